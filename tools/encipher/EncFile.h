@@ -1,0 +1,39 @@
+#pragma once
+// Enciphering of data files into the layout the server deciphers: the
+// plaintext cut into 8-byte blocks (the last padded with zero bytes, an
+// all-zero block when the length is a multiple of 8), each enciphered with
+// Blowfish in ECB mode, followed by one plain byte holding the number of
+// plaintext bytes in the last block (0-7). The server itself only deciphers;
+// this is for preparing data files and test fixtures.
+//
+// The key is a text of which the first 4 bytes are used, exactly as the
+// server's CBlowfish::SetKey takes it. It is always supplied by the caller.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace encfile {
+
+enum EncResult {
+    ENC_OK = 0,
+    ENC_BAD_KEY,        // no key, or fewer than 4 bytes
+    ENC_BAD_ARGUMENT,   // a null buffer or path
+    ENC_READ_FAILED,    // input missing or unreadable
+    ENC_WRITE_FAILED,   // output could not be written in full
+};
+
+// Bytes of the key that enter the cipher.
+constexpr size_t kKeyBytes = 4;
+
+// Enciphers pPlain[0..nLen-1] into *pOut (replaced), 8n+1 bytes.
+EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
+                         std::vector<uint8_t>* pOut);
+
+// Reads the plain file pszIn and writes its enciphered form to pszOut. A
+// failed write leaves no partial output file behind.
+EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey);
+
+// A short English description of a result, for messages.
+const char* ResultText(EncResult eResult);
+
+}  // namespace encfile

@@ -1,0 +1,70 @@
+// encipher: turns a plain data file into the enciphered form the server
+// reads (".enc" files).
+//
+//   encipher [-k KEY] INPUT OUTPUT
+//
+// The key is a text of at least 4 bytes (only the first 4 are used). Without
+// -k it is taken from the environment variable ENCIPHER_KEY, which keeps it
+// out of command lines and build logs.
+#include "EncFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kKeyVariable = "ENCIPHER_KEY";
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: encipher [-k KEY] INPUT OUTPUT\n"
+                 "  KEY: text of at least 4 bytes (first 4 used); default: $%s\n",
+                 kKeyVariable);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* pszKey = nullptr;
+    const char* apszFiles[2] = {nullptr, nullptr};
+    int nFiles = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-k") == 0) {
+            if (i + 1 >= argc) {
+                return Usage();
+            }
+            pszKey = argv[++i];
+        } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            Usage();
+            return 0;
+        } else if (nFiles < 2) {
+            apszFiles[nFiles++] = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (nFiles != 2) {
+        return Usage();
+    }
+    if (pszKey == nullptr) {
+        pszKey = std::getenv(kKeyVariable);
+    }
+    if (pszKey == nullptr) {
+        std::fprintf(stderr, "encipher: no key given (-k or $%s)\n", kKeyVariable);
+        return 2;
+    }
+    if (std::strlen(pszKey) > encfile::kKeyBytes) {
+        std::fprintf(stderr, "encipher: note: only the first %zu bytes of the key are used\n",
+                     encfile::kKeyBytes);
+    }
+
+    const encfile::EncResult eResult = encfile::EncipherFile(apszFiles[0], apszFiles[1], pszKey);
+    if (eResult != encfile::ENC_OK) {
+        std::fprintf(stderr, "encipher: %s -> %s: %s\n", apszFiles[0], apszFiles[1],
+                     encfile::ResultText(eResult));
+        return 1;
+    }
+    return 0;
+}
