@@ -1,0 +1,125 @@
+// stampdefs: stamps the eight integrity words of every definition in a
+// talent-definition text file, so that the server's integrity check
+// (CBaseSpellDef::Validate) passes for them, or checks a stamped file.
+//
+//   stampdefs [--keys <ServerKeys.txt>] <input> [<output>]
+//   stampdefs [--keys <ServerKeys.txt>] --check <file>
+//
+// The keys come from the deployment's settings file (default
+// "..\ServerKeys.txt", section "Keys"). Stamping reads every definition and
+// writes them again in the canonical layout with the integrity words filled
+// in (comments and the original layout are not kept); the output replaces
+// the input when no output is named. It writes nothing when any definition
+// cannot be read. The file is plain text; enciphering it for the server is a
+// separate step.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DeploySettings.h"
+#include "SpellDef.h"
+#include "SpellParser.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: stampdefs [--keys <keys file>] <input> [<output>]\n"
+                 "       stampdefs [--keys <keys file>] --check <file>\n");
+    return 2;
+}
+
+bool ReadDefinitions(const char* pszPath, std::vector<std::unique_ptr<CBaseSpellDef>>& defs) {
+    std::ifstream in(pszPath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "stampdefs: cannot open %s\n", pszPath);
+        return false;
+    }
+    CSpellDef prototype;
+    CSpellParser parser;
+    parser.SetStream(&in);
+    parser.SetPrototype(&prototype);
+    parser.SetCallback(
+        [](CBaseSpellDef* pDef, void* pUser) {
+            static_cast<std::vector<std::unique_ptr<CBaseSpellDef>>*>(pUser)->emplace_back(pDef);
+            return false;
+        },
+        &defs);
+    parser.Reset();
+    if (!parser.Parse()) {
+        std::fprintf(stderr, "stampdefs: %s: cannot read the definitions after line %d: %s\n", pszPath,
+                     parser.GetLineNumber(),
+                     *parser.GetLastError() ? parser.GetLastError() : "unexpected token");
+        return false;
+    }
+    return true;
+}
+
+int Check(const char* pszPath) {
+    std::vector<std::unique_ptr<CBaseSpellDef>> defs;
+    if (!ReadDefinitions(pszPath, defs)) return 1;
+    int nBad = 0;
+    for (const auto& pDef : defs) {
+        if (!pDef->Validate(static_cast<int>(pDef->GetCanonicalText().size()))) {
+            std::fprintf(stderr, "stampdefs: %s: \"%s\" fails the integrity check\n", pszPath,
+                         pDef->m_sKey.c_str());
+            ++nBad;
+        }
+    }
+    std::printf("%s: %zu definitions, %d failing\n", pszPath, defs.size(), nBad);
+    return nBad == 0 ? 0 : 1;
+}
+
+int Stamp(const char* pszIn, const char* pszOut) {
+    std::vector<std::unique_ptr<CBaseSpellDef>> defs;
+    if (!ReadDefinitions(pszIn, defs)) return 1;
+    std::ostringstream text;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (!defs[i]->Stamp()) {
+            std::fprintf(stderr, "stampdefs: cannot stamp \"%s\"\n", defs[i]->m_sKey.c_str());
+            return 1;
+        }
+        if (i > 0) text << '\n';
+        defs[i]->WriteText(text, true);
+    }
+    std::ofstream out(pszOut, std::ios::binary | std::ios::trunc);
+    out << text.str();
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "stampdefs: cannot write %s\n", pszOut);
+        return 1;
+    }
+    std::printf("%s: %zu definitions stamped\n", pszOut, defs.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* pszKeys = CDeploySettings::kDefaultPath;
+    bool bCheck = false;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc)
+            pszKeys = argv[++i];
+        else if (std::strcmp(argv[i], "--check") == 0)
+            bCheck = true;
+        else if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return Usage();
+        else
+            files.push_back(argv[i]);
+    }
+    if (files.empty() || files.size() > (bCheck ? 1u : 2u)) return Usage();
+
+    std::string error;
+    if (!LoadDeploySettings(pszKeys, &error)) {
+        std::fprintf(stderr, "stampdefs: %s\n", error.c_str());
+        return 1;
+    }
+    if (bCheck) return Check(files[0]);
+    return Stamp(files[0], files.size() > 1 ? files[1] : files[0]);
+}
