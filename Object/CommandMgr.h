@@ -1,0 +1,138 @@
+#pragma once
+// The object command language. Level designers steer objects with short
+// texts sent as trigger messages; a text whose first word is one of the
+// commands below is run here instead of being delivered: it sends trigger
+// texts to named objects, picks one of several commands at random, or runs a
+// command after a delay, a number of times, or for ever.
+//
+//     MSG <object name(s)> <object msg>
+//     RAND <cmd1 percent> <cmd1> <cmd2>          RAND2 .. RAND8 <cmd1> .. <cmdN>
+//     DELAY <time> <cmd>                         DELAYID <cmd id> <time> <cmd>
+//     REPEAT <min times> <max times> <min delay> <max delay> <cmd>
+//     REPEATID <cmd id> <min times> <max times> <min delay> <max delay> <cmd>
+//     LOOP <min delay> <max delay> <cmd>         LOOPID <cmd id> <min delay> <max delay> <cmd>
+//     ABORT <cmd id>                             LISTCOMMANDS
+//
+// Statements are split by the engine's word splitter (';' between
+// statements, a parenthesised group or a quoted text is one word), so a
+// command given as an argument is written in parentheses.
+//
+// The server shell owns the one manager; it registers itself as the
+// process-wide manager when built and unregisters when destroyed. Without a
+// manager, texts are still recognised as commands but no handler does
+// anything.
+#include <engine/EngineRecords.h>
+#include <engine/EngineTypes.h>
+
+#include <cstdint>
+#include <string>
+
+class BaseClass;
+class CCommandMgr;
+
+// One pending command. An empty command text marks a free slot; a free slot
+// holds delays 0, counts -1 and empty texts.
+struct DelayedCmd {
+    float fDelay = 0.0f;     // seconds until the command runs
+    float fMinDelay = 0.0f;  // range of the delay drawn before each repetition
+    float fMaxDelay = 0.0f;
+    int32_t nTimesLeft = -1;  // runs still to come (-1 = without limit)
+    int32_t nMinTimes = -1;   // range nTimesLeft was drawn from (-1 = not given)
+    int32_t nMaxTimes = -1;
+    std::string sCommand;     // the command text
+    std::string sId;          // identifier given by the *ID commands
+    std::string sObjectName;  // the object on whose behalf the command runs
+
+    void Reset();
+    bool InUse() const { return !sCommand.empty(); }
+};
+
+// A command handler: (manager or null, sender or null, words of the
+// statement, index of the pending slot being run or -1) -> success.
+using CmdProcessFn = bool (*)(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+
+struct CmdEntry {
+    const char* szCmdName;
+    const char* szSyntax;
+    int32_t nNumArgs;  // words of the statement, command word included, required exactly
+    CmdProcessFn pProcessFn;
+};
+
+class CCommandMgr {
+public:
+    static constexpr int kNumPendingCmds = 100;
+    static constexpr int kNumValidCmds = 17;
+    // Console lines are cut to this many characters.
+    static constexpr int kMaxConsoleLine = 255;
+    // Capacity of the command text read back by Load (terminator included);
+    // ids and object names get kMaxNameText.
+    static constexpr uint32_t kMaxCommandText = 1024;
+    static constexpr uint32_t kMaxNameText = 256;
+
+    static const CmdEntry s_ValidCmds[kNumValidCmds];
+
+    CCommandMgr();
+    ~CCommandMgr();
+    CCommandMgr(const CCommandMgr&) = delete;
+    CCommandMgr& operator=(const CCommandMgr&) = delete;
+
+    // The process-wide manager, or null.
+    static CCommandMgr* GetInstance();
+
+    // Runs every command statement of the text; statements that are no
+    // command are ignored. nSlot is the pending slot being run, -1 otherwise.
+    // False for a null or empty text.
+    static bool ProcessCmd(BaseClass* pSender, const char* sText, int nSlot);
+    // True when the first statement of the text is a command with the right
+    // number of words (a wrong count is reported on the console).
+    static bool IsValidCmd(const char* sText);
+    // True when the statement has exactly nRequired words; otherwise prints
+    // the statement's words and returns false.
+    static bool CheckArgs(const CWordList& words, int nRequired);
+
+    // Puts a command into the first free slot (never the running slot).
+    // When every slot is taken the command runs at once and false is
+    // returned.
+    bool AddDelayedCmd(const DelayedCmd& cmd, int nSlot);
+    // Counts every waiting command down by the frame time and runs those
+    // that are due. Called once per frame while a level runs.
+    void Update();
+    // Write and read the 100 slots; a null message does nothing.
+    void Save(MessageHandle hWrite) const;
+    void Load(MessageHandle hRead);
+
+    const DelayedCmd& GetPendingCmd(int nSlot) const { return m_PendingCmds[nSlot]; }
+    int CountPendingCmds() const;
+    void ClearPendingCmds();
+
+    // Formats one console line (cut to kMaxConsoleLine characters) and
+    // writes it to the engine console.
+    static void ConsoleLine(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
+
+    // The handlers of s_ValidCmds.
+    static bool ProcessListCommands(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessMsg(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessRand(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    template <int N>
+    static bool ProcessRandN(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessRepeat(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessRepeatId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessDelay(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessDelayId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessLoop(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessLoopId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessAbort(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+
+private:
+    // Fills a template for the delaying commands and queues it.
+    bool QueueCommand(BaseClass* pSender, const char* sId, float fDelay, int32_t nMinTimes,
+                      int32_t nMaxTimes, float fMinDelay, float fMaxDelay, const char* sCommand,
+                      int nSlot);
+
+    DelayedCmd m_PendingCmds[kNumPendingCmds];
+    int m_nRunningSlot = -1;  // the slot whose command Update is running
+    bool m_bUpdating = false;
+    // Slots filled by commands that ran during the current Update: their
+    // delay starts counting at the next frame.
+    bool m_bAddedThisUpdate[kNumPendingCmds] = {};
+};

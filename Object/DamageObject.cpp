@@ -1,0 +1,62 @@
+#include "DamageObject.h"
+
+#include "EngineInterface.h"
+#include "ObjectMsgs.h"
+
+NO_PROPERTIES(CDamageObject)
+REGISTER_CLASS(CDamageObject, CQelBase, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
+
+CDamageObject::CDamageObject() : CQelBase(OBJTYPE_PLAIN), m_pOwner(nullptr), m_fDamage(0.0f), m_hOwnerObject(0) {}
+
+CDamageObject::~CDamageObject() = default;
+
+void CDamageObject::Setup(CQelBase* pOwner, float fDamage) {
+    m_pOwner = pOwner;
+    m_fDamage = fDamage;
+    m_hOwnerObject = pOwner ? pOwner->m_hObject : 0;
+}
+
+uint32_t CDamageObject::OnEngineMessage(uint32_t msgId, void* pData, float fData) {
+    switch (msgId) {
+    case ENGMSG_PRECREATE:
+        if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
+            pRecord->m_nObjectType = OBJTYPE_MODEL;
+            pRecord->m_dwFlags |= OBJFLAG_TOUCHNOTIFY;
+        }
+        break;
+
+    case ENGMSG_FIRSTUPDATE:
+        if (g_pEngine) {
+            g_pEngine->ObjectOp108(m_hObject, 0);
+            // The box follows the scaled model.
+            Vector vScale{1.0f, 1.0f, 1.0f};
+            g_pEngine->GetScale(m_hObject, &vScale);
+            SetAnimation("static_model", false, vScale.x);
+        }
+        break;
+
+    case ENGMSG_TOUCHNOTIFY:
+        OnTouch(EngineDataToHandle(pData));
+        break;
+
+    default:
+        break;
+    }
+    return CQelBase::OnEngineMessage(msgId, pData, fData);
+}
+
+void CDamageObject::OnTouch(ObjHandle hToucher) {
+    if (!g_pEngine || !hToucher || hToucher == m_hOwnerObject) return;
+    // A touch after the hit (the engine may already have queued it) does nothing.
+    if (!(g_pEngine->GetObjFlags(m_hObject) & OBJFLAG_TOUCHNOTIFY)) return;
+    const ClassHandle hActor = g_pEngine->FindClass("CActor");
+    if (!hActor || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hToucher), hActor)) return;
+
+    const MessageHandle hMsg = g_pEngine->BeginObjectMessage(m_hObject, hToucher, OBJMSG_ALTERHEALTH);
+    if (hMsg) {
+        g_pEngine->WriteFloat(hMsg, m_fDamage);
+        g_pEngine->FinishMessage(hMsg);
+    }
+    // Only the first actor is hit.
+    g_pEngine->SetObjFlags(m_hObject, g_pEngine->GetObjFlags(m_hObject) & ~OBJFLAG_TOUCHNOTIFY);
+}

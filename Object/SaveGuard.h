@@ -1,0 +1,19 @@
+#pragma once
+// The save-guard convention of every class that saves: a class writes its
+// own block after its parent's, framed by two guard words 0x55AA, and reads
+// the same fields back in the same order. Each guard word read goes through
+// ReadSaveGuard, which only reports a mismatch (when the console variable
+// "debuglevel" is set to a non-zero number) and never stops or
+// resynchronises the load.
+#include <engine/EngineTypes.h>
+
+#include <cstdint>
+
+constexpr uint16_t SAVE_GUARD_WORD = 0x55AA;
+
+// Writes the guard word.
+void WriteSaveGuard(MessageHandle hWrite);
+
+// Reads a word; true when it is the guard word. A mismatch prints
+// "SaveGame load function error. (<source>::<line>)" when "debuglevel" is set.
+bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine);

@@ -1,0 +1,16 @@
+#pragma once
+// Chat relay of the server shell: a chat text goes to every connected
+// client but its sender (also used by the multiplayer shell for the host's
+// texts).
+#include <engine/EngineTypes.h>
+
+#include <cstdint>
+
+// Buffers of the texts read from console requests (terminator included).
+constexpr uint32_t kConsoleCommandSize = 1024;
+constexpr uint32_t kConsoleObjectNameSize = 256;
+constexpr uint32_t kConsoleObjectMsgSize = 1024;
+
+// SMSG_CHAT with the text to every connected client except hExcept (0 = none
+// left out), delivery flags 0.
+void SendChatToOthers(const char* sText, ClientHandle hExcept);

@@ -1,0 +1,79 @@
+#pragma once
+// The talent files and the client-effect groups the server shell loads at
+// start-up, and the fixed list of the built-in talent keys.
+//
+// Talent files: every ".ENC" file of the engine's "Talents" folder,
+// "TALENTDEFS.ENC" among them, enciphered with the deployment's file key;
+// their definitions fill the talent table (CServerShell::LoadTalentFiles).
+//
+// Effect groups: the binary file "..\clientfx.fxf" names the client effects
+// and, per effect, the asset files it uses; the server keeps per group its
+// name, its duration (the latest end time of its items) and the files to
+// cache. Layout (little-endian):
+//
+//   uint32 group count
+//   per group:  uint32 item count; char[128] group name; the items
+//   per item:   char[128] name; uint32; char[40]; uint32; float end time;
+//               4 x uint32; uint32 parameter count; the parameters
+//   per param:  uint8 name length L; L name bytes (no terminator);
+//               uint32 value type; the value: types 1, 2: 4 bytes; 3: 128
+//               bytes (text); 4: 12 bytes; 5: 16 bytes; 6: 8 bytes; 7: 128
+//               bytes, a resource text "TYP|file"; other types: nothing
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The built-in talent keys, in their fixed order (one key appears twice).
+constexpr int kNumRetailTalentKeys = 88;
+extern const char* const s_RetailTalentKeys[kNumRetailTalentKeys];
+// True when the key is one of the built-in talents (exact comparison).
+bool IsRetailTalentKey(const char* sKey);
+
+// Where the shell finds its talent files and effect groups.
+constexpr const char* kTalentFolder = "Talents";
+constexpr const char* kMainTalentFile = "TALENTDEFS.ENC";
+constexpr const char* kClientFxFile = "..\\clientfx.fxf";
+// Room for the deciphered text beyond the file's own length.
+constexpr size_t kTalentTextSlack = 20000;
+// The largest talent file the loader reads.
+constexpr uint32_t kMaxTalentFileBytes = 16u << 20;
+
+// One file to cache for an effect group.
+struct ClientFxCacheItem {
+    int32_t m_nType = 0;       // PRELOAD_MODEL, PRELOAD_SPRITE or PRELOAD_SOUND
+    char m_sFile[128] = {};
+};
+
+// One named effect group.
+struct ClientFxGroup {
+    char m_sName[64] = {};     // at most 63 characters; longer names are cut
+    float m_fDuration = 0.0f;  // the largest end time of its items
+    std::vector<ClientFxCacheItem> m_Items;  // in file order
+};
+
+// Bounds of the effect-group reader: a file that announces more stops the
+// read there, keeping what was read before.
+constexpr uint32_t kMaxClientFxGroups = 4096;
+constexpr uint32_t kMaxClientFxItems = 1024;   // per group
+constexpr uint32_t kMaxClientFxParams = 256;   // per item
+constexpr size_t kMaxClientFxFileBytes = 64u << 20;
+
+// The groups of the last load, in file order.
+extern std::vector<ClientFxGroup> s_ClientFxGroups;
+
+// Reads the groups of an effect-group file held in memory; the parameter
+// names that cache a sound depend on the game kind. Every group read in
+// full is appended to *pGroups; a file that ends early, or announces more
+// than the bounds allow, ends the read there (false, with the reason).
+bool ReadClientFxGroups(const uint8_t* pData, size_t nLength, bool bMultiplayer, std::vector<ClientFxGroup>* pGroups,
+                        std::string* pError);
+
+// The named group's duration (names compared without regard to case), 0.0
+// when there is no such group.
+float GetClientFxDuration(const char* sGroup);
+
+// Splits a resource text "TYP|file" (longer than 4 characters, the bar
+// fourth) into its three-letter type and the file -> false when it is not
+// one.
+bool SplitResourceText(const char* sText, char (&sType)[4], const char** ppFile);

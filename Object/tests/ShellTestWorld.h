@@ -1,0 +1,206 @@
+#pragma once
+// A small deployment for the server shell's tests: enciphered attribute
+// files in a temporary folder, the test keys of tests/data/ServerKeys.txt,
+// the in-process engine with the shell's classes, a stand-in "CPlayer" and
+// a target class that log the object messages they receive.
+#include "BaseClass.h"
+#include "ClassRegistry.h"
+#include "DeploySettings.h"
+#include "DialogueWindow.h"
+#include "EngineInterface.h"
+#include "GameClient.h"
+#include "QelBase.h"
+#include "ServerShellImpl.h"
+
+#include <Blowfish.h>
+#include <engine/Engine.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+
+// The test keys' file key (FileKey0..3 of tests/data/ServerKeys.txt).
+inline const char kTestKey[] = {18, 52, 86, 120, 0};
+inline const std::string kKeysFile = std::string(OBJECT_TEST_DATA) + "/ServerKeys.txt";
+
+inline std::vector<uint8_t> Encipher(const std::string& sPlain, const char* sKey) {
+    CBlowfish bf;
+    bf.SetKey(sKey);
+    const size_t nBlocks = sPlain.size() / 8 + 1;
+    std::vector<uint8_t> out(nBlocks * 8 + 1, 0);
+    std::memcpy(out.data(), sPlain.data(), sPlain.size());
+    for (size_t i = 0; i < nBlocks; ++i) {
+        uint32_t l = 0, r = 0;
+        CBlowfish::ReadBlock(out.data() + 8 * i, &l, &r);
+        bf.Encipher(&l, &r);
+        CBlowfish::WriteBlock(out.data() + 8 * i, l, r);
+    }
+    out.back() = static_cast<uint8_t>(sPlain.size() % 8);
+    return out;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& sText) {
+    std::ofstream out(path, std::ios::binary);
+    out << sText;
+}
+
+// A message received by one of the test classes.
+struct ReceivedMsg {
+    ObjHandle hTarget;
+    ObjHandle hSender;
+    uint32_t nId;
+    std::vector<uint8_t> payload;  // the whole message
+};
+inline std::vector<ReceivedMsg>& Received() {
+    static std::vector<ReceivedMsg> s_Log;
+    return s_Log;
+}
+
+class LoggingObject : public CQelBase {
+public:
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override {
+        ReceivedMsg m{m_hObject, hSender, msgId, {}};
+        if (hRead != 0) {
+            m.payload.resize(g_pEngine->GetMessageLength(hRead));
+            g_pEngine->ResetReadPos(hRead);
+            g_pEngine->ReadData(hRead, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
+        }
+        Received().push_back(std::move(m));
+        return 1;
+    }
+};
+
+template <class T>
+void CreateInPlace(void* pMemory) {
+    if (pMemory) ::new (pMemory) T();
+}
+inline void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
+
+struct TestClasses {
+    PropertyEntry m_Props[2][1];
+    ClassRecord m_Player{}, m_Target{};
+
+    TestClasses() {
+        static const PropertyDef s_Defs[] = {PropPlaceholder()};
+        for (auto& table : m_Props) FillPropertyTable(table, s_Defs, 1);
+        FillClassRecord(&m_Player, "CPlayer", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<LoggingObject>,
+                        &DestroyInPlace, nullptr, nullptr, m_Props[0], 1, sizeof(LoggingObject));
+        FillClassRecord(&m_Target, "ShellTestTarget", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<LoggingObject>,
+                        &DestroyInPlace, nullptr, nullptr, m_Props[1], 1, sizeof(LoggingObject));
+    }
+};
+
+// The plain attribute files of the test deployment.
+inline const char kServerButesText[] =
+    "[General]\n"
+    "Gravity = -3000.0\n"
+    "[ConStrings]\n"
+    "String0 = \"ShellTestVarA 1\"\n"
+    "String1 = \"ShellTestVarB 2\"\n"
+    "String3 = \"ShellTestVarD 4\"\n";
+inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
+inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\nbox -1000 -10 -1000 1000 0 1000\n";
+
+class ShellWorld : public ::testing::Test {
+protected:
+    // deploy/ServerButes.enc, deploy/AIButes.enc, deploy/run/shelltest.dat;
+    // the tests run in deploy/run so that "..\X" finds deploy/X.
+    static std::filesystem::path DeployDir() {
+        // One folder per process: test runners may run tests side by side.
+        return std::filesystem::path(::testing::TempDir()) / ("shell_test_deploy_" + std::to_string(::getpid()));
+    }
+    static void WriteDeployment(bool bWithAIButes) {
+        const std::filesystem::path dir = DeployDir();
+        std::filesystem::create_directories(dir / "run");
+        WriteFile(dir / "ServerButes.enc", Encipher(kServerButesText, kTestKey));
+        if (bWithAIButes) {
+            WriteFile(dir / "AIButes.enc", Encipher(kAIButesText, kTestKey));
+        } else {
+            std::filesystem::remove(dir / "AIButes.enc");
+        }
+        WriteText(dir / "run" / "shelltest.dat", kWorldText);
+    }
+
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(DeployDir(), ec);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(LoadDeploySettings(kKeysFile.c_str()));
+        WriteDeployment(true);
+        m_OldDir = std::filesystem::current_path();
+        std::filesystem::current_path(DeployDir() / "run");
+        m_pOldEngine = g_pEngine;
+        g_pEngine = &m_Engine;
+        Received().clear();
+        g_fGravity = -5000.0;  // the module's value before any world start
+        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CDialogueWindow),
+                                  &m_Classes.m_Player, &m_Classes.m_Target};
+        ASSERT_EQ(m_Engine.RegisterClasses(records, static_cast<int>(std::size(records))), 0u);
+        m_Engine.AddResourceFolder((DeployDir() / "run").string());
+    }
+
+    void TearDown() override {
+        DeleteShell();
+        m_Engine.EndWorld();
+        std::filesystem::current_path(m_OldDir);
+        g_pEngine = m_pOldEngine;
+    }
+
+    // Creates the shell with a start data block whose first int is nGameType.
+    CServerShell* CreateShell(int32_t nGameType = 0) {
+        m_Engine.SetStartParams(&nGameType, sizeof(nGameType));
+        m_pShell = static_cast<CServerShell*>(CreateGameServerShell(&m_Engine));
+        m_Engine.SetShell(m_pShell);
+        return m_pShell;
+    }
+    void DeleteShell() {
+        m_Engine.SetShell(nullptr);
+        if (m_pShell != nullptr) DeleteGameServerShell(m_pShell);
+        m_pShell = nullptr;
+    }
+
+    MessageHandle NewMessage(uint32_t nSize = 1024) {
+        MessageHandle h = 0;
+        EXPECT_EQ(m_Engine.Utility()->NewMessage(&h, nSize), 0u);
+        return h;
+    }
+
+    // The captured client messages with an id, in order.
+    std::vector<engine::CapturedMessage> Sent(uint32_t nId) const {
+        std::vector<engine::CapturedMessage> out;
+        for (const auto& c : m_Engine.ClientMessages()) {
+            if (c.m_nId == nId) out.push_back(c);
+        }
+        return out;
+    }
+    // A string as the engine writes it into a message: a 16-bit length, then the characters.
+    static std::string StringOf(const std::vector<uint8_t>& data, size_t nOffset = 0) {
+        if (nOffset + 2 > data.size()) return "";
+        const size_t nLength = data[nOffset] | static_cast<size_t>(data[nOffset + 1]) << 8;
+        if (nOffset + 2 + nLength > data.size()) return "";
+        return std::string(reinterpret_cast<const char*>(data.data() + nOffset + 2), nLength);
+    }
+
+    engine::Engine m_Engine;
+    EngineServer* m_pOldEngine = nullptr;
+    TestClasses m_Classes;
+    CServerShell* m_pShell = nullptr;
+    std::filesystem::path m_OldDir;
+};
+
+}  // namespace shell_test

@@ -1,0 +1,296 @@
+#pragma once
+// The engine's pieces and the data they share. Each piece lives in its own
+// source file (ObjectStore, Scheduler, Messages, Console, ...); this header
+// only holds their data.
+#include "engine/Engine.h"
+
+#include "MessageBuffer.h"
+#include "ModelFile.h"
+#include "PropertySet.h"
+#include "WorldFile.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// A class record as the engine keeps it, with its inherited entries resolved.
+struct ClassEntry {
+    ClassRecord* m_pRecord = nullptr;
+    ClassHandle m_hParent = 0;
+    ClassEngineMsgFn m_pfnEngineMsg = nullptr;  // own or inherited
+    ClassObjectMsgFn m_pfnObjectMsg = nullptr;  // own or inherited
+};
+
+// One object of the world.
+struct ObjectEntry {
+    ObjHandle m_hObject = 0;
+    ClassHandle m_hClass = 0;         // 0 for the engine's own level object
+    void* m_pMemory = nullptr;        // m_nObjectSize bytes, zeroed at allocation
+    size_t m_nMemorySize = 0;
+    BaseClass* m_pObject = nullptr;
+    bool m_bDoomed = false;           // DeleteObject was called
+    bool m_bMade = false;             // the engine object exists (after precreate)
+    bool m_bLevelObject = false;      // created by the world file
+    std::unique_ptr<CObjectCreateRecord> m_pPendingFirstUpdate;  // level objects until their first update
+    uint32_t m_nPrecreateResult = 0;
+
+    // Engine object state.
+    std::string m_sName;
+    int16_t m_nType = OBJTYPE_PLAIN;
+    int16_t m_nContainerCode = 0;
+    uint32_t m_dwFlags = 0;
+    uint32_t m_dwRenderFlags = 0;
+    uint32_t m_dwThirdFlags = 0;
+    Vector m_vPos;
+    Vector m_vScale{1.0f, 1.0f, 1.0f};
+    Vector m_vDims;
+    Rotation m_rRot;
+    float m_Color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::string m_sModel, m_sSkin, m_sSprite, m_sSprite2;
+    uint32_t m_nActivity = ACTIVITY_AWAKE;
+    float m_fIdleTimeout = 0.0f;
+    uint32_t m_nKeepAwake = 0;
+    uint32_t m_nParam = 0;
+    float m_fReal = 0.0f;
+    uint8_t m_nByte = 0;
+    float m_fMass = 0.0f;
+    float m_fFriction = 0.0f;
+    float m_fLightRange = 0.0f;
+    std::vector<uint8_t> m_Effect;
+
+    // Scheduling (game time of the next ENGMSG_UPDATE, < 0 = none).
+    double m_fNextUpdate = -1.0;
+
+    // Motion.
+    Vector m_vVelocity;
+    Vector m_vAccel;
+    float m_fMotionValue = 0.0f;
+    uint32_t m_nCollisionFlags = 0;
+
+    // Model and animation.
+    std::shared_ptr<const ModelDesc> m_pModel;
+    int32_t m_nAnim = -1;
+    double m_fAnimTime = 0.0;
+    bool m_bAnimLoop = true;
+    bool m_bAnimDone = false;
+
+    bool Live() const { return !m_bDoomed && m_bMade && m_pObject != nullptr; }
+};
+
+// A message being written or read.
+struct MessageEntry {
+    enum class Kind { Plain, Object, Client, ObjectEffect, PointEffect };
+    Kind m_Kind = Kind::Plain;
+    MessageBuffer m_Buffer;
+    uint32_t m_nId = 0;
+    ObjHandle m_hSender = 0;
+    ObjHandle m_hTarget = 0;     // object messages and object effects
+    ClientHandle m_hClient = 0;
+    Vector m_vPos;
+    std::vector<uint32_t> m_ObjectOffsets;  // where WriteObject wrote handles (for saves)
+    int m_nBusy = 0;             // deliveries running with it
+    bool m_bReleaseWhenIdle = false;
+};
+
+// A connected client.
+struct ClientEntry {
+    ClientHandle m_hClient = 0;
+    uint32_t m_nNumber = 0;
+    void* m_pRecord = nullptr;
+    uint32_t m_nState = 0;
+    bool m_bLocal = true;
+    bool m_bInWorld = false;
+    BaseClass* m_pPlayer = nullptr;
+    float m_fLatency = 0.0f;
+    Vector m_vViewPoint;
+};
+
+// A client entry of a restored saved game.
+struct RestoredClient {
+    uint32_t m_nFlags = 0;
+    ObjHandle m_hObject = 0;
+};
+
+// One object attached to a node of another.
+struct Attachment {
+    ObjHandle m_hParent = 0;
+    ObjHandle m_hChild = 0;
+    std::string m_sNode;  // "" = the parent's origin
+    Vector m_vOffset;     // in the parent's frame
+    Rotation m_rRot;
+};
+
+struct ConsoleVar {
+    std::string m_sName;
+    std::string m_sText;
+    float m_fValue = 0.0f;
+};
+
+struct Engine::State {
+    explicit State(Engine& e) : eng(e) {}
+    Engine& eng;
+
+    // Classes (handle = index + 1).
+    std::vector<ClassEntry> classes;
+    std::unordered_map<std::string, ClassHandle> classByName;
+
+    // Objects in engine order (handles grow, so map order = creation order).
+    std::map<ObjHandle, std::unique_ptr<ObjectEntry>> objects;
+    std::unordered_map<const BaseClass*, ObjHandle> handleOfObject;
+    ObjHandle nextObject = 1;
+    ObjHandle levelObject = 0;
+    bool levelRunning = false;
+    bool pendingFirstUpdates = false;
+    std::string worldName;
+    WorldDesc world;
+    // A level load asked for inside a call into the module runs when that
+    // call has returned (its objects must not vanish under it).
+    bool loadPending = false;
+    std::string pendingWorld, pendingText;
+    uint32_t pendingFlags = 0;
+    bool pendingStart = false;  // StartLevel was asked for the pending load
+
+    // Dispatch depth and deferred destruction.
+    int depth = 0;
+    bool flushing = false;
+    std::vector<ObjHandle> doomed;
+
+    // Level properties of the objects being created (innermost last; null
+    // entries for objects made by code).
+    std::vector<const PropertySet*> propStack;
+
+    // Tracked references and watches.
+    std::unordered_map<TrackedRef*, ObjHandle> refTarget;
+    std::unordered_map<ObjHandle, std::set<TrackedRef*>> refsOf;
+    std::set<std::pair<ObjHandle, ObjHandle>> watches;  // (target, watcher)
+
+    // Attachments (in creation order).
+    std::map<AttachHandle, Attachment> attachments;
+    AttachHandle nextAttachment = 1;
+    void PlaceAttachedTo(ObjHandle hParent, int nDepth = 0);
+    void PlaceAllAttached();
+    void DropAttachmentsOf(ObjHandle h);
+
+    // Object lists.
+    std::unordered_map<ObjListHandle, std::vector<ObjHandle>> lists;
+    ObjListHandle nextList = 1;
+
+    // Time.
+    double gameTime = 0.0;
+    float frameTime = 0.05f;
+    float frameSeconds = 0.0f;
+
+    // Messages.
+    std::unordered_map<MessageHandle, std::unique_ptr<MessageEntry>> messages;
+    MessageHandle nextMessage = 1;
+
+    // Clients (in the order they joined) and restored client entries
+    // (handle = index + 1).
+    std::vector<ClientEntry> clients;
+    ClientHandle nextClient = 1;
+    uint32_t nextClientNumber = 1;
+    std::vector<RestoredClient> restoredClients;
+    ClientEntry* FindClient(ClientHandle h);
+
+    // Scripted clients.
+    struct Scripted {
+        ClientHandle m_hClient = 0;
+        ScriptedClientConfig m_Config;
+        ScriptedClientState m_State;
+        size_t m_nRead = 0;                   // captured client messages read so far
+        std::vector<uint8_t> m_LargeData;     // compressed bytes of a large message
+        uint32_t m_nLargeTotal = 0, m_nLargePlain = 0;
+        uint8_t m_nLargeId = 0;
+        bool m_bInLarge = false;
+    };
+    std::vector<Scripted> scripted;
+
+    // Network and portals.
+    std::vector<Engine::Datagram> datagrams;
+    std::string hostAddress = "127.0.0.1";
+    uint16_t hostPort = 27888;
+    std::map<std::string, uint32_t> portals;  // lower-case names
+
+    // Console.
+    std::vector<ConsoleVar> vars;
+    std::unordered_map<std::string, ConVarHandle> varByName;  // lower-case names
+    std::map<std::string, ConsoleCommandFn> commands;         // lower-case names
+    std::vector<std::string> consoleLines;
+    bool consoleEcho = false;
+
+    // Texts.
+    std::unordered_map<TextHandle, std::string> texts;
+    TextHandle nextText = 1;
+
+    // Sounds.
+    std::vector<SoundRecord> sounds;
+    SoundHandle nextSound = 1;
+    std::map<std::string, float> soundLengths;  // lower-case file names
+
+    // Files.
+    std::vector<std::string> resourceFolders;
+    std::string diskFolder = ".";
+    std::map<std::string, std::shared_ptr<const ModelDesc>> models;  // by resolved path
+
+    // Shell, start, server values.
+    CServerShellZr* shell = nullptr;
+    std::vector<uint8_t> startParams;
+    Vector gravity{0.0f, -2000.0f, 0.0f};
+    uint32_t serverMode = 0;
+    std::function<void(MessageHandle)> hostHandler;
+
+    // What the module did.
+    std::vector<CapturedMessage> clientMessages, effectMessages, hostMessages;
+    std::vector<CSkyBox> skyBoxes;
+    std::vector<SkyObjectRecord> skyObjects;
+    std::vector<PreloadRecord> preloads;
+
+    // ---- helpers shared by the pieces ----
+    ObjectEntry* Find(ObjHandle h);              // any entry, also doomed
+    ObjectEntry* FindLive(ObjHandle h);          // live entries only
+    ObjectEntry* FindMade(ObjHandle h);          // engine object exists (also doomed)
+    const ClassEntry* ClassOf(ClassHandle h) const;
+    // Calls into the module; deletions requested inside run when the
+    // outermost call returns.
+    uint32_t SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData);
+    uint32_t SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_t msgId, MessageHandle hMsg);
+    void EnterDispatch() { ++depth; }
+    void LeaveDispatch();
+    void FlushDeletions();
+    void DestroyObject(ObjHandle h);
+    void DropRefsInside(const void* pBegin, size_t nSize);
+    BaseClass* Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData, const PropertySet* pProps,
+                     bool bLevelObject);
+    void MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec);
+    void SendPendingFirstUpdates();
+    std::shared_ptr<const ModelDesc> LoadModel(const std::string& sFile);
+    void AdvanceAnimations(float fSeconds);
+    void FinishElapsedSounds();
+    MessageEntry* FindMessage(MessageHandle h);
+    MessageHandle NewMessage(MessageEntry::Kind kind, uint32_t nCapacity);
+    void Print(const std::string& sLine);
+    void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
+    std::string ResolveResource(const std::string& sName) const;
+    std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
+    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const;
+};
+
+// Guards a call into the module (deletions wait until the outermost returns).
+class DispatchScope {
+public:
+    explicit DispatchScope(Engine::State& s) : m_s(s) { m_s.EnterDispatch(); }
+    ~DispatchScope() { m_s.LeaveDispatch(); }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+private:
+    Engine::State& m_s;
+};
+
+}  // namespace engine

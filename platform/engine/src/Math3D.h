@@ -1,0 +1,91 @@
+#pragma once
+// Vector and quaternion helpers of the engine. Conventions: for the identity
+// rotation forward is +z, right is +x and up is +y.
+#include "engine/EngineTypes.h"
+
+#include <cmath>
+
+namespace engine {
+
+inline Vector Add(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vector Sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector Scale(const Vector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline Vector Mul(const Vector& a, const Vector& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline float Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector Cross(const Vector& a, const Vector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Length(const Vector& a) { return std::sqrt(Dot(a, a)); }
+inline Vector Normalized(const Vector& a) {
+    const float l = Length(a);
+    return l > 0.0f ? Scale(a, 1.0f / l) : Vector{};
+}
+
+inline Rotation QMul(const Rotation& a, const Rotation& b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+inline Rotation QNormalized(const Rotation& q) {
+    const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (l <= 0.0f) return Rotation{};
+    return {q.x / l, q.y / l, q.z / l, q.w / l};
+}
+inline Rotation QAxisAngle(const Vector& axis, float angle) {
+    const Vector n = Normalized(axis);
+    const float s = std::sin(angle * 0.5f);
+    if (Dot(n, n) == 0.0f) return Rotation{};
+    return {n.x * s, n.y * s, n.z * s, std::cos(angle * 0.5f)};
+}
+inline Vector QRotate(const Rotation& q, const Vector& v) {
+    // v' = v + 2w (u x v) + 2 u x (u x v), u = (x, y, z)
+    const Vector u{q.x, q.y, q.z};
+    const Vector t = Scale(Cross(u, v), 2.0f);
+    return Add(Add(v, Scale(t, q.w)), Cross(u, t));
+}
+// Yaw about y, then pitch about x, then roll about z (radians).
+inline Rotation QFromAngles(float pitch, float yaw, float roll) {
+    const Rotation qy = QAxisAngle({0, 1, 0}, yaw);
+    const Rotation qx = QAxisAngle({1, 0, 0}, pitch);
+    const Rotation qz = QAxisAngle({0, 0, 1}, roll);
+    return QNormalized(QMul(QMul(qy, qx), qz));
+}
+// The rotation whose right, up and forward axes are the given orthonormal vectors.
+inline Rotation QFromAxes(const Vector& r, const Vector& u, const Vector& f) {
+    // Matrix columns r, u, f.
+    const float m00 = r.x, m01 = u.x, m02 = f.x;
+    const float m10 = r.y, m11 = u.y, m12 = f.y;
+    const float m20 = r.z, m21 = u.z, m22 = f.z;
+    const float trace = m00 + m11 + m22;
+    Rotation q;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return QNormalized(q);
+}
+
+// Closest-point distance test of a sphere against an axis-aligned box.
+inline bool SphereTouchesBox(const Vector& c, float r, const Vector& bmin, const Vector& bmax) {
+    const float px = std::fmax(bmin.x, std::fmin(c.x, bmax.x));
+    const float py = std::fmax(bmin.y, std::fmin(c.y, bmax.y));
+    const float pz = std::fmax(bmin.z, std::fmin(c.z, bmax.z));
+    const Vector d{c.x - px, c.y - py, c.z - pz};
+    return Dot(d, d) <= r * r;
+}
+
+// Strict overlap of two boxes (touching faces do not overlap).
+inline bool BoxesOverlap(const Vector& amin, const Vector& amax, const Vector& bmin, const Vector& bmax) {
+    return amin.x < bmax.x && amax.x > bmin.x && amin.y < bmax.y && amax.y > bmin.y && amin.z < bmax.z &&
+           amax.z > bmin.z;
+}
+
+}  // namespace engine

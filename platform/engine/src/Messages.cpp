@@ -1,0 +1,288 @@
+// Messages: stand-alone messages, object messages (delivered synchronously,
+// re-entrantly, inside FinishMessage / DeliverToObject), client and effect
+// messages (kept for the host side to read), and the typed writes and reads.
+#include "EngineCore.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+constexpr uint32_t kClientMessageLimit = 1024;   // deliveries to clients
+constexpr uint32_t kObjectMessageSize = 65536;   // capacity of BeginObjectMessage
+constexpr uint32_t kEffectMessageSize = 1024;
+constexpr uint32_t kMaxMessageSize = 16u << 20;  // largest stand-alone message
+}  // namespace
+
+MessageEntry* Engine::State::FindMessage(MessageHandle h) {
+    auto it = messages.find(h);
+    return it == messages.end() ? nullptr : it->second.get();
+}
+
+MessageHandle Engine::State::NewMessage(MessageEntry::Kind kind, uint32_t nCapacity) {
+    auto msg = std::make_unique<MessageEntry>();
+    msg->m_Kind = kind;
+    msg->m_Buffer = MessageBuffer(nCapacity);
+    MessageHandle h = nextMessage++;
+    if (h == 0) h = nextMessage++;
+    messages.emplace(h, std::move(msg));
+    return h;
+}
+
+uint32_t Engine::UtilityImpl::NewMessage(MessageHandle* pOut, uint32_t nSize) {
+    if (pOut == nullptr) return 1;
+    *pOut = 0;
+    if (nSize == 0 || nSize > kMaxMessageSize) {
+        m_e.m->PrintF("NewMessage: size %u refused", nSize);
+        return 1;
+    }
+    *pOut = m_e.m->NewMessage(MessageEntry::Kind::Plain, nSize);
+    return 0;
+}
+
+MessageHandle Engine::BeginClientMessage(ClientHandle hClient, uint32_t nId) {
+    const MessageHandle h = m->NewMessage(MessageEntry::Kind::Client, kClientMessageLimit);
+    MessageEntry* msg = m->FindMessage(h);
+    msg->m_hClient = hClient;
+    msg->m_nId = nId;
+    return h;
+}
+
+MessageHandle Engine::BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, uint32_t nId) {
+    if (m->FindLive(hTarget) == nullptr) return 0;
+    const MessageHandle h = m->NewMessage(MessageEntry::Kind::Object, kObjectMessageSize);
+    MessageEntry* msg = m->FindMessage(h);
+    msg->m_hSender = hSender;
+    msg->m_hTarget = hTarget;
+    msg->m_nId = nId;
+    return h;
+}
+
+MessageHandle Engine::BeginObjectEffectMessage(ObjHandle hObject) {
+    if (m->FindMade(hObject) == nullptr) return 0;
+    const MessageHandle h = m->NewMessage(MessageEntry::Kind::ObjectEffect, kEffectMessageSize);
+    m->FindMessage(h)->m_hTarget = hObject;
+    return h;
+}
+
+MessageHandle Engine::BeginPointEffectMessage(const Vector& vPos) {
+    const MessageHandle h = m->NewMessage(MessageEntry::Kind::PointEffect, kEffectMessageSize);
+    m->FindMessage(h)->m_vPos = vPos;
+    return h;
+}
+
+uint32_t Engine::FinishMessage(MessageHandle hMessage) {
+    MessageEntry* msg = m->FindMessage(hMessage);
+    if (msg == nullptr) return 1;
+    uint32_t result = 0;
+    switch (msg->m_Kind) {
+    case MessageEntry::Kind::Object:
+        result = DeliverToObject(hMessage, msg->m_nId, msg->m_hSender, msg->m_hTarget, 0);
+        break;
+    case MessageEntry::Kind::Client:
+        result = DeliverToClient(hMessage, msg->m_nId, msg->m_hClient, 0);
+        break;
+    case MessageEntry::Kind::ObjectEffect: {
+        CapturedMessage c;
+        c.m_Kind = CapturedMessage::Kind::ObjectEffect;
+        c.m_hObject = msg->m_hTarget;
+        c.m_Data = msg->m_Buffer.Data();
+        // The object keeps its effect (an empty message clears it).
+        if (ObjectEntry* e = m->Find(msg->m_hTarget)) e->m_Effect = c.m_Data;
+        m->effectMessages.push_back(std::move(c));
+        break;
+    }
+    case MessageEntry::Kind::PointEffect: {
+        CapturedMessage c;
+        c.m_Kind = CapturedMessage::Kind::PointEffect;
+        c.m_vPos = msg->m_vPos;
+        c.m_Data = msg->m_Buffer.Data();
+        m->effectMessages.push_back(std::move(c));
+        break;
+    }
+    case MessageEntry::Kind::Plain:
+        m->PrintF("FinishMessage: a stand-alone message is delivered with DeliverToClient/DeliverToObject");
+        result = 1;
+        break;
+    }
+    ReleaseMessage(hMessage);
+    return result;
+}
+
+uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHandle hClient, uint32_t dwFlags) {
+    MessageEntry* msg = m->FindMessage(hMessage);
+    if (msg == nullptr) return 1;
+    if (msg->m_Buffer.Length() > kClientMessageLimit) {
+        m->PrintF("DeliverToClient: message %u of %u bytes exceeds %u bytes; not sent", nId, msg->m_Buffer.Length(),
+                  kClientMessageLimit);
+        return 1;
+    }
+    CapturedMessage c;
+    c.m_Kind = CapturedMessage::Kind::Client;
+    c.m_hClient = hClient;
+    c.m_nId = nId;
+    c.m_dwFlags = dwFlags;
+    c.m_Data = msg->m_Buffer.Data();
+    m->clientMessages.push_back(std::move(c));
+    return 0;
+}
+
+uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle hSender, ObjHandle hTarget,
+                                 uint32_t /*dwFlags*/) {
+    MessageEntry* msg = m->FindMessage(hMessage);
+    ObjectEntry* target = m->FindLive(hTarget);
+    if (msg == nullptr || target == nullptr) return 1;
+    // The receiver reads from the start; the caller's position is restored
+    // afterwards so that a handler may pass on the message it is reading.
+    const uint32_t cursor = msg->m_Buffer.Cursor();
+    msg->m_Buffer.Rewind();
+    ++msg->m_nBusy;
+    m->SendObjectMsg(*target, hSender, nId, hMessage);
+    msg = m->FindMessage(hMessage);
+    --msg->m_nBusy;
+    msg->m_Buffer.SetCursor(cursor);
+    if (msg->m_bReleaseWhenIdle && msg->m_nBusy == 0) ReleaseMessage(hMessage);
+    return 0;
+}
+
+void Engine::ReleaseMessage(MessageHandle hMessage) {
+    MessageEntry* msg = m->FindMessage(hMessage);
+    if (msg == nullptr) return;
+    if (msg->m_nBusy > 0) {
+        msg->m_bReleaseWhenIdle = true;  // still being delivered
+        return;
+    }
+    m->messages.erase(hMessage);
+}
+
+void Engine::ResetReadPos(MessageHandle hMessage) {
+    if (MessageEntry* msg = m->FindMessage(hMessage)) msg->m_Buffer.Rewind();
+}
+
+void Engine::ResetMessage(MessageHandle hMessage) {
+    if (MessageEntry* msg = m->FindMessage(hMessage)) {
+        msg->m_Buffer.Clear();
+        msg->m_ObjectOffsets.clear();
+    }
+}
+
+uint32_t Engine::GetMessageLength(MessageHandle hMessage) {
+    MessageEntry* msg = m->FindMessage(hMessage);
+    return msg != nullptr ? msg->m_Buffer.Length() : 0;
+}
+
+uint32_t Engine::GetMessageBytesLeft(MessageHandle hMessage) {
+    MessageEntry* msg = m->FindMessage(hMessage);
+    return msg != nullptr ? msg->m_Buffer.BytesLeft() : 0;
+}
+
+// ---- writes --------------------------------------------------------------------
+
+namespace {
+template <typename F>
+uint32_t WriteWith(Engine::State& s, MessageHandle h, F f) {
+    MessageEntry* msg = s.FindMessage(h);
+    return msg != nullptr && f(msg->m_Buffer) ? 0 : 1;
+}
+}  // namespace
+
+uint32_t Engine::WriteByte(MessageHandle h, uint8_t v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteU8(v); }); }
+uint32_t Engine::WriteWord(MessageHandle h, uint16_t v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteU16(v); }); }
+uint32_t Engine::WriteDWord(MessageHandle h, uint32_t v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteU32(v); }); }
+uint32_t Engine::WriteFloat(MessageHandle h, float v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteF32(v); }); }
+uint32_t Engine::WriteString(MessageHandle h, const char* s) {
+    return WriteWith(*m, h, [&](auto& b) { return b.WriteString(s); });
+}
+uint32_t Engine::WriteVector(MessageHandle h, const Vector& v) {
+    return WriteWith(*m, h, [&](auto& b) {
+        if (b.Capacity() - b.Cursor() < 12) return false;
+        return b.WriteF32(v.x) && b.WriteF32(v.y) && b.WriteF32(v.z);
+    });
+}
+uint32_t Engine::WriteRotation(MessageHandle h, const Rotation& r) {
+    return WriteWith(*m, h, [&](auto& b) {
+        if (b.Capacity() - b.Cursor() < 16) return false;
+        return b.WriteF32(r.x) && b.WriteF32(r.y) && b.WriteF32(r.z) && b.WriteF32(r.w);
+    });
+}
+uint32_t Engine::WriteObject(MessageHandle h, ObjHandle o) {
+    MessageEntry* msg = m->FindMessage(h);
+    if (msg == nullptr) return 1;
+    const uint32_t at = msg->m_Buffer.Cursor();
+    if (!msg->m_Buffer.WriteU32(o)) return 1;
+    msg->m_ObjectOffsets.push_back(at);  // a restore maps the handle written here
+    return 0;
+}
+uint32_t Engine::WriteText(MessageHandle h, TextHandle t) { return WriteString(h, GetText(t)); }
+uint32_t Engine::WriteData(MessageHandle h, const void* p, uint32_t n) {
+    return WriteWith(*m, h, [&](auto& b) { return b.Write(p, n); });
+}
+uint32_t Engine::WriteMessage(MessageHandle h, MessageHandle hSub) {
+    MessageEntry* sub = m->FindMessage(hSub);
+    if (sub == nullptr) return 1;
+    const std::vector<uint8_t> data = sub->m_Buffer.Data();  // a copy: hSub may equal h
+    return WriteWith(*m, h, [&](auto& b) {
+        if (static_cast<uint64_t>(b.Capacity()) - b.Cursor() < 4 + static_cast<uint64_t>(data.size())) return false;
+        return b.WriteU32(static_cast<uint32_t>(data.size())) &&
+               b.Write(data.data(), static_cast<uint32_t>(data.size()));
+    });
+}
+
+// ---- reads ---------------------------------------------------------------------
+
+namespace {
+MessageBuffer& BufferOr(Engine::State& s, MessageHandle h) {
+    static thread_local MessageBuffer s_empty;  // reads of unknown messages give zeros
+    s_empty.Clear();
+    MessageEntry* msg = s.FindMessage(h);
+    return msg != nullptr ? msg->m_Buffer : s_empty;
+}
+}  // namespace
+
+uint8_t Engine::ReadByte(MessageHandle h) { return BufferOr(*m, h).ReadU8(); }
+uint16_t Engine::ReadWord(MessageHandle h) { return BufferOr(*m, h).ReadU16(); }
+uint32_t Engine::ReadDWord(MessageHandle h) { return BufferOr(*m, h).ReadU32(); }
+float Engine::ReadFloat(MessageHandle h) { return BufferOr(*m, h).ReadF32(); }
+uint32_t Engine::ReadString(MessageHandle h, char* s, uint32_t n) { return BufferOr(*m, h).ReadString(s, n); }
+void Engine::ReadVector(MessageHandle h, Vector* pOut) {
+    MessageBuffer& b = BufferOr(*m, h);
+    Vector v;
+    v.x = b.ReadF32();
+    v.y = b.ReadF32();
+    v.z = b.ReadF32();
+    if (pOut != nullptr) *pOut = v;
+}
+void Engine::ReadRotation(MessageHandle h, Rotation* pOut) {
+    MessageBuffer& b = BufferOr(*m, h);
+    Rotation r;
+    r.x = b.ReadF32();
+    r.y = b.ReadF32();
+    r.z = b.ReadF32();
+    r.w = b.ReadF32();
+    if (pOut != nullptr) *pOut = r;
+}
+ObjHandle Engine::ReadObject(MessageHandle h) { return ReadDWord(h); }
+TextHandle Engine::ReadText(MessageHandle h) { return MakeText(BufferOr(*m, h).ReadStdString().c_str()); }
+uint32_t Engine::ReadData(MessageHandle h, void* p, uint32_t n) {
+    if (p == nullptr) return 0;
+    return BufferOr(*m, h).Read(p, n);
+}
+MessageHandle Engine::ReadMessage(MessageHandle h) {
+    MessageEntry* msg = m->FindMessage(h);
+    if (msg == nullptr) return 0;
+    MessageBuffer& b = msg->m_Buffer;
+    if (b.BytesLeft() < 4) {
+        b.SetCursor(b.Length());
+        return 0;
+    }
+    const uint32_t len = std::min(b.ReadU32(), b.BytesLeft());
+    std::vector<uint8_t> data(len);
+    b.Read(data.data(), len);
+    const MessageHandle sub = m->NewMessage(MessageEntry::Kind::Plain, std::max<uint32_t>(len, 1));
+    MessageBuffer& out = m->FindMessage(sub)->m_Buffer;
+    out.Write(data.data(), len);
+    out.Rewind();
+    return sub;
+}
+
+}  // namespace engine

@@ -1,0 +1,186 @@
+// Ray and segment tests against static world boxes and object boxes, and
+// the ground query.
+#include "EngineCore.h"
+#include "Math3D.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// Slab test of the segment from + t * delta, t in [0, 1], against a box ->
+// entry t (0 when the start lies inside) and the entry face's normal; -1
+// when missed.
+double SegmentBox(const Vector& from, const Vector& delta, const Vector& bmin, const Vector& bmax, Vector* pNormal) {
+    const float p[3] = {from.x, from.y, from.z}, d[3] = {delta.x, delta.y, delta.z};
+    const float lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
+    double tEnter = 0.0, tExit = 1.0;
+    int axis = -1;
+    float sign = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0f) {
+            if (p[i] < lo[i] || p[i] > hi[i]) return -1.0;
+            continue;
+        }
+        double t0 = (lo[i] - p[i]) / d[i], t1 = (hi[i] - p[i]) / d[i];
+        float s = -1.0f;  // entering through the low face: normal points down the axis
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1.0f;
+        }
+        if (t0 > tEnter) {
+            tEnter = t0;
+            axis = i;
+            sign = s;
+        }
+        tExit = std::min(tExit, t1);
+        if (tEnter > tExit) return -1.0;
+    }
+    Vector n;
+    if (axis < 0) {
+        n = Scale(Normalized(delta), -1.0f);  // started inside
+    } else {
+        float v[3] = {0, 0, 0};
+        v[axis] = sign;
+        n = {v[0], v[1], v[2]};
+    }
+    if (pNormal != nullptr) *pNormal = n;
+    return tEnter;
+}
+
+bool Inside(const Vector& p, const Vector& bmin, const Vector& bmax) {
+    return p.x >= bmin.x && p.x <= bmax.x && p.y >= bmin.y && p.y <= bmax.y && p.z >= bmin.z && p.z <= bmax.z;
+}
+
+}  // namespace
+
+bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut) {
+    if (pOut != nullptr) *pOut = CHitResult{};
+    if (!m->levelRunning) return false;
+    const Vector delta = Sub(test.m_vTo, test.m_vFrom);
+    double best = 2.0;
+    Vector bestNormal;
+    ObjHandle bestObject = 0;
+    for (const WorldBox& b : m->world.m_Boxes) {
+        Vector n;
+        const double t = SegmentBox(test.m_vFrom, delta, b.m_vMin, b.m_vMax, &n);
+        if (t >= 0.0 && t < best) {
+            best = t;
+            bestNormal = n;
+            bestObject = m->levelObject;
+        }
+    }
+    for (const WorldRamp& r : m->world.m_Ramps) {
+        // Entering the solid side of the plane from above, inside the rectangle.
+        const float nd = Dot(r.m_vNormal, delta);
+        if (nd >= 0.0f) continue;
+        const double t = (r.m_fD - Dot(r.m_vNormal, test.m_vFrom)) / nd;
+        if (t < 0.0 || t > 1.0 || t >= best) continue;
+        const Vector p = Add(test.m_vFrom, Scale(delta, static_cast<float>(t)));
+        if (!r.Covers(p.x, p.z)) continue;
+        best = t;
+        bestNormal = r.m_vNormal;
+        bestObject = m->levelObject;
+    }
+    if (test.m_dwFlags & INTERSECT_OBJECTS) {
+        std::vector<ObjHandle> candidates;
+        for (const auto& [h, e] : m->objects) {
+            if (!e->Live() || h == m->levelObject) continue;
+            if (e->m_vDims.x <= 0.0f && e->m_vDims.y <= 0.0f && e->m_vDims.z <= 0.0f) continue;
+            if ((test.m_dwFlags & INTERSECT_SOLIDONLY) && !(e->m_dwFlags & (OBJFLAG_OBJECTSOLID | OBJFLAG_RAYHIT))) continue;
+            const Vector bmin = Sub(e->m_vPos, e->m_vDims), bmax = Add(e->m_vPos, e->m_vDims);
+            if (Inside(test.m_vFrom, bmin, bmax)) continue;
+            candidates.push_back(h);
+        }
+        for (ObjHandle h : candidates) {
+            const ObjectEntry* e = m->FindLive(h);
+            if (e == nullptr) continue;
+            Vector n;
+            const double t = SegmentBox(test.m_vFrom, delta, Sub(e->m_vPos, e->m_vDims), Add(e->m_vPos, e->m_vDims), &n);
+            if (t < 0.0 || t >= best) continue;
+            // The filter may call into the module.
+            if (test.m_pfnFilter != nullptr) {
+                DispatchScope scope(*m);
+                if (!test.m_pfnFilter(h, test.m_pFilterUser)) continue;
+            }
+            best = t;
+            bestNormal = n;
+            bestObject = h;
+        }
+    }
+    if (best > 1.0) return false;
+    if (pOut != nullptr) {
+        pOut->m_vPoint = Add(test.m_vFrom, Scale(delta, static_cast<float>(best)));
+        pOut->m_vNormal = bestNormal;
+        pOut->m_hObject = bestObject;
+    }
+    return true;
+}
+
+bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, CHitResult* pOut) {
+    if (pOut != nullptr) *pOut = CHitResult{};
+    const Vector dir = Normalized(vDir);
+    if (Dot(dir, dir) == 0.0f) return false;
+    // Far enough to leave the world from anywhere inside it.
+    const WorldBox w = m->world.Bounds();
+    const float reach = 2.0f * (Length(Sub(w.m_vMax, w.m_vMin)) + Length(vFrom)) + 1.0f;
+    CSegmentTest test{};
+    test.m_vFrom = vFrom;
+    test.m_vTo = Add(vFrom, Scale(dir, reach));
+    test.m_dwFlags = dwFlags;
+    return TestSegment(test, pOut);
+}
+
+bool Engine::QueryGround(ObjHandle hObject, CGroundContact* pOut) {
+    if (pOut != nullptr) *pOut = CGroundContact{};
+    const ObjectEntry* e = m->FindMade(hObject);
+    if (e == nullptr || !m->levelRunning) return false;
+    const float bottom = e->m_vPos.y - e->m_vDims.y;
+    const Vector bmin = Sub(e->m_vPos, e->m_vDims), bmax = Add(e->m_vPos, e->m_vDims);
+    auto under = [&](const Vector& omin, const Vector& omax) {
+        return omax.y <= bottom + 0.01f && omax.y >= bottom - 1.0f && omin.x < bmax.x && omax.x > bmin.x &&
+               omin.z < bmax.z && omax.z > bmin.z;
+    };
+    ObjHandle on = 0;
+    float top = -1e30f;
+    Vector normal{0.0f, 1.0f, 0.0f};
+    for (const WorldBox& b : m->world.m_Boxes) {
+        if (under(b.m_vMin, b.m_vMax) && b.m_vMax.y > top) {
+            top = b.m_vMax.y;
+            on = m->levelObject;
+            normal = {0.0f, 1.0f, 0.0f};
+        }
+    }
+    // Ramps: the bottom centre within the rectangle, at most 1 unit from the plane.
+    for (const WorldRamp& r : m->world.m_Ramps) {
+        if (!r.Covers(e->m_vPos.x, e->m_vPos.z)) continue;
+        const float h = r.HeightAt(e->m_vPos.x, e->m_vPos.z);
+        if (bottom - h <= 1.0f && bottom - h >= -1.0f && h > top) {
+            top = h;
+            on = m->levelObject;
+            normal = r.m_vNormal;
+        }
+    }
+    for (const auto& [h, o] : m->objects) {
+        if (h == hObject || !o->Live() || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID)) continue;
+        const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
+        if (under(omin, omax) && omax.y > top) {
+            top = omax.y;
+            on = h;
+            normal = {0.0f, 1.0f, 0.0f};
+        }
+    }
+    if (on == 0) return false;
+    if (pOut != nullptr) {
+        pOut->m_bStanding = true;
+        pOut->m_vNormal = normal;
+        pOut->m_hStandingOn = on;
+    }
+    return true;
+}
+
+bool Engine::PhysicsImpl::GetGroundContact(ObjHandle hObject, CGroundContact* pOut) { return m_e.QueryGround(hObject, pOut); }
+
+}  // namespace engine

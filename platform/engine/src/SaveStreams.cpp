@@ -1,0 +1,317 @@
+// Saving objects to a stream and restoring them.
+//
+// Stream format (little-endian, fixed widths; strings = uint16 length +
+// characters):
+//   "ZSAV", uint32 version (1), uint32 flags, float game time,
+//   uint32 restored-client count, uint32 object count
+//   per client:  uint32 flags (bit 0 = the local client's player), uint32 object (saved handle)
+//   per object:  uint32 saved handle, string class name,
+//                int16 type, int16 container code, uint32 flags, render flags, third flags,
+//                vector position, scale, half size, rotation (4 floats), colour (4 floats),
+//                string name, model, skin,
+//                uint32 activity, float idle timeout, float seconds to the next update (-1 none),
+//                vector velocity, acceleration, float friction, mass, motion value,
+//                uint32 param, float real, uint8 byte,
+//                int32 animation, float animation time, uint8 loop, uint8 finished,
+//                uint32 effect length + bytes,
+//                uint32 handle-offset count + uint32 offsets, uint32 data length + data
+// Handles written with WriteObject inside the object's data are listed by
+// offset and mapped to the restored objects (handles inside sub-messages
+// are not mapped).
+#include "EngineCore.h"
+#include "Math3D.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+constexpr uint32_t kSaveVersion = 1;
+constexpr uint32_t kDefaultSaveSize = 8192;
+constexpr uint32_t kMaxSaveSize = 16u << 20;
+
+struct SavedObject {
+    ObjHandle m_hSaved = 0;
+    std::string m_sClass;
+    ObjectEntry m_State;  // engine state only
+    float m_fToUpdate = -1.0f;
+    std::vector<uint32_t> m_Offsets;
+    std::vector<uint8_t> m_Data;
+};
+
+void PutVector(MessageBuffer& b, const Vector& v) {
+    b.WriteF32(v.x);
+    b.WriteF32(v.y);
+    b.WriteF32(v.z);
+}
+
+Vector GetVector(MessageBuffer& b) {
+    Vector v;
+    v.x = b.ReadF32();
+    v.y = b.ReadF32();
+    v.z = b.ReadF32();
+    return v;
+}
+
+bool PutBytes(MessageBuffer& b, const std::vector<uint8_t>& v) {
+    return b.WriteU32(static_cast<uint32_t>(v.size())) && b.Write(v.data(), static_cast<uint32_t>(v.size()));
+}
+
+bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut) {
+    const uint32_t n = b.ReadU32();
+    if (n > b.BytesLeft()) return false;
+    pOut->resize(n);
+    b.Read(pOut->data(), n);
+    return true;
+}
+
+}  // namespace
+
+uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList, void* /*pHeader*/,
+                                      uint32_t dwFlags) {
+    auto list = m->lists.find(hList);
+    if (pStream == nullptr || list == m->lists.end()) return 1;
+    std::vector<ObjHandle> handles;
+    for (ObjHandle h : list->second) {
+        if (m->FindLive(h) != nullptr && std::find(handles.begin(), handles.end(), h) == handles.end()) handles.push_back(h);
+    }
+
+    MessageBuffer out(0xFFFFFFFFu);
+    out.Write("ZSAV", 4);
+    out.WriteU32(kSaveVersion);
+    out.WriteU32(dwFlags);
+    out.WriteF32(static_cast<float>(m->gameTime));
+    std::vector<std::pair<uint32_t, ObjHandle>> clients;
+    for (const ClientEntry& c : m->clients) {
+        if (c.m_pPlayer == nullptr) continue;
+        const ObjHandle h = HandleOf(c.m_pPlayer);
+        if (std::find(handles.begin(), handles.end(), h) != handles.end()) clients.emplace_back(c.m_bLocal ? 1u : 0u, h);
+    }
+    out.WriteU32(static_cast<uint32_t>(clients.size()));
+    out.WriteU32(static_cast<uint32_t>(handles.size()));
+    for (const auto& [flags, h] : clients) {
+        out.WriteU32(flags);
+        out.WriteU32(h);
+    }
+
+    DispatchScope scope(*m);
+    for (ObjHandle h : handles) {
+        ObjectEntry* e = m->FindLive(h);
+        if (e == nullptr) continue;  // removed by an earlier object's save
+        uint32_t size = m->SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
+        if (size == 0 || size > kMaxSaveSize) size = kDefaultSaveSize;
+        const MessageHandle writer = m->NewMessage(MessageEntry::Kind::Plain, size);
+        e = m->FindLive(h);
+        if (e != nullptr) m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer), static_cast<float>(dwFlags));
+        e = m->Find(h);
+        MessageEntry* msg = m->FindMessage(writer);
+        if (e == nullptr || msg == nullptr) continue;
+
+        out.WriteU32(h);
+        out.WriteString(GetClassName(e->m_hClass));
+        out.WriteU16(static_cast<uint16_t>(e->m_nType));
+        out.WriteU16(static_cast<uint16_t>(e->m_nContainerCode));
+        out.WriteU32(e->m_dwFlags);
+        out.WriteU32(e->m_dwRenderFlags);
+        out.WriteU32(e->m_dwThirdFlags);
+        PutVector(out, e->m_vPos);
+        PutVector(out, e->m_vScale);
+        PutVector(out, e->m_vDims);
+        for (float f : {e->m_rRot.x, e->m_rRot.y, e->m_rRot.z, e->m_rRot.w}) out.WriteF32(f);
+        for (float f : e->m_Color) out.WriteF32(f);
+        out.WriteString(e->m_sName.c_str());
+        out.WriteString(e->m_sModel.c_str());
+        out.WriteString(e->m_sSkin.c_str());
+        out.WriteU32(e->m_nActivity);
+        out.WriteF32(e->m_fIdleTimeout);
+        out.WriteF32(e->m_fNextUpdate < 0.0 ? -1.0f : static_cast<float>(std::max(0.0, e->m_fNextUpdate - m->gameTime)));
+        PutVector(out, e->m_vVelocity);
+        PutVector(out, e->m_vAccel);
+        out.WriteF32(e->m_fFriction);
+        out.WriteF32(e->m_fMass);
+        out.WriteF32(e->m_fMotionValue);
+        out.WriteU32(e->m_nParam);
+        out.WriteF32(e->m_fReal);
+        out.WriteU8(e->m_nByte);
+        out.WriteU32(static_cast<uint32_t>(e->m_nAnim));
+        out.WriteF32(static_cast<float>(e->m_fAnimTime));
+        out.WriteU8(e->m_bAnimLoop ? 1 : 0);
+        out.WriteU8(e->m_bAnimDone ? 1 : 0);
+        PutBytes(out, e->m_Effect);
+        out.WriteU32(static_cast<uint32_t>(msg->m_ObjectOffsets.size()));
+        for (uint32_t off : msg->m_ObjectOffsets) out.WriteU32(off);
+        PutBytes(out, msg->m_Buffer.Data());
+        ReleaseMessage(writer);
+    }
+    const std::vector<uint8_t>& bytes = out.Data();
+    if (pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
+        m->PrintF("WriteObjectsToStream: the stream took only part of the data");
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags) {
+    if (pStream == nullptr) return 1;
+    const uint32_t pos = pStream->Tell(), len = pStream->Length();
+    if (pos > len) return 1;
+    std::vector<uint8_t> bytes(len - pos);
+    if (pStream->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return 1;
+    MessageBuffer in(static_cast<uint32_t>(bytes.size()));
+    in.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    in.Rewind();
+    auto fail = [&](const char* what) {
+        m->PrintF("ReadObjectsFromStream: %s", what);
+        return 1u;
+    };
+
+    // Parse everything first: a damaged stream creates nothing.
+    char magic[4];
+    in.Read(magic, 4);
+    if (std::memcmp(magic, "ZSAV", 4) != 0) return fail("not an object stream");
+    if (in.ReadU32() != kSaveVersion) return fail("unknown stream version");
+    in.ReadU32();  // the flags it was written with
+    const float savedTime = in.ReadF32();
+    const uint32_t nClients = in.ReadU32(), nObjects = in.ReadU32();
+    if (in.Overran() || nClients > in.BytesLeft() / 8 || nObjects > in.BytesLeft()) return fail("damaged stream");
+    std::vector<std::pair<uint32_t, ObjHandle>> clients(nClients);
+    for (auto& c : clients) {
+        c.first = in.ReadU32();
+        c.second = in.ReadU32();
+    }
+    std::vector<SavedObject> saved(nObjects);
+    for (SavedObject& o : saved) {
+        o.m_hSaved = in.ReadU32();
+        o.m_sClass = in.ReadStdString();
+        ObjectEntry& s = o.m_State;
+        s.m_nType = static_cast<int16_t>(in.ReadU16());
+        s.m_nContainerCode = static_cast<int16_t>(in.ReadU16());
+        s.m_dwFlags = in.ReadU32();
+        s.m_dwRenderFlags = in.ReadU32();
+        s.m_dwThirdFlags = in.ReadU32();
+        s.m_vPos = GetVector(in);
+        s.m_vScale = GetVector(in);
+        s.m_vDims = GetVector(in);
+        s.m_rRot.x = in.ReadF32();
+        s.m_rRot.y = in.ReadF32();
+        s.m_rRot.z = in.ReadF32();
+        s.m_rRot.w = in.ReadF32();
+        for (float& f : s.m_Color) f = in.ReadF32();
+        s.m_sName = in.ReadStdString();
+        s.m_sModel = in.ReadStdString();
+        s.m_sSkin = in.ReadStdString();
+        s.m_nActivity = in.ReadU32();
+        s.m_fIdleTimeout = in.ReadF32();
+        o.m_fToUpdate = in.ReadF32();
+        s.m_vVelocity = GetVector(in);
+        s.m_vAccel = GetVector(in);
+        s.m_fFriction = in.ReadF32();
+        s.m_fMass = in.ReadF32();
+        s.m_fMotionValue = in.ReadF32();
+        s.m_nParam = in.ReadU32();
+        s.m_fReal = in.ReadF32();
+        s.m_nByte = in.ReadU8();
+        s.m_nAnim = static_cast<int32_t>(in.ReadU32());
+        s.m_fAnimTime = in.ReadF32();
+        s.m_bAnimLoop = in.ReadU8() != 0;
+        s.m_bAnimDone = in.ReadU8() != 0;
+        if (!GetBytes(in, &s.m_Effect)) return fail("damaged object data");
+        const uint32_t nOffsets = in.ReadU32();
+        if (nOffsets > in.BytesLeft() / 4) return fail("damaged object data");
+        o.m_Offsets.resize(nOffsets);
+        for (uint32_t& off : o.m_Offsets) off = in.ReadU32();
+        if (!GetBytes(in, &o.m_Data)) return fail("damaged object data");
+        for (uint32_t off : o.m_Offsets) {
+            if (static_cast<uint64_t>(off) + 4 > o.m_Data.size()) return fail("damaged object data");
+        }
+        if (FindClass(o.m_sClass.c_str()) == 0) return fail(("unknown class '" + o.m_sClass + "'").c_str());
+    }
+    if (in.Overran() || in.BytesLeft() != 0) return fail("damaged stream");
+
+    DispatchScope scope(*m);
+    if (dwFlags & 1u) m->gameTime = savedTime;
+    // Create every object first so that handles can be mapped.
+    std::unordered_map<ObjHandle, ObjHandle> newOf;
+    std::vector<std::pair<ObjHandle, const SavedObject*>> made;
+    std::vector<CObjectCreateRecord> records(saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const SavedObject& o = saved[i];
+        CObjectCreateRecord& rec = records[i];
+        rec.m_dwReserved = 1;
+        rec.m_nObjectType = o.m_State.m_nType;
+        rec.m_nContainerCode = o.m_State.m_nContainerCode;
+        rec.m_dwFlags = o.m_State.m_dwFlags;
+        rec.m_vPos = o.m_State.m_vPos;
+        rec.m_vScale = o.m_State.m_vScale;
+        rec.m_rRotation = o.m_State.m_rRot;
+        std::strncpy(rec.m_sFilename, o.m_State.m_sModel.c_str(), sizeof(rec.m_sFilename) - 1);
+        std::strncpy(rec.m_sSkinName, o.m_State.m_sSkin.c_str(), sizeof(rec.m_sSkinName) - 1);
+        std::strncpy(rec.m_sName, o.m_State.m_sName.c_str(), sizeof(rec.m_sName) - 1);
+        // Made like a level object: its first update comes below, restored.
+        BaseClass* obj = m->Spawn(FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
+        const ObjHandle h = obj != nullptr ? HandleOf(obj) : 0;
+        if (h == 0) continue;
+        ObjectEntry* e = m->Find(h);
+        e->m_pPendingFirstUpdate.reset();
+        e->m_bLevelObject = false;
+        const ObjectEntry& s = o.m_State;
+        e->m_dwRenderFlags = s.m_dwRenderFlags;
+        e->m_dwThirdFlags = s.m_dwThirdFlags;
+        e->m_vDims = s.m_vDims;
+        std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
+        e->m_nActivity = s.m_nActivity;
+        e->m_fIdleTimeout = s.m_fIdleTimeout;
+        e->m_fNextUpdate = o.m_fToUpdate < 0.0f ? -1.0 : m->gameTime + o.m_fToUpdate;
+        e->m_vVelocity = s.m_vVelocity;
+        e->m_vAccel = s.m_vAccel;
+        e->m_fFriction = s.m_fFriction;
+        e->m_fMass = s.m_fMass;
+        e->m_fMotionValue = s.m_fMotionValue;
+        e->m_nParam = s.m_nParam;
+        e->m_fReal = s.m_fReal;
+        e->m_nByte = s.m_nByte;
+        if (e->m_pModel && s.m_nAnim >= 0 && static_cast<size_t>(s.m_nAnim) < e->m_pModel->m_Anims.size()) {
+            e->m_nAnim = s.m_nAnim;
+            e->m_fAnimTime = s.m_fAnimTime;
+            e->m_bAnimLoop = s.m_bAnimLoop;
+            e->m_bAnimDone = s.m_bAnimDone;
+        }
+        e->m_Effect = s.m_Effect;
+        newOf[o.m_hSaved] = h;
+        made.emplace_back(h, &o);
+    }
+    for (const auto& [h, o] : made) {
+        ObjectEntry* e = m->FindLive(h);
+        if (e == nullptr) continue;
+        m->SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, &records[static_cast<size_t>(o - saved.data())], 3.0f);
+        e = m->FindLive(h);
+        if (e == nullptr) continue;
+        const MessageHandle reader = m->NewMessage(MessageEntry::Kind::Plain, std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
+        MessageBuffer& b = m->FindMessage(reader)->m_Buffer;
+        b.Write(o->m_Data.data(), static_cast<uint32_t>(o->m_Data.size()));
+        for (uint32_t off : o->m_Offsets) {
+            b.SetCursor(off);
+            const ObjHandle old = b.ReadU32();
+            auto it = newOf.find(old);
+            b.SetCursor(off);
+            b.WriteU32(it != newOf.end() ? it->second : 0);
+        }
+        b.Rewind();
+        const uint32_t r = m->SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader), static_cast<float>(dwFlags));
+        if (r != 0) m->PrintF("ReadObjectsFromStream: object of class '%s' reported a load failure", o->m_sClass.c_str());
+        ReleaseMessage(reader);
+    }
+    if (dwFlags & 1u) {
+        m->restoredClients.clear();
+        for (const auto& [flags, old] : clients) {
+            auto it = newOf.find(old);
+            m->restoredClients.push_back({flags, it != newOf.end() ? it->second : 0});
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine

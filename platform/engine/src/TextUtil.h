@@ -1,0 +1,19 @@
+#pragma once
+// Small text helpers of the engine's parsers.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+std::string Trim(const std::string& s);
+std::string ToLower(std::string s);
+bool EqualsNoCase(const std::string& a, const std::string& b);
+// Splits at blanks and tabs; empty pieces are dropped.
+std::vector<std::string> SplitBlanks(const std::string& s);
+// Parses up to nMax numbers separated by blanks or commas -> count, or -1
+// when a piece is not a number or there are more than nMax.
+int ParseNumbers(const std::string& s, float* pOut, int nMax);
+// Removes one pair of surrounding double quotes.
+std::string Unquote(const std::string& s);
+
+}  // namespace engine

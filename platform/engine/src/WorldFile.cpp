@@ -1,0 +1,130 @@
+#include "WorldFile.h"
+
+#include "TextUtil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace engine {
+
+namespace {
+
+bool ParseBox(const std::string& s, WorldBox* pOut) {
+    float n[6];
+    if (ParseNumbers(s, n, 6) != 6) return false;
+    pOut->m_vMin = {std::min(n[0], n[3]), std::min(n[1], n[4]), std::min(n[2], n[5])};
+    pOut->m_vMax = {std::max(n[0], n[3]), std::max(n[1], n[4]), std::max(n[2], n[5])};
+    return true;
+}
+
+void Grow(WorldBox* pBox, const WorldBox& b, bool* pFirst) {
+    if (*pFirst) {
+        *pBox = b;
+        *pFirst = false;
+        return;
+    }
+    pBox->m_vMin = {std::min(pBox->m_vMin.x, b.m_vMin.x), std::min(pBox->m_vMin.y, b.m_vMin.y),
+                    std::min(pBox->m_vMin.z, b.m_vMin.z)};
+    pBox->m_vMax = {std::max(pBox->m_vMax.x, b.m_vMax.x), std::max(pBox->m_vMax.y, b.m_vMax.y),
+                    std::max(pBox->m_vMax.z, b.m_vMax.z)};
+}
+
+}  // namespace
+
+const WorldBrush* WorldDesc::FindBrush(const std::string& sName) const {
+    for (const WorldBrush& b : m_Brushes) {
+        if (b.m_sName == sName) return &b;
+    }
+    for (const WorldBrush& b : m_Brushes) {
+        if (EqualsNoCase(b.m_sName, sName)) return &b;
+    }
+    return nullptr;
+}
+
+WorldBox WorldDesc::Bounds() const {
+    if (m_bHasBounds) return m_Bounds;
+    WorldBox box;
+    bool first = true;
+    for (const WorldBox& b : m_Boxes) Grow(&box, b, &first);
+    for (const WorldBrush& b : m_Brushes) Grow(&box, b.m_Box, &first);
+    return box;
+}
+
+bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError) {
+    WorldDesc desc;
+    std::istringstream in(sText);
+    std::string raw;
+    int line = 0;
+    WorldObject* open = nullptr;
+    auto fail = [&](const std::string& what) {
+        if (pError != nullptr) *pError = "line " + std::to_string(line) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++line;
+        const std::string text = Trim(raw);
+        if (text.empty() || text[0] == '#') continue;
+        size_t i = 0;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        const std::string word = text.substr(0, i);
+        const std::string rest = Trim(text.substr(i));
+        if (open != nullptr) {
+            if (word == "end" && rest.empty()) {
+                open = nullptr;
+                continue;
+            }
+            if (word == "object") return fail("'object' inside an object (missing 'end')");
+            Property p;
+            p.m_sName = word;
+            p.m_sValue = Unquote(rest);
+            p.m_nLine = line;
+            open->m_Props.m_Props.push_back(std::move(p));
+            continue;
+        }
+        if (word == "bounds") {
+            if (!ParseBox(rest, &desc.m_Bounds)) return fail("'bounds' needs six numbers");
+            desc.m_bHasBounds = true;
+        } else if (word == "box") {
+            WorldBox b;
+            if (!ParseBox(rest, &b)) return fail("'box' needs six numbers");
+            desc.m_Boxes.push_back(b);
+        } else if (word == "brush") {
+            const std::vector<std::string> w = SplitBlanks(rest);
+            if (w.empty()) return fail("'brush' needs a name and six numbers");
+            WorldBrush b;
+            b.m_sName = w[0];
+            if (!ParseBox(Trim(rest.substr(w[0].size())), &b.m_Box)) return fail("'brush' needs a name and six numbers");
+            desc.m_Brushes.push_back(b);
+        } else if (word == "ramp") {
+            float n[8];
+            if (ParseNumbers(rest, n, 8) != 8) return fail("'ramp' needs eight numbers");
+            const float len = std::sqrt(n[4] * n[4] + n[5] * n[5] + n[6] * n[6]);
+            if (!(len > 0.0f) || n[5] / len <= 0.0f) return fail("'ramp' needs a normal pointing up");
+            WorldRamp r;
+            r.m_fMinX = std::min(n[0], n[2]);
+            r.m_fMaxX = std::max(n[0], n[2]);
+            r.m_fMinZ = std::min(n[1], n[3]);
+            r.m_fMaxZ = std::max(n[1], n[3]);
+            r.m_vNormal = {n[4] / len, n[5] / len, n[6] / len};
+            r.m_fD = n[7] / len;
+            desc.m_Ramps.push_back(r);
+        } else if (word == "object") {
+            const std::vector<std::string> w = SplitBlanks(rest);
+            if (w.size() != 1) return fail("'object' needs one class name");
+            desc.m_Objects.emplace_back();
+            open = &desc.m_Objects.back();
+            open->m_sClass = w[0];
+            open->m_nLine = line;
+        } else if (word == "end") {
+            return fail("'end' without 'object'");
+        } else {
+            return fail("unknown statement '" + word + "'");
+        }
+    }
+    if (open != nullptr) return fail("the file ends inside an object (missing 'end')");
+    *pOut = std::move(desc);
+    return true;
+}
+
+}  // namespace engine

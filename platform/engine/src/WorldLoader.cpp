@@ -1,0 +1,193 @@
+// Levels: loading "<world>.dat" (format in WorldFile.h), creating the level's
+// objects between the shell's PreStartWorld and PostStartWorld, their first
+// updates, and the end of a world.
+//
+// Order of a load: the file is parsed whole first (a bad file changes
+// nothing); the running world ends; the game time restarts at 0; the shell's
+// PreStartWorld; the level object (the first object of class "World" in the
+// file, else one made of the "World" class when the module has it, else an
+// object of the engine's own); every other object in file order, each with
+// ENGMSG_PRECREATE 1.0 and its properties; the shell's PostStartWorld. The
+// level objects' first updates follow at StartLevel, or at the start of the
+// next frame when StartLevel is not called. The shell's SeedRandom runs just
+// before its PreStartWorld.
+#include "EngineCore.h"
+#include "Math3D.h"
+#include "TextUtil.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+namespace {
+const char* const kWorldClass = "World";
+
+void ClearRecord(CObjectCreateRecord* r) {
+    *r = CObjectCreateRecord{};
+    r->m_dwReserved = 1;
+    r->m_vScale = {1.0f, 1.0f, 1.0f};
+    r->m_rRotation = Rotation{};
+}
+}  // namespace
+
+uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags) {
+    if (sWorld == nullptr || sWorld[0] == 0) return 1;
+    const std::string name = std::string(sWorld) + ".dat";
+    std::string path = m->ResolveResource(name);
+    if (path.empty()) path = m->ResolveDisk(name, false);
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) {
+        m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return LoadWorldText(sWorld, text.str().c_str(), dwFlags);
+}
+
+uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t dwFlags) {
+    WorldDesc desc;
+    std::string error;
+    const std::string worldName = sWorld != nullptr ? sWorld : "";
+    if (sText == nullptr || !ParseWorldFile(sText, &desc, &error)) {
+        m->PrintF("World file %s.dat: %s", worldName.c_str(), sText == nullptr ? "no text" : error.c_str());
+        return 1;
+    }
+
+    if (m->depth > 0) {
+        // Inside a call into the module: load when it has returned.
+        m->loadPending = true;
+        m->pendingWorld = worldName;
+        m->pendingText = sText;
+        m->pendingFlags = dwFlags;
+        m->pendingStart = false;
+        return 0;
+    }
+    EndWorld();
+    DispatchScope scope(*m);
+    m->world = std::move(desc);
+    m->worldName = worldName;
+    m->gameTime = 0.0;
+    m->frameSeconds = 0.0f;
+    m->levelRunning = true;
+
+    if (m->shell != nullptr) {
+        // Every level starts from the same random sequence (the shell seeds it).
+        ServerShellHooks* hooks = ShellHooksOf(m->shell);
+        if (hooks->m_pfnSeedRandom != nullptr) hooks->m_pfnSeedRandom(m->shell);
+        if (hooks->m_pfnPreStartWorld != nullptr) hooks->m_pfnPreStartWorld(m->shell, worldName.c_str());
+    }
+
+    const bool withObjects = (dwFlags & LOADLEVEL_NOOBJECTS) == 0;
+    const std::vector<WorldObject>& objs = m->world.m_Objects;
+    size_t worldIndex = objs.size();
+    if (withObjects) {
+        for (size_t i = 0; i < objs.size(); ++i) {
+            if (objs[i].m_sClass == kWorldClass) {
+                worldIndex = i;
+                break;
+            }
+        }
+    }
+    auto create = [&](const WorldObject* pDesc) -> ObjHandle {
+        const std::string cls = pDesc != nullptr ? pDesc->m_sClass : kWorldClass;
+        const ClassHandle hClass = FindClass(cls.c_str());
+        if (hClass == 0) {
+            if (pDesc != nullptr) m->PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(), pDesc->m_nLine, cls.c_str());
+            return 0;
+        }
+        PropertySet props;
+        if (pDesc != nullptr) props = pDesc->m_Props;
+        std::vector<std::string> errors;
+        TypeProperties(GetClassRecord(hClass), &props, &errors);
+        for (const std::string& e : errors) {
+            m->PrintF("World file %s.dat(%d): %s: %s", worldName.c_str(), pDesc->m_nLine, cls.c_str(), e.c_str());
+        }
+        CObjectCreateRecord rec;
+        ClearRecord(&rec);
+        BaseClass* obj = m->Spawn(hClass, &rec, 1.0f, &props, true);
+        return obj != nullptr ? HandleOf(obj) : 0;
+    };
+
+    // The level object.
+    m->levelObject = create(worldIndex < objs.size() ? &objs[worldIndex] : nullptr);
+    if (m->levelObject == 0) {
+        auto entry = std::make_unique<ObjectEntry>();
+        entry->m_hObject = m->nextObject++;
+        entry->m_bMade = true;
+        entry->m_nType = OBJTYPE_WORLDMODEL;
+        const WorldBox b = m->world.Bounds();
+        entry->m_vPos = Scale(Add(b.m_vMin, b.m_vMax), 0.5f);
+        entry->m_vDims = Scale(Sub(b.m_vMax, b.m_vMin), 0.5f);
+        m->levelObject = entry->m_hObject;
+        m->objects.emplace(entry->m_hObject, std::move(entry));
+    }
+    if (withObjects) {
+        for (size_t i = 0; i < objs.size(); ++i) {
+            if (i != worldIndex) create(&objs[i]);
+        }
+    }
+
+    if (m->shell != nullptr) {
+        ServerShellHooks* hooks = ShellHooksOf(m->shell);
+        if (hooks->m_pfnPostStartWorld != nullptr) hooks->m_pfnPostStartWorld(m->shell);
+    }
+    return 0;
+}
+
+uint32_t Engine::StartLevel() {
+    if (m->loadPending) {
+        m->pendingStart = true;  // starts right after the pending load
+        return 0;
+    }
+    if (!m->levelRunning) return 1;
+    m->SendPendingFirstUpdates();
+    return 0;
+}
+
+void Engine::EndWorld() {
+    {
+        DispatchScope scope(*m);
+        for (auto& [h, e] : m->objects) {
+            if (!e->m_bDoomed) {
+                e->m_bDoomed = true;
+                e->m_fNextUpdate = -1.0;
+                m->doomed.push_back(h);
+            }
+        }
+    }
+    m->FlushDeletions();
+    m->levelRunning = false;
+    m->levelObject = 0;
+    m->pendingFirstUpdates = false;
+    m->world = WorldDesc{};
+    m->worldName.clear();
+}
+
+bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const {
+    for (const WorldBox& b : world.m_Boxes) {
+        if (BoxesOverlap(vMin, vMax, b.m_vMin, b.m_vMax)) return true;
+    }
+    return false;
+}
+
+uint32_t Engine::UtilityImpl::PointQuery(const Vector& vPos) {
+    const State& s = *m_e.m;
+    if (!s.levelRunning) return 0;
+    for (const WorldBox& b : s.world.m_Boxes) {
+        if (vPos.x > b.m_vMin.x && vPos.x < b.m_vMax.x && vPos.y > b.m_vMin.y && vPos.y < b.m_vMax.y &&
+            vPos.z > b.m_vMin.z && vPos.z < b.m_vMax.z)
+            return CONTENTS_SOLID;
+    }
+    for (const WorldRamp& r : s.world.m_Ramps) {
+        if (r.Covers(vPos.x, vPos.z) && vPos.y < r.HeightAt(vPos.x, vPos.z)) return CONTENTS_SOLID;
+    }
+    const WorldBox w = s.world.Bounds();
+    if (vPos.x < w.m_vMin.x || vPos.x > w.m_vMax.x || vPos.y < w.m_vMin.y || vPos.y > w.m_vMax.y ||
+        vPos.z < w.m_vMin.z || vPos.z > w.m_vMax.z)
+        return 0;
+    return CONTENTS_OPEN;
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// Saving objects to a stream and restoring them with mapped handles.
+#include "TestClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace enginetest;
+
+namespace {
+
+TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "engine_save_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ResetLog();
+    // Each probe saves its value and the handle of its link target.
+    g_Hooks.onEngine = [](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
+        const MessageHandle msg = EngineDataToHandle(pData);
+        if (id == ENGMSG_SAVESIZE) return 64;
+        if (id == ENGMSG_SAVE) {
+            g_pEngine->WriteDWord(msg, static_cast<uint32_t>(p->m_nValue));
+            g_pEngine->WriteObject(msg, p->m_Link.m_hTarget);
+        }
+        if (id == ENGMSG_LOAD) {
+            p->m_nValue = static_cast<int>(g_pEngine->ReadDWord(msg));
+            p->m_Link.m_hOwner = p->m_hObject;
+            g_pEngine->SetTrackedRef(&p->m_Link, g_pEngine->ReadObject(msg));
+        }
+        return 0;
+    };
+    {
+        engine::Engine eng;
+        RegisterAll(eng);
+        eng.SetDiskFolder(dir.string());
+        ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nName A\nend\nobject Probe\nName B\nend\n"), 0u);
+        eng.StartLevel();
+        eng.RunFrames(4);
+        const ObjListHandle named = eng.ListObjectsNamed("A");
+        const ObjHandle a = eng.GetObjectListItem(named, 0);
+        eng.FreeObjectList(named);
+        const ObjHandle b = eng.NextActiveObject(a);
+        Probe* pa = static_cast<Probe*>(eng.ObjectOf(a));
+        pa->m_nValue = 41;
+        pa->m_Link.m_hOwner = a;
+        eng.SetTrackedRef(&pa->m_Link, b);
+        eng.SetRenderFlags(a, 0x11);
+        eng.ScheduleUpdate(a, 0.5f);
+
+        const ObjListHandle list = eng.NewObjectList();
+        eng.AppendToObjectList(list, b);
+        eng.AppendToObjectList(list, a);
+        CEngineStream* s = nullptr;
+        ASSERT_EQ(eng.Utility()->OpenDiskFile("game.sav", "wb", &s), 0u);
+        ASSERT_EQ(eng.WriteObjectsToStream(s, list, nullptr, 1), 0u);
+        s->Release();
+        eng.FreeObjectList(list);
+        eng.EndWorld();
+    }
+    engine::Engine eng;
+    RegisterAll(eng);
+    eng.SetDiskFolder(dir.string());
+    ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nName A\nend\nobject Probe\nName B\nend\n", LOADLEVEL_NOOBJECTS), 0u);
+    g_Log.clear();
+    CEngineStream* s = nullptr;
+    ASSERT_EQ(eng.Utility()->OpenDiskFile("game.sav", "rb", &s), 0u);
+    ASSERT_EQ(eng.ReadObjectsFromStream(s, nullptr, 1), 0u);
+    s->Release();
+    const ObjListHandle la = eng.ListObjectsNamed("A"), lb = eng.ListObjectsNamed("B");
+    const ObjHandle a = eng.GetObjectListItem(la, 0), b = eng.GetObjectListItem(lb, 0);
+    eng.FreeObjectList(la);
+    eng.FreeObjectList(lb);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    Probe* pa = static_cast<Probe*>(eng.ObjectOf(a));
+    EXPECT_EQ(pa->m_nValue, 41);
+    EXPECT_EQ(pa->m_Link.m_hTarget, b);  // the saved handle mapped to the new object
+    EXPECT_EQ(eng.GetRenderFlags(a), 0x11u);
+    EXPECT_NEAR(eng.GetGameTime(), 0.2f, 1e-5f);  // the clock of the save
+    // Per object: precreate (0.0), first update (3.0), load. The list held a first.
+    std::vector<std::pair<uint32_t, float>> order;
+    for (const LoggedMessage& m : g_Log) order.emplace_back(m.m_nId, m.m_fData);
+    EXPECT_EQ(order, (std::vector<std::pair<uint32_t, float>>{{ENGMSG_PRECREATE, 0.0f}, {ENGMSG_PRECREATE, 0.0f},
+                                                              {ENGMSG_FIRSTUPDATE, 3.0f}, {ENGMSG_LOAD, 1.0f},
+                                                              {ENGMSG_FIRSTUPDATE, 3.0f}, {ENGMSG_LOAD, 1.0f}}));
+    // The pending update survived the save: 0.5 s after the save's clock.
+    const int before = pa->m_nUpdates;
+    eng.SetFrameTime(0.1f);
+    eng.RunFrames(4);
+    EXPECT_EQ(pa->m_nUpdates, before);
+    eng.RunFrame();
+    EXPECT_EQ(pa->m_nUpdates, before + 1);
+
+    // A damaged stream creates nothing.
+    ASSERT_EQ(eng.Utility()->OpenDiskFile("bad.sav", "wb", &s), 0u);
+    s->Write("ZSAV\1\0\0\0", 8);
+    s->Release();
+    ASSERT_EQ(eng.Utility()->OpenDiskFile("bad.sav", "rb", &s), 0u);
+    const size_t count = eng.LiveObjectCount();
+    EXPECT_NE(eng.ReadObjectsFromStream(s, nullptr, 1), 0u);
+    s->Release();
+    EXPECT_EQ(eng.LiveObjectCount(), count);
+    eng.EndWorld();
+    ResetLog();
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The world file and property strings, level loading with the shell's
+// hooks, and model description files.
+#include "TestClasses.h"
+
+#include "ModelFile.h"
+#include "PropertySet.h"
+#include "WorldFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace enginetest;
+
+namespace {
+
+TEST(WorldFile, ParsesGeometryAndObjects) {
+    const char* text =
+        "# a test world\n"
+        "bounds -100 -100 -100 100 100 100\n"
+        "box -100,-10,-100 100,0,100\n"
+        "brush Door01 10 0 -5 -10 50 5\n"
+        "\n"
+        "object Probe\n"
+        "  Name   \"first one\"\n"
+        "  Pos 1 2 3\n"
+        "end\n"
+        "object ProbeChild\n"
+        "end\n";
+    engine::WorldDesc w;
+    std::string err;
+    ASSERT_TRUE(engine::ParseWorldFile(text, &w, &err)) << err;
+    ASSERT_EQ(w.m_Boxes.size(), 1u);
+    EXPECT_EQ(w.m_Boxes[0].m_vMax.y, 0.0f);
+    ASSERT_NE(w.FindBrush("door01"), nullptr);
+    EXPECT_EQ(w.FindBrush("Door01")->m_Box.m_vMin.x, -10.0f);  // corners are sorted
+    ASSERT_EQ(w.m_Objects.size(), 2u);
+    EXPECT_EQ(w.m_Objects[0].m_sClass, "Probe");
+    EXPECT_EQ(w.m_Objects[0].m_nLine, 6);
+    EXPECT_EQ(w.m_Objects[0].m_Props.Find("Name")->m_sValue, "first one");
+    EXPECT_TRUE(w.m_Objects[1].m_Props.m_Props.empty());
+}
+
+TEST(WorldFile, ErrorsNameTheLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"box 1 2 3\n", "line 1: 'box' needs six numbers"},
+        {"\nobject\n", "line 2: 'object' needs one class name"},
+        {"object A\nobject B\n", "line 2: 'object' inside an object (missing 'end')"},
+        {"end\n", "line 1: 'end' without 'object'"},
+        {"object A\nName x\n", "line 2: the file ends inside an object (missing 'end')"},
+        {"teleport 1 2 3\n", "line 1: unknown statement 'teleport'"},
+        {"bounds 0 0 0 1 1 x\n", "line 1: 'bounds' needs six numbers"},
+    };
+    for (const auto& c : cases) {
+        engine::WorldDesc w;
+        std::string err;
+        EXPECT_FALSE(engine::ParseWorldFile(c.text, &w, &err)) << c.text;
+        EXPECT_EQ(err, c.error);
+    }
+}
+
+TEST(PropertyString, SplitsAndTypes) {
+    engine::PropertySet set;
+    engine::ParsePropertyString(" ;DestructTrigger player;DestructMessage \"a;b\";Destructible 1; Flag ;", &set);
+    ASSERT_EQ(set.m_Props.size(), 4u);
+    EXPECT_EQ(set.m_Props[0].m_sName, "DestructTrigger");
+    EXPECT_EQ(set.m_Props[0].m_sValue, "player");
+    EXPECT_EQ(set.m_Props[1].m_sValue, "a;b");
+    EXPECT_EQ(set.m_Props[3].m_sName, "Flag");
+    EXPECT_EQ(set.m_Props[3].m_sValue, "");
+
+    const struct {
+        const char* value;
+        int16_t type;
+        bool fits;
+    } cases[] = {
+        {"12.5", PROPTYPE_REAL, true},   {"x", PROPTYPE_REAL, false},       {"1 2", PROPTYPE_REAL, false},
+        {"0x1F", PROPTYPE_LONGINT, true}, {"1.5", PROPTYPE_LONGINT, false}, {"On", PROPTYPE_BOOL, true},
+        {"maybe", PROPTYPE_BOOL, false}, {"1,2,3", PROPTYPE_VECTOR, true}, {"1 2", PROPTYPE_COLOR, false},
+        {"0 90 0", PROPTYPE_ROTATION, true}, {"0 0 0 1", PROPTYPE_ROTATION, true},
+        {"a b", PROPTYPE_ROTATION, false}, {"anything at all", PROPTYPE_STRING, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::ValueFitsType(c.value, c.type), c.fits) << c.value;
+
+    CPropValue v;
+    engine::FillPropValue("0 90 0", PROPTYPE_ROTATION, &v);
+    EXPECT_NEAR(v.m_rRotation.y, 0.7071068f, 1e-5f);  // yaw of 90 degrees about +y
+    engine::FillPropValue(std::string(2000, 'n'), PROPTYPE_STRING, &v);
+    EXPECT_EQ(std::strlen(v.m_sString), static_cast<size_t>(CPropValue::kStringSize - 1));
+}
+
+class Levels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLog();
+        RegisterAll(eng);
+        s_events.clear();
+        shell.m_Hooks.m_pfnPreStartWorld = [](CServerShellZr*, const char* w) { s_events.push_back(std::string("pre ") + w); };
+        shell.m_Hooks.m_pfnPostStartWorld = [](CServerShellZr*) { s_events.push_back("post"); };
+        shell.m_Hooks.m_pfnUpdate = [](CServerShellZr*, float) { s_events.push_back("update"); };
+        shell.m_Hooks.m_pfnSeedRandom = [](CServerShellZr*) { s_events.push_back("seed"); };
+        eng.SetShell(shell.AsShell());
+    }
+    void TearDown() override {
+        eng.EndWorld();
+        ResetLog();
+    }
+    static std::vector<std::string> s_events;
+    engine::Engine eng;
+    FakeShell shell;
+};
+std::vector<std::string> Levels::s_events;
+
+TEST_F(Levels, LevelObjectsAreBracketedAndFirstUpdatedAfterAllExist) {
+    size_t objectsAtFirstUpdate = 0;
+    std::vector<float> precreateData;
+    g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float fData) -> uint32_t {
+        if (id == ENGMSG_PRECREATE) {
+            precreateData.push_back(fData);
+            s_events.push_back("precreate");
+        }
+        if (id == ENGMSG_FIRSTUPDATE && objectsAtFirstUpdate == 0) objectsAtFirstUpdate = eng.LiveObjectCount();
+        return 0;
+    };
+    const char* world = "box -100 -10 -100 100 0 100\nobject Probe\nName A\nend\nobject ProbeChild\nName B\nHealth 3\nend\n"
+                        "object Unknown\nend\n";
+    ASSERT_EQ(eng.LoadWorldText("w1", world), 0u);
+    EXPECT_EQ(s_events, (std::vector<std::string>{"seed", "pre w1", "precreate", "precreate", "post"}));
+    EXPECT_EQ(precreateData, (std::vector<float>{1.0f, 1.0f}));
+    EXPECT_TRUE(eng.ConsoleHas("w1.dat(9): unknown class 'Unknown'"));
+    EXPECT_NE(eng.GetLevelObject(), 0u);
+    EXPECT_EQ(objectsAtFirstUpdate, 0u);  // not yet
+    EXPECT_EQ(eng.StartLevel(), 0u);
+    EXPECT_EQ(objectsAtFirstUpdate, 3u);  // the level object and both probes
+    const ObjListHandle l = eng.ListObjectsNamed("B");
+    ASSERT_EQ(eng.GetObjectListCount(l), 1u);
+    eng.FreeObjectList(l);
+
+    // A bad file changes nothing.
+    EXPECT_NE(eng.LoadWorldText("w2", "object Probe\n"), 0u);
+    EXPECT_TRUE(eng.ConsoleHas("w2.dat: line 1"));
+    EXPECT_EQ(eng.LiveObjectCount(), 3u);
+    eng.EndWorld();
+    EXPECT_EQ(eng.GetLevelObject(), 0u);
+    EXPECT_EQ(eng.LiveObjectCount(), 0u);
+}
+
+TEST_F(Levels, FirstUpdatesFollowOnTheNextFrameWithoutStartLevel) {
+    ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nend\n"), 0u);
+    EXPECT_EQ(g_Log.size(), 1u);
+    eng.RunFrame();
+    ASSERT_EQ(g_Log.size(), 2u);
+    EXPECT_EQ(g_Log[1].m_nId, ENGMSG_FIRSTUPDATE);
+    EXPECT_EQ(s_events.back(), "update");  // first updates come before the shell's Update
+}
+
+TEST_F(Levels, LoadAskedForInsideAModuleCallHappensAfterIt) {
+    bool loadedDuringUpdate = true;
+    shell.m_Hooks.m_pfnUpdate = nullptr;
+    ASSERT_EQ(eng.LoadWorldText("one", "object Probe\nName first\nend\n"), 0u);
+    eng.StartLevel();
+    const ObjHandle first = eng.NextActiveObject(eng.GetLevelObject());
+    g_Hooks.onEngine = [&](Probe* p, uint32_t id, void*, float) -> uint32_t {
+        if (id == ENGMSG_UPDATE) {
+            EXPECT_EQ(eng.LoadWorldText("two", "object Probe\nName second\nend\n"), 0u);
+            EXPECT_EQ(eng.StartLevel(), 0u);
+            loadedDuringUpdate = eng.ObjectOf(p->m_hObject) == nullptr;
+            p->m_nValue = 5;  // still alive
+        }
+        return 0;
+    };
+    eng.ScheduleUpdate(first, 0.001f);
+    eng.RunFrame();
+    EXPECT_FALSE(loadedDuringUpdate);
+    EXPECT_FALSE(eng.ObjectExists(first));
+    const ObjListHandle l = eng.ListObjectsNamed("second");
+    EXPECT_EQ(eng.GetObjectListCount(l), 1u);
+    eng.FreeObjectList(l);
+    EXPECT_EQ(g_Log.back().m_nId, ENGMSG_FIRSTUPDATE);
+}
+
+TEST(ModelFile, ParsesAnimationsKeysNodes) {
+    const char* text =
+        "anim Idle 1.0 1 10 20 10\n"
+        "anim GunFire 0.5 0 12 24 12\n"
+        "key 0.25 FIRE\n"
+        "key 0.1 sound attack0\n"
+        "node RightHand 5 10 0\n"
+        "point Barrel 0 0 30\n";
+    engine::ModelDesc m;
+    std::string err;
+    ASSERT_TRUE(engine::ParseModelFile(text, &m, &err)) << err;
+    EXPECT_EQ(m.FindAnim("gunfire"), 1);
+    EXPECT_EQ(m.FindAnim("Walk"), -1);
+    ASSERT_EQ(m.m_Anims[1].m_Keys.size(), 2u);
+    EXPECT_EQ(m.m_Anims[1].m_Keys[0].m_sText, "sound attack0");  // sorted by time
+    ASSERT_NE(m.FindNode("RightHand"), nullptr);
+    ASSERT_NE(m.FindPoint("Barrel"), nullptr);
+    EXPECT_FALSE(engine::ParseModelFile("key 1 X\n", &m, &err));
+    EXPECT_EQ(err, "line 1: 'key' before any 'anim'");
+}
+
+TEST(Models, AnimationsPlayKeysAndFinish) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "engine_models_test";
+    fs::create_directories(dir / "Models");
+    std::ofstream(dir / "Models" / "Guy.abc") << "anim Idle 1.0 1 10 20 10\nanim GunFire 0.12 0 12 24 12\nkey 0.05 FIRE\n"
+                                                 "node RightHand 5 10 0\n";
+    ResetLog();
+    engine::Engine eng;
+    RegisterAll(eng);
+    eng.AddResourceFolder(dir.string());
+    eng.SetFrameTime(0.05f);
+    CObjectCreateRecord rec;
+    ClearRecord(&rec);
+    rec.m_nObjectType = OBJTYPE_MODEL;
+    rec.m_vPos = {100, 0, 0};
+    std::strcpy(rec.m_sFilename, "models\\GUY.abc");
+    const ObjHandle h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
+    Vector dims;
+    eng.GetExtents(h, &dims);
+    EXPECT_EQ(dims.y, 20.0f);  // the first animation's box
+    const int32_t fire = eng.FindAnimation(h, "GunFire");
+    ASSERT_EQ(fire, 1);
+    eng.PlayAnimation(h, fire);
+    EXPECT_EQ(eng.AnimationStatus(h) & 1u, 0u);
+    eng.RunFrame();
+    Probe* p = static_cast<Probe*>(eng.ObjectOf(h));
+    EXPECT_EQ(p->m_Keys, std::vector<std::string>{"FIRE"});
+    eng.RunFrames(2);
+    EXPECT_EQ(eng.AnimationStatus(h) & 1u, 1u);
+    EXPECT_EQ(p->m_Keys.size(), 1u);
+    Vector node;
+    EXPECT_TRUE(eng.GetNodePlacement(h, "RightHand", &node, nullptr));
+    EXPECT_EQ(node.x, 105.0f);
+    EXPECT_FALSE(eng.GetNodePlacement(h, "LeftHand", &node, nullptr));
+    EXPECT_EQ(node.x, 100.0f);  // the object's own position
+    // A missing model gets the default.
+    std::strcpy(rec.m_sFilename, "models/none.abc");
+    const ObjHandle d = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
+    EXPECT_EQ(eng.FindAnimation(d, "static_model"), 0);
+    eng.EndWorld();
+    fs::remove_all(dir);
+}
+
+}  // namespace
