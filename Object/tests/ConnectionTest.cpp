@@ -10,6 +10,8 @@
 #include "SpellDefs.h"
 #include "SpellTextHelpers.h"
 
+#include <ButeMgr.h>
+
 #include <runtime/CrtTime.h>
 
 #include <algorithm>
@@ -448,6 +450,39 @@ TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck) {
     EXPECT_TRUE(client.m_bReady);
     ASSERT_EQ(pRecord->m_Deck.size(), 2u);
     EXPECT_TRUE(client.m_StringList.empty());
+}
+
+TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    client.Pump();
+    client.m_bAnswer = false;
+    Run({&client}, 1);
+    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h));
+    // A new world restarts the handshake; the slot does not stay taken.
+    ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+}
+
+TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds) {
+    static const char kSettings[] = "[Server]\nDeckSize = 1\n";
+    ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", kSettings, sizeof(kSettings) - 1));
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    CGameClient* pRecord = CGameClient::FindByHandle(h);
+    JoinClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    client.Pump();
+    pConn->m_nState = CONNSTATE_RULES_SENT;
+    client.SendNames(JOINREQ_SETUP, {"HsServerA", "HsShared"}, true);
+    client.Pump();
+    EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), 1);
+    EXPECT_EQ(client.m_Refused, std::vector<std::string>{"HsShared"});
+    EXPECT_EQ(pConn->m_nState, CONNSTATE_SETUP_NAMES_SENT);
+    g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 
 }  // namespace

@@ -180,10 +180,19 @@ void Engine::PumpScriptedClients() {
                 out.WriteU8(cfg.m_nSkin);
                 out.WriteString(cfg.m_sPlayerName.c_str());
                 break;
-            case STEP_STRING_LIST:
-                st.m_StringList = GetNames(in);
+            case STEP_STRING_LIST: {
+                // The one step whose strings are C strings: word count, then
+                // NUL-terminated texts (zero bytes follow).
+                const uint16_t count = in.ReadU16();
+                st.m_StringList.clear();
+                for (uint16_t i = 0; i < count && in.BytesLeft() > 0; ++i) {
+                    std::string text;
+                    for (uint8_t c; in.BytesLeft() > 0 && (c = in.ReadU8()) != 0;) text += static_cast<char>(c);
+                    st.m_StringList.push_back(text);
+                }
                 out.WriteU8(REQ_FINISH);
                 break;
+            }
             case STEP_READY: st.m_bReady = true; break;
             case STEP_FAILED: st.m_FailReasons.push_back(in.ReadU32()); break;
             case STEP_KEEPALIVE:

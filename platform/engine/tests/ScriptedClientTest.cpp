@@ -126,8 +126,8 @@ TEST(ScriptedClient, WalksTheHandshakeWithTheShell) {
         }
         case 4:  // SETUP: the string list
             SendJoin(c, 2, [](MessageHandle j) {
-                g_pEngine->WriteWord(j, 1);
-                g_pEngine->WriteString(j, "hello");
+                g_pEngine->WriteWord(j, 2);
+                g_pEngine->WriteData(j, "hello\0a\0\0\0", 10);  // C strings, then zero bytes
             });
             break;
         case 5: SendJoin(c, 3); break;  // FINISH: ready
@@ -152,7 +152,7 @@ TEST(ScriptedClient, WalksTheHandshakeWithTheShell) {
     EXPECT_EQ(st->m_TalentDefs[0].first, 3);
     EXPECT_EQ(st->m_TalentDefs[0].second, s_bigText);
     EXPECT_EQ(st->m_dwRulesHealth, 100u);
-    EXPECT_EQ(st->m_StringList, std::vector<std::string>{"hello"});
+    EXPECT_EQ(st->m_StringList, (std::vector<std::string>{"hello", "a"}));
     EXPECT_EQ(s_server, (std::vector<std::string>{"start level1", "enter", "req 0", "v1.0.199 RC25", "req 1", "knows Fire",
                                                   "req 2", "large 22 2005", "req 4", "req 5"}));
     eng.SetShell(nullptr);

@@ -19,7 +19,8 @@
 //   10 TALENT_NAMES (word count, names) -> 6 LIST_ACK
 //   9 RULES (word deck size, dword health, dword Kesmir) -> 4 SETUP (word count,
 //        names, byte character, byte skin, player name)
-//   2 STRING_LIST (word count, strings) -> 5 FINISH      3 READY -> ready
+//   2 STRING_LIST (word count, NUL-terminated strings, zero bytes) -> 5 FINISH
+//   3 READY -> ready
 //   4 FAILED (dword reason) -> none  5 KEEPALIVE -> 7 KEEPALIVE (unless silent)
 //   11 DECK_NAMES (word count, names) -> 8 DECK (word count, its deck)   12 RESYNC -> none
 #include "engine/EngineTypes.h"
