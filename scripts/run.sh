@@ -23,6 +23,7 @@ case "$FRAMES" in
   ''|*[!0-9]*) fail "the frame count must be a number (got '$FRAMES')" ;;
 esac
 
+bash scripts/setup-deps.sh || fail "the build tools could not be installed"
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null || fail "cmake could not configure $BUILD_DIR"
 cmake --build "$BUILD_DIR" -j "$JOBS" --target object zserver sample_deploy || fail "the build failed"
 
