@@ -338,8 +338,8 @@ void CActor::TalentDeath(const char* sTalent)
 
 ObjHandle CActor::AddAccessory(const char* sName, const char* sModel, const char* sSkin, const char* sNode)
 {
-    if (!g_pEngine || !sName || !sModel || !sSkin || !sNode || !*sName || !*sModel || !*sNode)
-        return 0;
+    if (!g_pEngine || !sName || !sModel || !sSkin || !sNode)
+        return 0;  // all four must be given
     const ClassHandle hClass = g_pEngine->FindClass("CQelBase");
     if (!hClass)
         return 0;
@@ -602,11 +602,11 @@ void CActor::Save(MessageHandle hWrite)
     WriteSaveGuard(hWrite);
 }
 
-bool CActor::LoadLinkList(MessageHandle hRead, CILinkList& list, uint32_t nCount)
+bool CActor::LoadLinkList(MessageHandle hRead, CILinkList& list, uint32_t nCount, bool bSkipEmpty)
 {
     for (uint32_t i = 0; i < nCount; ++i) {
         const ObjHandle hObject = g_pEngine->ReadObject(hRead);
-        if (!hObject)
+        if (!hObject && bSkipEmpty)
             continue;  // an entry whose object had gone
         CILink* pLink = NewLink();
         if (!pLink)
@@ -669,7 +669,9 @@ bool CActor::Load(MessageHandle hRead)
     m_EffectObject1.Link(m_hObject, e->ReadObject(hRead));
 
     // The lists are rebuilt from the record; links held before are dropped
-    // (their objects are not the actor's to delete here).
+    // (their objects are not the actor's to delete here). Talent and glyph
+    // entries whose object had gone come back as empty links, as they were
+    // saved; an empty accessory entry is dropped.
     FreeLinkList(m_AffectingSpells);
     FreeLinkList(m_Glyphs);
     FreeClones(false);
@@ -678,12 +680,12 @@ bool CActor::Load(MessageHandle hRead)
     uint32_t nCount = e->ReadByte(hRead);
     if (!countFits(nCount, kSavedObjectBytes))
         return damaged(__LINE__);
-    if (!LoadLinkList(hRead, m_AffectingSpells, nCount))
+    if (!LoadLinkList(hRead, m_AffectingSpells, nCount, false))
         return damaged(__LINE__);
     nCount = e->ReadByte(hRead);
     if (!countFits(nCount, kSavedObjectBytes))
         return damaged(__LINE__);
-    if (!LoadLinkList(hRead, m_Glyphs, nCount))
+    if (!LoadLinkList(hRead, m_Glyphs, nCount, false))
         return damaged(__LINE__);
     m_CastSpell.Link(m_hObject, e->ReadObject(hRead));
     m_BlockingSpell.Link(m_hObject, e->ReadObject(hRead));
@@ -708,7 +710,7 @@ bool CActor::Load(MessageHandle hRead)
     nCount = e->ReadByte(hRead);
     if (!countFits(nCount, kSavedObjectBytes))
         return damaged(__LINE__);
-    if (!LoadLinkList(hRead, m_Accessories, nCount))
+    if (!LoadLinkList(hRead, m_Accessories, nCount, true))
         return damaged(__LINE__);
     m_bSpareByte1 = e->ReadByte(hRead);
 

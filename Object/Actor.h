@@ -138,7 +138,7 @@ public:
 
     // ---- Accessories ----------------------------------------------------------
     // Spawns a model named sName and attaches it at the model node sNode ->
-    // its handle, or 0 when an argument is missing or it cannot be attached.
+    // its handle, or 0 when an argument is null or it cannot be attached.
     ObjHandle AddAccessory(const char* sName, const char* sModel, const char* sSkin, const char* sNode);
     // The first accessory named sName (case ignored) -> its handle (and its
     // link in *ppLink), or 0.
@@ -263,7 +263,7 @@ private:
     void UpdateStatWatchers();
     void UpdateFloatingGround();
     void OnMotionEffect(ObjHandle hSender, MessageHandle hRead);
-    bool LoadLinkList(MessageHandle hRead, CILinkList& list, uint32_t nCount);
+    bool LoadLinkList(MessageHandle hRead, CILinkList& list, uint32_t nCount, bool bSkipEmpty);
 };
 
 DECLARE_CLASS_RECORD(CActor);

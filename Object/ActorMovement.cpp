@@ -17,6 +17,7 @@
 #include "VectorOps.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -432,7 +433,7 @@ void CActor::UpdateLevitation()
     g_pEngine->GetPosition(m_hObject, &vPos);
     const float dx = vPos.x - m_vLevitateStart.x;
     const float dz = vPos.z - m_vLevitateStart.z;
-    if (dx * dx + dz * dz > m_fLevitateRange * m_fLevitateRange &&
+    if (std::sqrt(dx * dx + dz * dz) > m_fLevitateRange &&
         ClassOfDerivesFrom(m_Levitation.m_hTarget, "CSpellInst"))
         SendToSelf(m_hObject, OBJMSG_ENDLEVITATE);
 }

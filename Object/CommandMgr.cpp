@@ -317,7 +317,6 @@ bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot) {
         slot.sId = cmd.sId;
         slot.sCommand = cmd.sCommand;
         slot.sObjectName = cmd.sObjectName;
-        if (m_bUpdating) m_bAddedThisUpdate[i] = true;
         return true;
     }
 
@@ -332,13 +331,13 @@ bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot) {
 void CCommandMgr::Update() {
     if (!g_pEngine) return;
     float fFrame = g_pEngine->GetFrameSeconds();
-    for (bool& bAdded : m_bAddedThisUpdate) bAdded = false;
-    m_bUpdating = true;
+    // One pass over the slots in index order. A command queued by one that
+    // runs in this pass is counted down in the same pass when it took a
+    // later slot (so a DELAY 0 placed there runs this frame), and from the
+    // next frame on when it took an earlier one.
     for (int i = 0; i < kNumPendingCmds; ++i) {
         DelayedCmd& slot = m_PendingCmds[i];
-        // A command queued by one that ran earlier in this update waits its
-        // full delay, whichever slot it took.
-        if (!slot.InUse() || m_bAddedThisUpdate[i]) continue;
+        if (!slot.InUse()) continue;
         slot.fDelay -= fFrame;
         if (slot.fDelay > 0.0f) continue;
 
@@ -372,7 +371,6 @@ void CCommandMgr::Update() {
         else
             slot.Reset();
     }
-    m_bUpdating = false;
 }
 
 void CCommandMgr::Save(MessageHandle hWrite) const {

@@ -131,8 +131,4 @@ private:
 
     DelayedCmd m_PendingCmds[kNumPendingCmds];
     int m_nRunningSlot = -1;  // the slot whose command Update is running
-    bool m_bUpdating = false;
-    // Slots filled by commands that ran during the current Update: their
-    // delay starts counting at the next frame.
-    bool m_bAddedThisUpdate[kNumPendingCmds] = {};
 };

@@ -125,10 +125,6 @@ void CSpellParser::ReportFormatError(uint16_t nExpected) {
         m_nLine, nExpected, m_nTokenClass);
 }
 
-void CSpellParser::ReportUnexpectedEnd() {
-    ReportSpellParseError("SpellParser (%d):  Unexpected end of input inside a definition.", m_nLine);
-}
-
 bool CSpellParser::ReportTooMany(const char* pszWhat, int nLimit) {
     ReportSpellParseError("SpellParser (%d):  More than %d %s.", m_nLine, nLimit, pszWhat);
     return false;
@@ -176,10 +172,8 @@ bool CSpellParser::ParseSpell(CBaseSpellDef& def) {
     for (;;) {
         if (!NextToken()) return false;
         if (m_nTokenClass == SPTOK_END_SPELL) return true;
-        if (m_nTokenClass == SPTOK_EOF) {
-            ReportUnexpectedEnd();
-            return false;
-        }
+        // Any other token, the end of the input included, goes to the key
+        // readers; one that none takes fails without a message.
         if (!ParseSpellKey(def)) return false;
     }
 }
@@ -282,10 +276,7 @@ bool CSpellParser::ParsePhase(CBaseSpellDef::Phase& phase) {
             if (!ParseEffect(phase, m_nTokenValue)) return false;
             break;
         }
-        case SPTOK_EOF:
-            ReportUnexpectedEnd();
-            return false;
-        default:
+        default:  // the end of the input included: fails without a message
             return false;
         }
     }
@@ -298,10 +289,8 @@ bool CSpellParser::ParseFx(CBaseSpellDef::Fx& fx) {
     for (;;) {
         if (!NextToken()) return false;
         if (m_nTokenClass == SPTOK_END_FX) return true;
-        if (m_nTokenClass == SPTOK_EOF) {
-            ReportUnexpectedEnd();
-            return false;
-        }
+        // Every other token starts a parameter; at the end of the input the
+        // parameter's "=" is missing (the formatting error).
         if (fx.m_nParams >= kMaxFxParams) return ReportTooMany("parameters in an FX block", kMaxFxParams);
         auto pParam = std::make_unique<CBaseSpellDef::Id>();
         if (!ParseFxParam(*pParam)) return false;
@@ -351,10 +340,7 @@ bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param) {
         v.pair.dw = dw;
         return true;
     }
-    case SPTOK_EOF:
-        ReportUnexpectedEnd();
-        return false;
-    default:
+    default:  // a keyword, an identifier, the end of the input
         return false;
     }
 }
@@ -389,10 +375,9 @@ bool CSpellParser::ParseEffect(CBaseSpellDef::Phase& phase, int nType) {
     for (;;) {
         if (!NextToken()) return false;
         if (m_nTokenClass == SPTOK_END_EFFECT) break;
-        if (m_nTokenClass == SPTOK_EOF) {
-            ReportUnexpectedEnd();
-            return false;
-        }
+        // The end of the input inside a block fails the read (no more
+        // tokens will come).
+        if (m_nTokenClass == SPTOK_EOF) return false;
         // A token that names none of the type's parameters is passed over.
         const SEffectParam* pParam = nullptr;
         for (int i = 0; i < pType->nParams && !pParam; ++i)

@@ -87,7 +87,6 @@ private:
     // error when it differs.
     bool Expect(uint16_t nClass);
     void ReportFormatError(uint16_t nExpected);
-    void ReportUnexpectedEnd();
     bool ReportTooMany(const char* pszWhat, int nLimit);
     bool ReportOutOfMemory();
 

@@ -9,8 +9,6 @@ namespace {
 // Longest key whose bit count fits the signed 32-bit bit numbers.
 constexpr size_t kMaxKeyLength = (INT32_MAX - 7) / 8;
 
-char s_EmptyKey[1] = {0};
-
 inline int KeyBit(const char* key, int32_t b)
 {
     return (static_cast<unsigned char>(key[b >> 3]) >> (b & 7)) & 1;
@@ -32,18 +30,13 @@ int32_t FirstDifferentBit(const char* a, const char* b)
 zPTree::zPTree(zDestroyFn destroy, uint16_t flags)
     : zErrHandling(&g_zSymTabErrors),
       zPtrColl(flags, destroy),
-      m_bHasEmptyKey(false),
+      m_pRoot(nullptr),
       m_pParent(nullptr),
       m_pReached(nullptr),
       m_pLookupKey(nullptr),
       m_nKeyBits(0),
       m_bLookupFailed(false)
 {
-    m_Head.pLeft = &m_Head;
-    m_Head.pRight = &m_Head;
-    m_Head.nBit = -1;
-    m_Head.pValue = nullptr;
-    m_Head.pKey = s_EmptyKey;
 }
 
 zPTree::~zPTree() { Clear(); }
@@ -56,7 +49,7 @@ void* zPTree::Lookup(const char* key)
     }
     size_t n = std::strlen(key);
     m_bLookupFailed = true;
-    m_pParent = &m_Head;
+    m_pParent = m_pRoot;
     m_pReached = nullptr;
     if (n > kMaxKeyLength) {
         m_bLookupFailed = false;  // such a key can never be inserted
@@ -66,32 +59,30 @@ void* zPTree::Lookup(const char* key)
     int32_t L = static_cast<int32_t>(n * 8 + 7);
     m_nKeyBits = L;
     m_pLookupKey = key;
+    if (!m_pRoot)
+        return nullptr;
 
-    Node* p = &m_Head;
-    Node* x = m_Head.pLeft;
-    while (x->nBit > p->nBit) {
-        if (x->nBit > L) {
-            // Every key below x agrees on more bits than this key has: the
-            // key cannot be in the trie.
-            m_pReached = x;
+    Node* p = m_pRoot;
+    while (p->nBit <= L) {
+        Node* x = KeyBit(key, p->nBit) ? p->pRight : p->pLeft;
+        m_pParent = p;
+        m_pReached = x;
+        if (!x)
+            return nullptr;
+        if (x->nBit <= p->nBit) {
+            // An upward link: the one candidate key.
+            if (std::strcmp(key, x->pKey) == 0) {
+                m_bLookupFailed = false;
+                return x->pValue;
+            }
             return nullptr;
         }
         p = x;
-        x = KeyBit(key, x->nBit) ? x->pRight : x->pLeft;
     }
+    // p tests a bit beyond the key's terminator: every key below p agrees
+    // on more bits than this key has, so it cannot be there.
     m_pParent = p;
-    m_pReached = x;
-    if (x == &m_Head) {
-        if (n == 0 && m_bHasEmptyKey) {
-            m_bLookupFailed = false;
-            return m_Head.pValue;
-        }
-        return nullptr;
-    }
-    if (std::strcmp(key, x->pKey) == 0) {
-        m_bLookupFailed = false;
-        return x->pValue;
-    }
+    m_pReached = p;
     return nullptr;
 }
 
@@ -105,7 +96,7 @@ void* zPTree::Insert(const char* key, void* value)
     if (!m_bLookupFailed)
         return present;  // present already (or a key too long to hold)
     m_bLookupFailed = false;
-    return InsertAt(key, std::strlen(key), m_pReached, value);
+    return InsertAt(key, std::strlen(key), m_pParent, m_pReached, value);
 }
 
 void* zPTree::InsertAtLookup(const char* key, void* value)
@@ -124,24 +115,31 @@ void* zPTree::InsertAtLookup(const char* key, void* value)
         // Not the key that was looked up: search for it properly.
         return Insert(key, value);
     }
-    return InsertAt(key, n, m_pReached, value);
+    return InsertAt(key, n, m_pParent, m_pReached, value);
 }
 
-void* zPTree::InsertAt(const char* key, size_t nLen, Node* pReached, void* value)
+void* zPTree::InsertAt(const char* key, size_t nLen, Node* pParent, Node* pReached, void* value)
 {
-    if (nLen == 0) {
-        // The empty key lives in the head.
-        m_Head.pValue = value;
-        m_bHasEmptyKey = true;
-        ++m_nCount;
-        return value;
+    const int32_t L = static_cast<int32_t>(nLen * 8 + 7);
+    int32_t d;
+    if (!m_pRoot) {
+        // The first key tests the top bit of its last character; when that
+        // bit is set (or the key is empty) the top bit of its terminator,
+        // so that the link it leaves empty is always its right one.
+        d = (nLen > 0 && !KeyBit(key, L - 8)) ? L - 8 : L;
+    } else {
+        const Node* pOther = pReached ? pReached : pParent;
+        if (!pOther || std::strcmp(key, pOther->pKey) == 0) {
+            Raise(ZMSG_INVALID, ZERR_INVAL);  // the search state did not fit the key
+            return nullptr;
+        }
+        d = FirstDifferentBit(key, pOther->pKey);
+        // The search met an empty link: the key agrees with every key below
+        // the parent up to the parent's bit and is the first on its side;
+        // it gets a node of its own there, testing its terminator's top bit.
+        if (!pReached && d == pParent->nBit)
+            d = L;
     }
-    const char* pOther = pReached ? pReached->pKey : s_EmptyKey;
-    if (std::strcmp(key, pOther) == 0) {
-        Raise(ZMSG_INVALID, ZERR_INVAL);  // the search state did not fit the key
-        return nullptr;
-    }
-    int32_t d = FirstDifferentBit(key, pOther);
 
     Node* t = static_cast<Node*>(std::malloc(sizeof(Node) + nLen + 1));
     if (!t) {
@@ -153,13 +151,16 @@ void* zPTree::InsertAt(const char* key, size_t nLen, Node* pReached, void* value
     t->pValue = value;
     t->nBit = d;
 
-    // The link to replace: the first one on the key's path that is an
-    // upward link or leads to a node testing a bit beyond d.
-    Node* p = &m_Head;
-    Node* x = m_Head.pLeft;
-    while (x->nBit > p->nBit && x->nBit < d) {
-        p = x;
-        x = KeyBit(key, x->nBit) ? x->pRight : x->pLeft;
+    // The link to replace: on the key's path from the root, the first one
+    // that is an upward link, leads nowhere, or leads to a node testing a
+    // bit beyond d.
+    Node** ppLink = &m_pRoot;
+    Node* x = m_pRoot;
+    int32_t nPrevBit = INT32_MIN;
+    while (x && x->nBit > nPrevBit && x->nBit < d) {
+        nPrevBit = x->nBit;
+        ppLink = KeyBit(key, x->nBit) ? &x->pRight : &x->pLeft;
+        x = *ppLink;
     }
     if (KeyBit(key, d)) {
         t->pRight = t;
@@ -168,51 +169,45 @@ void* zPTree::InsertAt(const char* key, size_t nLen, Node* pReached, void* value
         t->pLeft = t;
         t->pRight = x;
     }
-    if (p == &m_Head)
-        m_Head.pLeft = t;
-    else if (KeyBit(key, p->nBit))
-        p->pRight = t;
-    else
-        p->pLeft = t;
+    *ppLink = t;
     ++m_nCount;
     return value;
 }
 
 void zPTree::ForEach(VisitFn visit, void* user) const
 {
-    if (!visit)
+    if (!visit || !m_pRoot)
         return;
-    if (m_bHasEmptyKey)
-        visit(m_Head.pKey, m_Head.pValue, user);
     std::vector<const Node*> stack;
-    const Node* pRoot = m_Head.pLeft;
-    if (pRoot != &m_Head)
-        stack.push_back(pRoot);
+    stack.push_back(m_pRoot);
     while (!stack.empty()) {
         const Node* p = stack.back();
         stack.pop_back();
         visit(p->pKey, p->pValue, user);
-        if (p->pRight->nBit > p->nBit)
+        if (p->pRight && p->pRight->nBit > p->nBit)
             stack.push_back(p->pRight);
-        if (p->pLeft->nBit > p->nBit)
+        if (p->pLeft && p->pLeft->nBit > p->nBit)
             stack.push_back(p->pLeft);
     }
 }
 
 void zPTree::DeleteNodes(Node* pNode)
 {
-    if (!pNode || pNode == &m_Head)
+    if (!pNode)
         return;
-    // Gather the subtree first (a node before its children), then free it
-    // children first.
+    // Gather the subtree as node, right subtree, left subtree; freed in
+    // reverse that is left subtree, right subtree, then the node.
     std::vector<Node*> nodes;
-    nodes.push_back(pNode);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        Node* p = nodes[i];
-        if (p->pLeft->nBit > p->nBit)
-            nodes.push_back(p->pLeft);
-        if (p->pRight->nBit > p->nBit)
-            nodes.push_back(p->pRight);
+    std::vector<Node*> stack;
+    stack.push_back(pNode);
+    while (!stack.empty()) {
+        Node* p = stack.back();
+        stack.pop_back();
+        nodes.push_back(p);
+        if (p->pLeft && p->pLeft->nBit > p->nBit)
+            stack.push_back(p->pLeft);
+        if (p->pRight && p->pRight->nBit > p->nBit)
+            stack.push_back(p->pRight);
     }
     for (size_t i = nodes.size(); i-- > 0;) {
         if (m_nFlags & ZCOLL_OWNS)
@@ -223,13 +218,8 @@ void zPTree::DeleteNodes(Node* pNode)
 
 void zPTree::Clear()
 {
-    DeleteNodes(m_Head.pLeft);
-    if (m_bHasEmptyKey && (m_nFlags & ZCOLL_OWNS))
-        DestroyElement(m_Head.pValue);
-    m_Head.pLeft = &m_Head;
-    m_Head.pRight = &m_Head;
-    m_Head.pValue = nullptr;
-    m_bHasEmptyKey = false;
+    DeleteNodes(m_pRoot);
+    m_pRoot = nullptr;
     m_pParent = nullptr;
     m_pReached = nullptr;
     m_pLookupKey = nullptr;

@@ -8,9 +8,14 @@
 // than its parent's is an upward link, and a search ends on such a link,
 // where the candidate key is compared whole. Keys are compared exactly.
 //
-// The trie hangs below a head node that tests no bit (-1) and stands for
-// the empty key, so every node below it splits two non-empty sides and the
-// empty key needs no node of its own.
+// The first key inserted gets a node that tests bit 8n - 1 of its own key
+// (the top bit of its last character; bit 7 of the terminator for the
+// empty key), with the link on the key's side pointing to itself; later
+// keys test the first bit at which they differ from the key their search
+// reached, placed where the search passed the first node testing a higher
+// bit. A link that leads nowhere is possible only below a key whose tested
+// bit is set; a key that ends its search there is given a node testing a
+// bit of its own terminator, so every key is found again.
 //
 // Lookup leaves a search state that InsertAtLookup consumes: the callers
 // look a key up (to detect duplicates) and then insert it without a second
@@ -57,14 +62,14 @@ public:
     bool LastLookupFailed() const { return m_bLookupFailed; }
 
 private:
-    // Frees the subtree below pNode's downward links, then pNode (not the
-    // head).
+    // Frees the subtree: left subtree, right subtree, then the node.
     void DeleteNodes(Node* pNode);
-    void* InsertAt(const char* key, size_t nLen, Node* pReached, void* value);
+    void* InsertAt(const char* key, size_t nLen, Node* pParent, Node* pReached, void* value);
 
-    Node m_Head;           // tests no bit; holds the empty key when present
-    bool m_bHasEmptyKey;
-    // Search state of the last Lookup.
+    Node* m_pRoot;
+    // Search state of the last Lookup: the last node whose bit was tested
+    // (or the node testing a bit beyond the key) and the node reached (null
+    // when the search met a link that leads nowhere, or the trie is empty).
     Node* m_pParent;
     Node* m_pReached;
     const char* m_pLookupKey;

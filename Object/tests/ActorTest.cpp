@@ -110,6 +110,14 @@ protected:
         delete[] ppModule;
         records.push_back(&m_ActorClass);
         records.push_back(&m_PropClass);
+        // A stand-in talent instance class while the module has none of its own.
+        if (std::none_of(records.begin(), records.end(),
+                         [](const ClassRecord* r) { return std::strcmp(r->m_sName, "CSpellInst") == 0; })) {
+            FillPropertyTable(m_Props[2], s_Defs, 1);
+            FillClassRecord(&m_SpellClass, "CSpellInst", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestProp>,
+                            &DestroyInPlace, nullptr, nullptr, m_Props[2], 1, sizeof(TestProp));
+            records.push_back(&m_SpellClass);
+        }
         ASSERT_EQ(m_Engine.RegisterClasses(records.data(), static_cast<int>(records.size())), 0u);
 
         const std::filesystem::path rez = std::filesystem::path(::testing::TempDir()) / "actor_test_rez";
@@ -190,8 +198,8 @@ protected:
     engine::Engine m_Engine;
     EngineServer* m_pOldEngine = nullptr;
     ActorDialogueHooks m_OldHooks;
-    PropertyEntry m_Props[2][1];
-    ClassRecord m_ActorClass{}, m_PropClass{};
+    PropertyEntry m_Props[3][1];
+    ClassRecord m_ActorClass{}, m_PropClass{}, m_SpellClass{};
 };
 
 // ---------------------------------------------------------------------------
@@ -324,6 +332,22 @@ TEST_F(ActorWorld, AccessoriesFollowTheirNode)
 
     Trigger(pActor, "ADDACCESSORY Hat models/hat.abc skins/hat.dtx");  // four words: nothing
     EXPECT_EQ(pActor->m_Accessories.GetCount(), 0);
+    // Every argument must be given; an empty text is given.
+    struct ArgCase {
+        const char *sName, *sModel, *sSkin, *sNode;
+        bool bAdded;
+    } kArgs[] = {
+        {nullptr, "m.abc", "s.dtx", "Head", false}, {"Cap", nullptr, "s.dtx", "Head", false},
+        {"Cap", "m.abc", nullptr, "Head", false},   {"Cap", "m.abc", "s.dtx", nullptr, false},
+        {"Cap", "m.abc", "", "Head", true},         {"", "m.abc", "s.dtx", "Head", true},
+    };
+    for (const ArgCase& c : kArgs) {
+        EXPECT_EQ(pActor->AddAccessory(c.sName, c.sModel, c.sSkin, c.sNode) != 0, c.bAdded)
+            << (c.sName ? c.sName : "(null)");
+        if (c.sName)
+            pActor->RemoveAccessory(c.sName);
+        EXPECT_EQ(pActor->m_Accessories.GetCount(), 0);
+    }
     EXPECT_EQ(pActor->AddAccessory("Hat", "models/hat.abc", "skins/hat.dtx", "NoSuchNode"), 0u);
     EXPECT_EQ(pActor->m_Accessories.GetCount(), 0);
 
@@ -497,6 +521,49 @@ TEST_F(ActorWorld, MovingOnAFloatingPlatformDisturbsIt)
         m_Engine.RunFrames(1);
         EXPECT_EQ(pFloat->IsMoving(), c.bDisturbed) << c.fSpeed;
         x += 500.0f;
+    }
+}
+
+TEST_F(ActorWorld, LevitationEndsBeyondItsHorizontalRange)
+{
+    StartWorld();
+    TestActor* pActor = SpawnActor("A", {0, 0, 0});
+    const ObjHandle hSelf = pActor->m_hObject;
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    BaseClass* pSpell = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+    ASSERT_NE(pSpell, nullptr);
+    const ObjHandle hSpell = pSpell->m_hObject;
+    const ObjHandle hProp = SpawnProp("NotATalent", {0, 0, 900}, 0);
+
+    struct LevitateCase {
+        const char* sCase;
+        uint8_t bLevitating;
+        ObjHandle hTalent;
+        float fRange;
+        Vector vPos;
+        size_t nEndMessages;  // over two frames
+    } kCases[] = {
+        {"not levitating", 0, hSpell, 50.0f, {300, 0, 0}, 0},
+        {"inside the range", 1, hSpell, 50.0f, {30, 0, 30}, 0},
+        {"exactly at the range", 1, hSpell, 50.0f, {30, 0, 40}, 0},
+        {"high above the start", 1, hSpell, 50.0f, {0, 500, 0}, 0},
+        {"beyond it, every frame", 1, hSpell, 50.0f, {40, 0, 40}, 2},
+        {"beyond it, not a talent", 1, hProp, 50.0f, {40, 0, 40}, 0},
+        {"a negative range is always exceeded", 1, hSpell, -1.0f, {0, 0, 0}, 2},
+    };
+    for (const LevitateCase& c : kCases) {
+        pActor->m_bLevitating = c.bLevitating;
+        pActor->m_Levitation.Link(hSelf, c.hTalent);
+        pActor->m_vLevitateStart = Vector{0, 0, 0};
+        pActor->m_fLevitateRange = c.fRange;
+        m_Engine.PlaceObject(hSelf, c.vPos);
+        ActorMsgs().clear();
+        m_Engine.RunFrames(2);
+        EXPECT_EQ(std::count_if(ActorMsgs().begin(), ActorMsgs().end(),
+                                [](const SelfMsg& m) { return m.nId == OBJMSG_ENDLEVITATE; }),
+                  static_cast<std::ptrdiff_t>(c.nEndMessages))
+            << c.sCase;
     }
 }
 
@@ -710,6 +777,26 @@ TEST_F(ActorSave, AFullRecordRoundTrips)
     EXPECT_FALSE(m_Engine.ConsoleHas("SaveGame load function error"));
 }
 
+TEST_F(ActorSave, GoneTalentsAndGlyphsKeepTheirPlaceGoneAccessoriesDoNot)
+{
+    StartWorld();
+    std::vector<ObjHandle> objs;
+    TestActor* pFull = FullActor(&objs);
+    // objs: 5, 6 affecting talents; 7-9 glyphs; 14 the accessory.
+    for (ObjHandle h : {objs[5], objs[8], objs[14]})
+        m_Engine.DeleteObject(h);
+    m_Engine.RunFrames(1);
+    const std::vector<uint8_t> bytes = Save(pFull);
+
+    TestActor* p = SpawnActor("Copy", {50, 0, 0});
+    ASSERT_EQ(Load(p, bytes), 0u);
+    EXPECT_EQ(Targets(p->m_AffectingSpells), (std::vector<ObjHandle>{0, objs[6]}));
+    EXPECT_EQ(Targets(p->m_Glyphs), (std::vector<ObjHandle>{objs[7], 0, objs[9]}));
+    EXPECT_TRUE(p->m_Accessories.IsEmpty());
+    // Saved again, only the dropped accessory entry is missing.
+    EXPECT_EQ(Save(p).size(), bytes.size() - 4);
+}
+
 TEST_F(ActorSave, TheEnginesSavedGameRestoresTheActorsLinks)
 {
     StartWorld();
@@ -868,6 +955,14 @@ TEST_F(ActorWorld, DialogueSoundsAnnounceAndEnd)
     g_bSubtitles = 0;
     EXPECT_EQ(pActor->PlayDialogue(30000, false, 3.0f), 0);
     EXPECT_FLOAT_EQ(pActor->m_fAdvanceTime, 0.0f);
+    pActor->KillDialogueSound();
+
+    // A line of the speaker "info" does not advance by itself.
+    EXPECT_EQ(pActor->PlayDialogueById(30001, nullptr, false, 0, "INFO", "", nullptr, 0, 4.0f), 1);
+    EXPECT_FLOAT_EQ(pActor->m_fAdvanceTime, 0.0f);
+    pActor->KillDialogueSound();
+    EXPECT_EQ(pActor->PlayDialogueById(30001, nullptr, false, 0, "Bob", "", nullptr, 0, 4.0f), 1);
+    EXPECT_FLOAT_EQ(pActor->m_fAdvanceTime, 4.0f);
     pActor->KillDialogueSound();
 
     // Any other id carries the dialogue flag.

@@ -185,6 +185,9 @@ TEST_F(CommandMgrTest, DelayedAndRepeatedCommandsRunOnTheGameClock) {
     const Case cases[] = {
         {"DELAY 1 (MSG R1 X)", 12, {1.0f}, 0},
         {"DELAY 0 (MSG R1 X)", 4, {0.25f}, 0},
+        // Queued into a later slot while the pass runs: counted down in the
+        // same pass, so it runs in the same frame.
+        {"DELAY 0.25 (DELAY 0 (MSG R1 X))", 4, {0.25f}, 0},
         {"REPEAT 3 3 1 1 (MSG R1 X)", 24, {1.0f, 2.0f, 3.0f}, 0},
         {"REPEAT 0 0 1 1 (MSG R1 X)", 20, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 1},
         {"LOOP 1 1 (MSG R1 X)", 20, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 1},
@@ -294,7 +297,8 @@ TEST_F(CommandMgrTest, CommandRunFromASlotNeverTakesThatSlot) {
     Frame();
     EXPECT_FALSE(m_pCmdMgr->GetPendingCmd(0).InUse());
     EXPECT_EQ(m_pCmdMgr->GetPendingCmd(1).sCommand, "MSG R1 Y");
-    EXPECT_EQ(m_pCmdMgr->GetPendingCmd(1).fDelay, 1.0f);  // waits its full delay
+    // A later slot is counted down in the same pass that queued it.
+    EXPECT_EQ(m_pCmdMgr->GetPendingCmd(1).fDelay, 0.75f);
     // The self-aborted slot is not re-armed or run again.
     Frames(4);
     EXPECT_EQ(TextsOf(m_hR1), std::vector<std::string>{"Y"});

@@ -48,14 +48,17 @@ TEST(SpellParser, ErrorPathsRefuseTheDefinitionWhole) {
         {"effect value of the wrong class", InPhase("BEGIN_EFFECT REPULSE\nRadius=5\nEND_EFFECT\n"), 0,
          "Formatting error in the spelldef file was encountered: line(4), token expected(6), "
          "token found(4)"},
-        {"no END_SPELL", "BEGIN_SPELL \"A\"\nNAME=\"x\"\n", 0,
-         "SpellParser (2):  Unexpected end of input inside a definition."},
-        {"last line without line feed", good + "BEGIN_SPELL \"B\"\nEND_SPELL", 1,
-         "SpellParser (3):  Unexpected end of input inside a definition."},
-        {"ends inside an effect", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_EFFECT BLOCK\ntmStart=1.0\n", 0,
-         "SpellParser (4):  Unexpected end of input inside a definition."},
+        // The end of the input where a key, a phase entry or an effect
+        // parameter is due fails without a message; inside an FX block it
+        // starts a parameter whose "=" is missing.
+        {"no END_SPELL", "BEGIN_SPELL \"A\"\nNAME=\"x\"\n", 0, ""},
+        {"last line without line feed", good + "BEGIN_SPELL \"B\"\nEND_SPELL", 1, ""},
+        {"ends inside a phase", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\n", 0, ""},
+        {"ends inside an effect", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_EFFECT BLOCK\ntmStart=1.0\n", 0, ""},
         {"ends inside an FX block", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_FX \"F\"\nAb=1\n", 0,
-         "SpellParser (4):  Unexpected end of input inside a definition."},
+         "Formatting error in the spelldef file was encountered: line(4), token expected(3), "
+         "token found(1)"},
+        {"ends before an FX value", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_FX \"F\"\nAb=\n", 0, ""},
         {"line longer than the buffer", "BEGIN_SPELL \"A\"\nNAME=\"" + std::string(300, 'n') + "\"\nEND_SPELL\n",
          0, "SpellParser (2):  Bad symbol encountered."},
         {"too many phases",

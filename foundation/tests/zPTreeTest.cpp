@@ -77,17 +77,55 @@ TEST(zPTree, ManyKeysIncludingHighBytesAndEmptyKey)
     EXPECT_EQ(t.Lookup(""), nullptr);
 }
 
-TEST(zPTree, ForEachVisitsNodeBeforeItsSubtrees)
+TEST(zPTree, ForEachFollowsTheTrieShape)
 {
-    std::vector<std::string> order;
-    zPTree t;
-    for (const char* k : {"m", "c", "x", "a"})
-        t.Insert(k, &s_Values[0]);
-    t.ForEach([](const char* key, void*, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(key);
-    }, &order);
-    ASSERT_EQ(order.size(), 4u);
-    EXPECT_EQ(order[0], "m");  // the first key heads the trie
+    // The first key tests the top bit of its last character; each later key
+    // is placed at the first bit where it differs from the key its search
+    // reached. The visit goes node, left subtree, right subtree, so the
+    // order follows from the insertion order.
+    struct Case {
+        std::vector<const char*> inserted;
+        std::vector<std::string> visited;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, {"b", "a"}},
+        {{"m", "c", "x", "a"}, {"x", "c", "a", "m"}},
+        {{"abc", "abcdef"}, {"abc", "abcdef"}},
+        {{"b", "a"}, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> order;
+        zPTree t;
+        for (const char* k : c.inserted)
+            t.Insert(k, &s_Values[0]);
+        t.ForEach([](const char* key, void*, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back(key);
+        }, &order);
+        EXPECT_EQ(order, c.visited) << c.inserted[0];
+    }
+}
+
+TEST(zPTree, KeysWithHighBitsAreFoundAgain)
+{
+    // A key whose search ends on a link that leads nowhere (only possible
+    // below a key whose tested bit is set) still gets a place of its own.
+    const std::vector<std::vector<const char*>> orders = {
+        {"a", "\xE1", "\xE1x", "b"},   // differs from "a" only in the tested bit
+        {"\xE1", "a", "\xE1\xE1", "\xE1" "a"},
+        {"", "\x80", "\xC0\x80", "\x80\x80", "\x80" "a"},
+    };
+    for (const auto& keys : orders) {
+        zPTree t;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ASSERT_EQ(t.Insert(keys[i], &s_Values[i]), &s_Values[i]) << i;
+            for (size_t j = 0; j <= i; ++j)
+                ASSERT_EQ(t.Lookup(keys[j]), &s_Values[j]) << i << " " << j;
+        }
+        int nVisited = 0;
+        t.ForEach([](const char*, void*, void* user) { ++*static_cast<int*>(user); }, &nVisited);
+        EXPECT_EQ(nVisited, static_cast<int>(keys.size()));
+        EXPECT_EQ(t.Lookup("\xE1\xE2"), nullptr);
+    }
 }
 
 TEST(zPTree, InsertAtLookupNeedsAFailedLookup)
