@@ -47,6 +47,8 @@ int32_t RealToCount(float f) {
     return static_cast<int32_t>(f);
 }
 
+// The identifier as the refusal lists it: the delaying commands without an
+// identifier leave it out, which shows as "NULL".
 const char* TextOrNull(const std::string& s) { return s.empty() ? "NULL" : s.c_str(); }
 
 }  // namespace
@@ -283,7 +285,9 @@ bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot) {
         ConsoleLine("  MaxTimes %d", cmd.nMaxTimes);
         ConsoleLine("  MinDelay %.2f", cmd.fMinDelay);
         ConsoleLine("  MaxDelay %.2f", cmd.fMaxDelay);
-        ConsoleLine("  Command %s", TextOrNull(cmd.sCommand));
+        // The command always comes from a word of the statement, so an empty
+        // one is shown empty.
+        ConsoleLine("  Command %s", cmd.sCommand.c_str());
         ConsoleLine("  Id %s", TextOrNull(cmd.sId));
         return false;
     }

@@ -242,7 +242,9 @@ void CServerShell::PreStartWorld(const char* /*sWorld*/) {
     g_PathMgr.Clear();
     if (g_pDialogueWindow != nullptr) g_pDialogueWindow->Disable();
 
-    // The world's gravity comes from the server attributes at every start.
+    // The world's gravity comes from the server attributes at every start and
+    // is applied at once. A missing "Gravity" keeps the value in force (the
+    // reader's own failure value would leave the world nearly weightless).
     g_fGravity = g_ServerButes.GetDouble("General", "Gravity", g_fGravity);
     if (m_pServer != nullptr) m_pServer->SetWorldGravity(Vector{0.0f, static_cast<float>(g_fGravity), 0.0f});
 

@@ -245,13 +245,12 @@ int FindObjectsInBox(const Vector& vBoxMin, const Vector& vBoxMax, const ObjectL
 int FindObjectsInCone(const Vector& vApex, const Vector& vDirection, float fAngle, float fRadius,
                       const ObjectList& candidates, ObjectList* pOut, bool bAll) {
     if (!pOut || !g_pEngine) return 0;
-    // Only what this query adds is filtered; entries the caller had in the
-    // output list before stay.
-    ObjectList::Node* pBefore = pOut->Last();
     if (FindObjectsInSphere(vApex, fRadius, candidates, bAll, pOut) == 0) return pOut->GetCount();
 
+    // Every entry of the output list is held against the cone, those the
+    // caller had in it before included.
     const float fCosHalf = std::cos(fAngle * 0.017453292f * 0.5f);
-    ObjectList::Node* p = pBefore ? pBefore->m_pNext : pOut->First();
+    ObjectList::Node* p = pOut->First();
     while (p) {
         Vector vPos;
         g_pEngine->GetPosition(p->m_Value->m_hObject, &vPos);

@@ -83,7 +83,9 @@ int FindObjectsInCylinder(const Vector& vCentre, float fRadius, float fHalfHeigh
 int FindObjectsInBox(const Vector& vMin, const Vector& vMax, const ObjectList& candidates, ObjectList* pOut,
                      bool bAll);
 // Candidates the sphere around the apex reaches whose position lies within
-// half the angle (degrees) of the unit direction -> the output's count.
+// half the angle (degrees) of the unit direction -> the output's count. When
+// the sphere adds anything, every entry of the output list outside the cone
+// is removed, entries that were there before included.
 int FindObjectsInCone(const Vector& vApex, const Vector& vDirection, float fAngle, float fRadius,
                       const ObjectList& candidates, ObjectList* pOut, bool bAll);
 // The cone from the apex along the object's forward axis.

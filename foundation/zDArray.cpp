@@ -28,16 +28,18 @@ _zvec::_zvec(size_t nElemSize, int nLower, int nUpper, void* pDefault)
       m_nUpper(nUpper),
       m_nElemSize(nElemSize)
 {
+    // The default element comes first: even an array that keeps no data
+    // has one to hand back from a failed access.
+    if (!m_pDefault) {
+        m_pDefault = std::calloc(1, nElemSize ? nElemSize : 1);
+        m_bOwnDefault = m_pDefault != nullptr;
+    }
     if (nUpper < nLower) {
         Raise("Inconsistent bounds", ZERR_INVAL);
         return;
     }
     size_t nBytes = BlockBytes(static_cast<int64_t>(nUpper) - nLower + 1, nElemSize);
     m_pData = nBytes ? static_cast<char*>(std::calloc(1, nBytes)) : nullptr;
-    if (!m_pDefault) {
-        m_pDefault = std::calloc(1, nElemSize ? nElemSize : 1);
-        m_bOwnDefault = m_pDefault != nullptr;
-    }
     if (!m_pData || !m_pDefault)
         Raise("out of memory", ZERR_NOMEM);
 }

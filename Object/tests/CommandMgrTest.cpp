@@ -339,7 +339,7 @@ TEST_F(CommandMgrTest, InvalidDelayedCommandsAreReported) {
     m_Engine.ClearConsoleLines();
     CCommandMgr::ProcessCmd(nullptr, "DELAYID x 1 \"\"", -1);
     EXPECT_TRUE(ConsoleHasLine("CCommandMgr::AddDelayedCmd() ERROR!"));
-    EXPECT_TRUE(ConsoleHasLine("  Command NULL"));
+    EXPECT_TRUE(ConsoleHasLine("  Command "));  // an empty word, not a missing one
     EXPECT_TRUE(ConsoleHasLine("  Id x"));
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 0);
 

@@ -186,6 +186,24 @@ TEST_F(ServerShellTest, FrameCounterSkipsZero) {
     const int nFirst = crt::Rand();
     crt::SeedRandom(123);
     EXPECT_EQ(crt::Rand(), nFirst);
+
+    // Every hook but those at positions 1, 14, 16 and 17 does nothing (or
+    // returns 0) for a null shell.
+    const ServerShellHooks& hooks = pShell->m_Hooks;
+    hooks.m_pfnOnAddClient(nullptr, 1);
+    hooks.m_pfnOnRemoveClient(nullptr, 1);
+    EXPECT_EQ(hooks.m_pfnOnClientEnterWorld(nullptr, 1, nullptr, 0), nullptr);
+    hooks.m_pfnOnClientExitWorld(nullptr, 1);
+    hooks.m_pfnPreStartWorld(nullptr, "shelltest");
+    hooks.m_pfnPostStartWorld(nullptr);
+    hooks.m_pfnOnClientMessage(nullptr, 1, CMSG_START_WORLD, 0);
+    hooks.m_pfnSpareHook1(nullptr, 1, 2, 3);
+    hooks.m_pfnSpareHook2(nullptr, 1, 2);
+    hooks.m_pfnSpareHook3(nullptr, 1, 2);
+    hooks.m_pfnUpdate(nullptr, 0.05f);
+    hooks.m_pfnSpareHook4(nullptr);
+    hooks.m_pfnSeedRandom(nullptr);
+    EXPECT_EQ(pShell->m_nFrame, 7);
 }
 
 TEST_F(ServerShellTest, StartWorldErrors) {
@@ -261,7 +279,12 @@ TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes) {
 
     m_Engine.ClearCaptures();
     const ObjHandle hPlayer = pPlayer->m_hObject;
+    DelayedCmd cmd;
+    cmd.fDelay = 100.0f;
+    cmd.sCommand = "MSG Nobody ON";
+    ASSERT_TRUE(g_pServerShell->GetCommandMgr().AddDelayedCmd(cmd, -1));
     m_Engine.ClientExitWorld(hClient);
+    EXPECT_EQ(g_pServerShell->GetCommandMgr().CountPendingCmds(), 0);  // leaving clears every delayed command
     const auto left = Sent(SMSG_CLIENT_LEFT);
     ASSERT_EQ(left.size(), 1u);
     uint32_t nNumber = 0;
@@ -421,6 +444,29 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId) {
         auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
         EXPECT_EQ(pRecord->m_Chunks.m_pChunkBuffer, nullptr);
     }
+
+    // A carried CMSG_JOIN goes to the handshake like a whole one: a HELLO
+    // request (version, address value, level check) padded past 1022 bytes.
+    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+    ASSERT_NE(pRecord->m_pConnection, nullptr);
+    ASSERT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
+    const std::string sVersion = kServerVersionText;
+    std::vector<uint8_t> hello = {JOINREQ_HELLO, static_cast<uint8_t>(sVersion.size()), 0};
+    hello.insert(hello.end(), sVersion.begin(), sVersion.end());
+    hello.insert(hello.end(), {0x01, 0x00, 0x00, 0x0A, 0, 0, 0, 0});  // address 0x0A000001, check 0
+    hello.resize(1500, 0);
+    m_Engine.ClearCaptures();
+    Received().clear();
+    ASSERT_TRUE(SendLargeMessage(&m_Engine, hClient, CMSG_JOIN, hello.data(), static_cast<uint32_t>(hello.size()), 0));
+    for (const auto& c : Sent(SMSG_LARGE_CHUNK)) {
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, c.m_Data.data(),
+                                          static_cast<uint32_t>(c.m_Data.size())),
+                  0u);
+    }
+    EXPECT_EQ(pRecord->m_nAddress, 0x0A000001);
+    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
+    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_FAILED);
+    EXPECT_TRUE(Received().empty());  // the handshake took it; the player saw nothing
 }
 
 TEST_F(ServerShellTest, DialogueMessagesReachTheWindow) {

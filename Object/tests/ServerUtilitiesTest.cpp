@@ -231,14 +231,18 @@ TEST_F(UtilityWorld, ConeKeepsObjectsWithinHalfItsAngle) {
         const float r = fDeg * 3.14159265f / 180.0f;
         candidates.AddTail(Spawn(Vector{100 * std::sin(r), 0, 100 * std::cos(r)}, Vector{1, 1, 1}));
     }
-    BaseClass* pEarlier = Spawn(Vector{0, 0, -500}, Vector{1, 1, 1});
+    // Entries the caller had in the list are held against the cone too: the
+    // one behind the apex goes, the one ahead stays.
+    BaseClass* pBehind = Spawn(Vector{0, 0, -500}, Vector{1, 1, 1});
+    BaseClass* pAhead = Spawn(Vector{0, 0, 500}, Vector{1, 1, 1});
     ObjectList out;
-    out.AddTail(pEarlier);  // the caller's own entry stays
+    out.AddTail(pBehind);
+    out.AddTail(pAhead);
     const int nCount = FindObjectsInCone(Vector{0, 0, 0}, Vector{0, 0, 1}, 90.0f, 200.0f, candidates, &out, false);
     const std::vector<BaseClass*> items = Items(out);
     ASSERT_EQ(nCount, 4);
     const ObjectList::Node* p = candidates.First();
-    EXPECT_EQ(items, (std::vector<BaseClass*>{pEarlier, p->m_Value, p->m_pNext->m_Value, p->m_pNext->m_pNext->m_Value}));
+    EXPECT_EQ(items, (std::vector<BaseClass*>{pAhead, p->m_Value, p->m_pNext->m_Value, p->m_pNext->m_pNext->m_Value}));
 
     ObjectList none;
     EXPECT_EQ(FindObjectsInCone(Vector{0, 0, 0}, Vector{0, 0, 1}, 90.0f, 20.0f, candidates, &none, false), 0);

@@ -39,6 +39,11 @@ TEST(zErrHandling, ReportCarriesPrefixCodeAndAtMost79MessageChars)
     EXPECT_EQ(ErrorRecorder::Reports()[0].text, "Dynamic Array: Inconsistent bounds");
     EXPECT_EQ(ErrorRecorder::Reports()[0].code, 22);
     EXPECT_EQ(bad.Count(), 0);
+    // An access to the array without data ends on its default element.
+    EXPECT_EQ(bad[4], 0);
+    ASSERT_EQ(ErrorRecorder::Reports().size(), 3u);
+    EXPECT_EQ(ErrorRecorder::Reports()[2].text, "Dynamic Array: Out of memory");
+    ErrorRecorder::Reports().resize(1);
 
     std::string longMessage(200, 'm');
     g_zDArrayErrors.Report(nullptr, longMessage.c_str(), 12);
