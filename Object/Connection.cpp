@@ -689,12 +689,18 @@ void CConnection::OnSetup(MessageHandle hRead) {
     const uint32_t nCount = g_pEngine->ReadWord(hRead);
     char sName[kTalentNameSize];
     for (uint32_t i = 0; i < nCount; ++i) {
+        // Every name the server does not hold (an empty one too) is refused.
         g_pEngine->ReadString(hRead, sName, sizeof(sName));
-        if (sName[0] == '\0') continue;
-        // A deck of n talents takes n of them; -1 is no limit.
+        if (FindSpellDef(sName) == nullptr) {
+            m_RefusedNames.SetAt(sName, 1);
+            continue;
+        }
+        // A talent the client already has stays as it is.
+        if (TableHas(m_pClient->m_GivenTalents, sName)) continue;
+        // A deck of n talents takes n of them, not n + 1; -1 is no limit.
         const bool bRoom = nDeckSize == -1 || m_pClient->m_GivenTalents.GetCount() < nDeckSize;
-        if (FindSpellDef(sName) != nullptr && bRoom) {
-            if (!TableHas(m_pClient->m_GivenTalents, sName)) GivePlayerTalent(m_pClient, sName);
+        if (bRoom) {
+            GivePlayerTalent(m_pClient, sName);
         } else {
             m_RefusedNames.SetAt(sName, 1);
         }

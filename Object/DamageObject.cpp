@@ -39,10 +39,36 @@ uint32_t CDamageObject::OnEngineMessage(uint32_t msgId, void* pData, float fData
         OnTouch(EngineDataToHandle(pData));
         break;
 
+    case ENGMSG_SAVE:
+        CQelBase::OnEngineMessage(msgId, pData, fData);
+        if (pData) Save(EngineDataToHandle(pData));
+        return 0;
+
+    case ENGMSG_LOAD: {
+        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
+        if (pData) Load(EngineDataToHandle(pData));
+        return nResult;
+    }
+
     default:
         break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);
+}
+
+void CDamageObject::Save(MessageHandle hWrite) const {
+    if (!g_pEngine) return;
+    g_pEngine->WriteObject(hWrite, m_hOwnerObject);
+    g_pEngine->WriteFloat(hWrite, m_fDamage);
+}
+
+void CDamageObject::Load(MessageHandle hRead) {
+    if (!g_pEngine) return;
+    m_hOwnerObject = g_pEngine->ReadObject(hRead);
+    // Every object that makes a damage object is a game object; anything
+    // else (or an owner not restored) leaves no owner pointer.
+    m_pOwner = m_hOwnerObject ? dynamic_cast<CQelBase*>(g_pEngine->ObjectOf(m_hOwnerObject)) : nullptr;
+    m_fDamage = g_pEngine->ReadFloat(hRead);
 }
 
 void CDamageObject::OnTouch(ObjHandle hToucher) {

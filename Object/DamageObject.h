@@ -28,6 +28,10 @@ public:
 
 private:
     void OnTouch(ObjHandle hToucher);
+    // Saved after the common object part, without guard words: the owner's
+    // object (0 = none) and the health change.
+    void Save(MessageHandle hWrite) const;
+    void Load(MessageHandle hRead);
 };
 
 DECLARE_CLASS_RECORD(CDamageObject);

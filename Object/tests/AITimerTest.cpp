@@ -1,32 +1,26 @@
 // CAITimer on the game clock and on the system tick, and its stored form.
 #include "AITimer.h"
-#include "BaseClass.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 
-#include <engine/Engine.h>
 #include <runtime/CrtTime.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AITimerTest : public ::testing::Test {
+class AITimerTest : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass)};
-        ASSERT_EQ(m_Engine.RegisterClasses(records, 1), 0u);
-        ASSERT_EQ(m_Engine.LoadWorldText("timertest", "bounds -100 -100 -100 100 100 100\n"), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        EngineWorld::SetUp();
+        RegisterTestClasses({&CLASS_RECORD(BaseClass)});
+        StartWorldText("timertest", "bounds -100 -100 -100 100 100 100\n");
         m_Engine.SetFrameTime(0.25f);  // exact in binary: game times compare exactly
         SetTick(5000);
     }
 
     void TearDown() override {
         crt::SetTimeOverride(false);
-        m_Engine.EndWorld();
-        g_pEngine = m_pOldEngine;
+        EngineWorld::TearDown();
     }
 
     void SetTick(uint32_t nMs) { crt::SetTimeOverride(true, nMs); }
@@ -42,9 +36,6 @@ protected:
         EXPECT_EQ(m_Engine.Utility()->NewMessage(&h, 64), 0u);
         return h;
     }
-
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
 };
 
 TEST_F(AITimerTest, NewTimerIsDoneAtOnce) {

@@ -4,16 +4,12 @@
 // spoken dialogue with the dialogue window and cinematic priority.
 #include "AIRegistry.h"
 #include "Actor.h"
-#include "BaseClass.h"
-#include "ClassRegistry.h"
 #include "DialogueWindow.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "FloatingWorldModel.h"
 #include "ObjectMsgs.h"
 #include "ServerShellImpl.h"
 #include "SpellDefs.h"
-
-#include <engine/Engine.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +18,6 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -64,17 +59,6 @@ public:
     }
 };
 
-template <class T>
-void CreateInPlace(void* pMemory)
-{
-    if (pMemory)
-        ::new (pMemory) T();
-}
-void DestroyInPlace(BaseClass* pObject)
-{
-    DestroyObjectInPlace(pObject);
-}
-
 // A solid box standing in for other objects (talents, players, targets).
 class TestProp : public CQelBase {
 public:
@@ -87,23 +71,19 @@ constexpr char kActorModel[] =
     "node Head 0 50 0\n"
     "node RightHand 20 30 5\n";
 
-class ActorWorld : public ::testing::Test {
+class ActorWorld : public engine_test::EngineWorld {
 protected:
     void SetUp() override
     {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
+        EngineWorld::SetUp();
         ActorMsgs().clear();
         m_OldHooks = g_ActorDialogueHooks;
 
-        static const PropertyDef s_Defs[] = {PropPlaceholder()};
-        FillPropertyTable(m_Props[0], s_Defs, 1);
-        FillPropertyTable(m_Props[1], s_Defs, 1);
-        FillClassRecord(&m_ActorClass, "TestActor", &CLASS_RECORD(CActor), CLASSFLAG_RUNTIMEONLY,
-                        &CreateInPlace<TestActor>, &DestroyInPlace, nullptr, nullptr, m_Props[0], 1,
-                        sizeof(TestActor));
-        FillClassRecord(&m_PropClass, "TestProp", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestProp>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[1], 1, sizeof(TestProp));
+        engine_test::FillNoProperties(m_Props[0]);
+        engine_test::FillNoProperties(m_Props[1]);
+        engine_test::FillTestClass<TestActor>(&m_ActorClass, "TestActor", &CLASS_RECORD(CActor), m_Props[0], 1,
+                                              CLASSFLAG_RUNTIMEONLY);
+        engine_test::FillTestClass<TestProp>(&m_PropClass, "TestProp", &CLASS_RECORD(CQelBase), m_Props[1], 1);
         int nCount = 0;
         ClassRecord** ppModule = BuildClassRecordArray(GetClassListHead(), &nCount);
         std::vector<ClassRecord*> records(ppModule, ppModule + nCount);
@@ -113,12 +93,11 @@ protected:
         // A stand-in talent instance class while the module has none of its own.
         if (std::none_of(records.begin(), records.end(),
                          [](const ClassRecord* r) { return std::strcmp(r->m_sName, "CSpellInst") == 0; })) {
-            FillPropertyTable(m_Props[2], s_Defs, 1);
-            FillClassRecord(&m_SpellClass, "CSpellInst", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestProp>,
-                            &DestroyInPlace, nullptr, nullptr, m_Props[2], 1, sizeof(TestProp));
+            engine_test::FillNoProperties(m_Props[2]);
+            engine_test::FillTestClass<TestProp>(&m_SpellClass, "CSpellInst", &CLASS_RECORD(CQelBase), m_Props[2], 1);
             records.push_back(&m_SpellClass);
         }
-        ASSERT_EQ(m_Engine.RegisterClasses(records.data(), static_cast<int>(records.size())), 0u);
+        RegisterTestClasses(records);
 
         const std::filesystem::path rez = std::filesystem::path(::testing::TempDir()) / "actor_test_rez";
         std::filesystem::create_directories(rez / "models");
@@ -129,18 +108,16 @@ protected:
 
     void TearDown() override
     {
-        m_Engine.EndWorld();
+        EngineWorld::TearDown();
         g_pDialogueWindow = nullptr;
         g_ActorDialogueHooks = m_OldHooks;
-        g_pEngine = m_pOldEngine;
     }
 
     void StartWorld(const char* sGeometry = "")
     {
         std::string sText = "bounds -2000 -2000 -2000 2000 2000 2000\n";
         sText += sGeometry;
-        ASSERT_EQ(m_Engine.LoadWorldText("actortest", sText.c_str()), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        StartWorldText("actortest", sText.c_str());
     }
 
     TestActor* SpawnActor(const char* sName, Vector vPos)
@@ -195,8 +172,6 @@ protected:
         return n;
     }
 
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
     ActorDialogueHooks m_OldHooks;
     PropertyEntry m_Props[3][1];
     ClassRecord m_ActorClass{}, m_PropClass{}, m_SpellClass{};

@@ -1,11 +1,7 @@
 // BaseClass, its aggregates, the creation record and the common property
 // reader, run on the stand-in engine with the module linked in.
-#include "BaseClass.h"
-#include "EngineInterface.h"
-#include "servershell.h"
+#include "EngineTestWorld.h"
 
-#include <engine/Engine.h>
-#include <engine/ModuleLoader.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,17 +40,12 @@ REGISTER_CLASS(PropsProbe, BaseClass, 0, nullptr, nullptr)
 
 namespace {
 
-class CommonReaderTest : public ::testing::Test {
+class CommonReaderTest : public engine_test::ModuleWorld {
 protected:
     void SetUp() override {
-        const engine::ModuleExports exports{&SetInstanceHandle, &ObjectDLLSetup, &GetServerShellVersion,
-                                            &GetServerShellFunctions};
-        engine::ModuleInfo info;
-        std::string sError;
-        ASSERT_EQ(engine::ConnectModule(m_Engine, exports, &info, &sError), 0u) << sError;
+        ModuleWorld::SetUp();
         ASSERT_EQ(g_pEngine, &m_Engine);
     }
-    void TearDown() override { g_pEngine = nullptr; }
 
     // A record as spawning code fills it.
     static CObjectCreateRecord SpawnRecord(int16_t nType, uint32_t dwFlags) {
@@ -71,8 +62,6 @@ protected:
     BaseClass* SpawnProbe(CObjectCreateRecord* pRecord, const char* sProps) {
         return m_Engine.SpawnObjectWithProps(m_Engine.FindClass("PropsProbe"), pRecord, sProps);
     }
-
-    engine::Engine m_Engine;
 };
 
 // ---------------------------------------------------------------------------

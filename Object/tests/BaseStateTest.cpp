@@ -2,9 +2,7 @@
 // fall-back to the parent's map, a class whose base has no map, state
 // changes, filling once, and which ids a saved game may restore.
 #include "BaseState.h"
-#include "EngineInterface.h"
-
-#include <engine/Engine.h>
+#include "EngineTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +147,7 @@ TEST(BaseState, KnownStatesComeFromTheMapsOfTheClassLine) {
 
 TEST(BaseState, SaveAndLoadRefuseAnIdTheClassDoesNotKnow) {
     engine::Engine eng;
-    EngineServer* pOld = g_pEngine;
-    g_pEngine = &eng;
+    const engine_test::EngineScope scope(&eng);
     MessageHandle hMsg = 0;
     ASSERT_EQ(static_cast<EngineServer&>(eng).Utility()->NewMessage(&hMsg, 64), 0u);
 
@@ -173,7 +170,6 @@ TEST(BaseState, SaveAndLoadRefuseAnIdTheClassDoesNotKnow) {
     EXPECT_EQ(StateChild::s_StateMap.Size(), 4);  // nothing grew
 
     eng.ReleaseMessage(hMsg);
-    g_pEngine = pOld;
 }
 
 }  // namespace

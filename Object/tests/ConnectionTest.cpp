@@ -15,6 +15,7 @@
 #include <runtime/CrtTime.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -466,22 +467,90 @@ TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient) {
     EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
 }
 
+// A multiplayer re-entry while the handshake is unfinished.
+TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished) {
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    const struct Case {
+        const char* sWhat;
+        int32_t nState;
+        int nStep;         // the step sent, -1: none
+        uint32_t nReason;  // of JOINSTEP_FAILED
+        int32_t nStateAfter;
+        bool bTimersOn;
+    } cases[] = {
+        {"re-entered: the timers run, nothing is sent", CONNSTATE_REENTERED, -1, 0, CONNSTATE_REENTERED, true},
+        {"new: the timers run, nothing is sent", CONNSTATE_NEW, -1, 0, CONNSTATE_NEW, true},
+        {"failed: fails again", CONNSTATE_FAILED, JOINSTEP_FAILED, JOINFAIL_REENTRY, CONNSTATE_FAILED, false},
+        {"mid-exchange: resync", CONNSTATE_TALENT_SENT, JOINSTEP_RESYNC, 0, CONNSTATE_TALENT_SENT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        pConn->m_nState = c.nState;
+        pConn->m_bKeepAliveActive = 0;
+        pConn->m_bTimeoutActive = 0;
+        m_Engine.ClearCaptures();
+        pConn->Resync();
+        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
+        EXPECT_EQ(pConn->m_bKeepAliveActive != 0 && pConn->m_bTimeoutActive != 0, c.bTimersOn);
+        const auto steps = Sent(SMSG_JOIN);
+        if (c.nStep < 0) {
+            EXPECT_TRUE(steps.empty());
+            continue;
+        }
+        ASSERT_EQ(steps.size(), 1u);
+        ASSERT_FALSE(steps[0].m_Data.empty());
+        EXPECT_EQ(steps[0].m_Data[0], c.nStep);
+        EXPECT_EQ(steps[0].m_dwFlags, kJoinFlagsOrdered);
+        if (c.nReason != 0) {
+            ASSERT_EQ(steps[0].m_Data.size(), 5u);
+            EXPECT_EQ(steps[0].m_Data[1], c.nReason);
+        }
+    }
+}
+
+// SETUP: which names the player gets and which are refused.
 TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds) {
-    static const char kSettings[] = "[Server]\nDeckSize = 1\n";
-    ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", kSettings, sizeof(kSettings) - 1));
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
     CGameClient* pRecord = CGameClient::FindByHandle(h);
-    JoinClient client(m_Engine, h);
-    client.m_bAnswer = false;
-    client.Pump();
-    pConn->m_nState = CONNSTATE_RULES_SENT;
-    client.SendNames(JOINREQ_SETUP, {"HsServerA", "HsShared"}, true);
-    client.Pump();
-    EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), 1);
-    EXPECT_EQ(client.m_Refused, std::vector<std::string>{"HsShared"});
-    EXPECT_EQ(pConn->m_nState, CONNSTATE_SETUP_NAMES_SENT);
+    const struct Case {
+        const char* sWhat;
+        const char* sSettings;
+        std::vector<std::string> names;
+        int nGiven;
+        std::vector<std::string> refused;
+        int32_t nStateAfter;
+    } cases[] = {
+        {"a deck of one takes one", "[Server]\nDeckSize = 1\n", {"HsServerA", "HsShared"}, 1, {"HsShared"},
+         CONNSTATE_SETUP_NAMES_SENT},
+        {"a name given twice is not refused at a full deck", "[Server]\nDeckSize = 1\n", {"HsServerA", "HsServerA"}, 1,
+         {}, CONNSTATE_TABLE_SENT},
+        {"no limit", "[Server]\n", {"HsServerA", "HsShared"}, 2, {}, CONNSTATE_TABLE_SENT},
+        {"an unknown and an empty name are refused", "[Server]\n", {"HsServerA", "HsNobody", ""}, 1, {"HsNobody", ""},
+         CONNSTATE_SETUP_NAMES_SENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", c.sSettings, std::strlen(c.sSettings)));
+        pRecord->m_GivenTalents.RemoveAll();
+        JoinClient client(m_Engine, h);
+        client.m_bAnswer = false;
+        client.Pump();
+        client.m_Refused.clear();
+        pConn->m_nState = CONNSTATE_RULES_SENT;
+        client.SendNames(JOINREQ_SETUP, c.names, true);
+        client.Pump();
+        EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), c.nGiven);
+        std::vector<std::string> refused = client.m_Refused;
+        std::sort(refused.begin(), refused.end());
+        std::vector<std::string> expected = c.refused;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(refused, expected);
+        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
+    }
     g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 

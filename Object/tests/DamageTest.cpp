@@ -867,12 +867,106 @@ TEST_F(DamageWorld, DamageObjectHitsTheFirstActorOtherThanItsOwnerOnce) {
     // An owner removed before its damage object leaves nothing dangling.
     CObjectCreateRecord rec2;
     ClearCreateRecord(&rec2);
+    rec2.m_vPos = {500.0f, 0.0f, 0.0f};  // away from the actors, whose boxes it would touch in the frame
     auto* pFist2 = static_cast<CDamageObject*>(m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec2));
     pFist2->Setup(static_cast<CQelBase*>(m_Engine.ObjectOf(hA)), -2.0f);
     m_Engine.DeleteObject(hA);
     m_Engine.RunFrame();
     m_Engine.SendEngineMessage(pFist2->m_hObject, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hB), 0.0f);
     EXPECT_EQ(DamageOf(hB).GetHealth(), 98.0f);
+}
+
+
+// Through the engine's own touches: the owner, a prop and two actors all
+// touch the fist in the same frame; only one actor is hit, once.
+TEST_F(DamageWorld, DamageObjectThroughRealTouchesHitsOneActorOnce) {
+    const ObjHandle hOwner = Spawn("CActor", "Owner", Vector{-20, 0, 0});
+    const ObjHandle hProp = Spawn("TestDamaged", "Prop", Vector{0, 20, 0});
+    const ObjHandle hA = Spawn("CActor", "A", Vector{20, 0, 0});
+    const ObjHandle hB = Spawn("CActor", "B", Vector{0, 0, 20});
+    for (ObjHandle h : {hOwner, hProp, hA, hB}) DamageOf(h).SetHealth(100, 0, true);
+
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    auto* pFist = static_cast<CDamageObject*>(m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
+    ASSERT_NE(pFist, nullptr);
+    pFist->Setup(static_cast<CQelBase*>(m_Engine.ObjectOf(hOwner)), -8.0f);
+
+    m_Engine.RunFrames(3);
+
+    EXPECT_EQ(DamageOf(hOwner).GetHealth(), 100.0f);
+    EXPECT_EQ(DamageOf(hProp).GetHealth(), 100.0f);
+    EXPECT_EQ(DamageOf(hA).GetHealth() + DamageOf(hB).GetHealth(), 192.0f) << "one actor hit, once";
+    EXPECT_EQ(CountReceived(hA, OBJMSG_ALTERHEALTH) + CountReceived(hB, OBJMSG_ALTERHEALTH), 1);
+    EXPECT_FALSE(m_Engine.GetObjFlags(pFist->m_hObject) & OBJFLAG_TOUCHNOTIFY);
+}
+
+// A saved game keeps the damage object's owner and health change: restored,
+// it still spares its owner and hits the other actor with the saved amount.
+TEST_F(DamageWorld, DamageObjectSurvivesASavedGame) {
+    const ObjHandle hOwner = Spawn("CActor", "Owner", Vector{-20, 0, 0});
+    const ObjHandle hA = Spawn("CActor", "A", Vector{300, 0, 0});
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    CopyRecordText(rec.m_sName, "Fist");
+    auto* pFist = static_cast<CDamageObject*>(m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
+    ASSERT_NE(pFist, nullptr);
+    pFist->Setup(static_cast<CQelBase*>(m_Engine.ObjectOf(hOwner)), -6.5f);
+
+    // Its own fields follow the common object part: owner object, float change.
+    MessageHandle hMsg = 0;
+    ASSERT_EQ(m_Engine.Utility()->NewMessage(&hMsg, 4096), 0u);
+    pFist->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(hMsg), 0.0f);
+    std::vector<uint8_t> bytes(m_Engine.GetMessageLength(hMsg));
+    m_Engine.ResetReadPos(hMsg);
+    m_Engine.ReadData(hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    m_Engine.ReleaseMessage(hMsg);
+    ASSERT_GE(bytes.size(), 8u);
+    Reader tail{bytes, bytes.size() - 8};
+    EXPECT_EQ(tail.U(4), hOwner);
+    EXPECT_EQ(tail.F(), -6.5f);
+
+    m_Engine.RunFrame();
+    m_Engine.SetDiskFolder(::testing::TempDir());
+    CEngineStream* pOut = nullptr;
+    ASSERT_EQ(m_Engine.Utility()->OpenDiskFile("damage_object_test.sav", "wb", &pOut), 0u);
+    const ObjListHandle hList = m_Engine.NewObjectList();
+    for (ObjHandle h : {hA, pFist->m_hObject, hOwner}) m_Engine.AppendToObjectList(hList, h);
+    ASSERT_EQ(m_Engine.WriteObjectsToStream(pOut, hList, nullptr, 1), 0u);
+    m_Engine.FreeObjectList(hList);
+    pOut->Release();
+
+    m_Engine.EndWorld();
+    ASSERT_EQ(m_Engine.LoadWorldText("damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n", LOADLEVEL_NOOBJECTS),
+              0u);
+    CEngineStream* pIn = nullptr;
+    ASSERT_EQ(m_Engine.Utility()->OpenDiskFile("damage_object_test.sav", "rb", &pIn), 0u);
+    ASSERT_EQ(m_Engine.ReadObjectsFromStream(pIn, nullptr, 1), 0u);
+    pIn->Release();
+
+    auto named = [&](const char* sName) {
+        const ObjListHandle h = m_Engine.ListObjectsNamed(sName);
+        const ObjHandle hObject = m_Engine.GetObjectListCount(h) ? m_Engine.GetObjectListItem(h, 0) : 0;
+        m_Engine.FreeObjectList(h);
+        return hObject;
+    };
+    auto* pRestored = static_cast<CDamageObject*>(m_Engine.ObjectOf(named("Fist")));
+    ASSERT_NE(pRestored, nullptr);
+    const ObjHandle hNewOwner = named("Owner"), hNewA = named("A");
+    EXPECT_EQ(pRestored->m_pOwner, m_Engine.ObjectOf(hNewOwner));
+    EXPECT_EQ(pRestored->m_fDamage, -6.5f);
+
+    // The fist meets its owner and then the actor.
+    Received().clear();
+    m_Engine.RunFrame();
+    m_Engine.PlaceObject(hNewA, Vector{20, 0, 0});
+    m_Engine.RunFrame();
+    EXPECT_EQ(CountReceived(hNewOwner, OBJMSG_ALTERHEALTH), 0);
+    ASSERT_EQ(CountReceived(hNewA, OBJMSG_ALTERHEALTH), 1);
+    for (const ObjMsg& m : Received())
+        if (m.hTarget == hNewA && m.nId == OBJMSG_ALTERHEALTH) {
+            EXPECT_EQ(Reader{m.payload}.F(), -6.5f);
+        }
 }
 
 }  // namespace

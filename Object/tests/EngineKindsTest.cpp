@@ -1,16 +1,12 @@
 // The engine's standard object kinds, made from a small world file and by
 // code on the stand-in engine with the module linked in.
-#include "BaseClass.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "Light.h"
 #include "Sky.h"
 #include "Sound.h"
 #include "Sprite.h"
 #include "WorldModel.h"
-#include "servershell.h"
 
-#include <engine/Engine.h>
-#include <engine/ModuleLoader.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,20 +59,10 @@ const char kWorld[] =
     "object StartPoint\nName Start1\nend\n"
     "object Light\nName Lamp1\nLightRadius 200\nend\n";
 
-class EngineKindsTest : public ::testing::Test {
+class EngineKindsTest : public engine_test::ModuleWorld {
 protected:
-    void SetUp() override {
-        const engine::ModuleExports exports{&SetInstanceHandle, &ObjectDLLSetup, &GetServerShellVersion,
-                                            &GetServerShellFunctions};
-        engine::ModuleInfo info;
-        std::string sError;
-        ASSERT_EQ(engine::ConnectModule(m_Engine, exports, &info, &sError), 0u) << sError;
-    }
-    void TearDown() override { g_pEngine = nullptr; }
-
     void LoadWorld() {
-        ASSERT_EQ(m_Engine.LoadWorldText("kinds", kWorld), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        ASSERT_NO_FATAL_FAILURE(StartWorldText("kinds", kWorld));
         m_Engine.RunFrames(3);
     }
 
@@ -99,8 +85,6 @@ protected:
         const ClassHandle hClass = m_Engine.FindClass(sClass);
         return sProps ? m_Engine.SpawnObjectWithProps(hClass, &record, sProps) : m_Engine.SpawnObject(hClass, &record);
     }
-
-    engine::Engine m_Engine;
 };
 
 TEST_F(EngineKindsTest, WorldFileObjectsGetTheirKinds) {

@@ -1,9 +1,7 @@
 // Large messages: zlib one-shot buffers, sending in chunks at the edges of
 // the plain and chunked forms, reassembly, and every chunk a receiver refuses.
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "LargeMsg.h"
-
-#include <engine/Engine.h>
 
 #include <gtest/gtest.h>
 
@@ -46,15 +44,11 @@ std::vector<uint8_t> PayloadCompressingTo(uint32_t nCompressed, size_t nTotal) {
     return {};
 }
 
-class LargeMsgTest : public ::testing::Test {
+class LargeMsgTest : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
-    }
     void TearDown() override {
         m_State.Reset();
-        g_pEngine = m_pOldEngine;
+        EngineWorld::TearDown();
     }
 
     EngineServer& Server() { return m_Engine; }
@@ -105,8 +99,6 @@ protected:
         EXPECT_EQ(m_State.m_nChunkReceived, 0u);
     }
 
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
     LargeChunkState m_State;
     uint8_t m_nId = 0;
     std::vector<uint8_t> m_Plain;

@@ -2,14 +2,10 @@
 // the box that turns with the object and its rollback when the engine
 // refuses it, speeds on flat ground, walkable and steep slopes and in the
 // air, and the saved form.
-#include "BaseClass.h"
-#include "ClassRegistry.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "Motion.h"
 #include "QelBase.h"
 #include "SharedUtils.h"
-
-#include <engine/Engine.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +14,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
 namespace {
@@ -33,13 +28,6 @@ public:
     }
     CMotion m_Motion;
 };
-
-void CreateMover(void* pMemory) {
-    if (pMemory) ::new (pMemory) TestMover();
-}
-void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
-
-const PropertyDef kNoProps[] = {PropPlaceholder()};
 
 // A floor for x < -100; a 45-degree ramp falling towards +z for x in
 // 100..300; a 20-degree ramp for x in 400..600; a wall at x 15..30 (z 1000..1200).
@@ -63,28 +51,23 @@ float Length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v
         EXPECT_NEAR(vv_.z, (ez), 1e-3f);        \
     } while (0)
 
-class MotionWorld : public ::testing::Test {
+class MotionWorld : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
+        EngineWorld::SetUp();
         m_Folder = std::filesystem::temp_directory_path() / ("motiontest_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
         std::ofstream(m_Folder / "mover.mdl") << kModel;
         m_Engine.AddResourceFolder(m_Folder.string());
 
-        FillPropertyTable(m_Props, kNoProps, 1);
-        FillClassRecord(&m_Mover, "TestMover", &CLASS_RECORD(CQelBase), 0, &CreateMover, &DestroyInPlace, nullptr,
-                        nullptr, m_Props, 1, sizeof(TestMover));
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Mover};
-        ASSERT_EQ(m_Engine.RegisterClasses(records, 3), 0u);
-        ASSERT_EQ(m_Engine.LoadWorldText("motiontest", kWorld), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        engine_test::FillNoProperties(m_Props);
+        engine_test::FillTestClass<TestMover>(&m_Mover, "TestMover", &CLASS_RECORD(CQelBase), m_Props, 1);
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Mover});
+        StartWorldText("motiontest", kWorld);
     }
 
     void TearDown() override {
-        m_Engine.EndWorld();
-        g_pEngine = m_pOldEngine;
+        EngineWorld::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(m_Folder, ec);
     }
@@ -117,8 +100,6 @@ protected:
         return v;
     }
 
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
     std::filesystem::path m_Folder;
     PropertyEntry m_Props[1];
     ClassRecord m_Mover{};

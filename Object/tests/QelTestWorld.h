@@ -6,21 +6,16 @@
 //     TestQelModel    a model object (engine object type 1)
 //     TestQelPlain    a plain object (type 0)
 //     TestQelStates   a plain object with a state map of four states
-#include "BaseClass.h"
-#include "ClassRegistry.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "ObjectMsgs.h"
 #include "QelBase.h"
 
-#include <engine/Engine.h>
-
-#include <gtest/gtest.h>
-
-#include <new>
 #include <string>
 #include <vector>
 
 namespace qel_test {
+
+using engine_test::FillTestClass;
 
 struct EngineMsg {
     ObjHandle hObject;
@@ -64,12 +59,6 @@ public:
     void Run1() { HookLog().push_back("Run1"); }
 };
 
-template <class T>
-void CreateInPlace(void* pMemory) {
-    if (pMemory) ::new (pMemory) T();
-}
-inline void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
-
 struct TestClasses {
     PropertyEntry m_Props[3][2];
     ClassRecord m_Model{}, m_Plain{}, m_States{};
@@ -77,34 +66,27 @@ struct TestClasses {
     TestClasses() {
         static const PropertyDef s_Defs[] = {PropPlaceholder(), PropBool("Hidden", false)};
         for (auto& table : m_Props) FillPropertyTable(table, s_Defs, 2);
-        FillClassRecord(&m_Model, "TestQelModel", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestQelModel>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[0], 2, sizeof(TestQelModel));
-        FillClassRecord(&m_Plain, "TestQelPlain", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestQelPlain>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[1], 2, sizeof(TestQelPlain));
-        FillClassRecord(&m_States, "TestQelStates", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestQelStates>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[2], 2, sizeof(TestQelStates));
+        FillTestClass<TestQelModel>(&m_Model, "TestQelModel", &CLASS_RECORD(CQelBase), m_Props[0], 2);
+        FillTestClass<TestQelPlain>(&m_Plain, "TestQelPlain", &CLASS_RECORD(CQelBase), m_Props[1], 2);
+        FillTestClass<TestQelStates>(&m_States, "TestQelStates", &CLASS_RECORD(CQelBase), m_Props[2], 2);
     }
 };
 
-class QelWorld : public ::testing::Test {
+class QelWorld : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
+        EngineWorld::SetUp();
         g_pShellFrame = &m_nFrame;
         EngineLog().clear();
         HookLog().clear();
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Classes.m_Model,
-                                  &m_Classes.m_Plain, &m_Classes.m_States};
-        ASSERT_EQ(m_Engine.RegisterClasses(records, static_cast<int>(std::size(records))), 0u);
-        ASSERT_EQ(m_Engine.LoadWorldText("qeltest", "bounds -1000 -1000 -1000 1000 1000 1000\n"), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Classes.m_Model,
+                             &m_Classes.m_Plain, &m_Classes.m_States});
+        StartWorldText("qeltest", "bounds -1000 -1000 -1000 1000 1000 1000\n");
     }
 
     void TearDown() override {
-        m_Engine.EndWorld();
+        EngineWorld::TearDown();
         g_pShellFrame = nullptr;
-        g_pEngine = m_pOldEngine;
     }
 
     ObjHandle Spawn(const char* sClass, const char* sName, const char* sProps = nullptr,
@@ -147,9 +129,7 @@ protected:
         return n;
     }
 
-    EngineServer* m_pOldEngine = nullptr;
     int32_t m_nFrame = 1;
-    engine::Engine m_Engine;
     TestClasses m_Classes;
 };
 

@@ -1,13 +1,10 @@
 // Object queries, sounds, client effects and spawning on the in-process
 // engine. The queries are checked against a brute-force pass over a small
 // world of boxes.
-#include "BaseClass.h"
-#include "ClassRegistry.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "ServerShellImpl.h"
 #include "ServerUtilities.h"
 
-#include <engine/Engine.h>
 #include <runtime/CrtRandom.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -24,37 +20,20 @@ namespace {
 class CProbe : public BaseClass {};
 class CProbeKind : public CProbe {};
 
-template <class T>
-void CreateProbe(void* pMemory) {
-    if (pMemory) ::new (pMemory) T();
-}
-void DestroyProbe(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
-
 // The engine with two probe classes (CProbeKind derives from CProbe), an
 // empty level running, and the module's engine pointer on it.
-class UtilityWorld : public ::testing::Test {
+class UtilityWorld : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        static const PropertyDef s_Defs[] = {PropPlaceholder()};
-        FillPropertyTable(m_Props[0], s_Defs, 1);
-        FillPropertyTable(m_Props[1], s_Defs, 1);
-        FillClassRecord(&m_ProbeRecord, "CProbe", &CLASS_RECORD(BaseClass), 0, &CreateProbe<CProbe>, &DestroyProbe,
-                        nullptr, nullptr, m_Props[0], 1, sizeof(CProbe));
-        FillClassRecord(&m_KindRecord, "CProbeKind", &m_ProbeRecord, 0, &CreateProbe<CProbeKind>, &DestroyProbe,
-                        nullptr, nullptr, m_Props[1], 1, sizeof(CProbeKind));
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &m_ProbeRecord, &m_KindRecord};
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
-        ASSERT_EQ(m_Engine.RegisterClasses(records, 3), 0u);
-        ASSERT_EQ(m_Engine.LoadWorldText("utiltest",
-                                          "bounds -5000 -5000 -5000 5000 5000 5000\n"
-                                          "box -1000 -110 -1000 1000 -100 1000\n"), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
-    }
-
-    void TearDown() override {
-        m_Engine.EndWorld();
-        g_pEngine = m_pOldEngine;
+        engine_test::FillNoProperties(m_Props[0]);
+        engine_test::FillNoProperties(m_Props[1]);
+        engine_test::FillTestClass<CProbe>(&m_ProbeRecord, "CProbe", &CLASS_RECORD(BaseClass), m_Props[0], 1);
+        engine_test::FillTestClass<CProbeKind>(&m_KindRecord, "CProbeKind", &m_ProbeRecord, m_Props[1], 1);
+        EngineWorld::SetUp();
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &m_ProbeRecord, &m_KindRecord});
+        StartWorldText("utiltest",
+                       "bounds -5000 -5000 -5000 5000 5000 5000\n"
+                       "box -1000 -110 -1000 1000 -100 1000\n");
     }
 
     BaseClass* Spawn(const Vector& vPos, const Vector& vExtents, bool bSolid = true, const char* sName = "",
@@ -76,8 +55,6 @@ protected:
         return items;
     }
 
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
     PropertyEntry m_Props[2][1];
     ClassRecord m_ProbeRecord{}, m_KindRecord{};
 };

@@ -1,19 +1,14 @@
 // Waveforms, console-variable reads, character ids, inherited attribute
 // reads, box arithmetic and the model-animation routine.
-#include "BaseClass.h"
-#include "ClassRegistry.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "SharedUtils.h"
 
 #include <ButeMgr.h>
-
-#include <engine/Engine.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -155,30 +150,15 @@ TEST(BoxTest, CornersComeInTheirFixedOrder) {
 
 class CAnimProbe : public BaseClass {};
 
-void CreateAnimProbe(void* pMemory) {
-    if (pMemory) ::new (pMemory) CAnimProbe();
-}
-void DestroyAnimProbe(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
-
-class EngineUtilities : public ::testing::Test {
+class EngineUtilities : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        static const PropertyDef s_Defs[] = {PropPlaceholder()};
-        FillPropertyTable(m_Props, s_Defs, 1);
-        FillClassRecord(&m_Record, "CAnimProbe", &CLASS_RECORD(BaseClass), 0, &CreateAnimProbe, &DestroyAnimProbe,
-                        nullptr, nullptr, m_Props, 1, sizeof(CAnimProbe));
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &m_Record};
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
-        ASSERT_EQ(m_Engine.RegisterClasses(records, 2), 0u);
+        engine_test::FillNoProperties(m_Props);
+        engine_test::FillTestClass<CAnimProbe>(&m_Record, "CAnimProbe", &CLASS_RECORD(BaseClass), m_Props, 1);
+        EngineWorld::SetUp();
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &m_Record});
         m_Engine.AddResourceFolder(OBJECT_TEST_DATA);
-        ASSERT_EQ(m_Engine.LoadWorldText("utiltest", "bounds -5000 -5000 -5000 5000 5000 5000\n"), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
-    }
-
-    void TearDown() override {
-        m_Engine.EndWorld();
-        g_pEngine = m_pOldEngine;
+        StartWorldText("utiltest", "bounds -5000 -5000 -5000 5000 5000 5000\n");
     }
 
     ObjHandle SpawnModel() {
@@ -196,8 +176,6 @@ protected:
         return v;
     }
 
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
     PropertyEntry m_Props[1];
     ClassRecord m_Record{};
 };

@@ -3,19 +3,14 @@
 // files in a temporary folder, the test keys of tests/data/ServerKeys.txt,
 // the in-process engine with the shell's classes, a stand-in "CPlayer" and
 // a target class that log the object messages they receive.
-#include "BaseClass.h"
-#include "ClassRegistry.h"
 #include "DeploySettings.h"
 #include "DialogueWindow.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "GameClient.h"
 #include "QelBase.h"
 #include "ServerShellImpl.h"
 
 #include <Blowfish.h>
-#include <engine/Engine.h>
-
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -83,23 +78,15 @@ public:
     }
 };
 
-template <class T>
-void CreateInPlace(void* pMemory) {
-    if (pMemory) ::new (pMemory) T();
-}
-inline void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
-
 struct TestClasses {
     PropertyEntry m_Props[2][1];
     ClassRecord m_Player{}, m_Target{};
 
     TestClasses() {
-        static const PropertyDef s_Defs[] = {PropPlaceholder()};
-        for (auto& table : m_Props) FillPropertyTable(table, s_Defs, 1);
-        FillClassRecord(&m_Player, "CPlayer", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<LoggingObject>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[0], 1, sizeof(LoggingObject));
-        FillClassRecord(&m_Target, "ShellTestTarget", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<LoggingObject>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[1], 1, sizeof(LoggingObject));
+        for (auto& table : m_Props) engine_test::FillNoProperties(table);
+        engine_test::FillTestClass<LoggingObject>(&m_Player, "CPlayer", &CLASS_RECORD(CQelBase), m_Props[0], 1);
+        engine_test::FillTestClass<LoggingObject>(&m_Target, "ShellTestTarget", &CLASS_RECORD(CQelBase), m_Props[1],
+                                                  1);
     }
 };
 
@@ -114,7 +101,7 @@ inline const char kServerButesText[] =
 inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
 inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\nbox -1000 -10 -1000 1000 0 1000\n";
 
-class ShellWorld : public ::testing::Test {
+class ShellWorld : public engine_test::EngineWorld {
 protected:
     // deploy/ServerButes.enc, deploy/AIButes.enc, deploy/run/shelltest.dat;
     // the tests run in deploy/run so that "..\X" finds deploy/X.
@@ -144,21 +131,18 @@ protected:
         WriteDeployment(true);
         m_OldDir = std::filesystem::current_path();
         std::filesystem::current_path(DeployDir() / "run");
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
+        EngineWorld::SetUp();
         Received().clear();
         g_fGravity = -5000.0;  // the module's value before any world start
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CDialogueWindow),
-                                  &m_Classes.m_Player, &m_Classes.m_Target};
-        ASSERT_EQ(m_Engine.RegisterClasses(records, static_cast<int>(std::size(records))), 0u);
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CDialogueWindow),
+                             &m_Classes.m_Player, &m_Classes.m_Target});
         m_Engine.AddResourceFolder((DeployDir() / "run").string());
     }
 
     void TearDown() override {
         DeleteShell();
-        m_Engine.EndWorld();
+        EngineWorld::TearDown();
         std::filesystem::current_path(m_OldDir);
-        g_pEngine = m_pOldEngine;
     }
 
     // Creates the shell with a start data block whose first int is nGameType.
@@ -196,8 +180,6 @@ protected:
         return std::string(reinterpret_cast<const char*>(data.data() + nOffset + 2), nLength);
     }
 
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
     TestClasses m_Classes;
     CServerShell* m_pShell = nullptr;
     std::filesystem::path m_OldDir;

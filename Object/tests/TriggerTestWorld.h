@@ -7,24 +7,21 @@
 //     TestDerived         a TestReceiver subclass; the text "SPAWNONE" makes
 //                         it spawn one more TestDerived
 //     TestOther           a TestReceiver of an unrelated line of classes
-#include "BaseClass.h"
-#include "ClassRegistry.h"
 #include "CommandMgr.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "ObjectMsgs.h"
 
-#include <engine/Engine.h>
 #include <runtime/CrtRandom.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace trigger_test {
+
+using engine_test::FillNoProperties;
+using engine_test::FillTestClass;
 
 struct Received {
     ObjHandle hSender;
@@ -60,43 +57,31 @@ public:
 
 class TestOther : public TestReceiver {};
 
-template <class T>
-void CreateInPlace(void* pMemory) {
-    if (pMemory) ::new (pMemory) T();
-}
-
-inline void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
-
 // Class records of the test classes (not linked into the module's class list).
 struct TestClasses {
     PropertyEntry m_Props[3][1];
     ClassRecord m_Receiver{}, m_Derived{}, m_Other{};
 
     TestClasses() {
-        static const PropertyDef s_Defs[] = {PropPlaceholder()};
-        for (auto& table : m_Props) FillPropertyTable(table, s_Defs, 1);
-        FillClassRecord(&m_Receiver, "TestReceiver", &CLASS_RECORD(BaseClass), 0, &CreateInPlace<TestReceiver>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[0], 1, sizeof(TestReceiver));
-        FillClassRecord(&m_Derived, "TestDerived", &m_Receiver, 0, &CreateInPlace<TestDerived>, &DestroyInPlace,
-                        nullptr, nullptr, m_Props[1], 1, sizeof(TestDerived));
-        FillClassRecord(&m_Other, "TestOther", &CLASS_RECORD(BaseClass), 0, &CreateInPlace<TestOther>,
-                        &DestroyInPlace, nullptr, nullptr, m_Props[2], 1, sizeof(TestOther));
+        for (auto& table : m_Props) FillNoProperties(table);
+        FillTestClass<TestReceiver>(&m_Receiver, "TestReceiver", &CLASS_RECORD(BaseClass), m_Props[0], 1);
+        FillTestClass<TestDerived>(&m_Derived, "TestDerived", &m_Receiver, m_Props[1], 1);
+        FillTestClass<TestOther>(&m_Other, "TestOther", &CLASS_RECORD(BaseClass), m_Props[2], 1);
     }
 };
 
 // The engine with the test classes (and any further module classes), the
 // module's engine pointer pointed at it, the generator seeded with 123 and
 // a command manager.
-class TriggerWorld : public ::testing::Test {
+class TriggerWorld : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
+        EngineWorld::SetUp();
         Log().clear();
         std::vector<ClassRecord*> records = {&CLASS_RECORD(BaseClass), &m_Classes.m_Receiver,
                                              &m_Classes.m_Derived, &m_Classes.m_Other};
         for (ClassRecord* pRecord : ExtraClasses()) records.push_back(pRecord);
-        ASSERT_EQ(m_Engine.RegisterClasses(records.data(), static_cast<int>(records.size())), 0u);
+        RegisterTestClasses(records);
         ASSERT_TRUE(LoadWorld(""));
         m_Engine.SetFrameTime(0.25f);
         crt::SeedRandom(123);
@@ -105,8 +90,7 @@ protected:
 
     void TearDown() override {
         m_pCmdMgr.reset();
-        m_Engine.EndWorld();
-        g_pEngine = m_pOldEngine;
+        EngineWorld::TearDown();
     }
 
     virtual std::vector<ClassRecord*> ExtraClasses() { return {}; }
@@ -161,8 +145,6 @@ protected:
         return false;
     }
 
-    EngineServer* m_pOldEngine = nullptr;
-    engine::Engine m_Engine;
     TestClasses m_Classes;
     std::unique_ptr<CCommandMgr> m_pCmdMgr;
 };

@@ -1,34 +1,23 @@
 // What other classes already ask of the floating and two-way world models:
 // a disturbance starts one dip at a time, and a halted two-way model goes
 // back to its start, stops hurting, stops noticing touches and falls silent.
-#include "BaseClass.h"
-#include "ClassRegistry.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "FloatingWorldModel.h"
 #include "QelBase.h"
 #include "ServerUtilities.h"
 #include "TwoWayWorldModel.h"
 
-#include <engine/Engine.h>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-class WorldModelServices : public ::testing::Test {
+class WorldModelServices : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CFloatingWorldModel),
-                                  &CLASS_RECORD(CTwoWayWorldModel)};
-        ASSERT_EQ(m_Engine.RegisterClasses(records, 4), 0u);
-        ASSERT_EQ(m_Engine.LoadWorldText("wmtest", "bounds -1000 -1000 -1000 1000 1000 1000\n"), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
-    }
-    void TearDown() override {
-        m_Engine.EndWorld();
-        g_pEngine = m_pOldEngine;
+        EngineWorld::SetUp();
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CFloatingWorldModel),
+                             &CLASS_RECORD(CTwoWayWorldModel)});
+        StartWorldText("wmtest", "bounds -1000 -1000 -1000 1000 1000 1000\n");
     }
     template <class T>
     T* Spawn(const char* sClass, Vector vPos, uint32_t dwFlags) {
@@ -38,9 +27,6 @@ protected:
         rec.m_dwFlags = dwFlags;
         return static_cast<T*>(m_Engine.SpawnObject(m_Engine.FindClass(sClass), &rec));
     }
-
-    engine::Engine m_Engine;
-    EngineServer* m_pOldEngine = nullptr;
 };
 
 TEST_F(WorldModelServices, ADisturbanceStartsOneDipAtATime) {

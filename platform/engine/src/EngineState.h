@@ -70,6 +70,7 @@ struct ObjectEntry {
     // Motion.
     Vector m_vVelocity;
     Vector m_vAccel;
+    Vector m_vContainerAccel;  // what the containers added to m_vAccel at their last pass (FrameMotion)
     float m_fMotionValue = 0.0f;
     uint32_t m_nCollisionFlags = 0;
 
@@ -279,7 +280,38 @@ struct Engine::State {
     std::string ResolveResource(const std::string& sName) const;
     std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
     bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const;
+
+    // Collision helpers shared by moves and the per-frame motion (Physics, Rays).
+    // The first contact of the object's box moved along vDelta with what stops
+    // it -> the fraction of vDelta travelled until then (1 = nothing met);
+    // *pHit = what was met (the level object for static boxes).
+    double FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit);
+    // The fraction of a move to take so that the box stops kContactGap before
+    // the contact at fraction fHit.
+    static double StopBefore(double fHit, const Vector& vDelta);
+    // After a move from vFrom: a world-solid object whose bottom went under a
+    // ramp it started on or above (within kStepHeight) is set on the ramp and
+    // loses the part of *pVelocity (may be null) that points into it -> true
+    // when it was set on a ramp.
+    bool RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVelocity);
+    // What the object's bottom rests on: static boxes, ramps and solid objects
+    // whose surface lies at most fReach below it (see QueryGround). With
+    // bOnlyWhatStopsIt, only what the object's own solid flags make it meet.
+    bool FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt, CGroundContact* pOut);
+
+    // The per-frame physics pieces (FrameMotion, Touches, Containers); the
+    // frame loop (Scheduler) runs them in the order given there.
+    void RunContainers();
+    void RunMotion(float fSeconds);
+    void SendTouches();
 };
+
+// Boxes that stop each other keep this gap; boxes this close touch.
+constexpr float kContactGap = 0.001f;
+constexpr float kTouchReach = 0.01f;
+// A ground surface this far below a box's bottom still carries it (the
+// ground query's reach; also the highest step a ramp lifts a move onto).
+constexpr float kStepHeight = 1.0f;
 
 // Guards a call into the module (deletions wait until the outermost returns).
 class DispatchScope {

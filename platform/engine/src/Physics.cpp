@@ -1,10 +1,16 @@
 // Motion values and collision boxes, and moves with collision.
 //
-// MoveObjectTo: an object with OBJFLAG_WORLDSOLID stops before static world
-// boxes, one with OBJFLAG_OBJECTSOLID before other objects that have
-// OBJFLAG_OBJECTSOLID; the move is a straight sweep of the object's box that
-// ends just before the first obstacle (no sliding). Boxes that already
-// overlap the object at the start do not stop it, so it can leave them.
+// What stops a moving box: an object with OBJFLAG_WORLDSOLID stops before
+// static world boxes, one with OBJFLAG_OBJECTSOLID before other live objects
+// that have OBJFLAG_OBJECTSOLID. Boxes that already overlap the object at the
+// start do not stop it, so it can leave them. The box stops kContactGap
+// before what it meets, so the two touch without overlapping.
+//
+// MoveObjectTo is a straight sweep that ends at the first contact (no
+// sliding). A world-solid object whose move ends under a ramp's surface,
+// having started on it or above it (within kStepHeight), ends on the surface:
+// that is how objects walk up and down slopes. The per-frame motion
+// (FrameMotion.cpp) moves objects with the same sweep, one axis at a time.
 #include "EngineCore.h"
 #include "Math3D.h"
 
@@ -38,36 +44,71 @@ double SweepTime(const Vector& p, const Vector& d, const Vector& delta, const Ve
 
 }  // namespace
 
+double Engine::State::FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit) {
+    const Vector start = e.m_vPos;
+    const Vector d = e.m_vDims;
+    double tHit = 1.0;
+    ObjHandle hit = 0;
+    auto consider = [&](const Vector& bmin, const Vector& bmax, ObjHandle h) {
+        if (BoxesOverlap(Sub(start, d), Add(start, d), bmin, bmax)) return;  // already inside: may leave
+        const double t = SweepTime(start, d, vDelta, bmin, bmax);
+        if (t >= 0.0 && t < tHit) {
+            tHit = t;
+            hit = h;
+        }
+    };
+    if (e.m_dwFlags & OBJFLAG_WORLDSOLID) {
+        for (const WorldBox& b : world.m_Boxes) consider(b.m_vMin, b.m_vMax, levelObject);
+    }
+    if (e.m_dwFlags & OBJFLAG_OBJECTSOLID) {
+        for (const auto& [h, o] : objects) {
+            if (h == e.m_hObject || h == levelObject || !o->Live() || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID)) continue;
+            consider(Sub(o->m_vPos, o->m_vDims), Add(o->m_vPos, o->m_vDims), h);
+        }
+    }
+    if (pHit != nullptr) *pHit = hit;
+    return tHit;
+}
+
+double Engine::State::StopBefore(double fHit, const Vector& vDelta) {
+    if (fHit >= 1.0) return 1.0;
+    const double len = Length(vDelta);
+    return len > 0.0 ? std::max(0.0, fHit - kContactGap / len) : 0.0;
+}
+
+bool Engine::State::RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVelocity) {
+    if (!(e.m_dwFlags & OBJFLAG_WORLDSOLID)) return false;
+    const WorldRamp* on = nullptr;
+    float top = 0.0f;
+    for (const WorldRamp& r : world.m_Ramps) {
+        if (!r.Covers(e.m_vPos.x, e.m_vPos.z)) continue;
+        const float h = r.HeightAt(e.m_vPos.x, e.m_vPos.z);
+        const float bottom = e.m_vPos.y - e.m_vDims.y;
+        const float startBottom = vFrom.y - e.m_vDims.y;
+        if (bottom >= h || startBottom < r.HeightAt(vFrom.x, vFrom.z) - kStepHeight) continue;
+        if (on == nullptr || h > top) {
+            on = &r;
+            top = h;
+        }
+    }
+    if (on == nullptr) return false;
+    e.m_vPos.y = top + e.m_vDims.y;
+    if (pVelocity != nullptr) {
+        const float into = Dot(*pVelocity, on->m_vNormal);
+        if (into < 0.0f) *pVelocity = Sub(*pVelocity, Scale(on->m_vNormal, into));
+    }
+    return true;
+}
+
 void Engine::MoveObjectTo(ObjHandle hObject, const Vector& vPos) {
     ObjectEntry* e = m->FindMade(hObject);
     if (e == nullptr) return;
     const Vector start = e->m_vPos;
     const Vector delta = Sub(vPos, start);
     if (Dot(delta, delta) == 0.0f) return;
-    const Vector d = e->m_vDims;
-    double tHit = 1.0;
-    auto consider = [&](const Vector& bmin, const Vector& bmax) {
-        if (BoxesOverlap(Sub(start, d), Add(start, d), bmin, bmax)) return;  // already inside: may leave
-        const double t = SweepTime(start, d, delta, bmin, bmax);
-        if (t >= 0.0 && t < tHit) tHit = t;
-    };
-    if (e->m_dwFlags & OBJFLAG_WORLDSOLID) {
-        for (const WorldBox& b : m->world.m_Boxes) consider(b.m_vMin, b.m_vMax);
-    }
-    if (e->m_dwFlags & OBJFLAG_OBJECTSOLID) {
-        for (const auto& [h, o] : m->objects) {
-            if (h == hObject || !o->Live() || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID)) continue;
-            consider(Sub(o->m_vPos, o->m_vDims), Add(o->m_vPos, o->m_vDims));
-        }
-    }
-    if (tHit >= 1.0) {
-        e->m_vPos = vPos;
-    } else {
-        // Stop a hair before the contact so the boxes touch without overlapping.
-        const double len = Length(delta);
-        const double t = std::max(0.0, tHit - 0.001 / len);
-        e->m_vPos = Add(start, Scale(delta, static_cast<float>(t)));
-    }
+    const double tHit = m->FirstContact(*e, delta, nullptr);
+    e->m_vPos = tHit >= 1.0 ? vPos : Add(start, Scale(delta, static_cast<float>(State::StopBefore(tHit, delta))));
+    m->RestOnRamps(*e, start, nullptr);
     m->PlaceAttachedTo(hObject);
 }
 
@@ -104,7 +145,8 @@ uint32_t Engine::PhysicsImpl::StepMotion(ObjHandle hObject, float fSeconds, Vect
     const ObjectEntry* e = m_e.m->FindMade(hObject);
     if (pDisplacement != nullptr) *pDisplacement = Vector{};
     if (e == nullptr) return 1;
-    Vector accel = e->m_vAccel;
+    // The acceleration the containers gave at their last pass counts too.
+    Vector accel = Add(e->m_vAccel, e->m_vContainerAccel);
     if (e->m_dwFlags & OBJFLAG_GRAVITY) accel = Add(accel, m_e.m->gravity);
     // s = v t + a t^2 / 2
     const Vector s = Add(Scale(e->m_vVelocity, fSeconds), Scale(accel, 0.5f * fSeconds * fSeconds));

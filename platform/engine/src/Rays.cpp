@@ -133,38 +133,39 @@ bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, 
     return TestSegment(test, pOut);
 }
 
-bool Engine::QueryGround(ObjHandle hObject, CGroundContact* pOut) {
+bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt, CGroundContact* pOut) {
     if (pOut != nullptr) *pOut = CGroundContact{};
-    const ObjectEntry* e = m->FindMade(hObject);
-    if (e == nullptr || !m->levelRunning) return false;
-    const float bottom = e->m_vPos.y - e->m_vDims.y;
-    const Vector bmin = Sub(e->m_vPos, e->m_vDims), bmax = Add(e->m_vPos, e->m_vDims);
+    if (!levelRunning) return false;
+    const bool withWorld = !bOnlyWhatStopsIt || (e.m_dwFlags & OBJFLAG_WORLDSOLID) != 0;
+    const bool withSolids = !bOnlyWhatStopsIt || (e.m_dwFlags & OBJFLAG_OBJECTSOLID) != 0;
+    const float bottom = e.m_vPos.y - e.m_vDims.y;
+    const Vector bmin = Sub(e.m_vPos, e.m_vDims), bmax = Add(e.m_vPos, e.m_vDims);
     auto under = [&](const Vector& omin, const Vector& omax) {
-        return omax.y <= bottom + 0.01f && omax.y >= bottom - 1.0f && omin.x < bmax.x && omax.x > bmin.x &&
+        return omax.y <= bottom + 0.01f && omax.y >= bottom - fReach && omin.x < bmax.x && omax.x > bmin.x &&
                omin.z < bmax.z && omax.z > bmin.z;
     };
     ObjHandle on = 0;
     float top = -1e30f;
     Vector normal{0.0f, 1.0f, 0.0f};
-    for (const WorldBox& b : m->world.m_Boxes) {
-        if (under(b.m_vMin, b.m_vMax) && b.m_vMax.y > top) {
+    for (const WorldBox& b : world.m_Boxes) {
+        if (withWorld && under(b.m_vMin, b.m_vMax) && b.m_vMax.y > top) {
             top = b.m_vMax.y;
-            on = m->levelObject;
+            on = levelObject;
             normal = {0.0f, 1.0f, 0.0f};
         }
     }
-    // Ramps: the bottom centre within the rectangle, at most 1 unit from the plane.
-    for (const WorldRamp& r : m->world.m_Ramps) {
-        if (!r.Covers(e->m_vPos.x, e->m_vPos.z)) continue;
-        const float h = r.HeightAt(e->m_vPos.x, e->m_vPos.z);
-        if (bottom - h <= 1.0f && bottom - h >= -1.0f && h > top) {
+    // Ramps: the bottom centre within the rectangle, at most fReach from the plane.
+    for (const WorldRamp& r : world.m_Ramps) {
+        if (!withWorld || !r.Covers(e.m_vPos.x, e.m_vPos.z)) continue;
+        const float h = r.HeightAt(e.m_vPos.x, e.m_vPos.z);
+        if (bottom - h <= fReach && bottom - h >= -fReach && h > top) {
             top = h;
-            on = m->levelObject;
+            on = levelObject;
             normal = r.m_vNormal;
         }
     }
-    for (const auto& [h, o] : m->objects) {
-        if (h == hObject || !o->Live() || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID)) continue;
+    for (const auto& [h, o] : objects) {
+        if (!withSolids || h == e.m_hObject || h == levelObject || !o->Live() || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID)) continue;
         const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
         if (under(omin, omax) && omax.y > top) {
             top = omax.y;
@@ -179,6 +180,12 @@ bool Engine::QueryGround(ObjHandle hObject, CGroundContact* pOut) {
         pOut->m_hStandingOn = on;
     }
     return true;
+}
+
+bool Engine::QueryGround(ObjHandle hObject, CGroundContact* pOut) {
+    if (pOut != nullptr) *pOut = CGroundContact{};
+    const ObjectEntry* e = m->FindMade(hObject);
+    return e != nullptr && m->FindGround(*e, kStepHeight, false, pOut);
 }
 
 bool Engine::PhysicsImpl::GetGroundContact(ObjHandle hObject, CGroundContact* pOut) { return m_e.QueryGround(hObject, pOut); }

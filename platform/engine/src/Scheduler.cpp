@@ -1,9 +1,20 @@
-// Time and the frame loop. A frame lets the scripted clients read and
-// answer what they were sent, advances the game time by the frame
-// time, sends the first updates still owed to level objects, calls the
-// shell's Update once, delivers the ENGMSG_UPDATEs that have come due (in
-// engine order; updates scheduled during the pass wait for a later frame),
-// advances animations, places attached objects and finally destroys the objects deleted meanwhile.
+// Time and the frame loop. A frame, in this order:
+//   1. lets the scripted clients read and answer what they were sent;
+//   2. advances the game time by the frame time;
+//   3. sends the first updates still owed to level objects;
+//   4. calls the shell's Update once;
+//   5. delivers the ENGMSG_UPDATEs that have come due (in engine order;
+//      updates scheduled during the pass wait for a later frame), so objects
+//      set their velocities before they move;
+//   6. container contacts (Containers.cpp): ENGMSG_CONTAINEREFFECT for each
+//      object inside a container, whose changes count for this frame's motion;
+//   7. motion (FrameMotion.cpp): gravity, velocity, acceleration and friction
+//      integrated with collisions;
+//   8. touches (Touches.cpp): ENGMSG_TOUCHNOTIFY for the boxes that touch
+//      where the motion left them;
+//   9. advances animations, places attached objects, ends elapsed sounds;
+//  10. destroys the objects deleted meanwhile (when the frame's dispatch ends).
+// Steps 6 to 8 run only while a level runs.
 #include "EngineCore.h"
 
 #include "runtime/CrtRandom.h"
@@ -54,6 +65,10 @@ void Engine::RunFrame() {
         e->m_fNextUpdate = -1.0;
         m->SendEngineMsg(*e, ENGMSG_UPDATE, nullptr, 0.0f);
     }
+
+    m->RunContainers();
+    m->RunMotion(m->frameTime);
+    m->SendTouches();
 
     m->AdvanceAnimations(m->frameTime);
     m->PlaceAllAttached();

@@ -102,8 +102,11 @@ static_assert(offsetof(CSoundRequest, m_vPosition) == 296);
 // Message payload records of engine messages.
 // ---------------------------------------------------------------------------
 
-// ENGMSG_CONTAINEREFFECT: one object inside the container. The handler may
-// change the velocity and acceleration; the engine applies them afterwards.
+// ENGMSG_CONTAINEREFFECT: one object inside the container, with its velocity
+// and the acceleration it moves with this frame. The handler may change both;
+// the engine applies the changes afterwards: the velocity's to the object's
+// velocity, the acceleration's to this frame's motion only (the object keeps
+// its own acceleration, so an addition made every frame does not pile up).
 struct CContainerContact {
     Vector m_vAcceleration;
     Vector m_vVelocity;

@@ -73,8 +73,9 @@ public:
     virtual void SetMotionAcceleration(ObjHandle hObject, const Vector& vAccel) = 0;
     virtual uint32_t GetMotionAcceleration(ObjHandle hObject, Vector* pOut) = 0;
     // Displacement of the object's motion over the given seconds (velocity,
-    // acceleration and, with OBJFLAG_GRAVITY, the world gravity); the object
-    // itself is not moved -> 0.
+    // acceleration, what the containers added to it at their last pass and,
+    // with OBJFLAG_GRAVITY, the world gravity); the object itself is not
+    // moved -> 0.
     virtual uint32_t StepMotion(ObjHandle hObject, float fSeconds, Vector* pDisplacement) = 0;
     // The vector the player reports to its client; the stand-in gives the
     // motion velocity.
@@ -159,7 +160,9 @@ public:
     virtual void PlaceObject(ObjHandle hObject, const Vector& vPos) = 0;  // teleport
     void PositionOp1E4(ObjHandle hObject, const Vector& vPos) { PlaceObject(hObject, vPos); }
     // Moves with collision: a solid object stops before static world
-    // geometry and other solid objects; read the position afterwards.
+    // geometry and other solid objects; a world-solid object whose move ends
+    // under a ramp it started on (or above) ends on the ramp; read the
+    // position afterwards.
     virtual void MoveObjectTo(ObjHandle hObject, const Vector& vPos) = 0;
     virtual uint32_t GetOrientation(ObjHandle hObject, Rotation* pOut) = 0;
     virtual void SetOrientation(ObjHandle hObject, const Rotation& rRot) = 0;
@@ -198,7 +201,8 @@ public:
     virtual void SetObjectByte(ObjHandle hObject, uint8_t nValue) = 0;
     virtual void SetMass(ObjHandle hObject, float fMass) = 0;
     void ObjectOp100(ObjHandle hObject, float fMass) { SetMass(hObject, fMass); }
-    // Friction that makes a slide fade out (0 = none).
+    // Friction that makes a slide fade out (0 = none): on the ground the
+    // velocity along it shrinks by exp(-value x seconds).
     virtual void SetFrictionCoefficient(ObjHandle hObject, float fValue) = 0;
     void ObjectOp10C(ObjHandle hObject, float fValue) { SetFrictionCoefficient(hObject, fValue); }
     // Velocity and acceleration (the physics sub-interface's motion values).
@@ -435,10 +439,24 @@ public:
     virtual uint32_t GetPortalState(const char* sPortal) = 0;
     virtual void SetPortalState(const char* sPortal, uint32_t dwFlags) = 0;
 
-    // ---- Planned families (added with the pieces that need them) ----------
-    // Motion each frame:      velocity, acceleration, gravity (OBJFLAG_GRAVITY) and
-    //                         friction integrated with collisions.
-    // Touch and containers:   ENGMSG_TOUCHNOTIFY / ENGMSG_CONTAINEREFFECT each frame.
+    // ---- What the engine does by itself each frame (while a level runs) ------
+    // After the due ENGMSG_UPDATEs, in this order:
+    // Containers: ENGMSG_CONTAINEREFFECT (pData = CContainerContact*) to every
+    //   OBJFLAG_CONTAINER / OBJTYPE_CONTAINER object for each object whose
+    //   position lies inside its box; see CContainerContact.
+    // Motion: velocity and acceleration are integrated, with the world
+    //   gravity for OBJFLAG_GRAVITY objects; solid objects stop at what
+    //   MoveObjectTo stops at (the velocity towards it becomes 0, so a falling
+    //   object lands and stops falling) and slide along it; an object resting
+    //   on the ground is carried by it and its slide fades with its friction
+    //   coefficient. A client's player object moves itself (StepMotion and
+    //   MoveObjectTo): only its velocity is advanced. Attached objects follow
+    //   their parent instead.
+    // Touches: ENGMSG_TOUCHNOTIFY (pData = the toucher's handle, fData = the
+    //   speed at which they meet) to every OBJFLAG_TOUCHNOTIFY object for each
+    //   object whose box touches or overlaps its own, solid or not, and once
+    //   with the level object when it touches static world geometry. Objects
+    //   without a box (half sizes 0) touch nothing.
 
 protected:
     EngineServer() = default;

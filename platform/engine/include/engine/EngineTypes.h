@@ -48,7 +48,7 @@ static_assert(sizeof(Rotation) == 16, "Rotation is four floats");
 constexpr uint32_t ENGMSG_PRECREATE = 0;         // pData: CObjectCreateRecord*; fData 1.0 world file, 2.0 property string, else code
 constexpr uint32_t ENGMSG_FIRSTUPDATE = 1;       // pData: CObjectCreateRecord*; fData 3.0 = restored from a save
 constexpr uint32_t ENGMSG_UPDATE = 2;            // the scheduled update time was reached
-constexpr uint32_t ENGMSG_TOUCHNOTIFY = 3;       // pData: ObjHandle of the toucher (cast), fData: force
+constexpr uint32_t ENGMSG_TOUCHNOTIFY = 3;       // pData: ObjHandle of the toucher (cast), fData: force (meeting speed)
 constexpr uint32_t ENGMSG_WATCHEDGONE = 4;       // pData: ObjHandle (cast) of the linked/watched object going away
 constexpr uint32_t ENGMSG_ANIMKEY = 5;           // pData: const char* key text (first word = key name)
 constexpr uint32_t ENGMSG_LOAD = 7;              // pData: reader MessageHandle (cast, may be 0); fData: flags

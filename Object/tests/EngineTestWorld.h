@@ -1,0 +1,108 @@
+#pragma once
+// What the tests that run objects on the in-process engine share: the
+// module's engine pointer pointed at a test engine for as long as a test
+// runs, class records for the tests' own classes, and a world started from
+// a text.
+//
+//     EngineScope     points g_pEngine at an engine until it goes
+//     FillTestClass   the record of a test class made and destroyed in place
+//     EngineWorld     fixture: the engine, g_pEngine on it, the world ended
+//                     and the old pointer back after the test
+//     ModuleWorld     fixture: the engine with the whole module connected as
+//                     the server program connects it
+#include "BaseClass.h"
+#include "ClassRegistry.h"
+#include "EngineInterface.h"
+#include "servershell.h"
+
+#include <engine/Engine.h>
+#include <engine/ModuleLoader.h>
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace engine_test {
+
+// Points the module's engine pointer at an engine and puts the previous one
+// back when it goes.
+class EngineScope {
+public:
+    explicit EngineScope(EngineServer* pEngine) : m_pOld(g_pEngine) { g_pEngine = pEngine; }
+    ~EngineScope() { g_pEngine = m_pOld; }
+    EngineScope(const EngineScope&) = delete;
+    EngineScope& operator=(const EngineScope&) = delete;
+
+private:
+    EngineServer* m_pOld;
+};
+
+template <class T>
+void CreateInPlace(void* pMemory) {
+    if (pMemory) ::new (pMemory) T();
+}
+inline void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
+
+// A property table of the placeholder alone, for test classes that declare
+// no properties.
+inline void FillNoProperties(PropertyEntry* pTable) {
+    static const PropertyDef s_Defs[] = {PropPlaceholder()};
+    FillPropertyTable(pTable, s_Defs, 1);
+}
+
+// The record of test class T, made and destroyed in place, with a filled
+// property table of nEntries entries (the placeholder first).
+template <class T>
+void FillTestClass(ClassRecord* pRecord, const char* sName, const ClassRecord* pParent, PropertyEntry* pTable,
+                   size_t nEntries, uint32_t dwFlags = 0) {
+    FillClassRecord(pRecord, sName, pParent, dwFlags, &CreateInPlace<T>, &DestroyInPlace, nullptr, nullptr, pTable,
+                    nEntries, sizeof(T));
+}
+
+// The in-process engine with the module's engine pointer on it during the
+// test. TearDown ends the world (objects go while the pointer still reaches
+// the engine) and puts the previous pointer back.
+class EngineWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pOldEngine = g_pEngine;
+        g_pEngine = &m_Engine;
+    }
+    void TearDown() override {
+        m_Engine.EndWorld();
+        g_pEngine = m_pOldEngine;
+    }
+
+    // Registers the classes with the engine.
+    void RegisterTestClasses(std::vector<ClassRecord*> records) {
+        ASSERT_EQ(m_Engine.RegisterClasses(records.data(), static_cast<int>(records.size())), 0u);
+    }
+    // Loads the world text under the name sWorld and starts it.
+    void StartWorldText(const char* sWorld, const char* sText) {
+        ASSERT_EQ(m_Engine.LoadWorldText(sWorld, sText), 0u);
+        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+    }
+
+    engine::Engine m_Engine;
+    EngineServer* m_pOldEngine = nullptr;
+};
+
+// The engine with the module linked into the tests connected to it through
+// its entry points, as the server program connects a loaded module: the
+// module's own set-up points g_pEngine at the engine and registers every
+// class of the module.
+class ModuleWorld : public EngineWorld {
+protected:
+    void SetUp() override {
+        m_pOldEngine = g_pEngine;
+        const engine::ModuleExports exports{&SetInstanceHandle, &ObjectDLLSetup, &GetServerShellVersion,
+                                            &GetServerShellFunctions};
+        engine::ModuleInfo info;
+        std::string sError;
+        ASSERT_EQ(engine::ConnectModule(m_Engine, exports, &info, &sError), 0u) << sError;
+    }
+};
+
+}  // namespace engine_test
