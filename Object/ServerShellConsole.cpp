@@ -92,13 +92,16 @@ void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead) {
     char sText[kChatTextSize];
     m_pServer->ReadString(hRead, sText, sizeof(sText));
     SendChatToOthers(sText, hClient);
+    SendHostConsoleText(m_pServer, sText);
+}
 
+void SendHostConsoleText(EngineServer* pServer, const char* sText) {
     MessageHandle hMsg = 0;
-    if (m_pServer->Utility() == nullptr || m_pServer->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0) {
+    if (pServer->Utility() == nullptr || pServer->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0) {
         return;
     }
-    m_pServer->WriteByte(hMsg, HOSTMSG_CONSOLE_TEXT);
-    m_pServer->WriteString(hMsg, sText);
-    m_pServer->SendToHostApp(hMsg);
-    m_pServer->ReleaseMessage(hMsg);
+    pServer->WriteByte(hMsg, HOSTMSG_CONSOLE_TEXT);
+    pServer->WriteString(hMsg, sText);
+    pServer->SendToHostApp(hMsg);
+    pServer->ReleaseMessage(hMsg);
 }

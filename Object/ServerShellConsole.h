@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class EngineServer;
+
 // Buffers of the texts read from console requests (terminator included).
 constexpr uint32_t kConsoleCommandSize = 1024;
 constexpr uint32_t kConsoleObjectNameSize = 256;
@@ -14,3 +16,7 @@ constexpr uint32_t kConsoleObjectMsgSize = 1024;
 // SMSG_CHAT with the text to every connected client except hExcept (0 = none
 // left out), delivery flags 0.
 void SendChatToOthers(const char* sText, ClientHandle hExcept);
+
+// HOSTMSG_CONSOLE_TEXT with the text to the host application (nothing when
+// no message can be had).
+void SendHostConsoleText(EngineServer* pServer, const char* sText);

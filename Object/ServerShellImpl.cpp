@@ -62,6 +62,15 @@ CGameClient* RecordOf(EngineServer* pServer, ClientHandle hClient) {
     return static_cast<CGameClient*>(pServer->GetClientRecord(hClient));
 }
 
+// Takes the player object from the client's record (the player loses its
+// client link, CPlayer, before it goes) and deletes it.
+void DeletePlayerOf(EngineServer* pServer, CGameClient* pRecord) {
+    if (pRecord->m_pPlayer == nullptr) return;
+    const ObjHandle hPlayer = pRecord->m_pPlayer->m_hObject;
+    pRecord->SetPlayer(nullptr);
+    if (hPlayer != 0) pServer->DeleteObject(hPlayer);
+}
+
 // A console variable that exists: looked up, made with the value when
 // missing and looked up again.
 void InitConsoleVar(EngineServer* pServer, ShellConsoleVar* pVar, const char* sName, const char* sValue) {
@@ -375,12 +384,7 @@ void CServerShell::OnAddClient(ClientHandle hClient) {
 void CServerShell::OnRemoveClient(ClientHandle hClient) {
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
     if (pRecord == nullptr) return;
-    if (pRecord->m_pPlayer != nullptr) {
-        // The player object loses its client link (CPlayer) before it goes.
-        const ObjHandle hPlayer = pRecord->m_pPlayer->m_hObject;
-        pRecord->SetPlayer(nullptr);
-        if (hPlayer != 0) m_pServer->DeleteObject(hPlayer);
-    }
+    DeletePlayerOf(m_pServer, pRecord);
     CGameClient::Destroy(pRecord);
     m_pServer->BindClientRecord(hClient, nullptr);
 }
@@ -431,11 +435,7 @@ void CServerShell::OnClientExitWorld(ClientHandle hClient) {
     }
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
     if (pRecord == nullptr) return;
-    if (pRecord->m_pPlayer != nullptr) {
-        const ObjHandle hPlayer = pRecord->m_pPlayer->m_hObject;
-        pRecord->SetPlayer(nullptr);
-        if (hPlayer != 0) m_pServer->DeleteObject(hPlayer);
-    }
+    DeletePlayerOf(m_pServer, pRecord);
     m_CmdMgr.ClearPendingCmds();
 }
 

@@ -5,6 +5,7 @@
 
 #include "Connection.h"
 #include "MultiplayerShell.h"
+#include "ServerShellConsole.h"
 #include "SpellDefs.h"
 #include "SpellParser.h"
 #include "TalentFiles.h"
@@ -26,8 +27,6 @@ namespace {
 // Source name and line of the report when no main talent file was read.
 constexpr const char* kShellSourceName = "servershell";
 constexpr int kTalentFilesLine = 2473;
-// Room for a host console text.
-constexpr uint32_t kHostMessageSize = 1024;
 
 bool IsMultiplayer() { return g_pMultiplayerShell != nullptr; }
 
@@ -79,16 +78,6 @@ bool ReadDiskFile(const char* sPath, std::vector<uint8_t>* pBytes) {
     return bOk;
 }
 
-void SendHostConsoleText(EngineServer* pServer, const char* sText) {
-    MessageHandle hMsg = 0;
-    if (pServer->Utility() == nullptr || pServer->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0) {
-        return;
-    }
-    pServer->WriteByte(hMsg, HOSTMSG_CONSOLE_TEXT);
-    pServer->WriteString(hMsg, sText);
-    pServer->SendToHostApp(hMsg);
-    pServer->ReleaseMessage(hMsg);
-}
 
 bool LoadedTalentCallback(CBaseSpellDef* pDef, void* pUser) {
     return static_cast<CServerShell*>(pUser)->OnLoadedTalentDef(static_cast<CSpellDef*>(pDef));

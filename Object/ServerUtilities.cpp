@@ -144,12 +144,27 @@ ObjHandle Considered(const BaseClass* pObject, bool bAll) {
     return pObject->m_hObject;
 }
 
-// The object's box: position +/- extents.
-void ObjectBox(ObjHandle hObject, Vector* pPos, Vector* pExtents, Vector* pMin, Vector* pMax) {
-    g_pEngine->GetPosition(hObject, pPos);
-    g_pEngine->GetExtents(hObject, pExtents);
-    *pMin = VecSub(*pPos, *pExtents);
-    *pMax = VecAdd(*pPos, *pExtents);
+// An object's position, extents and box (position +/- extents).
+struct ObjectBox {
+    Vector vPos, vExtents, vMin, vMax;
+};
+
+// Adds to the list every candidate the query considers whose box passes
+// bool test(const ObjectBox&), in candidate order; the number added.
+template <class Test>
+int AddConsideredWhere(const ObjectList& candidates, bool bAll, ObjectList* pOut, Test test) {
+    int nAdded = 0;
+    for (const ObjectList::Node* p = candidates.First(); p; p = p->m_pNext) {
+        const ObjHandle hObject = Considered(p->m_Value, bAll);
+        if (!hObject) continue;
+        ObjectBox box;
+        g_pEngine->GetPosition(hObject, &box.vPos);
+        g_pEngine->GetExtents(hObject, &box.vExtents);
+        box.vMin = VecSub(box.vPos, box.vExtents);
+        box.vMax = VecAdd(box.vPos, box.vExtents);
+        if (test(box)) nAdded += pOut->AddTail(p->m_Value);
+    }
+    return nAdded;
 }
 
 // Squared distance from the point to the nearest point of the box.
@@ -194,52 +209,32 @@ int FindObjectsInSphere(const Vector& vCentre, float fRadius, const ObjectList& 
     const Vector vReach{fRadius, fRadius, fRadius};
     const Vector vCubeMin = VecSub(vCentre, vReach);
     const Vector vCubeMax = VecAdd(vCentre, vReach);
-    int nAdded = 0;
-    for (const ObjectList::Node* p = candidates.First(); p; p = p->m_pNext) {
-        const ObjHandle hObject = Considered(p->m_Value, bAll);
-        if (!hObject) continue;
-        Vector vPos, vExtents, vMin, vMax;
-        ObjectBox(hObject, &vPos, &vExtents, &vMin, &vMax);
+    return AddConsideredWhere(candidates, bAll, pOut, [&](const ObjectBox& box) {
         // The cube around the sphere rejects most candidates cheaply; the
         // exact test asks whether the box's nearest point lies inside.
-        if (!BoxesOverlap(vCubeMin, vCubeMax, vMin, vMax)) continue;
-        if (BoxDistSqr(vCentre, vMin, vMax) >= fRadius * fRadius) continue;
-        nAdded += pOut->AddTail(p->m_Value);
-    }
-    return nAdded;
+        if (!BoxesOverlap(vCubeMin, vCubeMax, box.vMin, box.vMax)) return false;
+        return !(BoxDistSqr(vCentre, box.vMin, box.vMax) >= fRadius * fRadius);
+    });
 }
 
 int FindObjectsInCylinder(const Vector& vCentre, float fRadius, float fHalfHeight,
                           const ObjectList& candidates, ObjectList* pOut, bool bAll) {
     if (!pOut || !g_pEngine) return 0;
-    int nAdded = 0;
-    for (const ObjectList::Node* p = candidates.First(); p; p = p->m_pNext) {
-        const ObjHandle hObject = Considered(p->m_Value, bAll);
-        if (!hObject) continue;
-        Vector vPos, vExtents, vMin, vMax;
-        ObjectBox(hObject, &vPos, &vExtents, &vMin, &vMax);
-        if (vCentre.y - fHalfHeight > vMax.y || vCentre.y + fHalfHeight < vMin.y) continue;
-        const float dx = vPos.x - vCentre.x;
-        const float dz = vPos.z - vCentre.z;
-        const float fReach = fRadius + std::sqrt(vExtents.x * vExtents.x + vExtents.z * vExtents.z);
-        if (std::sqrt(dx * dx + dz * dz) > fReach) continue;
-        nAdded += pOut->AddTail(p->m_Value);
-    }
-    return nAdded;
+    return AddConsideredWhere(candidates, bAll, pOut, [&](const ObjectBox& box) {
+        if (vCentre.y - fHalfHeight > box.vMax.y || vCentre.y + fHalfHeight < box.vMin.y) return false;
+        const float dx = box.vPos.x - vCentre.x;
+        const float dz = box.vPos.z - vCentre.z;
+        const float fReach = fRadius + std::sqrt(box.vExtents.x * box.vExtents.x + box.vExtents.z * box.vExtents.z);
+        return !(std::sqrt(dx * dx + dz * dz) > fReach);
+    });
 }
 
 int FindObjectsInBox(const Vector& vBoxMin, const Vector& vBoxMax, const ObjectList& candidates,
                      ObjectList* pOut, bool bAll) {
     if (!pOut || !g_pEngine) return 0;
-    int nAdded = 0;
-    for (const ObjectList::Node* p = candidates.First(); p; p = p->m_pNext) {
-        const ObjHandle hObject = Considered(p->m_Value, bAll);
-        if (!hObject) continue;
-        Vector vPos, vExtents, vMin, vMax;
-        ObjectBox(hObject, &vPos, &vExtents, &vMin, &vMax);
-        if (BoxesOverlap(vMin, vMax, vBoxMin, vBoxMax)) nAdded += pOut->AddTail(p->m_Value);
-    }
-    return nAdded;
+    return AddConsideredWhere(candidates, bAll, pOut, [&](const ObjectBox& box) {
+        return BoxesOverlap(box.vMin, box.vMax, vBoxMin, vBoxMax);
+    });
 }
 
 int FindObjectsInCone(const Vector& vApex, const Vector& vDirection, float fAngle, float fRadius,

@@ -1,5 +1,7 @@
 #include "TalentFiles.h"
 
+#include "ClientFxFormat.h"
+
 #include <engine/EngineTypes.h>
 
 #include <strings.h>
@@ -67,27 +69,10 @@ bool SplitResourceText(const char* sText, char (&sType)[4], const char** ppFile)
 
 namespace {
 
-// Field sizes of the effect-group file.
-constexpr size_t kGroupNameBytes = 128;
-constexpr size_t kItemNameBytes = 128;
-constexpr size_t kItemSkipAfterName = 4 + 40 + 4;  // uint32, char[40], uint32: not used
-constexpr size_t kItemSkipAfterTime = 4 * 4;       // 4 x uint32: not used
-constexpr size_t kResourceTextBytes = 128;
-
-// Parameter value types and their sizes.
-constexpr uint32_t kValueResource = 7;
-size_t ValueBytes(uint32_t nType) {
-    switch (nType) {
-        case 1:
-        case 2: return 4;
-        case 3: return 128;
-        case 4: return 12;
-        case 5: return 16;
-        case 6: return 8;
-        case 7: return kResourceTextBytes;
-        default: return 0;
-    }
-}
+// What the reader passes over in an item: uint32, char[40], uint32 after
+// the name, the words after the end time.
+constexpr size_t kItemSkipAfterName = 4 + kClientFxItemTextBytes + 4;
+constexpr size_t kItemSkipAfterTime = 4 * kClientFxItemWordsAfterTime;
 
 // A bounded reader over the file's bytes: every read fails once the data
 // runs out, and nothing is read past it.
@@ -179,14 +164,14 @@ bool ReadClientFxGroups(const uint8_t* pData, size_t nLength, bool bMultiplayer,
     for (uint32_t g = 0; g < nGroups; ++g) {
         ClientFxGroup group;
         uint32_t nItems = 0;
-        if (!in.U32(&nItems) || !in.Text(kGroupNameBytes, group.m_sName, sizeof(group.m_sName))) {
+        if (!in.U32(&nItems) || !in.Text(kClientFxGroupNameBytes, group.m_sName, sizeof(group.m_sName))) {
             return Stop(pError, "the file ends inside a group");
         }
         if (nItems > kMaxClientFxItems) return Stop(pError, "too many items in a group");
         for (uint32_t i = 0; i < nItems; ++i) {
             float fEnd = 0.0f;
             uint32_t nParams = 0;
-            if (!in.Skip(kItemNameBytes + kItemSkipAfterName) || !in.F32(&fEnd) || !in.Skip(kItemSkipAfterTime) ||
+            if (!in.Skip(kClientFxItemNameBytes + kItemSkipAfterName) || !in.F32(&fEnd) || !in.Skip(kItemSkipAfterTime) ||
                 !in.U32(&nParams)) {
                 return Stop(pError, "the file ends inside an item");
             }
@@ -200,13 +185,13 @@ bool ReadClientFxGroups(const uint8_t* pData, size_t nLength, bool bMultiplayer,
                     return Stop(pError, "the file ends inside a parameter");
                 }
                 sName[nNameLength] = '\0';
-                if (nType == kValueResource) {
-                    char sText[kResourceTextBytes + 1];
-                    if (!in.Text(kResourceTextBytes, sText, sizeof(sText))) {
+                if (nType == kClientFxValueResource) {
+                    char sText[kClientFxResourceTextBytes + 1];
+                    if (!in.Text(kClientFxResourceTextBytes, sText, sizeof(sText))) {
                         return Stop(pError, "the file ends inside a parameter");
                     }
                     AddResourceItem(&group, sName, sText, bMultiplayer);
-                } else if (!in.Skip(ValueBytes(nType))) {
+                } else if (!in.Skip(ClientFxValueBytes(nType))) {
                     return Stop(pError, "the file ends inside a parameter");
                 }
             }

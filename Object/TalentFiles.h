@@ -9,16 +9,7 @@
 // Effect groups: the binary file "..\clientfx.fxf" names the client effects
 // and, per effect, the asset files it uses; the server keeps per group its
 // name, its duration (the latest end time of its items) and the files to
-// cache. Layout (little-endian):
-//
-//   uint32 group count
-//   per group:  uint32 item count; char[128] group name; the items
-//   per item:   char[128] name; uint32; char[40]; uint32; float end time;
-//               4 x uint32; uint32 parameter count; the parameters
-//   per param:  uint8 name length L; L name bytes (no terminator);
-//               uint32 value type; the value: types 1, 2: 4 bytes; 3: 128
-//               bytes (text); 4: 12 bytes; 5: 16 bytes; 6: 8 bytes; 7: 128
-//               bytes, a resource text "TYP|file"; other types: nothing
+// cache. The file's layout is in ClientFxFormat.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>

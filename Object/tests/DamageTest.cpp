@@ -3,11 +3,9 @@
 // trigger words, destruction, the client messages and the saved form. The
 // talent instance, the friendliness rules and the player are stood in for
 // through the aggregate's hooks.
-#include "BaseClass.h"
-#include "ClassRegistry.h"
 #include "Damage.h"
 #include "DamageObject.h"
-#include "EngineInterface.h"
+#include "EngineTestWorld.h"
 #include "MultiplayerShell.h"
 #include "ObjectMsgs.h"
 #include "QelBase.h"
@@ -15,7 +13,6 @@
 #include "ServerUtilities.h"
 #include "SpellDef.h"
 
-#include <engine/Engine.h>
 #include <runtime/CrtRandom.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +20,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,12 +77,6 @@ public:
     }
 };
 
-template <class T>
-void CreateInPlace(void* pMemory) {
-    if (pMemory) ::new (pMemory) T();
-}
-void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
-
 // The properties the aggregate reads (a destructible model declares them).
 const PropertyDef kDamagedProps[] = {
     PropPlaceholder(),
@@ -108,7 +98,6 @@ const PropertyDef kDamagedProps[] = {
     PropReal("DamageRadius"),
     PropLongInt("DamageAmount"),
 };
-const PropertyDef kNoProps[] = {PropPlaceholder()};
 
 struct TestClasses {
     PropertyEntry m_DamagedProps[std::size(kDamagedProps)];
@@ -117,16 +106,13 @@ struct TestClasses {
 
     TestClasses() {
         FillPropertyTable(m_DamagedProps, kDamagedProps, std::size(kDamagedProps));
-        FillPropertyTable(m_PlainProps, kNoProps, 1);
-        FillPropertyTable(m_ActorProps, kNoProps, 1);
-        FillClassRecord(&m_Damaged, "TestDamaged", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestDamaged>,
-                        &DestroyInPlace, nullptr, nullptr, m_DamagedProps, std::size(m_DamagedProps),
-                        sizeof(TestDamaged));
-        FillClassRecord(&m_Plain, "TestPlain", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestPlain>, &DestroyInPlace,
-                        nullptr, nullptr, m_PlainProps, 1, sizeof(TestPlain));
+        engine_test::FillNoProperties(m_PlainProps);
+        engine_test::FillNoProperties(m_ActorProps);
+        engine_test::FillTestClass<TestDamaged>(&m_Damaged, "TestDamaged", &CLASS_RECORD(CQelBase), m_DamagedProps,
+                                                std::size(m_DamagedProps));
+        engine_test::FillTestClass<TestPlain>(&m_Plain, "TestPlain", &CLASS_RECORD(CQelBase), m_PlainProps, 1);
         // Stands in for the character base: damage objects hit only actors.
-        FillClassRecord(&m_Actor, "CActor", &CLASS_RECORD(CQelBase), 0, &CreateInPlace<TestDamaged>, &DestroyInPlace,
-                        nullptr, nullptr, m_ActorProps, 1, sizeof(TestDamaged));
+        engine_test::FillTestClass<TestDamaged>(&m_Actor, "CActor", &CLASS_RECORD(CQelBase), m_ActorProps, 1);
     }
 };
 
@@ -191,11 +177,10 @@ std::ostream& operator<<(std::ostream& os, const DamageEvent& e) {
     return os << "{" << e.hOwner << ", kind " << e.nKind << ", " << e.nAmount << "}";
 }
 
-class DamageWorld : public ::testing::Test {
+class DamageWorld : public engine_test::EngineWorld {
 protected:
     void SetUp() override {
-        m_pOldEngine = g_pEngine;
-        g_pEngine = &m_Engine;
+        EngineWorld::SetUp();
         m_OldHooks = g_DamageHooks;
         g_DamageHooks.m_pfnGetTalent = &TestGetTalent;
         g_DamageHooks.m_pfnIsSpellFriendly = &TestIsFriendly;
@@ -203,27 +188,19 @@ protected:
         g_DamageHooks.m_pfnPlayPainSound = &TestPainSound;
         Hooks() = HookState{};
         Received().clear();
-        ClassRecord* records[] = {&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Classes.m_Damaged,
-                                  &m_Classes.m_Plain, &m_Classes.m_Actor, &CLASS_RECORD(CDamageObject)};
-        ASSERT_EQ(m_Engine.RegisterClasses(records, static_cast<int>(std::size(records))), 0u);
-        ASSERT_EQ(m_Engine.LoadWorldText("damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n"), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Classes.m_Damaged,
+                             &m_Classes.m_Plain, &m_Classes.m_Actor, &CLASS_RECORD(CDamageObject)});
+        StartWorldText("damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n");
     }
 
     void TearDown() override {
-        m_Engine.EndWorld();
+        EngineWorld::TearDown();
         g_DamageHooks = m_OldHooks;
-        g_pEngine = m_pOldEngine;
     }
 
     ObjHandle Spawn(const char* sClass, const char* sName, Vector vPos = {}, const char* sProps = nullptr) {
-        CObjectCreateRecord rec;
-        ClearCreateRecord(&rec);
-        CopyRecordText(rec.m_sName, sName);
-        rec.m_vPos = vPos;
-        rec.m_dwFlags = OBJFLAG_VISIBLE;
-        const ClassHandle hClass = m_Engine.FindClass(sClass);
-        BaseClass* p = sProps ? m_Engine.SpawnObjectWithProps(hClass, &rec, sProps) : m_Engine.SpawnObject(hClass, &rec);
+        CObjectCreateRecord rec = VisibleRecord(sName, vPos);
+        BaseClass* p = SpawnFrom(sClass, &rec, sProps);
         return p ? p->m_hObject : 0;
     }
     TestDamaged* Damaged(ObjHandle h) { return static_cast<TestDamaged*>(m_Engine.ObjectOf(h)); }
@@ -271,9 +248,7 @@ protected:
         return n;
     }
 
-    engine::Engine m_Engine;
     TestClasses m_Classes;
-    EngineServer* m_pOldEngine = nullptr;
     DamageHooks m_OldHooks;
 };
 

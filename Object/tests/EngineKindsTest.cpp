@@ -82,8 +82,7 @@ protected:
     }
 
     BaseClass* Spawn(const char* sClass, CObjectCreateRecord record, const char* sProps = nullptr) {
-        const ClassHandle hClass = m_Engine.FindClass(sClass);
-        return sProps ? m_Engine.SpawnObjectWithProps(hClass, &record, sProps) : m_Engine.SpawnObject(hClass, &record);
+        return SpawnFrom(sClass, &record, sProps);
     }
 };
 

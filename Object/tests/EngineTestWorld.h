@@ -85,6 +85,24 @@ protected:
         ASSERT_EQ(m_Engine.StartLevel(), 0u);
     }
 
+    // A cleared creation record of a visible object with the name, position
+    // and rotation.
+    static CObjectCreateRecord VisibleRecord(const char* sName, Vector vPos = {}, Rotation rRot = {}) {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        CopyRecordText(rec.m_sName, sName);
+        rec.m_vPos = vPos;
+        rec.m_rRotation = rRot;
+        rec.m_dwFlags = OBJFLAG_VISIBLE;
+        return rec;
+    }
+    // An object of the class made from the record, read with the property
+    // text when one is given; null when the engine refuses it.
+    BaseClass* SpawnFrom(const char* sClass, CObjectCreateRecord* pRecord, const char* sProps = nullptr) {
+        const ClassHandle hClass = m_Engine.FindClass(sClass);
+        return sProps ? m_Engine.SpawnObjectWithProps(hClass, pRecord, sProps) : m_Engine.SpawnObject(hClass, pRecord);
+    }
+
     engine::Engine m_Engine;
     EngineServer* m_pOldEngine = nullptr;
 };

@@ -91,14 +91,8 @@ protected:
 
     ObjHandle Spawn(const char* sClass, const char* sName, const char* sProps = nullptr,
                     Vector vPos = {}, Rotation rRot = {}) {
-        CObjectCreateRecord rec;
-        ClearCreateRecord(&rec);
-        CopyRecordText(rec.m_sName, sName);
-        rec.m_vPos = vPos;
-        rec.m_rRotation = rRot;
-        rec.m_dwFlags = OBJFLAG_VISIBLE;
-        const ClassHandle hClass = m_Engine.FindClass(sClass);
-        BaseClass* p = sProps ? m_Engine.SpawnObjectWithProps(hClass, &rec, sProps) : m_Engine.SpawnObject(hClass, &rec);
+        CObjectCreateRecord rec = VisibleRecord(sName, vPos, rRot);
+        BaseClass* p = SpawnFrom(sClass, &rec, sProps);
         return p ? p->m_hObject : 0;
     }
 

@@ -3,12 +3,9 @@
 //
 //   make_clientfx <description.txt> <clientfx.fxf>
 //
-// File layout, little-endian: uint32 group count; per group uint32 item
-// count, char[128] name, the items; per item char[128] name, uint32,
-// char[40], uint32, float end time, 4 x uint32, uint32 parameter count, the
-// parameters; per parameter uint8 name length, the name, uint32 value type,
-// the value (1, 2: 4 bytes; 3: 128; 4: 12; 5: 16; 6: 8; 7: 128, a resource
-// text; other types: none).
+// The file layout is the server's own (Object/ClientFxFormat.h).
+#include "ClientFxFormat.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,19 +29,6 @@ struct Group {
     std::string sName;
     std::vector<Item> items;
 };
-
-size_t ValueBytes(uint32_t nType) {
-    switch (nType) {
-        case 1:
-        case 2: return 4;
-        case 3: return 128;
-        case 4: return 12;
-        case 5: return 16;
-        case 6: return 8;
-        case 7: return 128;
-        default: return 0;
-    }
-}
 
 class Writer {
 public:
@@ -101,7 +85,8 @@ int main(int argc, char** argv) {
                 return Fail(argv[1], nLine, "param needs an item, a name and a type");
             }
             words >> p.sValue;
-            if (p.nType == 7 && (p.sValue.size() <= 4 || p.sValue[3] != '|' || p.sValue.size() > 127)) {
+            if (p.nType == kClientFxValueResource &&
+                (p.sValue.size() <= 4 || p.sValue[3] != '|' || p.sValue.size() >= kClientFxResourceTextBytes)) {
                 return Fail(argv[1], nLine, "a type 7 value is a resource text \"TYP|file\" of at most 127 characters");
             }
             groups.back().items.back().params.push_back(p);
@@ -114,20 +99,20 @@ int main(int argc, char** argv) {
     w.U32(static_cast<uint32_t>(groups.size()));
     for (const Group& g : groups) {
         w.U32(static_cast<uint32_t>(g.items.size()));
-        w.Field(g.sName, 128);
+        w.Field(g.sName, kClientFxGroupNameBytes);
         for (const Item& item : g.items) {
-            w.Field("item", 128);
+            w.Field("item", kClientFxItemNameBytes);
             w.U32(0);
-            w.Field("", 40);
+            w.Field("", kClientFxItemTextBytes);
             w.U32(0);
             w.F32(item.fEnd);
-            for (int i = 0; i < 4; ++i) w.U32(0);
+            for (size_t i = 0; i < kClientFxItemWordsAfterTime; ++i) w.U32(0);
             w.U32(static_cast<uint32_t>(item.params.size()));
             for (const Param& p : item.params) {
                 w.U8(static_cast<uint8_t>(p.sName.size()));
                 for (char c : p.sName) w.U8(static_cast<uint8_t>(c));
                 w.U32(p.nType);
-                w.Field(p.nType == 7 ? p.sValue : std::string(), ValueBytes(p.nType));
+                w.Field(p.nType == kClientFxValueResource ? p.sValue : std::string(), ClientFxValueBytes(p.nType));
             }
         }
     }

@@ -4,11 +4,17 @@
 // node placements.
 #include "EngineCore.h"
 #include "Math3D.h"
+#include "TextUtil.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cmath>
 
 namespace engine {
+
+namespace {
+// Laps of a looping animation whose keys one frame passes at most.
+constexpr double kMaxLapsPerFrame = 16.0;
+}  // namespace
 
 std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFile) {
     const std::string path = sFile.empty() ? std::string() : ResolveResource(sFile);
@@ -18,16 +24,13 @@ std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFi
     if (it != models.end()) return it->second;
     auto desc = std::make_shared<ModelDesc>(DefaultModel());
     if (!path.empty()) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text, error;
         ModelDesc parsed;
-        std::string error;
-        if (in && ParseModelFile(text.str(), &parsed, &error)) {
+        if (ReadTextFile(path, kMaxTextFileSize, &text, &error) && ParseModelFile(text, &parsed, &error)) {
             *desc = std::move(parsed);
             if (desc->m_Anims.empty()) desc->m_Anims = DefaultModel().m_Anims;
         } else {
-            PrintF("Model file %s: %s", sFile.c_str(), error.empty() ? "unreadable" : error.c_str());
+            PrintF("Model file %s: %s", sFile.c_str(), error.c_str());
         }
     }
     desc->m_sFile = sFile;
@@ -41,7 +44,8 @@ void Engine::State::AdvanceAnimations(float fSeconds) {
         ObjectEntry& e = *p;
         if (!e.Live() || !e.m_pModel || e.m_nAnim < 0 || e.m_bAnimDone) continue;
         const ModelAnim& a = e.m_pModel->m_Anims[static_cast<size_t>(e.m_nAnim)];
-        double from = e.m_fAnimTime;
+        // A time from outside (a restored game) is held to the animation.
+        double from = std::isfinite(e.m_fAnimTime) ? std::clamp(e.m_fAnimTime, 0.0, static_cast<double>(a.m_fLength)) : 0.0;
         double to = from + fSeconds;
         // Keys in (from, to]; a key at 0 is passed on the first frame.
         auto collect = [&](double lo, double hi, bool includeLo) {
@@ -66,10 +70,14 @@ void Engine::State::AdvanceAnimations(float fSeconds) {
         } else {
             collect(from, a.m_fLength, first);
             double rest = to - a.m_fLength;
-            // A frame longer than the animation passes the keys once per lap.
-            while (rest >= a.m_fLength) {
-                collect(0.0, a.m_fLength, true);
-                rest -= a.m_fLength;
+            // A frame longer than the animation passes the keys once per lap,
+            // for at most kMaxLapsPerFrame laps (a very short animation or a
+            // far-off restored time must not stall the frame).
+            const double laps = std::floor(rest / a.m_fLength);
+            if (laps >= 1.0) {
+                for (double i = 0; i < std::min(laps, kMaxLapsPerFrame); i += 1.0) collect(0.0, a.m_fLength, true);
+                rest = std::fmod(rest, static_cast<double>(a.m_fLength));
+                if (!(rest >= 0.0 && rest < a.m_fLength)) rest = 0.0;
             }
             collect(0.0, rest, true);
             e.m_fAnimTime = rest;

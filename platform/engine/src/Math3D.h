@@ -3,6 +3,7 @@
 // rotation forward is +z, right is +x and up is +y.
 #include "engine/EngineTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -26,9 +27,13 @@ inline Rotation QMul(const Rotation& a, const Rotation& b) {
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 inline Rotation QNormalized(const Rotation& q) {
-    const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (l <= 0.0f) return Rotation{};
-    return {q.x / l, q.y / l, q.z / l, q.w / l};
+    // Scaled by the largest part first, so that huge parts do not overflow
+    // the length to infinity (which would leave a zero rotation).
+    const float big = std::max(std::max(std::fabs(q.x), std::fabs(q.y)), std::max(std::fabs(q.z), std::fabs(q.w)));
+    if (!(big > 0.0f) || !std::isfinite(big)) return Rotation{};
+    const Rotation s{q.x / big, q.y / big, q.z / big, q.w / big};
+    const float l = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z + s.w * s.w);
+    return {s.x / l, s.y / l, s.z / l, s.w / l};
 }
 inline Rotation QAxisAngle(const Vector& axis, float angle) {
     const Vector n = Normalized(axis);

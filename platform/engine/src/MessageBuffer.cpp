@@ -46,7 +46,7 @@ uint32_t MessageBuffer::Read(void* pOut, uint32_t nBytes) {
     uint8_t* out = static_cast<uint8_t*>(pOut);
     const uint32_t n = std::min(nBytes, BytesLeft());
     if (n < nBytes) m_bOverran = true;
-    if (n > 0) std::memcpy(out, m_Data.data() + m_nCursor, n);
+    if (n > 0 && out != nullptr) std::memcpy(out, m_Data.data() + m_nCursor, n);  // no output: skip
     if (nBytes > n && out != nullptr) std::memset(out + n, 0, nBytes - n);
     m_nCursor += n;
     return n;

@@ -43,7 +43,8 @@ public:
     bool WriteF32(float v);
     bool WriteString(const char* s);
 
-    // -> bytes actually read; the rest of the output is zero-filled.
+    // -> bytes actually read; the rest of the output is zero-filled. A null
+    // output skips the bytes.
     uint32_t Read(void* pOut, uint32_t nBytes);
     uint8_t ReadU8();
     uint16_t ReadU16();

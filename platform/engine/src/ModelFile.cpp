@@ -63,7 +63,8 @@ bool ParseModelFile(const std::string& sText, ModelDesc* pOut, std::string* pErr
             if (w.size() != 7) return fail("'anim' needs a name, length, loop and three box sizes");
             float n[5];
             std::string nums = w[2] + " " + w[3] + " " + w[4] + " " + w[5] + " " + w[6];
-            if (ParseNumbers(nums, n, 5) != 5 || n[0] < 0.0f) return fail("bad numbers in 'anim'");
+            if (ParseNumbers(nums, n, 5) != 5 || n[0] < 0.0f || n[2] < 0.0f || n[3] < 0.0f || n[4] < 0.0f)
+                return fail("bad numbers in 'anim'");
             ModelAnim a;
             a.m_sName = w[1];
             a.m_fLength = n[0];

@@ -3,7 +3,7 @@
 // model file name of an object (path mapped like every resource).
 //
 // One statement per line; blank lines and '#' comments are ignored.
-//   anim <name> <length seconds> <loop 0|1> <half box x y z>
+//   anim <name> <length seconds> <loop 0|1> <half box x y z>   (none negative)
 //   key <time seconds> <text...>      a key of the last animation; the text
 //                                     (first word = key name) reaches the
 //                                     object in ENGMSG_ANIMKEY when played past

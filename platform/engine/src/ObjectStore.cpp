@@ -150,6 +150,11 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
     // The whole creation is one dispatch: objects deleted meanwhile (also
     // this one) go when it is over.
     DispatchScope scope(*this);
+    if (nextObject == 0) {  // every handle has been given out once; none is reused
+        std::free(memory);
+        PrintF("SpawnObject: no object handles left for class '%s'", r->m_sName);
+        return nullptr;
+    }
     auto entry = std::make_unique<ObjectEntry>();
     ObjectEntry& e = *entry;
     e.m_hObject = nextObject++;
@@ -176,7 +181,11 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
         pe->m_pPendingFirstUpdate = std::make_unique<CObjectCreateRecord>(*pRecord);
         pendingFirstUpdates = true;
     } else if (!pe->m_bDoomed) {
+        // Its first update may come inside another object's precreate (a
+        // spawn made there); that object's properties are not readable here.
+        propStack.push_back(nullptr);
         SendEngineMsg(*pe, ENGMSG_FIRSTUPDATE, pRecord, 0.0f);
+        propStack.pop_back();
     }
     pe = Find(h);
     return pe != nullptr && !pe->m_bDoomed ? pe->m_pObject : nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,14 @@ bool ParseLong(const std::string& s, int32_t* pOut) {
     if (end == t.c_str() || *end != 0 || errno == ERANGE || v < INT32_MIN || v > 0xFFFFFFFFLL) return false;
     *pOut = static_cast<int32_t>(static_cast<uint32_t>(v));
     return true;
+}
+
+// A number read as a whole number: cut toward zero and held to the int32
+// range (a plain conversion of an out-of-range float is undefined).
+int32_t ToLongSaturated(float f) {
+    if (f >= 2147483647.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(f);
 }
 
 bool ParseRotation(const std::string& s, Rotation* pOut) {
@@ -143,7 +152,7 @@ void FillPropValue(const std::string& sValue, int16_t nType, CPropValue* pOut) {
     const int count = ParseNumbers(sValue, nums, 4);
     if (count >= 1) {
         pOut->m_fReal = nums[0];
-        pOut->m_nLong = static_cast<int32_t>(nums[0]);
+        pOut->m_nLong = ToLongSaturated(nums[0]);
         pOut->m_bBool = nums[0] != 0.0f;
     }
     int32_t l;

@@ -27,6 +27,8 @@ namespace {
 // Scheduled times within this margin of the game time are due (a frame of
 // 0.05 s that was asked for as 0.05 s arrives on that frame).
 constexpr double kDueMargin = 1e-6;
+// The delay the module asks for when it wants the next frame.
+constexpr float kNextFrame = 0.001f;
 }  // namespace
 
 float Engine::GetGameTime() { return static_cast<float>(m->gameTime); }
@@ -40,7 +42,14 @@ float Engine::GetFrameTime() const { return m->frameTime; }
 void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds) {
     ObjectEntry* e = m->Find(hObject);
     if (e == nullptr || e->m_bDoomed) return;
-    e->m_fNextUpdate = fSeconds > 0.0f && std::isfinite(fSeconds) ? m->gameTime + fSeconds : -1.0;
+    if (!(fSeconds > 0.0f) || !std::isfinite(fSeconds)) {
+        e->m_fNextUpdate = -1.0;
+        return;
+    }
+    // 0.001 (or less) means "next frame" whatever the frame time; the small
+    // step keeps it out of a pass that is running now.
+    const double delay = fSeconds <= kNextFrame ? 2.0 * kDueMargin : static_cast<double>(fSeconds);
+    e->m_fNextUpdate = m->gameTime + delay;
 }
 
 void Engine::RunFrame() {

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 
 namespace engine {
 
@@ -63,6 +65,27 @@ int ParseNumbers(const std::string& s, float* pOut, int nMax) {
 std::string Unquote(const std::string& s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
     return s;
+}
+
+bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError) {
+    std::ifstream in(sPath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (!in || size < 0) {
+        if (pError != nullptr) *pError = "cannot be read";
+        return false;
+    }
+    if (static_cast<uint64_t>(size) > nMax) {
+        if (pError != nullptr) *pError = "is larger than " + std::to_string(nMax) + " bytes";
+        return false;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (size > 0 && !in.read(text.data(), size)) {
+        if (pError != nullptr) *pError = "cannot be read";
+        return false;
+    }
+    *pOut = std::move(text);
+    return true;
 }
 
 }  // namespace engine

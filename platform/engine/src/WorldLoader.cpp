@@ -15,8 +15,6 @@
 #include "Math3D.h"
 #include "TextUtil.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -36,14 +34,16 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags) {
     const std::string name = std::string(sWorld) + ".dat";
     std::string path = m->ResolveResource(name);
     if (path.empty()) path = m->ResolveDisk(name, false);
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) {
+    if (path.empty()) {
         m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return LoadWorldText(sWorld, text.str().c_str(), dwFlags);
+    std::string text, error;
+    if (!ReadTextFile(path, kMaxTextFileSize, &text, &error)) {
+        m->PrintF("LoadLevel: world file '%s' %s", name.c_str(), error.c_str());
+        return 1;
+    }
+    return LoadWorldText(sWorld, text.c_str(), dwFlags);
 }
 
 uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t dwFlags) {

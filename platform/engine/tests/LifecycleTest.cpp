@@ -151,9 +151,15 @@ TEST_F(Lifecycle, BadlyTypedPropertyIsReportedAndAbsent) {
 }
 
 TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties) {
-    std::string innerLabel = "unset", outerAfter;
-    uint32_t innerFound = 0;
+    std::string innerLabel = "unset", outerAfter, innerFirstUpdateLabel = "unset";
+    uint32_t innerFound = 0, innerFirstUpdateFound = 0;
     g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float fData) -> uint32_t {
+        if (id == ENGMSG_FIRSTUPDATE && innerFirstUpdateLabel == "unset") {
+            // The inner object's first update, still inside the outer precreate.
+            char buf[32];
+            innerFirstUpdateFound = eng.ReadPropString("Label", buf, sizeof(buf));
+            innerFirstUpdateLabel = buf;
+        }
         if (id != ENGMSG_PRECREATE) return 0;
         if (fData == 2.0f) {
             CObjectCreateRecord inner;
@@ -175,6 +181,8 @@ TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties) {
     EXPECT_NE(innerFound, 0u);
     EXPECT_EQ(innerLabel, "");
     EXPECT_EQ(outerAfter, "outer");
+    EXPECT_NE(innerFirstUpdateFound, 0u);
+    EXPECT_EQ(innerFirstUpdateLabel, "");
 }
 
 TEST_F(Lifecycle, DeletionInsideAHandlerWaitsUntilTheHandlerReturns) {

@@ -39,18 +39,22 @@ protected:
 
 TEST_F(Scheduling, OneUpdatePerScheduleAtItsTime) {
     const struct {
+        float frameTime;
         float seconds;
         std::vector<int> frames;
     } cases[] = {
-        {0.001f, {1}},  // the next frame
-        {0.1f, {1}},    // exactly one frame
-        {0.25f, {3}},
-        {0.0f, {}},     // none
-        {-1.0f, {}},
+        {0.1f, 0.001f, {1}},      // the next frame
+        {0.1f, 0.1f, {1}},        // exactly one frame
+        {0.1f, 0.25f, {3}},
+        {0.1f, 0.0f, {}},         // none
+        {0.1f, -1.0f, {}},
+        {0.0005f, 0.001f, {1}},   // the next frame also when frames are shorter than 0.001 s
+        {0.0005f, 0.0015f, {3}},  // longer delays still count in game time
     };
     for (const auto& c : cases) {
+        eng.SetFrameTime(c.frameTime);
         eng.ScheduleUpdate(h, c.seconds);
-        EXPECT_EQ(UpdatedFrames(4), c.frames) << c.seconds;
+        EXPECT_EQ(UpdatedFrames(4), c.frames) << c.frameTime << " " << c.seconds;
     }
 }
 

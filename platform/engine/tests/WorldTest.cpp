@@ -4,6 +4,7 @@
 
 #include "ModelFile.h"
 #include "PropertySet.h"
+#include "TextUtil.h"
 #include "WorldFile.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,15 @@ TEST(PropertyString, SplitsAndTypes) {
     CPropValue v;
     engine::FillPropValue("0 90 0", PROPTYPE_ROTATION, &v);
     EXPECT_NEAR(v.m_rRotation.y, 0.7071068f, 1e-5f);  // yaw of 90 degrees about +y
+    // Numbers beyond the whole-number range are held at its ends; huge
+    // quaternion parts still give a unit rotation.
+    engine::FillPropValue("1e20", -1, &v);
+    EXPECT_EQ(v.m_nLong, INT32_MAX);
+    engine::FillPropValue("-1e20", -1, &v);
+    EXPECT_EQ(v.m_nLong, INT32_MIN);
+    engine::FillPropValue("1e30 0 0 1e30", PROPTYPE_ROTATION, &v);
+    EXPECT_NEAR(v.m_rRotation.x, 0.7071068f, 1e-5f);
+    EXPECT_NEAR(v.m_rRotation.w, 0.7071068f, 1e-5f);
     engine::FillPropValue(std::string(2000, 'n'), PROPTYPE_STRING, &v);
     EXPECT_EQ(std::strlen(v.m_sString), static_cast<size_t>(CPropValue::kStringSize - 1));
 }
@@ -201,8 +211,36 @@ TEST(ModelFile, ParsesAnimationsKeysNodes) {
     EXPECT_EQ(m.m_Anims[1].m_Keys[0].m_sText, "sound attack0");  // sorted by time
     ASSERT_NE(m.FindNode("RightHand"), nullptr);
     ASSERT_NE(m.FindPoint("Barrel"), nullptr);
-    EXPECT_FALSE(engine::ParseModelFile("key 1 X\n", &m, &err));
-    EXPECT_EQ(err, "line 1: 'key' before any 'anim'");
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"key 1 X\n", "line 1: 'key' before any 'anim'"},
+        {"anim A 1 1 10 -20 10\n", "line 1: bad numbers in 'anim'"},  // a negative box
+        {"anim A -1 1 10 20 10\n", "line 1: bad numbers in 'anim'"},
+        {"anim A 1 1 10 20 1e99\n", "line 1: bad numbers in 'anim'"},
+        {"anim A 1 1 1 1 1\nkey x X\n", "line 2: 'key' needs a time and a text"},
+        {"node Hand 1 2\n", "line 1: 'node' needs a name and three numbers"},
+    };
+    for (const auto& c : bad) {
+        err.clear();
+        EXPECT_FALSE(engine::ParseModelFile(c.text, &m, &err)) << c.text;
+        EXPECT_EQ(err, c.error);
+    }
+}
+
+TEST(TextFiles, AFileLargerThanTheLimitIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / "engine_textfile_test.dat";
+    std::ofstream(file) << "123456789";
+    std::string text, err;
+    EXPECT_TRUE(engine::ReadTextFile(file.string(), 9, &text, &err));
+    EXPECT_EQ(text, "123456789");
+    EXPECT_FALSE(engine::ReadTextFile(file.string(), 8, &text, &err));
+    EXPECT_EQ(err, "is larger than 8 bytes");
+    EXPECT_FALSE(engine::ReadTextFile((file.string() + ".none"), 8, &text, &err));
+    EXPECT_EQ(err, "cannot be read");
+    fs::remove(file);
 }
 
 TEST(Models, AnimationsPlayKeysAndFinish) {
@@ -210,7 +248,7 @@ TEST(Models, AnimationsPlayKeysAndFinish) {
     const fs::path dir = fs::temp_directory_path() / "engine_models_test";
     fs::create_directories(dir / "Models");
     std::ofstream(dir / "Models" / "Guy.abc") << "anim Idle 1.0 1 10 20 10\nanim GunFire 0.12 0 12 24 12\nkey 0.05 FIRE\n"
-                                                 "node RightHand 5 10 0\n";
+                                                 "node RightHand 5 10 0\nanim Blink 0.000001 1 1 1 1\nkey 0 BLINK\n";
     ResetLog();
     engine::Engine eng;
     RegisterAll(eng);
@@ -240,6 +278,14 @@ TEST(Models, AnimationsPlayKeysAndFinish) {
     EXPECT_EQ(node.x, 105.0f);
     EXPECT_FALSE(eng.GetNodePlacement(h, "LeftHand", &node, nullptr));
     EXPECT_EQ(node.x, 100.0f);  // the object's own position
+    // A looping animation far shorter than a frame passes its keys a bounded
+    // number of times per frame (not once for each of 50000 laps).
+    p->m_Keys.clear();
+    eng.PlayAnimation(h, eng.FindAnimation(h, "Blink"));
+    eng.RunFrame();
+    EXPECT_GE(p->m_Keys.size(), 1u);
+    EXPECT_LE(p->m_Keys.size(), 20u);
+    EXPECT_EQ(eng.AnimationStatus(h) & 1u, 0u);  // still playing
     // A missing model gets the default.
     std::strcpy(rec.m_sFilename, "models/none.abc");
     const ObjHandle d = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
