@@ -10,7 +10,7 @@
 #include "QelBase.h"
 #include "ServerShellImpl.h"
 
-#include <Blowfish.h>
+#include <EncFile.h>
 
 #include <unistd.h>
 
@@ -27,18 +27,8 @@ inline const char kTestKey[] = {18, 52, 86, 120, 0};
 inline const std::string kKeysFile = std::string(OBJECT_TEST_DATA) + "/ServerKeys.txt";
 
 inline std::vector<uint8_t> Encipher(const std::string& sPlain, const char* sKey) {
-    CBlowfish bf;
-    bf.SetKey(sKey);
-    const size_t nBlocks = sPlain.size() / 8 + 1;
-    std::vector<uint8_t> out(nBlocks * 8 + 1, 0);
-    std::memcpy(out.data(), sPlain.data(), sPlain.size());
-    for (size_t i = 0; i < nBlocks; ++i) {
-        uint32_t l = 0, r = 0;
-        CBlowfish::ReadBlock(out.data() + 8 * i, &l, &r);
-        bf.Encipher(&l, &r);
-        CBlowfish::WriteBlock(out.data() + 8 * i, l, r);
-    }
-    out.back() = static_cast<uint8_t>(sPlain.size() % 8);
+    std::vector<uint8_t> out;
+    encfile::EncipherBuffer(reinterpret_cast<const uint8_t*>(sPlain.data()), sPlain.size(), sKey, &out);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "ButeMgr.h"
+#include "EncFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Blowfish.h"
 
 namespace {
 
@@ -382,25 +382,13 @@ TEST(ButeMgr, GlobalManagersExist)
 
 namespace {
 
-// Writes `plain` enciphered with `key` in the layout of the ".enc" files:
-// the text in 8-byte blocks (the last padded with zero bytes, a whole zero
-// block when the length is a multiple of 8), then one plain byte holding
-// the number of text bytes in the last block.
+// Writes `plain` enciphered with `key` in the layout of the ".enc" files.
 std::vector<unsigned char> Encipher(const std::string& plain, const char* key)
 {
-    CBlowfish bf;
-    bf.SetKey(key);
-    size_t nBlocks = plain.size() / 8 + 1;
-    std::vector<unsigned char> out(nBlocks * 8 + 1, 0);
-    std::copy(plain.begin(), plain.end(), out.begin());
-    for (size_t b = 0; b < nBlocks; ++b) {
-        uint32_t l, r;
-        CBlowfish::ReadBlock(&out[b * 8], &l, &r);
-        bf.Encipher(&l, &r);
-        CBlowfish::WriteBlock(&out[b * 8], l, r);
-    }
-    out[nBlocks * 8] = static_cast<unsigned char>(plain.size() % 8);
-    return out;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(encfile::EncipherBuffer(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), key, &out),
+              encfile::ENC_OK);
+    return std::vector<unsigned char>(out.begin(), out.end());
 }
 
 std::string WriteTemp(const char* name, const std::vector<unsigned char>& bytes)
