@@ -11,6 +11,7 @@
 // trigger words, accessories, stat watchers, save/load); ActorMovement.cpp
 // holds speeds, motion effects, sight, alignment and dialogue.
 #include "AITimer.h"
+#include "ClientMsgs.h"
 #include "Damage.h"
 #include "ILink.h"
 #include "LinkList.h"
@@ -52,11 +53,7 @@ uint32_t AlignmentRenderCode(int32_t nGroup);
 void AddToActorGroup(CActor* pActor);
 void RemoveFromActorGroup(CActor* pActor);
 
-// Server messages of the actor.
-constexpr uint8_t SMSG_DIALOGUE_ADVANCE = 21;   // dword: the open dialogue's id
-constexpr uint8_t SMSG_ACTOR_SPEAKING = 22;     // object: the actor speaking
-constexpr uint8_t SMSG_ACTOR_SPEECH_DONE = 23;  // none
-constexpr uint8_t SMSG_ACTOR_HEALTH = 30;       // object, byte start, byte mask, [word health], [word max]
+// Masks of SMSG_ACTOR_HEALTH (the ids are in ClientMsgs.h).
 constexpr uint8_t ACTORHEALTH_HEALTH = 0x1;
 constexpr uint8_t ACTORHEALTH_MAXHEALTH = 0x4;
 // Object special effect of an actor's first update (one byte, no data).

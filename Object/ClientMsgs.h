@@ -35,11 +35,18 @@ constexpr uint8_t CMSG_SET_MAXIMA = 35;             // float Kesmir, float healt
 // Server to client.
 constexpr uint8_t SMSG_CONSOLE_TEXT = 0;            // string
 constexpr uint8_t SMSG_WORLD_ERROR = 1;             // byte code (WORLDERR_*)
+constexpr uint8_t SMSG_STAT_UPDATE = 2;             // byte change mask (STATMASK_*), then per set bit a word:
+                                                    // max health, max Kesmir, health, Kesmir
 constexpr uint8_t SMSG_CLIENT_JOINED = 11;          // dword client number
 constexpr uint8_t SMSG_CLIENT_LEFT = 12;            // dword client number
 constexpr uint8_t SMSG_DIALOGUE_WINDOW = 15;        // dword id [string speaker, byte more, string decisions]
 constexpr uint8_t SMSG_CLEAR_TALENTS = 17;          // none
+constexpr uint8_t SMSG_DIALOGUE_ADVANCE = 21;       // dword: the open dialogue's id
+constexpr uint8_t SMSG_ACTOR_SPEAKING = 22;         // object: the actor speaking
+constexpr uint8_t SMSG_ACTOR_SPEECH_DONE = 23;      // none
+constexpr uint8_t SMSG_DAMAGE_EVENT = 26;           // object owner, byte kind (DAMAGEEVENT_*), dword amount
 constexpr uint8_t SMSG_GAME_SAVED = 29;             // none
+constexpr uint8_t SMSG_ACTOR_HEALTH = 30;           // object, byte start, byte mask, [word health], [word max]
 constexpr uint8_t SMSG_JOIN = 40;                   // byte step code, then its data
 constexpr uint8_t SMSG_LARGE_CHUNK = 41;            // one chunk of a large message
 constexpr uint8_t SMSG_MESSAGE_BOX = 47;            // string, string, string, dword type, string

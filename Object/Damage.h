@@ -14,6 +14,7 @@
 // answers "no" (no player has died, no talent, not friendly, no sound).
 #include "AITimer.h"
 #include "BaseClass.h"
+#include "ClientMsgs.h"
 #include "HashTable.h"
 #include "ILink.h"
 #include "PtrList.h"
@@ -28,11 +29,8 @@ class CBaseSpellDef;
 // ---------------------------------------------------------------------------
 // Server messages written by the aggregate.
 // ---------------------------------------------------------------------------
-// To one client: uint8 change mask (STATMASK_*), then for each set bit a
-// uint16 value, in the order max health, max Kesmir, health, Kesmir.
-constexpr uint8_t SMSG_STAT_UPDATE = 2;
-// To all clients: object owner, uint8 kind (DAMAGEEVENT_*), uint32 amount.
-constexpr uint8_t SMSG_DAMAGE_EVENT = 26;
+// SMSG_STAT_UPDATE to one client and SMSG_DAMAGE_EVENT to all (ids and
+// layouts in ClientMsgs.h).
 
 constexpr uint8_t DAMAGEEVENT_HEALTHGAIN = 1;
 constexpr uint8_t DAMAGEEVENT_HEALTHLOSS = 2;
