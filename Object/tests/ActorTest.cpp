@@ -786,30 +786,13 @@ TEST_F(ActorSave, TheEnginesSavedGameRestoresTheActorsLinks)
     pActor->SetAlignment(ALIGNMENT_GOOD);
     const int32_t nSerial = pActor->m_nSerial;
 
-    m_Engine.SetDiskFolder(::testing::TempDir());
-    CEngineStream* pOut = nullptr;
-    ASSERT_EQ(m_Engine.Utility()->OpenDiskFile("actor_test.sav", "wb", &pOut), 0u);
-    const ObjListHandle hList = m_Engine.NewObjectList();
-    for (ObjHandle h : {hHat, hGlyph, hKiller, pActor->m_hObject})
-        m_Engine.AppendToObjectList(hList, h);
-    ASSERT_EQ(m_Engine.WriteObjectsToStream(pOut, hList, nullptr, 1), 0u);
-    m_Engine.FreeObjectList(hList);
-    pOut->Release();
+    ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("actor_test.sav", {hHat, hGlyph, hKiller, pActor->m_hObject}));
 
     m_Engine.EndWorld();
     EXPECT_EQ(s_Actors.GetCount(), 0);
-    ASSERT_EQ(m_Engine.LoadWorldText("actortest", "bounds -2000 -2000 -2000 2000 2000 2000\n", LOADLEVEL_NOOBJECTS), 0u);
-    CEngineStream* pIn = nullptr;
-    ASSERT_EQ(m_Engine.Utility()->OpenDiskFile("actor_test.sav", "rb", &pIn), 0u);
-    ASSERT_EQ(m_Engine.ReadObjectsFromStream(pIn, nullptr, 1), 0u);
-    pIn->Release();
+    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile("actortest", "bounds -2000 -2000 -2000 2000 2000 2000\n", "actor_test.sav"));
 
-    auto named = [&](const char* sName) {
-        const ObjListHandle h = m_Engine.ListObjectsNamed(sName);
-        const ObjHandle hObject = m_Engine.GetObjectListCount(h) ? m_Engine.GetObjectListItem(h, 0) : 0;
-        m_Engine.FreeObjectList(h);
-        return hObject;
-    };
+    auto named = [&](const char* sName) { return FirstNamed(sName); };
     CActor* pRestored = CActor::FromHandle(named("Hero"));
     ASSERT_NE(pRestored, nullptr);
     EXPECT_EQ(pRestored->m_Killer.m_hTarget, named("Killer"));

@@ -902,29 +902,12 @@ TEST_F(DamageWorld, DamageObjectSurvivesASavedGame) {
     EXPECT_EQ(tail.F(), -6.5f);
 
     m_Engine.RunFrame();
-    m_Engine.SetDiskFolder(::testing::TempDir());
-    CEngineStream* pOut = nullptr;
-    ASSERT_EQ(m_Engine.Utility()->OpenDiskFile("damage_object_test.sav", "wb", &pOut), 0u);
-    const ObjListHandle hList = m_Engine.NewObjectList();
-    for (ObjHandle h : {hA, pFist->m_hObject, hOwner}) m_Engine.AppendToObjectList(hList, h);
-    ASSERT_EQ(m_Engine.WriteObjectsToStream(pOut, hList, nullptr, 1), 0u);
-    m_Engine.FreeObjectList(hList);
-    pOut->Release();
+    ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("damage_object_test.sav", {hA, pFist->m_hObject, hOwner}));
 
     m_Engine.EndWorld();
-    ASSERT_EQ(m_Engine.LoadWorldText("damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n", LOADLEVEL_NOOBJECTS),
-              0u);
-    CEngineStream* pIn = nullptr;
-    ASSERT_EQ(m_Engine.Utility()->OpenDiskFile("damage_object_test.sav", "rb", &pIn), 0u);
-    ASSERT_EQ(m_Engine.ReadObjectsFromStream(pIn, nullptr, 1), 0u);
-    pIn->Release();
+    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile("damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n", "damage_object_test.sav"));
 
-    auto named = [&](const char* sName) {
-        const ObjListHandle h = m_Engine.ListObjectsNamed(sName);
-        const ObjHandle hObject = m_Engine.GetObjectListCount(h) ? m_Engine.GetObjectListItem(h, 0) : 0;
-        m_Engine.FreeObjectList(h);
-        return hObject;
-    };
+    auto named = [&](const char* sName) { return FirstNamed(sName); };
     auto* pRestored = static_cast<CDamageObject*>(m_Engine.ObjectOf(named("Fist")));
     ASSERT_NE(pRestored, nullptr);
     const ObjHandle hNewOwner = named("Owner"), hNewA = named("A");

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,38 @@ protected:
     BaseClass* SpawnFrom(const char* sClass, CObjectCreateRecord* pRecord, const char* sProps = nullptr) {
         const ClassHandle hClass = m_Engine.FindClass(sClass);
         return sProps ? m_Engine.SpawnObjectWithProps(hClass, pRecord, sProps) : m_Engine.SpawnObject(hClass, pRecord);
+    }
+
+
+    // Writes the objects, in that order, to a saved-objects file in the
+    // test's temporary folder, as a saved game writes them.
+    void SaveObjectsToFile(const char* sFile, std::initializer_list<ObjHandle> objects) {
+        m_Engine.SetDiskFolder(::testing::TempDir());
+        CEngineStream* pOut = nullptr;
+        ASSERT_EQ(m_Engine.Utility()->OpenDiskFile(sFile, "wb", &pOut), 0u);
+        const ObjListHandle hList = m_Engine.NewObjectList();
+        for (ObjHandle h : objects) m_Engine.AppendToObjectList(hList, h);
+        const uint32_t nResult = m_Engine.WriteObjectsToStream(pOut, hList, nullptr, 1);
+        m_Engine.FreeObjectList(hList);
+        pOut->Release();
+        ASSERT_EQ(nResult, 0u);
+    }
+    // Loads the world text under the name sWorld without its objects and
+    // restores the objects of a file written by SaveObjectsToFile.
+    void RestoreObjectsFromFile(const char* sWorld, const char* sWorldText, const char* sFile) {
+        ASSERT_EQ(m_Engine.LoadWorldText(sWorld, sWorldText, LOADLEVEL_NOOBJECTS), 0u);
+        CEngineStream* pIn = nullptr;
+        ASSERT_EQ(m_Engine.Utility()->OpenDiskFile(sFile, "rb", &pIn), 0u);
+        const uint32_t nResult = m_Engine.ReadObjectsFromStream(pIn, nullptr, 1);
+        pIn->Release();
+        ASSERT_EQ(nResult, 0u);
+    }
+    // The first object of that name in engine order; 0 when there is none.
+    ObjHandle FirstNamed(const char* sName) {
+        const ObjListHandle h = m_Engine.ListObjectsNamed(sName);
+        const ObjHandle hObject = m_Engine.GetObjectListCount(h) ? m_Engine.GetObjectListItem(h, 0) : 0;
+        m_Engine.FreeObjectList(h);
+        return hObject;
     }
 
     engine::Engine m_Engine;
