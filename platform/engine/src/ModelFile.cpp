@@ -3,7 +3,6 @@
 #include "TextUtil.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace engine {
 
@@ -47,17 +46,10 @@ ModelDesc DefaultModel() {
 
 bool ParseModelFile(const std::string& sText, ModelDesc* pOut, std::string* pError) {
     ModelDesc desc;
-    std::istringstream in(sText);
-    std::string raw;
-    int line = 0;
-    auto fail = [&](const std::string& what) {
-        if (pError != nullptr) *pError = "line " + std::to_string(line) + ": " + what;
-        return false;
-    };
-    while (std::getline(in, raw)) {
-        ++line;
-        const std::string text = Trim(raw);
-        if (text.empty() || text[0] == '#') continue;
+    LineReader lines(sText);
+    auto fail = [&](const std::string& what) { return lines.Fail(pError, what); };
+    std::string text;
+    while (lines.Next(&text)) {
         const std::vector<std::string> w = SplitBlanks(text);
         if (w[0] == "anim") {
             if (w.size() != 7) return fail("'anim' needs a name, length, loop and three box sizes");

@@ -88,4 +88,21 @@ bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std:
     return true;
 }
 
+bool LineReader::Next(std::string* pLine) {
+    std::string raw;
+    while (std::getline(m_In, raw)) {
+        ++m_nLine;
+        std::string text = Trim(raw);
+        if (text.empty() || text[0] == '#') continue;
+        *pLine = std::move(text);
+        return true;
+    }
+    return false;
+}
+
+bool LineReader::Fail(std::string* pError, const std::string& what) const {
+    if (pError != nullptr) *pError = "line " + std::to_string(m_nLine) + ": " + what;
+    return false;
+}
+
 }  // namespace engine

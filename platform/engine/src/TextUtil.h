@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers of the engine's parsers.
 #include <cstddef>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,22 @@ constexpr size_t kMaxTextFileSize = 16u << 20;
 bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError);
 // Removes one pair of surrounding double quotes.
 std::string Unquote(const std::string& s);
+
+// Walks a text of the engine's own formats line by line: each line trimmed,
+// blank lines and '#' comments skipped, the line number kept for errors.
+class LineReader {
+public:
+    explicit LineReader(const std::string& sText) : m_In(sText) {}
+    // The next line with content -> true; false at the end of the text.
+    bool Next(std::string* pLine);
+    // Number of the line last read (all lines counted, 1-based).
+    int Line() const { return m_nLine; }
+    // Puts "line N: what" in *pError (when given) -> false, for returning.
+    bool Fail(std::string* pError, const std::string& what) const;
+
+private:
+    std::istringstream m_In;
+    int m_nLine = 0;
+};
 
 }  // namespace engine

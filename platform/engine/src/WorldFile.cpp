@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace engine {
 
@@ -53,18 +52,11 @@ WorldBox WorldDesc::Bounds() const {
 
 bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError) {
     WorldDesc desc;
-    std::istringstream in(sText);
-    std::string raw;
-    int line = 0;
+    LineReader lines(sText);
     WorldObject* open = nullptr;
-    auto fail = [&](const std::string& what) {
-        if (pError != nullptr) *pError = "line " + std::to_string(line) + ": " + what;
-        return false;
-    };
-    while (std::getline(in, raw)) {
-        ++line;
-        const std::string text = Trim(raw);
-        if (text.empty() || text[0] == '#') continue;
+    auto fail = [&](const std::string& what) { return lines.Fail(pError, what); };
+    std::string text;
+    while (lines.Next(&text)) {
         size_t i = 0;
         while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
         const std::string word = text.substr(0, i);
@@ -78,7 +70,7 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
             Property p;
             p.m_sName = word;
             p.m_sValue = Unquote(rest);
-            p.m_nLine = line;
+            p.m_nLine = lines.Line();
             open->m_Props.m_Props.push_back(std::move(p));
             continue;
         }
@@ -115,7 +107,7 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
             desc.m_Objects.emplace_back();
             open = &desc.m_Objects.back();
             open->m_sClass = w[0];
-            open->m_nLine = line;
+            open->m_nLine = lines.Line();
         } else if (word == "end") {
             return fail("'end' without 'object'");
         } else {

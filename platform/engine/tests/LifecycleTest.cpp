@@ -1,5 +1,5 @@
 // Creation, the life cycle messages, deferred deletion and tracked references.
-#include "TestClasses.h"
+#include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,8 @@ using namespace enginetest;
 
 namespace {
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public EngineFixture {
 protected:
-    void SetUp() override {
-        ResetLog();
-        RegisterAll(eng);
-    }
-    void TearDown() override {
-        eng.EndWorld();
-        ResetLog();
-    }
     ObjHandle Spawn(const char* name = "", const char* cls = "Probe") {
         CObjectCreateRecord rec;
         ClearRecord(&rec);
@@ -35,7 +27,6 @@ protected:
         }
         return ids;
     }
-    engine::Engine eng;
 };
 
 TEST_F(Lifecycle, ClassesAreFoundExactlyAndDeriveFromThemselves) {

@@ -1,6 +1,6 @@
 // Object messages (synchronous, re-entrant, mutable in place), bounded
 // reads and writes, client and effect captures.
-#include "TestClasses.h"
+#include "EngineFixture.h"
 
 #include "MessageBuffer.h"
 
@@ -12,22 +12,13 @@ using namespace enginetest;
 
 namespace {
 
-class Messages : public ::testing::Test {
+class Messages : public EngineFixture {
 protected:
-    void SetUp() override {
-        ResetLog();
-        RegisterAll(eng);
-    }
-    void TearDown() override {
-        eng.EndWorld();
-        ResetLog();
-    }
     ObjHandle Spawn() {
         CObjectCreateRecord rec;
         ClearRecord(&rec);
         return eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
     }
-    engine::Engine eng;
 };
 
 TEST_F(Messages, ObjectMayMessageItselfAndSeeTheResultAtOnce) {

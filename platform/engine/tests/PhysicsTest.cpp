@@ -1,6 +1,6 @@
 // The small physics world of each frame: gravity, motion with collisions,
 // friction, touches and container contacts, and where they run in a frame.
-#include "TestClasses.h"
+#include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,14 @@ const char* const kWorld =
     "box 100 0 -500 110 100 500\n"
     "ramp 500 -100 700 100 -1 1 0 -500\n";
 
-class Physics : public ::testing::Test {
+class Physics : public EngineFixture {
 protected:
     void SetUp() override {
-        ResetLog();
-        RegisterAll(eng);
+        EngineFixture::SetUp();
         ASSERT_EQ(eng.LoadWorldText("physics", kWorld), 0u);
         ASSERT_EQ(eng.StartLevel(), 0u);
         eng.SetWorldGravity({0.0f, -1000.0f, 0.0f});
         eng.SetFrameTime(0.05f);
-    }
-    void TearDown() override {
-        eng.EndWorld();
-        ResetLog();
     }
     ObjHandle Spawn(Vector pos, Vector dims, uint32_t flags, Vector velocity = {}) {
         CObjectCreateRecord rec;
@@ -61,7 +56,6 @@ protected:
         }
         return out;
     }
-    engine::Engine eng;
 };
 
 TEST_F(Physics, FallingObjectsLandAndStop) {

@@ -1,5 +1,5 @@
 // Update scheduling and the frame loop.
-#include "TestClasses.h"
+#include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +7,15 @@ using namespace enginetest;
 
 namespace {
 
-class Scheduling : public ::testing::Test {
+class Scheduling : public EngineFixture {
 protected:
     void SetUp() override {
-        ResetLog();
-        RegisterAll(eng);
+        EngineFixture::SetUp();
         eng.SetFrameTime(0.1f);
         CObjectCreateRecord rec;
         ClearRecord(&rec);
         h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
         p = static_cast<Probe*>(eng.ObjectOf(h));
-    }
-    void TearDown() override {
-        eng.EndWorld();
-        ResetLog();
     }
     // Frames at which the object was updated, over n frames.
     std::vector<int> UpdatedFrames(int n) {
@@ -32,7 +27,6 @@ protected:
         }
         return frames;
     }
-    engine::Engine eng;
     ObjHandle h = 0;
     Probe* p = nullptr;
 };

@@ -1,6 +1,6 @@
 // Console, lists, files, sounds, collisions and rays, clients, module
 // connection, random numbers and rotations.
-#include "TestClasses.h"
+#include "EngineFixture.h"
 
 #include "WorldFile.h"
 #include "runtime/CrtRandom.h"
@@ -16,16 +16,8 @@ using namespace enginetest;
 
 namespace {
 
-class Services : public ::testing::Test {
+class Services : public EngineFixture {
 protected:
-    void SetUp() override {
-        ResetLog();
-        RegisterAll(eng);
-    }
-    void TearDown() override {
-        eng.EndWorld();
-        ResetLog();
-    }
     ObjHandle Spawn(const char* name, Vector pos, Vector dims = {}, uint32_t flags = 0) {
         CObjectCreateRecord rec;
         ClearRecord(&rec);
@@ -42,7 +34,6 @@ protected:
         eng.FreeObjectList(l);
         return v;
     }
-    engine::Engine eng;
 };
 
 TEST_F(Services, ConsoleVariablesCommandsAndLines) {

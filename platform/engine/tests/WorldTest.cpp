@@ -1,6 +1,6 @@
 // The world file and property strings, level loading with the shell's
 // hooks, and model description files.
-#include "TestClasses.h"
+#include "EngineFixture.h"
 
 #include "ModelFile.h"
 #include "PropertySet.h"
@@ -104,11 +104,10 @@ TEST(PropertyString, SplitsAndTypes) {
     EXPECT_EQ(std::strlen(v.m_sString), static_cast<size_t>(CPropValue::kStringSize - 1));
 }
 
-class Levels : public ::testing::Test {
+class Levels : public EngineFixture {
 protected:
     void SetUp() override {
-        ResetLog();
-        RegisterAll(eng);
+        EngineFixture::SetUp();
         s_events.clear();
         shell.m_Hooks.m_pfnPreStartWorld = [](CServerShellZr*, const char* w) { s_events.push_back(std::string("pre ") + w); };
         shell.m_Hooks.m_pfnPostStartWorld = [](CServerShellZr*) { s_events.push_back("post"); };
@@ -116,12 +115,7 @@ protected:
         shell.m_Hooks.m_pfnSeedRandom = [](CServerShellZr*) { s_events.push_back("seed"); };
         eng.SetShell(shell.AsShell());
     }
-    void TearDown() override {
-        eng.EndWorld();
-        ResetLog();
-    }
     static std::vector<std::string> s_events;
-    engine::Engine eng;
     FakeShell shell;
 };
 std::vector<std::string> Levels::s_events;
