@@ -10,10 +10,10 @@
 //                     and the old pointer back after the test
 //     ModuleWorld     fixture: the engine with the whole module connected as
 //                     the server program connects it
-#include "BaseClass.h"
-#include "ClassRegistry.h"
-#include "EngineInterface.h"
-#include "servershell.h"
+#include "Framework/BaseClass.h"
+#include "Module/ClassRegistry.h"
+#include "Module/EngineInterface.h"
+#include "Module/ModuleExports.h"
 
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>

@@ -4,9 +4,9 @@
 // SMSG_LARGE_CHUNK runs), records it, and answers each step as a game client
 // does. Its answers go back through the engine's client path; long ones are
 // sent in CMSG_LARGE_CHUNK runs.
-#include "ClientMsgs.h"
-#include "Connection.h"
-#include "LargeMsg.h"
+#include "Shell/ClientMsgs.h"
+#include "Shell/Connection.h"
+#include "Shell/LargeMsg.h"
 
 #include <engine/Engine.h>
 

@@ -6,9 +6,9 @@
 //     TestQelModel    a model object (engine object type 1)
 //     TestQelPlain    a plain object (type 0)
 //     TestQelStates   a plain object with a state map of four states
-#include "EngineTestWorld.h"
-#include "ObjectMsgs.h"
-#include "QelBase.h"
+#include "tests/EngineTestWorld.h"
+#include "Framework/ObjectMsgs.h"
+#include "Framework/QelBase.h"
 
 #include <string>
 #include <vector>

@@ -3,12 +3,12 @@
 // files in a temporary folder, the test keys of tests/data/ServerKeys.txt,
 // the in-process engine with the shell's classes, a stand-in "CPlayer" and
 // a target class that log the object messages they receive.
-#include "DeploySettings.h"
-#include "DialogueWindow.h"
-#include "EngineTestWorld.h"
-#include "GameClient.h"
-#include "QelBase.h"
-#include "ServerShellImpl.h"
+#include "Shell/DeploySettings.h"
+#include "Level/DialogueWindow.h"
+#include "tests/EngineTestWorld.h"
+#include "Shell/GameClient.h"
+#include "Framework/QelBase.h"
+#include "Shell/ServerShell.h"
 
 #include <EncFile.h>
 

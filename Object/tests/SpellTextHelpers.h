@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SpellDef.h"
-#include "SpellParser.h"
+#include "Talents/SpellDef.h"
+#include "Talents/SpellParser.h"
 
 namespace spelltest {
 

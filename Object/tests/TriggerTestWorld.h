@@ -7,9 +7,9 @@
 //     TestDerived         a TestReceiver subclass; the text "SPAWNONE" makes
 //                         it spawn one more TestDerived
 //     TestOther           a TestReceiver of an unrelated line of classes
-#include "CommandMgr.h"
-#include "EngineTestWorld.h"
-#include "ObjectMsgs.h"
+#include "Framework/CommandMgr.h"
+#include "tests/EngineTestWorld.h"
+#include "Framework/ObjectMsgs.h"
 
 #include <runtime/CrtRandom.h>
 

@@ -3,8 +3,8 @@
 //
 //   make_clientfx <description.txt> <clientfx.fxf>
 //
-// The file layout is the server's own (Object/ClientFxFormat.h).
-#include "ClientFxFormat.h"
+// The file layout is the server's own (Object/Shell/ClientFxFormat.h).
+#include "Shell/ClientFxFormat.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "DeploySettings.h"
-#include "SpellDef.h"
-#include "SpellParser.h"
+#include "Shell/DeploySettings.h"
+#include "Talents/SpellDef.h"
+#include "Talents/SpellParser.h"
 
 namespace {
 

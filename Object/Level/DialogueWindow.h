@@ -1,0 +1,63 @@
+#pragma once
+// CDialogueWindow: the server side of the client's dialogue window. A level
+// has exactly one: the server shell removes it before each world starts and
+// creates it after all the world's objects exist. A spoken line that asks
+// for the window opens it; it stays open until the player continues,
+// chooses or closes it, and the answer goes back to the line's owner (a
+// cinematic trigger or an AI character).
+#include "Shell/ClientMsgs.h"
+#include "Framework/QelBase.h"
+
+#include <cstdint>
+
+// The window goes to all clients as SMSG_DIALOGUE_WINDOW: open (dword id,
+// string speaker, byte more, string decisions) or closed (dword 0).
+class CDialogueWindow : public CQelBase {
+public:
+    CDialogueWindow();
+    ~CDialogueWindow() override;
+
+    // Clears a watched owner that goes away, gives a precreate record of
+    // type 0 this object's type, and passes everything on to BaseClass.
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
+
+    // 0 when already enabled; otherwise clears the owners and the open id,
+    // marks the window enabled and returns 1.
+    int Enable();
+    // Clears the enabled mark.
+    void Disable();
+    bool IsOpen() const { return m_nOpenId != 0; }
+    // Opens the window for a spoken line of an AI character or a cinematic
+    // trigger: the owner is watched and kept with the value, the id stored,
+    // and the open form (id, speaker, more, decisions) goes to all clients
+    // (null texts as ""). Always 1; callers open only a window that is not open.
+    int OpenForAI(uint32_t nId, ObjHandle hOwner, uint8_t bMore, const char* sSpeaker, const char* sDecisions,
+                  int32_t nValue);
+    int OpenForCinematic(uint32_t nId, uint8_t bMore, const char* sSpeaker, const char* sDecisions,
+                         ObjHandle hCinematic, int32_t nValue);
+    // Ends the open window: the owner is unwatched and released, the close
+    // form goes to all clients and the open id becomes 0.
+    void Close();
+    // The player's answer to window nId: a stale id is ignored; otherwise
+    // the window is marked closed and the owner released (the client closed
+    // its window itself, so no close message is sent).
+    void OnChoice(uint32_t nId, uint8_t nChoice, uint32_t nLineId);
+
+    int32_t m_bEnabled;
+    ObjHandle m_hCinematicOwner;  // the cinematic trigger whose line holds the window (watched)
+    ObjHandle m_hAIOwner;         // the AI character whose line holds the window (watched)
+    int32_t m_nValue;             // the opener's value, handed back to an AI owner
+    int32_t m_nOpenId;            // id of the open window; 0 = none open
+
+private:
+    // Stops watching an owner and clears its handle.
+    void ReleaseOwner(ObjHandle& rhOwner);
+    // Keeps and watches an owner, stores id and value, and sends the open form.
+    int Open(ObjHandle& rhOwner, ObjHandle hOwner, uint32_t nId, uint8_t bMore, const char* sSpeaker,
+             const char* sDecisions, int32_t nValue);
+};
+
+// The level's window, or null between worlds (kept by the server shell).
+extern CDialogueWindow* g_pDialogueWindow;
+
+DECLARE_CLASS_RECORD(CDialogueWindow);

@@ -1,0 +1,236 @@
+#pragma once
+// CConnection: the join handshake of one client record. Before a client
+// plays, client and server agree on the talent definitions both hold: the
+// server sends the definitions the client lacks, asks the client to upload
+// the ones the server lacks and may accept, tells it which of its talents
+// are refused, sends the game rules and its string list, and finally sets up
+// the client's player. Requests arrive as CMSG_JOIN (22) with a request code
+// (JOINREQ_*); the server's steps go out as SMSG_JOIN (40) with a step code
+// (JOINSTEP_*), directly or as large messages.
+//
+// Normal run: HELLO_SENT -> (world entry) ACCEPTED -> HELLO -> QUEUED ->
+// (exchange slot free) TALENTS_REQUESTED -> TALENTS -> TALENT_SENT -> ACK ...
+// -> UPLOAD_REQUESTED -> UPLOAD ... -> NAMES_SENT or RULES_SENT -> SETUP ->
+// SETUP_NAMES_SENT or TABLE_SENT -> FINISH -> IN_GAME. Any failure leads to
+// FAILED, and the next frame starts again with HELLO.
+//
+// One client at a time exchanges talent definitions (s_pTalentExchangeClient);
+// the others wait in QUEUED. The slot has an overall deadline that
+// keep-alives do not extend, so one client cannot hold it for ever.
+#include "Framework/AITimer.h"
+#include "Framework/BaseState.h"
+#include "Framework/HashTable.h"
+
+#include <engine/EngineTypes.h>
+#include <mfc/CString.h>
+
+#include <cstdint>
+#include <vector>
+
+class CGameClient;
+class CSpellDef;
+
+// Connection states.
+enum ConnState : int32_t {
+    CONNSTATE_HELLO_SENT = 1,
+    CONNSTATE_ACCEPTED = 2,
+    CONNSTATE_QUEUED = 3,
+    CONNSTATE_TALENTS_REQUESTED = 4,
+    CONNSTATE_TALENT_SENT = 5,
+    CONNSTATE_UPLOAD_REQUESTED = 6,
+    CONNSTATE_NAMES_SENT = 7,
+    CONNSTATE_RULES_SENT = 8,
+    CONNSTATE_SETUP_NAMES_SENT = 9,
+    CONNSTATE_TABLE_SENT = 10,
+    CONNSTATE_IN_GAME = 11,
+    CONNSTATE_FAILED = 12,
+    CONNSTATE_REENTERED = 13,
+    CONNSTATE_NEW = 14,
+    CONNSTATE_COUNT = 15,
+};
+
+// Server steps (first byte of SMSG_JOIN).
+constexpr uint8_t JOINSTEP_HELLO = 0;
+constexpr uint8_t JOINSTEP_ACCEPTED = 1;
+constexpr uint8_t JOINSTEP_STRING_LIST = 2;    // word count, NUL-terminated strings, zero bytes (large)
+constexpr uint8_t JOINSTEP_READY = 3;
+constexpr uint8_t JOINSTEP_FAILED = 4;         // dword reason
+constexpr uint8_t JOINSTEP_KEEPALIVE = 5;
+constexpr uint8_t JOINSTEP_SEND_TALENTS = 6;
+constexpr uint8_t JOINSTEP_UPLOAD_TALENT = 7;  // string talent name
+constexpr uint8_t JOINSTEP_TALENT_DEF = 8;     // word string id, dword text length, text (large)
+constexpr uint8_t JOINSTEP_RULES = 9;          // word deck size (-1 = no limit), dword health, dword Kesmir
+constexpr uint8_t JOINSTEP_TALENT_NAMES = 10;  // word count, strings: the refused names (large)
+constexpr uint8_t JOINSTEP_DECK_NAMES = 11;    // word count, strings: the given talents (large)
+constexpr uint8_t JOINSTEP_RESYNC = 12;
+
+// Client requests (first byte of CMSG_JOIN).
+constexpr uint8_t JOINREQ_HELLO = 0;     // string version, dword address value, dword level check value
+constexpr uint8_t JOINREQ_TALENTS = 1;   // word deck count, talent names until an empty one
+constexpr uint8_t JOINREQ_ACK = 2;
+constexpr uint8_t JOINREQ_UPLOAD = 3;    // dword size, size bytes of talent-definition text
+constexpr uint8_t JOINREQ_SETUP = 4;     // word count, names, byte character id, byte skin, string player name
+constexpr uint8_t JOINREQ_FINISH = 5;
+constexpr uint8_t JOINREQ_LIST_ACK = 6;
+constexpr uint8_t JOINREQ_KEEPALIVE = 7;
+constexpr uint8_t JOINREQ_DECK = 8;      // word count, names
+constexpr uint8_t JOINREQ_LAST = JOINREQ_DECK;
+
+// Delivery flags of the steps: 0x80 for HELLO, ACCEPTED and READY, 0x81 for the others.
+constexpr uint32_t kJoinFlagsPlain = 0x80;
+constexpr uint32_t kJoinFlagsOrdered = 0x81;
+
+// Failure reasons (the dword of JOINSTEP_FAILED). Reason 3 is never sent.
+constexpr uint32_t JOINFAIL_VERSION = 1;          // the version text differs
+constexpr uint32_t JOINFAIL_LEVEL_CHECK = 2;      // the level check value differs
+constexpr uint32_t JOINFAIL_HELLO_STATE = 4;
+constexpr uint32_t JOINFAIL_TALENTS_STATE = 5;
+constexpr uint32_t JOINFAIL_SEND_TALENT = 6;      // the next definition failed to go out
+constexpr uint32_t JOINFAIL_UPLOAD_STATE = 7;
+constexpr uint32_t JOINFAIL_UPLOAD_PARSE = 8;     // the upload is too large, incomplete or does not parse
+constexpr uint32_t JOINFAIL_REQUEST_UPLOAD = 9;   // the next upload request failed to go out
+constexpr uint32_t JOINFAIL_LIST_ACK = 10;
+constexpr uint32_t JOINFAIL_SETUP_STATE = 11;
+constexpr uint32_t JOINFAIL_NO_PLAYER = 12;
+constexpr uint32_t JOINFAIL_NO_RECORD = 13;
+constexpr uint32_t JOINFAIL_SETUP_NAMES = 14;
+constexpr uint32_t JOINFAIL_PLAYER_SETUP = 15;
+constexpr uint32_t JOINFAIL_DECK_LIST = 16;
+constexpr uint32_t JOINFAIL_REQUEST_TALENTS = 17;
+constexpr uint32_t JOINFAIL_REENTRY = 18;
+constexpr uint32_t JOINFAIL_TIMEOUT = 19;         // a step took too long, or the exchange slot was held too long
+constexpr uint32_t JOINFAIL_FINISH_STATE = 20;
+constexpr uint32_t JOINFAIL_DECK_STATE = 21;
+constexpr uint32_t JOINFAIL_RESTART = 22;         // a single-player world start could not restart the handshake
+
+// Bounds of what one client may upload.
+constexpr uint32_t kMaxTalentUploadBytes = 64 * 1024;  // one JOINREQ_UPLOAD text
+constexpr int kMaxUploadedTalents = 32;                // definitions taken from, and requested of, one client
+// Seconds one client may hold the talent-exchange slot, whatever it sends.
+constexpr float kTalentExchangeDeadline = 60.0f;
+// Seconds between keep-alives, and the step time-out without settings.
+constexpr float kKeepAliveInterval = 1.0f;
+constexpr float kDefaultJoinTimeout = 15.0f;
+// Buffer of a talent name read from a request (at most 255 characters).
+constexpr uint32_t kTalentNameSize = 256;
+// Buffer of a player name read from JOINREQ_SETUP (at most 255 characters).
+constexpr uint32_t kPlayerNameSize = 256;
+
+// What steers the exchange. A single-player game uses the defaults; a
+// multiplayer game reads them from its settings (section "Server").
+struct CJoinRules {
+    int32_t m_bNewTalents = 1;           // the server may take talents it lacks
+    int32_t m_bRetailOnly = 0;           // only the built-in talents are sent and accepted
+    CString m_sRestrictedTalents;        // ';'-separated names the server refuses (exact)
+    int32_t m_nDeckSize = -1;            // -1: no limit
+    float m_fTimeout = kDefaultJoinTimeout;  // "TimeoutTime"
+    float m_fStartingHealth = 9999.0f;
+    float m_fStartingKesmir = 9999.0f;
+    uint32_t m_dwLevelCheck = 0;         // multiplayer: the value JOINREQ_HELLO must carry
+
+    bool IsRestricted(const char* sName) const;
+};
+// The rules of the running game (the defaults in single player).
+CJoinRules GetJoinRules();
+
+class CConnection : public CBaseState {
+    DECLARE_STATE_MAP(CConnection, CBaseState)
+public:
+    explicit CConnection(CGameClient* pClient);
+    ~CConnection() override;
+
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    // The frame's time-out and keep-alive run (after UpdateState).
+    void PostUpdate() override { UpdateTimers(); }
+
+    // Both timers off, HELLO to the client, state HELLO_SENT. False when
+    // there is no client record or the message cannot be made.
+    bool Start();
+    // World entry: the client's given talents are forgotten, every client
+    // hears SMSG_CLIENT_JOINED, this one JOINSTEP_ACCEPTED; the timers run;
+    // state ACCEPTED. -> 1, or 0 when a message could not be made.
+    int Accept();
+    // Both timers off, JOINSTEP_FAILED with the reason, the lists emptied,
+    // the exchange slot freed if held, state FAILED.
+    void Fail(uint32_t nReason);
+    // The time-out (when on) and the keep-alive start again now.
+    void RestartTimers();
+    // Multiplayer re-entry after a finished handshake: the given talents go
+    // to the client, state REENTERED.
+    void SendDeckNames();
+    // Multiplayer re-entry while the handshake is unfinished.
+    void Resync();
+    // The record lets go of the connection: the exchange slot is freed and
+    // the names sent to it are forgotten.
+    void Detach();
+
+    // Takes CMSG_JOIN (-> true); every other id, and a request code above
+    // JOINREQ_LAST, is declined (-> false) and the shell passes it on.
+    bool OnMessage(uint8_t nId, MessageHandle hRead);
+
+    // The per-definition callback of an upload -> true when the definition
+    // is not kept.
+    bool OnUploadedTalentDef(CSpellDef* pDef);
+
+    // Sends one definition to a client as JOINSTEP_TALENT_DEF with its
+    // string id; the name is remembered as sent. False when it could not go out.
+    bool SendTalentDef(const CSpellDef* pDef, CGameClient* pClient, int nStringId);
+
+    // The client that holds the talent-exchange slot, or null.
+    static CGameClient* s_pTalentExchangeClient;
+
+    CAITimer m_TimeoutTimer;
+    CAITimer m_KeepAliveTimer;
+    int32_t m_bKeepAliveActive;
+    int32_t m_bTimeoutActive;
+    CHashTable m_RequestNames;               // talents to ask the client to upload
+    std::vector<CSpellDef*> m_TalentsToSend; // definitions of g_SpellDefs still to send
+    CHashTable m_RefusedNames;               // talents the server refuses for this client
+    CGameClient* m_pClient;                  // the owning record
+    std::vector<CString> m_SentNames;        // names of the definitions sent to this client
+    // The slot deadline: started when this client takes the exchange slot.
+    CAITimer m_SlotTimer;
+    // Definitions taken from this client's uploads since the last start.
+    int32_t m_nUploadedTalents;
+    // Byte count of the upload being parsed (for the integrity check).
+    uint32_t m_nUploadBytes;
+
+private:
+    // State updates of the map.
+    void WaitForSlot();
+    void Restart();
+
+    void UpdateTimers();
+    bool RequestTalents();
+    bool SendNextTalent();
+    bool RequestNextUpload();
+    bool SendNamesOrRules();
+    bool SendRefusedNames();
+    bool SendRules();
+    bool SendSetupNames();
+    bool SendStringList(bool bWithStrings);
+    bool Ready();
+    void ForgetSentNames();
+    void ReleaseSlot();
+    void StopTimers();
+    void RestartTimeout();
+    void RestartKeepAlive();
+
+    // Requests.
+    void OnHello(MessageHandle hRead);
+    void OnTalents(MessageHandle hRead);
+    void OnAck();
+    void OnUpload(MessageHandle hRead);
+    void OnSetup(MessageHandle hRead);
+    void OnFinish();
+    void OnListAck();
+    void OnKeepAlive();
+    void OnDeck(MessageHandle hRead);
+
+    // One plain SMSG_JOIN step to this client; false when it cannot be made.
+    bool SendStep(uint8_t nStep, uint32_t dwFlags);
+    // A step payload (its first byte the step) to one client as a large message.
+    bool SendLarge(ClientHandle hClient, const std::vector<uint8_t>& payload, uint32_t dwFlags);
+};

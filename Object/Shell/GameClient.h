@@ -1,0 +1,76 @@
+#pragma once
+// CGameClient: the server's record of one connected client, bound to the
+// engine's client handle. It owns the client's join handshake, knows the
+// client's player object, the talents given to it and its deck, and
+// reassembles the large messages the client sends in chunks.
+//
+// Records come from a pool and are listed in s_GameClients in creation
+// order.
+#include "Framework/HashTable.h"
+#include "Shell/LargeMsg.h"
+#include "Framework/PtrList.h"
+
+#include <engine/EngineTypes.h>
+#include <mfc/CString.h>
+
+#include <cstdint>
+#include <vector>
+
+class BaseClass;
+class CConnection;
+class CGameClient;
+
+using CGameClientList = PtrList<CGameClient*>;
+extern CGameClientList s_GameClients;
+
+class CGameClient {
+public:
+    static constexpr int kMaxDeck = 10;
+
+    CGameClient();
+    virtual ~CGameClient();
+
+    CGameClient(const CGameClient&) = delete;
+    CGameClient& operator=(const CGameClient&) = delete;
+
+    // A new record from the pool (listed in s_GameClients), or null.
+    static CGameClient* Create();
+    // Ends a record and returns it to the pool; null is ignored.
+    static void Destroy(CGameClient* pClient);
+    // Every live record ends (the shell's destructor).
+    static void DestroyAll();
+    // The record bound to a client handle, or null.
+    static CGameClient* FindByHandle(ClientHandle hClient);
+
+    // Handle, player and address 0; the connection deleted; the chunk
+    // buffer freed; the given talents forgotten.
+    void Reset();
+    // Resets, keeps the handle, creates the join handshake and starts it ->
+    // whether the start succeeded.
+    bool Bind(ClientHandle hClient);
+    void SetPlayer(BaseClass* pPlayer) { m_pPlayer = pPlayer; }
+    // Runs the join handshake's frame when the record has a connection and a player.
+    void Update();
+    // After the player was attached at world entry; -> the handshake's answer.
+    int OnEnterWorld();
+    // Appends a known talent to the deck (at most kMaxDeck names) and caches its files.
+    void AddTalent(const char* sName);
+    // The deck becomes the given names; new ones are cached, departed ones uncached.
+    void SetDeck(const std::vector<CString>& names);
+
+    // One chunk of a large client message -> the bytes held so far, or 0
+    // when a message was completed (and dispatched) or dropped.
+    uint32_t OnLargeMessageChunk(MessageHandle hRead);
+
+    CHashTable m_GivenTalents;      // talents given to this client's player
+    std::vector<CString> m_Deck;    // the talents the client holds, at most kMaxDeck
+    ClientHandle m_hClient;
+    BaseClass* m_pPlayer;
+    CConnection* m_pConnection;
+    int32_t m_nCharacter;
+    int32_t m_nSkin;
+    CString m_sPlayerName;
+    LargeChunkState m_Chunks;       // the large message being reassembled
+    int32_t m_nAddress;             // the client's address value (0 = none given)
+    CGameClientList::Node* m_pListNode;
+};

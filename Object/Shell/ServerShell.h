@@ -1,0 +1,198 @@
+#pragma once
+// CServerShell: the module's one game-wide object. The engine creates it
+// after ObjectDLLSetup and calls it for every client event, every client
+// message and every server frame. It loads the server and AI attribute
+// files, owns the command manager, the client records, the talent files and
+// effect groups and the world start, and does the per-frame work that
+// belongs to no single object. The multiplayer shell derives from it.
+#include "Shell/ClientMsgs.h"
+#include "Framework/CommandMgr.h"
+#include "Framework/HashTable.h"
+#include "Shell/ServerShellZr.h"
+
+#include <engine/EngineServer.h>
+#include <mfc/CString.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BaseClass;
+class CAICommandMaps;
+class CGameClient;
+class CSpellDef;
+
+// Where the shell reads its attribute files (relative to the working folder).
+constexpr const char* kServerButesFile = "..\\ServerButes.enc";
+constexpr const char* kAIButesFile = "..\\AIButes.enc";
+
+// The key text of the enciphered data files (attribute files and talent
+// files): the four key bytes of the deployment's settings, terminated. The
+// key is not part of the program. False, with the reason, when the settings
+// are missing or hold no usable key.
+constexpr size_t kFileKeyTextSize = 5;
+bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError);
+
+// A console variable as the trigger-text senders hold it.
+struct ShellConsoleVar {
+    ConVarHandle m_hVar = 0;
+    EngineServer* m_pServer = nullptr;
+    const char* m_sName = "";
+};
+
+class CServerShell : public CServerShellZr {
+public:
+    explicit CServerShell(EngineServer* pServer);
+    ~CServerShell() override;
+
+    // ---- Engine operations ------------------------------------------------
+    void OnAddClient(ClientHandle hClient) override;
+    void OnRemoveClient(ClientHandle hClient) override;
+    BaseClass* OnClientEnterWorld(ClientHandle hClient, void* pData, uint32_t nLength) override;
+    void OnClientExitWorld(ClientHandle hClient) override;
+    void PreStartWorld(const char* sWorld) override;
+    void PostStartWorld() override;
+    void OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHandle hRead) override;
+    void Update(float fFrameTime) override;
+    void SpareHook5() override {}
+
+    // ---- The shell's own operations ----------------------------------------
+    // Start-up with the engine's start data -> false when the shell cannot run.
+    virtual bool InitShell(const void* pStartData, uint32_t nLength);
+    // Caches (nCache 1) or uncaches (0) the asset files a talent names.
+    virtual void CacheSpellDef(CSpellDef* pDef, int nCache);
+    // Caches every item of a named effect group -> 1.
+    virtual int CacheClientFx(const char* sGroup);
+    // A "CPlayer" made with a default create record, or null.
+    virtual BaseClass* CreatePlayer();
+    // 1 when the definition went into the talent table under its name, 0
+    // when the name is already there (the caller keeps the definition).
+    virtual int AddSpellDef(CSpellDef* pDef);
+    virtual float GetKesmirCap() { return 9999.0f; }
+    virtual float GetHealthCap() { return 9999.0f; }
+    // Writes a text into a message as a plain string.
+    virtual void WriteTableString(MessageHandle hWrite, const char* sText);
+    virtual void OnConsoleObjectMessage(ClientHandle hClient, MessageHandle hRead);
+    virtual void OnConsoleCommand(ClientHandle hClient, MessageHandle hRead);
+
+    // ---- Messages to clients ---------------------------------------------
+    // SMSG_CONSOLE_TEXT to all clients; the text is cut to 255 characters.
+    void BroadcastConsoleText(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
+    // SMSG_WORLD_ERROR with the code to one client (0 = all).
+    void SendWorldError(ClientHandle hClient, uint8_t nCode);
+    // SMSG_MESSAGE_BOX: text, argument, caption, dword type, extra.
+    void SendMessageBox(ClientHandle hClient, const char* sText, const char* sArgument, const char* sCaption,
+                        uint32_t dwType, const char* sExtra);
+    // A payload of any length to one client (0 = all); see LargeMsg.h.
+    bool SendLargeMessage(ClientHandle hClient, uint8_t nId, const void* pData, uint32_t nLength, uint32_t dwFlags);
+
+    // ---- Strings without duplicates ----------------------------------------
+    // Index of the text (exact comparison), -1 when absent.
+    int FindUniqueString(const char* sText) const;
+    // The existing index, or the text is appended and its new index returned.
+    int AddUniqueString(const char* sText);
+    const std::vector<CString>& GetUniqueStrings() const { return m_UniqueStrings; }
+
+    // ---- World start, saved games, talents, console --------------------------
+    // CMSG_START_WORLD.
+    void StartWorld(ClientHandle hClient, MessageHandle hRead);
+    // Saved games and player carry-over files.
+    void LoadGame(ClientHandle hClient, MessageHandle hRead);
+    void SaveGame(ClientHandle hClient, MessageHandle hRead);
+    bool SavePlayer(const char* sFile);
+    bool LoadPlayer(const char* sFile);
+    // Removes a player carry-over file from the disk.
+    bool RemoveSaveFile(const char* sFile);
+    // Talent definition files and effect groups, loaded by InitShell.
+    bool LoadTalentFiles();
+    void LoadClientFxFile();
+    // The talent loader's per-definition callback -> true when the
+    // definition is not kept.
+    bool OnLoadedTalentDef(CSpellDef* pDef);
+    // CMSG_CHAT.
+    void OnChat(ClientHandle hClient, MessageHandle hRead);
+
+    EngineServer* GetServer() const { return m_pServer; }
+    CCommandMgr& GetCommandMgr() { return m_CmdMgr; }
+    int32_t GetFrame() const { return m_nFrame; }
+    bool IsSinglePlayer() const;
+
+    // One entry of the client-message table.
+    using ClientMsgHandler = void (CServerShell::*)(ClientHandle hClient, MessageHandle hRead);
+    struct ClientMsgEntry {
+        uint8_t m_nId;
+        ClientMsgHandler m_pfnHandler;
+        bool m_bSinglePlayerOnly;  // world, save and load commands and game flags
+    };
+    static const ClientMsgEntry s_ClientMsgTable[];
+    // The entry of an id, or null (the message goes to the client's
+    // handshake and then to its player).
+    static const ClientMsgEntry* FindClientMsg(uint8_t nId);
+    // Object-message ids a client may send to an object with CMSG_OBJECT_MESSAGE.
+    static bool IsClientObjectMessage(uint8_t nId);
+
+    // ---- Fields ----------------------------------------------------------
+    EngineServer* m_pServer;
+    int32_t m_nNextClientFxId;              // id of the next SMSG_CLIENT_FX; 1 at every world start
+    std::unique_ptr<CAICommandMaps> m_pAICommandMaps;
+    CCommandMgr m_CmdMgr;
+    CString m_sStartPoint;                  // start point of the last CMSG_START_WORLD
+    CString m_sWorldName;                   // world of the last start
+    void* m_pLoadingGame;                   // non-null only while a saved game is restored
+    int32_t m_nGameType;                    // the start data's first int
+    float m_fMoveSpeedFactor;               // console variable "MoveSpeedFactor"
+    CHashTable m_ModelKeyWords;             // model-key word -> number
+    int32_t m_nFrame;                       // frame number, from 1, never 0
+    int32_t m_bRestorePlayer;               // restore the player at the next client entry
+    int32_t m_bUsePlayerInit;               // CMSG_USE_PLAYERINIT was received
+    int32_t m_nDifficulty;                  // 0 easy, 1 normal, 2 hard
+    int32_t m_nStartLevel;                  // "Level" number of the last world start
+    std::vector<CString> m_UniqueStrings;
+    // The maxima of the last CMSG_START_WORLD, for the next client entry.
+    int32_t m_bHasMaxima;
+    float m_fMaxKesmir;
+    float m_fMaxHealth;
+
+private:
+    // The client-message handlers of the table.
+    void OnStartWorld(ClientHandle hClient, MessageHandle hRead) { StartWorld(hClient, hRead); }
+    void OnSetGameFlag(ClientHandle hClient, MessageHandle hRead);
+    void OnClearGameFlag(ClientHandle hClient, MessageHandle hRead);
+    void OnSetSubtitles(ClientHandle hClient, MessageHandle hRead);
+    void OnObjectMessageFromClient(ClientHandle hClient, MessageHandle hRead);
+    void OnDialogueChoice(ClientHandle hClient, MessageHandle hRead);
+    void OnEndSpeech(ClientHandle hClient, MessageHandle hRead);
+    void OnLargeChunk(ClientHandle hClient, MessageHandle hRead);
+    void OnSavePlayer(ClientHandle hClient, MessageHandle hRead);
+    void OnUsePlayerInit(ClientHandle hClient, MessageHandle hRead);
+    void OnDialogueClose(ClientHandle hClient, MessageHandle hRead);
+    void OnSetMaxima(ClientHandle hClient, MessageHandle hRead);
+    // Any other id: the client's handshake first, then its player.
+    void PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle hRead);
+
+    void FillModelKeyWords();
+    // The moved pass of the frame: awake actors and talent instances.
+    void RunMovedPass();
+    // Deletes the world's dialogue window object, if any.
+    void RemoveDialogueWindow();
+};
+
+// The shell of either kind, or null.
+extern CServerShell* g_pServerShell;
+// Last CMSG_SET_SUBTITLES value.
+extern int32_t g_bSubtitles;
+// The world gravity's vertical component: -5000.0 until the server
+// attributes' "General"/"Gravity" is read at a world start.
+extern double g_fGravity;
+// "ShowTriggers" and "FilterTriggerMsgs", looked up (or made) at start-up.
+extern ShellConsoleVar g_ShowTriggersVar;
+extern ShellConsoleVar g_FilterTriggerMsgsVar;
+
+// Frees every effect group (before each load and when the shell goes).
+void FreeClientFxGroups();
+
+// The shell create and delete functions behind the module's
+// GetServerShellFunctions.
+CServerShellZr* CreateGameServerShell(EngineServer* pServer);
+void DeleteGameServerShell(CServerShellZr* pShell);

@@ -1,0 +1,558 @@
+// The join handshake on the in-process engine: a client driven through the
+// whole exchange to the ready state, the exchange slot, time-out and
+// keep-alive on a driven millisecond clock, and every refused request.
+#include "Shell/Connection.h"
+#include "Shell/GameClient.h"
+#include "tests/JoinTestClient.h"
+#include "Multiplayer/MultiplayerShell.h"
+#include "Framework/ObjectMsgs.h"
+#include "tests/ShellTestWorld.h"
+#include "Talents/SpellDefs.h"
+#include "tests/SpellTextHelpers.h"
+
+#include <ButeMgr.h>
+
+#include <runtime/CrtTime.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+namespace shell_test {
+namespace {
+
+using join_test::JoinClient;
+
+// A definition of the key with one phase.
+std::string DefText(const std::string& sKey) { return spelltest::InPhase("PHASE_LENGTH 1.5\n", sKey.c_str()); }
+
+// The definition's text as an uploading client sends it: stamped with the
+// deployment's keys, so that the integrity check passes.
+std::string StampedText(const std::string& sKey) {
+    std::unique_ptr<CBaseSpellDef> pDef = spelltest::ParseOne(DefText(sKey));
+    if (pDef == nullptr || !pDef->Stamp()) return "";
+    std::ostringstream os;
+    pDef->WriteText(os, true);
+    return os.str();
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+class ConnectionTest : public ShellWorld {
+protected:
+    void SetUp() override {
+        ShellWorld::SetUp();
+        crt::SetTimeOverride(true, m_nNow);
+        // The server's own talents: one the client lacks, one both hold.
+        std::filesystem::create_directories(DeployDir() / "run" / "Talents");
+        WriteFile(DeployDir() / "run" / "Talents" / "TALENTDEFS.ENC",
+                  Encipher(DefText("HsServerA") + DefText("HsShared"), kTestKey));
+    }
+    void TearDown() override {
+        ShellWorld::TearDown();
+        crt::SetTimeOverride(false);
+    }
+
+    // A shell, a world, and a client with a player whose handshake was accepted.
+    ClientHandle EnterClient() {
+        const ClientHandle h = m_Engine.AddClient();
+        if (m_Engine.GetLevelObject() == 0) {
+            EXPECT_EQ(m_Engine.LoadWorldText("conntest", kWorldText), 0u);
+            m_Engine.StartLevel();
+        }
+        EXPECT_NE(m_Engine.ClientEnterWorld(h), nullptr);
+        return h;
+    }
+    static CConnection* ConnectionOf(ClientHandle h) {
+        CGameClient* pRecord = CGameClient::FindByHandle(h);
+        return pRecord != nullptr ? pRecord->m_pConnection : nullptr;
+    }
+    // Frames with the client answering between them; the clock moves with
+    // the frames.
+    void Run(std::vector<JoinClient*> clients, int nFrames, uint32_t nMsPerFrame = 50) {
+        for (int i = 0; i < nFrames; ++i) {
+            for (JoinClient* p : clients) p->Pump();
+            m_nNow += nMsPerFrame;
+            crt::SetTimeOverride(true, m_nNow);
+            m_Engine.RunFrame();
+        }
+        for (JoinClient* p : clients) p->Pump();
+    }
+
+    uint32_t m_nNow = 100000;
+};
+
+TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_NE(FindSpellDef("HsServerA"), nullptr) << "the talent file of the Talents folder";
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    client.m_nDeckCount = 1;
+    client.m_Known = {"HsShared", "HsClientB", "HsClientBad"};
+    client.m_Uploads["HsClientB"] = StampedText("HsClientB");
+    client.m_Uploads["HsClientBad"] = DefText("HsClientBad");  // not stamped: fails the integrity check
+    client.m_Setup = {"HsShared", "HsClientB", "HsNobody"};
+    Received().clear();
+    Run({&client}, 5);
+
+    EXPECT_TRUE(client.m_bReady);
+    EXPECT_TRUE(client.m_Failures.empty());
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_IN_GAME);
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    // HELLO when added, again at the world start, then the accept at world entry.
+    ASSERT_GE(client.m_Steps.size(), 3u);
+    EXPECT_EQ(client.m_Steps[0], JOINSTEP_HELLO);
+    EXPECT_EQ(client.m_Steps[1], JOINSTEP_HELLO);
+    EXPECT_EQ(client.m_Steps[2], JOINSTEP_ACCEPTED);
+    EXPECT_EQ(client.m_Steps.back(), JOINSTEP_READY);
+
+    // The server sent what the client lacked, not what it holds.
+    bool bSentA = false, bSentShared = false;
+    for (const auto& [nId, sText] : client.m_Defs) {
+        bSentA = bSentA || sText.find("\"HsServerA\"") != std::string::npos;
+        bSentShared = bSentShared || sText.find("\"HsShared\"") != std::string::npos;
+    }
+    EXPECT_TRUE(bSentA);
+    EXPECT_FALSE(bSentShared);
+    // It asked for both unknown talents and took the stamped one.
+    EXPECT_TRUE(Contains(client.m_UploadRequests, "HsClientB"));
+    EXPECT_TRUE(Contains(client.m_UploadRequests, "HsClientBad"));
+    EXPECT_NE(FindSpellDef("HsClientB"), nullptr);
+    EXPECT_EQ(FindSpellDef("HsClientBad"), nullptr);
+    EXPECT_TRUE(Contains(client.m_Refused, "HsClientBad"));
+    EXPECT_TRUE(Contains(client.m_Refused, "HsNobody"));
+    EXPECT_TRUE(Contains(client.m_StringList, "HsClientB"));
+    EXPECT_EQ(client.m_nRulesDeck, 0xFFFF);
+    EXPECT_EQ(client.m_nRulesHealth, 9999u);
+    EXPECT_EQ(client.m_nRulesKesmir, 9999u);
+
+    // The record: the deck holds only the names within the deck count; the
+    // player was given the set-up names the server knows.
+    CGameClient* pRecord = CGameClient::FindByHandle(h);
+    ASSERT_EQ(pRecord->m_Deck.size(), 1u);
+    EXPECT_STREQ(pRecord->m_Deck[0], "HsShared");
+    int nValue = 0;
+    EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsShared", nValue));
+    EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsClientB", nValue));
+    EXPECT_FALSE(pRecord->m_GivenTalents.Lookup("HsNobody", nValue));
+    EXPECT_EQ(pRecord->m_nAddress, 0x0100007F);
+    EXPECT_STREQ(pRecord->m_sPlayerName, "Tester");
+
+    // The player heard its set-up from itself: character, skin, name.
+    const auto setup = std::find_if(Received().begin(), Received().end(),
+                                    [](const ReceivedMsg& m) { return m.nId == OBJMSG_PLAYERSETUP; });
+    ASSERT_NE(setup, Received().end());
+    EXPECT_EQ(setup->hSender, setup->hTarget);
+    ASSERT_GE(setup->payload.size(), 4u);
+    EXPECT_EQ(setup->payload[0], 3);
+    EXPECT_EQ(setup->payload[1], 1);
+    EXPECT_EQ(StringOf(setup->payload, 2), "Tester");
+}
+
+TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    client.m_sVersion = "v1.0.199 RC26";
+    client.Pump();
+    ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_FAILED);
+    const size_t nHellos = client.CountSteps(JOINSTEP_HELLO);
+    Run({&client}, 1);
+    EXPECT_EQ(client.CountSteps(JOINSTEP_HELLO), nHellos + 1);
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+}
+
+TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    ForEachSpellDef([](const char* sKey, CSpellDef*, void* p) { static_cast<JoinClient*>(p)->m_Known.push_back(sKey); },
+                    &client);
+    client.m_bAnswer = false;
+    client.SendHello();
+    Run({&client}, 1);
+    ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
+    client.SendTalents();
+    client.Pump();
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_RULES_SENT);
+    EXPECT_TRUE(client.m_Defs.empty());
+    EXPECT_TRUE(client.m_UploadRequests.empty());
+    EXPECT_EQ(client.CountSteps(JOINSTEP_RULES), 1u);
+}
+
+TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h1 = EnterClient();
+    const ClientHandle h2 = EnterClient();
+    JoinClient first(m_Engine, h1), second(m_Engine, h2);
+    first.m_Known = {"HsSlotUpload"};
+    first.m_Uploads["HsSlotUpload"] = StampedText("HsSlotUpload");
+    // The first client answers nothing after its HELLO and holds the slot.
+    first.Pump();
+    second.Pump();
+    first.m_bAnswer = false;
+    Run({&first, &second}, 3);
+    EXPECT_EQ(ConnectionOf(h1)->m_nState, CONNSTATE_TALENTS_REQUESTED);
+    EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+
+    // Once the first one has its rules the second gets the slot.
+    first.m_bAnswer = true;
+    first.SendTalents();
+    Run({&first, &second}, 4);
+    EXPECT_TRUE(first.m_bReady);
+    EXPECT_TRUE(second.m_bReady);
+    // The second client was sent the first one's upload as it was accepted.
+    const auto it = std::find_if(second.m_Defs.begin(), second.m_Defs.end(), [](const auto& d) {
+        return d.second.find("\"HsSlotUpload\"") != std::string::npos;
+    });
+    EXPECT_NE(it, second.m_Defs.end());
+}
+
+TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive) {
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    client.Pump();
+    client.m_bAnswer = false;
+    Run({&client}, 1);
+    ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
+
+    // A keep-alive every second, and no failure before the 15 s time-out.
+    const size_t nKeepAlives = client.CountSteps(JOINSTEP_KEEPALIVE);
+    Run({&client}, 14, 1000);
+    EXPECT_EQ(client.CountSteps(JOINSTEP_KEEPALIVE), nKeepAlives + 14);
+    EXPECT_TRUE(client.m_Failures.empty());
+    // A client keep-alive restarts the time-out.
+    client.Send(JOINREQ_KEEPALIVE);
+    Run({&client}, 10, 1000);
+    EXPECT_TRUE(client.m_Failures.empty());
+    Run({&client}, 6, 1000);
+    ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    // The next frame starts again.
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+}
+
+TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline) {
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h1 = EnterClient();
+    const ClientHandle h2 = EnterClient();
+    JoinClient first(m_Engine, h1), second(m_Engine, h2);
+    first.Pump();
+    second.Pump();
+    first.m_bAnswer = false;          // never sends its talents ...
+    first.m_bAnswerKeepAlive = true;  // ... but answers every keep-alive
+    Run({&first, &second}, 1);
+    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    for (int i = 0; i < 59; ++i) {
+        first.Send(JOINREQ_KEEPALIVE);
+        Run({&first, &second}, 1, 1000);
+    }
+    EXPECT_TRUE(first.m_Failures.empty());
+    EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
+    first.Send(JOINREQ_KEEPALIVE);
+    Run({&first, &second}, 2, 1000);
+    EXPECT_EQ(first.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+    EXPECT_TRUE(second.m_bReady);
+}
+
+TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    client.Pump();
+    client.m_bAnswer = false;
+    Run({&client}, 100, 1000);
+    EXPECT_TRUE(client.m_Failures.empty());
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
+    EXPECT_GE(client.CountSteps(JOINSTEP_KEEPALIVE), 99u);
+}
+
+// Requests in the wrong state, or with bad contents, and what they answer.
+TEST_F(ConnectionTest, RefusedRequests) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    CGameClient* pRecord = CGameClient::FindByHandle(h);
+    ASSERT_NE(pConn, nullptr);
+
+    const std::string sOversize(kMaxTalentUploadBytes + 1, ' ');
+    const struct Case {
+        const char* sWhat;
+        int32_t nState;
+        uint8_t nRequest;
+        std::function<void(engine::Engine&, MessageHandle)> fill;
+        uint32_t nReason;  // 0: no failure
+        int32_t nStateAfter;
+    } cases[] = {
+        {"HELLO before the accept", CONNSTATE_HELLO_SENT, JOINREQ_HELLO, nullptr, JOINFAIL_HELLO_STATE, CONNSTATE_FAILED},
+        {"TALENTS while queued", CONNSTATE_QUEUED, JOINREQ_TALENTS, nullptr, JOINFAIL_TALENTS_STATE, CONNSTATE_FAILED},
+        {"ACK while talents are requested is ignored", CONNSTATE_TALENTS_REQUESTED, JOINREQ_ACK, nullptr, 0,
+         CONNSTATE_TALENTS_REQUESTED},
+        {"UPLOAD while a talent is sent", CONNSTATE_TALENT_SENT, JOINREQ_UPLOAD, nullptr, JOINFAIL_UPLOAD_STATE,
+         CONNSTATE_FAILED},
+        {"UPLOAD above the bound", CONNSTATE_UPLOAD_REQUESTED, JOINREQ_UPLOAD,
+         [&](engine::Engine& e, MessageHandle m) {
+             e.WriteDWord(m, static_cast<uint32_t>(sOversize.size()));
+             e.WriteData(m, sOversize.data(), static_cast<uint32_t>(sOversize.size()));
+         },
+         JOINFAIL_UPLOAD_PARSE, CONNSTATE_FAILED},
+        {"UPLOAD that announces more than it holds", CONNSTATE_UPLOAD_REQUESTED, JOINREQ_UPLOAD,
+         [](engine::Engine& e, MessageHandle m) {
+             e.WriteDWord(m, 500);
+             e.WriteData(m, "BEGIN_SPELL", 11);
+         },
+         JOINFAIL_UPLOAD_PARSE, CONNSTATE_FAILED},
+        {"UPLOAD that does not parse", CONNSTATE_UPLOAD_REQUESTED, JOINREQ_UPLOAD,
+         [](engine::Engine& e, MessageHandle m) {
+             e.WriteDWord(m, 9);
+             e.WriteData(m, "NOT_SPELL", 9);
+         },
+         JOINFAIL_UPLOAD_PARSE, CONNSTATE_FAILED},
+        {"LIST_ACK while a talent is sent", CONNSTATE_TALENT_SENT, JOINREQ_LIST_ACK, nullptr, JOINFAIL_LIST_ACK,
+         CONNSTATE_FAILED},
+        {"LIST_ACK after the rules is taken", CONNSTATE_RULES_SENT, JOINREQ_LIST_ACK, nullptr, 0, CONNSTATE_RULES_SENT},
+        {"SETUP while talents are requested", CONNSTATE_TALENTS_REQUESTED, JOINREQ_SETUP, nullptr,
+         JOINFAIL_SETUP_STATE, CONNSTATE_FAILED},
+        {"FINISH before the string list", CONNSTATE_SETUP_NAMES_SENT, JOINREQ_FINISH, nullptr, JOINFAIL_FINISH_STATE,
+         CONNSTATE_FAILED},
+        {"DECK outside a re-entry", CONNSTATE_IN_GAME, JOINREQ_DECK, nullptr, JOINFAIL_DECK_STATE, CONNSTATE_FAILED},
+        {"KEEPALIVE in any state", CONNSTATE_TALENT_SENT, JOINREQ_KEEPALIVE, nullptr, 0, CONNSTATE_TALENT_SENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        pConn->m_nState = c.nState;
+        m_Engine.ClearCaptures();
+        const MessageHandle hMsg = NewMessage(1u << 20);
+        m_Engine.WriteByte(hMsg, c.nRequest);
+        if (c.fill) c.fill(m_Engine, hMsg);
+        EXPECT_TRUE(pConn->OnMessage(CMSG_JOIN, hMsg));
+        m_Engine.ReleaseMessage(hMsg);
+        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
+        const auto steps = Sent(SMSG_JOIN);
+        if (c.nReason == 0) {
+            EXPECT_TRUE(std::none_of(steps.begin(), steps.end(),
+                                     [](const auto& s) { return !s.m_Data.empty() && s.m_Data[0] == JOINSTEP_FAILED; }));
+        } else {
+            ASSERT_FALSE(steps.empty());
+            const auto& data = steps.back().m_Data;
+            ASSERT_EQ(data.size(), 5u);
+            EXPECT_EQ(data[0], JOINSTEP_FAILED);
+            EXPECT_EQ(data[1] | data[2] << 8 | data[3] << 16 | data[4] << 24, static_cast<int>(c.nReason));
+        }
+    }
+
+    // SETUP without a player.
+    BaseClass* pPlayer = pRecord->m_pPlayer;
+    pRecord->SetPlayer(nullptr);
+    pConn->m_nState = CONNSTATE_RULES_SENT;
+    m_Engine.ClearCaptures();
+    MessageHandle hMsg = NewMessage();
+    m_Engine.WriteByte(hMsg, JOINREQ_SETUP);
+    EXPECT_TRUE(pConn->OnMessage(CMSG_JOIN, hMsg));
+    m_Engine.ReleaseMessage(hMsg);
+    ASSERT_FALSE(Sent(SMSG_JOIN).empty());
+    EXPECT_EQ(Sent(SMSG_JOIN).back().m_Data[1], JOINFAIL_NO_PLAYER);
+    pRecord->SetPlayer(pPlayer);
+
+    // Other ids and unknown request codes are declined for the shell to pass on.
+    hMsg = NewMessage();
+    m_Engine.WriteByte(hMsg, JOINREQ_LAST + 1);
+    EXPECT_FALSE(pConn->OnMessage(CMSG_JOIN, hMsg));
+    EXPECT_FALSE(pConn->OnMessage(3, hMsg));
+    m_Engine.ReleaseMessage(hMsg);
+}
+
+TEST_F(ConnectionTest, MultiplayerLevelCheckAndTheDefaultNewTalents) {
+    ASSERT_NE(CreateShell(1), nullptr);
+    g_pMultiplayerShell->m_dwLevelCrc = 0x1234;
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    client.m_dwLevelCheck = 0x1233;
+    client.Pump();
+    EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_LEVEL_CHECK});
+
+    // The next frame says HELLO again; the client enters anew with the right
+    // value. Without settings a talent the server lacks is asked for
+    // ("NewTalents" keeps its default of 1).
+    Run({&client}, 1);
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+    client.m_dwLevelCheck = 0x1234;
+    client.m_Known = {"HsMpUnknown"};
+    m_Engine.ClientExitWorld(h);
+    ASSERT_NE(m_Engine.ClientEnterWorld(h), nullptr);
+    Run({&client}, 2);
+    EXPECT_TRUE(Contains(client.m_UploadRequests, "HsMpUnknown"));
+}
+
+TEST_F(ConnectionTest, UploadsAreBoundedPerClient) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    JoinClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    for (int i = 0; i < kMaxUploadedTalents + 8; ++i) client.m_Known.push_back("HsMany" + std::to_string(i));
+    pConn->m_nState = CONNSTATE_TALENTS_REQUESTED;
+    client.SendTalents();
+    EXPECT_EQ(pConn->m_RequestNames.GetCount(), kMaxUploadedTalents);
+    EXPECT_EQ(pConn->m_RefusedNames.GetCount(), 8);
+
+    // A client that already gave its share has further definitions refused.
+    pConn->m_RequestNames.RemoveAll();
+    pConn->m_RefusedNames.RemoveAll();
+    pConn->m_nUploadedTalents = kMaxUploadedTalents;
+    pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
+    client.Pump();
+    client.SendUpload(StampedText("HsOverShare"));
+    client.Pump();
+    EXPECT_EQ(FindSpellDef("HsOverShare"), nullptr);
+    EXPECT_TRUE(Contains(client.m_Refused, "HsOverShare"));
+    EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
+}
+
+TEST_F(ConnectionTest, LargeUploadArrivesInChunks) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    JoinClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    // A stamped definition padded with comment lines well past one message.
+    std::string sText = StampedText("HsLargeUpload");
+    for (int i = 0; i < 40; ++i) sText += "// " + std::string(100, 'x') + "\n";
+    ASSERT_GT(sText.size(), 4000u);
+    pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
+    client.SendUpload(sText);
+    EXPECT_NE(FindSpellDef("HsLargeUpload"), nullptr);
+    EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
+}
+
+TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck) {
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    CGameClient* pRecord = CGameClient::FindByHandle(h);
+    pRecord->m_GivenTalents.SetAt("HsShared", 1);
+    pConn->m_nState = CONNSTATE_IN_GAME;
+    JoinClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    client.Pump();  // what came before the re-entry
+    client.m_bAnswer = true;
+    client.m_DeckForReentry = {"HsShared", "HsServerA"};
+    EXPECT_EQ(pRecord->OnEnterWorld(), 1);
+    EXPECT_EQ(pConn->m_nState, CONNSTATE_REENTERED);
+    client.Pump();
+    EXPECT_EQ(client.m_DeckNames, std::vector<std::string>{"HsShared"});
+    EXPECT_TRUE(client.m_bReady);
+    ASSERT_EQ(pRecord->m_Deck.size(), 2u);
+    EXPECT_TRUE(client.m_StringList.empty());
+}
+
+TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    JoinClient client(m_Engine, h);
+    client.Pump();
+    client.m_bAnswer = false;
+    Run({&client}, 1);
+    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h));
+    // A new world restarts the handshake; the slot does not stay taken.
+    ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+}
+
+// A multiplayer re-entry while the handshake is unfinished.
+TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished) {
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    const struct Case {
+        const char* sWhat;
+        int32_t nState;
+        int nStep;         // the step sent, -1: none
+        uint32_t nReason;  // of JOINSTEP_FAILED
+        int32_t nStateAfter;
+        bool bTimersOn;
+    } cases[] = {
+        {"re-entered: the timers run, nothing is sent", CONNSTATE_REENTERED, -1, 0, CONNSTATE_REENTERED, true},
+        {"new: the timers run, nothing is sent", CONNSTATE_NEW, -1, 0, CONNSTATE_NEW, true},
+        {"failed: fails again", CONNSTATE_FAILED, JOINSTEP_FAILED, JOINFAIL_REENTRY, CONNSTATE_FAILED, false},
+        {"mid-exchange: resync", CONNSTATE_TALENT_SENT, JOINSTEP_RESYNC, 0, CONNSTATE_TALENT_SENT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        pConn->m_nState = c.nState;
+        pConn->m_bKeepAliveActive = 0;
+        pConn->m_bTimeoutActive = 0;
+        m_Engine.ClearCaptures();
+        pConn->Resync();
+        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
+        EXPECT_EQ(pConn->m_bKeepAliveActive != 0 && pConn->m_bTimeoutActive != 0, c.bTimersOn);
+        const auto steps = Sent(SMSG_JOIN);
+        if (c.nStep < 0) {
+            EXPECT_TRUE(steps.empty());
+            continue;
+        }
+        ASSERT_EQ(steps.size(), 1u);
+        ASSERT_FALSE(steps[0].m_Data.empty());
+        EXPECT_EQ(steps[0].m_Data[0], c.nStep);
+        EXPECT_EQ(steps[0].m_dwFlags, kJoinFlagsOrdered);
+        if (c.nReason != 0) {
+            ASSERT_EQ(steps[0].m_Data.size(), 5u);
+            EXPECT_EQ(steps[0].m_Data[1], c.nReason);
+        }
+    }
+}
+
+// SETUP: which names the player gets and which are refused.
+TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds) {
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    CGameClient* pRecord = CGameClient::FindByHandle(h);
+    const struct Case {
+        const char* sWhat;
+        const char* sSettings;
+        std::vector<std::string> names;
+        int nGiven;
+        std::vector<std::string> refused;
+        int32_t nStateAfter;
+    } cases[] = {
+        {"a deck of one takes one", "[Server]\nDeckSize = 1\n", {"HsServerA", "HsShared"}, 1, {"HsShared"},
+         CONNSTATE_SETUP_NAMES_SENT},
+        {"a name given twice is not refused at a full deck", "[Server]\nDeckSize = 1\n", {"HsServerA", "HsServerA"}, 1,
+         {}, CONNSTATE_TABLE_SENT},
+        {"no limit", "[Server]\n", {"HsServerA", "HsShared"}, 2, {}, CONNSTATE_TABLE_SENT},
+        {"an unknown and an empty name are refused", "[Server]\n", {"HsServerA", "HsNobody", ""}, 1, {"HsNobody", ""},
+         CONNSTATE_SETUP_NAMES_SENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", c.sSettings, std::strlen(c.sSettings)));
+        pRecord->m_GivenTalents.RemoveAll();
+        JoinClient client(m_Engine, h);
+        client.m_bAnswer = false;
+        client.Pump();
+        client.m_Refused.clear();
+        pConn->m_nState = CONNSTATE_RULES_SENT;
+        client.SendNames(JOINREQ_SETUP, c.names, true);
+        client.Pump();
+        EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), c.nGiven);
+        std::vector<std::string> refused = client.m_Refused;
+        std::sort(refused.begin(), refused.end());
+        std::vector<std::string> expected = c.refused;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(refused, expected);
+        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
+    }
+    g_MultiPlaySettings.ParseMemory("", "", 0);
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,598 @@
+// The server shell on the in-process engine: creation from the deployment's
+// files, start-up, world starts, frames, client records, the client-message
+// dispatch and its refusals.
+#include "AI/AIRegistry.h"
+#include "Shell/Connection.h"
+#include "Multiplayer/MultiplayerShell.h"
+#include "AI/PathMgr.h"
+#include "Talents/SpellDefs.h"
+#include "tests/ShellTestWorld.h"
+
+#include <runtime/CrtRandom.h>
+
+#include <cstring>
+#include <string>
+
+namespace shell_test {
+namespace {
+
+class ServerShellTest : public ShellWorld {
+protected:
+    // CMSG_START_WORLD with the given fields, dispatched as the engine does
+    // (bThroughEngine) or by a direct call.
+    void StartWorld(ClientHandle hClient, const char* sWorld, uint8_t bRestore = 0, bool bThroughEngine = true) {
+        const MessageHandle h = NewMessage();
+        m_Engine.WriteString(h, sWorld);
+        m_Engine.WriteString(h, "Start1");
+        m_Engine.WriteByte(h, bRestore);
+        m_Engine.WriteDWord(h, 1);
+        m_Engine.WriteDWord(h, 3);
+        m_Engine.WriteByte(h, 0);
+        if (bThroughEngine) {
+            EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_START_WORLD, h), 0u);
+        } else {
+            m_Engine.ResetReadPos(h);
+            m_pShell->OnClientMessage(hClient, CMSG_START_WORLD, h);
+        }
+        m_Engine.ReleaseMessage(h);
+    }
+
+    // A client that has joined and entered the world with a player.
+    ClientHandle JoinedClient() {
+        const ClientHandle h = m_Engine.AddClient();
+        EXPECT_NE(m_Engine.ClientEnterWorld(h), nullptr);
+        return h;
+    }
+
+    std::vector<uint8_t> WorldErrors() const {
+        std::vector<uint8_t> codes;
+        for (const auto& c : Sent(SMSG_WORLD_ERROR)) codes.push_back(c.m_Data.empty() ? 0 : c.m_Data[0]);
+        return codes;
+    }
+};
+
+TEST_F(ServerShellTest, StartDataChoosesTheShell) {
+    const struct {
+        int32_t nGameType;
+        bool bMultiplayer;
+    } cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nGameType);
+        CServerShell* pShell = CreateShell(c.nGameType);
+        ASSERT_NE(pShell, nullptr);
+        EXPECT_EQ(g_pServerShell, pShell);
+        EXPECT_EQ(g_pMultiplayerShell != nullptr, c.bMultiplayer);
+        EXPECT_EQ(pShell->m_nGameType, c.nGameType);
+        EXPECT_EQ(pShell->m_nDifficulty, c.bMultiplayer ? 2 : 0);
+        DeleteShell();
+        EXPECT_EQ(g_pServerShell, nullptr);
+        EXPECT_EQ(g_pMultiplayerShell, nullptr);
+    }
+}
+
+TEST_F(ServerShellTest, CreationFailures) {
+    // No start data: InitShell refuses.
+    m_Engine.SetStartParams(nullptr, 0);
+    EXPECT_EQ(CreateGameServerShell(&m_Engine), nullptr);
+    EXPECT_EQ(g_pServerShell, nullptr);
+
+    // No server attribute file.
+    std::filesystem::remove(DeployDir() / "ServerButes.enc");
+    m_Engine.ClearConsoleLines();
+    EXPECT_EQ(CreateShell(0), nullptr);
+    EXPECT_TRUE(m_Engine.ConsoleHas("Error parsing ServerButes.txt file:  servershell, 279"));
+
+    // A file key that cannot be a key text fails the same way, saying why.
+    WriteDeployment(true);
+    std::ifstream in(kKeysFile);
+    std::string sKeys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t nPos = sKeys.find("FileKey1 = 52");
+    ASSERT_NE(nPos, std::string::npos);
+    sKeys.replace(nPos, std::strlen("FileKey1 = 52"), "FileKey1 = 0");
+    const std::filesystem::path badKeys = DeployDir() / "BadKeys.txt";
+    WriteText(badKeys, sKeys);
+    ASSERT_TRUE(LoadDeploySettings(badKeys.string().c_str()));
+    m_Engine.ClearConsoleLines();
+    EXPECT_EQ(CreateShell(0), nullptr);
+    EXPECT_TRUE(m_Engine.ConsoleHas("Server file key missing"));
+    EXPECT_TRUE(m_Engine.ConsoleHas("Error parsing ServerButes.txt file:  servershell, 279"));
+    ASSERT_TRUE(LoadDeploySettings(kKeysFile.c_str()));
+}
+
+TEST_F(ServerShellTest, MissingAIFileOnlyTellsTheClients) {
+    WriteDeployment(false);
+    ASSERT_NE(CreateShell(0), nullptr);
+    const auto texts = Sent(SMSG_CONSOLE_TEXT);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].m_hClient, 0u);
+    EXPECT_EQ(StringOf(texts[0].m_Data), "Error parsing AIButes.txt file:  servershell, 353");
+}
+
+TEST_F(ServerShellTest, InitShellRunsConsoleLinesUpToTheFirstGapAndBuildsItsMaps) {
+    m_Engine.SetConsoleVar("MoveSpeedFactor", "1.5");
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    EXPECT_NE(m_Engine.FindConsoleVar("ShellTestVarA"), 0u);
+    EXPECT_NE(m_Engine.FindConsoleVar("ShellTestVarB"), 0u);
+    EXPECT_EQ(m_Engine.FindConsoleVar("ShellTestVarD"), 0u);
+    EXPECT_NE(m_Engine.FindConsoleVar("ShowTriggers"), 0u);
+    EXPECT_FLOAT_EQ(pShell->m_fMoveSpeedFactor, 1.5f);
+
+    // The shell's values that game objects read.
+    EXPECT_EQ(g_pShellFrame, &pShell->m_nFrame);
+    ASSERT_EQ(g_pModelKeyWords, &pShell->m_ModelKeyWords);
+    int nKey = -1;
+    EXPECT_TRUE(g_pModelKeyWords->LookupUpper("fire", nKey));
+    EXPECT_EQ(nKey, MODELKEY_FIRE);
+    EXPECT_EQ(pShell->m_ModelKeyWords.GetCount(), 10);
+    EXPECT_TRUE(s_AICommandMap.Lookup("TELEPORTOUT", nKey));
+    EXPECT_EQ(nKey, 68);
+    EXPECT_FALSE(s_AICommandMap.Lookup("idle", nKey));
+
+    DeleteShell();
+    EXPECT_EQ(g_pShellFrame, nullptr);
+    EXPECT_EQ(g_pModelKeyWords, nullptr);
+    EXPECT_TRUE(s_AICommandMap.IsEmpty());
+    EXPECT_TRUE(s_AITriggerMap.IsEmpty());
+}
+
+TEST_F(ServerShellTest, WorldStartAppliesGravityAndRenewsTheDialogueWindow) {
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    Vector vGravity;
+    m_Engine.GetWorldGravity(&vGravity);
+    EXPECT_FLOAT_EQ(vGravity.y, -5000.0f);
+
+    m_Engine.SetServerModeFlags(0x7);
+    pShell->m_nFrame = 40;
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    m_Engine.GetWorldGravity(&vGravity);
+    EXPECT_FLOAT_EQ(vGravity.y, -3000.0f);
+    EXPECT_EQ(m_Engine.GetServerModeFlags(), 0x4u);
+    EXPECT_EQ(pShell->m_nFrame, 1);
+    EXPECT_TRUE(g_PathMgr.IsBuilt());
+    EXPECT_FLOAT_EQ(g_PathMgr.GetWorldMin().x, -1000.0f);
+    ASSERT_NE(g_pDialogueWindow, nullptr);
+    EXPECT_EQ(g_pDialogueWindow->m_bEnabled, 1);
+    const ObjHandle hFirstWindow = g_pDialogueWindow->m_hObject;
+
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    ASSERT_NE(g_pDialogueWindow, nullptr);
+    EXPECT_NE(g_pDialogueWindow->m_hObject, hFirstWindow);
+    EXPECT_EQ(m_Engine.ObjectOf(hFirstWindow), nullptr);
+}
+
+TEST_F(ServerShellTest, FrameCounterSkipsZero) {
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    pShell->Update(0.05f);
+    EXPECT_EQ(pShell->m_nFrame, 2);
+    pShell->m_nFrame = -1;  // the largest unsigned value
+    pShell->Update(0.05f);
+    EXPECT_EQ(pShell->m_nFrame, 1);
+    pShell->m_nFrame = INT32_MAX;
+    pShell->Update(0.05f);
+    EXPECT_EQ(pShell->m_nFrame, INT32_MIN);
+
+    // The engine reaches Update through the hooks behind the table pointer.
+    CServerShellZr* pBase = pShell;
+    EXPECT_EQ(static_cast<void*>(ShellHooksOf(pBase)), static_cast<void*>(&pShell->m_Hooks));
+    pShell->m_nFrame = 5;
+    m_Engine.RunFrames(2);
+    EXPECT_EQ(pShell->m_nFrame, 7);
+
+    // SeedRandom (position 15) seeds the standard generator with 123.
+    ShellHooksOf(pBase)->m_pfnSeedRandom(pBase);
+    const int nFirst = crt::Rand();
+    crt::SeedRandom(123);
+    EXPECT_EQ(crt::Rand(), nFirst);
+
+    // Every hook but those at positions 1, 14, 16 and 17 does nothing (or
+    // returns 0) for a null shell.
+    const ServerShellHooks& hooks = pShell->m_Hooks;
+    hooks.m_pfnOnAddClient(nullptr, 1);
+    hooks.m_pfnOnRemoveClient(nullptr, 1);
+    EXPECT_EQ(hooks.m_pfnOnClientEnterWorld(nullptr, 1, nullptr, 0), nullptr);
+    hooks.m_pfnOnClientExitWorld(nullptr, 1);
+    hooks.m_pfnPreStartWorld(nullptr, "shelltest");
+    hooks.m_pfnPostStartWorld(nullptr);
+    hooks.m_pfnOnClientMessage(nullptr, 1, CMSG_START_WORLD, 0);
+    hooks.m_pfnSpareHook1(nullptr, 1, 2, 3);
+    hooks.m_pfnSpareHook2(nullptr, 1, 2);
+    hooks.m_pfnSpareHook3(nullptr, 1, 2);
+    hooks.m_pfnUpdate(nullptr, 0.05f);
+    hooks.m_pfnSpareHook4(nullptr);
+    hooks.m_pfnSeedRandom(nullptr);
+    EXPECT_EQ(pShell->m_nFrame, 7);
+}
+
+TEST_F(ServerShellTest, StartWorldErrors) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle hClient = m_Engine.AddClient();
+    const std::string sLong(300, 'w');
+    const struct {
+        const char* sWorld;
+        uint8_t bRestore;
+        uint8_t nCode;
+        std::string sConsole;
+    } cases[] = {
+        {"", 0, WORLDERR_INVALID_NAME, "Start World Error: Invalid world filename!"},
+        {" shelltest", 0, WORLDERR_INVALID_NAME, "Start World Error: Invalid world filename!"},
+        {"nosuchworld", 0, WORLDERR_LOAD_FAILED, "Start World Error: Couldn't Load world 'nosuchworld'"},
+        // The name is cut to its 256-byte buffer.
+        {sLong.c_str(), 0, WORLDERR_LOAD_FAILED, "Start World Error: Couldn't Load world '" + sLong.substr(0, 255) + "'"},
+        {"shelltest", 1, WORLDERR_PLAYER_LOAD, "Start World Error : Couldn't load the player"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sConsole);
+        m_Engine.ClearCaptures();
+        m_Engine.ClearConsoleLines();
+        StartWorld(hClient, c.sWorld, c.bRestore);
+        EXPECT_EQ(WorldErrors(), std::vector<uint8_t>{c.nCode});
+        EXPECT_EQ(Sent(SMSG_WORLD_ERROR)[0].m_hClient, hClient);
+        EXPECT_TRUE(m_Engine.ConsoleHas(c.sConsole));
+    }
+}
+
+TEST_F(ServerShellTest, StartWorldLoadsAndRunsTheWorld) {
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    const ClientHandle hClient = m_Engine.AddClient();
+    StartWorld(hClient, "shelltest");
+    EXPECT_TRUE(WorldErrors().empty());
+    EXPECT_NE(m_Engine.GetLevelObject(), 0u);
+    EXPECT_EQ(pShell->m_sWorldName, "shelltest");
+    EXPECT_EQ(pShell->m_sStartPoint, "Start1");
+    EXPECT_EQ(pShell->m_nDifficulty, 1);
+    EXPECT_EQ(pShell->m_nStartLevel, 3);
+    EXPECT_NE(g_pDialogueWindow, nullptr);
+}
+
+TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hClient = m_Engine.AddClient();
+
+    // The handshake's HELLO goes out before the version.
+    const auto& sent = m_Engine.ClientMessages();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2].m_nId, SMSG_JOIN);
+    EXPECT_EQ(sent[sent.size() - 2].m_Data, std::vector<uint8_t>{JOINSTEP_HELLO});
+    EXPECT_EQ(sent[sent.size() - 2].m_dwFlags, kJoinFlagsPlain);
+    EXPECT_EQ(sent.back().m_nId, SMSG_SERVER_VERSION);
+    EXPECT_EQ(StringOf(sent.back().m_Data), "v1.0.199 RC25");
+    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_EQ(CGameClient::FindByHandle(hClient), pRecord);
+    ASSERT_NE(pRecord->m_pConnection, nullptr);
+    EXPECT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_HELLO_SENT);
+
+    m_Engine.ClearCaptures();
+    BaseClass* pPlayer = m_Engine.ClientEnterWorld(hClient);
+    ASSERT_NE(pPlayer, nullptr);
+    EXPECT_EQ(pRecord->m_pPlayer, pPlayer);
+    EXPECT_EQ(m_Engine.GetClientState(hClient) & ~1u, 12u);
+    EXPECT_EQ(m_Engine.GetServerModeFlags(), 2u);
+    EXPECT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
+    ASSERT_EQ(Sent(SMSG_CLIENT_JOINED).size(), 1u);
+    EXPECT_EQ(Sent(SMSG_JOIN).back().m_Data, std::vector<uint8_t>{JOINSTEP_ACCEPTED});
+
+    m_Engine.ClearCaptures();
+    const ObjHandle hPlayer = pPlayer->m_hObject;
+    DelayedCmd cmd;
+    cmd.fDelay = 100.0f;
+    cmd.sCommand = "MSG Nobody ON";
+    ASSERT_TRUE(g_pServerShell->GetCommandMgr().AddDelayedCmd(cmd, -1));
+    m_Engine.ClientExitWorld(hClient);
+    EXPECT_EQ(g_pServerShell->GetCommandMgr().CountPendingCmds(), 0);  // leaving clears every delayed command
+    const auto left = Sent(SMSG_CLIENT_LEFT);
+    ASSERT_EQ(left.size(), 1u);
+    uint32_t nNumber = 0;
+    std::memcpy(&nNumber, left[0].m_Data.data(), 4);
+    EXPECT_EQ(nNumber, m_Engine.GetClientNumber(hClient));
+    EXPECT_EQ(pRecord->m_pPlayer, nullptr);
+    EXPECT_EQ(m_Engine.ObjectOf(hPlayer), nullptr);
+
+    m_Engine.RemoveClient(hClient);
+    EXPECT_TRUE(s_GameClients.IsEmpty());
+    EXPECT_EQ(CGameClient::FindByHandle(hClient), nullptr);
+}
+
+TEST_F(ServerShellTest, RecordsComeFromThePoolInCreationOrder) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle a = m_Engine.AddClient();
+    const ClientHandle b = m_Engine.AddClient();
+    ASSERT_EQ(s_GameClients.GetCount(), 2);
+    EXPECT_EQ(s_GameClients.First()->m_Value->m_hClient, a);
+    EXPECT_EQ(s_GameClients.Last()->m_Value->m_hClient, b);
+    void* pFreed = m_Engine.GetClientRecord(a);
+    m_Engine.RemoveClient(a);
+    const ClientHandle c = m_Engine.AddClient();
+    EXPECT_EQ(m_Engine.GetClientRecord(c), pFreed);  // the freed record is taken again
+    EXPECT_EQ(s_GameClients.Last()->m_Value->m_hClient, c);
+    DeleteShell();
+    EXPECT_TRUE(s_GameClients.IsEmpty());
+}
+
+TEST_F(ServerShellTest, OtherIdsGoToTheHandshakeThenToThePlayer) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hClient = JoinedClient();
+    const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
+    Received().clear();
+
+    const uint8_t payload[] = {2, 7, 9};
+    EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_PLAYER_ACTION, payload, sizeof(payload)), 0u);
+    const uint8_t join[] = {7};  // a keep-alive request: the handshake takes it
+    EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_JOIN, join, sizeof(join)), 0u);
+    ASSERT_EQ(Received().size(), 1u);
+    EXPECT_EQ(Received()[0].hTarget, hPlayer);
+    EXPECT_EQ(Received()[0].hSender, hPlayer);
+    EXPECT_EQ(Received()[0].nId, CMSG_PLAYER_ACTION);
+    EXPECT_EQ(Received()[0].payload, std::vector<uint8_t>(payload, payload + 3));
+
+    // A client without a record or without a player reaches nobody.
+    const ClientHandle hNoPlayer = m_Engine.AddClient();
+    Received().clear();
+    EXPECT_EQ(m_Engine.SendFromClient(hNoPlayer, CMSG_PLAYER_ACTION, payload, sizeof(payload)), 0u);
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(ServerShellTest, ObjectMessagesFromClientsCarryOnlyClientIds) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hClient = JoinedClient();
+    const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    BaseClass* pTarget = m_Engine.SpawnObject(m_Engine.FindClass("ShellTestTarget"), &rec);
+    ASSERT_NE(pTarget, nullptr);
+
+    const struct {
+        ObjHandle hTarget;
+        uint8_t nId;
+        bool bDelivered;
+    } cases[] = {
+        {pTarget->m_hObject, 3, true},   {pTarget->m_hObject, 8, true},  {pTarget->m_hObject, 15, true},
+        {pTarget->m_hObject, 17, true},  {pTarget->m_hObject, 33, true}, {pTarget->m_hObject, 2, false},
+        {pTarget->m_hObject, 255, false}, {pTarget->m_hObject, 22, false}, {0xFFFFFF, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.nId));
+        Received().clear();
+        const MessageHandle h = NewMessage();
+        m_Engine.WriteObject(h, c.hTarget);
+        m_Engine.WriteByte(h, c.nId);
+        m_Engine.WriteString(h, "1234");
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_OBJECT_MESSAGE, h), 0u);
+        m_Engine.ReleaseMessage(h);
+        if (c.bDelivered) {
+            ASSERT_EQ(Received().size(), 1u);
+            EXPECT_EQ(Received()[0].hTarget, c.hTarget);
+            EXPECT_EQ(Received()[0].hSender, hPlayer);
+            EXPECT_EQ(Received()[0].nId, c.nId);
+        } else {
+            EXPECT_TRUE(Received().empty());
+        }
+    }
+}
+
+TEST_F(ServerShellTest, WorldAndFileCommandsOnlyInSinglePlayer) {
+    for (int32_t nGameType : {0, 1}) {
+        SCOPED_TRACE(nGameType);
+        CServerShell* pShell = CreateShell(nGameType);
+        ASSERT_NE(pShell, nullptr);
+        const bool bSingle = nGameType == 0;
+        const ClientHandle hClient = m_Engine.AddClient();
+        m_Engine.SetServerModeFlags(0);
+        m_Engine.ClearConsoleLines();
+
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_SET_GAME_FLAG, nullptr, 0), 0u);
+        EXPECT_EQ(m_Engine.GetServerModeFlags(), bSingle ? 1u : 0u);
+        m_Engine.SetServerModeFlags(1);
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_CLEAR_GAME_FLAG, nullptr, 0), 0u);
+        EXPECT_EQ(m_Engine.GetServerModeFlags(), bSingle ? 0u : 1u);
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_USE_PLAYERINIT, nullptr, 0), 0u);
+        EXPECT_EQ(pShell->m_bUsePlayerInit, bSingle ? 1 : 0);
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LOAD_GAME, "x.sav", 6), 0u);
+        EXPECT_EQ(Sent(SMSG_LOAD_ERROR).size(), bSingle ? 1u : 0u);
+        pShell->m_bUsePlayerInit = 0;
+        StartWorld(hClient, "shelltest");
+        EXPECT_EQ(m_Engine.GetLevelObject() != 0, bSingle);
+
+        // Messages every game takes still pass.
+        const uint8_t on = 1;
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_SET_SUBTITLES, &on, 1), 0u);
+        EXPECT_EQ(g_bSubtitles, 1);
+
+        m_Engine.RemoveClient(hClient);
+        m_Engine.EndWorld();
+        m_Engine.ClearCaptures();
+        DeleteShell();
+    }
+}
+
+TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hClient = JoinedClient();
+    const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
+
+    // The client's chunks are the server's own layout: make them with the sender.
+    std::vector<uint8_t> payload(3000);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + i / 100);
+    for (uint8_t nCarried : {CMSG_PLAYER_ACTION, CMSG_LARGE_CHUNK}) {
+        SCOPED_TRACE(static_cast<int>(nCarried));
+        m_Engine.ClearCaptures();
+        Received().clear();
+        ASSERT_TRUE(SendLargeMessage(&m_Engine, hClient, nCarried, payload.data(), 3000, 0));
+        const auto chunks = Sent(SMSG_LARGE_CHUNK);
+        ASSERT_GE(chunks.size(), 1u);
+        for (const auto& c : chunks) {
+            EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, c.m_Data.data(),
+                                              static_cast<uint32_t>(c.m_Data.size())),
+                      0u);
+        }
+        if (nCarried == CMSG_LARGE_CHUNK) {
+            EXPECT_TRUE(Received().empty());
+        } else {
+            ASSERT_EQ(Received().size(), 1u);
+            EXPECT_EQ(Received()[0].hSender, hPlayer);
+            EXPECT_EQ(Received()[0].nId, nCarried);
+            EXPECT_EQ(Received()[0].payload, payload);
+        }
+        auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+        EXPECT_EQ(pRecord->m_Chunks.m_pChunkBuffer, nullptr);
+    }
+
+    // A carried CMSG_JOIN goes to the handshake like a whole one: a HELLO
+    // request (version, address value, level check) padded past 1022 bytes.
+    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+    ASSERT_NE(pRecord->m_pConnection, nullptr);
+    ASSERT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
+    const std::string sVersion = kServerVersionText;
+    std::vector<uint8_t> hello = {JOINREQ_HELLO, static_cast<uint8_t>(sVersion.size()), 0};
+    hello.insert(hello.end(), sVersion.begin(), sVersion.end());
+    hello.insert(hello.end(), {0x01, 0x00, 0x00, 0x0A, 0, 0, 0, 0});  // address 0x0A000001, check 0
+    hello.resize(1500, 0);
+    m_Engine.ClearCaptures();
+    Received().clear();
+    ASSERT_TRUE(SendLargeMessage(&m_Engine, hClient, CMSG_JOIN, hello.data(), static_cast<uint32_t>(hello.size()), 0));
+    for (const auto& c : Sent(SMSG_LARGE_CHUNK)) {
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, c.m_Data.data(),
+                                          static_cast<uint32_t>(c.m_Data.size())),
+                  0u);
+    }
+    EXPECT_EQ(pRecord->m_nAddress, 0x0A000001);
+    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
+    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_FAILED);
+    EXPECT_TRUE(Received().empty());  // the handshake took it; the player saw nothing
+}
+
+TEST_F(ServerShellTest, DialogueMessagesReachTheWindow) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hClient = m_Engine.AddClient();
+    ASSERT_NE(g_pDialogueWindow, nullptr);
+
+    g_pDialogueWindow->m_nOpenId = 77;
+    const MessageHandle h = NewMessage();
+    m_Engine.WriteDWord(h, 76);
+    m_Engine.WriteByte(h, 1);
+    m_Engine.WriteDWord(h, 5);
+    EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_DIALOGUE_CHOICE, h), 0u);
+    EXPECT_EQ(g_pDialogueWindow->m_nOpenId, 77);  // a stale answer
+    m_Engine.ResetMessage(h);
+    m_Engine.WriteDWord(h, 77);
+    m_Engine.WriteByte(h, 1);
+    m_Engine.WriteDWord(h, 5);
+    EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_DIALOGUE_CHOICE, h), 0u);
+    EXPECT_EQ(g_pDialogueWindow->m_nOpenId, 0);
+    m_Engine.ReleaseMessage(h);
+
+    g_pDialogueWindow->m_nOpenId = 78;
+    m_Engine.ClearCaptures();
+    EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_DIALOGUE_CLOSE, nullptr, 0), 0u);
+    EXPECT_EQ(g_pDialogueWindow->m_nOpenId, 0);
+    const auto closed = Sent(SMSG_DIALOGUE_WINDOW);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].m_hClient, 0u);
+    EXPECT_EQ(closed[0].m_Data, std::vector<uint8_t>(4, 0));
+}
+
+TEST_F(ServerShellTest, RestoringEntryTakesTheFirstPlayerInTheWorld) {
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    BaseClass* pRestored = m_Engine.SpawnObject(m_Engine.FindClass("CPlayer"), &rec);
+    ASSERT_NE(pRestored, nullptr);
+    pShell->m_bRestorePlayer = 1;
+    const ClientHandle hClient = m_Engine.AddClient();
+    EXPECT_EQ(m_Engine.ClientEnterWorld(hClient), pRestored);
+
+    // The shell going first leaves the engine no record of its own.
+    DeleteShell();
+    EXPECT_EQ(m_Engine.GetClientRecord(hClient), nullptr);
+}
+
+TEST_F(ServerShellTest, ConsoleTextsAreCutTo255Characters) {
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    m_Engine.ClearCaptures();
+    pShell->BroadcastConsoleText("%s", std::string(400, 'a').c_str());
+    const auto texts = Sent(SMSG_CONSOLE_TEXT);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(StringOf(texts[0].m_Data), std::string(255, 'a'));
+}
+
+TEST_F(ServerShellTest, DialogueWindowOpensAndForgetsAnOwnerThatGoes) {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    ASSERT_NE(g_pDialogueWindow, nullptr);
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    BaseClass* pOwner = m_Engine.SpawnObject(m_Engine.FindClass("ShellTestTarget"), &rec);
+    ASSERT_NE(pOwner, nullptr);
+
+    m_Engine.ClearCaptures();
+    EXPECT_EQ(g_pDialogueWindow->OpenForAI(42, pOwner->m_hObject, 1, "Abel", nullptr, 9), 1);
+    EXPECT_TRUE(g_pDialogueWindow->IsOpen());
+    EXPECT_EQ(g_pDialogueWindow->m_hAIOwner, pOwner->m_hObject);
+    const auto opened = Sent(SMSG_DIALOGUE_WINDOW);
+    ASSERT_EQ(opened.size(), 1u);
+    uint32_t nId = 0;
+    std::memcpy(&nId, opened[0].m_Data.data(), 4);
+    EXPECT_EQ(nId, 42u);
+    EXPECT_EQ(StringOf(opened[0].m_Data, 4), "Abel");
+    EXPECT_EQ(opened[0].m_Data[10], 1u);
+    EXPECT_EQ(StringOf(opened[0].m_Data, 11), "");
+
+    m_Engine.DeleteObject(pOwner->m_hObject);
+    m_Engine.RunFrame();
+    EXPECT_EQ(g_pDialogueWindow->m_hAIOwner, 0u);
+    EXPECT_TRUE(g_pDialogueWindow->IsOpen());  // the window stays open without an owner
+}
+
+TEST_F(ServerShellTest, DeckHoldsTenKnownTalents) {
+    // Keys of this test start with "ShellDeck"; the table keeps them for the process.
+    static bool s_bInserted = false;
+    if (!s_bInserted) {
+        s_bInserted = true;
+        for (int i = 0; i < 11; ++i) {
+            auto* pDef = new CSpellDef;
+            pDef->m_sKey = "ShellDeck" + std::to_string(i);
+            ASSERT_TRUE(InsertSpellDef(pDef));
+        }
+    }
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle hClient = m_Engine.AddClient();
+    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+    ASSERT_NE(pRecord, nullptr);
+
+    pRecord->AddTalent("NoSuchTalent");
+    pRecord->AddTalent(nullptr);
+    for (int i = 0; i < 11; ++i) pRecord->AddTalent(("ShellDeck" + std::to_string(i)).c_str());
+    ASSERT_EQ(pRecord->m_Deck.size(), 10u);
+    EXPECT_EQ(pRecord->m_Deck.back(), "ShellDeck9");  // the eleventh name does nothing
+
+    pRecord->SetDeck({CString("ShellDeck10"), CString("ShellDeck0")});
+    ASSERT_EQ(pRecord->m_Deck.size(), 2u);
+    EXPECT_EQ(pRecord->m_Deck[0], "ShellDeck10");
+}
+
+TEST_F(ServerShellTest, UniqueStrings) {
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    // Start-up may have added the names of the loaded talents.
+    const int n = static_cast<int>(pShell->GetUniqueStrings().size());
+    EXPECT_EQ(pShell->FindUniqueString("ShellBlast"), -1);
+    EXPECT_EQ(pShell->AddUniqueString("ShellBlast"), n);
+    EXPECT_EQ(pShell->AddUniqueString("shellblast"), n + 1);
+    EXPECT_EQ(pShell->AddUniqueString("ShellBlast"), n);
+    EXPECT_EQ(pShell->FindUniqueString("shellblast"), n + 1);
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,6 +1,0 @@
-#include "StartPoint.h"
-
-StartPoint::~StartPoint() = default;
-
-NO_PROPERTIES(StartPoint)
-REGISTER_CLASS(StartPoint, BaseClass, 0, nullptr, nullptr)
