@@ -24,10 +24,10 @@ public:
     // Result of deciphering a whole file.
     enum EDecryptResult {
         DECRYPT_OK = 0,
-        DECRYPT_BAD_LENGTH,     // file length is not 8n + 1 (n >= 1): damaged
-        DECRYPT_BAD_TRAILER,    // trailing byte is not 0..7: damaged
-        DECRYPT_OUTPUT_FULL,    // the plaintext does not fit the output buffer
-        DECRYPT_BAD_ARGUMENT,   // null buffer with a non-zero length
+        DECRYPT_BAD_LENGTH,    // file length is not 8n + 1 (n >= 1): damaged
+        DECRYPT_BAD_TRAILER,   // trailing byte is not 0..7: damaged
+        DECRYPT_OUTPUT_FULL,   // the plaintext does not fit the output buffer
+        DECRYPT_BAD_ARGUMENT,  // null buffer with a non-zero length
     };
 
     // Key bytes that enter the schedule when a key text is set.
@@ -64,12 +64,12 @@ public:
     // the blocks that a following full block confirms are written, and never
     // a byte past nOutCap. When the output is too small, the blocks that fit
     // whole are written and the call fails with DECRYPT_OUTPUT_FULL.
-    EDecryptResult DecryptStream(const uint8_t* pIn, size_t nInLen,
-                                 uint8_t* pOut, size_t nOutCap,
+    EDecryptResult DecryptStream(const uint8_t* pIn, size_t nInLen, uint8_t* pOut, size_t nOutCap,
                                  size_t* pOutLen) const;
 
     // Length of the enciphered file for a plaintext of nPlainLen bytes.
-    static size_t EncipheredSize(size_t nPlainLen) {
+    static size_t EncipheredSize(size_t nPlainLen)
+    {
         return (nPlainLen / kBlockSize + 1) * kBlockSize + kTrailerSize;
     }
 

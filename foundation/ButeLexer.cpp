@@ -18,11 +18,24 @@ namespace {
 
 enum CharClass {
     CC_OTHER = 0,
-    CC_D, CC_W, CC_O, CC_R, CC_E, CC_F, CC_L, CC_A, CC_T, CC_B, CC_Y,
+    CC_D,
+    CC_W,
+    CC_O,
+    CC_R,
+    CC_E,
+    CC_F,
+    CC_L,
+    CC_A,
+    CC_T,
+    CC_B,
+    CC_Y,
     CC_LETTER,
     CC_DIGIT,
-    CC_LF, CC_CR, CC_SPACE, CC_TAB,
-    CC_PUNCT_FIRST,                       // 32 classes, in kPunctuation order
+    CC_LF,
+    CC_CR,
+    CC_SPACE,
+    CC_TAB,
+    CC_PUNCT_FIRST,  // 32 classes, in kPunctuation order
     CC_END = CC_PUNCT_FIRST + 32,
     CC_BAD,
     CC_COUNT
@@ -60,7 +73,8 @@ struct ClassTable {
         cls[' '] = CC_SPACE;
         cls['\t'] = CC_TAB;
         for (int i = 0; kPunctuation[i]; ++i)
-            cls[static_cast<unsigned char>(kPunctuation[i])] = static_cast<uint8_t>(CC_PUNCT_FIRST + i);
+            cls[static_cast<unsigned char>(kPunctuation[i])] =
+                static_cast<uint8_t>(CC_PUNCT_FIRST + i);
         cls[0] = CC_BAD;
         cls[0xFF] = CC_BAD;
         cls[kEndOfInput] = CC_END;
@@ -180,7 +194,8 @@ private:
     // `entries` on a sign or digit; after it, spaces may stand, then
     // `separator` leads to `next` (when next >= 0) or `closer` accepts
     // `kind`.
-    void Number(std::initializer_list<int> entries, char separator, int next, char closer, int kind);
+    void Number(std::initializer_list<int> entries, char separator, int next, char closer,
+                int kind);
     // An integer of a point or rectangle, entered from `entry` (which
     // allows spaces); "," leads to `next` (when next >= 0), ")" accepts
     // `kind` (when kind >= 0).
@@ -519,11 +534,8 @@ bool ButeLexer::Next()
             m_nLookahead = ReadByte();
             state = t.arg;
             continue;
-        case ACT_ACCEPT_DROP:
-            m_nLookahead = ReadByte();
-            break;
-        case ACT_ACCEPT_KEEP:
-            break;
+        case ACT_ACCEPT_DROP: m_nLookahead = ReadByte(); break;
+        case ACT_ACCEPT_KEEP: break;
         default:
             m_szText[m_nTextLength] = 0;
             m_pszError = kFailMessages[t.arg < 2 ? t.arg : 0];

@@ -11,25 +11,25 @@
 
 // Token kinds.
 enum ButeTokenKind {
-    BTOK_SKIP = 0,       // white space or comment
-    BTOK_END = 1,        // end of input
-    BTOK_TAGOPEN = 2,    // "["
-    BTOK_TAGCLOSE = 3,   // "]"
+    BTOK_SKIP = 0,      // white space or comment
+    BTOK_END = 1,       // end of input
+    BTOK_TAGOPEN = 2,   // "["
+    BTOK_TAGCLOSE = 3,  // "]"
     BTOK_NAME = 4,
     BTOK_EQUALS = 5,
-    BTOK_INT = 6,        // unsigned or plus-signed integer
-    BTOK_NEGINT = 7,     // minus-signed integer
+    BTOK_INT = 6,     // unsigned or plus-signed integer
+    BTOK_NEGINT = 7,  // minus-signed integer
     BTOK_REAL = 8,
     BTOK_STRING = 9,
-    BTOK_RECT = 10,      // (a, b, c, d)
-    BTOK_POINT = 11,     // (a, b)
-    BTOK_VECTOR = 12,    // <x, y, z>
-    BTOK_RANGE = 13,     // [a, b]
-    BTOK_DWORDCAST = 14, // "(DWORD)"
-    BTOK_FLOATCAST = 15, // "(FLOAT)"
-    BTOK_FLOAT = 16,     // real with "f"
-    BTOK_BYTECAST = 17,  // "(BYTE)"
-    BTOK_BOOL = 18,      // "TRUE" / "FALSE"
+    BTOK_RECT = 10,       // (a, b, c, d)
+    BTOK_POINT = 11,      // (a, b)
+    BTOK_VECTOR = 12,     // <x, y, z>
+    BTOK_RANGE = 13,      // [a, b]
+    BTOK_DWORDCAST = 14,  // "(DWORD)"
+    BTOK_FLOATCAST = 15,  // "(FLOAT)"
+    BTOK_FLOAT = 16,      // real with "f"
+    BTOK_BYTECAST = 17,   // "(BYTE)"
+    BTOK_BOOL = 18,       // "TRUE" / "FALSE"
 };
 
 class ButeLexer {

@@ -131,39 +131,18 @@ void DeleteButeValue(void* pValue)
     if (!v)
         return;
     switch (v->nType) {
-    case ST_INT:
-        delete static_cast<int32_t*>(v->pData);
-        break;
-    case ST_DWORD:
-        delete static_cast<uint32_t*>(v->pData);
-        break;
+    case ST_INT: delete static_cast<int32_t*>(v->pData); break;
+    case ST_DWORD: delete static_cast<uint32_t*>(v->pData); break;
     case ST_BYTE:
-    case ST_BOOL:
-        delete static_cast<uint8_t*>(v->pData);
-        break;
-    case ST_DOUBLE:
-        delete static_cast<double*>(v->pData);
-        break;
-    case ST_FLOAT:
-        delete static_cast<float*>(v->pData);
-        break;
-    case ST_STRING:
-        delete static_cast<CString*>(v->pData);
-        break;
-    case ST_RECT:
-        delete static_cast<ButeRect*>(v->pData);
-        break;
-    case ST_POINT:
-        delete static_cast<ButePoint*>(v->pData);
-        break;
-    case ST_VECTOR:
-        delete static_cast<ButeVector*>(v->pData);
-        break;
-    case ST_RANGE:
-        delete static_cast<ButeRange*>(v->pData);
-        break;
-    default:
-        break;
+    case ST_BOOL: delete static_cast<uint8_t*>(v->pData); break;
+    case ST_DOUBLE: delete static_cast<double*>(v->pData); break;
+    case ST_FLOAT: delete static_cast<float*>(v->pData); break;
+    case ST_STRING: delete static_cast<CString*>(v->pData); break;
+    case ST_RECT: delete static_cast<ButeRect*>(v->pData); break;
+    case ST_POINT: delete static_cast<ButePoint*>(v->pData); break;
+    case ST_VECTOR: delete static_cast<ButeVector*>(v->pData); break;
+    case ST_RANGE: delete static_cast<ButeRange*>(v->pData); break;
+    default: break;
     }
     v->pData = nullptr;
 }
@@ -178,7 +157,10 @@ ButeMgr::ButeMgr()
 {
 }
 
-ButeMgr::~ButeMgr() { ClearTags(); }
+ButeMgr::~ButeMgr()
+{
+    ClearTags();
+}
 
 void ButeMgr::ClearTags()
 {
@@ -327,7 +309,8 @@ bool ButeMgr::ParseTags()
             m_sCurSymbol = m_Lexer.Text();
             bool bDuplicate = m_pCurSymbols->Lookup(m_sCurSymbol) != nullptr;
             if (bDuplicate)
-                ReportError("duplicate symbol encountered - %s", static_cast<const char*>(m_sCurSymbol));
+                ReportError("duplicate symbol encountered - %s",
+                            static_cast<const char*>(m_sCurSymbol));
             if (!NextToken())
                 return false;
             if (m_Lexer.Kind() != BTOK_EQUALS) {
@@ -357,12 +340,8 @@ ButeValue* ButeMgr::ReadValue()
     const char* text = m_Lexer.Text();
     switch (m_Lexer.Kind()) {
     case BTOK_INT:
-    case BTOK_NEGINT:
-        v = MakeValue<int32_t>(ST_INT, ToInt(text));
-        break;
-    case BTOK_REAL:
-        v = MakeValue<double>(ST_DOUBLE, std::strtod(text, nullptr));
-        break;
+    case BTOK_NEGINT: v = MakeValue<int32_t>(ST_INT, ToInt(text)); break;
+    case BTOK_REAL: v = MakeValue<double>(ST_DOUBLE, std::strtod(text, nullptr)); break;
     case BTOK_FLOAT:
         v = MakeValue<float>(ST_FLOAT, static_cast<float>(std::strtod(text, nullptr)));
         break;
@@ -389,9 +368,7 @@ ButeValue* ButeMgr::ReadValue()
     case BTOK_BOOL:
         v = MakeValue<uint8_t>(ST_BOOL, static_cast<uint8_t>(m_Lexer.Value() ? 1 : 0));
         break;
-    case BTOK_STRING:
-        v = MakeValue<CString>(ST_STRING, CString(text, m_Lexer.TextLength()));
-        break;
+    case BTOK_STRING: v = MakeValue<CString>(ST_STRING, CString(text, m_Lexer.TextLength())); break;
     case BTOK_RECT: {
         int32_t n[4];
         ReadInts(text, n, 4);
@@ -416,9 +393,7 @@ ButeValue* ButeMgr::ReadValue()
         v = MakeValue<ButeRange>(ST_RANGE, ButeRange{d[0], d[1]});
         break;
     }
-    default:
-        ReportError("%s", kInvalidToken);
-        return nullptr;
+    default: ReportError("%s", kInvalidToken); return nullptr;
     }
     if (!v)
         ReportError("Out of memory.");
@@ -568,17 +543,17 @@ const CString& ButeMgr::GetString(const char* tag, const char* symbol)
     return v ? *static_cast<CString*>(v->pData) : s_Empty;
 }
 
-#define BUTE_COMPOUND_GETTERS(Getter, Type, TypeId)                                       \
-    Type ButeMgr::Getter(const char* tag, const char* symbol, const Type& rDefault)       \
-    {                                                                                     \
-        ButeValue* v = Lookup(tag, symbol, TypeId, TypeId, false);                        \
-        return v ? *static_cast<Type*>(v->pData) : rDefault;                              \
-    }                                                                                     \
-    const Type& ButeMgr::Getter(const char* tag, const char* symbol)                      \
-    {                                                                                     \
-        static const Type s_Zero{};                                                       \
-        ButeValue* v = Lookup(tag, symbol, TypeId, TypeId, true);                         \
-        return v ? *static_cast<Type*>(v->pData) : s_Zero;                                \
+#define BUTE_COMPOUND_GETTERS(Getter, Type, TypeId)                                                \
+    Type ButeMgr::Getter(const char* tag, const char* symbol, const Type& rDefault)                \
+    {                                                                                              \
+        ButeValue* v = Lookup(tag, symbol, TypeId, TypeId, false);                                 \
+        return v ? *static_cast<Type*>(v->pData) : rDefault;                                       \
+    }                                                                                              \
+    const Type& ButeMgr::Getter(const char* tag, const char* symbol)                               \
+    {                                                                                              \
+        static const Type s_Zero{};                                                                \
+        ButeValue* v = Lookup(tag, symbol, TypeId, TypeId, true);                                  \
+        return v ? *static_cast<Type*>(v->pData) : s_Zero;                                         \
     }
 
 BUTE_COMPOUND_GETTERS(GetRect, ButeRect, ST_RECT)

@@ -97,19 +97,19 @@ public:
     // Without: a fixed failure value, reporting "Symbol not found - [%s]:%s"
     // or "Type mismatch - [%s]:%s".
     int32_t GetInt(const char* tag, const char* symbol, int32_t nDefault);
-    int32_t GetInt(const char* tag, const char* symbol);                  // INT32_MIN
+    int32_t GetInt(const char* tag, const char* symbol);  // INT32_MIN
     uint32_t GetDword(const char* tag, const char* symbol, uint32_t nDefault);
-    uint32_t GetDword(const char* tag, const char* symbol);               // 0
+    uint32_t GetDword(const char* tag, const char* symbol);  // 0
     uint8_t GetByte(const char* tag, const char* symbol, uint8_t nDefault);
-    uint8_t GetByte(const char* tag, const char* symbol);                 // 0
+    uint8_t GetByte(const char* tag, const char* symbol);  // 0
     bool GetBool(const char* tag, const char* symbol, bool bDefault);
-    bool GetBool(const char* tag, const char* symbol);                    // false
+    bool GetBool(const char* tag, const char* symbol);  // false
     // ST_FLOAT, or ST_INT converted (not ST_DOUBLE).
     float GetFloat(const char* tag, const char* symbol, float fDefault);
-    float GetFloat(const char* tag, const char* symbol);                  // 2^-126
+    float GetFloat(const char* tag, const char* symbol);  // 2^-126
     // ST_DOUBLE, or ST_INT converted (not ST_FLOAT).
     double GetDouble(const char* tag, const char* symbol, double fDefault);
-    double GetDouble(const char* tag, const char* symbol);                // 2^-1022
+    double GetDouble(const char* tag, const char* symbol);  // 2^-1022
 
     // The forms with a default return a copy (so a temporary default can
     // never dangle); the forms without return a reference into the
@@ -150,8 +150,8 @@ private:
     ButeValue* ReadValue();
     void ClearTags();
 
-    zPTree m_Tags;               // tag name -> symbol tree (owned)
-    zPTree* m_pCurSymbols;       // symbol tree of the tag being read
+    zPTree m_Tags;          // tag name -> symbol tree (owned)
+    zPTree* m_pCurSymbols;  // symbol tree of the tag being read
     CString m_sCurTag;
     CString m_sCurSymbol;
     ButeLexer m_Lexer;

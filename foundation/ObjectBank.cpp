@@ -6,11 +6,13 @@ namespace {
 
 // Block memory. A size of 0 counts as a failed allocation; release ignores
 // null.
-void* BlockAlloc(size_t nBytes) {
+void* BlockAlloc(size_t nBytes)
+{
     return nBytes == 0 ? nullptr : std::malloc(nBytes);
 }
 
-void BlockFree(void* pMemory) {
+void BlockFree(void* pMemory)
+{
     if (pMemory != nullptr) {
         std::free(pMemory);
     }
@@ -18,7 +20,8 @@ void BlockFree(void* pMemory) {
 
 // Object size rounded up to hold the free-list link: at least one pointer,
 // a whole number of pointers. 0 when the size cannot be rounded in 32 bits.
-uint32_t SlotSizeOf(uint32_t nObjectSize) {
+uint32_t SlotSizeOf(uint32_t nObjectSize)
+{
     const uint64_t nSize = nObjectSize < kBankSlotAlign ? kBankSlotAlign : nObjectSize;
     const uint64_t nRounded = (nSize + kBankSlotAlign - 1) / kBankSlotAlign * kBankSlotAlign;
     return nRounded > UINT32_MAX ? 0 : static_cast<uint32_t>(nRounded);
@@ -26,7 +29,8 @@ uint32_t SlotSizeOf(uint32_t nObjectSize) {
 
 }  // namespace
 
-void BankInit(FixedBank* pBank, uint32_t nObjectSize, uint32_t nGrowCount) {
+void BankInit(FixedBank* pBank, uint32_t nObjectSize, uint32_t nGrowCount)
+{
     pBank->nObjectSize = nObjectSize;
     pBank->nSlotSize = SlotSizeOf(nObjectSize);
     pBank->nGrowCount = nGrowCount;
@@ -37,12 +41,14 @@ void BankInit(FixedBank* pBank, uint32_t nObjectSize, uint32_t nGrowCount) {
 }
 
 int BankInitFilled(FixedBank* pBank, uint32_t nObjectSize, uint32_t nGrowCount,
-                   uint32_t nFirstCount) {
+                   uint32_t nFirstCount)
+{
     BankInit(pBank, nObjectSize, nGrowCount);
     return BankAddBlock(pBank, nFirstCount);
 }
 
-int BankAddBlock(FixedBank* pBank, uint32_t nCount) {
+int BankAddBlock(FixedBank* pBank, uint32_t nCount)
+{
     if (nCount == 0) {
         return 1;
     }
@@ -72,7 +78,8 @@ int BankAddBlock(FixedBank* pBank, uint32_t nCount) {
     return 1;
 }
 
-void BankTerm(FixedBank* pBank) {
+void BankTerm(FixedBank* pBank)
+{
     BankBlock* pBlock = pBank->pBlocks;
     while (pBlock != nullptr) {
         BankBlock* pNext = pBlock->pNext;
@@ -105,20 +112,23 @@ constexpr SizeClassInfo kSizeClasses[kSizeClassCount] = {
 struct SizeClassPools {
     FixedBank banks[kSizeClassCount];
 
-    SizeClassPools() {
+    SizeClassPools()
+    {
         for (int i = 0; i < kSizeClassCount; ++i) {
             BankInitFilled(&banks[i], kSizeClasses[i].nSlotSize, kSizeClasses[i].nCount,
                            kSizeClasses[i].nCount);
         }
     }
-    ~SizeClassPools() {
+    ~SizeClassPools()
+    {
         for (FixedBank& bank : banks) {
             BankTerm(&bank);
         }
     }
 };
 
-SizeClassPools& Pools() {
+SizeClassPools& Pools()
+{
     static SizeClassPools s_Pools;
     return s_Pools;
 }
@@ -129,7 +139,8 @@ SizeClassPools& Pools() {
 
 }  // namespace
 
-int SizeClassOf(uint32_t nBytes) {
+int SizeClassOf(uint32_t nBytes)
+{
     for (int i = 0; i < kSizeClassCount; ++i) {
         if (nBytes <= kSizeClasses[i].nSlotSize) {
             return i;
@@ -138,7 +149,8 @@ int SizeClassOf(uint32_t nBytes) {
     return -1;
 }
 
-void* PoolAlloc(uint32_t nBytes) {
+void* PoolAlloc(uint32_t nBytes)
+{
     const int nClass = SizeClassOf(nBytes);
     if (nClass < 0) {
         return std::malloc(nBytes);
@@ -146,7 +158,8 @@ void* PoolAlloc(uint32_t nBytes) {
     return BankTake(&Pools().banks[nClass]);
 }
 
-void PoolFree(void* pMemory, uint32_t nBytes) {
+void PoolFree(void* pMemory, uint32_t nBytes)
+{
     if (pMemory == nullptr) {
         return;
     }
@@ -158,7 +171,8 @@ void PoolFree(void* pMemory, uint32_t nBytes) {
     BankReturn(&Pools().banks[nClass], pMemory);
 }
 
-FixedBank* SizeClassBank(int nClass) {
+FixedBank* SizeClassBank(int nClass)
+{
     if (nClass < 0 || nClass >= kSizeClassCount) {
         return nullptr;
     }

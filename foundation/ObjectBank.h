@@ -56,7 +56,8 @@ void BankTerm(FixedBank* pBank);
 
 // Takes a slot: pops the free list, growing by the growth count when it is
 // empty. Null when no block can be added.
-inline void* BankTake(FixedBank* pBank) {
+inline void* BankTake(FixedBank* pBank)
+{
     if (pBank->pFree == nullptr && !BankAddBlock(pBank, pBank->nGrowCount)) {
         return nullptr;
     }
@@ -70,7 +71,8 @@ inline void* BankTake(FixedBank* pBank) {
 // Returns a slot: it becomes the next one handed out. There is no check
 // that the slot belongs to this pool or is not already free; null is
 // ignored.
-inline void BankReturn(FixedBank* pBank, void* pSlot) {
+inline void BankReturn(FixedBank* pBank, void* pSlot)
+{
     if (pSlot == nullptr) {
         return;
     }
@@ -100,7 +102,8 @@ class ObjectBank : public BaseObjectBank {
     static_assert(alignof(T) <= kBankSlotAlign, "pool slots are only pointer-aligned");
 
 public:
-    explicit ObjectBank(uint32_t nGrowCount = 32, uint32_t nFirstCount = 0) {
+    explicit ObjectBank(uint32_t nGrowCount = 32, uint32_t nFirstCount = 0)
+    {
         BankInitFilled(&m_Bank, static_cast<uint32_t>(sizeof(T)), nGrowCount, nFirstCount);
     }
     ~ObjectBank() override { BankTerm(&m_Bank); }
@@ -110,7 +113,8 @@ public:
 
     // A new T in a pool slot, or null when the pool cannot grow.
     template <typename... Args>
-    T* Alloc(Args&&... args) {
+    T* Alloc(Args&&... args)
+    {
         m_CS.Enter();
         void* pSlot = BankTake(&m_Bank);
         m_CS.Leave();
@@ -122,7 +126,8 @@ public:
     }
 
     // Ends the object's life and returns its slot; null is ignored.
-    void Free(T* pObject) {
+    void Free(T* pObject)
+    {
         if (pObject == nullptr) {
             return;
         }
@@ -136,7 +141,8 @@ public:
     void FreeObject(void* pObject) override { Free(static_cast<T*>(pObject)); }
 
     // Frees every block; every object handed out becomes invalid.
-    void Reset() override {
+    void Reset() override
+    {
         m_CS.Enter();
         const uint32_t nObjectSize = m_Bank.nObjectSize;
         const uint32_t nGrowCount = m_Bank.nGrowCount;

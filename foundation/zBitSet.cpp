@@ -6,14 +6,25 @@
 #include <istream>
 #include <ostream>
 
-zBitSet::zBitSet() : zErrHandling(&g_zBitSetErrors), m_nBits(32), m_nInline(0) {}
+zBitSet::zBitSet()
+    : zErrHandling(&g_zBitSetErrors),
+      m_nBits(32),
+      m_nInline(0)
+{
+}
 
-zBitSet::zBitSet(const zBitSet& other) : zErrHandling(&g_zBitSetErrors), m_nBits(32), m_nInline(0)
+zBitSet::zBitSet(const zBitSet& other)
+    : zErrHandling(&g_zBitSetErrors),
+      m_nBits(32),
+      m_nInline(0)
 {
     *this = other;
 }
 
-zBitSet::~zBitSet() { FreeStorage(); }
+zBitSet::~zBitSet()
+{
+    FreeStorage();
+}
 
 void zBitSet::FreeStorage()
 {
@@ -23,14 +34,18 @@ void zBitSet::FreeStorage()
     m_nInline = 0;
 }
 
-void zBitSet::ClearAll() { std::memset(Words(), 0, m_nBits / 8); }
+void zBitSet::ClearAll()
+{
+    std::memset(Words(), 0, m_nBits / 8);
+}
 
 bool zBitSet::Resize(uint32_t n)
 {
     uint64_t nWords = (static_cast<uint64_t>(n) + 31) / 32;
     if (nWords <= m_nBits / 32)
         return true;
-    uint32_t* p = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(nWords), sizeof(uint32_t)));
+    uint32_t* p =
+        static_cast<uint32_t*>(std::calloc(static_cast<size_t>(nWords), sizeof(uint32_t)));
     if (!p) {
         Raise(ZMSG_NOMEM, ZERR_NOMEM);
         return false;
@@ -96,7 +111,9 @@ bool ReadBitNumber(const char** pp, uint32_t* pValue)
 // Text of a list: numbers separated by spaces and at most one "," or "-"
 // each; "a-b" also sets the bits between a and b.
 zBitSet::zBitSet(const char* text, uint32_t nMinSize)
-    : zErrHandling(&g_zBitSetErrors), m_nBits(32), m_nInline(0)
+    : zErrHandling(&g_zBitSetErrors),
+      m_nBits(32),
+      m_nInline(0)
 {
     if (nMinSize == 0)
         nMinSize = 32;

@@ -52,7 +52,9 @@ _zvec::~_zvec()
 }
 
 _zdvec::_zdvec(size_t nElemSize, int nLower, int nUpper, void* pDefault)
-    : _zvec(nElemSize, nLower, nUpper, pDefault), m_pFirstAdded(m_pData), m_nAdded(Count())
+    : _zvec(nElemSize, nLower, nUpper, pDefault),
+      m_pFirstAdded(m_pData),
+      m_nAdded(Count())
 {
 }
 
@@ -60,7 +62,8 @@ int _zdvec::FirstAddedIndex() const
 {
     if (!m_pFirstAdded || !m_pData)
         return m_nLower;
-    return m_nLower + static_cast<int>((m_pFirstAdded - m_pData) / static_cast<ptrdiff_t>(m_nElemSize));
+    return m_nLower +
+           static_cast<int>((m_pFirstAdded - m_pData) / static_cast<ptrdiff_t>(m_nElemSize));
 }
 
 bool _zdvec::Extend(int i, int nMargin)

@@ -78,7 +78,9 @@ class zDArray : public _zdvec {
 
 public:
     zDArray(int nLower = 0, int nUpper = 0, T* pDefault = nullptr)
-        : _zdvec(sizeof(T), nLower, nUpper, pDefault) {}
+        : _zdvec(sizeof(T), nLower, nUpper, pDefault)
+    {
+    }
 
     T& operator[](int i) { return *static_cast<T*>(Access(i)); }
 };

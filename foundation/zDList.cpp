@@ -47,9 +47,7 @@ void* zDList::Insert(void* element, int position)
         zDListNode* pAfter;  // the node the new one is linked after
         bool bNewTail = false;
         switch (position) {
-        case ZLIST_FRONT:
-            pAfter = m_pTail;
-            break;
+        case ZLIST_FRONT: pAfter = m_pTail; break;
         case ZLIST_BEFORE:
             pAfter = (m_pCursor == m_pTail->pNext) ? m_pTail : m_pCursor->pPrev;
             break;
@@ -128,7 +126,9 @@ void zDList::Clear()
     m_nFlags = static_cast<uint16_t>(m_nFlags | ZCOLL_INVALID);
 }
 
-zDListIter::zDListIter(const zDList& list, int start) : m_pList(&list), m_pNode(nullptr)
+zDListIter::zDListIter(const zDList& list, int start)
+    : m_pList(&list),
+      m_pNode(nullptr)
 {
     zDListNode* pTail = list.m_pTail;
     if (!pTail)
@@ -136,21 +136,11 @@ zDListIter::zDListIter(const zDList& list, int start) : m_pList(&list), m_pNode(
     zDListNode* pFirst = pTail->pNext;
     zDListNode* pCursor = list.m_pCursor ? list.m_pCursor : pFirst;
     switch (start) {
-    case 0:
-        m_pNode = pFirst;
-        break;
-    case 1:
-        m_pNode = pTail;
-        break;
-    case 2:
-        m_pNode = (pCursor == pFirst) ? pCursor : pCursor->pPrev;
-        break;
-    case 3:
-        m_pNode = (pCursor == pTail) ? pCursor : pCursor->pNext;
-        break;
-    default:
-        m_pNode = pCursor;
-        break;
+    case 0: m_pNode = pFirst; break;
+    case 1: m_pNode = pTail; break;
+    case 2: m_pNode = (pCursor == pFirst) ? pCursor : pCursor->pPrev; break;
+    case 3: m_pNode = (pCursor == pTail) ? pCursor : pCursor->pNext; break;
+    default: m_pNode = pCursor; break;
     }
 }
 

@@ -26,7 +26,10 @@ struct zDListNode {
 class zList : public zPtrColl, public zErrHandling {
 public:
     zList(zDestroyFn destroy, uint16_t flags, zErrClass* pClass)
-        : zPtrColl(flags, destroy), zErrHandling(pClass) {}
+        : zPtrColl(flags, destroy),
+          zErrHandling(pClass)
+    {
+    }
 };
 
 class zDList : public zList {
@@ -83,7 +86,10 @@ private:
 template <class T>
 class zGDList : public zDList {
 public:
-    explicit zGDList(uint16_t flags = 0) : zDList(&zDestroyAs<T>, flags) {}
+    explicit zGDList(uint16_t flags = 0)
+        : zDList(&zDestroyAs<T>, flags)
+    {
+    }
 
     T* Insert(T* element, int position = ZLIST_BACK)
     {
@@ -98,6 +104,9 @@ public:
 template <class T>
 class zGDListIter : public zDListIter {
 public:
-    explicit zGDListIter(const zGDList<T>& list, int start = 0) : zDListIter(list, start) {}
+    explicit zGDListIter(const zGDList<T>& list, int start = 0)
+        : zDListIter(list, start)
+    {
+    }
     T* Step(int n) { return static_cast<T*>(zDListIter::Step(n)); }
 };

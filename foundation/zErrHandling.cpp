@@ -37,7 +37,10 @@ zErrRecord& zGetErrRecord()
     return s_Record;
 }
 
-uintptr_t GetCallerIP() { return zGetErrRecord().nCallerIP; }
+uintptr_t GetCallerIP()
+{
+    return zGetErrRecord().nCallerIP;
+}
 
 const char* zStdMessage(zErrMsg index)
 {

@@ -22,14 +22,14 @@ constexpr int ZERR_RANGE = 34;
 
 // Indices of the standard message table.
 enum zErrMsg {
-    ZMSG_INVALID = 0,   // "Data structure is invalid"
-    ZMSG_OVERFLOW,      // "Overflow"
-    ZMSG_RANGE,         // "Out of range"
-    ZMSG_NULLPTR,       // "Null pointer argument"
-    ZMSG_EXISTS,        // "Target already exisits"
-    ZMSG_BADARG,        // "Bad argument value"
-    ZMSG_NOTFOUND,      // "No such file, handle or object"
-    ZMSG_NOMEM,         // "Out of memory"
+    ZMSG_INVALID = 0,  // "Data structure is invalid"
+    ZMSG_OVERFLOW,     // "Overflow"
+    ZMSG_RANGE,        // "Out of range"
+    ZMSG_NULLPTR,      // "Null pointer argument"
+    ZMSG_EXISTS,       // "Target already exisits"
+    ZMSG_BADARG,       // "Bad argument value"
+    ZMSG_NOTFOUND,     // "No such file, handle or object"
+    ZMSG_NOMEM,        // "Out of memory"
     ZMSG_COUNT
 };
 
@@ -53,7 +53,10 @@ class zErrHandling;
 class zErrClass {
 public:
     constexpr explicit zErrClass(const char* prefix)
-        : m_pHandler(&DefaultErrorHandler), m_pPrefix(prefix) {}
+        : m_pHandler(&DefaultErrorHandler),
+          m_pPrefix(prefix)
+    {
+    }
 
     // Builds prefix + message (at most 79 characters of the message) and
     // calls the handler; returns what the handler returns.
@@ -70,19 +73,19 @@ private:
 };
 
 // The seven descriptors.
-extern zErrClass g_zGlobalErrors;      // "Global Error: "
-extern zErrClass g_zDArrayErrors;      // "Dynamic Array: "
-extern zErrClass g_zPQueueErrors;      // "zPriorityQueue: "
-extern zErrClass g_zDListErrors;       // "zDList: "
-extern zErrClass g_zSymTabErrors;      // "zSymTab: "
-extern zErrClass g_zBitSetErrors;      // "zBitSet: "
-extern zErrClass g_zHashTableErrors;   // "zHashTable: "
+extern zErrClass g_zGlobalErrors;     // "Global Error: "
+extern zErrClass g_zDArrayErrors;     // "Dynamic Array: "
+extern zErrClass g_zPQueueErrors;     // "zPriorityQueue: "
+extern zErrClass g_zDListErrors;      // "zDList: "
+extern zErrClass g_zSymTabErrors;     // "zSymTab: "
+extern zErrClass g_zBitSetErrors;     // "zBitSet: "
+extern zErrClass g_zHashTableErrors;  // "zHashTable: "
 
 // The library's process-wide error record.
 struct zErrRecord {
-    zErrHandler pHandler = nullptr;   // for zSList, which has no descriptor
-    bool bQuiet = false;              // zSList: out of memory sets errno only
-    uintptr_t nCallerIP = 0;          // address of the last reporting call
+    zErrHandler pHandler = nullptr;  // for zSList, which has no descriptor
+    bool bQuiet = false;             // zSList: out of memory sets errno only
+    uintptr_t nCallerIP = 0;         // address of the last reporting call
 };
 zErrRecord& zGetErrRecord();
 
@@ -96,7 +99,9 @@ const char* zStdMessage(zErrMsg index);
 class zErrHandling {
 public:
     explicit zErrHandling(zErrClass* pClass = nullptr)
-        : m_pErrClass(pClass ? pClass : &g_zGlobalErrors) {}
+        : m_pErrClass(pClass ? pClass : &g_zGlobalErrors)
+    {
+    }
     virtual ~zErrHandling() { m_pErrClass = nullptr; }
 
     zErrHandling(const zErrHandling&) = default;
@@ -128,7 +133,11 @@ using zDestroyFn = void (*)(void* element);
 class zPtrColl {
 public:
     zPtrColl(uint16_t flags, zDestroyFn destroy)
-        : m_pDestroy(destroy), m_nFlags(flags), m_nCount(0) {}
+        : m_pDestroy(destroy),
+          m_nFlags(flags),
+          m_nCount(0)
+    {
+    }
     virtual ~zPtrColl() {}
 
     int GetCount() const { return m_nCount; }

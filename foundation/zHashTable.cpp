@@ -12,7 +12,8 @@ namespace {
 // handler.
 class QuietGuard {
 public:
-    QuietGuard() : m_bOld(zGetErrRecord().bQuiet)
+    QuietGuard()
+        : m_bOld(zGetErrRecord().bQuiet)
     {
         zGetErrRecord().bQuiet = true;
         errno = 0;
@@ -25,8 +26,8 @@ private:
 
 }  // namespace
 
-zHashTable::zHashTable(zDestroyFn destroy, zHashCompareFn compare, unsigned nBuckets,
-                       zHashFn hash, uint16_t flags, int policy)
+zHashTable::zHashTable(zDestroyFn destroy, zHashCompareFn compare, unsigned nBuckets, zHashFn hash,
+                       uint16_t flags, int policy)
     : zPtrColl(flags, destroy),
       zErrHandling(&g_zHashTableErrors),
       m_ppBuckets(nullptr),
@@ -94,12 +95,8 @@ void* zHashTable::Insert(void* element)
                 result = pBucket->Append(element);
                 break;
             }
-            case ZHASH_PREPEND:
-                result = pBucket->Prepend(element);
-                break;
-            default:
-                result = pBucket->Append(element);
-                break;
+            case ZHASH_PREPEND: result = pBucket->Prepend(element); break;
+            default: result = pBucket->Append(element); break;
             }
         } else {
             pBucket = new (std::nothrow) zSList(m_pDestroy, element);
@@ -162,7 +159,8 @@ unsigned zHashTable::HashString(const char* text, unsigned nBuckets)
     uint32_t h = 0;
     if (text)
         for (const char* p = text; *p; ++p)
-            h = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p))) ^ (h * 2u);
+            h = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p))) ^
+                (h * 2u);
     return h & (nBuckets - 1u);
 }
 

@@ -62,7 +62,9 @@ class zGHashTable : public zHashTable {
 public:
     zGHashTable(zHashCompareFn compare, unsigned nBuckets, zHashFn hash, uint16_t flags = 0,
                 int policy = ZHASH_UNIQUE)
-        : zHashTable(&zDestroyAs<T>, compare, nBuckets, hash, flags, policy) {}
+        : zHashTable(&zDestroyAs<T>, compare, nBuckets, hash, flags, policy)
+    {
+    }
 
     T* Insert(T* element) { return static_cast<T*>(zHashTable::Insert(element)); }
     T* Find(const void* key) const { return static_cast<T*>(zHashTable::Find(key)); }

@@ -39,7 +39,10 @@ zPTree::zPTree(zDestroyFn destroy, uint16_t flags)
 {
 }
 
-zPTree::~zPTree() { Clear(); }
+zPTree::~zPTree()
+{
+    Clear();
+}
 
 void* zPTree::Lookup(const char* key)
 {

@@ -81,7 +81,10 @@ private:
 template <class T>
 class zSymTab : public zPTree {
 public:
-    explicit zSymTab(uint16_t flags = 0) : zPTree(&zDestroyAs<T>, flags) {}
+    explicit zSymTab(uint16_t flags = 0)
+        : zPTree(&zDestroyAs<T>, flags)
+    {
+    }
 
     T* Lookup(const char* key) { return static_cast<T*>(zPTree::Lookup(key)); }
     T* Insert(const char* key, T* value) { return static_cast<T*>(zPTree::Insert(key, value)); }

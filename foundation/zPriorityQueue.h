@@ -48,7 +48,10 @@ public:
     using CompareFn = int (*)(const T* a, const T* b);
 
     zPriorityQueue(CompareFn compare, uint16_t flags = 0, int nGrowth = 16)
-        : zPQbase(&zDestroyAs<T>, &Untyped, flags, nGrowth), m_pTypedCompare(compare) {}
+        : zPQbase(&zDestroyAs<T>, &Untyped, flags, nGrowth),
+          m_pTypedCompare(compare)
+    {
+    }
 
     int Insert(T* element) { return zPQbase::Insert(element); }
     T* RemoveTop() { return static_cast<T*>(zPQbase::RemoveTop()); }

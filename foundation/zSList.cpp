@@ -45,7 +45,9 @@ void PurgeListNodes()
     }
 }
 
-zSList::zSList(zDestroyFn destroy, void* pFirst) : m_pDestroy(destroy), m_pTail(nullptr)
+zSList::zSList(zDestroyFn destroy, void* pFirst)
+    : m_pDestroy(destroy),
+      m_pTail(nullptr)
 {
     zErrRecord& rec = zGetErrRecord();
     if (!rec.pHandler)
@@ -78,9 +80,15 @@ void* zSList::Link(void* element, bool bMakeTail)
     return element;
 }
 
-void* zSList::Append(void* element) { return Link(element, true); }
+void* zSList::Append(void* element)
+{
+    return Link(element, true);
+}
 
-void* zSList::Prepend(void* element) { return Link(element, false); }
+void* zSList::Prepend(void* element)
+{
+    return Link(element, false);
+}
 
 void zSList::Clear(bool bDeleteElements)
 {

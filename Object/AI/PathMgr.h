@@ -18,8 +18,8 @@ public:
     const Vector& GetWorldMin() const { return m_vWorldMin; }
     const Vector& GetWorldMax() const { return m_vWorldMax; }
 
-    int32_t m_bBuilt = 0;     // the graph has been built
-    int32_t m_bShowGraph = 0; // the debug display is on
+    int32_t m_bBuilt = 0;      // the graph has been built
+    int32_t m_bShowGraph = 0;  // the debug display is on
 
 private:
     Vector m_vWorldMin{};

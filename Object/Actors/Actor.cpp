@@ -51,7 +51,7 @@ ObjHandle TargetOf(const CILink* pLink)
     return pLink ? pLink->m_hTarget : 0;
 }
 
-} // namespace
+}  // namespace
 
 NO_PROPERTIES(CActor)
 REGISTER_CLASS(CActor, CQelBase, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
@@ -232,8 +232,7 @@ uint32_t CActor::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         // A non-zero result tells the engine the object could not be restored.
         return (nResult != 0 || !bOk) ? 1 : 0;
     }
-    default:
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
+    default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
 
@@ -265,8 +264,8 @@ void CActor::OnAnimKey(const char* sKey)
     if (g_pEngine->Utility()->SplitWords(&words) != SPLIT_OK || words.m_nWords <= 0)
         return;
     int nKey = -1;
-    if (g_pModelKeyWords->LookupUpper(words.m_Words[0], nKey) && nKey >= MODELKEY_CAST && nKey <= MODELKEY_LAND)
-    {
+    if (g_pModelKeyWords->LookupUpper(words.m_Words[0], nKey) && nKey >= MODELKEY_CAST &&
+        nKey <= MODELKEY_LAND) {
         if (static_cast<uint32_t>(nKey) < m_ModelKeys.BitCount())
             m_ModelKeys.Set(static_cast<uint32_t>(nKey));
         else
@@ -281,11 +280,8 @@ uint32_t CActor::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandl
 {
     RewindMessage(msgId, hRead);
     switch (msgId) {
-    case OBJMSG_MOTIONEFFECT:
-        OnMotionEffect(hSender, hRead);
-        break;
-    default:
-        break;
+    case OBJMSG_MOTIONEFFECT: OnMotionEffect(hSender, hRead); break;
+    default: break;
     }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
@@ -316,8 +312,7 @@ void CActor::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
         if (nWords >= 2)
             RemoveAccessory(w[1]);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -327,7 +322,8 @@ void CActor::TalentDeath(const char* sTalent)
     if (!pDef || !g_pEngine)
         return;
     m_Damage.SetKillerTotem(pDef->m_nTotem);
-    if (const MessageHandle hMsg = g_pEngine->BeginObjectMessage(m_hObject, m_hObject, OBJMSG_KILLED)) {
+    if (const MessageHandle hMsg =
+            g_pEngine->BeginObjectMessage(m_hObject, m_hObject, OBJMSG_KILLED)) {
         g_pEngine->WriteObject(hMsg, m_hObject);
         g_pEngine->FinishMessage(hMsg);
     }
@@ -336,7 +332,8 @@ void CActor::TalentDeath(const char* sTalent)
 // ---------------------------------------------------------------------------
 // Accessories
 
-ObjHandle CActor::AddAccessory(const char* sName, const char* sModel, const char* sSkin, const char* sNode)
+ObjHandle CActor::AddAccessory(const char* sName, const char* sModel, const char* sSkin,
+                               const char* sNode)
 {
     if (!g_pEngine || !sName || !sModel || !sSkin || !sNode)
         return 0;  // all four must be given
@@ -358,7 +355,8 @@ ObjHandle CActor::AddAccessory(const char* sName, const char* sModel, const char
     AttachHandle hAttach = 0;
     const Vector vNoOffset{};
     const Rotation rIdentity{};
-    if (g_pEngine->AttachObject(m_hObject, hAccessory, sNode, vNoOffset, rIdentity, &hAttach) != 0) {
+    if (g_pEngine->AttachObject(m_hObject, hAccessory, sNode, vNoOffset, rIdentity, &hAttach) !=
+        0) {
         g_pEngine->DeleteObject(hAccessory);
         return 0;
     }
@@ -572,7 +570,8 @@ void CActor::Save(MessageHandle hWrite)
 
     // Lists with a byte count keep at most 255 entries.
     auto writeByteList = [e, hWrite](const CILinkList& list) {
-        const int nCount = list.GetCount() < kMaxByteCountEntries ? list.GetCount() : kMaxByteCountEntries;
+        const int nCount =
+            list.GetCount() < kMaxByteCountEntries ? list.GetCount() : kMaxByteCountEntries;
         e->WriteByte(hWrite, static_cast<uint8_t>(nCount));
         CILinkList::Position pos = list.GetHeadPosition();
         for (int i = 0; i < nCount && pos; ++i)
@@ -631,7 +630,8 @@ bool CActor::Load(MessageHandle hRead)
         return static_cast<uint64_t>(nCount) * nEntryBytes <= e->GetMessageBytesLeft(hRead);
     };
     auto damaged = [e](int nLine) {
-        e->ConsolePrintf("SaveGame load function error: damaged actor record. (%s::%d)", "Actor", nLine);
+        e->ConsolePrintf("SaveGame load function error: damaged actor record. (%s::%d)", "Actor",
+                         nLine);
         return false;
     };
 

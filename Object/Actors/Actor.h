@@ -69,7 +69,8 @@ constexpr int32_t kActorNoTotem = 11;
 // OBJMSG_MOTIONEFFECT payload: the MOTION effect's values themselves (int32
 // Amount in percent, int32 Affectee, float radius), so that a message never
 // carries a pointer into the sender's memory.
-void WriteMotionEffect(MessageHandle hWrite, int32_t nAmountPercent, int32_t nAffectee, float fRadius);
+void WriteMotionEffect(MessageHandle hWrite, int32_t nAmountPercent, int32_t nAffectee,
+                       float fRadius);
 
 // What a spoken line that wants the dialogue window asks of the player and
 // of cinematic scenes. Those classes fill these when they exist; an empty
@@ -98,10 +99,10 @@ class CActor : public CQelBase {
 public:
     // A motion effect acting on the actor (OBJMSG_MOTIONEFFECT).
     struct MotionInfo {
-        CILink* m_pLink;   // to the talent instance that caused it
-        float m_fFactor;   // the effect's Amount x 0.01
-        float m_fRadius;   // its Float parameter (zones)
-        int32_t m_nKind;   // its Affectee: 0 caster and 1 target apply everywhere, others are zones
+        CILink* m_pLink;  // to the talent instance that caused it
+        float m_fFactor;  // the effect's Amount x 0.01
+        float m_fRadius;  // its Float parameter (zones)
+        int32_t m_nKind;  // its Affectee: 0 caster and 1 target apply everywhere, others are zones
     };
 
     CActor();
@@ -136,7 +137,8 @@ public:
     // ---- Accessories ----------------------------------------------------------
     // Spawns a model named sName and attaches it at the model node sNode ->
     // its handle, or 0 when an argument is null or it cannot be attached.
-    ObjHandle AddAccessory(const char* sName, const char* sModel, const char* sSkin, const char* sNode);
+    ObjHandle AddAccessory(const char* sName, const char* sModel, const char* sSkin,
+                           const char* sNode);
     // The first accessory named sName (case ignored) -> its handle (and its
     // link in *ppLink), or 0.
     ObjHandle FindAccessory(const char* sName, CILink** ppLink = nullptr);
@@ -152,15 +154,16 @@ public:
     // ---- Dialogue -----------------------------------------------------------
     int PlayDialogueSound(const char* sFile, bool bLocal, bool bAnnounce, bool bFlag1000);
     int PlayDialogue(int32_t nId, bool bAnnounce, float fAdvance);
-    int PlayDialogueLine(int32_t nId, const char* sAnim, bool bAnnounce, bool bViaMessage, float fAdvance);
-    int PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWindow, uint8_t nWindowByte,
-                         const char* sSpeaker, const char* sText, const char* sAnim, int32_t nValue,
+    int PlayDialogueLine(int32_t nId, const char* sAnim, bool bAnnounce, bool bViaMessage,
                          float fAdvance);
-    int OpenDialogueWindow(int32_t nId, CinematicTrigger* pCinematic, uint8_t nWindowByte, const char* sSpeaker,
-                           const char* sText, int32_t nValue);
-    int PlayDialogueString(const char* sText, CinematicTrigger* pCinematic, bool bWindow, uint8_t nWindowByte,
-                           const char* sSpeaker, const char* sDialogueText, const char* sAnim, int32_t nValue,
-                           float fAdvance);
+    int PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWindow,
+                         uint8_t nWindowByte, const char* sSpeaker, const char* sText,
+                         const char* sAnim, int32_t nValue, float fAdvance);
+    int OpenDialogueWindow(int32_t nId, CinematicTrigger* pCinematic, uint8_t nWindowByte,
+                           const char* sSpeaker, const char* sText, int32_t nValue);
+    int PlayDialogueString(const char* sText, CinematicTrigger* pCinematic, bool bWindow,
+                           uint8_t nWindowByte, const char* sSpeaker, const char* sDialogueText,
+                           const char* sAnim, int32_t nValue, float fAdvance);
     void KillDialogueSound();
     // The dialogue id a line id stands for (the id bands of the dialogue
     // folders); ids below 50000 stay as they are.
@@ -192,11 +195,11 @@ public:
     float m_fSoundRadius;          // radius of the actor's own sounds
     uint32_t m_nSoundPriority;     // priority of the actor's own sounds (byte value)
     SoundHandle m_hDialogueSound;
-    CILink m_CastingSpell;         // the talent the cast state is casting now
-    CString m_sSubclassText;       // kept for derived classes; saved and restored
+    CILink m_CastingSpell;    // the talent the cast state is casting now
+    CString m_sSubclassText;  // kept for derived classes; saved and restored
     CDamage m_Damage;
-    float m_fSpeedMultiplier;      // from the motion effects, every update
-    uint32_t m_dwSpare1;           // saved and restored only
+    float m_fSpeedMultiplier;  // from the motion effects, every update
+    uint32_t m_dwSpare1;       // saved and restored only
     CILink m_ReflectObject;
     uint8_t m_bSuppressed;
     CAITimer m_SuppressTimer;
@@ -205,17 +208,17 @@ public:
     float m_fWalkSpeed;
     float m_fRunSpeed;
     CILink m_Killer;
-    int32_t m_nKillKind;           // 0 actor, 1 talent caster, 2 weapon owner, 3 none
-    CILink m_EffectObject1;        // effect objects removed at death
+    int32_t m_nKillKind;     // 0 actor, 1 talent caster, 2 weapon owner, 3 none
+    CILink m_EffectObject1;  // effect objects removed at death
     CILink m_EffectObject2;
     float m_fReflectChance;
     float m_fReflectPower;
-    CILinkList m_Accessories;      // pooled links to the attached accessory objects
-    uint8_t m_bSpareByte1;         // 1 at construction; saved and restored
-    float m_fAdvanceTime;          // when the dialogue advances after the sound
+    CILinkList m_Accessories;  // pooled links to the attached accessory objects
+    uint8_t m_bSpareByte1;     // 1 at construction; saved and restored
+    float m_fAdvanceTime;      // when the dialogue advances after the sound
     CAITimer m_DialogueTimer;
     uint8_t m_bLevitating;
-    CILink m_Levitation;           // the levitating talent
+    CILink m_Levitation;  // the levitating talent
     Vector m_vLevitateStart;
     float m_fLevitateRange;
     PtrList<ObjHandle> m_StatWatchers;  // player objects watching the health
@@ -223,21 +226,21 @@ public:
     int32_t m_nSpareSent1;
     int32_t m_nSentMaxHealth;
     int32_t m_nSpareSent2;
-    CILinkList m_AffectingSpells;  // talents acting on the actor (pooled links)
-    CILink m_CastSpell;            // the talent the actor is casting
-    CILink m_BlockingSpell;        // the actor's blocking talent
-    float m_fZoneSpeedFactor;      // the factor inside a motion zone's radius
-    float m_fSpareFloat;           // saved and restored only
-    uint32_t m_dwSpare2;           // saved and restored only
-    CILink m_SpareLink;            // saved and restored only
-    int32_t m_nAlignment;          // ALIGNMENT_*
-    CActorList::Node* m_pActorNode;  // the actor's entry in s_Actors
-    PtrList<CILink*> m_Clones;     // heap links to the actor's clones
-    uint32_t m_dwSpare3;           // saved and restored only
-    uint8_t m_bSpareByte2;         // saved and restored only
-    int32_t m_nSerial;             // from a counter that rises by one per actor
+    CILinkList m_AffectingSpells;       // talents acting on the actor (pooled links)
+    CILink m_CastSpell;                 // the talent the actor is casting
+    CILink m_BlockingSpell;             // the actor's blocking talent
+    float m_fZoneSpeedFactor;           // the factor inside a motion zone's radius
+    float m_fSpareFloat;                // saved and restored only
+    uint32_t m_dwSpare2;                // saved and restored only
+    CILink m_SpareLink;                 // saved and restored only
+    int32_t m_nAlignment;               // ALIGNMENT_*
+    CActorList::Node* m_pActorNode;     // the actor's entry in s_Actors
+    PtrList<CILink*> m_Clones;          // heap links to the actor's clones
+    uint32_t m_dwSpare3;                // saved and restored only
+    uint8_t m_bSpareByte2;              // saved and restored only
+    int32_t m_nSerial;                  // from a counter that rises by one per actor
     PtrList<int32_t> m_FriendlyTotems;  // totems whose talents do not harm the actor
-    CILinkList m_Glyphs;           // the actor's glyph talents (pooled links)
+    CILinkList m_Glyphs;                // the actor's glyph talents (pooled links)
     PtrList<MotionInfo*> m_MotionInfos;
 
 protected:

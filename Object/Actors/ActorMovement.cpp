@@ -74,7 +74,7 @@ constexpr DialogueBand kDialogueBands[] = {
     {200000, 382, 100}, {150000, 360, 100}, {100000, 305, 200}, {50000, 580, 100},
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Speeds and motion effects
@@ -89,7 +89,8 @@ float CActor::GetWalkSpeed()
     return MoveSpeedFactor() * m_fWalkSpeed * m_fSpeedMultiplier;
 }
 
-void WriteMotionEffect(MessageHandle hWrite, int32_t nAmountPercent, int32_t nAffectee, float fRadius)
+void WriteMotionEffect(MessageHandle hWrite, int32_t nAmountPercent, int32_t nAffectee,
+                       float fRadius)
 {
     if (!g_pEngine || !hWrite)
         return;
@@ -118,7 +119,8 @@ void CActor::OnMotionEffect(ObjHandle hSender, MessageHandle hRead)
         return;
     }
     pLink->Link(m_hObject, hSender);
-    auto* pInfo = new (pMemory) MotionInfo{pLink, static_cast<float>(nAmount) * 0.01f, fRadius, nAffectee};
+    auto* pInfo =
+        new (pMemory) MotionInfo{pLink, static_cast<float>(nAmount) * 0.01f, fRadius, nAffectee};
     if (!m_MotionInfos.AddTail(pInfo)) {
         FreeLink(pLink);
         PoolFree(pMemory, sizeof(MotionInfo));
@@ -235,10 +237,12 @@ int CActor::PlayDialogueSound(const char* sFile, bool bLocal, bool bAnnounce, bo
     const uint8_t nPriority = static_cast<uint8_t>(m_nSoundPriority);
     SoundHandle hSound = 0;
     if (bLocal) {
-        const uint32_t dwFlags = SOUNDREQ_GETHANDLE | SOUNDREQ_TIME | (bFlag1000 ? SOUNDREQ_DIALOGUE : 0u);
+        const uint32_t dwFlags =
+            SOUNDREQ_GETHANDLE | SOUNDREQ_TIME | (bFlag1000 ? SOUNDREQ_DIALOGUE : 0u);
         hSound = PlaySoundLocal(sFile, m_fSoundRadius, nPriority, dwFlags, 100);
     } else {
-        hSound = PlaySoundFromObject(m_hObject, sFile, m_fSoundRadius, nPriority, false, true, true, 100, 0, true);
+        hSound = PlaySoundFromObject(m_hObject, sFile, m_fSoundRadius, nPriority, false, true, true,
+                                     100, 0, true);
     }
     if (!hSound)
         return 0;
@@ -272,12 +276,14 @@ int CActor::PlayDialogue(int32_t nId, bool bAnnounce, float fAdvance)
     return 0;
 }
 
-int CActor::PlayDialogueLine(int32_t nId, const char* sAnim, bool bAnnounce, bool bViaMessage, float fAdvance)
+int CActor::PlayDialogueLine(int32_t nId, const char* sAnim, bool bAnnounce, bool bViaMessage,
+                             float fAdvance)
 {
     const char* sTalkAnim = IsGiven(sAnim) ? sAnim : GetIdleAnim();
     if (!sTalkAnim)
         sTalkAnim = "";
-    if (std::strcmp(sTalkAnim, "Idle") == 0 && g_pEngine && g_pEngine->FindAnimation(m_hObject, "TalkNormal") >= 0)
+    if (std::strcmp(sTalkAnim, "Idle") == 0 && g_pEngine &&
+        g_pEngine->FindAnimation(m_hObject, "TalkNormal") >= 0)
         sTalkAnim = "TalkNormal";
 
     if (!bViaMessage || !bAnnounce) {
@@ -288,7 +294,8 @@ int CActor::PlayDialogueLine(int32_t nId, const char* sAnim, bool bAnnounce, boo
     // the AI play it there).
     m_bDialogueAnnounced = 1;
     if (g_pEngine) {
-        if (const MessageHandle hMsg = g_pEngine->BeginObjectMessage(m_hObject, m_hObject, OBJMSG_PLAYDIALOGUE)) {
+        if (const MessageHandle hMsg =
+                g_pEngine->BeginObjectMessage(m_hObject, m_hObject, OBJMSG_PLAYDIALOGUE)) {
             g_pEngine->WriteDWord(hMsg, static_cast<uint32_t>(nId));
             g_pEngine->WriteByte(hMsg, bAnnounce ? 1 : 0);
             g_pEngine->WriteString(hMsg, sTalkAnim);
@@ -299,9 +306,9 @@ int CActor::PlayDialogueLine(int32_t nId, const char* sAnim, bool bAnnounce, boo
     return 1;
 }
 
-int CActor::PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWindow, uint8_t nWindowByte,
-                             const char* sSpeaker, const char* sText, const char* sAnim, int32_t nValue,
-                             float fAdvance)
+int CActor::PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWindow,
+                             uint8_t nWindowByte, const char* sSpeaker, const char* sText,
+                             const char* sAnim, int32_t nValue, float fAdvance)
 {
     if (nId == 0 || m_Damage.IsDead())
         return 0;
@@ -311,9 +318,10 @@ int CActor::PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWi
 
     const ActorDialogueHooks& hooks = g_ActorDialogueHooks;
     CDialogueWindow* pWindow = g_pDialogueWindow;
-    if (IsSinglePlayerGame() && bWindow && pWindow && pWindow->m_nOpenId != 0 && hooks.m_pfnFirstPlayer &&
-        hooks.m_pfnFirstPlayer() != 0) {
-        CinematicTrigger* pPlayerCinematic = hooks.m_pfnPlayerCinematic ? hooks.m_pfnPlayerCinematic() : nullptr;
+    if (IsSinglePlayerGame() && bWindow && pWindow && pWindow->m_nOpenId != 0 &&
+        hooks.m_pfnFirstPlayer && hooks.m_pfnFirstPlayer() != 0) {
+        CinematicTrigger* pPlayerCinematic =
+            hooks.m_pfnPlayerCinematic ? hooks.m_pfnPlayerCinematic() : nullptr;
         if (pPlayerCinematic && pPlayerCinematic != pCinematic) {
             if (hooks.m_pfnStopCinematic)
                 hooks.m_pfnStopCinematic(pPlayerCinematic);
@@ -323,8 +331,8 @@ int CActor::PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWi
                 CinematicTrigger* pOwner = (hooks.m_pfnCinematicOf && pWindow->m_hCinematicOwner)
                                                ? hooks.m_pfnCinematicOf(pWindow->m_hCinematicOwner)
                                                : nullptr;
-                if (pOwner &&
-                    (!pCinematic || (hooks.m_pfnHasPriorityOver && hooks.m_pfnHasPriorityOver(pOwner, pCinematic))))
+                if (pOwner && (!pCinematic || (hooks.m_pfnHasPriorityOver &&
+                                               hooks.m_pfnHasPriorityOver(pOwner, pCinematic))))
                     return 0;  // the scene that holds the window keeps it
             }
             pWindow->Close();
@@ -338,8 +346,8 @@ int CActor::PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWi
     return 1;
 }
 
-int CActor::OpenDialogueWindow(int32_t nId, CinematicTrigger* pCinematic, uint8_t nWindowByte, const char* sSpeaker,
-                               const char* sText, int32_t nValue)
+int CActor::OpenDialogueWindow(int32_t nId, CinematicTrigger* pCinematic, uint8_t nWindowByte,
+                               const char* sSpeaker, const char* sText, int32_t nValue)
 {
     // The speaker: the given name (at most 256 characters), or the file
     // name of the actor's model without folder and extension.
@@ -364,13 +372,14 @@ int CActor::OpenDialogueWindow(int32_t nId, CinematicTrigger* pCinematic, uint8_
         return 0;
     int nOpened = 0;
     if (pCinematic) {
-        const ObjHandle hCinematic =
-            g_ActorDialogueHooks.m_pfnHandleOfCinematic ? g_ActorDialogueHooks.m_pfnHandleOfCinematic(pCinematic) : 0;
-        nOpened = pWindow->OpenForCinematic(static_cast<uint32_t>(nId), nWindowByte, sName, sText ? sText : "",
-                                            hCinematic, nValue);
+        const ObjHandle hCinematic = g_ActorDialogueHooks.m_pfnHandleOfCinematic
+                                         ? g_ActorDialogueHooks.m_pfnHandleOfCinematic(pCinematic)
+                                         : 0;
+        nOpened = pWindow->OpenForCinematic(static_cast<uint32_t>(nId), nWindowByte, sName,
+                                            sText ? sText : "", hCinematic, nValue);
     } else {
-        nOpened = pWindow->OpenForAI(static_cast<uint32_t>(nId), m_hObject, nWindowByte, sName, sText ? sText : "",
-                                     nValue);
+        nOpened = pWindow->OpenForAI(static_cast<uint32_t>(nId), m_hObject, nWindowByte, sName,
+                                     sText ? sText : "", nValue);
     }
     if (!nOpened)
         return 0;
@@ -378,9 +387,9 @@ int CActor::OpenDialogueWindow(int32_t nId, CinematicTrigger* pCinematic, uint8_
     return 1;
 }
 
-int CActor::PlayDialogueString(const char* sText, CinematicTrigger* pCinematic, bool bWindow, uint8_t nWindowByte,
-                               const char* sSpeaker, const char* sDialogueText, const char* sAnim, int32_t nValue,
-                               float fAdvance)
+int CActor::PlayDialogueString(const char* sText, CinematicTrigger* pCinematic, bool bWindow,
+                               uint8_t nWindowByte, const char* sSpeaker, const char* sDialogueText,
+                               const char* sAnim, int32_t nValue, float fAdvance)
 {
     if (!IsGiven(sText) || m_Damage.IsDead())
         return 0;
@@ -389,8 +398,8 @@ int CActor::PlayDialogueString(const char* sText, CinematicTrigger* pCinematic, 
         bWindow = true;
     }
     if (std::isdigit(static_cast<unsigned char>(*sText)))
-        return PlayDialogueById(std::atoi(sText), pCinematic, bWindow, nWindowByte, sSpeaker, sDialogueText, sAnim,
-                                nValue, fAdvance);
+        return PlayDialogueById(std::atoi(sText), pCinematic, bWindow, nWindowByte, sSpeaker,
+                                sDialogueText, sAnim, nValue, fAdvance);
     return PlayDialogueSound(sText, true, !IsGiven(sSpeaker), false) ? 1 : 0;
 }
 
@@ -445,7 +454,8 @@ void CActor::UpdateDialogue()
     if (m_DialogueTimer.m_fDuration != 0.0f && m_DialogueTimer.IsDone()) {
         m_DialogueTimer.m_fDuration = 0.0f;
         if (g_pDialogueWindow && g_pDialogueWindow->m_nOpenId != 0) {
-            if (const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_DIALOGUE_ADVANCE)) {
+            if (const MessageHandle hMsg =
+                    g_pEngine->BeginClientMessage(0, SMSG_DIALOGUE_ADVANCE)) {
                 g_pEngine->WriteDWord(hMsg, static_cast<uint32_t>(g_pDialogueWindow->m_nOpenId));
                 g_pEngine->FinishMessage(hMsg);
             }

@@ -39,60 +39,75 @@ struct DebrisProperty {
     uint32_t m_dwBit;
 };
 constexpr DebrisProperty kDebrisProperties[] = {
-    {"Stone", DEBRIS_STONE},     {"Metal", DEBRIS_METAL},     {"Wood", DEBRIS_WOOD},
-    {"Energy", DEBRIS_ENERGY},   {"Glass", DEBRIS_GLASS},     {"Terrain", DEBRIS_TERRAIN},
-    {"Plastic", DEBRIS_PLASTIC}, {"Flesh", DEBRIS_FLESH},     {"Liquid", DEBRIS_LIQUID},
+    {"Stone", DEBRIS_STONE},         {"Metal", DEBRIS_METAL},   {"Wood", DEBRIS_WOOD},
+    {"Energy", DEBRIS_ENERGY},       {"Glass", DEBRIS_GLASS},   {"Terrain", DEBRIS_TERRAIN},
+    {"Plastic", DEBRIS_PLASTIC},     {"Flesh", DEBRIS_FLESH},   {"Liquid", DEBRIS_LIQUID},
     {"Exploding", DEBRIS_EXPLODING}, {"Custom", DEBRIS_CUSTOM},
 };
 
 // A whole number of units for a message: the float truncated toward zero and
 // kept inside the field's range (a negative or oversized difference cannot
 // wrap into a huge amount).
-uint32_t WholeUnits(float fValue, double dMax) {
-    if (!(fValue > 0.0f)) return 0;
+uint32_t WholeUnits(float fValue, double dMax)
+{
+    if (!(fValue > 0.0f))
+        return 0;
     const double d = std::trunc(static_cast<double>(fValue));
     return d >= dMax ? static_cast<uint32_t>(dMax) : static_cast<uint32_t>(d);
 }
 
 // The value minus 1, or the next lower float where 1 is lost in rounding
 // (an unbounded maximum): never equal to the value.
-float OneBelow(float fValue) {
+float OneBelow(float fValue)
+{
     const float f = fValue - 1.0f;
     return f != fValue ? f : std::nextafter(fValue, -HUGE_VALF);
 }
 
-bool GetTalent(ObjHandle hObject, bool bThroughEnvEffect, DamageTalentInfo* pOut) {
-    if (!hObject || !g_DamageHooks.m_pfnGetTalent) return false;
+bool GetTalent(ObjHandle hObject, bool bThroughEnvEffect, DamageTalentInfo* pOut)
+{
+    if (!hObject || !g_DamageHooks.m_pfnGetTalent)
+        return false;
     *pOut = DamageTalentInfo{};
     return g_DamageHooks.m_pfnGetTalent(hObject, bThroughEnvEffect, pOut);
 }
 
 // The first statement of a text as words -> false when it holds none.
-bool SplitFirstStatement(CWordList& words, const char* sText) {
+bool SplitFirstStatement(CWordList& words, const char* sText)
+{
     WordListBegin(&words, sText);
     return g_pEngine->Utility()->SplitWords(&words) == SPLIT_OK && words.m_nWords > 0;
 }
 
 }  // namespace
 
-bool PickPainSound(const char* sList, CString* pOut) {
+bool PickPainSound(const char* sList, CString* pOut)
+{
     *pOut = "";
-    if (!sList) return false;
+    if (!sList)
+        return false;
     // Count the words, then take the chosen one.
     int nWords = 0;
     for (const char* p = sList; *p;) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
         ++nWords;
-        while (*p && *p != ' ') ++p;
+        while (*p && *p != ' ')
+            ++p;
     }
-    if (nWords == 0) return false;
+    if (nWords == 0)
+        return false;
     int nPick = crt::Rand() % nWords;
     for (const char* p = sList; *p;) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
         const char* pStart = p;
-        while (*p && *p != ' ') ++p;
+        while (*p && *p != ' ')
+            ++p;
         if (nPick-- == 0) {
             *pOut = CString(pStart, static_cast<int>(p - pStart));
             return true;
@@ -101,8 +116,10 @@ bool PickPainSound(const char* sList, CString* pOut) {
     return false;
 }
 
-int DamageIsSpellFriendly(ObjHandle hActor, ObjHandle hSource) {
-    return g_DamageHooks.m_pfnIsSpellFriendly ? g_DamageHooks.m_pfnIsSpellFriendly(hActor, hSource) : 0;
+int DamageIsSpellFriendly(ObjHandle hActor, ObjHandle hSource)
+{
+    return g_DamageHooks.m_pfnIsSpellFriendly ? g_DamageHooks.m_pfnIsSpellFriendly(hActor, hSource)
+                                              : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -134,42 +151,55 @@ CDamage::CDamage()
       m_bFirstHealth(1),
       m_bFirstKesmir(1),
       m_nKillerTotem(kDamageNoTotem),
-      m_bCastCost(0) {
+      m_bCastCost(0)
+{
     if (!s_bDamageWordsFilled) {
         s_bDamageWordsFilled = true;
-        for (const DamageWord& w : kDamageWords) s_DamageCommands.SetAt(w.m_sWord, w.m_nCommand);
+        for (const DamageWord& w : kDamageWords)
+            s_DamageCommands.SetAt(w.m_sWord, w.m_nCommand);
     }
 }
 
-CDamage::~CDamage() {
+CDamage::~CDamage()
+{
     RemoveFromList();
     m_Damager.Unlink();
 }
 
-void CDamage::SetOwner(ObjHandle hOwner) {
+void CDamage::SetOwner(ObjHandle hOwner)
+{
     m_hOwner = hOwner;
     RemoveFromList();
     BaseClass* pOwner = (hOwner && g_pEngine) ? g_pEngine->ObjectOf(hOwner) : nullptr;
-    if (pOwner && s_DamageableObjects.AddTail(pOwner)) m_pListNode = s_DamageableObjects.Last();
+    if (pOwner && s_DamageableObjects.AddTail(pOwner))
+        m_pListNode = s_DamageableObjects.Last();
 }
 
-void CDamage::RemoveFromList() {
-    if (!m_pListNode) return;
+void CDamage::RemoveFromList()
+{
+    if (!m_pListNode)
+        return;
     s_DamageableObjects.Remove(m_pListNode);
     m_pListNode = nullptr;
 }
 
-bool CDamage::IsFriendly(ObjHandle hSource) const { return DamageIsSpellFriendly(m_hOwner, hSource) != 0; }
+bool CDamage::IsFriendly(ObjHandle hSource) const
+{
+    return DamageIsSpellFriendly(m_hOwner, hSource) != 0;
+}
 
 // ---------------------------------------------------------------------------
 // The two stats
 
-void CDamage::SetHealth(float fNew, ObjHandle hDamager, bool bNotify) {
+void CDamage::SetHealth(float fNew, ObjHandle hDamager, bool bNotify)
+{
     // An object that cannot be damaged never drops to 0.
-    if (!m_bDamageable && fNew <= 0.0f) return;
+    if (!m_bDamageable && fNew <= 0.0f)
+        return;
 
     // Once the single player has died, no health changes any more.
-    if (!g_pMultiplayerShell && g_DamageHooks.m_pfnIsFirstPlayerDead && g_DamageHooks.m_pfnIsFirstPlayerDead())
+    if (!g_pMultiplayerShell && g_DamageHooks.m_pfnIsFirstPlayerDead &&
+        g_DamageHooks.m_pfnIsFirstPlayerDead())
         return;
 
     // A shield talent shows its hit.
@@ -179,7 +209,8 @@ void CDamage::SetHealth(float fNew, ObjHandle hDamager, bool bNotify) {
         CreateClientFXOnObject(m_hOwner, "ShieldHit", 2);
 
     // A friendly talent does no harm; the void change is still announced.
-    if (fNew < m_fHealth && IsFriendly(hDamager)) fNew = m_fHealth;
+    if (fNew < m_fHealth && IsFriendly(hDamager))
+        fNew = m_fHealth;
 
     if (!m_bFirstHealth && m_bNotify && bNotify) {
         if (fNew > m_fHealth)
@@ -202,7 +233,8 @@ void CDamage::SetHealth(float fNew, ObjHandle hDamager, bool bNotify) {
             m_nKillerTotem = nDefTotem == kDamageNoTotem ? killer.m_nOwnTotem : nDefTotem;
         }
         if (m_hOwner && g_pEngine) {
-            const MessageHandle hMsg = g_pEngine->BeginObjectMessage(m_hOwner, m_hOwner, OBJMSG_KILLED);
+            const MessageHandle hMsg =
+                g_pEngine->BeginObjectMessage(m_hOwner, m_hOwner, OBJMSG_KILLED);
             if (hMsg) {
                 g_pEngine->WriteObject(hMsg, hDamager);
                 g_pEngine->FinishMessage(hMsg);
@@ -213,11 +245,13 @@ void CDamage::SetHealth(float fNew, ObjHandle hDamager, bool bNotify) {
         m_bNotify = 0;
     }
 
-    if (m_fHealth > m_fMaxHealth) m_fHealth = m_fMaxHealth;
+    if (m_fHealth > m_fMaxHealth)
+        m_fHealth = m_fMaxHealth;
     m_bFirstHealth = 0;
 }
 
-void CDamage::SetKesmir(float fNew, ObjHandle hSource, bool bNotify) {
+void CDamage::SetKesmir(float fNew, ObjHandle hSource, bool bNotify)
+{
     // The cost of the owner's own cast is not announced as a gain.
     DamageTalentInfo source;
     const bool bOwnCast = GetTalent(hSource, false, &source) && source.m_hWorksFor == m_hOwner &&
@@ -225,90 +259,121 @@ void CDamage::SetKesmir(float fNew, ObjHandle hSource, bool bNotify) {
 
     if (!m_bFirstKesmir && m_bNotify && bNotify && fNew > m_fKesmir && !bOwnCast)
         SendDamageEvent(DAMAGEEVENT_KESMIRGAIN, std::fmin(fNew, m_fMaxKesmir) - m_fKesmir);
-    if (fNew <= m_fKesmir && !m_bCastCost && bNotify) SendDamageEvent(DAMAGEEVENT_KESMIRLOSS, m_fKesmir - fNew);
+    if (fNew <= m_fKesmir && !m_bCastCost && bNotify)
+        SendDamageEvent(DAMAGEEVENT_KESMIRLOSS, m_fKesmir - fNew);
 
     m_fKesmir = fNew;
-    if (m_fKesmir > m_fMaxKesmir) m_fKesmir = m_fMaxKesmir;
+    if (m_fKesmir > m_fMaxKesmir)
+        m_fKesmir = m_fMaxKesmir;
     m_bFirstKesmir = 0;
 }
 
-void CDamage::SendDamageEvent(uint8_t nKind, float fAmount) const {
-    if (!g_pEngine) return;
+void CDamage::SendDamageEvent(uint8_t nKind, float fAmount) const
+{
+    if (!g_pEngine)
+        return;
     const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_DAMAGE_EVENT);
-    if (!hMsg) return;
+    if (!hMsg)
+        return;
     g_pEngine->WriteObject(hMsg, m_hOwner);
     g_pEngine->WriteByte(hMsg, nKind);
     g_pEngine->WriteDWord(hMsg, WholeUnits(fAmount, 4294967295.0));
     g_pEngine->FinishMessage(hMsg);
 }
 
-void CDamage::SendStatsToClient(ClientHandle hClient) {
+void CDamage::SendStatsToClient(ClientHandle hClient)
+{
     uint8_t nMask = 0;
-    if (m_fHealth != m_fSentHealth) nMask |= STATMASK_HEALTH;
-    if (m_fKesmir != m_fSentKesmir) nMask |= STATMASK_KESMIR;
-    if (m_fMaxHealth != m_fSentMaxHealth) nMask |= STATMASK_MAXHEALTH;
-    if (m_fMaxKesmir != m_fSentMaxKesmir) nMask |= STATMASK_MAXKESMIR;
-    if (!nMask) return;
+    if (m_fHealth != m_fSentHealth)
+        nMask |= STATMASK_HEALTH;
+    if (m_fKesmir != m_fSentKesmir)
+        nMask |= STATMASK_KESMIR;
+    if (m_fMaxHealth != m_fSentMaxHealth)
+        nMask |= STATMASK_MAXHEALTH;
+    if (m_fMaxKesmir != m_fSentMaxKesmir)
+        nMask |= STATMASK_MAXKESMIR;
+    if (!nMask)
+        return;
 
     m_fSentHealth = m_fHealth;
     m_fSentKesmir = m_fKesmir;
     m_fSentMaxHealth = m_fMaxHealth;
     m_fSentMaxKesmir = m_fMaxKesmir;
 
-    if (!g_pEngine) return;
+    if (!g_pEngine)
+        return;
     const MessageHandle hMsg = g_pEngine->BeginClientMessage(hClient, SMSG_STAT_UPDATE);
-    if (!hMsg) return;
+    if (!hMsg)
+        return;
     g_pEngine->WriteByte(hMsg, nMask);
     // The values travel as 16-bit whole numbers (an unbounded maximum is sent
     // as the largest one).
-    if (nMask & STATMASK_MAXHEALTH) g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fMaxHealth, 65535.0)));
-    if (nMask & STATMASK_MAXKESMIR) g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fMaxKesmir, 65535.0)));
-    if (nMask & STATMASK_HEALTH) g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fHealth, 65535.0)));
-    if (nMask & STATMASK_KESMIR) g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fKesmir, 65535.0)));
+    if (nMask & STATMASK_MAXHEALTH)
+        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fMaxHealth, 65535.0)));
+    if (nMask & STATMASK_MAXKESMIR)
+        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fMaxKesmir, 65535.0)));
+    if (nMask & STATMASK_HEALTH)
+        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fHealth, 65535.0)));
+    if (nMask & STATMASK_KESMIR)
+        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fKesmir, 65535.0)));
     g_pEngine->FinishMessage(hMsg);
 }
 
 // ---------------------------------------------------------------------------
 // Engine messages
 
-uint32_t CDamage::OnEngineMessage(BaseClass* /*pOwner*/, uint32_t msgId, void* pData, float fData) {
+uint32_t CDamage::OnEngineMessage(BaseClass* /*pOwner*/, uint32_t msgId, void* pData, float fData)
+{
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const int nFrom = static_cast<int>(fData);
-        if (nFrom == 1 || nFrom == 2) ReadProperties();
+        if (nFrom == 1 || nFrom == 2)
+            ReadProperties();
         break;
     }
     case ENGMSG_UPDATE:
-        if (!m_bDead) Update();
+        if (!m_bDead)
+            Update();
         break;
     case ENGMSG_SAVE:
-        if (pData) Save(EngineDataToHandle(pData));
+        if (pData)
+            Save(EngineDataToHandle(pData));
         break;
     case ENGMSG_LOAD:
-        if (pData) Load(EngineDataToHandle(pData));
+        if (pData)
+            Load(EngineDataToHandle(pData));
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
 
-void CDamage::ReadProperties() {
+void CDamage::ReadProperties()
+{
     CPropValue value;
-    if (ReadLevelProp("DestructTrigger", &value) && value.m_sString[0]) m_sDestructTrigger = value.m_sString;
-    if (ReadLevelProp("DestructMessage", &value) && value.m_sString[0]) m_sDestructMessage = value.m_sString;
-    if (ReadLevelProp("Destructible", &value)) m_bDestructible = value.m_bBool ? 1 : 0;
+    if (ReadLevelProp("DestructTrigger", &value) && value.m_sString[0])
+        m_sDestructTrigger = value.m_sString;
+    if (ReadLevelProp("DestructMessage", &value) && value.m_sString[0])
+        m_sDestructMessage = value.m_sString;
+    if (ReadLevelProp("Destructible", &value))
+        m_bDestructible = value.m_bBool ? 1 : 0;
     m_dwDebris = 0;
     for (const DebrisProperty& d : kDebrisProperties)
-        if (ReadLevelProp(d.m_sName, &value) && value.m_bBool) m_dwDebris |= d.m_dwBit;
-    if (ReadLevelProp("DamageRadius", &value)) m_fDamageRadius = value.m_fReal;
-    if (ReadLevelProp("DamageAmount", &value)) m_nDamageAmount = value.m_nLong;
-    if (ReadLevelProp("CustomFxName", &value) && value.m_sString[0]) m_sCustomFxName = value.m_sString;
+        if (ReadLevelProp(d.m_sName, &value) && value.m_bBool)
+            m_dwDebris |= d.m_dwBit;
+    if (ReadLevelProp("DamageRadius", &value))
+        m_fDamageRadius = value.m_fReal;
+    if (ReadLevelProp("DamageAmount", &value))
+        m_nDamageAmount = value.m_nLong;
+    if (ReadLevelProp("CustomFxName", &value) && value.m_sString[0])
+        m_sCustomFxName = value.m_sString;
 }
 
-void CDamage::Update() {
+void CDamage::Update()
+{
     // A totem protection runs out.
-    if (m_nProtectTotem != kDamageNoTotem && m_ProtectTimer.IsDone()) m_nProtectTotem = kDamageNoTotem;
+    if (m_nProtectTotem != kDamageNoTotem && m_ProtectTimer.IsDone())
+        m_nProtectTotem = kDamageNoTotem;
 
     // Continuous damage: whole units at most once a second.
     if (m_DamageTimer.IsDone() && std::fabs(m_fPendingDamage) > 1.0f) {
@@ -316,7 +381,8 @@ void CDamage::Update() {
         m_fPendingDamage -= fPart;
         SetHealth(m_fHealth + fPart, m_Damager.m_hTarget, true);
         if (g_DamageHooks.m_pfnPlayPainSound && m_hOwner && g_pEngine) {
-            if (BaseClass* pOwner = g_pEngine->ObjectOf(m_hOwner)) g_DamageHooks.m_pfnPlayPainSound(pOwner);
+            if (BaseClass* pOwner = g_pEngine->ObjectOf(m_hOwner))
+                g_DamageHooks.m_pfnPlayPainSound(pOwner);
         }
         m_DamageTimer.Start(1.0f);
     }
@@ -333,35 +399,38 @@ void CDamage::Update() {
 // ---------------------------------------------------------------------------
 // Object messages
 
-uint32_t CDamage::OnObjectMessage(BaseClass* pOwner, ObjHandle hSender, uint32_t msgId, MessageHandle hRead) {
-    if (!g_pEngine) return 0;
+uint32_t CDamage::OnObjectMessage(BaseClass* pOwner, ObjHandle hSender, uint32_t msgId,
+                                  MessageHandle hRead)
+{
+    if (!g_pEngine)
+        return 0;
     RewindMessage(msgId, hRead);
 
     switch (msgId) {
-    case OBJMSG_KILLED:
-        OnKilled(pOwner);
-        break;
+    case OBJMSG_KILLED: OnKilled(pOwner); break;
 
-    case OBJMSG_TRIGGER:
-        OnTrigger(pOwner, hSender, hRead);
-        break;
+    case OBJMSG_TRIGGER: OnTrigger(pOwner, hSender, hRead); break;
 
     case OBJMSG_ALTERKESMIR: {
         m_bCastCost = 0;
-        if (m_bDead) break;
+        if (m_bDead)
+            break;
         OnAlterKesmir(hSender, g_pEngine->ReadFloat(hRead));
         break;
     }
 
     case OBJMSG_ALTERHEALTH:
-        if (m_bDead) break;
+        if (m_bDead)
+            break;
         OnAlterHealth(hSender, g_pEngine->ReadFloat(hRead));
         break;
 
     case OBJMSG_ADDMAXHEALTH:
     case OBJMSG_ADDMAXKESMIR: {
-        if (msgId == OBJMSG_ADDMAXKESMIR) m_bCastCost = 0;
-        if (m_bDead) break;
+        if (msgId == OBJMSG_ADDMAXKESMIR)
+            m_bCastCost = 0;
+        if (m_bDead)
+            break;
         const float fAmount = g_pEngine->ReadFloat(hRead);
         const bool bFill = g_pEngine->ReadByte(hRead) != 0;
         OnAddMaximum(msgId == OBJMSG_ADDMAXHEALTH, fAmount, bFill);
@@ -369,60 +438,67 @@ uint32_t CDamage::OnObjectMessage(BaseClass* pOwner, ObjHandle hSender, uint32_t
     }
 
     case OBJMSG_CONTINUOUSDAMAGE: {
-        if (m_bDead) break;
+        if (m_bDead)
+            break;
         const float fAmount = g_pEngine->ReadFloat(hRead);
         if (fAmount >= 0.0f || (!m_bInvulnerable && !IsFriendly(hSender))) {
             m_fPendingDamage += fAmount;
-            if (hSender && hSender != m_hOwner) m_Damager.Link(m_hOwner, hSender);
+            if (hSender && hSender != m_hOwner)
+                m_Damager.Link(m_hOwner, hSender);
         }
         break;
     }
 
     case OBJMSG_CONTINUOUSKESMIR: {
-        if (m_bDead) break;
+        if (m_bDead)
+            break;
         const float fAmount = g_pEngine->ReadFloat(hRead);
-        if (fAmount < 0.0f && (m_bInvulnerable || m_fKesmir <= 0.0f || IsFriendly(hSender))) break;
+        if (fAmount < 0.0f && (m_bInvulnerable || m_fKesmir <= 0.0f || IsFriendly(hSender)))
+            break;
         m_fPendingKesmir += fAmount;
         break;
     }
 
-    case OBJMSG_DISPEL:
-        m_nProtectTotem = kDamageNoTotem;
-        break;
+    case OBJMSG_DISPEL: m_nProtectTotem = kDamageNoTotem; break;
 
     case OBJMSG_INVULNERABILITY: {
         const int32_t nTotem = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
         const float fDuration = g_pEngine->ReadFloat(hRead);
         m_nProtectTotem = nTotem;
-        if (nTotem != kDamageNoTotem) m_ProtectTimer.Start(fDuration);
+        if (nTotem != kDamageNoTotem)
+            m_ProtectTimer.Start(fDuration);
         break;
     }
 
     case OBJMSG_ALTERHEALTHSILENT:
-        if (m_bDead) break;
+        if (m_bDead)
+            break;
         SetHealth(m_fHealth + g_pEngine->ReadFloat(hRead), hSender, false);
         break;
 
     case OBJMSG_ALTERKESMIRSILENT:
-        if (m_bDead) break;
+        if (m_bDead)
+            break;
         SetKesmir(m_fKesmir + g_pEngine->ReadFloat(hRead), hSender, false);
         break;
 
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
 
-void CDamage::OnKilled(BaseClass* pOwner) {
+void CDamage::OnKilled(BaseClass* pOwner)
+{
     m_fPendingDamage = 0.0f;
     m_fPendingKesmir = 0.0f;
     m_DamageTimer.m_fDuration = 0.0f;
     m_KesmirTimer.m_fDuration = 0.0f;
-    if (!m_bDamageable || m_bInvulnerable) return;
+    if (!m_bDamageable || m_bInvulnerable)
+        return;
 
     m_bDead = 1;
-    if (!m_bDestructible) return;
+    if (!m_bDestructible)
+        return;
 
     Vector vPos;
     g_pEngine->GetPosition(m_hOwner, &vPos);
@@ -432,9 +508,10 @@ void CDamage::OnKilled(BaseClass* pOwner) {
         const ObjListHandle hList = g_pEngine->ListObjectsInSphere(vPos, m_fDamageRadius);
         const uint32_t nObjects = g_pEngine->GetObjectListCount(hList);
         for (uint32_t i = 0; i < nObjects; ++i) {
-            const MessageHandle hMsg =
-                g_pEngine->BeginObjectMessage(m_hOwner, g_pEngine->GetObjectListItem(hList, i), OBJMSG_ALTERHEALTH);
-            if (!hMsg) continue;
+            const MessageHandle hMsg = g_pEngine->BeginObjectMessage(
+                m_hOwner, g_pEngine->GetObjectListItem(hList, i), OBJMSG_ALTERHEALTH);
+            if (!hMsg)
+                continue;
             g_pEngine->WriteFloat(hMsg, static_cast<float>(m_nDamageAmount));
             g_pEngine->FinishMessage(hMsg);
         }
@@ -446,33 +523,41 @@ void CDamage::OnKilled(BaseClass* pOwner) {
     SendDebrisEffect();
 }
 
-void CDamage::SendDebrisEffect() const {
+void CDamage::SendDebrisEffect() const
+{
     Vector vPos;
     g_pEngine->GetPosition(m_hOwner, &vPos);
     const uint32_t nId = NextClientFxId();
     const MessageHandle hMsg = g_pEngine->BeginPointEffectMessage(vPos);
-    if (!hMsg) return;
+    if (!hMsg)
+        return;
     g_pEngine->WriteByte(hMsg, SFX_DEBRIS);
     g_pEngine->WriteDWord(hMsg, nId);
     g_pEngine->WriteDWord(hMsg, m_dwDebris);
     g_pEngine->WriteObject(hMsg, m_hOwner);
-    if (m_dwDebris & DEBRIS_CUSTOM) g_pEngine->WriteString(hMsg, m_sCustomFxName);
+    if (m_dwDebris & DEBRIS_CUSTOM)
+        g_pEngine->WriteString(hMsg, m_sCustomFxName);
     g_pEngine->FinishMessage(hMsg);
 }
 
-void CDamage::OnTrigger(BaseClass* /*pOwner*/, ObjHandle hSender, MessageHandle hRead) {
+void CDamage::OnTrigger(BaseClass* /*pOwner*/, ObjHandle hSender, MessageHandle hRead)
+{
     char sText[kTriggerTextSize];
     g_pEngine->ReadString(hRead, sText, sizeof(sText));
     CWordList words;
-    if (!SplitFirstStatement(words, sText)) return;
+    if (!SplitFirstStatement(words, sText))
+        return;
     int nCommand = -1;
-    if (!s_DamageCommands.LookupUpper(words.m_Words[0], nCommand)) return;
+    if (!s_DamageCommands.LookupUpper(words.m_Words[0], nCommand))
+        return;
 
     switch (nCommand) {
     case DAMAGECMD_DESTROY:
-        if (!m_bDamageable) break;
+        if (!m_bDamageable)
+            break;
         if (m_hOwner) {
-            const MessageHandle hMsg = g_pEngine->BeginObjectMessage(m_hOwner, m_hOwner, OBJMSG_KILLED);
+            const MessageHandle hMsg =
+                g_pEngine->BeginObjectMessage(m_hOwner, m_hOwner, OBJMSG_KILLED);
             if (hMsg) {
                 g_pEngine->WriteObject(hMsg, hSender);
                 g_pEngine->FinishMessage(hMsg);
@@ -481,32 +566,37 @@ void CDamage::OnTrigger(BaseClass* /*pOwner*/, ObjHandle hSender, MessageHandle 
         m_bDead = 1;
         break;
     case DAMAGECMD_DESTRUCTIBLE:
-        if (words.m_nWords >= 2) m_bDestructible = std::atoi(words.m_Words[1]) != 0 ? 1 : 0;
+        if (words.m_nWords >= 2)
+            m_bDestructible = std::atoi(words.m_Words[1]) != 0 ? 1 : 0;
         break;
     case DAMAGECMD_INVULNERABLE:
-        if (words.m_nWords >= 2) m_bInvulnerable = std::atoi(words.m_Words[1]) != 0 ? 1 : 0;
+        if (words.m_nWords >= 2)
+            m_bInvulnerable = std::atoi(words.m_Words[1]) != 0 ? 1 : 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void CDamage::OnAlterKesmir(ObjHandle hSender, float fAmount) {
+void CDamage::OnAlterKesmir(ObjHandle hSender, float fAmount)
+{
     if (fAmount > 0.0f) {
         SetKesmir(m_fKesmir + fAmount, hSender, true);
         return;
     }
-    if (m_bInvulnerable) return;
+    if (m_bInvulnerable)
+        return;
 
     DamageTalentInfo talent;
     const bool bTalent = GetTalent(hSender, true, &talent);
     const bool bFriendly = IsFriendly(hSender);
     const bool bCasting = bTalent && talent.m_nState == kTalentCastState;
-    if (bCasting) m_bCastCost = 1;
+    if (bCasting)
+        m_bCastCost = 1;
 
     bool bApplies = !bFriendly || bCasting;
     // A talent drains only while there is Kesmir left.
-    if (bTalent && !(m_fKesmir > 0.0f)) bApplies = false;
+    if (bTalent && !(m_fKesmir > 0.0f))
+        bApplies = false;
 
     if (bApplies)
         SetKesmir(m_fKesmir + fAmount, hSender, true);
@@ -514,9 +604,11 @@ void CDamage::OnAlterKesmir(ObjHandle hSender, float fAmount) {
         SetKesmir(m_fKesmir, hSender, true);
 }
 
-void CDamage::OnAlterHealth(ObjHandle hSender, float fAmount) {
+void CDamage::OnAlterHealth(ObjHandle hSender, float fAmount)
+{
     if (fAmount < 0.0f) {
-        if (m_bInvulnerable) return;
+        if (m_bInvulnerable)
+            return;
         if (IsFriendly(hSender)) {
             SetHealth(m_fHealth, hSender, true);
             return;
@@ -524,36 +616,45 @@ void CDamage::OnAlterHealth(ObjHandle hSender, float fAmount) {
         // A blocking talent does not soak the hits of its own caster's self
         // talents.
         DamageTalentInfo self, sender;
-        if (GetTalent(m_hOwner, false, &self) && self.m_pDef && self.m_pDef->m_nSubType == SUBTYPE_BLOCKING &&
-            GetTalent(hSender, true, &sender) && sender.m_hWorksFor == self.m_hWorksFor && sender.m_pDef &&
+        if (GetTalent(m_hOwner, false, &self) && self.m_pDef &&
+            self.m_pDef->m_nSubType == SUBTYPE_BLOCKING && GetTalent(hSender, true, &sender) &&
+            sender.m_hWorksFor == self.m_hWorksFor && sender.m_pDef &&
             sender.m_pDef->m_nSpellType == SPELLTYPE_SELF)
             return;
     }
     SetHealth(m_fHealth + fAmount, hSender, true);
 }
 
-void CDamage::OnAddMaximum(bool bHealth, float fAmount, bool bFill) {
+void CDamage::OnAddMaximum(bool bHealth, float fAmount, bool bFill)
+{
     float fMax = (bHealth ? m_fMaxHealth : m_fMaxKesmir) + fAmount;
     if (g_pServerShell) {
-        const float fCap = bHealth ? g_pServerShell->GetHealthCap() : g_pServerShell->GetKesmirCap();
-        if (fMax > fCap) fMax = fCap;
+        const float fCap =
+            bHealth ? g_pServerShell->GetHealthCap() : g_pServerShell->GetKesmirCap();
+        if (fMax > fCap)
+            fMax = fCap;
     }
-    if (!(fMax > 0.0f)) return;
+    if (!(fMax > 0.0f))
+        return;
     if (bHealth) {
         m_fMaxHealth = fMax;
-        if (bFill) SetHealth(fMax, 0, true);
+        if (bFill)
+            SetHealth(fMax, 0, true);
     } else {
         m_fMaxKesmir = fMax;
-        if (bFill) SetKesmir(fMax, 0, true);
+        if (bFill)
+            SetKesmir(fMax, 0, true);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Save and load (no guard words: the owner writes those around its own block)
 
-void CDamage::Save(MessageHandle hWrite) const {
+void CDamage::Save(MessageHandle hWrite) const
+{
     EngineServer* e = g_pEngine;
-    if (!e) return;
+    if (!e)
+        return;
     e->WriteObject(hWrite, m_hOwner);
     e->WriteFloat(hWrite, m_fHealth);
     e->WriteFloat(hWrite, m_fKesmir);
@@ -585,9 +686,11 @@ void CDamage::Save(MessageHandle hWrite) const {
     e->WriteByte(hWrite, m_bFirstKesmir);
 }
 
-void CDamage::Load(MessageHandle hRead) {
+void CDamage::Load(MessageHandle hRead)
+{
     EngineServer* e = g_pEngine;
-    if (!e) return;
+    if (!e)
+        return;
     const ObjHandle hOwner = e->ReadObject(hRead);
     m_fHealth = e->ReadFloat(hRead);
     m_fKesmir = e->ReadFloat(hRead);

@@ -98,7 +98,8 @@ struct DamageHooks {
     // True when hObject is a talent instance ("CSpellInst"), or, with
     // bThroughEnvEffect, an environment effect ("CEnvEffect") whose talent
     // instance still exists; fills pOut with that instance's values.
-    bool (*m_pfnGetTalent)(ObjHandle hObject, bool bThroughEnvEffect, DamageTalentInfo* pOut) = nullptr;
+    bool (*m_pfnGetTalent)(ObjHandle hObject, bool bThroughEnvEffect,
+                           DamageTalentInfo* pOut) = nullptr;
     // 1 when the talent behind hSource must not harm hActor (the actor's
     // totem rules).
     int (*m_pfnIsSpellFriendly)(ObjHandle hActor, ObjHandle hSource) = nullptr;
@@ -179,34 +180,34 @@ public:
     float m_fKesmir;
     float m_fMaxHealth;
     float m_fMaxKesmir;
-    float m_fSentHealth;       // last values sent to the owner's client
+    float m_fSentHealth;  // last values sent to the owner's client
     float m_fSentKesmir;
     float m_fSentMaxHealth;
     float m_fSentMaxKesmir;
-    uint8_t m_bInvulnerable;   // damage from messages is ignored; OBJMSG_KILLED too
-    uint8_t m_bDamageable;     // clear: no health of 0 or less, no kill, no DESTROY
-    int32_t m_nProtectTotem;   // talents of this totem do not harm the owner (11 none)
-    CAITimer m_ProtectTimer;   // the protection ends after its duration
-    uint8_t m_bDead;           // every stat message is ignored while set
-    uint8_t m_bNotify;         // health and Kesmir changes are announced
-    uint8_t m_bSavedNotify;    // m_bNotify across a death
-    CAITimer m_KesmirTimer;    // paces continuous Kesmir change
-    CAITimer m_DamageTimer;    // paces continuous damage
+    uint8_t m_bInvulnerable;  // damage from messages is ignored; OBJMSG_KILLED too
+    uint8_t m_bDamageable;    // clear: no health of 0 or less, no kill, no DESTROY
+    int32_t m_nProtectTotem;  // talents of this totem do not harm the owner (11 none)
+    CAITimer m_ProtectTimer;  // the protection ends after its duration
+    uint8_t m_bDead;          // every stat message is ignored while set
+    uint8_t m_bNotify;        // health and Kesmir changes are announced
+    uint8_t m_bSavedNotify;   // m_bNotify across a death
+    CAITimer m_KesmirTimer;   // paces continuous Kesmir change
+    CAITimer m_DamageTimer;   // paces continuous damage
     float m_fPendingDamage;
     float m_fPendingKesmir;
-    CILink m_Damager;          // last sender of continuous damage
-    uint8_t m_bDestructible;   // "Destructible"
-    uint32_t m_dwDebris;       // DEBRIS_* bits
-    float m_fDamageRadius;     // "DamageRadius"
-    int32_t m_nDamageAmount;   // "DamageAmount"
-    CString m_sCustomFxName;   // "CustomFxName"
-    CString m_sDestructTrigger;  // "DestructTrigger"
-    CString m_sDestructMessage;  // "DestructMessage"
+    CILink m_Damager;                   // last sender of continuous damage
+    uint8_t m_bDestructible;            // "Destructible"
+    uint32_t m_dwDebris;                // DEBRIS_* bits
+    float m_fDamageRadius;              // "DamageRadius"
+    int32_t m_nDamageAmount;            // "DamageAmount"
+    CString m_sCustomFxName;            // "CustomFxName"
+    CString m_sDestructTrigger;         // "DestructTrigger"
+    CString m_sDestructMessage;         // "DestructMessage"
     DamageableList::Node* m_pListNode;  // the owner's entry in s_DamageableObjects
-    uint8_t m_bFirstHealth;    // the first SetHealth sets the start value silently
+    uint8_t m_bFirstHealth;             // the first SetHealth sets the start value silently
     uint8_t m_bFirstKesmir;
-    int32_t m_nKillerTotem;    // totem of the talent that killed the owner
-    uint8_t m_bCastCost;       // the Kesmir drain being handled is the owner's own cast
+    int32_t m_nKillerTotem;  // totem of the talent that killed the owner
+    uint8_t m_bCastCost;     // the Kesmir drain being handled is the owner's own cast
 
     // Longest string read back from a saved aggregate (terminator included).
     static constexpr uint32_t kSavedStringSize = 257;

@@ -8,7 +8,8 @@
 
 namespace {
 
-Vector Cross(const Vector& a, const Vector& b) {
+Vector Cross(const Vector& a, const Vector& b)
+{
     return Vector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
@@ -21,16 +22,20 @@ CMotion::CMotion()
       m_vDestination{0.0f, 0.0f, 0.0f},
       m_vDirection{0.0f, 0.0f, 0.0f},
       m_vRight{0.0f, 0.0f, 0.0f},
-      m_bCheckDims(0) {}
+      m_bCheckDims(0)
+{
+}
 
 CMotion::~CMotion() = default;
 
-void CMotion::Init(ObjHandle hOwner) {
+void CMotion::Init(ObjHandle hOwner)
+{
     m_hOwner = hOwner;
     VecSet(m_vDirection, 0.0f, 0.0f, 1.0f);
     VecSet(m_vRight, 1.0f, 0.0f, 0.0f);
     VecSet(m_vDestination, 0.0f, 0.0f, 0.0f);
-    if (!g_pEngine) return;
+    if (!g_pEngine)
+        return;
 
     // Face the way the owner faces now.
     Rotation rRot;
@@ -44,19 +49,23 @@ void CMotion::Init(ObjHandle hOwner) {
     g_pEngine->Physics()->SetMotionAcceleration(hOwner, Vector{0.0f, 0.0f, 0.0f});
 }
 
-void CMotion::Face(const Vector& vDir, Rotation* pRot) {
+void CMotion::Face(const Vector& vDir, Rotation* pRot)
+{
     g_pEngine->RotationFromDirection(pRot, vDir, nullptr);
     Vector vUp;
     g_pEngine->RotationAxes(*pRot, &vUp, &m_vRight, &m_vDirection);
     g_pEngine->SetOrientation(m_hOwner, *pRot);
 }
 
-void CMotion::SetDirection(const Vector* pDir) {
-    if (!pDir || !g_pEngine) return;
+void CMotion::SetDirection(const Vector* pDir)
+{
+    if (!pDir || !g_pEngine)
+        return;
 
     const Vector vOld = m_vDirection;
     Vector vNew = *pDir;
-    if (m_bUpright) vNew.y = 0.0f;
+    if (m_bUpright)
+        vNew.y = 0.0f;
     VecScaleToLength(vNew, 1.0f);
     m_vDirection = vNew;
 
@@ -66,24 +75,30 @@ void CMotion::SetDirection(const Vector* pDir) {
     CEnginePhysics* pPhysics = g_pEngine->Physics();
     pPhysics->GetCollisionExtents(m_hOwner, &vKept);
 
-    if (!m_bCheckDims) return;
+    if (!m_bCheckDims)
+        return;
 
     // Turn the box of the current animation with the object; when the engine
     // refuses the turned box, everything goes back to how it was.
     const int32_t nAnim = g_pEngine->CurrentAnimation(m_hOwner);
-    if (nAnim == -1) return;
+    if (nAnim == -1)
+        return;
     Vector vBox;
-    if (g_pEngine->Utility()->GetAnimationBox(m_hOwner, nAnim, &vBox) != 0) return;
+    if (g_pEngine->Utility()->GetAnimationBox(m_hOwner, nAnim, &vBox) != 0)
+        return;
     GetRotatedBoxDims(rRot, &vBox);
-    if (pPhysics->SetCollisionExtents(m_hOwner, vBox, 1) == 0) return;
+    if (pPhysics->SetCollisionExtents(m_hOwner, vBox, 1) == 0)
+        return;
 
     m_vDirection = vOld;
     Face(vOld, &rRot);
     pPhysics->SetCollisionExtents(m_hOwner, vKept, 1);
 }
 
-void CMotion::SetDestination(const Vector* pPoint) {
-    if (!pPoint) return;
+void CMotion::SetDestination(const Vector* pPoint)
+{
+    if (!pPoint)
+        return;
     m_vDestination = *pPoint;
     Vector vPos;
     GetPosition(&vPos);
@@ -91,9 +106,11 @@ void CMotion::SetDestination(const Vector* pPoint) {
     SetDirection(&vDir);
 }
 
-void CMotion::SetSpeed(float fSpeed) {
+void CMotion::SetSpeed(float fSpeed)
+{
     m_fSpeed = fSpeed;
-    if (!g_pEngine) return;
+    if (!g_pEngine)
+        return;
     CEnginePhysics* pPhysics = g_pEngine->Physics();
     // A stopped object is held in place.
     pPhysics->SetMotionValue(m_hOwner, fSpeed == 0.0f ? kMotionHold : 0.0f);
@@ -104,7 +121,8 @@ void CMotion::SetSpeed(float fSpeed) {
     CGroundContact ground{};
     if (pPhysics->GetGroundContact(m_hOwner, &ground) && ground.m_bStanding) {
         const Vector& n = ground.m_vNormal;
-        if (n.y <= kMotionSteepSlopeY) VecSet(vVelocity, 0.0f, -fSpeed, 0.0f);
+        if (n.y <= kMotionSteepSlopeY)
+            VecSet(vVelocity, 0.0f, -fSpeed, 0.0f);
         vVelocity = Cross(Cross(n, vVelocity), n);
     }
 
@@ -118,17 +136,24 @@ void CMotion::SetSpeed(float fSpeed) {
     pPhysics->SetMotionVelocity(m_hOwner, vVelocity);
 }
 
-void CMotion::MoveTo(const Vector* pPos) {
-    if (pPos && g_pEngine) g_pEngine->PlaceObject(m_hOwner, *pPos);
+void CMotion::MoveTo(const Vector* pPos)
+{
+    if (pPos && g_pEngine)
+        g_pEngine->PlaceObject(m_hOwner, *pPos);
 }
 
-void CMotion::GetPosition(Vector* pOut) const {
+void CMotion::GetPosition(Vector* pOut) const
+{
     VecSet(*pOut, 0.0f, 0.0f, 0.0f);
-    if (g_pEngine) g_pEngine->GetPosition(m_hOwner, pOut);
+    if (g_pEngine)
+        g_pEngine->GetPosition(m_hOwner, pOut);
 }
 
-uint32_t CMotion::OnEngineMessage(BaseClass* /*pOwner*/, uint32_t msgId, void* pData, float /*fData*/) {
-    if (!pData || !g_pEngine) return 0;
+uint32_t CMotion::OnEngineMessage(BaseClass* /*pOwner*/, uint32_t msgId, void* pData,
+                                  float /*fData*/)
+{
+    if (!pData || !g_pEngine)
+        return 0;
     if (msgId == ENGMSG_SAVE)
         Save(EngineDataToHandle(pData));
     else if (msgId == ENGMSG_LOAD)
@@ -138,7 +163,8 @@ uint32_t CMotion::OnEngineMessage(BaseClass* /*pOwner*/, uint32_t msgId, void* p
 
 // No guard words: the owner writes those around its own block. The engine
 // velocity itself is the engine's saved state.
-void CMotion::Save(MessageHandle hWrite) const {
+void CMotion::Save(MessageHandle hWrite) const
+{
     g_pEngine->WriteObject(hWrite, m_hOwner);
     g_pEngine->WriteByte(hWrite, m_bUpright);
     g_pEngine->WriteFloat(hWrite, m_fSpeed);
@@ -148,7 +174,8 @@ void CMotion::Save(MessageHandle hWrite) const {
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_bCheckDims & 0xFF));
 }
 
-void CMotion::Load(MessageHandle hRead) {
+void CMotion::Load(MessageHandle hRead)
+{
     m_hOwner = g_pEngine->ReadObject(hRead);
     m_bUpright = g_pEngine->ReadByte(hRead);
     m_fSpeed = g_pEngine->ReadFloat(hRead);

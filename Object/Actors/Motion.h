@@ -62,13 +62,13 @@ public:
     ObjHandle GetOwner() const { return m_hOwner; }
 
     // ---- Fields, in the aggregate's order ------------------------------------
-    ObjHandle m_hOwner;      // the moved object, 0 until Init
-    uint8_t m_bUpright;      // directions are flattened (y = 0) before normalising
+    ObjHandle m_hOwner;  // the moved object, 0 until Init
+    uint8_t m_bUpright;  // directions are flattened (y = 0) before normalising
     float m_fSpeed;
-    Vector m_vDestination;   // last point given to SetDestination
-    Vector m_vDirection;     // unit direction (the owner's forward axis)
-    Vector m_vRight;         // right axis of the current orientation
-    int32_t m_bCheckDims;    // turning also turns the collision box
+    Vector m_vDestination;  // last point given to SetDestination
+    Vector m_vDirection;    // unit direction (the owner's forward axis)
+    Vector m_vRight;        // right axis of the current orientation
+    int32_t m_bCheckDims;   // turning also turns the collision box
 
 private:
     // Faces the direction: rotation, axes, the owner's orientation.

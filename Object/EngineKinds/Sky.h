@@ -10,7 +10,7 @@ struct SkyDefinition {
     float m_fInnerPercentX = 0.0f;  // inner box = dims times these, per axis
     float m_fInnerPercentY = 0.0f;
     float m_fInnerPercentZ = 0.0f;
-    int32_t m_nIndex = 0;           // place in the sky view
+    int32_t m_nIndex = 0;  // place in the sky view
 };
 
 class DemoSkyWorldModel : public BaseClass {
@@ -30,7 +30,8 @@ public:
 // The flags of an object in the sky view (OBJFLAG_BIT12 and bit 28).
 constexpr uint32_t kSkyObjectFlags = OBJFLAG_BIT12 | OBJFLAG_BIT28;
 
-uint32_t DemoSkyWorldModelEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData);
+uint32_t DemoSkyWorldModelEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData,
+                                        float fData);
 uint32_t SkyPointerEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData);
 
 DECLARE_CLASS_RECORD(DemoSkyWorldModel);

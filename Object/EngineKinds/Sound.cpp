@@ -14,28 +14,35 @@ constexpr bool kDefaultAmbient = true;
 
 // A long property held to 0..255 for a byte field (a value like 300 must not
 // wrap into a quiet sound).
-uint8_t ByteOf(int32_t nValue) {
-    if (nValue < 0) return 0;
-    if (nValue > 255) return 255;
+uint8_t ByteOf(int32_t nValue)
+{
+    if (nValue < 0)
+        return 0;
+    if (nValue > 255)
+        return 255;
     return static_cast<uint8_t>(nValue);
 }
 
-float ReadReal(const char* sName, float fDefault) {
+float ReadReal(const char* sName, float fDefault)
+{
     CPropValue value;
     return ReadLevelProp(sName, &value) ? value.m_fReal : fDefault;
 }
 
-int32_t ReadLong(const char* sName, int32_t nDefault) {
+int32_t ReadLong(const char* sName, int32_t nDefault)
+{
     CPropValue value;
     return ReadLevelProp(sName, &value) ? value.m_nLong : nDefault;
 }
 
-bool ReadBool(const char* sName, bool bDefault) {
+bool ReadBool(const char* sName, bool bDefault)
+{
     CPropValue value;
     return ReadLevelProp(sName, &value) ? value.m_bBool : bDefault;
 }
 
-void ReadSoundProperties(Sound* pSound, float fData) {
+void ReadSoundProperties(Sound* pSound, float fData)
+{
     if (fData == 0.0f) {
         // Made by code: the defaults, nothing is read.
         pSound->m_fOuterRadius = kDefaultOuterRadius;
@@ -55,14 +62,17 @@ void ReadSoundProperties(Sound* pSound, float fData) {
 }
 
 // Starts the looping sound at the object's place and removes the object.
-void StartAndLeave(Sound* pSound) {
+void StartAndLeave(Sound* pSound)
+{
     CSoundRequest request{};
-    request.m_dwFlags = SOUNDREQ_LOOP | (pSound->m_bAmbient ? SOUNDREQ_AMBIENT : SOUNDREQ_NOTAMBIENT);
+    request.m_dwFlags =
+        SOUNDREQ_LOOP | (pSound->m_bAmbient ? SOUNDREQ_AMBIENT : SOUNDREQ_NOTAMBIENT);
     if (pSound->m_nVolume < 100) {
         request.m_dwFlags |= SOUNDREQ_VOLUME;
         request.m_nVolume = pSound->m_nVolume;
     }
-    std::memcpy(request.m_sFile, pSound->m_sFilename, strnlen(pSound->m_sFilename, Sound::kMaxFilename));
+    std::memcpy(request.m_sFile, pSound->m_sFilename,
+                strnlen(pSound->m_sFilename, Sound::kMaxFilename));
     request.m_hObject = 0;
     request.m_nPriority = pSound->m_nPriority;
     request.m_fOuterRadius = pSound->m_fOuterRadius;
@@ -75,7 +85,8 @@ void StartAndLeave(Sound* pSound) {
 
 }  // namespace
 
-uint32_t SoundEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData) {
+uint32_t SoundEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData)
+{
     auto* pSound = static_cast<Sound*>(pObject);
     if (pSound && msgId == ENGMSG_PRECREATE && pData) {
         static_cast<CObjectCreateRecord*>(pData)->m_nObjectType = OBJTYPE_PLAIN;
@@ -87,11 +98,9 @@ uint32_t SoundEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, flo
 }
 
 BEGIN_PROPERTIES(Sound)
-    PropString("Filename"),
-    PropLongInt("Priority"),
+PropString("Filename"), PropLongInt("Priority"),
     PropReal("OuterRadius", kDefaultOuterRadius, PROPFLAG_RADIUS),
     PropReal("InnerRadius", kDefaultInnerRadius, PROPFLAG_RADIUS),
-    PropLongInt("Volume", kDefaultVolume),
-    PropBool("Ambient", kDefaultAmbient),
-END_PROPERTIES
-REGISTER_CLASS(Sound, BaseClass, CLASSFLAG_BIT3, SoundEngineMessage, CommonObjectMessage)
+    PropLongInt("Volume", kDefaultVolume), PropBool("Ambient", kDefaultAmbient),
+    END_PROPERTIES
+    REGISTER_CLASS(Sound, BaseClass, CLASSFLAG_BIT3, SoundEngineMessage, CommonObjectMessage)

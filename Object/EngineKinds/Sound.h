@@ -11,7 +11,7 @@ public:
     char m_sFilename[kMaxFilename + 1] = {};
     float m_fOuterRadius = 0.0f;
     float m_fInnerRadius = 0.0f;
-    uint8_t m_nVolume = 0;    // 0..100; below 100 the request carries it
+    uint8_t m_nVolume = 0;  // 0..100; below 100 the request carries it
     uint8_t m_bAmbient = 0;
     uint8_t m_nPriority = 0;
 };

@@ -4,13 +4,17 @@
 
 // A colour value as a whole number in a byte; out-of-range values are held
 // at the ends of the range instead of wrapping.
-static uint8_t ColorByte(float fValue) {
-    if (!(fValue > 0.0f)) return 0;  // also NaN
-    if (fValue >= 255.0f) return 255;
+static uint8_t ColorByte(float fValue)
+{
+    if (!(fValue > 0.0f))
+        return 0;  // also NaN
+    if (fValue >= 255.0f)
+        return 255;
     return static_cast<uint8_t>(fValue);
 }
 
-uint32_t SpriteEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData) {
+uint32_t SpriteEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData)
+{
     auto* pSprite = static_cast<Sprite*>(pObject);
     if (pSprite && msgId == ENGMSG_PRECREATE && pData) {
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
@@ -25,25 +29,24 @@ uint32_t SpriteEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, fl
             pSprite->m_nGreen = ColorByte(value.m_vVector.y);
             pSprite->m_nBlue = ColorByte(value.m_vVector.z);
         }
-        if (ReadLevelProp("Scale", &value)) pRecord->m_vScale = value.m_vVector;
-        if (ReadLevelProp("Alpha", &value)) pSprite->m_nAlpha = ColorByte(value.m_fReal * 255.0f);
+        if (ReadLevelProp("Scale", &value))
+            pRecord->m_vScale = value.m_vVector;
+        if (ReadLevelProp("Alpha", &value))
+            pSprite->m_nAlpha = ColorByte(value.m_fReal * 255.0f);
     } else if (pSprite && msgId == ENGMSG_FIRSTUPDATE && g_pEngine) {
-        g_pEngine->SetColor(pSprite->m_hObject, pSprite->m_nRed / 255.0f, pSprite->m_nGreen / 255.0f,
-                            pSprite->m_nBlue / 255.0f, pSprite->m_nAlpha / 255.0f);
+        g_pEngine->SetColor(pSprite->m_hObject, pSprite->m_nRed / 255.0f,
+                            pSprite->m_nGreen / 255.0f, pSprite->m_nBlue / 255.0f,
+                            pSprite->m_nAlpha / 255.0f);
     }
     return CommonEngineMessage(pObject, msgId, pData, fData);
 }
 
 BEGIN_PROPERTIES(Sprite)
-    PropString("Filename"),
-    PropLongInt("Flags", 1),
-    PropVector("Scale", 1.0f, 1.0f, 1.0f),
-    PropColor("Color", 255.0f, 255.0f, 255.0f),
-    PropReal("Alpha", 1.0f),
-END_PROPERTIES
-REGISTER_CLASS(Sprite, BaseClass, CLASSFLAG_BIT3, SpriteEngineMessage, CommonObjectMessage)
+PropString("Filename"), PropLongInt("Flags", 1), PropVector("Scale", 1.0f, 1.0f, 1.0f),
+    PropColor("Color", 255.0f, 255.0f, 255.0f), PropReal("Alpha", 1.0f),
+    END_PROPERTIES
+    REGISTER_CLASS(Sprite, BaseClass, CLASSFLAG_BIT3, SpriteEngineMessage, CommonObjectMessage)
 
-BEGIN_PROPERTIES(ProjectorSprite)
-    PropString("Filename", "sprite.spr"),
-END_PROPERTIES
-REGISTER_CLASS(ProjectorSprite, BaseClass, CLASSFLAG_NOOBJECT, CommonEngineMessage, CommonObjectMessage)
+        BEGIN_PROPERTIES(ProjectorSprite) PropString("Filename", "sprite.spr"),
+    END_PROPERTIES REGISTER_CLASS(ProjectorSprite, BaseClass, CLASSFLAG_NOOBJECT,
+                                  CommonEngineMessage, CommonObjectMessage)

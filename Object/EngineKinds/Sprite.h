@@ -6,7 +6,7 @@
 
 class Sprite : public BaseClass {
 public:
-    uint8_t m_nRed = 0;    // colour components 0..255
+    uint8_t m_nRed = 0;  // colour components 0..255
     uint8_t m_nGreen = 0;
     uint8_t m_nBlue = 0;
     uint8_t m_nAlpha = 0;  // "Alpha" (0..1) times 255

@@ -4,27 +4,48 @@
 
 #include <runtime/CrtTime.h>
 
-uint32_t AITimerSystemTick() { return crt::TimeGetTime(); }
+uint32_t AITimerSystemTick()
+{
+    return crt::TimeGetTime();
+}
 
-CAITimer::CAITimer() : m_dwStartTick(AITimerSystemTick()), m_bRealTime(0), m_fStart(0.0f), m_fDuration(0.0f) {}
+CAITimer::CAITimer()
+    : m_dwStartTick(AITimerSystemTick()),
+      m_bRealTime(0),
+      m_fStart(0.0f),
+      m_fDuration(0.0f)
+{
+}
 
-float CAITimer::GetTime() const {
-    if (m_bRealTime) return static_cast<float>(static_cast<uint32_t>(AITimerSystemTick() - m_dwStartTick)) * 0.001f;
+float CAITimer::GetTime() const
+{
+    if (m_bRealTime)
+        return static_cast<float>(static_cast<uint32_t>(AITimerSystemTick() - m_dwStartTick)) *
+               0.001f;
     return g_pEngine ? g_pEngine->GetGameTime() : 0.0f;
 }
 
-void CAITimer::Start(float fDuration) {
+void CAITimer::Start(float fDuration)
+{
     m_dwStartTick = AITimerSystemTick();
     m_fStart = GetTime();
     m_fDuration = fDuration;
 }
 
-float CAITimer::GetElapsed() const { return GetTime() - m_fStart; }
+float CAITimer::GetElapsed() const
+{
+    return GetTime() - m_fStart;
+}
 
-bool CAITimer::IsDone() const { return GetElapsed() >= m_fDuration; }
+bool CAITimer::IsDone() const
+{
+    return GetElapsed() >= m_fDuration;
+}
 
-bool CAITimer::Save(MessageHandle hWrite) const {
-    if (!g_pEngine || !hWrite) return false;
+bool CAITimer::Save(MessageHandle hWrite) const
+{
+    if (!g_pEngine || !hWrite)
+        return false;
     g_pEngine->WriteFloat(hWrite, m_fDuration);
     g_pEngine->WriteFloat(hWrite, GetElapsed());
     g_pEngine->WriteByte(hWrite, m_bRealTime ? 1 : 0);
@@ -32,8 +53,10 @@ bool CAITimer::Save(MessageHandle hWrite) const {
     return true;
 }
 
-bool CAITimer::Load(MessageHandle hRead) {
-    if (!g_pEngine || !hRead) return false;
+bool CAITimer::Load(MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead)
+        return false;
     m_fDuration = g_pEngine->ReadFloat(hRead);
     const float fElapsed = g_pEngine->ReadFloat(hRead);
     m_bRealTime = g_pEngine->ReadByte(hRead) != 0 ? 1 : 0;

@@ -11,24 +11,34 @@
 // The engine hands over zeroed memory, but the chain and the handle are
 // cleared here too so that an object never starts with a stale chain. The
 // engine's word is left as the engine has it.
-BaseClass::BaseClass() : m_pFirstAggregate(nullptr), m_hObject(0), m_nObjectType(0) {}
+BaseClass::BaseClass()
+    : m_pFirstAggregate(nullptr),
+      m_hObject(0),
+      m_nObjectType(0)
+{
+}
 
 BaseClass::~BaseClass() = default;
 
-uint32_t BaseClass::OnEngineMessage(uint32_t msgId, void* pData, float fData) {
+uint32_t BaseClass::OnEngineMessage(uint32_t msgId, void* pData, float fData)
+{
     if (msgId == ENGMSG_PRECREATE && pData) {
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
-        if (pRecord->m_nObjectType == 0) pRecord->m_nObjectType = m_nObjectType;
+        if (pRecord->m_nObjectType == 0)
+            pRecord->m_nObjectType = m_nObjectType;
     }
     return CommonEngineMessage(this, msgId, pData, fData);
 }
 
-uint32_t BaseClass::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) {
+uint32_t BaseClass::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
     return CommonObjectMessage(this, hSender, msgId, hRead);
 }
 
-void BaseClass::AddAggregate(Aggregate* pAggregate) {
-    if (!pAggregate) return;
+void BaseClass::AddAggregate(Aggregate* pAggregate)
+{
+    if (!pAggregate)
+        return;
     pAggregate->m_pNext = m_pFirstAggregate;
     m_pFirstAggregate = pAggregate;
 }
@@ -36,32 +46,45 @@ void BaseClass::AddAggregate(Aggregate* pAggregate) {
 // ---------------------------------------------------------------------------
 // Aggregate
 
-static uint32_t ForwardAggregateEngineMessage(BaseClass* pOwner, Aggregate* pAggregate, uint32_t msgId,
-                                              void* pData, float fData) {
+static uint32_t ForwardAggregateEngineMessage(BaseClass* pOwner, Aggregate* pAggregate,
+                                              uint32_t msgId, void* pData, float fData)
+{
     return pAggregate ? pAggregate->OnEngineMessage(pOwner, msgId, pData, fData) : 0;
 }
 
-static uint32_t ForwardAggregateObjectMessage(BaseClass* pOwner, Aggregate* pAggregate, ObjHandle hSender,
-                                              uint32_t msgId, MessageHandle hRead) {
+static uint32_t ForwardAggregateObjectMessage(BaseClass* pOwner, Aggregate* pAggregate,
+                                              ObjHandle hSender, uint32_t msgId,
+                                              MessageHandle hRead)
+{
     return pAggregate ? pAggregate->OnObjectMessage(pOwner, hSender, msgId, hRead) : 0;
 }
 
 Aggregate::Aggregate()
     : m_pNext(nullptr),
       m_pfnEngineMsg(ForwardAggregateEngineMessage),
-      m_pfnObjectMsg(ForwardAggregateObjectMessage) {}
+      m_pfnObjectMsg(ForwardAggregateObjectMessage)
+{
+}
 
 Aggregate::~Aggregate() = default;
 
-uint32_t Aggregate::OnEngineMessage(BaseClass*, uint32_t, void*, float) { return 0; }
+uint32_t Aggregate::OnEngineMessage(BaseClass*, uint32_t, void*, float)
+{
+    return 0;
+}
 
-uint32_t Aggregate::OnObjectMessage(BaseClass*, ObjHandle, uint32_t, MessageHandle) { return 0; }
+uint32_t Aggregate::OnObjectMessage(BaseClass*, ObjHandle, uint32_t, MessageHandle)
+{
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Creation record
 
-void ClearCreateRecord(CObjectCreateRecord* pRecord) {
-    if (!pRecord) return;
+void ClearCreateRecord(CObjectCreateRecord* pRecord)
+{
+    if (!pRecord)
+        return;
     pRecord->m_nObjectType = 0;
     pRecord->m_nContainerCode = 0;
     pRecord->m_dwReserved = 1;
@@ -77,24 +100,31 @@ void ClearCreateRecord(CObjectCreateRecord* pRecord) {
     pRecord->m_dwReserved2[1] = 0;
 }
 
-void CopyRecordText(char (&sDest)[128], const char* sSource) {
+void CopyRecordText(char (&sDest)[128], const char* sSource)
+{
     const size_t nLength = sSource ? strnlen(sSource, sizeof(sDest) - 1) : 0;
-    if (nLength) std::memcpy(sDest, sSource, nLength);
+    if (nLength)
+        std::memcpy(sDest, sSource, nLength);
     sDest[nLength] = '\0';
 }
 
 // ---------------------------------------------------------------------------
 // Level properties
 
-bool ReadLevelProp(const char* sName, CPropValue* pValue) {
+bool ReadLevelProp(const char* sName, CPropValue* pValue)
+{
     return g_pEngine && pValue && g_pEngine->ReadPropAny(sName, pValue) == 0;
 }
 
-bool ReadLevelPropText(const char* sName, char* sDest, size_t nSize) {
-    if (!sDest || nSize == 0) return false;
+bool ReadLevelPropText(const char* sName, char* sDest, size_t nSize)
+{
+    if (!sDest || nSize == 0)
+        return false;
     CPropValue value;
-    if (!ReadLevelProp(sName, &value)) return false;
-    const size_t nLength = strnlen(value.m_sString, std::min(nSize - 1, sizeof(value.m_sString) - 1));
+    if (!ReadLevelProp(sName, &value))
+        return false;
+    const size_t nLength =
+        strnlen(value.m_sString, std::min(nSize - 1, sizeof(value.m_sString) - 1));
     std::memcpy(sDest, value.m_sString, nLength);
     sDest[nLength] = '\0';
     return true;
@@ -124,18 +154,24 @@ constexpr FlagProperty kFlagProperties[] = {
 
 // Fills the creation record from the level properties of the object being
 // created. A property that is absent leaves its field as it was.
-void ReadCommonProperties(CObjectCreateRecord* pRecord) {
-    if (!pRecord) return;
+void ReadCommonProperties(CObjectCreateRecord* pRecord)
+{
+    if (!pRecord)
+        return;
     CPropValue value;
 
     ReadLevelPropText("Name", pRecord->m_sName, sizeof(pRecord->m_sName));
-    if (ReadLevelProp("Pos", &value)) pRecord->m_vPos = value.m_vVector;
-    if (ReadLevelProp("Rotation", &value)) pRecord->m_rRotation = value.m_rRotation;
-    if (ReadLevelProp("Flags", &value)) pRecord->m_dwFlags = static_cast<uint32_t>(value.m_nLong);
+    if (ReadLevelProp("Pos", &value))
+        pRecord->m_vPos = value.m_vVector;
+    if (ReadLevelProp("Rotation", &value))
+        pRecord->m_rRotation = value.m_rRotation;
+    if (ReadLevelProp("Flags", &value))
+        pRecord->m_dwFlags = static_cast<uint32_t>(value.m_nLong);
 
     // After "Flags", so that each boolean overrides its bits.
     for (const FlagProperty& flag : kFlagProperties) {
-        if (!ReadLevelProp(flag.m_sName, &value)) continue;
+        if (!ReadLevelProp(flag.m_sName, &value))
+            continue;
         if (value.m_bBool)
             pRecord->m_dwFlags |= flag.m_dwBits;
         else
@@ -148,28 +184,40 @@ void ReadCommonProperties(CObjectCreateRecord* pRecord) {
 
 }  // namespace
 
-uint32_t CommonEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData) {
-    if (!pObject) return 0;
+uint32_t CommonEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData)
+{
+    if (!pObject)
+        return 0;
     if (msgId == ENGMSG_PRECREATE && (fData == 1.0f || fData == 2.0f))
         ReadCommonProperties(static_cast<CObjectCreateRecord*>(pData));
 
-    for (Aggregate* pAggregate = pObject->m_pFirstAggregate; pAggregate; pAggregate = pAggregate->m_pNext)
-        if (pAggregate->m_pfnEngineMsg) pAggregate->m_pfnEngineMsg(pObject, pAggregate, msgId, pData, fData);
+    for (Aggregate* pAggregate = pObject->m_pFirstAggregate; pAggregate;
+         pAggregate = pAggregate->m_pNext)
+        if (pAggregate->m_pfnEngineMsg)
+            pAggregate->m_pfnEngineMsg(pObject, pAggregate, msgId, pData, fData);
     return 0;
 }
 
-uint32_t CommonObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId, MessageHandle hRead) {
-    if (!pObject) return 0;
-    for (Aggregate* pAggregate = pObject->m_pFirstAggregate; pAggregate; pAggregate = pAggregate->m_pNext)
-        if (pAggregate->m_pfnObjectMsg) pAggregate->m_pfnObjectMsg(pObject, pAggregate, hSender, msgId, hRead);
+uint32_t CommonObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId,
+                             MessageHandle hRead)
+{
+    if (!pObject)
+        return 0;
+    for (Aggregate* pAggregate = pObject->m_pFirstAggregate; pAggregate;
+         pAggregate = pAggregate->m_pNext)
+        if (pAggregate->m_pfnObjectMsg)
+            pAggregate->m_pfnObjectMsg(pObject, pAggregate, hSender, msgId, hRead);
     return 1;
 }
 
-uint32_t BaseClassEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData) {
+uint32_t BaseClassEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData)
+{
     return pObject ? pObject->OnEngineMessage(msgId, pData, fData) : 0;
 }
 
-uint32_t BaseClassObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId, MessageHandle hRead) {
+uint32_t BaseClassObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId,
+                                MessageHandle hRead)
+{
     return pObject ? pObject->OnObjectMessage(hSender, msgId, hRead) : 0;
 }
 
@@ -177,8 +225,6 @@ uint32_t BaseClassObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t 
 // Registration: the root class, with no parent.
 
 BEGIN_PROPERTIES(BaseClass)
-    PropString("Name", "noname"),
-    PropVector("Pos"),
-    PropRotation("Rotation"),
-END_PROPERTIES
-REGISTER_CLASS_RECORD(BaseClass, nullptr, 0, BaseClassEngineMessage, BaseClassObjectMessage)
+PropString("Name", "noname"), PropVector("Pos"), PropRotation("Rotation"),
+    END_PROPERTIES
+    REGISTER_CLASS_RECORD(BaseClass, nullptr, 0, BaseClassEngineMessage, BaseClassObjectMessage)

@@ -54,13 +54,15 @@ public:
 // precreate from a world file (1.0) or a property string (2.0), then the walk
 // over the object's aggregates. The first returns 0, the second 1.
 uint32_t CommonEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData);
-uint32_t CommonObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+uint32_t CommonObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId,
+                             MessageHandle hRead);
 
 // The BaseClass record's entries: they call the object's virtual handlers
 // (0 for a null object). Every class whose record leaves its entries empty
 // inherits these.
 uint32_t BaseClassEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData);
-uint32_t BaseClassObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+uint32_t BaseClassObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId,
+                                MessageHandle hRead);
 
 // Resets a creation record: type and container code 0, the reserved word 1,
 // flags and position 0, scale 1,1,1, rotation 0,0,0,1, user data 0, empty

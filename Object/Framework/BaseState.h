@@ -40,7 +40,10 @@ public:
     // class runs no lookups, so any id of this range is harmless.
     static constexpr int32_t kMaxUnmappedState = 255;
 
-    CBaseState() : m_nState(0) {}
+    CBaseState()
+        : m_nState(0)
+    {
+    }
     virtual ~CBaseState() = default;
 
     // The four hooks; all do nothing here.
@@ -85,7 +88,10 @@ public:
         StateFn m_pfnExit;
     };
 
-    TStateMap() : m_Map(0, 0) {}
+    TStateMap()
+        : m_Map(0, 0)
+    {
+    }
 
     // True exactly once: the first constructor of the class fills the map.
     bool BeginFill()
@@ -125,7 +131,10 @@ public:
 
     // Runs the entry's update or exit function on the object; false when the
     // entry is empty or the id lies outside the map.
-    bool RunUpdate(T* pObject, int32_t nState) { return Run(pObject, nState, &FuncMap::m_pfnUpdate); }
+    bool RunUpdate(T* pObject, int32_t nState)
+    {
+        return Run(pObject, nState, &FuncMap::m_pfnUpdate);
+    }
     bool RunExit(T* pObject, int32_t nState) { return Run(pObject, nState, &FuncMap::m_pfnExit); }
 
     // Empties the map (at module exit or in tests); the next constructor
@@ -155,27 +164,27 @@ private:
 // UpdateState and ExitState with the parent's map as fall-back. Parent is
 // the class's state base (CBaseState, CQelBase or a state class). The macro
 // leaves the access at private.
-#define DECLARE_STATE_MAP(Class, Parent)                                             \
-public:                                                                              \
-    using FuncMap = TStateMap<Class>::FuncMap;                                       \
-    static inline TStateMap<Class> s_StateMap;                                       \
-    void UpdateState() override                                                      \
-    {                                                                                \
-        if (!s_StateMap.RunUpdate(this, m_nState))                                   \
-            Parent::UpdateState();                                                   \
-    }                                                                                \
-    void ExitState() override                                                        \
-    {                                                                                \
-        if (!s_StateMap.RunExit(this, m_nState))                                     \
-            Parent::ExitState();                                                     \
-    }                                                                                \
-    bool IsKnownState(int32_t nState) const override                                 \
-    {                                                                                \
-        return s_StateMap.Knows(nState) || Parent::IsKnownMappedState(nState);       \
-    }                                                                                \
-    static bool IsKnownMappedState(int32_t nState)                                   \
-    {                                                                                \
-        return s_StateMap.Knows(nState) || Parent::IsKnownMappedState(nState);       \
-    }                                                                                \
-                                                                                     \
+#define DECLARE_STATE_MAP(Class, Parent)                                                           \
+public:                                                                                            \
+    using FuncMap = TStateMap<Class>::FuncMap;                                                     \
+    static inline TStateMap<Class> s_StateMap;                                                     \
+    void UpdateState() override                                                                    \
+    {                                                                                              \
+        if (!s_StateMap.RunUpdate(this, m_nState))                                                 \
+            Parent::UpdateState();                                                                 \
+    }                                                                                              \
+    void ExitState() override                                                                      \
+    {                                                                                              \
+        if (!s_StateMap.RunExit(this, m_nState))                                                   \
+            Parent::ExitState();                                                                   \
+    }                                                                                              \
+    bool IsKnownState(int32_t nState) const override                                               \
+    {                                                                                              \
+        return s_StateMap.Knows(nState) || Parent::IsKnownMappedState(nState);                     \
+    }                                                                                              \
+    static bool IsKnownMappedState(int32_t nState)                                                 \
+    {                                                                                              \
+        return s_StateMap.Knows(nState) || Parent::IsKnownMappedState(nState);                     \
+    }                                                                                              \
+                                                                                                   \
 private:

@@ -17,39 +17,57 @@ namespace {
 
 CCommandMgr* s_pCommandMgr = nullptr;
 
-bool SameWord(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+bool SameWord(const char* a, const char* b)
+{
+    return a && b && strcasecmp(a, b) == 0;
+}
 
-const char* Word(const CWordList& words, int i) {
+const char* Word(const CWordList& words, int i)
+{
     return (i >= 0 && i < words.m_nWords && words.m_Words[i]) ? words.m_Words[i] : "";
 }
 
 // A word read as a real, narrowed to 32 bits (0 for no number).
-float WordReal(const CWordList& words, int i) {
+float WordReal(const CWordList& words, int i)
+{
     return static_cast<float>(std::strtod(Word(words, i), nullptr));
 }
 
 // A word read as an integer, held within 32 bits.
-int32_t WordInt(const CWordList& words, int i) {
+int32_t WordInt(const CWordList& words, int i)
+{
     long long n = std::strtoll(Word(words, i), nullptr, 10);
-    if (n > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (n < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    if (n > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (n < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(n);
 }
 
 // The standard generator's result scaled to 0..1.
-float RandomUnit() { return static_cast<float>(crt::Rand()) * (1.0f / 32767.0f); }
+float RandomUnit()
+{
+    return static_cast<float>(crt::Rand()) * (1.0f / 32767.0f);
+}
 
 // A count saved as a real, truncated back to an integer within 32 bits.
-int32_t RealToCount(float f) {
-    if (!(f == f)) return -1;
-    if (f >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+int32_t RealToCount(float f)
+{
+    if (!(f == f))
+        return -1;
+    if (f >= 2147483520.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (f <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(f);
 }
 
 // The identifier as the refusal lists it: the delaying commands without an
 // identifier leave it out, which shows as "NULL".
-const char* TextOrNull(const std::string& s) { return s.empty() ? "NULL" : s.c_str(); }
+const char* TextOrNull(const std::string& s)
+{
+    return s.empty() ? "NULL" : s.c_str();
+}
 
 }  // namespace
 
@@ -64,10 +82,14 @@ const CmdEntry CCommandMgr::s_ValidCmds[CCommandMgr::kNumValidCmds] = {
     {"RAND3", "  RAND3 <cmd1> <cmd2> <cmd3>", 4, &CCommandMgr::ProcessRandN<3>},
     {"RAND4", "  RAND4 <cmd1> <cmd2> <cmd3> <cmd4>", 5, &CCommandMgr::ProcessRandN<4>},
     {"RAND5", "  RAND5 <cmd1> <cmd2> <cmd3> <cmd4> <cmd5>", 6, &CCommandMgr::ProcessRandN<5>},
-    {"RAND6", "  RAND6 <cmd1> <cmd2> <cmd3> <cmd4> <cmd5> <cmd6>", 7, &CCommandMgr::ProcessRandN<6>},
-    {"RAND7", "  RAND7 <cmd1> <cmd2> <cmd3> <cmd4> <cmd5> <cmd6> <cmd7>", 8, &CCommandMgr::ProcessRandN<7>},
-    {"RAND8", "  RAND8 <cmd1> <cmd2> <cmd3> <cmd4> <cmd5> <cmd6> <cmd7> <cmd8>", 9, &CCommandMgr::ProcessRandN<8>},
-    {"REPEAT", "  REPEAT <min times> <max times> <min delay> <max delay> <cmd>", 6, &CCommandMgr::ProcessRepeat},
+    {"RAND6", "  RAND6 <cmd1> <cmd2> <cmd3> <cmd4> <cmd5> <cmd6>", 7,
+     &CCommandMgr::ProcessRandN<6>},
+    {"RAND7", "  RAND7 <cmd1> <cmd2> <cmd3> <cmd4> <cmd5> <cmd6> <cmd7>", 8,
+     &CCommandMgr::ProcessRandN<7>},
+    {"RAND8", "  RAND8 <cmd1> <cmd2> <cmd3> <cmd4> <cmd5> <cmd6> <cmd7> <cmd8>", 9,
+     &CCommandMgr::ProcessRandN<8>},
+    {"REPEAT", "  REPEAT <min times> <max times> <min delay> <max delay> <cmd>", 6,
+     &CCommandMgr::ProcessRepeat},
     {"REPEATID", "  REPEATID <cmd id> <min times> <max times> <min delay> <max delay> <cmd>", 7,
      &CCommandMgr::ProcessRepeatId},
     {"DELAY", "  DELAY <time> <cmd>", 3, &CCommandMgr::ProcessDelay},
@@ -80,28 +102,45 @@ const CmdEntry CCommandMgr::s_ValidCmds[CCommandMgr::kNumValidCmds] = {
 // ---------------------------------------------------------------------------
 // Slots and the manager's life
 
-void DelayedCmd::Reset() { *this = DelayedCmd{}; }
-
-CCommandMgr::CCommandMgr() { s_pCommandMgr = this; }
-
-CCommandMgr::~CCommandMgr() {
-    if (s_pCommandMgr == this) s_pCommandMgr = nullptr;
+void DelayedCmd::Reset()
+{
+    *this = DelayedCmd{};
 }
 
-CCommandMgr* CCommandMgr::GetInstance() { return s_pCommandMgr; }
+CCommandMgr::CCommandMgr()
+{
+    s_pCommandMgr = this;
+}
 
-int CCommandMgr::CountPendingCmds() const {
+CCommandMgr::~CCommandMgr()
+{
+    if (s_pCommandMgr == this)
+        s_pCommandMgr = nullptr;
+}
+
+CCommandMgr* CCommandMgr::GetInstance()
+{
+    return s_pCommandMgr;
+}
+
+int CCommandMgr::CountPendingCmds() const
+{
     int n = 0;
-    for (const DelayedCmd& cmd : m_PendingCmds) n += cmd.InUse() ? 1 : 0;
+    for (const DelayedCmd& cmd : m_PendingCmds)
+        n += cmd.InUse() ? 1 : 0;
     return n;
 }
 
-void CCommandMgr::ClearPendingCmds() {
-    for (DelayedCmd& cmd : m_PendingCmds) cmd.Reset();
+void CCommandMgr::ClearPendingCmds()
+{
+    for (DelayedCmd& cmd : m_PendingCmds)
+        cmd.Reset();
 }
 
-void CCommandMgr::ConsoleLine(const char* sFormat, ...) {
-    if (!g_pEngine || !sFormat) return;
+void CCommandMgr::ConsoleLine(const char* sFormat, ...)
+{
+    if (!g_pEngine || !sFormat)
+        return;
     // vsnprintf cuts the text to the buffer and always terminates it.
     char sLine[kMaxConsoleLine + 1];
     va_list args;
@@ -114,44 +153,57 @@ void CCommandMgr::ConsoleLine(const char* sFormat, ...) {
 // ---------------------------------------------------------------------------
 // Recognising and running texts
 
-bool CCommandMgr::CheckArgs(const CWordList& words, int nRequired) {
-    if (words.m_nWords == nRequired) return true;
+bool CCommandMgr::CheckArgs(const CWordList& words, int nRequired)
+{
+    if (words.m_nWords == nRequired)
+        return true;
     ConsoleLine("CCommandMgr::CheckArgs() ERROR!");
-    ConsoleLine("%s command had %d arguments instead of the %d required!", Word(words, 0), words.m_nWords,
-                nRequired);
-    for (int i = 0; i < words.m_nWords; ++i) ConsoleLine("  Arg[%d] = '%s'", i, Word(words, i));
+    ConsoleLine("%s command had %d arguments instead of the %d required!", Word(words, 0),
+                words.m_nWords, nRequired);
+    for (int i = 0; i < words.m_nWords; ++i)
+        ConsoleLine("  Arg[%d] = '%s'", i, Word(words, i));
     return false;
 }
 
-bool CCommandMgr::IsValidCmd(const char* sText) {
-    if (!g_pEngine || !sText || !*sText) return false;
+bool CCommandMgr::IsValidCmd(const char* sText)
+{
+    if (!g_pEngine || !sText || !*sText)
+        return false;
     CWordList words;
     WordListBegin(&words, sText);
-    if (g_pEngine->Utility()->SplitWords(&words) != SPLIT_OK || words.m_nWords < 1) return false;
+    if (g_pEngine->Utility()->SplitWords(&words) != SPLIT_OK || words.m_nWords < 1)
+        return false;
     for (const CmdEntry& entry : s_ValidCmds) {
-        if (SameWord(Word(words, 0), entry.szCmdName)) return CheckArgs(words, entry.nNumArgs);
+        if (SameWord(Word(words, 0), entry.szCmdName))
+            return CheckArgs(words, entry.nNumArgs);
     }
     return false;
 }
 
-bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot) {
-    if (!g_pEngine || !sText || !*sText) return false;
+bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot)
+{
+    if (!g_pEngine || !sText || !*sText)
+        return false;
     CWordList words;
     WordListBegin(&words, sText);
     for (;;) {
         const char* pBefore = words.m_pInput;
         uint32_t nResult = g_pEngine->Utility()->SplitWords(&words);
-        if (nResult == SPLIT_END) break;
+        if (nResult == SPLIT_END)
+            break;
         if (nResult != SPLIT_OK) {
             // A statement the splitter could not hold is skipped; stop if
             // the splitter made no progress so that the loop always ends.
-            if (words.m_pInput == pBefore) break;
+            if (words.m_pInput == pBefore)
+                break;
             continue;
         }
-        if (words.m_nWords < 1) continue;
+        if (words.m_nWords < 1)
+            continue;
         for (int i = 0; i < kNumValidCmds; ++i) {
             const CmdEntry& entry = s_ValidCmds[i];
-            if (!SameWord(Word(words, 0), entry.szCmdName) || !CheckArgs(words, entry.nNumArgs)) continue;
+            if (!SameWord(Word(words, 0), entry.szCmdName) || !CheckArgs(words, entry.nNumArgs))
+                continue;
             if (!entry.pProcessFn) {
                 ConsoleLine("CCommandMgr::ProcessCmd() ERROR!");
                 ConsoleLine("s_ValidCmds[%d].pProcessFn is Invalid!", i);
@@ -166,14 +218,19 @@ bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot) {
 // ---------------------------------------------------------------------------
 // Handlers
 
-bool CCommandMgr::ProcessListCommands(CCommandMgr* pMgr, BaseClass*, const CWordList&, int) {
-    if (!pMgr) return false;
-    for (const CmdEntry& entry : s_ValidCmds) ConsoleLine("%s", entry.szSyntax);
+bool CCommandMgr::ProcessListCommands(CCommandMgr* pMgr, BaseClass*, const CWordList&, int)
+{
+    if (!pMgr)
+        return false;
+    for (const CmdEntry& entry : s_ValidCmds)
+        ConsoleLine("%s", entry.szSyntax);
     return true;
 }
 
-bool CCommandMgr::ProcessMsg(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int) {
-    if (!pMgr || words.m_nWords < 3) return false;
+bool CCommandMgr::ProcessMsg(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int)
+{
+    if (!pMgr || words.m_nWords < 3)
+        return false;
     const char* sNames = Word(words, 1);
     const char* sMessage = Word(words, 2);
     CWordList names;
@@ -183,14 +240,19 @@ bool CCommandMgr::ProcessMsg(CCommandMgr* pMgr, BaseClass* pSender, const CWordL
         ConsoleLine("Could not parse object name(s) '%s'!", sNames);
         return false;
     }
-    for (int i = 0; i < names.m_nWords; ++i) SendTriggerTextByName(pSender, Word(names, i), sMessage);
+    for (int i = 0; i < names.m_nWords; ++i)
+        SendTriggerTextByName(pSender, Word(names, i), sMessage);
     return true;
 }
 
-bool CCommandMgr::ProcessRand(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < 4) return false;
+bool CCommandMgr::ProcessRand(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                              int nSlot)
+{
+    if (!pMgr || words.m_nWords < 4)
+        return false;
     float fChance = WordReal(words, 1);
-    if (!(fChance >= 0.001f && fChance <= 1.0f)) return false;
+    if (!(fChance >= 0.001f && fChance <= 1.0f))
+        return false;
     // The first command runs when the draw does not exceed the chance, so a
     // chance of 1 always runs it.
     float r = RandomUnit();
@@ -198,14 +260,18 @@ bool CCommandMgr::ProcessRand(CCommandMgr* pMgr, BaseClass* pSender, const CWord
 }
 
 template <int N>
-bool CCommandMgr::ProcessRandN(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < N + 1) return false;
+bool CCommandMgr::ProcessRandN(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                               int nSlot)
+{
+    if (!pMgr || words.m_nWords < N + 1)
+        return false;
     return ProcessCmd(pSender, Word(words, crt::Rand() % N + 1), nSlot);
 }
 
 bool CCommandMgr::QueueCommand(BaseClass* pSender, const char* sId, float fDelay, int32_t nMinTimes,
-                               int32_t nMaxTimes, float fMinDelay, float fMaxDelay, const char* sCommand,
-                               int nSlot) {
+                               int32_t nMaxTimes, float fMinDelay, float fMaxDelay,
+                               const char* sCommand, int nSlot)
+{
     DelayedCmd cmd;
     cmd.fDelay = fDelay;
     cmd.fMinDelay = fMinDelay;
@@ -214,47 +280,69 @@ bool CCommandMgr::QueueCommand(BaseClass* pSender, const char* sId, float fDelay
     cmd.nMaxTimes = nMaxTimes;
     cmd.sCommand = sCommand ? sCommand : "";
     cmd.sId = sId ? sId : "";
-    if (pSender && g_pEngine) cmd.sObjectName = g_pEngine->GetNameOf(pSender->m_hObject);
+    if (pSender && g_pEngine)
+        cmd.sObjectName = g_pEngine->GetNameOf(pSender->m_hObject);
     return AddDelayedCmd(cmd, nSlot);
 }
 
-bool CCommandMgr::ProcessDelay(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < 3) return false;
-    return pMgr->QueueCommand(pSender, nullptr, WordReal(words, 1), -1, -1, 0.0f, 0.0f, Word(words, 2), nSlot);
+bool CCommandMgr::ProcessDelay(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                               int nSlot)
+{
+    if (!pMgr || words.m_nWords < 3)
+        return false;
+    return pMgr->QueueCommand(pSender, nullptr, WordReal(words, 1), -1, -1, 0.0f, 0.0f,
+                              Word(words, 2), nSlot);
 }
 
-bool CCommandMgr::ProcessDelayId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < 4) return false;
-    return pMgr->QueueCommand(pSender, Word(words, 1), WordReal(words, 2), -1, -1, 0.0f, 0.0f, Word(words, 3),
-                              nSlot);
+bool CCommandMgr::ProcessDelayId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                                 int nSlot)
+{
+    if (!pMgr || words.m_nWords < 4)
+        return false;
+    return pMgr->QueueCommand(pSender, Word(words, 1), WordReal(words, 2), -1, -1, 0.0f, 0.0f,
+                              Word(words, 3), nSlot);
 }
 
-bool CCommandMgr::ProcessRepeat(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < 6) return false;
-    return pMgr->QueueCommand(pSender, nullptr, 0.0f, WordInt(words, 1), WordInt(words, 2), WordReal(words, 3),
-                              WordReal(words, 4), Word(words, 5), nSlot);
+bool CCommandMgr::ProcessRepeat(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                                int nSlot)
+{
+    if (!pMgr || words.m_nWords < 6)
+        return false;
+    return pMgr->QueueCommand(pSender, nullptr, 0.0f, WordInt(words, 1), WordInt(words, 2),
+                              WordReal(words, 3), WordReal(words, 4), Word(words, 5), nSlot);
 }
 
-bool CCommandMgr::ProcessRepeatId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < 7) return false;
+bool CCommandMgr::ProcessRepeatId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                                  int nSlot)
+{
+    if (!pMgr || words.m_nWords < 7)
+        return false;
     return pMgr->QueueCommand(pSender, Word(words, 1), 0.0f, WordInt(words, 2), WordInt(words, 3),
                               WordReal(words, 4), WordReal(words, 5), Word(words, 6), nSlot);
 }
 
-bool CCommandMgr::ProcessLoop(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < 4) return false;
-    return pMgr->QueueCommand(pSender, nullptr, 0.0f, -1, -1, WordReal(words, 1), WordReal(words, 2),
-                              Word(words, 3), nSlot);
+bool CCommandMgr::ProcessLoop(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                              int nSlot)
+{
+    if (!pMgr || words.m_nWords < 4)
+        return false;
+    return pMgr->QueueCommand(pSender, nullptr, 0.0f, -1, -1, WordReal(words, 1),
+                              WordReal(words, 2), Word(words, 3), nSlot);
 }
 
-bool CCommandMgr::ProcessLoopId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot) {
-    if (!pMgr || words.m_nWords < 5) return false;
-    return pMgr->QueueCommand(pSender, Word(words, 1), 0.0f, -1, -1, WordReal(words, 2), WordReal(words, 3),
-                              Word(words, 4), nSlot);
+bool CCommandMgr::ProcessLoopId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                                int nSlot)
+{
+    if (!pMgr || words.m_nWords < 5)
+        return false;
+    return pMgr->QueueCommand(pSender, Word(words, 1), 0.0f, -1, -1, WordReal(words, 2),
+                              WordReal(words, 3), Word(words, 4), nSlot);
 }
 
-bool CCommandMgr::ProcessAbort(CCommandMgr* pMgr, BaseClass*, const CWordList& words, int) {
-    if (!pMgr) return false;
+bool CCommandMgr::ProcessAbort(CCommandMgr* pMgr, BaseClass*, const CWordList& words, int)
+{
+    if (!pMgr)
+        return false;
     const char* sId = Word(words, 1);
     if (!*sId) {
         ConsoleLine("CCommandMgr::ProcessAbort() ERROR!");
@@ -275,7 +363,8 @@ bool CCommandMgr::ProcessAbort(CCommandMgr* pMgr, BaseClass*, const CWordList& w
 // ---------------------------------------------------------------------------
 // Pending commands
 
-bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot) {
+bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot)
+{
     // Negative (or not-a-number) delay and maximum delay, or no command.
     if ((!(cmd.fDelay >= 0.0f) && !(cmd.fMaxDelay >= 0.0f)) || cmd.sCommand.empty()) {
         ConsoleLine("CCommandMgr::AddDelayedCmd() ERROR!");
@@ -294,9 +383,11 @@ bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot) {
 
     for (int i = 0; i < kNumPendingCmds; ++i) {
         // The slot being run stays its own, even when its command freed it.
-        if (i == nSlot || i == m_nRunningSlot) continue;
+        if (i == nSlot || i == m_nRunningSlot)
+            continue;
         DelayedCmd& slot = m_PendingCmds[i];
-        if (slot.InUse()) continue;
+        if (slot.InUse())
+            continue;
 
         slot.Reset();
         if (cmd.nMaxTimes > 0) {
@@ -308,7 +399,8 @@ bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot) {
                 nTimes = (crt::Rand() % 2) ? cmd.nMaxTimes : cmd.nMinTimes;
             else
                 nTimes = cmd.nMinTimes + crt::Rand() % nRange;
-            if (nTimes > std::numeric_limits<int32_t>::max()) nTimes = std::numeric_limits<int32_t>::max();
+            if (nTimes > std::numeric_limits<int32_t>::max())
+                nTimes = std::numeric_limits<int32_t>::max();
             slot.nTimesLeft = static_cast<int32_t>(nTimes);
         }
         if (cmd.fMaxDelay > 0.0f) {
@@ -332,8 +424,10 @@ bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot) {
     return false;
 }
 
-void CCommandMgr::Update() {
-    if (!g_pEngine) return;
+void CCommandMgr::Update()
+{
+    if (!g_pEngine)
+        return;
     float fFrame = g_pEngine->GetFrameSeconds();
     // One pass over the slots in index order. A command queued by one that
     // runs in this pass is counted down in the same pass when it took a
@@ -341,9 +435,11 @@ void CCommandMgr::Update() {
     // next frame on when it took an earlier one.
     for (int i = 0; i < kNumPendingCmds; ++i) {
         DelayedCmd& slot = m_PendingCmds[i];
-        if (!slot.InUse()) continue;
+        if (!slot.InUse())
+            continue;
         slot.fDelay -= fFrame;
-        if (slot.fDelay > 0.0f) continue;
+        if (slot.fDelay > 0.0f)
+            continue;
 
         BaseClass* pSender = nullptr;
         if (!slot.sObjectName.empty()) {
@@ -361,7 +457,8 @@ void CCommandMgr::Update() {
         m_nRunningSlot = i;
         ProcessCmd(pSender, sCommand.c_str(), i);
         m_nRunningSlot = -1;
-        if (!slot.InUse()) continue;  // aborted while it ran
+        if (!slot.InUse())
+            continue;  // aborted while it ran
 
         bool bAgain;
         if (slot.nTimesLeft >= 0) {
@@ -377,8 +474,10 @@ void CCommandMgr::Update() {
     }
 }
 
-void CCommandMgr::Save(MessageHandle hWrite) const {
-    if (!g_pEngine || !hWrite) return;
+void CCommandMgr::Save(MessageHandle hWrite) const
+{
+    if (!g_pEngine || !hWrite)
+        return;
     for (const DelayedCmd& slot : m_PendingCmds) {
         g_pEngine->WriteFloat(hWrite, slot.fDelay);
         g_pEngine->WriteFloat(hWrite, slot.fMinDelay);
@@ -392,8 +491,10 @@ void CCommandMgr::Save(MessageHandle hWrite) const {
     }
 }
 
-void CCommandMgr::Load(MessageHandle hRead) {
-    if (!g_pEngine || !hRead) return;
+void CCommandMgr::Load(MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead)
+        return;
     char sCommand[kMaxCommandText];
     char sId[kMaxNameText];
     char sName[kMaxNameText];
@@ -413,6 +514,7 @@ void CCommandMgr::Load(MessageHandle hRead) {
         slot.sCommand = sCommand;
         slot.sId = sId;
         slot.sObjectName = sName;
-        if (!slot.InUse()) slot.Reset();
+        if (!slot.InUse())
+            slot.Reset();
     }
 }

@@ -49,7 +49,8 @@ struct DelayedCmd {
 
 // A command handler: (manager or null, sender or null, words of the
 // statement, index of the pending slot being run or -1) -> success.
-using CmdProcessFn = bool (*)(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+using CmdProcessFn = bool (*)(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                              int nSlot);
 
 struct CmdEntry {
     const char* szCmdName;
@@ -110,18 +111,29 @@ public:
     static void ConsoleLine(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
 
     // The handlers of s_ValidCmds.
-    static bool ProcessListCommands(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessMsg(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessRand(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessListCommands(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                                    int nSlot);
+    static bool ProcessMsg(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                           int nSlot);
+    static bool ProcessRand(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                            int nSlot);
     template <int N>
-    static bool ProcessRandN(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessRepeat(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessRepeatId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessDelay(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessDelayId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessLoop(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessLoopId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
-    static bool ProcessAbort(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words, int nSlot);
+    static bool ProcessRandN(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                             int nSlot);
+    static bool ProcessRepeat(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                              int nSlot);
+    static bool ProcessRepeatId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                                int nSlot);
+    static bool ProcessDelay(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                             int nSlot);
+    static bool ProcessDelayId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                               int nSlot);
+    static bool ProcessLoop(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                            int nSlot);
+    static bool ProcessLoopId(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                              int nSlot);
+    static bool ProcessAbort(CCommandMgr* pMgr, BaseClass* pSender, const CWordList& words,
+                             int nSlot);
 
 private:
     // Fills a template for the delaying commands and queues it.

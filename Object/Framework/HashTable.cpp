@@ -15,7 +15,7 @@ char* CopyKey(const char* key)
         std::memcpy(s, key, n);
     return s;
 }
-} // namespace
+}  // namespace
 
 CHashTable::~CHashTable()
 {

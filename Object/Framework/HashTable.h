@@ -17,7 +17,10 @@ class CHashTable {
 public:
     // constexpr: a module-wide table is ready before any static initialiser
     // could use it.
-    constexpr explicit CHashTable(int nBlockSize = 10) : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10) {}
+    constexpr explicit CHashTable(int nBlockSize = 10)
+        : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10)
+    {
+    }
     ~CHashTable();
 
     CHashTable(const CHashTable&) = delete;

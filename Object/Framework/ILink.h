@@ -21,7 +21,10 @@
 #include <cstdint>
 
 struct CILink : TrackedRef {
-    CILink() : TrackedRef{} {}
+    CILink()
+        : TrackedRef{}
+    {
+    }
     ~CILink() { Unlink(); }
     CILink(const CILink&) = delete;
     CILink& operator=(const CILink&) = delete;
@@ -49,6 +52,12 @@ static_assert(sizeof(CILink) == sizeof(TrackedRef), "a link is exactly the engin
 extern ObjectBank<CILink, NullCS> s_LinkPool;
 
 // Takes a zeroed link from the pool (null when the pool cannot grow).
-inline CILink* NewLink() { return s_LinkPool.Alloc(); }
+inline CILink* NewLink()
+{
+    return s_LinkPool.Alloc();
+}
 // Breaks the link and returns its record to the pool; null is ignored.
-inline void FreeLink(CILink* pLink) { s_LinkPool.Free(pLink); }
+inline void FreeLink(CILink* pLink)
+{
+    s_LinkPool.Free(pLink);
+}

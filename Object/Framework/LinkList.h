@@ -13,7 +13,10 @@ class CILinkList {
 public:
     using Position = Node*;
 
-    constexpr explicit CILinkList(int nBlockSize = 10) : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10) {}
+    constexpr explicit CILinkList(int nBlockSize = 10)
+        : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10)
+    {
+    }
     ~CILinkList();
     CILinkList(const CILinkList&) = delete;
     CILinkList& operator=(const CILinkList&) = delete;

@@ -8,8 +8,10 @@ namespace {
 constexpr uint32_t kClientObjectMessage = 9;
 }  // namespace
 
-void RewindMessage(uint32_t msgId, MessageHandle hRead) {
-    if (!g_pEngine || !hRead) return;
+void RewindMessage(uint32_t msgId, MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead)
+        return;
     g_pEngine->ResetReadPos(hRead);
     if (msgId == kClientObjectMessage) {
         g_pEngine->ReadObject(hRead);

@@ -38,8 +38,9 @@ void FillGenericCommands()
         const char* sWord;
         int nCommand;
     } kWords[] = {
-        {"TELEPORT", GENCMD_TELEPORT}, {"ADDFLAG", GENCMD_ADDFLAG}, {"REMOVEFLAG", GENCMD_REMOVEFLAG},
-        {"SETSKIN", GENCMD_SETSKIN},   {"SETANI", GENCMD_SETANI},   {"SETCOLOR", GENCMD_SETCOLOR},
+        {"TELEPORT", GENCMD_TELEPORT},     {"ADDFLAG", GENCMD_ADDFLAG},
+        {"REMOVEFLAG", GENCMD_REMOVEFLAG}, {"SETSKIN", GENCMD_SETSKIN},
+        {"SETANI", GENCMD_SETANI},         {"SETCOLOR", GENCMD_SETCOLOR},
     };
     for (const auto& w : kWords)
         s_GenericCommands.SetAt(w.sWord, w.nCommand);
@@ -81,14 +82,13 @@ std::string SoundFileOfKey(const char* sKey)
     return std::string(sFile.GetString());
 }
 
-} // namespace
+}  // namespace
 
 BEGIN_PROPERTIES(CQelBase)
-    PropBool("Hidden", false),
-END_PROPERTIES
-REGISTER_CLASS(CQelBase, BaseClass, 0, nullptr, nullptr)
+PropBool("Hidden", false),
+    END_PROPERTIES REGISTER_CLASS(CQelBase, BaseClass, 0, nullptr, nullptr)
 
-CQelBase::CQelBase(int16_t nObjectType)
+        CQelBase::CQelBase(int16_t nObjectType)
     : m_bHidden(0),
       m_bPendingMove(0),
       m_pHiddenNode(nullptr),
@@ -112,7 +112,8 @@ void CQelBase::Hide()
 {
     m_bHidden = 1;
     if (g_pEngine && m_hObject) {
-        g_pEngine->SetRenderFlags(m_hObject, g_pEngine->GetRenderFlags(m_hObject) | RENDERFLAG_HIDDEN);
+        g_pEngine->SetRenderFlags(m_hObject,
+                                  g_pEngine->GetRenderFlags(m_hObject) | RENDERFLAG_HIDDEN);
         g_pEngine->SetObjFlags(m_hObject, g_pEngine->GetObjFlags(m_hObject) & ~OBJFLAG_VISIBLE);
     }
     if (!m_pHiddenNode && s_HiddenObjects.AddTail(this))
@@ -122,7 +123,8 @@ void CQelBase::Hide()
 void CQelBase::Unhide()
 {
     if (g_pEngine && m_hObject) {
-        g_pEngine->SetRenderFlags(m_hObject, g_pEngine->GetRenderFlags(m_hObject) & ~RENDERFLAG_HIDDEN);
+        g_pEngine->SetRenderFlags(m_hObject,
+                                  g_pEngine->GetRenderFlags(m_hObject) & ~RENDERFLAG_HIDDEN);
         g_pEngine->SetObjFlags(m_hObject, g_pEngine->GetObjFlags(m_hObject) | OBJFLAG_VISIBLE);
     }
     m_bHidden = 0;
@@ -217,11 +219,9 @@ uint32_t CQelBase::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         return 0;
     }
 
-    case ENGMSG_SAVESIZE:
-        return 8192;
+    case ENGMSG_SAVESIZE: return 8192;
 
-    default:
-        return BaseClass::OnEngineMessage(msgId, pData, fData);
+    default: return BaseClass::OnEngineMessage(msgId, pData, fData);
     }
 }
 
@@ -252,8 +252,7 @@ uint32_t CQelBase::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHan
         if (m_bHidden)
             Unhide();
         break;
-    default:
-        break;
+    default: break;
     }
     BaseClass::OnObjectMessage(hSender, msgId, hRead);
     return 0;
@@ -308,11 +307,13 @@ void CQelBase::HandleTriggerCommand(const CWordList* pWords, ObjHandle /*hSender
         break;
     case GENCMD_ADDFLAG:
         if (nWords == 2)
-            g_pEngine->SetObjFlags(m_hObject, g_pEngine->GetObjFlags(m_hObject) | ParseFlagWords(w[1]));
+            g_pEngine->SetObjFlags(m_hObject,
+                                   g_pEngine->GetObjFlags(m_hObject) | ParseFlagWords(w[1]));
         break;
     case GENCMD_REMOVEFLAG:
         if (nWords == 2)
-            g_pEngine->SetObjFlags(m_hObject, g_pEngine->GetObjFlags(m_hObject) & ~ParseFlagWords(w[1]));
+            g_pEngine->SetObjFlags(m_hObject,
+                                   g_pEngine->GetObjFlags(m_hObject) & ~ParseFlagWords(w[1]));
         break;
     case GENCMD_SETSKIN:
         if (nWords == 2 && bModel) {
@@ -328,11 +329,11 @@ void CQelBase::HandleTriggerCommand(const CWordList* pWords, ObjHandle /*hSender
         break;
     case GENCMD_SETCOLOR:
         if (nWords >= 5)
-            g_pEngine->SetColor(m_hObject, static_cast<float>(std::atof(w[1])), static_cast<float>(std::atof(w[2])),
-                                static_cast<float>(std::atof(w[3])), static_cast<float>(std::atof(w[4])));
+            g_pEngine->SetColor(
+                m_hObject, static_cast<float>(std::atof(w[1])), static_cast<float>(std::atof(w[2])),
+                static_cast<float>(std::atof(w[3])), static_cast<float>(std::atof(w[4])));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -395,8 +396,8 @@ bool CQelBase::LoadBlock(MessageHandle hRead)
     const uint32_t nText = g_pEngine->ReadDWord(hRead);
     const uint32_t nLeft = g_pEngine->GetMessageBytesLeft(hRead);
     if (nText > nLeft || nText > kMaxModelKeyText) {
-        g_pEngine->ConsolePrintf("SaveGame load function error: bad model key length %u. (%s::%d)", nText,
-                                 "QelBase", __LINE__);
+        g_pEngine->ConsolePrintf("SaveGame load function error: bad model key length %u. (%s::%d)",
+                                 nText, "QelBase", __LINE__);
         return false;
     }
     std::string sText(nText, '\0');
@@ -407,7 +408,8 @@ bool CQelBase::LoadBlock(MessageHandle hRead)
     if (nText)
         in >> keys;
     if (in.fail()) {
-        g_pEngine->ConsolePrintf("SaveGame load function error: bad model keys. (%s::%d)", "QelBase", __LINE__);
+        g_pEngine->ConsolePrintf("SaveGame load function error: bad model keys. (%s::%d)",
+                                 "QelBase", __LINE__);
         bOk = false;
     } else {
         m_ModelKeys = keys;

@@ -88,14 +88,14 @@ public:
     // Shows a hidden object again and takes it off the list.
     void Unhide();
 
-    zBitSet m_ModelKeys;      // model keys seen (set and read by subclasses)
-    int32_t m_bHidden;        // the level property "Hidden"
-    int32_t m_bPendingMove;   // a TELEPORT waits for the next update
-    Vector m_vMoveTarget;     // where the teleport goes
+    zBitSet m_ModelKeys;     // model keys seen (set and read by subclasses)
+    int32_t m_bHidden;       // the level property "Hidden"
+    int32_t m_bPendingMove;  // a TELEPORT waits for the next update
+    Vector m_vMoveTarget;    // where the teleport goes
     Rotation m_rMoveRotation;
     CHiddenList::Node* m_pHiddenNode;  // place in s_HiddenObjects, null when not listed
-    Vector m_vLastPos;        // position at the last moved check
-    int32_t m_nLastMoveFrame; // shell frame of the last moved check
+    Vector m_vLastPos;                 // position at the last moved check
+    int32_t m_nLastMoveFrame;          // shell frame of the last moved check
 
 protected:
     // After a teleport: gives an object that steers itself (AI characters)

@@ -16,6 +16,7 @@ bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine)
         return true;
     const ConVarHandle hVar = g_pEngine->FindConsoleVar("debuglevel");
     if (hVar && static_cast<int>(g_pEngine->ConsoleVarFloat(hVar)) != 0)
-        g_pEngine->ConsolePrintf("SaveGame load function error. (%s::%d)", sSource ? sSource : "", nLine);
+        g_pEngine->ConsolePrintf("SaveGame load function error. (%s::%d)", sSource ? sSource : "",
+                                 nLine);
     return false;
 }

@@ -29,17 +29,18 @@ constexpr uint8_t kSoundVolumeFull = 100;
 
 // A sound without source or position: the flags as given, plus
 // SOUNDREQ_VOLUME when the volume is below 100.
-SoundHandle PlaySoundLocal(const char* sFile, float fOuterRadius, uint8_t nPriority, uint32_t dwFlags,
-                           uint8_t nVolume = kSoundVolumeFull);
+SoundHandle PlaySoundLocal(const char* sFile, float fOuterRadius, uint8_t nPriority,
+                           uint32_t dwFlags, uint8_t nVolume = kSoundVolumeFull);
 // A sound that comes from the object: attached, it follows the object and
 // starts at its current position; otherwise it plays at the object.
-SoundHandle PlaySoundFromObject(ObjHandle hObject, const char* sFile, float fOuterRadius, uint8_t nPriority,
-                                bool bLoop = false, bool bHandle = false, bool bTime = false,
-                                uint8_t nVolume = kSoundVolumeFull, int nUnused = 0, bool bAttached = false);
+SoundHandle PlaySoundFromObject(ObjHandle hObject, const char* sFile, float fOuterRadius,
+                                uint8_t nPriority, bool bLoop = false, bool bHandle = false,
+                                bool bTime = false, uint8_t nVolume = kSoundVolumeFull,
+                                int nUnused = 0, bool bAttached = false);
 // A sound at a position.
-SoundHandle PlaySoundFromPos(const Vector& vPos, const char* sFile, float fOuterRadius, uint8_t nPriority,
-                             bool bLoop = false, bool bHandle = false, bool bTime = false,
-                             uint8_t nVolume = kSoundVolumeFull);
+SoundHandle PlaySoundFromPos(const Vector& vPos, const char* sFile, float fOuterRadius,
+                             uint8_t nPriority, bool bLoop = false, bool bHandle = false,
+                             bool bTime = false, uint8_t nVolume = kSoundVolumeFull);
 
 // ---------------------------------------------------------------------------
 // Client effects by name (special-effect message type 23). Each returns the
@@ -68,20 +69,21 @@ uint32_t CreateClientFXAtPos(const Vector& vPos, const char* sEffect, uint32_t d
 int CollectObjectsByName(const char* sName, ClassHandle hClass, ObjectList* pOut);
 
 // True when the boxes overlap on every axis; boxes that only touch do not.
-bool BoxesOverlap(const Vector& vMinA, const Vector& vMaxA, const Vector& vMinB, const Vector& vMaxB);
+bool BoxesOverlap(const Vector& vMinA, const Vector& vMaxA, const Vector& vMinB,
+                  const Vector& vMaxB);
 
 // Candidates whose box the sphere reaches (the closest point of the box lies
 // nearer to the centre than the radius) -> number added.
-int FindObjectsInSphere(const Vector& vCentre, float fRadius, const ObjectList& candidates, bool bAll,
-                        ObjectList* pOut);
+int FindObjectsInSphere(const Vector& vCentre, float fRadius, const ObjectList& candidates,
+                        bool bAll, ObjectList* pOut);
 // Candidates whose box overlaps the height range centre.y +/- fHalfHeight
 // and whose position lies horizontally within the radius plus the horizontal
 // half-diagonal of their box -> number added.
 int FindObjectsInCylinder(const Vector& vCentre, float fRadius, float fHalfHeight,
                           const ObjectList& candidates, ObjectList* pOut, bool bAll);
 // Candidates whose box overlaps the box -> number added.
-int FindObjectsInBox(const Vector& vMin, const Vector& vMax, const ObjectList& candidates, ObjectList* pOut,
-                     bool bAll);
+int FindObjectsInBox(const Vector& vMin, const Vector& vMax, const ObjectList& candidates,
+                     ObjectList* pOut, bool bAll);
 // Candidates the sphere around the apex reaches whose position lies within
 // half the angle (degrees) of the unit direction -> the output's count. When
 // the sphere adds anything, every entry of the output list outside the cone

@@ -73,7 +73,8 @@ constexpr int kMaxButeParentDepth = 32;
 
 float GetButeFloatInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault);
 int GetButeIntInherited(ButeMgr* pButes, const char* sTag, const char* sKey, int nDefault);
-CString GetButeStringInherited(ButeMgr* pButes, const char* sTag, const char* sKey, const char* sDefault);
+CString GetButeStringInherited(ButeMgr* pButes, const char* sTag, const char* sKey,
+                               const char* sDefault);
 
 // ---------------------------------------------------------------------------
 // Boxes.

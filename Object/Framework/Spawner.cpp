@@ -8,30 +8,28 @@
 #include <strings.h>
 
 BEGIN_PROPERTIES(CSpawner)
-    PropString("SpawnObject", ""),
-    PropVector("MinVelocity", 0.0f, 0.0f, 0.0f),
-    PropVector("MaxVelocity", 0.0f, 0.0f, 0.0f),
-    PropString("Sound", ""),
-    PropReal("SoundRadius", CSpawner::kDefaultSoundRadius),
-    PropBool("UseTriggerObjPos", false),
-    PropBool("StartActive", false),
-    PropLongInt("RespawnCount", -1),
-    PropReal("RespawnRate", 1.0f),
+PropString("SpawnObject", ""), PropVector("MinVelocity", 0.0f, 0.0f, 0.0f),
+    PropVector("MaxVelocity", 0.0f, 0.0f, 0.0f), PropString("Sound", ""),
+    PropReal("SoundRadius", CSpawner::kDefaultSoundRadius), PropBool("UseTriggerObjPos", false),
+    PropBool("StartActive", false), PropLongInt("RespawnCount", -1), PropReal("RespawnRate", 1.0f),
     PropBool("CanBeAttacked", true),
-END_PROPERTIES
-REGISTER_CLASS(CSpawner, CQelBase, 0, nullptr, nullptr)
+    END_PROPERTIES REGISTER_CLASS(CSpawner, CQelBase, 0, nullptr, nullptr)
 
-namespace {
+        namespace
+{
 
-// A text handle for a non-empty text, else 0.
-TextHandle MakeTextOrNone(const char* sText) {
-    return (sText && *sText) ? g_pEngine->MakeText(sText) : 0;
-}
+    // A text handle for a non-empty text, else 0.
+    TextHandle MakeTextOrNone(const char* sText)
+    {
+        return (sText && *sText) ? g_pEngine->MakeText(sText) : 0;
+    }
 
-void FreeTextHandle(TextHandle* pText) {
-    if (*pText && g_pEngine) g_pEngine->FreeText(*pText);
-    *pText = 0;
-}
+    void FreeTextHandle(TextHandle * pText)
+    {
+        if (*pText && g_pEngine)
+            g_pEngine->FreeText(*pText);
+        *pText = 0;
+    }
 
 }  // namespace
 
@@ -46,49 +44,67 @@ CSpawner::CSpawner()
       m_bStartActive(0),
       m_nRespawnCount(-1),
       m_fRespawnRate(1.0f),
-      m_bCanBeAttacked(1) {}
+      m_bCanBeAttacked(1)
+{
+}
 
-CSpawner::~CSpawner() {
+CSpawner::~CSpawner()
+{
     FreeTextHandle(&m_hSound);
     FreeTextHandle(&m_hSpawnObject);
 }
 
-void CSpawner::ReadProps() {
-    if (!g_pEngine) return;
+void CSpawner::ReadProps()
+{
+    if (!g_pEngine)
+        return;
     CPropValue value{};
     if (g_pEngine->ReadPropAny("SpawnObject", &value) == 0) {
         FreeTextHandle(&m_hSpawnObject);
         m_hSpawnObject = MakeTextOrNone(value.m_sString);
     }
-    if (g_pEngine->ReadPropAny("MinVelocity", &value) == 0) m_vMinVelocity = value.m_vVector;
-    if (g_pEngine->ReadPropAny("MaxVelocity", &value) == 0) m_vMaxVelocity = value.m_vVector;
+    if (g_pEngine->ReadPropAny("MinVelocity", &value) == 0)
+        m_vMinVelocity = value.m_vVector;
+    if (g_pEngine->ReadPropAny("MaxVelocity", &value) == 0)
+        m_vMaxVelocity = value.m_vVector;
     if (g_pEngine->ReadPropAny("Sound", &value) == 0) {
         FreeTextHandle(&m_hSound);
         m_hSound = MakeTextOrNone(value.m_sString);
     }
-    if (g_pEngine->ReadPropAny("SoundRadius", &value) == 0) m_fSoundRadius = value.m_fReal;
-    if (g_pEngine->ReadPropAny("UseTriggerObjPos", &value) == 0) m_bUseTriggerObjPos = value.m_bBool ? 1 : 0;
-    if (g_pEngine->ReadPropAny("StartActive", &value) == 0) m_bStartActive = value.m_bBool ? 1 : 0;
-    if (g_pEngine->ReadPropAny("RespawnCount", &value) == 0) m_nRespawnCount = value.m_nLong;
-    if (g_pEngine->ReadPropAny("RespawnRate", &value) == 0) m_fRespawnRate = value.m_fReal;
-    if (g_pEngine->ReadPropAny("CanBeAttacked", &value) == 0) m_bCanBeAttacked = value.m_bBool ? 1 : 0;
+    if (g_pEngine->ReadPropAny("SoundRadius", &value) == 0)
+        m_fSoundRadius = value.m_fReal;
+    if (g_pEngine->ReadPropAny("UseTriggerObjPos", &value) == 0)
+        m_bUseTriggerObjPos = value.m_bBool ? 1 : 0;
+    if (g_pEngine->ReadPropAny("StartActive", &value) == 0)
+        m_bStartActive = value.m_bBool ? 1 : 0;
+    if (g_pEngine->ReadPropAny("RespawnCount", &value) == 0)
+        m_nRespawnCount = value.m_nLong;
+    if (g_pEngine->ReadPropAny("RespawnRate", &value) == 0)
+        m_fRespawnRate = value.m_fReal;
+    if (g_pEngine->ReadPropAny("CanBeAttacked", &value) == 0)
+        m_bCanBeAttacked = value.m_bBool ? 1 : 0;
 }
 
-void CSpawner::StartTimer() {
+void CSpawner::StartTimer()
+{
     g_pEngine->ScheduleUpdate(m_hObject, m_fRespawnRate);
     g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
 }
 
-void CSpawner::StopTimer() {
+void CSpawner::StopTimer()
+{
     g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
     g_pEngine->SetIdleTimeout(m_hObject, 1.0f);
 }
 
-uint32_t CSpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData) {
-    if (!g_pEngine) return CQelBase::OnEngineMessage(msgId, pData, fData);
+uint32_t CSpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData)
+{
+    if (!g_pEngine)
+        return CQelBase::OnEngineMessage(msgId, pData, fData);
     switch (msgId) {
     case ENGMSG_PRECREATE:
-        if (fData == 1.0f) ReadProps();
+        if (fData == 1.0f)
+            ReadProps();
         break;
 
     case ENGMSG_FIRSTUPDATE:
@@ -98,13 +114,15 @@ uint32_t CSpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData) {
             g_pEngine->SetIdleTimeout(m_hObject, 1.0f);
             g_pEngine->SetActivity(m_hObject, ACTIVITY_IDLETIMEOUT);
         }
-        g_pEngine->SetRenderFlags(m_hObject, g_pEngine->GetRenderFlags(m_hObject) | RENDERFLAG_HIDDEN);
+        g_pEngine->SetRenderFlags(m_hObject,
+                                  g_pEngine->GetRenderFlags(m_hObject) | RENDERFLAG_HIDDEN);
         break;
 
     case ENGMSG_UPDATE:
         // Only a positive count runs down: -1 stays "without limit" however
         // long the spawner runs, and 0 means one last spawn.
-        if (m_nRespawnCount > 0) --m_nRespawnCount;
+        if (m_nRespawnCount > 0)
+            --m_nRespawnCount;
         Spawn(0);
         if (m_nRespawnCount == 0)
             g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
@@ -112,25 +130,22 @@ uint32_t CSpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData) {
             StartTimer();
         break;
 
-    case ENGMSG_SAVE:
-        SaveBlock(EngineDataToHandle(pData));
-        break;
+    case ENGMSG_SAVE: SaveBlock(EngineDataToHandle(pData)); break;
 
-    case ENGMSG_LOAD:
-        LoadBlock(EngineDataToHandle(pData));
-        break;
+    case ENGMSG_LOAD: LoadBlock(EngineDataToHandle(pData)); break;
 
-    default:
-        break;
+    default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);
 }
 
-uint32_t CSpawner::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) {
+uint32_t CSpawner::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
     RewindMessage(msgId, hRead);
     if (msgId == OBJMSG_TRIGGER && g_pEngine) {
         char sText[kTriggerTextSize] = "";
-        if (hRead) g_pEngine->ReadString(hRead, sText, sizeof(sText));
+        if (hRead)
+            g_pEngine->ReadString(hRead, sText, sizeof(sText));
         if (strcasecmp(sText, "START") == 0)
             StartTimer();
         else if (strcasecmp(sText, "STOP") == 0)
@@ -141,8 +156,10 @@ uint32_t CSpawner::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHan
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 
-bool CSpawner::Spawn(ObjHandle hSender) {
-    if (!g_pEngine || !m_hSpawnObject) return false;
+bool CSpawner::Spawn(ObjHandle hSender)
+{
+    if (!g_pEngine || !m_hSpawnObject)
+        return false;
 
     const ObjHandle hPlace = (m_bUseTriggerObjPos && hSender) ? hSender : m_hObject;
     Vector vPos;
@@ -164,12 +181,16 @@ bool CSpawner::Spawn(ObjHandle hSender) {
     // not exist in the module yet, so there is nothing to set for now.
 
     // The sound plays whether or not the object could be created.
-    if (m_hSound) PlaySoundFromPos(vPos, g_pEngine->GetText(m_hSound), m_fSoundRadius, 1, false, false, false, 100);
+    if (m_hSound)
+        PlaySoundFromPos(vPos, g_pEngine->GetText(m_hSound), m_fSoundRadius, 1, false, false, false,
+                         100);
     return true;
 }
 
-void CSpawner::SaveBlock(MessageHandle hWrite) {
-    if (!hWrite) return;
+void CSpawner::SaveBlock(MessageHandle hWrite)
+{
+    if (!hWrite)
+        return;
     g_pEngine->WriteText(hWrite, m_hSound);
     g_pEngine->WriteText(hWrite, m_hSpawnObject);
     g_pEngine->WriteVector(hWrite, m_vMinVelocity);
@@ -182,8 +203,10 @@ void CSpawner::SaveBlock(MessageHandle hWrite) {
     g_pEngine->WriteByte(hWrite, m_bCanBeAttacked ? 1 : 0);
 }
 
-void CSpawner::LoadBlock(MessageHandle hRead) {
-    if (!hRead) return;
+void CSpawner::LoadBlock(MessageHandle hRead)
+{
+    if (!hRead)
+        return;
     // A text saved empty comes back as no text.
     auto readText = [hRead](TextHandle* pText) {
         FreeTextHandle(pText);

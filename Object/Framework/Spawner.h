@@ -32,16 +32,16 @@ public:
     // false without a spawn text.
     bool Spawn(ObjHandle hSender);
 
-    TextHandle m_hSound;         // sound file
-    TextHandle m_hSpawnObject;   // spawn text: class name, a blank, a property string
+    TextHandle m_hSound;        // sound file
+    TextHandle m_hSpawnObject;  // spawn text: class name, a blank, a property string
     Vector m_vMinVelocity;
     Vector m_vMaxVelocity;
     float m_fSoundRadius;
     uint8_t m_bUseTriggerObjPos;
     uint8_t m_bStartActive;
-    int32_t m_nRespawnCount;     // timed spawns left; -1 = without limit
-    float m_fRespawnRate;        // seconds between timed spawns
-    int32_t m_bCanBeAttacked;    // given to the AI characters it creates
+    int32_t m_nRespawnCount;   // timed spawns left; -1 = without limit
+    float m_fRespawnRate;      // seconds between timed spawns
+    int32_t m_bCanBeAttacked;  // given to the AI characters it creates
 
 private:
     void StartTimer();

@@ -28,7 +28,8 @@ bool CVectorArray::RemoveAt(int i)
     if (i < 0 || i >= m_nCount)
         return false;
     if (i + 1 < m_nCount)
-        std::memmove(&m_pData[i], &m_pData[i + 1], sizeof(Vector) * static_cast<size_t>(m_nCount - i - 1));
+        std::memmove(&m_pData[i], &m_pData[i + 1],
+                     sizeof(Vector) * static_cast<size_t>(m_nCount - i - 1));
     if (--m_nCount == 0)
         Clear();
     return true;

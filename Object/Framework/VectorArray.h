@@ -8,7 +8,10 @@
 
 class CVectorArray {
 public:
-    explicit CVectorArray(int nGrowBy = 8) : m_nGrowBy(nGrowBy > 0 ? nGrowBy : 1) {}
+    explicit CVectorArray(int nGrowBy = 8)
+        : m_nGrowBy(nGrowBy > 0 ? nGrowBy : 1)
+    {
+    }
     ~CVectorArray() { Clear(); }
     CVectorArray(const CVectorArray&) = delete;
     CVectorArray& operator=(const CVectorArray&) = delete;

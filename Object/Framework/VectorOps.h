@@ -27,8 +27,14 @@ inline Vector VecSub(const Vector& a, const Vector& b)
 }
 
 // Into the vector itself.
-inline void VecAddTo(Vector& v, const Vector& b) { v = VecAdd(v, b); }
-inline void VecSubFrom(Vector& v, const Vector& b) { v = VecSub(v, b); }
+inline void VecAddTo(Vector& v, const Vector& b)
+{
+    v = VecAdd(v, b);
+}
+inline void VecSubFrom(Vector& v, const Vector& b)
+{
+    v = VecSub(v, b);
+}
 
 inline Vector VecScale(const Vector& v, float s)
 {
@@ -41,10 +47,19 @@ inline bool VecEqual(const Vector& a, const Vector& b)
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-inline float VecMagSqr(const Vector& v) { return VecDot(v, v); }
-inline float VecMag(const Vector& v) { return std::sqrt(VecMagSqr(v)); }
+inline float VecMagSqr(const Vector& v)
+{
+    return VecDot(v, v);
+}
+inline float VecMag(const Vector& v)
+{
+    return std::sqrt(VecMagSqr(v));
+}
 
-inline float VecDistSqr(const Vector& a, const Vector& b) { return VecMagSqr(VecSub(a, b)); }
+inline float VecDistSqr(const Vector& a, const Vector& b)
+{
+    return VecMagSqr(VecSub(a, b));
+}
 
 // Scales the vector to the given length; a zero vector stays zero.
 inline void VecScaleToLength(Vector& v, float fLength)

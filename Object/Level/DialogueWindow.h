@@ -31,8 +31,8 @@ public:
     // trigger: the owner is watched and kept with the value, the id stored,
     // and the open form (id, speaker, more, decisions) goes to all clients
     // (null texts as ""). Always 1; callers open only a window that is not open.
-    int OpenForAI(uint32_t nId, ObjHandle hOwner, uint8_t bMore, const char* sSpeaker, const char* sDecisions,
-                  int32_t nValue);
+    int OpenForAI(uint32_t nId, ObjHandle hOwner, uint8_t bMore, const char* sSpeaker,
+                  const char* sDecisions, int32_t nValue);
     int OpenForCinematic(uint32_t nId, uint8_t bMore, const char* sSpeaker, const char* sDecisions,
                          ObjHandle hCinematic, int32_t nValue);
     // Ends the open window: the owner is unwatched and released, the close
@@ -53,8 +53,8 @@ private:
     // Stops watching an owner and clears its handle.
     void ReleaseOwner(ObjHandle& rhOwner);
     // Keeps and watches an owner, stores id and value, and sends the open form.
-    int Open(ObjHandle& rhOwner, ObjHandle hOwner, uint32_t nId, uint8_t bMore, const char* sSpeaker,
-             const char* sDecisions, int32_t nValue);
+    int Open(ObjHandle& rhOwner, ObjHandle hOwner, uint32_t nId, uint8_t bMore,
+             const char* sSpeaker, const char* sDecisions, int32_t nValue);
 };
 
 // The level's window, or null between worlds (kept by the server shell).

@@ -11,29 +11,38 @@ static ClassListNode* s_pClassListHead = nullptr;
 const char g_szNoPropString[] = "";
 const char g_szNoPropName[] = "\"__NOPROP__!!\"";
 
-ClassListNode* GetClassListHead() { return s_pClassListHead; }
+ClassListNode* GetClassListHead()
+{
+    return s_pClassListHead;
+}
 
-void LinkClassNode(ClassListNode* pNode, ClassRecord* pRecord) {
+void LinkClassNode(ClassListNode* pNode, ClassRecord* pRecord)
+{
     pNode->m_pRecord = pRecord;
     pNode->m_pNext = s_pClassListHead;
     s_pClassListHead = pNode;
 }
 
-ClassRecord** BuildClassRecordArray(const ClassListNode* pHead, int* pCount) {
+ClassRecord** BuildClassRecordArray(const ClassListNode* pHead, int* pCount)
+{
     int nCount = 0;
-    for (const ClassListNode* pNode = pHead; pNode; pNode = pNode->m_pNext) ++nCount;
+    for (const ClassListNode* pNode = pHead; pNode; pNode = pNode->m_pNext)
+        ++nCount;
 
     // One extra slot keeps the array non-empty (and null-terminated).
     ClassRecord** ppRecords = new ClassRecord*[nCount + 1];
     int i = 0;
-    for (const ClassListNode* pNode = pHead; pNode; pNode = pNode->m_pNext) ppRecords[i++] = pNode->m_pRecord;
+    for (const ClassListNode* pNode = pHead; pNode; pNode = pNode->m_pNext)
+        ppRecords[i++] = pNode->m_pRecord;
     ppRecords[nCount] = nullptr;
-    if (pCount) *pCount = nCount;
+    if (pCount)
+        *pCount = nCount;
     return ppRecords;
 }
 
 void SetPropertyEntry(PropertyEntry* pEntry, const char* sName, int16_t nType, float x, float y,
-                      float z, float fDefault, const char* sDefault, uint16_t nFlags) {
+                      float z, float fDefault, const char* sDefault, uint16_t nFlags)
+{
     pEntry->m_sName = sName;
     pEntry->m_nType = nType;
     pEntry->m_vDefault.x = x;
@@ -45,7 +54,8 @@ void SetPropertyEntry(PropertyEntry* pEntry, const char* sName, int16_t nType, f
     pEntry->m_pReserved = nullptr;
 }
 
-void FillPropertyTable(PropertyEntry* pTable, const PropertyDef* pDefs, size_t nDefs) {
+void FillPropertyTable(PropertyEntry* pTable, const PropertyDef* pDefs, size_t nDefs)
+{
     // Entry 0 is always the placeholder, whatever the list says.
     SetPropertyEntry(&pTable[0], g_szNoPropName, PROPTYPE_STRING, 0, 0, 0, 0, nullptr, 0);
     for (size_t i = 1; i < nDefs; ++i) {
@@ -58,7 +68,8 @@ void FillPropertyTable(PropertyEntry* pTable, const PropertyDef* pDefs, size_t n
 void FillClassRecord(ClassRecord* pRecord, const char* sName, const ClassRecord* pParent,
                      uint32_t dwFlags, ClassCreateFn pfnCreate, ClassDestroyFn pfnDestroy,
                      ClassEngineMsgFn pfnEngineMsg, ClassObjectMsgFn pfnObjectMsg,
-                     PropertyEntry* pTable, size_t nTableEntries, size_t nObjectSize) {
+                     PropertyEntry* pTable, size_t nTableEntries, size_t nObjectSize)
+{
     pRecord->m_sName = sName;
     pRecord->m_pParent = const_cast<ClassRecord*>(pParent);
     pRecord->m_dwFlags = dwFlags;
@@ -73,6 +84,8 @@ void FillClassRecord(ClassRecord* pRecord, const char* sName, const ClassRecord*
     pRecord->m_dwReserved[1] = 0;
 }
 
-void DestroyObjectInPlace(BaseClass* pObject) {
-    if (pObject) pObject->~BaseClass();
+void DestroyObjectInPlace(BaseClass* pObject)
+{
+    if (pObject)
+        pObject->~BaseClass();
 }

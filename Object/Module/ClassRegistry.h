@@ -66,38 +66,50 @@ struct PropertyDef {
     uint16_t m_nFlags;
 };
 
-constexpr PropertyDef PropPlaceholder() {
+constexpr PropertyDef PropPlaceholder()
+{
     return {"\"__NOPROP__!!\"", PROPTYPE_STRING, 0, 0, 0, 0, nullptr, 0};
 }
 constexpr PropertyDef PropString(const char* sName, const char* sDefault = nullptr,
-                                 uint16_t nFlags = 0) {
+                                 uint16_t nFlags = 0)
+{
     return {sName, PROPTYPE_STRING, 0, 0, 0, 0, sDefault, nFlags};
 }
 constexpr PropertyDef PropVector(const char* sName, float x = 0, float y = 0, float z = 0,
-                                 uint16_t nFlags = 0) {
+                                 uint16_t nFlags = 0)
+{
     return {sName, PROPTYPE_VECTOR, x, y, z, 0, nullptr, nFlags};
 }
 // Colour components are 0..255.
 constexpr PropertyDef PropColor(const char* sName, float r = 0, float g = 0, float b = 0,
-                                uint16_t nFlags = 0) {
+                                uint16_t nFlags = 0)
+{
     return {sName, PROPTYPE_COLOR, r, g, b, 0, nullptr, nFlags};
 }
-constexpr PropertyDef PropReal(const char* sName, float fDefault = 0, uint16_t nFlags = 0) {
+constexpr PropertyDef PropReal(const char* sName, float fDefault = 0, uint16_t nFlags = 0)
+{
     return {sName, PROPTYPE_REAL, 0, 0, 0, fDefault, nullptr, nFlags};
 }
-constexpr PropertyDef PropBool(const char* sName, bool bDefault = false, uint16_t nFlags = 0) {
+constexpr PropertyDef PropBool(const char* sName, bool bDefault = false, uint16_t nFlags = 0)
+{
     return {sName, PROPTYPE_BOOL, 0, 0, 0, bDefault ? 1.0f : 0.0f, nullptr, nFlags};
 }
-constexpr PropertyDef PropLongInt(const char* sName, int32_t nDefault = 0, uint16_t nFlags = 0) {
+constexpr PropertyDef PropLongInt(const char* sName, int32_t nDefault = 0, uint16_t nFlags = 0)
+{
     return {sName, PROPTYPE_LONGINT, 0, 0, 0, static_cast<float>(nDefault), nullptr, nFlags};
 }
-constexpr PropertyDef PropRotation(const char* sName, uint16_t nFlags = 0) {
+constexpr PropertyDef PropRotation(const char* sName, uint16_t nFlags = 0)
+{
     return {sName, PROPTYPE_ROTATION, 0, 0, 0, 0, nullptr, nFlags};
 }
 // A group header ("Properties", "Arsenal", ...): a long-int entry with the
 // group flag and the group's number flag.
-constexpr PropertyDef PropGroup(const char* sName, uint16_t nFlags) {
-    return {sName, PROPTYPE_LONGINT, 0, 0, 0, 0, nullptr, static_cast<uint16_t>(PROPFLAG_GROUP | nFlags)};
+constexpr PropertyDef PropGroup(const char* sName, uint16_t nFlags)
+{
+    return {sName,   PROPTYPE_LONGINT,
+            0,       0,
+            0,       0,
+            nullptr, static_cast<uint16_t>(PROPFLAG_GROUP | nFlags)};
 }
 
 // Writes a property table: entry 0 is the placeholder, entries 1..nDefs-1
@@ -114,9 +126,10 @@ void FillClassRecord(ClassRecord* pRecord, const char* sName, const ClassRecord*
 #define CLASS_RECORD(Class) g_ClassRecord_##Class
 #define DECLARE_CLASS_RECORD(Class) extern ClassRecord CLASS_RECORD(Class)
 
-#define BEGIN_PROPERTIES(Class) \
-    static const PropertyDef s_PropDefs_##Class[] = { PropPlaceholder(),
-#define END_PROPERTIES };
+#define BEGIN_PROPERTIES(Class) static const PropertyDef s_PropDefs_##Class[] = {PropPlaceholder(),
+#define END_PROPERTIES                                                                             \
+    }                                                                                              \
+    ;
 #define NO_PROPERTIES(Class) BEGIN_PROPERTIES(Class) END_PROPERTIES
 
 // Writes the class's record and its four functions (property filler,
@@ -124,31 +137,39 @@ void FillClassRecord(ClassRecord* pRecord, const char* sName, const ClassRecord*
 // function from a static initialiser. Parent names a class whose record is
 // declared (DECLARE_CLASS_RECORD). The engine message entries are plain
 // functions or nullptr (inherited from the parent's record).
-#define REGISTER_CLASS(Class, Parent, Flags, EngineMsg, ObjectMsg) \
+#define REGISTER_CLASS(Class, Parent, Flags, EngineMsg, ObjectMsg)                                 \
     REGISTER_CLASS_RECORD(Class, &CLASS_RECORD(Parent), Flags, EngineMsg, ObjectMsg)
 
 // The same with the parent given as a record pointer (nullptr only for the
 // root class BaseClass).
-#define REGISTER_CLASS_RECORD(Class, pParentRecord, Flags, EngineMsg, ObjectMsg)                    \
-    ClassRecord CLASS_RECORD(Class);                                                              \
-    namespace {                                                                                   \
-    PropertyEntry s_Properties_##Class[std::size(s_PropDefs_##Class)];                            \
-    ClassListNode s_ClassNode_##Class;                                                            \
-    void FillProperties_##Class() {                                                               \
-        FillPropertyTable(s_Properties_##Class, s_PropDefs_##Class, std::size(s_PropDefs_##Class)); \
-    }                                                                                             \
-    void Create_##Class(void* pMemory) {                                                          \
-        if (pMemory) ::new (pMemory) Class();                                                     \
-    }                                                                                             \
-    void Destroy_##Class(BaseClass* pObject) { DestroyObjectInPlace(pObject); }                   \
-    void Register_##Class() {                                                                     \
-        FillClassRecord(&CLASS_RECORD(Class), #Class, pParentRecord, Flags, Create_##Class,       \
-                        Destroy_##Class, EngineMsg, ObjectMsg, s_Properties_##Class,              \
-                        std::size(s_Properties_##Class), sizeof(Class));                          \
-        LinkClassNode(&s_ClassNode_##Class, &CLASS_RECORD(Class));                                \
-    }                                                                                             \
-    [[maybe_unused]] const bool s_bRegistered_##Class =                                           \
-        (FillProperties_##Class(), Register_##Class(), true);                                     \
+#define REGISTER_CLASS_RECORD(Class, pParentRecord, Flags, EngineMsg, ObjectMsg)                   \
+    ClassRecord CLASS_RECORD(Class);                                                               \
+    namespace {                                                                                    \
+    PropertyEntry s_Properties_##Class[std::size(s_PropDefs_##Class)];                             \
+    ClassListNode s_ClassNode_##Class;                                                             \
+    void FillProperties_##Class()                                                                  \
+    {                                                                                              \
+        FillPropertyTable(s_Properties_##Class, s_PropDefs_##Class,                                \
+                          std::size(s_PropDefs_##Class));                                          \
+    }                                                                                              \
+    void Create_##Class(void* pMemory)                                                             \
+    {                                                                                              \
+        if (pMemory)                                                                               \
+            ::new (pMemory) Class();                                                               \
+    }                                                                                              \
+    void Destroy_##Class(BaseClass* pObject)                                                       \
+    {                                                                                              \
+        DestroyObjectInPlace(pObject);                                                             \
+    }                                                                                              \
+    void Register_##Class()                                                                        \
+    {                                                                                              \
+        FillClassRecord(&CLASS_RECORD(Class), #Class, pParentRecord, Flags, Create_##Class,        \
+                        Destroy_##Class, EngineMsg, ObjectMsg, s_Properties_##Class,               \
+                        std::size(s_Properties_##Class), sizeof(Class));                           \
+        LinkClassNode(&s_ClassNode_##Class, &CLASS_RECORD(Class));                                 \
+    }                                                                                              \
+    [[maybe_unused]] const bool s_bRegistered_##Class =                                            \
+        (FillProperties_##Class(), Register_##Class(), true);                                      \
     }
 
 // Runs the object's virtual destructor; the engine frees the memory.

@@ -17,35 +17,49 @@ std::unique_ptr<ClassRecord*[]> s_ppClassRecords;
 
 }  // namespace
 
-MODULE_EXPORT void* SetInstanceHandle(void* hInstance) {
+MODULE_EXPORT void* SetInstanceHandle(void* hInstance)
+{
     g_hModuleInstance = hInstance;
     return g_hModuleInstance;
 }
 
-MODULE_EXPORT ClassRecord** ObjectDLLSetup(int* pCount, EngineServer* pServer, int* pVersion) {
-    if (pVersion) *pVersion = kModuleVersion;
+MODULE_EXPORT ClassRecord** ObjectDLLSetup(int* pCount, EngineServer* pServer, int* pVersion)
+{
+    if (pVersion)
+        *pVersion = kModuleVersion;
     g_pEngine = pServer;
 
     int nCount = 0;
     s_ppClassRecords.reset(BuildClassRecordArray(GetClassListHead(), &nCount));
-    if (pCount) *pCount = nCount;
+    if (pCount)
+        *pCount = nCount;
     return s_ppClassRecords.get();
 }
 
-MODULE_EXPORT int GetServerShellVersion() { return kServerShellVersion; }
+MODULE_EXPORT int GetServerShellVersion()
+{
+    return kServerShellVersion;
+}
 
-MODULE_EXPORT void GetServerShellFunctions(CreateServerShellFn* pCreate, DeleteServerShellFn* pDelete) {
-    if (pCreate) *pCreate = CreateServerShell;
-    if (pDelete) *pDelete = DeleteServerShell;
+MODULE_EXPORT void GetServerShellFunctions(CreateServerShellFn* pCreate,
+                                           DeleteServerShellFn* pDelete)
+{
+    if (pCreate)
+        *pCreate = CreateServerShell;
+    if (pDelete)
+        *pDelete = DeleteServerShell;
 }
 
 // The shell stores the interface again, reads its start data and attribute
 // files and gives the engine either shell kind, or null when it cannot start.
-CServerShellZr* CreateServerShell(EngineServer* pServer) {
+CServerShellZr* CreateServerShell(EngineServer* pServer)
+{
     g_pEngine = pServer;
     return CreateGameServerShell(pServer);
 }
 
-void DeleteServerShell(CServerShellZr* pShell) {
-    if (pShell) DeleteGameServerShell(pShell);
+void DeleteServerShell(CServerShellZr* pShell)
+{
+    if (pShell)
+        DeleteGameServerShell(pShell);
 }

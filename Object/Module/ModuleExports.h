@@ -17,7 +17,8 @@ MODULE_EXPORT ClassRecord** ObjectDLLSetup(int* pCount, EngineServer* pServer, i
 // Returns 2.
 MODULE_EXPORT int GetServerShellVersion();
 // Hands out CreateServerShell and DeleteServerShell.
-MODULE_EXPORT void GetServerShellFunctions(CreateServerShellFn* pCreate, DeleteServerShellFn* pDelete);
+MODULE_EXPORT void GetServerShellFunctions(CreateServerShellFn* pCreate,
+                                           DeleteServerShellFn* pDelete);
 
 // Creates the server shell for the engine (either kind), or null when it
 // cannot start.

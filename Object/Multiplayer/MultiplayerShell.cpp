@@ -2,8 +2,14 @@
 
 CMultiplayerShell* g_pMultiplayerShell = nullptr;
 
-CMultiplayerShell::CMultiplayerShell(EngineServer* pServer) : CServerShell(pServer) { g_pMultiplayerShell = this; }
+CMultiplayerShell::CMultiplayerShell(EngineServer* pServer)
+    : CServerShell(pServer)
+{
+    g_pMultiplayerShell = this;
+}
 
-CMultiplayerShell::~CMultiplayerShell() {
-    if (g_pMultiplayerShell == this) g_pMultiplayerShell = nullptr;
+CMultiplayerShell::~CMultiplayerShell()
+{
+    if (g_pMultiplayerShell == this)
+        g_pMultiplayerShell = nullptr;
 }

@@ -20,7 +20,7 @@ public:
     float GetStartingHealth() const { return m_fStartingHealth; }
     float GetStartingKesmir() const { return m_fStartingKesmir; }
 
-    uint32_t m_dwLevelCrc = 0;          // the level check value a joining client must match
+    uint32_t m_dwLevelCrc = 0;  // the level check value a joining client must match
     float m_fStartingHealth = 9999.0f;
     float m_fStartingKesmir = 9999.0f;
 };

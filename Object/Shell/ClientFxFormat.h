@@ -27,15 +27,16 @@ constexpr size_t kClientFxResourceTextBytes = 128;
 constexpr uint32_t kClientFxValueResource = 7;
 
 // Bytes of a parameter value of the type (0 for types without a value).
-constexpr size_t ClientFxValueBytes(uint32_t nType) {
+constexpr size_t ClientFxValueBytes(uint32_t nType)
+{
     switch (nType) {
-        case 1:
-        case 2: return 4;
-        case 3: return 128;
-        case 4: return 12;
-        case 5: return 16;
-        case 6: return 8;
-        case kClientFxValueResource: return kClientFxResourceTextBytes;
-        default: return 0;
+    case 1:
+    case 2: return 4;
+    case 3: return 128;
+    case 4: return 12;
+    case 5: return 16;
+    case 6: return 8;
+    case kClientFxValueResource: return kClientFxResourceTextBytes;
+    default: return 0;
     }
 }

@@ -25,7 +25,10 @@ namespace {
 
 constexpr const char* kSettingsSection = "Server";
 
-bool IsMultiplayer() { return g_pMultiplayerShell != nullptr; }
+bool IsMultiplayer()
+{
+    return g_pMultiplayerShell != nullptr;
+}
 
 // A message being built for a step: made with a capacity, released at the
 // end of the scope. Strings go in as the engine writes them, so the client
@@ -33,14 +36,17 @@ bool IsMultiplayer() { return g_pMultiplayerShell != nullptr; }
 // message.
 class StepMessage {
 public:
-    explicit StepMessage(uint32_t nCapacity) {
+    explicit StepMessage(uint32_t nCapacity)
+    {
         if (g_pEngine != nullptr && g_pEngine->Utility() != nullptr &&
             g_pEngine->Utility()->NewMessage(&m_hMsg, nCapacity) != 0) {
             m_hMsg = 0;
         }
     }
-    ~StepMessage() {
-        if (m_hMsg != 0) g_pEngine->ReleaseMessage(m_hMsg);
+    ~StepMessage()
+    {
+        if (m_hMsg != 0)
+            g_pEngine->ReleaseMessage(m_hMsg);
     }
     StepMessage(const StepMessage&) = delete;
     StepMessage& operator=(const StepMessage&) = delete;
@@ -51,15 +57,23 @@ public:
     void Byte(uint8_t n) { m_bOk = m_bOk && g_pEngine->WriteByte(m_hMsg, n) == 0; }
     void Word(uint16_t n) { m_bOk = m_bOk && g_pEngine->WriteWord(m_hMsg, n) == 0; }
     void DWord(uint32_t n) { m_bOk = m_bOk && g_pEngine->WriteDWord(m_hMsg, n) == 0; }
-    void String(const char* s) { m_bOk = m_bOk && g_pEngine->WriteString(m_hMsg, s != nullptr ? s : "") == 0; }
-    void Data(const void* p, uint32_t n) { m_bOk = m_bOk && (n == 0 || g_pEngine->WriteData(m_hMsg, p, n) == 0); }
+    void String(const char* s)
+    {
+        m_bOk = m_bOk && g_pEngine->WriteString(m_hMsg, s != nullptr ? s : "") == 0;
+    }
+    void Data(const void* p, uint32_t n)
+    {
+        m_bOk = m_bOk && (n == 0 || g_pEngine->WriteData(m_hMsg, p, n) == 0);
+    }
     bool IsOk() const { return m_hMsg != 0 && m_bOk; }
 
     // The bytes written so far.
-    std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> Bytes() const
+    {
         std::vector<uint8_t> bytes(g_pEngine->GetMessageLength(m_hMsg));
         g_pEngine->ResetReadPos(m_hMsg);
-        if (!bytes.empty()) g_pEngine->ReadData(m_hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty())
+            g_pEngine->ReadData(m_hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
         return bytes;
     }
 
@@ -69,7 +83,8 @@ private:
 };
 
 // Every key of a name table (in the table's order).
-std::vector<const char*> KeysOf(const CHashTable& table) {
+std::vector<const char*> KeysOf(const CHashTable& table)
+{
     std::vector<const char*> keys;
     keys.reserve(static_cast<size_t>(table.GetCount()));
     CHashTable::Position pos = table.GetStartPosition();
@@ -77,38 +92,49 @@ std::vector<const char*> KeysOf(const CHashTable& table) {
         const char* sKey = nullptr;
         void* pValue = nullptr;
         table.GetNextAssoc(pos, sKey, pValue);
-        if (sKey != nullptr) keys.push_back(sKey);
+        if (sKey != nullptr)
+            keys.push_back(sKey);
     }
     return keys;
 }
 
-bool TableHas(const CHashTable& table, const char* sKey) {
+bool TableHas(const CHashTable& table, const char* sKey)
+{
     void* pValue = nullptr;
     return table.Lookup(sKey, pValue);
 }
 
 // The capacity of a name-list step: code, count and every name with its
 // length word.
-uint32_t NameListCapacity(const std::vector<const char*>& names) {
+uint32_t NameListCapacity(const std::vector<const char*>& names)
+{
     uint32_t n = 16;
-    for (const char* s : names) n += static_cast<uint32_t>(std::strlen(s)) + 4;
+    for (const char* s : names)
+        n += static_cast<uint32_t>(std::strlen(s)) + 4;
     return n;
 }
 
 // The talent given to the client's player. The player's own AddTalent does
 // this once the player class exists; until then the client's set of given
 // talents is what the handshake and the deck code read.
-void GivePlayerTalent(CGameClient* pRecord, const char* sName) { pRecord->m_GivenTalents.SetAt(sName, 1); }
+void GivePlayerTalent(CGameClient* pRecord, const char* sName)
+{
+    pRecord->m_GivenTalents.SetAt(sName, 1);
+}
 
 // Places the client's player at its start point; the player's own
 // PlaceAtStart answers once the player class exists.
-bool PlacePlayerAtStart(BaseClass* /*pPlayer*/) { return true; }
+bool PlacePlayerAtStart(BaseClass* /*pPlayer*/)
+{
+    return true;
+}
 
 struct UploadContext {
     CConnection* m_pConnection;
 };
 
-bool UploadCallback(CBaseSpellDef* pDef, void* pUser) {
+bool UploadCallback(CBaseSpellDef* pDef, void* pUser)
+{
     CConnection* pConnection = static_cast<UploadContext*>(pUser)->m_pConnection;
     return pConnection->OnUploadedTalentDef(static_cast<CSpellDef*>(pDef));
 }
@@ -118,8 +144,10 @@ bool UploadCallback(CBaseSpellDef* pDef, void* pUser) {
 // ---------------------------------------------------------------------------
 // Rules
 
-bool CJoinRules::IsRestricted(const char* sName) const {
-    if (sName == nullptr || *sName == '\0') return false;
+bool CJoinRules::IsRestricted(const char* sName) const
+{
+    if (sName == nullptr || *sName == '\0')
+        return false;
     const char* p = m_sRestrictedTalents;
     const size_t nName = std::strlen(sName);
     while (p != nullptr && *p != '\0') {
@@ -127,22 +155,28 @@ bool CJoinRules::IsRestricted(const char* sName) const {
         const size_t nLen = pEnd != nullptr ? static_cast<size_t>(pEnd - p) : std::strlen(p);
         // Blanks around a name are not part of it.
         size_t nFirst = 0, nLast = nLen;
-        while (nFirst < nLast && (p[nFirst] == ' ' || p[nFirst] == '\t')) ++nFirst;
-        while (nLast > nFirst && (p[nLast - 1] == ' ' || p[nLast - 1] == '\t')) --nLast;
-        if (nLast - nFirst == nName && std::strncmp(p + nFirst, sName, nName) == 0) return true;
+        while (nFirst < nLast && (p[nFirst] == ' ' || p[nFirst] == '\t'))
+            ++nFirst;
+        while (nLast > nFirst && (p[nLast - 1] == ' ' || p[nLast - 1] == '\t'))
+            --nLast;
+        if (nLast - nFirst == nName && std::strncmp(p + nFirst, sName, nName) == 0)
+            return true;
         p = pEnd != nullptr ? pEnd + 1 : nullptr;
     }
     return false;
 }
 
-CJoinRules GetJoinRules() {
+CJoinRules GetJoinRules()
+{
     CJoinRules rules;
-    if (!IsMultiplayer()) return rules;
+    if (!IsMultiplayer())
+        return rules;
     ButeMgr& settings = g_MultiPlaySettings;
     // "NewTalents" keeps its default when the settings do not give it.
     rules.m_bNewTalents = settings.GetInt(kSettingsSection, "NewTalents", 1);
     rules.m_bRetailOnly = settings.GetInt(kSettingsSection, "RetailOnly", 0);
-    rules.m_sRestrictedTalents = settings.GetString(kSettingsSection, "RestrictedTalents", CString(""));
+    rules.m_sRestrictedTalents =
+        settings.GetString(kSettingsSection, "RestrictedTalents", CString(""));
     rules.m_nDeckSize = settings.GetInt(kSettingsSection, "DeckSize", -1);
     rules.m_fTimeout = settings.GetFloat(kSettingsSection, "TimeoutTime", kDefaultJoinTimeout);
     rules.m_fStartingHealth = g_pMultiplayerShell->GetStartingHealth();
@@ -155,7 +189,12 @@ CJoinRules GetJoinRules() {
 // Life
 
 CConnection::CConnection(CGameClient* pClient)
-    : m_bKeepAliveActive(0), m_bTimeoutActive(0), m_pClient(pClient), m_nUploadedTalents(0), m_nUploadBytes(0) {
+    : m_bKeepAliveActive(0),
+      m_bTimeoutActive(0),
+      m_pClient(pClient),
+      m_nUploadedTalents(0),
+      m_nUploadBytes(0)
+{
     if (s_StateMap.BeginFill()) {
         s_StateMap.Set(CONNSTATE_QUEUED, &CConnection::WaitForSlot, nullptr);
         s_StateMap.Set(CONNSTATE_FAILED, &CConnection::Restart, nullptr);
@@ -169,40 +208,59 @@ CConnection::CConnection(CGameClient* pClient)
     m_nState = CONNSTATE_NEW;
 }
 
-CConnection::~CConnection() { Detach(); }
+CConnection::~CConnection()
+{
+    Detach();
+}
 
-void CConnection::Detach() {
+void CConnection::Detach()
+{
     ReleaseSlot();
     ForgetSentNames();
 }
 
-void CConnection::ReleaseSlot() {
-    if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient) s_pTalentExchangeClient = nullptr;
+void CConnection::ReleaseSlot()
+{
+    if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient)
+        s_pTalentExchangeClient = nullptr;
 }
 
-void CConnection::ForgetSentNames() {
-    if (m_pClient == nullptr) return;
-    for (const CString& s : m_SentNames) m_pClient->m_GivenTalents.RemoveKey(s);
+void CConnection::ForgetSentNames()
+{
+    if (m_pClient == nullptr)
+        return;
+    for (const CString& s : m_SentNames)
+        m_pClient->m_GivenTalents.RemoveKey(s);
 }
 
 // ---------------------------------------------------------------------------
 // Timers
 
-void CConnection::StopTimers() {
+void CConnection::StopTimers()
+{
     m_bKeepAliveActive = 0;
     m_bTimeoutActive = 0;
 }
 
-void CConnection::RestartTimeout() { m_TimeoutTimer.Start(GetJoinRules().m_fTimeout); }
+void CConnection::RestartTimeout()
+{
+    m_TimeoutTimer.Start(GetJoinRules().m_fTimeout);
+}
 
-void CConnection::RestartKeepAlive() { m_KeepAliveTimer.Start(kKeepAliveInterval); }
+void CConnection::RestartKeepAlive()
+{
+    m_KeepAliveTimer.Start(kKeepAliveInterval);
+}
 
-void CConnection::RestartTimers() {
-    if (m_bTimeoutActive) RestartTimeout();
+void CConnection::RestartTimers()
+{
+    if (m_bTimeoutActive)
+        RestartTimeout();
     RestartKeepAlive();
 }
 
-void CConnection::UpdateTimers() {
+void CConnection::UpdateTimers()
+{
     if (IsMultiplayer()) {
         if (m_bTimeoutActive && m_TimeoutTimer.IsDone()) {
             Fail(JOINFAIL_TIMEOUT);
@@ -223,45 +281,60 @@ void CConnection::UpdateTimers() {
 // ---------------------------------------------------------------------------
 // Sending
 
-bool CConnection::SendStep(uint8_t nStep, uint32_t dwFlags) {
-    if (m_pClient == nullptr) return false;
+bool CConnection::SendStep(uint8_t nStep, uint32_t dwFlags)
+{
+    if (m_pClient == nullptr)
+        return false;
     StepMessage msg(kEngineMessageSize);
-    if (!msg.IsValid()) return false;
+    if (!msg.IsValid())
+        return false;
     msg.Byte(nStep);
-    return msg.IsOk() && g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient, dwFlags) == 0;
+    return msg.IsOk() &&
+           g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient, dwFlags) == 0;
 }
 
-bool CConnection::SendLarge(ClientHandle hClient, const std::vector<uint8_t>& payload, uint32_t dwFlags) {
-    if (payload.empty()) return false;
-    return ::SendLargeMessage(g_pEngine, hClient, SMSG_JOIN, payload.data(), static_cast<uint32_t>(payload.size()),
-                              dwFlags);
+bool CConnection::SendLarge(ClientHandle hClient, const std::vector<uint8_t>& payload,
+                            uint32_t dwFlags)
+{
+    if (payload.empty())
+        return false;
+    return ::SendLargeMessage(g_pEngine, hClient, SMSG_JOIN, payload.data(),
+                              static_cast<uint32_t>(payload.size()), dwFlags);
 }
 
-bool CConnection::Start() {
+bool CConnection::Start()
+{
     StopTimers();
     // A connection that starts again gives up the exchange slot it held.
     ReleaseSlot();
     ForgetSentNames();
     m_SentNames.clear();
     m_nUploadedTalents = 0;
-    if (m_pClient == nullptr) return false;
-    if (!SendStep(JOINSTEP_HELLO, kJoinFlagsPlain)) return false;
+    if (m_pClient == nullptr)
+        return false;
+    if (!SendStep(JOINSTEP_HELLO, kJoinFlagsPlain))
+        return false;
     SetState(CONNSTATE_HELLO_SENT);
     return true;
 }
 
-int CConnection::Accept() {
-    if (m_pClient == nullptr || g_pEngine == nullptr) return 0;
+int CConnection::Accept()
+{
+    if (m_pClient == nullptr || g_pEngine == nullptr)
+        return 0;
     m_pClient->m_GivenTalents.RemoveAll();
     {
         StepMessage joined(kEngineMessageSize);
-        if (!joined.IsValid()) return 0;
+        if (!joined.IsValid())
+            return 0;
         joined.DWord(g_pEngine->GetClientNumber(m_pClient->m_hClient));
-        if (!joined.IsOk() || g_pEngine->DeliverToClient(joined.Get(), SMSG_CLIENT_JOINED, 0, kJoinFlagsOrdered) != 0) {
+        if (!joined.IsOk() || g_pEngine->DeliverToClient(joined.Get(), SMSG_CLIENT_JOINED, 0,
+                                                         kJoinFlagsOrdered) != 0) {
             return 0;
         }
     }
-    if (!SendStep(JOINSTEP_ACCEPTED, kJoinFlagsPlain)) return 0;
+    if (!SendStep(JOINSTEP_ACCEPTED, kJoinFlagsPlain))
+        return 0;
     RestartKeepAlive();
     RestartTimeout();
     m_bKeepAliveActive = 1;
@@ -271,14 +344,17 @@ int CConnection::Accept() {
     return 1;
 }
 
-void CConnection::Fail(uint32_t nReason) {
+void CConnection::Fail(uint32_t nReason)
+{
     StopTimers();
     if (m_pClient != nullptr && g_pEngine != nullptr) {
         StepMessage msg(kEngineMessageSize);
         if (msg.IsValid()) {
             msg.Byte(JOINSTEP_FAILED);
             msg.DWord(nReason);
-            if (msg.IsOk()) g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient, kJoinFlagsOrdered);
+            if (msg.IsOk())
+                g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient,
+                                           kJoinFlagsOrdered);
         }
     }
     m_TalentsToSend.clear();
@@ -287,102 +363,132 @@ void CConnection::Fail(uint32_t nReason) {
     SetState(CONNSTATE_FAILED);
 }
 
-void CConnection::Restart() { Start(); }
-
-void CConnection::WaitForSlot() {
-    if (s_pTalentExchangeClient != nullptr) return;
-    s_pTalentExchangeClient = m_pClient;
-    m_SlotTimer.Start(kTalentExchangeDeadline);
-    if (!RequestTalents()) Fail(JOINFAIL_REQUEST_TALENTS);
+void CConnection::Restart()
+{
+    Start();
 }
 
-bool CConnection::RequestTalents() {
-    if (!SendStep(JOINSTEP_SEND_TALENTS, kJoinFlagsOrdered)) return false;
+void CConnection::WaitForSlot()
+{
+    if (s_pTalentExchangeClient != nullptr)
+        return;
+    s_pTalentExchangeClient = m_pClient;
+    m_SlotTimer.Start(kTalentExchangeDeadline);
+    if (!RequestTalents())
+        Fail(JOINFAIL_REQUEST_TALENTS);
+}
+
+bool CConnection::RequestTalents()
+{
+    if (!SendStep(JOINSTEP_SEND_TALENTS, kJoinFlagsOrdered))
+        return false;
     RestartKeepAlive();
     RestartTimeout();
     SetState(CONNSTATE_TALENTS_REQUESTED);
     return true;
 }
 
-bool CConnection::SendNextTalent() {
-    if (m_TalentsToSend.empty()) return RequestNextUpload();
+bool CConnection::SendNextTalent()
+{
+    if (m_TalentsToSend.empty())
+        return RequestNextUpload();
     RestartTimeout();
     CSpellDef* pDef = m_TalentsToSend.front();
     m_TalentsToSend.erase(m_TalentsToSend.begin());
-    const int nId = g_pServerShell != nullptr ? g_pServerShell->FindUniqueString(pDef->m_sKey.c_str()) : -1;
-    if (!SendTalentDef(pDef, m_pClient, nId)) return false;
+    const int nId =
+        g_pServerShell != nullptr ? g_pServerShell->FindUniqueString(pDef->m_sKey.c_str()) : -1;
+    if (!SendTalentDef(pDef, m_pClient, nId))
+        return false;
     SetState(CONNSTATE_TALENT_SENT);
     return true;
 }
 
-bool CConnection::SendTalentDef(const CSpellDef* pDef, CGameClient* pClient, int nStringId) {
-    if (pDef == nullptr || pClient == nullptr || g_pEngine == nullptr) return false;
+bool CConnection::SendTalentDef(const CSpellDef* pDef, CGameClient* pClient, int nStringId)
+{
+    if (pDef == nullptr || pClient == nullptr || g_pEngine == nullptr)
+        return false;
     // The canonical text (the writer leaves out what clients must not get).
     const std::string sText = pDef->GetCanonicalText();
     StepMessage msg(static_cast<uint32_t>(sText.size()) + 16);
-    if (!msg.IsValid()) return false;
+    if (!msg.IsValid())
+        return false;
     msg.Byte(JOINSTEP_TALENT_DEF);
     msg.Word(static_cast<uint16_t>(nStringId));
     msg.DWord(static_cast<uint32_t>(sText.size()));
     msg.Data(sText.data(), static_cast<uint32_t>(sText.size()));
-    if (!msg.IsOk() || !SendLarge(pClient->m_hClient, msg.Bytes(), kJoinFlagsOrdered)) return false;
+    if (!msg.IsOk() || !SendLarge(pClient->m_hClient, msg.Bytes(), kJoinFlagsOrdered))
+        return false;
     RestartKeepAlive();
     m_SentNames.emplace_back(pDef->m_sKey.c_str());
     return true;
 }
 
-bool CConnection::RequestNextUpload() {
-    if (m_RequestNames.IsEmpty()) return SendNamesOrRules();
+bool CConnection::RequestNextUpload()
+{
+    if (m_RequestNames.IsEmpty())
+        return SendNamesOrRules();
     RestartTimeout();
     const std::vector<const char*> names = KeysOf(m_RequestNames);
     const CString sName(names.front());
     m_RequestNames.RemoveKey(sName);
-    if (sName.IsEmpty()) return false;
+    if (sName.IsEmpty())
+        return false;
     SetState(CONNSTATE_UPLOAD_REQUESTED);
     StepMessage msg(kEngineMessageSize);
-    if (!msg.IsValid()) return false;
+    if (!msg.IsValid())
+        return false;
     msg.Byte(JOINSTEP_UPLOAD_TALENT);
     msg.String(sName);
-    if (!msg.IsOk() ||
-        g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient, kJoinFlagsOrdered) != 0) {
+    if (!msg.IsOk() || g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient,
+                                                  kJoinFlagsOrdered) != 0) {
         return false;
     }
     RestartKeepAlive();
     return true;
 }
 
-bool CConnection::SendNamesOrRules() {
-    if (m_RefusedNames.IsEmpty()) return SendRules();
+bool CConnection::SendNamesOrRules()
+{
+    if (m_RefusedNames.IsEmpty())
+        return SendRules();
     SetState(CONNSTATE_NAMES_SENT);
     return SendRefusedNames();
 }
 
-bool CConnection::SendRefusedNames() {
-    if (m_pClient == nullptr) return false;
+bool CConnection::SendRefusedNames()
+{
+    if (m_pClient == nullptr)
+        return false;
     const std::vector<const char*> names = KeysOf(m_RefusedNames);
     StepMessage msg(NameListCapacity(names));
-    if (!msg.IsValid()) return false;
+    if (!msg.IsValid())
+        return false;
     msg.Byte(JOINSTEP_TALENT_NAMES);
     msg.Word(static_cast<uint16_t>(names.size()));
-    for (const char* s : names) msg.String(s);
-    if (!msg.IsOk() || !SendLarge(m_pClient->m_hClient, msg.Bytes(), kJoinFlagsOrdered)) return false;
+    for (const char* s : names)
+        msg.String(s);
+    if (!msg.IsOk() || !SendLarge(m_pClient->m_hClient, msg.Bytes(), kJoinFlagsOrdered))
+        return false;
     RestartKeepAlive();
     m_RefusedNames.RemoveAll();
     return true;
 }
 
-bool CConnection::SendRules() {
+bool CConnection::SendRules()
+{
     ReleaseSlot();
-    if (m_pClient == nullptr) return false;
+    if (m_pClient == nullptr)
+        return false;
     const CJoinRules rules = GetJoinRules();
     StepMessage msg(kEngineMessageSize);
-    if (!msg.IsValid()) return false;
+    if (!msg.IsValid())
+        return false;
     msg.Byte(JOINSTEP_RULES);
     msg.Word(static_cast<uint16_t>(rules.m_nDeckSize));
     msg.DWord(static_cast<uint32_t>(static_cast<int32_t>(rules.m_fStartingHealth)));
     msg.DWord(static_cast<uint32_t>(static_cast<int32_t>(rules.m_fStartingKesmir)));
-    if (!msg.IsOk() ||
-        g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient, kJoinFlagsOrdered) != 0) {
+    if (!msg.IsOk() || g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient,
+                                                  kJoinFlagsOrdered) != 0) {
         return false;
     }
     m_TimeoutTimer.Start(rules.m_fTimeout);
@@ -390,22 +496,28 @@ bool CConnection::SendRules() {
     return true;
 }
 
-bool CConnection::SendSetupNames() {
-    if (m_RefusedNames.IsEmpty()) return SendStringList(true);
+bool CConnection::SendSetupNames()
+{
+    if (m_RefusedNames.IsEmpty())
+        return SendStringList(true);
     SetState(CONNSTATE_SETUP_NAMES_SENT);
     return SendRefusedNames();
 }
 
-bool CConnection::SendStringList(bool bWithStrings) {
-    if (m_pClient == nullptr) return false;
+bool CConnection::SendStringList(bool bWithStrings)
+{
+    if (m_pClient == nullptr)
+        return false;
     static const std::vector<CString> s_NoStrings;
-    const std::vector<CString>& strings =
-        bWithStrings && g_pServerShell != nullptr ? g_pServerShell->GetUniqueStrings() : s_NoStrings;
+    const std::vector<CString>& strings = bWithStrings && g_pServerShell != nullptr
+                                              ? g_pServerShell->GetUniqueStrings()
+                                              : s_NoStrings;
     // The list is 1033 bytes plus the strings: the count, the strings with
     // their terminators, then zero bytes.
     std::vector<uint8_t> payload;
     uint32_t nStringBytes = 0;
-    for (const CString& s : strings) nStringBytes += static_cast<uint32_t>(s.GetLength()) + 1;
+    for (const CString& s : strings)
+        nStringBytes += static_cast<uint32_t>(s.GetLength()) + 1;
     payload.assign(1033 + nStringBytes, 0);
     payload[0] = JOINSTEP_STRING_LIST;
     const uint16_t nCount = static_cast<uint16_t>(std::min<size_t>(strings.size(), 0xFFFF));
@@ -414,10 +526,12 @@ bool CConnection::SendStringList(bool bWithStrings) {
     size_t nAt = 3;
     for (uint16_t i = 0; i < nCount; ++i) {
         const CString& s = strings[i];
-        std::memcpy(payload.data() + nAt, static_cast<const char*>(s), static_cast<size_t>(s.GetLength()));
+        std::memcpy(payload.data() + nAt, static_cast<const char*>(s),
+                    static_cast<size_t>(s.GetLength()));
         nAt += static_cast<size_t>(s.GetLength()) + 1;
     }
-    if (!SendLarge(m_pClient->m_hClient, payload, kJoinFlagsOrdered)) return false;
+    if (!SendLarge(m_pClient->m_hClient, payload, kJoinFlagsOrdered))
+        return false;
     m_bKeepAliveActive = 1;
     m_bTimeoutActive = 1;
     RestartTimers();
@@ -425,8 +539,10 @@ bool CConnection::SendStringList(bool bWithStrings) {
     return true;
 }
 
-bool CConnection::Ready() {
-    if (m_pClient == nullptr || m_pClient->m_pPlayer == nullptr || g_pEngine == nullptr) return false;
+bool CConnection::Ready()
+{
+    if (m_pClient == nullptr || m_pClient->m_pPlayer == nullptr || g_pEngine == nullptr)
+        return false;
     StopTimers();
     BaseClass* pPlayer = m_pClient->m_pPlayer;
     const ObjHandle hPlayer = pPlayer->m_hObject;
@@ -444,8 +560,10 @@ bool CConnection::Ready() {
         }
     }
     // The player may have gone while it handled its set-up.
-    if (m_pClient->m_pPlayer == nullptr || !PlacePlayerAtStart(m_pClient->m_pPlayer)) return false;
-    if (!SendStep(JOINSTEP_READY, kJoinFlagsPlain)) return false;
+    if (m_pClient->m_pPlayer == nullptr || !PlacePlayerAtStart(m_pClient->m_pPlayer))
+        return false;
+    if (!SendStep(JOINSTEP_READY, kJoinFlagsPlain))
+        return false;
     m_TalentsToSend.clear();
     m_RequestNames.RemoveAll();
     ReleaseSlot();
@@ -453,18 +571,23 @@ bool CConnection::Ready() {
     return true;
 }
 
-void CConnection::SendDeckNames() {
-    if (m_pClient == nullptr) return;
+void CConnection::SendDeckNames()
+{
+    if (m_pClient == nullptr)
+        return;
     const CJoinRules rules = GetJoinRules();
-    if (rules.m_nDeckSize == 0) m_pClient->m_GivenTalents.RemoveAll();
+    if (rules.m_nDeckSize == 0)
+        m_pClient->m_GivenTalents.RemoveAll();
     ForgetSentNames();
     const std::vector<const char*> names = KeysOf(m_pClient->m_GivenTalents);
     StepMessage msg(NameListCapacity(names));
     if (msg.IsValid()) {
         msg.Byte(JOINSTEP_DECK_NAMES);
         msg.Word(static_cast<uint16_t>(names.size()));
-        for (const char* s : names) msg.String(s);
-        if (msg.IsOk()) SendLarge(m_pClient->m_hClient, msg.Bytes(), kJoinFlagsOrdered);
+        for (const char* s : names)
+            msg.String(s);
+        if (msg.IsOk())
+            SendLarge(m_pClient->m_hClient, msg.Bytes(), kJoinFlagsOrdered);
     }
     m_bKeepAliveActive = 1;
     m_bTimeoutActive = 1;
@@ -472,7 +595,8 @@ void CConnection::SendDeckNames() {
     SetState(CONNSTATE_REENTERED);
 }
 
-void CConnection::Resync() {
+void CConnection::Resync()
+{
     if (m_nState == CONNSTATE_REENTERED || m_nState == CONNSTATE_NEW) {
         m_bKeepAliveActive = 1;
         m_bTimeoutActive = 1;
@@ -491,26 +615,29 @@ void CConnection::Resync() {
 // ---------------------------------------------------------------------------
 // Requests
 
-bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead) {
-    if (nId != CMSG_JOIN || g_pEngine == nullptr) return false;
+bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
+{
+    if (nId != CMSG_JOIN || g_pEngine == nullptr)
+        return false;
     g_pEngine->ResetReadPos(hRead);
     const uint8_t nRequest = g_pEngine->ReadByte(hRead);
     switch (nRequest) {
-        case JOINREQ_HELLO: OnHello(hRead); break;
-        case JOINREQ_TALENTS: OnTalents(hRead); break;
-        case JOINREQ_ACK: OnAck(); break;
-        case JOINREQ_UPLOAD: OnUpload(hRead); break;
-        case JOINREQ_SETUP: OnSetup(hRead); break;
-        case JOINREQ_FINISH: OnFinish(); break;
-        case JOINREQ_LIST_ACK: OnListAck(); break;
-        case JOINREQ_KEEPALIVE: OnKeepAlive(); break;
-        case JOINREQ_DECK: OnDeck(hRead); break;
-        default: return false;
+    case JOINREQ_HELLO: OnHello(hRead); break;
+    case JOINREQ_TALENTS: OnTalents(hRead); break;
+    case JOINREQ_ACK: OnAck(); break;
+    case JOINREQ_UPLOAD: OnUpload(hRead); break;
+    case JOINREQ_SETUP: OnSetup(hRead); break;
+    case JOINREQ_FINISH: OnFinish(); break;
+    case JOINREQ_LIST_ACK: OnListAck(); break;
+    case JOINREQ_KEEPALIVE: OnKeepAlive(); break;
+    case JOINREQ_DECK: OnDeck(hRead); break;
+    default: return false;
     }
     return true;
 }
 
-void CConnection::OnHello(MessageHandle hRead) {
+void CConnection::OnHello(MessageHandle hRead)
+{
     if (m_nState != CONNSTATE_ACCEPTED) {
         Fail(JOINFAIL_HELLO_STATE);
         return;
@@ -525,7 +652,8 @@ void CConnection::OnHello(MessageHandle hRead) {
     }
     if (m_pClient != nullptr) {
         m_pClient->m_nAddress = static_cast<int32_t>(dwAddress);
-        if (IsMultiplayer() && dwAddress == 0 && (g_pEngine->GetClientState(m_pClient->m_hClient) & 1u) == 0) {
+        if (IsMultiplayer() && dwAddress == 0 &&
+            (g_pEngine->GetClientState(m_pClient->m_hClient) & 1u) == 0) {
             g_pEngine->ConsolePrintf("WARNING: Client (%d) joined game with invalid IP address!",
                                      static_cast<int>(m_pClient->m_hClient));
         }
@@ -537,7 +665,8 @@ void CConnection::OnHello(MessageHandle hRead) {
     SetState(CONNSTATE_QUEUED);
 }
 
-void CConnection::OnTalents(MessageHandle hRead) {
+void CConnection::OnTalents(MessageHandle hRead)
+{
     if (m_nState != CONNSTATE_TALENTS_REQUESTED) {
         Fail(JOINFAIL_TALENTS_STATE);
         return;
@@ -550,20 +679,24 @@ void CConnection::OnTalents(MessageHandle hRead) {
     ForEachSpellDef(
         [](const char* sKey, CSpellDef* pDef, void* pUser) {
             auto* pContext = static_cast<std::pair<CConnection*, bool>*>(pUser);
-            if (pContext->second && !IsRetailTalentKey(sKey)) return;
+            if (pContext->second && !IsRetailTalentKey(sKey))
+                return;
             pContext->first->m_TalentsToSend.push_back(pDef);
         },
         &context);
-    if (m_pClient != nullptr) m_pClient->m_Deck.clear();
+    if (m_pClient != nullptr)
+        m_pClient->m_Deck.clear();
 
     const uint32_t nDeckCount = g_pEngine->ReadWord(hRead);
     char sName[kTalentNameSize];
     for (uint32_t nCount = 1;; ++nCount) {
         g_pEngine->ReadString(hRead, sName, sizeof(sName));
-        if (sName[0] == '\0') break;
+        if (sName[0] == '\0')
+            break;
         CSpellDef* pDef = FindSpellDef(sName);
         if (pDef != nullptr) {
-            if (nCount <= nDeckCount && m_pClient != nullptr) m_pClient->AddTalent(sName);
+            if (nCount <= nDeckCount && m_pClient != nullptr)
+                m_pClient->AddTalent(sName);
             // The client has it: it need not be sent.
             m_TalentsToSend.erase(std::remove(m_TalentsToSend.begin(), m_TalentsToSend.end(), pDef),
                                   m_TalentsToSend.end());
@@ -574,27 +707,34 @@ void CConnection::OnTalents(MessageHandle hRead) {
         // A client is asked for a bounded number of definitions; further
         // unknown names are refused.
         if (bRefused || m_RequestNames.GetCount() >= kMaxUploadedTalents) {
-            if (!TableHas(m_RequestNames, sName)) m_RefusedNames.SetAt(sName, 1);
+            if (!TableHas(m_RequestNames, sName))
+                m_RefusedNames.SetAt(sName, 1);
         } else {
             m_RequestNames.SetAt(sName, 1);
         }
     }
-    if (!SendNextTalent()) Fail(JOINFAIL_SEND_TALENT);
+    if (!SendNextTalent())
+        Fail(JOINFAIL_SEND_TALENT);
 }
 
-void CConnection::OnAck() {
-    if (m_nState != CONNSTATE_TALENT_SENT) return;
-    if (!SendNextTalent()) Fail(JOINFAIL_SEND_TALENT);
+void CConnection::OnAck()
+{
+    if (m_nState != CONNSTATE_TALENT_SENT)
+        return;
+    if (!SendNextTalent())
+        Fail(JOINFAIL_SEND_TALENT);
 }
 
-void CConnection::OnUpload(MessageHandle hRead) {
+void CConnection::OnUpload(MessageHandle hRead)
+{
     if (m_nState != CONNSTATE_UPLOAD_REQUESTED) {
         Fail(JOINFAIL_UPLOAD_STATE);
         return;
     }
     const uint32_t nSize = g_pEngine->ReadDWord(hRead);
     // The text must be there in full and stay within the upload bound.
-    if (nSize == 0 || nSize > kMaxTalentUploadBytes || nSize > g_pEngine->GetMessageBytesLeft(hRead)) {
+    if (nSize == 0 || nSize > kMaxTalentUploadBytes ||
+        nSize > g_pEngine->GetMessageBytesLeft(hRead)) {
         Fail(JOINFAIL_UPLOAD_PARSE);
         return;
     }
@@ -622,17 +762,21 @@ void CConnection::OnUpload(MessageHandle hRead) {
         Fail(JOINFAIL_REQUEST_UPLOAD);
         return;
     }
-    if (!RequestNextUpload()) Fail(JOINFAIL_REQUEST_UPLOAD);
+    if (!RequestNextUpload())
+        Fail(JOINFAIL_REQUEST_UPLOAD);
 }
 
-bool CConnection::OnUploadedTalentDef(CSpellDef* pDef) {
-    if (pDef == nullptr) return true;
+bool CConnection::OnUploadedTalentDef(CSpellDef* pDef)
+{
+    if (pDef == nullptr)
+        return true;
     const char* sKey = pDef->m_sKey.c_str();
     if (!pDef->Validate(static_cast<int>(m_nUploadBytes))) {
         m_RefusedNames.SetAt(sKey, 1);
         return true;
     }
-    if (FindSpellDef(sKey) != nullptr) return true;
+    if (FindSpellDef(sKey) != nullptr)
+        return true;
     if (IsMultiplayer() && GetJoinRules().m_bRetailOnly && !IsRetailTalentKey(sKey)) {
         m_RefusedNames.SetAt(sKey, 1);
         return true;
@@ -651,27 +795,34 @@ bool CConnection::OnUploadedTalentDef(CSpellDef* pDef) {
     // Every other connected client learns the new definition.
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
         CGameClient* pOther = p->m_Value;
-        if (pOther == m_pClient || pOther->m_pConnection == nullptr) continue;
+        if (pOther == m_pClient || pOther->m_pConnection == nullptr)
+            continue;
         pOther->m_pConnection->SendTalentDef(pDef, pOther, nId);
     }
     return false;
 }
 
-void CConnection::OnListAck() {
+void CConnection::OnListAck()
+{
     bool bOk = true;
     switch (m_nState) {
-        case CONNSTATE_UPLOAD_REQUESTED:
-        case CONNSTATE_RULES_SENT: return;
-        case CONNSTATE_NAMES_SENT: bOk = SendRules(); break;
-        case CONNSTATE_SETUP_NAMES_SENT: bOk = SendStringList(true); break;
-        default: bOk = false; break;
+    case CONNSTATE_UPLOAD_REQUESTED:
+    case CONNSTATE_RULES_SENT: return;
+    case CONNSTATE_NAMES_SENT: bOk = SendRules(); break;
+    case CONNSTATE_SETUP_NAMES_SENT: bOk = SendStringList(true); break;
+    default: bOk = false; break;
     }
-    if (!bOk) Fail(JOINFAIL_LIST_ACK);
+    if (!bOk)
+        Fail(JOINFAIL_LIST_ACK);
 }
 
-void CConnection::OnKeepAlive() { RestartTimeout(); }
+void CConnection::OnKeepAlive()
+{
+    RestartTimeout();
+}
 
-void CConnection::OnSetup(MessageHandle hRead) {
+void CConnection::OnSetup(MessageHandle hRead)
+{
     if (m_nState != CONNSTATE_RULES_SENT) {
         Fail(JOINFAIL_SETUP_STATE);
         return;
@@ -696,7 +847,8 @@ void CConnection::OnSetup(MessageHandle hRead) {
             continue;
         }
         // A talent the client already has stays as it is.
-        if (TableHas(m_pClient->m_GivenTalents, sName)) continue;
+        if (TableHas(m_pClient->m_GivenTalents, sName))
+            continue;
         // A deck of n talents takes n of them, not n + 1; -1 is no limit.
         const bool bRoom = nDeckSize == -1 || m_pClient->m_GivenTalents.GetCount() < nDeckSize;
         if (bRoom) {
@@ -710,18 +862,22 @@ void CConnection::OnSetup(MessageHandle hRead) {
     m_pClient->m_nSkin = g_pEngine->ReadByte(hRead);
     g_pEngine->ReadString(hRead, sPlayerName, sizeof(sPlayerName));
     m_pClient->m_sPlayerName = sPlayerName;
-    if (!SendSetupNames()) Fail(JOINFAIL_SETUP_NAMES);
+    if (!SendSetupNames())
+        Fail(JOINFAIL_SETUP_NAMES);
 }
 
-void CConnection::OnFinish() {
+void CConnection::OnFinish()
+{
     if (m_nState != CONNSTATE_TABLE_SENT) {
         Fail(JOINFAIL_FINISH_STATE);
         return;
     }
-    if (!Ready()) Fail(JOINFAIL_PLAYER_SETUP);
+    if (!Ready())
+        Fail(JOINFAIL_PLAYER_SETUP);
 }
 
-void CConnection::OnDeck(MessageHandle hRead) {
+void CConnection::OnDeck(MessageHandle hRead)
+{
     if (m_nState != CONNSTATE_REENTERED) {
         Fail(JOINFAIL_DECK_STATE);
         return;
@@ -737,5 +893,6 @@ void CConnection::OnDeck(MessageHandle hRead) {
         g_pEngine->ReadString(hRead, sName, sizeof(sName));
         m_pClient->AddTalent(sName);
     }
-    if (!SendStringList(false)) Fail(JOINFAIL_DECK_LIST);
+    if (!SendStringList(false))
+        Fail(JOINFAIL_DECK_LIST);
 }

@@ -10,11 +10,17 @@ namespace {
 // or unfit value by the setting's name.
 class CKeyReader {
 public:
-    CKeyReader(ButeMgr& bute, const char* pszPath) : m_Bute(bute), m_pszPath(pszPath) {}
+    CKeyReader(ButeMgr& bute, const char* pszPath)
+        : m_Bute(bute),
+          m_pszPath(pszPath)
+    {
+    }
 
-    bool Word(const char* pszName, uint32_t& rValue) {
+    bool Word(const char* pszName, uint32_t& rValue)
+    {
         const ButeValue* pValue = Find(pszName);
-        if (pValue == nullptr) return false;
+        if (pValue == nullptr)
+            return false;
         if (pValue->nType == ST_INT || pValue->nType == ST_DWORD) {
             rValue = static_cast<uint32_t>(*static_cast<const int32_t*>(pValue->pData));
             return true;
@@ -22,41 +28,51 @@ public:
         return Fail(pszName, "is not an integer");
     }
 
-    bool Byte(const char* pszName, uint8_t& rValue) {
+    bool Byte(const char* pszName, uint8_t& rValue)
+    {
         const ButeValue* pValue = Find(pszName);
-        if (pValue == nullptr) return false;
+        if (pValue == nullptr)
+            return false;
         if (pValue->nType == ST_BYTE) {
             rValue = *static_cast<const uint8_t*>(pValue->pData);
             return true;
         }
         if (pValue->nType == ST_INT) {
             int32_t n = *static_cast<const int32_t*>(pValue->pData);
-            if (n < 0 || n > 255) return Fail(pszName, "is outside 0..255");
+            if (n < 0 || n > 255)
+                return Fail(pszName, "is outside 0..255");
             rValue = static_cast<uint8_t>(n);
             return true;
         }
         return Fail(pszName, "is not an integer");
     }
 
-    bool Text(const char* pszName, std::string& rValue) {
+    bool Text(const char* pszName, std::string& rValue)
+    {
         const ButeValue* pValue = Find(pszName);
-        if (pValue == nullptr) return false;
-        if (pValue->nType != ST_STRING) return Fail(pszName, "is not a quoted string");
+        if (pValue == nullptr)
+            return false;
+        if (pValue->nType != ST_STRING)
+            return Fail(pszName, "is not a quoted string");
         rValue = static_cast<const CString*>(pValue->pData)->GetString();
-        if (rValue.empty()) return Fail(pszName, "is empty");
+        if (rValue.empty())
+            return Fail(pszName, "is empty");
         return true;
     }
 
     const std::string& Error() const { return m_sError; }
 
 private:
-    const ButeValue* Find(const char* pszName) {
+    const ButeValue* Find(const char* pszName)
+    {
         const ButeValue* pValue = m_Bute.FindSymbol(CDeploySettings::kSection, pszName);
-        if (pValue == nullptr || pValue->pData == nullptr) Fail(pszName, "is missing");
+        if (pValue == nullptr || pValue->pData == nullptr)
+            Fail(pszName, "is missing");
         return pValue && pValue->pData ? pValue : nullptr;
     }
 
-    bool Fail(const char* pszName, const char* pszWhat) {
+    bool Fail(const char* pszName, const char* pszWhat)
+    {
         char buf[512];
         std::snprintf(buf, sizeof(buf), "%s: [%s] %s %s", m_pszPath, CDeploySettings::kSection,
                       pszName, pszWhat);
@@ -71,15 +87,20 @@ private:
 
 }  // namespace
 
-bool CDeploySettings::IsListedKey(const char* pszSpellKey) const {
-    if (pszSpellKey == nullptr) return false;
+bool CDeploySettings::IsListedKey(const char* pszSpellKey) const
+{
+    if (pszSpellKey == nullptr)
+        return false;
     for (const std::string& key : m_ListedKeys)
-        if (key == pszSpellKey) return true;
+        if (key == pszSpellKey)
+            return true;
     return false;
 }
 
-bool CDeploySettings::Load(const char* pszPath) {
-    if (pszPath == nullptr) pszPath = kDefaultPath;
+bool CDeploySettings::Load(const char* pszPath)
+{
+    if (pszPath == nullptr)
+        pszPath = kDefaultPath;
     ButeMgr bute;
     if (!bute.ParseFile(pszPath)) {
         m_sError = bute.GetErrorString().IsEmpty() ? std::string(pszPath) + ": cannot be read"
@@ -123,7 +144,8 @@ CDeploySettings s_Settings;
 bool s_bTriedDefault = false;
 }  // namespace
 
-const CDeploySettings* GetDeploySettings() {
+const CDeploySettings* GetDeploySettings()
+{
     if (!s_Settings.IsLoaded() && !s_bTriedDefault) {
         s_bTriedDefault = true;
         s_Settings.Load(CDeploySettings::kDefaultPath);
@@ -131,10 +153,12 @@ const CDeploySettings* GetDeploySettings() {
     return s_Settings.IsLoaded() ? &s_Settings : nullptr;
 }
 
-bool LoadDeploySettings(const char* pszPath, std::string* pError) {
+bool LoadDeploySettings(const char* pszPath, std::string* pError)
+{
     CDeploySettings settings;
     if (!settings.Load(pszPath)) {
-        if (pError) *pError = settings.GetLastError();
+        if (pError)
+            *pError = settings.GetLastError();
         return false;
     }
     s_Settings = settings;

@@ -18,50 +18,75 @@ namespace {
 // The record pool grows by this many records at a time.
 constexpr uint32_t kClientBlockSize = 8;
 
-ObjectBank<CGameClient>& ClientBank() {
+ObjectBank<CGameClient>& ClientBank()
+{
     static ObjectBank<CGameClient> s_Bank(kClientBlockSize);
     return s_Bank;
 }
 
-bool DeckHas(const std::vector<CString>& deck, const char* sName) {
+bool DeckHas(const std::vector<CString>& deck, const char* sName)
+{
     return std::find(deck.begin(), deck.end(), sName) != deck.end();
 }
 
-void CacheTalent(const char* sName, int nCache) {
+void CacheTalent(const char* sName, int nCache)
+{
     CSpellDef* pDef = FindSpellDef(sName);
-    if (pDef != nullptr && g_pServerShell != nullptr) g_pServerShell->CacheSpellDef(pDef, nCache);
+    if (pDef != nullptr && g_pServerShell != nullptr)
+        g_pServerShell->CacheSpellDef(pDef, nCache);
 }
 
 }  // namespace
 
 CGameClient::CGameClient()
-    : m_GivenTalents(10), m_hClient(0), m_pPlayer(nullptr), m_pConnection(nullptr), m_nCharacter(0), m_nSkin(0),
-      m_nAddress(0), m_pListNode(nullptr) {
-    if (s_GameClients.AddTail(this)) m_pListNode = s_GameClients.Last();
+    : m_GivenTalents(10),
+      m_hClient(0),
+      m_pPlayer(nullptr),
+      m_pConnection(nullptr),
+      m_nCharacter(0),
+      m_nSkin(0),
+      m_nAddress(0),
+      m_pListNode(nullptr)
+{
+    if (s_GameClients.AddTail(this))
+        m_pListNode = s_GameClients.Last();
 }
 
-CGameClient::~CGameClient() {
+CGameClient::~CGameClient()
+{
     Reset();
-    if (m_pListNode != nullptr) s_GameClients.Remove(m_pListNode);
+    if (m_pListNode != nullptr)
+        s_GameClients.Remove(m_pListNode);
     m_pListNode = nullptr;
 }
 
-CGameClient* CGameClient::Create() { return ClientBank().Alloc(); }
-
-void CGameClient::Destroy(CGameClient* pClient) { ClientBank().Free(pClient); }
-
-void CGameClient::DestroyAll() {
-    while (!s_GameClients.IsEmpty()) Destroy(s_GameClients.First()->m_Value);
+CGameClient* CGameClient::Create()
+{
+    return ClientBank().Alloc();
 }
 
-CGameClient* CGameClient::FindByHandle(ClientHandle hClient) {
+void CGameClient::Destroy(CGameClient* pClient)
+{
+    ClientBank().Free(pClient);
+}
+
+void CGameClient::DestroyAll()
+{
+    while (!s_GameClients.IsEmpty())
+        Destroy(s_GameClients.First()->m_Value);
+}
+
+CGameClient* CGameClient::FindByHandle(ClientHandle hClient)
+{
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
-        if (p->m_Value->m_hClient == hClient) return p->m_Value;
+        if (p->m_Value->m_hClient == hClient)
+            return p->m_Value;
     }
     return nullptr;
 }
 
-void CGameClient::Reset() {
+void CGameClient::Reset()
+{
     m_hClient = 0;
     m_pPlayer = nullptr;
     m_nAddress = 0;
@@ -71,75 +96,97 @@ void CGameClient::Reset() {
     m_GivenTalents.RemoveAll();
 }
 
-bool CGameClient::Bind(ClientHandle hClient) {
+bool CGameClient::Bind(ClientHandle hClient)
+{
     Reset();
     m_hClient = hClient;
     m_pConnection = new (std::nothrow) CConnection(this);
     return m_pConnection != nullptr && m_pConnection->Start();
 }
 
-void CGameClient::Update() {
-    if (m_pConnection == nullptr || m_pPlayer == nullptr) return;
+void CGameClient::Update()
+{
+    if (m_pConnection == nullptr || m_pPlayer == nullptr)
+        return;
     m_pConnection->Update();
     m_pConnection->UpdateState();
     m_pConnection->PostUpdate();
 }
 
-int CGameClient::OnEnterWorld() {
+int CGameClient::OnEnterWorld()
+{
     const bool bSingle = g_pMultiplayerShell == nullptr;
-    if (bSingle && g_pEngine != nullptr) g_pEngine->SetServerModeFlags(2);
+    if (bSingle && g_pEngine != nullptr)
+        g_pEngine->SetServerModeFlags(2);
     // The player's default items (CPlayer::GiveDefaultItems) are handed out
     // here once the player class exists.
-    if (m_pConnection == nullptr) return 0;
-    if (m_pConnection->m_nState == CONNSTATE_HELLO_SENT) return m_pConnection->Accept();
+    if (m_pConnection == nullptr)
+        return 0;
+    if (m_pConnection->m_nState == CONNSTATE_HELLO_SENT)
+        return m_pConnection->Accept();
 
     m_pConnection->RestartTimers();
     if (m_pConnection->m_nState == CONNSTATE_IN_GAME) {
-        if (bSingle) return m_pConnection->Accept();
+        if (bSingle)
+            return m_pConnection->Accept();
         m_pConnection->SendDeckNames();
         return 1;
     }
-    if (bSingle) return 0;
+    if (bSingle)
+        return 0;
     m_pConnection->Resync();
     return 1;
 }
 
-void CGameClient::AddTalent(const char* sName) {
-    if (sName == nullptr || static_cast<int>(m_Deck.size()) >= kMaxDeck) return;
+void CGameClient::AddTalent(const char* sName)
+{
+    if (sName == nullptr || static_cast<int>(m_Deck.size()) >= kMaxDeck)
+        return;
     CSpellDef* pDef = FindSpellDef(sName);
-    if (pDef == nullptr) return;
+    if (pDef == nullptr)
+        return;
     m_Deck.emplace_back(sName);
-    if (g_pServerShell != nullptr) g_pServerShell->CacheSpellDef(pDef, 1);
+    if (g_pServerShell != nullptr)
+        g_pServerShell->CacheSpellDef(pDef, 1);
 }
 
-void CGameClient::SetDeck(const std::vector<CString>& names) {
+void CGameClient::SetDeck(const std::vector<CString>& names)
+{
     // A deck holds at most kMaxDeck names; further names are ignored.
-    std::vector<CString> deck(names.begin(), names.begin() + std::min<size_t>(names.size(), kMaxDeck));
+    std::vector<CString> deck(names.begin(),
+                              names.begin() + std::min<size_t>(names.size(), kMaxDeck));
     // With new names the player's casting is delayed by "General"/
     // "NewTalentDelay" times their count (CPlayer::AddCastDelay) once the
     // player class exists.
     for (const CString& s : deck) {
-        if (!DeckHas(m_Deck, s)) CacheTalent(s, 1);
+        if (!DeckHas(m_Deck, s))
+            CacheTalent(s, 1);
     }
     for (const CString& s : m_Deck) {
-        if (!DeckHas(deck, s)) CacheTalent(s, 0);
+        if (!DeckHas(deck, s))
+            CacheTalent(s, 0);
     }
     m_Deck = std::move(deck);
 }
 
-uint32_t CGameClient::OnLargeMessageChunk(MessageHandle hRead) {
-    if (g_pEngine == nullptr) return 0;
+uint32_t CGameClient::OnLargeMessageChunk(MessageHandle hRead)
+{
+    if (g_pEngine == nullptr)
+        return 0;
     uint8_t nId = 0;
     std::vector<uint8_t> plain;
     const LargeChunkResult result = ReadLargeChunk(g_pEngine, hRead, &m_Chunks, &nId, &plain);
-    if (result == LargeChunkResult::Held) return m_Chunks.m_nChunkReceived;
-    if (result == LargeChunkResult::Dropped) return 0;
+    if (result == LargeChunkResult::Held)
+        return m_Chunks.m_nChunkReceived;
+    if (result == LargeChunkResult::Dropped)
+        return 0;
 
     // Complete: the message is made and the plain bytes freed before the
     // shell sees it.
     MessageHandle hMsg = 0;
     const uint32_t nLength = static_cast<uint32_t>(plain.size());
-    if (g_pEngine->Utility() == nullptr || g_pEngine->Utility()->NewMessage(&hMsg, nLength) != 0 || hMsg == 0) {
+    if (g_pEngine->Utility() == nullptr || g_pEngine->Utility()->NewMessage(&hMsg, nLength) != 0 ||
+        hMsg == 0) {
         return 0;
     }
     const bool bWritten = g_pEngine->WriteData(hMsg, plain.data(), nLength) == 0;

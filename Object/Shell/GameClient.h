@@ -62,15 +62,15 @@ public:
     // when a message was completed (and dispatched) or dropped.
     uint32_t OnLargeMessageChunk(MessageHandle hRead);
 
-    CHashTable m_GivenTalents;      // talents given to this client's player
-    std::vector<CString> m_Deck;    // the talents the client holds, at most kMaxDeck
+    CHashTable m_GivenTalents;    // talents given to this client's player
+    std::vector<CString> m_Deck;  // the talents the client holds, at most kMaxDeck
     ClientHandle m_hClient;
     BaseClass* m_pPlayer;
     CConnection* m_pConnection;
     int32_t m_nCharacter;
     int32_t m_nSkin;
     CString m_sPlayerName;
-    LargeChunkState m_Chunks;       // the large message being reassembled
-    int32_t m_nAddress;             // the client's address value (0 = none given)
+    LargeChunkState m_Chunks;  // the large message being reassembled
+    int32_t m_nAddress;        // the client's address value (0 = none given)
     CGameClientList::Node* m_pListNode;
 };

@@ -20,19 +20,21 @@
 #include <cstdint>
 #include <vector>
 
-constexpr uint32_t kEngineMessageSize = 1024;     // capacity of one engine message
-constexpr uint32_t kLargeChunkBytes = 640;        // compressed bytes per chunk, at most
-constexpr uint32_t kLargeHeaderBytes = 5;         // plain length + id, ahead of the compressed bytes
-constexpr uint32_t kLargeMaxTotal = 256 * 1024;   // largest total a receiver accepts
+constexpr uint32_t kEngineMessageSize = 1024;    // capacity of one engine message
+constexpr uint32_t kLargeChunkBytes = 640;       // compressed bytes per chunk, at most
+constexpr uint32_t kLargeHeaderBytes = 5;        // plain length + id, ahead of the compressed bytes
+constexpr uint32_t kLargeMaxTotal = 256 * 1024;  // largest total a receiver accepts
 constexpr uint32_t kLargeMaxPlain = 1024 * 1024;  // largest uncompressed length accepted
 constexpr uint32_t kLargeChunkFlag = 0x80;        // delivery flag every chunk carries
 
 // One-shot deflate at the default level -> compressed length, or 0 when the
 // result does not fit the destination or zlib fails.
-uint32_t CompressBuffer(const void* pSource, uint32_t nSourceLength, void* pDest, uint32_t nDestCapacity);
+uint32_t CompressBuffer(const void* pSource, uint32_t nSourceLength, void* pDest,
+                        uint32_t nDestCapacity);
 // One-shot inflate -> bytes produced, or 0 when the stream is damaged,
 // incomplete, or does not fit the destination.
-uint32_t UncompressBuffer(const void* pSource, uint32_t nSourceLength, void* pDest, uint32_t nDestCapacity);
+uint32_t UncompressBuffer(const void* pSource, uint32_t nSourceLength, void* pDest,
+                          uint32_t nDestCapacity);
 // The destination size that always holds the deflated form of nLength bytes.
 uint32_t CompressedBound(uint32_t nLength);
 
@@ -57,9 +59,9 @@ struct LargeChunkState {
 };
 
 enum class LargeChunkResult {
-    Held,       // the chunk was taken; more are expected
-    Complete,   // the message is whole: *pId and *pPlain hold it
-    Dropped,    // the chunk (and everything held) was refused; the state is reset
+    Held,      // the chunk was taken; more are expected
+    Complete,  // the message is whole: *pId and *pPlain hold it
+    Dropped,   // the chunk (and everything held) was refused; the state is reset
 };
 
 // Takes one chunk message (read from its current position). A first chunk

@@ -57,23 +57,30 @@ const struct {
 constexpr uint8_t kClientObjectMessages[] = {OBJMSG_ACTIVATE, 8, 15, 17, 33};
 
 // The record the engine keeps for a client, or null.
-CGameClient* RecordOf(EngineServer* pServer, ClientHandle hClient) {
-    if (pServer == nullptr || hClient == 0) return nullptr;
+CGameClient* RecordOf(EngineServer* pServer, ClientHandle hClient)
+{
+    if (pServer == nullptr || hClient == 0)
+        return nullptr;
     return static_cast<CGameClient*>(pServer->GetClientRecord(hClient));
 }
 
 // Takes the player object from the client's record (the player loses its
 // client link, CPlayer, before it goes) and deletes it.
-void DeletePlayerOf(EngineServer* pServer, CGameClient* pRecord) {
-    if (pRecord->m_pPlayer == nullptr) return;
+void DeletePlayerOf(EngineServer* pServer, CGameClient* pRecord)
+{
+    if (pRecord->m_pPlayer == nullptr)
+        return;
     const ObjHandle hPlayer = pRecord->m_pPlayer->m_hObject;
     pRecord->SetPlayer(nullptr);
-    if (hPlayer != 0) pServer->DeleteObject(hPlayer);
+    if (hPlayer != 0)
+        pServer->DeleteObject(hPlayer);
 }
 
 // A console variable that exists: looked up, made with the value when
 // missing and looked up again.
-void InitConsoleVar(EngineServer* pServer, ShellConsoleVar* pVar, const char* sName, const char* sValue) {
+void InitConsoleVar(EngineServer* pServer, ShellConsoleVar* pVar, const char* sName,
+                    const char* sValue)
+{
     ConVarHandle hVar = pServer->FindConsoleVar(sName);
     if (hVar == 0) {
         pServer->SetConsoleVar(sName, sValue);
@@ -85,22 +92,29 @@ void InitConsoleVar(EngineServer* pServer, ShellConsoleVar* pVar, const char* sN
 }
 
 // The start data's first int, little-endian.
-int32_t FirstInt(const void* pData) {
+int32_t FirstInt(const void* pData)
+{
     const auto* p = static_cast<const uint8_t*>(pData);
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Empties an attribute manager (a parse of nothing resets its contents).
-void ResetButes(ButeMgr& bute) { bute.ParseMemory("", "", 0); }
+void ResetButes(ButeMgr& bute)
+{
+    bute.ParseMemory("", "", 0);
+}
 
 }  // namespace
 
-bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError) {
+bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError)
+{
     std::memset(sKey, 0, sizeof(sKey));
     const CDeploySettings* pSettings = GetDeploySettings();
     if (pSettings == nullptr) {
-        if (pError != nullptr) *pError = "the deployment settings hold no file key";
+        if (pError != nullptr)
+            *pError = "the deployment settings hold no file key";
         return false;
     }
     // The key enters the cipher as a text: a zero byte ends it, so a zero
@@ -109,14 +123,16 @@ bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError) {
     for (int i = 0; i < CDeploySettings::kFileKeyLength; ++i) {
         const uint8_t n = pSettings->m_FileKey[i];
         if (bEnded && n != 0) {
-            if (pError != nullptr) *pError = "the file key has a zero byte before its last byte";
+            if (pError != nullptr)
+                *pError = "the file key has a zero byte before its last byte";
             return false;
         }
         bEnded = bEnded || n == 0;
         sKey[i] = static_cast<char>(n);
     }
     if (sKey[0] == '\0') {
-        if (pError != nullptr) *pError = "the file key is empty";
+        if (pError != nullptr)
+            *pError = "the file key is empty";
         return false;
     }
     return true;
@@ -125,8 +141,10 @@ bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError) {
 // ---------------------------------------------------------------------------
 // Creation
 
-CServerShellZr* CreateGameServerShell(EngineServer* pServer) {
-    if (pServer == nullptr) return nullptr;
+CServerShellZr* CreateGameServerShell(EngineServer* pServer)
+{
+    if (pServer == nullptr)
+        return nullptr;
     g_pEngine = pServer;
 
     uint8_t startData[kStartDataSize] = {};
@@ -138,16 +156,19 @@ CServerShellZr* CreateGameServerShell(EngineServer* pServer) {
     ResetButes(g_ServerButes);
     if (!bKey) {
         pServer->ConsolePrintf("Server file key missing: %s", sKeyError.c_str());
-        pServer->ConsolePrintf("Error parsing ServerButes.txt file:  %s, %d", kShellSourceName, kServerButesLine);
+        pServer->ConsolePrintf("Error parsing ServerButes.txt file:  %s, %d", kShellSourceName,
+                               kServerButesLine);
         return nullptr;
     }
     if (!g_ServerButes.ParseEncrypted(kServerButesFile, sKey)) {
-        pServer->ConsolePrintf("Error parsing ServerButes.txt file:  %s, %d", kShellSourceName, kServerButesLine);
+        pServer->ConsolePrintf("Error parsing ServerButes.txt file:  %s, %d", kShellSourceName,
+                               kServerButesLine);
         return nullptr;
     }
 
     const int32_t nGameType = nStart >= 4 ? FirstInt(startData) : 0;
-    CServerShell* pShell = nGameType == 1 ? new CMultiplayerShell(pServer) : new CServerShell(pServer);
+    CServerShell* pShell =
+        nGameType == 1 ? new CMultiplayerShell(pServer) : new CServerShell(pServer);
     if (!pShell->InitShell(nStart != 0 ? startData : nullptr, nStart)) {
         delete pShell;
         return nullptr;
@@ -155,51 +176,77 @@ CServerShellZr* CreateGameServerShell(EngineServer* pServer) {
     return pShell;
 }
 
-void DeleteGameServerShell(CServerShellZr* pShell) {
+void DeleteGameServerShell(CServerShellZr* pShell)
+{
     FreeClientFxGroups();
     delete pShell;
 }
 
 CServerShell::CServerShell(EngineServer* pServer)
-    : m_pServer(pServer), m_nNextClientFxId(1), m_pLoadingGame(nullptr), m_nGameType(0), m_fMoveSpeedFactor(1.0f),
-      m_nFrame(1), m_bRestorePlayer(0), m_bUsePlayerInit(0), m_nDifficulty(0), m_nStartLevel(0), m_bHasMaxima(0),
-      m_fMaxKesmir(0.0f), m_fMaxHealth(0.0f) {
+    : m_pServer(pServer),
+      m_nNextClientFxId(1),
+      m_pLoadingGame(nullptr),
+      m_nGameType(0),
+      m_fMoveSpeedFactor(1.0f),
+      m_nFrame(1),
+      m_bRestorePlayer(0),
+      m_bUsePlayerInit(0),
+      m_nDifficulty(0),
+      m_nStartLevel(0),
+      m_bHasMaxima(0),
+      m_fMaxKesmir(0.0f),
+      m_fMaxHealth(0.0f)
+{
     g_pServerShell = this;
     g_pShellFrame = &m_nFrame;
     g_pModelKeyWords = &m_ModelKeyWords;
-    if (m_pServer == nullptr) m_pServer = g_pEngine;
+    if (m_pServer == nullptr)
+        m_pServer = g_pEngine;
 
     char sKey[kFileKeyTextSize];
     std::string sKeyError;
     const bool bKey = GetFileKeyText(sKey, &sKeyError);
     ResetButes(g_AIButes);
     if (!bKey || !g_AIButes.ParseEncrypted(kAIButesFile, sKey)) {
-        if (!bKey) BroadcastConsoleText("AI file key missing: %s", sKeyError.c_str());
-        BroadcastConsoleText("Error parsing AIButes.txt file:  %s, %d", kShellSourceName, kAIButesLine);
+        if (!bKey)
+            BroadcastConsoleText("AI file key missing: %s", sKeyError.c_str());
+        BroadcastConsoleText("Error parsing AIButes.txt file:  %s, %d", kShellSourceName,
+                             kAIButesLine);
     }
-    if (m_pServer != nullptr) m_pServer->SetWorldGravity(Vector{0.0f, static_cast<float>(g_fGravity), 0.0f});
+    if (m_pServer != nullptr)
+        m_pServer->SetWorldGravity(Vector{0.0f, static_cast<float>(g_fGravity), 0.0f});
     g_pDialogueWindow = nullptr;
 }
 
-CServerShell::~CServerShell() {
+CServerShell::~CServerShell()
+{
     m_ModelKeyWords.RemoveAll();
     m_pAICommandMaps.reset();
     ClearAICommandMaps();
     g_pDialogueWindow = nullptr;
     // The engine keeps its clients: none may keep a record that is gone.
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
-        if (m_pServer != nullptr && p->m_Value->m_hClient != 0) m_pServer->BindClientRecord(p->m_Value->m_hClient, nullptr);
+        if (m_pServer != nullptr && p->m_Value->m_hClient != 0)
+            m_pServer->BindClientRecord(p->m_Value->m_hClient, nullptr);
     }
     CGameClient::DestroyAll();
-    if (g_pModelKeyWords == &m_ModelKeyWords) g_pModelKeyWords = nullptr;
-    if (g_pShellFrame == &m_nFrame) g_pShellFrame = nullptr;
-    if (g_pServerShell == this) g_pServerShell = nullptr;
+    if (g_pModelKeyWords == &m_ModelKeyWords)
+        g_pModelKeyWords = nullptr;
+    if (g_pShellFrame == &m_nFrame)
+        g_pShellFrame = nullptr;
+    if (g_pServerShell == this)
+        g_pServerShell = nullptr;
 }
 
-bool CServerShell::IsSinglePlayer() const { return g_pMultiplayerShell == nullptr; }
+bool CServerShell::IsSinglePlayer() const
+{
+    return g_pMultiplayerShell == nullptr;
+}
 
-bool CServerShell::InitShell(const void* pStartData, uint32_t nLength) {
-    if (pStartData == nullptr || nLength < 4 || m_pServer == nullptr) return false;
+bool CServerShell::InitShell(const void* pStartData, uint32_t nLength)
+{
+    if (pStartData == nullptr || nLength < 4 || m_pServer == nullptr)
+        return false;
     m_nGameType = FirstInt(pStartData);
     m_nDifficulty = g_pMultiplayerShell != nullptr ? 2 : 0;
     m_nStartLevel = 0;
@@ -212,7 +259,8 @@ bool CServerShell::InitShell(const void* pStartData, uint32_t nLength) {
     char sKey[32];
     for (int n = 0;; ++n) {
         std::snprintf(sKey, sizeof(sKey), "String%d", n);
-        if (!g_ServerButes.Exist("ConStrings", sKey)) break;
+        if (!g_ServerButes.Exist("ConStrings", sKey))
+            break;
         const CString sLine = g_ServerButes.GetString("ConStrings", sKey, CString(""));
         m_pServer->ExecConsoleCommand(sLine);
     }
@@ -222,7 +270,8 @@ bool CServerShell::InitShell(const void* pStartData, uint32_t nLength) {
 
     m_pAICommandMaps.reset();
     m_pAICommandMaps.reset(new CAICommandMaps());
-    if (!m_pAICommandMaps->Init()) return false;
+    if (!m_pAICommandMaps->Init())
+        return false;
 
     FillModelKeyWords();
 
@@ -232,46 +281,58 @@ bool CServerShell::InitShell(const void* pStartData, uint32_t nLength) {
     return true;
 }
 
-void CServerShell::FillModelKeyWords() {
+void CServerShell::FillModelKeyWords()
+{
     m_ModelKeyWords.RemoveAll();
-    for (const auto& e : kModelKeyWords) m_ModelKeyWords.SetAt(e.sWord, e.nKey);
+    for (const auto& e : kModelKeyWords)
+        m_ModelKeyWords.SetAt(e.sWord, e.nKey);
 }
 
 // ---------------------------------------------------------------------------
 // Worlds and frames
 
-void CServerShell::RemoveDialogueWindow() {
-    if (g_pDialogueWindow == nullptr) return;
-    if (m_pServer != nullptr && g_pDialogueWindow->m_hObject != 0) m_pServer->DeleteObject(g_pDialogueWindow->m_hObject);
+void CServerShell::RemoveDialogueWindow()
+{
+    if (g_pDialogueWindow == nullptr)
+        return;
+    if (m_pServer != nullptr && g_pDialogueWindow->m_hObject != 0)
+        m_pServer->DeleteObject(g_pDialogueWindow->m_hObject);
     g_pDialogueWindow = nullptr;
 }
 
-void CServerShell::PreStartWorld(const char* /*sWorld*/) {
+void CServerShell::PreStartWorld(const char* /*sWorld*/)
+{
     m_nNextClientFxId = 1;
     g_PathMgr.Clear();
-    if (g_pDialogueWindow != nullptr) g_pDialogueWindow->Disable();
+    if (g_pDialogueWindow != nullptr)
+        g_pDialogueWindow->Disable();
 
     // The world's gravity comes from the server attributes at every start and
     // is applied at once. A missing "Gravity" keeps the value in force (the
     // reader's own failure value would leave the world nearly weightless).
     g_fGravity = g_ServerButes.GetDouble("General", "Gravity", g_fGravity);
-    if (m_pServer != nullptr) m_pServer->SetWorldGravity(Vector{0.0f, static_cast<float>(g_fGravity), 0.0f});
+    if (m_pServer != nullptr)
+        m_pServer->SetWorldGravity(Vector{0.0f, static_cast<float>(g_fGravity), 0.0f});
 
     m_nFrame = 1;
     RemoveDialogueWindow();
-    if (m_pServer != nullptr) m_pServer->SetServerModeFlags(m_pServer->GetServerModeFlags() & ~3u);
+    if (m_pServer != nullptr)
+        m_pServer->SetServerModeFlags(m_pServer->GetServerModeFlags() & ~3u);
 
     // A single-player world start runs every client's handshake again.
     if (IsSinglePlayer()) {
         for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
             CConnection* pConnection = p->m_Value->m_pConnection;
-            if (pConnection != nullptr && !pConnection->Start()) pConnection->Fail(JOINFAIL_RESTART);
+            if (pConnection != nullptr && !pConnection->Start())
+                pConnection->Fail(JOINFAIL_RESTART);
         }
     }
 }
 
-void CServerShell::PostStartWorld() {
-    if (m_pServer == nullptr) return;
+void CServerShell::PostStartWorld()
+{
+    if (m_pServer == nullptr)
+        return;
     Vector vMin, vMax;
     m_pServer->GetLevelBounds(&vMin, &vMax);
     g_PathMgr.BuildGraph(vMin, vMax);
@@ -282,10 +343,12 @@ void CServerShell::PostStartWorld() {
     const ClassHandle hClass = m_pServer->FindClass("CDialogueWindow");
     BaseClass* pWindow = hClass != 0 ? m_pServer->SpawnObject(hClass, &rec) : nullptr;
     g_pDialogueWindow = static_cast<CDialogueWindow*>(pWindow);
-    if (g_pDialogueWindow != nullptr) g_pDialogueWindow->Enable();
+    if (g_pDialogueWindow != nullptr)
+        g_pDialogueWindow->Enable();
 }
 
-void CServerShell::Update(float /*fFrameTime*/) {
+void CServerShell::Update(float /*fFrameTime*/)
+{
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr;) {
         CGameClientList::Node* pNext = p->m_pNext;
         p->m_Value->Update();
@@ -293,24 +356,30 @@ void CServerShell::Update(float /*fFrameTime*/) {
     }
     // Frame numbers run from 1 and skip 0 when they wrap.
     m_nFrame = static_cast<int32_t>(static_cast<uint32_t>(m_nFrame) + 1u);
-    if (m_nFrame == 0) m_nFrame = 1;
+    if (m_nFrame == 0)
+        m_nFrame = 1;
 
-    if (m_pServer == nullptr || m_pServer->GetLevelObject() == 0) return;
+    if (m_pServer == nullptr || m_pServer->GetLevelObject() == 0)
+        return;
     m_CmdMgr.Update();
     RunMovedPass();
 }
 
-void CServerShell::RunMovedPass() {
+void CServerShell::RunMovedPass()
+{
     for (CActorList::Node* p = s_Actors.First(); p != nullptr; p = p->m_pNext) {
         CActor* pActor = p->m_Value;
-        if (pActor != nullptr && m_pServer->GetActivity(pActor->m_hObject) == 0) pActor->HasMoved(false);
+        if (pActor != nullptr && m_pServer->GetActivity(pActor->m_hObject) == 0)
+            pActor->HasMoved(false);
     }
     // Then every awake talent instance (s_SpellInstList), once talent
     // instances exist.
 }
 
-void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead) {
-    if (m_pServer == nullptr) return;
+void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)
+{
+    if (m_pServer == nullptr)
+        return;
     char sWorld[kWorldNameSize];
     char sStartPoint[kStartPointSize];
     m_pServer->ReadString(hRead, sWorld, sizeof(sWorld));
@@ -319,7 +388,8 @@ void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead) {
     m_bRestorePlayer = m_pServer->ReadByte(hRead);
     m_nDifficulty = static_cast<int32_t>(m_pServer->ReadDWord(hRead));
     m_nStartLevel = static_cast<int32_t>(m_pServer->ReadDWord(hRead));
-    if (g_pMultiplayerShell != nullptr) m_nDifficulty = 2;
+    if (g_pMultiplayerShell != nullptr)
+        m_nDifficulty = 2;
     m_bHasMaxima = m_pServer->ReadByte(hRead);
     if (m_bHasMaxima) {
         m_fMaxKesmir = m_pServer->ReadFloat(hRead);
@@ -365,10 +435,13 @@ void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead) {
 // ---------------------------------------------------------------------------
 // Clients
 
-void CServerShell::OnAddClient(ClientHandle hClient) {
-    if (m_pServer == nullptr) return;
+void CServerShell::OnAddClient(ClientHandle hClient)
+{
+    if (m_pServer == nullptr)
+        return;
     CGameClient* pRecord = CGameClient::Create();
-    if (pRecord == nullptr) return;
+    if (pRecord == nullptr)
+        return;
     if (!pRecord->Bind(hClient)) {
         CGameClient::Destroy(pRecord);
         return;
@@ -381,17 +454,22 @@ void CServerShell::OnAddClient(ClientHandle hClient) {
     }
 }
 
-void CServerShell::OnRemoveClient(ClientHandle hClient) {
+void CServerShell::OnRemoveClient(ClientHandle hClient)
+{
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
-    if (pRecord == nullptr) return;
+    if (pRecord == nullptr)
+        return;
     DeletePlayerOf(m_pServer, pRecord);
     CGameClient::Destroy(pRecord);
     m_pServer->BindClientRecord(hClient, nullptr);
 }
 
-BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*/, uint32_t /*nLength*/) {
+BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*/,
+                                            uint32_t /*nLength*/)
+{
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
-    if (pRecord == nullptr) return nullptr;
+    if (pRecord == nullptr)
+        return nullptr;
     g_bSubtitles = 0;
 
     BaseClass* pPlayer = nullptr;
@@ -414,8 +492,10 @@ BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*
             }
         }
     }
-    if (pPlayer == nullptr) pPlayer = CreatePlayer();
-    if (pPlayer == nullptr) return nullptr;
+    if (pPlayer == nullptr)
+        pPlayer = CreatePlayer();
+    if (pPlayer == nullptr)
+        return nullptr;
 
     m_pServer->SetClientState(hClient, 12);
     pRecord->SetPlayer(pPlayer);
@@ -426,32 +506,43 @@ BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*
     return pPlayer;
 }
 
-void CServerShell::OnClientExitWorld(ClientHandle hClient) {
-    if (m_pServer == nullptr) return;
+void CServerShell::OnClientExitWorld(ClientHandle hClient)
+{
+    if (m_pServer == nullptr)
+        return;
     const MessageHandle hMsg = m_pServer->BeginClientMessage(0, SMSG_CLIENT_LEFT);
     if (hMsg != 0) {
         m_pServer->WriteDWord(hMsg, m_pServer->GetClientNumber(hClient));
         m_pServer->FinishMessage(hMsg);
     }
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
-    if (pRecord == nullptr) return;
+    if (pRecord == nullptr)
+        return;
     DeletePlayerOf(m_pServer, pRecord);
     m_CmdMgr.ClearPendingCmds();
 }
 
-BaseClass* CServerShell::CreatePlayer() {
-    if (m_pServer == nullptr) return nullptr;
+BaseClass* CServerShell::CreatePlayer()
+{
+    if (m_pServer == nullptr)
+        return nullptr;
     const ClassHandle hClass = m_pServer->FindClass("CPlayer");
-    if (hClass == 0) return nullptr;
+    if (hClass == 0)
+        return nullptr;
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
     return m_pServer->SpawnObject(hClass, &rec);
 }
 
-int CServerShell::AddSpellDef(CSpellDef* pDef) { return pDef != nullptr && InsertSpellDef(pDef) ? 1 : 0; }
+int CServerShell::AddSpellDef(CSpellDef* pDef)
+{
+    return pDef != nullptr && InsertSpellDef(pDef) ? 1 : 0;
+}
 
-void CServerShell::WriteTableString(MessageHandle hWrite, const char* sText) {
-    if (m_pServer != nullptr) m_pServer->WriteString(hWrite, sText != nullptr ? sText : "");
+void CServerShell::WriteTableString(MessageHandle hWrite, const char* sText)
+{
+    if (m_pServer != nullptr)
+        m_pServer->WriteString(hWrite, sText != nullptr ? sText : "");
 }
 
 // ---------------------------------------------------------------------------
@@ -477,21 +568,26 @@ const CServerShell::ClientMsgEntry CServerShell::s_ClientMsgTable[] = {
     {CMSG_SET_MAXIMA, &CServerShell::OnSetMaxima, true},
 };
 
-const CServerShell::ClientMsgEntry* CServerShell::FindClientMsg(uint8_t nId) {
+const CServerShell::ClientMsgEntry* CServerShell::FindClientMsg(uint8_t nId)
+{
     for (const ClientMsgEntry& e : s_ClientMsgTable) {
-        if (e.m_nId == nId) return &e;
+        if (e.m_nId == nId)
+            return &e;
     }
     return nullptr;
 }
 
-bool CServerShell::IsClientObjectMessage(uint8_t nId) {
+bool CServerShell::IsClientObjectMessage(uint8_t nId)
+{
     for (uint8_t n : kClientObjectMessages) {
-        if (n == nId) return true;
+        if (n == nId)
+            return true;
     }
     return false;
 }
 
-void CServerShell::OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHandle hRead) {
+void CServerShell::OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHandle hRead)
+{
     const ClientMsgEntry* pEntry = FindClientMsg(nId);
     if (pEntry == nullptr) {
         PassToClient(hClient, nId, hRead);
@@ -499,66 +595,96 @@ void CServerShell::OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHan
     }
     // World, save and load commands, game flags and maxima steer the whole
     // game: only the single-player game takes them from a client.
-    if (pEntry->m_bSinglePlayerOnly && !IsSinglePlayer()) return;
+    if (pEntry->m_bSinglePlayerOnly && !IsSinglePlayer())
+        return;
     (this->*pEntry->m_pfnHandler)(hClient, hRead);
 }
 
-void CServerShell::PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle hRead) {
+void CServerShell::PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle hRead)
+{
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
-    if (pRecord == nullptr) return;
-    if (pRecord->m_pConnection != nullptr && pRecord->m_pConnection->OnMessage(nId, hRead)) return;
+    if (pRecord == nullptr)
+        return;
+    if (pRecord->m_pConnection != nullptr && pRecord->m_pConnection->OnMessage(nId, hRead))
+        return;
     BaseClass* pPlayer = pRecord->m_pPlayer;
-    if (pPlayer != nullptr) pPlayer->OnObjectMessage(pPlayer->m_hObject, nId, hRead);
+    if (pPlayer != nullptr)
+        pPlayer->OnObjectMessage(pPlayer->m_hObject, nId, hRead);
 }
 
-void CServerShell::OnSetGameFlag(ClientHandle, MessageHandle) {
+void CServerShell::OnSetGameFlag(ClientHandle, MessageHandle)
+{
     m_pServer->SetServerModeFlags(m_pServer->GetServerModeFlags() | 1u);
 }
 
-void CServerShell::OnClearGameFlag(ClientHandle, MessageHandle) {
+void CServerShell::OnClearGameFlag(ClientHandle, MessageHandle)
+{
     m_pServer->SetServerModeFlags(m_pServer->GetServerModeFlags() & ~1u);
 }
 
-void CServerShell::OnSetSubtitles(ClientHandle, MessageHandle hRead) { g_bSubtitles = m_pServer->ReadByte(hRead); }
+void CServerShell::OnSetSubtitles(ClientHandle, MessageHandle hRead)
+{
+    g_bSubtitles = m_pServer->ReadByte(hRead);
+}
 
-void CServerShell::OnObjectMessageFromClient(ClientHandle hClient, MessageHandle hRead) {
+void CServerShell::OnObjectMessageFromClient(ClientHandle hClient, MessageHandle hRead)
+{
     const ObjHandle hTarget = m_pServer->ReadObject(hRead);
     const uint8_t nMsgId = m_pServer->ReadByte(hRead);
-    if (!IsClientObjectMessage(nMsgId)) return;
+    if (!IsClientObjectMessage(nMsgId))
+        return;
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
-    if (pRecord == nullptr || pRecord->m_pPlayer == nullptr) return;
+    if (pRecord == nullptr || pRecord->m_pPlayer == nullptr)
+        return;
     BaseClass* pTarget = m_pServer->ObjectOf(hTarget);
-    if (pTarget == nullptr) return;
+    if (pTarget == nullptr)
+        return;
     pTarget->OnObjectMessage(pRecord->m_pPlayer->m_hObject, nMsgId, hRead);
 }
 
-void CServerShell::OnDialogueChoice(ClientHandle, MessageHandle hRead) {
+void CServerShell::OnDialogueChoice(ClientHandle, MessageHandle hRead)
+{
     const uint32_t nId = m_pServer->ReadDWord(hRead);
     const uint8_t nChoice = m_pServer->ReadByte(hRead);
     const uint32_t nLineId = m_pServer->ReadDWord(hRead);
-    if (g_pDialogueWindow != nullptr) g_pDialogueWindow->OnChoice(nId, nChoice, nLineId);
+    if (g_pDialogueWindow != nullptr)
+        g_pDialogueWindow->OnChoice(nId, nChoice, nLineId);
 }
 
-void CServerShell::OnEndSpeech(ClientHandle, MessageHandle) {
-    if (g_pDialogueWindow == nullptr) return;
+void CServerShell::OnEndSpeech(ClientHandle, MessageHandle)
+{
+    if (g_pDialogueWindow == nullptr)
+        return;
     CActor* pSpeaker = CActor::FromHandle(g_pDialogueWindow->m_hAIOwner);
-    if (pSpeaker != nullptr) pSpeaker->KillDialogueSound();
+    if (pSpeaker != nullptr)
+        pSpeaker->KillDialogueSound();
 }
 
-void CServerShell::OnLargeChunk(ClientHandle hClient, MessageHandle hRead) {
+void CServerShell::OnLargeChunk(ClientHandle hClient, MessageHandle hRead)
+{
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
-    if (pRecord != nullptr) pRecord->OnLargeMessageChunk(hRead);
+    if (pRecord != nullptr)
+        pRecord->OnLargeMessageChunk(hRead);
 }
 
-void CServerShell::OnSavePlayer(ClientHandle, MessageHandle) { SavePlayer("player.sav"); }
-
-void CServerShell::OnUsePlayerInit(ClientHandle, MessageHandle) { m_bUsePlayerInit = 1; }
-
-void CServerShell::OnDialogueClose(ClientHandle, MessageHandle) {
-    if (g_pDialogueWindow != nullptr) g_pDialogueWindow->Close();
+void CServerShell::OnSavePlayer(ClientHandle, MessageHandle)
+{
+    SavePlayer("player.sav");
 }
 
-void CServerShell::OnSetMaxima(ClientHandle, MessageHandle) {
+void CServerShell::OnUsePlayerInit(ClientHandle, MessageHandle)
+{
+    m_bUsePlayerInit = 1;
+}
+
+void CServerShell::OnDialogueClose(ClientHandle, MessageHandle)
+{
+    if (g_pDialogueWindow != nullptr)
+        g_pDialogueWindow->Close();
+}
+
+void CServerShell::OnSetMaxima(ClientHandle, MessageHandle)
+{
     // float Kesmir, float health: the first player of s_PlayerList takes a
     // value above 0 as its maximum, and its current value is set to the
     // value (CDamage::SetKesmir, SetHealth). Nothing to do until the player
@@ -568,32 +694,41 @@ void CServerShell::OnSetMaxima(ClientHandle, MessageHandle) {
 // ---------------------------------------------------------------------------
 // Messages to clients and unique strings
 
-void CServerShell::BroadcastConsoleText(const char* sFormat, ...) {
-    if (m_pServer == nullptr || sFormat == nullptr) return;
+void CServerShell::BroadcastConsoleText(const char* sFormat, ...)
+{
+    if (m_pServer == nullptr || sFormat == nullptr)
+        return;
     char sText[kConsoleTextSize];
     va_list args;
     va_start(args, sFormat);
     std::vsnprintf(sText, sizeof(sText), sFormat, args);
     va_end(args);
     const MessageHandle hMsg = m_pServer->BeginClientMessage(0, SMSG_CONSOLE_TEXT);
-    if (hMsg == 0) return;
+    if (hMsg == 0)
+        return;
     m_pServer->WriteString(hMsg, sText);
     m_pServer->FinishMessage(hMsg);
 }
 
-void CServerShell::SendWorldError(ClientHandle hClient, uint8_t nCode) {
-    if (m_pServer == nullptr) return;
+void CServerShell::SendWorldError(ClientHandle hClient, uint8_t nCode)
+{
+    if (m_pServer == nullptr)
+        return;
     const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_WORLD_ERROR);
-    if (hMsg == 0) return;
+    if (hMsg == 0)
+        return;
     m_pServer->WriteByte(hMsg, nCode);
     m_pServer->FinishMessage(hMsg);
 }
 
 void CServerShell::SendMessageBox(ClientHandle hClient, const char* sText, const char* sArgument,
-                                  const char* sCaption, uint32_t dwType, const char* sExtra) {
-    if (m_pServer == nullptr) return;
+                                  const char* sCaption, uint32_t dwType, const char* sExtra)
+{
+    if (m_pServer == nullptr)
+        return;
     const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_MESSAGE_BOX);
-    if (hMsg == 0) return;
+    if (hMsg == 0)
+        return;
     m_pServer->WriteString(hMsg, sText != nullptr ? sText : "");
     m_pServer->WriteString(hMsg, sArgument != nullptr ? sArgument : "");
     m_pServer->WriteString(hMsg, sCaption != nullptr ? sCaption : "");
@@ -602,23 +737,30 @@ void CServerShell::SendMessageBox(ClientHandle hClient, const char* sText, const
     m_pServer->FinishMessage(hMsg);
 }
 
-bool CServerShell::SendLargeMessage(ClientHandle hClient, uint8_t nId, const void* pData, uint32_t nLength,
-                                    uint32_t dwFlags) {
+bool CServerShell::SendLargeMessage(ClientHandle hClient, uint8_t nId, const void* pData,
+                                    uint32_t nLength, uint32_t dwFlags)
+{
     return ::SendLargeMessage(m_pServer, hClient, nId, pData, nLength, dwFlags);
 }
 
-int CServerShell::FindUniqueString(const char* sText) const {
-    if (sText == nullptr) return -1;
+int CServerShell::FindUniqueString(const char* sText) const
+{
+    if (sText == nullptr)
+        return -1;
     for (size_t i = 0; i < m_UniqueStrings.size(); ++i) {
-        if (std::strcmp(m_UniqueStrings[i], sText) == 0) return static_cast<int>(i);
+        if (std::strcmp(m_UniqueStrings[i], sText) == 0)
+            return static_cast<int>(i);
     }
     return -1;
 }
 
-int CServerShell::AddUniqueString(const char* sText) {
-    if (sText == nullptr) return -1;
+int CServerShell::AddUniqueString(const char* sText)
+{
+    if (sText == nullptr)
+        return -1;
     const int nIndex = FindUniqueString(sText);
-    if (nIndex >= 0) return nIndex;
+    if (nIndex >= 0)
+        return nIndex;
     m_UniqueStrings.emplace_back(sText);
     return static_cast<int>(m_UniqueStrings.size()) - 1;
 }

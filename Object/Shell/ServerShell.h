@@ -82,10 +82,11 @@ public:
     // SMSG_WORLD_ERROR with the code to one client (0 = all).
     void SendWorldError(ClientHandle hClient, uint8_t nCode);
     // SMSG_MESSAGE_BOX: text, argument, caption, dword type, extra.
-    void SendMessageBox(ClientHandle hClient, const char* sText, const char* sArgument, const char* sCaption,
-                        uint32_t dwType, const char* sExtra);
+    void SendMessageBox(ClientHandle hClient, const char* sText, const char* sArgument,
+                        const char* sCaption, uint32_t dwType, const char* sExtra);
     // A payload of any length to one client (0 = all); see LargeMsg.h.
-    bool SendLargeMessage(ClientHandle hClient, uint8_t nId, const void* pData, uint32_t nLength, uint32_t dwFlags);
+    bool SendLargeMessage(ClientHandle hClient, uint8_t nId, const void* pData, uint32_t nLength,
+                          uint32_t dwFlags);
 
     // ---- Strings without duplicates ----------------------------------------
     // Index of the text (exact comparison), -1 when absent.
@@ -134,20 +135,20 @@ public:
 
     // ---- Fields ----------------------------------------------------------
     EngineServer* m_pServer;
-    int32_t m_nNextClientFxId;              // id of the next SMSG_CLIENT_FX; 1 at every world start
+    int32_t m_nNextClientFxId;  // id of the next SMSG_CLIENT_FX; 1 at every world start
     std::unique_ptr<CAICommandMaps> m_pAICommandMaps;
     CCommandMgr m_CmdMgr;
-    CString m_sStartPoint;                  // start point of the last CMSG_START_WORLD
-    CString m_sWorldName;                   // world of the last start
-    void* m_pLoadingGame;                   // non-null only while a saved game is restored
-    int32_t m_nGameType;                    // the start data's first int
-    float m_fMoveSpeedFactor;               // console variable "MoveSpeedFactor"
-    CHashTable m_ModelKeyWords;             // model-key word -> number
-    int32_t m_nFrame;                       // frame number, from 1, never 0
-    int32_t m_bRestorePlayer;               // restore the player at the next client entry
-    int32_t m_bUsePlayerInit;               // CMSG_USE_PLAYERINIT was received
-    int32_t m_nDifficulty;                  // 0 easy, 1 normal, 2 hard
-    int32_t m_nStartLevel;                  // "Level" number of the last world start
+    CString m_sStartPoint;       // start point of the last CMSG_START_WORLD
+    CString m_sWorldName;        // world of the last start
+    void* m_pLoadingGame;        // non-null only while a saved game is restored
+    int32_t m_nGameType;         // the start data's first int
+    float m_fMoveSpeedFactor;    // console variable "MoveSpeedFactor"
+    CHashTable m_ModelKeyWords;  // model-key word -> number
+    int32_t m_nFrame;            // frame number, from 1, never 0
+    int32_t m_bRestorePlayer;    // restore the player at the next client entry
+    int32_t m_bUsePlayerInit;    // CMSG_USE_PLAYERINIT was received
+    int32_t m_nDifficulty;       // 0 easy, 1 normal, 2 hard
+    int32_t m_nStartLevel;       // "Level" number of the last world start
     std::vector<CString> m_UniqueStrings;
     // The maxima of the last CMSG_START_WORLD, for the next client entry.
     int32_t m_bHasMaxima;

@@ -21,14 +21,18 @@ constexpr uint32_t kHostMessageSize = 1024;
 
 // Prints one line per object of the class (or a class derived from it),
 // active objects first, each in engine order -> the number of lines.
-int ListObjectsOfClass(EngineServer* pServer, ClassHandle hClass, bool bActive) {
-    if (hClass == 0) return 0;
+int ListObjectsOfClass(EngineServer* pServer, ClassHandle hClass, bool bActive)
+{
+    if (hClass == 0)
+        return 0;
     int nLines = 0;
-    for (ObjHandle h = bActive ? pServer->NextActiveObject(0) : pServer->NextInactiveObject(0); h != 0;
-         h = bActive ? pServer->NextActiveObject(h) : pServer->NextInactiveObject(h)) {
-        if (!pServer->ClassDerivesFrom(pServer->GetClassOf(h), hClass)) continue;
+    for (ObjHandle h = bActive ? pServer->NextActiveObject(0) : pServer->NextInactiveObject(0);
+         h != 0; h = bActive ? pServer->NextActiveObject(h) : pServer->NextInactiveObject(h)) {
+        if (!pServer->ClassDerivesFrom(pServer->GetClassOf(h), hClass))
+            continue;
         const char* sName = pServer->GetNameOf(h);
-        pServer->ConsolePrintf(bActive ? "%s (active)" : "%s (inactive)", sName != nullptr ? sName : "");
+        pServer->ConsolePrintf(bActive ? "%s (active)" : "%s (inactive)",
+                               sName != nullptr ? sName : "");
         ++nLines;
     }
     return nLines;
@@ -36,26 +40,35 @@ int ListObjectsOfClass(EngineServer* pServer, ClassHandle hClass, bool bActive) 
 
 }  // namespace
 
-void SendChatToOthers(const char* sText, ClientHandle hExcept) {
-    if (g_pEngine == nullptr || g_pEngine->Utility() == nullptr) return;
+void SendChatToOthers(const char* sText, ClientHandle hExcept)
+{
+    if (g_pEngine == nullptr || g_pEngine->Utility() == nullptr)
+        return;
     MessageHandle hMsg = 0;
-    if (g_pEngine->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0) return;
+    if (g_pEngine->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0)
+        return;
     g_pEngine->WriteString(hMsg, sText != nullptr ? sText : "");
     for (ClientHandle h = g_pEngine->NextClient(0); h != 0; h = g_pEngine->NextClient(h)) {
-        if (h != hExcept) g_pEngine->DeliverToClient(hMsg, SMSG_CHAT, h, 0);
+        if (h != hExcept)
+            g_pEngine->DeliverToClient(hMsg, SMSG_CHAT, h, 0);
     }
     g_pEngine->ReleaseMessage(hMsg);
 }
 
-void CServerShell::OnConsoleCommand(ClientHandle /*hClient*/, MessageHandle hRead) {
-    if (g_pMultiplayerShell != nullptr || m_pServer == nullptr) return;
+void CServerShell::OnConsoleCommand(ClientHandle /*hClient*/, MessageHandle hRead)
+{
+    if (g_pMultiplayerShell != nullptr || m_pServer == nullptr)
+        return;
     char sText[kConsoleCommandSize];
     m_pServer->ReadString(hRead, sText, sizeof(sText));
-    if (CCommandMgr::ProcessCmd(nullptr, sText, -1)) m_pServer->ConsolePrintf("Sent Command '%s'", sText);
+    if (CCommandMgr::ProcessCmd(nullptr, sText, -1))
+        m_pServer->ConsolePrintf("Sent Command '%s'", sText);
 }
 
-void CServerShell::OnConsoleObjectMessage(ClientHandle /*hClient*/, MessageHandle hRead) {
-    if (g_pMultiplayerShell != nullptr || m_pServer == nullptr) return;
+void CServerShell::OnConsoleObjectMessage(ClientHandle /*hClient*/, MessageHandle hRead)
+{
+    if (g_pMultiplayerShell != nullptr || m_pServer == nullptr)
+        return;
     char sObject[kConsoleObjectNameSize];
     char sMsg[kConsoleObjectMsgSize];
     m_pServer->ReadString(hRead, sObject, sizeof(sObject));
@@ -75,29 +88,37 @@ void CServerShell::OnConsoleObjectMessage(ClientHandle /*hClient*/, MessageHandl
 
     // "LIST <class>": every object of the class or of a class derived from it.
     CEngineUtility* pUtility = m_pServer->Utility();
-    if (pUtility == nullptr) return;
+    if (pUtility == nullptr)
+        return;
     CWordList words;
     WordListBegin(&words, sMsg);
-    if (pUtility->SplitWords(&words) != SPLIT_OK || words.m_nWords < 2) return;
+    if (pUtility->SplitWords(&words) != SPLIT_OK || words.m_nWords < 2)
+        return;
     const char* sClass = words.m_Words[1];
     m_pServer->ConsolePrintf("Listing objects of type '%s'", sClass);
     const ClassHandle hClass = m_pServer->FindClass(sClass);
     int nLines = ListObjectsOfClass(m_pServer, hClass, true);
     nLines += ListObjectsOfClass(m_pServer, hClass, false);
-    if (nLines == 0) m_pServer->ConsolePrintf("No objects of type '%s' exist (NOTE: object type IS case-sensitive)", sClass);
+    if (nLines == 0)
+        m_pServer->ConsolePrintf(
+            "No objects of type '%s' exist (NOTE: object type IS case-sensitive)", sClass);
 }
 
-void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead) {
-    if (hClient == 0 || hRead == 0 || m_pServer == nullptr) return;
+void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead)
+{
+    if (hClient == 0 || hRead == 0 || m_pServer == nullptr)
+        return;
     char sText[kChatTextSize];
     m_pServer->ReadString(hRead, sText, sizeof(sText));
     SendChatToOthers(sText, hClient);
     SendHostConsoleText(m_pServer, sText);
 }
 
-void SendHostConsoleText(EngineServer* pServer, const char* sText) {
+void SendHostConsoleText(EngineServer* pServer, const char* sText)
+{
     MessageHandle hMsg = 0;
-    if (pServer->Utility() == nullptr || pServer->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0) {
+    if (pServer->Utility() == nullptr ||
+        pServer->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0) {
         return;
     }
     pServer->WriteByte(hMsg, HOSTMSG_CONSOLE_TEXT);

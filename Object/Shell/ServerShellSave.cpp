@@ -4,19 +4,33 @@
 // says so.
 #include "Shell/ServerShell.h"
 
-void CServerShell::SaveGame(ClientHandle /*hClient*/, MessageHandle /*hRead*/) {
-    if (m_pServer != nullptr) m_pServer->ConsolePrintf("Saved games are not available on this server.");
+void CServerShell::SaveGame(ClientHandle /*hClient*/, MessageHandle /*hRead*/)
+{
+    if (m_pServer != nullptr)
+        m_pServer->ConsolePrintf("Saved games are not available on this server.");
 }
 
-void CServerShell::LoadGame(ClientHandle hClient, MessageHandle /*hRead*/) {
-    if (m_pServer == nullptr) return;
+void CServerShell::LoadGame(ClientHandle hClient, MessageHandle /*hRead*/)
+{
+    if (m_pServer == nullptr)
+        return;
     m_pServer->ConsolePrintf("Saved games are not available on this server.");
     const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_LOAD_ERROR);
-    if (hMsg != 0) m_pServer->FinishMessage(hMsg);
+    if (hMsg != 0)
+        m_pServer->FinishMessage(hMsg);
 }
 
-bool CServerShell::SavePlayer(const char* /*sFile*/) { return false; }
+bool CServerShell::SavePlayer(const char* /*sFile*/)
+{
+    return false;
+}
 
-bool CServerShell::LoadPlayer(const char* /*sFile*/) { return false; }
+bool CServerShell::LoadPlayer(const char* /*sFile*/)
+{
+    return false;
+}
 
-bool CServerShell::RemoveSaveFile(const char* /*sFile*/) { return false; }
+bool CServerShell::RemoveSaveFile(const char* /*sFile*/)
+{
+    return false;
+}

@@ -28,18 +28,25 @@ namespace {
 constexpr const char* kShellSourceName = "servershell";
 constexpr int kTalentFilesLine = 2473;
 
-bool IsMultiplayer() { return g_pMultiplayerShell != nullptr; }
+bool IsMultiplayer()
+{
+    return g_pMultiplayerShell != nullptr;
+}
 
-bool ContainsUpper(const char* sPath, const char* sUpperPart) {
+bool ContainsUpper(const char* sPath, const char* sUpperPart)
+{
     std::string s(sPath != nullptr ? sPath : "");
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s.find(sUpperPart) != std::string::npos;
 }
 
 // A whole engine resource -> false when it does not open or is too large.
-bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes) {
+bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
+{
     CEngineStream* pStream = nullptr;
-    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr) return false;
+    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr)
+        return false;
     const uint32_t nLength = pStream->Length();
     bool bOk = nLength <= kMaxTalentFileBytes;
     if (bOk) {
@@ -52,16 +59,19 @@ bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>
 
 // A whole disk file (a "\" path is also tried with "/") -> false when it
 // does not open or is too large.
-bool ReadDiskFile(const char* sPath, std::vector<uint8_t>* pBytes) {
+bool ReadDiskFile(const char* sPath, std::vector<uint8_t>* pBytes)
+{
     FILE* f = std::fopen(sPath, "rb");
     if (f == nullptr && std::strchr(sPath, '\\') != nullptr) {
         std::string sAlt(sPath);
         for (char& c : sAlt) {
-            if (c == '\\') c = '/';
+            if (c == '\\')
+                c = '/';
         }
         f = std::fopen(sAlt.c_str(), "rb");
     }
-    if (f == nullptr) return false;
+    if (f == nullptr)
+        return false;
     pBytes->clear();
     uint8_t chunk[8192];
     size_t n = 0;
@@ -73,58 +83,72 @@ bool ReadDiskFile(const char* sPath, std::vector<uint8_t>* pBytes) {
             break;
         }
     }
-    if (std::ferror(f)) bOk = false;
+    if (std::ferror(f))
+        bOk = false;
     std::fclose(f);
     return bOk;
 }
 
-
-bool LoadedTalentCallback(CBaseSpellDef* pDef, void* pUser) {
+bool LoadedTalentCallback(CBaseSpellDef* pDef, void* pUser)
+{
     return static_cast<CServerShell*>(pUser)->OnLoadedTalentDef(static_cast<CSpellDef*>(pDef));
 }
 
-void Preload(EngineServer* pServer, uint32_t nType, const char* sFile, int nCache) {
-    if (sFile == nullptr || *sFile == '\0' || std::strcmp(sFile, "...") == 0) return;
+void Preload(EngineServer* pServer, uint32_t nType, const char* sFile, int nCache)
+{
+    if (sFile == nullptr || *sFile == '\0' || std::strcmp(sFile, "...") == 0)
+        return;
     pServer->PreloadFile(nType, sFile, static_cast<uint32_t>(nCache));
 }
 
 }  // namespace
 
-bool CServerShell::OnLoadedTalentDef(CSpellDef* pDef) {
-    if (pDef == nullptr) return true;
-    if (IsMultiplayer() && GetJoinRules().m_bRetailOnly && !IsRetailTalentKey(pDef->m_sKey.c_str())) return true;
-    if (AddSpellDef(pDef) == 0) return true;
+bool CServerShell::OnLoadedTalentDef(CSpellDef* pDef)
+{
+    if (pDef == nullptr)
+        return true;
+    if (IsMultiplayer() && GetJoinRules().m_bRetailOnly && !IsRetailTalentKey(pDef->m_sKey.c_str()))
+        return true;
+    if (AddSpellDef(pDef) == 0)
+        return true;
     AddUniqueString(pDef->m_sKey.c_str());
     return false;
 }
 
-bool CServerShell::LoadTalentFiles() {
-    if (m_pServer == nullptr) return false;
+bool CServerShell::LoadTalentFiles()
+{
+    if (m_pServer == nullptr)
+        return false;
     CFolderEntry* pListing = m_pServer->ListFolder(kTalentFolder);
-    if (pListing == nullptr) return false;
+    if (pListing == nullptr)
+        return false;
 
     char sKey[kFileKeyTextSize];
     std::string sKeyError;
     const bool bKey = GetFileKeyText(sKey, &sKeyError);
-    if (!bKey) m_pServer->ConsolePrintf("Talent file key missing: %s", sKeyError.c_str());
+    if (!bKey)
+        m_pServer->ConsolePrintf("Talent file key missing: %s", sKeyError.c_str());
 
     bool bFoundMain = false;
     bool bParseFailed = false;
     for (CFolderEntry* pEntry = pListing; pEntry != nullptr && bKey; pEntry = pEntry->m_pNext) {
-        if (pEntry->m_bDirectory || !ContainsUpper(pEntry->m_sPath, ".ENC")) continue;
+        if (pEntry->m_bDirectory || !ContainsUpper(pEntry->m_sPath, ".ENC"))
+            continue;
         std::vector<uint8_t> cipher;
-        if (!ReadResource(m_pServer, pEntry->m_sPath, &cipher)) continue;
+        if (!ReadResource(m_pServer, pEntry->m_sPath, &cipher))
+            continue;
 
         // The deciphered text, then a newline and a terminator.
         CBlowfish blowfish;
         blowfish.SetKey(sKey);
         std::vector<uint8_t> plain(cipher.size() + kTalentTextSlack, 0);
         size_t nPlain = 0;
-        const CBlowfish::EDecryptResult eResult =
-            blowfish.DecryptStream(cipher.data(), cipher.size(), plain.data(), plain.size(), &nPlain);
+        const CBlowfish::EDecryptResult eResult = blowfish.DecryptStream(
+            cipher.data(), cipher.size(), plain.data(), plain.size(), &nPlain);
         if (eResult != CBlowfish::DECRYPT_OK) {
             // A damaged file is skipped like one that does not open.
-            m_pServer->ConsolePrintf("Talent file '%s' skipped: %s", pEntry->m_sPath, CBlowfish::ResultText(eResult));
+            m_pServer->ConsolePrintf("Talent file '%s' skipped: %s", pEntry->m_sPath,
+                                     CBlowfish::ResultText(eResult));
             continue;
         }
         std::string sText(reinterpret_cast<const char*>(plain.data()), nPlain);
@@ -138,8 +162,8 @@ bool CServerShell::LoadTalentFiles() {
         parser.SetCallback(&LoadedTalentCallback, this);
         parser.Reset();
         if (!parser.Parse()) {
-            m_pServer->ConsolePrintf("Talent file '%s', line %d: %s", pEntry->m_sPath, parser.GetLineNumber(),
-                                     parser.GetLastError());
+            m_pServer->ConsolePrintf("Talent file '%s', line %d: %s", pEntry->m_sPath,
+                                     parser.GetLineNumber(), parser.GetLastError());
             bParseFailed = true;
             break;
         }
@@ -150,35 +174,44 @@ bool CServerShell::LoadTalentFiles() {
             std::string sPack(pEntry->m_sName);
             sPack.resize(sPack.size() >= 4 ? sPack.size() - 4 : 0);
             char sText[300];
-            std::snprintf(sText, sizeof(sText), "(Server) Found extra Talent Pack: %s", sPack.c_str());
+            std::snprintf(sText, sizeof(sText), "(Server) Found extra Talent Pack: %s",
+                          sPack.c_str());
             m_pServer->ConsolePrintf("%s", sText);
             SendHostConsoleText(m_pServer, sText);
         }
     }
     m_pServer->FreeFolderListing(pListing);
-    if (bParseFailed) return false;
+    if (bParseFailed)
+        return false;
     if (!bFoundMain) {
-        BroadcastConsoleText("Failed to read spell definitions:  %s, %d", kShellSourceName, kTalentFilesLine);
+        BroadcastConsoleText("Failed to read spell definitions:  %s, %d", kShellSourceName,
+                             kTalentFilesLine);
         return false;
     }
     return true;
 }
 
-void CServerShell::LoadClientFxFile() {
+void CServerShell::LoadClientFxFile()
+{
     FreeClientFxGroups();
     std::vector<uint8_t> bytes;
-    if (!ReadDiskFile(kClientFxFile, &bytes)) return;
+    if (!ReadDiskFile(kClientFxFile, &bytes))
+        return;
     std::string sError;
-    if (!ReadClientFxGroups(bytes.data(), bytes.size(), IsMultiplayer(), &s_ClientFxGroups, &sError) &&
+    if (!ReadClientFxGroups(bytes.data(), bytes.size(), IsMultiplayer(), &s_ClientFxGroups,
+                            &sError) &&
         m_pServer != nullptr) {
         m_pServer->ConsolePrintf("Effect group file '%s': %s", kClientFxFile, sError.c_str());
     }
 }
 
-int CServerShell::CacheClientFx(const char* sGroup) {
-    if (sGroup == nullptr || *sGroup == '\0' || m_pServer == nullptr) return 1;
+int CServerShell::CacheClientFx(const char* sGroup)
+{
+    if (sGroup == nullptr || *sGroup == '\0' || m_pServer == nullptr)
+        return 1;
     for (const ClientFxGroup& group : s_ClientFxGroups) {
-        if (strcasecmp(group.m_sName, sGroup) != 0) continue;
+        if (strcasecmp(group.m_sName, sGroup) != 0)
+            continue;
         for (const ClientFxCacheItem& item : group.m_Items) {
             Preload(m_pServer, static_cast<uint32_t>(item.m_nType), item.m_sFile, 1);
         }
@@ -187,32 +220,39 @@ int CServerShell::CacheClientFx(const char* sGroup) {
     return 1;
 }
 
-void CServerShell::CacheSpellDef(CSpellDef* pDef, int nCache) {
-    if (pDef == nullptr || m_pServer == nullptr) return;
+void CServerShell::CacheSpellDef(CSpellDef* pDef, int nCache)
+{
+    if (pDef == nullptr || m_pServer == nullptr)
+        return;
     Preload(m_pServer, PRELOAD_MODEL, pDef->m_sModelName.c_str(), nCache);
     Preload(m_pServer, PRELOAD_TEXTURE, pDef->m_sSkinName.c_str(), nCache);
     const char* sSoundParam = IsMultiplayer() ? "MultiPlaySound" : "Sound";
     zGDListIter<CBaseSpellDef::Phase> itPhase(pDef->m_Phases);
-    for (const CBaseSpellDef::Phase* pPhase = itPhase.Step(0); pPhase != nullptr; pPhase = itPhase.Step(1)) {
+    for (const CBaseSpellDef::Phase* pPhase = itPhase.Step(0); pPhase != nullptr;
+         pPhase = itPhase.Step(1)) {
         zGDListIter<CBaseSpellDef::Fx> itFx(pPhase->m_FxList);
         for (const CBaseSpellDef::Fx* pFx = itFx.Step(0); pFx != nullptr; pFx = itFx.Step(1)) {
             zGDListIter<CBaseSpellDef::Id> itParam(pFx->m_Params);
-            for (const CBaseSpellDef::Id* pParam = itParam.Step(0); pParam != nullptr; pParam = itParam.Step(1)) {
-                if (pParam->m_nType != FXPARAM_STRING || pParam->m_Value.psz == nullptr) continue;
+            for (const CBaseSpellDef::Id* pParam = itParam.Step(0); pParam != nullptr;
+                 pParam = itParam.Step(1)) {
+                if (pParam->m_nType != FXPARAM_STRING || pParam->m_Value.psz == nullptr)
+                    continue;
                 // At most 255 characters of the value are used.
                 char sValue[256];
                 std::strncpy(sValue, pParam->m_Value.psz, sizeof(sValue) - 1);
                 sValue[sizeof(sValue) - 1] = '\0';
                 char sType[4];
                 const char* sFile = nullptr;
-                if (!SplitResourceText(sValue, sType, &sFile)) continue;
+                if (!SplitResourceText(sValue, sType, &sFile))
+                    continue;
                 if (std::strcmp(sType, "SPR") == 0) {
                     Preload(m_pServer, PRELOAD_SPRITE, sFile, nCache);
                 } else if (std::strcmp(sType, "ABC") == 0) {
                     Preload(m_pServer, PRELOAD_MODEL, sFile, nCache);
                 } else if (std::strcmp(sType, "DTX") == 0) {
                     Preload(m_pServer, PRELOAD_TEXTURE, sFile, nCache);
-                } else if (std::strcmp(sType, "WAV") == 0 && std::strcmp(pParam->m_pszName, sSoundParam) == 0) {
+                } else if (std::strcmp(sType, "WAV") == 0 &&
+                           std::strcmp(pParam->m_pszName, sSoundParam) == 0) {
                     Preload(m_pServer, PRELOAD_SOUND, sFile, nCache);
                 }
             }
@@ -220,4 +260,7 @@ void CServerShell::CacheSpellDef(CSpellDef* pDef, int nCache) {
     }
 }
 
-void FreeClientFxGroups() { s_ClientFxGroups.clear(); }
+void FreeClientFxGroups()
+{
+    s_ClientFxGroups.clear();
+}

@@ -22,24 +22,25 @@ public:
     CServerShellZr& operator=(const CServerShellZr&) = delete;
 
     // In the order of the hook positions 1 to 17.
-    virtual uint32_t OnAppMessage(const uint8_t* pData, uint32_t nLength);                      // 1
-    virtual void OnAddClient(ClientHandle hClient);                                              // 2
-    virtual void OnRemoveClient(ClientHandle hClient);                                           // 3
-    virtual BaseClass* OnClientEnterWorld(ClientHandle hClient, void* pData, uint32_t nLength) = 0;  // 4
-    virtual void OnClientExitWorld(ClientHandle hClient);                                        // 5
-    virtual void PreStartWorld(const char* sWorld);                                              // 6
-    virtual void PostStartWorld();                                                               // 7
-    virtual void OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHandle hRead);        // 8
-    virtual void SpareHook1(uint32_t, uint32_t, uint32_t) {}                                     // 9
-    virtual void SpareHook2(uint32_t, uint32_t) {}                                               // 10
-    virtual void SpareHook3(uint32_t, uint32_t) {}                                               // 11
-    virtual void Update(float fFrameTime);                                                       // 12
-    virtual void SpareHook4() {}                                                                 // 13
-    virtual void SpareHook5() {}                                                                 // 14
-    virtual void SeedRandom();                                                                   // 15
-    virtual uint32_t SpareHook6(uint32_t, uint32_t) { return 0; }                                // 16
+    virtual uint32_t OnAppMessage(const uint8_t* pData, uint32_t nLength);  // 1
+    virtual void OnAddClient(ClientHandle hClient);                         // 2
+    virtual void OnRemoveClient(ClientHandle hClient);                      // 3
+    virtual BaseClass* OnClientEnterWorld(ClientHandle hClient, void* pData,
+                                          uint32_t nLength) = 0;                           // 4
+    virtual void OnClientExitWorld(ClientHandle hClient);                                  // 5
+    virtual void PreStartWorld(const char* sWorld);                                        // 6
+    virtual void PostStartWorld();                                                         // 7
+    virtual void OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHandle hRead);  // 8
+    virtual void SpareHook1(uint32_t, uint32_t, uint32_t) {}                               // 9
+    virtual void SpareHook2(uint32_t, uint32_t) {}                                         // 10
+    virtual void SpareHook3(uint32_t, uint32_t) {}                                         // 11
+    virtual void Update(float fFrameTime);                                                 // 12
+    virtual void SpareHook4() {}                                                           // 13
+    virtual void SpareHook5() {}                                                           // 14
+    virtual void SeedRandom();                                                             // 15
+    virtual uint32_t SpareHook6(uint32_t, uint32_t) { return 0; }                          // 16
     virtual uint32_t OnRawPacket(const uint8_t* pData, uint32_t nLength, const uint8_t* pAddress4,
-                                 uint16_t nPort);                                                // 17
+                                 uint16_t nPort);  // 17
 
     // The engine's view of the shell: the hooks right after the table pointer.
     ServerShellHooks m_Hooks;

@@ -32,22 +32,22 @@ constexpr uint32_t kMaxTalentFileBytes = 16u << 20;
 
 // One file to cache for an effect group.
 struct ClientFxCacheItem {
-    int32_t m_nType = 0;       // PRELOAD_MODEL, PRELOAD_SPRITE or PRELOAD_SOUND
+    int32_t m_nType = 0;  // PRELOAD_MODEL, PRELOAD_SPRITE or PRELOAD_SOUND
     char m_sFile[128] = {};
 };
 
 // One named effect group.
 struct ClientFxGroup {
-    char m_sName[64] = {};     // at most 63 characters; longer names are cut
-    float m_fDuration = 0.0f;  // the largest end time of its items
+    char m_sName[64] = {};                   // at most 63 characters; longer names are cut
+    float m_fDuration = 0.0f;                // the largest end time of its items
     std::vector<ClientFxCacheItem> m_Items;  // in file order
 };
 
 // Bounds of the effect-group reader: a file that announces more stops the
 // read there, keeping what was read before.
 constexpr uint32_t kMaxClientFxGroups = 4096;
-constexpr uint32_t kMaxClientFxItems = 1024;   // per group
-constexpr uint32_t kMaxClientFxParams = 256;   // per item
+constexpr uint32_t kMaxClientFxItems = 1024;  // per group
+constexpr uint32_t kMaxClientFxParams = 256;  // per item
 constexpr size_t kMaxClientFxFileBytes = 64u << 20;
 
 // The groups of the last load, in file order.
@@ -57,8 +57,8 @@ extern std::vector<ClientFxGroup> s_ClientFxGroups;
 // names that cache a sound depend on the game kind. Every group read in
 // full is appended to *pGroups; a file that ends early, or announces more
 // than the bounds allow, ends the read there (false, with the reason).
-bool ReadClientFxGroups(const uint8_t* pData, size_t nLength, bool bMultiplayer, std::vector<ClientFxGroup>* pGroups,
-                        std::string* pError);
+bool ReadClientFxGroups(const uint8_t* pData, size_t nLength, bool bMultiplayer,
+                        std::vector<ClientFxGroup>* pGroups, std::string* pError);
 
 // The named group's duration (names compared without regard to case), 0.0
 // when there is no such group.

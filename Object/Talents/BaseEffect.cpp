@@ -6,8 +6,8 @@
 #include "Talents/SpellLexer.h"
 #include "runtime/CrtFormat.h"
 
-const char* const g_szAffecteeNames[NUM_AFFECTEES] = {
-    "CASTER", "TARGET", "SPHERE", "CYLINDER", "SQUARE", "CONE"};
+const char* const g_szAffecteeNames[NUM_AFFECTEES] = {"CASTER",   "TARGET", "SPHERE",
+                                                      "CYLINDER", "SQUARE", "CONE"};
 const char* const g_szAttributeNames[NUM_ATTRIBUTES] = {
     "KESMIR", "HEALTH", "MOTION", "HIDDEN", "DISPEL", "ACCELERATE", "INVISIBILITY", "LEVITATE"};
 const char* const g_szShapeNames[NUM_SHAPES] = {"CIRCLE", "RING", "LINE"};
@@ -25,24 +25,36 @@ const char* const kAreaAttributeNames[NUM_ATTRIBUTES] = {
 
 namespace spelltext {
 
-void Real(std::ostream& os, float f) { os << crt::FormatRealShowPoint(static_cast<double>(f)); }
+void Real(std::ostream& os, float f)
+{
+    os << crt::FormatRealShowPoint(static_cast<double>(f));
+}
 
-void Int(std::ostream& os, int32_t n) {
+void Int(std::ostream& os, int32_t n)
+{
     char buf[16];
     int len = std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(n));
     os.write(buf, len);
 }
 
-void Hex(std::ostream& os, uint32_t dw) {
+void Hex(std::ostream& os, uint32_t dw)
+{
     char buf[16];
     int len = std::snprintf(buf, sizeof(buf), "0x%x", static_cast<unsigned>(dw));
     os.write(buf, len);
 }
 
-void Quoted(std::ostream& os, const std::string& s) { os << '"' << s << '"'; }
-void Quoted(std::ostream& os, const char* psz) { os << '"' << (psz ? psz : "") << '"'; }
+void Quoted(std::ostream& os, const std::string& s)
+{
+    os << '"' << s << '"';
+}
+void Quoted(std::ostream& os, const char* psz)
+{
+    os << '"' << (psz ? psz : "") << '"';
+}
 
-const char* Word(const char* const* names, int count, int32_t n) {
+const char* Word(const char* const* names, int count, int32_t n)
+{
     return n >= 0 && n < count ? names[n] : "";
 }
 
@@ -53,27 +65,35 @@ namespace {
 using namespace spelltext;
 
 // One parameter line: three tabs, the name, "=" and the value.
-std::ostream& Param(std::ostream& os, const char* pszName) { return os << "\t\t\t" << pszName << '='; }
+std::ostream& Param(std::ostream& os, const char* pszName)
+{
+    return os << "\t\t\t" << pszName << '=';
+}
 
-void RealLine(std::ostream& os, const char* pszName, float f) {
+void RealLine(std::ostream& os, const char* pszName, float f)
+{
     Param(os, pszName);
     Real(os, f);
     os << '\n';
 }
-void IntLine(std::ostream& os, const char* pszName, int32_t n) {
+void IntLine(std::ostream& os, const char* pszName, int32_t n)
+{
     Param(os, pszName);
     Int(os, n);
     os << '\n';
 }
-void StringLine(std::ostream& os, const char* pszName, const std::string& s) {
+void StringLine(std::ostream& os, const char* pszName, const std::string& s)
+{
     Param(os, pszName);
     Quoted(os, s);
     os << '\n';
 }
-void WordLine(std::ostream& os, const char* pszName, const char* pszWord) {
+void WordLine(std::ostream& os, const char* pszName, const char* pszWord)
+{
     Param(os, pszName) << pszWord << '\n';
 }
-void VectorLine(std::ostream& os, const char* pszName, const float v[3]) {
+void VectorLine(std::ostream& os, const char* pszName, const float v[3])
+{
     Param(os, pszName) << '<';
     Real(os, v[0]);
     os << ", ";
@@ -90,20 +110,26 @@ void VectorLine(std::ostream& os, const char* pszName, const float v[3]) {
 
 CBaseEffect::~CBaseEffect() = default;
 
-void CBaseEffect::WriteBegin(std::ostream& os) const {
+void CBaseEffect::WriteBegin(std::ostream& os) const
+{
     const SEffectType* pType = GetEffectType(m_nEffectType);
     os << "\t\tBEGIN_EFFECT " << (pType ? pType->pszKeyword : "") << '\n';
 }
 
-void CBaseEffect::WriteEnd(std::ostream& os) { os << "\t\tEND_EFFECT\n\n"; }
+void CBaseEffect::WriteEnd(std::ostream& os)
+{
+    os << "\t\tEND_EFFECT\n\n";
+}
 
-void CBaseEffect::WriteTimes(std::ostream& os) const {
+void CBaseEffect::WriteTimes(std::ostream& os) const
+{
     RealLine(os, "tmStart", m_fStart);
     RealLine(os, "Duration", m_fDuration);
     RealLine(os, "Rate", m_fRate);
 }
 
-void CAlterAttributes::WriteText(std::ostream& os, const char*) const {
+void CAlterAttributes::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     WriteTimes(os);
     WordLine(os, "Attribute", Word(g_szAttributeNames, NUM_ATTRIBUTES, m_nAttribute));
@@ -115,7 +141,8 @@ void CAlterAttributes::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CAttachDamageObject::WriteText(std::ostream& os, const char*) const {
+void CAttachDamageObject::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     StringLine(os, "ModelName", m_sModelName);
@@ -128,57 +155,67 @@ void CAttachDamageObject::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CSummon::WriteText(std::ostream& os, const char*) const {
+void CSummon::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     StringLine(os, "ObjectName", m_sObjectName);
     WriteEnd(os);
 }
 
-void CBlock::WriteText(std::ostream& os, const char*) const {
+void CBlock::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     WriteTimes(os);
     WriteEnd(os);
 }
 
-bool CSpawnSpell::OmitsYLock(const char* pszSpellKey) {
-    if (pszSpellKey == nullptr) return false;
+bool CSpawnSpell::OmitsYLock(const char* pszSpellKey)
+{
+    if (pszSpellKey == nullptr)
+        return false;
     std::string_view key(pszSpellKey);
     return key == "MeteorShower" || key == "GrenadeVolley";
 }
 
-void CSpawnSpell::WriteText(std::ostream& os, const char* pszSpellKey) const {
+void CSpawnSpell::WriteText(std::ostream& os, const char* pszSpellKey) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     StringLine(os, "Name", m_sName);
     VectorLine(os, "Offset", m_vOffset);
     VectorLine(os, "Direction", m_vDirection);
-    if (!OmitsYLock(pszSpellKey)) IntLine(os, "YLock", m_nYLock);
+    if (!OmitsYLock(pszSpellKey))
+        IntLine(os, "YLock", m_nYLock);
     WriteEnd(os);
 }
 
-void CShieldBreak::WriteText(std::ostream& os, const char*) const {
+void CShieldBreak::WriteText(std::ostream& os, const char*) const
+{
     // Writes "Duration" and "Rate" although its reader takes only "tmStart".
     WriteBegin(os);
     WriteTimes(os);
     WriteEnd(os);
 }
 
-void CSetString::WriteText(std::ostream& os, const char*) const {
+void CSetString::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     StringLine(os, "String", m_sString);
     WriteEnd(os);
 }
 
-void CSendMessage::WriteText(std::ostream& os, const char*) const {
+void CSendMessage::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     StringLine(os, "Message", m_sMessage);
     WriteEnd(os);
 }
 
-void CEnviroEffect::WriteText(std::ostream& os, const char*) const {
+void CEnviroEffect::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     IntLine(os, "FxId", m_nFxId);
@@ -190,14 +227,16 @@ void CEnviroEffect::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CShapeShift::WriteText(std::ostream& os, const char*) const {
+void CShapeShift::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     RealLine(os, "Duration", m_fShiftDuration);
     WriteEnd(os);
 }
 
-void CReflect::WriteText(std::ostream& os, const char*) const {
+void CReflect::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     RealLine(os, "Duration", m_fDuration);
@@ -207,7 +246,8 @@ void CReflect::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CInvulnerability::WriteText(std::ostream& os, const char*) const {
+void CInvulnerability::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     RealLine(os, "Duration", m_fDuration);
@@ -215,7 +255,8 @@ void CInvulnerability::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CSupress::WriteText(std::ostream& os, const char*) const {
+void CSupress::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     RealLine(os, "Duration", m_fDuration);
@@ -224,7 +265,8 @@ void CSupress::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CRepulse::WriteText(std::ostream& os, const char*) const {
+void CRepulse::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     RealLine(os, "Duration", m_fDuration);
@@ -233,19 +275,22 @@ void CRepulse::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CTelekinesis::WriteText(std::ostream& os, const char*) const {
+void CTelekinesis::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     WriteEnd(os);
 }
 
-void CCounteractAll::WriteText(std::ostream& os, const char*) const {
+void CCounteractAll::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     WriteEnd(os);
 }
 
-void CClone::WriteText(std::ostream& os, const char*) const {
+void CClone::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     IntLine(os, "NumClones", m_nNumClones);
@@ -254,14 +299,16 @@ void CClone::WriteText(std::ostream& os, const char*) const {
     WriteEnd(os);
 }
 
-void CShieldImpact::WriteText(std::ostream& os, const char*) const {
+void CShieldImpact::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     RealLine(os, "tmStart", m_fStart);
     StringLine(os, "Fx", m_sFx);
     WriteEnd(os);
 }
 
-void CResolutionEnd::WriteText(std::ostream& os, const char*) const {
+void CResolutionEnd::WriteText(std::ostream& os, const char*) const
+{
     WriteBegin(os);
     WriteTimes(os);
     WriteEnd(os);
@@ -274,39 +321,76 @@ namespace {
 
 using Value = SEffectParamValue;
 
-template <class T> T* As(CBaseEffect* p) { return static_cast<T*>(p); }
+template <class T>
+T* As(CBaseEffect* p)
+{
+    return static_cast<T*>(p);
+}
 
 // Setters by the type of the member they store into.
-template <class T, float T::*M> void SetReal(CBaseEffect* p, const Value& v) { As<T>(p)->*M = v.fReal; }
-template <class T, int32_t T::*M> void SetInt(CBaseEffect* p, const Value& v) { As<T>(p)->*M = v.nInt; }
-template <class T, uint8_t T::*M> void SetByte(CBaseEffect* p, const Value& v) {
+template <class T, float T::*M>
+void SetReal(CBaseEffect* p, const Value& v)
+{
+    As<T>(p)->*M = v.fReal;
+}
+template <class T, int32_t T::*M>
+void SetInt(CBaseEffect* p, const Value& v)
+{
+    As<T>(p)->*M = v.nInt;
+}
+template <class T, uint8_t T::*M>
+void SetByte(CBaseEffect* p, const Value& v)
+{
     As<T>(p)->*M = static_cast<uint8_t>(v.nInt & 0xFF);
 }
-template <class T, std::string T::*M> void SetString(CBaseEffect* p, const Value& v) {
+template <class T, std::string T::*M>
+void SetString(CBaseEffect* p, const Value& v)
+{
     As<T>(p)->*M = v.pszText;
 }
-template <class T, float (T::*M)[3]> void SetVector(CBaseEffect* p, const Value& v) {
-    for (int i = 0; i < 3; ++i) (As<T>(p)->*M)[i] = v.vVec[i];
+template <class T, float (T::*M)[3]>
+void SetVector(CBaseEffect* p, const Value& v)
+{
+    for (int i = 0; i < 3; ++i)
+        (As<T>(p)->*M)[i] = v.vVec[i];
 }
 
-void SetStart(CBaseEffect* p, const Value& v) { p->m_fStart = v.fReal; }
-void SetDuration(CBaseEffect* p, const Value& v) { p->m_fDuration = v.fReal; }
-void SetRate(CBaseEffect* p, const Value& v) { p->m_fRate = v.fReal; }
+void SetStart(CBaseEffect* p, const Value& v)
+{
+    p->m_fStart = v.fReal;
+}
+void SetDuration(CBaseEffect* p, const Value& v)
+{
+    p->m_fDuration = v.fReal;
+}
+void SetRate(CBaseEffect* p, const Value& v)
+{
+    p->m_fRate = v.fReal;
+}
 // REFLECT and SUPRESS tick once per duration.
-void SetDurationAndRate(CBaseEffect* p, const Value& v) { p->m_fDuration = p->m_fRate = v.fReal; }
+void SetDurationAndRate(CBaseEffect* p, const Value& v)
+{
+    p->m_fDuration = p->m_fRate = v.fReal;
+}
 // REPULSE ticks every 0.01 s of its duration.
-void SetRepulseDuration(CBaseEffect* p, const Value& v) {
+void SetRepulseDuration(CBaseEffect* p, const Value& v)
+{
     p->m_fDuration = v.fReal;
     p->m_fRate = 0.01f;
 }
-void SetVisible(CBaseEffect* p, const Value& v) { As<CAttachDamageObject>(p)->m_bVisible = v.nInt == 1; }
+void SetVisible(CBaseEffect* p, const Value& v)
+{
+    As<CAttachDamageObject>(p)->m_bVisible = v.nInt == 1;
+}
 
 constexpr SEffectParam kStartParam = {"tmStart", EPF_REAL, SetStart};
 constexpr SEffectParam kDurationParam = {"Duration", EPF_REAL, SetDuration};
 constexpr SEffectParam kRateParam = {"Rate", EPF_REAL, SetRate};
 
 const SEffectParam kAlterAttributes[] = {
-    kStartParam, kDurationParam, kRateParam,
+    kStartParam,
+    kDurationParam,
+    kRateParam,
     {"Affectee", EPF_AFFECTEE, SetInt<CAlterAttributes, &CAlterAttributes::m_nAffectee>},
     {"Attribute", EPF_ATTRIBUTE, SetInt<CAlterAttributes, &CAlterAttributes::m_nAttribute>},
     {"Amount", EPF_INTEGER, SetInt<CAlterAttributes, &CAlterAttributes::m_nAmount>},
@@ -365,7 +449,8 @@ const SEffectParam kReflect[] = {
     {"SpeedUpDuration", EPF_REAL, SetReal<CReflect, &CReflect::m_fSpeedUpDuration>},
 };
 const SEffectParam kInvulnerability[] = {
-    kStartParam, kDurationParam,
+    kStartParam,
+    kDurationParam,
     {"Totem", EPF_TOTEM, SetByte<CInvulnerability, &CInvulnerability::m_nTotem>},
 };
 const SEffectParam kSupress[] = {
@@ -391,7 +476,9 @@ const SEffectParam kShieldImpact[] = {
     {"Fx", EPF_STRING, SetString<CShieldImpact, &CShieldImpact::m_sFx>},
 };
 
-template <size_t N> constexpr SEffectType Type(const char* pszKeyword, const SEffectParam (&params)[N]) {
+template <size_t N>
+constexpr SEffectType Type(const char* pszKeyword, const SEffectParam (&params)[N])
+{
     return {pszKeyword, params, static_cast<int>(N)};
 }
 
@@ -417,27 +504,39 @@ const SEffectType kEffectTypes[NUM_EFFECT_TYPES] = {
     Type("RESOLUTION_END", kTimes),
 };
 
-template <class T> CBaseEffect* Make() { return new T; }
+template <class T>
+CBaseEffect* Make()
+{
+    return new T;
+}
 
 CBaseEffect* (*const kFactory[NUM_EFFECT_TYPES])() = {
-    Make<CAlterAttributes>, Make<CAttachDamageObject>, Make<CSummon>, Make<CBlock>,
-    Make<CSpawnSpell>, Make<CShieldBreak>, Make<CSetString>, Make<CSendMessage>,
-    Make<CEnviroEffect>, Make<CShapeShift>, Make<CReflect>, Make<CInvulnerability>,
-    Make<CSupress>, Make<CRepulse>, Make<CTelekinesis>, Make<CCounteractAll>,
-    Make<CClone>, Make<CShieldImpact>, Make<CResolutionEnd>,
+    Make<CAlterAttributes>, Make<CAttachDamageObject>,
+    Make<CSummon>,          Make<CBlock>,
+    Make<CSpawnSpell>,      Make<CShieldBreak>,
+    Make<CSetString>,       Make<CSendMessage>,
+    Make<CEnviroEffect>,    Make<CShapeShift>,
+    Make<CReflect>,         Make<CInvulnerability>,
+    Make<CSupress>,         Make<CRepulse>,
+    Make<CTelekinesis>,     Make<CCounteractAll>,
+    Make<CClone>,           Make<CShieldImpact>,
+    Make<CResolutionEnd>,
 };
 
 }  // namespace
 
-const SEffectType* GetEffectType(int nType) {
+const SEffectType* GetEffectType(int nType)
+{
     return nType >= 0 && nType < NUM_EFFECT_TYPES ? &kEffectTypes[nType] : nullptr;
 }
 
-CBaseEffect* CBaseEffect::Create(int nType) {
+CBaseEffect* CBaseEffect::Create(int nType)
+{
     return nType >= 0 && nType < NUM_EFFECT_TYPES ? kFactory[nType]() : nullptr;
 }
 
-uint16_t EffectParamTokenClass(EEffectParamForm eForm) {
+uint16_t EffectParamTokenClass(EEffectParamForm eForm)
+{
     static const uint16_t kClasses[] = {
         SPTOK_REAL,     SPTOK_INTEGER,   SPTOK_STRING, SPTOK_VECTOR3, SPTOK_TRUTH,
         SPTOK_AFFECTEE, SPTOK_ATTRIBUTE, SPTOK_SHAPE,  SPTOK_TOTEM,

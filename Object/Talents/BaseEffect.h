@@ -40,15 +40,26 @@ enum EEffectType : int32_t {
 
 // Affectee words of ALTER_ATTRIBUTES.
 enum EEffectAffectee : int32_t {
-    AFFECTEE_CASTER = 0, AFFECTEE_TARGET, AFFECTEE_SPHERE, AFFECTEE_CYLINDER,
-    AFFECTEE_SQUARE, AFFECTEE_CONE, NUM_AFFECTEES
+    AFFECTEE_CASTER = 0,
+    AFFECTEE_TARGET,
+    AFFECTEE_SPHERE,
+    AFFECTEE_CYLINDER,
+    AFFECTEE_SQUARE,
+    AFFECTEE_CONE,
+    NUM_AFFECTEES
 };
 
 // Attribute words. HIDDEN is also written "SOLID" (an ENV_EFFECT area uses
 // the first four: KESMIR, HEALTH, MOTION, SOLID).
 enum EEffectAttribute : int32_t {
-    ATTRIBUTE_KESMIR = 0, ATTRIBUTE_HEALTH, ATTRIBUTE_MOTION, ATTRIBUTE_HIDDEN,
-    ATTRIBUTE_DISPEL, ATTRIBUTE_ACCELERATE, ATTRIBUTE_INVISIBILITY, ATTRIBUTE_LEVITATE,
+    ATTRIBUTE_KESMIR = 0,
+    ATTRIBUTE_HEALTH,
+    ATTRIBUTE_MOTION,
+    ATTRIBUTE_HIDDEN,
+    ATTRIBUTE_DISPEL,
+    ATTRIBUTE_ACCELERATE,
+    ATTRIBUTE_INVISIBILITY,
+    ATTRIBUTE_LEVITATE,
     NUM_ATTRIBUTES
 };
 
@@ -73,7 +84,10 @@ public:
     int32_t m_nEffectType;
 
 protected:
-    explicit CBaseEffect(int32_t nType) : m_nEffectType(nType) {}
+    explicit CBaseEffect(int32_t nType)
+        : m_nEffectType(nType)
+    {
+    }
     CBaseEffect(const CBaseEffect&) = delete;
     CBaseEffect& operator=(const CBaseEffect&) = delete;
 
@@ -85,7 +99,10 @@ protected:
 
 class CAlterAttributes : public CBaseEffect {
 public:
-    CAlterAttributes() : CBaseEffect(EFFECT_ALTER_ATTRIBUTES) {}
+    CAlterAttributes()
+        : CBaseEffect(EFFECT_ALTER_ATTRIBUTES)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     int32_t m_nAttribute = ATTRIBUTE_HEALTH;
     int32_t m_nAmount = 0;
@@ -96,7 +113,10 @@ public:
 
 class CAttachDamageObject : public CBaseEffect {
 public:
-    CAttachDamageObject() : CBaseEffect(EFFECT_ATTACH_DAMAGE_OBJECT) {}
+    CAttachDamageObject()
+        : CBaseEffect(EFFECT_ATTACH_DAMAGE_OBJECT)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     std::string m_sModelName;
     std::string m_sSkinName;
@@ -109,20 +129,29 @@ public:
 
 class CSummon : public CBaseEffect {
 public:
-    CSummon() : CBaseEffect(EFFECT_SUMMON) {}
+    CSummon()
+        : CBaseEffect(EFFECT_SUMMON)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     std::string m_sObjectName;
 };
 
 class CBlock : public CBaseEffect {
 public:
-    CBlock() : CBaseEffect(EFFECT_BLOCK) {}
+    CBlock()
+        : CBaseEffect(EFFECT_BLOCK)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
 };
 
 class CSpawnSpell : public CBaseEffect {
 public:
-    CSpawnSpell() : CBaseEffect(EFFECT_SPAWN_SPELL) {}
+    CSpawnSpell()
+        : CBaseEffect(EFFECT_SPAWN_SPELL)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     // True for the talents whose SPAWN_SPELL blocks are written without
     // their "YLock=" line.
@@ -135,27 +164,39 @@ public:
 
 class CShieldBreak : public CBaseEffect {
 public:
-    CShieldBreak() : CBaseEffect(EFFECT_SHIELD_BREAK) {}
+    CShieldBreak()
+        : CBaseEffect(EFFECT_SHIELD_BREAK)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
 };
 
 class CSetString : public CBaseEffect {
 public:
-    CSetString() : CBaseEffect(EFFECT_SET_STRING) {}
+    CSetString()
+        : CBaseEffect(EFFECT_SET_STRING)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     std::string m_sString;
 };
 
 class CSendMessage : public CBaseEffect {
 public:
-    CSendMessage() : CBaseEffect(EFFECT_SEND_MESSAGE) {}
+    CSendMessage()
+        : CBaseEffect(EFFECT_SEND_MESSAGE)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     std::string m_sMessage;
 };
 
 class CEnviroEffect : public CBaseEffect {
 public:
-    CEnviroEffect() : CBaseEffect(EFFECT_ENV_EFFECT) {}
+    CEnviroEffect()
+        : CBaseEffect(EFFECT_ENV_EFFECT)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     uint8_t m_nFxId = 0;  // low 8 bits of the integer read
     int32_t m_nShape = 0;
@@ -167,14 +208,20 @@ public:
 
 class CShapeShift : public CBaseEffect {
 public:
-    CShapeShift() : CBaseEffect(EFFECT_SHAPESHIFT) {}
+    CShapeShift()
+        : CBaseEffect(EFFECT_SHAPESHIFT)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     float m_fShiftDuration = 0.0f;  // "Duration" of this type; m_fDuration stays 0
 };
 
 class CReflect : public CBaseEffect {
 public:
-    CReflect() : CBaseEffect(EFFECT_REFLECT) {}
+    CReflect()
+        : CBaseEffect(EFFECT_REFLECT)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     float m_fRadius = 0.0f;
     float m_fSpeedMultiplier = 0.0f;
@@ -183,14 +230,20 @@ public:
 
 class CInvulnerability : public CBaseEffect {
 public:
-    CInvulnerability() : CBaseEffect(EFFECT_INVULNERABILITY) {}
+    CInvulnerability()
+        : CBaseEffect(EFFECT_INVULNERABILITY)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     uint8_t m_nTotem = 0;
 };
 
 class CSupress : public CBaseEffect {
 public:
-    CSupress() : CBaseEffect(EFFECT_SUPRESS) {}
+    CSupress()
+        : CBaseEffect(EFFECT_SUPRESS)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     uint8_t m_nTotem = 0;
     float m_fRadius = 0.0f;
@@ -198,7 +251,10 @@ public:
 
 class CRepulse : public CBaseEffect {
 public:
-    CRepulse() : CBaseEffect(EFFECT_REPULSE) {}
+    CRepulse()
+        : CBaseEffect(EFFECT_REPULSE)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     float m_fRadius = 0.0f;
     float m_fAccel = 0.0f;
@@ -206,19 +262,28 @@ public:
 
 class CTelekinesis : public CBaseEffect {
 public:
-    CTelekinesis() : CBaseEffect(EFFECT_TELEKINESIS) {}
+    CTelekinesis()
+        : CBaseEffect(EFFECT_TELEKINESIS)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
 };
 
 class CCounteractAll : public CBaseEffect {
 public:
-    CCounteractAll() : CBaseEffect(EFFECT_COUNTERACTALL) {}
+    CCounteractAll()
+        : CBaseEffect(EFFECT_COUNTERACTALL)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
 };
 
 class CClone : public CBaseEffect {
 public:
-    CClone() : CBaseEffect(EFFECT_CLONE) {}
+    CClone()
+        : CBaseEffect(EFFECT_CLONE)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     int32_t m_nNumClones = 0;
     float m_fRadius = 0.0f;
@@ -227,14 +292,20 @@ public:
 
 class CShieldImpact : public CBaseEffect {
 public:
-    CShieldImpact() : CBaseEffect(EFFECT_SHIELDIMPACT) {}
+    CShieldImpact()
+        : CBaseEffect(EFFECT_SHIELDIMPACT)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
     std::string m_sFx;
 };
 
 class CResolutionEnd : public CBaseEffect {
 public:
-    CResolutionEnd() : CBaseEffect(EFFECT_RESOLUTION_END) {}
+    CResolutionEnd()
+        : CBaseEffect(EFFECT_RESOLUTION_END)
+    {
+    }
     void WriteText(std::ostream& os, const char* pszSpellKey) const override;
 };
 
@@ -243,7 +314,7 @@ public:
 
 // Value forms of effect parameters; each names the token class it takes.
 enum EEffectParamForm : uint8_t {
-    EPF_REAL,       // real number (an integer literal is refused)
+    EPF_REAL,  // real number (an integer literal is refused)
     EPF_INTEGER,
     EPF_STRING,
     EPF_VECTOR,     // "<x, y, z>"

@@ -8,18 +8,42 @@
 #include "Shell/DeploySettings.h"
 #include "Framework/HashTable.h"
 
-const char* const g_szTotemNames[NUM_TOTEMS] = {
-    "FIRE", "SUN", "ILLUSION", "SCIENCE", "DEMONOLOGY", "DEATH",
-    "STORM", "TRUTH", "BLOOD", "ICE", "ALL_TOTEMS", "NO_TOTEM"};
+const char* const g_szTotemNames[NUM_TOTEMS] = {"FIRE",       "SUN",   "ILLUSION",   "SCIENCE",
+                                                "DEMONOLOGY", "DEATH", "STORM",      "TRUTH",
+                                                "BLOOD",      "ICE",   "ALL_TOTEMS", "NO_TOTEM"};
 
-const char* const g_szSpellBitNames[32] = {
-    "Caster Health", "Target Health", "Caster Kesmir", "Target Kesmir",
-    "Caster Melee Health Damage", "Target Melee Health Damage",
-    "Caster Melee Kesmir Damage", "Target Melee Kesmir Damage",
-    "Caster Speed", "Target Speed", "Summon", "Glyph", "Environmental Effect",
-    "Invisibility", "Levitate", "Shield", "Reflect", "Dispel", "Projectile", "Target",
-    "Point", "Self", "Reveal", "Suppression", "Push", "Pull", "Wall", "Pit",
-    "Shield Break", "Protection", "Custom 1", "Custom 2"};
+const char* const g_szSpellBitNames[32] = {"Caster Health",
+                                           "Target Health",
+                                           "Caster Kesmir",
+                                           "Target Kesmir",
+                                           "Caster Melee Health Damage",
+                                           "Target Melee Health Damage",
+                                           "Caster Melee Kesmir Damage",
+                                           "Target Melee Kesmir Damage",
+                                           "Caster Speed",
+                                           "Target Speed",
+                                           "Summon",
+                                           "Glyph",
+                                           "Environmental Effect",
+                                           "Invisibility",
+                                           "Levitate",
+                                           "Shield",
+                                           "Reflect",
+                                           "Dispel",
+                                           "Projectile",
+                                           "Target",
+                                           "Point",
+                                           "Self",
+                                           "Reveal",
+                                           "Suppression",
+                                           "Push",
+                                           "Pull",
+                                           "Wall",
+                                           "Pit",
+                                           "Shield Break",
+                                           "Protection",
+                                           "Custom 1",
+                                           "Custom 2"};
 
 const char* const g_szSpellTypeNames[NUM_SPELLTYPES] = {"SELF", "POINT", "TARGETING",
                                                         "TARGETACTIVATEABLE"};
@@ -28,10 +52,10 @@ const char* const g_szModifierNames[NUM_MODIFIERS] = {"BINDING", "NONE"};
 const char* const g_szPhaseKindNames[NUM_PHASE_KINDS] = {"CAST", "ACTIVE", "RESOLUTION"};
 
 uint32_t CBaseSpellDef::*const CBaseSpellDef::s_IntegrityWords[8] = {
-    &CBaseSpellDef::m_dwAIPhase,  &CBaseSpellDef::m_dwCastTargetIdFlags,
+    &CBaseSpellDef::m_dwAIPhase,     &CBaseSpellDef::m_dwCastTargetIdFlags,
     &CBaseSpellDef::m_dwEditorFlags, &CBaseSpellDef::m_dwProjectFlags,
-    &CBaseSpellDef::m_dwLinkId,   &CBaseSpellDef::m_dwCastId,
-    &CBaseSpellDef::m_dwActiveId, &CBaseSpellDef::m_dwResolutionId,
+    &CBaseSpellDef::m_dwLinkId,      &CBaseSpellDef::m_dwCastId,
+    &CBaseSpellDef::m_dwActiveId,    &CBaseSpellDef::m_dwResolutionId,
 };
 
 // ---------------------------------------------------------------------------
@@ -39,16 +63,20 @@ uint32_t CBaseSpellDef::*const CBaseSpellDef::s_IntegrityWords[8] = {
 
 namespace {
 // Module-wide; texts are entered as keys and never removed.
-CHashTable& SpellStrings() {
+CHashTable& SpellStrings()
+{
     static CHashTable s_SpellStrings;
     return s_SpellStrings;
 }
 }  // namespace
 
-const char* PoolSpellString(const char* psz) {
-    if (psz == nullptr) return nullptr;
+const char* PoolSpellString(const char* psz)
+{
+    if (psz == nullptr)
+        return nullptr;
     const char* pPooled = nullptr;
-    if (SpellStrings().LookupKey(psz, pPooled)) return pPooled;
+    if (SpellStrings().LookupKey(psz, pPooled))
+        return pPooled;
     return SpellStrings().SetAt(psz, 0);
 }
 
@@ -57,26 +85,33 @@ const char* PoolSpellString(const char* psz) {
 
 CBaseSpellDef::Fx::~Fx() = default;
 
-bool CBaseSpellDef::Fx::AddParam(Id* pParam) {
-    if (m_Params.Insert(pParam, ZLIST_BACK) == nullptr) return false;
+bool CBaseSpellDef::Fx::AddParam(Id* pParam)
+{
+    if (m_Params.Insert(pParam, ZLIST_BACK) == nullptr)
+        return false;
     ++m_nParams;
     return true;
 }
 
-CBaseSpellDef::Phase::~Phase() {
+CBaseSpellDef::Phase::~Phase()
+{
     // The effects first, then the FX blocks with their parameters.
     m_Effects.Clear(true);
     m_FxList.Clear();
 }
 
-bool CBaseSpellDef::Phase::AddFx(Fx* pFx) {
-    if (m_FxList.Insert(pFx, ZLIST_BACK) == nullptr) return false;
+bool CBaseSpellDef::Phase::AddFx(Fx* pFx)
+{
+    if (m_FxList.Insert(pFx, ZLIST_BACK) == nullptr)
+        return false;
     ++m_nFx;
     return true;
 }
 
-bool CBaseSpellDef::Phase::AddEffect(CBaseEffect* pEffect) {
-    if (m_Effects.Append(pEffect) == nullptr) return false;
+bool CBaseSpellDef::Phase::AddEffect(CBaseEffect* pEffect)
+{
+    if (m_Effects.Append(pEffect) == nullptr)
+        return false;
     ++m_nEffects;
     return true;
 }
@@ -84,11 +119,19 @@ bool CBaseSpellDef::Phase::AddEffect(CBaseEffect* pEffect) {
 // The phases go first (m_Phases is the last member), then the strings.
 CBaseSpellDef::~CBaseSpellDef() = default;
 
-CBaseSpellDef* CBaseSpellDef::CreateNew() const { return new CBaseSpellDef; }
-CBaseSpellDef* CSpellDef::CreateNew() const { return new CSpellDef; }
+CBaseSpellDef* CBaseSpellDef::CreateNew() const
+{
+    return new CBaseSpellDef;
+}
+CBaseSpellDef* CSpellDef::CreateNew() const
+{
+    return new CSpellDef;
+}
 
-bool CBaseSpellDef::AddPhase(Phase* pPhase) {
-    if (m_Phases.Insert(pPhase, ZLIST_BACK) == nullptr) return false;
+bool CBaseSpellDef::AddPhase(Phase* pPhase)
+{
+    if (m_Phases.Insert(pPhase, ZLIST_BACK) == nullptr)
+        return false;
     ++m_nPhases;
     return true;
 }
@@ -100,54 +143,56 @@ namespace {
 
 using namespace spelltext;
 
-std::ostream& Key(std::ostream& os, const char* pszKey) { return os << '\t' << pszKey << '='; }
+std::ostream& Key(std::ostream& os, const char* pszKey)
+{
+    return os << '\t' << pszKey << '=';
+}
 
-void StringKey(std::ostream& os, const char* pszKey, const std::string& s) {
+void StringKey(std::ostream& os, const char* pszKey, const std::string& s)
+{
     Key(os, pszKey);
     Quoted(os, s);
     os << '\n';
 }
-void WordKey(std::ostream& os, const char* pszKey, const char* pszWord) {
+void WordKey(std::ostream& os, const char* pszKey, const char* pszWord)
+{
     Key(os, pszKey) << pszWord << '\n';
 }
-void IntKey(std::ostream& os, const char* pszKey, int32_t n) {
+void IntKey(std::ostream& os, const char* pszKey, int32_t n)
+{
     Key(os, pszKey);
     Int(os, n);
     os << '\n';
 }
-void HexKey(std::ostream& os, const char* pszKey, uint32_t dw) {
+void HexKey(std::ostream& os, const char* pszKey, uint32_t dw)
+{
     Key(os, pszKey);
     Hex(os, dw);
     os << '\n';
 }
-void RealKey(std::ostream& os, const char* pszKey, float f) {
+void RealKey(std::ostream& os, const char* pszKey, float f)
+{
     Key(os, pszKey);
     Real(os, f);
     os << '\n';
 }
 
-void WriteFxParam(std::ostream& os, const CBaseSpellDef::Id& param) {
+void WriteFxParam(std::ostream& os, const CBaseSpellDef::Id& param)
+{
     const CBaseSpellDef::Id::Value& v = param.m_Value;
     os << "\t\t\t" << param.m_pszName << '=';
     switch (param.m_nType) {
-    case FXPARAM_INT:
-        Int(os, v.n);
-        break;
-    case FXPARAM_HEX:
-        Hex(os, v.dw);
-        break;
-    case FXPARAM_REAL:
-        Real(os, v.f[0]);
-        break;
-    case FXPARAM_STRING:
-        Quoted(os, v.psz);
-        break;
+    case FXPARAM_INT: Int(os, v.n); break;
+    case FXPARAM_HEX: Hex(os, v.dw); break;
+    case FXPARAM_REAL: Real(os, v.f[0]); break;
+    case FXPARAM_STRING: Quoted(os, v.psz); break;
     case FXPARAM_VECTOR3:
     case FXPARAM_VECTOR4: {
         const int n = param.m_nType == FXPARAM_VECTOR3 ? 3 : 4;
         os << '<';
         for (int i = 0; i < n; ++i) {
-            if (i > 0) os << ", ";
+            if (i > 0)
+                os << ", ";
             Real(os, v.f[i]);
         }
         os << '>';
@@ -158,15 +203,15 @@ void WriteFxParam(std::ostream& os, const CBaseSpellDef::Id& param) {
         os << ", ";
         Hex(os, v.pair.dw);
         break;
-    default:
-        break;
+    default: break;
     }
     os << '\n';
 }
 
 }  // namespace
 
-void CBaseSpellDef::WriteText(std::ostream& os, bool bIntegrityWords) const {
+void CBaseSpellDef::WriteText(std::ostream& os, bool bIntegrityWords) const
+{
     auto word = [bIntegrityWords](uint32_t dw) { return bIntegrityWords ? dw : 0u; };
 
     os << "BEGIN_SPELL ";
@@ -235,13 +280,15 @@ void CBaseSpellDef::WriteText(std::ostream& os, bool bIntegrityWords) const {
     os << "END_SPELL\n";
 }
 
-std::string CBaseSpellDef::GetCanonicalText() const {
+std::string CBaseSpellDef::GetCanonicalText() const
+{
     std::ostringstream os;
     WriteText(os, false);
     return std::move(os).str();
 }
 
-int CBaseSpellDef::GetTextSize() const {
+int CBaseSpellDef::GetTextSize() const
+{
     size_t n = 180;
     for (const std::string* s : {&m_sKey, &m_sName, &m_sDescription, &m_sModelName, &m_sSkinName,
                                  &m_sIcon, &m_sCastAni, &m_sAICastAni})
@@ -266,13 +313,16 @@ int CBaseSpellDef::GetTextSize() const {
 // ---------------------------------------------------------------------------
 // Integrity
 
-bool CBaseSpellDef::ComputeIntegrity(int nBufferSize, uint32_t adwCode[8]) const {
+bool CBaseSpellDef::ComputeIntegrity(int nBufferSize, uint32_t adwCode[8]) const
+{
     const CDeploySettings* pKeys = GetDeploySettings();
-    if (pKeys == nullptr || nBufferSize <= 0) return false;
+    if (pKeys == nullptr || nBufferSize <= 0)
+        return false;
 
     // The canonical text as a buffer of nBufferSize bytes would hold it.
     std::string text = GetCanonicalText();
-    if (text.size() > static_cast<size_t>(nBufferSize)) text.resize(static_cast<size_t>(nBufferSize));
+    if (text.size() > static_cast<size_t>(nBufferSize))
+        text.resize(static_cast<size_t>(nBufferSize));
 
     // Each byte weighted by its position and the factor; wraps at 32 bits.
     uint32_t dwSum = 0;
@@ -284,23 +334,29 @@ bool CBaseSpellDef::ComputeIntegrity(int nBufferSize, uint32_t adwCode[8]) const
     std::snprintf(szHex, sizeof(szHex), "%08x", static_cast<unsigned>(dwSum));
     const int nSet = pKeys->IsListedKey(m_sKey.c_str()) ? 1 : 0;
     for (int k = 0; k < 8; ++k)
-        adwCode[k] = static_cast<uint8_t>(static_cast<unsigned char>(szHex[k]) * pKeys->m_Mul[nSet][k] +
-                                          pKeys->m_Add[nSet][k]);
+        adwCode[k] = static_cast<uint8_t>(
+            static_cast<unsigned char>(szHex[k]) * pKeys->m_Mul[nSet][k] + pKeys->m_Add[nSet][k]);
     return true;
 }
 
-bool CBaseSpellDef::Validate(int nBufferSize) const {
+bool CBaseSpellDef::Validate(int nBufferSize) const
+{
     uint32_t adwCode[8];
-    if (!ComputeIntegrity(nBufferSize, adwCode)) return false;
+    if (!ComputeIntegrity(nBufferSize, adwCode))
+        return false;
     for (int k = 0; k < 8; ++k)
-        if (this->*s_IntegrityWords[k] != adwCode[k]) return false;
+        if (this->*s_IntegrityWords[k] != adwCode[k])
+            return false;
     return true;
 }
 
-bool CBaseSpellDef::Stamp() {
+bool CBaseSpellDef::Stamp()
+{
     uint32_t adwCode[8];
     const std::string text = GetCanonicalText();
-    if (!ComputeIntegrity(static_cast<int>(text.size()), adwCode)) return false;
-    for (int k = 0; k < 8; ++k) this->*s_IntegrityWords[k] = adwCode[k];
+    if (!ComputeIntegrity(static_cast<int>(text.size()), adwCode))
+        return false;
+    for (int k = 0; k < 8; ++k)
+        this->*s_IntegrityWords[k] = adwCode[k];
     return true;
 }

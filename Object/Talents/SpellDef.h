@@ -22,35 +22,71 @@
 #include "Talents/BaseEffect.h"
 
 enum ESpellType : int32_t {
-    SPELLTYPE_SELF = 0, SPELLTYPE_POINT, SPELLTYPE_TARGETING, SPELLTYPE_TARGETACTIVATEABLE,
+    SPELLTYPE_SELF = 0,
+    SPELLTYPE_POINT,
+    SPELLTYPE_TARGETING,
+    SPELLTYPE_TARGETACTIVATEABLE,
     NUM_SPELLTYPES
 };
 enum ESpellSubType : int32_t {
-    SUBTYPE_PROJECTILE = 0, SUBTYPE_BLOCKING, SUBTYPE_GLYPH, SUBTYPE_NONE, NUM_SUBTYPES
+    SUBTYPE_PROJECTILE = 0,
+    SUBTYPE_BLOCKING,
+    SUBTYPE_GLYPH,
+    SUBTYPE_NONE,
+    NUM_SUBTYPES
 };
 enum ESpellModifier : int32_t { MODIFIER_BINDING = 0, MODIFIER_NONE, NUM_MODIFIERS };
 enum ETotem : int32_t {
-    TOTEM_FIRE = 0, TOTEM_SUN, TOTEM_ILLUSION, TOTEM_SCIENCE, TOTEM_DEMONOLOGY, TOTEM_DEATH,
-    TOTEM_STORM, TOTEM_TRUTH, TOTEM_BLOOD, TOTEM_ICE, TOTEM_ALL_TOTEMS, TOTEM_NO_TOTEM,
+    TOTEM_FIRE = 0,
+    TOTEM_SUN,
+    TOTEM_ILLUSION,
+    TOTEM_SCIENCE,
+    TOTEM_DEMONOLOGY,
+    TOTEM_DEATH,
+    TOTEM_STORM,
+    TOTEM_TRUTH,
+    TOTEM_BLOOD,
+    TOTEM_ICE,
+    TOTEM_ALL_TOTEMS,
+    TOTEM_NO_TOTEM,
     NUM_TOTEMS
 };
 enum EPhaseKind : int32_t { PHASE_CAST = 0, PHASE_ACTIVE, PHASE_RESOLUTION, NUM_PHASE_KINDS };
 
 // Bits of CBaseSpellDef::m_dwSpellBits.
 enum ESpellBit : uint32_t {
-    SPELLBIT_CASTER_HEALTH = 1u << 0, SPELLBIT_TARGET_HEALTH = 1u << 1,
-    SPELLBIT_CASTER_KESMIR = 1u << 2, SPELLBIT_TARGET_KESMIR = 1u << 3,
-    SPELLBIT_CASTER_MELEE_HEALTH_DAMAGE = 1u << 4, SPELLBIT_TARGET_MELEE_HEALTH_DAMAGE = 1u << 5,
-    SPELLBIT_CASTER_MELEE_KESMIR_DAMAGE = 1u << 6, SPELLBIT_TARGET_MELEE_KESMIR_DAMAGE = 1u << 7,
-    SPELLBIT_CASTER_SPEED = 1u << 8, SPELLBIT_TARGET_SPEED = 1u << 9, SPELLBIT_SUMMON = 1u << 10,
-    SPELLBIT_GLYPH = 1u << 11, SPELLBIT_ENVIRONMENTAL_EFFECT = 1u << 12,
-    SPELLBIT_INVISIBILITY = 1u << 13, SPELLBIT_LEVITATE = 1u << 14, SPELLBIT_SHIELD = 1u << 15,
-    SPELLBIT_REFLECT = 1u << 16, SPELLBIT_DISPEL = 1u << 17, SPELLBIT_PROJECTILE = 1u << 18,
-    SPELLBIT_TARGET = 1u << 19, SPELLBIT_POINT = 1u << 20, SPELLBIT_SELF = 1u << 21,
-    SPELLBIT_REVEAL = 1u << 22, SPELLBIT_SUPPRESSION = 1u << 23, SPELLBIT_PUSH = 1u << 24,
-    SPELLBIT_PULL = 1u << 25, SPELLBIT_WALL = 1u << 26, SPELLBIT_PIT = 1u << 27,
-    SPELLBIT_SHIELD_BREAK = 1u << 28, SPELLBIT_PROTECTION = 1u << 29,
-    SPELLBIT_CUSTOM1 = 1u << 30, SPELLBIT_CUSTOM2 = 1u << 31,
+    SPELLBIT_CASTER_HEALTH = 1u << 0,
+    SPELLBIT_TARGET_HEALTH = 1u << 1,
+    SPELLBIT_CASTER_KESMIR = 1u << 2,
+    SPELLBIT_TARGET_KESMIR = 1u << 3,
+    SPELLBIT_CASTER_MELEE_HEALTH_DAMAGE = 1u << 4,
+    SPELLBIT_TARGET_MELEE_HEALTH_DAMAGE = 1u << 5,
+    SPELLBIT_CASTER_MELEE_KESMIR_DAMAGE = 1u << 6,
+    SPELLBIT_TARGET_MELEE_KESMIR_DAMAGE = 1u << 7,
+    SPELLBIT_CASTER_SPEED = 1u << 8,
+    SPELLBIT_TARGET_SPEED = 1u << 9,
+    SPELLBIT_SUMMON = 1u << 10,
+    SPELLBIT_GLYPH = 1u << 11,
+    SPELLBIT_ENVIRONMENTAL_EFFECT = 1u << 12,
+    SPELLBIT_INVISIBILITY = 1u << 13,
+    SPELLBIT_LEVITATE = 1u << 14,
+    SPELLBIT_SHIELD = 1u << 15,
+    SPELLBIT_REFLECT = 1u << 16,
+    SPELLBIT_DISPEL = 1u << 17,
+    SPELLBIT_PROJECTILE = 1u << 18,
+    SPELLBIT_TARGET = 1u << 19,
+    SPELLBIT_POINT = 1u << 20,
+    SPELLBIT_SELF = 1u << 21,
+    SPELLBIT_REVEAL = 1u << 22,
+    SPELLBIT_SUPPRESSION = 1u << 23,
+    SPELLBIT_PUSH = 1u << 24,
+    SPELLBIT_PULL = 1u << 25,
+    SPELLBIT_WALL = 1u << 26,
+    SPELLBIT_PIT = 1u << 27,
+    SPELLBIT_SHIELD_BREAK = 1u << 28,
+    SPELLBIT_PROTECTION = 1u << 29,
+    SPELLBIT_CUSTOM1 = 1u << 30,
+    SPELLBIT_CUSTOM2 = 1u << 31,
 };
 
 // Type tags of FX parameters (CBaseSpellDef::Id::m_nType).
@@ -92,7 +128,7 @@ public:
             struct {
                 float f;
                 uint32_t dw;
-            } pair;           // FXPARAM_REAL_HEX
+            } pair;  // FXPARAM_REAL_HEX
         } m_Value = {};
     };
 
@@ -107,8 +143,8 @@ public:
         // could not grow.
         bool AddParam(Id* pParam);
 
-        const char* m_pszName = "";          // pooled
-        zGDList<Id> m_Params{ZCOLL_OWNS};    // in file order; owned
+        const char* m_pszName = "";        // pooled
+        zGDList<Id> m_Params{ZCOLL_OWNS};  // in file order; owned
         int32_t m_nParams = 0;
     };
 
@@ -174,35 +210,35 @@ public:
     std::string m_sCastAni;      // "CAST_ANI"
     std::string m_sAICastAni;    // "AI_CAST_ANI"
     // The eight integrity words (0-255 each; all 0: no code).
-    uint32_t m_dwAIPhase = 0;            // word 0 "AIPHASE"
-    uint32_t m_dwCastTargetIdFlags = 0;  // word 1 "CASTTARGETID_FLAGS"
-    uint32_t m_dwEditorFlags = 0;        // word 2 "EDITOR_FLAGS"
-    uint32_t m_dwProjectFlags = 0;       // word 3 "PROJECT_FLAGS"
-    uint32_t m_dwLinkId = 0;             // word 4 "LINK_ID"
-    uint32_t m_dwCastId = 0;             // word 5 "CAST_ID"
-    uint32_t m_dwActiveId = 0;           // word 6 "ACTIVE_ID"
-    uint32_t m_dwResolutionId = 0;       // word 7 "RESOLUTION_ID"
-    int32_t m_nSpellType = SPELLTYPE_SELF;  // "SPELL_TYPE"
+    uint32_t m_dwAIPhase = 0;                 // word 0 "AIPHASE"
+    uint32_t m_dwCastTargetIdFlags = 0;       // word 1 "CASTTARGETID_FLAGS"
+    uint32_t m_dwEditorFlags = 0;             // word 2 "EDITOR_FLAGS"
+    uint32_t m_dwProjectFlags = 0;            // word 3 "PROJECT_FLAGS"
+    uint32_t m_dwLinkId = 0;                  // word 4 "LINK_ID"
+    uint32_t m_dwCastId = 0;                  // word 5 "CAST_ID"
+    uint32_t m_dwActiveId = 0;                // word 6 "ACTIVE_ID"
+    uint32_t m_dwResolutionId = 0;            // word 7 "RESOLUTION_ID"
+    int32_t m_nSpellType = SPELLTYPE_SELF;    // "SPELL_TYPE"
     int32_t m_nSubType = SUBTYPE_PROJECTILE;  // "SUBTYPE"
     int32_t m_nModifier = MODIFIER_BINDING;   // "MODIFIER"
-    int32_t m_nTotem = TOTEM_FIRE;       // "TOTEM_TYPE", first value
-    int32_t m_nTotemLevel = 0;           // "TOTEM_TYPE", second value
-    int32_t m_bModelVisible = 0;         // "MODEL_VISIBLE"
-    int32_t m_nHealth = 0;               // "HEALTH": hit points of the talent object
-    uint32_t m_dwSpellBits = 0;          // "SPELL_BITS" (ESpellBit)
-    int32_t m_nCasterKesmirCost = 0;     // "CASTER_KESMIR_COST"
-    int32_t m_nCasterHealthCost = 0;     // "CASTER_HEALTH_COST"
-    int32_t m_nTargetKesmirCost = 0;     // "TARGET_KESMIR_COST"
-    int32_t m_nTargetHealthCost = 0;     // "TARGET_HEALTH_COST"
-    float m_fLifespan = 0.0f;            // "LIFESPAN", seconds
-    float m_fSpeed = 0.0f;               // "SPEED"
-    float m_fModelScale = 1.0f;          // "MODEL_SCALE"
-    float m_fActOffset = 0.0f;           // "ACT_OFFSET", seconds to the release
-    int32_t m_nLoopCount = 1;            // "LOOP_COUNT"
-    float m_fYVelocity = 0.0f;           // "YVELOCITY"
-    float m_fGravity = 0.0f;             // "GRAVITY"
-    zGDList<Phase> m_Phases{ZCOLL_OWNS};  // in file order; owned
-    int32_t m_nPhases = 0;                // number of phases in m_Phases
+    int32_t m_nTotem = TOTEM_FIRE;            // "TOTEM_TYPE", first value
+    int32_t m_nTotemLevel = 0;                // "TOTEM_TYPE", second value
+    int32_t m_bModelVisible = 0;              // "MODEL_VISIBLE"
+    int32_t m_nHealth = 0;                    // "HEALTH": hit points of the talent object
+    uint32_t m_dwSpellBits = 0;               // "SPELL_BITS" (ESpellBit)
+    int32_t m_nCasterKesmirCost = 0;          // "CASTER_KESMIR_COST"
+    int32_t m_nCasterHealthCost = 0;          // "CASTER_HEALTH_COST"
+    int32_t m_nTargetKesmirCost = 0;          // "TARGET_KESMIR_COST"
+    int32_t m_nTargetHealthCost = 0;          // "TARGET_HEALTH_COST"
+    float m_fLifespan = 0.0f;                 // "LIFESPAN", seconds
+    float m_fSpeed = 0.0f;                    // "SPEED"
+    float m_fModelScale = 1.0f;               // "MODEL_SCALE"
+    float m_fActOffset = 0.0f;                // "ACT_OFFSET", seconds to the release
+    int32_t m_nLoopCount = 1;                 // "LOOP_COUNT"
+    float m_fYVelocity = 0.0f;                // "YVELOCITY"
+    float m_fGravity = 0.0f;                  // "GRAVITY"
+    zGDList<Phase> m_Phases{ZCOLL_OWNS};      // in file order; owned
+    int32_t m_nPhases = 0;                    // number of phases in m_Phases
 
     // The integrity words in code order (word k holds byte k of the code).
     static uint32_t CBaseSpellDef::*const s_IntegrityWords[8];

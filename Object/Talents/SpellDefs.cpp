@@ -2,19 +2,25 @@
 
 zSymTab<CSpellDef> g_SpellDefs(ZCOLL_OWNS);
 
-bool InsertSpellDef(CSpellDef* pDef) {
-    if (pDef == nullptr) return false;
+bool InsertSpellDef(CSpellDef* pDef)
+{
+    if (pDef == nullptr)
+        return false;
     const char* pszKey = pDef->m_sKey.c_str();
-    if (g_SpellDefs.Lookup(pszKey) != nullptr) return false;
+    if (g_SpellDefs.Lookup(pszKey) != nullptr)
+        return false;
     return g_SpellDefs.InsertAtLookup(pszKey, pDef) == pDef;
 }
 
-CSpellDef* FindSpellDef(const char* pszKey) {
+CSpellDef* FindSpellDef(const char* pszKey)
+{
     return pszKey ? g_SpellDefs.Lookup(pszKey) : nullptr;
 }
 
-void ForEachSpellDef(SpellDefVisitFn fn, void* pUserData) {
-    if (fn == nullptr) return;
+void ForEachSpellDef(SpellDefVisitFn fn, void* pUserData)
+{
+    if (fn == nullptr)
+        return;
     struct Visit {
         SpellDefVisitFn fn;
         void* pUserData;
@@ -29,7 +35,9 @@ void ForEachSpellDef(SpellDefVisitFn fn, void* pUserData) {
 
 namespace {
 
-template <class Pred> void Collect(zSList& list, Pred pred) {
+template <class Pred>
+void Collect(zSList& list, Pred pred)
+{
     struct Ctx {
         zSList* pList;
         Pred* pPred;
@@ -37,17 +45,20 @@ template <class Pred> void Collect(zSList& list, Pred pred) {
     ForEachSpellDef(
         [](const char*, CSpellDef* pDef, void* pUser) {
             Ctx* c = static_cast<Ctx*>(pUser);
-            if ((*c->pPred)(*pDef)) c->pList->Append(pDef);
+            if ((*c->pPred)(*pDef))
+                c->pList->Append(pDef);
         },
         &ctx);
 }
 
 }  // namespace
 
-void GetSpellDefsByTotem(int32_t nTotem, zSList& list) {
+void GetSpellDefsByTotem(int32_t nTotem, zSList& list)
+{
     Collect(list, [nTotem](const CSpellDef& def) { return def.m_nTotem == nTotem; });
 }
 
-void GetSpellDefsBySpellBits(uint32_t dwMask, zSList& list) {
+void GetSpellDefsBySpellBits(uint32_t dwMask, zSList& list)
+{
     Collect(list, [dwMask](const CSpellDef& def) { return (def.m_dwSpellBits & dwMask) != 0; });
 }

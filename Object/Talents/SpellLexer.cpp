@@ -129,11 +129,13 @@ constexpr unsigned kKeywordBuckets = 106;
 
 // Built once, before the module's entry points run; read-only afterwards.
 // The records are the static table above; the hash table does not own them.
-const zGHashTable<CReservedWords::CReservedWord>& KeywordTable() {
+const zGHashTable<CReservedWords::CReservedWord>& KeywordTable()
+{
     static zGHashTable<CReservedWords::CReservedWord> s_Table(
         &zHashTable::CompareRecordKeys, kKeywordBuckets, &zHashTable::HashRecordKey);
     static const bool s_bFilled = [] {
-        for (const auto& word : kWords) s_Table.Insert(const_cast<CReservedWords::CReservedWord*>(&word));
+        for (const auto& word : kWords)
+            s_Table.Insert(const_cast<CReservedWords::CReservedWord*>(&word));
         return true;
     }();
     (void)s_bFilled;
@@ -143,12 +145,16 @@ const bool s_bKeywordsBuilt = (KeywordTable(), true);
 
 }  // namespace
 
-const CReservedWords::CReservedWord* CReservedWords::Find(const char* pszWord) {
+const CReservedWords::CReservedWord* CReservedWords::Find(const char* pszWord)
+{
     // A key is passed as a record whose first field is the text.
     return KeywordTable().Find(&pszWord);
 }
 
-const CReservedWords::CReservedWord* CReservedWords::Words() { return kWords; }
+const CReservedWords::CReservedWord* CReservedWords::Words()
+{
+    return kWords;
+}
 
 // ---------------------------------------------------------------------------
 // Character classes
@@ -156,29 +162,35 @@ const CReservedWords::CReservedWord* CReservedWords::Words() { return kWords; }
 namespace {
 
 enum ECharClass : uint8_t {
-    CC_END,         // byte 0: end of input
-    CC_BLANK,       // blank, tab, carriage return, line feed
-    CC_LETTER,      // letters and "_"
+    CC_END,     // byte 0: end of input
+    CC_BLANK,   // blank, tab, carriage return, line feed
+    CC_LETTER,  // letters and "_"
     CC_DIGIT,
     CC_QUOTE,
     CC_SLASH,
-    CC_SIGN,        // "+" and "-"
-    CC_LESS,        // "<"
+    CC_SIGN,  // "+" and "-"
+    CC_LESS,  // "<"
     CC_EQUALS,
     CC_COMMA,
-    CC_OTHER,       // anything that cannot begin a token
+    CC_OTHER,  // anything that cannot begin a token
 };
 
 struct CharTable {
     uint8_t cls[256];
-    constexpr CharTable() : cls() {
-        for (int i = 0; i < 256; ++i) cls[i] = CC_OTHER;
+    constexpr CharTable()
+        : cls()
+    {
+        for (int i = 0; i < 256; ++i)
+            cls[i] = CC_OTHER;
         cls[0] = CC_END;
         cls[' '] = cls['\t'] = cls['\r'] = cls['\n'] = CC_BLANK;
-        for (int c = 'A'; c <= 'Z'; ++c) cls[c] = CC_LETTER;
-        for (int c = 'a'; c <= 'z'; ++c) cls[c] = CC_LETTER;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            cls[c] = CC_LETTER;
+        for (int c = 'a'; c <= 'z'; ++c)
+            cls[c] = CC_LETTER;
         cls['_'] = CC_LETTER;
-        for (int c = '0'; c <= '9'; ++c) cls[c] = CC_DIGIT;
+        for (int c = '0'; c <= '9'; ++c)
+            cls[c] = CC_DIGIT;
         cls['"'] = CC_QUOTE;
         cls['/'] = CC_SLASH;
         cls['+'] = cls['-'] = CC_SIGN;
@@ -189,14 +201,20 @@ struct CharTable {
 };
 constexpr CharTable kChars;
 
-inline ECharClass ClassOf(char c) {
+inline ECharClass ClassOf(char c)
+{
     return static_cast<ECharClass>(kChars.cls[static_cast<unsigned char>(c)]);
 }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(char c) {
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+inline bool IsHexDigit(char c)
+{
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-inline bool IsIdentChar(char c) {
+inline bool IsIdentChar(char c)
+{
     ECharClass k = ClassOf(c);
     return k == CC_LETTER || k == CC_DIGIT;
 }
@@ -206,10 +224,12 @@ inline bool IsIdentChar(char c) {
 // ---------------------------------------------------------------------------
 // Input
 
-bool CSpellParser::ReadLine() {
+bool CSpellParser::ReadLine()
+{
     m_nLineLen = 0;
     m_nLinePos = 0;
-    if (m_pStream == nullptr || m_bEndOfInput) return false;
+    if (m_pStream == nullptr || m_bEndOfInput)
+        return false;
     int n = 0;
     for (;;) {
         int ch = m_pStream->get();
@@ -218,7 +238,8 @@ bool CSpellParser::ReadLine() {
             m_bEndOfInput = true;
             return false;
         }
-        if (ch == '\n') break;
+        if (ch == '\n')
+            break;
         m_LineBuf[n++] = static_cast<char>(ch);
         if (n == kMaxLineLength) {
             // A longer line continues as a line of its own.
@@ -237,7 +258,8 @@ bool CSpellParser::ReadLine() {
     return true;
 }
 
-void CSpellParser::NextChar() {
+void CSpellParser::NextChar()
+{
     if (m_bEndOfInput) {
         m_cChar = 0;
         return;
@@ -259,27 +281,33 @@ void CSpellParser::NextChar() {
 // ---------------------------------------------------------------------------
 // Tokens
 
-bool CSpellParser::BadSymbol() {
+bool CSpellParser::BadSymbol()
+{
     ReportSpellParseError("SpellParser (%d):  Bad symbol encountered.", m_nLine);
     return false;
 }
 
-void CSpellParser::Keep(char c) {
+void CSpellParser::Keep(char c)
+{
     if (m_nTokenLen < kMaxTokenLength) {
         m_szToken[m_nTokenLen++] = c;
         m_szToken[m_nTokenLen] = '\0';
     }
 }
 
-void CSpellParser::KeepAndAdvance() {
+void CSpellParser::KeepAndAdvance()
+{
     Keep(m_cChar);
     NextChar();
 }
 
-bool CSpellParser::ScanIdentifier() {
+bool CSpellParser::ScanIdentifier()
+{
     KeepAndAdvance();
-    if (!IsIdentChar(m_cChar)) return BadSymbol();  // one-character identifier
-    while (IsIdentChar(m_cChar)) KeepAndAdvance();
+    if (!IsIdentChar(m_cChar))
+        return BadSymbol();  // one-character identifier
+    while (IsIdentChar(m_cChar))
+        KeepAndAdvance();
     m_nTokenClass = SPTOK_IDENT;
     if (const CReservedWords::CReservedWord* pWord = CReservedWords::Find(m_szToken)) {
         m_nTokenClass = pWord->m_nClass;
@@ -288,14 +316,17 @@ bool CSpellParser::ScanIdentifier() {
     return true;
 }
 
-bool CSpellParser::ScanString() {
+bool CSpellParser::ScanString()
+{
     NextChar();  // the opening quote is not kept
     for (;;) {
         char c = m_cChar;
-        if (c == '\0' || c == '\n' || c == '\r') return BadSymbol();
+        if (c == '\0' || c == '\n' || c == '\r')
+            return BadSymbol();
         if (c == '"') {
             NextChar();
-            if (m_cChar != '"') break;  // closing quote
+            if (m_cChar != '"')
+                break;  // closing quote
             // Two quotes in a row stand for one.
         }
         KeepAndAdvance();
@@ -304,26 +335,31 @@ bool CSpellParser::ScanString() {
     return true;
 }
 
-bool CSpellParser::ScanNumber() {
+bool CSpellParser::ScanNumber()
+{
     bool bSigned = false;
     if (m_cChar == '+' || m_cChar == '-') {
         m_nTokenValue = m_cChar == '-' ? 1 : 0;
         bSigned = true;
         KeepAndAdvance();
     }
-    if (!IsDigit(m_cChar)) return BadSymbol();
+    if (!IsDigit(m_cChar))
+        return BadSymbol();
 
     if (!bSigned && m_cChar == '0') {
         KeepAndAdvance();
         if (m_cChar == 'x' || m_cChar == 'X') {
             KeepAndAdvance();
-            if (!IsHexDigit(m_cChar)) return BadSymbol();
-            while (IsHexDigit(m_cChar)) KeepAndAdvance();
+            if (!IsHexDigit(m_cChar))
+                return BadSymbol();
+            while (IsHexDigit(m_cChar))
+                KeepAndAdvance();
             m_nTokenClass = SPTOK_HEX;
             return true;
         }
     }
-    while (IsDigit(m_cChar)) KeepAndAdvance();
+    while (IsDigit(m_cChar))
+        KeepAndAdvance();
     m_nTokenClass = SPTOK_INTEGER;
 
     if (m_cChar == '.') {
@@ -331,66 +367,93 @@ bool CSpellParser::ScanNumber() {
         m_nTokenClass = SPTOK_REAL;
         // A "+" directly after the point is accepted; the conversion of the
         // number then stops there ("1.+5" is 1.0).
-        if (m_cChar == '+') KeepAndAdvance();
-        if (!IsDigit(m_cChar)) return BadSymbol();
-        while (IsDigit(m_cChar)) KeepAndAdvance();
+        if (m_cChar == '+')
+            KeepAndAdvance();
+        if (!IsDigit(m_cChar))
+            return BadSymbol();
+        while (IsDigit(m_cChar))
+            KeepAndAdvance();
     }
     if (m_cChar == 'e' || m_cChar == 'E') {
         KeepAndAdvance();
         m_nTokenClass = SPTOK_REAL;
-        if (m_cChar == '+' || m_cChar == '-') KeepAndAdvance();
-        if (!IsDigit(m_cChar)) return BadSymbol();
-        while (IsDigit(m_cChar)) KeepAndAdvance();
+        if (m_cChar == '+' || m_cChar == '-')
+            KeepAndAdvance();
+        if (!IsDigit(m_cChar))
+            return BadSymbol();
+        while (IsDigit(m_cChar))
+            KeepAndAdvance();
     }
 
     // A blank or a comma after a number makes it a number-hex pair.
-    if (m_cChar != ' ' && m_cChar != ',') return true;
-    while (m_cChar == ' ') KeepAndAdvance();
-    if (m_cChar != ',') return BadSymbol();
+    if (m_cChar != ' ' && m_cChar != ',')
+        return true;
+    while (m_cChar == ' ')
+        KeepAndAdvance();
+    if (m_cChar != ',')
+        return BadSymbol();
     KeepAndAdvance();
-    while (m_cChar == ' ') KeepAndAdvance();
-    if (m_cChar != '0') return BadSymbol();
+    while (m_cChar == ' ')
+        KeepAndAdvance();
+    if (m_cChar != '0')
+        return BadSymbol();
     KeepAndAdvance();
-    if (m_cChar != 'x' && m_cChar != 'X') return BadSymbol();
+    if (m_cChar != 'x' && m_cChar != 'X')
+        return BadSymbol();
     KeepAndAdvance();
-    if (!IsHexDigit(m_cChar)) return BadSymbol();
-    while (IsHexDigit(m_cChar)) KeepAndAdvance();
+    if (!IsHexDigit(m_cChar))
+        return BadSymbol();
+    while (IsHexDigit(m_cChar))
+        KeepAndAdvance();
     m_nTokenClass = SPTOK_NUMBER_HEX;
     m_nTokenValue = 0;
     return true;
 }
 
-bool CSpellParser::ScanVector() {
+bool CSpellParser::ScanVector()
+{
     KeepAndAdvance();  // "<"
     for (int i = 0; i < 4; ++i) {
-        while (m_cChar == ' ') KeepAndAdvance();
-        if (m_cChar == '+' || m_cChar == '-') KeepAndAdvance();
-        if (!IsDigit(m_cChar)) return BadSymbol();
-        while (IsDigit(m_cChar)) KeepAndAdvance();
+        while (m_cChar == ' ')
+            KeepAndAdvance();
+        if (m_cChar == '+' || m_cChar == '-')
+            KeepAndAdvance();
+        if (!IsDigit(m_cChar))
+            return BadSymbol();
+        while (IsDigit(m_cChar))
+            KeepAndAdvance();
         if (m_cChar == '.') {
             KeepAndAdvance();
-            if (!IsDigit(m_cChar)) return BadSymbol();
-            while (IsDigit(m_cChar)) KeepAndAdvance();
+            if (!IsDigit(m_cChar))
+                return BadSymbol();
+            while (IsDigit(m_cChar))
+                KeepAndAdvance();
         }
         if (m_cChar == 'e' || m_cChar == 'E') {
             KeepAndAdvance();
-            if (m_cChar == '+' || m_cChar == '-') KeepAndAdvance();
-            if (!IsDigit(m_cChar)) return BadSymbol();
-            while (IsDigit(m_cChar)) KeepAndAdvance();
+            if (m_cChar == '+' || m_cChar == '-')
+                KeepAndAdvance();
+            if (!IsDigit(m_cChar))
+                return BadSymbol();
+            while (IsDigit(m_cChar))
+                KeepAndAdvance();
         }
-        while (m_cChar == ' ') KeepAndAdvance();
+        while (m_cChar == ' ')
+            KeepAndAdvance();
         if (i >= 2 && m_cChar == '>') {
             KeepAndAdvance();
             m_nTokenClass = i == 2 ? SPTOK_VECTOR3 : SPTOK_VECTOR4;
             return true;
         }
-        if (i == 3 || m_cChar != ',') return BadSymbol();
+        if (i == 3 || m_cChar != ',')
+            return BadSymbol();
         KeepAndAdvance();
     }
     return BadSymbol();
 }
 
-bool CSpellParser::NextToken() {
+bool CSpellParser::NextToken()
+{
     for (;;) {
         m_nTokenClass = SPTOK_WHITE;
         m_nTokenValue = 0;
@@ -398,26 +461,29 @@ bool CSpellParser::NextToken() {
         m_szToken[0] = '\0';
 
         switch (ClassOf(m_cChar)) {
-        case CC_END:
-            m_nTokenClass = SPTOK_EOF;
-            return true;
+        case CC_END: m_nTokenClass = SPTOK_EOF; return true;
         case CC_BLANK:
-            while (ClassOf(m_cChar) == CC_BLANK) NextChar();
+            while (ClassOf(m_cChar) == CC_BLANK)
+                NextChar();
             continue;
         case CC_SLASH:
             NextChar();
             if (m_cChar == '/') {
-                while (m_cChar != '\n' && m_cChar != '\0') NextChar();
-                if (m_cChar == '\n') NextChar();
+                while (m_cChar != '\n' && m_cChar != '\0')
+                    NextChar();
+                if (m_cChar == '\n')
+                    NextChar();
                 continue;
             }
             if (m_cChar == '*') {
                 NextChar();
                 for (;;) {
-                    if (m_cChar == '\0') return BadSymbol();  // never closed
+                    if (m_cChar == '\0')
+                        return BadSymbol();  // never closed
                     if (m_cChar == '*') {
                         NextChar();
-                        if (m_cChar == '/') break;
+                        if (m_cChar == '/')
+                            break;
                         continue;
                     }
                     NextChar();
@@ -426,15 +492,11 @@ bool CSpellParser::NextToken() {
                 continue;
             }
             return BadSymbol();
-        case CC_LETTER:
-            return ScanIdentifier();
+        case CC_LETTER: return ScanIdentifier();
         case CC_DIGIT:
-        case CC_SIGN:
-            return ScanNumber();
-        case CC_QUOTE:
-            return ScanString();
-        case CC_LESS:
-            return ScanVector();
+        case CC_SIGN: return ScanNumber();
+        case CC_QUOTE: return ScanString();
+        case CC_LESS: return ScanVector();
         case CC_EQUALS:
             KeepAndAdvance();
             m_nTokenClass = SPTOK_EQUALS;
@@ -443,8 +505,7 @@ bool CSpellParser::NextToken() {
             KeepAndAdvance();
             m_nTokenClass = SPTOK_COMMA;
             return true;
-        case CC_OTHER:
-            return BadSymbol();
+        case CC_OTHER: return BadSymbol();
         }
     }
 }

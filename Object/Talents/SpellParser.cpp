@@ -12,20 +12,27 @@
 
 namespace {
 
-int32_t ToInt(const char* psz) {
+int32_t ToInt(const char* psz)
+{
     errno = 0;
     long long n = std::strtoll(psz, nullptr, 10);
-    if (n > INT32_MAX) return INT32_MAX;
-    if (n < INT32_MIN) return INT32_MIN;
+    if (n > INT32_MAX)
+        return INT32_MAX;
+    if (n < INT32_MIN)
+        return INT32_MIN;
     return static_cast<int32_t>(n);
 }
 
-uint32_t ToHex(const char* psz) {
+uint32_t ToHex(const char* psz)
+{
     unsigned long long n = std::strtoull(psz, nullptr, 16);
     return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
 }
 
-float ToReal(const char* psz) { return static_cast<float>(std::strtod(psz, nullptr)); }
+float ToReal(const char* psz)
+{
+    return static_cast<float>(std::strtod(psz, nullptr));
+}
 
 // Key lines whose value is one token of a fixed class stored in one field.
 struct SStringKey {
@@ -84,13 +91,18 @@ const SHexKey kHexKeys[] = {
 
 // Cost keys by their keyword value.
 int32_t CBaseSpellDef::*const kCostFields[] = {
-    &CBaseSpellDef::m_nCasterKesmirCost, &CBaseSpellDef::m_nCasterHealthCost,
-    &CBaseSpellDef::m_nTargetKesmirCost, &CBaseSpellDef::m_nTargetHealthCost,
+    &CBaseSpellDef::m_nCasterKesmirCost,
+    &CBaseSpellDef::m_nCasterHealthCost,
+    &CBaseSpellDef::m_nTargetKesmirCost,
+    &CBaseSpellDef::m_nTargetHealthCost,
 };
 
-template <class T, size_t N> const T* FindKey(const T (&table)[N], uint16_t nClass) {
+template <class T, size_t N>
+const T* FindKey(const T (&table)[N], uint16_t nClass)
+{
     for (const T& entry : table)
-        if (entry.nClass == nClass) return &entry;
+        if (entry.nClass == nClass)
+            return &entry;
     return nullptr;
 }
 
@@ -99,7 +111,8 @@ template <class T, size_t N> const T* FindKey(const T (&table)[N], uint16_t nCla
 CSpellParser::CSpellParser() = default;
 CSpellParser::~CSpellParser() = default;
 
-void CSpellParser::Reset() {
+void CSpellParser::Reset()
+{
     m_nLine = 0;
     m_cChar = 0;
     m_bEndOfInput = false;
@@ -111,84 +124,109 @@ void CSpellParser::Reset() {
     m_szToken[0] = '\0';
 }
 
-void CSpellParser::ReportSpellParseError(const char* pszFormat, ...) {
+void CSpellParser::ReportSpellParseError(const char* pszFormat, ...)
+{
     va_list args;
     va_start(args, pszFormat);
     std::vsnprintf(m_szError, sizeof(m_szError), pszFormat, args);
     va_end(args);
 }
 
-void CSpellParser::ReportFormatError(uint16_t nExpected) {
+void CSpellParser::ReportFormatError(uint16_t nExpected)
+{
     ReportSpellParseError(
         "Formatting error in the spelldef file was encountered: line(%d), token expected(%d), "
         "token found(%d)",
         m_nLine, nExpected, m_nTokenClass);
 }
 
-bool CSpellParser::ReportTooMany(const char* pszWhat, int nLimit) {
+bool CSpellParser::ReportTooMany(const char* pszWhat, int nLimit)
+{
     ReportSpellParseError("SpellParser (%d):  More than %d %s.", m_nLine, nLimit, pszWhat);
     return false;
 }
 
-bool CSpellParser::ReportOutOfMemory() {
+bool CSpellParser::ReportOutOfMemory()
+{
     ReportSpellParseError("SpellParser (%d):  Out of memory.", m_nLine);
     return false;
 }
 
-bool CSpellParser::Expect(uint16_t nClass) {
-    if (!NextToken()) return false;
-    if (m_nTokenClass == nClass) return true;
+bool CSpellParser::Expect(uint16_t nClass)
+{
+    if (!NextToken())
+        return false;
+    if (m_nTokenClass == nClass)
+        return true;
     ReportFormatError(nClass);
     return false;
 }
 
-bool CSpellParser::Parse() {
+bool CSpellParser::Parse()
+{
     NextChar();
-    if (!NextToken()) return false;
-    if (m_nTokenClass == SPTOK_EOF) return false;  // no definition at all
+    if (!NextToken())
+        return false;
+    if (m_nTokenClass == SPTOK_EOF)
+        return false;  // no definition at all
     for (;;) {
         // The definition under construction dies with this pointer on any
         // failure; only a complete one is handed on.
         std::unique_ptr<CBaseSpellDef> pDef;
-        if (m_nTokenClass != SPTOK_BEGIN_SPELL) return false;
+        if (m_nTokenClass != SPTOK_BEGIN_SPELL)
+            return false;
         if (m_pPrototype == nullptr) {
             ReportSpellParseError("SpellParser (%d):  No prototype definition.", m_nLine);
             return false;
         }
         pDef.reset(m_pPrototype->CreateNew());
-        if (!pDef || !ParseSpell(*pDef)) return false;
+        if (!pDef || !ParseSpell(*pDef))
+            return false;
 
         CBaseSpellDef* p = pDef.release();
-        if (m_pCallback == nullptr || m_pCallback(p, m_pUserData)) delete p;
+        if (m_pCallback == nullptr || m_pCallback(p, m_pUserData))
+            delete p;
 
-        if (!NextToken()) return false;
-        if (m_nTokenClass == SPTOK_EOF) return true;
+        if (!NextToken())
+            return false;
+        if (m_nTokenClass == SPTOK_EOF)
+            return true;
     }
 }
 
-bool CSpellParser::ParseSpell(CBaseSpellDef& def) {
-    if (!Expect(SPTOK_STRING)) return false;
+bool CSpellParser::ParseSpell(CBaseSpellDef& def)
+{
+    if (!Expect(SPTOK_STRING))
+        return false;
     def.m_sKey = m_szToken;
     for (;;) {
-        if (!NextToken()) return false;
-        if (m_nTokenClass == SPTOK_END_SPELL) return true;
+        if (!NextToken())
+            return false;
+        if (m_nTokenClass == SPTOK_END_SPELL)
+            return true;
         // Any other token, the end of the input included, goes to the key
         // readers; one that none takes fails without a message.
-        if (!ParseSpellKey(def)) return false;
+        if (!ParseSpellKey(def))
+            return false;
     }
 }
 
-bool CSpellParser::ParseSpellKey(CBaseSpellDef& def) {
+bool CSpellParser::ParseSpellKey(CBaseSpellDef& def)
+{
     const uint16_t nKey = m_nTokenClass;
     const uint16_t nKeyValue = m_nTokenValue;
 
     if (nKey == SPTOK_BEGIN_PHASE) {
-        if (!Expect(SPTOK_PHASE_WORD)) return false;
-        if (def.m_nPhases >= kMaxPhases) return ReportTooMany("phases in a definition", kMaxPhases);
+        if (!Expect(SPTOK_PHASE_WORD))
+            return false;
+        if (def.m_nPhases >= kMaxPhases)
+            return ReportTooMany("phases in a definition", kMaxPhases);
         auto pPhase = std::make_unique<CBaseSpellDef::Phase>();
         pPhase->m_nKind = m_nTokenValue;
-        if (!ParsePhase(*pPhase)) return false;
-        if (!def.AddPhase(pPhase.get())) return ReportOutOfMemory();
+        if (!ParsePhase(*pPhase))
+            return false;
+        if (!def.AddPhase(pPhase.get()))
+            return ReportOutOfMemory();
         pPhase.release();
         return true;
     }
@@ -200,29 +238,38 @@ bool CSpellParser::ParseSpellKey(CBaseSpellDef& def) {
     const bool bKnown = pString || pReal || pInt || pHex || nKey == SPTOK_SPELL_TYPE ||
                         nKey == SPTOK_SUBTYPE || nKey == SPTOK_MODIFIER ||
                         nKey == SPTOK_TOTEM_TYPE || nKey == SPTOK_COST;
-    if (!bKnown) return false;  // an identifier, a number or a keyword no key reader takes
-    if (!Expect(SPTOK_EQUALS)) return false;
+    if (!bKnown)
+        return false;  // an identifier, a number or a keyword no key reader takes
+    if (!Expect(SPTOK_EQUALS))
+        return false;
 
     if (pString) {
-        if (!Expect(SPTOK_STRING)) return false;
+        if (!Expect(SPTOK_STRING))
+            return false;
         def.*(pString->pField) = m_szToken;
     } else if (pReal) {
-        if (!Expect(SPTOK_REAL)) return false;
+        if (!Expect(SPTOK_REAL))
+            return false;
         def.*(pReal->pField) = ToReal(m_szToken);
     } else if (pInt) {
-        if (!Expect(SPTOK_INTEGER)) return false;
+        if (!Expect(SPTOK_INTEGER))
+            return false;
         def.*(pInt->pField) = ToInt(m_szToken);
     } else if (pHex) {
-        if (!Expect(SPTOK_HEX)) return false;
+        if (!Expect(SPTOK_HEX))
+            return false;
         def.*(pHex->pField) = ToHex(m_szToken);
     } else if (nKey == SPTOK_COST) {
-        if (!Expect(SPTOK_INTEGER)) return false;
+        if (!Expect(SPTOK_INTEGER))
+            return false;
         def.*(kCostFields[nKeyValue & 3]) = ToInt(m_szToken);
     } else if (nKey == SPTOK_SPELL_TYPE) {
-        if (!Expect(SPTOK_SPELL_TYPE_WORD)) return false;
+        if (!Expect(SPTOK_SPELL_TYPE_WORD))
+            return false;
         def.m_nSpellType = m_nTokenValue;
     } else if (nKey == SPTOK_SUBTYPE) {
-        if (!NextToken()) return false;
+        if (!NextToken())
+            return false;
         if (m_nTokenClass == SPTOK_SUBTYPE_WORD)
             def.m_nSubType = m_nTokenValue;
         else if (m_nTokenClass == SPTOK_NONE)
@@ -230,7 +277,8 @@ bool CSpellParser::ParseSpellKey(CBaseSpellDef& def) {
         else
             return false;
     } else if (nKey == SPTOK_MODIFIER) {
-        if (!NextToken()) return false;
+        if (!NextToken())
+            return false;
         if (m_nTokenClass == SPTOK_BINDING)
             def.m_nModifier = MODIFIER_BINDING;
         else if (m_nTokenClass == SPTOK_NONE)
@@ -238,34 +286,42 @@ bool CSpellParser::ParseSpellKey(CBaseSpellDef& def) {
         else
             return false;
     } else {  // TOTEM_TYPE
-        if (!Expect(SPTOK_TOTEM)) return false;
+        if (!Expect(SPTOK_TOTEM))
+            return false;
         def.m_nTotem = m_nTokenValue;
-        if (!Expect(SPTOK_COMMA) || !Expect(SPTOK_INTEGER)) return false;
+        if (!Expect(SPTOK_COMMA) || !Expect(SPTOK_INTEGER))
+            return false;
         def.m_nTotemLevel = ToInt(m_szToken);
     }
     return true;
 }
 
-bool CSpellParser::ParsePhase(CBaseSpellDef::Phase& phase) {
+bool CSpellParser::ParsePhase(CBaseSpellDef::Phase& phase)
+{
     for (;;) {
-        if (!NextToken()) return false;
+        if (!NextToken())
+            return false;
         switch (m_nTokenClass) {
-        case SPTOK_END_PHASE:
-            return true;
+        case SPTOK_END_PHASE: return true;
         case SPTOK_BEGIN_FX: {
-            if (phase.m_nFx >= kMaxPhaseBlocks) return ReportTooMany("FX blocks in a phase", kMaxPhaseBlocks);
+            if (phase.m_nFx >= kMaxPhaseBlocks)
+                return ReportTooMany("FX blocks in a phase", kMaxPhaseBlocks);
             auto pFx = std::make_unique<CBaseSpellDef::Fx>();
-            if (!ParseFx(*pFx)) return false;
-            if (!phase.AddFx(pFx.get())) return ReportOutOfMemory();
+            if (!ParseFx(*pFx))
+                return false;
+            if (!phase.AddFx(pFx.get()))
+                return ReportOutOfMemory();
             pFx.release();
             break;
         }
         case SPTOK_PHASE_LENGTH:
-            if (!Expect(SPTOK_REAL)) return false;
+            if (!Expect(SPTOK_REAL))
+                return false;
             phase.m_fLength = ToReal(m_szToken);
             break;
         case SPTOK_BEGIN_EFFECT: {
-            if (!NextToken()) return false;
+            if (!NextToken())
+                return false;
             if (m_nTokenClass != SPTOK_EFFECT_TYPE) {
                 // Reported, and the block is still read as the effect whose
                 // type number is the token's value.
@@ -273,7 +329,8 @@ bool CSpellParser::ParsePhase(CBaseSpellDef::Phase& phase) {
             }
             if (phase.m_nEffects >= kMaxPhaseBlocks)
                 return ReportTooMany("effect blocks in a phase", kMaxPhaseBlocks);
-            if (!ParseEffect(phase, m_nTokenValue)) return false;
+            if (!ParseEffect(phase, m_nTokenValue))
+                return false;
             break;
         }
         default:  // the end of the input included: fails without a message
@@ -282,29 +339,41 @@ bool CSpellParser::ParsePhase(CBaseSpellDef::Phase& phase) {
     }
 }
 
-bool CSpellParser::ParseFx(CBaseSpellDef::Fx& fx) {
-    if (!Expect(SPTOK_STRING)) return false;
+bool CSpellParser::ParseFx(CBaseSpellDef::Fx& fx)
+{
+    if (!Expect(SPTOK_STRING))
+        return false;
     fx.m_pszName = PoolSpellString(m_szToken);
-    if (fx.m_pszName == nullptr) return ReportOutOfMemory();
+    if (fx.m_pszName == nullptr)
+        return ReportOutOfMemory();
     for (;;) {
-        if (!NextToken()) return false;
-        if (m_nTokenClass == SPTOK_END_FX) return true;
+        if (!NextToken())
+            return false;
+        if (m_nTokenClass == SPTOK_END_FX)
+            return true;
         // Every other token starts a parameter; at the end of the input the
         // parameter's "=" is missing (the formatting error).
-        if (fx.m_nParams >= kMaxFxParams) return ReportTooMany("parameters in an FX block", kMaxFxParams);
+        if (fx.m_nParams >= kMaxFxParams)
+            return ReportTooMany("parameters in an FX block", kMaxFxParams);
         auto pParam = std::make_unique<CBaseSpellDef::Id>();
-        if (!ParseFxParam(*pParam)) return false;
-        if (!fx.AddParam(pParam.get())) return ReportOutOfMemory();
+        if (!ParseFxParam(*pParam))
+            return false;
+        if (!fx.AddParam(pParam.get()))
+            return ReportOutOfMemory();
         pParam.release();
     }
 }
 
-bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param) {
+bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param)
+{
     // The name is the current token's text, whatever its class.
     param.m_pszName = PoolSpellString(m_szToken);
-    if (param.m_pszName == nullptr) return ReportOutOfMemory();
-    if (!Expect(SPTOK_EQUALS)) return false;
-    if (!NextToken()) return false;
+    if (param.m_pszName == nullptr)
+        return ReportOutOfMemory();
+    if (!Expect(SPTOK_EQUALS))
+        return false;
+    if (!NextToken())
+        return false;
 
     CBaseSpellDef::Id::Value& v = param.m_Value;
     switch (m_nTokenClass) {
@@ -345,19 +414,15 @@ bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param) {
     }
 }
 
-bool CSpellParser::ReadEffectValue(EEffectParamForm eForm, SEffectParamValue& value) {
+bool CSpellParser::ReadEffectValue(EEffectParamForm eForm, SEffectParamValue& value)
+{
     const uint16_t nClass = EffectParamTokenClass(eForm);
-    if (!Expect(nClass)) return false;
+    if (!Expect(nClass))
+        return false;
     switch (eForm) {
-    case EPF_REAL:
-        value.fReal = ToReal(m_szToken);
-        break;
-    case EPF_INTEGER:
-        value.nInt = ToInt(m_szToken);
-        break;
-    case EPF_STRING:
-        value.pszText = m_szToken;
-        break;
+    case EPF_REAL: value.fReal = ToReal(m_szToken); break;
+    case EPF_INTEGER: value.nInt = ToInt(m_szToken); break;
+    case EPF_STRING: value.pszText = m_szToken; break;
     case EPF_VECTOR:
         std::sscanf(m_szToken, "<%f, %f, %f>", &value.vVec[0], &value.vVec[1], &value.vVec[2]);
         break;
@@ -368,28 +433,38 @@ bool CSpellParser::ReadEffectValue(EEffectParamForm eForm, SEffectParamValue& va
     return true;
 }
 
-bool CSpellParser::ParseEffect(CBaseSpellDef::Phase& phase, int nType) {
+bool CSpellParser::ParseEffect(CBaseSpellDef::Phase& phase, int nType)
+{
     const SEffectType* pType = GetEffectType(nType);
-    if (pType == nullptr) return false;
+    if (pType == nullptr)
+        return false;
     std::unique_ptr<CBaseEffect> pEffect(CBaseEffect::Create(nType));
     for (;;) {
-        if (!NextToken()) return false;
-        if (m_nTokenClass == SPTOK_END_EFFECT) break;
+        if (!NextToken())
+            return false;
+        if (m_nTokenClass == SPTOK_END_EFFECT)
+            break;
         // The end of the input inside a block fails the read (no more
         // tokens will come).
-        if (m_nTokenClass == SPTOK_EOF) return false;
+        if (m_nTokenClass == SPTOK_EOF)
+            return false;
         // A token that names none of the type's parameters is passed over.
         const SEffectParam* pParam = nullptr;
         for (int i = 0; i < pType->nParams && !pParam; ++i)
-            if (strcasecmp(m_szToken, pType->pParams[i].pszName) == 0) pParam = &pType->pParams[i];
-        if (pParam == nullptr) continue;
+            if (strcasecmp(m_szToken, pType->pParams[i].pszName) == 0)
+                pParam = &pType->pParams[i];
+        if (pParam == nullptr)
+            continue;
 
-        if (!Expect(SPTOK_EQUALS)) return false;
+        if (!Expect(SPTOK_EQUALS))
+            return false;
         SEffectParamValue value;
-        if (!ReadEffectValue(pParam->eForm, value)) return false;
+        if (!ReadEffectValue(pParam->eForm, value))
+            return false;
         pParam->pfnSet(pEffect.get(), value);
     }
-    if (!phase.AddEffect(pEffect.get())) return ReportOutOfMemory();
+    if (!phase.AddEffect(pEffect.get()))
+        return ReportOutOfMemory();
     pEffect.release();
     return true;
 }

@@ -44,7 +44,8 @@ public:
 
     void SetStream(std::istream* pStream) { m_pStream = pStream; }
     void SetPrototype(const CBaseSpellDef* pPrototype) { m_pPrototype = pPrototype; }
-    void SetCallback(SpellDefCallback pCallback, void* pUserData) {
+    void SetCallback(SpellDefCallback pCallback, void* pUserData)
+    {
         m_pCallback = pCallback;
         m_pUserData = pUserData;
     }
@@ -69,8 +70,7 @@ public:
 
     // Formats a message (cut to kMaxErrorLength characters) into the last
     // error text.
-    void ReportSpellParseError(const char* pszFormat, ...)
-        __attribute__((format(printf, 2, 3)));
+    void ReportSpellParseError(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 
 private:
     // Each reader fills the record it is given; on failure the caller

@@ -6,17 +6,25 @@
 NO_PROPERTIES(CDamageObject)
 REGISTER_CLASS(CDamageObject, CQelBase, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
 
-CDamageObject::CDamageObject() : CQelBase(OBJTYPE_PLAIN), m_pOwner(nullptr), m_fDamage(0.0f), m_hOwnerObject(0) {}
+CDamageObject::CDamageObject()
+    : CQelBase(OBJTYPE_PLAIN),
+      m_pOwner(nullptr),
+      m_fDamage(0.0f),
+      m_hOwnerObject(0)
+{
+}
 
 CDamageObject::~CDamageObject() = default;
 
-void CDamageObject::Setup(CQelBase* pOwner, float fDamage) {
+void CDamageObject::Setup(CQelBase* pOwner, float fDamage)
+{
     m_pOwner = pOwner;
     m_fDamage = fDamage;
     m_hOwnerObject = pOwner ? pOwner->m_hObject : 0;
 }
 
-uint32_t CDamageObject::OnEngineMessage(uint32_t msgId, void* pData, float fData) {
+uint32_t CDamageObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)
+{
     switch (msgId) {
     case ENGMSG_PRECREATE:
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
@@ -35,50 +43,59 @@ uint32_t CDamageObject::OnEngineMessage(uint32_t msgId, void* pData, float fData
         }
         break;
 
-    case ENGMSG_TOUCHNOTIFY:
-        OnTouch(EngineDataToHandle(pData));
-        break;
+    case ENGMSG_TOUCHNOTIFY: OnTouch(EngineDataToHandle(pData)); break;
 
     case ENGMSG_SAVE:
         CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (pData) Save(EngineDataToHandle(pData));
+        if (pData)
+            Save(EngineDataToHandle(pData));
         return 0;
 
     case ENGMSG_LOAD: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (pData) Load(EngineDataToHandle(pData));
+        if (pData)
+            Load(EngineDataToHandle(pData));
         return nResult;
     }
 
-    default:
-        break;
+    default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);
 }
 
-void CDamageObject::Save(MessageHandle hWrite) const {
-    if (!g_pEngine) return;
+void CDamageObject::Save(MessageHandle hWrite) const
+{
+    if (!g_pEngine)
+        return;
     g_pEngine->WriteObject(hWrite, m_hOwnerObject);
     g_pEngine->WriteFloat(hWrite, m_fDamage);
 }
 
-void CDamageObject::Load(MessageHandle hRead) {
-    if (!g_pEngine) return;
+void CDamageObject::Load(MessageHandle hRead)
+{
+    if (!g_pEngine)
+        return;
     m_hOwnerObject = g_pEngine->ReadObject(hRead);
     // Every object that makes a damage object is a game object; anything
     // else (or an owner not restored) leaves no owner pointer.
-    m_pOwner = m_hOwnerObject ? dynamic_cast<CQelBase*>(g_pEngine->ObjectOf(m_hOwnerObject)) : nullptr;
+    m_pOwner =
+        m_hOwnerObject ? dynamic_cast<CQelBase*>(g_pEngine->ObjectOf(m_hOwnerObject)) : nullptr;
     m_fDamage = g_pEngine->ReadFloat(hRead);
 }
 
-void CDamageObject::OnTouch(ObjHandle hToucher) {
-    if (!g_pEngine || !hToucher || hToucher == m_hOwnerObject) return;
+void CDamageObject::OnTouch(ObjHandle hToucher)
+{
+    if (!g_pEngine || !hToucher || hToucher == m_hOwnerObject)
+        return;
     // A touch after the hit (the engine may already have queued it) does nothing.
-    if (!(g_pEngine->GetObjFlags(m_hObject) & OBJFLAG_TOUCHNOTIFY)) return;
+    if (!(g_pEngine->GetObjFlags(m_hObject) & OBJFLAG_TOUCHNOTIFY))
+        return;
     const ClassHandle hActor = g_pEngine->FindClass("CActor");
-    if (!hActor || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hToucher), hActor)) return;
+    if (!hActor || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hToucher), hActor))
+        return;
 
-    const MessageHandle hMsg = g_pEngine->BeginObjectMessage(m_hObject, hToucher, OBJMSG_ALTERHEALTH);
+    const MessageHandle hMsg =
+        g_pEngine->BeginObjectMessage(m_hObject, hToucher, OBJMSG_ALTERHEALTH);
     if (hMsg) {
         g_pEngine->WriteFloat(hMsg, m_fDamage);
         g_pEngine->FinishMessage(hMsg);

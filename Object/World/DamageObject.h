@@ -20,8 +20,8 @@ public:
 
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
 
-    CQelBase* m_pOwner;   // the creator's object, null = none
-    float m_fDamage;      // health change of the actor hit
+    CQelBase* m_pOwner;  // the creator's object, null = none
+    float m_fDamage;     // health change of the actor hit
     // The owner's handle, taken at Setup: touches are compared with it, so
     // an owner removed before its damage object is never dereferenced.
     ObjHandle m_hOwnerObject;

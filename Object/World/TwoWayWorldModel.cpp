@@ -23,26 +23,37 @@ CTwoWayWorldModel::CTwoWayWorldModel()
       m_vStartPos{0.0f, 0.0f, 0.0f},
       m_vEndPos{0.0f, 0.0f, 0.0f},
       m_bHalted(0),
-      m_hSound(0) {}
+      m_hSound(0)
+{
+}
 
-CTwoWayWorldModel::~CTwoWayWorldModel() { StopSound(); }
+CTwoWayWorldModel::~CTwoWayWorldModel()
+{
+    StopSound();
+}
 
-void CTwoWayWorldModel::StopSound() {
-    if (m_hSound && g_pEngine) g_pEngine->StopSound(m_hSound);
+void CTwoWayWorldModel::StopSound()
+{
+    if (m_hSound && g_pEngine)
+        g_pEngine->StopSound(m_hSound);
     m_hSound = 0;
 }
 
-void CTwoWayWorldModel::TakePositions() {
+void CTwoWayWorldModel::TakePositions()
+{
     g_pEngine->GetPosition(m_hObject, &m_vStartPos);
     m_vEndPos = VecAdd(m_vStartPos, VecScale(m_vDir, m_fDist));
     m_fStartTime = g_pEngine->GetGameTime();
     m_bNeedPositions = 0;
 }
 
-void CTwoWayWorldModel::Start() {
-    if (!g_pEngine) return;
+void CTwoWayWorldModel::Start()
+{
+    if (!g_pEngine)
+        return;
     // A model halted before it ever ran stays where it is.
-    if (m_bNeedPositions) TakePositions();
+    if (m_bNeedPositions)
+        TakePositions();
     m_bHalted = 1;
     g_pEngine->PlaceObject(m_hObject, m_vStartPos);
     m_fDamage = 0.0f;

@@ -25,24 +25,24 @@ public:
 
     bool IsHalted() const { return m_bHalted != 0; }
 
-    Vector m_vDir;            // "Dir": direction of travel, its length scales the travel
-    float m_fDist;            // "Dist"
-    float m_fInitialDelay;    // "InitialDelay"
-    float m_fStartDelay;      // "StartDelay": wait at the start position
-    float m_fEndDelay;        // "EndDelay": wait at the end position
-    float m_fTravelTime;      // "TravelTime" of each way
-    float m_fCycleStart;      // game time at which the first cycle began
-    float m_fStartTime;       // game time of the first update
-    int32_t m_bCycling;       // the initial delay is over
-    float m_fDamage;          // "Damage" per second of contact
-    int32_t m_bNeedPositions; // the end positions are still to be taken
-    int32_t m_nPhase;         // TWPHASE_* of the last update
-    Vector m_vStartPos;       // position at the first update
-    Vector m_vEndPos;         // m_vStartPos + m_fDist x m_vDir
-    int32_t m_bHalted;        // set by Start: the model no longer cycles
-    CString m_sForwardSound;  // "ForwardSound"
-    CString m_sBackwardSound; // "BackwardSound"
-    SoundHandle m_hSound;     // the travel sound playing
+    Vector m_vDir;             // "Dir": direction of travel, its length scales the travel
+    float m_fDist;             // "Dist"
+    float m_fInitialDelay;     // "InitialDelay"
+    float m_fStartDelay;       // "StartDelay": wait at the start position
+    float m_fEndDelay;         // "EndDelay": wait at the end position
+    float m_fTravelTime;       // "TravelTime" of each way
+    float m_fCycleStart;       // game time at which the first cycle began
+    float m_fStartTime;        // game time of the first update
+    int32_t m_bCycling;        // the initial delay is over
+    float m_fDamage;           // "Damage" per second of contact
+    int32_t m_bNeedPositions;  // the end positions are still to be taken
+    int32_t m_nPhase;          // TWPHASE_* of the last update
+    Vector m_vStartPos;        // position at the first update
+    Vector m_vEndPos;          // m_vStartPos + m_fDist x m_vDir
+    int32_t m_bHalted;         // set by Start: the model no longer cycles
+    CString m_sForwardSound;   // "ForwardSound"
+    CString m_sBackwardSound;  // "BackwardSound"
+    SoundHandle m_hSound;      // the travel sound playing
 
 private:
     // Takes the start and end positions from where the model is now.

@@ -31,7 +31,11 @@ namespace engine_test {
 // back when it goes.
 class EngineScope {
 public:
-    explicit EngineScope(EngineServer* pEngine) : m_pOld(g_pEngine) { g_pEngine = pEngine; }
+    explicit EngineScope(EngineServer* pEngine)
+        : m_pOld(g_pEngine)
+    {
+        g_pEngine = pEngine;
+    }
     ~EngineScope() { g_pEngine = m_pOld; }
     EngineScope(const EngineScope&) = delete;
     EngineScope& operator=(const EngineScope&) = delete;
@@ -41,14 +45,20 @@ private:
 };
 
 template <class T>
-void CreateInPlace(void* pMemory) {
-    if (pMemory) ::new (pMemory) T();
+void CreateInPlace(void* pMemory)
+{
+    if (pMemory)
+        ::new (pMemory) T();
 }
-inline void DestroyInPlace(BaseClass* pObject) { DestroyObjectInPlace(pObject); }
+inline void DestroyInPlace(BaseClass* pObject)
+{
+    DestroyObjectInPlace(pObject);
+}
 
 // A property table of the placeholder alone, for test classes that declare
 // no properties.
-inline void FillNoProperties(PropertyEntry* pTable) {
+inline void FillNoProperties(PropertyEntry* pTable)
+{
     static const PropertyDef s_Defs[] = {PropPlaceholder()};
     FillPropertyTable(pTable, s_Defs, 1);
 }
@@ -56,10 +66,11 @@ inline void FillNoProperties(PropertyEntry* pTable) {
 // The record of test class T, made and destroyed in place, with a filled
 // property table of nEntries entries (the placeholder first).
 template <class T>
-void FillTestClass(ClassRecord* pRecord, const char* sName, const ClassRecord* pParent, PropertyEntry* pTable,
-                   size_t nEntries, uint32_t dwFlags = 0) {
-    FillClassRecord(pRecord, sName, pParent, dwFlags, &CreateInPlace<T>, &DestroyInPlace, nullptr, nullptr, pTable,
-                    nEntries, sizeof(T));
+void FillTestClass(ClassRecord* pRecord, const char* sName, const ClassRecord* pParent,
+                   PropertyEntry* pTable, size_t nEntries, uint32_t dwFlags = 0)
+{
+    FillClassRecord(pRecord, sName, pParent, dwFlags, &CreateInPlace<T>, &DestroyInPlace, nullptr,
+                    nullptr, pTable, nEntries, sizeof(T));
 }
 
 // The in-process engine with the module's engine pointer on it during the
@@ -67,28 +78,34 @@ void FillTestClass(ClassRecord* pRecord, const char* sName, const ClassRecord* p
 // the engine) and puts the previous pointer back.
 class EngineWorld : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_pOldEngine = g_pEngine;
         g_pEngine = &m_Engine;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_Engine.EndWorld();
         g_pEngine = m_pOldEngine;
     }
 
     // Registers the classes with the engine.
-    void RegisterTestClasses(std::vector<ClassRecord*> records) {
+    void RegisterTestClasses(std::vector<ClassRecord*> records)
+    {
         ASSERT_EQ(m_Engine.RegisterClasses(records.data(), static_cast<int>(records.size())), 0u);
     }
     // Loads the world text under the name sWorld and starts it.
-    void StartWorldText(const char* sWorld, const char* sText) {
+    void StartWorldText(const char* sWorld, const char* sText)
+    {
         ASSERT_EQ(m_Engine.LoadWorldText(sWorld, sText), 0u);
         ASSERT_EQ(m_Engine.StartLevel(), 0u);
     }
 
     // A cleared creation record of a visible object with the name, position
     // and rotation.
-    static CObjectCreateRecord VisibleRecord(const char* sName, Vector vPos = {}, Rotation rRot = {}) {
+    static CObjectCreateRecord VisibleRecord(const char* sName, Vector vPos = {},
+                                             Rotation rRot = {})
+    {
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         CopyRecordText(rec.m_sName, sName);
@@ -99,20 +116,24 @@ protected:
     }
     // An object of the class made from the record, read with the property
     // text when one is given; null when the engine refuses it.
-    BaseClass* SpawnFrom(const char* sClass, CObjectCreateRecord* pRecord, const char* sProps = nullptr) {
+    BaseClass* SpawnFrom(const char* sClass, CObjectCreateRecord* pRecord,
+                         const char* sProps = nullptr)
+    {
         const ClassHandle hClass = m_Engine.FindClass(sClass);
-        return sProps ? m_Engine.SpawnObjectWithProps(hClass, pRecord, sProps) : m_Engine.SpawnObject(hClass, pRecord);
+        return sProps ? m_Engine.SpawnObjectWithProps(hClass, pRecord, sProps)
+                      : m_Engine.SpawnObject(hClass, pRecord);
     }
-
 
     // Writes the objects, in that order, to a saved-objects file in the
     // test's temporary folder, as a saved game writes them.
-    void SaveObjectsToFile(const char* sFile, std::initializer_list<ObjHandle> objects) {
+    void SaveObjectsToFile(const char* sFile, std::initializer_list<ObjHandle> objects)
+    {
         m_Engine.SetDiskFolder(::testing::TempDir());
         CEngineStream* pOut = nullptr;
         ASSERT_EQ(m_Engine.Utility()->OpenDiskFile(sFile, "wb", &pOut), 0u);
         const ObjListHandle hList = m_Engine.NewObjectList();
-        for (ObjHandle h : objects) m_Engine.AppendToObjectList(hList, h);
+        for (ObjHandle h : objects)
+            m_Engine.AppendToObjectList(hList, h);
         const uint32_t nResult = m_Engine.WriteObjectsToStream(pOut, hList, nullptr, 1);
         m_Engine.FreeObjectList(hList);
         pOut->Release();
@@ -120,7 +141,8 @@ protected:
     }
     // Loads the world text under the name sWorld without its objects and
     // restores the objects of a file written by SaveObjectsToFile.
-    void RestoreObjectsFromFile(const char* sWorld, const char* sWorldText, const char* sFile) {
+    void RestoreObjectsFromFile(const char* sWorld, const char* sWorldText, const char* sFile)
+    {
         ASSERT_EQ(m_Engine.LoadWorldText(sWorld, sWorldText, LOADLEVEL_NOOBJECTS), 0u);
         CEngineStream* pIn = nullptr;
         ASSERT_EQ(m_Engine.Utility()->OpenDiskFile(sFile, "rb", &pIn), 0u);
@@ -129,9 +151,11 @@ protected:
         ASSERT_EQ(nResult, 0u);
     }
     // The first object of that name in engine order; 0 when there is none.
-    ObjHandle FirstNamed(const char* sName) {
+    ObjHandle FirstNamed(const char* sName)
+    {
         const ObjListHandle h = m_Engine.ListObjectsNamed(sName);
-        const ObjHandle hObject = m_Engine.GetObjectListCount(h) ? m_Engine.GetObjectListItem(h, 0) : 0;
+        const ObjHandle hObject =
+            m_Engine.GetObjectListCount(h) ? m_Engine.GetObjectListItem(h, 0) : 0;
         m_Engine.FreeObjectList(h);
         return hObject;
     }
@@ -146,10 +170,11 @@ protected:
 // class of the module.
 class ModuleWorld : public EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_pOldEngine = g_pEngine;
-        const engine::ModuleExports exports{&SetInstanceHandle, &ObjectDLLSetup, &GetServerShellVersion,
-                                            &GetServerShellFunctions};
+        const engine::ModuleExports exports{&SetInstanceHandle, &ObjectDLLSetup,
+                                            &GetServerShellVersion, &GetServerShellFunctions};
         engine::ModuleInfo info;
         std::string sError;
         ASSERT_EQ(engine::ConnectModule(m_Engine, exports, &info, &sError), 0u) << sError;

@@ -23,11 +23,13 @@ struct EngineMsg {
     uint32_t nData;  // pData as a handle (WATCHEDGONE)
 };
 
-inline std::vector<EngineMsg>& EngineLog() {
+inline std::vector<EngineMsg>& EngineLog()
+{
     static std::vector<EngineMsg> s_Log;
     return s_Log;
 }
-inline std::vector<std::string>& HookLog() {
+inline std::vector<std::string>& HookLog()
+{
     static std::vector<std::string> s_Log;
     return s_Log;
 }
@@ -35,9 +37,14 @@ inline std::vector<std::string>& HookLog() {
 template <int16_t nType>
 class TestQel : public CQelBase {
 public:
-    TestQel() : CQelBase(nType) {}
-    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override {
-        EngineLog().push_back({m_hObject, msgId, msgId == ENGMSG_WATCHEDGONE ? EngineDataToHandle(pData) : 0u});
+    TestQel()
+        : CQelBase(nType)
+    {
+    }
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override
+    {
+        EngineLog().push_back(
+            {m_hObject, msgId, msgId == ENGMSG_WATCHEDGONE ? EngineDataToHandle(pData) : 0u});
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
     void Update() override { HookLog().push_back("Update"); }
@@ -50,7 +57,8 @@ using TestQelPlain = TestQel<OBJTYPE_PLAIN>;
 class TestQelStates : public CQelBase {
     DECLARE_STATE_MAP(TestQelStates, CQelBase)
 public:
-    TestQelStates() {
+    TestQelStates()
+    {
         if (s_StateMap.BeginFill()) {
             s_StateMap.Set(1, &TestQelStates::Run1, nullptr);
             s_StateMap.DeclareStates(4);
@@ -63,18 +71,24 @@ struct TestClasses {
     PropertyEntry m_Props[3][2];
     ClassRecord m_Model{}, m_Plain{}, m_States{};
 
-    TestClasses() {
+    TestClasses()
+    {
         static const PropertyDef s_Defs[] = {PropPlaceholder(), PropBool("Hidden", false)};
-        for (auto& table : m_Props) FillPropertyTable(table, s_Defs, 2);
-        FillTestClass<TestQelModel>(&m_Model, "TestQelModel", &CLASS_RECORD(CQelBase), m_Props[0], 2);
-        FillTestClass<TestQelPlain>(&m_Plain, "TestQelPlain", &CLASS_RECORD(CQelBase), m_Props[1], 2);
-        FillTestClass<TestQelStates>(&m_States, "TestQelStates", &CLASS_RECORD(CQelBase), m_Props[2], 2);
+        for (auto& table : m_Props)
+            FillPropertyTable(table, s_Defs, 2);
+        FillTestClass<TestQelModel>(&m_Model, "TestQelModel", &CLASS_RECORD(CQelBase), m_Props[0],
+                                    2);
+        FillTestClass<TestQelPlain>(&m_Plain, "TestQelPlain", &CLASS_RECORD(CQelBase), m_Props[1],
+                                    2);
+        FillTestClass<TestQelStates>(&m_States, "TestQelStates", &CLASS_RECORD(CQelBase),
+                                     m_Props[2], 2);
     }
 };
 
 class QelWorld : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineWorld::SetUp();
         g_pShellFrame = &m_nFrame;
         EngineLog().clear();
@@ -84,13 +98,15 @@ protected:
         StartWorldText("qeltest", "bounds -1000 -1000 -1000 1000 1000 1000\n");
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         EngineWorld::TearDown();
         g_pShellFrame = nullptr;
     }
 
     ObjHandle Spawn(const char* sClass, const char* sName, const char* sProps = nullptr,
-                    Vector vPos = {}, Rotation rRot = {}) {
+                    Vector vPos = {}, Rotation rRot = {})
+    {
         CObjectCreateRecord rec = VisibleRecord(sName, vPos, rRot);
         BaseClass* p = SpawnFrom(sClass, &rec, sProps);
         return p ? p->m_hObject : 0;
@@ -98,28 +114,33 @@ protected:
 
     CQelBase* Qel(ObjHandle h) { return dynamic_cast<CQelBase*>(m_Engine.ObjectOf(h)); }
 
-    void SendTrigger(ObjHandle hTarget, const char* sText) {
+    void SendTrigger(ObjHandle hTarget, const char* sText)
+    {
         const MessageHandle hMsg = m_Engine.BeginObjectMessage(hTarget, hTarget, OBJMSG_TRIGGER);
         ASSERT_NE(hMsg, 0u);
         m_Engine.WriteString(hMsg, sText);
         m_Engine.FinishMessage(hMsg);
     }
-    void SendEmpty(ObjHandle hTarget, uint32_t nId) {
+    void SendEmpty(ObjHandle hTarget, uint32_t nId)
+    {
         const MessageHandle hMsg = m_Engine.BeginObjectMessage(hTarget, hTarget, nId);
         ASSERT_NE(hMsg, 0u);
         m_Engine.FinishMessage(hMsg);
     }
 
-    MessageHandle NewMessage() {
+    MessageHandle NewMessage()
+    {
         MessageHandle h = 0;
         EXPECT_EQ(static_cast<EngineServer&>(m_Engine).Utility()->NewMessage(&h, 4096), 0u);
         return h;
     }
 
-    static int CountHidden(const CQelBase* p) {
+    static int CountHidden(const CQelBase* p)
+    {
         int n = 0;
         for (auto* node = s_HiddenObjects.First(); node; node = node->m_pNext)
-            if (node->m_Value == p) ++n;
+            if (node->m_Value == p)
+                ++n;
         return n;
     }
 

@@ -26,18 +26,23 @@ namespace shell_test {
 inline const char kTestKey[] = {18, 52, 86, 120, 0};
 inline const std::string kKeysFile = std::string(OBJECT_TEST_DATA) + "/ServerKeys.txt";
 
-inline std::vector<uint8_t> Encipher(const std::string& sPlain, const char* sKey) {
+inline std::vector<uint8_t> Encipher(const std::string& sPlain, const char* sKey)
+{
     std::vector<uint8_t> out;
-    encfile::EncipherBuffer(reinterpret_cast<const uint8_t*>(sPlain.data()), sPlain.size(), sKey, &out);
+    encfile::EncipherBuffer(reinterpret_cast<const uint8_t*>(sPlain.data()), sPlain.size(), sKey,
+                            &out);
     return out;
 }
 
-inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void WriteText(const std::filesystem::path& path, const std::string& sText) {
+inline void WriteText(const std::filesystem::path& path, const std::string& sText)
+{
     std::ofstream out(path, std::ios::binary);
     out << sText;
 }
@@ -49,14 +54,16 @@ struct ReceivedMsg {
     uint32_t nId;
     std::vector<uint8_t> payload;  // the whole message
 };
-inline std::vector<ReceivedMsg>& Received() {
+inline std::vector<ReceivedMsg>& Received()
+{
     static std::vector<ReceivedMsg> s_Log;
     return s_Log;
 }
 
 class LoggingObject : public CQelBase {
 public:
-    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override {
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
         ReceivedMsg m{m_hObject, hSender, msgId, {}};
         if (hRead != 0) {
             m.payload.resize(g_pEngine->GetMessageLength(hRead));
@@ -72,34 +79,40 @@ struct TestClasses {
     PropertyEntry m_Props[2][1];
     ClassRecord m_Player{}, m_Target{};
 
-    TestClasses() {
-        for (auto& table : m_Props) engine_test::FillNoProperties(table);
-        engine_test::FillTestClass<LoggingObject>(&m_Player, "CPlayer", &CLASS_RECORD(CQelBase), m_Props[0], 1);
-        engine_test::FillTestClass<LoggingObject>(&m_Target, "ShellTestTarget", &CLASS_RECORD(CQelBase), m_Props[1],
-                                                  1);
+    TestClasses()
+    {
+        for (auto& table : m_Props)
+            engine_test::FillNoProperties(table);
+        engine_test::FillTestClass<LoggingObject>(&m_Player, "CPlayer", &CLASS_RECORD(CQelBase),
+                                                  m_Props[0], 1);
+        engine_test::FillTestClass<LoggingObject>(&m_Target, "ShellTestTarget",
+                                                  &CLASS_RECORD(CQelBase), m_Props[1], 1);
     }
 };
 
 // The plain attribute files of the test deployment.
-inline const char kServerButesText[] =
-    "[General]\n"
-    "Gravity = -3000.0\n"
-    "[ConStrings]\n"
-    "String0 = \"ShellTestVarA 1\"\n"
-    "String1 = \"ShellTestVarB 2\"\n"
-    "String3 = \"ShellTestVarD 4\"\n";
+inline const char kServerButesText[] = "[General]\n"
+                                       "Gravity = -3000.0\n"
+                                       "[ConStrings]\n"
+                                       "String0 = \"ShellTestVarA 1\"\n"
+                                       "String1 = \"ShellTestVarB 2\"\n"
+                                       "String3 = \"ShellTestVarD 4\"\n";
 inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
-inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\nbox -1000 -10 -1000 1000 0 1000\n";
+inline const char kWorldText[] =
+    "bounds -1000 -100 -1000 1000 500 1000\nbox -1000 -10 -1000 1000 0 1000\n";
 
 class ShellWorld : public engine_test::EngineWorld {
 protected:
     // deploy/ServerButes.enc, deploy/AIButes.enc, deploy/run/shelltest.dat;
     // the tests run in deploy/run so that "..\X" finds deploy/X.
-    static std::filesystem::path DeployDir() {
+    static std::filesystem::path DeployDir()
+    {
         // One folder per process: test runners may run tests side by side.
-        return std::filesystem::path(::testing::TempDir()) / ("shell_test_deploy_" + std::to_string(::getpid()));
+        return std::filesystem::path(::testing::TempDir()) /
+               ("shell_test_deploy_" + std::to_string(::getpid()));
     }
-    static void WriteDeployment(bool bWithAIButes) {
+    static void WriteDeployment(bool bWithAIButes)
+    {
         const std::filesystem::path dir = DeployDir();
         std::filesystem::create_directories(dir / "run");
         WriteFile(dir / "ServerButes.enc", Encipher(kServerButesText, kTestKey));
@@ -111,12 +124,14 @@ protected:
         WriteText(dir / "run" / "shelltest.dat", kWorldText);
     }
 
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         std::error_code ec;
         std::filesystem::remove_all(DeployDir(), ec);
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(LoadDeploySettings(kKeysFile.c_str()));
         WriteDeployment(true);
         m_OldDir = std::filesystem::current_path();
@@ -124,49 +139,60 @@ protected:
         EngineWorld::SetUp();
         Received().clear();
         g_fGravity = -5000.0;  // the module's value before any world start
-        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CDialogueWindow),
-                             &m_Classes.m_Player, &m_Classes.m_Target});
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase),
+                             &CLASS_RECORD(CDialogueWindow), &m_Classes.m_Player,
+                             &m_Classes.m_Target});
         m_Engine.AddResourceFolder((DeployDir() / "run").string());
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         DeleteShell();
         EngineWorld::TearDown();
         std::filesystem::current_path(m_OldDir);
     }
 
     // Creates the shell with a start data block whose first int is nGameType.
-    CServerShell* CreateShell(int32_t nGameType = 0) {
+    CServerShell* CreateShell(int32_t nGameType = 0)
+    {
         m_Engine.SetStartParams(&nGameType, sizeof(nGameType));
         m_pShell = static_cast<CServerShell*>(CreateGameServerShell(&m_Engine));
         m_Engine.SetShell(m_pShell);
         return m_pShell;
     }
-    void DeleteShell() {
+    void DeleteShell()
+    {
         m_Engine.SetShell(nullptr);
-        if (m_pShell != nullptr) DeleteGameServerShell(m_pShell);
+        if (m_pShell != nullptr)
+            DeleteGameServerShell(m_pShell);
         m_pShell = nullptr;
     }
 
-    MessageHandle NewMessage(uint32_t nSize = 1024) {
+    MessageHandle NewMessage(uint32_t nSize = 1024)
+    {
         MessageHandle h = 0;
         EXPECT_EQ(m_Engine.Utility()->NewMessage(&h, nSize), 0u);
         return h;
     }
 
     // The captured client messages with an id, in order.
-    std::vector<engine::CapturedMessage> Sent(uint32_t nId) const {
+    std::vector<engine::CapturedMessage> Sent(uint32_t nId) const
+    {
         std::vector<engine::CapturedMessage> out;
         for (const auto& c : m_Engine.ClientMessages()) {
-            if (c.m_nId == nId) out.push_back(c);
+            if (c.m_nId == nId)
+                out.push_back(c);
         }
         return out;
     }
     // A string as the engine writes it into a message: a 16-bit length, then the characters.
-    static std::string StringOf(const std::vector<uint8_t>& data, size_t nOffset = 0) {
-        if (nOffset + 2 > data.size()) return "";
+    static std::string StringOf(const std::vector<uint8_t>& data, size_t nOffset = 0)
+    {
+        if (nOffset + 2 > data.size())
+            return "";
         const size_t nLength = data[nOffset] | static_cast<size_t>(data[nOffset + 1]) << 8;
-        if (nOffset + 2 + nLength > data.size()) return "";
+        if (nOffset + 2 + nLength > data.size())
+            return "";
         return std::string(reinterpret_cast<const char*>(data.data() + nOffset + 2), nLength);
     }
 

@@ -27,7 +27,8 @@ struct ParseResult {
 };
 
 // Reads `text`; the callback takes every definition unless bDecline.
-inline ParseResult ParseText(const std::string& text, bool bDecline = false) {
+inline ParseResult ParseText(const std::string& text, bool bDecline = false)
+{
     struct Ctx {
         ParseResult* pResult;
         bool bDecline;
@@ -42,7 +43,8 @@ inline ParseResult ParseText(const std::string& text, bool bDecline = false) {
     parser.SetCallback(
         [](CBaseSpellDef* pDef, void* pUser) {
             Ctx* c = static_cast<Ctx*>(pUser);
-            if (c->bDecline) return true;
+            if (c->bDecline)
+                return true;
             c->pResult->defs.emplace_back(pDef);
             return false;
         },
@@ -54,19 +56,23 @@ inline ParseResult ParseText(const std::string& text, bool bDecline = false) {
 }
 
 // The one definition of `text` (nullptr when the text does not give exactly one).
-inline std::unique_ptr<CBaseSpellDef> ParseOne(const std::string& text) {
+inline std::unique_ptr<CBaseSpellDef> ParseOne(const std::string& text)
+{
     ParseResult r = ParseText(text);
-    if (!r.bOk || r.defs.size() != 1) return nullptr;
+    if (!r.bOk || r.defs.size() != 1)
+        return nullptr;
     return std::move(r.defs[0]);
 }
 
 // A definition "T" holding `body` inside one phase.
-inline std::string InPhase(const std::string& body, const char* pszKey = "T") {
+inline std::string InPhase(const std::string& body, const char* pszKey = "T")
+{
     return std::string("BEGIN_SPELL \"") + pszKey + "\"\nBEGIN_PHASE ACTIVE\n" + body +
            "END_PHASE\nEND_SPELL\n";
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream os;
     os << in.rdbuf();

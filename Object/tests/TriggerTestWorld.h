@@ -30,14 +30,16 @@ struct Received {
     float fGameTime;
 };
 
-inline std::vector<Received>& Log() {
+inline std::vector<Received>& Log()
+{
     static std::vector<Received> s_Log;
     return s_Log;
 }
 
 class TestReceiver : public BaseClass {
 public:
-    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override {
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
         RewindMessage(msgId, hRead);
         if (msgId == OBJMSG_TRIGGER) {
             char sText[kTriggerTextSize];
@@ -62,9 +64,12 @@ struct TestClasses {
     PropertyEntry m_Props[3][1];
     ClassRecord m_Receiver{}, m_Derived{}, m_Other{};
 
-    TestClasses() {
-        for (auto& table : m_Props) FillNoProperties(table);
-        FillTestClass<TestReceiver>(&m_Receiver, "TestReceiver", &CLASS_RECORD(BaseClass), m_Props[0], 1);
+    TestClasses()
+    {
+        for (auto& table : m_Props)
+            FillNoProperties(table);
+        FillTestClass<TestReceiver>(&m_Receiver, "TestReceiver", &CLASS_RECORD(BaseClass),
+                                    m_Props[0], 1);
         FillTestClass<TestDerived>(&m_Derived, "TestDerived", &m_Receiver, m_Props[1], 1);
         FillTestClass<TestOther>(&m_Other, "TestOther", &CLASS_RECORD(BaseClass), m_Props[2], 1);
     }
@@ -75,12 +80,14 @@ struct TestClasses {
 // a command manager.
 class TriggerWorld : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineWorld::SetUp();
         Log().clear();
         std::vector<ClassRecord*> records = {&CLASS_RECORD(BaseClass), &m_Classes.m_Receiver,
                                              &m_Classes.m_Derived, &m_Classes.m_Other};
-        for (ClassRecord* pRecord : ExtraClasses()) records.push_back(pRecord);
+        for (ClassRecord* pRecord : ExtraClasses())
+            records.push_back(pRecord);
         RegisterTestClasses(records);
         ASSERT_TRUE(LoadWorld(""));
         m_Engine.SetFrameTime(0.25f);
@@ -88,7 +95,8 @@ protected:
         m_pCmdMgr = std::make_unique<CCommandMgr>();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         m_pCmdMgr.reset();
         EngineWorld::TearDown();
     }
@@ -97,13 +105,16 @@ protected:
 
     // Replaces the world with one of the given objects (world-file text) and
     // starts it.
-    bool LoadWorld(const std::string& sObjects) {
+    bool LoadWorld(const std::string& sObjects)
+    {
         m_Engine.EndWorld();
         std::string text = "bounds -1000 -1000 -1000 1000 1000 1000\n" + sObjects;
-        return m_Engine.LoadWorldText("triggertest", text.c_str()) == 0 && m_Engine.StartLevel() == 0;
+        return m_Engine.LoadWorldText("triggertest", text.c_str()) == 0 &&
+               m_Engine.StartLevel() == 0;
     }
 
-    ObjHandle Spawn(const char* sClass, const char* sName) {
+    ObjHandle Spawn(const char* sClass, const char* sName)
+    {
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         CopyRecordText(rec.m_sName, sName);
@@ -114,34 +125,43 @@ protected:
     BaseClass* Object(ObjHandle hObject) { return m_Engine.ObjectOf(hObject); }
 
     // Texts received by the object, in order.
-    static std::vector<std::string> TextsOf(ObjHandle hTarget) {
+    static std::vector<std::string> TextsOf(ObjHandle hTarget)
+    {
         std::vector<std::string> texts;
         for (const Received& r : Log())
-            if (r.hTarget == hTarget) texts.push_back(r.sText);
+            if (r.hTarget == hTarget)
+                texts.push_back(r.sText);
         return texts;
     }
 
     // Game times at which the object received the text.
-    static std::vector<float> TimesOf(ObjHandle hTarget, const std::string& sText) {
+    static std::vector<float> TimesOf(ObjHandle hTarget, const std::string& sText)
+    {
         std::vector<float> times;
         for (const Received& r : Log())
-            if (r.hTarget == hTarget && r.sText == sText) times.push_back(r.fGameTime);
+            if (r.hTarget == hTarget && r.sText == sText)
+                times.push_back(r.fGameTime);
         return times;
     }
 
     // One frame of the engine followed by the command manager's update, as
     // the server shell runs it.
-    void Frame() {
+    void Frame()
+    {
         m_Engine.RunFrame();
         m_pCmdMgr->Update();
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Frame();
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
     }
 
-    bool ConsoleHasLine(const std::string& sLine) const {
+    bool ConsoleHasLine(const std::string& sLine) const
+    {
         for (const std::string& s : m_Engine.ConsoleLines())
-            if (s == sLine) return true;
+            if (s == sLine)
+                return true;
         return false;
     }
 
@@ -149,8 +169,10 @@ protected:
     std::unique_ptr<CCommandMgr> m_pCmdMgr;
 };
 
-inline void TestDerived::OnText(const char* sText) {
-    if (std::strcmp(sText, "SPAWNONE") != 0) return;
+inline void TestDerived::OnText(const char* sText)
+{
+    if (std::strcmp(sText, "SPAWNONE") != 0)
+        return;
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
     CopyRecordText(rec.m_sName, "Spawned");

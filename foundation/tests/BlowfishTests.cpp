@@ -11,7 +11,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FromHex(const char* psz) {
+Bytes FromHex(const char* psz)
+{
     Bytes out;
     for (size_t i = 0; psz[i] != '\0' && psz[i + 1] != '\0'; i += 2) {
         out.push_back(static_cast<uint8_t>(std::stoul(std::string(psz + i, 2), nullptr, 16)));
@@ -20,13 +21,15 @@ Bytes FromHex(const char* psz) {
 }
 
 // Big-endian 32-bit word from 4 bytes of a published vector.
-uint32_t BigEndianWord(const Bytes& b, size_t at) {
+uint32_t BigEndianWord(const Bytes& b, size_t at)
+{
     return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
            static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
 
 // A vector block in the file's byte order: each 32-bit half byte-swapped.
-Bytes SwapHalves(const Bytes& b) {
+Bytes SwapHalves(const Bytes& b)
+{
     return {b[3], b[2], b[1], b[0], b[7], b[6], b[5], b[4]};
 }
 
@@ -78,7 +81,8 @@ const KnownAnswer kEcbVectors[] = {
 // reference implementation; it equals the published entry for length 4.
 const KnownAnswer kFourByteKey = {"F0E1D2C3", "FEDCBA9876543210", "BE1E639408640F05"};
 
-void CheckVector(const KnownAnswer& v) {
+void CheckVector(const KnownAnswer& v)
+{
     const Bytes key = FromHex(v.pszKey);
     const Bytes plain = FromHex(v.pszPlain);
     const Bytes cipher = FromHex(v.pszCipher);
@@ -103,20 +107,23 @@ void CheckVector(const KnownAnswer& v) {
     EXPECT_EQ(Bytes(block, block + 8), SwapHalves(cipher)) << "key " << v.pszKey;
 }
 
-TEST(BlowfishTest, PublishedEcbVectors) {
+TEST(BlowfishTest, PublishedEcbVectors)
+{
     for (const KnownAnswer& v : kEcbVectors) {
         CheckVector(v);
     }
 }
 
-TEST(BlowfishTest, FourByteKeyVectorAndKeyText) {
+TEST(BlowfishTest, FourByteKeyVectorAndKeyText)
+{
     CheckVector(kFourByteKey);
 
     // SetKey takes the first four bytes of a text: keys that agree in them
     // encipher identically.
     const uint32_t kExpectL = 0xBE1E6394;
     const uint32_t kExpectR = 0x08640F05;
-    for (const char* pszKey : {"\xF0\xE1\xD2\xC3", "\xF0\xE1\xD2\xC3" "anything after"}) {
+    for (const char* pszKey : {"\xF0\xE1\xD2\xC3", "\xF0\xE1\xD2\xC3"
+                                                   "anything after"}) {
         CBlowfish bf;
         ASSERT_TRUE(bf.SetKey(pszKey));
         uint32_t l = 0xFEDCBA98;
@@ -127,7 +134,8 @@ TEST(BlowfishTest, FourByteKeyVectorAndKeyText) {
     }
 }
 
-TEST(BlowfishTest, ShortAndInvalidKeys) {
+TEST(BlowfishTest, ShortAndInvalidKeys)
+{
     CBlowfish bf;
     // A text shorter than four bytes is padded with zero bytes, not read
     // past its end.
@@ -153,7 +161,8 @@ TEST(BlowfishTest, ShortAndInvalidKeys) {
     EXPECT_EQ(r3, r1);
 }
 
-TEST(BlowfishTest, BlockHalvesAreLittleEndian) {
+TEST(BlowfishTest, BlockHalvesAreLittleEndian)
+{
     const uint8_t bytes[8] = {0x01, 0, 0, 0, 0x02, 0, 0, 0};
     uint32_t l = 0, r = 0;
     CBlowfish::ReadBlock(bytes, &l, &r);
@@ -179,8 +188,13 @@ struct Output {
     static constexpr uint8_t kGuard = 0xCC;
     Bytes buf;
     size_t nCap;
-    explicit Output(size_t cap) : buf(cap + 32, kGuard), nCap(cap) {}
-    bool UntouchedFrom(size_t at) const {
+    explicit Output(size_t cap)
+        : buf(cap + 32, kGuard),
+          nCap(cap)
+    {
+    }
+    bool UntouchedFrom(size_t at) const
+    {
         for (size_t i = at; i < buf.size(); ++i) {
             if (buf[i] != kGuard) {
                 return false;
@@ -190,7 +204,8 @@ struct Output {
     }
 };
 
-TEST(BlowfishFileTest, DeciphersSoundFile) {
+TEST(BlowfishFileTest, DeciphersSoundFile)
+{
     CBlowfish bf;
     ASSERT_TRUE(bf.SetKey("abcd"));
     const Bytes file = FromHex(kHelloFile);
@@ -212,7 +227,8 @@ TEST(BlowfishFileTest, DeciphersSoundFile) {
     EXPECT_TRUE(exact.UntouchedFrom(n));
 }
 
-TEST(BlowfishFileTest, PublishedVectorThroughTheFileLayout) {
+TEST(BlowfishFileTest, PublishedVectorThroughTheFileLayout)
+{
     // Block 0 is a published cipher block in file byte order, block 1 any
     // block, trailer 0: the plaintext is the vector's plaintext, swapped.
     const KnownAnswer& v = kEcbVectors[6];
@@ -231,7 +247,8 @@ TEST(BlowfishFileTest, PublishedVectorThroughTheFileLayout) {
     EXPECT_EQ(Bytes(out.buf.begin(), out.buf.begin() + 8), SwapHalves(FromHex(v.pszPlain)));
 }
 
-TEST(BlowfishFileTest, DamagedFilesFailAndWriteOnlyConfirmedBlocks) {
+TEST(BlowfishFileTest, DamagedFilesFailAndWriteOnlyConfirmedBlocks)
+{
     CBlowfish bf;
     ASSERT_TRUE(bf.SetKey("abcd"));
     const Bytes sound = FromHex(kHelloFile);  // 17 bytes
@@ -273,11 +290,13 @@ TEST(BlowfishFileTest, DamagedFilesFailAndWriteOnlyConfirmedBlocks) {
         if (c.nWritten == 8) {
             EXPECT_EQ(Bytes(out.buf.begin(), out.buf.begin() + 8), firstBlock) << c.pszWhat;
         }
-        EXPECT_STRNE(CBlowfish::ResultText(c.eResult), CBlowfish::ResultText(CBlowfish::DECRYPT_OK));
+        EXPECT_STRNE(CBlowfish::ResultText(c.eResult),
+                     CBlowfish::ResultText(CBlowfish::DECRYPT_OK));
     }
 }
 
-TEST(BlowfishFileTest, NeverWritesPastTheOutputBuffer) {
+TEST(BlowfishFileTest, NeverWritesPastTheOutputBuffer)
+{
     CBlowfish bf;
     ASSERT_TRUE(bf.SetKey("abcd"));
     const Bytes file = FromHex(kHelloFile);

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
-std::string DataFile(const char* name) { return std::string(FOUNDATION_TEST_DATA) + "/" + name; }
+std::string DataFile(const char* name)
+{
+    return std::string(FOUNDATION_TEST_DATA) + "/" + name;
+}
 
 bool Parse(ButeMgr& mgr, const std::string& text)
 {
@@ -177,7 +179,7 @@ TEST(ButeParse, ValueForms)
         {"+5", ST_INT, 5},
         {"-5", ST_INT, -5},
         {"0", ST_INT, 0},
-        {"99999999999", ST_INT, 2147483647},    // saturates
+        {"99999999999", ST_INT, 2147483647},  // saturates
         {"-99999999999", ST_INT, -2147483648.0},
         {"5.0", ST_DOUBLE, 5},
         {"-2.5e2", ST_DOUBLE, -250},
@@ -215,7 +217,8 @@ TEST(ButeParse, ValueForms)
             EXPECT_DOUBLE_EQ(mgr.GetDouble("General", "Value"), c.number) << c.value;
             break;
         case ST_FLOAT:
-            EXPECT_FLOAT_EQ(mgr.GetFloat("General", "Value"), static_cast<float>(c.number)) << c.value;
+            EXPECT_FLOAT_EQ(mgr.GetFloat("General", "Value"), static_cast<float>(c.number))
+                << c.value;
             break;
         case ST_DWORD:
             EXPECT_EQ(mgr.GetDword("General", "Value"), static_cast<uint32_t>(c.number)) << c.value;
@@ -223,18 +226,15 @@ TEST(ButeParse, ValueForms)
         case ST_BYTE:
             EXPECT_EQ(mgr.GetByte("General", "Value"), static_cast<uint8_t>(c.number)) << c.value;
             break;
-        case ST_BOOL:
-            EXPECT_EQ(mgr.GetBool("General", "Value"), c.number != 0) << c.value;
-            break;
-        default:
-            break;
+        case ST_BOOL: EXPECT_EQ(mgr.GetBool("General", "Value"), c.number != 0) << c.value; break;
+        default: break;
         }
     }
 }
 
 TEST(ButeParse, EmptyAndCommentOnlyFilesSucceed)
 {
-    const char* texts[] = {"", "  \r\n\t\n", "// only a comment", "/* block */\n// line\n",
+    const char* texts[] = {"",     "  \r\n\t\n",      "// only a comment", "/* block */\n// line\n",
                            "/**/", "/* a * b ** / */"};
     for (const char* text : texts) {
         ButeMgr mgr;
@@ -270,7 +270,7 @@ TEST(ButeParse, Failures)
         {"[ General]\n", 1, kBad},
         {"[General]\nSpeed 5\n", 2, kFormat},
         {"[General\nSpeed = 5\n", 2, kFormat},
-        {"[5]\n", 1, kBad},          // "[" and a digit start a range
+        {"[5]\n", 1, kBad},  // "[" and a digit start a range
         {"[_5]\n[General]\n[General]", 3, "Duplicate tag encountered - General"},
         {"[General]\n[General]\n", 2, "Duplicate tag encountered - General"},
         {"[General]\n/ x\n", 2, kBad},
@@ -294,7 +294,8 @@ TEST(ButeParse, DuplicateSymbolKeepsFirstValueAndGoesOn)
 {
     ButeMgr mgr;
     EXPECT_TRUE(Parse(mgr, "[General]\nSpeed = 5\nSpeed = \"x\"\nNext = 6\n"));
-    EXPECT_EQ(std::string(mgr.GetErrorString()), ErrorAt(3, "duplicate symbol encountered - Speed"));
+    EXPECT_EQ(std::string(mgr.GetErrorString()),
+              ErrorAt(3, "duplicate symbol encountered - Speed"));
     EXPECT_EQ(mgr.GetInt("General", "Speed"), 5);
     EXPECT_EQ(mgr.GetInt("General", "Next"), 6);
     EXPECT_FALSE(mgr.ParseFailed());
@@ -321,8 +322,10 @@ TEST(ButeParse, HostileInputGivesClearErrors)
         {"[General]\n//" + std::string(4095, 'c') + "\nX = 1\n", true, 0, ""},
         {"[General]\n//" + std::string(4096, 'c') + "\nX = 1\n", false, 2, kTooLong},
         {"[General]\n/*" + std::string(20000, 'c') + "*/\nX = 1\n", true, 0, ""},
-        {"[General]\nX = 1\n/* open\n\n", false, 5, "Unterminated block comment at the end of the file."},
-        {"[General]\nX = 1\n/* open *", false, 3, "Unterminated block comment at the end of the file."},
+        {"[General]\nX = 1\n/* open\n\n", false, 5,
+         "Unterminated block comment at the end of the file."},
+        {"[General]\nX = 1\n/* open *", false, 3,
+         "Unterminated block comment at the end of the file."},
         {"[General]\nX = 1\n\xff", false, 3, kBad},
         {"[General]\nS = \"a\xff\"\n", false, 2, kBad},
         {"[General]\n// \xff\n", false, 2, kBad},
@@ -333,7 +336,8 @@ TEST(ButeParse, HostileInputGivesClearErrors)
         ButeMgr mgr;
         EXPECT_EQ(Parse(mgr, c.text), c.ok) << c.text.substr(0, 40);
         if (!c.ok)
-            EXPECT_EQ(std::string(mgr.GetErrorString()), ErrorAt(c.line, c.message)) << c.text.substr(0, 40);
+            EXPECT_EQ(std::string(mgr.GetErrorString()), ErrorAt(c.line, c.message))
+                << c.text.substr(0, 40);
         else
             EXPECT_EQ(std::string(mgr.GetErrorString()), "") << c.text.substr(0, 40);
     }
@@ -386,7 +390,8 @@ namespace {
 std::vector<unsigned char> Encipher(const std::string& plain, const char* key)
 {
     std::vector<uint8_t> out;
-    EXPECT_EQ(encfile::EncipherBuffer(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), key, &out),
+    EXPECT_EQ(encfile::EncipherBuffer(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                                      key, &out),
               encfile::ENC_OK);
     return std::vector<unsigned char>(out.begin(), out.end());
 }
@@ -441,8 +446,8 @@ TEST(ButeMgrEnciphered, ReadsLikeThePlainFile)
     EXPECT_EQ(longer.GetInt("Player", "Health"), 100);
 
     // Text lengths around the block size, down to the empty file.
-    for (const std::string& text : {std::string(""), std::string("[A]\nX=1"), std::string("[A]\nX=12"),
-                                    std::string("[A]\nX=123")}) {
+    for (const std::string& text : {std::string(""), std::string("[A]\nX=1"),
+                                    std::string("[A]\nX=12"), std::string("[A]\nX=123")}) {
         std::string p = WriteTemp("Short.enc", Encipher(text, kTestKey));
         ButeMgr m;
         EXPECT_TRUE(m.ParseEncrypted(p.c_str(), kTestKey)) << text;
@@ -478,7 +483,9 @@ TEST(ButeMgrEnciphered, WrongKeyAndDamagedFilesFail)
         std::string p = WriteTemp("Damaged.enc", c.bytes);
         EXPECT_FALSE(m.ParseEncrypted(p.c_str(), kTestKey)) << c.what;
         EXPECT_TRUE(m.ParseFailed()) << c.what;
-        EXPECT_EQ(std::string(m.GetErrorString()).rfind("ButeMgr (" + p + ", 0):  Cannot decipher the file: ", 0), 0u)
+        EXPECT_EQ(std::string(m.GetErrorString())
+                      .rfind("ButeMgr (" + p + ", 0):  Cannot decipher the file: ", 0),
+                  0u)
             << c.what << ": " << m.GetErrorString();
         EXPECT_FALSE(m.Exist("General")) << c.what;
         EXPECT_FALSE(m.Exist("Old")) << c.what;

@@ -13,7 +13,8 @@ struct RecordedError {
 
 class ErrorRecorder {
 public:
-    explicit ErrorRecorder(zErrClass& errClass) : m_Class(errClass)
+    explicit ErrorRecorder(zErrClass& errClass)
+        : m_Class(errClass)
     {
         Reports().clear();
         m_pOld = m_Class.SetHandler(&Record);

@@ -8,18 +8,20 @@
 
 namespace {
 
-uintptr_t Addr(const void* p) {
+uintptr_t Addr(const void* p)
+{
     return reinterpret_cast<uintptr_t>(p);
 }
 
-TEST(FixedBankTest, SlotSizeHoldsAPointerAndStaysAligned) {
+TEST(FixedBankTest, SlotSizeHoldsAPointerAndStaysAligned)
+{
     struct Case {
         uint32_t nObjectSize;
         uint32_t nSlotSize;
     };
     const Case cases[] = {
-        {0, 8}, {1, 8}, {4, 8}, {8, 8}, {10, 16}, {16, 16}, {36, 40}, {1024, 1024},
-        {UINT32_MAX, 0},  // cannot be rounded: the pool can never grow
+        {0, 8},   {1, 8},   {4, 8},       {8, 8},          {10, 16},
+        {16, 16}, {36, 40}, {1024, 1024}, {UINT32_MAX, 0},  // cannot be rounded: the pool can never grow
     };
     for (const Case& c : cases) {
         FixedBank bank;
@@ -35,7 +37,8 @@ TEST(FixedBankTest, SlotSizeHoldsAPointerAndStaysAligned) {
     EXPECT_EQ(sizeof(BankBlock), 16u);
 }
 
-TEST(FixedBankTest, FreshBlockHandsOutHighestSlotFirstAndReusesLastReturned) {
+TEST(FixedBankTest, FreshBlockHandsOutHighestSlotFirstAndReusesLastReturned)
+{
     FixedBank bank;
     BankInit(&bank, 10, 32);
     void* pFirst = BankTake(&bank);
@@ -58,7 +61,8 @@ TEST(FixedBankTest, FreshBlockHandsOutHighestSlotFirstAndReusesLastReturned) {
     BankTerm(&bank);
 }
 
-TEST(FixedBankTest, GrowsByGrowthCountAndTermKeepsSizes) {
+TEST(FixedBankTest, GrowsByGrowthCountAndTermKeepsSizes)
+{
     FixedBank bank;
     ASSERT_EQ(BankInitFilled(&bank, 24, 4, 3), 1);
     EXPECT_EQ(bank.nBlockCount, 1u);
@@ -87,7 +91,8 @@ TEST(FixedBankTest, GrowsByGrowthCountAndTermKeepsSizes) {
     EXPECT_EQ(bank.nGrowCount, 4u);
 }
 
-TEST(FixedBankTest, BlockThatCannotBeAllocatedGivesNull) {
+TEST(FixedBankTest, BlockThatCannotBeAllocatedGivesNull)
+{
     // Growth count 0: the empty pool cannot grow.
     FixedBank empty;
     BankInit(&empty, 16, 0);
@@ -110,12 +115,17 @@ struct Tracked {
     static int s_nLive;
     int nValue;
     void* pPad;
-    explicit Tracked(int n = 7) : nValue(n) { ++s_nLive; }
+    explicit Tracked(int n = 7)
+        : nValue(n)
+    {
+        ++s_nLive;
+    }
     ~Tracked() { --s_nLive; }
 };
 int Tracked::s_nLive = 0;
 
-TEST(ObjectBankTest, AllocConstructsFromZeroedSlotAndFreeDestroys) {
+TEST(ObjectBankTest, AllocConstructsFromZeroedSlotAndFreeDestroys)
+{
     ObjectBank<Tracked, NullCS> pool(2);
     Tracked* a = pool.Alloc();
     ASSERT_NE(a, nullptr);
@@ -146,7 +156,8 @@ TEST(ObjectBankTest, AllocConstructsFromZeroedSlotAndFreeDestroys) {
     EXPECT_EQ(Tracked::s_nLive, 0);
 }
 
-TEST(ObjectBankTest, ResetDropsBlocksAndKeepsSizes) {
+TEST(ObjectBankTest, ResetDropsBlocksAndKeepsSizes)
+{
     ObjectBank<Tracked, NullCS> pool(8, 8);
     EXPECT_EQ(pool.Bank().nObjectCount, 8u);
     EXPECT_EQ(pool.Bank().nObjectSize, sizeof(Tracked));
@@ -166,22 +177,24 @@ TEST(ObjectBankTest, ResetDropsBlocksAndKeepsSizes) {
     pool.Free(p);
 }
 
-TEST(SizeClassPoolTest, ClassesBySize) {
+TEST(SizeClassPoolTest, ClassesBySize)
+{
     struct Case {
         uint32_t nBytes;
         int nClass;
     };
     const Case cases[] = {
-        {0, 0},    {1, 0},    {16, 0},   {17, 1},   {32, 1},    {33, 2},   {64, 2},
-        {65, 3},   {128, 3},  {129, 4},  {256, 4},  {257, 5},   {512, 5},  {513, 6},
-        {1024, 6}, {1025, -1}, {UINT32_MAX, -1},
+        {0, 0},   {1, 0},   {16, 0},   {17, 1},    {32, 1},          {33, 2},
+        {64, 2},  {65, 3},  {128, 3},  {129, 4},   {256, 4},         {257, 5},
+        {512, 5}, {513, 6}, {1024, 6}, {1025, -1}, {UINT32_MAX, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SizeClassOf(c.nBytes), c.nClass) << c.nBytes << " bytes";
     }
 }
 
-TEST(SizeClassPoolTest, PoolsStartFilledAndServeTheirClass) {
+TEST(SizeClassPoolTest, PoolsStartFilledAndServeTheirClass)
+{
     const uint32_t kSlot[kSizeClassCount] = {16, 32, 64, 128, 256, 512, 1024};
     const uint32_t kCount[kSizeClassCount] = {100, 100, 100, 50, 10, 5, 5};
     for (int i = 0; i < kSizeClassCount; ++i) {
@@ -219,7 +232,8 @@ TEST(SizeClassPoolTest, PoolsStartFilledAndServeTheirClass) {
     PoolFree(nullptr, 16);
 }
 
-TEST(SizeClassPoolTest, EmptyClassGrowsByItsCount) {
+TEST(SizeClassPoolTest, EmptyClassGrowsByItsCount)
+{
     // Drain the 1024-byte class and take one more: one block of 5 is added.
     FixedBank* pBank = SizeClassBank(6);
     std::vector<void*> taken;

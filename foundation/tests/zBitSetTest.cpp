@@ -64,10 +64,10 @@ TEST(zBitSet, ReadingGrowsAndKeepsBitsSet)
 TEST(zBitSet, BadTextFailsTheRead)
 {
     const char* cases[] = {
-        "[65536]",                 // above the bound
+        "[65536]",                   // above the bound
         "[1 99999999999999999999]",  // would overflow
-        "[1; 2]",                  // wrong separator
-        "[1 2",                    // unterminated
+        "[1; 2]",                    // wrong separator
+        "[1 2",                      // unterminated
         "x",
         "[-1]",
     };
@@ -93,11 +93,8 @@ TEST(zBitSet, ListTextConstruction)
         std::vector<uint32_t> bits;
         uint32_t count;
     } cases[] = {
-        {"", 0, {}, 32},
-        {"  ", 100, {}, 128},
-        {"3-6, 10", 0, {3, 4, 5, 6, 10}, 32},
-        {"6-3", 0, {4, 5, 6}, 32},
-        {"31 32", 0, {31, 32}, 64},
+        {"", 0, {}, 32},           {"  ", 100, {}, 128},       {"3-6, 10", 0, {3, 4, 5, 6, 10}, 32},
+        {"6-3", 0, {4, 5, 6}, 32}, {"31 32", 0, {31, 32}, 64},
     };
     for (const Case& c : cases) {
         zBitSet s(c.text, c.minSize);

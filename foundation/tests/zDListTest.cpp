@@ -32,19 +32,19 @@ TEST(zDList, InsertPositionsRelativeToCursor)
     EXPECT_EQ(list.Step(0), nullptr);
 
     list.Insert(&v[1], ZLIST_BACK);
-    list.Insert(&v[2], ZLIST_BACK);       // cursor: 2 (the tail)
-    list.Insert(&v[3], ZLIST_AFTER);      // after the tail: new tail
+    list.Insert(&v[2], ZLIST_BACK);   // cursor: 2 (the tail)
+    list.Insert(&v[3], ZLIST_AFTER);  // after the tail: new tail
     EXPECT_EQ(list.Last(), &v[3]);
     EXPECT_EQ(Contents(list), (std::vector<int>{1, 2, 3}));
 
-    EXPECT_EQ(list.Step(-2), &v[1]);      // cursor on the first node
-    list.Insert(&v[0], ZLIST_BEFORE);     // before the first: new front
+    EXPECT_EQ(list.Step(-2), &v[1]);   // cursor on the first node
+    list.Insert(&v[0], ZLIST_BEFORE);  // before the first: new front
     EXPECT_EQ(list.First(), &v[0]);
     list.Insert(&v[4], ZLIST_FRONT);
     EXPECT_EQ(Contents(list), (std::vector<int>{4, 0, 1, 2, 3}));
     EXPECT_EQ(list.GetCount(), 5);
 
-    EXPECT_EQ(list.Step(2), &v[1]);       // 4 -> 0 -> 1
+    EXPECT_EQ(list.Step(2), &v[1]);  // 4 -> 0 -> 1
     list.Insert(&v[5], ZLIST_REPLACE);
     EXPECT_EQ(Contents(list), (std::vector<int>{4, 0, 5, 2, 3}));
     EXPECT_EQ(list.GetCount(), 5);
@@ -56,10 +56,10 @@ TEST(zDList, StepStopsAtTheEnds)
     zDList list;
     for (int& x : v)
         list.Insert(&x, ZLIST_BACK);
-    EXPECT_EQ(list.Step(0), &v[2]);       // the last insertion is current
-    EXPECT_EQ(list.Step(1), nullptr);     // past the last: lands on the first
+    EXPECT_EQ(list.Step(0), &v[2]);    // the last insertion is current
+    EXPECT_EQ(list.Step(1), nullptr);  // past the last: lands on the first
     EXPECT_EQ(list.Step(0), &v[0]);
-    EXPECT_EQ(list.Step(-1), nullptr);    // before the first: lands on the last
+    EXPECT_EQ(list.Step(-1), nullptr);  // before the first: lands on the last
     EXPECT_EQ(list.Step(0), &v[2]);
     EXPECT_EQ(list.Step(-2), &v[0]);
     EXPECT_EQ(list.Step(5), nullptr);

@@ -58,4 +58,3 @@ TEST(zErrHandling, ErrorLineFormat)
     EXPECT_EQ(std::strlen(line), 46u + 4 + 1);  // four hex digits and a line feed
     EXPECT_EQ(line[50], '\n');
 }
-

@@ -49,9 +49,10 @@ TEST(zPTree, ManyKeysIncludingHighBytesAndEmptyKey)
 {
     // Keys chosen to split at every kind of bit, with bytes above 0x7F and
     // the empty key among them; every key must be found with its own value.
-    std::vector<std::string> keys = {"", "a", "b", "c", "ab", "ba", "\x80", "\xff", "a\x80",
-                                     "a\x81", "\x80\x80", "zz", "z", "Health", "HealthMax",
-                                     "health", "A", "@", "\x01", "\x7f\x7f"};
+    std::vector<std::string> keys = {"",         "a",    "b",    "c",      "ab",
+                                     "ba",       "\x80", "\xff", "a\x80",  "a\x81",
+                                     "\x80\x80", "zz",   "z",    "Health", "HealthMax",
+                                     "health",   "A",    "@",    "\x01",   "\x7f\x7f"};
     for (int i = 0; i < 30; ++i)
         keys.push_back("Talent" + std::to_string(i));
     zPTree t;
@@ -98,9 +99,9 @@ TEST(zPTree, ForEachFollowsTheTrieShape)
         zPTree t;
         for (const char* k : c.inserted)
             t.Insert(k, &s_Values[0]);
-        t.ForEach([](const char* key, void*, void* user) {
-            static_cast<std::vector<std::string>*>(user)->push_back(key);
-        }, &order);
+        t.ForEach([](const char* key, void*,
+                     void* user) { static_cast<std::vector<std::string>*>(user)->push_back(key); },
+                  &order);
         EXPECT_EQ(order, c.visited) << c.inserted[0];
     }
 }
@@ -110,9 +111,13 @@ TEST(zPTree, KeysWithHighBitsAreFoundAgain)
     // A key whose search ends on a link that leads nowhere (only possible
     // below a key whose tested bit is set) still gets a place of its own.
     const std::vector<std::vector<const char*>> orders = {
-        {"a", "\xE1", "\xE1x", "b"},   // differs from "a" only in the tested bit
-        {"\xE1", "a", "\xE1\xE1", "\xE1" "a"},
-        {"", "\x80", "\xC0\x80", "\x80\x80", "\x80" "a"},
+        {"a", "\xE1", "\xE1x", "b"},  // differs from "a" only in the tested bit
+        {"\xE1", "a", "\xE1\xE1",
+         "\xE1"
+         "a"},
+        {"", "\x80", "\xC0\x80", "\x80\x80",
+         "\x80"
+         "a"},
     };
     for (const auto& keys : orders) {
         zPTree t;

@@ -13,7 +13,10 @@ struct Item {
     int id;
 };
 
-int ByPriority(const Item* a, const Item* b) { return a->priority - b->priority; }
+int ByPriority(const Item* a, const Item* b)
+{
+    return a->priority - b->priority;
+}
 
 }  // namespace
 
@@ -42,11 +45,11 @@ TEST(zPriorityQueue, GrowsAndShrinksByGrowthStep)
     for (int i = 0; i < 4; ++i)
         q.Insert(&items[i]);
     EXPECT_EQ(q.Capacity(), 4);
-    q.Insert(&items[4]);             // the fifth reallocates to 8
+    q.Insert(&items[4]);  // the fifth reallocates to 8
     EXPECT_EQ(q.Capacity(), 8);
-    q.RemoveTop();                   // 4 elements, 4 spare
+    q.RemoveTop();  // 4 elements, 4 spare
     EXPECT_EQ(q.Capacity(), 8);
-    q.RemoveTop();                   // shrinks to the element count
+    q.RemoveTop();  // shrinks to the element count
     EXPECT_EQ(q.Capacity(), 3);
     EXPECT_EQ(q.GetCount(), 3);
     EXPECT_EQ(q.RemoveTop()->priority, 3);
@@ -61,8 +64,9 @@ TEST(zPriorityQueue, OwningQueueDestroysLeftovers)
     };
     s_nDestroyed = 0;
     {
-        zPriorityQueue<Counted> q([](const Counted* a, const Counted* b) { return a->priority - b->priority; },
-                                  ZCOLL_OWNS, 2);
+        zPriorityQueue<Counted> q(
+            [](const Counted* a, const Counted* b) { return a->priority - b->priority; },
+            ZCOLL_OWNS, 2);
         for (int i = 0; i < 5; ++i)
             q.Insert(new Counted{i});
     }

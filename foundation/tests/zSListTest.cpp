@@ -43,15 +43,15 @@ TEST(zSList, IteratorRemove)
 
     zSListIter it(list);
     EXPECT_EQ(it.Next(), &v[1]);
-    EXPECT_EQ(it.Remove(), &v[1]);           // middle node
+    EXPECT_EQ(it.Remove(), &v[1]);  // middle node
     EXPECT_EQ(it.Current(), &v[2]);
-    EXPECT_EQ(it.Remove(), &v[2]);           // the tail: previous becomes tail
+    EXPECT_EQ(it.Remove(), &v[2]);  // the tail: previous becomes tail
     EXPECT_TRUE(it.AtEnd());
     EXPECT_EQ(list.Last(), &v[0]);
     EXPECT_EQ(Contents(list), (std::vector<int>{1}));
 
     zSListIter it2(list);
-    EXPECT_EQ(it2.Remove(), &v[0]);          // the only node
+    EXPECT_EQ(it2.Remove(), &v[0]);  // the only node
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(it2.Remove(), nullptr);
 }

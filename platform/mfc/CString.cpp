@@ -36,26 +36,33 @@ char* CString::EmptyChars()
     return s_Empty.chars;
 }
 
-CString::CString() : m_pchData(EmptyChars()) {}
+CString::CString()
+    : m_pchData(EmptyChars())
+{
+}
 
-CString::CString(const CString& other) : m_pchData(other.m_pchData)
+CString::CString(const CString& other)
+    : m_pchData(other.m_pchData)
 {
     Data* p = Header();
     if (p->nRefs >= 0)
         __atomic_add_fetch(&p->nRefs, 1, __ATOMIC_RELAXED);
 }
 
-CString::CString(CString&& other) noexcept : m_pchData(other.m_pchData)
+CString::CString(CString&& other) noexcept
+    : m_pchData(other.m_pchData)
 {
     other.m_pchData = EmptyChars();
 }
 
-CString::CString(const char* psz) : m_pchData(EmptyChars())
+CString::CString(const char* psz)
+    : m_pchData(EmptyChars())
 {
     Assign(psz, SafeLength(psz));
 }
 
-CString::CString(const char* pch, int nLength) : m_pchData(EmptyChars())
+CString::CString(const char* pch, int nLength)
+    : m_pchData(EmptyChars())
 {
     if (!pch || nLength <= 0)
         return;
@@ -66,7 +73,8 @@ CString::CString(const char* pch, int nLength) : m_pchData(EmptyChars())
     Assign(pch, nLength);
 }
 
-CString::CString(char ch, int nRepeat) : m_pchData(EmptyChars())
+CString::CString(char ch, int nRepeat)
+    : m_pchData(EmptyChars())
 {
     if (ch == 0 || nRepeat <= 0)
         return;
@@ -76,7 +84,10 @@ CString::CString(char ch, int nRepeat) : m_pchData(EmptyChars())
     Header()->nLength = nRepeat;
 }
 
-CString::~CString() { Release(); }
+CString::~CString()
+{
+    Release();
+}
 
 void CString::Release()
 {
@@ -181,7 +192,10 @@ CString& CString::operator=(char ch)
     return *this;
 }
 
-void CString::Empty() { Release(); }
+void CString::Empty()
+{
+    Release();
+}
 
 char CString::GetAt(int nIndex) const
 {
@@ -278,7 +292,10 @@ CString CString::Right(int nCount) const
     return CString(m_pchData + GetLength() - nCount, nCount);
 }
 
-CString CString::Mid(int nFirst) const { return Mid(nFirst, GetLength()); }
+CString CString::Mid(int nFirst) const
+{
+    return Mid(nFirst, GetLength());
+}
 
 CString CString::Mid(int nFirst, int nCount) const
 {
@@ -435,10 +452,31 @@ void CString::ReleaseBuffer(int nNewLength)
         Empty();
 }
 
-bool operator==(const CString& a, const CString& b) { return a.Compare(b) == 0; }
-bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
-bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
-bool operator!=(const CString& a, const CString& b) { return !(a == b); }
-bool operator!=(const CString& a, const char* b) { return !(a == b); }
-bool operator!=(const char* a, const CString& b) { return !(a == b); }
-bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
+bool operator==(const CString& a, const CString& b)
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(const CString& a, const char* b)
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(const char* a, const CString& b)
+{
+    return b.Compare(a) == 0;
+}
+bool operator!=(const CString& a, const CString& b)
+{
+    return !(a == b);
+}
+bool operator!=(const CString& a, const char* b)
+{
+    return !(a == b);
+}
+bool operator!=(const char* a, const CString& b)
+{
+    return !(a == b);
+}
+bool operator<(const CString& a, const CString& b)
+{
+    return a.Compare(b) < 0;
+}

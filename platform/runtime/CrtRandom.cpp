@@ -2,7 +2,8 @@
 
 namespace crt {
 
-Random& GlobalRandom() {
+Random& GlobalRandom()
+{
     static Random s_random(1);
     return s_random;
 }

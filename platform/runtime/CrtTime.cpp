@@ -9,14 +9,17 @@ bool s_bOverride = false;
 uint32_t s_nOverrideMs = 0;
 }  // namespace
 
-uint32_t TimeGetTime() {
-    if (s_bOverride) return s_nOverrideMs;
+uint32_t TimeGetTime()
+{
+    if (s_bOverride)
+        return s_nOverrideMs;
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return static_cast<uint32_t>(ms);
 }
 
-void SetTimeOverride(bool bOn, uint32_t nMs) {
+void SetTimeOverride(bool bOn, uint32_t nMs)
+{
     s_bOverride = bOn;
     s_nOverrideMs = nMs;
 }

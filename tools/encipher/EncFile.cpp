@@ -9,11 +9,13 @@ namespace encfile {
 
 namespace {
 
-bool KeyUsable(const char* pszKey) {
+bool KeyUsable(const char* pszKey)
+{
     return pszKey != nullptr && std::strlen(pszKey) >= kKeyBytes;
 }
 
-bool ReadWholeFile(const char* pszPath, std::vector<uint8_t>* pData) {
+bool ReadWholeFile(const char* pszPath, std::vector<uint8_t>* pData)
+{
     FILE* pFile = std::fopen(pszPath, "rb");
     if (pFile == nullptr) {
         return false;
@@ -29,7 +31,8 @@ bool ReadWholeFile(const char* pszPath, std::vector<uint8_t>* pData) {
     return bOk;
 }
 
-bool WriteWholeFile(const char* pszPath, const std::vector<uint8_t>& data) {
+bool WriteWholeFile(const char* pszPath, const std::vector<uint8_t>& data)
+{
     FILE* pFile = std::fopen(pszPath, "wb");
     if (pFile == nullptr) {
         return false;
@@ -45,7 +48,8 @@ bool WriteWholeFile(const char* pszPath, const std::vector<uint8_t>& data) {
 }  // namespace
 
 EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
-                         std::vector<uint8_t>* pOut) {
+                         std::vector<uint8_t>* pOut)
+{
     if (pOut == nullptr || (pPlain == nullptr && nLen != 0)) {
         return ENC_BAD_ARGUMENT;
     }
@@ -65,7 +69,8 @@ EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
         // length is a multiple of 8).
         uint8_t block[CBlowfish::kBlockSize] = {};
         const size_t nAt = i * CBlowfish::kBlockSize;
-        const size_t nTake = nLen - nAt < CBlowfish::kBlockSize ? nLen - nAt : CBlowfish::kBlockSize;
+        const size_t nTake =
+            nLen - nAt < CBlowfish::kBlockSize ? nLen - nAt : CBlowfish::kBlockSize;
         if (nTake > 0) {
             std::memcpy(block, pPlain + nAt, nTake);
         }
@@ -79,7 +84,8 @@ EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
     return ENC_OK;
 }
 
-EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey) {
+EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey)
+{
     if (pszIn == nullptr || pszOut == nullptr) {
         return ENC_BAD_ARGUMENT;
     }
@@ -98,7 +104,8 @@ EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey
     return WriteWholeFile(pszOut, enciphered) ? ENC_OK : ENC_WRITE_FAILED;
 }
 
-const char* ResultText(EncResult eResult) {
+const char* ResultText(EncResult eResult)
+{
     static const char* const kTexts[] = {
         "no error",
         "the key must have at least 4 bytes",

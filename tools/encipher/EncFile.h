@@ -16,10 +16,10 @@ namespace encfile {
 
 enum EncResult {
     ENC_OK = 0,
-    ENC_BAD_KEY,        // no key, or fewer than 4 bytes
-    ENC_BAD_ARGUMENT,   // a null buffer or path
-    ENC_READ_FAILED,    // input missing or unreadable
-    ENC_WRITE_FAILED,   // output could not be written in full
+    ENC_BAD_KEY,       // no key, or fewer than 4 bytes
+    ENC_BAD_ARGUMENT,  // a null buffer or path
+    ENC_READ_FAILED,   // input missing or unreadable
+    ENC_WRITE_FAILED,  // output could not be written in full
 };
 
 // Bytes of the key that enter the cipher.

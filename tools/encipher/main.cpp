@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kKeyVariable = "ENCIPHER_KEY";
 
-int Usage() {
+int Usage()
+{
     std::fprintf(stderr,
                  "usage: encipher [-k KEY] INPUT OUTPUT\n"
                  "  KEY: text of at least 4 bytes (first 4 used); default: $%s\n",
@@ -26,7 +27,8 @@ int Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const char* pszKey = nullptr;
     const char* apszFiles[2] = {nullptr, nullptr};
     int nFiles = 0;

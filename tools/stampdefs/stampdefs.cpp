@@ -26,14 +26,15 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: stampdefs [--keys <keys file>] <input> [<output>]\n"
-                 "       stampdefs [--keys <keys file>] --check <file>\n");
+int Usage()
+{
+    std::fprintf(stderr, "usage: stampdefs [--keys <keys file>] <input> [<output>]\n"
+                         "       stampdefs [--keys <keys file>] --check <file>\n");
     return 2;
 }
 
-bool ReadDefinitions(const char* pszPath, std::vector<std::unique_ptr<CBaseSpellDef>>& defs) {
+bool ReadDefinitions(const char* pszPath, std::vector<std::unique_ptr<CBaseSpellDef>>& defs)
+{
     std::ifstream in(pszPath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "stampdefs: cannot open %s\n", pszPath);
@@ -51,17 +52,19 @@ bool ReadDefinitions(const char* pszPath, std::vector<std::unique_ptr<CBaseSpell
         &defs);
     parser.Reset();
     if (!parser.Parse()) {
-        std::fprintf(stderr, "stampdefs: %s: cannot read the definitions after line %d: %s\n", pszPath,
-                     parser.GetLineNumber(),
+        std::fprintf(stderr, "stampdefs: %s: cannot read the definitions after line %d: %s\n",
+                     pszPath, parser.GetLineNumber(),
                      *parser.GetLastError() ? parser.GetLastError() : "unexpected token");
         return false;
     }
     return true;
 }
 
-int Check(const char* pszPath) {
+int Check(const char* pszPath)
+{
     std::vector<std::unique_ptr<CBaseSpellDef>> defs;
-    if (!ReadDefinitions(pszPath, defs)) return 1;
+    if (!ReadDefinitions(pszPath, defs))
+        return 1;
     int nBad = 0;
     for (const auto& pDef : defs) {
         if (!pDef->Validate(static_cast<int>(pDef->GetCanonicalText().size()))) {
@@ -74,16 +77,19 @@ int Check(const char* pszPath) {
     return nBad == 0 ? 0 : 1;
 }
 
-int Stamp(const char* pszIn, const char* pszOut) {
+int Stamp(const char* pszIn, const char* pszOut)
+{
     std::vector<std::unique_ptr<CBaseSpellDef>> defs;
-    if (!ReadDefinitions(pszIn, defs)) return 1;
+    if (!ReadDefinitions(pszIn, defs))
+        return 1;
     std::ostringstream text;
     for (size_t i = 0; i < defs.size(); ++i) {
         if (!defs[i]->Stamp()) {
             std::fprintf(stderr, "stampdefs: cannot stamp \"%s\"\n", defs[i]->m_sKey.c_str());
             return 1;
         }
-        if (i > 0) text << '\n';
+        if (i > 0)
+            text << '\n';
         defs[i]->WriteText(text, true);
     }
     std::ofstream out(pszOut, std::ios::binary | std::ios::trunc);
@@ -99,7 +105,8 @@ int Stamp(const char* pszIn, const char* pszOut) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const char* pszKeys = CDeploySettings::kDefaultPath;
     bool bCheck = false;
     std::vector<const char*> files;
@@ -113,13 +120,15 @@ int main(int argc, char** argv) {
         else
             files.push_back(argv[i]);
     }
-    if (files.empty() || files.size() > (bCheck ? 1u : 2u)) return Usage();
+    if (files.empty() || files.size() > (bCheck ? 1u : 2u))
+        return Usage();
 
     std::string error;
     if (!LoadDeploySettings(pszKeys, &error)) {
         std::fprintf(stderr, "stampdefs: %s\n", error.c_str());
         return 1;
     }
-    if (bCheck) return Check(files[0]);
+    if (bCheck)
+        return Check(files[0]);
     return Stamp(files[0], files.size() > 1 ? files[1] : files[0]);
 }

@@ -62,14 +62,16 @@ public:
 // A solid box standing in for other objects (talents, players, targets).
 class TestProp : public CQelBase {
 public:
-    TestProp() : CQelBase(OBJTYPE_MODEL) {}
+    TestProp()
+        : CQelBase(OBJTYPE_MODEL)
+    {
+    }
 };
 
-constexpr char kActorModel[] =
-    "anim Idle 1 1 16 40 16\n"
-    "anim TalkNormal 1 1 16 40 16\n"
-    "node Head 0 50 0\n"
-    "node RightHand 20 30 5\n";
+constexpr char kActorModel[] = "anim Idle 1 1 16 40 16\n"
+                               "anim TalkNormal 1 1 16 40 16\n"
+                               "node Head 0 50 0\n"
+                               "node RightHand 20 30 5\n";
 
 class ActorWorld : public engine_test::EngineWorld {
 protected:
@@ -81,9 +83,10 @@ protected:
 
         engine_test::FillNoProperties(m_Props[0]);
         engine_test::FillNoProperties(m_Props[1]);
-        engine_test::FillTestClass<TestActor>(&m_ActorClass, "TestActor", &CLASS_RECORD(CActor), m_Props[0], 1,
-                                              CLASSFLAG_RUNTIMEONLY);
-        engine_test::FillTestClass<TestProp>(&m_PropClass, "TestProp", &CLASS_RECORD(CQelBase), m_Props[1], 1);
+        engine_test::FillTestClass<TestActor>(&m_ActorClass, "TestActor", &CLASS_RECORD(CActor),
+                                              m_Props[0], 1, CLASSFLAG_RUNTIMEONLY);
+        engine_test::FillTestClass<TestProp>(&m_PropClass, "TestProp", &CLASS_RECORD(CQelBase),
+                                             m_Props[1], 1);
         int nCount = 0;
         ClassRecord** ppModule = BuildClassRecordArray(GetClassListHead(), &nCount);
         std::vector<ClassRecord*> records(ppModule, ppModule + nCount);
@@ -91,15 +94,18 @@ protected:
         records.push_back(&m_ActorClass);
         records.push_back(&m_PropClass);
         // A stand-in talent instance class while the module has none of its own.
-        if (std::none_of(records.begin(), records.end(),
-                         [](const ClassRecord* r) { return std::strcmp(r->m_sName, "CSpellInst") == 0; })) {
+        if (std::none_of(records.begin(), records.end(), [](const ClassRecord* r) {
+                return std::strcmp(r->m_sName, "CSpellInst") == 0;
+            })) {
             engine_test::FillNoProperties(m_Props[2]);
-            engine_test::FillTestClass<TestProp>(&m_SpellClass, "CSpellInst", &CLASS_RECORD(CQelBase), m_Props[2], 1);
+            engine_test::FillTestClass<TestProp>(&m_SpellClass, "CSpellInst",
+                                                 &CLASS_RECORD(CQelBase), m_Props[2], 1);
             records.push_back(&m_SpellClass);
         }
         RegisterTestClasses(records);
 
-        const std::filesystem::path rez = std::filesystem::path(::testing::TempDir()) / "actor_test_rez";
+        const std::filesystem::path rez =
+            std::filesystem::path(::testing::TempDir()) / "actor_test_rez";
         std::filesystem::create_directories(rez / "models");
         std::ofstream(rez / "models" / "actor.abc") << kActorModel;
         m_Engine.AddResourceFolder(rez.string());
@@ -131,7 +137,8 @@ protected:
         return p ? static_cast<TestActor*>(static_cast<CQelBase*>(p)) : nullptr;
     }
 
-    ObjHandle SpawnProp(const char* sName, Vector vPos, uint32_t dwFlags = OBJFLAG_VISIBLE | OBJFLAG_SOLID)
+    ObjHandle SpawnProp(const char* sName, Vector vPos,
+                        uint32_t dwFlags = OBJFLAG_VISIBLE | OBJFLAG_SOLID)
     {
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
@@ -144,7 +151,8 @@ protected:
 
     void Trigger(CActor* pActor, const char* sText)
     {
-        const MessageHandle hMsg = m_Engine.BeginObjectMessage(0, pActor->m_hObject, OBJMSG_TRIGGER);
+        const MessageHandle hMsg =
+            m_Engine.BeginObjectMessage(0, pActor->m_hObject, OBJMSG_TRIGGER);
         m_Engine.WriteString(hMsg, sText);
         m_Engine.FinishMessage(hMsg);
     }
@@ -189,7 +197,8 @@ TEST_F(ActorWorld, FirstUpdateMakesALiveNeutralModel)
     EXPECT_EQ(m_Engine.Utility()->GetObjectType(h), OBJTYPE_MODEL);
     EXPECT_EQ(m_Engine.GetObjFlags(h) & kActorObjectFlags, kActorObjectFlags);
     EXPECT_EQ(m_Engine.GetThirdFlags(h) & 0x7u, 0x7u);
-    EXPECT_EQ(m_Engine.GetRenderFlags(h) & (RENDERFLAG_BIT0 | RENDERFLAG_ALIGNMENT_MASK), RENDERFLAG_BIT0 | (7u << 8));
+    EXPECT_EQ(m_Engine.GetRenderFlags(h) & (RENDERFLAG_BIT0 | RENDERFLAG_ALIGNMENT_MASK),
+              RENDERFLAG_BIT0 | (7u << 8));
     EXPECT_EQ(pActor->m_Damage.GetOwner(), h);
     EXPECT_EQ(m_Engine.GetObjectEffect(h), std::vector<uint8_t>{SFX_ACTOR_FIRSTUPDATE});
     ASSERT_NE(s_Actors.Find(pActor), nullptr);
@@ -212,20 +221,23 @@ TEST_F(ActorWorld, FirstUpdateMakesALiveNeutralModel)
 TEST_F(ActorWorld, EveryAnimationKeyReplacesTheModelKeyBits)
 {
     CHashTable words;
-    const char* kKeys[] = {"CAST", "LEFTFOOT", "RIGHTFOOT", "ATTACH", "DETACH", "ACTIVATE", "FIRE", "JUMP", "LAND", "SOUND"};
+    const char* kKeys[] = {"CAST",     "LEFTFOOT", "RIGHTFOOT", "ATTACH", "DETACH",
+                           "ACTIVATE", "FIRE",     "JUMP",      "LAND",   "SOUND"};
     for (int i = 0; i < 10; ++i)
         words.SetAt(kKeys[i], i);
     const CHashTable* pOld = g_pModelKeyWords;
     g_pModelKeyWords = &words;
     StartWorld();
     TestActor* pActor = SpawnActor("A", {0, 0, 0});
-    m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_ANIMKEY, const_cast<char*>("leftfoot"), 0.0f);
+    m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_ANIMKEY, const_cast<char*>("leftfoot"),
+                               0.0f);
     EXPECT_TRUE(pActor->m_ModelKeys.Test(MODELKEY_LEFTFOOT));
     m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_ANIMKEY, const_cast<char*>("JUMP"), 0.0f);
     EXPECT_FALSE(pActor->m_ModelKeys.Test(MODELKEY_LEFTFOOT));
     EXPECT_TRUE(pActor->m_ModelKeys.Test(MODELKEY_JUMP));
     // SOUND (9) and unknown keys set no bit but still clear the old ones.
-    m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_ANIMKEY, const_cast<char*>("SOUND step"), 0.0f);
+    m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_ANIMKEY, const_cast<char*>("SOUND step"),
+                               0.0f);
     EXPECT_FALSE(pActor->m_ModelKeys.Test(MODELKEY_JUMP));
     EXPECT_FALSE(pActor->m_ModelKeys.Test(MODELKEY_SOUND));
     g_pModelKeyWords = pOld;
@@ -345,7 +357,8 @@ TEST_F(ActorWorld, AccessoriesFollowTheirNode)
     EXPECT_FLOAT_EQ(v.z, 10.0f);
 
     // A second accessory of the same name is a second object; REMOVEACCESSORY takes both.
-    const ObjHandle hHat2 = pActor->AddAccessory("Hat", "models/hat.abc", "skins/hat.dtx", "RightHand");
+    const ObjHandle hHat2 =
+        pActor->AddAccessory("Hat", "models/hat.abc", "skins/hat.dtx", "RightHand");
     ASSERT_NE(hHat2, 0u);
     EXPECT_EQ(pActor->m_Accessories.GetCount(), 2);
     Trigger(pActor, "REMOVEACCESSORY HAT");
@@ -396,11 +409,11 @@ TEST_F(ActorWorld, SightThroughOpenSpaceAndAgainstAWorldBox)
         Vector vPoint;
         bool bVisible;
     } kPoints[] = {
-        {{0, 0, -300}, true},      // open line
-        {{300, 0, 0}, false},      // behind the wall
-        {{189.5f, 0, 0}, true},    // just in front of the wall's surface
-        {{187.0f, 0, 0}, true},    // well in front of it: nothing hit
-        {{195.0f, 0, 0}, false},   // inside the wall, more than 1.0 past its surface
+        {{0, 0, -300}, true},     // open line
+        {{300, 0, 0}, false},     // behind the wall
+        {{189.5f, 0, 0}, true},   // just in front of the wall's surface
+        {{187.0f, 0, 0}, true},   // well in front of it: nothing hit
+        {{195.0f, 0, 0}, false},  // inside the wall, more than 1.0 past its surface
     };
     for (const PointCase& c : kPoints)
         EXPECT_EQ(pActor->CanSeePoint(&c.vPoint), c.bVisible) << c.vPoint.x << " " << c.vPoint.z;
@@ -419,7 +432,8 @@ TEST_F(ActorWorld, MotionEffectsScaleTheSpeeds)
     const ObjHandle hZone = SpawnProp("Zone", {50, 0, 0}, 0);
 
     auto motion = [&](ObjHandle hTalent, int32_t nPercent, int32_t nAffectee, float fRadius) {
-        const MessageHandle hMsg = m_Engine.BeginObjectMessage(hTalent, pActor->m_hObject, OBJMSG_MOTIONEFFECT);
+        const MessageHandle hMsg =
+            m_Engine.BeginObjectMessage(hTalent, pActor->m_hObject, OBJMSG_MOTIONEFFECT);
         WriteMotionEffect(hMsg, nPercent, nAffectee, fRadius);
         m_Engine.FinishMessage(hMsg);
     };
@@ -433,7 +447,11 @@ TEST_F(ActorWorld, MotionEffectsScaleTheSpeeds)
         {"200% on the caster", [&] { motion(hFast, 200, 0, 0.0f); }, 1.0f},
         {"the same talent again", [&] { motion(hSlow, 10, 1, 0.0f); }, 1.0f},
         {"zone reaching the actor", [&] { motion(hZone, 300, 2, 100.0f); }, 0.0f},
-        {"zone moved out of reach", [&] { m_Engine.PlaceObject(hZone, Vector{150, 0, 0}); }, 1.0f},
+        {"zone moved out of reach",
+         [&] {
+             m_Engine.PlaceObject(hZone, Vector{150, 0, 0});
+         },
+         1.0f},
         {"slow talent gone", [&] { m_Engine.DeleteObject(hSlow); }, 2.0f},
     };
     for (const SpeedCase& c : kCases) {
@@ -462,13 +480,15 @@ TEST_F(ActorWorld, AlignmentGroupsAndTheirRenderCode)
     struct AlignCase {
         int32_t nGroup;
         uint32_t nCode;
-    } kCases[] = {{ALIGNMENT_GOOD, 5}, {ALIGNMENT_EVIL, 6}, {ALIGNMENT_NEUTRAL, 7}, {3, 0}, {-1, 0}, {ALIGNMENT_GOOD, 5}};
+    } kCases[] = {{ALIGNMENT_GOOD, 5}, {ALIGNMENT_EVIL, 6}, {ALIGNMENT_NEUTRAL, 7}, {3, 0}, {-1, 0},
+                  {ALIGNMENT_GOOD, 5}};
     for (const AlignCase& c : kCases) {
         pActor->SetAlignment(c.nGroup);
         EXPECT_EQ(pActor->m_nAlignment, c.nGroup);
         EXPECT_EQ(m_Engine.GetRenderFlags(h), 0xAB0000F1u | (c.nCode << 8)) << c.nGroup;
         for (int g = 0; g < kNumActorGroups; ++g)
-            EXPECT_EQ(g_ActorGroups[g].Find(pActor) != nullptr, g == c.nGroup) << c.nGroup << " list " << g;
+            EXPECT_EQ(g_ActorGroups[g].Find(pActor) != nullptr, g == c.nGroup)
+                << c.nGroup << " list " << g;
     }
     EXPECT_EQ(g_ActorGroups[ALIGNMENT_GOOD].GetCount(), 1);
 }
@@ -596,7 +616,9 @@ protected:
     {
         MessageHandle hMsg = 0;
         m_Engine.Utility()->NewMessage(&hMsg, 8192);
-        EXPECT_EQ(m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_SAVE, EngineHandleToData(hMsg), 1.0f), 0u);
+        EXPECT_EQ(m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_SAVE,
+                                             EngineHandleToData(hMsg), 1.0f),
+                  0u);
         std::vector<uint8_t> bytes = Bytes(hMsg);
         m_Engine.ReleaseMessage(hMsg);
         return bytes;
@@ -604,8 +626,8 @@ protected:
     uint32_t Load(CActor* pActor, const std::vector<uint8_t>& bytes)
     {
         const MessageHandle hMsg = MessageOf(bytes);
-        const uint32_t nResult =
-            m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_LOAD, EngineHandleToData(hMsg), 1.0f);
+        const uint32_t nResult = m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_LOAD,
+                                                            EngineHandleToData(hMsg), 1.0f);
         m_Engine.ReleaseMessage(hMsg);
         return nResult;
     }
@@ -786,11 +808,13 @@ TEST_F(ActorSave, TheEnginesSavedGameRestoresTheActorsLinks)
     pActor->SetAlignment(ALIGNMENT_GOOD);
     const int32_t nSerial = pActor->m_nSerial;
 
-    ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("actor_test.sav", {hHat, hGlyph, hKiller, pActor->m_hObject}));
+    ASSERT_NO_FATAL_FAILURE(
+        SaveObjectsToFile("actor_test.sav", {hHat, hGlyph, hKiller, pActor->m_hObject}));
 
     m_Engine.EndWorld();
     EXPECT_EQ(s_Actors.GetCount(), 0);
-    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile("actortest", "bounds -2000 -2000 -2000 2000 2000 2000\n", "actor_test.sav"));
+    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile(
+        "actortest", "bounds -2000 -2000 -2000 2000 2000 2000\n", "actor_test.sav"));
 
     auto named = [&](const char* sName) { return FirstNamed(sName); };
     CActor* pRestored = CActor::FromHandle(named("Hero"));
@@ -835,7 +859,8 @@ TEST_F(ActorSave, CountsAndStringsAreBoundedByTheRecord)
     // Every cut of the record loads without reading past it or believing a
     // count that cannot fit; the lists never hold more than was saved.
     for (size_t nLen = 0; nLen < bytes.size(); ++nLen) {
-        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nLen));
+        const std::vector<uint8_t> cut(bytes.begin(),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(nLen));
         Load(p, cut);
         EXPECT_LE(p->m_AffectingSpells.GetCount(), 2) << nLen;
         EXPECT_LE(p->m_Glyphs.GetCount(), 3) << nLen;
@@ -973,12 +998,16 @@ bool s_bPhoneHungUp = false;
 
 struct CinematicHooks {
     static ObjHandle FirstPlayer() { return 1; }
-    static CinematicTrigger* PlayerCinematic() { return reinterpret_cast<CinematicTrigger*>(s_pPlayerIn); }
+    static CinematicTrigger* PlayerCinematic()
+    {
+        return reinterpret_cast<CinematicTrigger*>(s_pPlayerIn);
+    }
     static void Stop(CinematicTrigger* p) { ++reinterpret_cast<FakeCinematic*>(p)->nStops; }
     static bool HangUp(bool) { return s_bPhoneHungUp; }
     static int Priority(CinematicTrigger* a, CinematicTrigger* b)
     {
-        return reinterpret_cast<FakeCinematic*>(a)->nRank >= reinterpret_cast<FakeCinematic*>(b)->nRank;
+        return reinterpret_cast<FakeCinematic*>(a)->nRank >=
+               reinterpret_cast<FakeCinematic*>(b)->nRank;
     }
     static CinematicTrigger* Of(ObjHandle h)
     {
@@ -987,7 +1016,10 @@ struct CinematicHooks {
                 return reinterpret_cast<CinematicTrigger*>(p);
         return nullptr;
     }
-    static ObjHandle HandleOf(CinematicTrigger* p) { return reinterpret_cast<FakeCinematic*>(p)->hObject; }
+    static ObjHandle HandleOf(CinematicTrigger* p)
+    {
+        return reinterpret_cast<FakeCinematic*>(p)->hObject;
+    }
 };
 
 TEST_F(ActorWorld, TheDialogueWindowAndCinematicPriority)
@@ -1000,8 +1032,9 @@ TEST_F(ActorWorld, TheDialogueWindowAndCinematicPriority)
     CDialogueWindow* pWindow = static_cast<CDialogueWindow*>(static_cast<CQelBase*>(pWindowObject));
     pWindow->Enable();
     g_pDialogueWindow = pWindow;
-    g_ActorDialogueHooks = {&CinematicHooks::FirstPlayer, &CinematicHooks::PlayerCinematic, &CinematicHooks::Stop,
-                            &CinematicHooks::HangUp,      &CinematicHooks::Priority,        &CinematicHooks::Of,
+    g_ActorDialogueHooks = {&CinematicHooks::FirstPlayer, &CinematicHooks::PlayerCinematic,
+                            &CinematicHooks::Stop,        &CinematicHooks::HangUp,
+                            &CinematicHooks::Priority,    &CinematicHooks::Of,
                             &CinematicHooks::HandleOf};
     TestActor* pActor = SpawnActor("A", {0, 0, 0});
     FakeCinematic strong{SpawnProp("Strong", {0, 0, 0}, 0), 2};
@@ -1010,7 +1043,8 @@ TEST_F(ActorWorld, TheDialogueWindowAndCinematicPriority)
     s_Cinematics[1] = &weak;
 
     // An AI line opens the window with the model's file name as speaker.
-    EXPECT_EQ(pActor->PlayDialogueById(150001, nullptr, true, 1, nullptr, "Go on?", nullptr, 5, 1.0f), 1);
+    EXPECT_EQ(
+        pActor->PlayDialogueById(150001, nullptr, true, 1, nullptr, "Go on?", nullptr, 5, 1.0f), 1);
     EXPECT_EQ(pWindow->m_nOpenId, 36001);
     EXPECT_EQ(pWindow->m_hAIOwner, pActor->m_hObject);
     EXPECT_EQ(pActor->m_bInDialogueWindow, 1);
@@ -1029,7 +1063,7 @@ TEST_F(ActorWorld, TheDialogueWindowAndCinematicPriority)
         FakeCinematic* pOwner;     // the scene holding the window
         FakeCinematic* pPlayerIn;  // the scene the player is in
         bool bHangUp;
-        FakeCinematic* pCaller;    // the scene asking for the window
+        FakeCinematic* pCaller;  // the scene asking for the window
         int nResult;
         bool bClosed;
         int nStopsOfPlayerScene;
@@ -1047,7 +1081,9 @@ TEST_F(ActorWorld, TheDialogueWindowAndCinematicPriority)
         s_bPhoneHungUp = c.bHangUp;
         strong.nStops = weak.nStops = 0;
         auto* pCaller = reinterpret_cast<CinematicTrigger*>(c.pCaller);
-        EXPECT_EQ(pActor->PlayDialogueById(20, pCaller, true, 0, "Bob", "", nullptr, 0, 0.0f), c.nResult) << c.sCase;
+        EXPECT_EQ(pActor->PlayDialogueById(20, pCaller, true, 0, "Bob", "", nullptr, 0, 0.0f),
+                  c.nResult)
+            << c.sCase;
         EXPECT_EQ(pWindow->m_nOpenId != 777, c.bClosed) << c.sCase;
         if (c.pPlayerIn) {
             EXPECT_EQ(c.pPlayerIn->nStops, c.nStopsOfPlayerScene) << c.sCase;
@@ -1061,4 +1097,4 @@ TEST_F(ActorWorld, TheDialogueWindowAndCinematicPriority)
     s_bPhoneHungUp = false;
 }
 
-} // namespace
+}  // namespace

@@ -35,12 +35,14 @@ struct ObjMsg {
     uint32_t nId;
     std::vector<uint8_t> payload;
 };
-std::vector<ObjMsg>& Received() {
+std::vector<ObjMsg>& Received()
+{
     static std::vector<ObjMsg> s_Log;
     return s_Log;
 }
 
-void LogMessage(ObjHandle hTarget, ObjHandle hSender, uint32_t msgId, MessageHandle hRead) {
+void LogMessage(ObjHandle hTarget, ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
     ObjMsg m{hTarget, hSender, msgId, {}};
     if (hRead) {
         m.payload.resize(g_pEngine->GetMessageLength(hRead));
@@ -55,13 +57,21 @@ void LogMessage(ObjHandle hTarget, ObjHandle hSender, uint32_t msgId, MessageHan
 // first update; it asks for an update every frame.
 class TestDamaged : public CQelBase {
 public:
-    TestDamaged() : CQelBase(OBJTYPE_MODEL) { AddAggregate(&m_Damage); }
-    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override {
-        if (msgId == ENGMSG_FIRSTUPDATE) m_Damage.SetOwner(m_hObject);
-        if (msgId == ENGMSG_FIRSTUPDATE || msgId == ENGMSG_UPDATE) g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
+    TestDamaged()
+        : CQelBase(OBJTYPE_MODEL)
+    {
+        AddAggregate(&m_Damage);
+    }
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override
+    {
+        if (msgId == ENGMSG_FIRSTUPDATE)
+            m_Damage.SetOwner(m_hObject);
+        if (msgId == ENGMSG_FIRSTUPDATE || msgId == ENGMSG_UPDATE)
+            g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
-    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override {
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
         LogMessage(m_hObject, hSender, msgId, hRead);
         return CQelBase::OnObjectMessage(hSender, msgId, hRead);
     }
@@ -71,7 +81,8 @@ public:
 // A plain object that logs what it receives (senders, talents, trigger targets).
 class TestPlain : public CQelBase {
 public:
-    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override {
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
         LogMessage(m_hObject, hSender, msgId, hRead);
         return CQelBase::OnObjectMessage(hSender, msgId, hRead);
     }
@@ -104,15 +115,18 @@ struct TestClasses {
     PropertyEntry m_PlainProps[1], m_ActorProps[1];
     ClassRecord m_Damaged{}, m_Plain{}, m_Actor{};
 
-    TestClasses() {
+    TestClasses()
+    {
         FillPropertyTable(m_DamagedProps, kDamagedProps, std::size(kDamagedProps));
         engine_test::FillNoProperties(m_PlainProps);
         engine_test::FillNoProperties(m_ActorProps);
-        engine_test::FillTestClass<TestDamaged>(&m_Damaged, "TestDamaged", &CLASS_RECORD(CQelBase), m_DamagedProps,
-                                                std::size(m_DamagedProps));
-        engine_test::FillTestClass<TestPlain>(&m_Plain, "TestPlain", &CLASS_RECORD(CQelBase), m_PlainProps, 1);
+        engine_test::FillTestClass<TestDamaged>(&m_Damaged, "TestDamaged", &CLASS_RECORD(CQelBase),
+                                                m_DamagedProps, std::size(m_DamagedProps));
+        engine_test::FillTestClass<TestPlain>(&m_Plain, "TestPlain", &CLASS_RECORD(CQelBase),
+                                              m_PlainProps, 1);
         // Stands in for the character base: damage objects hit only actors.
-        engine_test::FillTestClass<TestDamaged>(&m_Actor, "CActor", &CLASS_RECORD(CQelBase), m_ActorProps, 1);
+        engine_test::FillTestClass<TestDamaged>(&m_Actor, "CActor", &CLASS_RECORD(CQelBase),
+                                                m_ActorProps, 1);
     }
 };
 
@@ -120,25 +134,37 @@ struct TestClasses {
 // Hook stand-ins
 
 struct HookState {
-    std::set<ObjHandle> friendly;                 // senders friendly to everyone
+    std::set<ObjHandle> friendly;                   // senders friendly to everyone
     std::map<ObjHandle, DamageTalentInfo> talents;  // objects that act as talent instances
     bool bFirstPlayerDead = false;
     int nPainSounds = 0;
 };
-HookState& Hooks() {
+HookState& Hooks()
+{
     static HookState s_State;
     return s_State;
 }
 
-bool TestGetTalent(ObjHandle hObject, bool /*bThroughEnvEffect*/, DamageTalentInfo* pOut) {
+bool TestGetTalent(ObjHandle hObject, bool /*bThroughEnvEffect*/, DamageTalentInfo* pOut)
+{
     auto it = Hooks().talents.find(hObject);
-    if (it == Hooks().talents.end()) return false;
+    if (it == Hooks().talents.end())
+        return false;
     *pOut = it->second;
     return true;
 }
-int TestIsFriendly(ObjHandle /*hActor*/, ObjHandle hSource) { return Hooks().friendly.count(hSource) ? 1 : 0; }
-bool TestFirstPlayerDead() { return Hooks().bFirstPlayerDead; }
-void TestPainSound(BaseClass*) { ++Hooks().nPainSounds; }
+int TestIsFriendly(ObjHandle /*hActor*/, ObjHandle hSource)
+{
+    return Hooks().friendly.count(hSource) ? 1 : 0;
+}
+bool TestFirstPlayerDead()
+{
+    return Hooks().bFirstPlayerDead;
+}
+void TestPainSound(BaseClass*)
+{
+    ++Hooks().nPainSounds;
+}
 
 // ---------------------------------------------------------------------------
 // Reading captured messages
@@ -146,20 +172,25 @@ void TestPainSound(BaseClass*) { ++Hooks().nPainSounds; }
 struct Reader {
     const std::vector<uint8_t>& d;
     size_t at = 0;
-    uint32_t U(int n) {
+    uint32_t U(int n)
+    {
         uint32_t v = 0;
-        for (int i = 0; i < n && at < d.size(); ++i) v |= static_cast<uint32_t>(d[at++]) << (8 * i);
+        for (int i = 0; i < n && at < d.size(); ++i)
+            v |= static_cast<uint32_t>(d[at++]) << (8 * i);
         return v;
     }
-    float F() {
+    float F()
+    {
         const uint32_t u = U(4);
         float f;
         std::memcpy(&f, &u, 4);
         return f;
     }
-    std::string S() {
+    std::string S()
+    {
         const uint32_t n = U(2);
-        std::string s(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(std::min(d.size(), at + n)));
+        std::string s(d.begin() + static_cast<long>(at),
+                      d.begin() + static_cast<long>(std::min(d.size(), at + n)));
         at += n;
         return s;
     }
@@ -169,17 +200,20 @@ struct DamageEvent {
     ObjHandle hOwner;
     uint32_t nKind;
     uint32_t nAmount;
-    bool operator==(const DamageEvent& o) const {
+    bool operator==(const DamageEvent& o) const
+    {
         return hOwner == o.hOwner && nKind == o.nKind && nAmount == o.nAmount;
     }
 };
-std::ostream& operator<<(std::ostream& os, const DamageEvent& e) {
+std::ostream& operator<<(std::ostream& os, const DamageEvent& e)
+{
     return os << "{" << e.hOwner << ", kind " << e.nKind << ", " << e.nAmount << "}";
 }
 
 class DamageWorld : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineWorld::SetUp();
         m_OldHooks = g_DamageHooks;
         g_DamageHooks.m_pfnGetTalent = &TestGetTalent;
@@ -188,17 +222,21 @@ protected:
         g_DamageHooks.m_pfnPlayPainSound = &TestPainSound;
         Hooks() = HookState{};
         Received().clear();
-        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Classes.m_Damaged,
-                             &m_Classes.m_Plain, &m_Classes.m_Actor, &CLASS_RECORD(CDamageObject)});
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase),
+                             &m_Classes.m_Damaged, &m_Classes.m_Plain, &m_Classes.m_Actor,
+                             &CLASS_RECORD(CDamageObject)});
         StartWorldText("damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n");
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         EngineWorld::TearDown();
         g_DamageHooks = m_OldHooks;
     }
 
-    ObjHandle Spawn(const char* sClass, const char* sName, Vector vPos = {}, const char* sProps = nullptr) {
+    ObjHandle Spawn(const char* sClass, const char* sName, Vector vPos = {},
+                    const char* sProps = nullptr)
+    {
         CObjectCreateRecord rec = VisibleRecord(sName, vPos);
         BaseClass* p = SpawnFrom(sClass, &rec, sProps);
         return p ? p->m_hObject : 0;
@@ -207,34 +245,40 @@ protected:
     CDamage& DamageOf(ObjHandle h) { return Damaged(h)->m_Damage; }
 
     // An object with health, started (silently) at fHealth.
-    ObjHandle NewDamaged(float fHealth, const char* sName = "D") {
+    ObjHandle NewDamaged(float fHealth, const char* sName = "D")
+    {
         const ObjHandle h = Spawn("TestDamaged", sName);
         DamageOf(h).SetHealth(fHealth, 0, true);
         return h;
     }
 
-    void SendFloat(ObjHandle hSender, ObjHandle hTarget, uint32_t nId, float f) {
+    void SendFloat(ObjHandle hSender, ObjHandle hTarget, uint32_t nId, float f)
+    {
         const MessageHandle hMsg = m_Engine.BeginObjectMessage(hSender, hTarget, nId);
         ASSERT_NE(hMsg, 0u);
         m_Engine.WriteFloat(hMsg, f);
         m_Engine.FinishMessage(hMsg);
     }
-    void SendFloatByte(ObjHandle hSender, ObjHandle hTarget, uint32_t nId, float f, uint8_t b) {
+    void SendFloatByte(ObjHandle hSender, ObjHandle hTarget, uint32_t nId, float f, uint8_t b)
+    {
         const MessageHandle hMsg = m_Engine.BeginObjectMessage(hSender, hTarget, nId);
         m_Engine.WriteFloat(hMsg, f);
         m_Engine.WriteByte(hMsg, b);
         m_Engine.FinishMessage(hMsg);
     }
-    void SendText(ObjHandle hSender, ObjHandle hTarget, const char* sText) {
+    void SendText(ObjHandle hSender, ObjHandle hTarget, const char* sText)
+    {
         const MessageHandle hMsg = m_Engine.BeginObjectMessage(hSender, hTarget, OBJMSG_TRIGGER);
         m_Engine.WriteString(hMsg, sText);
         m_Engine.FinishMessage(hMsg);
     }
 
-    std::vector<DamageEvent> DamageEvents() const {
+    std::vector<DamageEvent> DamageEvents() const
+    {
         std::vector<DamageEvent> out;
         for (const engine::CapturedMessage& c : m_Engine.ClientMessages()) {
-            if (c.m_nId != SMSG_DAMAGE_EVENT) continue;
+            if (c.m_nId != SMSG_DAMAGE_EVENT)
+                continue;
             Reader r{c.m_Data};
             const ObjHandle h = r.U(4);
             const uint32_t nKind = r.U(1);
@@ -242,9 +286,11 @@ protected:
         }
         return out;
     }
-    int CountReceived(ObjHandle hTarget, uint32_t nId) const {
+    int CountReceived(ObjHandle hTarget, uint32_t nId) const
+    {
         int n = 0;
-        for (const ObjMsg& m : Received()) n += (m.hTarget == hTarget && m.nId == nId) ? 1 : 0;
+        for (const ObjMsg& m : Received())
+            n += (m.hTarget == hTarget && m.nId == nId) ? 1 : 0;
         return n;
     }
 
@@ -255,7 +301,8 @@ protected:
 // ---------------------------------------------------------------------------
 // Construction and the first value
 
-TEST_F(DamageWorld, NewAggregateIsUnboundedAndItsFirstHealthIsSilent) {
+TEST_F(DamageWorld, NewAggregateIsUnboundedAndItsFirstHealthIsSilent)
+{
     const ObjHandle h = Spawn("TestDamaged", "D");
     CDamage& d = DamageOf(h);
     EXPECT_EQ(d.GetMaxHealth(), 2147483648.0f);
@@ -299,20 +346,32 @@ struct HealthCase {
 };
 
 const HealthCase kHealthCases[] = {
-    {"damage applies", 100, false, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -30, 70, DAMAGEEVENT_HEALTHLOSS, 30, false},
-    {"invulnerable ignores damage", 100, true, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -50, 100, 0, 0, false},
-    {"invulnerable takes healing", 100, true, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, 50, 150, DAMAGEEVENT_HEALTHGAIN, 50, false},
-    {"healing capped at the maximum", 100, false, true, 120, Sender::Plain, OBJMSG_ALTERHEALTH, 50, 120, DAMAGEEVENT_HEALTHGAIN, 20, false},
-    {"friendly damage is void but announced", 100, false, true, 0, Sender::Friendly, OBJMSG_ALTERHEALTH, -30, 100, DAMAGEEVENT_HEALTHLOSS, 0, false},
-    {"friendly healing applies", 100, false, true, 0, Sender::Friendly, OBJMSG_ALTERHEALTH, 10, 110, DAMAGEEVENT_HEALTHGAIN, 10, false},
-    {"silent damage is not announced", 100, false, true, 0, Sender::Plain, OBJMSG_ALTERHEALTHSILENT, -30, 70, 0, 0, false},
-    {"silent damage ignores invulnerability", 100, true, true, 0, Sender::Plain, OBJMSG_ALTERHEALTHSILENT, -30, 70, 0, 0, false},
-    {"lethal damage kills", 10, false, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -15, -5, DAMAGEEVENT_HEALTHLOSS, 15, true},
-    {"undamageable refuses a lethal value", 100, false, false, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -100, 100, 0, 0, false},
-    {"undamageable takes non-lethal damage", 100, false, false, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -50, 50, DAMAGEEVENT_HEALTHLOSS, 50, false},
+    {"damage applies", 100, false, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -30, 70,
+     DAMAGEEVENT_HEALTHLOSS, 30, false},
+    {"invulnerable ignores damage", 100, true, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -50, 100,
+     0, 0, false},
+    {"invulnerable takes healing", 100, true, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, 50, 150,
+     DAMAGEEVENT_HEALTHGAIN, 50, false},
+    {"healing capped at the maximum", 100, false, true, 120, Sender::Plain, OBJMSG_ALTERHEALTH, 50,
+     120, DAMAGEEVENT_HEALTHGAIN, 20, false},
+    {"friendly damage is void but announced", 100, false, true, 0, Sender::Friendly,
+     OBJMSG_ALTERHEALTH, -30, 100, DAMAGEEVENT_HEALTHLOSS, 0, false},
+    {"friendly healing applies", 100, false, true, 0, Sender::Friendly, OBJMSG_ALTERHEALTH, 10, 110,
+     DAMAGEEVENT_HEALTHGAIN, 10, false},
+    {"silent damage is not announced", 100, false, true, 0, Sender::Plain, OBJMSG_ALTERHEALTHSILENT,
+     -30, 70, 0, 0, false},
+    {"silent damage ignores invulnerability", 100, true, true, 0, Sender::Plain,
+     OBJMSG_ALTERHEALTHSILENT, -30, 70, 0, 0, false},
+    {"lethal damage kills", 10, false, true, 0, Sender::Plain, OBJMSG_ALTERHEALTH, -15, -5,
+     DAMAGEEVENT_HEALTHLOSS, 15, true},
+    {"undamageable refuses a lethal value", 100, false, false, 0, Sender::Plain, OBJMSG_ALTERHEALTH,
+     -100, 100, 0, 0, false},
+    {"undamageable takes non-lethal damage", 100, false, false, 0, Sender::Plain,
+     OBJMSG_ALTERHEALTH, -50, 50, DAMAGEEVENT_HEALTHLOSS, 50, false},
 };
 
-TEST_F(DamageWorld, HealthRulesTable) {
+TEST_F(DamageWorld, HealthRulesTable)
+{
     const ObjHandle hPlain = Spawn("TestPlain", "Plain");
     const ObjHandle hFriend = Spawn("TestPlain", "Friend");
     Hooks().friendly.insert(hFriend);
@@ -322,7 +381,8 @@ TEST_F(DamageWorld, HealthRulesTable) {
         CDamage& d = DamageOf(h);
         d.SetInvulnerable(c.bInvulnerable);
         d.SetDamageable(c.bDamageable);
-        if (c.fMax > 0) d.SetMaxHealth(c.fMax);
+        if (c.fMax > 0)
+            d.SetMaxHealth(c.fMax);
         m_Engine.ClearCaptures();
         Received().clear();
 
@@ -332,12 +392,14 @@ TEST_F(DamageWorld, HealthRulesTable) {
         EXPECT_EQ(d.IsDead(), c.bExpectDead);
         EXPECT_EQ(CountReceived(h, OBJMSG_KILLED), c.bExpectDead ? 1 : 0);
         std::vector<DamageEvent> expect;
-        if (c.nExpectKind) expect.push_back({h, c.nExpectKind, c.nExpectAmount});
+        if (c.nExpectKind)
+            expect.push_back({h, c.nExpectKind, c.nExpectAmount});
         EXPECT_EQ(DamageEvents(), expect);
     }
 }
 
-TEST_F(DamageWorld, DeathHappensOnceAndAPositiveValueRevives) {
+TEST_F(DamageWorld, DeathHappensOnceAndAPositiveValueRevives)
+{
     const ObjHandle hKiller = Spawn("TestPlain", "Killer");
     const ObjHandle h = NewDamaged(10);
     CDamage& d = DamageOf(h);
@@ -369,7 +431,8 @@ TEST_F(DamageWorld, DeathHappensOnceAndAPositiveValueRevives) {
     EXPECT_EQ(d.GetHealth(), 20);
 }
 
-TEST_F(DamageWorld, AKillingTalentLeavesItsTotem) {
+TEST_F(DamageWorld, AKillingTalentLeavesItsTotem)
+{
     CBaseSpellDef fireDef, noTotemDef;
     fireDef.m_nTotem = TOTEM_FIRE;
     noTotemDef.m_nTotem = TOTEM_NO_TOTEM;
@@ -386,7 +449,8 @@ TEST_F(DamageWorld, AKillingTalentLeavesItsTotem) {
     EXPECT_EQ(DamageOf(b).GetKillerTotem(), TOTEM_STORM);
 }
 
-TEST_F(DamageWorld, OnceTheSinglePlayerDiedNoHealthChanges) {
+TEST_F(DamageWorld, OnceTheSinglePlayerDiedNoHealthChanges)
+{
     const ObjHandle h = NewDamaged(100);
     Hooks().bFirstPlayerDead = true;
     DamageOf(h).SetHealth(50, 0, true);
@@ -403,7 +467,8 @@ TEST_F(DamageWorld, OnceTheSinglePlayerDiedNoHealthChanges) {
     EXPECT_EQ(DamageOf(h).GetHealth(), 40);
 }
 
-TEST_F(DamageWorld, ABlockingTalentDoesNotSoakItsCastersSelfTalents) {
+TEST_F(DamageWorld, ABlockingTalentDoesNotSoakItsCastersSelfTalents)
+{
     CBaseSpellDef blocking, selfTalent, targeting;
     blocking.m_nSubType = SUBTYPE_BLOCKING;
     blocking.m_dwSpellBits = SPELLBIT_SHIELD;
@@ -455,12 +520,15 @@ const KesmirCase kKesmirCases[] = {
     {"a friendly drain is void", 50, false, KSender::Friendly, -10, 50, DAMAGEEVENT_KESMIRLOSS, 0},
     {"the own cast cost applies silently", 50, false, KSender::OwnCastTalent, -10, 40, 0, 0},
     {"the own cast cost needs Kesmir", 0, false, KSender::OwnCastTalent, -10, 0, 0, 0},
-    {"a hostile talent drains", 50, false, KSender::IdleHostileTalent, -10, 40, DAMAGEEVENT_KESMIRLOSS, 10},
-    {"a hostile talent cannot drain below empty", 0, false, KSender::IdleHostileTalent, -10, 0, 0, 0},
+    {"a hostile talent drains", 50, false, KSender::IdleHostileTalent, -10, 40,
+     DAMAGEEVENT_KESMIRLOSS, 10},
+    {"a hostile talent cannot drain below empty", 0, false, KSender::IdleHostileTalent, -10, 0, 0,
+     0},
     {"a gain from the own cast is not announced", 50, false, KSender::OwnCastTalent, 10, 60, 0, 0},
 };
 
-TEST_F(DamageWorld, KesmirRulesTable) {
+TEST_F(DamageWorld, KesmirRulesTable)
+{
     CBaseSpellDef def;
     const ObjHandle hPlain = Spawn("TestPlain", "Plain");
     const ObjHandle hFriend = Spawn("TestPlain", "Friend");
@@ -474,8 +542,10 @@ TEST_F(DamageWorld, KesmirRulesTable) {
         d.SetKesmir(c.fStart, 0, false);
         d.SetInvulnerable(c.bInvulnerable);
         ObjHandle hSender = hPlain;
-        if (c.sender == KSender::Friendly) hSender = hFriend;
-        if (c.sender == KSender::IdleHostileTalent) hSender = hHostile;
+        if (c.sender == KSender::Friendly)
+            hSender = hFriend;
+        if (c.sender == KSender::IdleHostileTalent)
+            hSender = hHostile;
         if (c.sender == KSender::OwnCastTalent) {
             hSender = Spawn("TestPlain", "OwnCast");
             Hooks().talents[hSender] = DamageTalentInfo{&def, TOTEM_FIRE, h, kTalentCastState};
@@ -487,12 +557,14 @@ TEST_F(DamageWorld, KesmirRulesTable) {
 
         EXPECT_EQ(d.GetKesmir(), c.fExpect);
         std::vector<DamageEvent> expect;
-        if (c.nExpectKind) expect.push_back({h, c.nExpectKind, c.nExpectAmount});
+        if (c.nExpectKind)
+            expect.push_back({h, c.nExpectKind, c.nExpectAmount});
         EXPECT_EQ(DamageEvents(), expect);
     }
 }
 
-TEST_F(DamageWorld, MaximaGrowUpToTheShellsCaps) {
+TEST_F(DamageWorld, MaximaGrowUpToTheShellsCaps)
+{
     const ObjHandle h = NewDamaged(100);
     CDamage& d = DamageOf(h);
     d.SetMaxHealth(200);
@@ -514,7 +586,8 @@ TEST_F(DamageWorld, MaximaGrowUpToTheShellsCaps) {
 // ---------------------------------------------------------------------------
 // Continuous damage, protection
 
-TEST_F(DamageWorld, ContinuousDamageAppliesWholeUnitsAtMostOncePerSecond) {
+TEST_F(DamageWorld, ContinuousDamageAppliesWholeUnitsAtMostOncePerSecond)
+{
     const ObjHandle hSource = Spawn("TestPlain", "Lava");
     const ObjHandle h = NewDamaged(100);
     CDamage& d = DamageOf(h);
@@ -552,7 +625,8 @@ TEST_F(DamageWorld, ContinuousDamageAppliesWholeUnitsAtMostOncePerSecond) {
     EXPECT_EQ(d.GetPendingDamage(), 0.0f);
 }
 
-TEST_F(DamageWorld, ContinuousDamageFromAFriendOrOnTheInvulnerableIsDropped) {
+TEST_F(DamageWorld, ContinuousDamageFromAFriendOrOnTheInvulnerableIsDropped)
+{
     const ObjHandle hFriend = Spawn("TestPlain", "Friend");
     const ObjHandle hPlain = Spawn("TestPlain", "Plain");
     Hooks().friendly.insert(hFriend);
@@ -575,7 +649,8 @@ TEST_F(DamageWorld, ContinuousDamageFromAFriendOrOnTheInvulnerableIsDropped) {
     EXPECT_EQ(d.GetPendingKesmir(), -3.0f);
 }
 
-TEST_F(DamageWorld, TotemProtectionRunsOutAndDispelEndsIt) {
+TEST_F(DamageWorld, TotemProtectionRunsOutAndDispelEndsIt)
+{
     const ObjHandle h = NewDamaged(100);
     CDamage& d = DamageOf(h);
     auto protect = [&](uint32_t nTotem, float fDuration) {
@@ -600,7 +675,8 @@ TEST_F(DamageWorld, TotemProtectionRunsOutAndDispelEndsIt) {
 // ---------------------------------------------------------------------------
 // Trigger words and destruction
 
-TEST_F(DamageWorld, TriggerWords) {
+TEST_F(DamageWorld, TriggerWords)
+{
     const ObjHandle hSender = Spawn("TestPlain", "Switch");
     const ObjHandle h = NewDamaged(100);
     CDamage& d = DamageOf(h);
@@ -631,15 +707,17 @@ TEST_F(DamageWorld, TriggerWords) {
     }
 }
 
-TEST_F(DamageWorld, DestructionDamagesAroundTriggersAndLeavesDebris) {
+TEST_F(DamageWorld, DestructionDamagesAroundTriggersAndLeavesDebris)
+{
     const ObjHandle hNear = Spawn("TestDamaged", "Near", Vector{50, 0, 0});
     const ObjHandle hFar = Spawn("TestDamaged", "Far", Vector{500, 0, 0});
     const ObjHandle hDoor = Spawn("TestPlain", "Door1", Vector{900, 0, 0});
     DamageOf(hNear).SetHealth(100, 0, true);
     DamageOf(hFar).SetHealth(100, 0, true);
-    const ObjHandle h = Spawn("TestDamaged", "Crate", Vector{0, 0, 0},
-                              "Destructible 1;DestructTrigger Door1;DestructMessage OPEN;Stone 1;Wood 0;Custom 1;"
-                              "CustomFxName Boom;DamageRadius 100;DamageAmount -25");
+    const ObjHandle h =
+        Spawn("TestDamaged", "Crate", Vector{0, 0, 0},
+              "Destructible 1;DestructTrigger Door1;DestructMessage OPEN;Stone 1;Wood 0;Custom 1;"
+              "CustomFxName Boom;DamageRadius 100;DamageAmount -25");
     CDamage& d = DamageOf(h);
     ASSERT_TRUE(d.IsDestructible());
     EXPECT_EQ(d.GetDebris(), DEBRIS_STONE | DEBRIS_CUSTOM);
@@ -672,7 +750,8 @@ TEST_F(DamageWorld, DestructionDamagesAroundTriggersAndLeavesDebris) {
     EXPECT_EQ(r.S(), "Boom");
 }
 
-TEST_F(DamageWorld, InvulnerableOwnersAreNotKilled) {
+TEST_F(DamageWorld, InvulnerableOwnersAreNotKilled)
+{
     const ObjHandle h = NewDamaged(100);
     CDamage& d = DamageOf(h);
     d.SetInvulnerable(true);
@@ -685,7 +764,8 @@ TEST_F(DamageWorld, InvulnerableOwnersAreNotKilled) {
 // ---------------------------------------------------------------------------
 // Messages to the client and the saved form
 
-TEST_F(DamageWorld, StatUpdateSendsOnlyWhatChanged) {
+TEST_F(DamageWorld, StatUpdateSendsOnlyWhatChanged)
+{
     const ObjHandle h = NewDamaged(100);
     CDamage& d = DamageOf(h);
     d.SetKesmir(0, 0, false);  // equal to the last value sent
@@ -716,8 +796,10 @@ TEST_F(DamageWorld, StatUpdateSendsOnlyWhatChanged) {
     EXPECT_EQ(r.U(2), 12u);
 }
 
-TEST_F(DamageWorld, SaveAndLoadRoundTrip) {
-    const ObjHandle h = Spawn("TestDamaged", "Saved", Vector{}, "Destructible 1;Glass 1;DamageRadius 40;DamageAmount -7");
+TEST_F(DamageWorld, SaveAndLoadRoundTrip)
+{
+    const ObjHandle h = Spawn("TestDamaged", "Saved", Vector{},
+                              "Destructible 1;Glass 1;DamageRadius 40;DamageAmount -7");
     CDamage& d = DamageOf(h);
     d.SetHealth(80, 0, true);
     d.SetKesmir(30, 0, false);
@@ -765,7 +847,8 @@ TEST_F(DamageWorld, SaveAndLoadRoundTrip) {
     EXPECT_EQ(Reader{m_Engine.ClientMessages()[0].m_Data}.U(1), 0xFu);
 }
 
-TEST_F(DamageWorld, LoadedUnboundedMaximaAreSentToo) {
+TEST_F(DamageWorld, LoadedUnboundedMaximaAreSentToo)
+{
     const ObjHandle h = NewDamaged(100);
     MessageHandle hMsg = 0;
     ASSERT_EQ(m_Engine.Utility()->NewMessage(&hMsg, 4096), 0u);
@@ -782,7 +865,8 @@ TEST_F(DamageWorld, LoadedUnboundedMaximaAreSentToo) {
     EXPECT_EQ(r.U(2), 65535u) << "an unbounded maximum goes out as the largest value";
 }
 
-TEST_F(DamageWorld, AShortSavedRecordLoadsAsZeros) {
+TEST_F(DamageWorld, AShortSavedRecordLoadsAsZeros)
+{
     const ObjHandle h = NewDamaged(100);
     MessageHandle hMsg = 0;
     ASSERT_EQ(m_Engine.Utility()->NewMessage(&hMsg, 16), 0u);
@@ -797,7 +881,8 @@ TEST_F(DamageWorld, AShortSavedRecordLoadsAsZeros) {
     EXPECT_TRUE(e.m_sCustomFxName.IsEmpty());
 }
 
-TEST(PickPainSound, PicksOneWordOfTheList) {
+TEST(PickPainSound, PicksOneWordOfTheList)
+{
     CString s;
     EXPECT_FALSE(PickPainSound("", &s));
     EXPECT_FALSE(PickPainSound("   ", &s));
@@ -807,14 +892,16 @@ TEST(PickPainSound, PicksOneWordOfTheList) {
     crt::SeedRandom(123);
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(PickPainSound("a.wav b.wav c.wav", &s));
-        EXPECT_TRUE(std::string(s) == "a.wav" || std::string(s) == "b.wav" || std::string(s) == "c.wav");
+        EXPECT_TRUE(std::string(s) == "a.wav" || std::string(s) == "b.wav" ||
+                    std::string(s) == "c.wav");
     }
 }
 
 // ---------------------------------------------------------------------------
 // The damage object of punches and talents
 
-TEST_F(DamageWorld, DamageObjectHitsTheFirstActorOtherThanItsOwnerOnce) {
+TEST_F(DamageWorld, DamageObjectHitsTheFirstActorOtherThanItsOwnerOnce)
+{
     const ObjHandle hOwner = Spawn("CActor", "Owner");
     const ObjHandle hProp = Spawn("TestPlain", "Prop");
     const ObjHandle hA = Spawn("CActor", "A");
@@ -824,7 +911,8 @@ TEST_F(DamageWorld, DamageObjectHitsTheFirstActorOtherThanItsOwnerOnce) {
 
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
-    auto* pFist = static_cast<CDamageObject*>(m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
+    auto* pFist = static_cast<CDamageObject*>(
+        m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
     ASSERT_NE(pFist, nullptr);
     const ObjHandle hFist = pFist->m_hObject;
     EXPECT_TRUE(m_Engine.GetObjFlags(hFist) & OBJFLAG_TOUCHNOTIFY);
@@ -842,8 +930,10 @@ TEST_F(DamageWorld, DamageObjectHitsTheFirstActorOtherThanItsOwnerOnce) {
     // An owner removed before its damage object leaves nothing dangling.
     CObjectCreateRecord rec2;
     ClearCreateRecord(&rec2);
-    rec2.m_vPos = {500.0f, 0.0f, 0.0f};  // away from the actors, whose boxes it would touch in the frame
-    auto* pFist2 = static_cast<CDamageObject*>(m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec2));
+    rec2.m_vPos = {500.0f, 0.0f,
+                   0.0f};  // away from the actors, whose boxes it would touch in the frame
+    auto* pFist2 = static_cast<CDamageObject*>(
+        m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec2));
     pFist2->Setup(static_cast<CQelBase*>(m_Engine.ObjectOf(hA)), -2.0f);
     m_Engine.DeleteObject(hA);
     m_Engine.RunFrame();
@@ -851,19 +941,21 @@ TEST_F(DamageWorld, DamageObjectHitsTheFirstActorOtherThanItsOwnerOnce) {
     EXPECT_EQ(DamageOf(hB).GetHealth(), 98.0f);
 }
 
-
 // Through the engine's own touches: the owner, a prop and two actors all
 // touch the fist in the same frame; only one actor is hit, once.
-TEST_F(DamageWorld, DamageObjectThroughRealTouchesHitsOneActorOnce) {
+TEST_F(DamageWorld, DamageObjectThroughRealTouchesHitsOneActorOnce)
+{
     const ObjHandle hOwner = Spawn("CActor", "Owner", Vector{-20, 0, 0});
     const ObjHandle hProp = Spawn("TestDamaged", "Prop", Vector{0, 20, 0});
     const ObjHandle hA = Spawn("CActor", "A", Vector{20, 0, 0});
     const ObjHandle hB = Spawn("CActor", "B", Vector{0, 0, 20});
-    for (ObjHandle h : {hOwner, hProp, hA, hB}) DamageOf(h).SetHealth(100, 0, true);
+    for (ObjHandle h : {hOwner, hProp, hA, hB})
+        DamageOf(h).SetHealth(100, 0, true);
 
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
-    auto* pFist = static_cast<CDamageObject*>(m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
+    auto* pFist = static_cast<CDamageObject*>(
+        m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
     ASSERT_NE(pFist, nullptr);
     pFist->Setup(static_cast<CQelBase*>(m_Engine.ObjectOf(hOwner)), -8.0f);
 
@@ -878,13 +970,15 @@ TEST_F(DamageWorld, DamageObjectThroughRealTouchesHitsOneActorOnce) {
 
 // A saved game keeps the damage object's owner and health change: restored,
 // it still spares its owner and hits the other actor with the saved amount.
-TEST_F(DamageWorld, DamageObjectSurvivesASavedGame) {
+TEST_F(DamageWorld, DamageObjectSurvivesASavedGame)
+{
     const ObjHandle hOwner = Spawn("CActor", "Owner", Vector{-20, 0, 0});
     const ObjHandle hA = Spawn("CActor", "A", Vector{300, 0, 0});
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
     CopyRecordText(rec.m_sName, "Fist");
-    auto* pFist = static_cast<CDamageObject*>(m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
+    auto* pFist = static_cast<CDamageObject*>(
+        m_Engine.SpawnObject(m_Engine.FindClass("CDamageObject"), &rec));
     ASSERT_NE(pFist, nullptr);
     pFist->Setup(static_cast<CQelBase*>(m_Engine.ObjectOf(hOwner)), -6.5f);
 
@@ -902,10 +996,12 @@ TEST_F(DamageWorld, DamageObjectSurvivesASavedGame) {
     EXPECT_EQ(tail.F(), -6.5f);
 
     m_Engine.RunFrame();
-    ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("damage_object_test.sav", {hA, pFist->m_hObject, hOwner}));
+    ASSERT_NO_FATAL_FAILURE(
+        SaveObjectsToFile("damage_object_test.sav", {hA, pFist->m_hObject, hOwner}));
 
     m_Engine.EndWorld();
-    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile("damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n", "damage_object_test.sav"));
+    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile(
+        "damagetest", "bounds -1000 -1000 -1000 1000 1000 1000\n", "damage_object_test.sav"));
 
     auto named = [&](const char* sName) { return FirstNamed(sName); };
     auto* pRestored = static_cast<CDamageObject*>(m_Engine.ObjectOf(named("Fist")));

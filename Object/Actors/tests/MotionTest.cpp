@@ -21,9 +21,15 @@ namespace {
 // A model that steers itself through its motion aggregate.
 class TestMover : public CQelBase {
 public:
-    TestMover() : CQelBase(OBJTYPE_MODEL) { AddAggregate(&m_Motion); }
-    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override {
-        if (msgId == ENGMSG_FIRSTUPDATE) m_Motion.Init(m_hObject);
+    TestMover()
+        : CQelBase(OBJTYPE_MODEL)
+    {
+        AddAggregate(&m_Motion);
+    }
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override
+    {
+        if (msgId == ENGMSG_FIRSTUPDATE)
+            m_Motion.Init(m_hObject);
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
     CMotion m_Motion;
@@ -31,48 +37,55 @@ public:
 
 // A floor for x < -100; a 45-degree ramp falling towards +z for x in
 // 100..300; a 20-degree ramp for x in 400..600; a wall at x 15..30 (z 1000..1200).
-const char* const kWorld =
-    "bounds -2000 -2000 -2000 2000 2000 2000\n"
-    "box -1000 -10 -1000 -100 0 1000\n"
-    "ramp 100 -500 300 500 0 1 1 0\n"
-    "ramp 400 -500 600 500 0 0.9396926 0.3420201 0\n"
-    "box 15 -100 1000 30 100 1200\n";
+const char* const kWorld = "bounds -2000 -2000 -2000 2000 2000 2000\n"
+                           "box -1000 -10 -1000 -100 0 1000\n"
+                           "ramp 100 -500 300 500 0 1 1 0\n"
+                           "ramp 400 -500 600 500 0 0.9396926 0.3420201 0\n"
+                           "box 15 -100 1000 30 100 1200\n";
 
 // The mover's model: a box long along its forward axis.
 const char* const kModel = "anim walk 1.0 1 10 20 40\n";
 
-float Length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length(const Vector& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
-#define EXPECT_VEC_NEAR(v, ex, ey, ez)          \
-    do {                                        \
-        const Vector vv_ = (v);                 \
-        EXPECT_NEAR(vv_.x, (ex), 1e-3f);        \
-        EXPECT_NEAR(vv_.y, (ey), 1e-3f);        \
-        EXPECT_NEAR(vv_.z, (ez), 1e-3f);        \
+#define EXPECT_VEC_NEAR(v, ex, ey, ez)                                                             \
+    do {                                                                                           \
+        const Vector vv_ = (v);                                                                    \
+        EXPECT_NEAR(vv_.x, (ex), 1e-3f);                                                           \
+        EXPECT_NEAR(vv_.y, (ey), 1e-3f);                                                           \
+        EXPECT_NEAR(vv_.z, (ez), 1e-3f);                                                           \
     } while (0)
 
 class MotionWorld : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineWorld::SetUp();
-        m_Folder = std::filesystem::temp_directory_path() / ("motiontest_" + std::to_string(::getpid()));
+        m_Folder =
+            std::filesystem::temp_directory_path() / ("motiontest_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
         std::ofstream(m_Folder / "mover.mdl") << kModel;
         m_Engine.AddResourceFolder(m_Folder.string());
 
         engine_test::FillNoProperties(m_Props);
-        engine_test::FillTestClass<TestMover>(&m_Mover, "TestMover", &CLASS_RECORD(CQelBase), m_Props, 1);
+        engine_test::FillTestClass<TestMover>(&m_Mover, "TestMover", &CLASS_RECORD(CQelBase),
+                                              m_Props, 1);
         RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &m_Mover});
         StartWorldText("motiontest", kWorld);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         EngineWorld::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(m_Folder, ec);
     }
 
-    TestMover* Spawn(Vector vPos, Rotation rRot = {}, uint32_t dwFlags = OBJFLAG_VISIBLE) {
+    TestMover* Spawn(Vector vPos, Rotation rRot = {}, uint32_t dwFlags = OBJFLAG_VISIBLE)
+    {
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         CopyRecordText(rec.m_sFilename, "mover.mdl");
@@ -82,19 +95,22 @@ protected:
         return static_cast<TestMover*>(m_Engine.SpawnObject(m_Engine.FindClass("TestMover"), &rec));
     }
 
-    Vector Forward(ObjHandle h) {
+    Vector Forward(ObjHandle h)
+    {
         Rotation r;
         m_Engine.GetOrientation(h, &r);
         Vector up, right, fwd;
         m_Engine.RotationAxes(r, &up, &right, &fwd);
         return fwd;
     }
-    Vector Velocity(ObjHandle h) {
+    Vector Velocity(ObjHandle h)
+    {
         Vector v;
         m_Engine.GetVelocity(h, &v);
         return v;
     }
-    Vector Extents(ObjHandle h) {
+    Vector Extents(ObjHandle h)
+    {
         Vector v;
         m_Engine.Physics()->GetCollisionExtents(h, &v);
         return v;
@@ -108,7 +124,8 @@ protected:
 // ---------------------------------------------------------------------------
 // Facing
 
-TEST_F(MotionWorld, InitFacesTheOwnersOrientationAndReleasesTheHold) {
+TEST_F(MotionWorld, InitFacesTheOwnersOrientationAndReleasesTheHold)
+{
     Rotation r;
     m_Engine.RotationFromAngles(&r, 0.0f, 1.5707963f, 0.0f);  // a quarter turn
     TestMover* p = Spawn(Vector{0, 500, 0}, r);
@@ -125,7 +142,8 @@ TEST_F(MotionWorld, InitFacesTheOwnersOrientationAndReleasesTheHold) {
     EXPECT_VEC_NEAR(a, 0, 0, 0);
 }
 
-TEST_F(MotionWorld, TheDirectionIsTheForwardAxisGivenToTheOwner) {
+TEST_F(MotionWorld, TheDirectionIsTheForwardAxisGivenToTheOwner)
+{
     TestMover* p = Spawn(Vector{0, 500, 0});
     CMotion& m = p->m_Motion;
     const Vector v{3, 4, 0};
@@ -148,7 +166,8 @@ TEST_F(MotionWorld, TheDirectionIsTheForwardAxisGivenToTheOwner) {
     EXPECT_VEC_NEAR(*m.GetDirection(), 0, 0, -1);
 }
 
-TEST_F(MotionWorld, TheBoxTurnsWithTheObjectAndARefusedBoxRollsEverythingBack) {
+TEST_F(MotionWorld, TheBoxTurnsWithTheObjectAndARefusedBoxRollsEverythingBack)
+{
     // Next to the wall (x 15..30), facing +z with a box long along z.
     TestMover* p = Spawn(Vector{0, 20, 1100}, Rotation{}, OBJFLAG_VISIBLE | OBJFLAG_SOLID);
     const ObjHandle h = p->m_hObject;
@@ -172,7 +191,8 @@ TEST_F(MotionWorld, TheBoxTurnsWithTheObjectAndARefusedBoxRollsEverythingBack) {
     EXPECT_VEC_NEAR(Forward(h), 0, 0, -1);
     Rotation rAfter;
     m_Engine.GetOrientation(h, &rAfter);
-    EXPECT_NEAR(std::fabs(rAfter.x * rBefore.x + rAfter.y * rBefore.y + rAfter.z * rBefore.z + rAfter.w * rBefore.w),
+    EXPECT_NEAR(std::fabs(rAfter.x * rBefore.x + rAfter.y * rBefore.y + rAfter.z * rBefore.z +
+                          rAfter.w * rBefore.w),
                 1.0f, 1e-4f);
     EXPECT_VEC_NEAR(Extents(h), 10, 20, 40);
 
@@ -187,7 +207,8 @@ TEST_F(MotionWorld, TheBoxTurnsWithTheObjectAndARefusedBoxRollsEverythingBack) {
     EXPECT_VEC_NEAR(Extents(h), 40, 20, 10);
 }
 
-TEST_F(MotionWorld, WithoutCheckDimsTheBoxStays) {
+TEST_F(MotionWorld, WithoutCheckDimsTheBoxStays)
+{
     TestMover* p = Spawn(Vector{0, 20, 1100}, Rotation{}, OBJFLAG_VISIBLE | OBJFLAG_SOLID);
     const ObjHandle h = p->m_hObject;
     ASSERT_EQ(SetModelAnimation(h, "walk", true, 1.0f), 1);
@@ -202,12 +223,12 @@ TEST_F(MotionWorld, WithoutCheckDimsTheBoxStays) {
 
 struct SpeedCase {
     const char* sName;
-    float x, z;          // where the object stands (its bottom is placed on the surface)
-    float fSurfaceY;     // height of the surface there; NAN = in the air
+    float x, z;       // where the object stands (its bottom is placed on the surface)
+    float fSurfaceY;  // height of the surface there; NAN = in the air
     Vector vDir;
     float fSpeed;
     bool bGravity;
-    float fFallY;        // vertical velocity before the call
+    float fFallY;  // vertical velocity before the call
     Vector vExpect;
 };
 
@@ -221,14 +242,22 @@ const SpeedCase kSpeedCases[] = {
     {"steep slope, walking across", 200, 0, 0, {1, 0, 0}, 100, false, 0, {0, -50, 50}},
     {"steep slope, walking up", 200, 0, 0, {0, 0, -1}, 100, false, 0, {0, -50, 50}},
     // 20 degrees is walkable: the velocity follows the surface.
-    {"walkable slope, walking down", 500, 0, 0, {0, 0, 1}, 100, false, 0,
-     {0, -100 * kSin20 * kCos20, 100 - 100 * kSin20 * kSin20}},
+    {"walkable slope, walking down",
+     500,
+     0,
+     0,
+     {0, 0, 1},
+     100,
+     false,
+     0,
+     {0, -100 * kSin20* kCos20, 100 - 100 * kSin20* kSin20}},
     {"walkable slope, walking across", 500, 0, 0, {1, 0, 0}, 100, false, 0, {100, 0, 0}},
     {"falling keeps its vertical speed", 0, 0, NAN, {0, 0, 1}, 50, true, -300, {0, -300, 50}},
     {"without gravity the fall is not kept", 0, 0, NAN, {0, 0, 1}, 50, false, -300, {0, 0, 50}},
 };
 
-TEST_F(MotionWorld, SpeedFollowsTheGroundTable) {
+TEST_F(MotionWorld, SpeedFollowsTheGroundTable)
+{
     for (const SpeedCase& c : kSpeedCases) {
         SCOPED_TRACE(c.sName);
         TestMover* p = Spawn(Vector{c.x, 500, c.z});
@@ -249,7 +278,8 @@ TEST_F(MotionWorld, SpeedFollowsTheGroundTable) {
     }
 }
 
-TEST_F(MotionWorld, TheVelocityMovesTheObjectAlongTheGround) {
+TEST_F(MotionWorld, TheVelocityMovesTheObjectAlongTheGround)
+{
     TestMover* p = Spawn(Vector{-500, 500, 0});
     const Vector vPos{-500, Extents(p->m_hObject).y, 0};
     p->m_Motion.MoveTo(&vPos);
@@ -264,7 +294,8 @@ TEST_F(MotionWorld, TheVelocityMovesTheObjectAlongTheGround) {
 // ---------------------------------------------------------------------------
 // Saved form
 
-TEST_F(MotionWorld, SaveAndLoadRoundTrip) {
+TEST_F(MotionWorld, SaveAndLoadRoundTrip)
+{
     TestMover* p = Spawn(Vector{0, 500, 0});
     CMotion& m = p->m_Motion;
     m.SetUpright(true);
@@ -287,7 +318,8 @@ TEST_F(MotionWorld, SaveAndLoadRoundTrip) {
     EXPECT_TRUE(loaded.IsCheckDims());
     EXPECT_EQ(loaded.GetSpeed(), 75.0f);
     EXPECT_VEC_NEAR(*loaded.GetDestination(), 100, 500, 0);
-    EXPECT_VEC_NEAR(*loaded.GetDirection(), m.GetDirection()->x, m.GetDirection()->y, m.GetDirection()->z);
+    EXPECT_VEC_NEAR(*loaded.GetDirection(), m.GetDirection()->x, m.GetDirection()->y,
+                    m.GetDirection()->z);
     EXPECT_VEC_NEAR(*loaded.GetRight(), m.GetRight()->x, m.GetRight()->y, m.GetRight()->z);
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 class AITimerTest : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineWorld::SetUp();
         RegisterTestClasses({&CLASS_RECORD(BaseClass)});
         StartWorldText("timertest", "bounds -100 -100 -100 100 100 100\n");
@@ -18,7 +19,8 @@ protected:
         SetTick(5000);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         crt::SetTimeOverride(false);
         EngineWorld::TearDown();
     }
@@ -26,19 +28,23 @@ protected:
     void SetTick(uint32_t nMs) { crt::SetTimeOverride(true, nMs); }
 
     // Runs frames until the game clock reads fSeconds.
-    void RunTo(float fSeconds) {
-        while (m_Engine.GetGameTime() < fSeconds) m_Engine.RunFrame();
+    void RunTo(float fSeconds)
+    {
+        while (m_Engine.GetGameTime() < fSeconds)
+            m_Engine.RunFrame();
         ASSERT_EQ(m_Engine.GetGameTime(), fSeconds);
     }
 
-    MessageHandle NewMessage() {
+    MessageHandle NewMessage()
+    {
         MessageHandle h = 0;
         EXPECT_EQ(m_Engine.Utility()->NewMessage(&h, 64), 0u);
         return h;
     }
 };
 
-TEST_F(AITimerTest, NewTimerIsDoneAtOnce) {
+TEST_F(AITimerTest, NewTimerIsDoneAtOnce)
+{
     const CAITimer timer;
     EXPECT_EQ(timer.m_dwStartTick, 5000u);
     EXPECT_EQ(timer.m_bRealTime, 0);
@@ -47,7 +53,8 @@ TEST_F(AITimerTest, NewTimerIsDoneAtOnce) {
     EXPECT_TRUE(timer.IsDone());
 }
 
-TEST_F(AITimerTest, GameClockTimerRunsOutAtItsDuration) {
+TEST_F(AITimerTest, GameClockTimerRunsOutAtItsDuration)
+{
     RunTo(10.0f);
     CAITimer timer;
     timer.Start(2.0f);
@@ -57,14 +64,16 @@ TEST_F(AITimerTest, GameClockTimerRunsOutAtItsDuration) {
         float fTime;
         bool bDone;
     };
-    for (const Step& step : {Step{10.0f, false}, Step{11.75f, false}, Step{12.0f, true}, Step{13.0f, true}}) {
+    for (const Step& step :
+         {Step{10.0f, false}, Step{11.75f, false}, Step{12.0f, true}, Step{13.0f, true}}) {
         RunTo(step.fTime);
         EXPECT_EQ(timer.IsDone(), step.bDone) << step.fTime;
         EXPECT_EQ(timer.GetElapsed(), step.fTime - 10.0f);
     }
 }
 
-TEST_F(AITimerTest, RealTimeTimerSurvivesTheTickWrap) {
+TEST_F(AITimerTest, RealTimeTimerSurvivesTheTickWrap)
+{
     SetTick(0xFFFFFF00u);
     CAITimer timer;
     timer.m_bRealTime = 1;
@@ -91,7 +100,8 @@ TEST_F(AITimerTest, RealTimeTimerSurvivesTheTickWrap) {
     }
 }
 
-TEST_F(AITimerTest, StoredFormIsDurationElapsedFlagMilliseconds) {
+TEST_F(AITimerTest, StoredFormIsDurationElapsedFlagMilliseconds)
+{
     RunTo(10.0f);
     CAITimer timer;
     timer.Start(2.0f);
@@ -114,7 +124,8 @@ TEST_F(AITimerTest, StoredFormIsDurationElapsedFlagMilliseconds) {
 
 // Each timer is saved part-way through its delay and loaded later, on a
 // clock that reads differently: it resumes with the same remaining time.
-TEST_F(AITimerTest, LoadResumesAgainstTheClockOfLoading) {
+TEST_F(AITimerTest, LoadResumesAgainstTheClockOfLoading)
+{
     struct Case {
         const char* sWhat;
         bool bRealTime;

@@ -17,14 +17,16 @@ class PropsProbe : public BaseClass {
 public:
     PropsProbe() { m_nObjectType = OBJTYPE_MODEL; }
 
-    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override {
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override
+    {
         if (msgId == ENGMSG_PRECREATE && pData) {
             s_Before = *static_cast<CObjectCreateRecord*>(pData);
             s_ByCode = s_Before;
             BaseClass::OnEngineMessage(msgId, &s_ByCode, 0.0f);
         }
         const uint32_t nResult = BaseClass::OnEngineMessage(msgId, pData, fData);
-        if (msgId == ENGMSG_PRECREATE && pData) s_After = *static_cast<CObjectCreateRecord*>(pData);
+        if (msgId == ENGMSG_PRECREATE && pData)
+            s_After = *static_cast<CObjectCreateRecord*>(pData);
         return nResult;
     }
 
@@ -42,13 +44,15 @@ namespace {
 
 class CommonReaderTest : public engine_test::ModuleWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ModuleWorld::SetUp();
         ASSERT_EQ(g_pEngine, &m_Engine);
     }
 
     // A record as spawning code fills it.
-    static CObjectCreateRecord SpawnRecord(int16_t nType, uint32_t dwFlags) {
+    static CObjectCreateRecord SpawnRecord(int16_t nType, uint32_t dwFlags)
+    {
         CObjectCreateRecord record;
         ClearCreateRecord(&record);
         record.m_nObjectType = nType;
@@ -59,7 +63,8 @@ protected:
         return record;
     }
 
-    BaseClass* SpawnProbe(CObjectCreateRecord* pRecord, const char* sProps) {
+    BaseClass* SpawnProbe(CObjectCreateRecord* pRecord, const char* sProps)
+    {
         return m_Engine.SpawnObjectWithProps(m_Engine.FindClass("PropsProbe"), pRecord, sProps);
     }
 };
@@ -67,7 +72,8 @@ protected:
 // ---------------------------------------------------------------------------
 // Creation record and layout
 
-TEST(ClearCreateRecordTest, ClearSetsTheDocumentedValues) {
+TEST(ClearCreateRecordTest, ClearSetsTheDocumentedValues)
+{
     CObjectCreateRecord record;
     std::memset(static_cast<void*>(&record), 0xAB, sizeof(record));
     ClearCreateRecord(&record);
@@ -91,7 +97,8 @@ TEST(ClearCreateRecordTest, ClearSetsTheDocumentedValues) {
     ClearCreateRecord(nullptr);  // ignored
 }
 
-TEST(ClearCreateRecordTest, CopyRecordTextCutsAt127) {
+TEST(ClearCreateRecordTest, CopyRecordTextCutsAt127)
+{
     CObjectCreateRecord record;
     const std::string sLong(200, 'n');
     CopyRecordText(record.m_sName, sLong.c_str());
@@ -100,9 +107,11 @@ TEST(ClearCreateRecordTest, CopyRecordTextCutsAt127) {
     EXPECT_STREQ(record.m_sName, "");
 }
 
-TEST(BaseClassLayoutTest, HandleSitsWhereTheEngineWritesIt) {
+TEST(BaseClassLayoutTest, HandleSitsWhereTheEngineWritesIt)
+{
     BaseClass object;
-    const auto nOffset = reinterpret_cast<const char*>(&object.m_hObject) - reinterpret_cast<const char*>(&object);
+    const auto nOffset =
+        reinterpret_cast<const char*>(&object.m_hObject) - reinterpret_cast<const char*>(&object);
     EXPECT_EQ(static_cast<size_t>(nOffset), static_cast<size_t>(kObjectHandleOffset));
     EXPECT_EQ(object.m_pFirstAggregate, nullptr);
     EXPECT_EQ(object.m_nObjectType, 0);
@@ -118,12 +127,18 @@ struct Seen {
 
 class RecordingAggregate : public Aggregate {
 public:
-    RecordingAggregate(int nId, std::vector<Seen>* pLog) : m_nId(nId), m_pLog(pLog) {}
-    uint32_t OnEngineMessage(BaseClass*, uint32_t msgId, void*, float) override {
+    RecordingAggregate(int nId, std::vector<Seen>* pLog)
+        : m_nId(nId),
+          m_pLog(pLog)
+    {
+    }
+    uint32_t OnEngineMessage(BaseClass*, uint32_t msgId, void*, float) override
+    {
         m_pLog->push_back({m_nId, msgId});
         return 5;
     }
-    uint32_t OnObjectMessage(BaseClass*, ObjHandle, uint32_t msgId, MessageHandle) override {
+    uint32_t OnObjectMessage(BaseClass*, ObjHandle, uint32_t msgId, MessageHandle) override
+    {
         m_pLog->push_back({m_nId, msgId});
         return 7;
     }
@@ -133,7 +148,8 @@ private:
     std::vector<Seen>* m_pLog;
 };
 
-TEST(BaseClassAggregateTest, MostRecentlyAddedSeesEachMessageFirst) {
+TEST(BaseClassAggregateTest, MostRecentlyAddedSeesEachMessageFirst)
+{
     std::vector<Seen> log;
     RecordingAggregate a(1, &log), b(2, &log), c(3, &log);
     BaseClass object;
@@ -159,7 +175,8 @@ TEST(BaseClassAggregateTest, MostRecentlyAddedSeesEachMessageFirst) {
     EXPECT_EQ(CLASS_RECORD(BaseClass).m_pfnEngineMsg(nullptr, ENGMSG_UPDATE, nullptr, 0.0f), 0u);
 }
 
-TEST(BaseClassAggregateTest, ObjectWithoutAggregatesAnswersOne) {
+TEST(BaseClassAggregateTest, ObjectWithoutAggregatesAnswersOne)
+{
     BaseClass object;
     EXPECT_EQ(object.OnObjectMessage(1, 2, 0), 1u);
     EXPECT_EQ(object.OnEngineMessage(ENGMSG_UPDATE, nullptr, 0.0f), 0u);
@@ -172,7 +189,8 @@ TEST(BaseClassAggregateTest, ObjectWithoutAggregatesAnswersOne) {
 // ---------------------------------------------------------------------------
 // Object type and the common property reader
 
-TEST(PrecreateTypeTest, TypeIsFilledOnlyIntoAZeroType) {
+TEST(PrecreateTypeTest, TypeIsFilledOnlyIntoAZeroType)
+{
     PropsProbe probe;
     CObjectCreateRecord record;
     ClearCreateRecord(&record);
@@ -184,13 +202,16 @@ TEST(PrecreateTypeTest, TypeIsFilledOnlyIntoAZeroType) {
     EXPECT_EQ(record.m_nObjectType, OBJTYPE_SPRITE);
 }
 
-TEST_F(CommonReaderTest, MadeByCodeTheRecordIsLeftAsFilled) {
+TEST_F(CommonReaderTest, MadeByCodeTheRecordIsLeftAsFilled)
+{
     CObjectCreateRecord record = SpawnRecord(OBJTYPE_SPRITE, 0x100);
     // The properties are readable while the probe handles its precreate, but
     // a precreate with fData 0.0 must not look at them.
-    ASSERT_NE(SpawnProbe(&record, "Name Other;Flags 0;Visible 1;Pos 9 9 9;Filename x.spr"), nullptr);
+    ASSERT_NE(SpawnProbe(&record, "Name Other;Flags 0;Visible 1;Pos 9 9 9;Filename x.spr"),
+              nullptr);
     EXPECT_STREQ(PropsProbe::s_After.m_sName, "Other");  // the reader did run for 2.0
-    EXPECT_EQ(std::memcmp(&PropsProbe::s_ByCode, &PropsProbe::s_Before, sizeof(CObjectCreateRecord)), 0);
+    EXPECT_EQ(
+        std::memcmp(&PropsProbe::s_ByCode, &PropsProbe::s_Before, sizeof(CObjectCreateRecord)), 0);
 
     // Spawned by code without properties: the engine's own precreate (0.0).
     CObjectCreateRecord plain = SpawnRecord(0, 0x100);
@@ -200,7 +221,8 @@ TEST_F(CommonReaderTest, MadeByCodeTheRecordIsLeftAsFilled) {
     EXPECT_EQ(PropsProbe::s_After.m_nObjectType, OBJTYPE_MODEL);
 }
 
-TEST_F(CommonReaderTest, FlagsThenTheBooleans) {
+TEST_F(CommonReaderTest, FlagsThenTheBooleans)
+{
     struct Case {
         const char* m_sProps;
         uint32_t m_dwSpawnFlags;
@@ -208,9 +230,10 @@ TEST_F(CommonReaderTest, FlagsThenTheBooleans) {
     };
     const Case kCases[] = {
         {"Flags 0;Visible 1", 0x100, OBJFLAG_VISIBLE},
-        {"Flags 3", 0x100, 0x3},                          // "Visible" absent keeps what "Flags" gave
+        {"Flags 3", 0x100, 0x3},  // "Visible" absent keeps what "Flags" gave
         {"Flags 1;Visible 0", 0, 0},
-        {"Visible 1;Flags 0", 0, OBJFLAG_VISIBLE},       // the booleans come after "Flags" whatever the text's order
+        {"Visible 1;Flags 0", 0,
+         OBJFLAG_VISIBLE},  // the booleans come after "Flags" whatever the text's order
         {"Flags 0x2001;Solid 1;Visible 0", 0, OBJFLAG_SOLID},
         {"Solid 0", OBJFLAG_SOLID | 0x80, 0x80},
         {"Shadow 1;RotateableSprite 1;Chromakey 1;Gravity 1;TouchNotify 1;Rayhit 1", 0x80,
@@ -226,11 +249,13 @@ TEST_F(CommonReaderTest, FlagsThenTheBooleans) {
     }
 }
 
-TEST_F(CommonReaderTest, ReaderFillsPresentFieldsAndKeepsTheRest) {
+TEST_F(CommonReaderTest, ReaderFillsPresentFieldsAndKeepsTheRest)
+{
     const std::string sLongName(200, 'L');
     CObjectCreateRecord record = SpawnRecord(OBJTYPE_SPRITE, 0);
     CopyRecordText(record.m_sSkinName, "keep.dtx");
-    const std::string sProps = "Name " + sLongName + ";Pos 1 2 3;Rotation 0 0 0.6 0.8;Filename models/a.abc";
+    const std::string sProps =
+        "Name " + sLongName + ";Pos 1 2 3;Rotation 0 0 0.6 0.8;Filename models/a.abc";
     ASSERT_NE(SpawnProbe(&record, sProps.c_str()), nullptr);
 
     const CObjectCreateRecord& r = PropsProbe::s_After;
@@ -252,7 +277,8 @@ TEST_F(CommonReaderTest, ReaderFillsPresentFieldsAndKeepsTheRest) {
     EXPECT_EQ(PropsProbe::s_After.m_vPos.y, 5.0f);
 }
 
-TEST_F(CommonReaderTest, EngineSetsTheHandleOfASpawnedObject) {
+TEST_F(CommonReaderTest, EngineSetsTheHandleOfASpawnedObject)
+{
     CObjectCreateRecord record = SpawnRecord(0, 0);
     BaseClass* pObject = SpawnProbe(&record, "");
     ASSERT_NE(pObject, nullptr);

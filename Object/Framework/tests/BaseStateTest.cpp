@@ -17,7 +17,8 @@ int g_nParentFills = 0;
 class StateParent : public CBaseState {
     DECLARE_STATE_MAP(StateParent, CBaseState)
 public:
-    StateParent() {
+    StateParent()
+    {
         if (s_StateMap.BeginFill()) {
             ++g_nParentFills;
             s_StateMap.Set(1, &StateParent::P1, &StateParent::PExit1);
@@ -32,7 +33,8 @@ public:
 class StateChild : public StateParent {
     DECLARE_STATE_MAP(StateChild, StateParent)
 public:
-    StateChild() {
+    StateChild()
+    {
         if (s_StateMap.BeginFill()) {
             s_StateMap.Set(1, &StateChild::C1, nullptr);
             s_StateMap.Set(3, &StateChild::C3, &StateChild::CExit3);
@@ -47,21 +49,25 @@ public:
 class StateLone : public CBaseState {
     DECLARE_STATE_MAP(StateLone, CBaseState)
 public:
-    StateLone() {
-        if (s_StateMap.BeginFill()) s_StateMap.DeclareStates(3);
+    StateLone()
+    {
+        if (s_StateMap.BeginFill())
+            s_StateMap.DeclareStates(3);
     }
 };
 
 // No map at all.
 class StateNoMap : public CBaseState {};
 
-std::vector<std::string> RunUpdate(CBaseState& s, int nState) {
+std::vector<std::string> RunUpdate(CBaseState& s, int nState)
+{
     g_Calls.clear();
     s.m_nState = nState;
     s.UpdateState();
     return g_Calls;
 }
-std::vector<std::string> RunExit(CBaseState& s, int nState) {
+std::vector<std::string> RunExit(CBaseState& s, int nState)
+{
     g_Calls.clear();
     s.m_nState = nState;
     s.ExitState();
@@ -70,7 +76,8 @@ std::vector<std::string> RunExit(CBaseState& s, int nState) {
 
 using Calls = std::vector<std::string>;
 
-TEST(BaseState, OwnEntriesFirstThenTheParentsMap) {
+TEST(BaseState, OwnEntriesFirstThenTheParentsMap)
+{
     StateChild child;
     StateParent parent;
     StateLone lone;
@@ -83,14 +90,18 @@ TEST(BaseState, OwnEntriesFirstThenTheParentsMap) {
     };
     const Case cases[] = {
         {&child, "child", 0, {}, {}},
-        {&child, "child", 1, {"C1"}, {"PExit1"}},   // own update; empty exit falls back to the parent
-        {&child, "child", 2, {"P2"}, {}},           // only the parent has state 2
+        {&child,
+         "child",
+         1,
+         {"C1"},
+         {"PExit1"}},                      // own update; empty exit falls back to the parent
+        {&child, "child", 2, {"P2"}, {}},  // only the parent has state 2
         {&child, "child", 3, {"C3"}, {"CExit3"}},
-        {&child, "child", 7, {}, {}},               // outside every map
+        {&child, "child", 7, {}, {}},  // outside every map
         {&child, "child", -1, {}, {}},
         {&parent, "parent", 1, {"P1"}, {"PExit1"}},
-        {&parent, "parent", 3, {}, {}},             // the child's state means nothing to the parent
-        {&lone, "lone", 1, {}, {}},                 // base without a map: nothing is called
+        {&parent, "parent", 3, {}, {}},  // the child's state means nothing to the parent
+        {&lone, "lone", 1, {}, {}},      // base without a map: nothing is called
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunUpdate(*c.pObject, c.nState), c.update) << c.sWho << " state " << c.nState;
@@ -101,7 +112,8 @@ TEST(BaseState, OwnEntriesFirstThenTheParentsMap) {
     EXPECT_EQ(StateParent::s_StateMap.Size(), 3);
 }
 
-TEST(BaseState, ChangeExitsTheOldStateThenStoresTheNewOne) {
+TEST(BaseState, ChangeExitsTheOldStateThenStoresTheNewOne)
+{
     StateChild child;
     child.m_nState = 3;
     g_Calls.clear();
@@ -114,7 +126,8 @@ TEST(BaseState, ChangeExitsTheOldStateThenStoresTheNewOne) {
     EXPECT_EQ(child.m_nState, 0);
 }
 
-TEST(BaseState, MapIsFilledOnceByTheFirstConstructor) {
+TEST(BaseState, MapIsFilledOnceByTheFirstConstructor)
+{
     StateParent a;
     const int nFills = g_nParentFills;
     StateParent b;
@@ -123,7 +136,8 @@ TEST(BaseState, MapIsFilledOnceByTheFirstConstructor) {
     EXPECT_EQ(nFills, 1);
 }
 
-TEST(BaseState, KnownStatesComeFromTheMapsOfTheClassLine) {
+TEST(BaseState, KnownStatesComeFromTheMapsOfTheClassLine)
+{
     StateChild child;
     StateParent parent;
     StateLone lone;
@@ -135,17 +149,26 @@ TEST(BaseState, KnownStatesComeFromTheMapsOfTheClassLine) {
         bool bKnown;
     };
     const Case cases[] = {
-        {&child, "child", 0, true},   {&child, "child", 3, true},    {&child, "child", 4, false},
-        {&child, "child", -1, false}, {&parent, "parent", 2, true},  {&parent, "parent", 3, false},
-        {&lone, "lone", 2, true},     {&lone, "lone", 3, false},      {&nomap, "no map", 0, true},
-        {&nomap, "no map", 255, true}, {&nomap, "no map", 256, false}, {&nomap, "no map", -5, false},
+        {&child, "child", 0, true},
+        {&child, "child", 3, true},
+        {&child, "child", 4, false},
+        {&child, "child", -1, false},
+        {&parent, "parent", 2, true},
+        {&parent, "parent", 3, false},
+        {&lone, "lone", 2, true},
+        {&lone, "lone", 3, false},
+        {&nomap, "no map", 0, true},
+        {&nomap, "no map", 255, true},
+        {&nomap, "no map", 256, false},
+        {&nomap, "no map", -5, false},
         {&child, "child", 0x7FFFFFFF, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.pObject->IsKnownState(c.nState), c.bKnown) << c.sWho << " state " << c.nState;
 }
 
-TEST(BaseState, SaveAndLoadRefuseAnIdTheClassDoesNotKnow) {
+TEST(BaseState, SaveAndLoadRefuseAnIdTheClassDoesNotKnow)
+{
     engine::Engine eng;
     const engine_test::EngineScope scope(&eng);
     MessageHandle hMsg = 0;

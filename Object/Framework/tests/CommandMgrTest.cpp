@@ -16,7 +16,8 @@ namespace {
 
 class CommandMgrTest : public TriggerWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TriggerWorld::SetUp();
         m_hR1 = Spawn("TestReceiver", "R1");
         m_hSender = Spawn("TestReceiver", "Sender");
@@ -25,11 +26,13 @@ protected:
     }
 
     // A seed whose first draw of the standard generator is `value`.
-    static uint32_t SeedForFirstDraw(int value) {
+    static uint32_t SeedForFirstDraw(int value)
+    {
         // state1 = seed * 214013 + 2531011 with (state1 >> 16) & 0x7FFF == value.
         uint32_t state1 = static_cast<uint32_t>(value) << 16;
         uint32_t inverse = 1;  // 214013^-1 mod 2^32 by Newton's iteration
-        for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
+        for (int i = 0; i < 5; ++i)
+            inverse *= 2u - 214013u * inverse;
         EXPECT_EQ(214013u * inverse, 1u);
         return (state1 - 2531011u) * inverse;
     }
@@ -38,21 +41,24 @@ protected:
     ObjHandle m_hSender = 0;
 };
 
-std::string Repeat(const std::string& s, int n) {
+std::string Repeat(const std::string& s, int n)
+{
     std::string out;
-    for (int i = 0; i < n; ++i) out += " " + s;
+    for (int i = 0; i < n; ++i)
+        out += " " + s;
     return out;
 }
 
-TEST_F(CommandMgrTest, EveryCommandRunsWithItsWordCountAndIsRefusedWithAnother) {
+TEST_F(CommandMgrTest, EveryCommandRunsWithItsWordCountAndIsRefusedWithAnother)
+{
     struct Case {
         std::string sName;
         int nRequired;
         std::string sRight;
         std::string sWrong;
         int nWrongCount;
-        int nPendingAfter;    // slots waiting after the right statement
-        int nMessagesAfter;   // texts R1 received at once
+        int nPendingAfter;   // slots waiting after the right statement
+        int nMessagesAfter;  // texts R1 received at once
     };
     const std::string cmd = "(MSG R1 A)";
     std::vector<Case> cases = {
@@ -69,7 +75,8 @@ TEST_F(CommandMgrTest, EveryCommandRunsWithItsWordCountAndIsRefusedWithAnother) 
     };
     for (int n = 2; n <= 8; ++n) {
         std::string name = "RAND" + std::to_string(n);
-        cases.push_back({name, n + 1, name + Repeat(cmd, n), name + Repeat(cmd, n + 1), n + 2, 0, 1});
+        cases.push_back(
+            {name, n + 1, name + Repeat(cmd, n), name + Repeat(cmd, n + 1), n + 2, 0, 1});
     }
     ASSERT_EQ(cases.size(), static_cast<size_t>(CCommandMgr::kNumValidCmds));
 
@@ -94,21 +101,24 @@ TEST_F(CommandMgrTest, EveryCommandRunsWithItsWordCountAndIsRefusedWithAnother) 
         CCommandMgr::ProcessCmd(nullptr, c.sWrong.c_str(), -1);
         EXPECT_TRUE(ConsoleHasLine("CCommandMgr::CheckArgs() ERROR!"));
         EXPECT_TRUE(ConsoleHasLine(c.sName + " command had " + std::to_string(c.nWrongCount) +
-                                   " arguments instead of the " + std::to_string(c.nRequired) + " required!"));
+                                   " arguments instead of the " + std::to_string(c.nRequired) +
+                                   " required!"));
         EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 0);
         EXPECT_TRUE(TextsOf(m_hR1).empty());
     }
 }
 
-TEST_F(CommandMgrTest, CheckArgsListsEveryWordOfTheStatement) {
+TEST_F(CommandMgrTest, CheckArgsListsEveryWordOfTheStatement)
+{
     CCommandMgr::ProcessCmd(nullptr, "MSG Door1", -1);
     std::vector<std::string> expected = {"CCommandMgr::CheckArgs() ERROR!",
-                                         "MSG command had 2 arguments instead of the 3 required!", "  Arg[0] = 'MSG'",
-                                         "  Arg[1] = 'Door1'"};
+                                         "MSG command had 2 arguments instead of the 3 required!",
+                                         "  Arg[0] = 'MSG'", "  Arg[1] = 'Door1'"};
     EXPECT_EQ(m_Engine.ConsoleLines(), expected);
 }
 
-TEST_F(CommandMgrTest, ListCommandsPrintsTheSyntaxTableHeaderFirst) {
+TEST_F(CommandMgrTest, ListCommandsPrintsTheSyntaxTableHeaderFirst)
+{
     CCommandMgr::ProcessCmd(nullptr, "listcommands", -1);
     const auto& lines = m_Engine.ConsoleLines();
     ASSERT_EQ(lines.size(), static_cast<size_t>(CCommandMgr::kNumValidCmds));
@@ -117,14 +127,16 @@ TEST_F(CommandMgrTest, ListCommandsPrintsTheSyntaxTableHeaderFirst) {
     EXPECT_EQ(lines.back(), "  ABORT <cmd id>");
 }
 
-TEST_F(CommandMgrTest, MsgReachesEveryNamedObjectAndEveryListedName) {
+TEST_F(CommandMgrTest, MsgReachesEveryNamedObjectAndEveryListedName)
+{
     ObjHandle hR1b = Spawn("TestReceiver", "R1");
     ObjHandle hR2 = Spawn("TestReceiver", "R2");
     CCommandMgr::ProcessCmd(Object(m_hSender), "MSG R1 OPEN; MSG (R2 R1) CLOSE", -1);
     EXPECT_EQ(TextsOf(m_hR1), (std::vector<std::string>{"OPEN", "CLOSE"}));
     EXPECT_EQ(TextsOf(hR1b), (std::vector<std::string>{"OPEN", "CLOSE"}));
     EXPECT_EQ(TextsOf(hR2), (std::vector<std::string>{"CLOSE"}));
-    for (const Received& r : Log()) EXPECT_EQ(r.hSender, m_hSender);
+    for (const Received& r : Log())
+        EXPECT_EQ(r.hSender, m_hSender);
 
     m_Engine.ClearConsoleLines();
     EXPECT_TRUE(CCommandMgr::ProcessCmd(nullptr, "MSG \"\" OPEN", -1));
@@ -132,20 +144,21 @@ TEST_F(CommandMgrTest, MsgReachesEveryNamedObjectAndEveryListedName) {
     EXPECT_TRUE(ConsoleHasLine("Could not parse object name(s) ''!"));
 }
 
-TEST_F(CommandMgrTest, RandRunsTheFirstCommandWithTheGivenChance) {
+TEST_F(CommandMgrTest, RandRunsTheFirstCommandWithTheGivenChance)
+{
     struct Case {
         const char* sChance;
         uint32_t nSeed;
         const char* sExpected;  // nullptr: nothing runs
     };
     const Case cases[] = {
-        {"0.0005", 123, nullptr},                 // below the smallest chance
-        {"1.5", 123, nullptr},                    // above 1
-        {"1", SeedForFirstDraw(32767), "A"},      // a draw of exactly 1.0 still runs the first
+        {"0.0005", 123, nullptr},             // below the smallest chance
+        {"1.5", 123, nullptr},                // above 1
+        {"1", SeedForFirstDraw(32767), "A"},  // a draw of exactly 1.0 still runs the first
         {"1", SeedForFirstDraw(0), "A"},
-        {"0.5", SeedForFirstDraw(0), "A"},        // draw 0.0
-        {"0.5", SeedForFirstDraw(16000), "A"},    // draw 0.488
-        {"0.5", SeedForFirstDraw(17000), "B"},    // draw 0.519
+        {"0.5", SeedForFirstDraw(0), "A"},      // draw 0.0
+        {"0.5", SeedForFirstDraw(16000), "A"},  // draw 0.488
+        {"0.5", SeedForFirstDraw(17000), "B"},  // draw 0.519
         {"0.001", SeedForFirstDraw(100), "B"},
     };
     for (const Case& c : cases) {
@@ -161,25 +174,28 @@ TEST_F(CommandMgrTest, RandRunsTheFirstCommandWithTheGivenChance) {
     }
 }
 
-TEST_F(CommandMgrTest, RandNRunsTheCommandTheGeneratorPicks) {
+TEST_F(CommandMgrTest, RandNRunsTheCommandTheGeneratorPicks)
+{
     for (int n = 2; n <= 8; ++n) {
         SCOPED_TRACE(n);
         for (int draw : {0, 1, 5, 32767}) {
             Log().clear();
             crt::SeedRandom(SeedForFirstDraw(draw));
             std::string text = "RAND" + std::to_string(n);
-            for (int i = 1; i <= n; ++i) text += " (MSG R1 C" + std::to_string(i) + ")";
+            for (int i = 1; i <= n; ++i)
+                text += " (MSG R1 C" + std::to_string(i) + ")";
             CCommandMgr::ProcessCmd(nullptr, text.c_str(), -1);
             EXPECT_EQ(TextsOf(m_hR1), std::vector<std::string>{"C" + std::to_string(draw % n + 1)});
         }
     }
 }
 
-TEST_F(CommandMgrTest, DelayedAndRepeatedCommandsRunOnTheGameClock) {
+TEST_F(CommandMgrTest, DelayedAndRepeatedCommandsRunOnTheGameClock)
+{
     struct Case {
         const char* sCommand;
-        int nFrames;                  // frames of 0.25 s run after the command
-        std::vector<float> times;     // game times at which R1 receives X
+        int nFrames;               // frames of 0.25 s run after the command
+        std::vector<float> times;  // game times at which R1 receives X
         int nPendingAfter;
     };
     const Case cases[] = {
@@ -204,14 +220,17 @@ TEST_F(CommandMgrTest, DelayedAndRepeatedCommandsRunOnTheGameClock) {
         EXPECT_TRUE(CCommandMgr::ProcessCmd(nullptr, c.sCommand, -1));
         Frames(c.nFrames);
         std::vector<float> times;
-        for (float t : TimesOf(m_hR1, "X")) times.push_back(t - fStart);
+        for (float t : TimesOf(m_hR1, "X"))
+            times.push_back(t - fStart);
         ASSERT_EQ(times.size(), c.times.size());
-        for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.times[i], 1e-4f) << i;
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(times[i], c.times[i], 1e-4f) << i;
         EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), c.nPendingAfter);
     }
 }
 
-TEST_F(CommandMgrTest, RepeatCountAndDelayAreDrawnWithinTheirRanges) {
+TEST_F(CommandMgrTest, RepeatCountAndDelayAreDrawnWithinTheirRanges)
+{
     for (int i = 0; i < 50; ++i) {
         m_pCmdMgr->ClearPendingCmds();
         CCommandMgr::ProcessCmd(nullptr, "REPEATID x 2 5 1.5 3 (MSG R1 X)", -1);
@@ -234,7 +253,8 @@ TEST_F(CommandMgrTest, RepeatCountAndDelayAreDrawnWithinTheirRanges) {
     }
 }
 
-TEST_F(CommandMgrTest, DelayedCommandRunsOnBehalfOfItsSender) {
+TEST_F(CommandMgrTest, DelayedCommandRunsOnBehalfOfItsSender)
+{
     CCommandMgr::ProcessCmd(Object(m_hSender), "DELAY 0.5 (MSG R1 X)", -1);
     EXPECT_EQ(m_pCmdMgr->GetPendingCmd(0).sObjectName, "Sender");
     Frames(2);
@@ -249,8 +269,10 @@ TEST_F(CommandMgrTest, DelayedCommandRunsOnBehalfOfItsSender) {
     EXPECT_EQ(Log()[0].hSender, m_hR1);
 }
 
-TEST_F(CommandMgrTest, AbortFreesOnlyTheFirstSlotWithTheId) {
-    CCommandMgr::ProcessCmd(nullptr, "DELAYID door 1 (MSG R1 A); DELAYID DOOR 1 (MSG R1 B); DELAY 1 (MSG R1 C)", -1);
+TEST_F(CommandMgrTest, AbortFreesOnlyTheFirstSlotWithTheId)
+{
+    CCommandMgr::ProcessCmd(
+        nullptr, "DELAYID door 1 (MSG R1 A); DELAYID DOOR 1 (MSG R1 B); DELAY 1 (MSG R1 C)", -1);
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 3);
     EXPECT_TRUE(CCommandMgr::ProcessCmd(nullptr, "ABORT Door", -1));
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 2);
@@ -264,8 +286,9 @@ TEST_F(CommandMgrTest, AbortFreesOnlyTheFirstSlotWithTheId) {
                                         "Could not find command associated with id 'door'!"}));
     m_Engine.ClearConsoleLines();
     CCommandMgr::ProcessCmd(nullptr, "ABORT \"\"", -1);
-    EXPECT_EQ(m_Engine.ConsoleLines(),
-              (std::vector<std::string>{"CCommandMgr::ProcessAbort() ERROR!", "Invalid Command Id!"}));
+    EXPECT_EQ(
+        m_Engine.ConsoleLines(),
+        (std::vector<std::string>{"CCommandMgr::ProcessAbort() ERROR!", "Invalid Command Id!"}));
 
     // A loop ends only through ABORT.
     Log().clear();
@@ -277,13 +300,16 @@ TEST_F(CommandMgrTest, AbortFreesOnlyTheFirstSlotWithTheId) {
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 0);
 }
 
-TEST_F(CommandMgrTest, FreedSlotsAreReusedFromTheFirst) {
-    for (int i = 0; i < 3; ++i) CCommandMgr::ProcessCmd(nullptr, "DELAY 10 (MSG R1 A)", -1);
+TEST_F(CommandMgrTest, FreedSlotsAreReusedFromTheFirst)
+{
+    for (int i = 0; i < 3; ++i)
+        CCommandMgr::ProcessCmd(nullptr, "DELAY 10 (MSG R1 A)", -1);
     CCommandMgr::ProcessCmd(nullptr, "DELAYID mid 10 (MSG R1 B)", -1);
-    CCommandMgr::ProcessCmd(nullptr, "DELAY 0.25 (MSG R1 C)", -1);  // slot 4, runs at the next update
+    CCommandMgr::ProcessCmd(nullptr, "DELAY 0.25 (MSG R1 C)",
+                            -1);  // slot 4, runs at the next update
     Frame();
     EXPECT_FALSE(m_pCmdMgr->GetPendingCmd(4).InUse());
-    CCommandMgr::ProcessCmd(nullptr, "ABORT mid", -1);                 // frees slot 3
+    CCommandMgr::ProcessCmd(nullptr, "ABORT mid", -1);  // frees slot 3
     CCommandMgr::ProcessCmd(nullptr, "DELAY 10 (MSG R1 D)", -1);
     CCommandMgr::ProcessCmd(nullptr, "DELAY 10 (MSG R1 E)", -1);
     EXPECT_EQ(m_pCmdMgr->GetPendingCmd(3).sCommand, "MSG R1 D");
@@ -291,7 +317,8 @@ TEST_F(CommandMgrTest, FreedSlotsAreReusedFromTheFirst) {
     EXPECT_TRUE(m_pCmdMgr->GetPendingCmd(4).sId.empty());
 }
 
-TEST_F(CommandMgrTest, CommandRunFromASlotNeverTakesThatSlot) {
+TEST_F(CommandMgrTest, CommandRunFromASlotNeverTakesThatSlot)
+{
     // Slot 0 frees itself and then queues a command: it goes to slot 1.
     CCommandMgr::ProcessCmd(nullptr, "DELAYID self 0.25 (ABORT self; DELAY 1 (MSG R1 Y))", -1);
     Frame();
@@ -313,28 +340,32 @@ TEST_F(CommandMgrTest, CommandRunFromASlotNeverTakesThatSlot) {
     EXPECT_EQ(m_pCmdMgr->GetPendingCmd(1).nTimesLeft, -1);
 }
 
-TEST_F(CommandMgrTest, AFullBufferRunsTheCommandAtOnce) {
+TEST_F(CommandMgrTest, AFullBufferRunsTheCommandAtOnce)
+{
     for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i)
         ASSERT_TRUE(CCommandMgr::ProcessCmd(nullptr, "DELAY 100 (MSG R1 W)", -1));
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), CCommandMgr::kNumPendingCmds);
     m_Engine.ClearConsoleLines();
     CCommandMgr::ProcessCmd(Object(m_hSender), "DELAY 100 (MSG R1 NOW)", -1);
     EXPECT_EQ(m_Engine.ConsoleLines(),
-              (std::vector<std::string>{"CCommandMgr::AddDelayedCmd() WARNING!", "Pending command buffer overflow!",
-                                        "Could not delay command 'MSG R1 NOW'!", "Processing command now!"}));
+              (std::vector<std::string>{
+                  "CCommandMgr::AddDelayedCmd() WARNING!", "Pending command buffer overflow!",
+                  "Could not delay command 'MSG R1 NOW'!", "Processing command now!"}));
     ASSERT_EQ(TextsOf(m_hR1), std::vector<std::string>{"NOW"});
     EXPECT_EQ(Log()[0].hSender, m_hR1);  // run without a sender
 }
 
-TEST_F(CommandMgrTest, InvalidDelayedCommandsAreReported) {
+TEST_F(CommandMgrTest, InvalidDelayedCommandsAreReported)
+{
     DelayedCmd cmd;
     cmd.fDelay = -1.0f;
     cmd.fMaxDelay = -2.0f;
     cmd.sCommand = "MSG R1 X";
     EXPECT_FALSE(m_pCmdMgr->AddDelayedCmd(cmd, -1));
     EXPECT_EQ(m_Engine.ConsoleLines(),
-              (std::vector<std::string>{"CCommandMgr::AddDelayedCmd() ERROR!", "Invalid arguments:", "  Delay -1.00",
-                                        "  MinTimes -1", "  MaxTimes -1", "  MinDelay 0.00", "  MaxDelay -2.00",
+              (std::vector<std::string>{"CCommandMgr::AddDelayedCmd() ERROR!",
+                                        "Invalid arguments:", "  Delay -1.00", "  MinTimes -1",
+                                        "  MaxTimes -1", "  MinDelay 0.00", "  MaxDelay -2.00",
                                         "  Command MSG R1 X", "  Id NULL"}));
     m_Engine.ClearConsoleLines();
     CCommandMgr::ProcessCmd(nullptr, "DELAYID x 1 \"\"", -1);
@@ -349,9 +380,11 @@ TEST_F(CommandMgrTest, InvalidDelayedCommandsAreReported) {
     EXPECT_EQ(TextsOf(m_hR1), std::vector<std::string>{"X"});
 }
 
-TEST_F(CommandMgrTest, SaveAndLoadKeepEverySlot) {
-    CCommandMgr::ProcessCmd(Object(m_hSender),
-                            "REPEATID rep 3 3 1 2 (MSG R1 X); DELAY 2.5 (MSG R1 Y); LOOP 0.5 0.75 (MSG R1 Z)", -1);
+TEST_F(CommandMgrTest, SaveAndLoadKeepEverySlot)
+{
+    CCommandMgr::ProcessCmd(
+        Object(m_hSender),
+        "REPEATID rep 3 3 1 2 (MSG R1 X); DELAY 2.5 (MSG R1 Y); LOOP 0.5 0.75 (MSG R1 Z)", -1);
     MessageHandle hMsg = 0;
     ASSERT_EQ(g_pEngine->Utility()->NewMessage(&hMsg, 56400), 0u);
     m_pCmdMgr->Save(hMsg);
@@ -396,28 +429,33 @@ TEST_F(CommandMgrTest, SaveAndLoadKeepEverySlot) {
     EXPECT_EQ(loaded.CountPendingCmds(), 1);
 }
 
-TEST_F(CommandMgrTest, WithoutAManagerCommandsAreRecognisedButDoNothing) {
+TEST_F(CommandMgrTest, WithoutAManagerCommandsAreRecognisedButDoNothing)
+{
     m_pCmdMgr.reset();
     EXPECT_EQ(CCommandMgr::GetInstance(), nullptr);
     EXPECT_TRUE(CCommandMgr::IsValidCmd("MSG R1 A"));
     EXPECT_TRUE(CCommandMgr::ProcessCmd(nullptr, "MSG R1 A; LISTCOMMANDS", -1));
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(m_Engine.ConsoleLines().empty());
-    EXPECT_EQ(SendTriggerTextByName(nullptr, "R1", "DELAY 1 (MSG R1 A)"), 1);  // the command's result
+    EXPECT_EQ(SendTriggerTextByName(nullptr, "R1", "DELAY 1 (MSG R1 A)"),
+              1);  // the command's result
     EXPECT_TRUE(Log().empty());
     m_pCmdMgr = std::make_unique<CCommandMgr>();
 }
 
-TEST_F(CommandMgrTest, ConsoleLinesAreCutAt255Characters) {
+TEST_F(CommandMgrTest, ConsoleLinesAreCutAt255Characters)
+{
     std::string longName(600, 'n');
     std::string text = "MSG " + longName;
     CCommandMgr::ProcessCmd(nullptr, text.c_str(), -1);
     ASSERT_FALSE(m_Engine.ConsoleLines().empty());
-    for (const std::string& line : m_Engine.ConsoleLines()) EXPECT_LE(line.size(), 255u);
+    for (const std::string& line : m_Engine.ConsoleLines())
+        EXPECT_LE(line.size(), 255u);
     EXPECT_EQ(m_Engine.ConsoleLines().back(), ("  Arg[1] = '" + longName).substr(0, 255));
 }
 
-TEST_F(CommandMgrTest, EmptyTextsAndPlainWordsAreNoCommands) {
+TEST_F(CommandMgrTest, EmptyTextsAndPlainWordsAreNoCommands)
+{
     const char* texts[] = {nullptr, "", "   ", ";;", "OPEN", "OPEN DOOR; CLOSE", "MSGX a b"};
     for (const char* t : texts) {
         SCOPED_TRACE(t ? t : "(null)");

@@ -10,13 +10,21 @@ TEST(HashTable, KeywordTableLooksUpExactKeysAndUpperCasedWords)
 {
     CHashTable t;
     EXPECT_TRUE(t.IsEmpty());
-    struct { const char* key; int id; } words[] = {{"TELEPORT", 0}, {"ADDFLAG", 1}, {"REMOVEFLAG", 2}};
+    struct {
+        const char* key;
+        int id;
+    } words[] = {{"TELEPORT", 0}, {"ADDFLAG", 1}, {"REMOVEFLAG", 2}};
     for (const auto& w : words)
         ASSERT_NE(t.SetAt(w.key, w.id), nullptr);
     EXPECT_EQ(t.GetCount(), 3);
 
-    struct { const char* word; bool exact; bool upper; int id; } cases[] = {
-        {"TELEPORT", true, true, 0},  {"teleport", false, true, 0}, {"AddFlag", false, true, 1},
+    struct {
+        const char* word;
+        bool exact;
+        bool upper;
+        int id;
+    } cases[] = {
+        {"TELEPORT", true, true, 0},   {"teleport", false, true, 0}, {"AddFlag", false, true, 1},
         {"REMOVEFLAG", true, true, 2}, {"REMOVE", false, false, -1}, {"", false, false, -1},
     };
     for (const auto& c : cases) {
@@ -36,7 +44,7 @@ TEST(HashTable, ReplaceRemoveAndStableKeyCopies)
     CHashTable t;
     const char* k = t.SetAt("FX_NAME", 0);
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(t.SetAt("FX_NAME", 5), k); // replacing keeps the one copy
+    EXPECT_EQ(t.SetAt("FX_NAME", 5), k);  // replacing keeps the one copy
     EXPECT_EQ(t.GetCount(), 1);
     int id = 0;
     ASSERT_TRUE(t.Lookup("FX_NAME", id));
@@ -77,6 +85,6 @@ TEST(HashTable, ReplaceRemoveAndStableKeyCopies)
     EXPECT_TRUE(t.IsEmpty());
     EXPECT_EQ(t.GetStartPosition(), nullptr);
     EXPECT_FALSE(t.Lookup("NEW", id));
-    ASSERT_NE(t.SetAt("AFTER", 2), nullptr); // usable again after emptying
+    ASSERT_NE(t.SetAt("AFTER", 2), nullptr);  // usable again after emptying
     EXPECT_EQ(t.GetCount(), 1);
 }

@@ -18,7 +18,8 @@ namespace {
 
 class ILinkTest : public QelWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         QelWorld::SetUp();
         m_hOwner = Spawn("TestQelPlain", "Owner");
         m_hA = Spawn("TestQelPlain", "A");
@@ -28,12 +29,13 @@ protected:
     ObjHandle m_hOwner = 0, m_hA = 0, m_hB = 0;
 };
 
-TEST_F(ILinkTest, LinkRulesAndTheirResults) {
+TEST_F(ILinkTest, LinkRulesAndTheirResults)
+{
     // Each step starts from the link state the previous step left.
     struct Step {
         const char* sWhat;
-        ObjHandle* phOwner;  // null = 0
-        ObjHandle* phTarget; // null = 0
+        ObjHandle* phOwner;   // null = 0
+        ObjHandle* phTarget;  // null = 0
         uint32_t nResult;
         ObjHandle* phTargetAfter;
         size_t nEngineRefs;
@@ -67,7 +69,8 @@ TEST_F(ILinkTest, LinkRulesAndTheirResults) {
     EXPECT_EQ(link.m_hTarget, 0u);
 }
 
-TEST_F(ILinkTest, UnlinkWithoutOwnerOnlyClearsTheTarget) {
+TEST_F(ILinkTest, UnlinkWithoutOwnerOnlyClearsTheTarget)
+{
     CILink link;
     ASSERT_EQ(link.Link(m_hOwner, m_hA), 0u);
     CILink stray;
@@ -81,7 +84,8 @@ TEST_F(ILinkTest, UnlinkWithoutOwnerOnlyClearsTheTarget) {
     EXPECT_EQ(m_Engine.TrackedRefCount(), 0u);
 }
 
-TEST_F(ILinkTest, DeletedTargetClearsTheLinkAndTellsTheOwner) {
+TEST_F(ILinkTest, DeletedTargetClearsTheLinkAndTellsTheOwner)
+{
     CILink* pPooled = NewLink();
     ASSERT_NE(pPooled, nullptr);
     CILink embedded;
@@ -110,7 +114,8 @@ TEST_F(ILinkTest, DeletedTargetClearsTheLinkAndTellsTheOwner) {
     EXPECT_EQ(m_Engine.TrackedRefCount(), 0u);
 }
 
-TEST_F(ILinkTest, PoolHandsOutZeroedRecordsAndBreaksLinksOnReturn) {
+TEST_F(ILinkTest, PoolHandsOutZeroedRecordsAndBreaksLinksOnReturn)
+{
     CILink* p = NewLink();
     ASSERT_NE(p, nullptr);
     static const CILink kZero;
@@ -132,7 +137,8 @@ TEST_F(ILinkTest, PoolHandsOutZeroedRecordsAndBreaksLinksOnReturn) {
     EXPECT_EQ(m_Engine.TrackedRefCount(), 0u);
 }
 
-TEST_F(ILinkTest, LinkInsideAHolderThatGoesIsDropped) {
+TEST_F(ILinkTest, LinkInsideAHolderThatGoesIsDropped)
+{
     struct Holder {
         CILink m_Link;
     };
@@ -147,7 +153,8 @@ TEST_F(ILinkTest, LinkInsideAHolderThatGoesIsDropped) {
     SUCCEED();
 }
 
-TEST(LinkList, AddRemoveFindAndReuseOfNodes) {
+TEST(LinkList, AddRemoveFindAndReuseOfNodes)
+{
     CILink links[12];
     CILinkList list;
     CILinkList::Position positions[12];
@@ -164,7 +171,8 @@ TEST(LinkList, AddRemoveFindAndReuseOfNodes) {
     EXPECT_EQ(list.Find(&links[5]), nullptr);
 
     std::vector<CILink*> order;
-    for (auto pos = list.GetHeadPosition(); pos;) order.push_back(list.GetNext(pos));
+    for (auto pos = list.GetHeadPosition(); pos;)
+        order.push_back(list.GetNext(pos));
     const std::vector<CILink*> expected = {&links[1], &links[2], &links[3], &links[4], &links[6],
                                            &links[7], &links[8], &links[9], &links[10]};
     EXPECT_EQ(order, expected);
@@ -176,9 +184,11 @@ TEST(LinkList, AddRemoveFindAndReuseOfNodes) {
     EXPECT_EQ(list.GetAt(list.GetTailPosition()), &links[0]);
 }
 
-TEST(PtrList, AppendRemoveAndClear) {
+TEST(PtrList, AppendRemoveAndClear)
+{
     PtrList<int32_t> totems;
-    for (int32_t v : {4, 8, 15}) EXPECT_EQ(totems.AddTail(v), 1);
+    for (int32_t v : {4, 8, 15})
+        EXPECT_EQ(totems.AddTail(v), 1);
     EXPECT_EQ(totems.GetCount(), 3);
     auto* pNode = totems.Find(8);
     ASSERT_NE(pNode, nullptr);
@@ -195,9 +205,11 @@ TEST(PtrList, AppendRemoveAndClear) {
     EXPECT_EQ(totems.GetCount(), 0);
 }
 
-TEST(VectorArray, GrowsByItsStepAndFreesWhenEmptied) {
+TEST(VectorArray, GrowsByItsStepAndFreesWhenEmptied)
+{
     CVectorArray points(2);
-    for (int i = 0; i < 5; ++i) ASSERT_NE(points.Append(Vector{float(i), 0, 0}), nullptr);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(points.Append(Vector{float(i), 0, 0}), nullptr);
     EXPECT_EQ(points.GetCount(), 5);
     EXPECT_EQ(points.GetCapacity(), 6);
     EXPECT_TRUE(points.RemoveAt(1));
@@ -205,12 +217,14 @@ TEST(VectorArray, GrowsByItsStepAndFreesWhenEmptied) {
     EXPECT_EQ(points[3].x, 4.0f);
     EXPECT_FALSE(points.RemoveAt(4));
     EXPECT_FALSE(points.RemoveAt(-1));
-    while (points.GetCount() > 0) points.RemoveAt(0);
+    while (points.GetCount() > 0)
+        points.RemoveAt(0);
     EXPECT_EQ(points.GetData(), nullptr);  // the last removal freed the buffer
     EXPECT_EQ(points.GetCapacity(), 0);
 }
 
-TEST(VectorOps, ScaleToLengthKeepsZeroAndEqualityIsExact) {
+TEST(VectorOps, ScaleToLengthKeepsZeroAndEqualityIsExact)
+{
     Vector v{3, 0, 4};
     VecScaleToLength(v, 10.0f);
     EXPECT_FLOAT_EQ(v.x, 6.0f);
@@ -220,7 +234,8 @@ TEST(VectorOps, ScaleToLengthKeepsZeroAndEqualityIsExact) {
     EXPECT_TRUE(VecEqual(zero, Vector{}));
     EXPECT_FALSE(VecEqual(Vector{1, 2, 3}, Vector{1, 2, 3.0001f}));
     EXPECT_EQ(VecDot(Vector{1, 2, 3}, Vector{4, 5, 6}), 32.0f);
-    EXPECT_TRUE(VecEqual(VecSub(VecAdd(Vector{1, 2, 3}, Vector{4, 5, 6}), Vector{4, 5, 6}), Vector{1, 2, 3}));
+    EXPECT_TRUE(VecEqual(VecSub(VecAdd(Vector{1, 2, 3}, Vector{4, 5, 6}), Vector{4, 5, 6}),
+                         Vector{1, 2, 3}));
 }
 
 }  // namespace

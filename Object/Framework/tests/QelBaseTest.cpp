@@ -26,7 +26,8 @@ struct ObjectState {
     bool bPending;
 };
 
-TEST_F(QelBaseTest, GenericTriggerWordsWithTheirWordCounts) {
+TEST_F(QelBaseTest, GenericTriggerWordsWithTheirWordCounts)
+{
     struct Case {
         const char* sText;
         bool bModel;
@@ -40,9 +41,11 @@ TEST_F(QelBaseTest, GenericTriggerWordsWithTheirWordCounts) {
     };
     const Case cases[] = {
         {"ADDFLAG SOLID", true, OBJFLAG_VISIBLE | 0x2000 | 0x4000, false, "", false, false},
-        {"addflag (gravity stairstep)", true, OBJFLAG_VISIBLE | 0x20000 | 0x40000, false, "", false, false},
+        {"addflag (gravity stairstep)", true, OBJFLAG_VISIBLE | 0x20000 | 0x40000, false, "", false,
+         false},
         {"ADDFLAG (BOXPHYSICS nonsense)", true, OBJFLAG_VISIBLE | 0x8000, false, "", false, false},
-        {"ADDFLAG SOLID GRAVITY", true, OBJFLAG_VISIBLE, false, "", false, false},  // 3 words: ignored
+        {"ADDFLAG SOLID GRAVITY", true, OBJFLAG_VISIBLE, false, "", false,
+         false},  // 3 words: ignored
         {"REMOVEFLAG visible", true, 0, false, "", false, false},
         {"REMOVEFLAG", true, OBJFLAG_VISIBLE, false, "", false, false},
         {"SETCOLOR 0.25 0.5 0.75 1", true, OBJFLAG_VISIBLE, true, "", false, false},
@@ -81,21 +84,24 @@ TEST_F(QelBaseTest, GenericTriggerWordsWithTheirWordCounts) {
         m_Engine.GetModelFiles(h, sModel, sizeof sModel, sSkin, sizeof sSkin);
         EXPECT_STREQ(sSkin, c.sSkin) << c.sText;
         if (c.bAnimPlays) {
-            EXPECT_EQ(m_Engine.CurrentAnimation(h), m_Engine.FindAnimation(h, "static_model")) << c.sText;
+            EXPECT_EQ(m_Engine.CurrentAnimation(h), m_Engine.FindAnimation(h, "static_model"))
+                << c.sText;
             EXPECT_EQ(m_Engine.GetAnimationLoop(h), c.bLoop) << c.sText;
         }
         EXPECT_EQ(Qel(h)->m_bPendingMove, 0) << c.sText;
     }
 }
 
-TEST_F(QelBaseTest, SetAniOnANonModelChangesNoAnimation) {
+TEST_F(QelBaseTest, SetAniOnANonModelChangesNoAnimation)
+{
     const ObjHandle h = Spawn("TestQelPlain", "Plain");
     const int32_t nBefore = m_Engine.CurrentAnimation(h);
     SendTrigger(h, "SETANI static_model 1");
     EXPECT_EQ(m_Engine.CurrentAnimation(h), nBefore);
 }
 
-TEST_F(QelBaseTest, TeleportWaitsForTheNextUpdateAndNeedsExactlyTwoWords) {
+TEST_F(QelBaseTest, TeleportWaitsForTheNextUpdateAndNeedsExactlyTwoWords)
+{
     Rotation rDest;
     m_Engine.RotationFromAngles(&rDest, 0.0f, 1.0f, 0.0f);
     const ObjHandle hDest = Spawn("TestQelPlain", "Dest", nullptr, Vector{100, 20, -30}, rDest);
@@ -130,7 +136,8 @@ TEST_F(QelBaseTest, TeleportWaitsForTheNextUpdateAndNeedsExactlyTwoWords) {
     EXPECT_EQ(HookLog(), (std::vector<std::string>{"Update", "UpdateState", "PostUpdate"}));
 }
 
-TEST_F(QelBaseTest, HiddenAtFirstUpdateAndUnhideOnlyWhileHidden) {
+TEST_F(QelBaseTest, HiddenAtFirstUpdateAndUnhideOnlyWhileHidden)
+{
     const ObjHandle hHidden = Spawn("TestQelModel", "H", "Hidden 1");
     const ObjHandle hShown = Spawn("TestQelModel", "S", "Hidden 0");
     CQelBase* pHidden = Qel(hHidden);
@@ -166,7 +173,8 @@ TEST_F(QelBaseTest, HiddenAtFirstUpdateAndUnhideOnlyWhileHidden) {
     EXPECT_EQ(s_HiddenObjects.GetCount(), nBefore - 1);
 }
 
-TEST_F(QelBaseTest, HiddenFromTheLevelFile) {
+TEST_F(QelBaseTest, HiddenFromTheLevelFile)
+{
     ASSERT_EQ(m_Engine.LoadWorldText("hiddenlevel",
                                      "bounds -100 -100 -100 100 100 100\n"
                                      "object TestQelPlain\nName LevelHidden\nHidden 1\nend\n"),
@@ -180,7 +188,8 @@ TEST_F(QelBaseTest, HiddenFromTheLevelFile) {
     EXPECT_EQ(CountHidden(Qel(h)), 1);
 }
 
-TEST_F(QelBaseTest, HasMovedComparesWithTheLastCheck) {
+TEST_F(QelBaseTest, HasMovedComparesWithTheLastCheck)
+{
     m_nFrame = 10;
     const ObjHandle h = Spawn("TestQelPlain", "M", nullptr, Vector{5, 5, 5});
     CQelBase* p = Qel(h);
@@ -201,22 +210,26 @@ TEST_F(QelBaseTest, HasMovedComparesWithTheLastCheck) {
     EXPECT_FALSE(p->HasMoved(false));
 }
 
-TEST_F(QelBaseTest, SaveSizeAndFlagWords) {
+TEST_F(QelBaseTest, SaveSizeAndFlagWords)
+{
     const ObjHandle h = Spawn("TestQelPlain", "P");
     EXPECT_EQ(m_Engine.SendEngineMessage(h, ENGMSG_SAVESIZE, nullptr, 0.0f), 8192u);
-    EXPECT_EQ(CQelBase::ParseFlagWords("solid Visible BOXPHYSICS ObjectSolid worldsolid gravity STAIRSTEP junk"),
+    EXPECT_EQ(CQelBase::ParseFlagWords(
+                  "solid Visible BOXPHYSICS ObjectSolid worldsolid gravity STAIRSTEP junk"),
               0x6000u | 0x1u | 0x8000u | 0x20000u | 0x40000u);
     EXPECT_EQ(CQelBase::ParseFlagWords(""), 0u);
     EXPECT_EQ(CQelBase::ParseFlagWords(nullptr), 0u);
 }
 
-TEST_F(QelBaseTest, SoundModelKeyPlaysTheServerSoundFromTheObject) {
+TEST_F(QelBaseTest, SoundModelKeyPlaysTheServerSoundFromTheObject)
+{
     static const char kButes[] = "[Sounds]\nStep = \"snd/step.wav\"\nQuiet = \"\"\n";
     ASSERT_TRUE(g_ServerButes.ParseMemory("ServerButes.txt", kButes, sizeof kButes - 1));
     CHashTable modelKeys;
-    const char* kWords[] = {"CAST", "LEFTFOOT", "RIGHTFOOT", "ATTACH", "DETACH",
-                            "ACTIVATE", "FIRE", "JUMP", "LAND", "SOUND"};
-    for (int i = 0; i < 10; ++i) modelKeys.SetAt(kWords[i], i);
+    const char* kWords[] = {"CAST",     "LEFTFOOT", "RIGHTFOOT", "ATTACH", "DETACH",
+                            "ACTIVATE", "FIRE",     "JUMP",      "LAND",   "SOUND"};
+    for (int i = 0; i < 10; ++i)
+        modelKeys.SetAt(kWords[i], i);
     g_pModelKeyWords = &modelKeys;
 
     const ObjHandle h = Spawn("TestQelModel", "Speaker", nullptr, Vector{1, 2, 3});
@@ -225,8 +238,9 @@ TEST_F(QelBaseTest, SoundModelKeyPlaysTheServerSoundFromTheObject) {
         bool bPlays;
     };
     const Case cases[] = {
-        {"SOUND Step", true}, {"sound Step extra", true}, {"SOUND", false},     {"SOUND Missing", false},
-        {"SOUND Quiet", false}, {"FIRE Step", false},     {"NOSUCHKEY Step", false},
+        {"SOUND Step", true},      {"sound Step extra", true}, {"SOUND", false},
+        {"SOUND Missing", false},  {"SOUND Quiet", false},     {"FIRE Step", false},
+        {"NOSUCHKEY Step", false},
     };
     for (const Case& c : cases) {
         const size_t nBefore = m_Engine.Sounds().size();
@@ -234,13 +248,16 @@ TEST_F(QelBaseTest, SoundModelKeyPlaysTheServerSoundFromTheObject) {
         std::strcpy(sKey, c.sKey);
         m_Engine.SendEngineMessage(h, ENGMSG_ANIMKEY, sKey, 0.0f);
         ASSERT_EQ(m_Engine.Sounds().size(), nBefore + (c.bPlays ? 1 : 0)) << c.sKey;
-        if (!c.bPlays) continue;
+        if (!c.bPlays)
+            continue;
         const CSoundRequest& r = m_Engine.Sounds().back().m_Request;
         EXPECT_STREQ(r.m_sFile, "snd/step.wav") << c.sKey;
         EXPECT_EQ(r.m_hObject, h) << c.sKey;
         EXPECT_EQ(r.m_fOuterRadius, 1000.0f) << c.sKey;
         EXPECT_EQ(r.m_nPriority, 1u) << c.sKey;
-        EXPECT_EQ(r.m_dwFlags & (SOUNDREQ_LOOP | SOUNDREQ_GETHANDLE | SOUNDREQ_TIME | SOUNDREQ_VOLUME), 0u)
+        EXPECT_EQ(r.m_dwFlags &
+                      (SOUNDREQ_LOOP | SOUNDREQ_GETHANDLE | SOUNDREQ_TIME | SOUNDREQ_VOLUME),
+                  0u)
             << c.sKey;
     }
     // Without the shell's model-key words no key is known.
@@ -259,31 +276,38 @@ TEST_F(QelBaseTest, SoundModelKeyPlaysTheServerSoundFromTheObject) {
 class QelSaveTest : public QelWorld {
 protected:
     // Saves the object into a new message and rewinds it.
-    MessageHandle Save(ObjHandle h) {
+    MessageHandle Save(ObjHandle h)
+    {
         const MessageHandle hMsg = NewMessage();
         EXPECT_EQ(m_Engine.SendEngineMessage(h, ENGMSG_SAVE, EngineHandleToData(hMsg), 0.0f), 0u);
         m_Engine.ResetReadPos(hMsg);
         return hMsg;
     }
-    uint32_t Load(ObjHandle h, MessageHandle hMsg) {
+    uint32_t Load(ObjHandle h, MessageHandle hMsg)
+    {
         m_Engine.ResetReadPos(hMsg);
         return m_Engine.SendEngineMessage(h, ENGMSG_LOAD, EngineHandleToData(hMsg), 0.0f);
     }
     // Overwrites the word at byte offset nAt (after the state dword).
-    void Overwrite(MessageHandle hMsg, uint32_t nSkipDWords, uint16_t nWord) {
+    void Overwrite(MessageHandle hMsg, uint32_t nSkipDWords, uint16_t nWord)
+    {
         m_Engine.ResetReadPos(hMsg);
-        for (uint32_t i = 0; i < nSkipDWords; ++i) m_Engine.ReadDWord(hMsg);
+        for (uint32_t i = 0; i < nSkipDWords; ++i)
+            m_Engine.ReadDWord(hMsg);
         m_Engine.WriteWord(hMsg, nWord);
     }
-    int GuardLines() const {
+    int GuardLines() const
+    {
         int n = 0;
         for (const std::string& s : m_Engine.ConsoleLines())
-            if (s.find("SaveGame load function error. (QelBase::") != std::string::npos) ++n;
+            if (s.find("SaveGame load function error. (QelBase::") != std::string::npos)
+                ++n;
         return n;
     }
 };
 
-TEST_F(QelSaveTest, BlockRoundTripsAndRestoresHiddenOnce) {
+TEST_F(QelSaveTest, BlockRoundTripsAndRestoresHiddenOnce)
+{
     const ObjHandle hA = Spawn("TestQelStates", "A", "Hidden 1");
     CQelBase* pA = Qel(hA);
     pA->m_nState = 2;
@@ -330,15 +354,16 @@ TEST_F(QelSaveTest, BlockRoundTripsAndRestoresHiddenOnce) {
     m_Engine.ReleaseMessage(hMsg);
 }
 
-TEST_F(QelSaveTest, BrokenGuardIsReportedOnlyWithDebugLevel) {
+TEST_F(QelSaveTest, BrokenGuardIsReportedOnlyWithDebugLevel)
+{
     struct Case {
         const char* sDebugLevel;  // null: the variable is not set
         bool bFirstGuard;         // which guard is broken
         int nLines;
     };
     const Case cases[] = {
-        {nullptr, true, 0}, {"0", true, 0}, {"0.9", true, 0}, {"1", true, 1},
-        {"2", false, 1},    {"-1", false, 1},
+        {nullptr, true, 0}, {"0", true, 0},  {"0.9", true, 0},
+        {"1", true, 1},     {"2", false, 1}, {"-1", false, 1},
     };
     for (const Case& c : cases) {
         const std::string sLabel = std::string(c.sDebugLevel ? c.sDebugLevel : "(unset)") +
@@ -376,15 +401,16 @@ TEST_F(QelSaveTest, BrokenGuardIsReportedOnlyWithDebugLevel) {
     }
 }
 
-TEST_F(QelSaveTest, UnknownStateOrDamagedKeysFailTheLoadCleanly) {
+TEST_F(QelSaveTest, UnknownStateOrDamagedKeysFailTheLoadCleanly)
+{
     const ObjHandle hA = Spawn("TestQelStates", "A");
     Qel(hA)->m_vMoveTarget = Vector{4, 4, 4};
 
     struct Case {
         const char* sWhat;
-        uint32_t nState;      // written in place of the state id
-        int nKeyLength;       // -1: keep; else written in place of the text length
-        const char* sKeys;    // replaces the key text (same length as saved), or null
+        uint32_t nState;    // written in place of the state id
+        int nKeyLength;     // -1: keep; else written in place of the text length
+        const char* sKeys;  // replaces the key text (same length as saved), or null
         bool bFails;
         int32_t nStateAfter;
     };
@@ -402,9 +428,12 @@ TEST_F(QelSaveTest, UnknownStateOrDamagedKeysFailTheLoadCleanly) {
         m_Engine.WriteDWord(hMsg, c.nState);
         if (c.nKeyLength >= 0 || c.sKeys) {
             m_Engine.ReadWord(hMsg);
-            if (c.nKeyLength >= 0) m_Engine.WriteDWord(hMsg, static_cast<uint32_t>(c.nKeyLength));
-            else m_Engine.ReadDWord(hMsg);
-            if (c.sKeys) m_Engine.WriteData(hMsg, c.sKeys, static_cast<uint32_t>(std::strlen(c.sKeys)));
+            if (c.nKeyLength >= 0)
+                m_Engine.WriteDWord(hMsg, static_cast<uint32_t>(c.nKeyLength));
+            else
+                m_Engine.ReadDWord(hMsg);
+            if (c.sKeys)
+                m_Engine.WriteData(hMsg, c.sKeys, static_cast<uint32_t>(std::strlen(c.sKeys)));
         }
         const ObjHandle hB = Spawn("TestQelStates", "B");
         m_Engine.ClearConsoleLines();

@@ -24,20 +24,23 @@ class CProbeKind : public CProbe {};
 // empty level running, and the module's engine pointer on it.
 class UtilityWorld : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         engine_test::FillNoProperties(m_Props[0]);
         engine_test::FillNoProperties(m_Props[1]);
-        engine_test::FillTestClass<CProbe>(&m_ProbeRecord, "CProbe", &CLASS_RECORD(BaseClass), m_Props[0], 1);
-        engine_test::FillTestClass<CProbeKind>(&m_KindRecord, "CProbeKind", &m_ProbeRecord, m_Props[1], 1);
+        engine_test::FillTestClass<CProbe>(&m_ProbeRecord, "CProbe", &CLASS_RECORD(BaseClass),
+                                           m_Props[0], 1);
+        engine_test::FillTestClass<CProbeKind>(&m_KindRecord, "CProbeKind", &m_ProbeRecord,
+                                               m_Props[1], 1);
         EngineWorld::SetUp();
         RegisterTestClasses({&CLASS_RECORD(BaseClass), &m_ProbeRecord, &m_KindRecord});
-        StartWorldText("utiltest",
-                       "bounds -5000 -5000 -5000 5000 5000 5000\n"
-                       "box -1000 -110 -1000 1000 -100 1000\n");
+        StartWorldText("utiltest", "bounds -5000 -5000 -5000 5000 5000 5000\n"
+                                   "box -1000 -110 -1000 1000 -100 1000\n");
     }
 
-    BaseClass* Spawn(const Vector& vPos, const Vector& vExtents, bool bSolid = true, const char* sName = "",
-                     const char* sClass = "CProbe") {
+    BaseClass* Spawn(const Vector& vPos, const Vector& vExtents, bool bSolid = true,
+                     const char* sName = "", const char* sClass = "CProbe")
+    {
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         rec.m_vPos = vPos;
@@ -45,13 +48,16 @@ protected:
         CopyRecordText(rec.m_sName, sName);
         BaseClass* pObject = m_Engine.SpawnObject(m_Engine.FindClass(sClass), &rec);
         EXPECT_NE(pObject, nullptr);
-        if (pObject) m_Engine.SetExtents(pObject->m_hObject, vExtents);
+        if (pObject)
+            m_Engine.SetExtents(pObject->m_hObject, vExtents);
         return pObject;
     }
 
-    static std::vector<BaseClass*> Items(const ObjectList& list) {
+    static std::vector<BaseClass*> Items(const ObjectList& list)
+    {
         std::vector<BaseClass*> items;
-        for (const ObjectList::Node* p = list.First(); p; p = p->m_pNext) items.push_back(p->m_Value);
+        for (const ObjectList::Node* p = list.First(); p; p = p->m_pNext)
+            items.push_back(p->m_Value);
         return items;
     }
 
@@ -66,38 +72,46 @@ struct Box {
     Vector vMin, vMax;
 };
 
-Box BoxOf(ObjHandle hObject) {
+Box BoxOf(ObjHandle hObject)
+{
     Vector vPos, vExt;
     g_pEngine->GetPosition(hObject, &vPos);
     g_pEngine->GetExtents(hObject, &vExt);
-    return {{vPos.x - vExt.x, vPos.y - vExt.y, vPos.z - vExt.z}, {vPos.x + vExt.x, vPos.y + vExt.y, vPos.z + vExt.z}};
+    return {{vPos.x - vExt.x, vPos.y - vExt.y, vPos.z - vExt.z},
+            {vPos.x + vExt.x, vPos.y + vExt.y, vPos.z + vExt.z}};
 }
 
 // Distance from a point to a box, axis by axis: how far the point lies
 // outside the box's slab on each axis.
-float OutsideDistance(const Vector& c, const Box& b) {
+float OutsideDistance(const Vector& c, const Box& b)
+{
     auto gap = [](float v, float lo, float hi) { return std::max({lo - v, 0.0f, v - hi}); };
-    const float dx = gap(c.x, b.vMin.x, b.vMax.x), dy = gap(c.y, b.vMin.y, b.vMax.y), dz = gap(c.z, b.vMin.z, b.vMax.z);
+    const float dx = gap(c.x, b.vMin.x, b.vMax.x), dy = gap(c.y, b.vMin.y, b.vMax.y),
+                dz = gap(c.z, b.vMin.z, b.vMax.z);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 class QueryWorld : public UtilityWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UtilityWorld::SetUp();
         // A grid of boxes of random sizes, a third of them not solid.
         crt::Random rng(7);
         for (int ix = -3; ix <= 3; ++ix)
             for (int iy = -1; iy <= 1; ++iy)
                 for (int iz = -3; iz <= 3; ++iz) {
-                    const Vector vPos{ix * 60.0f + rng.Next() % 21 - 10, iy * 60.0f, iz * 60.0f + rng.Next() % 21 - 10};
-                    const Vector vExt{5.0f + rng.Next() % 25, 5.0f + rng.Next() % 25, 5.0f + rng.Next() % 25};
+                    const Vector vPos{ix * 60.0f + rng.Next() % 21 - 10, iy * 60.0f,
+                                      iz * 60.0f + rng.Next() % 21 - 10};
+                    const Vector vExt{5.0f + rng.Next() % 25, 5.0f + rng.Next() % 25,
+                                      5.0f + rng.Next() % 25};
                     m_Objects.push_back(Spawn(vPos, vExt, rng.Next() % 3 != 0));
                     m_Candidates.AddTail(m_Objects.back());
                 }
     }
 
-    bool Considered(BaseClass* p, bool bAll) const {
+    bool Considered(BaseClass* p, bool bAll) const
+    {
         return bAll || (g_pEngine->GetObjFlags(p->m_hObject) & OBJFLAG_OBJECTSOLID);
     }
 
@@ -105,32 +119,36 @@ protected:
     ObjectList m_Candidates;
 };
 
-TEST_F(QueryWorld, SphereFindsExactlyTheBoxesItReaches) {
+TEST_F(QueryWorld, SphereFindsExactlyTheBoxesItReaches)
+{
     struct Case {
         Vector vCentre;
         float fRadius;
         bool bAll;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 50, false},   {{0, 0, 0}, 50, true},    {{31, 29, -33}, 40, false},
+        {{0, 0, 0}, 50, false},    {{0, 0, 0}, 50, true},     {{31, 29, -33}, 40, false},
         {{-90, 60, 90}, 75, true}, {{200, 0, 200}, 10, true}, {{5000, 0, 0}, 30, true},
-        {{0, 0, 0}, 400, false},  {{30, 30, 30}, 0, true},
+        {{0, 0, 0}, 400, false},   {{30, 30, 30}, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "centre " << c.vCentre.x << "," << c.vCentre.y << "," << c.vCentre.z
-                                        << " radius " << c.fRadius << " all " << c.bAll);
+        SCOPED_TRACE(testing::Message()
+                     << "centre " << c.vCentre.x << "," << c.vCentre.y << "," << c.vCentre.z
+                     << " radius " << c.fRadius << " all " << c.bAll);
         ObjectList out;
         const int nAdded = FindObjectsInSphere(c.vCentre, c.fRadius, m_Candidates, c.bAll, &out);
         std::vector<BaseClass*> expected;
         for (BaseClass* p : m_Objects)
-            if (Considered(p, c.bAll) && OutsideDistance(c.vCentre, BoxOf(p->m_hObject)) < c.fRadius)
+            if (Considered(p, c.bAll) &&
+                OutsideDistance(c.vCentre, BoxOf(p->m_hObject)) < c.fRadius)
                 expected.push_back(p);
         EXPECT_EQ(nAdded, static_cast<int>(expected.size()));
         EXPECT_EQ(Items(out), expected);
     }
 }
 
-TEST_F(QueryWorld, BoxAndCylinderMatchBruteForce) {
+TEST_F(QueryWorld, BoxAndCylinderMatchBruteForce)
+{
     const Vector vMins[] = {{-100, -20, -100}, {0, 0, 0}, {-500, -500, -500}};
     const Vector vMaxs[] = {{10, 20, 10}, {1, 1, 1}, {500, 500, 500}};
     for (int i = 0; i < 3; ++i) {
@@ -140,7 +158,8 @@ TEST_F(QueryWorld, BoxAndCylinderMatchBruteForce) {
             std::vector<BaseClass*> expected;
             for (BaseClass* p : m_Objects) {
                 const Box b = BoxOf(p->m_hObject);
-                if (Considered(p, bAll) && BoxesOverlap(b.vMin, b.vMax, vMins[i], vMaxs[i])) expected.push_back(p);
+                if (Considered(p, bAll) && BoxesOverlap(b.vMin, b.vMax, vMins[i], vMaxs[i]))
+                    expected.push_back(p);
             }
             EXPECT_EQ(Items(out), expected) << "box " << i << " all " << bAll;
         }
@@ -156,16 +175,19 @@ TEST_F(QueryWorld, BoxAndCylinderMatchBruteForce) {
                 Vector vPos, vExt;
                 g_pEngine->GetPosition(p->m_hObject, &vPos);
                 g_pEngine->GetExtents(p->m_hObject, &vExt);
-                const bool bHeight = vCentre.y - fHalf <= vPos.y + vExt.y && vCentre.y + fHalf >= vPos.y - vExt.y;
+                const bool bHeight =
+                    vCentre.y - fHalf <= vPos.y + vExt.y && vCentre.y + fHalf >= vPos.y - vExt.y;
                 const float fFlat = std::hypot(vPos.x - vCentre.x, vPos.z - vCentre.z);
-                if (bHeight && fFlat <= fRadius + std::hypot(vExt.x, vExt.z)) expected.push_back(p);
+                if (bHeight && fFlat <= fRadius + std::hypot(vExt.x, vExt.z))
+                    expected.push_back(p);
             }
             EXPECT_EQ(Items(out), expected) << "radius " << fRadius << " half height " << fHalf;
         }
     }
 }
 
-TEST_F(UtilityWorld, SphereTestsTheBoxNotItsCorners) {
+TEST_F(UtilityWorld, SphereTestsTheBoxNotItsCorners)
+{
     // Sphere at the origin, radius 10.
     struct Case {
         const char* sWhat;
@@ -182,25 +204,30 @@ TEST_F(UtilityWorld, SphereTestsTheBoxNotItsCorners) {
         {"long rod passing outside", {50, 11, 0}, {60, 0.5f, 0.5f}, false},
     };
     ObjectList candidates;
-    for (const Case& c : cases) candidates.AddTail(Spawn(c.vPos, c.vExt));
+    for (const Case& c : cases)
+        candidates.AddTail(Spawn(c.vPos, c.vExt));
     ObjectList out;
     FindObjectsInSphere(Vector{0, 0, 0}, 10.0f, candidates, false, &out);
     const std::vector<BaseClass*> found = Items(out);
     int i = 0;
     for (const ObjectList::Node* p = candidates.First(); p; p = p->m_pNext, ++i)
-        EXPECT_EQ(std::find(found.begin(), found.end(), p->m_Value) != found.end(), cases[i].bFound) << cases[i].sWhat;
+        EXPECT_EQ(std::find(found.begin(), found.end(), p->m_Value) != found.end(), cases[i].bFound)
+            << cases[i].sWhat;
 }
 
-TEST(BoxesOverlapTest, TouchingBoxesDoNotOverlap) {
+TEST(BoxesOverlapTest, TouchingBoxesDoNotOverlap)
+{
     const Vector a0{0, 0, 0}, a1{1, 1, 1};
     EXPECT_FALSE(BoxesOverlap(a0, a1, Vector{1, 0, 0}, Vector{2, 1, 1}));  // shared face
     EXPECT_FALSE(BoxesOverlap(a0, a1, Vector{0, 1, 0}, Vector{1, 2, 1}));
     EXPECT_TRUE(BoxesOverlap(a0, a1, Vector{0.99f, 0, 0}, Vector{2, 1, 1}));
-    EXPECT_TRUE(BoxesOverlap(a0, a1, Vector{0.2f, 0.2f, 0.2f}, Vector{0.3f, 0.3f, 0.3f}));  // inside
+    EXPECT_TRUE(
+        BoxesOverlap(a0, a1, Vector{0.2f, 0.2f, 0.2f}, Vector{0.3f, 0.3f, 0.3f}));  // inside
     EXPECT_FALSE(BoxesOverlap(a0, a1, Vector{0, 0, 2}, Vector{1, 1, 3}));
 }
 
-TEST_F(UtilityWorld, ConeKeepsObjectsWithinHalfItsAngle) {
+TEST_F(UtilityWorld, ConeKeepsObjectsWithinHalfItsAngle)
+{
     // Objects 100 units from the apex at growing angles from +z.
     ObjectList candidates;
     const float kAngles[] = {0, 30, 44, 46, 60, 135};
@@ -215,24 +242,30 @@ TEST_F(UtilityWorld, ConeKeepsObjectsWithinHalfItsAngle) {
     ObjectList out;
     out.AddTail(pBehind);
     out.AddTail(pAhead);
-    const int nCount = FindObjectsInCone(Vector{0, 0, 0}, Vector{0, 0, 1}, 90.0f, 200.0f, candidates, &out, false);
+    const int nCount =
+        FindObjectsInCone(Vector{0, 0, 0}, Vector{0, 0, 1}, 90.0f, 200.0f, candidates, &out, false);
     const std::vector<BaseClass*> items = Items(out);
     ASSERT_EQ(nCount, 4);
     const ObjectList::Node* p = candidates.First();
-    EXPECT_EQ(items, (std::vector<BaseClass*>{pAhead, p->m_Value, p->m_pNext->m_Value, p->m_pNext->m_pNext->m_Value}));
+    EXPECT_EQ(items, (std::vector<BaseClass*>{pAhead, p->m_Value, p->m_pNext->m_Value,
+                                              p->m_pNext->m_pNext->m_Value}));
 
     ObjectList none;
-    EXPECT_EQ(FindObjectsInCone(Vector{0, 0, 0}, Vector{0, 0, 1}, 90.0f, 20.0f, candidates, &none, false), 0);
+    EXPECT_EQ(
+        FindObjectsInCone(Vector{0, 0, 0}, Vector{0, 0, 1}, 90.0f, 20.0f, candidates, &none, false),
+        0);
 }
 
-TEST_F(UtilityWorld, NearestAheadSkipsItselfAndObjectsAThousandAway) {
+TEST_F(UtilityWorld, NearestAheadSkipsItselfAndObjectsAThousandAway)
+{
     BaseClass* pSelf = Spawn(Vector{0, 0, 0}, Vector{10, 10, 10});
     BaseClass* pFar = Spawn(Vector{0, 0, 1000}, Vector{1, 1, 1});
     BaseClass* pFarther = Spawn(Vector{0, 0, 1200}, Vector{1, 1, 1});
     BaseClass* pBehind = Spawn(Vector{0, 0, -50}, Vector{1, 1, 1});
 
     ObjectList candidates;
-    for (BaseClass* p : {pSelf, pFar, pFarther, pBehind}) candidates.AddTail(p);
+    for (BaseClass* p : {pSelf, pFar, pFarther, pBehind})
+        candidates.AddTail(p);
     ObjectList out;
     EXPECT_EQ(FindNearestObjectAhead(pSelf, 60.0f, 3000.0f, candidates, &out, false), nullptr);
 
@@ -250,11 +283,13 @@ TEST_F(UtilityWorld, NearestAheadSkipsItselfAndObjectsAThousandAway) {
     ObjectList out3;
     EXPECT_EQ(FindNearestObjectAhead(pSelf, 60.0f, 3000.0f, candidates, &out3, false), pBehind);
     ObjectList out4;
-    EXPECT_EQ(FindObjectsAhead(pSelf, Vector{0, 0, 1100}, 60.0f, 3000.0f, candidates, &out4, false), 5);
+    EXPECT_EQ(FindObjectsAhead(pSelf, Vector{0, 0, 1100}, 60.0f, 3000.0f, candidates, &out4, false),
+              5);
     EXPECT_EQ(Items(out4), (std::vector<BaseClass*>{pSelf, pFar, pBehind, pNear, pNearer}));
 }
 
-TEST_F(UtilityWorld, CollectByNameWithAndWithoutClass) {
+TEST_F(UtilityWorld, CollectByNameWithAndWithoutClass)
+{
     BaseClass* pA = Spawn(Vector{}, Vector{1, 1, 1}, true, "Door", "CProbe");
     BaseClass* pB = Spawn(Vector{}, Vector{1, 1, 1}, false, "Door", "CProbeKind");
     Spawn(Vector{}, Vector{1, 1, 1}, true, "door", "CProbeKind");
@@ -276,7 +311,8 @@ TEST_F(UtilityWorld, CollectByNameWithAndWithoutClass) {
 // ---------------------------------------------------------------------------
 // Sounds
 
-TEST_F(UtilityWorld, SoundRequestsCarryTheirFlagsAndRadii) {
+TEST_F(UtilityWorld, SoundRequestsCarryTheirFlagsAndRadii)
+{
     BaseClass* pSource = Spawn(Vector{5, 6, 7}, Vector{1, 1, 1});
     const ObjHandle hSource = pSource->m_hObject;
     struct Case {
@@ -288,19 +324,32 @@ TEST_F(UtilityWorld, SoundRequestsCarryTheirFlagsAndRadii) {
         bool bPosition;
     };
     const Case cases[] = {
-        {"object, full volume", [](ObjHandle h) { return PlaySoundFromObject(h, "a.wav", 500.0f, 2); },
+        {"object, full volume",
+         [](ObjHandle h) { return PlaySoundFromObject(h, "a.wav", 500.0f, 2); },
          SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATSOURCE, false, 100, false},
         {"object, volume 99, handle, loop",
-         [](ObjHandle h) { return PlaySoundFromObject(h, "a.wav", 500.0f, 2, true, true, false, 99); },
-         SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATSOURCE | SOUNDREQ_LOOP | SOUNDREQ_GETHANDLE | SOUNDREQ_VOLUME, true, 99, false},
+         [](ObjHandle h) {
+             return PlaySoundFromObject(h, "a.wav", 500.0f, 2, true, true, false, 99);
+         },
+         SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATSOURCE | SOUNDREQ_LOOP | SOUNDREQ_GETHANDLE |
+             SOUNDREQ_VOLUME,
+         true, 99, false},
         {"object, attached, time option",
-         [](ObjHandle h) { return PlaySoundFromObject(h, "a.wav", 500.0f, 2, false, true, true, 100, 0, true); },
-         SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATTACHED | SOUNDREQ_GETHANDLE | SOUNDREQ_TIME, true, 100, true},
-        {"position", [](ObjHandle) { return PlaySoundFromPos(Vector{5, 6, 7}, "a.wav", 500.0f, 2, false, true); },
+         [](ObjHandle h) {
+             return PlaySoundFromObject(h, "a.wav", 500.0f, 2, false, true, true, 100, 0, true);
+         },
+         SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATTACHED | SOUNDREQ_GETHANDLE | SOUNDREQ_TIME, true, 100,
+         true},
+        {"position",
+         [](ObjHandle) {
+             return PlaySoundFromPos(Vector{5, 6, 7}, "a.wav", 500.0f, 2, false, true);
+         },
          SOUNDREQ_NOTAMBIENT | SOUNDREQ_GETHANDLE, true, 100, true},
-        {"local, volume 0", [](ObjHandle) { return PlaySoundLocal("a.wav", 500.0f, 2, SOUNDREQ_GETHANDLE, 0); },
+        {"local, volume 0",
+         [](ObjHandle) { return PlaySoundLocal("a.wav", 500.0f, 2, SOUNDREQ_GETHANDLE, 0); },
          SOUNDREQ_GETHANDLE | SOUNDREQ_VOLUME, true, 0, false},
-        {"local, volume above 100", [](ObjHandle) { return PlaySoundLocal("a.wav", 500.0f, 2, 0, 250); }, 0, false, 100,
+        {"local, volume above 100",
+         [](ObjHandle) { return PlaySoundLocal("a.wav", 500.0f, 2, 0, 250); }, 0, false, 100,
          false},
     };
     for (const Case& c : cases) {
@@ -339,7 +388,8 @@ TEST_F(UtilityWorld, SoundRequestsCarryTheirFlagsAndRadii) {
 // ---------------------------------------------------------------------------
 // Client effects
 
-TEST(ClientFxIdTest, CountsOnAndWrapsToOne) {
+TEST(ClientFxIdTest, CountsOnAndWrapsToOne)
+{
     uint32_t nCounter = 41;
     EXPECT_EQ(TakeClientFxId(&nCounter), 41u);
     EXPECT_EQ(TakeClientFxId(&nCounter), 42u);
@@ -348,7 +398,8 @@ TEST(ClientFxIdTest, CountsOnAndWrapsToOne) {
     EXPECT_EQ(TakeClientFxId(&nCounter), 1u);
 }
 
-TEST_F(UtilityWorld, ClientEffectsByNameWriteTheirFields) {
+TEST_F(UtilityWorld, ClientEffectsByNameWriteTheirFields)
+{
     BaseClass* pObject = Spawn(Vector{1, 2, 3}, Vector{1, 1, 1});
     std::vector<std::pair<uint32_t, uint32_t>> ids;  // (id returned, id sent)
     {
@@ -387,7 +438,8 @@ TEST_F(UtilityWorld, ClientEffectsByNameWriteTheirFields) {
         // Read the payload back through the engine's own reader.
         MessageHandle hRead = 0;
         ASSERT_EQ(m_Engine.Utility()->NewMessage(&hRead, 1024), 0u);
-        m_Engine.WriteData(hRead, effects[i].m_Data.data(), static_cast<uint32_t>(effects[i].m_Data.size()));
+        m_Engine.WriteData(hRead, effects[i].m_Data.data(),
+                           static_cast<uint32_t>(effects[i].m_Data.size()));
         m_Engine.ResetReadPos(hRead);
         EXPECT_EQ(m_Engine.ReadByte(hRead), SFX_CLIENTFX_BYNAME);
         EXPECT_EQ(m_Engine.ReadDWord(hRead), expect[i].nId);
@@ -410,12 +462,14 @@ TEST_F(UtilityWorld, ClientEffectsByNameWriteTheirFields) {
 // ---------------------------------------------------------------------------
 // Spawning
 
-TEST_F(UtilityWorld, SpawnFromStringSplitsClassAndProperties) {
+TEST_F(UtilityWorld, SpawnFromStringSplitsClassAndProperties)
+{
     const Vector vPos{10, 20, 30}, vVel{1, -2, 3};
     Rotation rRot;
     m_Engine.RotationFromDirection(&rRot, Vector{1, 0, 0}, nullptr);
 
-    const ObjHandle hObject = SpawnObjectFromString("CProbeKind Name Crate7;Pos 1 1 1", vPos, rRot, vVel);
+    const ObjHandle hObject =
+        SpawnObjectFromString("CProbeKind Name Crate7;Pos 1 1 1", vPos, rRot, vVel);
     ASSERT_NE(hObject, 0u);
     EXPECT_STREQ(m_Engine.GetNameOf(hObject), "Crate7");
     EXPECT_EQ(m_Engine.GetClassOf(hObject), m_Engine.FindClass("CProbeKind"));
@@ -429,7 +483,8 @@ TEST_F(UtilityWorld, SpawnFromStringSplitsClassAndProperties) {
     EXPECT_NE(SpawnObjectFromString("CProbe", vPos, rRot, vVel), 0u);
     const size_t nLive = m_Engine.LiveObjectCount();
     EXPECT_EQ(SpawnObjectFromString("NoSuchClass Name X", vPos, rRot, vVel), 0u);
-    EXPECT_EQ(SpawnObjectFromString("cprobe Name X", vPos, rRot, vVel), 0u);  // class names are exact
+    EXPECT_EQ(SpawnObjectFromString("cprobe Name X", vPos, rRot, vVel),
+              0u);  // class names are exact
     EXPECT_EQ(SpawnObjectFromString(nullptr, vPos, rRot, vVel), 0u);
     EXPECT_EQ(m_Engine.LiveObjectCount(), nLive);
 
@@ -443,10 +498,11 @@ TEST_F(UtilityWorld, SpawnFromStringSplitsClassAndProperties) {
     EXPECT_EQ(SpawnObjectHandle(0, &rec), 0u);
 }
 
-TEST_F(UtilityWorld, DropToFloorLandsFloatingObjectsOnly) {
+TEST_F(UtilityWorld, DropToFloorLandsFloatingObjectsOnly)
+{
     // The world's floor is the top of a static box at y = -100.
-    Spawn(Vector{300, 0, 300}, Vector{50, 5, 50}, true);   // a solid platform, top at y = 5
-    Spawn(Vector{-300, 0, 300}, Vector{50, 5, 50}, false); // a platform that is not solid
+    Spawn(Vector{300, 0, 300}, Vector{50, 5, 50}, true);    // a solid platform, top at y = 5
+    Spawn(Vector{-300, 0, 300}, Vector{50, 5, 50}, false);  // a platform that is not solid
     struct Case {
         const char* sWhat;
         Vector vPos;
@@ -475,13 +531,15 @@ TEST_F(UtilityWorld, DropToFloorLandsFloatingObjectsOnly) {
     EXPECT_FALSE(DropToFloor(nullptr));
 }
 
-TEST_F(UtilityWorld, CreateSpellInstanceMakesNothingYet) {
+TEST_F(UtilityWorld, CreateSpellInstanceMakesNothingYet)
+{
     const size_t nLive = m_Engine.LiveObjectCount();
     EXPECT_EQ(CreateSpellInstance(0, "FIRE_BALL", Vector{}, 0, Vector{}), nullptr);
     EXPECT_EQ(m_Engine.LiveObjectCount(), nLive);
 }
 
-TEST_F(UtilityWorld, ConsoleVarFloatOrFallsBackToTheDefault) {
+TEST_F(UtilityWorld, ConsoleVarFloatOrFallsBackToTheDefault)
+{
     m_Engine.SetConsoleVar("GoodVar", "2.5");
     EXPECT_FLOAT_EQ(ConsoleVarFloatOr("GoodVar", 7.0f), 2.5f);
     EXPECT_FLOAT_EQ(ConsoleVarFloatOr("MissingVar", 7.0f), 7.0f);

@@ -16,27 +16,34 @@ namespace {
 
 class SpawnerTest : public TriggerWorld {
 protected:
-    std::vector<ClassRecord*> ExtraClasses() override {
+    std::vector<ClassRecord*> ExtraClasses() override
+    {
         return {&CLASS_RECORD(CQelBase), &CLASS_RECORD(CSpawner)};
     }
 
     // A world with one spawner "Sp1" at (10, 20, 30) that spawns TestReceiver
     // objects named "Child"; sExtra adds property lines.
-    bool LoadSpawner(const std::string& sExtra, const std::string& sSpawn = "TestReceiver Name Child") {
-        std::string text = "object CSpawner\nName Sp1\nPos 10 20 30\nSpawnObject " + sSpawn + "\n" + sExtra + "end\n";
-        if (!LoadWorld(text)) return false;
+    bool LoadSpawner(const std::string& sExtra,
+                     const std::string& sSpawn = "TestReceiver Name Child")
+    {
+        std::string text = "object CSpawner\nName Sp1\nPos 10 20 30\nSpawnObject " + sSpawn + "\n" +
+                           sExtra + "end\n";
+        if (!LoadWorld(text))
+            return false;
         m_hSpawner = FirstNamed("Sp1");
         return m_hSpawner != 0;
     }
 
-    ObjHandle FirstNamed(const char* sName) {
+    ObjHandle FirstNamed(const char* sName)
+    {
         ObjListHandle hList = m_Engine.ListObjectsNamed(sName);
         ObjHandle h = m_Engine.GetObjectListCount(hList) ? m_Engine.GetObjectListItem(hList, 0) : 0;
         m_Engine.FreeObjectList(hList);
         return h;
     }
 
-    int CountNamed(const char* sName) {
+    int CountNamed(const char* sName)
+    {
         ObjListHandle hList = m_Engine.ListObjectsNamed(sName);
         int n = static_cast<int>(m_Engine.GetObjectListCount(hList));
         m_Engine.FreeObjectList(hList);
@@ -44,7 +51,8 @@ protected:
     }
 
     // Children after each of nFrames frames of 0.25 s.
-    std::vector<int> ChildrenPerFrame(int nFrames) {
+    std::vector<int> ChildrenPerFrame(int nFrames)
+    {
         std::vector<int> counts;
         for (int i = 0; i < nFrames; ++i) {
             m_Engine.RunFrame();
@@ -58,15 +66,20 @@ protected:
     ObjHandle m_hSpawner = 0;
 };
 
-TEST_F(SpawnerTest, TimedSpawningFollowsTheCountAndTheRate) {
+TEST_F(SpawnerTest, TimedSpawningFollowsTheCountAndTheRate)
+{
     struct Case {
         const char* sName;
         std::string sProps;
         std::vector<int> children;  // after each frame of 0.25 s
     };
     const Case cases[] = {
-        {"count 3", "StartActive 1\nRespawnCount 3\nRespawnRate 0.5\n", {0, 1, 1, 2, 2, 3, 3, 3, 3, 3}},
-        {"count 0", "StartActive 1\nRespawnCount 0\nRespawnRate 0.5\n", {0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"count 3",
+         "StartActive 1\nRespawnCount 3\nRespawnRate 0.5\n",
+         {0, 1, 1, 2, 2, 3, 3, 3, 3, 3}},
+        {"count 0",
+         "StartActive 1\nRespawnCount 0\nRespawnRate 0.5\n",
+         {0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"no limit", "StartActive 1\nRespawnRate 0.5\n", {0, 1, 1, 2, 2, 3, 3, 4, 4, 5}},
         {"rate 1", "StartActive 1\nRespawnCount 2\n", {0, 0, 0, 1, 1, 1, 1, 2, 2, 2}},
         {"inactive", "RespawnCount 3\nRespawnRate 0.5\n", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -79,7 +92,8 @@ TEST_F(SpawnerTest, TimedSpawningFollowsTheCountAndTheRate) {
     }
 }
 
-TEST_F(SpawnerTest, StartAndStopDriveTheTimer) {
+TEST_F(SpawnerTest, StartAndStopDriveTheTimer)
+{
     ASSERT_TRUE(LoadSpawner("RespawnCount 0\nRespawnRate 0.5\n"));
     EXPECT_EQ(m_Engine.GetActivity(m_hSpawner), ACTIVITY_IDLETIMEOUT);
     EXPECT_EQ(m_Engine.GetIdleTimeout(m_hSpawner), 1.0f);
@@ -100,8 +114,10 @@ TEST_F(SpawnerTest, StartAndStopDriveTheTimer) {
     EXPECT_EQ(ChildrenPerFrame(6), (std::vector<int>(6, 2)));
 }
 
-TEST_F(SpawnerTest, AnyOtherTriggerSpawnsOnceWithTheVelocityAndSound) {
-    ASSERT_TRUE(LoadSpawner("MinVelocity 1 2 3\nMaxVelocity 1 2 3\nSound spawn.wav\nSoundRadius 750\n"));
+TEST_F(SpawnerTest, AnyOtherTriggerSpawnsOnceWithTheVelocityAndSound)
+{
+    ASSERT_TRUE(
+        LoadSpawner("MinVelocity 1 2 3\nMaxVelocity 1 2 3\nSound spawn.wav\nSoundRadius 750\n"));
     ObjHandle hSwitch = Spawn("TestReceiver", "Switch");
     m_Engine.PlaceObject(hSwitch, Vector{-5, 0, 5});
 
@@ -147,7 +163,8 @@ TEST_F(SpawnerTest, AnyOtherTriggerSpawnsOnceWithTheVelocityAndSound) {
     EXPECT_EQ(CountNamed("Child"), 2);
 }
 
-TEST_F(SpawnerTest, UnknownClassCreatesNothingButPlaysTheSound) {
+TEST_F(SpawnerTest, UnknownClassCreatesNothingButPlaysTheSound)
+{
     ASSERT_TRUE(LoadSpawner("Sound spawn.wav\n", "NoSuchClass Name Child"));
     EXPECT_TRUE(Spawner()->Spawn(0));
     EXPECT_EQ(CountNamed("Child"), 0);
@@ -161,7 +178,8 @@ TEST_F(SpawnerTest, UnknownClassCreatesNothingButPlaysTheSound) {
     EXPECT_EQ(m_Engine.Sounds().size(), nSounds);
 }
 
-TEST_F(SpawnerTest, LongSpawnTextsAreCut) {
+TEST_F(SpawnerTest, LongSpawnTextsAreCut)
+{
     // Only the first 200 characters of the spawn text are used: a property
     // beyond them is lost, the object is still made.
     std::string head = "TestReceiver Skin " + std::string(170, 's') + ";";
@@ -177,9 +195,11 @@ TEST_F(SpawnerTest, LongSpawnTextsAreCut) {
     EXPECT_EQ(CountNamed("Child"), 0);
 }
 
-TEST_F(SpawnerTest, SaveBlockRoundTrips) {
-    ASSERT_TRUE(LoadSpawner("MinVelocity 1 2 3\nMaxVelocity 4 5 6\nSound s.wav\nSoundRadius 250\nUseTriggerObjPos 1\n"
-                            "StartActive 1\nRespawnCount 7\nRespawnRate 2.5\nCanBeAttacked 0\n"));
+TEST_F(SpawnerTest, SaveBlockRoundTrips)
+{
+    ASSERT_TRUE(LoadSpawner(
+        "MinVelocity 1 2 3\nMaxVelocity 4 5 6\nSound s.wav\nSoundRadius 250\nUseTriggerObjPos 1\n"
+        "StartActive 1\nRespawnCount 7\nRespawnRate 2.5\nCanBeAttacked 0\n"));
     MessageHandle hMsg = 0;
     ASSERT_EQ(g_pEngine->Utility()->NewMessage(&hMsg, 8192), 0u);
     m_Engine.SendEngineMessage(m_hSpawner, ENGMSG_SAVE, EngineHandleToData(hMsg), 0.0f);

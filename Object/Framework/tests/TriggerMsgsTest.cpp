@@ -15,7 +15,8 @@ namespace {
 
 class TriggerMsgsTest : public TriggerWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TriggerWorld::SetUp();
         m_hDoorA = Spawn("TestReceiver", "Door1");
         m_hDoorB = Spawn("TestDerived", "Door1");
@@ -29,7 +30,8 @@ public:
     ObjHandle m_hDoorA = 0, m_hDoorB = 0, m_hOther = 0, m_hSender = 0;
 };
 
-TEST_F(TriggerMsgsTest, SendTriggerTextDeliversFromTheSenderOrTheTargetItself) {
+TEST_F(TriggerMsgsTest, SendTriggerTextDeliversFromTheSenderOrTheTargetItself)
+{
     EXPECT_EQ(SendTriggerText(Object(m_hSender), m_hDoorA, "OPEN"), 1);
     EXPECT_EQ(SendTriggerText(nullptr, m_hDoorA, "CLOSE"), 1);
     ASSERT_EQ(Log().size(), 2u);
@@ -46,7 +48,8 @@ TEST_F(TriggerMsgsTest, SendTriggerTextDeliversFromTheSenderOrTheTargetItself) {
     EXPECT_TRUE(Log().empty());
 }
 
-TEST_F(TriggerMsgsTest, ByNameReachesEveryObjectOfTheNameInOrder) {
+TEST_F(TriggerMsgsTest, ByNameReachesEveryObjectOfTheNameInOrder)
+{
     struct Case {
         const char* sName;
         std::vector<ObjHandle TriggerMsgsTest::*> reached;
@@ -75,7 +78,8 @@ TEST_F(TriggerMsgsTest, ByNameReachesEveryObjectOfTheNameInOrder) {
     }
 }
 
-TEST_F(TriggerMsgsTest, EmptyNameAddressesTheSenderItself) {
+TEST_F(TriggerMsgsTest, EmptyNameAddressesTheSenderItself)
+{
     EXPECT_EQ(SendTriggerTextByName(Object(m_hSender), "", "SELF"), 1);
     ASSERT_EQ(Log().size(), 1u);
     EXPECT_EQ(Log()[0].hTarget, m_hSender);
@@ -86,7 +90,8 @@ TEST_F(TriggerMsgsTest, EmptyNameAddressesTheSenderItself) {
     EXPECT_TRUE(Log().empty());
 }
 
-TEST_F(TriggerMsgsTest, CommandTextsRunThroughTheCommandManagerWhateverTheName) {
+TEST_F(TriggerMsgsTest, CommandTextsRunThroughTheCommandManagerWhateverTheName)
+{
     const char* names[] = {"Door1", "Nobody", "", "/TestOther"};
     for (const char* sName : names) {
         SCOPED_TRACE(sName);
@@ -112,7 +117,8 @@ TEST_F(TriggerMsgsTest, CommandTextsRunThroughTheCommandManagerWhateverTheName) 
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 0);
 }
 
-TEST_F(TriggerMsgsTest, RemoveDeletesInsteadOfSending) {
+TEST_F(TriggerMsgsTest, RemoveDeletesInsteadOfSending)
+{
     for (const char* sText : {"REMOVE", "remove", "Remove"}) {
         SCOPED_TRACE(sText);
         ObjHandle hA = Spawn("TestReceiver", "Crate");
@@ -133,7 +139,8 @@ TEST_F(TriggerMsgsTest, RemoveDeletesInsteadOfSending) {
     EXPECT_EQ(TextsOf(m_hDoorA), std::vector<std::string>{"REMOVE"});
 }
 
-TEST_F(TriggerMsgsTest, ClassSendCollectsItsObjectsBeforeSending) {
+TEST_F(TriggerMsgsTest, ClassSendCollectsItsObjectsBeforeSending)
+{
     // Each TestDerived spawns another TestDerived on SPAWNONE: only the two
     // that existed before the send receive it.
     ObjHandle hSecond = Spawn("TestDerived", "Second");
@@ -148,7 +155,8 @@ TEST_F(TriggerMsgsTest, ClassSendCollectsItsObjectsBeforeSending) {
     EXPECT_EQ(SendTriggerTextToClass(nullptr, 0, "PING"), 0);
 }
 
-TEST_F(TriggerMsgsTest, TraceFollowsShowTriggersAndTheFilter) {
+TEST_F(TriggerMsgsTest, TraceFollowsShowTriggersAndTheFilter)
+{
     struct Case {
         const char* sShow;
         const char* sFilter;
@@ -163,7 +171,7 @@ TEST_F(TriggerMsgsTest, TraceFollowsShowTriggersAndTheFilter) {
         {"1", "OPEN CLOSE", "CLOSE", false},
         {"1", "OPEN CLOSE", "LOCK", true},
         {"1", "OPEN CLOSE", "OPEN CLOSE", false},
-        {"1", "OPEN", "OPEN CLOSE", true},   // the filter must hold the whole text
+        {"1", "OPEN", "OPEN CLOSE", true},  // the filter must hold the whole text
         {"2", "", "SHAKE", true},
     };
     for (const Case& c : cases) {
@@ -172,7 +180,8 @@ TEST_F(TriggerMsgsTest, TraceFollowsShowTriggersAndTheFilter) {
         m_Engine.SetConsoleVar("FilterTriggerMsgs", c.sFilter);
         m_Engine.ClearConsoleLines();
         SendTriggerTextByName(Object(m_hSender), "Other", c.sText);
-        std::string line = std::string("[Trigger] From 'Switch', to 'Other', msg '") + c.sText + "'";
+        std::string line =
+            std::string("[Trigger] From 'Switch', to 'Other', msg '") + c.sText + "'";
         EXPECT_EQ(ConsoleHasLine(line), c.bTraced);
         EXPECT_EQ(TextsOf(m_hOther).back(), c.sText);
     }
@@ -198,13 +207,15 @@ TEST_F(TriggerMsgsTest, TraceFollowsShowTriggersAndTheFilter) {
               ("[Trigger] From 'Switch', to 'Other', msg '" + longText).substr(0, 255));
 }
 
-TEST_F(TriggerMsgsTest, TraceIsOffWhenShowTriggersDoesNotExist) {
+TEST_F(TriggerMsgsTest, TraceIsOffWhenShowTriggersDoesNotExist)
+{
     ASSERT_EQ(m_Engine.FindConsoleVar("ShowTriggers"), 0u);
     SendTriggerTextByName(Object(m_hSender), "Other", "OPEN");
     EXPECT_TRUE(m_Engine.ConsoleLines().empty());
 }
 
-TEST_F(TriggerMsgsTest, RewindMessageSkipsTheHeadOfAForwardedClientMessage) {
+TEST_F(TriggerMsgsTest, RewindMessageSkipsTheHeadOfAForwardedClientMessage)
+{
     MessageHandle hMsg = 0;
     ASSERT_EQ(g_pEngine->Utility()->NewMessage(&hMsg, 64), 0u);
     m_Engine.WriteObject(hMsg, m_hOther);
@@ -225,7 +236,8 @@ TEST_F(TriggerMsgsTest, RewindMessageSkipsTheHeadOfAForwardedClientMessage) {
     m_Engine.ReleaseMessage(hMsg);
 }
 
-TEST_F(TriggerMsgsTest, LongTriggerTextsAreCutToTheReadersBuffer) {
+TEST_F(TriggerMsgsTest, LongTriggerTextsAreCutToTheReadersBuffer)
+{
     std::string longText(1000, 'x');
     EXPECT_EQ(SendTriggerText(nullptr, m_hOther, longText.c_str()), 1);
     ASSERT_EQ(TextsOf(m_hOther).size(), 1u);

@@ -23,31 +23,39 @@ namespace {
 
 class ModuleFileTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         s_pLibrary = dlopen(OBJECT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(s_pLibrary, nullptr) << dlerror();
-        s_pfnSetInstanceHandle = reinterpret_cast<SetInstanceHandleFn>(dlsym(s_pLibrary, "SetInstanceHandle"));
-        s_pfnObjectDLLSetup = reinterpret_cast<ObjectDLLSetupFn>(dlsym(s_pLibrary, "ObjectDLLSetup"));
+        s_pfnSetInstanceHandle =
+            reinterpret_cast<SetInstanceHandleFn>(dlsym(s_pLibrary, "SetInstanceHandle"));
+        s_pfnObjectDLLSetup =
+            reinterpret_cast<ObjectDLLSetupFn>(dlsym(s_pLibrary, "ObjectDLLSetup"));
         s_pfnGetServerShellVersion =
             reinterpret_cast<GetServerShellVersionFn>(dlsym(s_pLibrary, "GetServerShellVersion"));
-        s_pfnGetServerShellFunctions =
-            reinterpret_cast<GetServerShellFunctionsFn>(dlsym(s_pLibrary, "GetServerShellFunctions"));
+        s_pfnGetServerShellFunctions = reinterpret_cast<GetServerShellFunctionsFn>(
+            dlsym(s_pLibrary, "GetServerShellFunctions"));
     }
-    static void TearDownTestSuite() {
-        if (s_pLibrary) dlclose(s_pLibrary);
+    static void TearDownTestSuite()
+    {
+        if (s_pLibrary)
+            dlclose(s_pLibrary);
         s_pLibrary = nullptr;
     }
 
     // The records in the order ObjectDLLSetup returns them, by name too.
-    void LoadRecords() {
+    void LoadRecords()
+    {
         ASSERT_NE(s_pfnObjectDLLSetup, nullptr);
         int nVersion = 0;
         m_ppRecords = s_pfnObjectDLLSetup(&m_nCount, nullptr, &nVersion);
         ASSERT_EQ(nVersion, 1);
         ASSERT_NE(m_ppRecords, nullptr);
-        for (int i = 0; i < m_nCount; ++i) m_Index[m_ppRecords[i]->m_sName] = i;
+        for (int i = 0; i < m_nCount; ++i)
+            m_Index[m_ppRecords[i]->m_sName] = i;
     }
-    const ClassRecord* Record(const char* sName) {
+    const ClassRecord* Record(const char* sName)
+    {
         auto it = m_Index.find(sName);
         return it == m_Index.end() ? nullptr : m_ppRecords[it->second];
     }
@@ -63,7 +71,8 @@ protected:
     std::map<std::string, int> m_Index;
 };
 
-TEST_F(ModuleFileTest, ExportsAnswerAsTheEngineExpects) {
+TEST_F(ModuleFileTest, ExportsAnswerAsTheEngineExpects)
+{
     ASSERT_NE(s_pfnSetInstanceHandle, nullptr);
     ASSERT_NE(s_pfnGetServerShellVersion, nullptr);
     ASSERT_NE(s_pfnGetServerShellFunctions, nullptr);
@@ -86,24 +95,28 @@ TEST_F(ModuleFileTest, ExportsAnswerAsTheEngineExpects) {
     EXPECT_EQ(m_ppRecords[m_nCount], nullptr);  // the array is null-terminated past its count
 }
 
-TEST_F(ModuleFileTest, ExportsExactlyTheFourEntryPoints) {
-    const std::string sCommand = std::string("nm -D --defined-only '") + OBJECT_MODULE_PATH + "' 2>&1";
+TEST_F(ModuleFileTest, ExportsExactlyTheFourEntryPoints)
+{
+    const std::string sCommand =
+        std::string("nm -D --defined-only '") + OBJECT_MODULE_PATH + "' 2>&1";
     FILE* pPipe = popen(sCommand.c_str(), "r");
     ASSERT_NE(pPipe, nullptr);
     std::set<std::string> symbols;
     char sLine[1024];
     while (fgets(sLine, sizeof(sLine), pPipe)) {
         std::string line(sLine);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
         const size_t nSpace = line.find_last_of(' ');
         symbols.insert(nSpace == std::string::npos ? line : line.substr(nSpace + 1));
     }
     ASSERT_EQ(pclose(pPipe), 0);
-    EXPECT_EQ(symbols, (std::set<std::string>{"GetServerShellFunctions", "GetServerShellVersion", "ObjectDLLSetup",
-                                              "SetInstanceHandle"}));
+    EXPECT_EQ(symbols, (std::set<std::string>{"GetServerShellFunctions", "GetServerShellVersion",
+                                              "ObjectDLLSetup", "SetInstanceHandle"}));
 }
 
-TEST_F(ModuleFileTest, EveryParentChainEndsAtBaseClass) {
+TEST_F(ModuleFileTest, EveryParentChainEndsAtBaseClass)
+{
     LoadRecords();
     const ClassRecord* pBase = Record("BaseClass");
     ASSERT_NE(pBase, nullptr);
@@ -130,10 +143,12 @@ TEST_F(ModuleFileTest, EveryParentChainEndsAtBaseClass) {
     }
 }
 
-TEST_F(ModuleFileTest, RecordsComeInReverseRegistrationOrder) {
+TEST_F(ModuleFileTest, RecordsComeInReverseRegistrationOrder)
+{
     LoadRecords();
     // One source file registers these in this order.
-    const char* kLightOrder[] = {"Light", "ObjectLight", "DirLight", "LightAnimator", "GlobalDirLight", "FogSphere"};
+    const char* kLightOrder[] = {"Light",         "ObjectLight",    "DirLight",
+                                 "LightAnimator", "GlobalDirLight", "FogSphere"};
     ASSERT_NE(Record("Light"), nullptr);
     const int nFirst = m_Index["Light"];
     for (int i = 0; i < 6; ++i) {
@@ -142,7 +157,8 @@ TEST_F(ModuleFileTest, RecordsComeInReverseRegistrationOrder) {
     }
 }
 
-TEST_F(ModuleFileTest, PropertyTablesAsDeclared) {
+TEST_F(ModuleFileTest, PropertyTablesAsDeclared)
+{
     LoadRecords();
     const ClassRecord* pOutside = Record("OutsideDef");
     ASSERT_NE(pOutside, nullptr);
@@ -185,7 +201,8 @@ TEST_F(ModuleFileTest, PropertyTablesAsDeclared) {
 }
 
 // The module file driven by the stand-in engine, as its server program does.
-TEST(ModuleInEngineTest, EngineLoadsTheModuleFileAndRunsAWorld) {
+TEST(ModuleInEngineTest, EngineLoadsTheModuleFileAndRunsAWorld)
+{
     engine::LoadedModule module;
     std::string sError;
     ASSERT_EQ(module.Load(OBJECT_MODULE_PATH, &sError), 0u) << sError;
@@ -213,7 +230,8 @@ TEST(ModuleInEngineTest, EngineLoadsTheModuleFileAndRunsAWorld) {
 // ---------------------------------------------------------------------------
 // The registry's pieces, in-process
 
-TEST(ClassRegistryTest, EmptyListStillGivesAnArray) {
+TEST(ClassRegistryTest, EmptyListStillGivesAnArray)
+{
     int nCount = -1;
     ClassRecord** ppRecords = BuildClassRecordArray(nullptr, &nCount);
     ASSERT_NE(ppRecords, nullptr);
@@ -235,57 +253,60 @@ public:
 NO_PROPERTIES(RegOrderA)
 REGISTER_CLASS(RegOrderA, BaseClass, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
 BEGIN_PROPERTIES(RegOrderB)
-    PropGroup("Properties", PROPFLAG_GROUP1),
-    PropLongInt("Count", 7, PROPFLAG_GROUP1),
-END_PROPERTIES
-REGISTER_CLASS(RegOrderB, BaseClass, 0, nullptr, nullptr)
-NO_PROPERTIES(RegOrderC)
-REGISTER_CLASS(RegOrderC, RegOrderB, 0, nullptr, nullptr)
+PropGroup("Properties", PROPFLAG_GROUP1), PropLongInt("Count", 7, PROPFLAG_GROUP1),
+    END_PROPERTIES REGISTER_CLASS(RegOrderB, BaseClass, 0, nullptr, nullptr)
+        NO_PROPERTIES(RegOrderC) REGISTER_CLASS(RegOrderC, RegOrderB, 0, nullptr, nullptr)
 
-namespace {
+            namespace
+{
 
-TEST(ClassRegistryTest, LinkedModuleListsTheLastRegisteredClassFirst) {
-    int nCount = 0;
-    int nVersion = 0;
-    ClassRecord** ppRecords = ObjectDLLSetup(&nCount, nullptr, &nVersion);
-    ASSERT_NE(ppRecords, nullptr);
-    EXPECT_EQ(nVersion, 1);
+    TEST(ClassRegistryTest, LinkedModuleListsTheLastRegisteredClassFirst)
+    {
+        int nCount = 0;
+        int nVersion = 0;
+        ClassRecord** ppRecords = ObjectDLLSetup(&nCount, nullptr, &nVersion);
+        ASSERT_NE(ppRecords, nullptr);
+        EXPECT_EQ(nVersion, 1);
 
-    int nA = -1, nB = -1, nC = -1;
-    for (int i = 0; i < nCount; ++i) {
-        if (ppRecords[i] == &CLASS_RECORD(RegOrderA)) nA = i;
-        if (ppRecords[i] == &CLASS_RECORD(RegOrderB)) nB = i;
-        if (ppRecords[i] == &CLASS_RECORD(RegOrderC)) nC = i;
+        int nA = -1, nB = -1, nC = -1;
+        for (int i = 0; i < nCount; ++i) {
+            if (ppRecords[i] == &CLASS_RECORD(RegOrderA))
+                nA = i;
+            if (ppRecords[i] == &CLASS_RECORD(RegOrderB))
+                nB = i;
+            if (ppRecords[i] == &CLASS_RECORD(RegOrderC))
+                nC = i;
+        }
+        ASSERT_GE(nC, 0);
+        EXPECT_EQ(nB, nC + 1);
+        EXPECT_EQ(nA, nC + 2);
     }
-    ASSERT_GE(nC, 0);
-    EXPECT_EQ(nB, nC + 1);
-    EXPECT_EQ(nA, nC + 2);
-}
 
-TEST(ClassRegistryTest, RecordDescribesTheClass) {
-    const ClassRecord& b = CLASS_RECORD(RegOrderB);
-    EXPECT_STREQ(b.m_sName, "RegOrderB");
-    EXPECT_EQ(b.m_pParent, &CLASS_RECORD(BaseClass));
-    EXPECT_EQ(b.m_nObjectSize, static_cast<int32_t>(sizeof(RegOrderB)));
-    ASSERT_EQ(b.m_nProperties, 2);
-    EXPECT_EQ(b.m_pProperties[0].m_nType, PROPTYPE_LONGINT);
-    EXPECT_EQ(b.m_pProperties[0].m_nFlags, PROPFLAG_GROUP | PROPFLAG_GROUP1);
-    EXPECT_EQ(b.m_pProperties[1].m_fDefault, 7.0f);
+    TEST(ClassRegistryTest, RecordDescribesTheClass)
+    {
+        const ClassRecord& b = CLASS_RECORD(RegOrderB);
+        EXPECT_STREQ(b.m_sName, "RegOrderB");
+        EXPECT_EQ(b.m_pParent, &CLASS_RECORD(BaseClass));
+        EXPECT_EQ(b.m_nObjectSize, static_cast<int32_t>(sizeof(RegOrderB)));
+        ASSERT_EQ(b.m_nProperties, 2);
+        EXPECT_EQ(b.m_pProperties[0].m_nType, PROPTYPE_LONGINT);
+        EXPECT_EQ(b.m_pProperties[0].m_nFlags, PROPFLAG_GROUP | PROPFLAG_GROUP1);
+        EXPECT_EQ(b.m_pProperties[1].m_fDefault, 7.0f);
 
-    const ClassRecord& c = CLASS_RECORD(RegOrderC);
-    EXPECT_EQ(c.m_pParent, &b);
-    EXPECT_EQ(c.m_nProperties, 0);
-    EXPECT_EQ(c.m_nObjectSize, static_cast<int32_t>(sizeof(RegOrderC)));
-    EXPECT_EQ(CLASS_RECORD(RegOrderA).m_dwFlags, CLASSFLAG_RUNTIMEONLY);
-}
+        const ClassRecord& c = CLASS_RECORD(RegOrderC);
+        EXPECT_EQ(c.m_pParent, &b);
+        EXPECT_EQ(c.m_nProperties, 0);
+        EXPECT_EQ(c.m_nObjectSize, static_cast<int32_t>(sizeof(RegOrderC)));
+        EXPECT_EQ(CLASS_RECORD(RegOrderA).m_dwFlags, CLASSFLAG_RUNTIMEONLY);
+    }
 
-// The create function builds the object in the engine's memory; destroy runs
-// the most derived destructor and leaves the memory to the engine.
-class DestroyProbe : public BaseClass {
-public:
-    ~DestroyProbe() override { ++s_nDestroyed; }
-    static inline int s_nDestroyed = 0;
-};
+    // The create function builds the object in the engine's memory; destroy runs
+    // the most derived destructor and leaves the memory to the engine.
+    class DestroyProbe : public BaseClass {
+    public:
+        ~DestroyProbe() override { ++s_nDestroyed; }
+        static inline int s_nDestroyed = 0;
+    };
 
 }  // namespace
 
@@ -294,7 +315,8 @@ REGISTER_CLASS(DestroyProbe, BaseClass, 0, nullptr, nullptr)
 
 namespace {
 
-TEST(ClassRegistryTest, CreateAndDestroyWorkInPlace) {
+TEST(ClassRegistryTest, CreateAndDestroyWorkInPlace)
+{
     const ClassRecord& record = CLASS_RECORD(DestroyProbe);
     alignas(16) static unsigned char s_Memory[256];
     ASSERT_LE(static_cast<size_t>(record.m_nObjectSize), sizeof(s_Memory));

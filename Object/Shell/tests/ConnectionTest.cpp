@@ -26,25 +26,32 @@ namespace {
 using join_test::JoinClient;
 
 // A definition of the key with one phase.
-std::string DefText(const std::string& sKey) { return spelltest::InPhase("PHASE_LENGTH 1.5\n", sKey.c_str()); }
+std::string DefText(const std::string& sKey)
+{
+    return spelltest::InPhase("PHASE_LENGTH 1.5\n", sKey.c_str());
+}
 
 // The definition's text as an uploading client sends it: stamped with the
 // deployment's keys, so that the integrity check passes.
-std::string StampedText(const std::string& sKey) {
+std::string StampedText(const std::string& sKey)
+{
     std::unique_ptr<CBaseSpellDef> pDef = spelltest::ParseOne(DefText(sKey));
-    if (pDef == nullptr || !pDef->Stamp()) return "";
+    if (pDef == nullptr || !pDef->Stamp())
+        return "";
     std::ostringstream os;
     pDef->WriteText(os, true);
     return os.str();
 }
 
-bool Contains(const std::vector<std::string>& v, const std::string& s) {
+bool Contains(const std::vector<std::string>& v, const std::string& s)
+{
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
 class ConnectionTest : public ShellWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellWorld::SetUp();
         crt::SetTimeOverride(true, m_nNow);
         // The server's own talents: one the client lacks, one both hold.
@@ -52,13 +59,15 @@ protected:
         WriteFile(DeployDir() / "run" / "Talents" / "TALENTDEFS.ENC",
                   Encipher(DefText("HsServerA") + DefText("HsShared"), kTestKey));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ShellWorld::TearDown();
         crt::SetTimeOverride(false);
     }
 
     // A shell, a world, and a client with a player whose handshake was accepted.
-    ClientHandle EnterClient() {
+    ClientHandle EnterClient()
+    {
         const ClientHandle h = m_Engine.AddClient();
         if (m_Engine.GetLevelObject() == 0) {
             EXPECT_EQ(m_Engine.LoadWorldText("conntest", kWorldText), 0u);
@@ -67,26 +76,31 @@ protected:
         EXPECT_NE(m_Engine.ClientEnterWorld(h), nullptr);
         return h;
     }
-    static CConnection* ConnectionOf(ClientHandle h) {
+    static CConnection* ConnectionOf(ClientHandle h)
+    {
         CGameClient* pRecord = CGameClient::FindByHandle(h);
         return pRecord != nullptr ? pRecord->m_pConnection : nullptr;
     }
     // Frames with the client answering between them; the clock moves with
     // the frames.
-    void Run(std::vector<JoinClient*> clients, int nFrames, uint32_t nMsPerFrame = 50) {
+    void Run(std::vector<JoinClient*> clients, int nFrames, uint32_t nMsPerFrame = 50)
+    {
         for (int i = 0; i < nFrames; ++i) {
-            for (JoinClient* p : clients) p->Pump();
+            for (JoinClient* p : clients)
+                p->Pump();
             m_nNow += nMsPerFrame;
             crt::SetTimeOverride(true, m_nNow);
             m_Engine.RunFrame();
         }
-        for (JoinClient* p : clients) p->Pump();
+        for (JoinClient* p : clients)
+            p->Pump();
     }
 
     uint32_t m_nNow = 100000;
 };
 
-TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake) {
+TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_NE(FindSpellDef("HsServerA"), nullptr) << "the talent file of the Talents folder";
     const ClientHandle h = EnterClient();
@@ -94,7 +108,8 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake) {
     client.m_nDeckCount = 1;
     client.m_Known = {"HsShared", "HsClientB", "HsClientBad"};
     client.m_Uploads["HsClientB"] = StampedText("HsClientB");
-    client.m_Uploads["HsClientBad"] = DefText("HsClientBad");  // not stamped: fails the integrity check
+    client.m_Uploads["HsClientBad"] =
+        DefText("HsClientBad");  // not stamped: fails the integrity check
     client.m_Setup = {"HsShared", "HsClientB", "HsNobody"};
     Received().clear();
     Run({&client}, 5);
@@ -143,8 +158,9 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake) {
     EXPECT_STREQ(pRecord->m_sPlayerName, "Tester");
 
     // The player heard its set-up from itself: character, skin, name.
-    const auto setup = std::find_if(Received().begin(), Received().end(),
-                                    [](const ReceivedMsg& m) { return m.nId == OBJMSG_PLAYERSETUP; });
+    const auto setup = std::find_if(Received().begin(), Received().end(), [](const ReceivedMsg& m) {
+        return m.nId == OBJMSG_PLAYERSETUP;
+    });
     ASSERT_NE(setup, Received().end());
     EXPECT_EQ(setup->hSender, setup->hTarget);
     ASSERT_GE(setup->payload.size(), 4u);
@@ -153,7 +169,8 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake) {
     EXPECT_EQ(StringOf(setup->payload, 2), "Tester");
 }
 
-TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain) {
+TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     JoinClient client(m_Engine, h);
@@ -167,11 +184,13 @@ TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain) {
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
 }
 
-TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules) {
+TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     JoinClient client(m_Engine, h);
-    ForEachSpellDef([](const char* sKey, CSpellDef*, void* p) { static_cast<JoinClient*>(p)->m_Known.push_back(sKey); },
+    ForEachSpellDef([](const char* sKey, CSpellDef*,
+                       void* p) { static_cast<JoinClient*>(p)->m_Known.push_back(sKey); },
                     &client);
     client.m_bAnswer = false;
     client.SendHello();
@@ -185,7 +204,8 @@ TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules) {
     EXPECT_EQ(client.CountSteps(JOINSTEP_RULES), 1u);
 }
 
-TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads) {
+TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
@@ -214,7 +234,8 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads) {
     EXPECT_NE(it, second.m_Defs.end());
 }
 
-TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive) {
+TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
+{
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
     JoinClient client(m_Engine, h);
@@ -239,7 +260,8 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive) {
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
 }
 
-TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline) {
+TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
+{
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
@@ -262,7 +284,8 @@ TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline) {
     EXPECT_TRUE(second.m_bReady);
 }
 
-TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut) {
+TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     JoinClient client(m_Engine, h);
@@ -275,7 +298,8 @@ TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut) {
 }
 
 // Requests in the wrong state, or with bad contents, and what they answer.
-TEST_F(ConnectionTest, RefusedRequests) {
+TEST_F(ConnectionTest, RefusedRequests)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
@@ -291,12 +315,14 @@ TEST_F(ConnectionTest, RefusedRequests) {
         uint32_t nReason;  // 0: no failure
         int32_t nStateAfter;
     } cases[] = {
-        {"HELLO before the accept", CONNSTATE_HELLO_SENT, JOINREQ_HELLO, nullptr, JOINFAIL_HELLO_STATE, CONNSTATE_FAILED},
-        {"TALENTS while queued", CONNSTATE_QUEUED, JOINREQ_TALENTS, nullptr, JOINFAIL_TALENTS_STATE, CONNSTATE_FAILED},
-        {"ACK while talents are requested is ignored", CONNSTATE_TALENTS_REQUESTED, JOINREQ_ACK, nullptr, 0,
-         CONNSTATE_TALENTS_REQUESTED},
-        {"UPLOAD while a talent is sent", CONNSTATE_TALENT_SENT, JOINREQ_UPLOAD, nullptr, JOINFAIL_UPLOAD_STATE,
+        {"HELLO before the accept", CONNSTATE_HELLO_SENT, JOINREQ_HELLO, nullptr,
+         JOINFAIL_HELLO_STATE, CONNSTATE_FAILED},
+        {"TALENTS while queued", CONNSTATE_QUEUED, JOINREQ_TALENTS, nullptr, JOINFAIL_TALENTS_STATE,
          CONNSTATE_FAILED},
+        {"ACK while talents are requested is ignored", CONNSTATE_TALENTS_REQUESTED, JOINREQ_ACK,
+         nullptr, 0, CONNSTATE_TALENTS_REQUESTED},
+        {"UPLOAD while a talent is sent", CONNSTATE_TALENT_SENT, JOINREQ_UPLOAD, nullptr,
+         JOINFAIL_UPLOAD_STATE, CONNSTATE_FAILED},
         {"UPLOAD above the bound", CONNSTATE_UPLOAD_REQUESTED, JOINREQ_UPLOAD,
          [&](engine::Engine& e, MessageHandle m) {
              e.WriteDWord(m, static_cast<uint32_t>(sOversize.size()));
@@ -315,15 +341,18 @@ TEST_F(ConnectionTest, RefusedRequests) {
              e.WriteData(m, "NOT_SPELL", 9);
          },
          JOINFAIL_UPLOAD_PARSE, CONNSTATE_FAILED},
-        {"LIST_ACK while a talent is sent", CONNSTATE_TALENT_SENT, JOINREQ_LIST_ACK, nullptr, JOINFAIL_LIST_ACK,
-         CONNSTATE_FAILED},
-        {"LIST_ACK after the rules is taken", CONNSTATE_RULES_SENT, JOINREQ_LIST_ACK, nullptr, 0, CONNSTATE_RULES_SENT},
+        {"LIST_ACK while a talent is sent", CONNSTATE_TALENT_SENT, JOINREQ_LIST_ACK, nullptr,
+         JOINFAIL_LIST_ACK, CONNSTATE_FAILED},
+        {"LIST_ACK after the rules is taken", CONNSTATE_RULES_SENT, JOINREQ_LIST_ACK, nullptr, 0,
+         CONNSTATE_RULES_SENT},
         {"SETUP while talents are requested", CONNSTATE_TALENTS_REQUESTED, JOINREQ_SETUP, nullptr,
          JOINFAIL_SETUP_STATE, CONNSTATE_FAILED},
-        {"FINISH before the string list", CONNSTATE_SETUP_NAMES_SENT, JOINREQ_FINISH, nullptr, JOINFAIL_FINISH_STATE,
+        {"FINISH before the string list", CONNSTATE_SETUP_NAMES_SENT, JOINREQ_FINISH, nullptr,
+         JOINFAIL_FINISH_STATE, CONNSTATE_FAILED},
+        {"DECK outside a re-entry", CONNSTATE_IN_GAME, JOINREQ_DECK, nullptr, JOINFAIL_DECK_STATE,
          CONNSTATE_FAILED},
-        {"DECK outside a re-entry", CONNSTATE_IN_GAME, JOINREQ_DECK, nullptr, JOINFAIL_DECK_STATE, CONNSTATE_FAILED},
-        {"KEEPALIVE in any state", CONNSTATE_TALENT_SENT, JOINREQ_KEEPALIVE, nullptr, 0, CONNSTATE_TALENT_SENT},
+        {"KEEPALIVE in any state", CONNSTATE_TALENT_SENT, JOINREQ_KEEPALIVE, nullptr, 0,
+         CONNSTATE_TALENT_SENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
@@ -331,20 +360,23 @@ TEST_F(ConnectionTest, RefusedRequests) {
         m_Engine.ClearCaptures();
         const MessageHandle hMsg = NewMessage(1u << 20);
         m_Engine.WriteByte(hMsg, c.nRequest);
-        if (c.fill) c.fill(m_Engine, hMsg);
+        if (c.fill)
+            c.fill(m_Engine, hMsg);
         EXPECT_TRUE(pConn->OnMessage(CMSG_JOIN, hMsg));
         m_Engine.ReleaseMessage(hMsg);
         EXPECT_EQ(pConn->m_nState, c.nStateAfter);
         const auto steps = Sent(SMSG_JOIN);
         if (c.nReason == 0) {
-            EXPECT_TRUE(std::none_of(steps.begin(), steps.end(),
-                                     [](const auto& s) { return !s.m_Data.empty() && s.m_Data[0] == JOINSTEP_FAILED; }));
+            EXPECT_TRUE(std::none_of(steps.begin(), steps.end(), [](const auto& s) {
+                return !s.m_Data.empty() && s.m_Data[0] == JOINSTEP_FAILED;
+            }));
         } else {
             ASSERT_FALSE(steps.empty());
             const auto& data = steps.back().m_Data;
             ASSERT_EQ(data.size(), 5u);
             EXPECT_EQ(data[0], JOINSTEP_FAILED);
-            EXPECT_EQ(data[1] | data[2] << 8 | data[3] << 16 | data[4] << 24, static_cast<int>(c.nReason));
+            EXPECT_EQ(data[1] | data[2] << 8 | data[3] << 16 | data[4] << 24,
+                      static_cast<int>(c.nReason));
         }
     }
 
@@ -369,7 +401,8 @@ TEST_F(ConnectionTest, RefusedRequests) {
     m_Engine.ReleaseMessage(hMsg);
 }
 
-TEST_F(ConnectionTest, MultiplayerLevelCheckAndTheDefaultNewTalents) {
+TEST_F(ConnectionTest, MultiplayerLevelCheckAndTheDefaultNewTalents)
+{
     ASSERT_NE(CreateShell(1), nullptr);
     g_pMultiplayerShell->m_dwLevelCrc = 0x1234;
     const ClientHandle h = EnterClient();
@@ -391,13 +424,15 @@ TEST_F(ConnectionTest, MultiplayerLevelCheckAndTheDefaultNewTalents) {
     EXPECT_TRUE(Contains(client.m_UploadRequests, "HsMpUnknown"));
 }
 
-TEST_F(ConnectionTest, UploadsAreBoundedPerClient) {
+TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
     JoinClient client(m_Engine, h);
     client.m_bAnswer = false;
-    for (int i = 0; i < kMaxUploadedTalents + 8; ++i) client.m_Known.push_back("HsMany" + std::to_string(i));
+    for (int i = 0; i < kMaxUploadedTalents + 8; ++i)
+        client.m_Known.push_back("HsMany" + std::to_string(i));
     pConn->m_nState = CONNSTATE_TALENTS_REQUESTED;
     client.SendTalents();
     EXPECT_EQ(pConn->m_RequestNames.GetCount(), kMaxUploadedTalents);
@@ -416,7 +451,8 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient) {
     EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
 }
 
-TEST_F(ConnectionTest, LargeUploadArrivesInChunks) {
+TEST_F(ConnectionTest, LargeUploadArrivesInChunks)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
@@ -424,7 +460,8 @@ TEST_F(ConnectionTest, LargeUploadArrivesInChunks) {
     client.m_bAnswer = false;
     // A stamped definition padded with comment lines well past one message.
     std::string sText = StampedText("HsLargeUpload");
-    for (int i = 0; i < 40; ++i) sText += "// " + std::string(100, 'x') + "\n";
+    for (int i = 0; i < 40; ++i)
+        sText += "// " + std::string(100, 'x') + "\n";
     ASSERT_GT(sText.size(), 4000u);
     pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
     client.SendUpload(sText);
@@ -432,7 +469,8 @@ TEST_F(ConnectionTest, LargeUploadArrivesInChunks) {
     EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
 }
 
-TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck) {
+TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck)
+{
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
@@ -453,7 +491,8 @@ TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck) {
     EXPECT_TRUE(client.m_StringList.empty());
 }
 
-TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient) {
+TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     JoinClient client(m_Engine, h);
@@ -468,7 +507,8 @@ TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient) {
 }
 
 // A multiplayer re-entry while the handshake is unfinished.
-TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished) {
+TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished)
+{
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
@@ -480,10 +520,13 @@ TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished) {
         int32_t nStateAfter;
         bool bTimersOn;
     } cases[] = {
-        {"re-entered: the timers run, nothing is sent", CONNSTATE_REENTERED, -1, 0, CONNSTATE_REENTERED, true},
+        {"re-entered: the timers run, nothing is sent", CONNSTATE_REENTERED, -1, 0,
+         CONNSTATE_REENTERED, true},
         {"new: the timers run, nothing is sent", CONNSTATE_NEW, -1, 0, CONNSTATE_NEW, true},
-        {"failed: fails again", CONNSTATE_FAILED, JOINSTEP_FAILED, JOINFAIL_REENTRY, CONNSTATE_FAILED, false},
-        {"mid-exchange: resync", CONNSTATE_TALENT_SENT, JOINSTEP_RESYNC, 0, CONNSTATE_TALENT_SENT, false},
+        {"failed: fails again", CONNSTATE_FAILED, JOINSTEP_FAILED, JOINFAIL_REENTRY,
+         CONNSTATE_FAILED, false},
+        {"mid-exchange: resync", CONNSTATE_TALENT_SENT, JOINSTEP_RESYNC, 0, CONNSTATE_TALENT_SENT,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
@@ -511,7 +554,8 @@ TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished) {
 }
 
 // SETUP: which names the player gets and which are refused.
-TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds) {
+TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
+{
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
@@ -524,17 +568,30 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds) {
         std::vector<std::string> refused;
         int32_t nStateAfter;
     } cases[] = {
-        {"a deck of one takes one", "[Server]\nDeckSize = 1\n", {"HsServerA", "HsShared"}, 1, {"HsShared"},
+        {"a deck of one takes one",
+         "[Server]\nDeckSize = 1\n",
+         {"HsServerA", "HsShared"},
+         1,
+         {"HsShared"},
          CONNSTATE_SETUP_NAMES_SENT},
-        {"a name given twice is not refused at a full deck", "[Server]\nDeckSize = 1\n", {"HsServerA", "HsServerA"}, 1,
-         {}, CONNSTATE_TABLE_SENT},
+        {"a name given twice is not refused at a full deck",
+         "[Server]\nDeckSize = 1\n",
+         {"HsServerA", "HsServerA"},
+         1,
+         {},
+         CONNSTATE_TABLE_SENT},
         {"no limit", "[Server]\n", {"HsServerA", "HsShared"}, 2, {}, CONNSTATE_TABLE_SENT},
-        {"an unknown and an empty name are refused", "[Server]\n", {"HsServerA", "HsNobody", ""}, 1, {"HsNobody", ""},
+        {"an unknown and an empty name are refused",
+         "[Server]\n",
+         {"HsServerA", "HsNobody", ""},
+         1,
+         {"HsNobody", ""},
          CONNSTATE_SETUP_NAMES_SENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", c.sSettings, std::strlen(c.sSettings)));
+        ASSERT_TRUE(
+            g_MultiPlaySettings.ParseMemory("settings", c.sSettings, std::strlen(c.sSettings)));
         pRecord->m_GivenTalents.RemoveAll();
         JoinClient client(m_Engine, h);
         client.m_bAnswer = false;

@@ -9,14 +9,14 @@
 namespace shell_test {
 namespace {
 
-constexpr char kConsoleWorld[] =
-    "bounds -1000 -100 -1000 1000 500 1000\n"
-    "object ShellTestTarget\nName T1\nend\n"
-    "object ShellTestTarget\nName T2\nend\n";
+constexpr char kConsoleWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
+                                 "object ShellTestTarget\nName T1\nend\n"
+                                 "object ShellTestTarget\nName T2\nend\n";
 
 class ConsoleCmdsTest : public ShellWorld {
 protected:
-    ClientHandle Start(int32_t nGameType) {
+    ClientHandle Start(int32_t nGameType)
+    {
         EXPECT_NE(CreateShell(nGameType), nullptr);
         EXPECT_EQ(m_Engine.LoadWorldText("consoletest", kConsoleWorld), 0u);
         m_Engine.StartLevel();
@@ -26,24 +26,29 @@ protected:
         Received().clear();
         return h;
     }
-    void SendStrings(ClientHandle h, uint8_t nId, const std::vector<std::string>& texts) {
+    void SendStrings(ClientHandle h, uint8_t nId, const std::vector<std::string>& texts)
+    {
         const MessageHandle hMsg = NewMessage();
-        for (const std::string& s : texts) m_Engine.WriteString(hMsg, s.c_str());
+        for (const std::string& s : texts)
+            m_Engine.WriteString(hMsg, s.c_str());
         EXPECT_EQ(m_Engine.SendFromClient(h, nId, hMsg), 0u);
         m_Engine.ReleaseMessage(hMsg);
     }
     std::vector<std::string> Lines() const { return m_Engine.ConsoleLines(); }
-    size_t TriggersTo(const char* sName) {
+    size_t TriggersTo(const char* sName)
+    {
         size_t n = 0;
         for (const ReceivedMsg& m : Received()) {
             const char* s = m_Engine.GetNameOf(m.hTarget);
-            if (m.nId == OBJMSG_TRIGGER && s != nullptr && std::string(s) == sName) ++n;
+            if (m.nId == OBJMSG_TRIGGER && s != nullptr && std::string(s) == sName)
+                ++n;
         }
         return n;
     }
 };
 
-TEST_F(ConsoleCmdsTest, ConsoleCommandRunsTheCommandLanguage) {
+TEST_F(ConsoleCmdsTest, ConsoleCommandRunsTheCommandLanguage)
+{
     const ClientHandle h = Start(0);
     SendStrings(h, CMSG_CONSOLE_COMMAND, {"MSG T1 ON"});
     EXPECT_EQ(TriggersTo("T1"), 1u);
@@ -55,7 +60,8 @@ TEST_F(ConsoleCmdsTest, ConsoleCommandRunsTheCommandLanguage) {
     EXPECT_TRUE(Lines().empty());
 }
 
-TEST_F(ConsoleCmdsTest, ConsoleObjectMessages) {
+TEST_F(ConsoleCmdsTest, ConsoleObjectMessages)
+{
     const ClientHandle h = Start(0);
     const struct {
         std::string sObject, sMsg, sLine;
@@ -75,7 +81,8 @@ TEST_F(ConsoleCmdsTest, ConsoleObjectMessages) {
     }
 }
 
-TEST_F(ConsoleCmdsTest, ListShowsActiveThenInactiveObjectsOfAClassLine) {
+TEST_F(ConsoleCmdsTest, ListShowsActiveThenInactiveObjectsOfAClassLine)
+{
     const ClientHandle h = Start(0);
     // T1 sleeps: it is listed among the inactive objects, after T2.
     const ObjListHandle hList = m_Engine.ListObjectsNamed("T1");
@@ -89,7 +96,8 @@ TEST_F(ConsoleCmdsTest, ListShowsActiveThenInactiveObjectsOfAClassLine) {
     } cases[] = {
         // A base class lists every object of the classes derived from it.
         {"list CQelBase", {"Listing objects of type 'CQelBase'", "T2 (active)", "T1 (inactive)"}},
-        {"LIST ShellTestTarget", {"Listing objects of type 'ShellTestTarget'", "T2 (active)", "T1 (inactive)"}},
+        {"LIST ShellTestTarget",
+         {"Listing objects of type 'ShellTestTarget'", "T2 (active)", "T1 (inactive)"}},
         {"LIST shelltesttarget",
          {"Listing objects of type 'shelltesttarget'",
           "No objects of type 'shelltesttarget' exist (NOTE: object type IS case-sensitive)"}},
@@ -103,7 +111,8 @@ TEST_F(ConsoleCmdsTest, ListShowsActiveThenInactiveObjectsOfAClassLine) {
     }
 }
 
-TEST_F(ConsoleCmdsTest, MultiplayerIgnoresConsoleRequests) {
+TEST_F(ConsoleCmdsTest, MultiplayerIgnoresConsoleRequests)
+{
     const ClientHandle h = Start(1);
     SendStrings(h, CMSG_CONSOLE_COMMAND, {"MSG T1 ON"});
     SendStrings(h, CMSG_CONSOLE_OBJECT_MESSAGE, {"T1", "ON"});
@@ -112,7 +121,8 @@ TEST_F(ConsoleCmdsTest, MultiplayerIgnoresConsoleRequests) {
     EXPECT_EQ(TriggersTo("T1"), 0u);
 }
 
-TEST_F(ConsoleCmdsTest, ChatReachesEveryOtherClientAndTheHostOnce) {
+TEST_F(ConsoleCmdsTest, ChatReachesEveryOtherClientAndTheHostOnce)
+{
     const ClientHandle h1 = Start(1);
     const ClientHandle h2 = m_Engine.AddClient();
     const ClientHandle h3 = m_Engine.AddClient();

@@ -12,11 +12,13 @@ namespace {
 const std::string kKeysFile = std::string(OBJECT_TEST_DATA) + "/ServerKeys.txt";
 
 // The fixture text with one line replaced (or removed when `to` is empty).
-std::string WriteVariant(const std::string& name, const std::string& from, const std::string& to) {
+std::string WriteVariant(const std::string& name, const std::string& from, const std::string& to)
+{
     std::string text = spelltest::ReadFile(kKeysFile);
     size_t pos = text.find(from);
     EXPECT_NE(pos, std::string::npos) << from;
-    if (pos != std::string::npos) text.replace(pos, from.size(), to);
+    if (pos != std::string::npos)
+        text.replace(pos, from.size(), to);
     const std::string path = ::testing::TempDir() + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
@@ -24,7 +26,8 @@ std::string WriteVariant(const std::string& name, const std::string& from, const
 
 }  // namespace
 
-TEST(DeploySettings, ReadsEveryKey) {
+TEST(DeploySettings, ReadsEveryKey)
+{
     CDeploySettings settings;
     ASSERT_TRUE(settings.Load(kKeysFile.c_str())) << settings.GetLastError();
     EXPECT_TRUE(settings.IsLoaded());
@@ -42,7 +45,8 @@ TEST(DeploySettings, ReadsEveryKey) {
     EXPECT_FALSE(settings.IsListedKey("FireBolt"));
 }
 
-TEST(DeploySettings, RefusesIncompleteOrUnfitFiles) {
+TEST(DeploySettings, RefusesIncompleteOrUnfitFiles)
+{
     struct Case {
         const char* name;
         std::string from, to;
@@ -50,9 +54,11 @@ TEST(DeploySettings, RefusesIncompleteOrUnfitFiles) {
     };
     const Case cases[] = {
         {"missing.txt", "ListedKey12 = \"Listed12\"\n", "", "[Keys] ListedKey12 is missing"},
-        {"range.txt", "TransformMul0 = 3\n", "TransformMul0 = 300\n", "[Keys] TransformMul0 is outside 0..255"},
+        {"range.txt", "TransformMul0 = 3\n", "TransformMul0 = 300\n",
+         "[Keys] TransformMul0 is outside 0..255"},
         {"type.txt", "FileKey2 = 86\n", "FileKey2 = \"86\"\n", "[Keys] FileKey2 is not an integer"},
-        {"empty.txt", "ListedKey3 = \"Listed3\"\n", "ListedKey3 = \"\"\n", "[Keys] ListedKey3 is empty"},
+        {"empty.txt", "ListedKey3 = \"Listed3\"\n", "ListedKey3 = \"\"\n",
+         "[Keys] ListedKey3 is empty"},
         {"section.txt", "[Keys]", "[Other]", "[Keys] ChecksumFactor is missing"},
     };
     for (const Case& c : cases) {
@@ -67,7 +73,8 @@ TEST(DeploySettings, RefusesIncompleteOrUnfitFiles) {
     EXPECT_FALSE(settings.GetLastError().empty());
 }
 
-TEST(DeploySettings, FailedReloadKeepsTheModuleSettings) {
+TEST(DeploySettings, FailedReloadKeepsTheModuleSettings)
+{
     ASSERT_TRUE(LoadDeploySettings(kKeysFile.c_str()));
     std::string error;
     EXPECT_FALSE(LoadDeploySettings((::testing::TempDir() + "no-such-file.txt").c_str(), &error));

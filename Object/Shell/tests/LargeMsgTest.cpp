@@ -11,7 +11,8 @@
 namespace {
 
 // Deterministic bytes that deflate cannot shrink.
-std::vector<uint8_t> NoiseBytes(size_t n, uint32_t nSeed = 12345) {
+std::vector<uint8_t> NoiseBytes(size_t n, uint32_t nSeed = 12345)
+{
     std::vector<uint8_t> v(n);
     uint32_t x = nSeed;
     for (auto& b : v) {
@@ -22,46 +23,55 @@ std::vector<uint8_t> NoiseBytes(size_t n, uint32_t nSeed = 12345) {
 }
 
 // nNoise incompressible bytes followed by zeros up to nTotal.
-std::vector<uint8_t> MixedBytes(size_t nNoise, size_t nTotal) {
+std::vector<uint8_t> MixedBytes(size_t nNoise, size_t nTotal)
+{
     std::vector<uint8_t> v = NoiseBytes(nNoise);
     v.resize(nTotal, 0);
     return v;
 }
 
-uint32_t CompressedSize(const std::vector<uint8_t>& data) {
+uint32_t CompressedSize(const std::vector<uint8_t>& data)
+{
     std::vector<uint8_t> out(CompressedBound(static_cast<uint32_t>(data.size())));
-    return CompressBuffer(data.data(), static_cast<uint32_t>(data.size()), out.data(), static_cast<uint32_t>(out.size()));
+    return CompressBuffer(data.data(), static_cast<uint32_t>(data.size()), out.data(),
+                          static_cast<uint32_t>(out.size()));
 }
 
 // A payload of nTotal bytes whose deflated form is exactly nCompressed
 // bytes: the noise bytes cost about one compressed byte each, the zeros
 // next to nothing, so the search starts a little below nCompressed.
-std::vector<uint8_t> PayloadCompressingTo(uint32_t nCompressed, size_t nTotal) {
-    for (size_t nNoise = nCompressed > 80 ? nCompressed - 80 : 0; nNoise < nCompressed + 20; ++nNoise) {
+std::vector<uint8_t> PayloadCompressingTo(uint32_t nCompressed, size_t nTotal)
+{
+    for (size_t nNoise = nCompressed > 80 ? nCompressed - 80 : 0; nNoise < nCompressed + 20;
+         ++nNoise) {
         std::vector<uint8_t> v = MixedBytes(nNoise, nTotal);
-        if (CompressedSize(v) == nCompressed) return v;
+        if (CompressedSize(v) == nCompressed)
+            return v;
     }
     return {};
 }
 
 class LargeMsgTest : public engine_test::EngineWorld {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         m_State.Reset();
         EngineWorld::TearDown();
     }
 
     EngineServer& Server() { return m_Engine; }
 
-    MessageHandle NewMessage(uint32_t nSize = kEngineMessageSize) {
+    MessageHandle NewMessage(uint32_t nSize = kEngineMessageSize)
+    {
         MessageHandle h = 0;
         EXPECT_EQ(Server().Utility()->NewMessage(&h, nSize), 0u);
         return h;
     }
 
     // A chunk message: the first-chunk header when asked, then n and the bytes.
-    MessageHandle Chunk(bool bFirst, uint32_t nTotal, uint32_t nPlain, uint8_t nId, uint32_t n, const uint8_t* pBytes,
-                        uint32_t nBytesPresent) {
+    MessageHandle Chunk(bool bFirst, uint32_t nTotal, uint32_t nPlain, uint8_t nId, uint32_t n,
+                        const uint8_t* pBytes, uint32_t nBytesPresent)
+    {
         const MessageHandle h = NewMessage();
         if (bFirst) {
             Server().WriteDWord(h, nTotal);
@@ -69,22 +79,26 @@ protected:
             Server().WriteByte(h, nId);
         }
         Server().WriteDWord(h, n);
-        if (nBytesPresent != 0) Server().WriteData(h, pBytes, nBytesPresent);
+        if (nBytesPresent != 0)
+            Server().WriteData(h, pBytes, nBytesPresent);
         Server().ResetReadPos(h);
         return h;
     }
 
-    LargeChunkResult Feed(MessageHandle h) {
+    LargeChunkResult Feed(MessageHandle h)
+    {
         const LargeChunkResult r = ReadLargeChunk(&Server(), h, &m_State, &m_nId, &m_Plain);
         Server().ReleaseMessage(h);
         return r;
     }
 
     // Feeds every captured chunk message (id 41) to the receiver.
-    LargeChunkResult FeedCaptured() {
+    LargeChunkResult FeedCaptured()
+    {
         LargeChunkResult r = LargeChunkResult::Dropped;
         for (const engine::CapturedMessage& c : m_Engine.ClientMessages()) {
-            if (c.m_nId != SMSG_LARGE_CHUNK) continue;
+            if (c.m_nId != SMSG_LARGE_CHUNK)
+                continue;
             const MessageHandle h = NewMessage();
             Server().WriteData(h, c.m_Data.data(), static_cast<uint32_t>(c.m_Data.size()));
             Server().ResetReadPos(h);
@@ -93,7 +107,8 @@ protected:
         return r;
     }
 
-    void ExpectReset() {
+    void ExpectReset()
+    {
         EXPECT_EQ(m_State.m_pChunkBuffer, nullptr);
         EXPECT_EQ(m_State.m_nChunkTotal, 0u);
         EXPECT_EQ(m_State.m_nChunkReceived, 0u);
@@ -104,10 +119,12 @@ protected:
     std::vector<uint8_t> m_Plain;
 };
 
-TEST(LargeMsgBuffers, CompressRoundTripAndRefusals) {
+TEST(LargeMsgBuffers, CompressRoundTripAndRefusals)
+{
     const std::vector<uint8_t> data = MixedBytes(100, 4000);
     std::vector<uint8_t> packed(CompressedBound(4000));
-    const uint32_t n = CompressBuffer(data.data(), 4000, packed.data(), static_cast<uint32_t>(packed.size()));
+    const uint32_t n =
+        CompressBuffer(data.data(), 4000, packed.data(), static_cast<uint32_t>(packed.size()));
     ASSERT_GT(n, 0u);
     ASSERT_LT(n, 4000u);
     std::vector<uint8_t> back(4000);
@@ -124,12 +141,14 @@ TEST(LargeMsgBuffers, CompressRoundTripAndRefusals) {
     // Incompressible data grows, and zlib's bound always holds it.
     const std::vector<uint8_t> hard = NoiseBytes(5000);
     std::vector<uint8_t> out(CompressedBound(5000));
-    const uint32_t nHard = CompressBuffer(hard.data(), 5000, out.data(), static_cast<uint32_t>(out.size()));
+    const uint32_t nHard =
+        CompressBuffer(hard.data(), 5000, out.data(), static_cast<uint32_t>(out.size()));
     EXPECT_GT(nHard, 5000u);
     EXPECT_EQ(CompressBuffer(hard.data(), 5000, out.data(), 5000), 0u);
 }
 
-TEST_F(LargeMsgTest, PlainUpTo1022BytesChunkedFrom1023) {
+TEST_F(LargeMsgTest, PlainUpTo1022BytesChunkedFrom1023)
+{
     const std::vector<uint8_t> data = MixedBytes(50, 1023);
 
     ASSERT_TRUE(SendLargeMessage(&Server(), 7, 40, data.data(), 1022, 0x81));
@@ -162,7 +181,8 @@ TEST_F(LargeMsgTest, PlainUpTo1022BytesChunkedFrom1023) {
     ExpectReset();
 }
 
-TEST_F(LargeMsgTest, ChunksOf640CompressedBytes) {
+TEST_F(LargeMsgTest, ChunksOf640CompressedBytes)
+{
     struct Case {
         uint32_t nCompressed;
         std::vector<uint32_t> chunkSizes;
@@ -191,7 +211,8 @@ TEST_F(LargeMsgTest, ChunksOf640CompressedBytes) {
     }
 }
 
-TEST_F(LargeMsgTest, IncompressibleDataStillGoesOut) {
+TEST_F(LargeMsgTest, IncompressibleDataStillGoesOut)
+{
     const std::vector<uint8_t> data = NoiseBytes(5000);
     ASSERT_TRUE(SendLargeMessage(&Server(), 3, 40, data.data(), 5000, 0));
     EXPECT_EQ(m_Engine.ClientMessages().size(), 8u);  // 5011 compressed bytes in 640-byte chunks
@@ -199,34 +220,42 @@ TEST_F(LargeMsgTest, IncompressibleDataStillGoesOut) {
     EXPECT_EQ(m_Plain, data);
 }
 
-TEST_F(LargeMsgTest, SenderRefusesWhatEveryReceiverRefuses) {
+TEST_F(LargeMsgTest, SenderRefusesWhatEveryReceiverRefuses)
+{
     const std::vector<uint8_t> tooLong = MixedBytes(10, kLargeMaxPlain + 1);
     EXPECT_FALSE(SendLargeMessage(&Server(), 0, 40, tooLong.data(), kLargeMaxPlain + 1, 0));
-    const std::vector<uint8_t> tooBig = NoiseBytes(kLargeMaxTotal);  // deflates to more than the total cap
+    const std::vector<uint8_t> tooBig =
+        NoiseBytes(kLargeMaxTotal);  // deflates to more than the total cap
     EXPECT_FALSE(SendLargeMessage(&Server(), 0, 40, tooBig.data(), kLargeMaxTotal, 0));
     EXPECT_FALSE(SendLargeMessage(&Server(), 0, 40, nullptr, 2000, 0));
     EXPECT_TRUE(m_Engine.ClientMessages().empty());
 }
 
-TEST_F(LargeMsgTest, ReceiverHoldsUntilTheTotalArrives) {
+TEST_F(LargeMsgTest, ReceiverHoldsUntilTheTotalArrives)
+{
     const std::vector<uint8_t> data = MixedBytes(30, 2000);
     std::vector<uint8_t> packed(CompressedBound(2000));
-    const uint32_t n = CompressBuffer(data.data(), 2000, packed.data(), static_cast<uint32_t>(packed.size()));
+    const uint32_t n =
+        CompressBuffer(data.data(), 2000, packed.data(), static_cast<uint32_t>(packed.size()));
     ASSERT_GT(n, 2u);
     const uint32_t nFirst = n / 2;
 
-    EXPECT_EQ(Feed(Chunk(true, n + 5, 2000, 4, nFirst, packed.data(), nFirst)), LargeChunkResult::Held);
+    EXPECT_EQ(Feed(Chunk(true, n + 5, 2000, 4, nFirst, packed.data(), nFirst)),
+              LargeChunkResult::Held);
     EXPECT_EQ(m_State.m_nChunkReceived, 5 + nFirst);
-    EXPECT_EQ(Feed(Chunk(false, 0, 0, 0, n - nFirst, packed.data() + nFirst, n - nFirst)), LargeChunkResult::Complete);
+    EXPECT_EQ(Feed(Chunk(false, 0, 0, 0, n - nFirst, packed.data() + nFirst, n - nFirst)),
+              LargeChunkResult::Complete);
     EXPECT_EQ(m_nId, 4u);
     EXPECT_EQ(m_Plain, data);
     ExpectReset();
 }
 
-TEST_F(LargeMsgTest, ReceiverDropsBadChunksAndRecovers) {
+TEST_F(LargeMsgTest, ReceiverDropsBadChunksAndRecovers)
+{
     const std::vector<uint8_t> data = MixedBytes(30, 2000);
     std::vector<uint8_t> packed(CompressedBound(2000));
-    const uint32_t n = CompressBuffer(data.data(), 2000, packed.data(), static_cast<uint32_t>(packed.size()));
+    const uint32_t n =
+        CompressBuffer(data.data(), 2000, packed.data(), static_cast<uint32_t>(packed.size()));
     ASSERT_GT(n, 10u);
     const std::vector<uint8_t> big(700, 1);
 
@@ -250,7 +279,8 @@ TEST_F(LargeMsgTest, ReceiverDropsBadChunksAndRecovers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        EXPECT_EQ(Feed(Chunk(true, c.nTotal, c.nPlain, c.nId, c.nChunk, c.pBytes, c.nPresent)), LargeChunkResult::Dropped);
+        EXPECT_EQ(Feed(Chunk(true, c.nTotal, c.nPlain, c.nId, c.nChunk, c.pBytes, c.nPresent)),
+                  LargeChunkResult::Dropped);
         ExpectReset();
     }
 

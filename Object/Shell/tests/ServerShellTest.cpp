@@ -20,7 +20,9 @@ class ServerShellTest : public ShellWorld {
 protected:
     // CMSG_START_WORLD with the given fields, dispatched as the engine does
     // (bThroughEngine) or by a direct call.
-    void StartWorld(ClientHandle hClient, const char* sWorld, uint8_t bRestore = 0, bool bThroughEngine = true) {
+    void StartWorld(ClientHandle hClient, const char* sWorld, uint8_t bRestore = 0,
+                    bool bThroughEngine = true)
+    {
         const MessageHandle h = NewMessage();
         m_Engine.WriteString(h, sWorld);
         m_Engine.WriteString(h, "Start1");
@@ -38,20 +40,24 @@ protected:
     }
 
     // A client that has joined and entered the world with a player.
-    ClientHandle JoinedClient() {
+    ClientHandle JoinedClient()
+    {
         const ClientHandle h = m_Engine.AddClient();
         EXPECT_NE(m_Engine.ClientEnterWorld(h), nullptr);
         return h;
     }
 
-    std::vector<uint8_t> WorldErrors() const {
+    std::vector<uint8_t> WorldErrors() const
+    {
         std::vector<uint8_t> codes;
-        for (const auto& c : Sent(SMSG_WORLD_ERROR)) codes.push_back(c.m_Data.empty() ? 0 : c.m_Data[0]);
+        for (const auto& c : Sent(SMSG_WORLD_ERROR))
+            codes.push_back(c.m_Data.empty() ? 0 : c.m_Data[0]);
         return codes;
     }
 };
 
-TEST_F(ServerShellTest, StartDataChoosesTheShell) {
+TEST_F(ServerShellTest, StartDataChoosesTheShell)
+{
     const struct {
         int32_t nGameType;
         bool bMultiplayer;
@@ -70,7 +76,8 @@ TEST_F(ServerShellTest, StartDataChoosesTheShell) {
     }
 }
 
-TEST_F(ServerShellTest, CreationFailures) {
+TEST_F(ServerShellTest, CreationFailures)
+{
     // No start data: InitShell refuses.
     m_Engine.SetStartParams(nullptr, 0);
     EXPECT_EQ(CreateGameServerShell(&m_Engine), nullptr);
@@ -99,7 +106,8 @@ TEST_F(ServerShellTest, CreationFailures) {
     ASSERT_TRUE(LoadDeploySettings(kKeysFile.c_str()));
 }
 
-TEST_F(ServerShellTest, MissingAIFileOnlyTellsTheClients) {
+TEST_F(ServerShellTest, MissingAIFileOnlyTellsTheClients)
+{
     WriteDeployment(false);
     ASSERT_NE(CreateShell(0), nullptr);
     const auto texts = Sent(SMSG_CONSOLE_TEXT);
@@ -108,7 +116,8 @@ TEST_F(ServerShellTest, MissingAIFileOnlyTellsTheClients) {
     EXPECT_EQ(StringOf(texts[0].m_Data), "Error parsing AIButes.txt file:  servershell, 353");
 }
 
-TEST_F(ServerShellTest, InitShellRunsConsoleLinesUpToTheFirstGapAndBuildsItsMaps) {
+TEST_F(ServerShellTest, InitShellRunsConsoleLinesUpToTheFirstGapAndBuildsItsMaps)
+{
     m_Engine.SetConsoleVar("MoveSpeedFactor", "1.5");
     CServerShell* pShell = CreateShell(0);
     ASSERT_NE(pShell, nullptr);
@@ -136,7 +145,8 @@ TEST_F(ServerShellTest, InitShellRunsConsoleLinesUpToTheFirstGapAndBuildsItsMaps
     EXPECT_TRUE(s_AITriggerMap.IsEmpty());
 }
 
-TEST_F(ServerShellTest, WorldStartAppliesGravityAndRenewsTheDialogueWindow) {
+TEST_F(ServerShellTest, WorldStartAppliesGravityAndRenewsTheDialogueWindow)
+{
     CServerShell* pShell = CreateShell(0);
     ASSERT_NE(pShell, nullptr);
     Vector vGravity;
@@ -162,7 +172,8 @@ TEST_F(ServerShellTest, WorldStartAppliesGravityAndRenewsTheDialogueWindow) {
     EXPECT_EQ(m_Engine.ObjectOf(hFirstWindow), nullptr);
 }
 
-TEST_F(ServerShellTest, FrameCounterSkipsZero) {
+TEST_F(ServerShellTest, FrameCounterSkipsZero)
+{
     CServerShell* pShell = CreateShell(0);
     ASSERT_NE(pShell, nullptr);
     pShell->Update(0.05f);
@@ -206,7 +217,8 @@ TEST_F(ServerShellTest, FrameCounterSkipsZero) {
     EXPECT_EQ(pShell->m_nFrame, 7);
 }
 
-TEST_F(ServerShellTest, StartWorldErrors) {
+TEST_F(ServerShellTest, StartWorldErrors)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle hClient = m_Engine.AddClient();
     const std::string sLong(300, 'w');
@@ -218,9 +230,11 @@ TEST_F(ServerShellTest, StartWorldErrors) {
     } cases[] = {
         {"", 0, WORLDERR_INVALID_NAME, "Start World Error: Invalid world filename!"},
         {" shelltest", 0, WORLDERR_INVALID_NAME, "Start World Error: Invalid world filename!"},
-        {"nosuchworld", 0, WORLDERR_LOAD_FAILED, "Start World Error: Couldn't Load world 'nosuchworld'"},
+        {"nosuchworld", 0, WORLDERR_LOAD_FAILED,
+         "Start World Error: Couldn't Load world 'nosuchworld'"},
         // The name is cut to its 256-byte buffer.
-        {sLong.c_str(), 0, WORLDERR_LOAD_FAILED, "Start World Error: Couldn't Load world '" + sLong.substr(0, 255) + "'"},
+        {sLong.c_str(), 0, WORLDERR_LOAD_FAILED,
+         "Start World Error: Couldn't Load world '" + sLong.substr(0, 255) + "'"},
         {"shelltest", 1, WORLDERR_PLAYER_LOAD, "Start World Error : Couldn't load the player"},
     };
     for (const auto& c : cases) {
@@ -234,7 +248,8 @@ TEST_F(ServerShellTest, StartWorldErrors) {
     }
 }
 
-TEST_F(ServerShellTest, StartWorldLoadsAndRunsTheWorld) {
+TEST_F(ServerShellTest, StartWorldLoadsAndRunsTheWorld)
+{
     CServerShell* pShell = CreateShell(0);
     ASSERT_NE(pShell, nullptr);
     const ClientHandle hClient = m_Engine.AddClient();
@@ -248,7 +263,8 @@ TEST_F(ServerShellTest, StartWorldLoadsAndRunsTheWorld) {
     EXPECT_NE(g_pDialogueWindow, nullptr);
 }
 
-TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes) {
+TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = m_Engine.AddClient();
@@ -284,7 +300,8 @@ TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes) {
     cmd.sCommand = "MSG Nobody ON";
     ASSERT_TRUE(g_pServerShell->GetCommandMgr().AddDelayedCmd(cmd, -1));
     m_Engine.ClientExitWorld(hClient);
-    EXPECT_EQ(g_pServerShell->GetCommandMgr().CountPendingCmds(), 0);  // leaving clears every delayed command
+    EXPECT_EQ(g_pServerShell->GetCommandMgr().CountPendingCmds(),
+              0);  // leaving clears every delayed command
     const auto left = Sent(SMSG_CLIENT_LEFT);
     ASSERT_EQ(left.size(), 1u);
     uint32_t nNumber = 0;
@@ -298,7 +315,8 @@ TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes) {
     EXPECT_EQ(CGameClient::FindByHandle(hClient), nullptr);
 }
 
-TEST_F(ServerShellTest, RecordsComeFromThePoolInCreationOrder) {
+TEST_F(ServerShellTest, RecordsComeFromThePoolInCreationOrder)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle a = m_Engine.AddClient();
     const ClientHandle b = m_Engine.AddClient();
@@ -314,7 +332,8 @@ TEST_F(ServerShellTest, RecordsComeFromThePoolInCreationOrder) {
     EXPECT_TRUE(s_GameClients.IsEmpty());
 }
 
-TEST_F(ServerShellTest, OtherIdsGoToTheHandshakeThenToThePlayer) {
+TEST_F(ServerShellTest, OtherIdsGoToTheHandshakeThenToThePlayer)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = JoinedClient();
@@ -338,7 +357,8 @@ TEST_F(ServerShellTest, OtherIdsGoToTheHandshakeThenToThePlayer) {
     EXPECT_TRUE(Received().empty());
 }
 
-TEST_F(ServerShellTest, ObjectMessagesFromClientsCarryOnlyClientIds) {
+TEST_F(ServerShellTest, ObjectMessagesFromClientsCarryOnlyClientIds)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = JoinedClient();
@@ -353,9 +373,15 @@ TEST_F(ServerShellTest, ObjectMessagesFromClientsCarryOnlyClientIds) {
         uint8_t nId;
         bool bDelivered;
     } cases[] = {
-        {pTarget->m_hObject, 3, true},   {pTarget->m_hObject, 8, true},  {pTarget->m_hObject, 15, true},
-        {pTarget->m_hObject, 17, true},  {pTarget->m_hObject, 33, true}, {pTarget->m_hObject, 2, false},
-        {pTarget->m_hObject, 255, false}, {pTarget->m_hObject, 22, false}, {0xFFFFFF, 3, false},
+        {pTarget->m_hObject, 3, true},
+        {pTarget->m_hObject, 8, true},
+        {pTarget->m_hObject, 15, true},
+        {pTarget->m_hObject, 17, true},
+        {pTarget->m_hObject, 33, true},
+        {pTarget->m_hObject, 2, false},
+        {pTarget->m_hObject, 255, false},
+        {pTarget->m_hObject, 22, false},
+        {0xFFFFFF, 3, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.nId));
@@ -377,7 +403,8 @@ TEST_F(ServerShellTest, ObjectMessagesFromClientsCarryOnlyClientIds) {
     }
 }
 
-TEST_F(ServerShellTest, WorldAndFileCommandsOnlyInSinglePlayer) {
+TEST_F(ServerShellTest, WorldAndFileCommandsOnlyInSinglePlayer)
+{
     for (int32_t nGameType : {0, 1}) {
         SCOPED_TRACE(nGameType);
         CServerShell* pShell = CreateShell(nGameType);
@@ -412,7 +439,8 @@ TEST_F(ServerShellTest, WorldAndFileCommandsOnlyInSinglePlayer) {
     }
 }
 
-TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId) {
+TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = JoinedClient();
@@ -420,7 +448,8 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId) {
 
     // The client's chunks are the server's own layout: make them with the sender.
     std::vector<uint8_t> payload(3000);
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + i / 100);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 7 + i / 100);
     for (uint8_t nCarried : {CMSG_PLAYER_ACTION, CMSG_LARGE_CHUNK}) {
         SCOPED_TRACE(static_cast<int>(nCarried));
         m_Engine.ClearCaptures();
@@ -457,7 +486,8 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId) {
     hello.resize(1500, 0);
     m_Engine.ClearCaptures();
     Received().clear();
-    ASSERT_TRUE(SendLargeMessage(&m_Engine, hClient, CMSG_JOIN, hello.data(), static_cast<uint32_t>(hello.size()), 0));
+    ASSERT_TRUE(SendLargeMessage(&m_Engine, hClient, CMSG_JOIN, hello.data(),
+                                 static_cast<uint32_t>(hello.size()), 0));
     for (const auto& c : Sent(SMSG_LARGE_CHUNK)) {
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, c.m_Data.data(),
                                           static_cast<uint32_t>(c.m_Data.size())),
@@ -469,7 +499,8 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId) {
     EXPECT_TRUE(Received().empty());  // the handshake took it; the player saw nothing
 }
 
-TEST_F(ServerShellTest, DialogueMessagesReachTheWindow) {
+TEST_F(ServerShellTest, DialogueMessagesReachTheWindow)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = m_Engine.AddClient();
@@ -500,7 +531,8 @@ TEST_F(ServerShellTest, DialogueMessagesReachTheWindow) {
     EXPECT_EQ(closed[0].m_Data, std::vector<uint8_t>(4, 0));
 }
 
-TEST_F(ServerShellTest, RestoringEntryTakesTheFirstPlayerInTheWorld) {
+TEST_F(ServerShellTest, RestoringEntryTakesTheFirstPlayerInTheWorld)
+{
     CServerShell* pShell = CreateShell(0);
     ASSERT_NE(pShell, nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
@@ -517,7 +549,8 @@ TEST_F(ServerShellTest, RestoringEntryTakesTheFirstPlayerInTheWorld) {
     EXPECT_EQ(m_Engine.GetClientRecord(hClient), nullptr);
 }
 
-TEST_F(ServerShellTest, ConsoleTextsAreCutTo255Characters) {
+TEST_F(ServerShellTest, ConsoleTextsAreCutTo255Characters)
+{
     CServerShell* pShell = CreateShell(0);
     ASSERT_NE(pShell, nullptr);
     m_Engine.ClearCaptures();
@@ -527,7 +560,8 @@ TEST_F(ServerShellTest, ConsoleTextsAreCutTo255Characters) {
     EXPECT_EQ(StringOf(texts[0].m_Data), std::string(255, 'a'));
 }
 
-TEST_F(ServerShellTest, DialogueWindowOpensAndForgetsAnOwnerThatGoes) {
+TEST_F(ServerShellTest, DialogueWindowOpensAndForgetsAnOwnerThatGoes)
+{
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     ASSERT_NE(g_pDialogueWindow, nullptr);
@@ -555,7 +589,8 @@ TEST_F(ServerShellTest, DialogueWindowOpensAndForgetsAnOwnerThatGoes) {
     EXPECT_TRUE(g_pDialogueWindow->IsOpen());  // the window stays open without an owner
 }
 
-TEST_F(ServerShellTest, DeckHoldsTenKnownTalents) {
+TEST_F(ServerShellTest, DeckHoldsTenKnownTalents)
+{
     // Keys of this test start with "ShellDeck"; the table keeps them for the process.
     static bool s_bInserted = false;
     if (!s_bInserted) {
@@ -573,7 +608,8 @@ TEST_F(ServerShellTest, DeckHoldsTenKnownTalents) {
 
     pRecord->AddTalent("NoSuchTalent");
     pRecord->AddTalent(nullptr);
-    for (int i = 0; i < 11; ++i) pRecord->AddTalent(("ShellDeck" + std::to_string(i)).c_str());
+    for (int i = 0; i < 11; ++i)
+        pRecord->AddTalent(("ShellDeck" + std::to_string(i)).c_str());
     ASSERT_EQ(pRecord->m_Deck.size(), 10u);
     EXPECT_EQ(pRecord->m_Deck.back(), "ShellDeck9");  // the eleventh name does nothing
 
@@ -582,7 +618,8 @@ TEST_F(ServerShellTest, DeckHoldsTenKnownTalents) {
     EXPECT_EQ(pRecord->m_Deck[0], "ShellDeck10");
 }
 
-TEST_F(ServerShellTest, UniqueStrings) {
+TEST_F(ServerShellTest, UniqueStrings)
+{
     CServerShell* pShell = CreateShell(0);
     ASSERT_NE(pShell, nullptr);
     // Start-up may have added the names of the loaded talents.

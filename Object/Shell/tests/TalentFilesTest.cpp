@@ -17,36 +17,49 @@ namespace {
 
 class FxFile {
 public:
-    FxFile& U32(uint32_t n) {
-        for (int i = 0; i < 4; ++i) m_Bytes.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    FxFile& U32(uint32_t n)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_Bytes.push_back(static_cast<uint8_t>(n >> (8 * i)));
         return *this;
     }
-    FxFile& F32(float f) {
+    FxFile& F32(float f)
+    {
         uint32_t n = 0;
         std::memcpy(&n, &f, 4);
         return U32(n);
     }
     // A fixed field: the text, then zero bytes up to the size (no
     // terminator when the text fills it).
-    FxFile& Field(const std::string& s, size_t nSize) {
-        for (size_t i = 0; i < nSize; ++i) m_Bytes.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+    FxFile& Field(const std::string& s, size_t nSize)
+    {
+        for (size_t i = 0; i < nSize; ++i)
+            m_Bytes.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
         return *this;
     }
-    FxFile& Group(uint32_t nItems, const std::string& sName) { return U32(nItems).Field(sName, 128); }
-    FxFile& Item(float fEnd, uint32_t nParams) {
+    FxFile& Group(uint32_t nItems, const std::string& sName)
+    {
+        return U32(nItems).Field(sName, 128);
+    }
+    FxFile& Item(float fEnd, uint32_t nParams)
+    {
         Field("item", 128).U32(0).Field("", 40).U32(0).F32(fEnd);
-        for (int i = 0; i < 4; ++i) U32(0);
+        for (int i = 0; i < 4; ++i)
+            U32(0);
         return U32(nParams);
     }
-    FxFile& ParamName(const std::string& sName, uint32_t nType) {
+    FxFile& ParamName(const std::string& sName, uint32_t nType)
+    {
         m_Bytes.push_back(static_cast<uint8_t>(sName.size()));
         m_Bytes.insert(m_Bytes.end(), sName.begin(), sName.end());
         return U32(nType);
     }
-    FxFile& Resource(const std::string& sName, const std::string& sText) {
+    FxFile& Resource(const std::string& sName, const std::string& sText)
+    {
         return ParamName(sName, 7).Field(sText, 128);
     }
-    FxFile& Plain(const std::string& sName, uint32_t nType, size_t nBytes) {
+    FxFile& Plain(const std::string& sName, uint32_t nType, size_t nBytes)
+    {
         ParamName(sName, nType);
         m_Bytes.insert(m_Bytes.end(), nBytes, 0xAB);
         return *this;
@@ -58,7 +71,8 @@ private:
 };
 
 // Two groups: every value type, the resource kinds and the sound parameters.
-std::vector<uint8_t> GoodFxFile() {
+std::vector<uint8_t> GoodFxFile()
+{
     FxFile f;
     f.U32(2);
     f.Group(2, "Explosion");
@@ -83,13 +97,15 @@ std::vector<uint8_t> GoodFxFile() {
     return f.Bytes();
 }
 
-TEST(ClientFxReaderTest, ReadsGroupsDurationsAndTheFilesToCache) {
+TEST(ClientFxReaderTest, ReadsGroupsDurationsAndTheFilesToCache)
+{
     const std::vector<uint8_t> file = GoodFxFile();
     for (const bool bMultiplayer : {false, true}) {
         SCOPED_TRACE(bMultiplayer ? "multiplayer" : "single player");
         std::vector<ClientFxGroup> groups;
         std::string sError;
-        ASSERT_TRUE(ReadClientFxGroups(file.data(), file.size(), bMultiplayer, &groups, &sError)) << sError;
+        ASSERT_TRUE(ReadClientFxGroups(file.data(), file.size(), bMultiplayer, &groups, &sError))
+            << sError;
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_STREQ(groups[0].m_sName, "Explosion");
         EXPECT_FLOAT_EQ(groups[0].m_fDuration, 2.5f);
@@ -98,7 +114,8 @@ TEST(ClientFxReaderTest, ReadsGroupsDurationsAndTheFilesToCache) {
         EXPECT_TRUE(groups[1].m_Items.empty());
 
         std::vector<std::pair<int32_t, std::string>> items;
-        for (const ClientFxCacheItem& it : groups[0].m_Items) items.emplace_back(it.m_nType, it.m_sFile);
+        for (const ClientFxCacheItem& it : groups[0].m_Items)
+            items.emplace_back(it.m_nType, it.m_sFile);
         const std::vector<std::pair<int32_t, std::string>> expected = {
             {PRELOAD_SPRITE, "sprites\\boom.spr"},
             {PRELOAD_MODEL, "models\\rock.abc"},
@@ -109,7 +126,8 @@ TEST(ClientFxReaderTest, ReadsGroupsDurationsAndTheFilesToCache) {
     }
 }
 
-TEST(ClientFxReaderTest, ShortFileEndsTheReadCleanly) {
+TEST(ClientFxReaderTest, ShortFileEndsTheReadCleanly)
+{
     const std::vector<uint8_t> file = GoodFxFile();
     for (size_t n = 0; n < file.size(); ++n) {
         std::vector<ClientFxGroup> groups;
@@ -125,14 +143,16 @@ TEST(ClientFxReaderTest, ShortFileEndsTheReadCleanly) {
     }
 }
 
-TEST(ClientFxReaderTest, OversizedCountsAndFieldsAreBounded) {
+TEST(ClientFxReaderTest, OversizedCountsAndFieldsAreBounded)
+{
     const struct {
         const char* sWhat;
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"group count", FxFile().U32(0xFFFFFFFFu).Bytes()},
         {"item count", FxFile().U32(1).Group(kMaxClientFxItems + 1, "G").Bytes()},
-        {"parameter count", FxFile().U32(1).Group(1, "G").Item(1.0f, kMaxClientFxParams + 1).Bytes()},
+        {"parameter count",
+         FxFile().U32(1).Group(1, "G").Item(1.0f, kMaxClientFxParams + 1).Bytes()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
@@ -156,8 +176,10 @@ TEST(ClientFxReaderTest, OversizedCountsAndFieldsAreBounded) {
     EXPECT_EQ(std::string(groups[0].m_Items[0].m_sFile), std::string(124, 'f'));
 }
 
-TEST(RetailTalentKeysTest, FixedListInOrder) {
-    for (const char* s : s_RetailTalentKeys) ASSERT_NE(s, nullptr);
+TEST(RetailTalentKeysTest, FixedListInOrder)
+{
+    for (const char* s : s_RetailTalentKeys)
+        ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s_RetailTalentKeys[0], "Fireball");
     EXPECT_STREQ(s_RetailTalentKeys[30], "GreaterShieldOfReflect");
     EXPECT_STREQ(s_RetailTalentKeys[81], "GreaterShieldOfReflect");
@@ -170,30 +192,36 @@ TEST(RetailTalentKeysTest, FixedListInOrder) {
 // ---------------------------------------------------------------------------
 // Through the shell.
 
-std::string DefText(const std::string& sKey, const std::string& sBody = "PHASE_LENGTH 1.0\n") {
+std::string DefText(const std::string& sKey, const std::string& sBody = "PHASE_LENGTH 1.0\n")
+{
     return spelltest::InPhase(sBody, sKey.c_str());
 }
 
 class TalentFilesTest : public ShellWorld {
 protected:
     std::filesystem::path TalentDir() const { return DeployDir() / "run" / "Talents"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellWorld::SetUp();
         std::filesystem::remove_all(TalentDir());
         std::filesystem::create_directories(TalentDir());
         std::filesystem::remove(DeployDir() / "clientfx.fxf");
     }
-    void WriteTalentFile(const std::string& sName, const std::string& sText) {
+    void WriteTalentFile(const std::string& sName, const std::string& sText)
+    {
         WriteFile(TalentDir() / sName, Encipher(sText, kTestKey));
     }
-    std::vector<std::string> ConsoleTexts() const {
+    std::vector<std::string> ConsoleTexts() const
+    {
         std::vector<std::string> out;
-        for (const auto& c : Sent(SMSG_CONSOLE_TEXT)) out.push_back(StringOf(c.m_Data));
+        for (const auto& c : Sent(SMSG_CONSOLE_TEXT))
+            out.push_back(StringOf(c.m_Data));
         return out;
     }
 };
 
-TEST_F(TalentFilesTest, MainFileAndExtraPacksFromTheTalentsFolder) {
+TEST_F(TalentFilesTest, MainFileAndExtraPacksFromTheTalentsFolder)
+{
     WriteTalentFile("TALENTDEFS.ENC", DefText("TfMainA") + DefText("TfMainB"));
     WriteTalentFile("Bonus.enc", DefText("TfBonus"));
     WriteText(TalentDir() / "notes.txt", "not a talent file");
@@ -217,17 +245,21 @@ TEST_F(TalentFilesTest, MainFileAndExtraPacksFromTheTalentsFolder) {
     EXPECT_EQ(FindSpellDef("TfMainA"), pBefore);
 }
 
-TEST_F(TalentFilesTest, OnlyAnExtraPackLoadsItButReportsTheMissingMainFile) {
+TEST_F(TalentFilesTest, OnlyAnExtraPackLoadsItButReportsTheMissingMainFile)
+{
     WriteTalentFile("Extra.ENC", DefText("TfOnlyExtra"));
     ASSERT_NE(CreateShell(0), nullptr);
     EXPECT_NE(FindSpellDef("TfOnlyExtra"), nullptr);
     m_Engine.ClearCaptures();
     EXPECT_FALSE(m_pShell->LoadTalentFiles());
-    EXPECT_EQ(ConsoleTexts(), std::vector<std::string>{"Failed to read spell definitions:  servershell, 2473"});
+    EXPECT_EQ(ConsoleTexts(),
+              std::vector<std::string>{"Failed to read spell definitions:  servershell, 2473"});
 }
 
-TEST_F(TalentFilesTest, FileThatDoesNotParseEndsTheLoading) {
-    WriteTalentFile("TALENTDEFS.ENC", DefText("TfBeforeError") + "BEGIN_SPELL \"TfBroken\"\nNOT_A_KEY\n");
+TEST_F(TalentFilesTest, FileThatDoesNotParseEndsTheLoading)
+{
+    WriteTalentFile("TALENTDEFS.ENC",
+                    DefText("TfBeforeError") + "BEGIN_SPELL \"TfBroken\"\nNOT_A_KEY\n");
     ASSERT_NE(CreateShell(0), nullptr);
     m_Engine.ClearCaptures();
     EXPECT_FALSE(m_pShell->LoadTalentFiles());
@@ -237,7 +269,8 @@ TEST_F(TalentFilesTest, FileThatDoesNotParseEndsTheLoading) {
     EXPECT_TRUE(ConsoleTexts().empty());
 }
 
-TEST_F(TalentFilesTest, EffectGroupsAreLoadedAndCached) {
+TEST_F(TalentFilesTest, EffectGroupsAreLoadedAndCached)
+{
     WriteFile(DeployDir() / "clientfx.fxf", GoodFxFile());
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(s_ClientFxGroups.size(), 2u);
@@ -272,26 +305,26 @@ TEST_F(TalentFilesTest, EffectGroupsAreLoadedAndCached) {
     EXPECT_FLOAT_EQ(GetClientFxDuration("Explosion"), 0.0f);
 }
 
-TEST_F(TalentFilesTest, CacheSpellDefPreloadsTheFilesItNames) {
+TEST_F(TalentFilesTest, CacheSpellDefPreloadsTheFilesItNames)
+{
     ASSERT_NE(CreateShell(0), nullptr);
-    const std::string sText =
-        "BEGIN_SPELL \"TfCache\"\n"
-        "MODEL_NAME=\"models\\orb.abc\"\n"
-        "SKIN_NAME=\"skins\\orb.dtx\"\n"
-        "BEGIN_PHASE CAST\n"
-        "PHASE_LENGTH 1.0\n"
-        "BEGIN_FX \"Glow\"\n"
-        "Sprite=\"SPR|sprites\\glow.spr\"\n"
-        "Model=\"ABC|models\\ring.abc\"\n"
-        "Skin=\"DTX|skins\\ring.dtx\"\n"
-        "Sound=\"WAV|sounds\\cast.wav\"\n"
-        "MultiPlaySound=\"WAV|sounds\\cast_mp.wav\"\n"
-        "None=\"SPR|...\"\n"
-        "Short=\"SPR|\"\n"
-        "Count=3\n"
-        "END_FX\n"
-        "END_PHASE\n"
-        "END_SPELL\n";
+    const std::string sText = "BEGIN_SPELL \"TfCache\"\n"
+                              "MODEL_NAME=\"models\\orb.abc\"\n"
+                              "SKIN_NAME=\"skins\\orb.dtx\"\n"
+                              "BEGIN_PHASE CAST\n"
+                              "PHASE_LENGTH 1.0\n"
+                              "BEGIN_FX \"Glow\"\n"
+                              "Sprite=\"SPR|sprites\\glow.spr\"\n"
+                              "Model=\"ABC|models\\ring.abc\"\n"
+                              "Skin=\"DTX|skins\\ring.dtx\"\n"
+                              "Sound=\"WAV|sounds\\cast.wav\"\n"
+                              "MultiPlaySound=\"WAV|sounds\\cast_mp.wav\"\n"
+                              "None=\"SPR|...\"\n"
+                              "Short=\"SPR|\"\n"
+                              "Count=3\n"
+                              "END_FX\n"
+                              "END_PHASE\n"
+                              "END_SPELL\n";
     std::unique_ptr<CBaseSpellDef> pDef = spelltest::ParseOne(sText);
     ASSERT_NE(pDef, nullptr);
     m_pShell->CacheSpellDef(static_cast<CSpellDef*>(pDef.get()), 0);
@@ -301,9 +334,9 @@ TEST_F(TalentFilesTest, CacheSpellDefPreloadsTheFilesItNames) {
         preloads.emplace_back(p.m_nType, p.m_sFile);
     }
     const std::vector<std::pair<uint32_t, std::string>> expected = {
-        {PRELOAD_MODEL, "models\\orb.abc"},     {PRELOAD_TEXTURE, "skins\\orb.dtx"},
-        {PRELOAD_SPRITE, "sprites\\glow.spr"},  {PRELOAD_MODEL, "models\\ring.abc"},
-        {PRELOAD_TEXTURE, "skins\\ring.dtx"},   {PRELOAD_SOUND, "sounds\\cast.wav"},
+        {PRELOAD_MODEL, "models\\orb.abc"},    {PRELOAD_TEXTURE, "skins\\orb.dtx"},
+        {PRELOAD_SPRITE, "sprites\\glow.spr"}, {PRELOAD_MODEL, "models\\ring.abc"},
+        {PRELOAD_TEXTURE, "skins\\ring.dtx"},  {PRELOAD_SOUND, "sounds\\cast.wav"},
     };
     EXPECT_EQ(preloads, expected);
 }

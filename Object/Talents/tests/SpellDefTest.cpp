@@ -13,15 +13,18 @@ namespace {
 
 const std::string kDataDir = OBJECT_TEST_DATA;
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
     size_t pos = text.find(from);
-    if (pos != std::string::npos) text.replace(pos, from.size(), to);
+    if (pos != std::string::npos)
+        text.replace(pos, from.size(), to);
     return text;
 }
 
 }  // namespace
 
-TEST(SpellDefWriter, CanonicalTextMatchesGoldenFile) {
+TEST(SpellDefWriter, CanonicalTextMatchesGoldenFile)
+{
     const std::string golden = ReadFile(kDataDir + "/SpellDefFull.golden");
     ASSERT_FALSE(golden.empty());
     // A hand-written text: keys in the fixed order, effects before FX blocks,
@@ -35,13 +38,14 @@ TEST(SpellDefWriter, CanonicalTextMatchesGoldenFile) {
     EXPECT_EQ(again->GetCanonicalText(), golden);
 }
 
-TEST(SpellDefWriter, DefaultDefinitionWithoutPhases) {
+TEST(SpellDefWriter, DefaultDefinitionWithoutPhases)
+{
     CSpellDef def;
     def.m_sKey = "Plain";
     const std::string text = def.GetCanonicalText();
-    for (const char* line : {"\tMODEL_SCALE=1.00000\n", "\tLOOP_COUNT=1\n", "\tSPEED=0.00000\n",
-                             "\tHEALTH=0\n", "\tSPELL_BITS=0x0\n", "\tTOTEM_TYPE=FIRE,0\n",
-                             "\tSUBTYPE=PROJECTILE\n", "\tNAME=\"\"\n"})
+    for (const char* line :
+         {"\tMODEL_SCALE=1.00000\n", "\tLOOP_COUNT=1\n", "\tSPEED=0.00000\n", "\tHEALTH=0\n",
+          "\tSPELL_BITS=0x0\n", "\tTOTEM_TYPE=FIRE,0\n", "\tSUBTYPE=PROJECTILE\n", "\tNAME=\"\"\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.substr(0, 21), "BEGIN_SPELL \"Plain\"\n\n");
     // Key lines, one empty line, "END_SPELL".
@@ -49,7 +53,8 @@ TEST(SpellDefWriter, DefaultDefinitionWithoutPhases) {
     EXPECT_EQ(def.m_nPhases, 0);
 }
 
-TEST(SpellDefWriter, IntegrityWordsOnlyWhenAsked) {
+TEST(SpellDefWriter, IntegrityWordsOnlyWhenAsked)
+{
     CSpellDef def;
     def.m_dwAIPhase = 0xbc;
     def.m_dwResolutionId = 7;
@@ -60,12 +65,14 @@ TEST(SpellDefWriter, IntegrityWordsOnlyWhenAsked) {
     EXPECT_NE(def.GetCanonicalText().find("\tAIPHASE=0x0\n"), std::string::npos);
 }
 
-TEST(SpellDefWriter, SpawnSpellYLockLeftOutForTwoTalents) {
+TEST(SpellDefWriter, SpawnSpellYLockLeftOutForTwoTalents)
+{
     const std::string body = "BEGIN_EFFECT SPAWN_SPELL\nYLock=1\nEND_EFFECT\n";
     for (const char* key : {"MeteorShower", "GrenadeVolley", "Meteorshower", "Other"}) {
         std::unique_ptr<CBaseSpellDef> def = ParseOne(InPhase(body, key));
         ASSERT_TRUE(def);
-        const bool bOmitted = std::string(key) == "MeteorShower" || std::string(key) == "GrenadeVolley";
+        const bool bOmitted =
+            std::string(key) == "MeteorShower" || std::string(key) == "GrenadeVolley";
         const std::string text = def->GetCanonicalText();
         EXPECT_EQ(text.find("YLock=") == std::string::npos, bOmitted) << key;
         if (!bOmitted) {
@@ -74,13 +81,14 @@ TEST(SpellDefWriter, SpawnSpellYLockLeftOutForTwoTalents) {
     }
 }
 
-TEST(SpellDefWriter, TextSizeEstimate) {
+TEST(SpellDefWriter, TextSizeEstimate)
+{
     CSpellDef def;
     EXPECT_EQ(def.GetTextSize(), 180);
-    std::unique_ptr<CBaseSpellDef> p = ParseOne(
-        "BEGIN_SPELL \"K\"\nNAME=\"NN\"\nBEGIN_PHASE CAST\n"
-        "BEGIN_FX \"NotCounted\"\nSnd=\"abcd\"\nNum=1\nEND_FX\n"
-        "BEGIN_EFFECT BLOCK\nEND_EFFECT\nEND_PHASE\nEND_SPELL\n");
+    std::unique_ptr<CBaseSpellDef> p =
+        ParseOne("BEGIN_SPELL \"K\"\nNAME=\"NN\"\nBEGIN_PHASE CAST\n"
+                 "BEGIN_FX \"NotCounted\"\nSnd=\"abcd\"\nNum=1\nEND_FX\n"
+                 "BEGIN_EFFECT BLOCK\nEND_EFFECT\nEND_PHASE\nEND_SPELL\n");
     ASSERT_TRUE(p);
     // 180 + "K" + "NN" + phase 56 + FX 36 + (24 + 3 + 4) + (24 + 3) + effect 512
     EXPECT_EQ(p->GetTextSize(), 180 + 1 + 2 + 56 + 36 + 31 + 27 + 512);
@@ -88,13 +96,15 @@ TEST(SpellDefWriter, TextSizeEstimate) {
 
 class SpellDefIntegrity : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         std::string error;
         ASSERT_TRUE(LoadDeploySettings((kDataDir + "/ServerKeys.txt").c_str(), &error)) << error;
     }
 };
 
-TEST_F(SpellDefIntegrity, CodeOfKnownTexts) {
+TEST_F(SpellDefIntegrity, CodeOfKnownTexts)
+{
     // Reference values computed outside the program from the golden text and
     // the test keys.
     std::unique_ptr<CBaseSpellDef> def = ParseOne(ReadFile(kDataDir + "/SpellDefFull.golden"));
@@ -111,7 +121,8 @@ TEST_F(SpellDefIntegrity, CodeOfKnownTexts) {
               (std::vector<uint32_t>{119, 173, 124, 31, 245, 119, 58, 241}));
 }
 
-TEST_F(SpellDefIntegrity, StampedPassesAlteredFails) {
+TEST_F(SpellDefIntegrity, StampedPassesAlteredFails)
+{
     std::unique_ptr<CBaseSpellDef> def = ParseOne(ReadFile(kDataDir + "/SpellDefFull.golden"));
     ASSERT_TRUE(def);
     const int nSize = static_cast<int>(def->GetCanonicalText().size());
@@ -137,7 +148,8 @@ TEST_F(SpellDefIntegrity, StampedPassesAlteredFails) {
     EXPECT_FALSE(stamped->Validate(static_cast<int>(os.str().size())));
 }
 
-TEST_F(SpellDefIntegrity, ReorderedUploadPassesShortenedFails) {
+TEST_F(SpellDefIntegrity, ReorderedUploadPassesShortenedFails)
+{
     std::unique_ptr<CBaseSpellDef> def = ParseOne(ReadFile(kDataDir + "/SpellDefFull.golden"));
     ASSERT_TRUE(def);
     ASSERT_TRUE(def->Stamp());

@@ -10,17 +10,20 @@ namespace {
 
 // Keys of this test start with "Tbl" so that definitions other tests may
 // have added to the module-wide table do not count.
-std::set<std::string> TableKeys(zSList& list) {
+std::set<std::string> TableKeys(zSList& list)
+{
     std::set<std::string> keys;
     zSListIter it(list);
     for (; !it.AtEnd(); it.Next()) {
         const std::string key = static_cast<CSpellDef*>(it.Current())->m_sKey;
-        if (key.rfind("Tbl", 0) == 0) keys.insert(key);
+        if (key.rfind("Tbl", 0) == 0)
+            keys.insert(key);
     }
     return keys;
 }
 
-CSpellDef* MakeDef(const char* key, int32_t nTotem, uint32_t dwBits) {
+CSpellDef* MakeDef(const char* key, int32_t nTotem, uint32_t dwBits)
+{
     CSpellDef* p = new CSpellDef;
     p->m_sKey = key;
     p->m_nTotem = nTotem;
@@ -30,12 +33,15 @@ CSpellDef* MakeDef(const char* key, int32_t nTotem, uint32_t dwBits) {
 
 class SpellDefTable : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         static bool s_bFilled = false;
-        if (s_bFilled) return;
+        if (s_bFilled)
+            return;
         s_bFilled = true;
         ASSERT_TRUE(InsertSpellDef(MakeDef("TblFire", TOTEM_FIRE, SPELLBIT_TARGET_HEALTH)));
-        ASSERT_TRUE(InsertSpellDef(MakeDef("TblAll", TOTEM_ALL_TOTEMS, SPELLBIT_SHIELD | SPELLBIT_REFLECT)));
+        ASSERT_TRUE(InsertSpellDef(
+            MakeDef("TblAll", TOTEM_ALL_TOTEMS, SPELLBIT_SHIELD | SPELLBIT_REFLECT)));
         ASSERT_TRUE(InsertSpellDef(MakeDef("TblNone1", TOTEM_NO_TOTEM, 0)));
         ASSERT_TRUE(InsertSpellDef(MakeDef("TblNone2", TOTEM_NO_TOTEM, SPELLBIT_CUSTOM2)));
         ASSERT_TRUE(InsertSpellDef(MakeDef("tblfire", TOTEM_ICE, 0)));  // keys are case-sensitive
@@ -44,7 +50,8 @@ protected:
 
 }  // namespace
 
-TEST_F(SpellDefTable, FirstDefinitionOfAKeyWins) {
+TEST_F(SpellDefTable, FirstDefinitionOfAKeyWins)
+{
     CSpellDef* pSecond = MakeDef("TblFire", TOTEM_STORM, 0);
     EXPECT_FALSE(InsertSpellDef(pSecond));
     delete pSecond;  // the caller destroys a refused definition
@@ -55,7 +62,8 @@ TEST_F(SpellDefTable, FirstDefinitionOfAKeyWins) {
     EXPECT_EQ(FindSpellDef("TblMissing"), nullptr);
 }
 
-TEST_F(SpellDefTable, Queries) {
+TEST_F(SpellDefTable, Queries)
+{
     struct Case {
         const char* name;
         bool bByTotem;
@@ -68,7 +76,10 @@ TEST_F(SpellDefTable, Queries) {
         {"FIRE", true, TOTEM_FIRE, {"TblFire"}},
         {"DEATH: none", true, TOTEM_DEATH, {}},
         {"mask 0: nothing", false, 0, {}},
-        {"any bit of the mask", false, SPELLBIT_TARGET_HEALTH | SPELLBIT_REFLECT, {"TblFire", "TblAll"}},
+        {"any bit of the mask",
+         false,
+         SPELLBIT_TARGET_HEALTH | SPELLBIT_REFLECT,
+         {"TblFire", "TblAll"}},
         {"bit 31", false, SPELLBIT_CUSTOM2, {"TblNone2"}},
     };
     for (const Case& c : cases) {
@@ -81,7 +92,8 @@ TEST_F(SpellDefTable, Queries) {
     }
 }
 
-TEST_F(SpellDefTable, ForEachVisitsEveryDefinitionOnce) {
+TEST_F(SpellDefTable, ForEachVisitsEveryDefinitionOnce)
+{
     std::multiset<std::string> seen;
     ForEachSpellDef(
         [](const char* key, CSpellDef* pDef, void* pUser) {
@@ -90,5 +102,6 @@ TEST_F(SpellDefTable, ForEachVisitsEveryDefinitionOnce) {
                 static_cast<std::multiset<std::string>*>(pUser)->insert(key);
         },
         &seen);
-    EXPECT_EQ(seen, (std::multiset<std::string>{"TblAll", "TblFire", "TblNone1", "TblNone2", "tblfire"}));
+    EXPECT_EQ(seen,
+              (std::multiset<std::string>{"TblAll", "TblFire", "TblNone1", "TblNone2", "tblfire"}));
 }

@@ -14,19 +14,22 @@ struct Tok {
     int nClass;
     std::string text;
     int nValue = 0;
-    bool operator==(const Tok& o) const {
+    bool operator==(const Tok& o) const
+    {
         return nClass == o.nClass && text == o.text && nValue == o.nValue;
     }
 };
 
-std::ostream& operator<<(std::ostream& os, const Tok& t) {
+std::ostream& operator<<(std::ostream& os, const Tok& t)
+{
     return os << '{' << t.nClass << ",\"" << t.text << "\"," << t.nValue << '}';
 }
 
 constexpr int kBad = -1;  // the lexer reported a bad symbol
 
 // Every token of `text` up to the end token or a bad symbol.
-std::vector<Tok> Lex(const std::string& text, std::string* pError = nullptr, int* pLines = nullptr) {
+std::vector<Tok> Lex(const std::string& text, std::string* pError = nullptr, int* pLines = nullptr)
+{
     std::istringstream in(text);
     CSpellParser parser;
     parser.SetStream(&in);
@@ -39,10 +42,13 @@ std::vector<Tok> Lex(const std::string& text, std::string* pError = nullptr, int
             break;
         }
         tokens.push_back({parser.TokenClass(), parser.TokenText(), parser.TokenValue()});
-        if (parser.TokenClass() == SPTOK_EOF) break;
+        if (parser.TokenClass() == SPTOK_EOF)
+            break;
     }
-    if (pError) *pError = parser.GetLastError();
-    if (pLines) *pLines = parser.GetLineNumber();
+    if (pError)
+        *pError = parser.GetLastError();
+    if (pLines)
+        *pLines = parser.GetLineNumber();
     return tokens;
 }
 
@@ -51,7 +57,8 @@ const Tok kBadTok{kBad, ""};
 
 }  // namespace
 
-TEST(SpellLexer, TokenForms) {
+TEST(SpellLexer, TokenForms)
+{
     struct Case {
         const char* text;
         std::vector<Tok> tokens;
@@ -61,8 +68,10 @@ TEST(SpellLexer, TokenForms) {
         // Keywords are case-sensitive.
         {"name Name\n", {{2, "name"}, {2, "Name"}, kEnd}},
         // A totem line with and without blanks gives the same tokens.
-        {"TOTEM_TYPE=FIRE,3\n", {{24, "TOTEM_TYPE"}, {3, "="}, {23, "FIRE", 0}, {26, ","}, {4, "3"}, kEnd}},
-        {"TOTEM_TYPE = FIRE , 3\n", {{24, "TOTEM_TYPE"}, {3, "="}, {23, "FIRE", 0}, {26, ","}, {4, "3"}, kEnd}},
+        {"TOTEM_TYPE=FIRE,3\n",
+         {{24, "TOTEM_TYPE"}, {3, "="}, {23, "FIRE", 0}, {26, ","}, {4, "3"}, kEnd}},
+        {"TOTEM_TYPE = FIRE , 3\n",
+         {{24, "TOTEM_TYPE"}, {3, "="}, {23, "FIRE", 0}, {26, ","}, {4, "3"}, kEnd}},
         {"ICE NO_TOTEM\n", {{23, "ICE", 9}, {23, "NO_TOTEM", 11}, kEnd}},
         // A real followed by a blank must go on with a comma.
         {"PHASE_LENGTH 2.5\n", {{20, "PHASE_LENGTH"}, {6, "2.5"}, kEnd}},
@@ -107,16 +116,19 @@ TEST(SpellLexer, TokenForms) {
         {"BEGIN_SPELL\nEND_SPELL", {{9, "BEGIN_SPELL"}, kEnd}},
         {"", {kEnd}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Lex(c.text), c.tokens) << "text: " << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Lex(c.text), c.tokens) << "text: " << c.text;
 }
 
-TEST(SpellLexer, BadSymbolMessageNamesTheLine) {
+TEST(SpellLexer, BadSymbolMessageNamesTheLine)
+{
     std::string error;
     Lex("NAME\n\n  $\n", &error);
     EXPECT_EQ(error, "SpellParser (3):  Bad symbol encountered.");
 }
 
-TEST(SpellLexer, LongLinesAreSplitNotOverrun) {
+TEST(SpellLexer, LongLinesAreSplitNotOverrun)
+{
     // A 300-character line is a 255-character line and a 45-character line.
     int nLines = 0;
     std::vector<Tok> tokens = Lex(std::string(300, 'a') + "\n", nullptr, &nLines);
@@ -131,7 +143,8 @@ TEST(SpellLexer, LongLinesAreSplitNotOverrun) {
     EXPECT_EQ(nLines, 2);
 }
 
-TEST(SpellLexer, KeywordTableHoldsEveryWordOnce) {
+TEST(SpellLexer, KeywordTableHoldsEveryWordOnce)
+{
     std::set<std::string> seen;
     const CReservedWords::CReservedWord* pWords = CReservedWords::Words();
     for (int i = 0; i < CReservedWords::kNumWords; ++i) {
@@ -144,8 +157,14 @@ TEST(SpellLexer, KeywordTableHoldsEveryWordOnce) {
     const struct {
         const char* word;
         int nClass, nValue;
-    } samples[] = {{"SUPRESS", 15, 12}, {"SOLID", 42, 3}, {"HIDDEN", 42, 3}, {"RESOLUTION_ID", 77, 0},
-                   {"TARGET_HEALTH_COST", 58, 3}, {"TRUE", 19, 1}, {"CONE", 21, 5}, {"LINE", 52, 2}};
+    } samples[] = {{"SUPRESS", 15, 12},
+                   {"SOLID", 42, 3},
+                   {"HIDDEN", 42, 3},
+                   {"RESOLUTION_ID", 77, 0},
+                   {"TARGET_HEALTH_COST", 58, 3},
+                   {"TRUE", 19, 1},
+                   {"CONE", 21, 5},
+                   {"LINE", 52, 2}};
     for (const auto& s : samples) {
         const CReservedWords::CReservedWord* p = CReservedWords::Find(s.word);
         ASSERT_NE(p, nullptr) << s.word;

@@ -11,20 +11,24 @@ using namespace spelltest;
 
 namespace {
 
-const CBaseEffect* FirstEffect(const CBaseSpellDef& def) {
+const CBaseEffect* FirstEffect(const CBaseSpellDef& def)
+{
     const CBaseSpellDef::Phase* pPhase = def.m_Phases.First();
     return pPhase ? static_cast<const CBaseEffect*>(pPhase->m_Effects.First()) : nullptr;
 }
 
-std::string Repeat(const std::string& s, int n) {
+std::string Repeat(const std::string& s, int n)
+{
     std::string out;
-    for (int i = 0; i < n; ++i) out += s;
+    for (int i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
 }  // namespace
 
-TEST(SpellParser, ErrorPathsRefuseTheDefinitionWhole) {
+TEST(SpellParser, ErrorPathsRefuseTheDefinitionWhole)
+{
     const std::string good = "BEGIN_SPELL \"A\"\nEND_SPELL\n";
     struct Case {
         const char* name;
@@ -45,7 +49,8 @@ TEST(SpellParser, ErrorPathsRefuseTheDefinitionWhole) {
         {"phase word missing", "BEGIN_SPELL \"A\"\nBEGIN_PHASE\nEND_PHASE\nEND_SPELL\n", 0,
          "Formatting error in the spelldef file was encountered: line(3), token expected(66), "
          "token found(14)"},
-        {"effect value of the wrong class", InPhase("BEGIN_EFFECT REPULSE\nRadius=5\nEND_EFFECT\n"), 0,
+        {"effect value of the wrong class", InPhase("BEGIN_EFFECT REPULSE\nRadius=5\nEND_EFFECT\n"),
+         0,
          "Formatting error in the spelldef file was encountered: line(4), token expected(6), "
          "token found(4)"},
         // The end of the input where a key, a phase entry or an effect
@@ -54,20 +59,24 @@ TEST(SpellParser, ErrorPathsRefuseTheDefinitionWhole) {
         {"no END_SPELL", "BEGIN_SPELL \"A\"\nNAME=\"x\"\n", 0, ""},
         {"last line without line feed", good + "BEGIN_SPELL \"B\"\nEND_SPELL", 1, ""},
         {"ends inside a phase", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\n", 0, ""},
-        {"ends inside an effect", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_EFFECT BLOCK\ntmStart=1.0\n", 0, ""},
-        {"ends inside an FX block", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_FX \"F\"\nAb=1\n", 0,
+        {"ends inside an effect",
+         "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_EFFECT BLOCK\ntmStart=1.0\n", 0, ""},
+        {"ends inside an FX block", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_FX \"F\"\nAb=1\n",
+         0,
          "Formatting error in the spelldef file was encountered: line(4), token expected(3), "
          "token found(1)"},
-        {"ends before an FX value", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_FX \"F\"\nAb=\n", 0, ""},
-        {"line longer than the buffer", "BEGIN_SPELL \"A\"\nNAME=\"" + std::string(300, 'n') + "\"\nEND_SPELL\n",
-         0, "SpellParser (2):  Bad symbol encountered."},
+        {"ends before an FX value", "BEGIN_SPELL \"A\"\nBEGIN_PHASE CAST\nBEGIN_FX \"F\"\nAb=\n", 0,
+         ""},
+        {"line longer than the buffer",
+         "BEGIN_SPELL \"A\"\nNAME=\"" + std::string(300, 'n') + "\"\nEND_SPELL\n", 0,
+         "SpellParser (2):  Bad symbol encountered."},
         {"too many phases",
          "BEGIN_SPELL \"A\"\n" + Repeat("BEGIN_PHASE CAST\nEND_PHASE\n", 256) + "END_SPELL\n", 0,
          "SpellParser (512):  More than 255 phases in a definition."},
         {"too many effects", InPhase(Repeat("BEGIN_EFFECT BLOCK\nEND_EFFECT\n", 256)), 0,
          "SpellParser (513):  More than 255 effect blocks in a phase."},
-        {"too many FX parameters", InPhase("BEGIN_FX \"F\"\n" + Repeat("Ab=1\n", 256) + "END_FX\n"), 0,
-         "SpellParser (259):  More than 255 parameters in an FX block."},
+        {"too many FX parameters", InPhase("BEGIN_FX \"F\"\n" + Repeat("Ab=1\n", 256) + "END_FX\n"),
+         0, "SpellParser (259):  More than 255 parameters in an FX block."},
     };
     for (const Case& c : cases) {
         CCountedDef::s_nLive = 0;
@@ -83,14 +92,17 @@ TEST(SpellParser, ErrorPathsRefuseTheDefinitionWhole) {
     }
 }
 
-TEST(SpellParser, LimitsAreInclusive) {
-    ParseResult r = ParseText("BEGIN_SPELL \"A\"\n" + Repeat("BEGIN_PHASE CAST\nEND_PHASE\n", 255) + "END_SPELL\n");
+TEST(SpellParser, LimitsAreInclusive)
+{
+    ParseResult r = ParseText("BEGIN_SPELL \"A\"\n" + Repeat("BEGIN_PHASE CAST\nEND_PHASE\n", 255) +
+                              "END_SPELL\n");
     ASSERT_TRUE(r.bOk) << r.sError;
     EXPECT_EQ(r.defs[0]->m_nPhases, 255);
     EXPECT_EQ(r.defs[0]->m_Phases.GetCount(), 255);
 }
 
-TEST(SpellParser, DeclinedDefinitionsAreDestroyed) {
+TEST(SpellParser, DeclinedDefinitionsAreDestroyed)
+{
     CCountedDef::s_nLive = 0;
     ParseResult r = ParseText("BEGIN_SPELL \"A\"\nEND_SPELL\nBEGIN_SPELL \"B\"\nEND_SPELL\n", true);
     EXPECT_TRUE(r.bOk);
@@ -98,7 +110,8 @@ TEST(SpellParser, DeclinedDefinitionsAreDestroyed) {
     EXPECT_EQ(CCountedDef::s_nLive, 0);
 }
 
-TEST(SpellParser, KeyLines) {
+TEST(SpellParser, KeyLines)
+{
     std::unique_ptr<CBaseSpellDef> def = ParseOne(
         "BEGIN_SPELL \"Key\"\n"
         "SUBTYPE=NONE\nMODIFIER=NONE\nKESMIR=40\nSPEED=5.0\nTOTEM_TYPE=ICE,3\n"
@@ -126,10 +139,10 @@ TEST(SpellParser, KeyLines) {
     EXPECT_EQ(def->m_nPhases, 0);
 }
 
-TEST(SpellParser, FxParametersAndPooledNames) {
-    const std::string body =
-        "BEGIN_FX \"Glow\"\nNAME=1\nMask=0xff\nSize=1.5\nSound=\"WAV|a.wav\"\n"
-        "Color=<1.0 , 2.0, 3.0>\nTint=<1, 2, 3, 4>\nPulse=0.5, 0x10\nEND_FX\n";
+TEST(SpellParser, FxParametersAndPooledNames)
+{
+    const std::string body = "BEGIN_FX \"Glow\"\nNAME=1\nMask=0xff\nSize=1.5\nSound=\"WAV|a.wav\"\n"
+                             "Color=<1.0 , 2.0, 3.0>\nTint=<1, 2, 3, 4>\nPulse=0.5, 0x10\nEND_FX\n";
     std::unique_ptr<CBaseSpellDef> a = ParseOne(InPhase(body, "A"));
     std::unique_ptr<CBaseSpellDef> b = ParseOne(InPhase(body, "B"));
     ASSERT_TRUE(a && b);
@@ -170,7 +183,8 @@ TEST(SpellParser, FxParametersAndPooledNames) {
     EXPECT_EQ(pOther->m_Params.First()->m_pszName, pFx->m_Params.First()->m_pszName);
 }
 
-TEST(SpellParser, EffectTypeWordMissing) {
+TEST(SpellParser, EffectTypeWordMissing)
+{
     ParseResult r = ParseText(InPhase("BEGIN_EFFECT Unknown\nAmount=3\nEND_EFFECT\n"));
     ASSERT_TRUE(r.bOk);
     EXPECT_EQ(r.sError,
@@ -188,7 +202,8 @@ TEST(SpellParser, EffectTypeWordMissing) {
 }
 
 // One round trip per effect kind: read, write, read again, write again.
-TEST(SpellParser, EffectRoundTrips) {
+TEST(SpellParser, EffectRoundTrips)
+{
     struct Case {
         const char* keyword;
         const char* body;
@@ -196,7 +211,8 @@ TEST(SpellParser, EffectRoundTrips) {
     };
     const Case cases[] = {
         {"ALTER_ATTRIBUTES",
-         "tmStart=0.5\nDuration=2.0\nRate=0.25\nattribute=LEVITATE\nAMOUNT=-3\nFloat=1.5\nFloat1=2.5\n"
+         "tmStart=0.5\nDuration=2.0\nRate=0.25\nattribute=LEVITATE\nAMOUNT=-3\nFloat=1.5\nFloat1=2."
+         "5\n"
          "Affectee=CONE\nMisspelt=7\n",
          [](const CBaseEffect& e) {
              auto& x = static_cast<const CAlterAttributes&>(e);
@@ -226,14 +242,17 @@ TEST(SpellParser, EffectRoundTrips) {
              EXPECT_EQ(x.m_nDamage, 9);
          }},
         {"SUMMON", "ObjectName=\"Wolf\"\n",
-         [](const CBaseEffect& e) { EXPECT_EQ(static_cast<const CSummon&>(e).m_sObjectName, "Wolf"); }},
+         [](const CBaseEffect& e) {
+             EXPECT_EQ(static_cast<const CSummon&>(e).m_sObjectName, "Wolf");
+         }},
         {"BLOCK", "tmStart=1.0\nDuration=4.0\nRate=0.5\n",
          [](const CBaseEffect& e) {
              EXPECT_EQ(e.m_fStart, 1.0f);
              EXPECT_EQ(e.m_fDuration, 4.0f);
              EXPECT_EQ(e.m_fRate, 0.5f);
          }},
-        {"SPAWN_SPELL", "Name=\"Ember\"\nOffset=<1.0 , 2.0, 3.0>\nDirection=<0, 1, -1e1>\nYLock=1\n",
+        {"SPAWN_SPELL",
+         "Name=\"Ember\"\nOffset=<1.0 , 2.0, 3.0>\nDirection=<0, 1, -1e1>\nYLock=1\n",
          [](const CBaseEffect& e) {
              auto& x = static_cast<const CSpawnSpell&>(e);
              EXPECT_EQ(x.m_sName, "Ember");
@@ -249,12 +268,16 @@ TEST(SpellParser, EffectRoundTrips) {
              EXPECT_EQ(e.m_fRate, 0.0f);
          }},
         {"SET_STRING", "String=\"hello world\"\n",
-         [](const CBaseEffect& e) { EXPECT_EQ(static_cast<const CSetString&>(e).m_sString, "hello world"); }},
+         [](const CBaseEffect& e) {
+             EXPECT_EQ(static_cast<const CSetString&>(e).m_sString, "hello world");
+         }},
         {"SEND_MESSAGE", "Message=\"TRIGGER door\"\n",
          [](const CBaseEffect& e) {
              EXPECT_EQ(static_cast<const CSendMessage&>(e).m_sMessage, "TRIGGER door");
          }},
-        {"ENV_EFFECT", "FxId=300\nShape=LINE\nAttribute=HIDDEN\nRadius=64\nGrowthDuration=1.0\nRateOfEffect=0.25\n",
+        {"ENV_EFFECT",
+         "FxId=300\nShape=LINE\nAttribute=HIDDEN\nRadius=64\nGrowthDuration=1.0\nRateOfEffect=0."
+         "25\n",
          [](const CBaseEffect& e) {
              auto& x = static_cast<const CEnviroEffect&>(e);
              EXPECT_EQ(x.m_nFxId, 44);
@@ -295,7 +318,8 @@ TEST(SpellParser, EffectRoundTrips) {
              EXPECT_EQ(e.m_fRate, 0.01f);
              EXPECT_EQ(static_cast<const CRepulse&>(e).m_fAccel, 9.5f);
          }},
-        {"TELEKINESIS", "tmStart=0.75\n", [](const CBaseEffect& e) { EXPECT_EQ(e.m_fStart, 0.75f); }},
+        {"TELEKINESIS", "tmStart=0.75\n",
+         [](const CBaseEffect& e) { EXPECT_EQ(e.m_fStart, 0.75f); }},
         {"COUNTERACTALL", "tmStart=0.75\nRate=1.0\n",
          [](const CBaseEffect& e) {
              EXPECT_EQ(e.m_fStart, 0.75f);
@@ -308,15 +332,17 @@ TEST(SpellParser, EffectRoundTrips) {
              EXPECT_EQ(x.m_fLifespan, 10.0f);
          }},
         {"SHIELDIMPACT", "Fx=\"ShieldHit\"\n",
-         [](const CBaseEffect& e) { EXPECT_EQ(static_cast<const CShieldImpact&>(e).m_sFx, "ShieldHit"); }},
+         [](const CBaseEffect& e) {
+             EXPECT_EQ(static_cast<const CShieldImpact&>(e).m_sFx, "ShieldHit");
+         }},
         {"RESOLUTION_END", "tmStart=0.1\nDuration=0.2\nRate=0.3\n",
          [](const CBaseEffect& e) { EXPECT_EQ(e.m_fRate, 0.3f); }},
     };
     std::set<int> kinds;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
-        std::unique_ptr<CBaseSpellDef> first =
-            ParseOne(InPhase(std::string("BEGIN_EFFECT ") + c.keyword + "\n" + c.body + "END_EFFECT\n"));
+        std::unique_ptr<CBaseSpellDef> first = ParseOne(
+            InPhase(std::string("BEGIN_EFFECT ") + c.keyword + "\n" + c.body + "END_EFFECT\n"));
         ASSERT_TRUE(first);
         const std::string text = first->GetCanonicalText();
         std::unique_ptr<CBaseSpellDef> second = ParseOne(text);

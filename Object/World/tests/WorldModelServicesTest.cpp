@@ -13,14 +13,16 @@ namespace {
 
 class WorldModelServices : public engine_test::EngineWorld {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineWorld::SetUp();
-        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CFloatingWorldModel),
-                             &CLASS_RECORD(CTwoWayWorldModel)});
+        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase),
+                             &CLASS_RECORD(CFloatingWorldModel), &CLASS_RECORD(CTwoWayWorldModel)});
         StartWorldText("wmtest", "bounds -1000 -1000 -1000 1000 1000 1000\n");
     }
     template <class T>
-    T* Spawn(const char* sClass, Vector vPos, uint32_t dwFlags) {
+    T* Spawn(const char* sClass, Vector vPos, uint32_t dwFlags)
+    {
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         rec.m_vPos = vPos;
@@ -29,7 +31,8 @@ protected:
     }
 };
 
-TEST_F(WorldModelServices, ADisturbanceStartsOneDipAtATime) {
+TEST_F(WorldModelServices, ADisturbanceStartsOneDipAtATime)
+{
     auto* p = Spawn<CFloatingWorldModel>("CFloatingWorldModel", Vector{0, 50, 0}, OBJFLAG_VISIBLE);
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->IsMoving());
@@ -43,7 +46,8 @@ TEST_F(WorldModelServices, ADisturbanceStartsOneDipAtATime) {
     EXPECT_EQ(p->m_fDisturbTime, fStart) << "a disturbance during a dip is ignored";
 }
 
-TEST_F(WorldModelServices, AHaltedTwoWayModelGoesBackToItsStartAndFallsSilent) {
+TEST_F(WorldModelServices, AHaltedTwoWayModelGoesBackToItsStartAndFallsSilent)
+{
     auto* p = Spawn<CTwoWayWorldModel>("CTwoWayWorldModel", Vector{10, 20, 30},
                                        OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_TOUCHNOTIFY);
     ASSERT_NE(p, nullptr);
@@ -68,12 +72,15 @@ TEST_F(WorldModelServices, AHaltedTwoWayModelGoesBackToItsStartAndFallsSilent) {
     EXPECT_EQ(p->m_hSound, 0u);
     bool bStopped = false;
     for (const engine::SoundRecord& s : m_Engine.Sounds())
-        if (s.m_hSound == hSound) bStopped = s.m_bStopped;
+        if (s.m_hSound == hSound)
+            bStopped = s.m_bStopped;
     EXPECT_TRUE(bStopped);
 }
 
-TEST_F(WorldModelServices, AModelHaltedBeforeItRanStaysWhereItIs) {
-    auto* p = Spawn<CTwoWayWorldModel>("CTwoWayWorldModel", Vector{-40, 5, 60}, OBJFLAG_VISIBLE | OBJFLAG_TOUCHNOTIFY);
+TEST_F(WorldModelServices, AModelHaltedBeforeItRanStaysWhereItIs)
+{
+    auto* p = Spawn<CTwoWayWorldModel>("CTwoWayWorldModel", Vector{-40, 5, 60},
+                                       OBJFLAG_VISIBLE | OBJFLAG_TOUCHNOTIFY);
     ASSERT_NE(p, nullptr);
     p->Start();
     Vector vPos;

@@ -26,27 +26,32 @@
 
 namespace {
 
-std::vector<std::string> SplitCommas(const std::string& s) {
+std::vector<std::string> SplitCommas(const std::string& s)
+{
     std::vector<std::string> out;
     std::stringstream in(s);
     std::string item;
     while (std::getline(in, item, ',')) {
-        if (!item.empty()) out.push_back(item);
+        if (!item.empty())
+            out.push_back(item);
     }
     return out;
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] [-frames <n>] "
-                 "[-frametime <s>] [+<var> <value>]... [-client] [-client-talents a,b,c] "
-                 "[-client-upload <name>=<file>]... [-require-ready]\n");
+int Usage()
+{
+    std::fprintf(
+        stderr,
+        "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] [-frames <n>] "
+        "[-frametime <s>] [+<var> <value>]... [-client] [-client-talents a,b,c] "
+        "[-client-upload <name>=<file>]... [-require-ready]\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string modulePath = "object.zko", world;
     std::vector<std::string> folders;
     std::vector<std::pair<std::string, std::string>> vars;
@@ -76,7 +81,8 @@ int main(int argc, char** argv) {
         } else if (a == "-client-upload" && hasValue) {
             const std::string upload = argv[++i];
             const size_t eq = upload.find('=');
-            if (eq == std::string::npos) return Usage();
+            if (eq == std::string::npos)
+                return Usage();
             std::ifstream in(upload.substr(eq + 1), std::ios::binary);
             if (!in) {
                 std::fprintf(stderr, "zserver: cannot read %s\n", upload.substr(eq + 1).c_str());
@@ -97,8 +103,10 @@ int main(int argc, char** argv) {
     engine::Engine eng;
     eng.SetConsoleEcho(true);
     eng.SetFrameTime(frameTime);
-    for (const std::string& f : folders) eng.AddResourceFolder(f);
-    for (const auto& [name, value] : vars) eng.SetConsoleVar(name.c_str(), value.c_str());
+    for (const std::string& f : folders)
+        eng.AddResourceFolder(f);
+    for (const auto& [name, value] : vars)
+        eng.SetConsoleVar(name.c_str(), value.c_str());
     const int singlePlayer = 0;
     eng.SetStartParams(&singlePlayer, sizeof(singlePlayer));
 
@@ -113,7 +121,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("zserver: %d classes from %s\n", info.m_nClasses, modulePath.c_str());
-    if (engine::CreateShell(eng, info) == nullptr) std::printf("zserver: the module made no server shell\n");
+    if (engine::CreateShell(eng, info) == nullptr)
+        std::printf("zserver: the module made no server shell\n");
 
     int status = 0;
     ClientHandle client = 0;
@@ -127,28 +136,37 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    if (status == 0) eng.RunFrames(frames);
+    if (status == 0)
+        eng.RunFrames(frames);
 
     if (client != 0) {
         const engine::ScriptedClientState* st = eng.GetScriptedClient(client);
         std::string steps;
-        for (uint8_t s : st->m_Steps) steps += " " + engine::JoinStepName(s);
+        for (uint8_t s : st->m_Steps)
+            steps += " " + engine::JoinStepName(s);
         std::string outcome;
         if (st->m_bReady) {
             outcome = "ready";
         } else if (!st->m_FailReasons.empty()) {
             outcome = "failed (reason " + std::to_string(st->m_FailReasons.back()) + ")";
         } else {
-            outcome = "waiting after " + (st->m_Steps.empty() ? std::string("nothing") : engine::JoinStepName(st->m_Steps.back()));
+            outcome =
+                "waiting after " + (st->m_Steps.empty() ? std::string("nothing")
+                                                        : engine::JoinStepName(st->m_Steps.back()));
         }
-        std::printf("zserver: client %u: steps%s: %s\n", eng.GetClientNumber(client), steps.c_str(), outcome.c_str());
+        std::printf("zserver: client %u: steps%s: %s\n", eng.GetClientNumber(client), steps.c_str(),
+                    outcome.c_str());
         if (!world.empty() && (eng.GetLevelObject() == 0 || !st->m_WorldErrors.empty())) {
-            std::fprintf(stderr, "zserver: world '%s' did not start%s\n", world.c_str(),
-                         st->m_WorldErrors.empty() ? "" : (" (world error " + std::to_string(st->m_WorldErrors.back()) + ")").c_str());
+            std::fprintf(
+                stderr, "zserver: world '%s' did not start%s\n", world.c_str(),
+                st->m_WorldErrors.empty()
+                    ? ""
+                    : (" (world error " + std::to_string(st->m_WorldErrors.back()) + ")").c_str());
             status = 1;
         }
         if (!st->m_FailReasons.empty()) {
-            std::fprintf(stderr, "zserver: the client was refused (reason %u)\n", st->m_FailReasons.back());
+            std::fprintf(stderr, "zserver: the client was refused (reason %u)\n",
+                         st->m_FailReasons.back());
             status = 1;
         }
         if (requireReady && !st->m_bReady) {

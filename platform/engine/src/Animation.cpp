@@ -16,19 +16,23 @@ namespace {
 constexpr double kMaxLapsPerFrame = 16.0;
 }  // namespace
 
-std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFile) {
+std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFile)
+{
     const std::string path = sFile.empty() ? std::string() : ResolveResource(sFile);
     // Missing models share nothing: each name keeps its own default.
     const std::string key = path.empty() ? "missing:" + sFile : path;
     auto it = models.find(key);
-    if (it != models.end()) return it->second;
+    if (it != models.end())
+        return it->second;
     auto desc = std::make_shared<ModelDesc>(DefaultModel());
     if (!path.empty()) {
         std::string text, error;
         ModelDesc parsed;
-        if (ReadTextFile(path, kMaxTextFileSize, &text, &error) && ParseModelFile(text, &parsed, &error)) {
+        if (ReadTextFile(path, kMaxTextFileSize, &text, &error) &&
+            ParseModelFile(text, &parsed, &error)) {
             *desc = std::move(parsed);
-            if (desc->m_Anims.empty()) desc->m_Anims = DefaultModel().m_Anims;
+            if (desc->m_Anims.empty())
+                desc->m_Anims = DefaultModel().m_Anims;
         } else {
             PrintF("Model file %s: %s", sFile.c_str(), error.c_str());
         }
@@ -38,25 +42,31 @@ std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFi
     return desc;
 }
 
-void Engine::State::AdvanceAnimations(float fSeconds) {
+void Engine::State::AdvanceAnimations(float fSeconds)
+{
     std::vector<std::pair<ObjHandle, std::string>> keys;
     for (auto& [h, p] : objects) {
         ObjectEntry& e = *p;
-        if (!e.Live() || !e.m_pModel || e.m_nAnim < 0 || e.m_bAnimDone) continue;
+        if (!e.Live() || !e.m_pModel || e.m_nAnim < 0 || e.m_bAnimDone)
+            continue;
         const ModelAnim& a = e.m_pModel->m_Anims[static_cast<size_t>(e.m_nAnim)];
         // A time from outside (a restored game) is held to the animation.
-        double from = std::isfinite(e.m_fAnimTime) ? std::clamp(e.m_fAnimTime, 0.0, static_cast<double>(a.m_fLength)) : 0.0;
+        double from = std::isfinite(e.m_fAnimTime)
+                          ? std::clamp(e.m_fAnimTime, 0.0, static_cast<double>(a.m_fLength))
+                          : 0.0;
         double to = from + fSeconds;
         // Keys in (from, to]; a key at 0 is passed on the first frame.
         auto collect = [&](double lo, double hi, bool includeLo) {
             for (const ModelKey& k : a.m_Keys) {
-                if ((includeLo ? k.m_fTime >= lo : k.m_fTime > lo) && k.m_fTime <= hi) keys.emplace_back(h, k.m_sText);
+                if ((includeLo ? k.m_fTime >= lo : k.m_fTime > lo) && k.m_fTime <= hi)
+                    keys.emplace_back(h, k.m_sText);
             }
         };
         const bool first = from == 0.0;
         if (a.m_fLength <= 0.0f) {
             collect(0.0, 0.0, first);
-            if (!e.m_bAnimLoop) e.m_bAnimDone = true;
+            if (!e.m_bAnimLoop)
+                e.m_bAnimDone = true;
             e.m_fAnimTime = 0.0;
             continue;
         }
@@ -75,9 +85,11 @@ void Engine::State::AdvanceAnimations(float fSeconds) {
             // far-off restored time must not stall the frame).
             const double laps = std::floor(rest / a.m_fLength);
             if (laps >= 1.0) {
-                for (double i = 0; i < std::min(laps, kMaxLapsPerFrame); i += 1.0) collect(0.0, a.m_fLength, true);
+                for (double i = 0; i < std::min(laps, kMaxLapsPerFrame); i += 1.0)
+                    collect(0.0, a.m_fLength, true);
                 rest = std::fmod(rest, static_cast<double>(a.m_fLength));
-                if (!(rest >= 0.0 && rest < a.m_fLength)) rest = 0.0;
+                if (!(rest >= 0.0 && rest < a.m_fLength))
+                    rest = 0.0;
             }
             collect(0.0, rest, true);
             e.m_fAnimTime = rest;
@@ -86,7 +98,8 @@ void Engine::State::AdvanceAnimations(float fSeconds) {
     DispatchScope scope(*this);
     for (const auto& [h, text] : keys) {
         ObjectEntry* e = FindLive(h);
-        if (e == nullptr) continue;
+        if (e == nullptr)
+            continue;
         std::vector<char> buf(text.begin(), text.end());
         buf.push_back(0);
         SendEngineMsg(*e, ENGMSG_ANIMKEY, buf.data(), 0.0f);
@@ -94,75 +107,105 @@ void Engine::State::AdvanceAnimations(float fSeconds) {
 }
 
 namespace {
-const ModelAnim* CurrentAnim(const ObjectEntry* e) {
-    if (e == nullptr || !e->m_pModel || e->m_nAnim < 0) return nullptr;
+const ModelAnim* CurrentAnim(const ObjectEntry* e)
+{
+    if (e == nullptr || !e->m_pModel || e->m_nAnim < 0)
+        return nullptr;
     return &e->m_pModel->m_Anims[static_cast<size_t>(e->m_nAnim)];
 }
 }  // namespace
 
-int32_t Engine::FindAnimation(ObjHandle hObject, const char* sName) {
+int32_t Engine::FindAnimation(ObjHandle hObject, const char* sName)
+{
     const ObjectEntry* e = m->FindMade(hObject);
-    if (e == nullptr || !e->m_pModel || sName == nullptr) return -1;
+    if (e == nullptr || !e->m_pModel || sName == nullptr)
+        return -1;
     return e->m_pModel->FindAnim(sName);
 }
 
-int32_t Engine::CurrentAnimation(ObjHandle hObject) {
+int32_t Engine::CurrentAnimation(ObjHandle hObject)
+{
     const ObjectEntry* e = m->FindMade(hObject);
     return e != nullptr ? e->m_nAnim : -1;
 }
 
-void Engine::PlayAnimation(ObjHandle hObject, int32_t nAnim) {
+void Engine::PlayAnimation(ObjHandle hObject, int32_t nAnim)
+{
     ObjectEntry* e = m->FindMade(hObject);
-    if (e == nullptr || !e->m_pModel || nAnim < 0 || static_cast<size_t>(nAnim) >= e->m_pModel->m_Anims.size()) return;
-    if (e->m_nAnim == nAnim && !e->m_bAnimDone) return;  // already playing
+    if (e == nullptr || !e->m_pModel || nAnim < 0 ||
+        static_cast<size_t>(nAnim) >= e->m_pModel->m_Anims.size())
+        return;
+    if (e->m_nAnim == nAnim && !e->m_bAnimDone)
+        return;  // already playing
     e->m_nAnim = nAnim;
     e->m_fAnimTime = 0.0;
     e->m_bAnimDone = false;
-    e->m_bAnimLoop = e->m_pModel->m_Anims[static_cast<size_t>(nAnim)].m_bLoop;  // SetAnimationLoop overrides
+    e->m_bAnimLoop =
+        e->m_pModel->m_Anims[static_cast<size_t>(nAnim)].m_bLoop;  // SetAnimationLoop overrides
 }
 
-void Engine::RestartAnimation(ObjHandle hObject) {
+void Engine::RestartAnimation(ObjHandle hObject)
+{
     ObjectEntry* e = m->FindMade(hObject);
-    if (e == nullptr) return;
+    if (e == nullptr)
+        return;
     e->m_fAnimTime = 0.0;
     e->m_bAnimDone = false;
 }
 
-void Engine::SetAnimationLoop(ObjHandle hObject, bool bLoop) {
-    if (ObjectEntry* e = m->FindMade(hObject)) e->m_bAnimLoop = bLoop;
+void Engine::SetAnimationLoop(ObjHandle hObject, bool bLoop)
+{
+    if (ObjectEntry* e = m->FindMade(hObject))
+        e->m_bAnimLoop = bLoop;
 }
 
-bool Engine::GetAnimationLoop(ObjHandle hObject) {
+bool Engine::GetAnimationLoop(ObjHandle hObject)
+{
     const ObjectEntry* e = m->FindMade(hObject);
     return e != nullptr && e->m_bAnimLoop;
 }
 
-uint32_t Engine::AnimationStatus(ObjHandle hObject) {
+uint32_t Engine::AnimationStatus(ObjHandle hObject)
+{
     const ObjectEntry* e = m->FindMade(hObject);
-    if (CurrentAnim(e) == nullptr) return 1;  // nothing plays: finished
+    if (CurrentAnim(e) == nullptr)
+        return 1;  // nothing plays: finished
     return e->m_bAnimDone ? 1u : 0u;
 }
 
-uint32_t Engine::UtilityImpl::GetAnimationBox(ObjHandle hObject, int32_t nAnim, Vector* pOut) {
+uint32_t Engine::UtilityImpl::GetAnimationBox(ObjHandle hObject, int32_t nAnim, Vector* pOut)
+{
     const ObjectEntry* e = m_e.m->FindMade(hObject);
-    if (pOut != nullptr) *pOut = Vector{};
-    if (e == nullptr || !e->m_pModel || nAnim < 0 || static_cast<size_t>(nAnim) >= e->m_pModel->m_Anims.size()) return 1;
-    if (pOut != nullptr) *pOut = e->m_pModel->m_Anims[static_cast<size_t>(nAnim)].m_vDims;
+    if (pOut != nullptr)
+        *pOut = Vector{};
+    if (e == nullptr || !e->m_pModel || nAnim < 0 ||
+        static_cast<size_t>(nAnim) >= e->m_pModel->m_Anims.size())
+        return 1;
+    if (pOut != nullptr)
+        *pOut = e->m_pModel->m_Anims[static_cast<size_t>(nAnim)].m_vDims;
     return 0;
 }
 
-bool Engine::GetNodePlacement(ObjHandle hObject, const char* sNode, Vector* pPos, Rotation* pRot) {
+bool Engine::GetNodePlacement(ObjHandle hObject, const char* sNode, Vector* pPos, Rotation* pRot)
+{
     const ObjectEntry* e = m->FindMade(hObject);
     if (e == nullptr) {
-        if (pPos != nullptr) *pPos = Vector{};
-        if (pRot != nullptr) *pRot = Rotation{};
+        if (pPos != nullptr)
+            *pPos = Vector{};
+        if (pRot != nullptr)
+            *pRot = Rotation{};
         return false;
     }
-    if (pPos != nullptr) *pPos = e->m_vPos;
-    if (pRot != nullptr) *pRot = e->m_rRot;
-    const ModelPoint* node = e->m_pModel && sNode != nullptr ? e->m_pModel->FindNode(sNode) : nullptr;
-    if (node == nullptr) return false;
-    if (pPos != nullptr) *pPos = Add(e->m_vPos, QRotate(e->m_rRot, Mul(node->m_vPos, e->m_vScale)));
+    if (pPos != nullptr)
+        *pPos = e->m_vPos;
+    if (pRot != nullptr)
+        *pRot = e->m_rRot;
+    const ModelPoint* node =
+        e->m_pModel && sNode != nullptr ? e->m_pModel->FindNode(sNode) : nullptr;
+    if (node == nullptr)
+        return false;
+    if (pPos != nullptr)
+        *pPos = Add(e->m_vPos, QRotate(e->m_rRot, Mul(node->m_vPos, e->m_vScale)));
     return true;
 }
 

@@ -19,36 +19,45 @@ namespace engine {
 
 namespace {
 
-bool IsContainer(const ObjectEntry& e) {
+bool IsContainer(const ObjectEntry& e)
+{
     return (e.m_dwFlags & OBJFLAG_CONTAINER) != 0 || e.m_nType == OBJTYPE_CONTAINER;
 }
 
-bool PointInBox(const Vector& p, const Vector& c, const Vector& d) {
-    return p.x >= c.x - d.x && p.x <= c.x + d.x && p.y >= c.y - d.y && p.y <= c.y + d.y && p.z >= c.z - d.z &&
-           p.z <= c.z + d.z;
+bool PointInBox(const Vector& p, const Vector& c, const Vector& d)
+{
+    return p.x >= c.x - d.x && p.x <= c.x + d.x && p.y >= c.y - d.y && p.y <= c.y + d.y &&
+           p.z >= c.z - d.z && p.z <= c.z + d.z;
 }
 
 }  // namespace
 
-void Engine::State::RunContainers() {
-    for (auto& [h, e] : objects) e->m_vContainerAccel = Vector{};
-    if (!levelRunning) return;
+void Engine::State::RunContainers()
+{
+    for (auto& [h, e] : objects)
+        e->m_vContainerAccel = Vector{};
+    if (!levelRunning)
+        return;
 
     // Who is inside what is settled before any handler runs; handlers may
     // move, create and delete objects.
     std::vector<std::pair<ObjHandle, ObjHandle>> contacts;  // (container, object inside)
     for (const auto& [hc, c] : objects) {
-        if (!c->Live() || hc == levelObject || !IsContainer(*c)) continue;
+        if (!c->Live() || hc == levelObject || !IsContainer(*c))
+            continue;
         for (const auto& [ho, o] : objects) {
-            if (ho == hc || ho == levelObject || !o->Live()) continue;
-            if (PointInBox(o->m_vPos, c->m_vPos, c->m_vDims)) contacts.emplace_back(hc, ho);
+            if (ho == hc || ho == levelObject || !o->Live())
+                continue;
+            if (PointInBox(o->m_vPos, c->m_vPos, c->m_vDims))
+                contacts.emplace_back(hc, ho);
         }
     }
 
     for (const auto& [hc, ho] : contacts) {
         ObjectEntry* c = FindLive(hc);
         ObjectEntry* o = FindLive(ho);
-        if (c == nullptr || o == nullptr || !IsContainer(*c)) continue;
+        if (c == nullptr || o == nullptr || !IsContainer(*c))
+            continue;
         const Vector velocity = o->m_vVelocity;
         const Vector accel = Add(o->m_vAccel, o->m_vContainerAccel);
         CContainerContact contact{};
@@ -59,7 +68,8 @@ void Engine::State::RunContainers() {
         // Only what the handler changed in the record is applied, so a
         // velocity it set on the object directly meanwhile stays too.
         o = FindLive(ho);
-        if (o == nullptr) continue;  // deleted: gone for the rest of the frame
+        if (o == nullptr)
+            continue;  // deleted: gone for the rest of the frame
         o->m_vVelocity = Add(o->m_vVelocity, Sub(contact.m_vVelocity, velocity));
         o->m_vContainerAccel = Add(o->m_vContainerAccel, Sub(contact.m_vAcceleration, accel));
     }

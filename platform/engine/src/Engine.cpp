@@ -13,75 +13,94 @@ namespace engine {
 Engine::Engine()
     : m(std::make_unique<State>(*this)),
       m_Utility(std::make_unique<UtilityImpl>(*this)),
-      m_Physics(std::make_unique<PhysicsImpl>(*this)) {
+      m_Physics(std::make_unique<PhysicsImpl>(*this))
+{
     m_pUtility = m_Utility.get();
     m_pPhysics = m_Physics.get();
 }
 
-Engine::~Engine() {
+Engine::~Engine()
+{
     EndWorld();
     m->shell = nullptr;
 }
 
 // ---- calls into the module ------------------------------------------------
 
-ObjectEntry* Engine::State::Find(ObjHandle h) {
+ObjectEntry* Engine::State::Find(ObjHandle h)
+{
     auto it = objects.find(h);
     return it == objects.end() ? nullptr : it->second.get();
 }
 
-ObjectEntry* Engine::State::FindLive(ObjHandle h) {
+ObjectEntry* Engine::State::FindLive(ObjHandle h)
+{
     ObjectEntry* e = Find(h);
     return e != nullptr && e->Live() ? e : nullptr;
 }
 
-ObjectEntry* Engine::State::FindMade(ObjHandle h) {
+ObjectEntry* Engine::State::FindMade(ObjHandle h)
+{
     ObjectEntry* e = Find(h);
     return e != nullptr && e->m_bMade ? e : nullptr;
 }
 
-const ClassEntry* Engine::State::ClassOf(ClassHandle h) const {
+const ClassEntry* Engine::State::ClassOf(ClassHandle h) const
+{
     return h >= 1 && h <= classes.size() ? &classes[h - 1] : nullptr;
 }
 
-uint32_t Engine::State::SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData) {
+uint32_t Engine::State::SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData)
+{
     const ClassEntry* c = ClassOf(e.m_hClass);
-    if (c == nullptr || c->m_pfnEngineMsg == nullptr || e.m_pObject == nullptr) return 0;
+    if (c == nullptr || c->m_pfnEngineMsg == nullptr || e.m_pObject == nullptr)
+        return 0;
     DispatchScope scope(*this);
     return c->m_pfnEngineMsg(e.m_pObject, msgId, pData, fData);
 }
 
-uint32_t Engine::State::SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_t msgId, MessageHandle hMsg) {
+uint32_t Engine::State::SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_t msgId,
+                                      MessageHandle hMsg)
+{
     const ClassEntry* c = ClassOf(e.m_hClass);
-    if (c == nullptr || c->m_pfnObjectMsg == nullptr || e.m_pObject == nullptr) return 0;
+    if (c == nullptr || c->m_pfnObjectMsg == nullptr || e.m_pObject == nullptr)
+        return 0;
     DispatchScope scope(*this);
     return c->m_pfnObjectMsg(e.m_pObject, hSender, msgId, hMsg);
 }
 
-void Engine::State::LeaveDispatch() {
+void Engine::State::LeaveDispatch()
+{
     --depth;
-    if (depth != 0) return;
-    if (!doomed.empty()) FlushDeletions();
+    if (depth != 0)
+        return;
+    if (!doomed.empty())
+        FlushDeletions();
     if (loadPending && !flushing) {
         loadPending = false;
         const std::string world = std::move(pendingWorld), text = std::move(pendingText);
         const bool start = pendingStart;
         pendingStart = false;
-        if (eng.LoadWorldText(world.c_str(), text.c_str(), pendingFlags) == 0 && start) eng.StartLevel();
+        if (eng.LoadWorldText(world.c_str(), text.c_str(), pendingFlags) == 0 && start)
+            eng.StartLevel();
     }
 }
 
-void Engine::State::FlushDeletions() {
-    if (flushing) return;
+void Engine::State::FlushDeletions()
+{
+    if (flushing)
+        return;
     flushing = true;
     // Destroying may mark further objects (holders removing what they own);
     // they are destroyed in the same pass.
-    for (size_t i = 0; i < doomed.size(); ++i) DestroyObject(doomed[i]);
+    for (size_t i = 0; i < doomed.size(); ++i)
+        DestroyObject(doomed[i]);
     doomed.clear();
     flushing = false;
 }
 
-void Engine::State::DropRefsInside(const void* pBegin, size_t nSize) {
+void Engine::State::DropRefsInside(const void* pBegin, size_t nSize)
+{
     const auto* b = static_cast<const uint8_t*>(pBegin);
     for (auto it = refTarget.begin(); it != refTarget.end();) {
         const auto* r = reinterpret_cast<const uint8_t*>(it->first);
@@ -94,9 +113,11 @@ void Engine::State::DropRefsInside(const void* pBegin, size_t nSize) {
     }
 }
 
-void Engine::State::DestroyObject(ObjHandle h) {
+void Engine::State::DestroyObject(ObjHandle h)
+{
     ObjectEntry* e = Find(h);
-    if (e == nullptr) return;
+    if (e == nullptr)
+        return;
 
     DropAttachmentsOf(h);
 
@@ -123,73 +144,110 @@ void Engine::State::DestroyObject(ObjHandle h) {
         DispatchScope scope(*this);
         for (ObjHandle owner : owners) {
             ObjectEntry* o = FindLive(owner);
-            if (o != nullptr && owner != h) SendEngineMsg(*o, ENGMSG_WATCHEDGONE, EngineHandleToData(h), 0.0f);
+            if (o != nullptr && owner != h)
+                SendEngineMsg(*o, ENGMSG_WATCHEDGONE, EngineHandleToData(h), 0.0f);
         }
         // The object's class destructs it in place.
         e = Find(h);
         const ClassEntry* c = e != nullptr ? ClassOf(e->m_hClass) : nullptr;
-        if (e != nullptr && e->m_pObject != nullptr && c != nullptr && c->m_pRecord->m_pfnDestroy != nullptr) {
+        if (e != nullptr && e->m_pObject != nullptr && c != nullptr &&
+            c->m_pRecord->m_pfnDestroy != nullptr) {
             c->m_pRecord->m_pfnDestroy(e->m_pObject);
         }
     }
     e = Find(h);
-    if (e == nullptr) return;
+    if (e == nullptr)
+        return;
     if (e->m_pMemory != nullptr) {
         // Links living inside the object that were not broken go with it.
         DropRefsInside(e->m_pMemory, e->m_nMemorySize);
         handleOfObject.erase(e->m_pObject);
         std::free(e->m_pMemory);
     }
-    if (levelObject == h) levelObject = 0;
+    if (levelObject == h)
+        levelObject = 0;
     objects.erase(h);
 }
 
 // ---- shell, start data, server values -------------------------------------
 
-void Engine::SetShell(CServerShellZr* pShell) { m->shell = pShell; }
-CServerShellZr* Engine::GetShell() const { return m->shell; }
+void Engine::SetShell(CServerShellZr* pShell)
+{
+    m->shell = pShell;
+}
+CServerShellZr* Engine::GetShell() const
+{
+    return m->shell;
+}
 
-uint32_t Engine::SendToServerShell(const uint8_t* pData, uint32_t nLength) {
-    if (m->shell == nullptr) return 0;
+uint32_t Engine::SendToServerShell(const uint8_t* pData, uint32_t nLength)
+{
+    if (m->shell == nullptr)
+        return 0;
     ServerShellHooks* hooks = ShellHooksOf(m->shell);
-    if (hooks->m_pfnOnAppMessage == nullptr) return 0;
+    if (hooks->m_pfnOnAppMessage == nullptr)
+        return 0;
     DispatchScope scope(*m);
     return hooks->m_pfnOnAppMessage(m->shell, pData, nLength);
 }
 
-uint32_t Engine::DeliverRawPacket(const uint8_t* pData, uint32_t nLength, const uint8_t* pAddress4, uint16_t nPort) {
-    if (m->shell == nullptr || pData == nullptr) return 0;
+uint32_t Engine::DeliverRawPacket(const uint8_t* pData, uint32_t nLength, const uint8_t* pAddress4,
+                                  uint16_t nPort)
+{
+    if (m->shell == nullptr || pData == nullptr)
+        return 0;
     ServerShellHooks* hooks = ShellHooksOf(m->shell);
-    if (hooks->m_pfnOnRawPacket == nullptr) return 0;
+    if (hooks->m_pfnOnRawPacket == nullptr)
+        return 0;
     static const uint8_t kNoAddress[4] = {0, 0, 0, 0};
     DispatchScope scope(*m);
-    return hooks->m_pfnOnRawPacket(m->shell, pData, nLength, pAddress4 != nullptr ? pAddress4 : kNoAddress, nPort);
+    return hooks->m_pfnOnRawPacket(m->shell, pData, nLength,
+                                   pAddress4 != nullptr ? pAddress4 : kNoAddress, nPort);
 }
 
-void Engine::SetStartParams(const void* pData, uint32_t nSize) {
+void Engine::SetStartParams(const void* pData, uint32_t nSize)
+{
     const auto* p = static_cast<const uint8_t*>(pData);
     m->startParams.assign(p, p + (p != nullptr ? nSize : 0));
 }
 
-uint32_t Engine::GetStartParams(void* pBuffer, uint32_t nSize) {
-    if (pBuffer == nullptr || m->startParams.empty()) return 0;
+uint32_t Engine::GetStartParams(void* pBuffer, uint32_t nSize)
+{
+    if (pBuffer == nullptr || m->startParams.empty())
+        return 0;
     const uint32_t n = std::min<uint32_t>(nSize, static_cast<uint32_t>(m->startParams.size()));
     std::memcpy(pBuffer, m->startParams.data(), n);
     return n;
 }
 
-void Engine::SetWorldGravity(const Vector& vGravity) { m->gravity = vGravity; }
-void Engine::GetWorldGravity(Vector* pOut) {
-    if (pOut != nullptr) *pOut = m->gravity;
+void Engine::SetWorldGravity(const Vector& vGravity)
+{
+    m->gravity = vGravity;
 }
-uint32_t Engine::GetServerModeFlags() { return m->serverMode; }
-void Engine::SetServerModeFlags(uint32_t dwFlags) { m->serverMode = dwFlags; }
+void Engine::GetWorldGravity(Vector* pOut)
+{
+    if (pOut != nullptr)
+        *pOut = m->gravity;
+}
+uint32_t Engine::GetServerModeFlags()
+{
+    return m->serverMode;
+}
+void Engine::SetServerModeFlags(uint32_t dwFlags)
+{
+    m->serverMode = dwFlags;
+}
 
-void Engine::SetHostHandler(std::function<void(MessageHandle)> fn) { m->hostHandler = std::move(fn); }
+void Engine::SetHostHandler(std::function<void(MessageHandle)> fn)
+{
+    m->hostHandler = std::move(fn);
+}
 
-uint32_t Engine::SendToHostApp(MessageHandle hMessage) {
+uint32_t Engine::SendToHostApp(MessageHandle hMessage)
+{
     MessageEntry* msg = m->FindMessage(hMessage);
-    if (msg == nullptr) return 61;
+    if (msg == nullptr)
+        return 61;
     CapturedMessage c;
     c.m_Kind = CapturedMessage::Kind::Host;
     c.m_Data = msg->m_Buffer.Data();
@@ -201,65 +259,123 @@ uint32_t Engine::SendToHostApp(MessageHandle hMessage) {
         m->hostHandler(hMessage);
         --msg->m_nBusy;
         msg->m_Buffer.SetCursor(cursor);
-        if (msg->m_bReleaseWhenIdle && msg->m_nBusy == 0) ReleaseMessage(hMessage);
+        if (msg->m_bReleaseWhenIdle && msg->m_nBusy == 0)
+            ReleaseMessage(hMessage);
     }
     return 0;
 }
 
-uint32_t Engine::SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pData, float fData) {
+uint32_t Engine::SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pData, float fData)
+{
     ObjectEntry* e = m->FindLive(hObject);
     return e != nullptr ? m->SendEngineMsg(*e, nMsgId, pData, fData) : 0;
 }
 
 // ---- what the host side reads back -----------------------------------------
 
-const std::vector<CapturedMessage>& Engine::ClientMessages() const { return m->clientMessages; }
-const std::vector<CapturedMessage>& Engine::EffectMessages() const { return m->effectMessages; }
-const std::vector<CapturedMessage>& Engine::HostMessages() const { return m->hostMessages; }
-void Engine::ClearCaptures() {
+const std::vector<CapturedMessage>& Engine::ClientMessages() const
+{
+    return m->clientMessages;
+}
+const std::vector<CapturedMessage>& Engine::EffectMessages() const
+{
+    return m->effectMessages;
+}
+const std::vector<CapturedMessage>& Engine::HostMessages() const
+{
+    return m->hostMessages;
+}
+void Engine::ClearCaptures()
+{
     m->clientMessages.clear();
     m->effectMessages.clear();
     m->hostMessages.clear();
 }
-const std::vector<CSkyBox>& Engine::SkyBoxes() const { return m->skyBoxes; }
-const std::vector<SkyObjectRecord>& Engine::SkyObjects() const { return m->skyObjects; }
-const std::vector<PreloadRecord>& Engine::Preloads() const { return m->preloads; }
+const std::vector<CSkyBox>& Engine::SkyBoxes() const
+{
+    return m->skyBoxes;
+}
+const std::vector<SkyObjectRecord>& Engine::SkyObjects() const
+{
+    return m->skyObjects;
+}
+const std::vector<PreloadRecord>& Engine::Preloads() const
+{
+    return m->preloads;
+}
 
 namespace {
 template <typename T, typename F>
-T ReadField(Engine::State& s, ObjHandle h, F f) {
+T ReadField(Engine::State& s, ObjHandle h, F f)
+{
     const ObjectEntry* e = s.Find(h);
     return e != nullptr ? f(*e) : T{};
 }
 }  // namespace
 
-float Engine::GetLightRange(ObjHandle h) const { return ReadField<float>(*m, h, [](auto& e) { return e.m_fLightRange; }); }
-uint32_t Engine::GetObjectParam(ObjHandle h) const { return ReadField<uint32_t>(*m, h, [](auto& e) { return e.m_nParam; }); }
-float Engine::GetObjectReal(ObjHandle h) const { return ReadField<float>(*m, h, [](auto& e) { return e.m_fReal; }); }
-uint8_t Engine::GetObjectByte(ObjHandle h) const { return ReadField<uint8_t>(*m, h, [](auto& e) { return e.m_nByte; }); }
-float Engine::GetMass(ObjHandle h) const { return ReadField<float>(*m, h, [](auto& e) { return e.m_fMass; }); }
-float Engine::GetFrictionCoefficient(ObjHandle h) const {
+float Engine::GetLightRange(ObjHandle h) const
+{
+    return ReadField<float>(*m, h, [](auto& e) { return e.m_fLightRange; });
+}
+uint32_t Engine::GetObjectParam(ObjHandle h) const
+{
+    return ReadField<uint32_t>(*m, h, [](auto& e) { return e.m_nParam; });
+}
+float Engine::GetObjectReal(ObjHandle h) const
+{
+    return ReadField<float>(*m, h, [](auto& e) { return e.m_fReal; });
+}
+uint8_t Engine::GetObjectByte(ObjHandle h) const
+{
+    return ReadField<uint8_t>(*m, h, [](auto& e) { return e.m_nByte; });
+}
+float Engine::GetMass(ObjHandle h) const
+{
+    return ReadField<float>(*m, h, [](auto& e) { return e.m_fMass; });
+}
+float Engine::GetFrictionCoefficient(ObjHandle h) const
+{
     return ReadField<float>(*m, h, [](auto& e) { return e.m_fFriction; });
 }
-uint32_t Engine::GetPrecreateResult(ObjHandle h) const {
+uint32_t Engine::GetPrecreateResult(ObjHandle h) const
+{
     return ReadField<uint32_t>(*m, h, [](auto& e) { return e.m_nPrecreateResult; });
 }
-std::vector<uint8_t> Engine::GetObjectEffect(ObjHandle h) const {
+std::vector<uint8_t> Engine::GetObjectEffect(ObjHandle h) const
+{
     return ReadField<std::vector<uint8_t>>(*m, h, [](auto& e) { return e.m_Effect; });
 }
-uint32_t Engine::GetKeepAwakeCount(ObjHandle h) const {
+uint32_t Engine::GetKeepAwakeCount(ObjHandle h) const
+{
     return ReadField<uint32_t>(*m, h, [](auto& e) { return e.m_nKeepAwake; });
 }
 
-size_t Engine::LiveObjectCount() const {
+size_t Engine::LiveObjectCount() const
+{
     size_t n = 0;
-    for (const auto& [h, e] : m->objects) n += e->m_bDoomed ? 0 : 1;
+    for (const auto& [h, e] : m->objects)
+        n += e->m_bDoomed ? 0 : 1;
     return n;
 }
-bool Engine::ObjectExists(ObjHandle hObject) const { return m->objects.count(hObject) != 0; }
-size_t Engine::TrackedRefCount() const { return m->refTarget.size(); }
-size_t Engine::OpenMessageCount() const { return m->messages.size(); }
-size_t Engine::TextCount() const { return m->texts.size(); }
-size_t Engine::ObjectListCount() const { return m->lists.size(); }
+bool Engine::ObjectExists(ObjHandle hObject) const
+{
+    return m->objects.count(hObject) != 0;
+}
+size_t Engine::TrackedRefCount() const
+{
+    return m->refTarget.size();
+}
+size_t Engine::OpenMessageCount() const
+{
+    return m->messages.size();
+}
+size_t Engine::TextCount() const
+{
+    return m->texts.size();
+}
+size_t Engine::ObjectListCount() const
+{
+    return m->lists.size();
+}
 
 }  // namespace engine

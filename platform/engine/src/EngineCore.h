@@ -6,7 +6,10 @@ namespace engine {
 
 class Engine::UtilityImpl final : public CEngineUtility {
 public:
-    explicit UtilityImpl(Engine& e) : m_e(e) {}
+    explicit UtilityImpl(Engine& e)
+        : m_e(e)
+    {
+    }
     uint32_t NewMessage(MessageHandle* pOut, uint32_t nSize) override;
     uint32_t SplitWords(CWordList* pList) override;
     int16_t GetObjectType(ObjHandle hObject) override;
@@ -21,7 +24,10 @@ private:
 
 class Engine::PhysicsImpl final : public CEnginePhysics {
 public:
-    explicit PhysicsImpl(Engine& e) : m_e(e) {}
+    explicit PhysicsImpl(Engine& e)
+        : m_e(e)
+    {
+    }
     void SetMotionValue(ObjHandle hObject, float fValue) override;
     float GetMotionValue(ObjHandle hObject) override;
     uint32_t GetMotionVelocity(ObjHandle hObject, Vector* pOut) override;

@@ -30,14 +30,15 @@ struct ClassEntry {
 // One object of the world.
 struct ObjectEntry {
     ObjHandle m_hObject = 0;
-    ClassHandle m_hClass = 0;         // 0 for the engine's own level object
-    void* m_pMemory = nullptr;        // m_nObjectSize bytes, zeroed at allocation
+    ClassHandle m_hClass = 0;   // 0 for the engine's own level object
+    void* m_pMemory = nullptr;  // m_nObjectSize bytes, zeroed at allocation
     size_t m_nMemorySize = 0;
     BaseClass* m_pObject = nullptr;
-    bool m_bDoomed = false;           // DeleteObject was called
-    bool m_bMade = false;             // the engine object exists (after precreate)
-    bool m_bLevelObject = false;      // created by the world file
-    std::unique_ptr<CObjectCreateRecord> m_pPendingFirstUpdate;  // level objects until their first update
+    bool m_bDoomed = false;       // DeleteObject was called
+    bool m_bMade = false;         // the engine object exists (after precreate)
+    bool m_bLevelObject = false;  // created by the world file
+    std::unique_ptr<CObjectCreateRecord>
+        m_pPendingFirstUpdate;  // level objects until their first update
     uint32_t m_nPrecreateResult = 0;
 
     // Engine object state.
@@ -70,7 +71,8 @@ struct ObjectEntry {
     // Motion.
     Vector m_vVelocity;
     Vector m_vAccel;
-    Vector m_vContainerAccel;  // what the containers added to m_vAccel at their last pass (FrameMotion)
+    Vector
+        m_vContainerAccel;  // what the containers added to m_vAccel at their last pass (FrameMotion)
     float m_fMotionValue = 0.0f;
     uint32_t m_nCollisionFlags = 0;
 
@@ -91,11 +93,11 @@ struct MessageEntry {
     MessageBuffer m_Buffer;
     uint32_t m_nId = 0;
     ObjHandle m_hSender = 0;
-    ObjHandle m_hTarget = 0;     // object messages and object effects
+    ObjHandle m_hTarget = 0;  // object messages and object effects
     ClientHandle m_hClient = 0;
     Vector m_vPos;
     std::vector<uint32_t> m_ObjectOffsets;  // where WriteObject wrote handles (for saves)
-    int m_nBusy = 0;             // deliveries running with it
+    int m_nBusy = 0;                        // deliveries running with it
     bool m_bReleaseWhenIdle = false;
 };
 
@@ -134,7 +136,10 @@ struct ConsoleVar {
 };
 
 struct Engine::State {
-    explicit State(Engine& e) : eng(e) {}
+    explicit State(Engine& e)
+        : eng(e)
+    {
+    }
     Engine& eng;
 
     // Classes (handle = index + 1).
@@ -204,8 +209,8 @@ struct Engine::State {
         ClientHandle m_hClient = 0;
         ScriptedClientConfig m_Config;
         ScriptedClientState m_State;
-        size_t m_nRead = 0;                   // captured client messages read so far
-        std::vector<uint8_t> m_LargeData;     // compressed bytes of a large message
+        size_t m_nRead = 0;                // captured client messages read so far
+        std::vector<uint8_t> m_LargeData;  // compressed bytes of a large message
         uint32_t m_nLargeTotal = 0, m_nLargePlain = 0;
         uint8_t m_nLargeId = 0;
         bool m_bInLarge = false;
@@ -253,9 +258,9 @@ struct Engine::State {
     std::vector<PreloadRecord> preloads;
 
     // ---- helpers shared by the pieces ----
-    ObjectEntry* Find(ObjHandle h);              // any entry, also doomed
-    ObjectEntry* FindLive(ObjHandle h);          // live entries only
-    ObjectEntry* FindMade(ObjHandle h);          // engine object exists (also doomed)
+    ObjectEntry* Find(ObjHandle h);      // any entry, also doomed
+    ObjectEntry* FindLive(ObjHandle h);  // live entries only
+    ObjectEntry* FindMade(ObjHandle h);  // engine object exists (also doomed)
     const ClassEntry* ClassOf(ClassHandle h) const;
     // Calls into the module; deletions requested inside run when the
     // outermost call returns.
@@ -266,8 +271,8 @@ struct Engine::State {
     void FlushDeletions();
     void DestroyObject(ObjHandle h);
     void DropRefsInside(const void* pBegin, size_t nSize);
-    BaseClass* Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData, const PropertySet* pProps,
-                     bool bLevelObject);
+    BaseClass* Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData,
+                     const PropertySet* pProps, bool bLevelObject);
     void MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec);
     void SendPendingFirstUpdates();
     std::shared_ptr<const ModelDesc> LoadModel(const std::string& sFile);
@@ -297,7 +302,8 @@ struct Engine::State {
     // What the object's bottom rests on: static boxes, ramps and solid objects
     // whose surface lies at most fReach below it (see QueryGround). With
     // bOnlyWhatStopsIt, only what the object's own solid flags make it meet.
-    bool FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt, CGroundContact* pOut);
+    bool FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
+                    CGroundContact* pOut);
 
     // The per-frame physics pieces (FrameMotion, Touches, Containers); the
     // frame loop (Scheduler) runs them in the order given there.
@@ -316,7 +322,11 @@ constexpr float kStepHeight = 1.0f;
 // Guards a call into the module (deletions wait until the outermost returns).
 class DispatchScope {
 public:
-    explicit DispatchScope(Engine::State& s) : m_s(s) { m_s.EnterDispatch(); }
+    explicit DispatchScope(Engine::State& s)
+        : m_s(s)
+    {
+        m_s.EnterDispatch();
+    }
     ~DispatchScope() { m_s.LeaveDispatch(); }
     DispatchScope(const DispatchScope&) = delete;
     DispatchScope& operator=(const DispatchScope&) = delete;

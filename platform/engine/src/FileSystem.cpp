@@ -18,43 +18,53 @@ namespace engine {
 
 namespace {
 
-std::vector<std::string> SplitPath(const std::string& sPath) {
+std::vector<std::string> SplitPath(const std::string& sPath)
+{
     std::vector<std::string> parts;
     std::string cur;
     for (char c : sPath) {
         if (c == '\\' || c == '/') {
-            if (!cur.empty()) parts.push_back(cur);
+            if (!cur.empty())
+                parts.push_back(cur);
             cur.clear();
         } else {
             cur += c;
         }
     }
-    if (!cur.empty()) parts.push_back(cur);
+    if (!cur.empty())
+        parts.push_back(cur);
     return parts;
 }
 
 // The entry of a folder matching a name: exact, else without regard to case.
-std::string MatchEntry(const fs::path& dir, const std::string& sName) {
+std::string MatchEntry(const fs::path& dir, const std::string& sName)
+{
     std::error_code ec;
-    if (fs::exists(dir / sName, ec)) return sName;
+    if (fs::exists(dir / sName, ec))
+        return sName;
     std::vector<std::string> matches;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string n = it->path().filename().string();
-        if (EqualsNoCase(n, sName)) matches.push_back(n);
+        if (EqualsNoCase(n, sName))
+            matches.push_back(n);
     }
-    if (matches.empty()) return {};
+    if (matches.empty())
+        return {};
     std::sort(matches.begin(), matches.end());
     return matches.front();
 }
 
 // Maps sName below sBase. bLastMayBeNew: the last component need not exist
 // (files opened for writing). -> "" when not found.
-std::string Resolve(const std::string& sBase, const std::string& sName, bool bLastMayBeNew) {
-    if (sName.empty()) return {};
+std::string Resolve(const std::string& sBase, const std::string& sName, bool bLastMayBeNew)
+{
+    if (sName.empty())
+        return {};
     const bool absolute = sName[0] == '/' || sName[0] == '\\';
     fs::path cur = absolute ? fs::path("/") : fs::path(sBase.empty() ? "." : sBase);
     const std::vector<std::string> parts = SplitPath(sName);
-    if (parts.empty()) return {};
+    if (parts.empty())
+        return {};
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part == "." || part == "..") {
@@ -76,25 +86,37 @@ std::string Resolve(const std::string& sBase, const std::string& sName, bool bLa
 
 class FileStream final : public CEngineStream {
 public:
-    explicit FileStream(std::FILE* f) : m_f(f) {}
-    uint32_t Length() override {
+    explicit FileStream(std::FILE* f)
+        : m_f(f)
+    {
+    }
+    uint32_t Length() override
+    {
         const long pos = std::ftell(m_f);
         std::fseek(m_f, 0, SEEK_END);
         const long len = std::ftell(m_f);
         std::fseek(m_f, pos, SEEK_SET);
         return len > 0 ? static_cast<uint32_t>(len) : 0;
     }
-    uint32_t Tell() override {
+    uint32_t Tell() override
+    {
         const long pos = std::ftell(m_f);
         return pos > 0 ? static_cast<uint32_t>(pos) : 0;
     }
-    uint32_t Seek(uint32_t nPos) override { return std::fseek(m_f, static_cast<long>(nPos), SEEK_SET) == 0 ? 0 : 1; }
-    uint32_t Read(void* pBuffer, uint32_t nBytes) override {
-        if (pBuffer == nullptr) return 0;
+    uint32_t Seek(uint32_t nPos) override
+    {
+        return std::fseek(m_f, static_cast<long>(nPos), SEEK_SET) == 0 ? 0 : 1;
+    }
+    uint32_t Read(void* pBuffer, uint32_t nBytes) override
+    {
+        if (pBuffer == nullptr)
+            return 0;
         return static_cast<uint32_t>(std::fread(pBuffer, 1, nBytes, m_f));
     }
-    uint32_t Write(const void* pData, uint32_t nBytes) override {
-        if (pData == nullptr) return 0;
+    uint32_t Write(const void* pData, uint32_t nBytes) override
+    {
+        if (pData == nullptr)
+            return 0;
         return static_cast<uint32_t>(std::fwrite(pData, 1, nBytes, m_f));
     }
     void Release() override { delete this; }
@@ -104,61 +126,88 @@ private:
     std::FILE* m_f;
 };
 
-bool IsRegularFile(const std::string& p) {
+bool IsRegularFile(const std::string& p)
+{
     std::error_code ec;
     return !p.empty() && fs::is_regular_file(p, ec);
 }
 
 }  // namespace
 
-std::string Engine::State::ResolveResource(const std::string& sName) const {
+std::string Engine::State::ResolveResource(const std::string& sName) const
+{
     for (const std::string& folder : resourceFolders) {
         const std::string p = Resolve(folder, sName, false);
-        if (IsRegularFile(p)) return p;
+        if (IsRegularFile(p))
+            return p;
     }
     return {};
 }
 
-std::string Engine::State::ResolveDisk(const std::string& sName, bool bForWriting) const {
+std::string Engine::State::ResolveDisk(const std::string& sName, bool bForWriting) const
+{
     return Resolve(diskFolder, sName, bForWriting);
 }
 
-void Engine::AddResourceFolder(const std::string& sFolder) { m->resourceFolders.push_back(sFolder); }
-void Engine::SetDiskFolder(const std::string& sFolder) { m->diskFolder = sFolder.empty() ? "." : sFolder; }
-std::string Engine::FindResourceFile(const std::string& sName) const { return m->ResolveResource(sName); }
+void Engine::AddResourceFolder(const std::string& sFolder)
+{
+    m->resourceFolders.push_back(sFolder);
+}
+void Engine::SetDiskFolder(const std::string& sFolder)
+{
+    m->diskFolder = sFolder.empty() ? "." : sFolder;
+}
+std::string Engine::FindResourceFile(const std::string& sName) const
+{
+    return m->ResolveResource(sName);
+}
 
-uint32_t Engine::OpenResource(const char* sName, CEngineStream** ppOut) {
-    if (ppOut == nullptr) return 1;
+uint32_t Engine::OpenResource(const char* sName, CEngineStream** ppOut)
+{
+    if (ppOut == nullptr)
+        return 1;
     *ppOut = nullptr;
-    if (sName == nullptr) return 1;
+    if (sName == nullptr)
+        return 1;
     const std::string path = m->ResolveResource(sName);
-    if (path.empty()) return 1;
+    if (path.empty())
+        return 1;
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return 1;
+    if (f == nullptr)
+        return 1;
     *ppOut = new FileStream(f);
     return 0;
 }
 
-uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode, CEngineStream** ppOut) {
-    if (ppOut == nullptr) return 1;
+uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
+                                           CEngineStream** ppOut)
+{
+    if (ppOut == nullptr)
+        return 1;
     *ppOut = nullptr;
-    if (sName == nullptr || sMode == nullptr) return 1;
+    if (sName == nullptr || sMode == nullptr)
+        return 1;
     static const char* const kModes[] = {"rb", "wb", "ab", "r+b", "w+b", "a+b", "r", "w", "a"};
-    if (std::none_of(std::begin(kModes), std::end(kModes), [&](const char* m) { return std::strcmp(m, sMode) == 0; })) {
+    if (std::none_of(std::begin(kModes), std::end(kModes),
+                     [&](const char* m) { return std::strcmp(m, sMode) == 0; })) {
         m_e.m->PrintF("OpenDiskFile: mode '%s' refused", sMode);
         return 1;
     }
     const bool writing = sMode[0] != 'r' || std::strchr(sMode, '+') != nullptr;
     const std::string path = m_e.m->ResolveDisk(sName, writing);
-    if (path.empty()) return 1;
+    if (path.empty())
+        return 1;
     std::FILE* f = std::fopen(path.c_str(), sMode);
-    if (f == nullptr) return 1;
+    if (f == nullptr)
+        return 1;
     *ppOut = new FileStream(f);
     return 0;
 }
 
-CFolderEntry* Engine::ListFolder(const char* sFolder) {
-    if (sFolder == nullptr) return nullptr;
+CFolderEntry* Engine::ListFolder(const char* sFolder)
+{
+    if (sFolder == nullptr)
+        return nullptr;
     // Entries of the folder in every resource folder; a name seen in an
     // earlier resource folder hides later ones. Name order within a folder.
     std::vector<std::pair<std::string, bool>> entries;
@@ -166,7 +215,8 @@ CFolderEntry* Engine::ListFolder(const char* sFolder) {
     for (const std::string& root : m->resourceFolders) {
         const std::string dir = Resolve(root, sFolder, false);
         std::error_code ec;
-        if (dir.empty() || !fs::is_directory(dir, ec)) continue;
+        if (dir.empty() || !fs::is_directory(dir, ec))
+            continue;
         found = true;
         std::vector<std::pair<std::string, bool>> here;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -174,14 +224,18 @@ CFolderEntry* Engine::ListFolder(const char* sFolder) {
         }
         std::sort(here.begin(), here.end());
         for (auto& e : here) {
-            const bool seen = std::any_of(entries.begin(), entries.end(),
-                                          [&](const auto& x) { return EqualsNoCase(x.first, e.first); });
-            if (!seen) entries.push_back(e);
+            const bool seen = std::any_of(entries.begin(), entries.end(), [&](const auto& x) {
+                return EqualsNoCase(x.first, e.first);
+            });
+            if (!seen)
+                entries.push_back(e);
         }
     }
-    if (!found) return nullptr;
+    if (!found)
+        return nullptr;
     std::string prefix;
-    for (const std::string& p : SplitPath(sFolder)) prefix += p + "/";
+    for (const std::string& p : SplitPath(sFolder))
+        prefix += p + "/";
     CFolderEntry* head = nullptr;
     CFolderEntry** tail = &head;
     for (const auto& [name, isDir] : entries) {
@@ -195,7 +249,8 @@ CFolderEntry* Engine::ListFolder(const char* sFolder) {
     return head;
 }
 
-void Engine::FreeFolderListing(CFolderEntry* pList) {
+void Engine::FreeFolderListing(CFolderEntry* pList)
+{
     while (pList != nullptr) {
         CFolderEntry* next = pList->m_pNext;
         delete pList;

@@ -35,29 +35,41 @@ namespace engine {
 
 namespace {
 
-float& Axis(Vector& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+float& Axis(Vector& v, int i)
+{
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
 
-bool IsZero(const Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool IsZero(const Vector& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 }  // namespace
 
-void Engine::State::RunMotion(float fSeconds) {
-    if (!levelRunning || !(fSeconds > 0.0f)) return;
+void Engine::State::RunMotion(float fSeconds)
+{
+    if (!levelRunning || !(fSeconds > 0.0f))
+        return;
     std::set<ObjHandle> players, children;
     for (const ClientEntry& c : clients) {
         auto it = c.m_pPlayer != nullptr ? handleOfObject.find(c.m_pPlayer) : handleOfObject.end();
-        if (it != handleOfObject.end()) players.insert(it->second);
+        if (it != handleOfObject.end())
+            players.insert(it->second);
     }
-    for (const auto& [h, a] : attachments) children.insert(a.m_hChild);
+    for (const auto& [h, a] : attachments)
+        children.insert(a.m_hChild);
     std::vector<ObjHandle> movers;
     for (const auto& [h, e] : objects) {
-        if (e->Live() && h != levelObject && children.count(h) == 0) movers.push_back(h);
+        if (e->Live() && h != levelObject && children.count(h) == 0)
+            movers.push_back(h);
     }
 
     const float t = fSeconds;
     for (ObjHandle h : movers) {
         ObjectEntry* e = FindLive(h);
-        if (e == nullptr) continue;
+        if (e == nullptr)
+            continue;
         Vector v = e->m_vVelocity;
         Vector a = Add(e->m_vAccel, e->m_vContainerAccel);
         CGroundContact ground;
@@ -75,7 +87,8 @@ void Engine::State::RunMotion(float fSeconds) {
             continue;
         }
         Vector s = Add(Scale(v, t), Scale(a, 0.5f * t * t));
-        if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z)) continue;  // bad values: no move
+        if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z))
+            continue;  // bad values: no move
         v = Add(v, Scale(a, t));
 
         if (players.count(h) == 0) {
@@ -84,10 +97,12 @@ void Engine::State::RunMotion(float fSeconds) {
             for (int i : kOrder) {
                 Vector step{};
                 Axis(step, i) = Axis(s, i);
-                if (Axis(step, i) == 0.0f) continue;
+                if (Axis(step, i) == 0.0f)
+                    continue;
                 const double hit = FirstContact(*e, step, nullptr);
                 e->m_vPos = Add(e->m_vPos, Scale(step, static_cast<float>(StopBefore(hit, step))));
-                if (hit < 1.0 && Axis(v, i) * Axis(step, i) > 0.0f) Axis(v, i) = 0.0f;
+                if (hit < 1.0 && Axis(v, i) * Axis(step, i) > 0.0f)
+                    Axis(v, i) = 0.0f;
             }
             RestOnRamps(*e, from, &v);
             PlaceAttachedTo(h);

@@ -8,54 +8,85 @@
 
 namespace engine {
 
-inline Vector Add(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vector Sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector Scale(const Vector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vector Mul(const Vector& a, const Vector& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vector Cross(const Vector& a, const Vector& b) {
+inline Vector Add(const Vector& a, const Vector& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector Sub(const Vector& a, const Vector& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector Scale(const Vector& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline Vector Mul(const Vector& a, const Vector& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float Dot(const Vector& a, const Vector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vector Cross(const Vector& a, const Vector& b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float Length(const Vector& a) { return std::sqrt(Dot(a, a)); }
-inline Vector Normalized(const Vector& a) {
+inline float Length(const Vector& a)
+{
+    return std::sqrt(Dot(a, a));
+}
+inline Vector Normalized(const Vector& a)
+{
     const float l = Length(a);
     return l > 0.0f ? Scale(a, 1.0f / l) : Vector{};
 }
 
-inline Rotation QMul(const Rotation& a, const Rotation& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+inline Rotation QMul(const Rotation& a, const Rotation& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-inline Rotation QNormalized(const Rotation& q) {
+inline Rotation QNormalized(const Rotation& q)
+{
     // Scaled by the largest part first, so that huge parts do not overflow
     // the length to infinity (which would leave a zero rotation).
-    const float big = std::max(std::max(std::fabs(q.x), std::fabs(q.y)), std::max(std::fabs(q.z), std::fabs(q.w)));
-    if (!(big > 0.0f) || !std::isfinite(big)) return Rotation{};
+    const float big = std::max(std::max(std::fabs(q.x), std::fabs(q.y)),
+                               std::max(std::fabs(q.z), std::fabs(q.w)));
+    if (!(big > 0.0f) || !std::isfinite(big))
+        return Rotation{};
     const Rotation s{q.x / big, q.y / big, q.z / big, q.w / big};
     const float l = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z + s.w * s.w);
     return {s.x / l, s.y / l, s.z / l, s.w / l};
 }
-inline Rotation QAxisAngle(const Vector& axis, float angle) {
+inline Rotation QAxisAngle(const Vector& axis, float angle)
+{
     const Vector n = Normalized(axis);
     const float s = std::sin(angle * 0.5f);
-    if (Dot(n, n) == 0.0f) return Rotation{};
+    if (Dot(n, n) == 0.0f)
+        return Rotation{};
     return {n.x * s, n.y * s, n.z * s, std::cos(angle * 0.5f)};
 }
-inline Vector QRotate(const Rotation& q, const Vector& v) {
+inline Vector QRotate(const Rotation& q, const Vector& v)
+{
     // v' = v + 2w (u x v) + 2 u x (u x v), u = (x, y, z)
     const Vector u{q.x, q.y, q.z};
     const Vector t = Scale(Cross(u, v), 2.0f);
     return Add(Add(v, Scale(t, q.w)), Cross(u, t));
 }
 // Yaw about y, then pitch about x, then roll about z (radians).
-inline Rotation QFromAngles(float pitch, float yaw, float roll) {
+inline Rotation QFromAngles(float pitch, float yaw, float roll)
+{
     const Rotation qy = QAxisAngle({0, 1, 0}, yaw);
     const Rotation qx = QAxisAngle({1, 0, 0}, pitch);
     const Rotation qz = QAxisAngle({0, 0, 1}, roll);
     return QNormalized(QMul(QMul(qy, qx), qz));
 }
 // The rotation whose right, up and forward axes are the given orthonormal vectors.
-inline Rotation QFromAxes(const Vector& r, const Vector& u, const Vector& f) {
+inline Rotation QFromAxes(const Vector& r, const Vector& u, const Vector& f)
+{
     // Matrix columns r, u, f.
     const float m00 = r.x, m01 = u.x, m02 = f.x;
     const float m10 = r.y, m11 = u.y, m12 = f.y;
@@ -79,7 +110,8 @@ inline Rotation QFromAxes(const Vector& r, const Vector& u, const Vector& f) {
 }
 
 // Closest-point distance test of a sphere against an axis-aligned box.
-inline bool SphereTouchesBox(const Vector& c, float r, const Vector& bmin, const Vector& bmax) {
+inline bool SphereTouchesBox(const Vector& c, float r, const Vector& bmin, const Vector& bmax)
+{
     const float px = std::fmax(bmin.x, std::fmin(c.x, bmax.x));
     const float py = std::fmax(bmin.y, std::fmin(c.y, bmax.y));
     const float pz = std::fmax(bmin.z, std::fmin(c.z, bmax.z));
@@ -88,9 +120,11 @@ inline bool SphereTouchesBox(const Vector& c, float r, const Vector& bmin, const
 }
 
 // Strict overlap of two boxes (touching faces do not overlap).
-inline bool BoxesOverlap(const Vector& amin, const Vector& amax, const Vector& bmin, const Vector& bmax) {
-    return amin.x < bmax.x && amax.x > bmin.x && amin.y < bmax.y && amax.y > bmin.y && amin.z < bmax.z &&
-           amax.z > bmin.z;
+inline bool BoxesOverlap(const Vector& amin, const Vector& amax, const Vector& bmin,
+                         const Vector& bmax)
+{
+    return amin.x < bmax.x && amax.x > bmin.x && amin.y < bmax.y && amax.y > bmin.y &&
+           amin.z < bmax.z && amax.z > bmin.z;
 }
 
 }  // namespace engine

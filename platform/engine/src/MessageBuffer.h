@@ -16,7 +16,10 @@ namespace engine {
 
 class MessageBuffer {
 public:
-    explicit MessageBuffer(uint32_t nCapacity = 0) : m_nCapacity(nCapacity) {}
+    explicit MessageBuffer(uint32_t nCapacity = 0)
+        : m_nCapacity(nCapacity)
+    {
+    }
 
     uint32_t Capacity() const { return m_nCapacity; }
     uint32_t Length() const { return static_cast<uint32_t>(m_Data.size()); }
@@ -29,7 +32,8 @@ public:
 
     void Rewind() { m_nCursor = 0; }
     void SetCursor(uint32_t n) { m_nCursor = n <= Length() ? n : Length(); }
-    void Clear() {
+    void Clear()
+    {
         m_Data.clear();
         m_nCursor = 0;
         m_bOverran = false;

@@ -8,29 +8,34 @@
 namespace engine {
 
 namespace {
-constexpr uint32_t kClientMessageLimit = 1024;   // deliveries to clients
-constexpr uint32_t kObjectMessageSize = 65536;   // capacity of BeginObjectMessage
+constexpr uint32_t kClientMessageLimit = 1024;  // deliveries to clients
+constexpr uint32_t kObjectMessageSize = 65536;  // capacity of BeginObjectMessage
 constexpr uint32_t kEffectMessageSize = 1024;
 constexpr uint32_t kMaxMessageSize = 16u << 20;  // largest stand-alone message
 }  // namespace
 
-MessageEntry* Engine::State::FindMessage(MessageHandle h) {
+MessageEntry* Engine::State::FindMessage(MessageHandle h)
+{
     auto it = messages.find(h);
     return it == messages.end() ? nullptr : it->second.get();
 }
 
-MessageHandle Engine::State::NewMessage(MessageEntry::Kind kind, uint32_t nCapacity) {
+MessageHandle Engine::State::NewMessage(MessageEntry::Kind kind, uint32_t nCapacity)
+{
     auto msg = std::make_unique<MessageEntry>();
     msg->m_Kind = kind;
     msg->m_Buffer = MessageBuffer(nCapacity);
     MessageHandle h = nextMessage++;
-    if (h == 0) h = nextMessage++;
+    if (h == 0)
+        h = nextMessage++;
     messages.emplace(h, std::move(msg));
     return h;
 }
 
-uint32_t Engine::UtilityImpl::NewMessage(MessageHandle* pOut, uint32_t nSize) {
-    if (pOut == nullptr) return 1;
+uint32_t Engine::UtilityImpl::NewMessage(MessageHandle* pOut, uint32_t nSize)
+{
+    if (pOut == nullptr)
+        return 1;
     *pOut = 0;
     if (nSize == 0 || nSize > kMaxMessageSize) {
         m_e.m->PrintF("NewMessage: size %u refused", nSize);
@@ -40,7 +45,8 @@ uint32_t Engine::UtilityImpl::NewMessage(MessageHandle* pOut, uint32_t nSize) {
     return 0;
 }
 
-MessageHandle Engine::BeginClientMessage(ClientHandle hClient, uint32_t nId) {
+MessageHandle Engine::BeginClientMessage(ClientHandle hClient, uint32_t nId)
+{
     const MessageHandle h = m->NewMessage(MessageEntry::Kind::Client, kClientMessageLimit);
     MessageEntry* msg = m->FindMessage(h);
     msg->m_hClient = hClient;
@@ -48,8 +54,10 @@ MessageHandle Engine::BeginClientMessage(ClientHandle hClient, uint32_t nId) {
     return h;
 }
 
-MessageHandle Engine::BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, uint32_t nId) {
-    if (m->FindLive(hTarget) == nullptr) return 0;
+MessageHandle Engine::BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, uint32_t nId)
+{
+    if (m->FindLive(hTarget) == nullptr)
+        return 0;
     const MessageHandle h = m->NewMessage(MessageEntry::Kind::Object, kObjectMessageSize);
     MessageEntry* msg = m->FindMessage(h);
     msg->m_hSender = hSender;
@@ -58,22 +66,27 @@ MessageHandle Engine::BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, u
     return h;
 }
 
-MessageHandle Engine::BeginObjectEffectMessage(ObjHandle hObject) {
-    if (m->FindMade(hObject) == nullptr) return 0;
+MessageHandle Engine::BeginObjectEffectMessage(ObjHandle hObject)
+{
+    if (m->FindMade(hObject) == nullptr)
+        return 0;
     const MessageHandle h = m->NewMessage(MessageEntry::Kind::ObjectEffect, kEffectMessageSize);
     m->FindMessage(h)->m_hTarget = hObject;
     return h;
 }
 
-MessageHandle Engine::BeginPointEffectMessage(const Vector& vPos) {
+MessageHandle Engine::BeginPointEffectMessage(const Vector& vPos)
+{
     const MessageHandle h = m->NewMessage(MessageEntry::Kind::PointEffect, kEffectMessageSize);
     m->FindMessage(h)->m_vPos = vPos;
     return h;
 }
 
-uint32_t Engine::FinishMessage(MessageHandle hMessage) {
+uint32_t Engine::FinishMessage(MessageHandle hMessage)
+{
     MessageEntry* msg = m->FindMessage(hMessage);
-    if (msg == nullptr) return 1;
+    if (msg == nullptr)
+        return 1;
     uint32_t result = 0;
     switch (msg->m_Kind) {
     case MessageEntry::Kind::Object:
@@ -88,7 +101,8 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage) {
         c.m_hObject = msg->m_hTarget;
         c.m_Data = msg->m_Buffer.Data();
         // The object keeps its effect (an empty message clears it).
-        if (ObjectEntry* e = m->Find(msg->m_hTarget)) e->m_Effect = c.m_Data;
+        if (ObjectEntry* e = m->Find(msg->m_hTarget))
+            e->m_Effect = c.m_Data;
         m->effectMessages.push_back(std::move(c));
         break;
     }
@@ -101,7 +115,8 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage) {
         break;
     }
     case MessageEntry::Kind::Plain:
-        m->PrintF("FinishMessage: a stand-alone message is delivered with DeliverToClient/DeliverToObject");
+        m->PrintF("FinishMessage: a stand-alone message is delivered with "
+                  "DeliverToClient/DeliverToObject");
         result = 1;
         break;
     }
@@ -109,12 +124,15 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage) {
     return result;
 }
 
-uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHandle hClient, uint32_t dwFlags) {
+uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHandle hClient,
+                                 uint32_t dwFlags)
+{
     MessageEntry* msg = m->FindMessage(hMessage);
-    if (msg == nullptr) return 1;
+    if (msg == nullptr)
+        return 1;
     if (msg->m_Buffer.Length() > kClientMessageLimit) {
-        m->PrintF("DeliverToClient: message %u of %u bytes exceeds %u bytes; not sent", nId, msg->m_Buffer.Length(),
-                  kClientMessageLimit);
+        m->PrintF("DeliverToClient: message %u of %u bytes exceeds %u bytes; not sent", nId,
+                  msg->m_Buffer.Length(), kClientMessageLimit);
         return 1;
     }
     CapturedMessage c;
@@ -127,11 +145,13 @@ uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHan
     return 0;
 }
 
-uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle hSender, ObjHandle hTarget,
-                                 uint32_t /*dwFlags*/) {
+uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle hSender,
+                                 ObjHandle hTarget, uint32_t /*dwFlags*/)
+{
     MessageEntry* msg = m->FindMessage(hMessage);
     ObjectEntry* target = m->FindLive(hTarget);
-    if (msg == nullptr || target == nullptr) return 1;
+    if (msg == nullptr || target == nullptr)
+        return 1;
     // The receiver reads from the start; the caller's position is restored
     // afterwards so that a handler may pass on the message it is reading.
     const uint32_t cursor = msg->m_Buffer.Cursor();
@@ -141,13 +161,16 @@ uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle
     msg = m->FindMessage(hMessage);
     --msg->m_nBusy;
     msg->m_Buffer.SetCursor(cursor);
-    if (msg->m_bReleaseWhenIdle && msg->m_nBusy == 0) ReleaseMessage(hMessage);
+    if (msg->m_bReleaseWhenIdle && msg->m_nBusy == 0)
+        ReleaseMessage(hMessage);
     return 0;
 }
 
-void Engine::ReleaseMessage(MessageHandle hMessage) {
+void Engine::ReleaseMessage(MessageHandle hMessage)
+{
     MessageEntry* msg = m->FindMessage(hMessage);
-    if (msg == nullptr) return;
+    if (msg == nullptr)
+        return;
     if (msg->m_nBusy > 0) {
         msg->m_bReleaseWhenIdle = true;  // still being delivered
         return;
@@ -155,23 +178,28 @@ void Engine::ReleaseMessage(MessageHandle hMessage) {
     m->messages.erase(hMessage);
 }
 
-void Engine::ResetReadPos(MessageHandle hMessage) {
-    if (MessageEntry* msg = m->FindMessage(hMessage)) msg->m_Buffer.Rewind();
+void Engine::ResetReadPos(MessageHandle hMessage)
+{
+    if (MessageEntry* msg = m->FindMessage(hMessage))
+        msg->m_Buffer.Rewind();
 }
 
-void Engine::ResetMessage(MessageHandle hMessage) {
+void Engine::ResetMessage(MessageHandle hMessage)
+{
     if (MessageEntry* msg = m->FindMessage(hMessage)) {
         msg->m_Buffer.Clear();
         msg->m_ObjectOffsets.clear();
     }
 }
 
-uint32_t Engine::GetMessageLength(MessageHandle hMessage) {
+uint32_t Engine::GetMessageLength(MessageHandle hMessage)
+{
     MessageEntry* msg = m->FindMessage(hMessage);
     return msg != nullptr ? msg->m_Buffer.Length() : 0;
 }
 
-uint32_t Engine::GetMessageBytesLeft(MessageHandle hMessage) {
+uint32_t Engine::GetMessageBytesLeft(MessageHandle hMessage)
+{
     MessageEntry* msg = m->FindMessage(hMessage);
     return msg != nullptr ? msg->m_Buffer.BytesLeft() : 0;
 }
@@ -180,49 +208,78 @@ uint32_t Engine::GetMessageBytesLeft(MessageHandle hMessage) {
 
 namespace {
 template <typename F>
-uint32_t WriteWith(Engine::State& s, MessageHandle h, F f) {
+uint32_t WriteWith(Engine::State& s, MessageHandle h, F f)
+{
     MessageEntry* msg = s.FindMessage(h);
     return msg != nullptr && f(msg->m_Buffer) ? 0 : 1;
 }
 }  // namespace
 
-uint32_t Engine::WriteByte(MessageHandle h, uint8_t v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteU8(v); }); }
-uint32_t Engine::WriteWord(MessageHandle h, uint16_t v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteU16(v); }); }
-uint32_t Engine::WriteDWord(MessageHandle h, uint32_t v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteU32(v); }); }
-uint32_t Engine::WriteFloat(MessageHandle h, float v) { return WriteWith(*m, h, [&](auto& b) { return b.WriteF32(v); }); }
-uint32_t Engine::WriteString(MessageHandle h, const char* s) {
+uint32_t Engine::WriteByte(MessageHandle h, uint8_t v)
+{
+    return WriteWith(*m, h, [&](auto& b) { return b.WriteU8(v); });
+}
+uint32_t Engine::WriteWord(MessageHandle h, uint16_t v)
+{
+    return WriteWith(*m, h, [&](auto& b) { return b.WriteU16(v); });
+}
+uint32_t Engine::WriteDWord(MessageHandle h, uint32_t v)
+{
+    return WriteWith(*m, h, [&](auto& b) { return b.WriteU32(v); });
+}
+uint32_t Engine::WriteFloat(MessageHandle h, float v)
+{
+    return WriteWith(*m, h, [&](auto& b) { return b.WriteF32(v); });
+}
+uint32_t Engine::WriteString(MessageHandle h, const char* s)
+{
     return WriteWith(*m, h, [&](auto& b) { return b.WriteString(s); });
 }
-uint32_t Engine::WriteVector(MessageHandle h, const Vector& v) {
+uint32_t Engine::WriteVector(MessageHandle h, const Vector& v)
+{
     return WriteWith(*m, h, [&](auto& b) {
-        if (b.Capacity() - b.Cursor() < 12) return false;
+        if (b.Capacity() - b.Cursor() < 12)
+            return false;
         return b.WriteF32(v.x) && b.WriteF32(v.y) && b.WriteF32(v.z);
     });
 }
-uint32_t Engine::WriteRotation(MessageHandle h, const Rotation& r) {
+uint32_t Engine::WriteRotation(MessageHandle h, const Rotation& r)
+{
     return WriteWith(*m, h, [&](auto& b) {
-        if (b.Capacity() - b.Cursor() < 16) return false;
+        if (b.Capacity() - b.Cursor() < 16)
+            return false;
         return b.WriteF32(r.x) && b.WriteF32(r.y) && b.WriteF32(r.z) && b.WriteF32(r.w);
     });
 }
-uint32_t Engine::WriteObject(MessageHandle h, ObjHandle o) {
+uint32_t Engine::WriteObject(MessageHandle h, ObjHandle o)
+{
     MessageEntry* msg = m->FindMessage(h);
-    if (msg == nullptr) return 1;
+    if (msg == nullptr)
+        return 1;
     const uint32_t at = msg->m_Buffer.Cursor();
-    if (!msg->m_Buffer.WriteU32(o)) return 1;
+    if (!msg->m_Buffer.WriteU32(o))
+        return 1;
     msg->m_ObjectOffsets.push_back(at);  // a restore maps the handle written here
     return 0;
 }
-uint32_t Engine::WriteText(MessageHandle h, TextHandle t) { return WriteString(h, GetText(t)); }
-uint32_t Engine::WriteData(MessageHandle h, const void* p, uint32_t n) {
+uint32_t Engine::WriteText(MessageHandle h, TextHandle t)
+{
+    return WriteString(h, GetText(t));
+}
+uint32_t Engine::WriteData(MessageHandle h, const void* p, uint32_t n)
+{
     return WriteWith(*m, h, [&](auto& b) { return b.Write(p, n); });
 }
-uint32_t Engine::WriteMessage(MessageHandle h, MessageHandle hSub) {
+uint32_t Engine::WriteMessage(MessageHandle h, MessageHandle hSub)
+{
     MessageEntry* sub = m->FindMessage(hSub);
-    if (sub == nullptr) return 1;
+    if (sub == nullptr)
+        return 1;
     const std::vector<uint8_t> data = sub->m_Buffer.Data();  // a copy: hSub may equal h
     return WriteWith(*m, h, [&](auto& b) {
-        if (static_cast<uint64_t>(b.Capacity()) - b.Cursor() < 4 + static_cast<uint64_t>(data.size())) return false;
+        if (static_cast<uint64_t>(b.Capacity()) - b.Cursor() <
+            4 + static_cast<uint64_t>(data.size()))
+            return false;
         return b.WriteU32(static_cast<uint32_t>(data.size())) &&
                b.Write(data.data(), static_cast<uint32_t>(data.size()));
     });
@@ -231,7 +288,8 @@ uint32_t Engine::WriteMessage(MessageHandle h, MessageHandle hSub) {
 // ---- reads ---------------------------------------------------------------------
 
 namespace {
-MessageBuffer& BufferOr(Engine::State& s, MessageHandle h) {
+MessageBuffer& BufferOr(Engine::State& s, MessageHandle h)
+{
     static thread_local MessageBuffer s_empty;  // reads of unknown messages give zeros
     s_empty.Clear();
     MessageEntry* msg = s.FindMessage(h);
@@ -239,37 +297,66 @@ MessageBuffer& BufferOr(Engine::State& s, MessageHandle h) {
 }
 }  // namespace
 
-uint8_t Engine::ReadByte(MessageHandle h) { return BufferOr(*m, h).ReadU8(); }
-uint16_t Engine::ReadWord(MessageHandle h) { return BufferOr(*m, h).ReadU16(); }
-uint32_t Engine::ReadDWord(MessageHandle h) { return BufferOr(*m, h).ReadU32(); }
-float Engine::ReadFloat(MessageHandle h) { return BufferOr(*m, h).ReadF32(); }
-uint32_t Engine::ReadString(MessageHandle h, char* s, uint32_t n) { return BufferOr(*m, h).ReadString(s, n); }
-void Engine::ReadVector(MessageHandle h, Vector* pOut) {
+uint8_t Engine::ReadByte(MessageHandle h)
+{
+    return BufferOr(*m, h).ReadU8();
+}
+uint16_t Engine::ReadWord(MessageHandle h)
+{
+    return BufferOr(*m, h).ReadU16();
+}
+uint32_t Engine::ReadDWord(MessageHandle h)
+{
+    return BufferOr(*m, h).ReadU32();
+}
+float Engine::ReadFloat(MessageHandle h)
+{
+    return BufferOr(*m, h).ReadF32();
+}
+uint32_t Engine::ReadString(MessageHandle h, char* s, uint32_t n)
+{
+    return BufferOr(*m, h).ReadString(s, n);
+}
+void Engine::ReadVector(MessageHandle h, Vector* pOut)
+{
     MessageBuffer& b = BufferOr(*m, h);
     Vector v;
     v.x = b.ReadF32();
     v.y = b.ReadF32();
     v.z = b.ReadF32();
-    if (pOut != nullptr) *pOut = v;
+    if (pOut != nullptr)
+        *pOut = v;
 }
-void Engine::ReadRotation(MessageHandle h, Rotation* pOut) {
+void Engine::ReadRotation(MessageHandle h, Rotation* pOut)
+{
     MessageBuffer& b = BufferOr(*m, h);
     Rotation r;
     r.x = b.ReadF32();
     r.y = b.ReadF32();
     r.z = b.ReadF32();
     r.w = b.ReadF32();
-    if (pOut != nullptr) *pOut = r;
+    if (pOut != nullptr)
+        *pOut = r;
 }
-ObjHandle Engine::ReadObject(MessageHandle h) { return ReadDWord(h); }
-TextHandle Engine::ReadText(MessageHandle h) { return MakeText(BufferOr(*m, h).ReadStdString().c_str()); }
-uint32_t Engine::ReadData(MessageHandle h, void* p, uint32_t n) {
-    if (p == nullptr) return 0;
+ObjHandle Engine::ReadObject(MessageHandle h)
+{
+    return ReadDWord(h);
+}
+TextHandle Engine::ReadText(MessageHandle h)
+{
+    return MakeText(BufferOr(*m, h).ReadStdString().c_str());
+}
+uint32_t Engine::ReadData(MessageHandle h, void* p, uint32_t n)
+{
+    if (p == nullptr)
+        return 0;
     return BufferOr(*m, h).Read(p, n);
 }
-MessageHandle Engine::ReadMessage(MessageHandle h) {
+MessageHandle Engine::ReadMessage(MessageHandle h)
+{
     MessageEntry* msg = m->FindMessage(h);
-    if (msg == nullptr) return 0;
+    if (msg == nullptr)
+        return 0;
     MessageBuffer& b = msg->m_Buffer;
     if (b.BytesLeft() < 4) {
         b.SetCursor(b.Length());

@@ -6,9 +6,11 @@
 
 namespace engine {
 
-uint32_t ConnectModule(Engine& eng, const ModuleExports& ex, ModuleInfo* pInfo, std::string* pError) {
+uint32_t ConnectModule(Engine& eng, const ModuleExports& ex, ModuleInfo* pInfo, std::string* pError)
+{
     auto fail = [&](const std::string& what) -> uint32_t {
-        if (pError != nullptr) *pError = what;
+        if (pError != nullptr)
+            *pError = what;
         eng.ConsolePrintf("Module: %s", what.c_str());
         return 1;
     };
@@ -21,62 +23,81 @@ uint32_t ConnectModule(Engine& eng, const ModuleExports& ex, ModuleInfo* pInfo, 
     ex.m_pfnSetInstanceHandle(&s_instance);
     int count = 0, version = 0;
     ClassRecord** records = ex.m_pfnObjectDLLSetup(&count, &eng, &version);
-    if (records == nullptr || count < 0) return fail("ObjectDLLSetup returned no class list");
+    if (records == nullptr || count < 0)
+        return fail("ObjectDLLSetup returned no class list");
     info.m_nVersion = version;
     info.m_nClasses = count;
     info.m_ppRecords = records;
     info.m_nShellVersion = ex.m_pfnGetServerShellVersion();
     ex.m_pfnGetServerShellFunctions(&info.m_pfnCreateShell, &info.m_pfnDeleteShell);
-    if (info.m_nVersion != kModuleVersion) return fail("module version " + std::to_string(info.m_nVersion) + " is not supported");
+    if (info.m_nVersion != kModuleVersion)
+        return fail("module version " + std::to_string(info.m_nVersion) + " is not supported");
     if (info.m_nShellVersion != kServerShellVersion) {
         return fail("shell version " + std::to_string(info.m_nShellVersion) + " is not supported");
     }
-    if (eng.RegisterClasses(records, count) != 0) return fail("the class list was refused");
-    if (pInfo != nullptr) *pInfo = info;
+    if (eng.RegisterClasses(records, count) != 0)
+        return fail("the class list was refused");
+    if (pInfo != nullptr)
+        *pInfo = info;
     return 0;
 }
 
-LoadedModule::~LoadedModule() { Unload(); }
+LoadedModule::~LoadedModule()
+{
+    Unload();
+}
 
-void LoadedModule::Unload() {
-    if (m_pLibrary != nullptr) dlclose(m_pLibrary);
+void LoadedModule::Unload()
+{
+    if (m_pLibrary != nullptr)
+        dlclose(m_pLibrary);
     m_pLibrary = nullptr;
     m_Exports = ModuleExports{};
 }
 
-uint32_t LoadedModule::Load(const std::string& sPath, std::string* pError) {
+uint32_t LoadedModule::Load(const std::string& sPath, std::string* pError)
+{
     Unload();
     m_pLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_pLibrary == nullptr) {
-        if (pError != nullptr) *pError = std::string("cannot load ") + sPath + ": " + dlerror();
+        if (pError != nullptr)
+            *pError = std::string("cannot load ") + sPath + ": " + dlerror();
         return 1;
     }
-    m_Exports.m_pfnSetInstanceHandle = reinterpret_cast<SetInstanceHandleFn>(dlsym(m_pLibrary, kExportSetInstanceHandle));
-    m_Exports.m_pfnObjectDLLSetup = reinterpret_cast<ObjectDLLSetupFn>(dlsym(m_pLibrary, kExportObjectDLLSetup));
+    m_Exports.m_pfnSetInstanceHandle =
+        reinterpret_cast<SetInstanceHandleFn>(dlsym(m_pLibrary, kExportSetInstanceHandle));
+    m_Exports.m_pfnObjectDLLSetup =
+        reinterpret_cast<ObjectDLLSetupFn>(dlsym(m_pLibrary, kExportObjectDLLSetup));
     m_Exports.m_pfnGetServerShellVersion =
         reinterpret_cast<GetServerShellVersionFn>(dlsym(m_pLibrary, kExportGetServerShellVersion));
-    m_Exports.m_pfnGetServerShellFunctions =
-        reinterpret_cast<GetServerShellFunctionsFn>(dlsym(m_pLibrary, kExportGetServerShellFunctions));
+    m_Exports.m_pfnGetServerShellFunctions = reinterpret_cast<GetServerShellFunctionsFn>(
+        dlsym(m_pLibrary, kExportGetServerShellFunctions));
     if (m_Exports.m_pfnSetInstanceHandle == nullptr || m_Exports.m_pfnObjectDLLSetup == nullptr ||
-        m_Exports.m_pfnGetServerShellVersion == nullptr || m_Exports.m_pfnGetServerShellFunctions == nullptr) {
-        if (pError != nullptr) *pError = sPath + ": an export is missing";
+        m_Exports.m_pfnGetServerShellVersion == nullptr ||
+        m_Exports.m_pfnGetServerShellFunctions == nullptr) {
+        if (pError != nullptr)
+            *pError = sPath + ": an export is missing";
         Unload();
         return 1;
     }
     return 0;
 }
 
-CServerShellZr* CreateShell(Engine& eng, const ModuleInfo& info) {
-    if (info.m_pfnCreateShell == nullptr) return nullptr;
+CServerShellZr* CreateShell(Engine& eng, const ModuleInfo& info)
+{
+    if (info.m_pfnCreateShell == nullptr)
+        return nullptr;
     CServerShellZr* shell = info.m_pfnCreateShell(&eng);
     eng.SetShell(shell);
     return shell;
 }
 
-void DeleteShell(Engine& eng, const ModuleInfo& info) {
+void DeleteShell(Engine& eng, const ModuleInfo& info)
+{
     CServerShellZr* shell = eng.GetShell();
     eng.SetShell(nullptr);
-    if (shell != nullptr && info.m_pfnDeleteShell != nullptr) info.m_pfnDeleteShell(shell);
+    if (shell != nullptr && info.m_pfnDeleteShell != nullptr)
+        info.m_pfnDeleteShell(shell);
 }
 
 }  // namespace engine

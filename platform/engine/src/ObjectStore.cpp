@@ -10,7 +10,8 @@ namespace engine {
 
 namespace {
 
-void CopyName(std::string* pOut, const char* s, size_t nMax) {
+void CopyName(std::string* pOut, const char* s, size_t nMax)
+{
     const size_t n = strnlen(s, nMax);
     pOut->assign(s, n);
 }
@@ -19,11 +20,14 @@ void CopyName(std::string* pOut, const char* s, size_t nMax) {
 
 // ---- classes -----------------------------------------------------------------
 
-uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount) {
-    if (ppRecords == nullptr || nCount < 0) return 1;
+uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount)
+{
+    if (ppRecords == nullptr || nCount < 0)
+        return 1;
     // Check the whole set before taking any of it.
     std::unordered_map<std::string, ClassRecord*> byName;
-    for (const auto& c : m->classes) byName[c.m_pRecord->m_sName] = c.m_pRecord;
+    for (const auto& c : m->classes)
+        byName[c.m_pRecord->m_sName] = c.m_pRecord;
     for (int i = 0; i < nCount; ++i) {
         ClassRecord* r = ppRecords[i];
         if (r == nullptr || r->m_sName == nullptr || r->m_sName[0] == 0) {
@@ -47,7 +51,8 @@ uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount) {
         c.m_hParent = 0;
         if (c.m_pRecord->m_pParent != nullptr && c.m_pRecord->m_pParent->m_sName != nullptr) {
             auto it = m->classByName.find(c.m_pRecord->m_pParent->m_sName);
-            if (it != m->classByName.end()) c.m_hParent = it->second;
+            if (it != m->classByName.end())
+                c.m_hParent = it->second;
         }
     }
     for (ClassEntry& c : m->classes) {
@@ -55,47 +60,58 @@ uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount) {
         c.m_pfnObjectMsg = nullptr;
         const ClassRecord* r = c.m_pRecord;
         for (int depth = 0; r != nullptr && depth < 256; r = r->m_pParent, ++depth) {
-            if (c.m_pfnEngineMsg == nullptr) c.m_pfnEngineMsg = r->m_pfnEngineMsg;
-            if (c.m_pfnObjectMsg == nullptr) c.m_pfnObjectMsg = r->m_pfnObjectMsg;
+            if (c.m_pfnEngineMsg == nullptr)
+                c.m_pfnEngineMsg = r->m_pfnEngineMsg;
+            if (c.m_pfnObjectMsg == nullptr)
+                c.m_pfnObjectMsg = r->m_pfnObjectMsg;
         }
     }
     return 0;
 }
 
-ClassHandle Engine::FindClass(const char* sName) {
-    if (sName == nullptr) return 0;
+ClassHandle Engine::FindClass(const char* sName)
+{
+    if (sName == nullptr)
+        return 0;
     auto it = m->classByName.find(sName);
     return it == m->classByName.end() ? 0 : it->second;
 }
 
-ClassHandle Engine::GetClassOf(ObjHandle hObject) {
+ClassHandle Engine::GetClassOf(ObjHandle hObject)
+{
     const ObjectEntry* e = m->Find(hObject);
     return e != nullptr ? e->m_hClass : 0;
 }
 
-bool Engine::ClassDerivesFrom(ClassHandle hClass, ClassHandle hBase) {
-    if (hBase == 0) return false;
+bool Engine::ClassDerivesFrom(ClassHandle hClass, ClassHandle hBase)
+{
+    if (hBase == 0)
+        return false;
     for (int depth = 0; hClass != 0 && depth < 256; ++depth) {
-        if (hClass == hBase) return true;
+        if (hClass == hBase)
+            return true;
         const ClassEntry* c = m->ClassOf(hClass);
         hClass = c != nullptr ? c->m_hParent : 0;
     }
     return false;
 }
 
-const char* Engine::GetClassName(ClassHandle hClass) {
+const char* Engine::GetClassName(ClassHandle hClass)
+{
     const ClassEntry* c = m->ClassOf(hClass);
     return c != nullptr ? c->m_pRecord->m_sName : "";
 }
 
-const ClassRecord* Engine::GetClassRecord(ClassHandle hClass) {
+const ClassRecord* Engine::GetClassRecord(ClassHandle hClass)
+{
     const ClassEntry* c = m->ClassOf(hClass);
     return c != nullptr ? c->m_pRecord : nullptr;
 }
 
 // ---- creation --------------------------------------------------------------------
 
-void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec) {
+void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec)
+{
     e.m_nType = rec.m_nObjectType;
     e.m_nContainerCode = rec.m_nContainerCode;
     e.m_dwFlags = rec.m_dwFlags;
@@ -105,7 +121,8 @@ void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& 
     CopyName(&e.m_sModel, rec.m_sFilename, sizeof(rec.m_sFilename) - 1);
     CopyName(&e.m_sSkin, rec.m_sSkinName, sizeof(rec.m_sSkinName) - 1);
     CopyName(&e.m_sName, rec.m_sName, sizeof(rec.m_sName) - 1);
-    if (e.m_nType == OBJTYPE_SPRITE) e.m_sSprite = e.m_sModel;
+    if (e.m_nType == OBJTYPE_SPRITE)
+        e.m_sSprite = e.m_sModel;
     if (e.m_nType == OBJTYPE_MODEL) {
         e.m_pModel = LoadModel(e.m_sModel);
         if (!e.m_pModel->m_Anims.empty()) {
@@ -126,7 +143,8 @@ void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& 
 }
 
 BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData,
-                                const PropertySet* pProps, bool bLevelObject) {
+                                const PropertySet* pProps, bool bLevelObject)
+{
     const ClassEntry* c = ClassOf(hClass);
     if (c == nullptr) {
         PrintF("SpawnObject: unknown class");
@@ -173,7 +191,8 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
     const uint32_t result = SendEngineMsg(e, ENGMSG_PRECREATE, pRecord, fData);
     propStack.pop_back();
     ObjectEntry* pe = Find(h);
-    if (pe == nullptr) return nullptr;
+    if (pe == nullptr)
+        return nullptr;
     pe->m_nPrecreateResult = result;  // recorded; the object is created anyway
     MakeEngineObject(*pe, *pRecord);
 
@@ -191,90 +210,123 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
     return pe != nullptr && !pe->m_bDoomed ? pe->m_pObject : nullptr;
 }
 
-BaseClass* Engine::SpawnObject(ClassHandle hClass, CObjectCreateRecord* pRecord) {
+BaseClass* Engine::SpawnObject(ClassHandle hClass, CObjectCreateRecord* pRecord)
+{
     return m->Spawn(hClass, pRecord, 0.0f, nullptr, false);
 }
 
-BaseClass* Engine::SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord* pRecord, const char* sProps) {
+BaseClass* Engine::SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord* pRecord,
+                                        const char* sProps)
+{
     const ClassEntry* c = m->ClassOf(hClass);
-    if (c == nullptr) return m->Spawn(hClass, pRecord, 2.0f, nullptr, false);
+    if (c == nullptr)
+        return m->Spawn(hClass, pRecord, 2.0f, nullptr, false);
     PropertySet props;
     ParsePropertyString(sProps, &props);
     std::vector<std::string> errors;
     TypeProperties(c->m_pRecord, &props, &errors);
-    for (const std::string& err : errors) m->PrintF("SpawnObjectWithProps (%s): %s", c->m_pRecord->m_sName, err.c_str());
+    for (const std::string& err : errors)
+        m->PrintF("SpawnObjectWithProps (%s): %s", c->m_pRecord->m_sName, err.c_str());
     return m->Spawn(hClass, pRecord, 2.0f, &props, false);
 }
 
-void Engine::State::SendPendingFirstUpdates() {
-    if (!pendingFirstUpdates) return;
+void Engine::State::SendPendingFirstUpdates()
+{
+    if (!pendingFirstUpdates)
+        return;
     pendingFirstUpdates = false;
     DispatchScope scope(*this);
     std::vector<ObjHandle> due;
     for (const auto& [h, e] : objects) {
-        if (e->m_pPendingFirstUpdate) due.push_back(h);
+        if (e->m_pPendingFirstUpdate)
+            due.push_back(h);
     }
     for (ObjHandle h : due) {
         ObjectEntry* e = Find(h);
-        if (e == nullptr || !e->m_pPendingFirstUpdate) continue;
+        if (e == nullptr || !e->m_pPendingFirstUpdate)
+            continue;
         std::unique_ptr<CObjectCreateRecord> rec = std::move(e->m_pPendingFirstUpdate);
-        if (e->Live()) SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, rec.get(), 0.0f);
+        if (e->Live())
+            SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, rec.get(), 0.0f);
     }
 }
 
 // ---- deletion and lookup ----------------------------------------------------------
 
-void Engine::DeleteObject(ObjHandle hObject) {
+void Engine::DeleteObject(ObjHandle hObject)
+{
     ObjectEntry* e = m->Find(hObject);
-    if (e == nullptr || e->m_bDoomed) return;
+    if (e == nullptr || e->m_bDoomed)
+        return;
     e->m_bDoomed = true;
     e->m_fNextUpdate = -1.0;
     m->doomed.push_back(hObject);
-    if (m->depth == 0) m->FlushDeletions();
+    if (m->depth == 0)
+        m->FlushDeletions();
 }
 
-BaseClass* Engine::ObjectOf(ObjHandle hObject) {
+BaseClass* Engine::ObjectOf(ObjHandle hObject)
+{
     ObjectEntry* e = m->FindLive(hObject);
     return e != nullptr ? e->m_pObject : nullptr;
 }
 
-ObjHandle Engine::HandleOf(const BaseClass* pObject) {
+ObjHandle Engine::HandleOf(const BaseClass* pObject)
+{
     auto it = m->handleOfObject.find(pObject);
     return it == m->handleOfObject.end() ? 0 : it->second;
 }
 
-const char* Engine::GetNameOf(ObjHandle hObject) {
+const char* Engine::GetNameOf(ObjHandle hObject)
+{
     const ObjectEntry* e = m->Find(hObject);
     return e != nullptr ? e->m_sName.c_str() : "";
 }
 
 namespace {
-ObjHandle NextWhere(Engine::State& s, ObjHandle hPrev, bool bActive) {
+ObjHandle NextWhere(Engine::State& s, ObjHandle hPrev, bool bActive)
+{
     for (auto it = s.objects.upper_bound(hPrev); it != s.objects.end(); ++it) {
         const ObjectEntry& e = *it->second;
-        if (!e.Live()) continue;
-        if ((e.m_nActivity != ACTIVITY_ASLEEP) == bActive) return it->first;
+        if (!e.Live())
+            continue;
+        if ((e.m_nActivity != ACTIVITY_ASLEEP) == bActive)
+            return it->first;
     }
     return 0;
 }
 }  // namespace
 
-ObjHandle Engine::NextActiveObject(ObjHandle hPrev) { return NextWhere(*m, hPrev, true); }
-ObjHandle Engine::NextInactiveObject(ObjHandle hPrev) { return NextWhere(*m, hPrev, false); }
+ObjHandle Engine::NextActiveObject(ObjHandle hPrev)
+{
+    return NextWhere(*m, hPrev, true);
+}
+ObjHandle Engine::NextInactiveObject(ObjHandle hPrev)
+{
+    return NextWhere(*m, hPrev, false);
+}
 
-ObjHandle Engine::GetLevelObject() { return m->levelRunning ? m->levelObject : 0; }
+ObjHandle Engine::GetLevelObject()
+{
+    return m->levelRunning ? m->levelObject : 0;
+}
 
-uint32_t Engine::GetLevelBounds(Vector* pMin, Vector* pMax) {
+uint32_t Engine::GetLevelBounds(Vector* pMin, Vector* pMax)
+{
     const WorldBox b = m->world.Bounds();
-    if (pMin != nullptr) *pMin = m->levelRunning ? b.m_vMin : Vector{};
-    if (pMax != nullptr) *pMax = m->levelRunning ? b.m_vMax : Vector{};
+    if (pMin != nullptr)
+        *pMin = m->levelRunning ? b.m_vMin : Vector{};
+    if (pMax != nullptr)
+        *pMax = m->levelRunning ? b.m_vMax : Vector{};
     return m->levelRunning ? 0 : 1;
 }
 
 // ---- tracked references and watches ---------------------------------------------
 
-uint32_t Engine::SetTrackedRef(TrackedRef* pRef, ObjHandle hTarget) {
-    if (pRef == nullptr) return 1;
+uint32_t Engine::SetTrackedRef(TrackedRef* pRef, ObjHandle hTarget)
+{
+    if (pRef == nullptr)
+        return 1;
     auto it = m->refTarget.find(pRef);
     if (it != m->refTarget.end()) {
         m->refsOf[it->second].erase(pRef);
@@ -294,61 +346,80 @@ uint32_t Engine::SetTrackedRef(TrackedRef* pRef, ObjHandle hTarget) {
     return 0;
 }
 
-void Engine::WatchObject(ObjHandle hWatcher, ObjHandle hTarget) {
-    if (m->FindLive(hWatcher) != nullptr && m->FindLive(hTarget) != nullptr && hWatcher != hTarget) {
+void Engine::WatchObject(ObjHandle hWatcher, ObjHandle hTarget)
+{
+    if (m->FindLive(hWatcher) != nullptr && m->FindLive(hTarget) != nullptr &&
+        hWatcher != hTarget) {
         m->watches.insert({hTarget, hWatcher});
     }
 }
 
-void Engine::UnwatchObject(ObjHandle hWatcher, ObjHandle hTarget) { m->watches.erase({hTarget, hWatcher}); }
+void Engine::UnwatchObject(ObjHandle hWatcher, ObjHandle hTarget)
+{
+    m->watches.erase({hTarget, hWatcher});
+}
 
 // ---- object lists -------------------------------------------------------------------
 
-ObjListHandle Engine::NewObjectList() {
+ObjListHandle Engine::NewObjectList()
+{
     const ObjListHandle h = m->nextList++;
     m->lists[h];
     return h;
 }
 
-ObjListHandle Engine::ListObjectsNamed(const char* sName) {
+ObjListHandle Engine::ListObjectsNamed(const char* sName)
+{
     const ObjListHandle h = NewObjectList();
-    if (sName == nullptr) return h;
+    if (sName == nullptr)
+        return h;
     auto& list = m->lists[h];
     for (const auto& [oh, e] : m->objects) {
-        if (e->Live() && e->m_sName == sName) list.push_back(oh);
+        if (e->Live() && e->m_sName == sName)
+            list.push_back(oh);
     }
     return h;
 }
 
-ObjListHandle Engine::ListObjectsInSphere(const Vector& vCentre, float fRadius) {
+ObjListHandle Engine::ListObjectsInSphere(const Vector& vCentre, float fRadius)
+{
     const ObjListHandle h = NewObjectList();
     auto& list = m->lists[h];
     for (const auto& [oh, e] : m->objects) {
-        if (!e->Live()) continue;
-        if (SphereTouchesBox(vCentre, fRadius, Sub(e->m_vPos, e->m_vDims), Add(e->m_vPos, e->m_vDims))) {
+        if (!e->Live())
+            continue;
+        if (SphereTouchesBox(vCentre, fRadius, Sub(e->m_vPos, e->m_vDims),
+                             Add(e->m_vPos, e->m_vDims))) {
             list.push_back(oh);
         }
     }
     return h;
 }
 
-void Engine::AppendToObjectList(ObjListHandle hList, ObjHandle hObject) {
+void Engine::AppendToObjectList(ObjListHandle hList, ObjHandle hObject)
+{
     auto it = m->lists.find(hList);
-    if (it != m->lists.end()) it->second.insert(it->second.begin(), hObject);
+    if (it != m->lists.end())
+        it->second.insert(it->second.begin(), hObject);
 }
 
-uint32_t Engine::GetObjectListCount(ObjListHandle hList) {
+uint32_t Engine::GetObjectListCount(ObjListHandle hList)
+{
     auto it = m->lists.find(hList);
     return it == m->lists.end() ? 0 : static_cast<uint32_t>(it->second.size());
 }
 
-ObjHandle Engine::GetObjectListItem(ObjListHandle hList, uint32_t nIndex) {
+ObjHandle Engine::GetObjectListItem(ObjListHandle hList, uint32_t nIndex)
+{
     auto it = m->lists.find(hList);
-    if (it == m->lists.end() || nIndex >= it->second.size()) return 0;
+    if (it == m->lists.end() || nIndex >= it->second.size())
+        return 0;
     return it->second[nIndex];
 }
 
-void Engine::FreeObjectList(ObjListHandle hList) { m->lists.erase(hList); }
-
+void Engine::FreeObjectList(ObjListHandle hList)
+{
+    m->lists.erase(hList);
+}
 
 }  // namespace engine

@@ -11,20 +11,26 @@ namespace engine {
 
 namespace {
 
-const Property* Current(Engine::State& s, const char* sName) {
-    if (s.propStack.empty() || s.propStack.back() == nullptr || sName == nullptr) return nullptr;
+const Property* Current(Engine::State& s, const char* sName)
+{
+    if (s.propStack.empty() || s.propStack.back() == nullptr || sName == nullptr)
+        return nullptr;
     return s.propStack.back()->Find(sName);
 }
 
 }  // namespace
 
-uint32_t Engine::ReadPropAny(const char* sName, CPropValue* pOut) {
+uint32_t Engine::ReadPropAny(const char* sName, CPropValue* pOut)
+{
     const Property* p = Current(*m, sName);
-    if (pOut != nullptr) FillPropValue(p != nullptr ? p->m_sValue : std::string(), p != nullptr ? p->m_nType : -1, pOut);
+    if (pOut != nullptr)
+        FillPropValue(p != nullptr ? p->m_sValue : std::string(), p != nullptr ? p->m_nType : -1,
+                      pOut);
     return p != nullptr ? 0 : 1;
 }
 
-uint32_t Engine::ReadPropString(const char* sName, char* sBuffer, uint32_t nSize) {
+uint32_t Engine::ReadPropString(const char* sName, char* sBuffer, uint32_t nSize)
+{
     const Property* p = Current(*m, sName);
     if (sBuffer != nullptr && nSize > 0) {
         const std::string& v = p != nullptr ? p->m_sValue : std::string();
@@ -37,24 +43,38 @@ uint32_t Engine::ReadPropString(const char* sName, char* sBuffer, uint32_t nSize
 
 namespace {
 template <typename T, typename F>
-uint32_t ReadTyped(Engine& e, const char* sName, T* pOut, F f) {
+uint32_t ReadTyped(Engine& e, const char* sName, T* pOut, F f)
+{
     CPropValue v;
     const uint32_t r = e.ReadPropAny(sName, &v);
-    if (pOut != nullptr) *pOut = f(v);
+    if (pOut != nullptr)
+        *pOut = f(v);
     return r;
 }
 }  // namespace
 
-uint32_t Engine::ReadPropReal(const char* n, float* p) { return ReadTyped(*this, n, p, [](auto& v) { return v.m_fReal; }); }
-uint32_t Engine::ReadPropLong(const char* n, int32_t* p) { return ReadTyped(*this, n, p, [](auto& v) { return v.m_nLong; }); }
-uint32_t Engine::ReadPropBool(const char* n, bool* p) { return ReadTyped(*this, n, p, [](auto& v) { return v.m_bBool; }); }
-uint32_t Engine::ReadPropVector(const char* n, Vector* p) {
+uint32_t Engine::ReadPropReal(const char* n, float* p)
+{
+    return ReadTyped(*this, n, p, [](auto& v) { return v.m_fReal; });
+}
+uint32_t Engine::ReadPropLong(const char* n, int32_t* p)
+{
+    return ReadTyped(*this, n, p, [](auto& v) { return v.m_nLong; });
+}
+uint32_t Engine::ReadPropBool(const char* n, bool* p)
+{
+    return ReadTyped(*this, n, p, [](auto& v) { return v.m_bBool; });
+}
+uint32_t Engine::ReadPropVector(const char* n, Vector* p)
+{
     return ReadTyped(*this, n, p, [](auto& v) { return v.m_vVector; });
 }
-uint32_t Engine::ReadPropColor(const char* n, Vector* p) {
+uint32_t Engine::ReadPropColor(const char* n, Vector* p)
+{
     return ReadTyped(*this, n, p, [](auto& v) { return v.m_vVector; });
 }
-uint32_t Engine::ReadPropRotation(const char* n, Rotation* p) {
+uint32_t Engine::ReadPropRotation(const char* n, Rotation* p)
+{
     return ReadTyped(*this, n, p, [](auto& v) { return v.m_rRotation; });
 }
 

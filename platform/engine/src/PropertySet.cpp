@@ -14,18 +14,30 @@ namespace engine {
 
 namespace {
 
-bool ParseBool(const std::string& s, bool* pOut) {
+bool ParseBool(const std::string& s, bool* pOut)
+{
     const std::string t = ToLower(Trim(s));
-    if (t == "1" || t == "true" || t == "yes" || t == "on") { *pOut = true; return true; }
-    if (t == "0" || t == "false" || t == "no" || t == "off") { *pOut = false; return true; }
+    if (t == "1" || t == "true" || t == "yes" || t == "on") {
+        *pOut = true;
+        return true;
+    }
+    if (t == "0" || t == "false" || t == "no" || t == "off") {
+        *pOut = false;
+        return true;
+    }
     float f;
-    if (ParseNumbers(t, &f, 1) == 1) { *pOut = f != 0.0f; return true; }
+    if (ParseNumbers(t, &f, 1) == 1) {
+        *pOut = f != 0.0f;
+        return true;
+    }
     return false;
 }
 
-bool ParseLong(const std::string& s, int32_t* pOut) {
+bool ParseLong(const std::string& s, int32_t* pOut)
+{
     const std::string t = Trim(s);
-    if (t.empty()) return false;
+    if (t.empty())
+        return false;
     errno = 0;
     char* end = nullptr;
     long long v;
@@ -34,20 +46,25 @@ bool ParseLong(const std::string& s, int32_t* pOut) {
     } else {
         v = std::strtoll(t.c_str(), &end, 10);
     }
-    if (end == t.c_str() || *end != 0 || errno == ERANGE || v < INT32_MIN || v > 0xFFFFFFFFLL) return false;
+    if (end == t.c_str() || *end != 0 || errno == ERANGE || v < INT32_MIN || v > 0xFFFFFFFFLL)
+        return false;
     *pOut = static_cast<int32_t>(static_cast<uint32_t>(v));
     return true;
 }
 
 // A number read as a whole number: cut toward zero and held to the int32
 // range (a plain conversion of an out-of-range float is undefined).
-int32_t ToLongSaturated(float f) {
-    if (f >= 2147483647.0f) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
+int32_t ToLongSaturated(float f)
+{
+    if (f >= 2147483647.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
     return static_cast<int32_t>(f);
 }
 
-bool ParseRotation(const std::string& s, Rotation* pOut) {
+bool ParseRotation(const std::string& s, Rotation* pOut)
+{
     float n[4];
     const int count = ParseNumbers(s, n, 4);
     if (count == 4) {
@@ -64,31 +81,39 @@ bool ParseRotation(const std::string& s, Rotation* pOut) {
 
 }  // namespace
 
-const Property* PropertySet::Find(const char* sName) const {
-    if (sName == nullptr) return nullptr;
+const Property* PropertySet::Find(const char* sName) const
+{
+    if (sName == nullptr)
+        return nullptr;
     for (const Property& p : m_Props) {
-        if (p.m_sName == sName) return &p;
+        if (p.m_sName == sName)
+            return &p;
     }
     return nullptr;
 }
 
-void ParsePropertyString(const char* sText, PropertySet* pOut) {
-    if (sText == nullptr) return;
+void ParsePropertyString(const char* sText, PropertySet* pOut)
+{
+    if (sText == nullptr)
+        return;
     std::string part;
     bool quoted = false;
     auto flush = [&]() {
         const std::string t = Trim(part);
         part.clear();
-        if (t.empty()) return;
+        if (t.empty())
+            return;
         size_t i = 0;
-        while (i < t.size() && t[i] != ' ' && t[i] != '\t') ++i;
+        while (i < t.size() && t[i] != ' ' && t[i] != '\t')
+            ++i;
         Property p;
         p.m_sName = t.substr(0, i);
         p.m_sValue = Unquote(Trim(t.substr(i)));
         pOut->m_Props.push_back(std::move(p));
     };
     for (const char* c = sText; *c; ++c) {
-        if (*c == '"') quoted = !quoted;
+        if (*c == '"')
+            quoted = !quoted;
         if (*c == ';' && !quoted) {
             flush();
         } else {
@@ -98,19 +123,23 @@ void ParsePropertyString(const char* sText, PropertySet* pOut) {
     flush();
 }
 
-int16_t FindPropertyType(const ClassRecord* pRecord, const char* sName) {
+int16_t FindPropertyType(const ClassRecord* pRecord, const char* sName)
+{
     // Guard against a parent chain that loops.
     for (int depth = 0; pRecord != nullptr && depth < 256; pRecord = pRecord->m_pParent, ++depth) {
-        if (pRecord->m_pProperties == nullptr) continue;
+        if (pRecord->m_pProperties == nullptr)
+            continue;
         for (int32_t i = 0; i < pRecord->m_nProperties; ++i) {
             const PropertyEntry& e = pRecord->m_pProperties[i];
-            if (e.m_sName != nullptr && std::strcmp(e.m_sName, sName) == 0) return e.m_nType;
+            if (e.m_sName != nullptr && std::strcmp(e.m_sName, sName) == 0)
+                return e.m_nType;
         }
     }
     return -1;
 }
 
-bool ValueFitsType(const std::string& sValue, int16_t nType) {
+bool ValueFitsType(const std::string& sValue, int16_t nType)
+{
     float n[4];
     int32_t l;
     bool b;
@@ -126,13 +155,16 @@ bool ValueFitsType(const std::string& sValue, int16_t nType) {
     }
 }
 
-void TypeProperties(const ClassRecord* pRecord, PropertySet* pSet, std::vector<std::string>* pErrors) {
+void TypeProperties(const ClassRecord* pRecord, PropertySet* pSet,
+                    std::vector<std::string>* pErrors)
+{
     std::vector<Property> kept;
     for (Property& p : pSet->m_Props) {
         p.m_nType = FindPropertyType(pRecord, p.m_sName.c_str());
         if (!ValueFitsType(p.m_sValue, p.m_nType)) {
             if (pErrors != nullptr) {
-                pErrors->push_back("property '" + p.m_sName + "' has a bad value '" + p.m_sValue + "'");
+                pErrors->push_back("property '" + p.m_sName + "' has a bad value '" + p.m_sValue +
+                                   "'");
             }
             continue;
         }
@@ -141,7 +173,8 @@ void TypeProperties(const ClassRecord* pRecord, PropertySet* pSet, std::vector<s
     pSet->m_Props = std::move(kept);
 }
 
-void FillPropValue(const std::string& sValue, int16_t nType, CPropValue* pOut) {
+void FillPropValue(const std::string& sValue, int16_t nType, CPropValue* pOut)
+{
     *pOut = CPropValue{};
     pOut->m_nType = nType < 0 ? PROPTYPE_STRING : nType;
     const size_t n = std::min(sValue.size(), static_cast<size_t>(CPropValue::kStringSize - 1));
@@ -156,12 +189,16 @@ void FillPropValue(const std::string& sValue, int16_t nType, CPropValue* pOut) {
         pOut->m_bBool = nums[0] != 0.0f;
     }
     int32_t l;
-    if (ParseLong(sValue, &l)) pOut->m_nLong = l;
+    if (ParseLong(sValue, &l))
+        pOut->m_nLong = l;
     bool b;
-    if (ParseBool(sValue, &b)) pOut->m_bBool = b;
-    if (count >= 3) pOut->m_vVector = Vector{nums[0], nums[1], nums[2]};
+    if (ParseBool(sValue, &b))
+        pOut->m_bBool = b;
+    if (count >= 3)
+        pOut->m_vVector = Vector{nums[0], nums[1], nums[2]};
     Rotation r;
-    if (ParseRotation(sValue, &r)) pOut->m_rRotation = r;
+    if (ParseRotation(sValue, &r))
+        pOut->m_rRotation = r;
 }
 
 }  // namespace engine

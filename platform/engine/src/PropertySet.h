@@ -45,7 +45,8 @@ int16_t FindPropertyType(const ClassRecord* pRecord, const char* sName);
 
 // Types every property by the class; a value that does not fit its declared
 // type is removed and described in pErrors.
-void TypeProperties(const ClassRecord* pRecord, PropertySet* pSet, std::vector<std::string>* pErrors);
+void TypeProperties(const ClassRecord* pRecord, PropertySet* pSet,
+                    std::vector<std::string>* pErrors);
 
 // Checks a value text against a type.
 bool ValueFitsType(const std::string& sValue, int16_t nType);

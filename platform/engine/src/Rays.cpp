@@ -13,7 +13,9 @@ namespace {
 // Slab test of the segment from + t * delta, t in [0, 1], against a box ->
 // entry t (0 when the start lies inside) and the entry face's normal; -1
 // when missed.
-double SegmentBox(const Vector& from, const Vector& delta, const Vector& bmin, const Vector& bmax, Vector* pNormal) {
+double SegmentBox(const Vector& from, const Vector& delta, const Vector& bmin, const Vector& bmax,
+                  Vector* pNormal)
+{
     const float p[3] = {from.x, from.y, from.z}, d[3] = {delta.x, delta.y, delta.z};
     const float lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
     double tEnter = 0.0, tExit = 1.0;
@@ -21,7 +23,8 @@ double SegmentBox(const Vector& from, const Vector& delta, const Vector& bmin, c
     float sign = 0.0f;
     for (int i = 0; i < 3; ++i) {
         if (d[i] == 0.0f) {
-            if (p[i] < lo[i] || p[i] > hi[i]) return -1.0;
+            if (p[i] < lo[i] || p[i] > hi[i])
+                return -1.0;
             continue;
         }
         double t0 = (lo[i] - p[i]) / d[i], t1 = (hi[i] - p[i]) / d[i];
@@ -36,7 +39,8 @@ double SegmentBox(const Vector& from, const Vector& delta, const Vector& bmin, c
             sign = s;
         }
         tExit = std::min(tExit, t1);
-        if (tEnter > tExit) return -1.0;
+        if (tEnter > tExit)
+            return -1.0;
     }
     Vector n;
     if (axis < 0) {
@@ -46,19 +50,25 @@ double SegmentBox(const Vector& from, const Vector& delta, const Vector& bmin, c
         v[axis] = sign;
         n = {v[0], v[1], v[2]};
     }
-    if (pNormal != nullptr) *pNormal = n;
+    if (pNormal != nullptr)
+        *pNormal = n;
     return tEnter;
 }
 
-bool Inside(const Vector& p, const Vector& bmin, const Vector& bmax) {
-    return p.x >= bmin.x && p.x <= bmax.x && p.y >= bmin.y && p.y <= bmax.y && p.z >= bmin.z && p.z <= bmax.z;
+bool Inside(const Vector& p, const Vector& bmin, const Vector& bmax)
+{
+    return p.x >= bmin.x && p.x <= bmax.x && p.y >= bmin.y && p.y <= bmax.y && p.z >= bmin.z &&
+           p.z <= bmax.z;
 }
 
 }  // namespace
 
-bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut) {
-    if (pOut != nullptr) *pOut = CHitResult{};
-    if (!m->levelRunning) return false;
+bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
+{
+    if (pOut != nullptr)
+        *pOut = CHitResult{};
+    if (!m->levelRunning)
+        return false;
     const Vector delta = Sub(test.m_vTo, test.m_vFrom);
     double best = 2.0;
     Vector bestNormal;
@@ -75,11 +85,14 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut) {
     for (const WorldRamp& r : m->world.m_Ramps) {
         // Entering the solid side of the plane from above, inside the rectangle.
         const float nd = Dot(r.m_vNormal, delta);
-        if (nd >= 0.0f) continue;
+        if (nd >= 0.0f)
+            continue;
         const double t = (r.m_fD - Dot(r.m_vNormal, test.m_vFrom)) / nd;
-        if (t < 0.0 || t > 1.0 || t >= best) continue;
+        if (t < 0.0 || t > 1.0 || t >= best)
+            continue;
         const Vector p = Add(test.m_vFrom, Scale(delta, static_cast<float>(t)));
-        if (!r.Covers(p.x, p.z)) continue;
+        if (!r.Covers(p.x, p.z))
+            continue;
         best = t;
         bestNormal = r.m_vNormal;
         bestObject = m->levelObject;
@@ -87,30 +100,40 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut) {
     if (test.m_dwFlags & INTERSECT_OBJECTS) {
         std::vector<ObjHandle> candidates;
         for (const auto& [h, e] : m->objects) {
-            if (!e->Live() || h == m->levelObject) continue;
-            if (e->m_vDims.x <= 0.0f && e->m_vDims.y <= 0.0f && e->m_vDims.z <= 0.0f) continue;
-            if ((test.m_dwFlags & INTERSECT_SOLIDONLY) && !(e->m_dwFlags & (OBJFLAG_OBJECTSOLID | OBJFLAG_RAYHIT))) continue;
+            if (!e->Live() || h == m->levelObject)
+                continue;
+            if (e->m_vDims.x <= 0.0f && e->m_vDims.y <= 0.0f && e->m_vDims.z <= 0.0f)
+                continue;
+            if ((test.m_dwFlags & INTERSECT_SOLIDONLY) &&
+                !(e->m_dwFlags & (OBJFLAG_OBJECTSOLID | OBJFLAG_RAYHIT)))
+                continue;
             const Vector bmin = Sub(e->m_vPos, e->m_vDims), bmax = Add(e->m_vPos, e->m_vDims);
-            if (Inside(test.m_vFrom, bmin, bmax)) continue;
+            if (Inside(test.m_vFrom, bmin, bmax))
+                continue;
             candidates.push_back(h);
         }
         for (ObjHandle h : candidates) {
             const ObjectEntry* e = m->FindLive(h);
-            if (e == nullptr) continue;
+            if (e == nullptr)
+                continue;
             Vector n;
-            const double t = SegmentBox(test.m_vFrom, delta, Sub(e->m_vPos, e->m_vDims), Add(e->m_vPos, e->m_vDims), &n);
-            if (t < 0.0 || t >= best) continue;
+            const double t = SegmentBox(test.m_vFrom, delta, Sub(e->m_vPos, e->m_vDims),
+                                        Add(e->m_vPos, e->m_vDims), &n);
+            if (t < 0.0 || t >= best)
+                continue;
             // The filter may call into the module.
             if (test.m_pfnFilter != nullptr) {
                 DispatchScope scope(*m);
-                if (!test.m_pfnFilter(h, test.m_pFilterUser)) continue;
+                if (!test.m_pfnFilter(h, test.m_pFilterUser))
+                    continue;
             }
             best = t;
             bestNormal = n;
             bestObject = h;
         }
     }
-    if (best > 1.0) return false;
+    if (best > 1.0)
+        return false;
     if (pOut != nullptr) {
         pOut->m_vPoint = Add(test.m_vFrom, Scale(delta, static_cast<float>(best)));
         pOut->m_vNormal = bestNormal;
@@ -119,10 +142,13 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut) {
     return true;
 }
 
-bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, CHitResult* pOut) {
-    if (pOut != nullptr) *pOut = CHitResult{};
+bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, CHitResult* pOut)
+{
+    if (pOut != nullptr)
+        *pOut = CHitResult{};
     const Vector dir = Normalized(vDir);
-    if (Dot(dir, dir) == 0.0f) return false;
+    if (Dot(dir, dir) == 0.0f)
+        return false;
     // Far enough to leave the world from anywhere inside it.
     const WorldBox w = m->world.Bounds();
     const float reach = 2.0f * (Length(Sub(w.m_vMax, w.m_vMin)) + Length(vFrom)) + 1.0f;
@@ -133,16 +159,20 @@ bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, 
     return TestSegment(test, pOut);
 }
 
-bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt, CGroundContact* pOut) {
-    if (pOut != nullptr) *pOut = CGroundContact{};
-    if (!levelRunning) return false;
+bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
+                               CGroundContact* pOut)
+{
+    if (pOut != nullptr)
+        *pOut = CGroundContact{};
+    if (!levelRunning)
+        return false;
     const bool withWorld = !bOnlyWhatStopsIt || (e.m_dwFlags & OBJFLAG_WORLDSOLID) != 0;
     const bool withSolids = !bOnlyWhatStopsIt || (e.m_dwFlags & OBJFLAG_OBJECTSOLID) != 0;
     const float bottom = e.m_vPos.y - e.m_vDims.y;
     const Vector bmin = Sub(e.m_vPos, e.m_vDims), bmax = Add(e.m_vPos, e.m_vDims);
     auto under = [&](const Vector& omin, const Vector& omax) {
-        return omax.y <= bottom + 0.01f && omax.y >= bottom - fReach && omin.x < bmax.x && omax.x > bmin.x &&
-               omin.z < bmax.z && omax.z > bmin.z;
+        return omax.y <= bottom + 0.01f && omax.y >= bottom - fReach && omin.x < bmax.x &&
+               omax.x > bmin.x && omin.z < bmax.z && omax.z > bmin.z;
     };
     ObjHandle on = 0;
     float top = -1e30f;
@@ -156,7 +186,8 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
     }
     // Ramps: the bottom centre within the rectangle, at most fReach from the plane.
     for (const WorldRamp& r : world.m_Ramps) {
-        if (!withWorld || !r.Covers(e.m_vPos.x, e.m_vPos.z)) continue;
+        if (!withWorld || !r.Covers(e.m_vPos.x, e.m_vPos.z))
+            continue;
         const float h = r.HeightAt(e.m_vPos.x, e.m_vPos.z);
         if (bottom - h <= fReach && bottom - h >= -fReach && h > top) {
             top = h;
@@ -165,7 +196,9 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
         }
     }
     for (const auto& [h, o] : objects) {
-        if (!withSolids || h == e.m_hObject || h == levelObject || !o->Live() || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID)) continue;
+        if (!withSolids || h == e.m_hObject || h == levelObject || !o->Live() ||
+            !(o->m_dwFlags & OBJFLAG_OBJECTSOLID))
+            continue;
         const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
         if (under(omin, omax) && omax.y > top) {
             top = omax.y;
@@ -173,7 +206,8 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
             normal = {0.0f, 1.0f, 0.0f};
         }
     }
-    if (on == 0) return false;
+    if (on == 0)
+        return false;
     if (pOut != nullptr) {
         pOut->m_bStanding = true;
         pOut->m_vNormal = normal;
@@ -182,12 +216,17 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
     return true;
 }
 
-bool Engine::QueryGround(ObjHandle hObject, CGroundContact* pOut) {
-    if (pOut != nullptr) *pOut = CGroundContact{};
+bool Engine::QueryGround(ObjHandle hObject, CGroundContact* pOut)
+{
+    if (pOut != nullptr)
+        *pOut = CGroundContact{};
     const ObjectEntry* e = m->FindMade(hObject);
     return e != nullptr && m->FindGround(*e, kStepHeight, false, pOut);
 }
 
-bool Engine::PhysicsImpl::GetGroundContact(ObjHandle hObject, CGroundContact* pOut) { return m_e.QueryGround(hObject, pOut); }
+bool Engine::PhysicsImpl::GetGroundContact(ObjHandle hObject, CGroundContact* pOut)
+{
+    return m_e.QueryGround(hObject, pOut);
+}
 
 }  // namespace engine

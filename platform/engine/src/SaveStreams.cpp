@@ -42,13 +42,15 @@ struct SavedObject {
     std::vector<uint8_t> m_Data;
 };
 
-void PutVector(MessageBuffer& b, const Vector& v) {
+void PutVector(MessageBuffer& b, const Vector& v)
+{
     b.WriteF32(v.x);
     b.WriteF32(v.y);
     b.WriteF32(v.z);
 }
 
-Vector GetVector(MessageBuffer& b) {
+Vector GetVector(MessageBuffer& b)
+{
     Vector v;
     v.x = b.ReadF32();
     v.y = b.ReadF32();
@@ -56,13 +58,17 @@ Vector GetVector(MessageBuffer& b) {
     return v;
 }
 
-bool PutBytes(MessageBuffer& b, const std::vector<uint8_t>& v) {
-    return b.WriteU32(static_cast<uint32_t>(v.size())) && b.Write(v.data(), static_cast<uint32_t>(v.size()));
+bool PutBytes(MessageBuffer& b, const std::vector<uint8_t>& v)
+{
+    return b.WriteU32(static_cast<uint32_t>(v.size())) &&
+           b.Write(v.data(), static_cast<uint32_t>(v.size()));
 }
 
-bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut) {
+bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut)
+{
     const uint32_t n = b.ReadU32();
-    if (n > b.BytesLeft()) return false;
+    if (n > b.BytesLeft())
+        return false;
     pOut->resize(n);
     b.Read(pOut->data(), n);
     return true;
@@ -70,13 +76,17 @@ bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut) {
 
 }  // namespace
 
-uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList, void* /*pHeader*/,
-                                      uint32_t dwFlags) {
+uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
+                                      void* /*pHeader*/, uint32_t dwFlags)
+{
     auto list = m->lists.find(hList);
-    if (pStream == nullptr || list == m->lists.end()) return 1;
+    if (pStream == nullptr || list == m->lists.end())
+        return 1;
     std::vector<ObjHandle> handles;
     for (ObjHandle h : list->second) {
-        if (m->FindLive(h) != nullptr && std::find(handles.begin(), handles.end(), h) == handles.end()) handles.push_back(h);
+        if (m->FindLive(h) != nullptr &&
+            std::find(handles.begin(), handles.end(), h) == handles.end())
+            handles.push_back(h);
     }
 
     MessageBuffer out(0xFFFFFFFFu);
@@ -86,9 +96,11 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     out.WriteF32(static_cast<float>(m->gameTime));
     std::vector<std::pair<uint32_t, ObjHandle>> clients;
     for (const ClientEntry& c : m->clients) {
-        if (c.m_pPlayer == nullptr) continue;
+        if (c.m_pPlayer == nullptr)
+            continue;
         const ObjHandle h = HandleOf(c.m_pPlayer);
-        if (std::find(handles.begin(), handles.end(), h) != handles.end()) clients.emplace_back(c.m_bLocal ? 1u : 0u, h);
+        if (std::find(handles.begin(), handles.end(), h) != handles.end())
+            clients.emplace_back(c.m_bLocal ? 1u : 0u, h);
     }
     out.WriteU32(static_cast<uint32_t>(clients.size()));
     out.WriteU32(static_cast<uint32_t>(handles.size()));
@@ -100,15 +112,20 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     DispatchScope scope(*m);
     for (ObjHandle h : handles) {
         ObjectEntry* e = m->FindLive(h);
-        if (e == nullptr) continue;  // removed by an earlier object's save
+        if (e == nullptr)
+            continue;  // removed by an earlier object's save
         uint32_t size = m->SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
-        if (size == 0 || size > kMaxSaveSize) size = kDefaultSaveSize;
+        if (size == 0 || size > kMaxSaveSize)
+            size = kDefaultSaveSize;
         const MessageHandle writer = m->NewMessage(MessageEntry::Kind::Plain, size);
         e = m->FindLive(h);
-        if (e != nullptr) m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer), static_cast<float>(dwFlags));
+        if (e != nullptr)
+            m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
+                             static_cast<float>(dwFlags));
         e = m->Find(h);
         MessageEntry* msg = m->FindMessage(writer);
-        if (e == nullptr || msg == nullptr) continue;
+        if (e == nullptr || msg == nullptr)
+            continue;
 
         out.WriteU32(h);
         out.WriteString(GetClassName(e->m_hClass));
@@ -120,14 +137,18 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         PutVector(out, e->m_vPos);
         PutVector(out, e->m_vScale);
         PutVector(out, e->m_vDims);
-        for (float f : {e->m_rRot.x, e->m_rRot.y, e->m_rRot.z, e->m_rRot.w}) out.WriteF32(f);
-        for (float f : e->m_Color) out.WriteF32(f);
+        for (float f : {e->m_rRot.x, e->m_rRot.y, e->m_rRot.z, e->m_rRot.w})
+            out.WriteF32(f);
+        for (float f : e->m_Color)
+            out.WriteF32(f);
         out.WriteString(e->m_sName.c_str());
         out.WriteString(e->m_sModel.c_str());
         out.WriteString(e->m_sSkin.c_str());
         out.WriteU32(e->m_nActivity);
         out.WriteF32(e->m_fIdleTimeout);
-        out.WriteF32(e->m_fNextUpdate < 0.0 ? -1.0f : static_cast<float>(std::max(0.0, e->m_fNextUpdate - m->gameTime)));
+        out.WriteF32(e->m_fNextUpdate < 0.0
+                         ? -1.0f
+                         : static_cast<float>(std::max(0.0, e->m_fNextUpdate - m->gameTime)));
         PutVector(out, e->m_vVelocity);
         PutVector(out, e->m_vAccel);
         out.WriteF32(e->m_fFriction);
@@ -142,7 +163,8 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         out.WriteU8(e->m_bAnimDone ? 1 : 0);
         PutBytes(out, e->m_Effect);
         out.WriteU32(static_cast<uint32_t>(msg->m_ObjectOffsets.size()));
-        for (uint32_t off : msg->m_ObjectOffsets) out.WriteU32(off);
+        for (uint32_t off : msg->m_ObjectOffsets)
+            out.WriteU32(off);
         PutBytes(out, msg->m_Buffer.Data());
         ReleaseMessage(writer);
     }
@@ -154,12 +176,16 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     return 0;
 }
 
-uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags) {
-    if (pStream == nullptr) return 1;
+uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)
+{
+    if (pStream == nullptr)
+        return 1;
     const uint32_t pos = pStream->Tell(), len = pStream->Length();
-    if (pos > len) return 1;
+    if (pos > len)
+        return 1;
     std::vector<uint8_t> bytes(len - pos);
-    if (pStream->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return 1;
+    if (pStream->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
+        return 1;
     MessageBuffer in(static_cast<uint32_t>(bytes.size()));
     in.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     in.Rewind();
@@ -171,12 +197,15 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     // Parse everything first: a damaged stream creates nothing.
     char magic[4];
     in.Read(magic, 4);
-    if (std::memcmp(magic, "ZSAV", 4) != 0) return fail("not an object stream");
-    if (in.ReadU32() != kSaveVersion) return fail("unknown stream version");
+    if (std::memcmp(magic, "ZSAV", 4) != 0)
+        return fail("not an object stream");
+    if (in.ReadU32() != kSaveVersion)
+        return fail("unknown stream version");
     in.ReadU32();  // the flags it was written with
     const float savedTime = in.ReadF32();
     const uint32_t nClients = in.ReadU32(), nObjects = in.ReadU32();
-    if (in.Overran() || nClients > in.BytesLeft() / 8 || nObjects > in.BytesLeft()) return fail("damaged stream");
+    if (in.Overran() || nClients > in.BytesLeft() / 8 || nObjects > in.BytesLeft())
+        return fail("damaged stream");
     std::vector<std::pair<uint32_t, ObjHandle>> clients(nClients);
     for (auto& c : clients) {
         c.first = in.ReadU32();
@@ -199,7 +228,8 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         s.m_rRot.y = in.ReadF32();
         s.m_rRot.z = in.ReadF32();
         s.m_rRot.w = in.ReadF32();
-        for (float& f : s.m_Color) f = in.ReadF32();
+        for (float& f : s.m_Color)
+            f = in.ReadF32();
         s.m_sName = in.ReadStdString();
         s.m_sModel = in.ReadStdString();
         s.m_sSkin = in.ReadStdString();
@@ -218,21 +248,29 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         s.m_fAnimTime = in.ReadF32();
         s.m_bAnimLoop = in.ReadU8() != 0;
         s.m_bAnimDone = in.ReadU8() != 0;
-        if (!GetBytes(in, &s.m_Effect)) return fail("damaged object data");
+        if (!GetBytes(in, &s.m_Effect))
+            return fail("damaged object data");
         const uint32_t nOffsets = in.ReadU32();
-        if (nOffsets > in.BytesLeft() / 4) return fail("damaged object data");
+        if (nOffsets > in.BytesLeft() / 4)
+            return fail("damaged object data");
         o.m_Offsets.resize(nOffsets);
-        for (uint32_t& off : o.m_Offsets) off = in.ReadU32();
-        if (!GetBytes(in, &o.m_Data)) return fail("damaged object data");
+        for (uint32_t& off : o.m_Offsets)
+            off = in.ReadU32();
+        if (!GetBytes(in, &o.m_Data))
+            return fail("damaged object data");
         for (uint32_t off : o.m_Offsets) {
-            if (static_cast<uint64_t>(off) + 4 > o.m_Data.size()) return fail("damaged object data");
+            if (static_cast<uint64_t>(off) + 4 > o.m_Data.size())
+                return fail("damaged object data");
         }
-        if (FindClass(o.m_sClass.c_str()) == 0) return fail(("unknown class '" + o.m_sClass + "'").c_str());
+        if (FindClass(o.m_sClass.c_str()) == 0)
+            return fail(("unknown class '" + o.m_sClass + "'").c_str());
     }
-    if (in.Overran() || in.BytesLeft() != 0) return fail("damaged stream");
+    if (in.Overran() || in.BytesLeft() != 0)
+        return fail("damaged stream");
 
     DispatchScope scope(*m);
-    if (dwFlags & 1u) m->gameTime = savedTime;
+    if (dwFlags & 1u)
+        m->gameTime = savedTime;
     // Create every object first so that handles can be mapped.
     std::unordered_map<ObjHandle, ObjHandle> newOf;
     std::vector<std::pair<ObjHandle, const SavedObject*>> made;
@@ -253,7 +291,8 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         // Made like a level object: its first update comes below, restored.
         BaseClass* obj = m->Spawn(FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
         const ObjHandle h = obj != nullptr ? HandleOf(obj) : 0;
-        if (h == 0) continue;
+        if (h == 0)
+            continue;
         ObjectEntry* e = m->Find(h);
         e->m_pPendingFirstUpdate.reset();
         e->m_bLevelObject = false;
@@ -273,7 +312,8 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         e->m_nParam = s.m_nParam;
         e->m_fReal = s.m_fReal;
         e->m_nByte = s.m_nByte;
-        if (e->m_pModel && s.m_nAnim >= 0 && static_cast<size_t>(s.m_nAnim) < e->m_pModel->m_Anims.size()) {
+        if (e->m_pModel && s.m_nAnim >= 0 &&
+            static_cast<size_t>(s.m_nAnim) < e->m_pModel->m_Anims.size()) {
             e->m_nAnim = s.m_nAnim;
             e->m_fAnimTime = s.m_fAnimTime;
             e->m_bAnimLoop = s.m_bAnimLoop;
@@ -285,11 +325,16 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     }
     for (const auto& [h, o] : made) {
         ObjectEntry* e = m->FindLive(h);
-        if (e == nullptr) continue;
-        m->SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, &records[static_cast<size_t>(o - saved.data())], 3.0f);
+        if (e == nullptr)
+            continue;
+        m->SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, &records[static_cast<size_t>(o - saved.data())],
+                         3.0f);
         e = m->FindLive(h);
-        if (e == nullptr) continue;
-        const MessageHandle reader = m->NewMessage(MessageEntry::Kind::Plain, std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
+        if (e == nullptr)
+            continue;
+        const MessageHandle reader =
+            m->NewMessage(MessageEntry::Kind::Plain,
+                          std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
         MessageBuffer& b = m->FindMessage(reader)->m_Buffer;
         b.Write(o->m_Data.data(), static_cast<uint32_t>(o->m_Data.size()));
         for (uint32_t off : o->m_Offsets) {
@@ -300,8 +345,11 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
             b.WriteU32(it != newOf.end() ? it->second : 0);
         }
         b.Rewind();
-        const uint32_t r = m->SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader), static_cast<float>(dwFlags));
-        if (r != 0) m->PrintF("ReadObjectsFromStream: object of class '%s' reported a load failure", o->m_sClass.c_str());
+        const uint32_t r = m->SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
+                                            static_cast<float>(dwFlags));
+        if (r != 0)
+            m->PrintF("ReadObjectsFromStream: object of class '%s' reported a load failure",
+                      o->m_sClass.c_str());
         ReleaseMessage(reader);
     }
     if (dwFlags & 1u) {

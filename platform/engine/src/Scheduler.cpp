@@ -31,17 +31,30 @@ constexpr double kDueMargin = 1e-6;
 constexpr float kNextFrame = 0.001f;
 }  // namespace
 
-float Engine::GetGameTime() { return static_cast<float>(m->gameTime); }
-float Engine::GetFrameSeconds() { return m->frameSeconds; }
-
-void Engine::SetFrameTime(float fSeconds) {
-    if (fSeconds > 0.0f && std::isfinite(fSeconds)) m->frameTime = fSeconds;
+float Engine::GetGameTime()
+{
+    return static_cast<float>(m->gameTime);
 }
-float Engine::GetFrameTime() const { return m->frameTime; }
+float Engine::GetFrameSeconds()
+{
+    return m->frameSeconds;
+}
 
-void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds) {
+void Engine::SetFrameTime(float fSeconds)
+{
+    if (fSeconds > 0.0f && std::isfinite(fSeconds))
+        m->frameTime = fSeconds;
+}
+float Engine::GetFrameTime() const
+{
+    return m->frameTime;
+}
+
+void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds)
+{
     ObjectEntry* e = m->Find(hObject);
-    if (e == nullptr || e->m_bDoomed) return;
+    if (e == nullptr || e->m_bDoomed)
+        return;
     if (!(fSeconds > 0.0f) || !std::isfinite(fSeconds)) {
         e->m_fNextUpdate = -1.0;
         return;
@@ -52,7 +65,8 @@ void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds) {
     e->m_fNextUpdate = m->gameTime + delay;
 }
 
-void Engine::RunFrame() {
+void Engine::RunFrame()
+{
     DispatchScope scope(*m);
     PumpScriptedClients();
     m->frameSeconds = m->frameTime;
@@ -61,16 +75,19 @@ void Engine::RunFrame() {
 
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
-        if (hooks->m_pfnUpdate != nullptr) hooks->m_pfnUpdate(m->shell, m->frameTime);
+        if (hooks->m_pfnUpdate != nullptr)
+            hooks->m_pfnUpdate(m->shell, m->frameTime);
     }
 
     std::vector<ObjHandle> due;
     for (const auto& [h, e] : m->objects) {
-        if (e->Live() && e->m_fNextUpdate >= 0.0 && e->m_fNextUpdate <= m->gameTime + kDueMargin) due.push_back(h);
+        if (e->Live() && e->m_fNextUpdate >= 0.0 && e->m_fNextUpdate <= m->gameTime + kDueMargin)
+            due.push_back(h);
     }
     for (ObjHandle h : due) {
         ObjectEntry* e = m->FindLive(h);
-        if (e == nullptr || e->m_fNextUpdate < 0.0 || e->m_fNextUpdate > m->gameTime + kDueMargin) continue;
+        if (e == nullptr || e->m_fNextUpdate < 0.0 || e->m_fNextUpdate > m->gameTime + kDueMargin)
+            continue;
         e->m_fNextUpdate = -1.0;
         m->SendEngineMsg(*e, ENGMSG_UPDATE, nullptr, 0.0f);
     }
@@ -84,16 +101,22 @@ void Engine::RunFrame() {
     m->FinishElapsedSounds();
 }
 
-void Engine::RunFrames(int nFrames) {
-    for (int i = 0; i < nFrames; ++i) RunFrame();
+void Engine::RunFrames(int nFrames)
+{
+    for (int i = 0; i < nFrames; ++i)
+        RunFrame();
 }
 
-float Engine::RandomFloat(float fMin, float fMax) {
-    return fMin + (fMax - fMin) * (static_cast<float>(crt::Rand()) / static_cast<float>(crt::kRandMax));
+float Engine::RandomFloat(float fMin, float fMax)
+{
+    return fMin +
+           (fMax - fMin) * (static_cast<float>(crt::Rand()) / static_cast<float>(crt::kRandMax));
 }
 
-int32_t Engine::RandomInt(int32_t nMin, int32_t nMax) {
-    if (nMax < nMin) std::swap(nMin, nMax);
+int32_t Engine::RandomInt(int32_t nMin, int32_t nMax)
+{
+    if (nMax < nMin)
+        std::swap(nMin, nMax);
     const int64_t span = static_cast<int64_t>(nMax) - nMin + 1;
     return static_cast<int32_t>(nMin + crt::Rand() % span);
 }

@@ -14,35 +14,64 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kChunkSize = 640;
-constexpr uint32_t kLargeFrom = 1023;          // payloads this long or longer go in chunks
+constexpr uint32_t kLargeFrom = 1023;  // payloads this long or longer go in chunks
 constexpr uint32_t kMaxPlain = 16u << 20;
 
 enum : uint8_t {
-    STEP_HELLO = 0, STEP_ACCEPTED, STEP_STRING_LIST, STEP_READY, STEP_FAILED, STEP_KEEPALIVE, STEP_SEND_TALENTS,
-    STEP_UPLOAD_TALENT, STEP_TALENT_DEF, STEP_RULES, STEP_TALENT_NAMES, STEP_DECK_NAMES, STEP_RESYNC
+    STEP_HELLO = 0,
+    STEP_ACCEPTED,
+    STEP_STRING_LIST,
+    STEP_READY,
+    STEP_FAILED,
+    STEP_KEEPALIVE,
+    STEP_SEND_TALENTS,
+    STEP_UPLOAD_TALENT,
+    STEP_TALENT_DEF,
+    STEP_RULES,
+    STEP_TALENT_NAMES,
+    STEP_DECK_NAMES,
+    STEP_RESYNC
 };
-enum : uint8_t { REQ_HELLO = 0, REQ_TALENTS, REQ_ACK, REQ_UPLOAD, REQ_SETUP, REQ_FINISH, REQ_LIST_ACK, REQ_KEEPALIVE, REQ_DECK };
+enum : uint8_t {
+    REQ_HELLO = 0,
+    REQ_TALENTS,
+    REQ_ACK,
+    REQ_UPLOAD,
+    REQ_SETUP,
+    REQ_FINISH,
+    REQ_LIST_ACK,
+    REQ_KEEPALIVE,
+    REQ_DECK
+};
 
-void PutNames(MessageBuffer& b, const std::vector<std::string>& names) {
+void PutNames(MessageBuffer& b, const std::vector<std::string>& names)
+{
     b.WriteU16(static_cast<uint16_t>(names.size()));
-    for (const std::string& n : names) b.WriteString(n.c_str());
+    for (const std::string& n : names)
+        b.WriteString(n.c_str());
 }
 
-std::vector<std::string> GetNames(MessageBuffer& b) {
+std::vector<std::string> GetNames(MessageBuffer& b)
+{
     std::vector<std::string> names(b.ReadU16());
-    for (std::string& n : names) n = b.ReadStdString();
+    for (std::string& n : names)
+        n = b.ReadStdString();
     return names;
 }
 
 }  // namespace
 
-std::string JoinStepName(uint8_t nStep) {
-    static const char* const kNames[] = {"HELLO", "ACCEPTED", "STRING_LIST", "READY", "FAILED", "KEEPALIVE", "SEND_TALENTS",
-                                         "UPLOAD_TALENT", "TALENT_DEF", "RULES", "TALENT_NAMES", "DECK_NAMES", "RESYNC"};
+std::string JoinStepName(uint8_t nStep)
+{
+    static const char* const kNames[] = {"HELLO",      "ACCEPTED",  "STRING_LIST",  "READY",
+                                         "FAILED",     "KEEPALIVE", "SEND_TALENTS", "UPLOAD_TALENT",
+                                         "TALENT_DEF", "RULES",     "TALENT_NAMES", "DECK_NAMES",
+                                         "RESYNC"};
     return nStep < std::size(kNames) ? kNames[nStep] : std::to_string(nStep);
 }
 
-ClientHandle Engine::AddScriptedClient(const ScriptedClientConfig& config, bool bLocal) {
+ClientHandle Engine::AddScriptedClient(const ScriptedClientConfig& config, bool bLocal)
+{
     State::Scripted s;
     s.m_Config = config;
     s.m_nRead = m->clientMessages.size();  // only what is sent from now on
@@ -56,9 +85,11 @@ ClientHandle Engine::AddScriptedClient(const ScriptedClientConfig& config, bool 
     return added;
 }
 
-const ScriptedClientState* Engine::GetScriptedClient(ClientHandle hClient) const {
+const ScriptedClientState* Engine::GetScriptedClient(ClientHandle hClient) const
+{
     for (const State::Scripted& s : m->scripted) {
-        if (s.m_hClient == hClient) return &s.m_State;
+        if (s.m_hClient == hClient)
+            return &s.m_State;
     }
     return nullptr;
 }
@@ -66,7 +97,8 @@ const ScriptedClientState* Engine::GetScriptedClient(ClientHandle hClient) const
 namespace {
 
 // Sends one request payload (request byte first), in chunks when large.
-void SendRequest(Engine& eng, ClientHandle h, const MessageBuffer& payload) {
+void SendRequest(Engine& eng, ClientHandle h, const MessageBuffer& payload)
+{
     const std::vector<uint8_t>& plain = payload.Data();
     if (plain.size() < kLargeFrom) {
         eng.SendFromClient(h, kCmsgJoin, plain.data(), static_cast<uint32_t>(plain.size()));
@@ -74,7 +106,8 @@ void SendRequest(Engine& eng, ClientHandle h, const MessageBuffer& payload) {
     }
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     std::vector<uint8_t> packed(size);
-    if (compress2(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    if (compress2(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
         eng.ConsolePrintf("Scripted client %u: cannot compress a request", h);
         return;
     }
@@ -90,16 +123,19 @@ void SendRequest(Engine& eng, ClientHandle h, const MessageBuffer& payload) {
         chunk.WriteU32(n);
         chunk.Write(packed.data() + at, n);
         eng.SendFromClient(h, kCmsgLargeChunk, chunk.Data().data(), chunk.Length());
-        if (packed.empty()) break;
+        if (packed.empty())
+            break;
     }
 }
 
 }  // namespace
 
-void Engine::PumpScriptedClients() {
+void Engine::PumpScriptedClients()
+{
     for (size_t index = 0; index < m->scripted.size(); ++index) {
         const ClientHandle h = m->scripted[index].m_hClient;
-        if (m->FindClient(h) == nullptr) continue;
+        if (m->FindClient(h) == nullptr)
+            continue;
         auto self = [&]() -> State::Scripted& { return m->scripted[index]; };
         auto problem = [&](const std::string& what) { self().m_State.m_Problems.push_back(what); };
 
@@ -143,7 +179,8 @@ void Engine::PumpScriptedClients() {
             case STEP_SEND_TALENTS:
                 out.WriteU8(REQ_TALENTS);
                 out.WriteU16(cfg.m_nDeckCount);
-                for (const std::string& n : cfg.m_Known) out.WriteString(n.c_str());
+                for (const std::string& n : cfg.m_Known)
+                    out.WriteString(n.c_str());
                 out.WriteString("");
                 break;
             case STEP_TALENT_DEF: {
@@ -187,7 +224,8 @@ void Engine::PumpScriptedClients() {
                 st.m_StringList.clear();
                 for (uint16_t i = 0; i < count && in.BytesLeft() > 0; ++i) {
                     std::string text;
-                    for (uint8_t c; in.BytesLeft() > 0 && (c = in.ReadU8()) != 0;) text += static_cast<char>(c);
+                    for (uint8_t c; in.BytesLeft() > 0 && (c = in.ReadU8()) != 0;)
+                        text += static_cast<char>(c);
                     st.m_StringList.push_back(text);
                 }
                 out.WriteU8(REQ_FINISH);
@@ -196,7 +234,8 @@ void Engine::PumpScriptedClients() {
             case STEP_READY: st.m_bReady = true; break;
             case STEP_FAILED: st.m_FailReasons.push_back(in.ReadU32()); break;
             case STEP_KEEPALIVE:
-                if (cfg.m_bAnswerKeepAlive) out.WriteU8(REQ_KEEPALIVE);
+                if (cfg.m_bAnswerKeepAlive)
+                    out.WriteU8(REQ_KEEPALIVE);
                 break;
             case STEP_DECK_NAMES:
                 GetNames(in);
@@ -205,13 +244,16 @@ void Engine::PumpScriptedClients() {
                 break;
             default: break;  // HELLO, RESYNC and unknown steps need no answer
             }
-            if (in.Overran()) problem("short join message, step " + JoinStepName(step));
-            if (out.Length() > 0) SendRequest(*this, h, out);
+            if (in.Overran())
+                problem("short join message, step " + JoinStepName(step));
+            if (out.Length() > 0)
+                SendRequest(*this, h, out);
         };
 
         while (self().m_nRead < m->clientMessages.size()) {
             const CapturedMessage msg = m->clientMessages[self().m_nRead++];
-            if (msg.m_hClient != 0 && msg.m_hClient != h) continue;
+            if (msg.m_hClient != 0 && msg.m_hClient != h)
+                continue;
             const uint8_t id = static_cast<uint8_t>(msg.m_nId);
             if (id != kSmsgLargeChunk) {
                 handle(id, msg.m_Data);
@@ -234,7 +276,8 @@ void Engine::PumpScriptedClients() {
                 }
             }
             const uint32_t n = in.ReadU32();
-            if (n > kChunkSize || n > in.BytesLeft() || s.m_LargeData.size() + n > s.m_nLargeTotal - 5) {
+            if (n > kChunkSize || n > in.BytesLeft() ||
+                s.m_LargeData.size() + n > s.m_nLargeTotal - 5) {
                 s.m_bInLarge = false;
                 problem("bad large-message chunk");
                 continue;
@@ -242,11 +285,13 @@ void Engine::PumpScriptedClients() {
             const size_t at = s.m_LargeData.size();
             s.m_LargeData.resize(at + n);
             in.Read(s.m_LargeData.data() + at, n);
-            if (s.m_LargeData.size() < s.m_nLargeTotal - 5) continue;
+            if (s.m_LargeData.size() < s.m_nLargeTotal - 5)
+                continue;
             s.m_bInLarge = false;
             std::vector<uint8_t> plain(s.m_nLargePlain);
             uLongf plainSize = s.m_nLargePlain;
-            if (uncompress(plain.data(), &plainSize, s.m_LargeData.data(), static_cast<uLong>(s.m_LargeData.size())) != Z_OK ||
+            if (uncompress(plain.data(), &plainSize, s.m_LargeData.data(),
+                           static_cast<uLong>(s.m_LargeData.size())) != Z_OK ||
                 plainSize != s.m_nLargePlain) {
                 problem("large message does not inflate");
                 continue;

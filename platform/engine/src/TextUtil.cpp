@@ -9,99 +9,124 @@
 
 namespace engine {
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
-std::string ToLower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string ToLower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
 }
 
-std::vector<std::string> SplitBlanks(const std::string& s) {
+std::vector<std::string> SplitBlanks(const std::string& s)
+{
     std::vector<std::string> out;
     std::string cur;
     for (char c : s) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            if (!cur.empty()) out.push_back(cur);
+            if (!cur.empty())
+                out.push_back(cur);
             cur.clear();
         } else {
             cur += c;
         }
     }
-    if (!cur.empty()) out.push_back(cur);
+    if (!cur.empty())
+        out.push_back(cur);
     return out;
 }
 
-int ParseNumbers(const std::string& s, float* pOut, int nMax) {
+int ParseNumbers(const std::string& s, float* pOut, int nMax)
+{
     std::string t = s;
     for (char& c : t) {
-        if (c == ',') c = ' ';
+        if (c == ',')
+            c = ' ';
     }
     int n = 0;
     for (const std::string& piece : SplitBlanks(t)) {
-        if (n >= nMax) return -1;
+        if (n >= nMax)
+            return -1;
         errno = 0;
         char* end = nullptr;
         const float v = std::strtof(piece.c_str(), &end);
-        if (end == piece.c_str() || *end != 0 || errno == ERANGE || !std::isfinite(v)) return -1;
+        if (end == piece.c_str() || *end != 0 || errno == ERANGE || !std::isfinite(v))
+            return -1;
         pOut[n++] = v;
     }
     return n;
 }
 
-std::string Unquote(const std::string& s) {
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+std::string Unquote(const std::string& s)
+{
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
     return s;
 }
 
-bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError) {
+bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError)
+{
     std::ifstream in(sPath, std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     if (!in || size < 0) {
-        if (pError != nullptr) *pError = "cannot be read";
+        if (pError != nullptr)
+            *pError = "cannot be read";
         return false;
     }
     if (static_cast<uint64_t>(size) > nMax) {
-        if (pError != nullptr) *pError = "is larger than " + std::to_string(nMax) + " bytes";
+        if (pError != nullptr)
+            *pError = "is larger than " + std::to_string(nMax) + " bytes";
         return false;
     }
     std::string text(static_cast<size_t>(size), '\0');
     in.seekg(0);
     if (size > 0 && !in.read(text.data(), size)) {
-        if (pError != nullptr) *pError = "cannot be read";
+        if (pError != nullptr)
+            *pError = "cannot be read";
         return false;
     }
     *pOut = std::move(text);
     return true;
 }
 
-bool LineReader::Next(std::string* pLine) {
+bool LineReader::Next(std::string* pLine)
+{
     std::string raw;
     while (std::getline(m_In, raw)) {
         ++m_nLine;
         std::string text = Trim(raw);
-        if (text.empty() || text[0] == '#') continue;
+        if (text.empty() || text[0] == '#')
+            continue;
         *pLine = std::move(text);
         return true;
     }
     return false;
 }
 
-bool LineReader::Fail(std::string* pError, const std::string& what) const {
-    if (pError != nullptr) *pError = "line " + std::to_string(m_nLine) + ": " + what;
+bool LineReader::Fail(std::string* pError, const std::string& what) const
+{
+    if (pError != nullptr)
+        *pError = "line " + std::to_string(m_nLine) + ": " + what;
     return false;
 }
 

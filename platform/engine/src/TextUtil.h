@@ -28,7 +28,10 @@ std::string Unquote(const std::string& s);
 // blank lines and '#' comments skipped, the line number kept for errors.
 class LineReader {
 public:
-    explicit LineReader(const std::string& sText) : m_In(sText) {}
+    explicit LineReader(const std::string& sText)
+        : m_In(sText)
+    {
+    }
     // The next line with content -> true; false at the end of the text.
     bool Next(std::string* pLine);
     // Number of the line last read (all lines counted, 1-based).

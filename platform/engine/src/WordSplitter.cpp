@@ -16,14 +16,18 @@ namespace engine {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Copies one character into the buffer; false once it is full.
 struct Out {
     char* p;
     char* end;
     bool full = false;
-    void Put(char c) {
+    void Put(char c)
+    {
         if (p < end - 1) {
             *p++ = c;
         } else {
@@ -34,22 +38,28 @@ struct Out {
 
 }  // namespace
 
-uint32_t Engine::UtilityImpl::SplitWords(CWordList* pList) {
-    if (pList == nullptr) return SPLIT_END;
+uint32_t Engine::UtilityImpl::SplitWords(CWordList* pList)
+{
+    if (pList == nullptr)
+        return SPLIT_END;
     pList->m_nWords = 0;
     for (;;) {
         const char* p = pList->m_pInput;
-        if (p == nullptr || *p == 0) return SPLIT_END;
+        if (p == nullptr || *p == 0)
+            return SPLIT_END;
         Out out{pList->m_Text, pList->m_Text + CWordList::kTextSize};
         int32_t words = 0;
         while (*p != 0 && *p != ';') {
-            while (IsBlank(*p)) ++p;
-            if (*p == 0 || *p == ';') break;
+            while (IsBlank(*p))
+                ++p;
+            if (*p == 0 || *p == ';')
+                break;
             char* start = out.p;
             if (*p == '(') {
                 int depth = 1;
                 for (++p; *p != 0; ++p) {
-                    if (*p == '(') ++depth;
+                    if (*p == '(')
+                        ++depth;
                     if (*p == ')' && --depth == 0) {
                         ++p;
                         break;
@@ -57,12 +67,16 @@ uint32_t Engine::UtilityImpl::SplitWords(CWordList* pList) {
                     out.Put(*p);
                 }
             } else if (*p == '"') {
-                for (++p; *p != 0 && *p != '"'; ++p) out.Put(*p);
-                if (*p == '"') ++p;
+                for (++p; *p != 0 && *p != '"'; ++p)
+                    out.Put(*p);
+                if (*p == '"')
+                    ++p;
             } else {
-                for (; *p != 0 && !IsBlank(*p) && *p != ';'; ++p) out.Put(*p);
+                for (; *p != 0 && !IsBlank(*p) && *p != ';'; ++p)
+                    out.Put(*p);
             }
-            if (out.full) continue;  // keep scanning to find the statement's end
+            if (out.full)
+                continue;  // keep scanning to find the statement's end
             *out.p++ = 0;
             if (words < CWordList::kMaxWords) {
                 pList->m_Words[words++] = start;
@@ -70,7 +84,8 @@ uint32_t Engine::UtilityImpl::SplitWords(CWordList* pList) {
                 out.p = start;  // dropped: give its room back
             }
         }
-        if (*p == ';') ++p;
+        if (*p == ';')
+            ++p;
         pList->m_pInput = p;
         if (out.full) {
             pList->m_nWords = 0;

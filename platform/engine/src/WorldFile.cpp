@@ -9,15 +9,18 @@ namespace engine {
 
 namespace {
 
-bool ParseBox(const std::string& s, WorldBox* pOut) {
+bool ParseBox(const std::string& s, WorldBox* pOut)
+{
     float n[6];
-    if (ParseNumbers(s, n, 6) != 6) return false;
+    if (ParseNumbers(s, n, 6) != 6)
+        return false;
     pOut->m_vMin = {std::min(n[0], n[3]), std::min(n[1], n[4]), std::min(n[2], n[5])};
     pOut->m_vMax = {std::max(n[0], n[3]), std::max(n[1], n[4]), std::max(n[2], n[5])};
     return true;
 }
 
-void Grow(WorldBox* pBox, const WorldBox& b, bool* pFirst) {
+void Grow(WorldBox* pBox, const WorldBox& b, bool* pFirst)
+{
     if (*pFirst) {
         *pBox = b;
         *pFirst = false;
@@ -31,26 +34,34 @@ void Grow(WorldBox* pBox, const WorldBox& b, bool* pFirst) {
 
 }  // namespace
 
-const WorldBrush* WorldDesc::FindBrush(const std::string& sName) const {
+const WorldBrush* WorldDesc::FindBrush(const std::string& sName) const
+{
     for (const WorldBrush& b : m_Brushes) {
-        if (b.m_sName == sName) return &b;
+        if (b.m_sName == sName)
+            return &b;
     }
     for (const WorldBrush& b : m_Brushes) {
-        if (EqualsNoCase(b.m_sName, sName)) return &b;
+        if (EqualsNoCase(b.m_sName, sName))
+            return &b;
     }
     return nullptr;
 }
 
-WorldBox WorldDesc::Bounds() const {
-    if (m_bHasBounds) return m_Bounds;
+WorldBox WorldDesc::Bounds() const
+{
+    if (m_bHasBounds)
+        return m_Bounds;
     WorldBox box;
     bool first = true;
-    for (const WorldBox& b : m_Boxes) Grow(&box, b, &first);
-    for (const WorldBrush& b : m_Brushes) Grow(&box, b.m_Box, &first);
+    for (const WorldBox& b : m_Boxes)
+        Grow(&box, b, &first);
+    for (const WorldBrush& b : m_Brushes)
+        Grow(&box, b.m_Box, &first);
     return box;
 }
 
-bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError) {
+bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError)
+{
     WorldDesc desc;
     LineReader lines(sText);
     WorldObject* open = nullptr;
@@ -58,7 +69,8 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
     std::string text;
     while (lines.Next(&text)) {
         size_t i = 0;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            ++i;
         const std::string word = text.substr(0, i);
         const std::string rest = Trim(text.substr(i));
         if (open != nullptr) {
@@ -66,7 +78,8 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
                 open = nullptr;
                 continue;
             }
-            if (word == "object") return fail("'object' inside an object (missing 'end')");
+            if (word == "object")
+                return fail("'object' inside an object (missing 'end')");
             Property p;
             p.m_sName = word;
             p.m_sValue = Unquote(rest);
@@ -75,24 +88,30 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
             continue;
         }
         if (word == "bounds") {
-            if (!ParseBox(rest, &desc.m_Bounds)) return fail("'bounds' needs six numbers");
+            if (!ParseBox(rest, &desc.m_Bounds))
+                return fail("'bounds' needs six numbers");
             desc.m_bHasBounds = true;
         } else if (word == "box") {
             WorldBox b;
-            if (!ParseBox(rest, &b)) return fail("'box' needs six numbers");
+            if (!ParseBox(rest, &b))
+                return fail("'box' needs six numbers");
             desc.m_Boxes.push_back(b);
         } else if (word == "brush") {
             const std::vector<std::string> w = SplitBlanks(rest);
-            if (w.empty()) return fail("'brush' needs a name and six numbers");
+            if (w.empty())
+                return fail("'brush' needs a name and six numbers");
             WorldBrush b;
             b.m_sName = w[0];
-            if (!ParseBox(Trim(rest.substr(w[0].size())), &b.m_Box)) return fail("'brush' needs a name and six numbers");
+            if (!ParseBox(Trim(rest.substr(w[0].size())), &b.m_Box))
+                return fail("'brush' needs a name and six numbers");
             desc.m_Brushes.push_back(b);
         } else if (word == "ramp") {
             float n[8];
-            if (ParseNumbers(rest, n, 8) != 8) return fail("'ramp' needs eight numbers");
+            if (ParseNumbers(rest, n, 8) != 8)
+                return fail("'ramp' needs eight numbers");
             const float len = std::sqrt(n[4] * n[4] + n[5] * n[5] + n[6] * n[6]);
-            if (!(len > 0.0f) || n[5] / len <= 0.0f) return fail("'ramp' needs a normal pointing up");
+            if (!(len > 0.0f) || n[5] / len <= 0.0f)
+                return fail("'ramp' needs a normal pointing up");
             WorldRamp r;
             r.m_fMinX = std::min(n[0], n[2]);
             r.m_fMaxX = std::max(n[0], n[2]);
@@ -103,7 +122,8 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
             desc.m_Ramps.push_back(r);
         } else if (word == "object") {
             const std::vector<std::string> w = SplitBlanks(rest);
-            if (w.size() != 1) return fail("'object' needs one class name");
+            if (w.size() != 1)
+                return fail("'object' needs one class name");
             desc.m_Objects.emplace_back();
             open = &desc.m_Objects.back();
             open->m_sClass = w[0];
@@ -114,7 +134,8 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
             return fail("unknown statement '" + word + "'");
         }
     }
-    if (open != nullptr) return fail("the file ends inside an object (missing 'end')");
+    if (open != nullptr)
+        return fail("the file ends inside an object (missing 'end')");
     *pOut = std::move(desc);
     return true;
 }

@@ -40,8 +40,14 @@ struct WorldRamp {
     float m_fMinX = 0, m_fMinZ = 0, m_fMaxX = 0, m_fMaxZ = 0;
     Vector m_vNormal;  // unit length, y > 0
     float m_fD = 0;    // plane n.p = d
-    bool Covers(float x, float z) const { return x >= m_fMinX && x <= m_fMaxX && z >= m_fMinZ && z <= m_fMaxZ; }
-    float HeightAt(float x, float z) const { return (m_fD - m_vNormal.x * x - m_vNormal.z * z) / m_vNormal.y; }
+    bool Covers(float x, float z) const
+    {
+        return x >= m_fMinX && x <= m_fMaxX && z >= m_fMinZ && z <= m_fMaxZ;
+    }
+    float HeightAt(float x, float z) const
+    {
+        return (m_fD - m_vNormal.x * x - m_vNormal.z * z) / m_vNormal.y;
+    }
 };
 
 struct WorldObject {
@@ -58,7 +64,8 @@ struct WorldDesc {
     std::vector<WorldRamp> m_Ramps;
     std::vector<WorldObject> m_Objects;
 
-    const WorldBrush* FindBrush(const std::string& sName) const;  // exact, then without regard to case
+    const WorldBrush*
+    FindBrush(const std::string& sName) const;  // exact, then without regard to case
     WorldBox Bounds() const;  // the given bounds, or the extent of the boxes and brushes
 };
 

@@ -15,13 +15,13 @@
 #include "Math3D.h"
 #include "TextUtil.h"
 
-
 namespace engine {
 
 namespace {
 const char* const kWorldClass = "World";
 
-void ClearRecord(CObjectCreateRecord* r) {
+void ClearRecord(CObjectCreateRecord* r)
+{
     *r = CObjectCreateRecord{};
     r->m_dwReserved = 1;
     r->m_vScale = {1.0f, 1.0f, 1.0f};
@@ -29,11 +29,14 @@ void ClearRecord(CObjectCreateRecord* r) {
 }
 }  // namespace
 
-uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags) {
-    if (sWorld == nullptr || sWorld[0] == 0) return 1;
+uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
+{
+    if (sWorld == nullptr || sWorld[0] == 0)
+        return 1;
     const std::string name = std::string(sWorld) + ".dat";
     std::string path = m->ResolveResource(name);
-    if (path.empty()) path = m->ResolveDisk(name, false);
+    if (path.empty())
+        path = m->ResolveDisk(name, false);
     if (path.empty()) {
         m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
         return 1;
@@ -46,12 +49,14 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags) {
     return LoadWorldText(sWorld, text.c_str(), dwFlags);
 }
 
-uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t dwFlags) {
+uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t dwFlags)
+{
     WorldDesc desc;
     std::string error;
     const std::string worldName = sWorld != nullptr ? sWorld : "";
     if (sText == nullptr || !ParseWorldFile(sText, &desc, &error)) {
-        m->PrintF("World file %s.dat: %s", worldName.c_str(), sText == nullptr ? "no text" : error.c_str());
+        m->PrintF("World file %s.dat: %s", worldName.c_str(),
+                  sText == nullptr ? "no text" : error.c_str());
         return 1;
     }
 
@@ -75,8 +80,10 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     if (m->shell != nullptr) {
         // Every level starts from the same random sequence (the shell seeds it).
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
-        if (hooks->m_pfnSeedRandom != nullptr) hooks->m_pfnSeedRandom(m->shell);
-        if (hooks->m_pfnPreStartWorld != nullptr) hooks->m_pfnPreStartWorld(m->shell, worldName.c_str());
+        if (hooks->m_pfnSeedRandom != nullptr)
+            hooks->m_pfnSeedRandom(m->shell);
+        if (hooks->m_pfnPreStartWorld != nullptr)
+            hooks->m_pfnPreStartWorld(m->shell, worldName.c_str());
     }
 
     const bool withObjects = (dwFlags & LOADLEVEL_NOOBJECTS) == 0;
@@ -94,15 +101,19 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         const std::string cls = pDesc != nullptr ? pDesc->m_sClass : kWorldClass;
         const ClassHandle hClass = FindClass(cls.c_str());
         if (hClass == 0) {
-            if (pDesc != nullptr) m->PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(), pDesc->m_nLine, cls.c_str());
+            if (pDesc != nullptr)
+                m->PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(),
+                          pDesc->m_nLine, cls.c_str());
             return 0;
         }
         PropertySet props;
-        if (pDesc != nullptr) props = pDesc->m_Props;
+        if (pDesc != nullptr)
+            props = pDesc->m_Props;
         std::vector<std::string> errors;
         TypeProperties(GetClassRecord(hClass), &props, &errors);
         for (const std::string& e : errors) {
-            m->PrintF("World file %s.dat(%d): %s: %s", worldName.c_str(), pDesc->m_nLine, cls.c_str(), e.c_str());
+            m->PrintF("World file %s.dat(%d): %s: %s", worldName.c_str(), pDesc->m_nLine,
+                      cls.c_str(), e.c_str());
         }
         CObjectCreateRecord rec;
         ClearRecord(&rec);
@@ -125,28 +136,33 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     }
     if (withObjects) {
         for (size_t i = 0; i < objs.size(); ++i) {
-            if (i != worldIndex) create(&objs[i]);
+            if (i != worldIndex)
+                create(&objs[i]);
         }
     }
 
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
-        if (hooks->m_pfnPostStartWorld != nullptr) hooks->m_pfnPostStartWorld(m->shell);
+        if (hooks->m_pfnPostStartWorld != nullptr)
+            hooks->m_pfnPostStartWorld(m->shell);
     }
     return 0;
 }
 
-uint32_t Engine::StartLevel() {
+uint32_t Engine::StartLevel()
+{
     if (m->loadPending) {
         m->pendingStart = true;  // starts right after the pending load
         return 0;
     }
-    if (!m->levelRunning) return 1;
+    if (!m->levelRunning)
+        return 1;
     m->SendPendingFirstUpdates();
     return 0;
 }
 
-void Engine::EndWorld() {
+void Engine::EndWorld()
+{
     {
         DispatchScope scope(*m);
         for (auto& [h, e] : m->objects) {
@@ -165,23 +181,28 @@ void Engine::EndWorld() {
     m->worldName.clear();
 }
 
-bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const {
+bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const
+{
     for (const WorldBox& b : world.m_Boxes) {
-        if (BoxesOverlap(vMin, vMax, b.m_vMin, b.m_vMax)) return true;
+        if (BoxesOverlap(vMin, vMax, b.m_vMin, b.m_vMax))
+            return true;
     }
     return false;
 }
 
-uint32_t Engine::UtilityImpl::PointQuery(const Vector& vPos) {
+uint32_t Engine::UtilityImpl::PointQuery(const Vector& vPos)
+{
     const State& s = *m_e.m;
-    if (!s.levelRunning) return 0;
+    if (!s.levelRunning)
+        return 0;
     for (const WorldBox& b : s.world.m_Boxes) {
-        if (vPos.x > b.m_vMin.x && vPos.x < b.m_vMax.x && vPos.y > b.m_vMin.y && vPos.y < b.m_vMax.y &&
-            vPos.z > b.m_vMin.z && vPos.z < b.m_vMax.z)
+        if (vPos.x > b.m_vMin.x && vPos.x < b.m_vMax.x && vPos.y > b.m_vMin.y &&
+            vPos.y < b.m_vMax.y && vPos.z > b.m_vMin.z && vPos.z < b.m_vMax.z)
             return CONTENTS_SOLID;
     }
     for (const WorldRamp& r : s.world.m_Ramps) {
-        if (r.Covers(vPos.x, vPos.z) && vPos.y < r.HeightAt(vPos.x, vPos.z)) return CONTENTS_SOLID;
+        if (r.Covers(vPos.x, vPos.z) && vPos.y < r.HeightAt(vPos.x, vPos.z))
+            return CONTENTS_SOLID;
     }
     const WorldBox w = s.world.Bounds();
     if (vPos.x < w.m_vMin.x || vPos.x > w.m_vMax.x || vPos.y < w.m_vMin.y || vPos.y > w.m_vMax.y ||

@@ -10,11 +10,13 @@ namespace enginetest {
 
 class EngineFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ResetLog();
         RegisterAll(eng);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         eng.EndWorld();
         ResetLog();
     }

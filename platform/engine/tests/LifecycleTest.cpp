@@ -11,7 +11,8 @@ namespace {
 
 class Lifecycle : public EngineFixture {
 protected:
-    ObjHandle Spawn(const char* name = "", const char* cls = "Probe") {
+    ObjHandle Spawn(const char* name = "", const char* cls = "Probe")
+    {
         CObjectCreateRecord rec;
         ClearRecord(&rec);
         std::strncpy(rec.m_sName, name, 127);
@@ -20,16 +21,19 @@ protected:
     }
     // Engine messages of one object (a precreate is logged with handle 0:
     // the object has none yet).
-    std::vector<uint32_t> IdsOf(ObjHandle h) const {
+    std::vector<uint32_t> IdsOf(ObjHandle h) const
+    {
         std::vector<uint32_t> ids;
         for (const LoggedMessage& m : g_Log) {
-            if ((m.m_hObject == h || m.m_nId == ENGMSG_PRECREATE) && !m.m_bObjectMessage) ids.push_back(m.m_nId);
+            if ((m.m_hObject == h || m.m_nId == ENGMSG_PRECREATE) && !m.m_bObjectMessage)
+                ids.push_back(m.m_nId);
         }
         return ids;
     }
 };
 
-TEST_F(Lifecycle, ClassesAreFoundExactlyAndDeriveFromThemselves) {
+TEST_F(Lifecycle, ClassesAreFoundExactlyAndDeriveFromThemselves)
+{
     const ClassHandle base = eng.FindClass("BaseClass"), probe = eng.FindClass("Probe"),
                       child = eng.FindClass("ProbeChild");
     ASSERT_NE(base, 0u);
@@ -46,7 +50,8 @@ TEST_F(Lifecycle, ClassesAreFoundExactlyAndDeriveFromThemselves) {
     EXPECT_NE(eng.RegisterClasses(records, n), 0u);
 }
 
-TEST_F(Lifecycle, SpawnRunsPrecreateThenFirstUpdateBeforeReturning) {
+TEST_F(Lifecycle, SpawnRunsPrecreateThenFirstUpdateBeforeReturning)
+{
     ObjHandle handleDuringPrecreate = 99;
     CObjectCreateRecord* seen = nullptr;
     g_Hooks.onEngine = [&](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
@@ -56,7 +61,8 @@ TEST_F(Lifecycle, SpawnRunsPrecreateThenFirstUpdateBeforeReturning) {
             rec->m_vPos = {1, 2, 3};  // classes may change the record
             rec->m_dwFlags = OBJFLAG_VISIBLE;
         }
-        if (id == ENGMSG_FIRSTUPDATE) seen = static_cast<CObjectCreateRecord*>(pData);
+        if (id == ENGMSG_FIRSTUPDATE)
+            seen = static_cast<CObjectCreateRecord*>(pData);
         return 0;
     };
     CObjectCreateRecord rec;
@@ -82,7 +88,8 @@ TEST_F(Lifecycle, SpawnRunsPrecreateThenFirstUpdateBeforeReturning) {
     EXPECT_EQ(static_cast<Probe*>(p)->m_nValue, 7);
 }
 
-TEST_F(Lifecycle, SpawnRefusesBadInput) {
+TEST_F(Lifecycle, SpawnRefusesBadInput)
+{
     EXPECT_EQ(eng.SpawnObject(eng.FindClass("Probe"), nullptr), nullptr);
     CObjectCreateRecord rec;
     ClearRecord(&rec);
@@ -90,7 +97,8 @@ TEST_F(Lifecycle, SpawnRefusesBadInput) {
     EXPECT_EQ(eng.LiveObjectCount(), 0u);
 }
 
-TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate) {
+TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate)
+{
     struct Seen {
         uint32_t found = 9, missing = 9;
         CPropValue health{}, facing{}, tint{}, label{};
@@ -111,7 +119,8 @@ TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate) {
     };
     CObjectCreateRecord rec;
     ClearRecord(&rec);
-    const char* props = " ;Health 12.5;Facing 0 0 0 1; Tint 255,0,128 ;Label \"a;b c\";Active off;Count 0x10;;";
+    const char* props =
+        " ;Health 12.5;Facing 0 0 0 1; Tint 255,0,128 ;Label \"a;b c\";Active off;Count 0x10;;";
     ASSERT_NE(eng.SpawnObjectWithProps(eng.FindClass("Probe"), &rec, props), nullptr);
     EXPECT_EQ(seen.found, 0u);
     EXPECT_NE(seen.missing, 0u);
@@ -128,10 +137,12 @@ TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate) {
     EXPECT_FLOAT_EQ(v.m_fReal, 0.0f);
 }
 
-TEST_F(Lifecycle, BadlyTypedPropertyIsReportedAndAbsent) {
+TEST_F(Lifecycle, BadlyTypedPropertyIsReportedAndAbsent)
+{
     uint32_t found = 0;
     g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_PRECREATE) found = eng.ReadPropAny("Health", nullptr);
+        if (id == ENGMSG_PRECREATE)
+            found = eng.ReadPropAny("Health", nullptr);
         return 0;
     };
     CObjectCreateRecord rec;
@@ -141,7 +152,8 @@ TEST_F(Lifecycle, BadlyTypedPropertyIsReportedAndAbsent) {
     EXPECT_TRUE(eng.ConsoleHas("Health"));
 }
 
-TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties) {
+TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties)
+{
     std::string innerLabel = "unset", outerAfter, innerFirstUpdateLabel = "unset";
     uint32_t innerFound = 0, innerFirstUpdateFound = 0;
     g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float fData) -> uint32_t {
@@ -151,7 +163,8 @@ TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties) {
             innerFirstUpdateFound = eng.ReadPropString("Label", buf, sizeof(buf));
             innerFirstUpdateLabel = buf;
         }
-        if (id != ENGMSG_PRECREATE) return 0;
+        if (id != ENGMSG_PRECREATE)
+            return 0;
         if (fData == 2.0f) {
             CObjectCreateRecord inner;
             ClearRecord(&inner);
@@ -176,7 +189,8 @@ TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties) {
     EXPECT_EQ(innerFirstUpdateLabel, "");
 }
 
-TEST_F(Lifecycle, DeletionInsideAHandlerWaitsUntilTheHandlerReturns) {
+TEST_F(Lifecycle, DeletionInsideAHandlerWaitsUntilTheHandlerReturns)
+{
     const ObjHandle a = Spawn("A");
     const ObjHandle b = Spawn("A");
     bool stillReadable = false;
@@ -210,9 +224,11 @@ TEST_F(Lifecycle, DeletionInsideAHandlerWaitsUntilTheHandlerReturns) {
     EXPECT_GT(Spawn("C"), b);
 }
 
-TEST_F(Lifecycle, SelfDeletingObjectIsNotHandedBack) {
+TEST_F(Lifecycle, SelfDeletingObjectIsNotHandedBack)
+{
     g_Hooks.onEngine = [&](Probe* p, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_FIRSTUPDATE) eng.DeleteObject(p->m_hObject);
+        if (id == ENGMSG_FIRSTUPDATE)
+            eng.DeleteObject(p->m_hObject);
         return 0;
     };
     EXPECT_EQ(Spawn("gone"), 0u);
@@ -220,7 +236,8 @@ TEST_F(Lifecycle, SelfDeletingObjectIsNotHandedBack) {
     EXPECT_EQ(eng.LiveObjectCount(), 0u);
 }
 
-TEST_F(Lifecycle, TrackedReferencesAreClearedAndOwnersTold) {
+TEST_F(Lifecycle, TrackedReferencesAreClearedAndOwnersTold)
+{
     const ObjHandle owner = Spawn("owner");
     const ObjHandle target = Spawn("target");
     Probe* p = static_cast<Probe*>(eng.ObjectOf(owner));
@@ -229,7 +246,8 @@ TEST_F(Lifecycle, TrackedReferencesAreClearedAndOwnersTold) {
     EXPECT_EQ(p->m_Link.m_hTarget, target);
     ObjHandle gone = 0;
     g_Hooks.onEngine = [&](Probe* q, uint32_t id, void* pData, float) -> uint32_t {
-        if (id == ENGMSG_WATCHEDGONE && q->m_hObject == owner) gone = EngineDataToHandle(pData);
+        if (id == ENGMSG_WATCHEDGONE && q->m_hObject == owner)
+            gone = EngineDataToHandle(pData);
         return 0;
     };
     eng.DeleteObject(target);
@@ -241,7 +259,8 @@ TEST_F(Lifecycle, TrackedReferencesAreClearedAndOwnersTold) {
     EXPECT_NE(eng.SetTrackedRef(nullptr, owner), 0u);
 }
 
-TEST_F(Lifecycle, LinksInsideADestroyedHolderAreDropped) {
+TEST_F(Lifecycle, LinksInsideADestroyedHolderAreDropped)
+{
     const ObjHandle owner = Spawn("owner");
     const ObjHandle target = Spawn("target");
     Probe* p = static_cast<Probe*>(eng.ObjectOf(owner));
@@ -253,7 +272,8 @@ TEST_F(Lifecycle, LinksInsideADestroyedHolderAreDropped) {
     EXPECT_EQ(eng.LiveObjectCount(), 0u);
 }
 
-TEST_F(Lifecycle, WatchersHearOfDestruction) {
+TEST_F(Lifecycle, WatchersHearOfDestruction)
+{
     const ObjHandle watcher = Spawn("w"), target = Spawn("t");
     eng.WatchObject(watcher, target);
     eng.DeleteObject(target);
@@ -263,7 +283,8 @@ TEST_F(Lifecycle, WatchersHearOfDestruction) {
     EXPECT_EQ(g_Log.back().m_pData, target);
 }
 
-TEST_F(Lifecycle, ActiveAndInactiveObjectsAreWalkedInEngineOrder) {
+TEST_F(Lifecycle, ActiveAndInactiveObjectsAreWalkedInEngineOrder)
+{
     const ObjHandle a = Spawn("a"), b = Spawn("b"), c = Spawn("c");
     eng.SetActivity(b, ACTIVITY_ASLEEP);
     eng.SetActivity(c, ACTIVITY_IDLETIMEOUT);

@@ -14,14 +14,16 @@ namespace {
 
 class Messages : public EngineFixture {
 protected:
-    ObjHandle Spawn() {
+    ObjHandle Spawn()
+    {
         CObjectCreateRecord rec;
         ClearRecord(&rec);
         return eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
     }
 };
 
-TEST_F(Messages, ObjectMayMessageItselfAndSeeTheResultAtOnce) {
+TEST_F(Messages, ObjectMayMessageItselfAndSeeTheResultAtOnce)
+{
     const ObjHandle a = Spawn();
     int depth = 0, maxDepth = 0;
     std::vector<float> got;
@@ -51,7 +53,8 @@ TEST_F(Messages, ObjectMayMessageItselfAndSeeTheResultAtOnce) {
     EXPECT_EQ(eng.OpenMessageCount(), 0u);
 }
 
-TEST_F(Messages, AFloatOverwrittenInPlaceIsSeenByLaterReaders) {
+TEST_F(Messages, AFloatOverwrittenInPlaceIsSeenByLaterReaders)
+{
     const ObjHandle filter = Spawn(), reader = Spawn();
     float seenByReader = 0.0f;
     g_Hooks.onObject = [&](Probe* p, ObjHandle, uint32_t, MessageHandle msg) -> uint32_t {
@@ -79,7 +82,8 @@ TEST_F(Messages, AFloatOverwrittenInPlaceIsSeenByLaterReaders) {
     EXPECT_EQ(eng.BeginObjectMessage(filter, 12345, 1), 0u);
 }
 
-TEST_F(Messages, ReadsPastTheEndGiveZeroAndStringsAreCut) {
+TEST_F(Messages, ReadsPastTheEndGiveZeroAndStringsAreCut)
+{
     MessageHandle m = 0;
     ASSERT_EQ(eng.Utility()->NewMessage(&m, 64), 0u);
     eng.WriteString(m, "Hello world");
@@ -114,7 +118,8 @@ TEST_F(Messages, ReadsPastTheEndGiveZeroAndStringsAreCut) {
     eng.ReleaseMessage(m);
 }
 
-TEST_F(Messages, WritesThatDoNotFitAreRefusedWhole) {
+TEST_F(Messages, WritesThatDoNotFitAreRefusedWhole)
+{
     MessageHandle m = 0;
     ASSERT_EQ(eng.Utility()->NewMessage(&m, 10), 0u);
     EXPECT_EQ(eng.WriteDWord(m, 1), 0u);
@@ -127,7 +132,8 @@ TEST_F(Messages, WritesThatDoNotFitAreRefusedWhole) {
     EXPECT_NE(eng.Utility()->NewMessage(&m, 0), 0u);
 }
 
-TEST_F(Messages, TypedFieldsRoundTrip) {
+TEST_F(Messages, TypedFieldsRoundTrip)
+{
     MessageHandle m = 0, sub = 0;
     eng.Utility()->NewMessage(&m, 256);
     eng.Utility()->NewMessage(&sub, 16);
@@ -151,7 +157,8 @@ TEST_F(Messages, TypedFieldsRoundTrip) {
     eng.ReadVector(m, &v);
     EXPECT_EQ(v.z, 6.0f);
     EXPECT_EQ(eng.GetMessageBytesLeft(m), 0u);
-    for (MessageHandle h : {m, sub, sub2}) eng.ReleaseMessage(h);
+    for (MessageHandle h : {m, sub, sub2})
+        eng.ReleaseMessage(h);
     eng.FreeText(t);
     eng.FreeText(t2);
     EXPECT_EQ(eng.OpenMessageCount(), 0u);
@@ -159,7 +166,8 @@ TEST_F(Messages, TypedFieldsRoundTrip) {
     EXPECT_STREQ(eng.GetText(0), "");
 }
 
-TEST_F(Messages, ClientAndEffectMessagesAreKept) {
+TEST_F(Messages, ClientAndEffectMessagesAreKept)
+{
     const ObjHandle a = Spawn();
     MessageHandle m = eng.BeginClientMessage(0, 19);
     eng.WriteObject(m, a);
@@ -195,7 +203,8 @@ TEST_F(Messages, ClientAndEffectMessagesAreKept) {
     eng.ReleaseMessage(m);
 }
 
-TEST_F(Messages, HostMessagesReachTheHandler) {
+TEST_F(Messages, HostMessagesReachTheHandler)
+{
     EXPECT_EQ(eng.SendToHostApp(0), 61u);
     MessageHandle m = 0;
     eng.Utility()->NewMessage(&m, 1024);

@@ -13,22 +13,23 @@ namespace {
 
 // A floor (top y = 0), a wall across it at x 100..110, and a 45-degree ramp
 // joining the floor's edge and rising along +x (height = x - 500).
-const char* const kWorld =
-    "bounds -1000 -1000 -1000 1000 1000 1000\n"
-    "box -500 -10 -500 500 0 500\n"
-    "box 100 0 -500 110 100 500\n"
-    "ramp 500 -100 700 100 -1 1 0 -500\n";
+const char* const kWorld = "bounds -1000 -1000 -1000 1000 1000 1000\n"
+                           "box -500 -10 -500 500 0 500\n"
+                           "box 100 0 -500 110 100 500\n"
+                           "ramp 500 -100 700 100 -1 1 0 -500\n";
 
 class Physics : public EngineFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineFixture::SetUp();
         ASSERT_EQ(eng.LoadWorldText("physics", kWorld), 0u);
         ASSERT_EQ(eng.StartLevel(), 0u);
         eng.SetWorldGravity({0.0f, -1000.0f, 0.0f});
         eng.SetFrameTime(0.05f);
     }
-    ObjHandle Spawn(Vector pos, Vector dims, uint32_t flags, Vector velocity = {}) {
+    ObjHandle Spawn(Vector pos, Vector dims, uint32_t flags, Vector velocity = {})
+    {
         CObjectCreateRecord rec;
         ClearRecord(&rec);
         rec.m_vPos = pos;
@@ -38,27 +39,32 @@ protected:
         eng.SetVelocity(h, velocity);
         return h;
     }
-    Vector Pos(ObjHandle h) {
+    Vector Pos(ObjHandle h)
+    {
         Vector v;
         eng.GetPosition(h, &v);
         return v;
     }
-    Vector Vel(ObjHandle h) {
+    Vector Vel(ObjHandle h)
+    {
         Vector v;
         eng.GetVelocity(h, &v);
         return v;
     }
     // Engine messages of one id that reached hObject since the log was cleared.
-    std::vector<LoggedMessage> Received(ObjHandle hObject, uint32_t nId) {
+    std::vector<LoggedMessage> Received(ObjHandle hObject, uint32_t nId)
+    {
         std::vector<LoggedMessage> out;
         for (const LoggedMessage& m : g_Log) {
-            if (!m.m_bObjectMessage && m.m_hObject == hObject && m.m_nId == nId) out.push_back(m);
+            if (!m.m_bObjectMessage && m.m_hObject == hObject && m.m_nId == nId)
+                out.push_back(m);
         }
         return out;
     }
 };
 
-TEST_F(Physics, FallingObjectsLandAndStop) {
+TEST_F(Physics, FallingObjectsLandAndStop)
+{
     const ObjHandle crate = Spawn({-200, 20, 0}, {10, 20, 10}, OBJFLAG_SOLID);  // top at y = 40
     const struct {
         const char* what;
@@ -103,8 +109,10 @@ TEST_F(Physics, FallingObjectsLandAndStop) {
     EXPECT_EQ(Pos(floating).y, 100.0f);
 }
 
-TEST_F(Physics, MovingBoxesStopAtWhatTheyMeet) {
-    const ObjHandle blocker = Spawn({80, 50, 0}, {5, 5, 200}, OBJFLAG_OBJECTSOLID);  // a solid object across the way
+TEST_F(Physics, MovingBoxesStopAtWhatTheyMeet)
+{
+    const ObjHandle blocker =
+        Spawn({80, 50, 0}, {5, 5, 200}, OBJFLAG_OBJECTSOLID);  // a solid object across the way
     const struct {
         const char* what;
         uint32_t flags;
@@ -130,9 +138,12 @@ TEST_F(Physics, MovingBoxesStopAtWhatTheyMeet) {
     EXPECT_EQ(Pos(blocker).x, 80.0f);  // nothing pushes it
 }
 
-TEST_F(Physics, FrictionFadesASlideOnTheGround) {
-    const ObjHandle rough = Spawn({0, 5.0005f, -100}, {5, 5, 5}, OBJFLAG_GRAVITY | OBJFLAG_SOLID, {50, 0, 0});
-    const ObjHandle smooth = Spawn({0, 5.0005f, 100}, {5, 5, 5}, OBJFLAG_GRAVITY | OBJFLAG_SOLID, {50, 0, 0});
+TEST_F(Physics, FrictionFadesASlideOnTheGround)
+{
+    const ObjHandle rough =
+        Spawn({0, 5.0005f, -100}, {5, 5, 5}, OBJFLAG_GRAVITY | OBJFLAG_SOLID, {50, 0, 0});
+    const ObjHandle smooth =
+        Spawn({0, 5.0005f, 100}, {5, 5, 5}, OBJFLAG_GRAVITY | OBJFLAG_SOLID, {50, 0, 0});
     const ObjHandle flying = Spawn({0, 300, 0}, {5, 5, 5}, OBJFLAG_SOLID, {50, 0, 0});
     eng.SetFrictionCoefficient(rough, 2.0f);
     eng.SetFrictionCoefficient(flying, 2.0f);
@@ -140,11 +151,12 @@ TEST_F(Physics, FrictionFadesASlideOnTheGround) {
     EXPECT_NEAR(Vel(rough).x, 50.0f * std::exp(-2.0f), 0.01f);
     EXPECT_EQ(Vel(smooth).x, 50.0f);
     EXPECT_NEAR(Pos(smooth).x, 50.0f, 1e-3f);
-    EXPECT_EQ(Vel(flying).x, 50.0f);  // friction is the ground's
+    EXPECT_EQ(Vel(flying).x, 50.0f);         // friction is the ground's
     EXPECT_NEAR(Pos(rough).y, 5.0f, 0.01f);  // resting all the while
 }
 
-TEST_F(Physics, MovesFollowRampsUpward) {
+TEST_F(Physics, MovesFollowRampsUpward)
+{
     const ObjHandle h = Spawn({480, 5.001f, 0}, {5, 5, 5}, OBJFLAG_SOLID);
     eng.MoveObjectTo(h, {560, 5.001f, 0});
     EXPECT_FLOAT_EQ(Pos(h).x, 560.0f);
@@ -158,7 +170,8 @@ TEST_F(Physics, MovesFollowRampsUpward) {
     EXPECT_FLOAT_EQ(Pos(ghost).y, 5.001f);
 }
 
-TEST_F(Physics, TouchesArriveEveryFrameWhileInContact) {
+TEST_F(Physics, TouchesArriveEveryFrameWhileInContact)
+{
     const ObjHandle receiver = Spawn({0, 50, 0}, {5, 5, 5}, OBJFLAG_TOUCHNOTIFY);
     const ObjHandle mover = Spawn({-30, 50, 0}, {5, 5, 5}, 0, {100, 0, 0});  // 5 units a frame
     std::vector<int> perFrame;
@@ -177,12 +190,14 @@ TEST_F(Physics, TouchesArriveEveryFrameWhileInContact) {
     EXPECT_EQ(perFrame, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0}));
 }
 
-TEST_F(Physics, WhoIsToldOfATouch) {
+TEST_F(Physics, WhoIsToldOfATouch)
+{
     const ObjHandle a = Spawn({0, 50, 0}, {5, 5, 5}, OBJFLAG_TOUCHNOTIFY);
     const ObjHandle b = Spawn({8, 50, 0}, {5, 5, 5}, OBJFLAG_TOUCHNOTIFY);
-    const ObjHandle point = Spawn({0, 50, 0}, {}, OBJFLAG_TOUCHNOTIFY);      // no box: touches nothing
+    const ObjHandle point = Spawn({0, 50, 0}, {}, OBJFLAG_TOUCHNOTIFY);  // no box: touches nothing
     const ObjHandle grounded = Spawn({-200, 5.0005f, 0}, {5, 5, 5}, OBJFLAG_TOUCHNOTIFY);
-    const ObjHandle solidRest = Spawn({-200, 15.001f, 0}, {5, 5, 5}, OBJFLAG_SOLID);  // on top of it
+    const ObjHandle solidRest =
+        Spawn({-200, 15.001f, 0}, {5, 5, 5}, OBJFLAG_SOLID);           // on top of it
     const ObjHandle held = Spawn({}, {4, 4, 4}, OBJFLAG_TOUCHNOTIFY);  // hangs on b, reaches a
     ASSERT_EQ(eng.AttachObject(b, held, nullptr, {}, Rotation{}, nullptr), 0u);
     g_Log.clear();
@@ -203,7 +218,8 @@ TEST_F(Physics, WhoIsToldOfATouch) {
 
     // A handler that drops the flag at its first touch hears no more.
     g_Hooks.onEngine = [&](Probe* p, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_TOUCHNOTIFY) eng.SetObjFlags(p->m_hObject, eng.GetObjFlags(p->m_hObject) & ~OBJFLAG_TOUCHNOTIFY);
+        if (id == ENGMSG_TOUCHNOTIFY)
+            eng.SetObjFlags(p->m_hObject, eng.GetObjFlags(p->m_hObject) & ~OBJFLAG_TOUCHNOTIFY);
         return 0;
     };
     g_Log.clear();
@@ -214,7 +230,8 @@ TEST_F(Physics, WhoIsToldOfATouch) {
     EXPECT_TRUE(Received(grounded, ENGMSG_TOUCHNOTIFY).empty());
 }
 
-TEST_F(Physics, ContainersReportWhatIsInsideEveryFrame) {
+TEST_F(Physics, ContainersReportWhatIsInsideEveryFrame)
+{
     const ObjHandle volume = Spawn({0, 50, 0}, {20, 20, 20}, OBJFLAG_CONTAINER);
     const ObjHandle mover = Spawn({-40, 50, 0}, {1, 1, 1}, 0, {100, 0, 0});  // 5 units a frame
     std::vector<int> perFrame;
@@ -229,13 +246,15 @@ TEST_F(Physics, ContainersReportWhatIsInsideEveryFrame) {
     EXPECT_TRUE(Received(mover, ENGMSG_CONTAINEREFFECT).empty());
 }
 
-TEST_F(Physics, ContainerChangesAreApplied) {
+TEST_F(Physics, ContainerChangesAreApplied)
+{
     const ObjHandle volume = Spawn({0, 50, 0}, {20, 20, 20}, OBJFLAG_CONTAINER);
     const ObjHandle inside = Spawn({0, 50, 0}, {1, 1, 1}, 0);
     std::vector<CContainerContact> seen;
     // A current pushes along x (velocity) and a wind blows along z (acceleration).
     g_Hooks.onEngine = [&](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
-        if (id != ENGMSG_CONTAINEREFFECT || p->m_hObject != volume) return 0;
+        if (id != ENGMSG_CONTAINEREFFECT || p->m_hObject != volume)
+            return 0;
         auto* c = static_cast<CContainerContact*>(pData);
         seen.push_back(*c);
         c->m_vVelocity.x += 10.0f;
@@ -257,36 +276,45 @@ TEST_F(Physics, ContainerChangesAreApplied) {
 
     // A handler that removes what is inside: nothing is applied to it any more.
     g_Hooks.onEngine = [&](Probe*, uint32_t id, void* pData, float) -> uint32_t {
-        if (id == ENGMSG_CONTAINEREFFECT) eng.DeleteObject(static_cast<CContainerContact*>(pData)->m_hObject);
+        if (id == ENGMSG_CONTAINEREFFECT)
+            eng.DeleteObject(static_cast<CContainerContact*>(pData)->m_hObject);
         return 0;
     };
     eng.RunFrame();
     EXPECT_FALSE(eng.ObjectExists(inside));
 }
 
-TEST_F(Physics, AFrameUpdatesThenContainersThenMotionThenTouches) {
-    const ObjHandle volume = Spawn({0, 50, 0}, {20, 20, 20}, OBJFLAG_CONTAINER | OBJFLAG_TOUCHNOTIFY);
+TEST_F(Physics, AFrameUpdatesThenContainersThenMotionThenTouches)
+{
+    const ObjHandle volume =
+        Spawn({0, 50, 0}, {20, 20, 20}, OBJFLAG_CONTAINER | OBJFLAG_TOUCHNOTIFY);
     const ObjHandle ball = Spawn({-18, 50, 0}, {1, 1, 1}, 0);
     eng.ScheduleUpdate(volume, 0.001f);
     g_Hooks.onEngine = [&](Probe* p, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_UPDATE && p->m_hObject == volume) eng.SetVelocity(ball, {100, 0, 0});
+        if (id == ENGMSG_UPDATE && p->m_hObject == volume)
+            eng.SetVelocity(ball, {100, 0, 0});
         return 0;
     };
     g_Log.clear();
     eng.RunFrame();
     std::vector<uint32_t> ids;
     for (const LoggedMessage& m : g_Log) {
-        if (m.m_hObject == volume && !m.m_bObjectMessage) ids.push_back(m.m_nId);
+        if (m.m_hObject == volume && !m.m_bObjectMessage)
+            ids.push_back(m.m_nId);
     }
-    EXPECT_EQ(ids, (std::vector<uint32_t>{ENGMSG_UPDATE, ENGMSG_CONTAINEREFFECT, ENGMSG_TOUCHNOTIFY}));
-    EXPECT_FLOAT_EQ(Pos(ball).x, -13.0f);  // the velocity set in the update moved it in the same frame
+    EXPECT_EQ(ids,
+              (std::vector<uint32_t>{ENGMSG_UPDATE, ENGMSG_CONTAINEREFFECT, ENGMSG_TOUCHNOTIFY}));
+    EXPECT_FLOAT_EQ(Pos(ball).x,
+                    -13.0f);  // the velocity set in the update moved it in the same frame
 }
 
-TEST_F(Physics, AClientsPlayerMovesItself) {
+TEST_F(Physics, AClientsPlayerMovesItself)
+{
     static ObjHandle s_player = 0;
     s_player = Spawn({0, 100, 0}, {5, 5, 5}, OBJFLAG_GRAVITY | OBJFLAG_SOLID, {100, 0, 0});
     FakeShell shell;
-    shell.m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr*, ClientHandle, void*, uint32_t) -> BaseClass* {
+    shell.m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr*, ClientHandle, void*,
+                                               uint32_t) -> BaseClass* {
         return g_pEngine->ObjectOf(s_player);
     };
     eng.SetShell(shell.AsShell());

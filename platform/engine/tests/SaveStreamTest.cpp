@@ -10,7 +10,8 @@ using namespace enginetest;
 
 namespace {
 
-TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles) {
+TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
+{
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / "engine_save_test";
     fs::remove_all(dir);
@@ -19,7 +20,8 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles) {
     // Each probe saves its value and the handle of its link target.
     g_Hooks.onEngine = [](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
         const MessageHandle msg = EngineDataToHandle(pData);
-        if (id == ENGMSG_SAVESIZE) return 64;
+        if (id == ENGMSG_SAVESIZE)
+            return 64;
         if (id == ENGMSG_SAVE) {
             g_pEngine->WriteDWord(msg, static_cast<uint32_t>(p->m_nValue));
             g_pEngine->WriteObject(msg, p->m_Link.m_hTarget);
@@ -35,7 +37,8 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles) {
         engine::Engine eng;
         RegisterAll(eng);
         eng.SetDiskFolder(dir.string());
-        ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nName A\nend\nobject Probe\nName B\nend\n"), 0u);
+        ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nName A\nend\nobject Probe\nName B\nend\n"),
+                  0u);
         eng.StartLevel();
         eng.RunFrames(4);
         const ObjListHandle named = eng.ListObjectsNamed("A");
@@ -62,7 +65,9 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles) {
     engine::Engine eng;
     RegisterAll(eng);
     eng.SetDiskFolder(dir.string());
-    ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nName A\nend\nobject Probe\nName B\nend\n", LOADLEVEL_NOOBJECTS), 0u);
+    ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nName A\nend\nobject Probe\nName B\nend\n",
+                                LOADLEVEL_NOOBJECTS),
+              0u);
     g_Log.clear();
     CEngineStream* s = nullptr;
     ASSERT_EQ(eng.Utility()->OpenDiskFile("game.sav", "rb", &s), 0u);
@@ -81,10 +86,14 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles) {
     EXPECT_NEAR(eng.GetGameTime(), 0.2f, 1e-5f);  // the clock of the save
     // Per object: precreate (0.0), first update (3.0), load. The list held a first.
     std::vector<std::pair<uint32_t, float>> order;
-    for (const LoggedMessage& m : g_Log) order.emplace_back(m.m_nId, m.m_fData);
-    EXPECT_EQ(order, (std::vector<std::pair<uint32_t, float>>{{ENGMSG_PRECREATE, 0.0f}, {ENGMSG_PRECREATE, 0.0f},
-                                                              {ENGMSG_FIRSTUPDATE, 3.0f}, {ENGMSG_LOAD, 1.0f},
-                                                              {ENGMSG_FIRSTUPDATE, 3.0f}, {ENGMSG_LOAD, 1.0f}}));
+    for (const LoggedMessage& m : g_Log)
+        order.emplace_back(m.m_nId, m.m_fData);
+    EXPECT_EQ(order, (std::vector<std::pair<uint32_t, float>>{{ENGMSG_PRECREATE, 0.0f},
+                                                              {ENGMSG_PRECREATE, 0.0f},
+                                                              {ENGMSG_FIRSTUPDATE, 3.0f},
+                                                              {ENGMSG_LOAD, 1.0f},
+                                                              {ENGMSG_FIRSTUPDATE, 3.0f},
+                                                              {ENGMSG_LOAD, 1.0f}}));
     // The pending update survived the save: 0.5 s after the save's clock.
     const int before = pa->m_nUpdates;
     eng.SetFrameTime(0.1f);

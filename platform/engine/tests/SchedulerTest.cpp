@@ -9,7 +9,8 @@ namespace {
 
 class Scheduling : public EngineFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineFixture::SetUp();
         eng.SetFrameTime(0.1f);
         CObjectCreateRecord rec;
@@ -18,12 +19,14 @@ protected:
         p = static_cast<Probe*>(eng.ObjectOf(h));
     }
     // Frames at which the object was updated, over n frames.
-    std::vector<int> UpdatedFrames(int n) {
+    std::vector<int> UpdatedFrames(int n)
+    {
         std::vector<int> frames;
         for (int i = 1; i <= n; ++i) {
             const int before = p->m_nUpdates;
             eng.RunFrame();
-            if (p->m_nUpdates != before) frames.push_back(i);
+            if (p->m_nUpdates != before)
+                frames.push_back(i);
         }
         return frames;
     }
@@ -31,16 +34,17 @@ protected:
     Probe* p = nullptr;
 };
 
-TEST_F(Scheduling, OneUpdatePerScheduleAtItsTime) {
+TEST_F(Scheduling, OneUpdatePerScheduleAtItsTime)
+{
     const struct {
         float frameTime;
         float seconds;
         std::vector<int> frames;
     } cases[] = {
-        {0.1f, 0.001f, {1}},      // the next frame
-        {0.1f, 0.1f, {1}},        // exactly one frame
+        {0.1f, 0.001f, {1}},  // the next frame
+        {0.1f, 0.1f, {1}},    // exactly one frame
         {0.1f, 0.25f, {3}},
-        {0.1f, 0.0f, {}},         // none
+        {0.1f, 0.0f, {}},  // none
         {0.1f, -1.0f, {}},
         {0.0005f, 0.001f, {1}},   // the next frame also when frames are shorter than 0.001 s
         {0.0005f, 0.0015f, {3}},  // longer delays still count in game time
@@ -52,7 +56,8 @@ TEST_F(Scheduling, OneUpdatePerScheduleAtItsTime) {
     }
 }
 
-TEST_F(Scheduling, ANewScheduleReplacesThePendingOne) {
+TEST_F(Scheduling, ANewScheduleReplacesThePendingOne)
+{
     eng.ScheduleUpdate(h, 0.05f);
     eng.ScheduleUpdate(h, 0.35f);
     EXPECT_EQ(UpdatedFrames(5), std::vector<int>{4});
@@ -61,9 +66,11 @@ TEST_F(Scheduling, ANewScheduleReplacesThePendingOne) {
     EXPECT_TRUE(UpdatedFrames(3).empty());
 }
 
-TEST_F(Scheduling, ObjectsThatRescheduleEveryUpdateRunEveryFrame) {
+TEST_F(Scheduling, ObjectsThatRescheduleEveryUpdateRunEveryFrame)
+{
     g_Hooks.onEngine = [&](Probe* q, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_UPDATE) eng.ScheduleUpdate(q->m_hObject, 0.001f);
+        if (id == ENGMSG_UPDATE)
+            eng.ScheduleUpdate(q->m_hObject, 0.001f);
         return 0;
     };
     eng.ScheduleUpdate(h, 0.001f);
@@ -72,7 +79,8 @@ TEST_F(Scheduling, ObjectsThatRescheduleEveryUpdateRunEveryFrame) {
     EXPECT_FLOAT_EQ(eng.GetFrameSeconds(), 0.1f);
 }
 
-TEST_F(Scheduling, UpdatesArriveWhateverTheActivity) {
+TEST_F(Scheduling, UpdatesArriveWhateverTheActivity)
+{
     eng.SetActivity(h, ACTIVITY_ASLEEP);
     eng.SetIdleTimeout(h, 1.0f);
     eng.ScheduleUpdate(h, 0.01f);
@@ -80,14 +88,18 @@ TEST_F(Scheduling, UpdatesArriveWhateverTheActivity) {
     EXPECT_EQ(eng.GetIdleTimeout(h), 1.0f);
 }
 
-TEST_F(Scheduling, ShellUpdateComesOncePerFrameBeforeObjectUpdates) {
+TEST_F(Scheduling, ShellUpdateComesOncePerFrameBeforeObjectUpdates)
+{
     static std::vector<std::string> order;
     order.clear();
     FakeShell shell;
-    shell.m_Hooks.m_pfnUpdate = [](CServerShellZr*, float t) { order.push_back("shell " + std::to_string(t).substr(0, 3)); };
+    shell.m_Hooks.m_pfnUpdate = [](CServerShellZr*, float t) {
+        order.push_back("shell " + std::to_string(t).substr(0, 3));
+    };
     eng.SetShell(shell.AsShell());
     g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_UPDATE) order.push_back("object");
+        if (id == ENGMSG_UPDATE)
+            order.push_back("object");
         return 0;
     };
     eng.ScheduleUpdate(h, 0.001f);

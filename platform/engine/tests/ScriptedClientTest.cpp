@@ -14,18 +14,23 @@ namespace {
 std::vector<std::string> s_server;  // what the pretend server received
 std::string s_bigText;
 
-void SendJoin(ClientHandle c, uint8_t step, const std::function<void(MessageHandle)>& fill = nullptr) {
+void SendJoin(ClientHandle c, uint8_t step,
+              const std::function<void(MessageHandle)>& fill = nullptr)
+{
     const MessageHandle m = g_pEngine->BeginClientMessage(c, engine::kSmsgJoin);
     g_pEngine->WriteByte(m, step);
-    if (fill) fill(m);
+    if (fill)
+        fill(m);
     g_pEngine->FinishMessage(m);
 }
 
 // A payload sent in zlib chunks (SMSG_LARGE_CHUNK).
-void SendLarge(ClientHandle c, uint8_t id, const std::vector<uint8_t>& plain) {
+void SendLarge(ClientHandle c, uint8_t id, const std::vector<uint8_t>& plain)
+{
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     std::vector<uint8_t> packed(size);
-    compress2(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION);
+    compress2(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()),
+              Z_DEFAULT_COMPRESSION);
     packed.resize(size);
     for (size_t at = 0; at < packed.size(); at += 640) {
         const MessageHandle m = g_pEngine->BeginClientMessage(c, engine::kSmsgLargeChunk);
@@ -41,19 +46,22 @@ void SendLarge(ClientHandle c, uint8_t id, const std::vector<uint8_t>& plain) {
     }
 }
 
-std::vector<uint8_t> Inflate(MessageHandle m, uint32_t* pId) {
+std::vector<uint8_t> Inflate(MessageHandle m, uint32_t* pId)
+{
     const uint32_t total = g_pEngine->ReadDWord(m), plain = g_pEngine->ReadDWord(m);
     *pId = g_pEngine->ReadByte(m);
     std::vector<uint8_t> packed(g_pEngine->ReadDWord(m));
     g_pEngine->ReadData(m, packed.data(), static_cast<uint32_t>(packed.size()));
-    if (packed.size() + 5 != total) return {};  // the test's payloads fit one chunk once packed
+    if (packed.size() + 5 != total)
+        return {};  // the test's payloads fit one chunk once packed
     std::vector<uint8_t> out(plain);
     uLongf n = plain;
     uncompress(out.data(), &n, packed.data(), static_cast<uLong>(packed.size()));
     return out;
 }
 
-TEST(ScriptedClient, WalksTheHandshakeWithTheShell) {
+TEST(ScriptedClient, WalksTheHandshakeWithTheShell)
+{
     ResetLog();
     s_server.clear();
     s_bigText = std::string(3000, 'T');
@@ -66,12 +74,14 @@ TEST(ScriptedClient, WalksTheHandshakeWithTheShell) {
         g_pEngine->WriteString(m, "v1.0.199 RC25");
         g_pEngine->FinishMessage(m);
     };
-    shell.m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr*, ClientHandle c, void*, uint32_t) -> BaseClass* {
+    shell.m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr*, ClientHandle c, void*,
+                                               uint32_t) -> BaseClass* {
         s_server.push_back("enter");
         SendJoin(c, 1);
         return nullptr;
     };
-    shell.m_Hooks.m_pfnOnClientMessage = [](CServerShellZr*, ClientHandle c, uint8_t id, MessageHandle m) {
+    shell.m_Hooks.m_pfnOnClientMessage = [](CServerShellZr*, ClientHandle c, uint8_t id,
+                                            MessageHandle m) {
         if (id == engine::kCmsgStartWorld) {
             char world[64];
             g_pEngine->ReadString(m, world, sizeof(world));
@@ -85,8 +95,10 @@ TEST(ScriptedClient, WalksTheHandshakeWithTheShell) {
         if (id == engine::kCmsgLargeChunk) {
             uint32_t carried = 0;
             large = Inflate(m, &carried);
-            s_server.push_back("large " + std::to_string(carried) + " " + std::to_string(large.size()));
-            if (large.empty() || large[0] != 3) return;
+            s_server.push_back("large " + std::to_string(carried) + " " +
+                               std::to_string(large.size()));
+            if (large.empty() || large[0] != 3)
+                return;
             // An UPLOAD: then the rules.
             SendJoin(c, 9, [](MessageHandle j) {
                 g_pEngine->WriteWord(j, 5);
@@ -153,8 +165,9 @@ TEST(ScriptedClient, WalksTheHandshakeWithTheShell) {
     EXPECT_EQ(st->m_TalentDefs[0].second, s_bigText);
     EXPECT_EQ(st->m_dwRulesHealth, 100u);
     EXPECT_EQ(st->m_StringList, (std::vector<std::string>{"hello", "a"}));
-    EXPECT_EQ(s_server, (std::vector<std::string>{"start level1", "enter", "req 0", "v1.0.199 RC25", "req 1", "knows Fire",
-                                                  "req 2", "large 22 2005", "req 4", "req 5"}));
+    EXPECT_EQ(s_server,
+              (std::vector<std::string>{"start level1", "enter", "req 0", "v1.0.199 RC25", "req 1",
+                                        "knows Fire", "req 2", "large 22 2005", "req 4", "req 5"}));
     eng.SetShell(nullptr);
     eng.EndWorld();
     ResetLog();

@@ -18,7 +18,8 @@ namespace {
 
 class Services : public EngineFixture {
 protected:
-    ObjHandle Spawn(const char* name, Vector pos, Vector dims = {}, uint32_t flags = 0) {
+    ObjHandle Spawn(const char* name, Vector pos, Vector dims = {}, uint32_t flags = 0)
+    {
         CObjectCreateRecord rec;
         ClearRecord(&rec);
         std::strcpy(rec.m_sName, name);
@@ -28,15 +29,18 @@ protected:
         eng.SetExtents(h, dims);
         return h;
     }
-    std::vector<ObjHandle> Items(ObjListHandle l) {
+    std::vector<ObjHandle> Items(ObjListHandle l)
+    {
         std::vector<ObjHandle> v;
-        for (uint32_t i = 0; i < eng.GetObjectListCount(l); ++i) v.push_back(eng.GetObjectListItem(l, i));
+        for (uint32_t i = 0; i < eng.GetObjectListCount(l); ++i)
+            v.push_back(eng.GetObjectListItem(l, i));
         eng.FreeObjectList(l);
         return v;
     }
 };
 
-TEST_F(Services, ConsoleVariablesCommandsAndLines) {
+TEST_F(Services, ConsoleVariablesCommandsAndLines)
+{
     EXPECT_EQ(eng.FindConsoleVar("debuglevel"), 0u);
     EXPECT_STREQ(eng.ConsoleVarText(0), "");
     eng.ExecConsoleCommand("+DebugLevel 2; ShowTriggers 1 ;Say hello there");
@@ -61,7 +65,8 @@ TEST_F(Services, ConsoleVariablesCommandsAndLines) {
     EXPECT_EQ(eng.ConsoleLines()[2].size(), 5000u);
 }
 
-TEST_F(Services, ListsByNameAndSphereInEngineOrder) {
+TEST_F(Services, ListsByNameAndSphereInEngineOrder)
+{
     const ObjHandle a = Spawn("Door", {0, 0, 0}, {1, 1, 1});
     const ObjHandle b = Spawn("door", {10, 0, 0}, {1, 1, 1});
     const ObjHandle c = Spawn("Door", {20, 0, 0}, {5, 5, 5});
@@ -78,7 +83,8 @@ TEST_F(Services, ListsByNameAndSphereInEngineOrder) {
     EXPECT_EQ(eng.GetObjectListItem(l, 0), 0u);  // freed
 }
 
-TEST_F(Services, PathsAreMappedWithoutRegardToCase) {
+TEST_F(Services, PathsAreMappedWithoutRegardToCase)
+{
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / "engine_paths_test";
     fs::remove_all(root);
@@ -117,7 +123,8 @@ TEST_F(Services, PathsAreMappedWithoutRegardToCase) {
     fs::remove_all(root);
 }
 
-TEST_F(Services, SoundsAreKeptWithHandlesOnRequest) {
+TEST_F(Services, SoundsAreKeptWithHandlesOnRequest)
+{
     CSoundRequest req{};
     std::strcpy(req.m_sFile, "snd/door.wav");
     req.m_dwFlags = SOUNDREQ_NOTAMBIENT;
@@ -147,9 +154,11 @@ TEST_F(Services, SoundsAreKeptWithHandlesOnRequest) {
     EXPECT_NE(eng.StartSound(nullptr), 0u);
 }
 
-TEST_F(Services, MovesStopAtSolidsAndRaysHitTheNearest) {
-    ASSERT_EQ(eng.LoadWorldText("w", "bounds -1000 -1000 -1000 1000 1000 1000\nbox -100 -10 -100 100 0 100\n"
-                                     "box 50 0 -100 60 100 100\n"),
+TEST_F(Services, MovesStopAtSolidsAndRaysHitTheNearest)
+{
+    ASSERT_EQ(eng.LoadWorldText(
+                  "w", "bounds -1000 -1000 -1000 1000 1000 1000\nbox -100 -10 -100 100 0 100\n"
+                       "box 50 0 -100 60 100 100\n"),
               0u);
     const ObjHandle mover = Spawn("m", {0, 10, 0}, {5, 10, 5}, OBJFLAG_SOLID);
     const ObjHandle ghost = Spawn("g", {0, 10, 20}, {5, 10, 5}, 0);
@@ -192,7 +201,8 @@ TEST_F(Services, MovesStopAtSolidsAndRaysHitTheNearest) {
     EXPECT_EQ(dims.x, 6.0f);
 }
 
-TEST_F(Services, MotionValuesAndNamesThatForward) {
+TEST_F(Services, MotionValuesAndNamesThatForward)
+{
     const ObjHandle h = Spawn("m", {0, 0, 0}, {1, 1, 1}, OBJFLAG_GRAVITY);
     eng.SetVector134(h, {1, 2, 3});
     Vector v;
@@ -214,18 +224,27 @@ TEST_F(Services, MotionValuesAndNamesThatForward) {
     EXPECT_EQ(eng.GetMass(h), 30.0f);
 }
 
-TEST_F(Services, ClientsJoinEnterAndSendThroughTheShell) {
+TEST_F(Services, ClientsJoinEnterAndSendThroughTheShell)
+{
     static std::vector<std::string> calls;
     calls.clear();
     FakeShell shell;
-    shell.m_Hooks.m_pfnOnAddClient = [](CServerShellZr*, ClientHandle c) { calls.push_back("add " + std::to_string(c)); };
-    shell.m_Hooks.m_pfnOnRemoveClient = [](CServerShellZr*, ClientHandle c) { calls.push_back("remove " + std::to_string(c)); };
-    shell.m_Hooks.m_pfnOnClientExitWorld = [](CServerShellZr*, ClientHandle c) { calls.push_back("exit " + std::to_string(c)); };
-    shell.m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr*, ClientHandle, void*, uint32_t) -> BaseClass* {
+    shell.m_Hooks.m_pfnOnAddClient = [](CServerShellZr*, ClientHandle c) {
+        calls.push_back("add " + std::to_string(c));
+    };
+    shell.m_Hooks.m_pfnOnRemoveClient = [](CServerShellZr*, ClientHandle c) {
+        calls.push_back("remove " + std::to_string(c));
+    };
+    shell.m_Hooks.m_pfnOnClientExitWorld = [](CServerShellZr*, ClientHandle c) {
+        calls.push_back("exit " + std::to_string(c));
+    };
+    shell.m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr*, ClientHandle, void*,
+                                               uint32_t) -> BaseClass* {
         calls.push_back("enter");
         return nullptr;
     };
-    shell.m_Hooks.m_pfnOnClientMessage = [](CServerShellZr*, ClientHandle, uint8_t id, MessageHandle m) {
+    shell.m_Hooks.m_pfnOnClientMessage = [](CServerShellZr*, ClientHandle, uint8_t id,
+                                            MessageHandle m) {
         calls.push_back("msg " + std::to_string(id) + " " + std::to_string(g_pEngine->ReadByte(m)));
     };
     eng.SetShell(shell.AsShell());
@@ -246,40 +265,48 @@ TEST_F(Services, ClientsJoinEnterAndSendThroughTheShell) {
     EXPECT_NE(eng.SendFromClient(c1, 4, big.data(), 1025), 0u);
     eng.RemoveClient(c1);
     EXPECT_EQ(eng.NextClient(0), c2);
-    shell.m_Hooks.m_pfnOnAppMessage = [](CServerShellZr*, const uint8_t* p, uint32_t n) -> uint32_t {
+    shell.m_Hooks.m_pfnOnAppMessage = [](CServerShellZr*, const uint8_t* p,
+                                         uint32_t n) -> uint32_t {
         calls.push_back("app " + std::to_string(n) + " " + std::to_string(p[0]));
         return 0;
     };
     const uint8_t cmd[] = {2, 5};
     eng.SendToServerShell(cmd, 2);
-    EXPECT_EQ(calls, (std::vector<std::string>{"add 1", "add 2", "enter", "msg 4 9", "exit 1", "remove 1", "app 2 2"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"add 1", "add 2", "enter", "msg 4 9", "exit 1",
+                                               "remove 1", "app 2 2"}));
     eng.SetShell(nullptr);
 }
 
 // Exports of a pretend module, to check the loader's order and checks.
 std::vector<std::string> s_calls;
 int s_version = 1;
-void* FakeSetInstance(void* h) {
+void* FakeSetInstance(void* h)
+{
     s_calls.push_back("SetInstanceHandle");
     return h;
 }
-ClassRecord** FakeSetup(int* pCount, EngineServer* pServer, int* pVersion) {
+ClassRecord** FakeSetup(int* pCount, EngineServer* pServer, int* pVersion)
+{
     s_calls.push_back(pServer != nullptr ? "ObjectDLLSetup" : "ObjectDLLSetup without engine");
     *pVersion = s_version;
     return Records(pCount);
 }
-int FakeShellVersion() {
+int FakeShellVersion()
+{
     s_calls.push_back("GetServerShellVersion");
     return 2;
 }
-void FakeShellFunctions(CreateServerShellFn* pCreate, DeleteServerShellFn* pDelete) {
+void FakeShellFunctions(CreateServerShellFn* pCreate, DeleteServerShellFn* pDelete)
+{
     s_calls.push_back("GetServerShellFunctions");
     *pCreate = nullptr;
     *pDelete = nullptr;
 }
 
-TEST(ModuleLoader, CallsTheExportsInOrderAndChecksVersions) {
-    const engine::ModuleExports ex{FakeSetInstance, FakeSetup, FakeShellVersion, FakeShellFunctions};
+TEST(ModuleLoader, CallsTheExportsInOrderAndChecksVersions)
+{
+    const engine::ModuleExports ex{FakeSetInstance, FakeSetup, FakeShellVersion,
+                                   FakeShellFunctions};
     {
         engine::Engine eng;
         engine::ModuleInfo info;
@@ -287,8 +314,9 @@ TEST(ModuleLoader, CallsTheExportsInOrderAndChecksVersions) {
         s_calls.clear();
         s_version = 1;
         ASSERT_EQ(engine::ConnectModule(eng, ex, &info, &err), 0u) << err;
-        EXPECT_EQ(s_calls, (std::vector<std::string>{"SetInstanceHandle", "ObjectDLLSetup", "GetServerShellVersion",
-                                                     "GetServerShellFunctions"}));
+        EXPECT_EQ(s_calls,
+                  (std::vector<std::string>{"SetInstanceHandle", "ObjectDLLSetup",
+                                            "GetServerShellVersion", "GetServerShellFunctions"}));
         EXPECT_EQ(info.m_nClasses, 3);
         EXPECT_NE(eng.FindClass("ProbeChild"), 0u);
         EXPECT_EQ(engine::CreateShell(eng, info), nullptr);
@@ -303,7 +331,8 @@ TEST(ModuleLoader, CallsTheExportsInOrderAndChecksVersions) {
     EXPECT_NE(err.find("cannot load"), std::string::npos);
 }
 
-TEST(Random, EngineDrawsComeFromTheStandardGenerator) {
+TEST(Random, EngineDrawsComeFromTheStandardGenerator)
+{
     engine::Engine eng;
     crt::SeedRandom(123);
     EXPECT_FLOAT_EQ(eng.RandomFloat(0.0f, 32767.0f), 440.0f);
@@ -311,7 +340,8 @@ TEST(Random, EngineDrawsComeFromTheStandardGenerator) {
     EXPECT_EQ(eng.RandomInt(5, 5), 5);
 }
 
-TEST(Rotations, AxesDirectionsAndAngles) {
+TEST(Rotations, AxesDirectionsAndAngles)
+{
     engine::Engine eng;
     Vector up, right, fwd;
     eng.RotationAxes(Rotation{}, &up, &right, &fwd);
@@ -345,7 +375,8 @@ TEST(Rotations, AxesDirectionsAndAngles) {
 
 namespace {
 
-TEST(Attachments, ChildrenFollowTheirParentsNode) {
+TEST(Attachments, ChildrenFollowTheirParentsNode)
+{
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / "engine_attach_test";
     fs::create_directories(dir);
@@ -389,7 +420,8 @@ TEST(Attachments, ChildrenFollowTheirParentsNode) {
     // Deleting the parent ends the attachment before anyone hears of it.
     AttachHandle seen = 1;
     g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_WATCHEDGONE) seen = eng.FindAttachmentOf(guy, gun);
+        if (id == ENGMSG_WATCHEDGONE)
+            seen = eng.FindAttachmentOf(guy, gun);
         return 0;
     };
     eng.WatchObject(other, guy);
@@ -401,13 +433,15 @@ TEST(Attachments, ChildrenFollowTheirParentsNode) {
     fs::remove_all(dir);
 }
 
-TEST(Ramps, SlopedGroundGivesItsNormal) {
+TEST(Ramps, SlopedGroundGivesItsNormal)
+{
     ResetLog();
     engine::Engine eng;
     RegisterAll(eng);
     // A 45-degree ramp rising along +x: the plane -x + y = 0, i.e. height = x.
-    ASSERT_EQ(eng.LoadWorldText("w", "bounds -100 -100 -100 100 100 100\nbox -100 -10 -100 0 0 100\n"
-                                     "ramp 0 -50 50 50 -1 1 0 0\n"),
+    ASSERT_EQ(eng.LoadWorldText("w",
+                                "bounds -100 -100 -100 100 100 100\nbox -100 -10 -100 0 0 100\n"
+                                "ramp 0 -50 50 50 -1 1 0 0\n"),
               0u);
     CObjectCreateRecord rec;
     ClearRecord(&rec);
@@ -437,7 +471,8 @@ TEST(Ramps, SlopedGroundGivesItsNormal) {
 
 namespace {
 
-TEST(Network, DatagramsAreKeptAndPortalsRemembered) {
+TEST(Network, DatagramsAreKeptAndPortalsRemembered)
+{
     engine::Engine eng;
     EXPECT_EQ(eng.SendDatagram("\\status\\", 8, "master.example.com", 27900), 0u);
     EXPECT_NE(eng.SendDatagram("x", 1, "", 1), 0u);

@@ -28,7 +28,7 @@ namespace enginetest {
 class Probe;
 
 struct LoggedMessage {
-    ObjHandle m_hObject;   // the object's own handle as the engine gave it (m_hObject)
+    ObjHandle m_hObject;  // the object's own handle as the engine gave it (m_hObject)
     uint32_t m_nId;
     float m_fData;
     uintptr_t m_pData;
@@ -50,7 +50,10 @@ extern int g_nDestroyed;
 
 class Probe : public BaseClass {
 public:
-    Probe() : m_nValue(7) {}
+    Probe()
+        : m_nValue(7)
+    {
+    }
     ~Probe() override;
     uint32_t OnEngineMessage(uint32_t id, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t id, MessageHandle hMsg) override;

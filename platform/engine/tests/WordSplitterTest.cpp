@@ -10,7 +10,8 @@ namespace {
 
 using Statements = std::vector<std::vector<std::string>>;
 
-Statements Split(engine::Engine& eng, const char* text, uint32_t* pLast = nullptr) {
+Statements Split(engine::Engine& eng, const char* text, uint32_t* pLast = nullptr)
+{
     Statements out;
     CWordList list;
     WordListBegin(&list, text);
@@ -18,11 +19,13 @@ Statements Split(engine::Engine& eng, const char* text, uint32_t* pLast = nullpt
     while ((r = eng.Utility()->SplitWords(&list)) == SPLIT_OK) {
         out.emplace_back(list.m_Words, list.m_Words + list.m_nWords);
     }
-    if (pLast != nullptr) *pLast = r;
+    if (pLast != nullptr)
+        *pLast = r;
     return out;
 }
 
-TEST(WordSplitter, Grammar) {
+TEST(WordSplitter, Grammar)
+{
     engine::Engine eng;
     const struct {
         const char* text;
@@ -33,7 +36,8 @@ TEST(WordSplitter, Grammar) {
         {"MSG door open", {{"MSG", "door", "open"}}},
         {"  a\tb  ;c ", {{"a", "b"}, {"c"}}},
         {"MSG (door1 door2) (trigger; now)", {{"MSG", "door1 door2", "trigger; now"}}},
-        {"RAND 0.5 (MSG a (b c)) (DELAY 1 (MSG x y))", {{"RAND", "0.5", "MSG a (b c)", "DELAY 1 (MSG x y)"}}},
+        {"RAND 0.5 (MSG a (b c)) (DELAY 1 (MSG x y))",
+         {{"RAND", "0.5", "MSG a (b c)", "DELAY 1 (MSG x y)"}}},
         {"say \"hello; there\" x", {{"say", "hello; there", "x"}}},
         {"a (unclosed ; group", {{"a", "unclosed ; group"}}},
         {"a \"open quote", {{"a", "open quote"}}},
@@ -45,10 +49,12 @@ TEST(WordSplitter, Grammar) {
     }
 }
 
-TEST(WordSplitter, KeepsTheFirst64WordsAndRefusesOverlongStatements) {
+TEST(WordSplitter, KeepsTheFirst64WordsAndRefusesOverlongStatements)
+{
     engine::Engine eng;
     std::string text;
-    for (int i = 0; i < 70; ++i) text += "w" + std::to_string(i) + " ";
+    for (int i = 0; i < 70; ++i)
+        text += "w" + std::to_string(i) + " ";
     text += "; next";
     Statements s = Split(eng, text.c_str());
     ASSERT_EQ(s.size(), 2u);

@@ -17,19 +17,19 @@ using namespace enginetest;
 
 namespace {
 
-TEST(WorldFile, ParsesGeometryAndObjects) {
-    const char* text =
-        "# a test world\n"
-        "bounds -100 -100 -100 100 100 100\n"
-        "box -100,-10,-100 100,0,100\n"
-        "brush Door01 10 0 -5 -10 50 5\n"
-        "\n"
-        "object Probe\n"
-        "  Name   \"first one\"\n"
-        "  Pos 1 2 3\n"
-        "end\n"
-        "object ProbeChild\n"
-        "end\n";
+TEST(WorldFile, ParsesGeometryAndObjects)
+{
+    const char* text = "# a test world\n"
+                       "bounds -100 -100 -100 100 100 100\n"
+                       "box -100,-10,-100 100,0,100\n"
+                       "brush Door01 10 0 -5 -10 50 5\n"
+                       "\n"
+                       "object Probe\n"
+                       "  Name   \"first one\"\n"
+                       "  Pos 1 2 3\n"
+                       "end\n"
+                       "object ProbeChild\n"
+                       "end\n";
     engine::WorldDesc w;
     std::string err;
     ASSERT_TRUE(engine::ParseWorldFile(text, &w, &err)) << err;
@@ -44,7 +44,8 @@ TEST(WorldFile, ParsesGeometryAndObjects) {
     EXPECT_TRUE(w.m_Objects[1].m_Props.m_Props.empty());
 }
 
-TEST(WorldFile, ErrorsNameTheLine) {
+TEST(WorldFile, ErrorsNameTheLine)
+{
     const struct {
         const char* text;
         const char* error;
@@ -65,9 +66,11 @@ TEST(WorldFile, ErrorsNameTheLine) {
     }
 }
 
-TEST(PropertyString, SplitsAndTypes) {
+TEST(PropertyString, SplitsAndTypes)
+{
     engine::PropertySet set;
-    engine::ParsePropertyString(" ;DestructTrigger player;DestructMessage \"a;b\";Destructible 1; Flag ;", &set);
+    engine::ParsePropertyString(
+        " ;DestructTrigger player;DestructMessage \"a;b\";Destructible 1; Flag ;", &set);
     ASSERT_EQ(set.m_Props.size(), 4u);
     EXPECT_EQ(set.m_Props[0].m_sName, "DestructTrigger");
     EXPECT_EQ(set.m_Props[0].m_sValue, "player");
@@ -80,13 +83,22 @@ TEST(PropertyString, SplitsAndTypes) {
         int16_t type;
         bool fits;
     } cases[] = {
-        {"12.5", PROPTYPE_REAL, true},   {"x", PROPTYPE_REAL, false},       {"1 2", PROPTYPE_REAL, false},
-        {"0x1F", PROPTYPE_LONGINT, true}, {"1.5", PROPTYPE_LONGINT, false}, {"On", PROPTYPE_BOOL, true},
-        {"maybe", PROPTYPE_BOOL, false}, {"1,2,3", PROPTYPE_VECTOR, true}, {"1 2", PROPTYPE_COLOR, false},
-        {"0 90 0", PROPTYPE_ROTATION, true}, {"0 0 0 1", PROPTYPE_ROTATION, true},
-        {"a b", PROPTYPE_ROTATION, false}, {"anything at all", PROPTYPE_STRING, true},
+        {"12.5", PROPTYPE_REAL, true},
+        {"x", PROPTYPE_REAL, false},
+        {"1 2", PROPTYPE_REAL, false},
+        {"0x1F", PROPTYPE_LONGINT, true},
+        {"1.5", PROPTYPE_LONGINT, false},
+        {"On", PROPTYPE_BOOL, true},
+        {"maybe", PROPTYPE_BOOL, false},
+        {"1,2,3", PROPTYPE_VECTOR, true},
+        {"1 2", PROPTYPE_COLOR, false},
+        {"0 90 0", PROPTYPE_ROTATION, true},
+        {"0 0 0 1", PROPTYPE_ROTATION, true},
+        {"a b", PROPTYPE_ROTATION, false},
+        {"anything at all", PROPTYPE_STRING, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::ValueFitsType(c.value, c.type), c.fits) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::ValueFitsType(c.value, c.type), c.fits) << c.value;
 
     CPropValue v;
     engine::FillPropValue("0 90 0", PROPTYPE_ROTATION, &v);
@@ -106,10 +118,13 @@ TEST(PropertyString, SplitsAndTypes) {
 
 class Levels : public EngineFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineFixture::SetUp();
         s_events.clear();
-        shell.m_Hooks.m_pfnPreStartWorld = [](CServerShellZr*, const char* w) { s_events.push_back(std::string("pre ") + w); };
+        shell.m_Hooks.m_pfnPreStartWorld = [](CServerShellZr*, const char* w) {
+            s_events.push_back(std::string("pre ") + w);
+        };
         shell.m_Hooks.m_pfnPostStartWorld = [](CServerShellZr*) { s_events.push_back("post"); };
         shell.m_Hooks.m_pfnUpdate = [](CServerShellZr*, float) { s_events.push_back("update"); };
         shell.m_Hooks.m_pfnSeedRandom = [](CServerShellZr*) { s_events.push_back("seed"); };
@@ -120,7 +135,8 @@ protected:
 };
 std::vector<std::string> Levels::s_events;
 
-TEST_F(Levels, LevelObjectsAreBracketedAndFirstUpdatedAfterAllExist) {
+TEST_F(Levels, LevelObjectsAreBracketedAndFirstUpdatedAfterAllExist)
+{
     size_t objectsAtFirstUpdate = 0;
     std::vector<float> precreateData;
     g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float fData) -> uint32_t {
@@ -128,13 +144,16 @@ TEST_F(Levels, LevelObjectsAreBracketedAndFirstUpdatedAfterAllExist) {
             precreateData.push_back(fData);
             s_events.push_back("precreate");
         }
-        if (id == ENGMSG_FIRSTUPDATE && objectsAtFirstUpdate == 0) objectsAtFirstUpdate = eng.LiveObjectCount();
+        if (id == ENGMSG_FIRSTUPDATE && objectsAtFirstUpdate == 0)
+            objectsAtFirstUpdate = eng.LiveObjectCount();
         return 0;
     };
-    const char* world = "box -100 -10 -100 100 0 100\nobject Probe\nName A\nend\nobject ProbeChild\nName B\nHealth 3\nend\n"
+    const char* world = "box -100 -10 -100 100 0 100\nobject Probe\nName A\nend\nobject "
+                        "ProbeChild\nName B\nHealth 3\nend\n"
                         "object Unknown\nend\n";
     ASSERT_EQ(eng.LoadWorldText("w1", world), 0u);
-    EXPECT_EQ(s_events, (std::vector<std::string>{"seed", "pre w1", "precreate", "precreate", "post"}));
+    EXPECT_EQ(s_events,
+              (std::vector<std::string>{"seed", "pre w1", "precreate", "precreate", "post"}));
     EXPECT_EQ(precreateData, (std::vector<float>{1.0f, 1.0f}));
     EXPECT_TRUE(eng.ConsoleHas("w1.dat(9): unknown class 'Unknown'"));
     EXPECT_NE(eng.GetLevelObject(), 0u);
@@ -154,7 +173,8 @@ TEST_F(Levels, LevelObjectsAreBracketedAndFirstUpdatedAfterAllExist) {
     EXPECT_EQ(eng.LiveObjectCount(), 0u);
 }
 
-TEST_F(Levels, FirstUpdatesFollowOnTheNextFrameWithoutStartLevel) {
+TEST_F(Levels, FirstUpdatesFollowOnTheNextFrameWithoutStartLevel)
+{
     ASSERT_EQ(eng.LoadWorldText("w", "object Probe\nend\n"), 0u);
     EXPECT_EQ(g_Log.size(), 1u);
     eng.RunFrame();
@@ -163,7 +183,8 @@ TEST_F(Levels, FirstUpdatesFollowOnTheNextFrameWithoutStartLevel) {
     EXPECT_EQ(s_events.back(), "update");  // first updates come before the shell's Update
 }
 
-TEST_F(Levels, LoadAskedForInsideAModuleCallHappensAfterIt) {
+TEST_F(Levels, LoadAskedForInsideAModuleCallHappensAfterIt)
+{
     bool loadedDuringUpdate = true;
     shell.m_Hooks.m_pfnUpdate = nullptr;
     ASSERT_EQ(eng.LoadWorldText("one", "object Probe\nName first\nend\n"), 0u);
@@ -188,14 +209,14 @@ TEST_F(Levels, LoadAskedForInsideAModuleCallHappensAfterIt) {
     EXPECT_EQ(g_Log.back().m_nId, ENGMSG_FIRSTUPDATE);
 }
 
-TEST(ModelFile, ParsesAnimationsKeysNodes) {
-    const char* text =
-        "anim Idle 1.0 1 10 20 10\n"
-        "anim GunFire 0.5 0 12 24 12\n"
-        "key 0.25 FIRE\n"
-        "key 0.1 sound attack0\n"
-        "node RightHand 5 10 0\n"
-        "point Barrel 0 0 30\n";
+TEST(ModelFile, ParsesAnimationsKeysNodes)
+{
+    const char* text = "anim Idle 1.0 1 10 20 10\n"
+                       "anim GunFire 0.5 0 12 24 12\n"
+                       "key 0.25 FIRE\n"
+                       "key 0.1 sound attack0\n"
+                       "node RightHand 5 10 0\n"
+                       "point Barrel 0 0 30\n";
     engine::ModelDesc m;
     std::string err;
     ASSERT_TRUE(engine::ParseModelFile(text, &m, &err)) << err;
@@ -223,7 +244,8 @@ TEST(ModelFile, ParsesAnimationsKeysNodes) {
     }
 }
 
-TEST(TextFiles, AFileLargerThanTheLimitIsRefused) {
+TEST(TextFiles, AFileLargerThanTheLimitIsRefused)
+{
     namespace fs = std::filesystem;
     const fs::path file = fs::temp_directory_path() / "engine_textfile_test.dat";
     std::ofstream(file) << "123456789";
@@ -237,12 +259,14 @@ TEST(TextFiles, AFileLargerThanTheLimitIsRefused) {
     fs::remove(file);
 }
 
-TEST(Models, AnimationsPlayKeysAndFinish) {
+TEST(Models, AnimationsPlayKeysAndFinish)
+{
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / "engine_models_test";
     fs::create_directories(dir / "Models");
-    std::ofstream(dir / "Models" / "Guy.abc") << "anim Idle 1.0 1 10 20 10\nanim GunFire 0.12 0 12 24 12\nkey 0.05 FIRE\n"
-                                                 "node RightHand 5 10 0\nanim Blink 0.000001 1 1 1 1\nkey 0 BLINK\n";
+    std::ofstream(dir / "Models" / "Guy.abc")
+        << "anim Idle 1.0 1 10 20 10\nanim GunFire 0.12 0 12 24 12\nkey 0.05 FIRE\n"
+           "node RightHand 5 10 0\nanim Blink 0.000001 1 1 1 1\nkey 0 BLINK\n";
     ResetLog();
     engine::Engine eng;
     RegisterAll(eng);

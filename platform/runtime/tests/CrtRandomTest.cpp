@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
-TEST(CrtRandom, FirstValuesAfterSeed123) {
+TEST(CrtRandom, FirstValuesAfterSeed123)
+{
     crt::Random r(123);
     // x1 = 123 * 214013 + 2531011 = 28854610 -> (x >> 16) & 0x7FFF = 440
     const int expected[] = {440, 19053, 23075, 13104, 32363};
-    for (int e : expected) EXPECT_EQ(r.Next(), e);
+    for (int e : expected)
+        EXPECT_EQ(r.Next(), e);
 }
 
-TEST(CrtRandom, GlobalGeneratorIsReseedable) {
+TEST(CrtRandom, GlobalGeneratorIsReseedable)
+{
     crt::SeedRandom(123);
     int a = crt::Rand();
     crt::SeedRandom(123);

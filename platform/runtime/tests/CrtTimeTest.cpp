@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(CrtTime, OverridePinsTheTickAndWrapsUnsigned) {
+TEST(CrtTime, OverridePinsTheTickAndWrapsUnsigned)
+{
     crt::SetTimeOverride(true, 0xFFFFFFF0u);
     uint32_t start = crt::TimeGetTime();
     crt::SetTimeOverride(true, 0x10u);

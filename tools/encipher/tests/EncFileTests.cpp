@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 // Test key only; deployments supply their own.
 constexpr const char* kKey = "abcd";
 
-Bytes Plain(size_t n) {
+Bytes Plain(size_t n)
+{
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) {
         b[i] = static_cast<uint8_t>('A' + i % 26);
@@ -30,7 +31,8 @@ Bytes Plain(size_t n) {
     return b;
 }
 
-Bytes Decipher(const Bytes& file, const char* pszKey, CBlowfish::EDecryptResult* pResult) {
+Bytes Decipher(const Bytes& file, const char* pszKey, CBlowfish::EDecryptResult* pResult)
+{
     CBlowfish bf;
     EXPECT_TRUE(bf.SetKey(pszKey));
     Bytes out(file.size());
@@ -40,19 +42,22 @@ Bytes Decipher(const Bytes& file, const char* pszKey, CBlowfish::EDecryptResult*
     return out;
 }
 
-TEST(EncFileTest, LayoutAndRoundTrip) {
+TEST(EncFileTest, LayoutAndRoundTrip)
+{
     struct Case {
         size_t nPlain;
         size_t nFile;
         uint8_t nTrailer;
     };
     const Case cases[] = {
-        {0, 9, 0}, {1, 9, 1}, {7, 9, 7}, {8, 17, 0}, {9, 17, 1}, {15, 17, 7}, {16, 25, 0}, {1000, 1009, 0},
+        {0, 9, 0},  {1, 9, 1},   {7, 9, 7},   {8, 17, 0},
+        {9, 17, 1}, {15, 17, 7}, {16, 25, 0}, {1000, 1009, 0},
     };
     for (const Case& c : cases) {
         const Bytes plain = Plain(c.nPlain);
         Bytes file;
-        ASSERT_EQ(encfile::EncipherBuffer(plain.data(), plain.size(), kKey, &file), encfile::ENC_OK);
+        ASSERT_EQ(encfile::EncipherBuffer(plain.data(), plain.size(), kKey, &file),
+                  encfile::ENC_OK);
         EXPECT_EQ(file.size(), c.nFile) << c.nPlain << " plaintext bytes";
         EXPECT_EQ(file.back(), c.nTrailer) << c.nPlain << " plaintext bytes";
 
@@ -62,7 +67,8 @@ TEST(EncFileTest, LayoutAndRoundTrip) {
     }
 }
 
-TEST(EncFileTest, PaddingBlockIsEncipheredZeros) {
+TEST(EncFileTest, PaddingBlockIsEncipheredZeros)
+{
     // 8 bytes: the second block is an enciphered all-zero block, and the
     // empty file is that block alone.
     Bytes empty;
@@ -81,7 +87,8 @@ TEST(EncFileTest, PaddingBlockIsEncipheredZeros) {
     EXPECT_EQ(Bytes(empty.begin(), empty.begin() + 8), Bytes(zeros, zeros + 8));
 }
 
-TEST(EncFileTest, MatchesIndependentlyComputedFile) {
+TEST(EncFileTest, MatchesIndependentlyComputedFile)
+{
     // "Hello, world!" with the key text "abcd", computed with a separate
     // reference implementation.
     const std::string text = "Hello, world!";
@@ -106,11 +113,14 @@ TEST(EncFileTest, MatchesIndependentlyComputedFile) {
     EXPECT_NE(other, expect);
 }
 
-TEST(EncFileTest, RefusesBadKeysAndArguments) {
+TEST(EncFileTest, RefusesBadKeysAndArguments)
+{
     const Bytes plain = Plain(3);
     Bytes file = {1, 2, 3};
-    EXPECT_EQ(encfile::EncipherBuffer(plain.data(), plain.size(), nullptr, &file), encfile::ENC_BAD_KEY);
-    EXPECT_EQ(encfile::EncipherBuffer(plain.data(), plain.size(), "abc", &file), encfile::ENC_BAD_KEY);
+    EXPECT_EQ(encfile::EncipherBuffer(plain.data(), plain.size(), nullptr, &file),
+              encfile::ENC_BAD_KEY);
+    EXPECT_EQ(encfile::EncipherBuffer(plain.data(), plain.size(), "abc", &file),
+              encfile::ENC_BAD_KEY);
     EXPECT_EQ(encfile::EncipherBuffer(nullptr, 3, kKey, &file), encfile::ENC_BAD_ARGUMENT);
     EXPECT_EQ(encfile::EncipherBuffer(plain.data(), plain.size(), kKey, nullptr),
               encfile::ENC_BAD_ARGUMENT);
@@ -120,23 +130,28 @@ TEST(EncFileTest, RefusesBadKeysAndArguments) {
 
 class EncFileOnDiskTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_Dir = fs::temp_directory_path() /
                 ("encfile_tests_" + std::to_string(::getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_Dir);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ec;
         fs::remove_all(m_Dir, ec);
     }
     std::string PathOf(const char* pszName) const { return (m_Dir / pszName).string(); }
 
-    void WriteFile(const std::string& path, const Bytes& data) const {
+    void WriteFile(const std::string& path, const Bytes& data) const
+    {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.write(reinterpret_cast<const char*>(data.data()),
+                  static_cast<std::streamsize>(data.size()));
     }
-    Bytes ReadFile(const std::string& path) const {
+    Bytes ReadFile(const std::string& path) const
+    {
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -144,7 +159,8 @@ protected:
     fs::path m_Dir;
 };
 
-TEST_F(EncFileOnDiskTest, EnciphersFileAndReportsFailures) {
+TEST_F(EncFileOnDiskTest, EnciphersFileAndReportsFailures)
+{
     const std::string in = PathOf("plain.txt");
     const std::string out = PathOf("plain.enc");
     const Bytes plain = Plain(21);
@@ -165,7 +181,8 @@ TEST_F(EncFileOnDiskTest, EnciphersFileAndReportsFailures) {
     EXPECT_EQ(ReadFile(out), file);  // a refused call leaves the output alone
 }
 
-TEST_F(EncFileOnDiskTest, CommandLineTool) {
+TEST_F(EncFileOnDiskTest, CommandLineTool)
+{
     const std::string in = PathOf("in.txt");
     const std::string out = PathOf("out.enc");
     const Bytes plain = Plain(9);

@@ -43,13 +43,13 @@ constexpr uint16_t PROPFLAG_FILENAME = 0x4000;
 // One level property of a class. Every table is preceded in memory by a
 // placeholder entry that the record's count and pointer leave out.
 struct PropertyEntry {
-    const char* m_sName;   // property name as levels and readers use it
-    int16_t m_nType;       // PROPTYPE_*
-    Vector m_vDefault;     // default vector or colour (0..255)
-    float m_fDefault;      // default real, bool (0/1) or long
+    const char* m_sName;     // property name as levels and readers use it
+    int16_t m_nType;         // PROPTYPE_*
+    Vector m_vDefault;       // default vector or colour (0..255)
+    float m_fDefault;        // default real, bool (0/1) or long
     const char* m_sDefault;  // default string
-    uint16_t m_nFlags;     // PROPFLAG_*
-    void* m_pReserved;     // always null
+    uint16_t m_nFlags;       // PROPFLAG_*
+    void* m_pReserved;       // always null
 };
 
 // Create: constructs the object in engine memory of m_nObjectSize zeroed
@@ -62,17 +62,17 @@ using ClassObjectMsgFn = uint32_t (*)(BaseClass* pObject, ObjHandle hSender, uin
                                       MessageHandle hRead);
 
 struct ClassRecord {
-    const char* m_sName;            // class name, e.g. "CActor", "Model"
-    ClassRecord* m_pParent;         // null only for BaseClass
-    uint32_t m_dwFlags;             // CLASSFLAG_*
+    const char* m_sName;     // class name, e.g. "CActor", "Model"
+    ClassRecord* m_pParent;  // null only for BaseClass
+    uint32_t m_dwFlags;      // CLASSFLAG_*
     ClassCreateFn m_pfnCreate;
     ClassDestroyFn m_pfnDestroy;
     ClassEngineMsgFn m_pfnEngineMsg;  // null = inherited
     ClassObjectMsgFn m_pfnObjectMsg;  // null = inherited
-    int32_t m_nProperties;          // entries after the placeholder
-    PropertyEntry* m_pProperties;   // first entry after the placeholder
-    int32_t m_nObjectSize;          // bytes the engine allocates per object
-    uint32_t m_dwReserved[2];       // always 0
+    int32_t m_nProperties;            // entries after the placeholder
+    PropertyEntry* m_pProperties;     // first entry after the placeholder
+    int32_t m_nObjectSize;            // bytes the engine allocates per object
+    uint32_t m_dwReserved[2];         // always 0
 };
 
 // Where the engine writes an object's handle inside its memory: the

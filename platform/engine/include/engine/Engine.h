@@ -29,9 +29,9 @@ namespace engine {
 struct CapturedMessage {
     enum class Kind { Client, ObjectEffect, PointEffect, Host };
     Kind m_Kind = Kind::Client;
-    ClientHandle m_hClient = 0;   // 0 = all clients
-    ObjHandle m_hObject = 0;      // object effects
-    Vector m_vPos;                // point effects
+    ClientHandle m_hClient = 0;  // 0 = all clients
+    ObjHandle m_hObject = 0;     // object effects
+    Vector m_vPos;               // point effects
     uint32_t m_nId = 0;
     uint32_t m_dwFlags = 0;
     std::vector<uint8_t> m_Data;
@@ -40,15 +40,22 @@ struct CapturedMessage {
 // A sound request as the module started it.
 struct SoundRecord {
     CSoundRequest m_Request{};
-    SoundHandle m_hSound = 0;     // always assigned; written into the request only on request
+    SoundHandle m_hSound = 0;  // always assigned; written into the request only on request
     float m_fStartTime = 0.0f;
     bool m_bStopped = false;
     bool m_bFinished = false;
 };
 
 // Engine-side records of calls whose effect lies outside the stand-in.
-struct SkyObjectRecord { ObjHandle m_hObject; int32_t m_nIndex; };
-struct PreloadRecord { uint32_t m_nType; std::string m_sFile; uint32_t m_nCache; };
+struct SkyObjectRecord {
+    ObjHandle m_hObject;
+    int32_t m_nIndex;
+};
+struct PreloadRecord {
+    uint32_t m_nType;
+    std::string m_sFile;
+    uint32_t m_nCache;
+};
 
 class Engine final : public EngineServer {
 public:
@@ -61,11 +68,12 @@ public:
     // Takes the module's class records (those of ObjectDLLSetup) -> 0.
     // Refuses null records and duplicate names (console message, non-zero).
     uint32_t RegisterClasses(ClassRecord** ppRecords, int nCount);
-    void SetShell(CServerShellZr* pShell);   // null removes it
+    void SetShell(CServerShellZr* pShell);  // null removes it
     // Host program bytes to the shell's OnAppMessage -> its result (0 without a shell).
     uint32_t SendToServerShell(const uint8_t* pData, uint32_t nLength);
     // A raw network packet to the shell's OnRawPacket -> its result.
-    uint32_t DeliverRawPacket(const uint8_t* pData, uint32_t nLength, const uint8_t* pAddress4, uint16_t nPort);
+    uint32_t DeliverRawPacket(const uint8_t* pData, uint32_t nLength, const uint8_t* pAddress4,
+                              uint16_t nPort);
     CServerShellZr* GetShell() const;
     void SetStartParams(const void* pData, uint32_t nSize);
 
@@ -78,9 +86,10 @@ public:
 
     // ---- Worlds and frames ------------------------------------------------
     // Loads a world from text as LoadLevel does with a file -> 0.
-    uint32_t LoadWorldText(const char* sWorld, const char* sText, uint32_t dwFlags = LOADLEVEL_NORMAL);
-    void EndWorld();                         // destroys every object; no level runs
-    void SetFrameTime(float fSeconds);       // default 0.05
+    uint32_t LoadWorldText(const char* sWorld, const char* sText,
+                           uint32_t dwFlags = LOADLEVEL_NORMAL);
+    void EndWorld();                    // destroys every object; no level runs
+    void SetFrameTime(float fSeconds);  // default 0.05
     float GetFrameTime() const;
     void RunFrame();
     void RunFrames(int nFrames);
@@ -90,9 +99,10 @@ public:
     // A new client (handle never 0 nor reused), then the shell's OnAddClient.
     ClientHandle AddClient(bool bLocal = true);
     // The shell's OnClientEnterWorld; the player object it gives is kept.
-    BaseClass* ClientEnterWorld(ClientHandle hClient, const void* pData = nullptr, uint32_t nLength = 0);
-    void ClientExitWorld(ClientHandle hClient);   // OnClientExitWorld (only when in the world)
-    void RemoveClient(ClientHandle hClient);      // exit, OnRemoveClient, then the client is gone
+    BaseClass* ClientEnterWorld(ClientHandle hClient, const void* pData = nullptr,
+                                uint32_t nLength = 0);
+    void ClientExitWorld(ClientHandle hClient);  // OnClientExitWorld (only when in the world)
+    void RemoveClient(ClientHandle hClient);     // exit, OnRemoveClient, then the client is gone
     BaseClass* GetClientPlayer(ClientHandle hClient) const;
     // A client message to the shell's OnClientMessage (rewound; the caller
     // keeps the message) -> 0; 1 for an unknown client or message or one
@@ -114,7 +124,7 @@ public:
         std::string m_sData, m_sAddress;
         uint16_t m_nPort = 0;
     };
-    const std::vector<Datagram>& Datagrams() const;   // what SendDatagram sent
+    const std::vector<Datagram>& Datagrams() const;                    // what SendDatagram sent
     void SetHostAddress(const std::string& sAddress, uint16_t nPort);  // default "127.0.0.1", 27888
 
     // ---- Console ------------------------------------------------------------
@@ -123,7 +133,7 @@ public:
     const std::vector<std::string>& ConsoleLines() const;
     bool ConsoleHas(const std::string& sText) const;  // a line contains the text
     void ClearConsoleLines();
-    void SetConsoleEcho(bool bEcho);                  // also print lines to stdout
+    void SetConsoleEcho(bool bEcho);  // also print lines to stdout
 
     // ---- What the module did --------------------------------------------
     const std::vector<CapturedMessage>& ClientMessages() const;
@@ -141,10 +151,11 @@ public:
     uint8_t GetObjectByte(ObjHandle hObject) const;
     float GetMass(ObjHandle hObject) const;
     float GetFrictionCoefficient(ObjHandle hObject) const;
-    uint32_t GetPrecreateResult(ObjHandle hObject) const;  // what the object answered to its precreate
+    uint32_t
+    GetPrecreateResult(ObjHandle hObject) const;  // what the object answered to its precreate
     std::vector<uint8_t> GetObjectEffect(ObjHandle hObject) const;  // kept effect message
     uint32_t GetKeepAwakeCount(ObjHandle hObject) const;
-    size_t LiveObjectCount() const;         // not deleted
+    size_t LiveObjectCount() const;              // not deleted
     bool ObjectExists(ObjHandle hObject) const;  // memory still there (also when marked)
     size_t TrackedRefCount() const;
     size_t OpenMessageCount() const;
@@ -170,7 +181,8 @@ public:
     const ClassRecord* GetClassRecord(ClassHandle hClass) override;
 
     BaseClass* SpawnObject(ClassHandle hClass, CObjectCreateRecord* pRecord) override;
-    BaseClass* SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord* pRecord, const char* sProps) override;
+    BaseClass* SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord* pRecord,
+                                    const char* sProps) override;
     void DeleteObject(ObjHandle hObject) override;
     BaseClass* ObjectOf(ObjHandle hObject) override;
     ObjHandle HandleOf(const BaseClass* pObject) override;
@@ -234,7 +246,8 @@ public:
     void SetAnimationLoop(ObjHandle hObject, bool bLoop) override;
     bool GetAnimationLoop(ObjHandle hObject) override;
     uint32_t AnimationStatus(ObjHandle hObject) override;
-    bool GetNodePlacement(ObjHandle hObject, const char* sNode, Vector* pPos, Rotation* pRot) override;
+    bool GetNodePlacement(ObjHandle hObject, const char* sNode, Vector* pPos,
+                          Rotation* pRot) override;
 
     float GetGameTime() override;
     float GetFrameSeconds() override;
@@ -247,9 +260,10 @@ public:
     MessageHandle BeginObjectEffectMessage(ObjHandle hObject) override;
     MessageHandle BeginPointEffectMessage(const Vector& vPos) override;
     uint32_t FinishMessage(MessageHandle hMessage) override;
-    uint32_t DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHandle hClient, uint32_t dwFlags) override;
-    uint32_t DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle hSender, ObjHandle hTarget,
+    uint32_t DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHandle hClient,
                              uint32_t dwFlags) override;
+    uint32_t DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle hSender,
+                             ObjHandle hTarget, uint32_t dwFlags) override;
     void ReleaseMessage(MessageHandle hMessage) override;
     void ResetReadPos(MessageHandle hMessage) override;
     void ResetMessage(MessageHandle hMessage) override;
@@ -312,20 +326,26 @@ public:
     uint32_t StartLevel() override;
 
     bool TestSegment(const CSegmentTest& test, CHitResult* pOut) override;
-    bool TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, CHitResult* pOut) override;
+    bool TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags,
+                 CHitResult* pOut) override;
     bool QueryGround(ObjHandle hObject, CGroundContact* pOut) override;
 
-    uint32_t AttachObject(ObjHandle hParent, ObjHandle hChild, const char* sNode, const Vector& vOffset,
-                          const Rotation& rRot, AttachHandle* pOut) override;
+    uint32_t AttachObject(ObjHandle hParent, ObjHandle hChild, const char* sNode,
+                          const Vector& vOffset, const Rotation& rRot, AttachHandle* pOut) override;
     uint32_t DetachObject(AttachHandle hAttachment) override;
     AttachHandle FindAttachmentOf(ObjHandle hParent, ObjHandle hChild) override;
-    bool GetNamedPointPlacement(AttachHandle hAttachment, const char* sPoint, Vector* pPos, Rotation* pRot) override;
+    bool GetNamedPointPlacement(AttachHandle hAttachment, const char* sPoint, Vector* pPos,
+                                Rotation* pRot) override;
 
-    uint32_t WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList, void* pHeader, uint32_t dwFlags) override;
-    uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader, uint32_t dwFlags) override;
+    uint32_t WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList, void* pHeader,
+                                  uint32_t dwFlags) override;
+    uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader,
+                                   uint32_t dwFlags) override;
 
-    uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress, uint16_t nPort) override;
-    uint32_t GetHostAddress(char* sBuffer, uint32_t nSize, uint16_t* pPort, uint32_t dwFlags) override;
+    uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
+                          uint16_t nPort) override;
+    uint32_t GetHostAddress(char* sBuffer, uint32_t nSize, uint16_t* pPort,
+                            uint32_t dwFlags) override;
     uint32_t GetPortalState(const char* sPortal) override;
     void SetPortalState(const char* sPortal, uint32_t dwFlags) override;
 
@@ -348,7 +368,8 @@ public:
     void PitchRotation(Rotation* pRot, float fAngle) override;
     void YawRotation(Rotation* pRot, float fAngle) override;
     void RollRotation(Rotation* pRot, float fAngle) override;
-    void BlendRotations(Rotation* pOut, const Rotation& rFrom, const Rotation& rTo, float t) override;
+    void BlendRotations(Rotation* pOut, const Rotation& rFrom, const Rotation& rTo,
+                        float t) override;
 
     struct State;  // the engine's pieces (internal)
 

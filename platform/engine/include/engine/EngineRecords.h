@@ -18,12 +18,12 @@ struct CObjectCreateRecord {
     uint32_t m_dwReserved;     // 1 after clearing; the engine ignores it
     uint32_t m_dwFlags;        // initial OBJFLAG_* word
     Vector m_vPos;
-    Vector m_vScale;           // 1,1,1 after clearing
-    Rotation m_rRotation;      // identity after clearing
-    uint32_t m_dwUserData;     // passed back to the new object at ENGMSG_FIRSTUPDATE
-    char m_sFilename[128];     // model or sprite file; brush name of world models and volumes
+    Vector m_vScale;        // 1,1,1 after clearing
+    Rotation m_rRotation;   // identity after clearing
+    uint32_t m_dwUserData;  // passed back to the new object at ENGMSG_FIRSTUPDATE
+    char m_sFilename[128];  // model or sprite file; brush name of world models and volumes
     char m_sSkinName[128];
-    char m_sName[128];         // object name, at most 127 characters
+    char m_sName[128];  // object name, at most 127 characters
     uint32_t m_dwReserved2[2];
 };
 static_assert(sizeof(CObjectCreateRecord) == 448);
@@ -50,10 +50,10 @@ static_assert(offsetof(CObjectCreateRecord, m_dwReserved2) == 440);
 // memory goes, and records inside an object being destroyed are dropped.
 // ---------------------------------------------------------------------------
 struct TrackedRef {
-    uint32_t m_dwLink;        // free-list link while pooled; 0 in use
-    ObjHandle m_hOwner;       // object holding the link
-    ObjHandle m_hTarget;      // object linked to, 0 = none
-    uint32_t m_dwEngine[6];   // the engine's words
+    uint32_t m_dwLink;       // free-list link while pooled; 0 in use
+    ObjHandle m_hOwner;      // object holding the link
+    ObjHandle m_hTarget;     // object linked to, 0 = none
+    uint32_t m_dwEngine[6];  // the engine's words
 };
 static_assert(sizeof(TrackedRef) == 36);
 static_assert(offsetof(TrackedRef, m_hOwner) == 4);
@@ -63,28 +63,28 @@ static_assert(offsetof(TrackedRef, m_hTarget) == 8);
 // A sound request (308 bytes, no pointers), zero-filled before use.
 // ---------------------------------------------------------------------------
 constexpr uint32_t SOUNDREQ_AMBIENT = 0x1;
-constexpr uint32_t SOUNDREQ_NOTAMBIENT = 0x2;   // from an object or a position
+constexpr uint32_t SOUNDREQ_NOTAMBIENT = 0x2;  // from an object or a position
 constexpr uint32_t SOUNDREQ_LOOP = 0x4;
-constexpr uint32_t SOUNDREQ_ATSOURCE = 0x8;     // plays at its source object
-constexpr uint32_t SOUNDREQ_GETHANDLE = 0x10;   // write a handle into m_hSound
+constexpr uint32_t SOUNDREQ_ATSOURCE = 0x8;    // plays at its source object
+constexpr uint32_t SOUNDREQ_GETHANDLE = 0x10;  // write a handle into m_hSound
 constexpr uint32_t SOUNDREQ_TIME = 0x20;
-constexpr uint32_t SOUNDREQ_VOLUME = 0x40;      // m_nVolume is used
+constexpr uint32_t SOUNDREQ_VOLUME = 0x40;  // m_nVolume is used
 constexpr uint32_t SOUNDREQ_PITCH = 0x80;
 constexpr uint32_t SOUNDREQ_BIT8 = 0x100;
 constexpr uint32_t SOUNDREQ_ATTACHED = 0x800;
 constexpr uint32_t SOUNDREQ_DIALOGUE = 0x1000;
 
 struct CSoundRequest {
-    uint32_t m_dwFlags;         // SOUNDREQ_*
-    char m_sFile[260];          // NUL-padded, at most 259 characters used
+    uint32_t m_dwFlags;  // SOUNDREQ_*
+    char m_sFile[260];   // NUL-padded, at most 259 characters used
     uint32_t m_dwReserved264;
-    ObjHandle m_hObject;        // source object
-    SoundHandle m_hSound;       // written by the engine (with SOUNDREQ_GETHANDLE)
+    ObjHandle m_hObject;   // source object
+    SoundHandle m_hSound;  // written by the engine (with SOUNDREQ_GETHANDLE)
     uint8_t m_nPriority;
     uint8_t m_Pad277[3];
     float m_fOuterRadius;
     float m_fInnerRadius;
-    uint8_t m_nVolume;          // 0-100
+    uint8_t m_nVolume;  // 0-100
     uint8_t m_Pad289[7];
     Vector m_vPosition;
 };
@@ -144,15 +144,16 @@ struct CWordList {
     const char* m_pInput;  // the rest of the text; null or "" = nothing left
     char m_Text[kTextSize];
 };
-inline void WordListBegin(CWordList* pList, const char* sText) {
+inline void WordListBegin(CWordList* pList, const char* sText)
+{
     pList->m_nWords = 0;
     pList->m_pInput = sText;
     pList->m_Text[0] = 0;
 }
 // SplitWords results.
-constexpr uint32_t SPLIT_OK = 0;         // a statement was produced
-constexpr uint32_t SPLIT_END = 1;        // no statement left
-constexpr uint32_t SPLIT_TOOLONG = 2;    // the statement does not fit m_Text (it is skipped)
+constexpr uint32_t SPLIT_OK = 0;       // a statement was produced
+constexpr uint32_t SPLIT_END = 1;      // no statement left
+constexpr uint32_t SPLIT_TOOLONG = 2;  // the statement does not fit m_Text (it is skipped)
 
 // ---------------------------------------------------------------------------
 // A level property value (ReadPropAny). Every form is filled from the
@@ -161,9 +162,9 @@ constexpr uint32_t SPLIT_TOOLONG = 2;    // the statement does not fit m_Text (i
 // ---------------------------------------------------------------------------
 struct CPropValue {
     static constexpr int kStringSize = 1024;
-    int32_t m_nType;             // PROPTYPE_* as the class declares it
+    int32_t m_nType;  // PROPTYPE_* as the class declares it
     char m_sString[kStringSize];
-    Vector m_vVector;            // vector and colour (colour components 0..255)
+    Vector m_vVector;  // vector and colour (colour components 0..255)
     Rotation m_rRotation;
     float m_fReal;
     int32_t m_nLong;
@@ -175,8 +176,8 @@ struct CPropValue {
 // ---------------------------------------------------------------------------
 struct CFolderEntry {
     CFolderEntry* m_pNext;
-    char m_sPath[260];   // folder-relative path as given plus the name ("Talents/X.ENC")
-    char m_sName[260];   // file name
+    char m_sPath[260];  // folder-relative path as given plus the name ("Talents/X.ENC")
+    char m_sName[260];  // file name
     bool m_bDirectory;
 };
 
@@ -195,9 +196,9 @@ struct CSegmentTest {
     void* m_pFilterUser;
 };
 struct CHitResult {
-    Vector m_vPoint;     // hit point
-    Vector m_vNormal;    // surface normal at the hit
-    ObjHandle m_hObject; // object hit; the level object for world geometry; 0 = none
+    Vector m_vPoint;      // hit point
+    Vector m_vNormal;     // surface normal at the hit
+    ObjHandle m_hObject;  // object hit; the level object for world geometry; 0 = none
 };
 struct CGroundContact {
     bool m_bStanding;

@@ -26,10 +26,10 @@ class CEngineStream {
 public:
     virtual uint32_t Length() = 0;
     virtual uint32_t Tell() = 0;
-    virtual uint32_t Seek(uint32_t nPos) = 0;                    // -> 0
-    virtual uint32_t Read(void* pBuffer, uint32_t nBytes) = 0;   // bytes read
+    virtual uint32_t Seek(uint32_t nPos) = 0;                        // -> 0
+    virtual uint32_t Read(void* pBuffer, uint32_t nBytes) = 0;       // bytes read
     virtual uint32_t Write(const void* pData, uint32_t nBytes) = 0;  // bytes written
-    virtual void Release() = 0;                                  // closes and frees the stream
+    virtual void Release() = 0;                                      // closes and frees the stream
 
 protected:
     virtual ~CEngineStream() = default;
@@ -85,7 +85,8 @@ public:
     // Offers a new box -> 0 accepted; non-zero refused (unknown object, a
     // negative size, or a solid object whose new box would overlap static
     // world geometry). nFlags is recorded.
-    virtual uint32_t SetCollisionExtents(ObjHandle hObject, const Vector& vDims, uint32_t nFlags) = 0;
+    virtual uint32_t SetCollisionExtents(ObjHandle hObject, const Vector& vDims,
+                                         uint32_t nFlags) = 0;
 
     // What the object stands on (as EngineServer::QueryGround) -> true when standing.
     virtual bool GetGroundContact(ObjHandle hObject, CGroundContact* pOut) = 0;
@@ -111,10 +112,11 @@ public:
     virtual uint32_t SendToHostApp(MessageHandle hMessage) = 0;
 
     // ---- Classes ----------------------------------------------------------
-    virtual ClassHandle FindClass(const char* sName) = 0;           // exact, case-sensitive
+    virtual ClassHandle FindClass(const char* sName) = 0;  // exact, case-sensitive
     virtual ClassHandle GetClassOf(ObjHandle hObject) = 0;
-    virtual bool ClassDerivesFrom(ClassHandle hClass, ClassHandle hBase) = 0;  // a class derives from itself
-    virtual const char* GetClassName(ClassHandle hClass) = 0;      // "" when unknown
+    virtual bool ClassDerivesFrom(ClassHandle hClass,
+                                  ClassHandle hBase) = 0;      // a class derives from itself
+    virtual const char* GetClassName(ClassHandle hClass) = 0;  // "" when unknown
     virtual const ClassRecord* GetClassRecord(ClassHandle hClass) = 0;
 
     // ---- Objects ----------------------------------------------------------
@@ -129,13 +131,13 @@ public:
     // Marks the object; it is destroyed when control returns to the engine.
     // From now on ObjectOf, lists and iteration no longer return it.
     virtual void DeleteObject(ObjHandle hObject) = 0;
-    virtual BaseClass* ObjectOf(ObjHandle hObject) = 0;             // null for none or deleted
+    virtual BaseClass* ObjectOf(ObjHandle hObject) = 0;  // null for none or deleted
     virtual ObjHandle HandleOf(const BaseClass* pObject) = 0;
-    virtual const char* GetNameOf(ObjHandle hObject) = 0;           // "" for none
+    virtual const char* GetNameOf(ObjHandle hObject) = 0;  // "" for none
     // Engine order (creation order). Start with 0; 0 ends.
     virtual ObjHandle NextActiveObject(ObjHandle hPrev) = 0;
     virtual ObjHandle NextInactiveObject(ObjHandle hPrev) = 0;
-    virtual ObjHandle GetLevelObject() = 0;                         // 0 when no level runs
+    virtual ObjHandle GetLevelObject() = 0;  // 0 when no level runs
     virtual uint32_t GetLevelBounds(Vector* pMin, Vector* pMax) = 0;
     // Establishes (target != 0) or breaks (target 0, m_hTarget cleared) a
     // tracked reference -> 0. Refused for a null record or a target that is
@@ -146,7 +148,8 @@ public:
     virtual void UnwatchObject(ObjHandle hWatcher, ObjHandle hTarget) = 0;
 
     // ---- Object lists (engine order) --------------------------------------
-    virtual ObjListHandle ListObjectsNamed(const char* sName) = 0;  // exact, case-sensitive; never 0
+    virtual ObjListHandle
+    ListObjectsNamed(const char* sName) = 0;  // exact, case-sensitive; never 0
     // Objects whose box reaches into the sphere (closest-point test).
     virtual ObjListHandle ListObjectsInSphere(const Vector& vCentre, float fRadius) = 0;
     virtual ObjListHandle NewObjectList() = 0;
@@ -167,10 +170,14 @@ public:
     virtual uint32_t GetOrientation(ObjHandle hObject, Rotation* pOut) = 0;
     virtual void SetOrientation(ObjHandle hObject, const Rotation& rRot) = 0;
     void TurnObject(ObjHandle hObject, const Rotation& rRot) { SetOrientation(hObject, rRot); }
-    virtual uint32_t GetExtents(ObjHandle hObject, Vector* pOut) = 0;       // half sizes
+    virtual uint32_t GetExtents(ObjHandle hObject, Vector* pOut) = 0;  // half sizes
     virtual void SetExtents(ObjHandle hObject, const Vector& vDims) = 0;
-    void SetExtents12C(ObjHandle hObject, const Vector& vDims) { m_pPhysics->SetCollisionExtents(hObject, vDims, 1); }
-    uint32_t SetCollisionExtents(ObjHandle hObject, const Vector& vDims, uint32_t nFlags) {
+    void SetExtents12C(ObjHandle hObject, const Vector& vDims)
+    {
+        m_pPhysics->SetCollisionExtents(hObject, vDims, 1);
+    }
+    uint32_t SetCollisionExtents(ObjHandle hObject, const Vector& vDims, uint32_t nFlags)
+    {
         return m_pPhysics->SetCollisionExtents(hObject, vDims, nFlags);
     }
     virtual uint32_t GetScale(ObjHandle hObject, Vector* pOut) = 0;
@@ -184,15 +191,15 @@ public:
     virtual uint32_t GetColor(ObjHandle hObject, float* r, float* g, float* b, float* a) = 0;
     virtual void SetColor(ObjHandle hObject, float r, float g, float b, float a) = 0;
     // Current model and skin file names, cut to the buffers and terminated.
-    virtual uint32_t GetModelFiles(ObjHandle hObject, char* sModel, uint32_t nModelSize, char* sSkin,
-                                   uint32_t nSkinSize) = 0;
+    virtual uint32_t GetModelFiles(ObjHandle hObject, char* sModel, uint32_t nModelSize,
+                                   char* sSkin, uint32_t nSkinSize) = 0;
     virtual uint32_t SetModelFiles(ObjHandle hObject, const char* sModel, const char* sSkin) = 0;
     virtual uint32_t SetSpriteFile(ObjHandle hObject, const char* sFile, const char* sSecond) = 0;
     virtual uint32_t GetActivity(ObjHandle hObject) = 0;
     virtual void SetActivity(ObjHandle hObject, uint32_t nActivity) = 0;
     virtual float GetIdleTimeout(ObjHandle hObject) = 0;
     virtual void SetIdleTimeout(ObjHandle hObject, float fSeconds) = 0;
-    virtual void KeepAreaAwake(ObjHandle hObject) = 0;   // recorded (count and last time)
+    virtual void KeepAreaAwake(ObjHandle hObject) = 0;  // recorded (count and last time)
     // Opaque per-object values that the engine stores and reports.
     virtual void SetObjectParam(ObjHandle hObject, uint32_t nValue) = 0;
     void ObjectOp108(ObjHandle hObject, uint32_t nValue) { SetObjectParam(hObject, nValue); }
@@ -206,12 +213,24 @@ public:
     virtual void SetFrictionCoefficient(ObjHandle hObject, float fValue) = 0;
     void ObjectOp10C(ObjHandle hObject, float fValue) { SetFrictionCoefficient(hObject, fValue); }
     // Velocity and acceleration (the physics sub-interface's motion values).
-    uint32_t GetVelocity(ObjHandle hObject, Vector* pOut) { return m_pPhysics->GetMotionVelocity(hObject, pOut); }
-    void SetVelocity(ObjHandle hObject, const Vector& v) { m_pPhysics->SetMotionVelocity(hObject, v); }
-    void SetAcceleration(ObjHandle hObject, const Vector& v) { m_pPhysics->SetMotionAcceleration(hObject, v); }
+    uint32_t GetVelocity(ObjHandle hObject, Vector* pOut)
+    {
+        return m_pPhysics->GetMotionVelocity(hObject, pOut);
+    }
+    void SetVelocity(ObjHandle hObject, const Vector& v)
+    {
+        m_pPhysics->SetMotionVelocity(hObject, v);
+    }
+    void SetAcceleration(ObjHandle hObject, const Vector& v)
+    {
+        m_pPhysics->SetMotionAcceleration(hObject, v);
+    }
     uint32_t GetVector130(ObjHandle hObject, Vector* pOut) { return GetVelocity(hObject, pOut); }
     void SetVector134(ObjHandle hObject, const Vector& v) { SetVelocity(hObject, v); }
-    uint32_t GetVector13C(ObjHandle hObject, Vector* pOut) { return m_pPhysics->GetMotionAcceleration(hObject, pOut); }
+    uint32_t GetVector13C(ObjHandle hObject, Vector* pOut)
+    {
+        return m_pPhysics->GetMotionAcceleration(hObject, pOut);
+    }
     // Light range, sky, preloading: recorded.
     virtual void SetLightRange(ObjHandle hObject, float fRadius) = 0;
     virtual void DefineSkyBox(const CSkyBox& box) = 0;
@@ -228,21 +247,24 @@ public:
     virtual void RestartAnimation(ObjHandle hObject) = 0;
     virtual void SetAnimationLoop(ObjHandle hObject, bool bLoop) = 0;
     virtual bool GetAnimationLoop(ObjHandle hObject) = 0;
-    virtual uint32_t AnimationStatus(ObjHandle hObject) = 0;  // bit 0: the current animation finished
-    uint32_t GetAnimationExtents(ObjHandle hObject, int32_t nAnim, Vector* pOut) {
+    virtual uint32_t
+    AnimationStatus(ObjHandle hObject) = 0;  // bit 0: the current animation finished
+    uint32_t GetAnimationExtents(ObjHandle hObject, int32_t nAnim, Vector* pOut)
+    {
         return m_pUtility->GetAnimationBox(hObject, nAnim, pOut);
     }
     // Placement of a model node in the world -> true when the model has it;
     // otherwise the object's own position and rotation are given.
-    virtual bool GetNodePlacement(ObjHandle hObject, const char* sNode, Vector* pPos, Rotation* pRot) = 0;
+    virtual bool GetNodePlacement(ObjHandle hObject, const char* sNode, Vector* pPos,
+                                  Rotation* pRot) = 0;
 
     // ---- Time and updates -------------------------------------------------
-    virtual float GetGameTime() = 0;       // seconds since the level started
-    virtual float GetFrameSeconds() = 0;   // length of the current frame
+    virtual float GetGameTime() = 0;      // seconds since the level started
+    virtual float GetFrameSeconds() = 0;  // length of the current frame
     // One ENGMSG_UPDATE after the given seconds (0.001 = next frame, 0 =
     // none); a new call replaces the pending one.
     virtual void ScheduleUpdate(ObjHandle hObject, float fSeconds) = 0;
-    virtual float RandomFloat(float fMin, float fMax) = 0;     // standard generator
+    virtual float RandomFloat(float fMin, float fMax) = 0;      // standard generator
     virtual int32_t RandomInt(int32_t nMin, int32_t nMax) = 0;  // inclusive
 
     // ---- Messages ---------------------------------------------------------
@@ -250,8 +272,10 @@ public:
     // releases it. Object messages are delivered synchronously inside
     // FinishMessage / DeliverToObject; handlers may send further messages.
     // Messages to deleted (or unknown) objects are not delivered.
-    virtual MessageHandle BeginClientMessage(ClientHandle hClient, uint32_t nId) = 0;  // client 0 = all
-    virtual MessageHandle BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, uint32_t nId) = 0;
+    virtual MessageHandle BeginClientMessage(ClientHandle hClient,
+                                             uint32_t nId) = 0;  // client 0 = all
+    virtual MessageHandle BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget,
+                                             uint32_t nId) = 0;
     virtual MessageHandle BeginObjectEffectMessage(ObjHandle hObject) = 0;  // kept with the object
     virtual MessageHandle BeginPointEffectMessage(const Vector& vPos) = 0;
     virtual uint32_t FinishMessage(MessageHandle hMessage) = 0;  // -> 0 delivered
@@ -265,7 +289,7 @@ public:
     // do not fit are refused whole (-> non-zero). Reads past the end give
     // zero values and never read outside the message.
     virtual void ResetReadPos(MessageHandle hMessage) = 0;
-    virtual void ResetMessage(MessageHandle hMessage) = 0;     // empty again
+    virtual void ResetMessage(MessageHandle hMessage) = 0;  // empty again
     virtual uint32_t GetMessageLength(MessageHandle hMessage) = 0;
     virtual uint32_t GetMessageBytesLeft(MessageHandle hMessage) = 0;
     virtual uint32_t WriteByte(MessageHandle hMessage, uint8_t nValue) = 0;
@@ -274,15 +298,29 @@ public:
     virtual uint32_t WriteFloat(MessageHandle hMessage, float fValue) = 0;
     virtual uint32_t WriteString(MessageHandle hMessage, const char* sText) = 0;
     virtual uint32_t WriteVector(MessageHandle hMessage, const Vector& v) = 0;
-    uint32_t WriteAltVector(MessageHandle hMessage, const Vector& v) { return WriteVector(hMessage, v); }
-    uint32_t WriteEffectVector(MessageHandle hMessage, const Vector& v) { return WriteVector(hMessage, v); }
-    uint32_t WriteVector1C(MessageHandle hMessage, const Vector& v) { return WriteVector(hMessage, v); }
+    uint32_t WriteAltVector(MessageHandle hMessage, const Vector& v)
+    {
+        return WriteVector(hMessage, v);
+    }
+    uint32_t WriteEffectVector(MessageHandle hMessage, const Vector& v)
+    {
+        return WriteVector(hMessage, v);
+    }
+    uint32_t WriteVector1C(MessageHandle hMessage, const Vector& v)
+    {
+        return WriteVector(hMessage, v);
+    }
     virtual uint32_t WriteRotation(MessageHandle hMessage, const Rotation& r) = 0;
     virtual uint32_t WriteObject(MessageHandle hMessage, ObjHandle hObject) = 0;
-    uint32_t WriteObjectRef(MessageHandle hMessage, ObjHandle hObject) { return WriteObject(hMessage, hObject); }
-    virtual uint32_t WriteText(MessageHandle hMessage, TextHandle hText) = 0;  // the text's characters
+    uint32_t WriteObjectRef(MessageHandle hMessage, ObjHandle hObject)
+    {
+        return WriteObject(hMessage, hObject);
+    }
+    virtual uint32_t WriteText(MessageHandle hMessage,
+                               TextHandle hText) = 0;  // the text's characters
     virtual uint32_t WriteData(MessageHandle hMessage, const void* pData, uint32_t nBytes) = 0;
-    virtual uint32_t WriteMessage(MessageHandle hMessage, MessageHandle hSub) = 0;  // length + bytes
+    virtual uint32_t WriteMessage(MessageHandle hMessage,
+                                  MessageHandle hSub) = 0;  // length + bytes
     virtual uint8_t ReadByte(MessageHandle hMessage) = 0;
     virtual uint16_t ReadWord(MessageHandle hMessage) = 0;
     virtual uint32_t ReadDWord(MessageHandle hMessage) = 0;
@@ -298,15 +336,17 @@ public:
     virtual TextHandle ReadText(MessageHandle hMessage) = 0;  // a new text (FreeText it)
     // -> bytes read; the rest of the buffer is zero-filled.
     virtual uint32_t ReadData(MessageHandle hMessage, void* pBuffer, uint32_t nBytes) = 0;
-    virtual MessageHandle ReadMessage(MessageHandle hMessage) = 0;  // a new message (release it); 0 when absent
+    virtual MessageHandle
+    ReadMessage(MessageHandle hMessage) = 0;  // a new message (release it); 0 when absent
 
     // ---- Console ----------------------------------------------------------
     __attribute__((format(printf, 2, 3))) virtual void ConsolePrintf(const char* sFormat, ...) = 0;
     virtual void ExecConsoleCommand(const char* sCommand) = 0;
-    virtual void SetConsoleVar(const char* sName, const char* sValue) = 0;  // creates it when missing
-    virtual ConVarHandle FindConsoleVar(const char* sName) = 0;             // 0 = unset
+    virtual void SetConsoleVar(const char* sName,
+                               const char* sValue) = 0;          // creates it when missing
+    virtual ConVarHandle FindConsoleVar(const char* sName) = 0;  // 0 = unset
     virtual float ConsoleVarFloat(ConVarHandle hVar) = 0;
-    virtual const char* ConsoleVarText(ConVarHandle hVar) = 0;              // "" for 0
+    virtual const char* ConsoleVarText(ConVarHandle hVar) = 0;  // "" for 0
 
     // ---- Level properties of the object being created ---------------------
     // Readable only during its ENGMSG_PRECREATE with fData 1.0 or 2.0; every
@@ -321,9 +361,9 @@ public:
     virtual uint32_t ReadPropRotation(const char* sName, Rotation* pOut) = 0;
 
     // ---- Texts ------------------------------------------------------------
-    virtual TextHandle MakeText(const char* sText) = 0;   // also for ""
+    virtual TextHandle MakeText(const char* sText) = 0;  // also for ""
     virtual void FreeText(TextHandle hText) = 0;
-    virtual const char* GetText(TextHandle hText) = 0;    // "" for 0 or unknown
+    virtual const char* GetText(TextHandle hText) = 0;  // "" for 0 or unknown
     virtual TextHandle DuplicateText(TextHandle hText) = 0;
     virtual bool TextsEqual(TextHandle hA, TextHandle hB) = 0;  // exact
 
@@ -332,7 +372,7 @@ public:
     virtual uint32_t StartSound(CSoundRequest* pRequest) = 0;
     virtual void StopSound(SoundHandle hSound) = 0;
     void StopLoopedSound(SoundHandle hSound) { StopSound(hSound); }
-    virtual bool SoundFinished(SoundHandle hSound) = 0;   // also true for unknown handles
+    virtual bool SoundFinished(SoundHandle hSound) = 0;    // also true for unknown handles
     virtual float GetSoundLength(SoundHandle hSound) = 0;  // seconds, 0 when unknown
 
     // ---- Files and levels -------------------------------------------------
@@ -351,25 +391,35 @@ public:
 
     // ---- Rotation mathematics ---------------------------------------------
     // Facing along the direction; up (0,1,0) when none is given.
-    virtual void RotationFromDirection(Rotation* pOut, const Vector& vForward, const Vector* pUp) = 0;
-    virtual void RotationAxes(const Rotation& rRot, Vector* pUp, Vector* pRight, Vector* pForward) = 0;
+    virtual void RotationFromDirection(Rotation* pOut, const Vector& vForward,
+                                       const Vector* pUp) = 0;
+    virtual void RotationAxes(const Rotation& rRot, Vector* pUp, Vector* pRight,
+                              Vector* pForward) = 0;
     // Yaw about y, then pitch about x, then roll about z (radians).
     virtual void RotationFromAngles(Rotation* pOut, float fPitch, float fYaw, float fRoll) = 0;
     virtual void RotateAboutAxis(Rotation* pRot, const Vector& vAxis, float fAngle) = 0;
-    virtual void PitchRotation(Rotation* pRot, float fAngle) = 0;  // about the rotation's right axis
-    virtual void YawRotation(Rotation* pRot, float fAngle) = 0;    // about the world's vertical
-    virtual void RollRotation(Rotation* pRot, float fAngle) = 0;   // about the rotation's forward axis
-    virtual void BlendRotations(Rotation* pOut, const Rotation& rFrom, const Rotation& rTo, float t) = 0;
-    void RotationMatrix(const Rotation& rRot, CMatrix* pOut) { m_pUtility->RotationToMatrix(rRot, pOut); }
+    virtual void PitchRotation(Rotation* pRot,
+                               float fAngle) = 0;                // about the rotation's right axis
+    virtual void YawRotation(Rotation* pRot, float fAngle) = 0;  // about the world's vertical
+    virtual void RollRotation(Rotation* pRot,
+                              float fAngle) = 0;  // about the rotation's forward axis
+    virtual void BlendRotations(Rotation* pOut, const Rotation& rFrom, const Rotation& rTo,
+                                float t) = 0;
+    void RotationMatrix(const Rotation& rRot, CMatrix* pOut)
+    {
+        m_pUtility->RotationToMatrix(rRot, pOut);
+    }
 
     // ---- Word splitter ----------------------------------------------------
     uint32_t SplitScriptStatement(CWordList* pList) { return m_pUtility->SplitWords(pList); }
 
     // ---- Clients ------------------------------------------------------------
-    virtual ClientHandle NextClient(ClientHandle hPrev) = 0;       // 0 starts and ends; order of joining
-    virtual uint32_t BindClientRecord(ClientHandle hClient, void* pRecord) = 0;  // -> 0; null clears
+    virtual ClientHandle NextClient(ClientHandle hPrev) = 0;  // 0 starts and ends; order of joining
+    virtual uint32_t BindClientRecord(ClientHandle hClient,
+                                      void* pRecord) = 0;  // -> 0; null clears
     virtual void* GetClientRecord(ClientHandle hClient) = 0;
-    virtual uint32_t GetClientNumber(ClientHandle hClient) = 0;     // 1, 2, ... fixed per client; 0 unknown
+    virtual uint32_t
+    GetClientNumber(ClientHandle hClient) = 0;  // 1, 2, ... fixed per client; 0 unknown
     // The stored state; bit 0 of GetClientState always tells whether the
     // client is local.
     virtual void SetClientState(ClientHandle hClient, uint32_t nState) = 0;
@@ -377,7 +427,7 @@ public:
     virtual uint32_t GetClientLatency(ClientHandle hClient, float* pSeconds) = 0;  // -> 0
     virtual void SetClientViewPoint(ClientHandle hClient, const Vector& vPos) = 0;
     // Clients restored from a saved game (filled by the save piece).
-    virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;       // 0 starts and ends
+    virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;  // 0 starts and ends
     virtual uint32_t GetRestoredClientFlags(uint32_t hEntry) = 0;
     virtual ObjHandle GetRestoredClientObject(uint32_t hEntry) = 0;
 
@@ -389,7 +439,8 @@ public:
     // refuses are passed through. -> true when something was hit (nearest).
     virtual bool TestSegment(const CSegmentTest& test, CHitResult* pOut) = 0;
     // The same along a direction, up to the far side of the world.
-    virtual bool TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, CHitResult* pOut) = 0;
+    virtual bool TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags,
+                         CHitResult* pOut) = 0;
     // What the object stands on: a static box or a solid object whose top
     // lies at most 1 unit below the object's box and under it (normal
     // (0, 1, 0)), or a ramp whose plane lies within 1 unit of the box's
@@ -406,12 +457,15 @@ public:
     // follows: whenever the parent is placed, moved or turned, and every
     // frame. An attachment ends by itself when its parent or child is
     // destroyed (before any ENGMSG_WATCHEDGONE of that destruction).
-    virtual uint32_t AttachObject(ObjHandle hParent, ObjHandle hChild, const char* sNode, const Vector& vOffset,
-                                  const Rotation& rRot, AttachHandle* pOut) = 0;
-    virtual uint32_t DetachObject(AttachHandle hAttachment) = 0;  // -> 0; the child stays where it is
+    virtual uint32_t AttachObject(ObjHandle hParent, ObjHandle hChild, const char* sNode,
+                                  const Vector& vOffset, const Rotation& rRot,
+                                  AttachHandle* pOut) = 0;
+    virtual uint32_t
+    DetachObject(AttachHandle hAttachment) = 0;  // -> 0; the child stays where it is
     virtual AttachHandle FindAttachmentOf(ObjHandle hParent, ObjHandle hChild) = 0;  // 0 = none
     // A named point of the attached child's model, in the world -> true when the model has it.
-    virtual bool GetNamedPointPlacement(AttachHandle hAttachment, const char* sPoint, Vector* pPos, Rotation* pRot) = 0;
+    virtual bool GetNamedPointPlacement(AttachHandle hAttachment, const char* sPoint, Vector* pPos,
+                                        Rotation* pRot) = 0;
 
     // ---- Saves ----------------------------------------------------------------
     // Writes the listed objects to the stream: for each its class and engine
@@ -419,22 +473,25 @@ public:
     // ENGMSG_SAVE with the writer and fData = the flags). Object handles
     // written with WriteObject are remembered so that a restore can map
     // them. pHeader is not used by the stand-in. -> 0.
-    virtual uint32_t WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList, void* pHeader,
-                                          uint32_t dwFlags) = 0;
+    virtual uint32_t WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
+                                          void* pHeader, uint32_t dwFlags) = 0;
     // Recreates the objects of the stream, each with ENGMSG_PRECREATE (fData
     // 0.0, the saved record), ENGMSG_FIRSTUPDATE (fData 3.0) and ENGMSG_LOAD
     // (a reader, fData = the flags), after all of them exist; saved handles
     // are mapped to the new objects (0 for objects not in the stream). With
     // flag 1 (a saved game) the game clock and the restored clients are
     // taken from the stream. A damaged stream creates nothing. -> 0.
-    virtual uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader, uint32_t dwFlags) = 0;
+    virtual uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader,
+                                           uint32_t dwFlags) = 0;
 
     // ---- Network and portals ------------------------------------------------
     // One datagram to a host name or address text and port (kept by the
     // stand-in) -> 0.
-    virtual uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress, uint16_t nPort) = 0;
+    virtual uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
+                                  uint16_t nPort) = 0;
     // The server's address text (cut to the buffer) and port -> 0.
-    virtual uint32_t GetHostAddress(char* sBuffer, uint32_t nSize, uint16_t* pPort, uint32_t dwFlags) = 0;
+    virtual uint32_t GetHostAddress(char* sBuffer, uint32_t nSize, uint16_t* pPort,
+                                    uint32_t dwFlags) = 0;
     // Portal flags by portal name (bit 0x1 = open); 0 for unknown portals.
     virtual uint32_t GetPortalState(const char* sPortal) = 0;
     virtual void SetPortalState(const char* sPortal, uint32_t dwFlags) = 0;

@@ -45,21 +45,29 @@ static_assert(sizeof(Rotation) == 16, "Rotation is four floats");
 // ---------------------------------------------------------------------------
 // Engine messages (the id of OnEngineMessage).
 // ---------------------------------------------------------------------------
-constexpr uint32_t ENGMSG_PRECREATE = 0;         // pData: CObjectCreateRecord*; fData 1.0 world file, 2.0 property string, else code
-constexpr uint32_t ENGMSG_FIRSTUPDATE = 1;       // pData: CObjectCreateRecord*; fData 3.0 = restored from a save
-constexpr uint32_t ENGMSG_UPDATE = 2;            // the scheduled update time was reached
-constexpr uint32_t ENGMSG_TOUCHNOTIFY = 3;       // pData: ObjHandle of the toucher (cast), fData: force (meeting speed)
-constexpr uint32_t ENGMSG_WATCHEDGONE = 4;       // pData: ObjHandle (cast) of the linked/watched object going away
-constexpr uint32_t ENGMSG_ANIMKEY = 5;           // pData: const char* key text (first word = key name)
-constexpr uint32_t ENGMSG_LOAD = 7;              // pData: reader MessageHandle (cast, may be 0); fData: flags
-constexpr uint32_t ENGMSG_SAVE = 8;              // pData: writer MessageHandle (cast, may be 0); fData: flags
-constexpr uint32_t ENGMSG_CONTAINEREFFECT = 9;   // pData: CContainerContact*
-constexpr uint32_t ENGMSG_GATHEROBJECTS = 11;    // pData: CGatherObjects*
-constexpr uint32_t ENGMSG_SAVESIZE = 12;         // result: bytes the object needs in a save
+constexpr uint32_t ENGMSG_PRECREATE =
+    0;  // pData: CObjectCreateRecord*; fData 1.0 world file, 2.0 property string, else code
+constexpr uint32_t ENGMSG_FIRSTUPDATE =
+    1;  // pData: CObjectCreateRecord*; fData 3.0 = restored from a save
+constexpr uint32_t ENGMSG_UPDATE = 2;  // the scheduled update time was reached
+constexpr uint32_t ENGMSG_TOUCHNOTIFY =
+    3;  // pData: ObjHandle of the toucher (cast), fData: force (meeting speed)
+constexpr uint32_t ENGMSG_WATCHEDGONE =
+    4;  // pData: ObjHandle (cast) of the linked/watched object going away
+constexpr uint32_t ENGMSG_ANIMKEY = 5;  // pData: const char* key text (first word = key name)
+constexpr uint32_t ENGMSG_LOAD = 7;  // pData: reader MessageHandle (cast, may be 0); fData: flags
+constexpr uint32_t ENGMSG_SAVE = 8;  // pData: writer MessageHandle (cast, may be 0); fData: flags
+constexpr uint32_t ENGMSG_CONTAINEREFFECT = 9;  // pData: CContainerContact*
+constexpr uint32_t ENGMSG_GATHEROBJECTS = 11;   // pData: CGatherObjects*
+constexpr uint32_t ENGMSG_SAVESIZE = 12;        // result: bytes the object needs in a save
 
 // Handles travel in pData as integers: EngineHandleToData / EngineDataToHandle.
-inline void* EngineHandleToData(uint32_t h) { return reinterpret_cast<void*>(static_cast<uintptr_t>(h)); }
-inline uint32_t EngineDataToHandle(const void* p) {
+inline void* EngineHandleToData(uint32_t h)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(h));
+}
+inline uint32_t EngineDataToHandle(const void* p)
+{
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -140,8 +148,8 @@ constexpr uint32_t PRELOAD_TEXTURE = 2;
 constexpr uint32_t PRELOAD_SOUND = 3;
 
 // Contents codes of CEngineUtility::PointQuery.
-constexpr uint32_t CONTENTS_SOLID = 1;   // inside static world geometry
-constexpr uint32_t CONTENTS_OPEN = 64;   // open space inside the world
+constexpr uint32_t CONTENTS_SOLID = 1;  // inside static world geometry
+constexpr uint32_t CONTENTS_OPEN = 64;  // open space inside the world
 
 // Delivery flags of messages (recorded with each delivery).
 constexpr uint32_t MESSAGE_GUARANTEED = 0x80;

@@ -17,8 +17,8 @@ struct ModuleExports {
 
 // What ConnectModule learnt from the module.
 struct ModuleInfo {
-    int m_nVersion = 0;             // written by ObjectDLLSetup
-    int m_nShellVersion = 0;        // GetServerShellVersion
+    int m_nVersion = 0;       // written by ObjectDLLSetup
+    int m_nShellVersion = 0;  // GetServerShellVersion
     int m_nClasses = 0;
     ClassRecord** m_ppRecords = nullptr;
     CreateServerShellFn m_pfnCreateShell = nullptr;
@@ -28,7 +28,8 @@ struct ModuleInfo {
 // Calls SetInstanceHandle, ObjectDLLSetup, GetServerShellVersion and
 // GetServerShellFunctions in that order and registers the classes with the
 // engine -> 0; non-zero with a message in *pError otherwise.
-uint32_t ConnectModule(Engine& eng, const ModuleExports& exports, ModuleInfo* pInfo, std::string* pError);
+uint32_t ConnectModule(Engine& eng, const ModuleExports& exports, ModuleInfo* pInfo,
+                       std::string* pError);
 
 // A module loaded from a file. The library stays loaded while the object
 // lives; it must outlive every engine that holds objects of its classes

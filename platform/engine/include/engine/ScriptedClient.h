@@ -38,18 +38,18 @@ struct ScriptedClientConfig {
     uint32_t m_dwAddress = 0x0100007F;
     uint32_t m_dwLevelCheck = 0;
     uint16_t m_nDeckCount = 0;
-    std::vector<std::string> m_Known;                 // known talents, also the deck
-    std::map<std::string, std::string> m_Uploads;     // talent name -> text
-    std::vector<std::string> m_Setup;                 // empty = the known names
+    std::vector<std::string> m_Known;              // known talents, also the deck
+    std::map<std::string, std::string> m_Uploads;  // talent name -> text
+    std::vector<std::string> m_Setup;              // empty = the known names
     uint8_t m_nCharacter = 0;
     uint8_t m_nSkin = 0;
     std::string m_sPlayerName = "Player";
     bool m_bAnswerKeepAlive = true;
-    std::string m_sStartWorld;                        // sent as CMSG_START_WORLD when set
+    std::string m_sStartWorld;  // sent as CMSG_START_WORLD when set
 };
 
 struct ScriptedClientState {
-    std::vector<uint8_t> m_Steps;                     // SMSG_JOIN steps in arrival order
+    std::vector<uint8_t> m_Steps;  // SMSG_JOIN steps in arrival order
     bool m_bReady = false;
     std::vector<uint32_t> m_FailReasons;
     std::vector<std::pair<uint16_t, std::string>> m_TalentDefs;
@@ -62,7 +62,7 @@ struct ScriptedClientState {
     std::vector<uint8_t> m_WorldErrors;
     bool m_bStartSent = false;
     bool m_bEntered = false;
-    std::vector<std::string> m_Problems;              // messages the client could not read
+    std::vector<std::string> m_Problems;  // messages the client could not read
 };
 
 // Message ids of the handshake.

@@ -16,8 +16,8 @@ public:
     CString();
     CString(const CString& other);
     CString(CString&& other) noexcept;
-    CString(const char* psz);                  // null gives the empty string
-    CString(const char* pch, int nLength);     // nLength bytes (stops at none)
+    CString(const char* psz);               // null gives the empty string
+    CString(const char* pch, int nLength);  // nLength bytes (stops at none)
     CString(char ch, int nRepeat = 1);
     ~CString();
 
@@ -63,9 +63,13 @@ public:
 
     void MakeUpper();
     void MakeLower();
-    void TrimLeft();    // white space (space, tab, CR, LF, VT, FF)
+    void TrimLeft();  // white space (space, tab, CR, LF, VT, FF)
     void TrimRight();
-    void Trim() { TrimRight(); TrimLeft(); }
+    void Trim()
+    {
+        TrimRight();
+        TrimLeft();
+    }
 
     // Replaces every ch with chNew; returns the number replaced.
     int Replace(char chOld, char chNew);
@@ -82,7 +86,7 @@ public:
 
 private:
     struct Data {
-        long nRefs;       // -1 for the static empty buffer
+        long nRefs;  // -1 for the static empty buffer
         int nLength;
         int nCapacity;
         char* Chars() { return reinterpret_cast<char*>(this + 1); }

@@ -11,9 +11,13 @@ constexpr int kRandMax = 0x7FFF;
 
 class Random {
 public:
-    explicit Random(uint32_t seed = 1) : m_state(seed) {}
+    explicit Random(uint32_t seed = 1)
+        : m_state(seed)
+    {
+    }
     void Seed(uint32_t seed) { m_state = seed; }
-    int Next() {
+    int Next()
+    {
         m_state = m_state * 214013u + 2531011u;
         return static_cast<int>((m_state >> 16) & 0x7FFF);
     }
@@ -25,7 +29,13 @@ private:
 
 // The process-wide generator (the runtime's `srand`/`rand`).
 Random& GlobalRandom();
-inline void SeedRandom(uint32_t seed) { GlobalRandom().Seed(seed); }
-inline int Rand() { return GlobalRandom().Next(); }
+inline void SeedRandom(uint32_t seed)
+{
+    GlobalRandom().Seed(seed);
+}
+inline int Rand()
+{
+    return GlobalRandom().Next();
+}
 
 }  // namespace crt
