@@ -203,12 +203,18 @@ bool ButeMgr::ParseEncrypted(const char* path, const char* key)
         return false;
 
     CBlowfish blowfish;
-    blowfish.SetKey(key);
     std::vector<unsigned char> plain(cipher.size());
     size_t nPlain = 0;
-    CBlowfish::EDecryptResult result =
-        blowfish.DecryptStream(cipher.data(), cipher.size(), plain.data(), plain.size(), &nPlain);
-    if (result != CBlowfish::DECRYPT_OK) {
+    const char* pszReason = nullptr;
+    if (!blowfish.SetKey(key)) {
+        pszReason = "the file key is empty";
+    } else {
+        const CBlowfish::EDecryptResult result = blowfish.DecryptStream(
+            cipher.data(), cipher.size(), plain.data(), plain.size(), &nPlain);
+        if (result != CBlowfish::DECRYPT_OK)
+            pszReason = CBlowfish::ResultText(result);
+    }
+    if (pszReason != nullptr) {
         // A damaged file: nothing of it is taken.
         m_Lexer.Reset(nullptr, 0);
         m_nLine = 0;
@@ -217,7 +223,7 @@ bool ButeMgr::ParseEncrypted(const char* path, const char* key)
         m_sCurSymbol.Empty();
         ClearTags();
         m_bParseFailed = true;
-        ReportError("Cannot decipher the file: %s.", CBlowfish::ResultText(result));
+        ReportError("Cannot decipher the file: %s.", pszReason);
         return false;
     }
     return ParseText(path, plain.data(), nPlain);

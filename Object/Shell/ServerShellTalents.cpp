@@ -140,11 +140,12 @@ bool CServerShell::LoadTalentFiles()
 
         // The deciphered text, then a newline and a terminator.
         CBlowfish blowfish;
-        blowfish.SetKey(sKey);
         std::vector<uint8_t> plain(cipher.size() + kTalentTextSlack, 0);
         size_t nPlain = 0;
-        const CBlowfish::EDecryptResult eResult = blowfish.DecryptStream(
-            cipher.data(), cipher.size(), plain.data(), plain.size(), &nPlain);
+        const CBlowfish::EDecryptResult eResult =
+            blowfish.SetKey(sKey) ? blowfish.DecryptStream(cipher.data(), cipher.size(),
+                                                           plain.data(), plain.size(), &nPlain)
+                                  : CBlowfish::DECRYPT_BAD_ARGUMENT;
         if (eResult != CBlowfish::DECRYPT_OK) {
             // A damaged file is skipped like one that does not open.
             m_pServer->ConsolePrintf("Talent file '%s' skipped: %s", pEntry->m_sPath,
