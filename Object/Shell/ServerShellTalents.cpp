@@ -163,10 +163,12 @@ bool CServerShell::LoadTalentFiles()
         parser.SetCallback(&LoadedTalentCallback, this);
         parser.Reset();
         if (!parser.Parse()) {
-            m_pServer->ConsolePrintf("Talent file '%s', line %d: %s", pEntry->m_sPath,
+            // One pack that does not read does not stop the others; the
+            // definitions before its error stay.
+            m_pServer->ConsolePrintf("Talent file '%s' skipped at line %d: %s", pEntry->m_sPath,
                                      parser.GetLineNumber(), parser.GetLastError());
             bParseFailed = true;
-            break;
+            continue;
         }
         if (strcasecmp(pEntry->m_sName, kMainTalentFile) == 0) {
             bFoundMain = true;
@@ -182,14 +184,19 @@ bool CServerShell::LoadTalentFiles()
         }
     }
     m_pServer->FreeFolderListing(pListing);
-    if (bParseFailed)
-        return false;
+
+    bool bAnyTalent = false;
+    ForEachSpellDef([](const char*, CSpellDef*, void* pUser) { *static_cast<bool*>(pUser) = true; },
+                    &bAnyTalent);
+    if (!bAnyTalent)
+        m_pServer->ConsolePrintf("(Server) No talent definitions were loaded: players have no talents.");
+
     if (!bFoundMain) {
         BroadcastConsoleText("Failed to read spell definitions:  %s, %d", kShellSourceName,
                              kTalentFilesLine);
         return false;
     }
-    return true;
+    return !bParseFailed;
 }
 
 void CServerShell::LoadClientFxFile()
