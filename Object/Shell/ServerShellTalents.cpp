@@ -57,35 +57,22 @@ bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>
     return bOk;
 }
 
-// A whole disk file (a "\" path is also tried with "/") -> false when it
-// does not open or is too large.
-bool ReadDiskFile(const char* sPath, std::vector<uint8_t>* pBytes)
+// A whole disk file, opened through the engine's file layer (which maps the
+// path) -> false when it does not open, is too large or reads short.
+bool ReadDiskFile(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
 {
-    FILE* f = std::fopen(sPath, "rb");
-    if (f == nullptr && std::strchr(sPath, '\\') != nullptr) {
-        std::string sAlt(sPath);
-        for (char& c : sAlt) {
-            if (c == '\\')
-                c = '/';
-        }
-        f = std::fopen(sAlt.c_str(), "rb");
-    }
-    if (f == nullptr)
+    CEngineUtility* pUtility = pServer->Utility();
+    CEngineStream* pStream = nullptr;
+    if (pUtility == nullptr || pUtility->OpenDiskFile(sPath, "rb", &pStream) != 0 ||
+        pStream == nullptr)
         return false;
-    pBytes->clear();
-    uint8_t chunk[8192];
-    size_t n = 0;
-    bool bOk = true;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        pBytes->insert(pBytes->end(), chunk, chunk + n);
-        if (pBytes->size() > kMaxClientFxFileBytes) {
-            bOk = false;
-            break;
-        }
+    const uint32_t nLength = pStream->Length();
+    bool bOk = nLength <= kMaxClientFxFileBytes;
+    if (bOk) {
+        pBytes->assign(nLength, 0);
+        bOk = nLength == 0 || pStream->Read(pBytes->data(), nLength) == nLength;
     }
-    if (std::ferror(f))
-        bOk = false;
-    std::fclose(f);
+    pStream->Release();
     return bOk;
 }
 
@@ -189,7 +176,8 @@ bool CServerShell::LoadTalentFiles()
     ForEachSpellDef([](const char*, CSpellDef*, void* pUser) { *static_cast<bool*>(pUser) = true; },
                     &bAnyTalent);
     if (!bAnyTalent)
-        m_pServer->ConsolePrintf("(Server) No talent definitions were loaded: players have no talents.");
+        m_pServer->ConsolePrintf(
+            "(Server) No talent definitions were loaded: players have no talents.");
 
     if (!bFoundMain) {
         BroadcastConsoleText("Failed to read spell definitions:  %s, %d", kShellSourceName,
@@ -203,7 +191,7 @@ void CServerShell::LoadClientFxFile()
 {
     FreeClientFxGroups();
     std::vector<uint8_t> bytes;
-    if (!ReadDiskFile(kClientFxFile, &bytes))
+    if (m_pServer == nullptr || !ReadDiskFile(m_pServer, kClientFxFile, &bytes))
         return;
     std::string sError;
     if (!ReadClientFxGroups(bytes.data(), bytes.size(), IsMultiplayer(), &s_ClientFxGroups,

@@ -337,6 +337,16 @@ TEST_F(TalentFilesTest, EffectGroupsAreLoadedAndCached)
     m_pShell->LoadClientFxFile();
     EXPECT_TRUE(s_ClientFxGroups.empty());
     EXPECT_FLOAT_EQ(GetClientFxDuration("Explosion"), 0.0f);
+
+    // The file is found through the engine's file layer: its disk folder,
+    // and names matched without regard to case.
+    const std::filesystem::path other = DeployDir() / "other";
+    std::filesystem::create_directories(other / "run");
+    WriteFile(other / "CLIENTFX.FXF", GoodFxFile());
+    m_Engine.SetDiskFolder((other / "run").string());
+    m_pShell->LoadClientFxFile();
+    EXPECT_EQ(s_ClientFxGroups.size(), 2u);
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(TalentFilesTest, CacheSpellDefPreloadsTheFilesItNames)
