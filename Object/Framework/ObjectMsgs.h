@@ -20,17 +20,16 @@ constexpr uint32_t OBJMSG_WATCHSTATS = 16;  // none: the player wants the charac
 constexpr uint32_t OBJMSG_TALKTO = 18;      // none: the player talks to the character
 constexpr uint32_t OBJMSG_TALK = OBJMSG_TALKTO;  // the name the player's code uses
 
-constexpr uint32_t OBJMSG_ACTIVATE = 3;          // none: use/activate
-constexpr uint32_t OBJMSG_KILLED = 257;          // object killer
-constexpr uint32_t OBJMSG_TRIGGER = 258;         // string: a trigger text
-constexpr uint32_t OBJMSG_PLAYERINTERACT = 260;  // word: 4 gun pointed, 5 badge shown
-constexpr uint32_t OBJMSG_PICKUP = 261;          // byte kind (ITEM_*), then the kind's fields
-constexpr uint32_t OBJMSG_ALTERKESMIR = 262;     // real delta (negative drains)
-constexpr uint32_t OBJMSG_ALTERHEALTH = 263;     // real delta (negative is damage)
-constexpr uint32_t OBJMSG_ADDMAXHEALTH = 264;    // real amount, byte refill
-constexpr uint32_t OBJMSG_ADDMAXKESMIR = 265;    // real amount, byte refill
-constexpr uint32_t OBJMSG_MOTIONEFFECT =
-    266;  // 32-bit reference to the effect's parameter record (in-process only)
+constexpr uint32_t OBJMSG_ACTIVATE = 3;            // none: use/activate
+constexpr uint32_t OBJMSG_KILLED = 257;            // object killer
+constexpr uint32_t OBJMSG_TRIGGER = 258;           // string: a trigger text
+constexpr uint32_t OBJMSG_PLAYERINTERACT = 260;    // word: 4 gun pointed, 5 badge shown
+constexpr uint32_t OBJMSG_PICKUP = 261;            // byte kind (ITEM_*), then the kind's fields
+constexpr uint32_t OBJMSG_ALTERKESMIR = 262;       // real delta (negative drains)
+constexpr uint32_t OBJMSG_ALTERHEALTH = 263;       // real delta (negative is damage)
+constexpr uint32_t OBJMSG_ADDMAXHEALTH = 264;      // real amount, byte refill
+constexpr uint32_t OBJMSG_ADDMAXKESMIR = 265;      // real amount, byte refill
+constexpr uint32_t OBJMSG_MOTIONEFFECT = 266;      // int32 amount, int32 affectee, real radius
 constexpr uint32_t OBJMSG_CAMERAKEY = 267;         // vector camera location, object key
 constexpr uint32_t OBJMSG_CONTINUOUSDAMAGE = 268;  // real: health damage of this frame
 constexpr uint32_t OBJMSG_CONTINUOUSKESMIR = 269;  // real: Kesmir change of this frame
