@@ -125,35 +125,20 @@ bool CServerShell::LoadTalentFiles()
         if (!ReadResource(m_pServer, pEntry->m_sPath, &cipher))
             continue;
 
-        // The deciphered text, then a newline and a terminator.
-        CBlowfish blowfish;
-        std::vector<uint8_t> plain(cipher.size() + kTalentTextSlack, 0);
-        size_t nPlain = 0;
-        const CBlowfish::EDecryptResult eResult =
-            blowfish.SetKey(sKey) ? blowfish.DecryptStream(cipher.data(), cipher.size(),
-                                                           plain.data(), plain.size(), &nPlain)
-                                  : CBlowfish::DECRYPT_BAD_ARGUMENT;
-        if (eResult != CBlowfish::DECRYPT_OK) {
+        std::string sError;
+        const ETalentFileResult eRead = ReadTalentFile(cipher.data(), cipher.size(), sKey,
+                                                       &LoadedTalentCallback, this, &sError);
+        if (eRead == TALENTFILE_DAMAGED) {
             // A damaged file is skipped like one that does not open.
             m_pServer->ConsolePrintf("Talent file '%s' skipped: %s", pEntry->m_sPath,
-                                     CBlowfish::ResultText(eResult));
+                                     sError.c_str());
             continue;
         }
-        std::string sText(reinterpret_cast<const char*>(plain.data()), nPlain);
-        sText += '\n';
-
-        std::istringstream in(sText);
-        CSpellDef prototype;
-        CSpellParser parser;
-        parser.SetStream(&in);
-        parser.SetPrototype(&prototype);
-        parser.SetCallback(&LoadedTalentCallback, this);
-        parser.Reset();
-        if (!parser.Parse()) {
+        if (eRead == TALENTFILE_BAD_TEXT) {
             // One pack that does not read does not stop the others; the
             // definitions before its error stay.
-            m_pServer->ConsolePrintf("Talent file '%s' skipped at line %d: %s", pEntry->m_sPath,
-                                     parser.GetLineNumber(), parser.GetLastError());
+            m_pServer->ConsolePrintf("Talent file '%s' skipped at %s", pEntry->m_sPath,
+                                     sError.c_str());
             bParseFailed = true;
             continue;
         }
