@@ -8,7 +8,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -426,9 +429,36 @@ bool CSpellParser::ParseFx(CBaseSpellDef::Fx& fx)
     }
 }
 
+namespace {
+
+// True when a parameter name written bare ("name=", as the writer writes
+// it) reads back as one token of the same text that can start a parameter.
+bool FxNameReadsBack(const char* pszName)
+{
+    std::istringstream in(std::string(pszName) + "=\n");
+    CSpellParser probe;
+    probe.SetStream(&in);
+    probe.Reset();
+    probe.NextChar();
+    if (!probe.NextToken() || probe.TokenClass() == SPTOK_EOF ||
+        probe.TokenClass() == SPTOK_END_FX || std::strcmp(probe.TokenText(), pszName) != 0)
+        return false;
+    return probe.NextToken() && probe.TokenClass() == SPTOK_EQUALS;
+}
+
+}  // namespace
+
 bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param)
 {
-    // The name is the current token's text, whatever its class.
+    // The name is the current token's text, whatever its class. A quoted
+    // name is written without its quotes, so it must read back as the same
+    // name ("a b", "END_FX" or "" would not): such a name is refused.
+    if (m_nTokenClass == SPTOK_STRING && !FxNameReadsBack(m_szToken)) {
+        ReportSpellParseError("SpellParser (%d):  FX parameter name \"%.64s\" cannot be written "
+                              "back.",
+                              m_nLine, m_szToken);
+        return false;
+    }
     param.m_pszName = PoolSpellString(m_szToken);
     if (param.m_pszName == nullptr)
         return ReportOutOfMemory();
