@@ -30,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     }
     s_pCommands->ClearPendingCmds();
     e.EndWorld();
+    fuzz_world::ForgetCaptures(e);
     return 0;
 }

@@ -33,6 +33,14 @@ inline engine::Engine& TheEngine()
     return *s_pEngine;
 }
 
+// Drops what the engine keeps for tests to look at (console lines, captured
+// messages), which would otherwise grow over a long campaign.
+inline void ForgetCaptures(engine::Engine& e)
+{
+    e.ClearConsoleLines();
+    e.ClearCaptures();
+}
+
 // A read/write stream over a byte vector (released with Release).
 class MemoryStream final : public CEngineStream {
 public:

@@ -19,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     e.StartLevel();
     e.RunFrames(2);
     e.EndWorld();
+    fuzz_world::ForgetCaptures(e);
     return 0;
 }
