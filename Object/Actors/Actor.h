@@ -144,6 +144,8 @@ public:
     ObjHandle FindAccessory(const char* sName, CILink** ppLink = nullptr);
     // Removes every accessory named sName.
     void RemoveAccessory(const char* sName);
+    // Removes every accessory (the player clears its hands before a swap).
+    void RemoveAllAccessories();
 
     // ---- Motion effects ---------------------------------------------------------
     // Deletes the talents behind the motion entries and frees every entry.
@@ -255,7 +257,6 @@ private:
     void OnAnimKey(const char* sKey);
     void DetachAccessoryOf(ObjHandle hGone);
     void TalentDeath(const char* sTalent);
-    void RemoveAllAccessories();
     void FreeLinkList(CILinkList& list);
     void FreeClones(bool bDeleteObjects);
     void UpdateLevitation();
