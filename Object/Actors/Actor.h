@@ -15,6 +15,7 @@
 #include "Actors/Damage.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"
+#include "Framework/MovedPass.h"
 #include "Framework/PtrList.h"
 #include "Framework/QelBase.h"
 
@@ -242,6 +243,7 @@ public:
     PtrList<int32_t> m_FriendlyTotems;  // totems whose talents do not harm the actor
     CILinkList m_Glyphs;                // the actor's glyph talents (pooled links)
     PtrList<MotionInfo*> m_MotionInfos;
+    CMovedPassEntry m_MovedPass;  // the actor's place in the shell's moved pass
 
 protected:
     // The actor's save block (after CQelBase's) and its reading; Load -> false

@@ -9,10 +9,9 @@
 #include "Level/DialogueWindow.h"
 #include "Module/EngineInterface.h"
 #include "World/FloatingWorldModel.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "ObjectBank.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
-#include "Shell/ServerShell.h"
 #include "Framework/ServerUtilities.h"
 #include "Framework/VectorOps.h"
 
@@ -34,7 +33,7 @@ ObjHandle s_hCurrentSpeaker = 0;
 
 bool IsSinglePlayerGame()
 {
-    return g_pMultiplayerShell == nullptr;
+    return GameServices().IsSinglePlayer();
 }
 
 bool IsGiven(const char* s)
@@ -44,7 +43,7 @@ bool IsGiven(const char* s)
 
 float MoveSpeedFactor()
 {
-    return g_pServerShell ? g_pServerShell->m_fMoveSpeedFactor : 1.0f;
+    return GameServices().GetMoveSpeedFactor();
 }
 
 bool ClassOfDerivesFrom(ObjHandle hObject, const char* sBase)

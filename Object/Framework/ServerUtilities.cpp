@@ -2,7 +2,7 @@
 
 #include "Framework/BaseClass.h"
 #include "Module/EngineInterface.h"
-#include "Shell/ServerShell.h"
+#include "Framework/GameServices.h"
 #include "Framework/SharedUtils.h"
 #include "Framework/VectorOps.h"
 
@@ -104,14 +104,7 @@ uint32_t TakeClientFxId(uint32_t* pCounter)
 
 uint32_t NextClientFxId()
 {
-    if (!g_pServerShell)
-        return 0;
-    // The shell keeps the counter as a signed word; it runs through all
-    // 32-bit values.
-    uint32_t nCounter = static_cast<uint32_t>(g_pServerShell->m_nNextClientFxId);
-    const uint32_t nId = TakeClientFxId(&nCounter);
-    g_pServerShell->m_nNextClientFxId = static_cast<int32_t>(nCounter);
-    return nId;
+    return GameServices().TakeNextClientFxId();
 }
 
 namespace {
@@ -129,10 +122,7 @@ uint32_t SendClientFxByName(const Vector& vPos, const char* sEffect, uint32_t dw
         return nId;
     g_pEngine->WriteByte(hMessage, SFX_CLIENTFX_BYNAME);
     g_pEngine->WriteDWord(hMessage, nId);
-    if (g_pServerShell)
-        g_pServerShell->WriteTableString(hMessage, sEffect ? sEffect : "");
-    else
-        g_pEngine->WriteString(hMessage, sEffect ? sEffect : "");
+    GameServices().WriteTableString(hMessage, sEffect ? sEffect : "");
     g_pEngine->WriteDWord(hMessage, dwFlags);
     g_pEngine->WriteEffectVector(hMessage, vPos);
     if (pObject)
