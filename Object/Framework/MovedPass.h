@@ -51,7 +51,8 @@ extern CMovedPassRegistry g_MovedPass;
 class CMovedPassEntry {
 public:
     CMovedPassEntry(CQelBase* pObject, MovedPassGroup eGroup)
-        : m_eGroup(eGroup), m_pNode(g_MovedPass.Join(pObject, eGroup))
+        : m_eGroup(eGroup),
+          m_pNode(g_MovedPass.Join(pObject, eGroup))
     {
     }
     ~CMovedPassEntry() { g_MovedPass.Leave(m_pNode, m_eGroup); }
