@@ -12,7 +12,7 @@
 #include "ObjectBank.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Framework/VectorOps.h"
 
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "Module/EngineInterface.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Talents/SpellDef.h"
 #include "Framework/TriggerMsgs.h"
 

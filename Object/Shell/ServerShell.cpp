@@ -3,7 +3,7 @@
 #include "AI/AIRegistry.h"
 #include "Actors/Actor.h"
 #include "Framework/MovedPass.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Framework/BaseClass.h"
 #include "Shell/Connection.h"
 #include "Shell/DeploySettings.h"

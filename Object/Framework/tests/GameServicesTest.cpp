@@ -1,7 +1,7 @@
 // What game objects ask of the game-wide services: the no-shell answers, and
 // installed services replacing them until they are removed.
 #include "Framework/GameServices.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
 
 #include <gtest/gtest.h>
 
