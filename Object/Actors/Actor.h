@@ -9,7 +9,8 @@
 //
 // Actor.cpp holds the core (construction, engine messages, the update,
 // trigger words, accessories, stat watchers, save/load); ActorMovement.cpp
-// holds speeds, motion effects, sight, alignment and dialogue.
+// speeds, motion effects, levitation and floating ground; ActorSight.cpp
+// sight and alignment; ActorDialogue.cpp spoken dialogue.
 #include "Framework/AITimer.h"
 #include "Shell/ClientMsgs.h"
 #include "Actors/Damage.h"
