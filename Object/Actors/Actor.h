@@ -9,12 +9,14 @@
 //
 // Actor.cpp holds the core (construction, engine messages, the update,
 // trigger words, accessories, stat watchers, save/load); ActorMovement.cpp
-// holds speeds, motion effects, sight, alignment and dialogue.
+// speeds, motion effects, levitation and floating ground; ActorSight.cpp
+// sight and alignment; ActorDialogue.cpp spoken dialogue.
 #include "Framework/AITimer.h"
 #include "Shell/ClientMsgs.h"
 #include "Actors/Damage.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"
+#include "Framework/MovedPass.h"
 #include "Framework/PtrList.h"
 #include "Framework/QelBase.h"
 
@@ -244,6 +246,7 @@ public:
     PtrList<int32_t> m_FriendlyTotems;  // totems whose talents do not harm the actor
     CILinkList m_Glyphs;                // the actor's glyph talents (pooled links)
     PtrList<MotionInfo*> m_MotionInfos;
+    CMovedPassEntry m_MovedPass;  // the actor's place in the shell's moved pass
 
 protected:
     // The actor's save block (after CQelBase's) and its reading; Load -> false
