@@ -3,7 +3,7 @@
 // player itself.
 #include "Actors/Damage.h"
 #include "Framework/ObjectMsgs.h"
-#include "Framework/SharedUtils.h"
+#include "Framework/SettingReads.h"
 #include "Module/EngineInterface.h"
 #include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"

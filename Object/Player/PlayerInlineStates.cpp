@@ -2,7 +2,7 @@
 // swap out, play as the second character) and the swap of the player with
 // its AI proxy.
 #include "Characters/AIPlayer.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/ObjectSpawning.h"
 #include "Framework/TriggerMsgs.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"

@@ -3,8 +3,8 @@
 // and the small operations that clear its hands.
 #include "Actors/Damage.h"
 #include "Framework/ObjectMsgs.h"
-#include "Framework/ServerUtilities.h"
-#include "Framework/SharedUtils.h"
+#include "Framework/ObjectQueries.h"
+#include "Framework/SettingReads.h"
 #include "Level/GameStartPoint.h"
 #include "Module/EngineInterface.h"
 #include "Multiplayer/MultiplayerShell.h"
