@@ -332,18 +332,15 @@ void CPlayer::OnWatchedGone(ObjHandle hGone)
 {
     if (!hGone)
         return;
-    if (hGone == m_AIProxy.m_hTarget) {
-        m_AIProxy.Unlink();
+    // The engine clears a link before it tells the link's owner, so a gone
+    // proxy shows as an empty proxy link while swapped out. The attachments
+    // of gone hand items have ended by then.
+    if (m_bSwappedOut && !m_AIProxy.m_hTarget) {
         SwapBack();
-    } else if (hGone == m_Weapon.m_hTarget) {
-        DetachHeld(m_Weapon);
-    } else if (hGone == m_BadgeModel.m_hTarget) {
-        DetachHeld(m_BadgeModel);
-    } else if (hGone == m_PhoneModel.m_hTarget) {
-        DetachHeld(m_PhoneModel);
-    } else if (hGone == m_CameraKey.m_hTarget) {
-        SendToClient(SMSG_CAMERA_KEY_END);
+        return;
     }
+    if (hGone == m_CameraKey.m_hTarget || (m_bInCameraKey && !m_CameraKey.m_hTarget))
+        SendToClient(SMSG_CAMERA_KEY_END);
 }
 
 uint32_t CPlayer::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)

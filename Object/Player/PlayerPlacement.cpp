@@ -14,6 +14,8 @@
 
 #include <ButeMgr.h>
 
+#include <runtime/CrtRandom.h>
+
 #include <cstdlib>
 #include <strings.h>
 
@@ -57,7 +59,7 @@ ObjHandle ChooseStartPoint()
             found.First() && found.First()->m_Value)
             return found.First()->m_Value->m_hObject;
     }
-    const int nIndex = std::rand() % s_GameStartPoints.GetCount();
+    const int nIndex = crt::Rand() % s_GameStartPoints.GetCount();
     int i = 0;
     for (GameStartPointList::Node* p = s_GameStartPoints.First(); p; p = p->m_pNext, ++i) {
         if (i == nIndex)

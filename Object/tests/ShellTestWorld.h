@@ -118,7 +118,14 @@ inline const char kServerButesText[] = "[General]\n"
                                        "[ConStrings]\n"
                                        "String0 = \"ShellTestVarA 1\"\n"
                                        "String1 = \"ShellTestVarB 2\"\n"
-                                       "String3 = \"ShellTestVarD 4\"\n";
+                                       "String3 = \"ShellTestVarD 4\"\n"
+                                       "[Cain]\n"
+                                       "Model = \"models\\test\\hero.abc\"\n"
+                                       "Skin0 = \"skins\\test\\hero.dtx\"\n"
+                                       "MaxHealth = 300\nMaxKesmir = 250\n"
+                                       "Health = 150\nKesmir = 120\n"
+                                       "WalkSpeed = 95\nRunSpeed = 190\n"
+                                       "painsounds = \"pain1.wav pain2.wav pain3.wav\"\n";
 inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
 // A floor and one start point for the player.
 inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
