@@ -12,7 +12,7 @@ PropGroup("Properties", 0), PropString("ModelName", "models\\characters\\cain_1.
     PropString("SkinName", ""), PropString("Attributes", ""),
     END_PROPERTIES REGISTER_CLASS(CAIPlayer, CActor, CLASSFLAG_BIT3, nullptr, nullptr)
 
-CAIPlayer::CAIPlayer()
+        CAIPlayer::CAIPlayer()
     : m_nHoldCount(0),
       m_bSetStartAnim(1),
       m_nFramesSeen(0)

@@ -27,10 +27,6 @@ constexpr float kSpeedBoostFactor = 8.0f;
 // Save size of a player before the names of its talents.
 constexpr uint32_t kPlayerSaveSize = 8192;
 
-// The flags a player loses at precreate and gains once placed.
-constexpr uint32_t kPlacedFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID |
-                                  OBJFLAG_TOUCHNOTIFY | OBJFLAG_GRAVITY;
-
 bool ClassDerivesFromName(ObjHandle hObject, const char* sClass)
 {
     if (!g_pEngine || !hObject)
@@ -44,8 +40,7 @@ bool ClassDerivesFromName(ObjHandle hObject, const char* sClass)
 bool HookFirstPlayerDead()
 {
     CPlayer* pPlayer = GetFirstPlayer();
-    return pPlayer &&
-           (pPlayer->m_Damage.IsDead() || pPlayer->HasStatus(PLAYERSTATUS_DEAD));
+    return pPlayer && (pPlayer->m_Damage.IsDead() || pPlayer->HasStatus(PLAYERSTATUS_DEAD));
 }
 
 // A word of the character's "painsounds" from the player's object; an AI
@@ -100,6 +95,18 @@ void InstallPlayerHooks()
 BEGIN_PROPERTIES(CPlayer)
 PropString("Filename", ""), PropString("Skin", ""), PropLongInt("Flags", 1),
     END_PROPERTIES REGISTER_CLASS(CPlayer, CActor, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
+
+        void AddObjectFlags(ObjHandle hObject, uint32_t dwFlags)
+{
+    if (g_pEngine && hObject)
+        g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) | dwFlags);
+}
+
+void RemoveObjectFlags(ObjHandle hObject, uint32_t dwFlags)
+{
+    if (g_pEngine && hObject)
+        g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) & ~dwFlags);
+}
 
 CPlayer* GetFirstPlayer()
 {
@@ -213,9 +220,8 @@ CPlayer::~CPlayer()
     m_pClient = nullptr;
     CActor::RemoveStatWatcherFromAll(m_hObject);
     RemoveHandItems();
-    for (CILink* pLink : {&m_CameraKey, &m_PhoneModel, &m_Weapon, &m_BadgeModel,
-                          &m_GunPointTarget, &m_RightFist, &m_LeftFist, &m_AIProxy,
-                          &m_PhoneCinematic, &m_TouchingAI})
+    for (CILink* pLink : {&m_CameraKey, &m_PhoneModel, &m_Weapon, &m_BadgeModel, &m_GunPointTarget,
+                          &m_RightFist, &m_LeftFist, &m_AIProxy, &m_PhoneCinematic, &m_TouchingAI})
         pLink->Unlink();
 }
 
@@ -238,7 +244,7 @@ uint32_t CPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             return nResult;
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
             CopyRecordText(pRecord->m_sName, "player");
-            pRecord->m_dwFlags &= ~kPlacedFlags;
+            pRecord->m_dwFlags &= ~kPlayerPlacedFlags;
             pRecord->m_dwFlags |= OBJFLAG_BIT8 | OBJFLAG_BIT24;
         }
         return 0;
@@ -398,8 +404,7 @@ const char* CPlayer::GetWalkAnim()
 
 float CPlayer::GetRunSpeed()
 {
-    const float f =
-        HasStatus(PLAYERSTATUS_INSANE) ? CActor::GetWalkSpeed() : CActor::GetRunSpeed();
+    const float f = HasStatus(PLAYERSTATUS_INSANE) ? CActor::GetWalkSpeed() : CActor::GetRunSpeed();
     return m_bSpeedBoost ? f * kSpeedBoostFactor : f;
 }
 

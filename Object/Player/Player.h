@@ -82,6 +82,14 @@ extern CPlayerList s_PlayerList;
 // construction, attachment and placement.
 extern int32_t g_nFreezeCount;
 
+// The flags a player loses at precreate and gains once placed.
+constexpr uint32_t kPlayerPlacedFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID |
+                                        OBJFLAG_TOUCHNOTIFY | OBJFLAG_GRAVITY;
+
+// Adds or removes object flags of an object.
+void AddObjectFlags(ObjHandle hObject, uint32_t dwFlags);
+void RemoveObjectFlags(ObjHandle hObject, uint32_t dwFlags);
+
 // The first player, or null.
 CPlayer* GetFirstPlayer();
 

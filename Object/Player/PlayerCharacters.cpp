@@ -30,14 +30,14 @@ constexpr uint32_t kStringOverhead = 3;
 
 // The second character's fixed talents.
 constexpr const char* kBobbyTalents[] = {
-    "PsionicPush", "WaveOfRepulsion",      "Telekinesis", "SuppressTruth", "WaveOfRepulsionGlyph",
-    "Dispel",      "Reveal",               "MindsEye",    "ShieldOfTruth", "TruthProtection",
+    "PsionicPush", "WaveOfRepulsion", "Telekinesis", "SuppressTruth", "WaveOfRepulsionGlyph",
+    "Dispel",      "Reveal",          "MindsEye",    "ShieldOfTruth", "TruthProtection",
 };
 
 // The client effects of a talent pickup, by totem 0-7.
 constexpr const char* kTalentPickupFx[] = {
-    "TalentPickUpFire",        "TalentPickUpSun",   "TalentPickUpIllusion", "TalentPickUpScience",
-    "TalentPickUpDemonology",  "TalentPickUpDeath", "TalentPickUpStorm",    "TalentPickUpTruth",
+    "TalentPickUpFire",       "TalentPickUpSun",   "TalentPickUpIllusion", "TalentPickUpScience",
+    "TalentPickUpDemonology", "TalentPickUpDeath", "TalentPickUpStorm",    "TalentPickUpTruth",
 };
 
 bool TableHas(const CHashTable& table, const char* sKey)
@@ -264,7 +264,8 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
     }
     ReleaseEngineMessage(hMsg);
     if (!m_bPlayingAsBobby && GetClient()) {
-        if (const MessageHandle hDeck = g_pEngine->BeginClientMessage(GetClient(), SMSG_DECK_RESTORE)) {
+        if (const MessageHandle hDeck =
+                g_pEngine->BeginClientMessage(GetClient(), SMSG_DECK_RESTORE)) {
             for (const std::string& s : slots)
                 g_pEngine->WriteString(hDeck, s.c_str());
             g_pEngine->FinishMessage(hDeck);

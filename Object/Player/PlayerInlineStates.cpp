@@ -25,16 +25,6 @@ constexpr uint32_t kSwapPhysicsFlags =
     OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY | OBJFLAG_GRAVITY;
 constexpr uint32_t kProxyHiddenFlags = OBJFLAG_VISIBLE | OBJFLAG_SHADOW | kSwapPhysicsFlags;
 
-void AddFlags(ObjHandle hObject, uint32_t dwFlags)
-{
-    g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) | dwFlags);
-}
-
-void RemoveFlags(ObjHandle hObject, uint32_t dwFlags)
-{
-    g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) & ~dwFlags);
-}
-
 void StepMotion(ObjHandle hObject)
 {
     if (CEnginePhysics* pPhysics = g_pEngine->Physics()) {
@@ -220,14 +210,14 @@ void CStateSwapOut::Begin()
     Rotation rRot{};
     g_pEngine->GetPosition(hPlayer, &vPos);
     g_pEngine->GetOrientation(hPlayer, &rRot);
-    RemoveFlags(hPlayer, OBJFLAG_VISIBLE | OBJFLAG_SHADOW | OBJFLAG_OBJECTSOLID |
-                             OBJFLAG_WORLDSOLID | OBJFLAG_GRAVITY);
+    RemoveObjectFlags(hPlayer, OBJFLAG_VISIBLE | OBJFLAG_SHADOW | OBJFLAG_OBJECTSOLID |
+                                   OBJFLAG_WORLDSOLID | OBJFLAG_GRAVITY);
     player.MoveTo(vPos);
     const ObjHandle hProxy = player.GetProxy();
     if (!hProxy)
         return;
     g_pEngine->SetOrientation(hProxy, rRot);
-    AddFlags(hProxy, kProxyHiddenFlags);
+    AddObjectFlags(hProxy, kProxyHiddenFlags);
     SendTriggerText(&player, hProxy, "Hold 0");
     float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
     g_pEngine->GetColor(hPlayer, &r, &g, &b, &a);
@@ -263,7 +253,7 @@ void CPlayer::SwapOut()
     const Vector vPos = m_vPosition;
     Rotation rRot{};
     g_pEngine->GetOrientation(m_hObject, &rRot);
-    RemoveFlags(m_hObject, kSwapPhysicsFlags);
+    RemoveObjectFlags(m_hObject, kSwapPhysicsFlags);
 
     const ObjHandle hProxy =
         SpawnObjectFromString("CAIPlayer Name AIPlayer", vPos, rRot, Vector{0.0f, 0.0f, 0.0f});
@@ -273,11 +263,11 @@ void CPlayer::SwapOut()
         // Without a proxy the player stays as it was, solid and falling.
         if (hProxy)
             g_pEngine->DeleteObject(hProxy);
-        AddFlags(m_hObject, kSwapPhysicsFlags);
+        AddObjectFlags(m_hObject, kSwapPhysicsFlags);
         g_pEngine->ConsolePrintf("The player cannot swap out: no AI proxy could be created.");
         return;
     }
-    RemoveFlags(hProxy, kProxyHiddenFlags);
+    RemoveObjectFlags(hProxy, kProxyHiddenFlags);
     SendTriggerText(this, hProxy, "Hold 1");
 
     m_bSwappedOut = 1;
@@ -307,7 +297,7 @@ void CPlayer::SwapBack()
         g_pEngine->GetPosition(hProxy, &vProxyPos);
         g_pEngine->PlaceObject(m_hObject, vProxyPos);
     }
-    AddFlags(m_hObject, OBJFLAG_VISIBLE | OBJFLAG_SHADOW);
+    AddObjectFlags(m_hObject, OBJFLAG_VISIBLE | OBJFLAG_SHADOW);
     if (hProxy) {
         Rotation rRot{};
         g_pEngine->GetOrientation(hProxy, &rRot);
@@ -320,7 +310,7 @@ void CPlayer::SwapBack()
         MoveTo(vProxyPos);
         g_pEngine->SetOrientation(m_hObject, rRot);
     }
-    AddFlags(m_hObject, kSwapPhysicsFlags);
+    AddObjectFlags(m_hObject, kSwapPhysicsFlags);
 
     Vector vPos{};
     g_pEngine->GetPosition(m_hObject, &vPos);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kPlacedFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID |
-                                  OBJFLAG_TOUCHNOTIFY | OBJFLAG_GRAVITY;
 // A maximum health above this was never set: the character's values apply.
 constexpr float kUnsetMaximum = 100000.0f;
 // A restored player is lifted this far and set down again.
@@ -34,16 +32,6 @@ constexpr int32_t kLockedLineBobby = 268062;
 bool IsMultiplayer()
 {
     return g_pMultiplayerShell != nullptr;
-}
-
-void AddFlags(ObjHandle hObject, uint32_t dwFlags)
-{
-    g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) | dwFlags);
-}
-
-void RemoveFlags(ObjHandle hObject, uint32_t dwFlags)
-{
-    g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) & ~dwFlags);
 }
 
 // The start point the player is placed at: the one named by the world
@@ -85,7 +73,7 @@ int CPlayer::AttachClient(CGameClient* pRecord, const void* /*pData*/, uint32_t 
     if (g_pServerShell && g_pServerShell->m_bRestorePlayer) {
         m_bRestored = 1;
     } else if (g_pEngine) {
-        RemoveFlags(m_hObject, kPlacedFlags);
+        RemoveObjectFlags(m_hObject, kPlayerPlacedFlags);
     }
 
     if (IsMultiplayer()) {
@@ -93,7 +81,8 @@ int CPlayer::AttachClient(CGameClient* pRecord, const void* /*pData*/, uint32_t 
         m_fDeathFallDist = g_ServerButes.GetFloat("Multiplayer", "DeathFallDist", 512.0f);
         m_fMinFallDist = g_ServerButes.GetFloat("Multiplayer", "MinFallDist", 64.0f);
     } else {
-        m_fSafeFallDist = GetButeFloatInherited(&g_ServerButes, m_sCharacter, "SafeFallDist", 128.0f);
+        m_fSafeFallDist =
+            GetButeFloatInherited(&g_ServerButes, m_sCharacter, "SafeFallDist", 128.0f);
         m_fDeathFallDist =
             GetButeFloatInherited(&g_ServerButes, m_sCharacter, "DeathFallDist", 192.0f);
         m_fMinFallDist = GetButeFloatInherited(&g_ServerButes, m_sCharacter, "MinFallDist", 64.0f);
@@ -125,7 +114,7 @@ int CPlayer::PlaceAtStart()
         m_bRestored = 0;
         if (g_pServerShell)
             g_pServerShell->m_bUsePlayerInit = 0;
-        AddFlags(m_hObject, kPlacedFlags);
+        AddObjectFlags(m_hObject, kPlayerPlacedFlags);
         Vector vPos{};
         g_pEngine->GetPosition(m_hObject, &vPos);
         g_pEngine->PlaceObject(m_hObject, Vector{vPos.x, vPos.y + kRestoreLift, vPos.z});
@@ -202,7 +191,8 @@ int CPlayer::PlaceAt(const Vector& vPos, const Rotation& rRot)
         // The kills are sent after the walk: a killed player may change the list.
         for (ObjHandle hVictim : victims) {
             MessageHandle hMsg = 0;
-            if (!g_pEngine->Utility() || g_pEngine->Utility()->NewMessage(&hMsg, 1024) != 0 || !hMsg)
+            if (!g_pEngine->Utility() || g_pEngine->Utility()->NewMessage(&hMsg, 1024) != 0 ||
+                !hMsg)
                 break;
             g_pEngine->WriteObject(hMsg, m_hObject);
             g_pEngine->ResetReadPos(hMsg);
@@ -214,7 +204,7 @@ int CPlayer::PlaceAt(const Vector& vPos, const Rotation& rRot)
     g_pEngine->PlaceObject(m_hObject, vPos);
     m_vLastInputPos = m_vPrevPos = vPos;
     m_Motion.SetDirection(&vFacing);
-    AddFlags(m_hObject, kPlacedFlags);
+    AddObjectFlags(m_hObject, kPlayerPlacedFlags);
     DropToFloor(this);
     g_pEngine->GetPosition(m_hObject, &m_vFallStart);
     CGroundContact ground{};
@@ -301,7 +291,7 @@ void CPlayer::OnDeath()
     ClearStatus(PLAYERSTATUS_INSANE);
     CActor::OnDeath();
     if (g_pEngine)
-        RemoveFlags(m_hObject, OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_GRAVITY);
+        RemoveObjectFlags(m_hObject, OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_GRAVITY);
     if (!IsMultiplayer() && g_pEngine && GetClient()) {
         if (const MessageHandle hMsg = g_pEngine->BeginClientMessage(GetClient(), SMSG_MUSIC)) {
             g_pEngine->WriteByte(hMsg, 1);
@@ -342,7 +332,8 @@ void CPlayer::RemoveHandItems()
     struct {
         CILink* pLink;
         uint8_t nAfter;  // message to the client after it, 0 none
-    } held[] = {{&m_BadgeModel, 0}, {&m_Weapon, SMSG_GUN_HOLSTERED}, {&m_PhoneModel, SMSG_PHONE_AWAY}};
+    } held[] = {
+        {&m_BadgeModel, 0}, {&m_Weapon, SMSG_GUN_HOLSTERED}, {&m_PhoneModel, SMSG_PHONE_AWAY}};
     for (auto& h : held) {
         if (!h.pLink->m_hTarget)
             continue;

@@ -83,32 +83,32 @@ using StateMaker = CPlayerState* (*)();
 
 // Index = state id; an empty entry is a state not built yet.
 constexpr StateMaker kStateMakers[PLAYERSTATE_COUNT + 1] = {
-    nullptr,                          // 0: no state
-    nullptr,                          // ITEMPUTAWAY
-    nullptr,                          // ITEMSELECT
-    nullptr,                          // GUNPULL
-    nullptr,                          // GUNFIRE
-    nullptr,                          // GUNHOLSTER
-    nullptr,                          // PHONERING
-    nullptr,                          // PHONEPULL
-    nullptr,                          // PHONEAWAY
-    nullptr,                          // PHONETALKING
-    nullptr,                          // CAST
-    nullptr,                          // BADGESHOW
-    &MakeState<CStateIdle>,           // IDLE
-    nullptr,                          // RECOIL
-    &MakeState<CStatePushed>,         // PUSHED
-    &MakeState<CStatePlayDialogue>,   // PLAYDIALOGUE
-    nullptr,                          // DEATH
-    &MakeState<CStateMove>,           // MOVE
-    nullptr,                          // PUNCH
-    nullptr,                          // PICKUPTALENT
-    nullptr,                          // SPELLMODE
-    &MakeState<CStateFall>,           // FALL
-    &MakeState<CStateLand>,           // LAND
-    &MakeState<CStateClear>,          // CLEAR
-    &MakeState<CStateSwapOut>,        // SWAPOUT
-    &MakeState<CStatePlayAsBobby>,    // PLAYASBOBBY
+    nullptr,                         // 0: no state
+    nullptr,                         // ITEMPUTAWAY
+    nullptr,                         // ITEMSELECT
+    nullptr,                         // GUNPULL
+    nullptr,                         // GUNFIRE
+    nullptr,                         // GUNHOLSTER
+    nullptr,                         // PHONERING
+    nullptr,                         // PHONEPULL
+    nullptr,                         // PHONEAWAY
+    nullptr,                         // PHONETALKING
+    nullptr,                         // CAST
+    nullptr,                         // BADGESHOW
+    &MakeState<CStateIdle>,          // IDLE
+    nullptr,                         // RECOIL
+    &MakeState<CStatePushed>,        // PUSHED
+    &MakeState<CStatePlayDialogue>,  // PLAYDIALOGUE
+    nullptr,                         // DEATH
+    &MakeState<CStateMove>,          // MOVE
+    nullptr,                         // PUNCH
+    nullptr,                         // PICKUPTALENT
+    nullptr,                         // SPELLMODE
+    &MakeState<CStateFall>,          // FALL
+    &MakeState<CStateLand>,          // LAND
+    &MakeState<CStateClear>,         // CLEAR
+    &MakeState<CStateSwapOut>,       // SWAPOUT
+    &MakeState<CStatePlayAsBobby>,   // PLAYASBOBBY
 };
 
 }  // namespace

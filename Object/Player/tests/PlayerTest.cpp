@@ -69,6 +69,15 @@ protected:
         BaseClass* p = m_Engine.ClientEnterWorld(*phClient);
         return p ? CPlayer::FromHandle(p->m_hObject) : nullptr;
     }
+    // A single-player shell, the world of three start points and a client
+    // in it.
+    CPlayer* EnterSinglePlayer(ClientHandle* phClient)
+    {
+        if (CreateShell(0) == nullptr)
+            return nullptr;
+        StartWorld(kThreeStarts);
+        return Enter(phClient);
+    }
     void Run(std::vector<JoinClient*> clients, int nFrames)
     {
         for (int i = 0; i < nFrames; ++i) {
@@ -164,10 +173,8 @@ TEST_F(PlayerTest, ALevelWithoutStartPointsRefusesTheClient)
 
 TEST_F(PlayerTest, DefaultItemsInOrderWithTheirStatusBits)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* pPlayer = Enter(&h);
+    CPlayer* pPlayer = EnterSinglePlayer(&h);
     ASSERT_NE(pPlayer, nullptr);
     const auto items = To(h, SMSG_ADD_ITEM);
     ASSERT_EQ(items.size(), 3u);
@@ -227,10 +234,8 @@ TEST_F(PlayerTest, MultiplayerGivesNoItemsAndAPlacedPlayerKillsTheOneStandingThe
 
 TEST_F(PlayerTest, StateQueue)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     p->m_bStateLock = 0;
     p->ClearStates();
@@ -281,10 +286,8 @@ TEST_F(PlayerTest, StateQueue)
 
 TEST_F(PlayerTest, ControlLockAndTheStateFactory)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     p->m_nLockCount = 0;
     p->m_nResumeFrame = 77;
@@ -306,9 +309,9 @@ TEST_F(PlayerTest, ControlLockAndTheStateFactory)
     const struct {
         int nId;
         bool bMade;
-    } kCases[] = {{0, false},  {26, false}, {-1, false}, {4, false}, {12, true}, {14, true},
-                  {15, true}, {17, true},  {21, true},  {22, true}, {23, true}, {24, true},
-                  {25, true}};
+    } kCases[] = {{0, false}, {26, false}, {-1, false}, {4, false}, {12, true},
+                  {14, true}, {15, true},  {17, true},  {21, true}, {22, true},
+                  {23, true}, {24, true},  {25, true}};
     for (const auto& c : kCases) {
         CPlayerState* pState = CreatePlayerState(c.nId);
         EXPECT_EQ(pState != nullptr, c.bMade) << c.nId;
@@ -323,10 +326,8 @@ TEST_F(PlayerTest, ControlLockAndTheStateFactory)
 
 TEST_F(PlayerTest, ResetStatsTakesTheCharacterValuesOnlyWhileTheMaximaAreUnset)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     const struct {
         float fMaxHealth, fMaxKesmir;
@@ -352,10 +353,8 @@ TEST_F(PlayerTest, ResetStatsTakesTheCharacterValuesOnlyWhileTheMaximaAreUnset)
 
 TEST_F(PlayerTest, CastDelayAddsUpToItsCapAndReportsItself)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     const float fNow = m_Engine.GetGameTime();
     const struct {
@@ -384,10 +383,8 @@ TEST_F(PlayerTest, CastDelayAddsUpToItsCapAndReportsItself)
 
 TEST_F(PlayerTest, AnimationNamesAndSpeeds)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     const struct {
         bool bInsane, bRunning;
@@ -395,8 +392,10 @@ TEST_F(PlayerTest, AnimationNamesAndSpeeds)
         const char* sIdle;
         const char* sWalk;
     } kCases[] = {
-        {false, false, 0, "Idle", "Walk"},           {false, true, 0, "Idle", "Run"},
-        {false, false, ITEM_GUN, "IdleGun", "WalkGun"}, {false, true, ITEM_GUN, "IdleGun", "RunGun"},
+        {false, false, 0, "Idle", "Walk"},
+        {false, true, 0, "Idle", "Run"},
+        {false, false, ITEM_GUN, "IdleGun", "WalkGun"},
+        {false, true, ITEM_GUN, "IdleGun", "RunGun"},
         {true, true, ITEM_GUN, "InsaneIdle", "InsaneWalk"},
     };
     for (const auto& c : kCases) {
@@ -438,10 +437,8 @@ std::vector<uint8_t> SlotNames(const std::vector<std::string>& names)
 
 TEST_F(PlayerTest, SwitchToTheSecondCharacterAndBack)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->PlaceAtStart(), 1);
     p->AddTalent("MainBolt");
@@ -463,8 +460,8 @@ TEST_F(PlayerTest, SwitchToTheSecondCharacterAndBack)
         p->OnObjectMessage(p->m_hObject, CMSG_SWITCH_CHARACTER, hMsg);
         m_Engine.ReleaseMessage(hMsg);
     };
-    const std::vector<uint8_t> shortSlots = SlotNames({"s1", "s2", "s3", "s4", "s5", "s6", "s7",
-                                                       "s8", "s9", "s10"});
+    const std::vector<uint8_t> shortSlots =
+        SlotNames({"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"});
 
     // Not asked: nothing changes.
     m_Engine.ClearCaptures();
@@ -536,15 +533,13 @@ TEST_F(PlayerTest, SwitchToTheSecondCharacterAndBack)
 
 TEST_F(PlayerTest, TalentOperations)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     CGameClient* pRecord = p->m_pClient;
     p->AddTalent("MainBolt");
-    p->AddTalent("MainBolt");   // already given: the deck is not touched
-    p->AddTalent("Unknown");    // not a talent
+    p->AddTalent("MainBolt");  // already given: the deck is not touched
+    p->AddTalent("Unknown");   // not a talent
     p->AddTalent(nullptr);
     EXPECT_EQ(pRecord->m_Deck.size(), 1u);
     EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), 1);
@@ -561,10 +556,8 @@ TEST_F(PlayerTest, TalentOperations)
 TEST_F(PlayerTest, SwapOutAndBack)
 {
     RegisterTestClasses({&CLASS_RECORD(CAIPlayer)});
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->PlaceAtStart(), 1);
     p->m_nSelectedItem = 0;
@@ -611,10 +604,8 @@ TEST_F(PlayerTest, SwapOutAndBack)
 
 TEST_F(PlayerTest, SwapOutWithoutTheProxyClassLeavesThePlayerAsItWas)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->PlaceAtStart(), 1);
     const uint32_t dwBefore = m_Engine.GetObjFlags(p->m_hObject);
@@ -626,10 +617,8 @@ TEST_F(PlayerTest, SwapOutWithoutTheProxyClassLeavesThePlayerAsItWas)
 
 TEST_F(PlayerTest, PushFactors)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     const struct {
         int32_t bBobby;
@@ -656,10 +645,8 @@ TEST_F(PlayerTest, PushFactors)
 TEST_F(PlayerTest, EngineMessagesOfCreationAndTheWatchedProxy)
 {
     RegisterTestClasses({&CLASS_RECORD(CAIPlayer)});
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(m_Engine.GetNameOf(p->m_hObject), "player");
     const uint32_t dwFlags = m_Engine.GetObjFlags(p->m_hObject);
@@ -710,10 +697,8 @@ TEST_F(PlayerTest, TheShellsMaximaGoToTheClientsOwnPlayer)
 
 TEST_F(PlayerTest, NewDeckNamesDelayCasting)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    StartWorld(kThreeStarts);
     ClientHandle h = 0;
-    CPlayer* p = Enter(&h);
+    CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
     m_Engine.ClearCaptures();
     p->m_pClient->SetDeck({CString("MainBolt"), CString("Dispel")});
