@@ -406,17 +406,6 @@ bool DropToFloor(BaseClass* pObject)
     return true;
 }
 
-CSpellInst* CreateSpellInstance(ObjHandle /*hCaster*/, const char* /*sTalent*/,
-                                const Vector& /*vSpawnPos*/, ObjHandle /*hTarget*/,
-                                const Vector& /*vTargetPoint*/)
-{
-    // The live talent instance (CSpellInst, with its Setup and NextPhase) is
-    // not part of the module yet. Until it is, no instance can be made, so
-    // this spawns nothing and answers "no instance", as it does for a talent
-    // that is not in the talent table.
-    return nullptr;
-}
-
 float ConsoleVarFloatOr(const char* sName, float fDefault)
 {
     return GetConsoleVarFloat(sName, fDefault);

@@ -1,4 +1,5 @@
 #include "Shell/ServerShell.h"
+#include "Talents/SpellInst.h"
 
 #include "AI/AIRegistry.h"
 #include "Actors/Actor.h"
@@ -372,8 +373,12 @@ void CServerShell::RunMovedPass()
         if (pActor != nullptr && m_pServer->GetActivity(pActor->m_hObject) == 0)
             pActor->HasMoved(false);
     }
-    // Then every awake talent instance (s_SpellInstList), once talent
-    // instances exist.
+    // Then every awake talent instance.
+    for (CSpellInstList::Node* p = s_SpellInstList.First(); p != nullptr; p = p->m_pNext) {
+        CSpellInst* pInst = p->m_Value;
+        if (pInst != nullptr && m_pServer->GetActivity(pInst->m_hObject) == 0)
+            pInst->HasMoved(false);
+    }
 }
 
 void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)

@@ -531,7 +531,7 @@ TEST_F(UtilityWorld, DropToFloorLandsFloatingObjectsOnly)
     EXPECT_FALSE(DropToFloor(nullptr));
 }
 
-TEST_F(UtilityWorld, CreateSpellInstanceMakesNothingYet)
+TEST_F(UtilityWorld, CreateSpellInstanceOfAnUnknownTalentMakesNothing)
 {
     const size_t nLive = m_Engine.LiveObjectCount();
     EXPECT_EQ(CreateSpellInstance(0, "FIRE_BALL", Vector{}, 0, Vector{}), nullptr);
