@@ -4,7 +4,7 @@
 #include "Module/ClassRegistry.h"
 #include "Shell/ClientMsgs.h"
 #include "Module/EngineInterface.h"
-#include "Shell/GameClient.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SaveGuard.h"
 #include "Talents/SpellDef.h"
@@ -123,7 +123,8 @@ CActor::CActor()
       m_dwSpare3(0),
       m_bSpareByte2(0),
       m_nSerial(s_nNextActorSerial++),
-      m_bInvisible(0)
+      m_bInvisible(0),
+      m_MovedPass(this, MOVEDPASS_ACTORS)
 {
     AddAggregate(&m_Damage);
     if (s_Actors.AddTail(this))
@@ -476,15 +477,8 @@ void CActor::SendHealthTo(ObjHandle hPlayer, uint8_t nStart, uint8_t nMask)
 {
     if (!g_pEngine || !hPlayer)
         return;
-    // The watcher's client: the client record whose player is that object.
-    ClientHandle hClient = 0;
-    for (CGameClientList::Node* p = s_GameClients.First(); p; p = p->m_pNext) {
-        const CGameClient* pClient = p->m_Value;
-        if (pClient && pClient->m_pPlayer && pClient->m_pPlayer->m_hObject == hPlayer) {
-            hClient = pClient->m_hClient;
-            break;
-        }
-    }
+    // The watcher's client: the client whose player is that object.
+    const ClientHandle hClient = GameServices().FindClientOfPlayer(hPlayer);
     if (!hClient)
         return;
     const MessageHandle hMsg = g_pEngine->BeginClientMessage(hClient, SMSG_ACTOR_HEALTH);

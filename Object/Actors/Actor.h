@@ -9,12 +9,14 @@
 //
 // Actor.cpp holds the core (construction, engine messages, the update,
 // trigger words, accessories, stat watchers, save/load); ActorMovement.cpp
-// holds speeds, motion effects, sight, alignment and dialogue.
+// speeds, motion effects, levitation and floating ground; ActorSight.cpp
+// sight and alignment; ActorDialogue.cpp spoken dialogue.
 #include "Framework/AITimer.h"
 #include "Shell/ClientMsgs.h"
 #include "Actors/Damage.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"
+#include "Framework/MovedPass.h"
 #include "Framework/PtrList.h"
 #include "Framework/QelBase.h"
 
@@ -266,7 +268,8 @@ public:
     PtrList<int32_t> m_FriendlyTotems;  // totems whose talents do not harm the actor
     CILinkList m_Glyphs;                // the actor's glyph talents (pooled links)
     PtrList<MotionInfo*> m_MotionInfos;
-    int32_t m_bInvisible;  // an invisibility talent works on the actor (not saved)
+    int32_t m_bInvisible;         // an invisibility talent works on the actor (not saved)
+    CMovedPassEntry m_MovedPass;  // the actor's place in the shell's moved pass
 
 protected:
     // The actor's save block (after CQelBase's) and its reading; Load -> false

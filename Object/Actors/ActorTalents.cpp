@@ -7,14 +7,15 @@
 #include "AI/AIBase.h"
 #include "ButeMgr.h"
 #include "Framework/ObjectMsgs.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/ObjectQueries.h"
+#include "Framework/ObjectSpawning.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Framework/VectorOps.h"
 #include "Level/ClientFX.h"
 #include "Level/CloneObject.h"
 #include "Level/ReflectObject.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
-#include "Shell/ServerShell.h"
+#include "Framework/GameServices.h"
 #include "Talents/SpellInst.h"
 
 #include <cmath>
@@ -70,7 +71,7 @@ bool CActor::OnTalentMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hR
         return true;
     }
     case OBJMSG_MINDSEYE: {
-        if (!g_pMultiplayerShell || !hRead)
+        if (GameServices().IsSinglePlayer() || !hRead)
             return false;
         const ObjHandle hCaster = e->ReadObject(hRead);
         const ClassHandle hPlayer = e->FindClass("CPlayer");
@@ -264,7 +265,7 @@ void CActor::SetKiller(ObjHandle hDamager)
     }
     // A weapon's damage names the weapon's owner once weapons exist.
 
-    if (g_pMultiplayerShell) {
+    if (!GameServices().IsSinglePlayer()) {
         if (CAIBase* pAI = CAIBase::FromHandle(m_Killer.m_hTarget);
             pAI && pAI->m_hSummoner.m_hTarget) {
             const ObjHandle hSummoner = pAI->m_hSummoner.m_hTarget;
@@ -315,10 +316,7 @@ void CActor::PlayDeathFX(const char* sName)
         return;
     if (const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_OBJECT_EVENT)) {
         g_pEngine->WriteObject(hMsg, m_hObject);
-        if (g_pServerShell)
-            g_pServerShell->WriteTableString(hMsg, sEffect);
-        else
-            g_pEngine->WriteString(hMsg, sEffect);
+        GameServices().WriteTableString(hMsg, sEffect);
         g_pEngine->FinishMessage(hMsg);
     }
 }

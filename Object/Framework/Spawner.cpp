@@ -2,7 +2,8 @@
 
 #include "Module/EngineInterface.h"
 #include "Framework/ObjectMsgs.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
+#include "Framework/ObjectSpawning.h"
 
 #include <cstring>
 #include <strings.h>

@@ -1,7 +1,9 @@
 #include "Level/CloneObject.h"
 
 #include "Framework/ObjectMsgs.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/ObjectQueries.h"
+#include "Framework/ObjectSpawning.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Framework/VectorOps.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"

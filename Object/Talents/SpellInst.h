@@ -16,6 +16,7 @@
 #include "Framework/AITimer.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"
+#include "Framework/MovedPass.h"
 #include "Framework/PtrList.h"
 #include "Framework/QelBase.h"
 #include "Talents/SpellDef.h"
@@ -30,8 +31,7 @@
 class CActor;
 class CSpellInst;
 
-// Every live talent instance, in construction order (the server shell's
-// moved pass walks it).
+// Every live talent instance in construction order, until its clean-up.
 using CSpellInstList = PtrList<CSpellInst*>;
 extern CSpellInstList s_SpellInstList;
 // The serial number the next set-up takes (saved with every instance).
@@ -203,6 +203,7 @@ public:
     // before it tells the holder, so the owner's going is recognised by it.
     ObjHandle m_hOwnerHandle;
     int32_t m_bRemoved;
+    CMovedPassEntry m_MovedPass{this, MOVEDPASS_TALENTS};  // the shell's moved pass
 
 protected:
     // State updates (the state map's entries).

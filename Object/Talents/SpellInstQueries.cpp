@@ -5,32 +5,42 @@
 #include "AI/AIBase.h"
 #include "Actors/Actor.h"
 #include "Actors/Damage.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/ObjectQueries.h"
+#include "Framework/ObjectSpawning.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
-#include "Shell/ServerShell.h"
+#include "Framework/GameServices.h"
+#include "Shell/ClientMsgs.h"
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellInst.h"
 #include "Talents/SpellShellServices.h"
+
+#include <cstdio>
 
 // ---------------------------------------------------------------------------
 // The running shell
 
 uint16_t SpellKeyId(const char* sKey)
 {
-    const int nId = g_pServerShell ? g_pServerShell->FindUniqueString(sKey) : -1;
+    const int nId = GameServices().FindUniqueString(sKey);
     return nId < 0 ? 0xFFFFu : static_cast<uint16_t>(nId);
 }
 
 bool SpellIsMultiplayer()
 {
-    return g_pMultiplayerShell != nullptr;
+    return !GameServices().IsSinglePlayer();
 }
 
 void SpellReportGetClassFailed(const char* sSource, int nLine)
 {
-    if (g_pServerShell)
-        g_pServerShell->BroadcastConsoleText("GetClass failed in %s on line %d", sSource, nLine);
+    if (!g_pEngine)
+        return;
+    char sText[256];
+    std::snprintf(sText, sizeof sText, "GetClass failed in %s on line %d", sSource, nLine);
+    if (const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_CONSOLE_TEXT)) {
+        g_pEngine->WriteString(hMsg, sText);
+        g_pEngine->FinishMessage(hMsg);
+    }
 }
 
 // ---------------------------------------------------------------------------

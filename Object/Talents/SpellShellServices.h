@@ -1,7 +1,7 @@
 #pragma once
-// What talent instances ask of the running server shell, in one place: the
-// id under which clients know a talent key, the kind of game, and console
-// text to every client.
+// What talent instances ask of the game, in one place: the id under which
+// clients know a talent key, the kind of game, and console text to every
+// client.
 #include <cstdint>
 
 // The key's index in the shell's unique-string table as a 16-bit id
