@@ -368,6 +368,69 @@ TEST_F(SpellInstTest, SaveAndLoadKeepThePhaseAndTheModifier)
     EXPECT_TRUE(q->m_bResendFx);
 }
 
+TEST_F(SpellInstTest, ALoadedInstanceWhoseTalentLeftTheTableGoes)
+{
+    StartWorld();
+    TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
+    const ObjHandle hInst = Cast("TiNoCast", pCaster->m_hObject, 0);
+    ASSERT_NE(hInst, 0u);
+    // A key no table holds: the saved block names it, the load finds nothing.
+    Inst(hInst)->m_pSpellDef = nullptr;
+    SaveObjectsToFile("gone.sav", {hInst});
+    m_Engine.ClearConsoleLines();
+    RestoreObjectsFromFile("spelltest", "bounds -4000 -4000 -4000 4000 4000 4000\n", "gone.sav");
+    m_Engine.RunFrame();
+    EXPECT_EQ(s_SpellInstList.GetCount(), 0);
+    EXPECT_TRUE(m_Engine.ConsoleHas("unknown talent"));
+}
+
+// ---------------------------------------------------------------------------
+// The push
+
+TEST_F(SpellInstTest, ThePushCapsTheSpeedAndTellsEveryObjectInside)
+{
+    StartWorld();
+    TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
+    TestActor* pNear = SpawnActor("Near", {50, 0, 0});
+    TestActor* pAxis = SpawnActor("Axis", {0, 40, 0});
+    TestActor* pFar = SpawnActor("Far", {300, 0, 0});
+    const ObjHandle hInst = Cast("TiNoCast", pCaster->m_hObject, 0);
+    ASSERT_NE(hInst, 0u);
+    CSpellInst* p = Inst(hInst);
+    p->m_nPushMode = SPELLPUSH_VOLUME;
+    p->m_fPushRadius = 100.0f;
+    p->m_fPushStrength = 550.0f;
+    m_Engine.PlaceObject(hInst, Vector{0, 0, 0});
+    struct Case {
+        TestActor* pActor;
+        Vector vIn;
+        Vector vOut;
+    };
+    const Case cases[] = {
+        // 550 along x plus 100 more: 650, cut to exactly 500.
+        {pNear, {100, -300, 0}, {500, 0, 0}},
+        // On the axis: no push, the fall stops.
+        {pAxis, {0, -300, 0}, {0, 0, 0}},
+        // Outside the radius: untouched.
+        {pFar, {0, -300, 0}, {0, -300, 0}},
+    };
+    for (const Case& c : cases) {
+        TestActor::Log().clear();
+        CContainerContact contact{{0, 0, 0}, c.vIn, c.pActor->m_hObject};
+        InModule(
+            [&] { m_Engine.SendEngineMessage(hInst, ENGMSG_CONTAINEREFFECT, &contact, 0.0f); });
+        EXPECT_NEAR(contact.m_vVelocity.x, c.vOut.x, 1e-3f);
+        EXPECT_NEAR(contact.m_vVelocity.y, c.vOut.y, 1e-3f);
+        EXPECT_NEAR(contact.m_vVelocity.z, c.vOut.z, 1e-3f);
+        EXPECT_EQ(TestActor::Count(c.pActor->m_hObject, OBJMSG_SPELLPUSHED), 1u);
+    }
+    // The caster itself is not pushed.
+    TestActor::Log().clear();
+    CContainerContact self{{0, 0, 0}, {0, 0, 0}, pCaster->m_hObject};
+    InModule([&] { m_Engine.SendEngineMessage(hInst, ENGMSG_CONTAINEREFFECT, &self, 0.0f); });
+    EXPECT_EQ(TestActor::Count(pCaster->m_hObject, OBJMSG_SPELLPUSHED), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Glyphs
 
