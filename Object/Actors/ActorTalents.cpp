@@ -24,14 +24,6 @@
 
 namespace {
 
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{0.0f, 0.0f, 0.0f};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 constexpr uint32_t kCloneFreeFlags = OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_GRAVITY;
 // Flags of the probe that tests a clone's spot.
 constexpr uint32_t kCloneProbeFlags = 0x2006000;
@@ -364,7 +356,7 @@ int CActor::TryReflectSpell(ObjHandle hTouching)
     const float fSpeed = pInst->GetMotion().GetSpeed();
     if (fSpeed > pInst->GetDef()->m_fSpeed * m_fReflectPower)
         return 0;
-    const Vector vPos = PositionOf(m_hObject);
+    const Vector vPos = ObjectPositionOf(m_hObject);
     CreateSpellInstance(m_hObject, "LesserShieldOfReflect", vPos, m_hObject, Vector{});
     pInst->TurnBack(m_hObject, false, fSpeed);
     return 1;
@@ -386,7 +378,7 @@ ObjHandle CActor::CreateReflectObject(float fSize, float fSpeedMultiplier, float
         return 0;
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
-    rec.m_vPos = PositionOf(m_hObject);
+    rec.m_vPos = ObjectPositionOf(m_hObject);
     BaseClass* pObject = e->SpawnObject(hClass, &rec);
     CReflectObject* pReflect = pObject ? CReflectObject::FromHandle(pObject->m_hObject) : nullptr;
     if (!pReflect)
@@ -451,7 +443,7 @@ void CActor::CreateClones(float fDistance, int32_t nAttempts, float fLifetime)
         Vector vCandidates[8] = {{0, 0, 1},  {1, 0, 1},   {1, 0, 0},  {1, 0, -1},
                                  {0, 0, -1}, {-1, 0, -1}, {-1, 0, 0}, {-1, 0, 1}};
         int nLeft = 8;
-        const Vector vPos = PositionOf(h);
+        const Vector vPos = ObjectPositionOf(h);
         Vector vExtents{};
         e->GetExtents(h, &vExtents);
         Vector vSpots[8];
@@ -477,7 +469,7 @@ void CActor::CreateClones(float fDistance, int32_t nAttempts, float fLifetime)
             const ObjHandle hProbe = pProbe->m_hObject;
             e->SetExtents(hProbe, vExtents);
             e->MoveObjectTo(hProbe, vWanted);
-            const Vector vReached = PositionOf(hProbe);
+            const Vector vReached = ObjectPositionOf(hProbe);
             e->DeleteObject(hProbe);
             if (VecEqual(vReached, vWanted))
                 vSpots[nSpots++] = Vector{vWanted.x, vWanted.y + 1.0f, vWanted.z};

@@ -25,14 +25,6 @@ float Now()
     return g_pEngine ? g_pEngine->GetGameTime() : 0.0f;
 }
 
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{0.0f, 0.0f, 0.0f};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 // Refusals beyond the instance cap are reported once a frame at most.
 float s_fLastCapReport = -1.0f;
 
@@ -420,13 +412,13 @@ void CSpellInst::StartCast()
     m_ActivateTimer.Start(m_pSpellDef->m_fActOffset);
 
     if (m_hTarget.m_hTarget)
-        VecAddTo(m_vPoint, PositionOf(m_hTarget.m_hTarget));
+        VecAddTo(m_vPoint, ObjectPositionOf(m_hTarget.m_hTarget));
     if (GetSpellType() == SPELLTYPE_POINT)
         m_hTarget.Unlink();
     if (GetSpellType() == SPELLTYPE_POINT && GetSubType() != SUBTYPE_PROJECTILE)
         MoveTo(m_vPoint);
     else
-        MoveTo(PositionOf(m_hCaster.m_hTarget));
+        MoveTo(ObjectPositionOf(m_hCaster.m_hTarget));
     BeginPhaseEffects();
 }
 
@@ -582,7 +574,7 @@ void CSpellInst::UpdatePhase()
         if (GetSpellType() == SPELLTYPE_POINT)
             MoveTo(m_vPoint);
         else if ((GetSpellType() == SPELLTYPE_TARGETING || IsSelf()) && m_hTarget.m_hTarget)
-            MoveTo(PositionOf(m_hTarget.m_hTarget));
+            MoveTo(ObjectPositionOf(m_hTarget.m_hTarget));
         if (m_PhaseTimer.IsDone()) {
             Finish();
             return;
@@ -613,7 +605,7 @@ void CSpellInst::UpdateShield()
         }
         return;
     }
-    MoveTo(PositionOf(m_hCaster.m_hTarget));
+    MoveTo(ObjectPositionOf(m_hCaster.m_hTarget));
     const int32_t h = static_cast<int32_t>(m_Damage.GetHealth());
     const int32_t t = m_pSpellDef->m_nHealth / 3;
     if (bHolding && m_SpanTimer.IsDone())
@@ -640,9 +632,9 @@ void CSpellInst::UpdateResolution()
     if (m_bRemoved)
         return;
     if (IsBinding() && GetSubType() == SUBTYPE_PROJECTILE && m_hHitObject.m_hTarget)
-        MoveTo(PositionOf(m_hHitObject.m_hTarget));
+        MoveTo(ObjectPositionOf(m_hHitObject.m_hTarget));
     else if (IsBinding() && IsSelf() && GetSubType() == SUBTYPE_NONE && m_hOwner.m_hTarget)
-        MoveTo(PositionOf(m_hOwner.m_hTarget));
+        MoveTo(ObjectPositionOf(m_hOwner.m_hTarget));
     if (!m_pPendingEffects && m_RunningEffects.IsEmpty() && Now() - m_fStateTime > 1.0f)
         Remove();
 }

@@ -257,5 +257,7 @@ DECLARE_CLASS_RECORD(CSpellInst);
 // instance, or (with bThroughEnvEffect) the talent instance of an
 // environmental area. Null when there is none.
 CSpellInst* SpellInstBehind(ObjHandle hSource, bool bThroughEnvEffect);
+// The object's position; the origin for no object.
+Vector ObjectPositionOf(ObjHandle hObject);
 // Removes every AI character that a player summoned.
 void RemovePlayerSummons();

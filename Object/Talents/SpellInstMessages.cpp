@@ -13,18 +13,6 @@
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellShellServices.h"
 
-namespace {
-
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{0.0f, 0.0f, 0.0f};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Special effects
 
@@ -37,7 +25,7 @@ void CSpellInst::SendFx()
     const uint32_t dwSerial = static_cast<uint32_t>(m_nSerial);
     switch (m_nState) {
     case SPELLSTATE_CAST: {
-        const Vector vCaster = PositionOf(m_hCaster.m_hTarget);
+        const Vector vCaster = ObjectPositionOf(m_hCaster.m_hTarget);
         const MessageHandle hMsg = e->BeginPointEffectMessage(vCaster);
         if (!hMsg)
             return;
@@ -57,7 +45,7 @@ void CSpellInst::SendFx()
         e->WriteByte(hMsg, static_cast<uint8_t>(m_nPhaseIndex));
         e->WriteWord(hMsg, nKeyId);
         e->WriteDWord(hMsg, dwSerial);
-        e->WriteVector(hMsg, PositionOf(m_hObject));
+        e->WriteVector(hMsg, ObjectPositionOf(m_hObject));
         if (IsSelf()) {
             e->WriteByte(hMsg, 1);
             e->WriteObject(hMsg, m_hOwner.m_hTarget);
@@ -84,7 +72,7 @@ void CSpellInst::SendFx()
             e->WriteAltVector(hMsg, m_vPoint);
         e->WriteWord(hMsg, nKeyId);
         e->WriteDWord(hMsg, dwSerial);
-        e->WriteVector(hMsg, PositionOf(m_hObject));
+        e->WriteVector(hMsg, ObjectPositionOf(m_hObject));
         e->FinishMessage(hMsg);
         return;
     }
@@ -233,7 +221,7 @@ void CSpellInst::TriggerGlyph(ObjHandle hToucher)
         SpellReportGetClassFailed("SpellInst", 901);
         return;
     }
-    const Vector vGlyph = PositionOf(m_hObject);
+    const Vector vGlyph = ObjectPositionOf(m_hObject);
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
     rec.m_vPos = vGlyph;

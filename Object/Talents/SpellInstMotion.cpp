@@ -20,14 +20,6 @@
 
 namespace {
 
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{0.0f, 0.0f, 0.0f};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 bool DerivesFrom(ObjHandle hObject, const char* sClass)
 {
     if (!g_pEngine || !hObject)
@@ -66,7 +58,7 @@ void CSpellInst::Launch()
 
     Vector vDest = m_vPoint;
     if (GetSpellType() == SPELLTYPE_TARGETING && m_hTarget.m_hTarget)
-        vDest = PositionOf(m_hTarget.m_hTarget);
+        vDest = ObjectPositionOf(m_hTarget.m_hTarget);
     m_Motion.SetDestination(&vDest);
     const Vector* pDir = m_Motion.GetDirection();
     if (pDir->x == 0.0f && pDir->y == 0.0f && pDir->z == 0.0f) {
@@ -76,7 +68,7 @@ void CSpellInst::Launch()
     }
     m_Motion.SetSpeed(pDef->m_fSpeed);
     if (pDef->m_fYVelocity != 0.0f) {
-        Vector d = VecSub(*m_Motion.GetDestination(), PositionOf(m_hObject));
+        Vector d = VecSub(*m_Motion.GetDestination(), ObjectPositionOf(m_hObject));
         const float fLength = VecMag(d);
         if (fLength != 0.0f)
             d = VecScale(d, 1.0f / fLength);
@@ -90,7 +82,7 @@ void CSpellInst::Launch()
 
 void CSpellInst::Home()
 {
-    const Vector vTarget = PositionOf(m_hTarget.m_hTarget);
+    const Vector vTarget = ObjectPositionOf(m_hTarget.m_hTarget);
     m_Motion.SetDestination(&vTarget);
     m_Motion.SetSpeed(m_pSpellDef->m_fSpeed);
     g_pEngine->Physics()->SetMotionAcceleration(m_hObject, Vector{0.0f, 0.0f, 0.0f});
@@ -144,7 +136,7 @@ void CSpellInst::Bounce()
 
 void CSpellInst::TurnBack(ObjHandle hReflector, bool bClearTotem, float fSpeed)
 {
-    m_vPoint = PositionOf(hReflector);
+    m_vPoint = ObjectPositionOf(hReflector);
     if (const ObjHandle hPrevOwner = m_hOwner.m_hTarget) {
         LinkOwner(hReflector);
         m_hHitObject.Link(m_hObject, hPrevOwner);
@@ -276,7 +268,7 @@ void CSpellInst::Push(CContainerContact* pContact)
     if (!bEligible || !(pActor || DerivesFrom(hObject, "CDeathModel")) ||
         hObject == m_hCaster.m_hTarget)
         return;
-    const Vector d = VecSub(PositionOf(hObject), PositionOf(m_hObject));
+    const Vector d = VecSub(ObjectPositionOf(hObject), ObjectPositionOf(m_hObject));
     if (d.x * d.x + d.z * d.z < m_fPushRadius * m_fPushRadius) {
         Vector vPush{d.x, 0.0f, d.z};
         if (VecMag(vPush) != 0.0f)

@@ -77,6 +77,14 @@ int IsSpellFriendlyForDamage(ObjHandle hActor, ObjHandle hSource)
 
 }  // namespace
 
+Vector ObjectPositionOf(ObjHandle hObject)
+{
+    Vector v{0.0f, 0.0f, 0.0f};
+    if (g_pEngine && hObject)
+        g_pEngine->GetPosition(hObject, &v);
+    return v;
+}
+
 // ---------------------------------------------------------------------------
 // Making and removing
 
