@@ -10,7 +10,7 @@
 BEGIN_PROPERTIES(CAIPlayer)
 PropGroup("Properties", 0), PropString("ModelName", "models\\characters\\cain_1.abc"),
     PropString("SkinName", ""), PropString("Attributes", ""),
-    END_PROPERTIES REGISTER_CLASS(CAIPlayer, CActor, CLASSFLAG_BIT3, nullptr, nullptr)
+    END_PROPERTIES REGISTER_CLASS(CAIPlayer, CAIBase, CLASSFLAG_BIT3, nullptr, nullptr)
 
         CAIPlayer::CAIPlayer()
     : m_nHoldCount(0),

@@ -5,14 +5,14 @@
 // player's model and skin, cannot be hurt, holds still while its hold count
 // is above 0 ("Hold 1" raises it, "Hold 0" lowers it) and is placed by its
 // MoveTo when a teleport aimed at the player arrives.
-#include "Actors/Actor.h"
+#include "AI/AIBase.h"
 
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
 
 // The AI character base the proxy builds on.
-using CAIPlayerBase = CActor;
+using CAIPlayerBase = CAIBase;
 
 class CAIPlayer : public CAIPlayerBase {
 public:

@@ -185,7 +185,7 @@ void CStateClear::Begin()
         CPlayer& player = *m_pPlayer;
         if (player.m_CastSpell.m_hTarget) {
             g_pEngine->DeleteObject(player.m_CastSpell.m_hTarget);
-            player.m_CastSpell.Unlink();
+            player.SetCastSpell(0);
         }
         if (!player.m_Accessories.IsEmpty())
             player.RemoveAllAccessories();

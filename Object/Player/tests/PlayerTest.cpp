@@ -555,7 +555,7 @@ TEST_F(PlayerTest, TalentOperations)
 
 TEST_F(PlayerTest, SwapOutAndBack)
 {
-    RegisterTestClasses({&CLASS_RECORD(CAIPlayer)});
+    RegisterTestClasses({&CLASS_RECORD(CAIBase), &CLASS_RECORD(CAIPlayer)});
     ClientHandle h = 0;
     CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
@@ -644,7 +644,7 @@ TEST_F(PlayerTest, PushFactors)
 
 TEST_F(PlayerTest, EngineMessagesOfCreationAndTheWatchedProxy)
 {
-    RegisterTestClasses({&CLASS_RECORD(CAIPlayer)});
+    RegisterTestClasses({&CLASS_RECORD(CAIBase), &CLASS_RECORD(CAIPlayer)});
     ClientHandle h = 0;
     CPlayer* p = EnterSinglePlayer(&h);
     ASSERT_NE(p, nullptr);
