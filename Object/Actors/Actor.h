@@ -11,7 +11,7 @@
 // trigger words, accessories, stat watchers, save/load); ActorMovement.cpp
 // holds speeds, motion effects, sight, alignment and dialogue.
 #include "Framework/AITimer.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Actors/Damage.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"

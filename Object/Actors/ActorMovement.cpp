@@ -5,7 +5,7 @@
 
 #include "AI/AIRegistry.h"
 #include "ButeMgr.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Level/DialogueWindow.h"
 #include "Module/EngineInterface.h"
 #include "World/FloatingWorldModel.h"

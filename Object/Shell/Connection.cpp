@@ -1,7 +1,7 @@
 #include "Shell/Connection.h"
 
 #include "Framework/BaseClass.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Module/EngineInterface.h"
 #include "Shell/GameClient.h"
 #include "Shell/LargeMsg.h"

@@ -5,7 +5,7 @@
 // files, owns the command manager, the client records, the talent files and
 // effect groups and the world start, and does the per-frame work that
 // belongs to no single object. The multiplayer shell derives from it.
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Framework/CommandMgr.h"
 #include "Framework/HashTable.h"
 #include "Shell/ServerShellZr.h"
