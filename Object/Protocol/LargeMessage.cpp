@@ -62,8 +62,8 @@ bool SplitLargeMessage(uint8_t nId, const void* pData, uint32_t nLength,
     // zlib's bound for the length: incompressible data grows a little and
     // must still go out.
     std::vector<uint8_t> packed(CompressedBound(nLength));
-    const uint32_t nPacked = CompressBuffer(pData, nLength, packed.data(),
-                                            static_cast<uint32_t>(packed.size()));
+    const uint32_t nPacked =
+        CompressBuffer(pData, nLength, packed.data(), static_cast<uint32_t>(packed.size()));
     if (nPacked == 0 || nPacked + kLargeHeaderBytes > kLargeMaxTotal)
         return false;
 
@@ -103,8 +103,8 @@ void PutDWord(uint8_t* p, uint32_t n)
 }  // namespace
 
 LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t nChunkId,
-                                LargeChunkState* pState, uint8_t* pId,
-                                std::vector<uint8_t>* pPlain, uint32_t* pUsed)
+                                LargeChunkState* pState, uint8_t* pId, std::vector<uint8_t>* pPlain,
+                                uint32_t* pUsed)
 {
     if (pUsed != nullptr)
         *pUsed = 0;

@@ -74,5 +74,5 @@ enum class LargeChunkResult {
 // hold exactly the announced length) and the buffer is freed before the call
 // returns, whatever the outcome. *pUsed (may be null) gets the bytes read.
 LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t nChunkId,
-                                LargeChunkState* pState, uint8_t* pId,
-                                std::vector<uint8_t>* pPlain, uint32_t* pUsed = nullptr);
+                                LargeChunkState* pState, uint8_t* pId, std::vector<uint8_t>* pPlain,
+                                uint32_t* pUsed = nullptr);

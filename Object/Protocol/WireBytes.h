@@ -115,7 +115,8 @@ public:
     std::string CString()
     {
         const void* pEnd = std::memchr(m_p + m_at, 0, Left());
-        const size_t n = pEnd != nullptr ? static_cast<const uint8_t*>(pEnd) - (m_p + m_at) : Left();
+        const size_t n =
+            pEnd != nullptr ? static_cast<const uint8_t*>(pEnd) - (m_p + m_at) : Left();
         std::string s(reinterpret_cast<const char*>(m_p + m_at), n);
         m_at += pEnd != nullptr ? n + 1 : n;
         return s;

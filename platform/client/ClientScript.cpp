@@ -10,8 +10,8 @@ namespace testclient {
 namespace {
 
 // Actions and whether they need words after them.
-const std::set<std::string> kWithWords = {"start", "console", "chat", "keepalive", "talents",
-                                          "name"};
+const std::set<std::string> kWithWords = {"start",     "console", "chat",
+                                          "keepalive", "talents", "name"};
 const std::set<std::string> kWithoutWords = {"silent", "answer"};
 
 std::string Trim(const std::string& s)

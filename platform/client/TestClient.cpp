@@ -178,8 +178,7 @@ void TestClient::SendUpload(const std::string& sText)
     });
 }
 
-void TestClient::SendNames(uint8_t nRequest, const std::vector<std::string>& names,
-                           bool bSetupTail)
+void TestClient::SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail)
 {
     Send(nRequest, [&](ByteWriter& w) {
         w.U16(static_cast<uint16_t>(names.size()));

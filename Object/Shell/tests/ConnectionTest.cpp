@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace shell_test {
@@ -258,6 +259,52 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
     // The next frame starts again.
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+}
+
+// The time-out comes after exactly "TimeoutTime" (15 s) of the engine's
+// clock, counted in frames: no host clock is involved.
+TEST_F(ConnectionTest, TimeOutComesAfterExactlyItsTimeInFrames)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();  // accepted now: the timers start
+    TestClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    client.m_bAnswerKeepAlive = false;
+    Run({&client}, 299);  // 14.95 s
+    EXPECT_TRUE(client.m_Failures.empty());
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_ACCEPTED);
+    Run({&client}, 1);  // 15.00 s
+    EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+    // Fourteen keep-alives went out meanwhile, one a second.
+    EXPECT_EQ(client.CountSteps(JOINSTEP_KEEPALIVE), 14u);
+}
+
+// The recorder of what the module sent is apart from the client's link:
+// clearing it at every frame of a handshake, with large messages on the
+// way, disturbs nothing.
+TEST_F(ConnectionTest, ClearingTheRecorderMidHandshakeDisturbsNoClient)
+{
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    TestClient client(m_Engine, h);
+    client.m_nDeckCount = 1;
+    client.m_Known = {"HsShared", "HsClearB"};
+    client.m_Uploads["HsClearB"] = StampedText("HsClearB");
+    client.m_Setup = {"HsShared", "HsClearB"};
+    for (int i = 0; i < 8; ++i) {
+        m_Engine.ClearCaptures();
+        Run({&client}, 1);
+    }
+    EXPECT_TRUE(client.m_bReady);
+    EXPECT_TRUE(client.m_Problems.empty());
+    // Every definition the server sent arrived whole, each once.
+    std::set<std::string> texts;
+    for (const auto& [nId, sText] : client.m_Defs)
+        EXPECT_TRUE(texts.insert(sText).second);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("\"HsServerA\"") != std::string::npos;
+    }));
+    EXPECT_NE(FindSpellDef("HsClearB"), nullptr);
 }
 
 TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)

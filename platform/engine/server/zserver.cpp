@@ -165,24 +165,26 @@ std::vector<std::string> Lines(const std::string& sText)
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> args(argv + 1, argv + argc);
     Options o;
-    if (const int r = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), &o); r != 0)
+    if (const int r = ParseArguments(args, &o); r != 0)
         return r;
 
-    // A scenario: its options, script and expected lines.
+    // A scenario: its options (the command line has the last word over
+    // them), script and expected lines.
     std::string scenarioName, scriptText;
     std::vector<std::string> expected;
     if (!o.scenario.empty()) {
-        const std::filesystem::path dir(o.scenario);
-        scenarioName = std::filesystem::absolute(dir).lexically_normal().filename().string();
-        if (scenarioName.empty())
-            scenarioName = std::filesystem::absolute(dir).lexically_normal().parent_path().filename();
+        const std::filesystem::path dir = std::filesystem::absolute(o.scenario).lexically_normal();
+        scenarioName = (dir.has_filename() ? dir : dir.parent_path()).filename().string();
         std::string text;
         if (ReadFile((dir / "options").string(), &text)) {
             std::vector<std::string> words;
             std::istringstream in(text);
             for (std::string w; in >> w;)
                 words.push_back(w);
+            words.insert(words.end(), args.begin(), args.end());
+            o = Options();
             if (const int r = ParseArguments(words, &o); r != 0)
                 return r;
         }
@@ -202,7 +204,8 @@ int main(int argc, char** argv)
     }
     testclient::ClientScript script;
     std::string scriptError;
-    if (!scriptText.empty() && !testclient::ClientScript::Parse(scriptText, &script, &scriptError)) {
+    if (!scriptText.empty() &&
+        !testclient::ClientScript::Parse(scriptText, &script, &scriptError)) {
         std::fprintf(stderr, "zserver: client script: %s\n", scriptError.c_str());
         return 1;
     }
@@ -236,9 +239,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
         return 1;
     }
-    std::printf("zserver: %d classes from %s\n", info.m_nClasses, o.modulePath.c_str());
+    eng.ConsolePrintf("zserver: %d classes from %s", info.m_nClasses, o.modulePath.c_str());
     if (engine::CreateShell(eng, info) == nullptr)
-        std::printf("zserver: the module made no server shell\n");
+        eng.ConsolePrintf("zserver: the module made no server shell");
 
     int status = 0;
     std::unique_ptr<testclient::TestClient> client;
@@ -285,20 +288,20 @@ int main(int argc, char** argv)
         } else if (!client->m_Failures.empty()) {
             outcome = "failed (reason " + std::to_string(client->m_Failures.back()) + ")";
         } else {
-            outcome = "waiting after " + (client->m_Steps.empty()
-                                              ? std::string("nothing")
-                                              : JoinStepName(client->m_Steps.back()));
+            outcome =
+                "waiting after " + (client->m_Steps.empty() ? std::string("nothing")
+                                                            : JoinStepName(client->m_Steps.back()));
         }
-        eng.ConsolePrintf("zserver: client %u: steps%s: %s",
-                          eng.GetClientNumber(client->Handle()), steps.c_str(), outcome.c_str());
+        eng.ConsolePrintf("zserver: client %u: steps%s: %s", eng.GetClientNumber(client->Handle()),
+                          steps.c_str(), outcome.c_str());
         if (scenarioName.empty()) {
             if (eng.GetLevelObject() == 0 || !client->m_WorldErrors.empty()) {
-                std::fprintf(stderr, "zserver: the world did not start%s\n",
-                             client->m_WorldErrors.empty()
-                                 ? ""
-                                 : (" (world error " +
-                                    std::to_string(client->m_WorldErrors.back()) + ")")
-                                       .c_str());
+                std::fprintf(
+                    stderr, "zserver: the world did not start%s\n",
+                    client->m_WorldErrors.empty()
+                        ? ""
+                        : (" (world error " + std::to_string(client->m_WorldErrors.back()) + ")")
+                              .c_str());
                 status = 1;
             }
             if (!client->m_Failures.empty()) {

@@ -19,8 +19,7 @@ bool EncodeWireMessage(const WireMessage& msg, std::vector<uint8_t>* pOut)
     return true;
 }
 
-WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* pOut,
-                             size_t* pUsed)
+WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* pOut, size_t* pUsed)
 {
     if (pUsed != nullptr)
         *pUsed = 0;
@@ -110,7 +109,8 @@ void LinkChannel::Transfer()
             if (Draw() < m_Faults.m_fDrop)
                 continue;
             out.push_back(p);
-            if (Draw() < m_Faults.m_fDuplicate)
+            // Guaranteed packets come twice when a resend crosses its ack.
+            if (p->m_nSeq != 0 && Draw() < m_Faults.m_fDuplicate)
                 out.push_back(p);
         }
         for (size_t i = 0; i + 1 < out.size(); ++i) {

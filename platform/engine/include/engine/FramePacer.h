@@ -13,7 +13,7 @@ namespace engine {
 
 class FramePacer {
 public:
-    using NowFn = std::function<double()>;         // seconds, monotonic
+    using NowFn = std::function<double()>;        // seconds, monotonic
     using SleepFn = std::function<void(double)>;  // seconds
 
     FramePacer(double fFrameSeconds, NowFn now, SleepFn sleep)
@@ -43,7 +43,6 @@ public:
         if (!m_bStarted || now > m_fNextStart)
             m_fNextStart = now;  // the first frame, or one that starts late
         m_bStarted = true;
-        m_fFrameStart = m_fNextStart;
         m_fNextStart += m_fFrame;
     }
     // Call once after each frame ran: sleeps out the rest of its length.
@@ -59,7 +58,6 @@ private:
     NowFn m_Now;
     SleepFn m_Sleep;
     bool m_bStarted = false;
-    double m_fFrameStart = 0.0;
     double m_fNextStart = 0.0;
 };
 

@@ -48,10 +48,11 @@ enum class WireResult { Ok, NeedMore, Bad };
 WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* pOut,
                              size_t* pUsed);
 
-// How a link misbehaves (for tests): each packet sent is lost, duplicated or
-// swapped with the one after it with these chances, drawn from the link's
-// own generator so that runs repeat. Lost guaranteed packets are sent again
-// at the next transfer; acknowledgements are not lost.
+// How a link misbehaves (for tests): each packet sent is lost or swapped
+// with the one after it, and a guaranteed one duplicated, with these
+// chances, drawn from the link's own generator so that runs repeat. Lost
+// guaranteed packets are sent again at the next transfer; acknowledgements
+// are not lost.
 struct LinkFaults {
     uint32_t m_nSeed = 1;
     float m_fDrop = 0.0f;
@@ -97,8 +98,8 @@ public:
     // ---- the client's end ----
     bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags = MSGFLAG_GUARANTEED)
     {
-        return !m_bClosed && m_FromClient.Send(nId, data.data(),
-                                               static_cast<uint32_t>(data.size()), dwFlags);
+        return !m_bClosed &&
+               m_FromClient.Send(nId, data.data(), static_cast<uint32_t>(data.size()), dwFlags);
     }
     bool Receive(WireMessage* pOut)
     {
