@@ -2,6 +2,8 @@
 
 #include "AI/AIRegistry.h"
 #include "Actors/Actor.h"
+#include "Framework/MovedPass.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Framework/BaseClass.h"
 #include "Shell/Connection.h"
 #include "Shell/DeploySettings.h"
@@ -23,7 +25,6 @@
 #include <iterator>
 
 CServerShell* g_pServerShell = nullptr;
-int32_t g_bSubtitles = 0;
 double g_fGravity = -5000.0;
 ShellConsoleVar g_ShowTriggersVar;
 ShellConsoleVar g_FilterTriggerMsgsVar;
@@ -198,6 +199,7 @@ CServerShell::CServerShell(EngineServer* pServer)
       m_fMaxHealth(0.0f)
 {
     g_pServerShell = this;
+    SetGameServices(this);
     g_pShellFrame = &m_nFrame;
     g_pModelKeyWords = &m_ModelKeyWords;
     if (m_pServer == nullptr)
@@ -234,6 +236,7 @@ CServerShell::~CServerShell()
         g_pModelKeyWords = nullptr;
     if (g_pShellFrame == &m_nFrame)
         g_pShellFrame = nullptr;
+    ClearGameServices(this);
     if (g_pServerShell == this)
         g_pServerShell = nullptr;
 }
@@ -362,18 +365,8 @@ void CServerShell::Update(float /*fFrameTime*/)
     if (m_pServer == nullptr || m_pServer->GetLevelObject() == 0)
         return;
     m_CmdMgr.Update();
-    RunMovedPass();
-}
-
-void CServerShell::RunMovedPass()
-{
-    for (CActorList::Node* p = s_Actors.First(); p != nullptr; p = p->m_pNext) {
-        CActor* pActor = p->m_Value;
-        if (pActor != nullptr && m_pServer->GetActivity(pActor->m_hObject) == 0)
-            pActor->HasMoved(false);
-    }
-    // Then every awake talent instance (s_SpellInstList), once talent
-    // instances exist.
+    // The moved pass: every awake actor, then every awake talent instance.
+    g_MovedPass.Run(m_pServer);
 }
 
 void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)
@@ -537,6 +530,28 @@ BaseClass* CServerShell::CreatePlayer()
 int CServerShell::AddSpellDef(CSpellDef* pDef)
 {
     return pDef != nullptr && InsertSpellDef(pDef) ? 1 : 0;
+}
+
+uint32_t CServerShell::TakeNextClientFxId()
+{
+    // The counter is kept as a signed word; it runs through all 32-bit values.
+    uint32_t nCounter = static_cast<uint32_t>(m_nNextClientFxId);
+    const uint32_t nId = TakeClientFxId(&nCounter);
+    m_nNextClientFxId = static_cast<int32_t>(nCounter);
+    return nId;
+}
+
+ClientHandle CServerShell::FindClientOfPlayer(ObjHandle hPlayer) const
+{
+    if (hPlayer == 0)
+        return 0;
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        const CGameClient* pClient = p->m_Value;
+        if (pClient != nullptr && pClient->m_pPlayer != nullptr &&
+            pClient->m_pPlayer->m_hObject == hPlayer)
+            return pClient->m_hClient;
+    }
+    return 0;
 }
 
 void CServerShell::WriteTableString(MessageHandle hWrite, const char* sText)
