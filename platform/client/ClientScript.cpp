@@ -25,6 +25,18 @@ std::string Trim(const std::string& s)
 
 }  // namespace
 
+std::vector<std::string> SplitCommas(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty())
+            out.push_back(item);
+    }
+    return out;
+}
+
 bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::string* pError)
 {
     ClientScript script;

@@ -27,6 +27,9 @@ struct ScriptAction {
     int m_nLine = 0;
 };
 
+// The names of a comma-separated list ("a,b,c"), empty ones left out.
+std::vector<std::string> SplitCommas(const std::string& s);
+
 struct ClientScript {
     std::vector<ScriptAction> m_Actions;
 

@@ -5,25 +5,8 @@
 #include "Protocol/MessageIds.h"
 
 #include <cstdio>
-#include <sstream>
 
 namespace testclient {
-
-namespace {
-
-std::vector<std::string> SplitCommas(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        if (!item.empty())
-            out.push_back(item);
-    }
-    return out;
-}
-
-}  // namespace
 
 TestClient::TestClient(engine::Engine& eng, ClientHandle hClient)
     : m_sVersion(kServerVersionText),

@@ -49,18 +49,6 @@
 
 namespace {
 
-std::vector<std::string> SplitCommas(const std::string& s)
-{
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        if (!item.empty())
-            out.push_back(item);
-    }
-    return out;
-}
-
 bool ReadFile(const std::string& sPath, std::string* pText)
 {
     std::ifstream in(sPath, std::ios::binary);
@@ -120,7 +108,7 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else if (a == "-require-ready") {
             o->requireReady = true;
         } else if (a == "-client-talents" && hasValue) {
-            o->talents = SplitCommas(args[++i]);
+            o->talents = testclient::SplitCommas(args[++i]);
         } else if (a == "-client-script" && hasValue) {
             o->scriptFile = args[++i];
         } else if (a == "-scenario" && hasValue) {
