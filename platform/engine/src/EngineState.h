@@ -9,6 +9,8 @@
 #include "PropertySet.h"
 #include "WorldFile.h"
 
+#include "runtime/CrtRandom.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -112,6 +114,9 @@ struct ClientEntry {
     BaseClass* m_pPlayer = nullptr;
     float m_fLatency = 0.0f;
     Vector m_vViewPoint;
+    std::shared_ptr<ClientLink> m_pLink;
+    bool m_bEnterWhenRunning = false;  // ConnectClient: enters when a level runs
+    uint32_t m_nEnteredWorld = 0;      // serial of the world it entered last
 };
 
 // A client entry of a restored saved game.
@@ -154,6 +159,7 @@ struct Engine::State {
     bool levelRunning = false;
     bool pendingFirstUpdates = false;
     std::string worldName;
+    uint32_t worldSerial = 0;  // counts the worlds loaded
     WorldDesc world;
     // A level load asked for inside a call into the module runs when that
     // call has returned (its objects must not vanish under it).
@@ -189,8 +195,10 @@ struct Engine::State {
 
     // Time.
     double gameTime = 0.0;
+    double clockSeconds = 0.0;  // frames run since the engine was made
     float frameTime = 0.05f;
     float frameSeconds = 0.0f;
+    crt::Random random{1};  // the engine's own draws
 
     // Messages.
     std::unordered_map<MessageHandle, std::unique_ptr<MessageEntry>> messages;
@@ -204,18 +212,10 @@ struct Engine::State {
     std::vector<RestoredClient> restoredClients;
     ClientEntry* FindClient(ClientHandle h);
 
-    // Scripted clients.
-    struct Scripted {
-        ClientHandle m_hClient = 0;
-        ScriptedClientConfig m_Config;
-        ScriptedClientState m_State;
-        size_t m_nRead = 0;                // captured client messages read so far
-        std::vector<uint8_t> m_LargeData;  // compressed bytes of a large message
-        uint32_t m_nLargeTotal = 0, m_nLargePlain = 0;
-        uint8_t m_nLargeId = 0;
-        bool m_bInLarge = false;
-    };
-    std::vector<Scripted> scripted;
+    // The fixed point of a frame where clients' messages arrive, then the
+    // clients that wait for a running level enter the world (Clients.cpp).
+    size_t TakeClientMessages();
+    void EnterWaitingClients();
 
     // Network and portals.
     std::vector<Engine::Datagram> datagrams;
@@ -251,8 +251,10 @@ struct Engine::State {
     uint32_t serverMode = 0;
     std::function<void(MessageHandle)> hostHandler;
 
-    // What the module did.
-    std::vector<CapturedMessage> clientMessages, effectMessages, hostMessages;
+    // What the module did (bounded; see Engine::SetCaptureLimit).
+    std::deque<CapturedMessage> clientMessages, effectMessages, hostMessages;
+    size_t captureLimit = 4096;
+    void Capture(std::deque<CapturedMessage>& to, CapturedMessage&& c);
     std::vector<CSkyBox> skyBoxes;
     std::vector<SkyObjectRecord> skyObjects;
     std::vector<PreloadRecord> preloads;

@@ -73,6 +73,7 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     DispatchScope scope(*m);
     m->world = std::move(desc);
     m->worldName = worldName;
+    ++m->worldSerial;
     m->gameTime = 0.0;
     m->frameSeconds = 0.0f;
     m->levelRunning = true;

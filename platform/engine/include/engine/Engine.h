@@ -16,8 +16,9 @@
 // Or with classes of the test's own: eng.RegisterClasses(records, count).
 #include "engine/EngineServer.h"
 #include "engine/ModuleApi.h"
-#include "engine/ScriptedClient.h"
+#include "engine/Transport.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +92,12 @@ public:
     void EndWorld();                    // destroys every object; no level runs
     void SetFrameTime(float fSeconds);  // default 0.05
     float GetFrameTime() const;
+    // The engine's clock: seconds of frames run since the engine was made
+    // (game time starts again with each world; this does not). The
+    // millisecond tick is this clock in whole milliseconds.
+    double GetClockSeconds() const;
+    // Seeds the engine's own random generator (RandomFloat, RandomInt).
+    void SeedEngineRandom(uint32_t nSeed);
     void RunFrame();
     void RunFrames(int nFrames);
     void SetSoundLength(const std::string& sFile, float fSeconds);
@@ -112,12 +119,17 @@ public:
     void SetClientLatency(ClientHandle hClient, float fSeconds);
     Vector GetClientViewPoint(ClientHandle hClient) const;
 
-    // Scripted clients (see ScriptedClient.h): AddClient plus the script.
-    // They read what the module sent them at the start of every frame (and
-    // on PumpScriptedClients) and answer in arrival order.
-    ClientHandle AddScriptedClient(const ScriptedClientConfig& config, bool bLocal = true);
-    void PumpScriptedClients();
-    const ScriptedClientState* GetScriptedClient(ClientHandle hClient) const;
+    // Every client has a link (engine/Transport.h): what the module delivers
+    // to the client is posted to it, and what the client sends through it is
+    // taken at the start of the next frame. Null for an unknown client.
+    std::shared_ptr<ClientLink> GetClientLink(ClientHandle hClient) const;
+    // A client that talks only through its link: AddClient, and the client
+    // enters the world (ClientEnterWorld) at the first frame that finds a
+    // level running; after a new world starts it enters again.
+    ClientHandle ConnectClient(bool bLocal = true);
+    // Takes what the clients sent now, as every frame does at its start ->
+    // the messages taken (tests that step a handshake between frames).
+    size_t ReceiveClientMessages();
 
     // ---- Network -------------------------------------------------------------
     struct Datagram {
@@ -136,10 +148,14 @@ public:
     void SetConsoleEcho(bool bEcho);  // also print lines to stdout
 
     // ---- What the module did --------------------------------------------
-    const std::vector<CapturedMessage>& ClientMessages() const;
-    const std::vector<CapturedMessage>& EffectMessages() const;
-    const std::vector<CapturedMessage>& HostMessages() const;
+    // A recorder for tests, apart from the clients' links: it keeps the last
+    // messages of each kind (SetCaptureLimit, default 4096; 0 records
+    // nothing). Clearing it changes nothing for any client.
+    const std::deque<CapturedMessage>& ClientMessages() const;
+    const std::deque<CapturedMessage>& EffectMessages() const;
+    const std::deque<CapturedMessage>& HostMessages() const;
     void ClearCaptures();
+    void SetCaptureLimit(size_t nMessages);
     const std::vector<SoundRecord>& Sounds() const;
     void FinishSound(SoundHandle hSound);
     const std::vector<CSkyBox>& SkyBoxes() const;
@@ -254,6 +270,7 @@ public:
     void ScheduleUpdate(ObjHandle hObject, float fSeconds) override;
     float RandomFloat(float fMin, float fMax) override;
     int32_t RandomInt(int32_t nMin, int32_t nMax) override;
+    uint32_t GetMillisecondTick() override;
 
     MessageHandle BeginClientMessage(ClientHandle hClient, uint32_t nId) override;
     MessageHandle BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, uint32_t nId) override;

@@ -264,8 +264,13 @@ public:
     // One ENGMSG_UPDATE after the given seconds (0.001 = next frame, 0 =
     // none); a new call replaces the pending one.
     virtual void ScheduleUpdate(ObjHandle hObject, float fSeconds) = 0;
-    virtual float RandomFloat(float fMin, float fMax) = 0;      // standard generator
+    // The engine's own generator: its draws leave the module's rand() alone.
+    virtual float RandomFloat(float fMin, float fMax) = 0;
     virtual int32_t RandomInt(int32_t nMin, int32_t nMax) = 0;  // inclusive
+    // The system's millisecond tick as the engine keeps it: it advances with
+    // every frame by the frame's length, never with the host's clock, and
+    // wraps at 32 bits.
+    virtual uint32_t GetMillisecondTick() = 0;
 
     // ---- Messages ---------------------------------------------------------
     // Writers fill the message in call order; FinishMessage sends and
