@@ -169,7 +169,10 @@ public:
     virtual void MoveObjectTo(ObjHandle hObject, const Vector& vPos) = 0;
     virtual uint32_t GetOrientation(ObjHandle hObject, Rotation* pOut) = 0;
     virtual void SetOrientation(ObjHandle hObject, const Rotation& rRot) = 0;
-    void TurnObject(ObjHandle hObject, const Rotation& rRot) { SetOrientation(hObject, rRot); }
+    // Turns with collision: a world model's box turns with it and pushes the
+    // solid objects it meets; when one cannot make way, the turn is refused
+    // (the object keeps its orientation; the next turn tries again).
+    virtual void TurnObject(ObjHandle hObject, const Rotation& rRot) = 0;
     virtual uint32_t GetExtents(ObjHandle hObject, Vector* pOut) = 0;  // half sizes
     virtual void SetExtents(ObjHandle hObject, const Vector& vDims) = 0;
     void SetExtents12C(ObjHandle hObject, const Vector& vDims)
