@@ -75,8 +75,8 @@ public:
             if (v.x * v.x + v.z * v.z < 100.0f) {
                 // Stopped against something: turn and go on.
                 m_fHeading += 2.1f;
-                eng.SetVelocity(m_hObject,
-                                {150.0f * std::sin(m_fHeading), v.y, 150.0f * std::cos(m_fHeading)});
+                eng.SetVelocity(
+                    m_hObject, {150.0f * std::sin(m_fHeading), v.y, 150.0f * std::cos(m_fHeading)});
             }
         }
         if (m_nKind & kBodySight) {

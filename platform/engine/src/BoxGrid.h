@@ -138,8 +138,7 @@ void BoxGrid::Segment(const Vector& vFrom, const Vector& vTo, const double* pLim
     if (m_BoundLo[0] > m_BoundHi[0])
         return;  // nothing in cells
     const double p[3] = {vFrom.x, vFrom.y, vFrom.z};
-    const double d[3] = {double(vTo.x) - vFrom.x, double(vTo.y) - vFrom.y,
-                         double(vTo.z) - vFrom.z};
+    const double d[3] = {double(vTo.x) - vFrom.x, double(vTo.y) - vFrom.y, double(vTo.z) - vFrom.z};
     if (!std::isfinite(p[0] + p[1] + p[2] + d[0] + d[1] + d[2])) {
         Query(vFrom, vTo, visit);  // the "not finite" case visits everything
         return;
@@ -191,7 +190,8 @@ void BoxGrid::Segment(const Vector& vFrom, const Vector& vTo, const double* pLim
                     visit(id);
             }
         }
-        const int a = tMax[0] <= tMax[1] ? (tMax[0] <= tMax[2] ? 0 : 2) : (tMax[1] <= tMax[2] ? 1 : 2);
+        const int a =
+            tMax[0] <= tMax[1] ? (tMax[0] <= tMax[2] ? 0 : 2) : (tMax[1] <= tMax[2] ? 1 : 2);
         if (tMax[a] > t1)
             return;
         c[a] += step[a];

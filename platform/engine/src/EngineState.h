@@ -343,6 +343,7 @@ struct Engine::State {
     void MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollide);
     // A mover's turn -> false when something in the way cannot make way.
     bool MoverTurn(ObjectEntry& e, const Rotation& rRot);
+    bool MoverTurnStep(ObjectEntry& e, const Rotation& rRot);
     // The objects standing on e (the ground query would name e).
     void RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pOut);
     bool IsAttachedChild(ObjHandle h) const;

@@ -397,10 +397,9 @@ ObjListHandle Engine::ListObjectsInSphere(const Vector& vCentre, float fRadius)
     std::vector<ObjectEntry*> candidates;
     m->broad.Query(Sub(vCentre, r), Add(vCentre, r), &candidates);
     if (ObjectEntry* level = m->FindLive(m->levelObject)) {
-        auto at = std::lower_bound(candidates.begin(), candidates.end(), level,
-                                   [](const ObjectEntry* a, const ObjectEntry* b) {
-                                       return a->m_hObject < b->m_hObject;
-                                   });
+        auto at = std::lower_bound(
+            candidates.begin(), candidates.end(), level,
+            [](const ObjectEntry* a, const ObjectEntry* b) { return a->m_hObject < b->m_hObject; });
         candidates.insert(at, level);
     }
     for (const ObjectEntry* e : candidates) {

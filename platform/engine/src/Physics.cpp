@@ -33,7 +33,8 @@
 // is how objects walk up and down slopes. PlaceObject ignores collision (a
 // mover's riders still go with it). TurnObject turns a mover's box and
 // pushes the solid objects the turned box reaches out of it, along the
-// shortest way out; when one cannot make way the turn is refused. The
+// shortest way out, in steps of at most 5 degrees; at the first step where
+// one cannot make way the turn ends (the next turn tries again). The
 // per-frame motion (FrameMotion.cpp) moves objects with the same sweep, one
 // axis at a time.
 #include "EngineCore.h"
@@ -234,7 +235,8 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
             e.m_vPos = from;
             const Vector lift{0.0f, kStairHeight, 0.0f};
             const float rise =
-                kStairHeight * static_cast<float>(StopBefore(FirstContact(e, lift, nullptr, pIgnore), lift));
+                kStairHeight *
+                static_cast<float>(StopBefore(FirstContact(e, lift, nullptr, pIgnore), lift));
             e.m_vPos.y += rise;
             straight(across);
             const Vector drop{0.0f, -rise, 0.0f};
@@ -324,6 +326,31 @@ void Engine::State::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollid
 }
 
 bool Engine::State::MoverTurn(ObjectEntry& e, const Rotation& rRot)
+{
+    // In steps of at most kTurnStep, so that a box in the arc is met on the
+    // way (a large turn would jump over it); the turn ends at the first
+    // step refused.
+    constexpr float kTurnStep = 5.0f * 3.14159265f / 180.0f;
+    const Rotation from = e.m_rRot;
+    float dot = from.x * rRot.x + from.y * rRot.y + from.z * rRot.z + from.w * rRot.w;
+    const float sign = dot < 0.0f ? -1.0f : 1.0f;
+    dot = std::fmin(1.0f, std::fabs(dot));
+    const float angle = 2.0f * std::acos(dot);
+    const int steps = std::clamp(static_cast<int>(std::ceil(angle / kTurnStep)), 1, 72);
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / steps;
+        const Rotation q = i == steps ? rRot
+                                      : QNormalized({from.x + (sign * rRot.x - from.x) * t,
+                                                     from.y + (sign * rRot.y - from.y) * t,
+                                                     from.z + (sign * rRot.z - from.z) * t,
+                                                     from.w + (sign * rRot.w - from.w) * t});
+        if (!MoverTurnStep(e, q))
+            return false;
+    }
+    return true;
+}
+
+bool Engine::State::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
 {
     const Rotation oldRot = e.m_rRot;
     const Vector oldDims = e.m_vDims;

@@ -118,12 +118,12 @@ void Engine::State::SendTouches()
         const Vector reach{kTouchReach, kTouchReach, kTouchReach};
         const Vector& p0 = a->m_vFrameStart;
         const Vector& p1 = a->m_vPos;
-        const Vector lo = Sub(Sub({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::min(p0.z, p1.z)},
-                                  a->m_vDims),
-                              reach);
-        const Vector hi = Add(Add({std::max(p0.x, p1.x), std::max(p0.y, p1.y), std::max(p0.z, p1.z)},
-                                  a->m_vDims),
-                              reach);
+        const Vector lo =
+            Sub(Sub({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::min(p0.z, p1.z)}, a->m_vDims),
+                reach);
+        const Vector hi =
+            Add(Add({std::max(p0.x, p1.x), std::max(p0.y, p1.y), std::max(p0.z, p1.z)}, a->m_vDims),
+                reach);
         if (levelObject != 0) {
             double first = -1.0;
             broad.QueryWorld(lo, hi, &boxes);
@@ -157,8 +157,8 @@ void Engine::State::SendTouches()
                 continue;
             if (IsAttachedPair(a->m_hObject, b->m_hObject))
                 continue;
-            touches.push_back({t, std::min(a->m_hObject, b->m_hObject),
-                               std::max(a->m_hObject, b->m_hObject)});
+            touches.push_back(
+                {t, std::min(a->m_hObject, b->m_hObject), std::max(a->m_hObject, b->m_hObject)});
         }
     }
     std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
