@@ -8,6 +8,7 @@
 #include "MessageBuffer.h"
 #include "ModelFile.h"
 #include "PropertySet.h"
+#include "SoundService.h"
 #include "WorldFile.h"
 
 #include <cstdint>
@@ -247,10 +248,8 @@ struct Engine::State {
     std::unordered_map<TextHandle, std::string> texts;
     TextHandle nextText = 1;
 
-    // Sounds.
-    std::vector<SoundRecord> sounds;
-    SoundHandle nextSound = 1;
-    std::map<std::string, float> soundLengths;  // lower-case file names
+    // Sounds (a service of its own).
+    SoundService sounds;
 
     // Files.
     std::vector<std::string> resourceFolders;
