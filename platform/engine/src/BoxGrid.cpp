@@ -44,12 +44,7 @@ void BoxGrid::Link(uint32_t id, const Range& r)
         m_BoundLo[i] = empty ? r.m_Lo[i] : std::min(m_BoundLo[i], r.m_Lo[i]);
         m_BoundHi[i] = empty ? r.m_Hi[i] : std::max(m_BoundHi[i], r.m_Hi[i]);
     }
-    for (int x = r.m_Lo[0]; x <= r.m_Hi[0]; ++x) {
-        for (int y = r.m_Lo[1]; y <= r.m_Hi[1]; ++y) {
-            for (int z = r.m_Lo[2]; z <= r.m_Hi[2]; ++z)
-                m_Cells[Key(x, y, z)].push_back(id);
-        }
-    }
+    ForEachCell(r, [&](uint64_t key) { m_Cells[key].push_back(id); });
 }
 
 void BoxGrid::Unlink(uint32_t id, const Range& r)
@@ -65,18 +60,14 @@ void BoxGrid::Unlink(uint32_t id, const Range& r)
         drop(m_Big);
         return;
     }
-    for (int x = r.m_Lo[0]; x <= r.m_Hi[0]; ++x) {
-        for (int y = r.m_Lo[1]; y <= r.m_Hi[1]; ++y) {
-            for (int z = r.m_Lo[2]; z <= r.m_Hi[2]; ++z) {
-                auto it = m_Cells.find(Key(x, y, z));
-                if (it == m_Cells.end())
-                    continue;
-                drop(it->second);
-                if (it->second.empty())
-                    m_Cells.erase(it);
-            }
-        }
-    }
+    ForEachCell(r, [&](uint64_t key) {
+        auto it = m_Cells.find(key);
+        if (it == m_Cells.end())
+            return;
+        drop(it->second);
+        if (it->second.empty())
+            m_Cells.erase(it);
+    });
 }
 
 void BoxGrid::Set(uint32_t id, const Vector& vMin, const Vector& vMax)

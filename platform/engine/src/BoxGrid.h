@@ -75,6 +75,17 @@ private:
         return true;
     }
     void BeginQuery();
+    // Calls fn(key) for every cell of the range.
+    template <class Fn>
+    static void ForEachCell(const Range& r, Fn&& fn)
+    {
+        for (int x = r.m_Lo[0]; x <= r.m_Hi[0]; ++x) {
+            for (int y = r.m_Lo[1]; y <= r.m_Hi[1]; ++y) {
+                for (int z = r.m_Lo[2]; z <= r.m_Hi[2]; ++z)
+                    fn(Key(x, y, z));
+            }
+        }
+    }
 
     float m_fCell;
     int m_nMaxCells;
@@ -112,19 +123,15 @@ void BoxGrid::Query(const Vector& vMin, const Vector& vMax, Visit&& visit)
         if (r.m_Lo[i] > r.m_Hi[i])
             return;
     }
-    for (int x = r.m_Lo[0]; x <= r.m_Hi[0]; ++x) {
-        for (int y = r.m_Lo[1]; y <= r.m_Hi[1]; ++y) {
-            for (int z = r.m_Lo[2]; z <= r.m_Hi[2]; ++z) {
-                auto it = m_Cells.find(Key(x, y, z));
-                if (it == m_Cells.end())
-                    continue;
-                for (uint32_t id : it->second) {
-                    if (Fresh(id))
-                        visit(id);
-                }
-            }
+    ForEachCell(r, [&](uint64_t key) {
+        auto it = m_Cells.find(key);
+        if (it == m_Cells.end())
+            return;
+        for (uint32_t id : it->second) {
+            if (Fresh(id))
+                visit(id);
         }
-    }
+    });
 }
 
 template <class Visit>

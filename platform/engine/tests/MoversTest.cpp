@@ -30,20 +30,7 @@ protected:
     }
     ObjHandle Spawn(Vector pos, Vector dims, uint32_t flags, int16_t type = OBJTYPE_PLAIN)
     {
-        CObjectCreateRecord rec;
-        ClearRecord(&rec);
-        rec.m_vPos = pos;
-        rec.m_dwFlags = flags;
-        rec.m_nObjectType = type;
-        const ObjHandle h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
-        eng.SetExtents(h, dims);
-        return h;
-    }
-    Vector Pos(ObjHandle h)
-    {
-        Vector v;
-        eng.GetPosition(h, &v);
-        return v;
+        return SpawnProbe(pos, dims, flags, type);
     }
     Vector Dims(ObjHandle h)
     {
