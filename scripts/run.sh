@@ -60,8 +60,8 @@ case "$CLIENT_LINE" in
   *failed*) fail "the join handshake failed: $CLIENT_LINE" ;;
 esac
 case "$CLIENT_LINE" in
-  *"waiting after HELLO"*)
-    echo "run: note: no player object exists yet, so the join handshake waits after its first step" ;;
+  *": ready"*) ;;
+  *) fail "the scripted client did not reach READY (its player was not placed): $CLIENT_LINE" ;;
 esac
 echo "run: OK: world 'sample' started and ran $FRAMES frames; ${CLIENT_LINE#zserver: }"
 exit 0

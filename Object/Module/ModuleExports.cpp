@@ -2,7 +2,7 @@
 
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
-#include "Shell/ServerShell.h"
+#include "Module/ShellFactory.h"
 
 #include <memory>
 

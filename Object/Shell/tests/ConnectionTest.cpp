@@ -145,11 +145,15 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
     EXPECT_EQ(client.m_nRulesHealth, 9999u);
     EXPECT_EQ(client.m_nRulesKesmir, 9999u);
 
-    // The record: the deck holds only the names within the deck count; the
-    // player was given the set-up names the server knows.
+    // The record: the deck holds the names within the deck count, then the
+    // talents the set-up gave the player (CPlayer::AddTalent puts each
+    // given talent into the deck); the player was given the set-up names
+    // the server knows.
     CGameClient* pRecord = CGameClient::FindByHandle(h);
-    ASSERT_EQ(pRecord->m_Deck.size(), 1u);
+    ASSERT_EQ(pRecord->m_Deck.size(), 3u);
     EXPECT_STREQ(pRecord->m_Deck[0], "HsShared");
+    EXPECT_STREQ(pRecord->m_Deck[1], "HsShared");
+    EXPECT_STREQ(pRecord->m_Deck[2], "HsClientB");
     int nValue = 0;
     EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsShared", nValue));
     EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsClientB", nValue));

@@ -1,160 +1,12 @@
-#include "Framework/ServerUtilities.h"
+#include "Framework/ObjectQueries.h"
 
 #include "Framework/BaseClass.h"
-#include "Module/EngineInterface.h"
-#include "Shell/ServerShell.h"
-#include "Framework/SharedUtils.h"
 #include "Framework/VectorOps.h"
+#include "Module/EngineInterface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-// ---------------------------------------------------------------------------
-// Sounds
-
-namespace {
-
-// Starts a filled request -> the handle the engine wrote into it (0 when none
-// was asked for or the engine refused the sound).
-SoundHandle StartSoundRequest(CSoundRequest* pRequest)
-{
-    if (g_pEngine->StartSound(pRequest) != 0)
-        return 0;
-    return pRequest->m_hSound;
-}
-
-// The common part of every request: zero-filled, file name (cut to 259
-// characters), priority, radii and volume.
-void FillSoundRequest(CSoundRequest* pRequest, const char* sFile, float fOuterRadius,
-                      uint8_t nPriority, uint8_t nVolume)
-{
-    *pRequest = CSoundRequest{};
-    std::strncpy(pRequest->m_sFile, sFile, sizeof(pRequest->m_sFile) - 1);
-    pRequest->m_nPriority = nPriority;
-    pRequest->m_fOuterRadius = fOuterRadius;
-    pRequest->m_fInnerRadius = fOuterRadius * 0.1f;
-    pRequest->m_nVolume = std::min(nVolume, kSoundVolumeFull);
-    if (pRequest->m_nVolume < kSoundVolumeFull)
-        pRequest->m_dwFlags |= SOUNDREQ_VOLUME;
-}
-
-uint32_t SoundOptionFlags(bool bLoop, bool bHandle, bool bTime)
-{
-    return (bLoop ? SOUNDREQ_LOOP : 0) | (bHandle ? SOUNDREQ_GETHANDLE : 0) |
-           (bTime ? SOUNDREQ_TIME : 0);
-}
-
-}  // namespace
-
-SoundHandle PlaySoundLocal(const char* sFile, float fOuterRadius, uint8_t nPriority,
-                           uint32_t dwFlags, uint8_t nVolume)
-{
-    if (!sFile || !g_pEngine)
-        return 0;
-    CSoundRequest request;
-    FillSoundRequest(&request, sFile, fOuterRadius, nPriority, nVolume);
-    request.m_dwFlags |= dwFlags;
-    return StartSoundRequest(&request);
-}
-
-SoundHandle PlaySoundFromObject(ObjHandle hObject, const char* sFile, float fOuterRadius,
-                                uint8_t nPriority, bool bLoop, bool bHandle, bool bTime,
-                                uint8_t nVolume, int /*nUnused*/, bool bAttached)
-{
-    if (!sFile || !g_pEngine)
-        return 0;
-    CSoundRequest request;
-    FillSoundRequest(&request, sFile, fOuterRadius, nPriority, nVolume);
-    request.m_dwFlags |= SOUNDREQ_NOTAMBIENT | SoundOptionFlags(bLoop, bHandle, bTime);
-    if (bAttached) {
-        request.m_dwFlags |= SOUNDREQ_ATTACHED;
-        g_pEngine->GetPosition(hObject, &request.m_vPosition);
-    } else {
-        request.m_dwFlags |= SOUNDREQ_ATSOURCE;
-    }
-    request.m_hObject = hObject;
-    return StartSoundRequest(&request);
-}
-
-SoundHandle PlaySoundFromPos(const Vector& vPos, const char* sFile, float fOuterRadius,
-                             uint8_t nPriority, bool bLoop, bool bHandle, bool bTime,
-                             uint8_t nVolume)
-{
-    if (!sFile || !g_pEngine)
-        return 0;
-    CSoundRequest request;
-    FillSoundRequest(&request, sFile, fOuterRadius, nPriority, nVolume);
-    request.m_dwFlags |= SOUNDREQ_NOTAMBIENT | SoundOptionFlags(bLoop, bHandle, bTime);
-    request.m_vPosition = vPos;
-    return StartSoundRequest(&request);
-}
-
-// ---------------------------------------------------------------------------
-// Client effects
-
-uint32_t TakeClientFxId(uint32_t* pCounter)
-{
-    const uint32_t nId = *pCounter;
-    ++*pCounter;
-    if (*pCounter == 0)
-        *pCounter = 1;
-    return nId;
-}
-
-uint32_t NextClientFxId()
-{
-    if (!g_pServerShell)
-        return 0;
-    // The shell keeps the counter as a signed word; it runs through all
-    // 32-bit values.
-    uint32_t nCounter = static_cast<uint32_t>(g_pServerShell->m_nNextClientFxId);
-    const uint32_t nId = TakeClientFxId(&nCounter);
-    g_pServerShell->m_nNextClientFxId = static_cast<int32_t>(nCounter);
-    return nId;
-}
-
-namespace {
-
-// Special effect 23 at a position: the id, the effect name, the flags, the
-// position and, for an effect on an object, the object.
-uint32_t SendClientFxByName(const Vector& vPos, const char* sEffect, uint32_t dwFlags,
-                            const ObjHandle* pObject)
-{
-    const uint32_t nId = NextClientFxId();
-    if (!g_pEngine)
-        return nId;
-    const MessageHandle hMessage = g_pEngine->BeginPointEffectMessage(vPos);
-    if (!hMessage)
-        return nId;
-    g_pEngine->WriteByte(hMessage, SFX_CLIENTFX_BYNAME);
-    g_pEngine->WriteDWord(hMessage, nId);
-    if (g_pServerShell)
-        g_pServerShell->WriteTableString(hMessage, sEffect ? sEffect : "");
-    else
-        g_pEngine->WriteString(hMessage, sEffect ? sEffect : "");
-    g_pEngine->WriteDWord(hMessage, dwFlags);
-    g_pEngine->WriteEffectVector(hMessage, vPos);
-    if (pObject)
-        g_pEngine->WriteObject(hMessage, *pObject);
-    g_pEngine->FinishMessage(hMessage);
-    return nId;
-}
-
-}  // namespace
-
-uint32_t CreateClientFXOnObject(ObjHandle hObject, const char* sEffect, uint32_t dwFlags)
-{
-    Vector vPos;
-    if (g_pEngine)
-        g_pEngine->GetPosition(hObject, &vPos);
-    return SendClientFxByName(vPos, sEffect, dwFlags, &hObject);
-}
-
-uint32_t CreateClientFXAtPos(const Vector& vPos, const char* sEffect, uint32_t dwFlags)
-{
-    return SendClientFxByName(vPos, sEffect, dwFlags, nullptr);
-}
 
 // ---------------------------------------------------------------------------
 // Queries
@@ -343,49 +195,7 @@ BaseClass* FindNearestObjectAhead(BaseClass* pObject, float fAngle, float fRadiu
 }
 
 // ---------------------------------------------------------------------------
-// Spawning and other helpers
-
-ObjHandle SpawnObjectHandle(ClassHandle hClass, CObjectCreateRecord* pRecord)
-{
-    if (!g_pEngine)
-        return 0;
-    BaseClass* pObject = g_pEngine->SpawnObject(hClass, pRecord);
-    return pObject ? pObject->m_hObject : 0;
-}
-
-ObjHandle SpawnObjectFromString(const char* sText, const Vector& vPos, const Rotation& rRot,
-                                const Vector& vVelocity)
-{
-    if (!sText || !g_pEngine)
-        return 0;
-
-    // The class name is the text up to the first blank; the rest is the
-    // property string.
-    char sBuffer[kMaxSpawnText + 1];
-    std::strncpy(sBuffer, sText, kMaxSpawnText);
-    sBuffer[kMaxSpawnText] = '\0';
-    const char* sProps = "";
-    if (char* pBlank = std::strchr(sBuffer, ' ')) {
-        *pBlank = '\0';
-        sProps = pBlank + 1;
-    }
-
-    const ClassHandle hClass = g_pEngine->FindClass(sBuffer);
-    if (!hClass)
-        return 0;
-
-    CObjectCreateRecord record;
-    ClearCreateRecord(&record);
-    record.m_nObjectType = OBJTYPE_PLAIN;
-    record.m_vPos = vPos;
-    record.m_rRotation = rRot;
-
-    BaseClass* pObject = g_pEngine->SpawnObjectWithProps(hClass, &record, sProps);
-    if (!pObject)
-        return 0;
-    g_pEngine->SetVelocity(pObject->m_hObject, vVelocity);
-    return pObject->m_hObject;
-}
+// Dropping to the floor
 
 bool DropToFloor(BaseClass* pObject)
 {
@@ -406,18 +216,52 @@ bool DropToFloor(BaseClass* pObject)
     return true;
 }
 
-CSpellInst* CreateSpellInstance(ObjHandle /*hCaster*/, const char* /*sTalent*/,
-                                const Vector& /*vSpawnPos*/, ObjHandle /*hTarget*/,
-                                const Vector& /*vTargetPoint*/)
+// ---------------------------------------------------------------------------
+// Boxes
+
+void GetBoxCorners(const Vector& vCentre, const Vector& vHalf, Vector pCorners[8])
 {
-    // The live talent instance (CSpellInst, with its Setup and NextPhase) is
-    // not part of the module yet. Until it is, no instance can be made, so
-    // this spawns nothing and answers "no instance", as it does for a talent
-    // that is not in the talent table.
-    return nullptr;
+    static constexpr float kSigns[8][3] = {
+        {+1, +1, +1}, {+1, -1, +1}, {+1, +1, -1}, {+1, -1, -1},
+        {-1, +1, +1}, {-1, -1, +1}, {-1, +1, -1}, {-1, -1, -1},
+    };
+    for (int i = 0; i < 8; ++i) {
+        pCorners[i].x = vCentre.x + kSigns[i][0] * vHalf.x;
+        pCorners[i].y = vCentre.y + kSigns[i][1] * vHalf.y;
+        pCorners[i].z = vCentre.z + kSigns[i][2] * vHalf.z;
+    }
 }
 
-float ConsoleVarFloatOr(const char* sName, float fDefault)
+void GetRotatedBoxDims(const Rotation& rRot, Vector* pHalf)
 {
-    return GetConsoleVarFloat(sName, fDefault);
+    if (!pHalf || !g_pEngine)
+        return;
+    CMatrix matrix;
+    g_pEngine->Utility()->RotationToMatrix(rRot, &matrix);
+
+    Vector pCorners[8];
+    GetBoxCorners(Vector{}, *pHalf, pCorners);
+
+    float fMin[3] = {0, 0, 0};
+    float fMax[3] = {0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        const float p[4] = {pCorners[i].x, pCorners[i].y, pCorners[i].z, 1.0f};
+        float q[4];
+        for (int row = 0; row < 4; ++row)
+            q[row] = matrix.m[row][0] * p[0] + matrix.m[row][1] * p[1] + matrix.m[row][2] * p[2] +
+                     matrix.m[row][3] * p[3];
+        // A rotation matrix keeps w at 1; the division only guards a
+        // degenerate matrix.
+        const float w = q[3] != 0.0f ? q[3] : 1.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float v = q[axis] / w;
+            if (i == 0 || v < fMin[axis])
+                fMin[axis] = v;
+            if (i == 0 || v > fMax[axis])
+                fMax[axis] = v;
+        }
+    }
+    pHalf->x = (fMax[0] - fMin[0]) * 0.5f;
+    pHalf->y = (fMax[1] - fMin[1]) * 0.5f;
+    pHalf->z = (fMax[2] - fMin[2]) * 0.5f;
 }

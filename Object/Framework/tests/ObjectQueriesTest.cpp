@@ -1,69 +1,19 @@
-// Object queries, sounds, client effects and spawning on the in-process
-// engine. The queries are checked against a brute-force pass over a small
-// world of boxes.
-#include "tests/EngineTestWorld.h"
-#include "Shell/ServerShell.h"
-#include "Framework/ServerUtilities.h"
+// Object queries on the in-process engine, checked against a brute-force
+// pass over a small world of boxes; dropping to the floor; box arithmetic.
+#include "Framework/ObjectQueries.h"
+#include "tests/UtilityTestWorld.h"
 
 #include <runtime/CrtRandom.h>
-
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+using namespace utility_test;
+
 namespace {
-
-class CProbe : public BaseClass {};
-class CProbeKind : public CProbe {};
-
-// The engine with two probe classes (CProbeKind derives from CProbe), an
-// empty level running, and the module's engine pointer on it.
-class UtilityWorld : public engine_test::EngineWorld {
-protected:
-    void SetUp() override
-    {
-        engine_test::FillNoProperties(m_Props[0]);
-        engine_test::FillNoProperties(m_Props[1]);
-        engine_test::FillTestClass<CProbe>(&m_ProbeRecord, "CProbe", &CLASS_RECORD(BaseClass),
-                                           m_Props[0], 1);
-        engine_test::FillTestClass<CProbeKind>(&m_KindRecord, "CProbeKind", &m_ProbeRecord,
-                                               m_Props[1], 1);
-        EngineWorld::SetUp();
-        RegisterTestClasses({&CLASS_RECORD(BaseClass), &m_ProbeRecord, &m_KindRecord});
-        StartWorldText("utiltest", "bounds -5000 -5000 -5000 5000 5000 5000\n"
-                                   "box -1000 -110 -1000 1000 -100 1000\n");
-    }
-
-    BaseClass* Spawn(const Vector& vPos, const Vector& vExtents, bool bSolid = true,
-                     const char* sName = "", const char* sClass = "CProbe")
-    {
-        CObjectCreateRecord rec;
-        ClearCreateRecord(&rec);
-        rec.m_vPos = vPos;
-        rec.m_dwFlags = bSolid ? OBJFLAG_SOLID : OBJFLAG_VISIBLE;
-        CopyRecordText(rec.m_sName, sName);
-        BaseClass* pObject = m_Engine.SpawnObject(m_Engine.FindClass(sClass), &rec);
-        EXPECT_NE(pObject, nullptr);
-        if (pObject)
-            m_Engine.SetExtents(pObject->m_hObject, vExtents);
-        return pObject;
-    }
-
-    static std::vector<BaseClass*> Items(const ObjectList& list)
-    {
-        std::vector<BaseClass*> items;
-        for (const ObjectList::Node* p = list.First(); p; p = p->m_pNext)
-            items.push_back(p->m_Value);
-        return items;
-    }
-
-    PropertyEntry m_Props[2][1];
-    ClassRecord m_ProbeRecord{}, m_KindRecord{};
-};
 
 // ---------------------------------------------------------------------------
 // Queries against a brute-force check
@@ -308,196 +258,6 @@ TEST_F(UtilityWorld, CollectByNameWithAndWithoutClass)
     EXPECT_EQ(m_Engine.ObjectListCount(), 0u);  // every list was freed
 }
 
-// ---------------------------------------------------------------------------
-// Sounds
-
-TEST_F(UtilityWorld, SoundRequestsCarryTheirFlagsAndRadii)
-{
-    BaseClass* pSource = Spawn(Vector{5, 6, 7}, Vector{1, 1, 1});
-    const ObjHandle hSource = pSource->m_hObject;
-    struct Case {
-        const char* sWhat;
-        SoundHandle (*play)(ObjHandle);
-        uint32_t dwFlags;
-        bool bHandle;
-        uint8_t nVolume;
-        bool bPosition;
-    };
-    const Case cases[] = {
-        {"object, full volume",
-         [](ObjHandle h) { return PlaySoundFromObject(h, "a.wav", 500.0f, 2); },
-         SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATSOURCE, false, 100, false},
-        {"object, volume 99, handle, loop",
-         [](ObjHandle h) {
-             return PlaySoundFromObject(h, "a.wav", 500.0f, 2, true, true, false, 99);
-         },
-         SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATSOURCE | SOUNDREQ_LOOP | SOUNDREQ_GETHANDLE |
-             SOUNDREQ_VOLUME,
-         true, 99, false},
-        {"object, attached, time option",
-         [](ObjHandle h) {
-             return PlaySoundFromObject(h, "a.wav", 500.0f, 2, false, true, true, 100, 0, true);
-         },
-         SOUNDREQ_NOTAMBIENT | SOUNDREQ_ATTACHED | SOUNDREQ_GETHANDLE | SOUNDREQ_TIME, true, 100,
-         true},
-        {"position",
-         [](ObjHandle) {
-             return PlaySoundFromPos(Vector{5, 6, 7}, "a.wav", 500.0f, 2, false, true);
-         },
-         SOUNDREQ_NOTAMBIENT | SOUNDREQ_GETHANDLE, true, 100, true},
-        {"local, volume 0",
-         [](ObjHandle) { return PlaySoundLocal("a.wav", 500.0f, 2, SOUNDREQ_GETHANDLE, 0); },
-         SOUNDREQ_GETHANDLE | SOUNDREQ_VOLUME, true, 0, false},
-        {"local, volume above 100",
-         [](ObjHandle) { return PlaySoundLocal("a.wav", 500.0f, 2, 0, 250); }, 0, false, 100,
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sWhat);
-        const size_t nBefore = m_Engine.Sounds().size();
-        const SoundHandle hSound = c.play(hSource);
-        ASSERT_EQ(m_Engine.Sounds().size(), nBefore + 1);
-        const CSoundRequest& req = m_Engine.Sounds().back().m_Request;
-        EXPECT_EQ(req.m_dwFlags, c.dwFlags);
-        EXPECT_STREQ(req.m_sFile, "a.wav");
-        EXPECT_EQ(req.m_nPriority, 2);
-        EXPECT_FLOAT_EQ(req.m_fOuterRadius, 500.0f);
-        EXPECT_FLOAT_EQ(req.m_fInnerRadius, 50.0f);
-        EXPECT_EQ(req.m_nVolume, c.nVolume);
-        EXPECT_EQ(hSound, c.bHandle ? m_Engine.Sounds().back().m_hSound : 0u);
-        if (c.bHandle) {
-            EXPECT_NE(hSound, 0u);
-        }
-        EXPECT_EQ(req.m_vPosition.x, c.bPosition ? 5.0f : 0.0f);
-        EXPECT_EQ(req.m_vPosition.z, c.bPosition ? 7.0f : 0.0f);
-    }
-
-    // No file: nothing started.
-    const size_t nBefore = m_Engine.Sounds().size();
-    EXPECT_EQ(PlaySoundFromObject(hSource, nullptr, 500.0f, 2, false, true), 0u);
-    EXPECT_EQ(PlaySoundFromPos(Vector{}, nullptr, 500.0f, 2, false, true), 0u);
-    EXPECT_EQ(PlaySoundLocal(nullptr, 500.0f, 2, SOUNDREQ_GETHANDLE), 0u);
-    EXPECT_EQ(m_Engine.Sounds().size(), nBefore);
-
-    // A file name longer than the record holds is cut to 259 characters.
-    const std::string sLong(400, 'x');
-    PlaySoundLocal(sLong.c_str(), 100.0f, 1, 0);
-    EXPECT_EQ(std::strlen(m_Engine.Sounds().back().m_Request.m_sFile), 259u);
-}
-
-// ---------------------------------------------------------------------------
-// Client effects
-
-TEST(ClientFxIdTest, CountsOnAndWrapsToOne)
-{
-    uint32_t nCounter = 41;
-    EXPECT_EQ(TakeClientFxId(&nCounter), 41u);
-    EXPECT_EQ(TakeClientFxId(&nCounter), 42u);
-    nCounter = 0xFFFFFFFFu;
-    EXPECT_EQ(TakeClientFxId(&nCounter), 0xFFFFFFFFu);
-    EXPECT_EQ(TakeClientFxId(&nCounter), 1u);
-}
-
-TEST_F(UtilityWorld, ClientEffectsByNameWriteTheirFields)
-{
-    BaseClass* pObject = Spawn(Vector{1, 2, 3}, Vector{1, 1, 1});
-    std::vector<std::pair<uint32_t, uint32_t>> ids;  // (id returned, id sent)
-    {
-        CServerShell shell(&m_Engine);
-        ASSERT_EQ(g_pServerShell, &shell);
-        shell.m_nNextClientFxId = 41;
-        m_Engine.ClearCaptures();
-        const uint32_t nFirst = CreateClientFXOnObject(pObject->m_hObject, "ShieldHit", 2);
-        const uint32_t nSecond = CreateClientFXAtPos(Vector{7, 8, 9}, "Vanish", 1);
-        EXPECT_EQ(nFirst, 41u);
-        EXPECT_EQ(nSecond, 42u);
-        // The counter is the shell's, shared with every other effect sender.
-        EXPECT_EQ(NextClientFxId(), 43u);
-        shell.m_nNextClientFxId = -1;
-        EXPECT_EQ(NextClientFxId(), 0xFFFFFFFFu);
-        EXPECT_EQ(NextClientFxId(), 1u);
-    }
-    // Without a shell there is no counter: the id is 0, the name plain text.
-    EXPECT_EQ(CreateClientFXAtPos(Vector{7, 8, 9}, "Vanish", 1), 0u);
-
-    const auto& effects = m_Engine.EffectMessages();
-    ASSERT_EQ(effects.size(), 3u);
-    struct Expect {
-        Vector vPos;
-        const char* sName;
-        uint32_t nId, dwFlags;
-        ObjHandle hObject;  // 0: none written
-    };
-    const Expect expect[] = {{{1, 2, 3}, "ShieldHit", 41, 2, pObject->m_hObject},
-                             {{7, 8, 9}, "Vanish", 42, 1, 0},
-                             {{7, 8, 9}, "Vanish", 0, 1, 0}};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(effects[i].m_Kind, engine::CapturedMessage::Kind::PointEffect);
-        EXPECT_EQ(effects[i].m_vPos.y, expect[i].vPos.y);
-        // Read the payload back through the engine's own reader.
-        MessageHandle hRead = 0;
-        ASSERT_EQ(m_Engine.Utility()->NewMessage(&hRead, 1024), 0u);
-        m_Engine.WriteData(hRead, effects[i].m_Data.data(),
-                           static_cast<uint32_t>(effects[i].m_Data.size()));
-        m_Engine.ResetReadPos(hRead);
-        EXPECT_EQ(m_Engine.ReadByte(hRead), SFX_CLIENTFX_BYNAME);
-        EXPECT_EQ(m_Engine.ReadDWord(hRead), expect[i].nId);
-        char sName[64];
-        m_Engine.ReadString(hRead, sName, sizeof(sName));
-        EXPECT_STREQ(sName, expect[i].sName);
-        EXPECT_EQ(m_Engine.ReadDWord(hRead), expect[i].dwFlags);
-        Vector vPos;
-        m_Engine.ReadVector(hRead, &vPos);
-        EXPECT_EQ(vPos.x, expect[i].vPos.x);
-        EXPECT_EQ(vPos.z, expect[i].vPos.z);
-        if (expect[i].hObject) {
-            EXPECT_EQ(m_Engine.ReadObject(hRead), expect[i].hObject);
-        }
-        EXPECT_EQ(m_Engine.GetMessageBytesLeft(hRead), 0u);
-        m_Engine.ReleaseMessage(hRead);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Spawning
-
-TEST_F(UtilityWorld, SpawnFromStringSplitsClassAndProperties)
-{
-    const Vector vPos{10, 20, 30}, vVel{1, -2, 3};
-    Rotation rRot;
-    m_Engine.RotationFromDirection(&rRot, Vector{1, 0, 0}, nullptr);
-
-    const ObjHandle hObject =
-        SpawnObjectFromString("CProbeKind Name Crate7;Pos 1 1 1", vPos, rRot, vVel);
-    ASSERT_NE(hObject, 0u);
-    EXPECT_STREQ(m_Engine.GetNameOf(hObject), "Crate7");
-    EXPECT_EQ(m_Engine.GetClassOf(hObject), m_Engine.FindClass("CProbeKind"));
-    Vector v;
-    m_Engine.GetVelocity(hObject, &v);
-    EXPECT_EQ(v.x, 1.0f);
-    EXPECT_EQ(v.y, -2.0f);
-    EXPECT_EQ(v.z, 3.0f);
-
-    // A class alone is enough; unknown classes and null texts make nothing.
-    EXPECT_NE(SpawnObjectFromString("CProbe", vPos, rRot, vVel), 0u);
-    const size_t nLive = m_Engine.LiveObjectCount();
-    EXPECT_EQ(SpawnObjectFromString("NoSuchClass Name X", vPos, rRot, vVel), 0u);
-    EXPECT_EQ(SpawnObjectFromString("cprobe Name X", vPos, rRot, vVel),
-              0u);  // class names are exact
-    EXPECT_EQ(SpawnObjectFromString(nullptr, vPos, rRot, vVel), 0u);
-    EXPECT_EQ(m_Engine.LiveObjectCount(), nLive);
-
-    // A text longer than 1024 characters is cut, not overrun.
-    const std::string sLong = "CProbe Name " + std::string(3000, 'x');
-    EXPECT_NE(SpawnObjectFromString(sLong.c_str(), vPos, rRot, vVel), 0u);
-
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    EXPECT_NE(SpawnObjectHandle(m_Engine.FindClass("CProbe"), &rec), 0u);
-    EXPECT_EQ(SpawnObjectHandle(0, &rec), 0u);
-}
-
 TEST_F(UtilityWorld, DropToFloorLandsFloatingObjectsOnly)
 {
     // The world's floor is the top of a static box at y = -100.
@@ -531,19 +291,44 @@ TEST_F(UtilityWorld, DropToFloorLandsFloatingObjectsOnly)
     EXPECT_FALSE(DropToFloor(nullptr));
 }
 
-TEST_F(UtilityWorld, CreateSpellInstanceMakesNothingYet)
+// ---------------------------------------------------------------------------
+// Boxes
+
+TEST(BoxTest, CornersComeInTheirFixedOrder)
 {
-    const size_t nLive = m_Engine.LiveObjectCount();
-    EXPECT_EQ(CreateSpellInstance(0, "FIRE_BALL", Vector{}, 0, Vector{}), nullptr);
-    EXPECT_EQ(m_Engine.LiveObjectCount(), nLive);
+    Vector corners[8];
+    GetBoxCorners(Vector{10, 20, 30}, Vector{1, 2, 3}, corners);
+    const float kExpected[8][3] = {{11, 22, 33}, {11, 18, 33}, {11, 22, 27}, {11, 18, 27},
+                                   {9, 22, 33},  {9, 18, 33},  {9, 22, 27},  {9, 18, 27}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(corners[i].x, kExpected[i][0]) << i;
+        EXPECT_EQ(corners[i].y, kExpected[i][1]) << i;
+        EXPECT_EQ(corners[i].z, kExpected[i][2]) << i;
+    }
 }
 
-TEST_F(UtilityWorld, ConsoleVarFloatOrFallsBackToTheDefault)
+TEST_F(EngineUtilities, RotatedBoxDims)
 {
-    m_Engine.SetConsoleVar("GoodVar", "2.5");
-    EXPECT_FLOAT_EQ(ConsoleVarFloatOr("GoodVar", 7.0f), 2.5f);
-    EXPECT_FLOAT_EQ(ConsoleVarFloatOr("MissingVar", 7.0f), 7.0f);
-    EXPECT_FLOAT_EQ(ConsoleVarFloatOr(nullptr, 7.0f), 7.0f);
+    struct Case {
+        float fYawDegrees;
+        Vector vHalf, vExpected;
+    };
+    const float s = std::sqrt(0.5f);
+    const Case cases[] = {
+        {0, {1, 2, 3}, {1, 2, 3}},
+        {90, {1, 2, 3}, {3, 2, 1}},
+        {45, {1, 2, 1}, {2 * s, 2, 2 * s}},
+        {180, {4, 5, 6}, {4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        Rotation rRot;
+        m_Engine.RotationFromAngles(&rRot, 0.0f, c.fYawDegrees * 3.14159265f / 180.0f, 0.0f);
+        Vector v = c.vHalf;
+        GetRotatedBoxDims(rRot, &v);
+        EXPECT_NEAR(v.x, c.vExpected.x, 1e-4f) << c.fYawDegrees;
+        EXPECT_NEAR(v.y, c.vExpected.y, 1e-4f) << c.fYawDegrees;
+        EXPECT_NEAR(v.z, c.vExpected.z, 1e-4f) << c.fYawDegrees;
+    }
 }
 
 }  // namespace
