@@ -140,6 +140,8 @@ BaseClass* Engine::ClientEnterWorld(ClientHandle hClient, const void* pData, uin
         return nullptr;
     c->m_bInWorld = true;
     c->m_pPlayer = player != nullptr && HandleOf(player) != 0 ? player : nullptr;
+    if (c->m_pPlayer != nullptr)
+        SetMotionMode(HandleOf(c->m_pPlayer), MotionMode::SelfMoved);  // it moves itself
     return c->m_pPlayer;
 }
 
@@ -149,6 +151,8 @@ void Engine::ClientExitWorld(ClientHandle hClient)
     if (c == nullptr || !c->m_bInWorld)
         return;
     c->m_bInWorld = false;
+    if (c->m_pPlayer != nullptr)
+        SetMotionMode(HandleOf(c->m_pPlayer), MotionMode::Physics);
     c->m_pPlayer = nullptr;
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);

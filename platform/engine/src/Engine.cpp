@@ -119,6 +119,7 @@ void Engine::State::DestroyObject(ObjHandle h)
     if (e == nullptr)
         return;
 
+    broad.Remove(*e);
     DropAttachmentsOf(h);
 
     // Tracked references to the object: clear them all first, then tell the

@@ -4,9 +4,11 @@
 // only holds their data.
 #include "engine/Engine.h"
 
+#include "BroadPhase.h"
 #include "MessageBuffer.h"
 #include "ModelFile.h"
 #include "PropertySet.h"
+#include "SoundService.h"
 #include "WorldFile.h"
 
 #include "runtime/CrtRandom.h"
@@ -28,6 +30,9 @@ struct ClassEntry {
     ClassEngineMsgFn m_pfnEngineMsg = nullptr;  // own or inherited
     ClassObjectMsgFn m_pfnObjectMsg = nullptr;  // own or inherited
 };
+
+// Not listed in the broad phase.
+constexpr uint32_t kNoSlot = UINT32_MAX;
 
 // One object of the world.
 struct ObjectEntry {
@@ -77,6 +82,15 @@ struct ObjectEntry {
         m_vContainerAccel;  // what the containers added to m_vAccel at their last pass (FrameMotion)
     float m_fMotionValue = 0.0f;
     uint32_t m_nCollisionFlags = 0;
+    MotionMode m_nMotionMode = MotionMode::Physics;
+
+    // Shape: m_vDims is the axis-aligned box every collision test uses. A
+    // world model's box turns with it: m_vShapeDims holds its own half sizes
+    // and m_vDims the axis-aligned box that holds them turned (see SetShape).
+    Vector m_vShapeDims;
+    // Broad phase: where the frame's sweep began, and the slot in its list.
+    Vector m_vFrameStart;
+    uint32_t m_nSlot = kNoSlot;
 
     // Model and animation.
     std::shared_ptr<const ModelDesc> m_pModel;
@@ -234,10 +248,8 @@ struct Engine::State {
     std::unordered_map<TextHandle, std::string> texts;
     TextHandle nextText = 1;
 
-    // Sounds.
-    std::vector<SoundRecord> sounds;
-    SoundHandle nextSound = 1;
-    std::map<std::string, float> soundLengths;  // lower-case file names
+    // Sounds (a service of its own).
+    SoundService sounds;
 
     // Files.
     std::vector<std::string> resourceFolders;
@@ -286,13 +298,15 @@ struct Engine::State {
     void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     std::string ResolveResource(const std::string& sName) const;
     std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
-    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const;
+    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
     // Collision helpers shared by moves and the per-frame motion (Physics, Rays).
     // The first contact of the object's box moved along vDelta with what stops
     // it -> the fraction of vDelta travelled until then (1 = nothing met);
     // *pHit = what was met (the level object for static boxes).
-    double FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit);
+    // Objects in *pIgnore (may be null) are passed through.
+    double FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit,
+                        const std::vector<ObjHandle>* pIgnore = nullptr);
     // The fraction of a move to take so that the box stops kContactGap before
     // the contact at fraction fHit.
     static double StopBefore(double fHit, const Vector& vDelta);
@@ -307,6 +321,35 @@ struct Engine::State {
     bool FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
                     CGroundContact* pOut);
 
+    // Shapes, moves and the broad phase (Physics.cpp).
+    BroadPhase broad;
+    std::vector<ObjectEntry*> scratch;  // candidates of the running query
+    // After a change of position or box: the broad phase follows.
+    void Moved(ObjectEntry& e) { broad.Update(e); }
+    // A move without a sweep (placing): the frame's sweep starts again there.
+    void Teleported(ObjectEntry& e)
+    {
+        e.m_vFrameStart = e.m_vPos;
+        broad.Update(e);
+    }
+    // Sets the object's box from half sizes (turned for a world model).
+    void SetShape(ObjectEntry& e, const Vector& vDims);
+    // The box of a world model after its orientation changed.
+    void TurnShape(ObjectEntry& e);
+    // Moves e by vDelta with collision (FirstContact) -> fraction travelled;
+    // a walker (OBJFLAG_STAIRSTEP) climbs and descends steps on the way.
+    double SweepMove(ObjectEntry& e, const Vector& vDelta, const std::vector<ObjHandle>* pIgnore);
+    // A mover's move: carries its riders, pushes what it meets that can make
+    // way, stops at what cannot (and when a rider meets a ceiling).
+    void MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollide);
+    // A mover's turn -> false when something in the way cannot make way.
+    bool MoverTurn(ObjectEntry& e, const Rotation& rRot);
+    bool MoverTurnStep(ObjectEntry& e, const Rotation& rRot);
+    // The objects standing on e (the ground query would name e).
+    void RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pOut);
+    bool IsAttachedChild(ObjHandle h) const;
+    bool IsAttachedPair(ObjHandle a, ObjHandle b) const;
+
     // The per-frame physics pieces (FrameMotion, Touches, Containers); the
     // frame loop (Scheduler) runs them in the order given there.
     void RunContainers();
@@ -320,6 +363,11 @@ constexpr float kTouchReach = 0.01f;
 // A ground surface this far below a box's bottom still carries it (the
 // ground query's reach; also the highest step a ramp lifts a move onto).
 constexpr float kStepHeight = 1.0f;
+// The highest step a walker with OBJFLAG_STAIRSTEP climbs, or steps down,
+// instead of stopping at it or falling: a third of a 48-unit character's
+// height, so stairs of common risers (8 to 16) are climbed while a
+// knee-high crate or ledge (above 16) stops the walker.
+constexpr float kStairHeight = 16.0f;
 
 // Guards a call into the module (deletions wait until the outermost returns).
 class DispatchScope {

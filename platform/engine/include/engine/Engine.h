@@ -52,6 +52,22 @@ struct SkyObjectRecord {
     ObjHandle m_hObject;
     int32_t m_nIndex;
 };
+// How the engine moves an object each frame (Engine::SetMotionMode).
+enum class MotionMode : uint8_t {
+    // The engine integrates velocity, acceleration and gravity and moves the
+    // object with collision, stopping at what it meets (the default).
+    Physics = 0,
+    // The object's own code moves it (StepMotion, then MoveObjectTo): the
+    // engine advances its velocity only. A client's player, from the moment
+    // it enters the world.
+    SelfMoved = 1,
+    // Level machinery (world models: doors, lifts, platforms, turning
+    // models; the default for OBJTYPE_WORLDMODEL): moved like Physics, and
+    // its moves and turns carry the objects standing on it and push the
+    // solid objects they meet, stopping where something cannot make way.
+    Mover = 2,
+};
+
 struct PreloadRecord {
     uint32_t m_nType;
     std::string m_sFile;
@@ -101,6 +117,11 @@ public:
     void RunFrame();
     void RunFrames(int nFrames);
     void SetSoundLength(const std::string& sFile, float fSeconds);
+    void SetMotionMode(ObjHandle hObject, MotionMode mode);
+    MotionMode GetMotionMode(ObjHandle hObject) const;
+    // Tests: every query tests every object and world box instead of asking
+    // the broad phase (the results must be the same).
+    void SetBroadPhaseBruteForce(bool bOn);
 
     // ---- Clients (the host side of a connection) ------------------------------
     // A new client (handle never 0 nor reused), then the shell's OnAddClient.
@@ -224,6 +245,7 @@ public:
     void MoveObjectTo(ObjHandle hObject, const Vector& vPos) override;
     uint32_t GetOrientation(ObjHandle hObject, Rotation* pOut) override;
     void SetOrientation(ObjHandle hObject, const Rotation& rRot) override;
+    void TurnObject(ObjHandle hObject, const Rotation& rRot) override;
     uint32_t GetExtents(ObjHandle hObject, Vector* pOut) override;
     void SetExtents(ObjHandle hObject, const Vector& vDims) override;
     uint32_t GetScale(ObjHandle hObject, Vector* pOut) override;
