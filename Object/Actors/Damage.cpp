@@ -1,10 +1,9 @@
 #include "Actors/Damage.h"
 
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
-#include "Shell/ServerShell.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Talents/SpellDef.h"
 #include "Framework/TriggerMsgs.h"
 
@@ -198,7 +197,7 @@ void CDamage::SetHealth(float fNew, ObjHandle hDamager, bool bNotify)
         return;
 
     // Once the single player has died, no health changes any more.
-    if (!g_pMultiplayerShell && g_DamageHooks.m_pfnIsFirstPlayerDead &&
+    if (GameServices().IsSinglePlayer() && g_DamageHooks.m_pfnIsFirstPlayerDead &&
         g_DamageHooks.m_pfnIsFirstPlayerDead())
         return;
 
@@ -631,12 +630,10 @@ void CDamage::OnAlterHealth(ObjHandle hSender, float fAmount)
 void CDamage::OnAddMaximum(bool bHealth, float fAmount, bool bFill)
 {
     float fMax = (bHealth ? m_fMaxHealth : m_fMaxKesmir) + fAmount;
-    if (g_pServerShell) {
-        const float fCap =
-            bHealth ? g_pServerShell->GetHealthCap() : g_pServerShell->GetKesmirCap();
-        if (fMax > fCap)
-            fMax = fCap;
-    }
+    // Without a shell there is no cap.
+    const float fCap = bHealth ? GameServices().GetHealthCap() : GameServices().GetKesmirCap();
+    if (fMax > fCap)
+        fMax = fCap;
     if (!(fMax > 0.0f))
         return;
     if (bHealth) {

@@ -1,7 +1,7 @@
 #include "Actors/Motion.h"
 
 #include "Module/EngineInterface.h"
-#include "Framework/SharedUtils.h"
+#include "Framework/ObjectQueries.h"
 #include "Framework/VectorOps.h"
 
 #include <engine/EngineRecords.h>

@@ -5,8 +5,8 @@
 #include "Module/EngineInterface.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SaveGuard.h"
-#include "Framework/ServerUtilities.h"
-#include "Framework/SharedUtils.h"
+#include "Framework/ModelAnimation.h"
+#include "Framework/SoundsAndEffects.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,6 +2,8 @@
 
 #include "AI/AIRegistry.h"
 #include "Actors/Actor.h"
+#include "Framework/MovedPass.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Framework/BaseClass.h"
 #include "Shell/Connection.h"
 #include "Shell/DeploySettings.h"
@@ -12,6 +14,7 @@
 #include "Multiplayer/MultiplayerShell.h"
 #include "Framework/ObjectMsgs.h"
 #include "AI/PathMgr.h"
+#include "Player/Player.h"
 #include "Framework/QelBase.h"
 #include "Talents/SpellDefs.h"
 
@@ -23,7 +26,6 @@
 #include <iterator>
 
 CServerShell* g_pServerShell = nullptr;
-int32_t g_bSubtitles = 0;
 double g_fGravity = -5000.0;
 
 namespace {
@@ -189,6 +191,7 @@ CServerShell::CServerShell(EngineServer* pServer)
       m_fMaxHealth(0.0f)
 {
     g_pServerShell = this;
+    SetGameServices(this);
     g_pShellFrame = &m_nFrame;
     g_pModelKeyWords = &m_ModelKeyWords;
     if (m_pServer == nullptr)
@@ -225,6 +228,7 @@ CServerShell::~CServerShell()
         g_pModelKeyWords = nullptr;
     if (g_pShellFrame == &m_nFrame)
         g_pShellFrame = nullptr;
+    ClearGameServices(this);
     if (g_pServerShell == this)
         g_pServerShell = nullptr;
 }
@@ -353,18 +357,8 @@ void CServerShell::Update(float /*fFrameTime*/)
     if (m_pServer == nullptr || m_pServer->GetLevelObject() == 0)
         return;
     m_CmdMgr.Update();
-    RunMovedPass();
-}
-
-void CServerShell::RunMovedPass()
-{
-    for (CActorList::Node* p = s_Actors.First(); p != nullptr; p = p->m_pNext) {
-        CActor* pActor = p->m_Value;
-        if (pActor != nullptr && m_pServer->GetActivity(pActor->m_hObject) == 0)
-            pActor->HasMoved(false);
-    }
-    // Then every awake talent instance (s_SpellInstList), once talent
-    // instances exist.
+    // The moved pass: every awake actor, then every awake talent instance.
+    g_MovedPass.Run(m_pServer);
 }
 
 void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)
@@ -455,8 +449,7 @@ void CServerShell::OnRemoveClient(ClientHandle hClient)
     m_pServer->BindClientRecord(hClient, nullptr);
 }
 
-BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*/,
-                                            uint32_t /*nLength*/)
+BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* pData, uint32_t nLength)
 {
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
     if (pRecord == nullptr)
@@ -490,9 +483,17 @@ BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*
 
     m_pServer->SetClientState(hClient, 12);
     pRecord->SetPlayer(pPlayer);
-    // The player's attach operation (CPlayer::AttachClient with the record,
-    // data and length) and, in single player, the maxima of the last world
-    // start for the first player (above 0 each) come with the player class.
+    if (CPlayer* pGamePlayer = PlayerOfRecord(pRecord)) {
+        pGamePlayer->AttachClient(pRecord, pData, nLength);
+        // The maxima of the last world start go to the entering client's
+        // own player.
+        if (IsSinglePlayer() && m_bHasMaxima) {
+            if (m_fMaxKesmir > 0.0f)
+                pGamePlayer->m_Damage.SetMaxKesmir(m_fMaxKesmir);
+            if (m_fMaxHealth > 0.0f)
+                pGamePlayer->m_Damage.SetMaxHealth(m_fMaxHealth);
+        }
+    }
     pRecord->OnEnterWorld();
     return pPlayer;
 }
@@ -528,6 +529,28 @@ BaseClass* CServerShell::CreatePlayer()
 int CServerShell::AddSpellDef(CSpellDef* pDef)
 {
     return pDef != nullptr && InsertSpellDef(pDef) ? 1 : 0;
+}
+
+uint32_t CServerShell::TakeNextClientFxId()
+{
+    // The counter is kept as a signed word; it runs through all 32-bit values.
+    uint32_t nCounter = static_cast<uint32_t>(m_nNextClientFxId);
+    const uint32_t nId = TakeClientFxId(&nCounter);
+    m_nNextClientFxId = static_cast<int32_t>(nCounter);
+    return nId;
+}
+
+ClientHandle CServerShell::FindClientOfPlayer(ObjHandle hPlayer) const
+{
+    if (hPlayer == 0)
+        return 0;
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        const CGameClient* pClient = p->m_Value;
+        if (pClient != nullptr && pClient->m_pPlayer != nullptr &&
+            pClient->m_pPlayer->m_hObject == hPlayer)
+            return pClient->m_hClient;
+    }
+    return 0;
 }
 
 void CServerShell::WriteTableString(MessageHandle hWrite, const char* sText)
@@ -674,12 +697,23 @@ void CServerShell::OnDialogueClose(ClientHandle, MessageHandle)
         g_pDialogueWindow->Close();
 }
 
-void CServerShell::OnSetMaxima(ClientHandle, MessageHandle)
+void CServerShell::OnSetMaxima(ClientHandle hClient, MessageHandle hRead)
 {
-    // float Kesmir, float health: the first player of s_PlayerList takes a
-    // value above 0 as its maximum, and its current value is set to the
-    // value (CDamage::SetKesmir, SetHealth). Nothing to do until the player
-    // class exists.
+    // float Kesmir, float health, for the sending client's own player: a
+    // value above 0 becomes the maximum; the current value becomes the
+    // value in any case.
+    const float fKesmir = m_pServer->ReadFloat(hRead);
+    const float fHealth = m_pServer->ReadFloat(hRead);
+    CPlayer* pPlayer = PlayerOfRecord(RecordOf(m_pServer, hClient));
+    if (pPlayer == nullptr)
+        return;
+    CDamage& damage = pPlayer->m_Damage;
+    if (fKesmir > 0.0f)
+        damage.SetMaxKesmir(fKesmir);
+    damage.SetKesmir(fKesmir, 0, true);
+    if (fHealth > 0.0f)
+        damage.SetMaxHealth(fHealth);
+    damage.SetHealth(fHealth, 0, true);
 }
 
 // ---------------------------------------------------------------------------

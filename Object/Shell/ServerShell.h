@@ -5,9 +5,12 @@
 // files, owns the command manager, the client records, the talent files and
 // effect groups and the world start, and does the per-frame work that
 // belongs to no single object. The multiplayer shell derives from it.
-#include "Shell/ClientMsgs.h"
+// Game objects reach it only through IGameServices, which it installs.
 #include "Framework/CommandMgr.h"
+#include "Framework/GameServices.h"
 #include "Framework/HashTable.h"
+#include "Module/ShellFactory.h"
+#include "Protocol/MessageIds.h"
 #include "Shell/ServerShellZr.h"
 
 #include <engine/EngineServer.h>
@@ -34,7 +37,7 @@ constexpr const char* kAIButesFile = "..\\AIButes.enc";
 constexpr size_t kFileKeyTextSize = 5;
 bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError);
 
-class CServerShell : public CServerShellZr {
+class CServerShell : public CServerShellZr, public IGameServices {
 public:
     explicit CServerShell(EngineServer* pServer);
     ~CServerShell() override;
@@ -62,10 +65,10 @@ public:
     // 1 when the definition went into the talent table under its name, 0
     // when the name is already there (the caller keeps the definition).
     virtual int AddSpellDef(CSpellDef* pDef);
-    virtual float GetKesmirCap() { return 9999.0f; }
-    virtual float GetHealthCap() { return 9999.0f; }
+    float GetKesmirCap() override { return 9999.0f; }
+    float GetHealthCap() override { return 9999.0f; }
     // Writes a text into a message as a plain string.
-    virtual void WriteTableString(MessageHandle hWrite, const char* sText);
+    void WriteTableString(MessageHandle hWrite, const char* sText) override;
     virtual void OnConsoleObjectMessage(ClientHandle hClient, MessageHandle hRead);
     virtual void OnConsoleCommand(ClientHandle hClient, MessageHandle hRead);
 
@@ -83,9 +86,9 @@ public:
 
     // ---- Strings without duplicates ----------------------------------------
     // Index of the text (exact comparison), -1 when absent.
-    int FindUniqueString(const char* sText) const;
+    int FindUniqueString(const char* sText) const override;
     // The existing index, or the text is appended and its new index returned.
-    int AddUniqueString(const char* sText);
+    int AddUniqueString(const char* sText) override;
     const std::vector<CString>& GetUniqueStrings() const { return m_UniqueStrings; }
 
     // ---- World start, saved games, talents, console --------------------------
@@ -95,6 +98,9 @@ public:
     void LoadGame(ClientHandle hClient, MessageHandle hRead);
     void SaveGame(ClientHandle hClient, MessageHandle hRead);
     bool SavePlayer(const char* sFile);
+    // The restart file written when a new player is placed at its start
+    // -> false (with world error 5) when it could not be written.
+    bool SavePlayerRestartInfo();
     bool LoadPlayer(const char* sFile);
     // Removes a player carry-over file from the disk.
     bool RemoveSaveFile(const char* sFile);
@@ -110,7 +116,14 @@ public:
     EngineServer* GetServer() const { return m_pServer; }
     CCommandMgr& GetCommandMgr() { return m_CmdMgr; }
     int32_t GetFrame() const { return m_nFrame; }
-    bool IsSinglePlayer() const;
+    bool IsSinglePlayer() const override;
+
+    // ---- The rest of what game objects ask (IGameServices) -----------------
+    float GetMoveSpeedFactor() const override { return m_fMoveSpeedFactor; }
+    // From m_nNextClientFxId, which runs through all 32-bit values.
+    uint32_t TakeNextClientFxId() override;
+    // The client record whose player is that object.
+    ClientHandle FindClientOfPlayer(ObjHandle hPlayer) const override;
 
     // One entry of the client-message table.
     using ClientMsgHandler = void (CServerShell::*)(ClientHandle hClient, MessageHandle hRead);
@@ -166,24 +179,15 @@ private:
     void PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle hRead);
 
     void FillModelKeyWords();
-    // The moved pass of the frame: awake actors and talent instances.
-    void RunMovedPass();
     // Deletes the world's dialogue window object, if any.
     void RemoveDialogueWindow();
 };
 
 // The shell of either kind, or null.
 extern CServerShell* g_pServerShell;
-// Last CMSG_SET_SUBTITLES value.
-extern int32_t g_bSubtitles;
 // The world gravity's vertical component: -5000.0 until the server
 // attributes' "General"/"Gravity" is read at a world start.
 extern double g_fGravity;
 
 // Frees every effect group (before each load and when the shell goes).
 void FreeClientFxGroups();
-
-// The shell create and delete functions behind the module's
-// GetServerShellFunctions.
-CServerShellZr* CreateGameServerShell(EngineServer* pServer);
-void DeleteGameServerShell(CServerShellZr* pShell);

@@ -10,7 +10,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Framework/QelBase.h"
 #include "Shell/ServerShell.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
 #include "Talents/SpellDef.h"
 
 #include <runtime/CrtRandom.h>

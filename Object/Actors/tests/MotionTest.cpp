@@ -5,7 +5,7 @@
 #include "tests/EngineTestWorld.h"
 #include "Actors/Motion.h"
 #include "Framework/QelBase.h"
-#include "Framework/SharedUtils.h"
+#include "Framework/ModelAnimation.h"
 
 #include <gtest/gtest.h>
 

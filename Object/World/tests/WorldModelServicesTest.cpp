@@ -4,7 +4,7 @@
 #include "tests/EngineTestWorld.h"
 #include "World/FloatingWorldModel.h"
 #include "Framework/QelBase.h"
-#include "Framework/ServerUtilities.h"
+#include "Framework/SoundsAndEffects.h"
 #include "World/TwoWayWorldModel.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,98 @@
+#include "Framework/SettingReads.h"
+
+#include "Module/EngineInterface.h"
+
+#include <ButeMgr.h>
+
+#include <cmath>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Console variables
+
+float GetConsoleVarFloat(const char* sName, float fDefault)
+{
+    if (!sName || !g_pEngine)
+        return fDefault;
+    const ConVarHandle hVar = g_pEngine->FindConsoleVar(sName);
+    if (!hVar)
+        return fDefault;
+    return g_pEngine->ConsoleVarFloat(hVar);
+}
+
+int GetConsoleVarInt(const char* sName, int nDefault)
+{
+    const float fValue = GetConsoleVarFloat(sName, static_cast<float>(nDefault));
+    // Out-of-range values would make the conversion undefined; they end at
+    // the nearest representable int.
+    if (!(fValue > -2147483648.0f))
+        return fValue != fValue ? nDefault : INT32_MIN;
+    if (fValue >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<int>(fValue);
+}
+
+float ConsoleVarFloatOr(const char* sName, float fDefault)
+{
+    return GetConsoleVarFloat(sName, fDefault);
+}
+
+// ---------------------------------------------------------------------------
+// Inherited attribute reads
+
+namespace {
+
+// Walks the "Parent" chain from sTag and calls read(tag) on each tag until
+// one reports success. A tag without "Parent" ends the walk, and so does a
+// chain of more than kMaxButeParentDepth tags: a chain that loops back on a
+// tag it already visited would otherwise never end.
+template <typename ReadFn>
+bool ReadInherited(ButeMgr* pButes, const char* sTag, ReadFn read)
+{
+    if (!pButes || !sTag || !*sTag)
+        return false;
+    CString sCurrent(sTag);
+    for (int nDepth = 0; nDepth < kMaxButeParentDepth; ++nDepth) {
+        if (read(static_cast<const char*>(sCurrent)))
+            return true;
+        const CString sParent = pButes->GetString(sCurrent, "Parent", CString());
+        if (!pButes->Success() || sParent.IsEmpty())
+            return false;
+        sCurrent = sParent;
+    }
+    return false;
+}
+
+}  // namespace
+
+float GetButeFloatInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault)
+{
+    float fValue = fDefault;
+    ReadInherited(pButes, sTag, [&](const char* sAt) {
+        fValue = pButes->GetFloat(sAt, sKey, fDefault);
+        return pButes->Success();
+    });
+    return fValue;
+}
+
+int GetButeIntInherited(ButeMgr* pButes, const char* sTag, const char* sKey, int nDefault)
+{
+    int nValue = nDefault;
+    ReadInherited(pButes, sTag, [&](const char* sAt) {
+        nValue = pButes->GetInt(sAt, sKey, nDefault);
+        return pButes->Success();
+    });
+    return nValue;
+}
+
+CString GetButeStringInherited(ButeMgr* pButes, const char* sTag, const char* sKey,
+                               const char* sDefault)
+{
+    const CString sFallback(sDefault);
+    CString sValue = sFallback;
+    ReadInherited(pButes, sTag, [&](const char* sAt) {
+        sValue = pButes->GetString(sAt, sKey, sFallback);
+        return pButes->Success();
+    });
+    return sValue;
+}

@@ -1,0 +1,64 @@
+// What game objects ask of the game-wide services: the no-shell answers, and
+// installed services replacing them until they are removed.
+#include "Framework/GameServices.h"
+#include "Framework/SoundsAndEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class FakeServices final : public IGameServices {
+public:
+    float GetMoveSpeedFactor() const override { return 2.5f; }
+    float GetHealthCap() override { return 100.0f; }
+    float GetKesmirCap() override { return 50.0f; }
+    bool IsSinglePlayer() const override { return false; }
+    uint32_t TakeNextClientFxId() override { return m_nNextFx++; }
+    void WriteTableString(MessageHandle, const char*) override {}
+    int FindUniqueString(const char*) const override { return 7; }
+    int AddUniqueString(const char*) override { return 8; }
+    ClientHandle FindClientOfPlayer(ObjHandle hPlayer) const override { return hPlayer + 1; }
+
+    uint32_t m_nNextFx = 40;
+};
+
+TEST(GameServices, WithoutAShellObjectsGetTheNoShellAnswers)
+{
+    ASSERT_FALSE(HasGameServices());
+    IGameServices& services = GameServices();
+    EXPECT_FLOAT_EQ(services.GetMoveSpeedFactor(), 1.0f);
+    EXPECT_TRUE(std::isinf(services.GetHealthCap()) && services.GetHealthCap() > 0.0f);
+    EXPECT_TRUE(std::isinf(services.GetKesmirCap()) && services.GetKesmirCap() > 0.0f);
+    EXPECT_TRUE(services.IsSinglePlayer());
+    EXPECT_EQ(services.TakeNextClientFxId(), 0u);
+    EXPECT_EQ(NextClientFxId(), 0u);
+    EXPECT_EQ(services.FindUniqueString("a"), -1);
+    EXPECT_EQ(services.AddUniqueString("a"), -1);
+    EXPECT_EQ(services.FindClientOfPlayer(5), 0u);
+}
+
+TEST(GameServices, InstalledServicesAnswerUntilTheyAreRemoved)
+{
+    FakeServices fake;
+    FakeServices other;
+    SetGameServices(&fake);
+    EXPECT_TRUE(HasGameServices());
+    EXPECT_EQ(&GameServices(), &fake);
+    EXPECT_FLOAT_EQ(GameServices().GetMoveSpeedFactor(), 2.5f);
+    EXPECT_FALSE(GameServices().IsSinglePlayer());
+    // The effect senders take their ids from the installed counter.
+    EXPECT_EQ(NextClientFxId(), 40u);
+    EXPECT_EQ(NextClientFxId(), 41u);
+    EXPECT_EQ(GameServices().FindClientOfPlayer(5), 6u);
+
+    // Only the installed services can remove themselves.
+    ClearGameServices(&other);
+    EXPECT_EQ(&GameServices(), &fake);
+    ClearGameServices(&fake);
+    EXPECT_FALSE(HasGameServices());
+    EXPECT_TRUE(GameServices().IsSinglePlayer());
+}
+
+}  // namespace
