@@ -41,20 +41,27 @@ bool ContainsUpper(const char* sPath, const char* sUpperPart)
     return s.find(sUpperPart) != std::string::npos;
 }
 
-// A whole engine resource -> false when it does not open or is too large.
-bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
+// The whole of an opened stream, which is released -> false when it is
+// longer than nMaxBytes or reads short.
+bool ReadWholeStream(CEngineStream* pStream, size_t nMaxBytes, std::vector<uint8_t>* pBytes)
 {
-    CEngineStream* pStream = nullptr;
-    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr)
-        return false;
     const uint32_t nLength = pStream->Length();
-    bool bOk = nLength <= kMaxTalentFileBytes;
+    bool bOk = nLength <= nMaxBytes;
     if (bOk) {
         pBytes->assign(nLength, 0);
         bOk = nLength == 0 || pStream->Read(pBytes->data(), nLength) == nLength;
     }
     pStream->Release();
     return bOk;
+}
+
+// A whole engine resource -> false when it does not open or is too large.
+bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
+{
+    CEngineStream* pStream = nullptr;
+    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr)
+        return false;
+    return ReadWholeStream(pStream, kMaxTalentFileBytes, pBytes);
 }
 
 // A whole disk file, opened through the engine's file layer (which maps the
@@ -66,14 +73,7 @@ bool ReadDiskFile(EngineServer* pServer, const char* sPath, std::vector<uint8_t>
     if (pUtility == nullptr || pUtility->OpenDiskFile(sPath, "rb", &pStream) != 0 ||
         pStream == nullptr)
         return false;
-    const uint32_t nLength = pStream->Length();
-    bool bOk = nLength <= kMaxClientFxFileBytes;
-    if (bOk) {
-        pBytes->assign(nLength, 0);
-        bOk = nLength == 0 || pStream->Read(pBytes->data(), nLength) == nLength;
-    }
-    pStream->Release();
-    return bOk;
+    return ReadWholeStream(pStream, kMaxClientFxFileBytes, pBytes);
 }
 
 bool LoadedTalentCallback(CBaseSpellDef* pDef, void* pUser)
