@@ -217,9 +217,8 @@ bool ButeMgr::ParseEncryptedMemory(const char* name, const void* pData, size_t n
     if (!blowfish.SetKey(key)) {
         pszReason = "the file key is empty";
     } else {
-        const CBlowfish::EDecryptResult result =
-            blowfish.DecryptStream(static_cast<const uint8_t*>(pData), nLength, plain.data(),
-                                   plain.size(), &nPlain);
+        const CBlowfish::EDecryptResult result = blowfish.DecryptStream(
+            static_cast<const uint8_t*>(pData), nLength, plain.data(), plain.size(), &nPlain);
         if (result != CBlowfish::DECRYPT_OK)
             pszReason = CBlowfish::ResultText(result);
     }

@@ -331,8 +331,8 @@ ETalentFileResult ReadTalentFile(const uint8_t* pCipher, size_t nLength, const c
     parser.Reset();
     if (!parser.Parse()) {
         if (pError != nullptr)
-            *pError = "line " + std::to_string(parser.GetLineNumber()) + ": " +
-                      parser.GetLastError();
+            *pError =
+                "line " + std::to_string(parser.GetLineNumber()) + ": " + parser.GetLastError();
         return TALENTFILE_BAD_TEXT;
     }
     return TALENTFILE_READ;
