@@ -544,11 +544,10 @@ bool CConnection::SendStringList(bool bWithStrings)
 
 bool CConnection::Ready()
 {
-    if (m_pClient == nullptr || m_pClient->m_pPlayer == nullptr || g_pEngine == nullptr)
+    if (m_pClient == nullptr || m_pClient->GetPlayer() == nullptr || g_pEngine == nullptr)
         return false;
     StopTimers();
-    BaseClass* pPlayer = m_pClient->m_pPlayer;
-    const ObjHandle hPlayer = pPlayer->m_hObject;
+    const ObjHandle hPlayer = m_pClient->GetPlayer()->m_hObject;
     {
         // The player learns its character, skin and name.
         StepMessage setup(kEngineMessageSize);
@@ -563,7 +562,7 @@ bool CConnection::Ready()
         }
     }
     // The player may have gone while it handled its set-up.
-    if (m_pClient->m_pPlayer == nullptr || !PlacePlayerAtStart(m_pClient))
+    if (m_pClient->GetPlayer() == nullptr || !PlacePlayerAtStart(m_pClient))
         return false;
     if (!SendStep(JOINSTEP_READY, kJoinFlagsPlain))
         return false;
@@ -834,7 +833,7 @@ void CConnection::OnSetup(MessageHandle hRead)
         Fail(JOINFAIL_NO_RECORD);
         return;
     }
-    if (m_pClient->m_pPlayer == nullptr) {
+    if (m_pClient->GetPlayer() == nullptr) {
         Fail(JOINFAIL_NO_PLAYER);
         return;
     }

@@ -134,17 +134,25 @@ public:
 
     // One entry of the client-message table.
     using ClientMsgHandler = void (CServerShell::*)(ClientHandle hClient, MessageHandle hRead);
+    // Which clients a command is taken from.
+    enum class ClientMsgSender : uint8_t {
+        Any,
+        // Single player, or in multiplayer a client on the server's own
+        // machine (bit 0 of the engine's client state): world start, game flags.
+        Local,
+        SinglePlayer,  // save, load, player files, maxima
+    };
     struct ClientMsgEntry {
         uint8_t m_nId;
         ClientMsgHandler m_pfnHandler;
-        bool m_bSinglePlayerOnly;  // world, save and load commands and game flags
+        ClientMsgSender m_nSender;
     };
     static const ClientMsgEntry s_ClientMsgTable[];
     // The entry of an id, or null (the message goes to the client's
     // handshake and then to its player).
     static const ClientMsgEntry* FindClientMsg(uint8_t nId);
-    // Object-message ids a client may send to an object with CMSG_OBJECT_MESSAGE.
-    static bool IsClientObjectMessage(uint8_t nId);
+    // Whether the entry's command is taken from the client.
+    bool TakesFrom(const ClientMsgEntry& entry, ClientHandle hClient) const;
 
     // ---- Fields ----------------------------------------------------------
     EngineServer* m_pServer;

@@ -434,7 +434,7 @@ TEST_F(ConnectionTest, RefusedRequests)
     }
 
     // SETUP without a player.
-    BaseClass* pPlayer = pRecord->m_pPlayer;
+    BaseClass* pPlayer = pRecord->GetPlayer();
     pRecord->SetPlayer(nullptr);
     pConn->m_nState = CONNSTATE_RULES_SENT;
     m_Engine.ClearCaptures();

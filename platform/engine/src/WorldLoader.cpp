@@ -168,6 +168,15 @@ uint32_t Engine::StartLevel()
 
 void Engine::EndWorld()
 {
+    // The clients in the world leave it first (the shell's OnClientExitWorld),
+    // so that nothing keeps a player the end of the world destroys.
+    std::vector<ClientHandle> inWorld;
+    for (const ClientEntry& c : m->clients) {
+        if (c.m_bInWorld)
+            inWorld.push_back(c.m_hClient);
+    }
+    for (ClientHandle h : inWorld)
+        ClientExitWorld(h);
     {
         DispatchScope scope(*m);
         for (auto& [h, e] : m->objects) {
