@@ -704,8 +704,10 @@ void CConnection::OnTalents(MessageHandle hRead)
                                   m_TalentsToSend.end());
             continue;
         }
+        // A server that took all the uploads of its life asks for none.
         const bool bRefused = rules.m_bNewTalents == 0 ||
-                              (IsMultiplayer() && (bRetailOnly || rules.IsRestricted(sName)));
+                              (IsMultiplayer() && (bRetailOnly || rules.IsRestricted(sName))) ||
+                              g_pServerShell == nullptr || !g_pServerShell->HasUploadRoom(1);
         // A client is asked for a bounded number of definitions; further
         // unknown names are refused.
         if (bRefused || m_RequestNames.GetCount() >= kMaxUploadedTalents) {
@@ -783,16 +785,18 @@ bool CConnection::OnUploadedTalentDef(CSpellDef* pDef)
         m_RefusedNames.SetAt(sKey, 1);
         return true;
     }
-    // One client adds a bounded number of definitions to the table.
-    if (m_nUploadedTalents >= kMaxUploadedTalents) {
-        m_RefusedNames.SetAt(sKey, 1);
-        return true;
-    }
-    if (g_pServerShell == nullptr || g_pServerShell->AddSpellDef(pDef) == 0) {
+    // One client adds a bounded number of definitions to the table, and the
+    // server takes a bounded number (and size) over its life; the key must
+    // still fit the string list every joining client receives.
+    const uint32_t nBytes = static_cast<uint32_t>(pDef->GetCanonicalText().size());
+    if (m_nUploadedTalents >= kMaxUploadedTalents || g_pServerShell == nullptr ||
+        !g_pServerShell->HasUploadRoom(nBytes) || !g_pServerShell->HasUniqueStringRoom(sKey) ||
+        g_pServerShell->AddSpellDef(pDef) == 0) {
         m_RefusedNames.SetAt(sKey, 1);
         return true;
     }
     ++m_nUploadedTalents;
+    g_pServerShell->CountUpload(nBytes);
     const int nId = g_pServerShell->AddUniqueString(sKey);
     // Every other connected client learns the new definition.
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {

@@ -812,6 +812,16 @@ int CServerShell::FindUniqueString(const char* sText) const
     return -1;
 }
 
+bool CServerShell::HasUniqueStringRoom(const char* sText) const
+{
+    if (sText == nullptr)
+        return false;
+    if (FindUniqueString(sText) >= 0)
+        return true;
+    const uint64_t nBytes = static_cast<uint64_t>(m_nUniqueStringBytes) + std::strlen(sText) + 1;
+    return m_UniqueStrings.size() < kMaxUniqueStrings && nBytes <= kMaxUniqueStringBytes;
+}
+
 int CServerShell::AddUniqueString(const char* sText)
 {
     if (sText == nullptr)
@@ -819,6 +829,25 @@ int CServerShell::AddUniqueString(const char* sText)
     const int nIndex = FindUniqueString(sText);
     if (nIndex >= 0)
         return nIndex;
+    if (!HasUniqueStringRoom(sText))
+        return -1;
     m_UniqueStrings.emplace_back(sText);
+    m_nUniqueStringBytes += static_cast<uint32_t>(std::strlen(sText)) + 1;
     return static_cast<int>(m_UniqueStrings.size()) - 1;
+}
+
+bool CServerShell::HasUploadRoom(uint32_t nBytes) const
+{
+    const int32_t nMax =
+        g_ServerButes.GetInt("General", "MaxUploadedTalents", kDefaultMaxUploadedTalents);
+    const int32_t nMaxBytes =
+        g_ServerButes.GetInt("General", "MaxUploadedTalentBytes", kDefaultMaxUploadedTalentBytes);
+    return m_nUploadedTalents < nMax &&
+           m_nUploadedTalentBytes + nBytes <= static_cast<uint64_t>(std::max(nMaxBytes, 0));
+}
+
+void CServerShell::CountUpload(uint32_t nBytes)
+{
+    ++m_nUploadedTalents;
+    m_nUploadedTalentBytes += nBytes;
 }

@@ -5,6 +5,7 @@
 #include "Shell/Connection.h"
 #include "Multiplayer/MultiplayerShell.h"
 #include "AI/PathMgr.h"
+#include "Protocol/LargeMessage.h"
 #include "Protocol/WireBytes.h"
 #include "Talents/SpellDefs.h"
 #include "tests/ShellTestWorld.h"
@@ -746,6 +747,31 @@ TEST_F(ServerShellTest, UniqueStrings)
     EXPECT_EQ(pShell->AddUniqueString("shellblast"), n + 1);
     EXPECT_EQ(pShell->AddUniqueString("ShellBlast"), n);
     EXPECT_EQ(pShell->FindUniqueString("shellblast"), n + 1);
+
+    // The list stops where it would no longer fit the one large message
+    // every joining client receives (1033 bytes plus the strings); texts
+    // already in it are still found.
+    const std::string sLong(255, 'u');
+    int nAdded = 0;
+    while (pShell->AddUniqueString((sLong + std::to_string(nAdded)).c_str()) >= 0)
+        ++nAdded;
+    EXPECT_GT(nAdded, 100);
+    EXPECT_FALSE(pShell->HasUniqueStringRoom((sLong + "x").c_str()));
+    EXPECT_EQ(pShell->AddUniqueString("ShellBlast"), n);
+    size_t nBytes = 1033;
+    for (const CString& str : pShell->GetUniqueStrings())
+        nBytes += static_cast<size_t>(str.GetLength()) + 1;
+    EXPECT_LE(nBytes, 1033 + CServerShell::kMaxUniqueStringBytes);
+    // Even text that does not compress at all goes out.
+    std::vector<uint8_t> noise(nBytes);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    std::vector<std::vector<uint8_t>> chunks;
+    EXPECT_TRUE(
+        SplitLargeMessage(SMSG_JOIN, noise.data(), static_cast<uint32_t>(noise.size()), &chunks));
 }
 
 }  // namespace
