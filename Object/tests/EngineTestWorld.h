@@ -20,12 +20,42 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
+#include <algorithm>
+
+#include <unistd.h>
+
+#include <filesystem>
 #include <initializer_list>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace engine_test {
+
+// A folder of the test's temporary folder that belongs to this process
+// (test runners run test processes side by side, also from other builds;
+// a shared folder lets one process rewrite a file another is reading). It
+// is made on the first call and removed when the process ends.
+inline std::filesystem::path ProcessTempDir(const std::string& sName)
+{
+    struct Folders {
+        std::vector<std::filesystem::path> m_Paths;
+        ~Folders()
+        {
+            std::error_code ec;
+            for (const auto& p : m_Paths)
+                std::filesystem::remove_all(p, ec);
+        }
+    };
+    static Folders folders;
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / (sName + "_" + std::to_string(::getpid()));
+    if (std::find(folders.m_Paths.begin(), folders.m_Paths.end(), dir) == folders.m_Paths.end())
+        folders.m_Paths.push_back(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 // Points the module's engine pointer at an engine and puts the previous one
 // back when it goes.
@@ -128,7 +158,7 @@ protected:
     // test's temporary folder, as a saved game writes them.
     void SaveObjectsToFile(const char* sFile, std::initializer_list<ObjHandle> objects)
     {
-        m_Engine.SetDiskFolder(::testing::TempDir());
+        m_Engine.SetDiskFolder(ProcessTempDir("engine_world_saves").string());
         CEngineStream* pOut = nullptr;
         ASSERT_EQ(m_Engine.Utility()->OpenDiskFile(sFile, "wb", &pOut), 0u);
         const ObjListHandle hList = m_Engine.NewObjectList();

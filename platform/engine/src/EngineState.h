@@ -8,10 +8,9 @@
 #include "MessageBuffer.h"
 #include "ModelFile.h"
 #include "PropertySet.h"
+#include "Scheduler.h"
 #include "SoundService.h"
 #include "WorldFile.h"
-
-#include "runtime/CrtRandom.h"
 
 #include <cstdint>
 #include <map>
@@ -207,12 +206,14 @@ struct Engine::State {
     std::unordered_map<ObjListHandle, std::vector<ObjHandle>> lists;
     ObjListHandle nextList = 1;
 
-    // Time.
-    double gameTime = 0.0;
-    double clockSeconds = 0.0;  // frames run since the engine was made
-    float frameTime = 0.05f;
-    float frameSeconds = 0.0f;
-    crt::Random random{1};  // the engine's own draws
+    // The clock, the engine's random numbers and the due updates (a service
+    // of its own).
+    Scheduler sched;
+    std::vector<std::pair<ObjHandle, double>> dueScratch;
+    // Sets the object's next-update time (< 0 = none) and queues it.
+    void SetNextUpdate(ObjectEntry& e, double fAt);
+    // The ENGMSG_UPDATEs that have come due, in engine order.
+    void SendDueUpdates();
 
     // Messages.
     std::unordered_map<MessageHandle, std::unique_ptr<MessageEntry>> messages;

@@ -1,5 +1,7 @@
 #include "TestClasses.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <new>
 
@@ -119,6 +121,27 @@ void ClearRecord(CObjectCreateRecord* r)
     r->m_dwReserved = 1;
     r->m_vScale = {1, 1, 1};
     r->m_rRotation = Rotation{};
+}
+
+std::filesystem::path TempFolder(const std::string& sName)
+{
+    struct Folders {
+        std::vector<std::filesystem::path> m_Paths;
+        ~Folders()
+        {
+            std::error_code ec;
+            for (const auto& p : m_Paths)
+                std::filesystem::remove_all(p, ec);
+        }
+    };
+    static Folders folders;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (sName + "_" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    folders.m_Paths.push_back(dir);
+    return dir;
 }
 
 }  // namespace enginetest
