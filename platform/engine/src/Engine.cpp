@@ -389,7 +389,7 @@ size_t Engine::OpenMessageCount() const
 }
 size_t Engine::TextCount() const
 {
-    return m->texts.size();
+    return m->texts.Count();
 }
 size_t Engine::ObjectListCount() const
 {

@@ -5,11 +5,14 @@
 #include "engine/Engine.h"
 
 #include "BroadPhase.h"
+#include "ConsoleService.h"
 #include "MessageBuffer.h"
 #include "ModelFile.h"
+#include "NetworkService.h"
 #include "PropertySet.h"
 #include "Scheduler.h"
 #include "SoundService.h"
+#include "TextStore.h"
 #include "WorldFile.h"
 
 #include <cstdint>
@@ -147,12 +150,6 @@ struct Attachment {
     Rotation m_rRot;
 };
 
-struct ConsoleVar {
-    std::string m_sName;
-    std::string m_sText;
-    float m_fValue = 0.0f;
-};
-
 struct Engine::State {
     explicit State(Engine& e)
         : eng(e)
@@ -232,22 +229,10 @@ struct Engine::State {
     size_t TakeClientMessages();
     void EnterWaitingClients();
 
-    // Network and portals.
-    std::vector<Engine::Datagram> datagrams;
-    std::string hostAddress = "127.0.0.1";
-    uint16_t hostPort = 27888;
-    std::map<std::string, uint32_t> portals;  // lower-case names
-
-    // Console.
-    std::vector<ConsoleVar> vars;
-    std::unordered_map<std::string, ConVarHandle> varByName;  // lower-case names
-    std::map<std::string, ConsoleCommandFn> commands;         // lower-case names
-    std::vector<std::string> consoleLines;
-    bool consoleEcho = false;
-
-    // Texts.
-    std::unordered_map<TextHandle, std::string> texts;
-    TextHandle nextText = 1;
+    // Network and portals, the console, texts (services of their own).
+    NetworkService network;
+    ConsoleService console;
+    TextStore texts;
 
     // Sounds (a service of its own).
     SoundService sounds;
