@@ -6,7 +6,8 @@
 
 #include "BroadPhase.h"
 #include "ConsoleService.h"
-#include "MessageBuffer.h"
+#include "CaptureRecorder.h"
+#include "MessageStore.h"
 #include "ModelFile.h"
 #include "NetworkService.h"
 #include "PropertySet.h"
@@ -104,21 +105,6 @@ struct ObjectEntry {
     bool Live() const { return !m_bDoomed && m_bMade && m_pObject != nullptr; }
 };
 
-// A message being written or read.
-struct MessageEntry {
-    enum class Kind { Plain, Object, Client, ObjectEffect, PointEffect };
-    Kind m_Kind = Kind::Plain;
-    MessageBuffer m_Buffer;
-    uint32_t m_nId = 0;
-    ObjHandle m_hSender = 0;
-    ObjHandle m_hTarget = 0;  // object messages and object effects
-    ClientHandle m_hClient = 0;
-    Vector m_vPos;
-    std::vector<uint32_t> m_ObjectOffsets;  // where WriteObject wrote handles (for saves)
-    int m_nBusy = 0;                        // deliveries running with it
-    bool m_bReleaseWhenIdle = false;
-};
-
 // A connected client.
 struct ClientEntry {
     ClientHandle m_hClient = 0;
@@ -212,9 +198,8 @@ struct Engine::State {
     // The ENGMSG_UPDATEs that have come due, in engine order.
     void SendDueUpdates();
 
-    // Messages.
-    std::unordered_map<MessageHandle, std::unique_ptr<MessageEntry>> messages;
-    MessageHandle nextMessage = 1;
+    // Messages being written or read (a service of its own).
+    MessageStore messages;
 
     // Clients (in the order they joined) and restored client entries
     // (handle = index + 1).
@@ -250,9 +235,7 @@ struct Engine::State {
     std::function<void(MessageHandle)> hostHandler;
 
     // What the module did (bounded; see Engine::SetCaptureLimit).
-    std::deque<CapturedMessage> clientMessages, effectMessages, hostMessages;
-    size_t captureLimit = 4096;
-    void Capture(std::deque<CapturedMessage>& to, CapturedMessage&& c);
+    CaptureRecorder captures;
     std::vector<CSkyBox> skyBoxes;
     std::vector<SkyObjectRecord> skyObjects;
     std::vector<PreloadRecord> preloads;
@@ -278,8 +261,6 @@ struct Engine::State {
     std::shared_ptr<const ModelDesc> LoadModel(const std::string& sFile);
     void AdvanceAnimations(float fSeconds);
     void FinishElapsedSounds();
-    MessageEntry* FindMessage(MessageHandle h);
-    MessageHandle NewMessage(MessageEntry::Kind kind, uint32_t nCapacity);
     void Print(const std::string& sLine);
     void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     std::string ResolveResource(const std::string& sName) const;

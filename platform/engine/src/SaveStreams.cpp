@@ -117,13 +117,13 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         uint32_t size = m->SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
         if (size == 0 || size > kMaxSaveSize)
             size = kDefaultSaveSize;
-        const MessageHandle writer = m->NewMessage(MessageEntry::Kind::Plain, size);
+        const MessageHandle writer = m->messages.New(MessageEntry::Kind::Plain, size);
         e = m->FindLive(h);
         if (e != nullptr)
             m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
                              static_cast<float>(dwFlags));
         e = m->Find(h);
-        MessageEntry* msg = m->FindMessage(writer);
+        MessageEntry* msg = m->messages.Find(writer);
         if (e == nullptr || msg == nullptr)
             continue;
 
@@ -337,9 +337,9 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         if (e == nullptr)
             continue;
         const MessageHandle reader =
-            m->NewMessage(MessageEntry::Kind::Plain,
-                          std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
-        MessageBuffer& b = m->FindMessage(reader)->m_Buffer;
+            m->messages.New(MessageEntry::Kind::Plain,
+                            std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
+        MessageBuffer& b = m->messages.Find(reader)->m_Buffer;
         b.Write(o->m_Data.data(), static_cast<uint32_t>(o->m_Data.size()));
         for (uint32_t off : o->m_Offsets) {
             b.SetCursor(off);
