@@ -17,44 +17,22 @@
 
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
+#include <engine/TestFolders.h>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <initializer_list>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace engine_test {
 
-// A folder of the test's temporary folder that belongs to this process
-// (test runners run test processes side by side, also from other builds;
-// a shared folder lets one process rewrite a file another is reading). It
-// is made on the first call and removed when the process ends.
+// A folder of the temporary folder for this process (engine/TestFolders.h).
 inline std::filesystem::path ProcessTempDir(const std::string& sName)
 {
-    struct Folders {
-        std::vector<std::filesystem::path> m_Paths;
-        ~Folders()
-        {
-            std::error_code ec;
-            for (const auto& p : m_Paths)
-                std::filesystem::remove_all(p, ec);
-        }
-    };
-    static Folders folders;
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / (sName + "_" + std::to_string(::getpid()));
-    if (std::find(folders.m_Paths.begin(), folders.m_Paths.end(), dir) == folders.m_Paths.end())
-        folders.m_Paths.push_back(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return engine::ProcessTempFolder(sName);
 }
 
 // Points the module's engine pointer at an engine and puts the previous one

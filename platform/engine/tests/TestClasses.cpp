@@ -1,6 +1,6 @@
 #include "TestClasses.h"
 
-#include <unistd.h>
+#include "engine/TestFolders.h"
 
 #include <cstring>
 #include <new>
@@ -125,23 +125,7 @@ void ClearRecord(CObjectCreateRecord* r)
 
 std::filesystem::path TempFolder(const std::string& sName)
 {
-    struct Folders {
-        std::vector<std::filesystem::path> m_Paths;
-        ~Folders()
-        {
-            std::error_code ec;
-            for (const auto& p : m_Paths)
-                std::filesystem::remove_all(p, ec);
-        }
-    };
-    static Folders folders;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / (sName + "_" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir);
-    folders.m_Paths.push_back(dir);
-    return dir;
+    return engine::ProcessTempFolder(sName);
 }
 
 }  // namespace enginetest
