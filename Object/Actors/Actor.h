@@ -12,7 +12,7 @@
 // speeds, motion effects, levitation and floating ground; ActorSight.cpp
 // sight and alignment; ActorDialogue.cpp spoken dialogue.
 #include "Framework/AITimer.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Actors/Damage.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"
@@ -173,6 +173,8 @@ public:
     ObjHandle FindAccessory(const char* sName, CILink** ppLink = nullptr);
     // Removes every accessory named sName.
     void RemoveAccessory(const char* sName);
+    // Removes every accessory (the player clears its hands before a swap).
+    void RemoveAllAccessories();
 
     // ---- Motion effects ---------------------------------------------------------
     // Deletes the talents behind the motion entries and frees every entry.
@@ -286,7 +288,6 @@ private:
     void OnAnimKey(const char* sKey);
     void DetachAccessoryOf(ObjHandle hGone);
     void TalentDeath(const char* sTalent);
-    void RemoveAllAccessories();
     void FreeLinkList(CILinkList& list);
     void FreeClones(bool bDeleteObjects);
     void UpdateLevitation();
