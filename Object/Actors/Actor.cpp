@@ -2,7 +2,7 @@
 
 #include "AI/AIRegistry.h"
 #include "Module/ClassRegistry.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Module/EngineInterface.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"

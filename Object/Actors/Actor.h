@@ -12,7 +12,7 @@
 // speeds, motion effects, levitation and floating ground; ActorSight.cpp
 // sight and alignment; ActorDialogue.cpp spoken dialogue.
 #include "Framework/AITimer.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Actors/Damage.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"

@@ -3,7 +3,7 @@
 #include "Player/Player.h"
 
 #include "Framework/BaseClass.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Module/EngineInterface.h"
 #include "Shell/GameClient.h"
 #include "Shell/LargeMsg.h"

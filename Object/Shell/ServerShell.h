@@ -10,7 +10,7 @@
 #include "Framework/GameServices.h"
 #include "Framework/HashTable.h"
 #include "Module/ShellFactory.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Shell/ServerShellZr.h"
 
 #include <engine/EngineServer.h>

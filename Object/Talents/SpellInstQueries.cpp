@@ -10,7 +10,7 @@
 #include "Framework/SoundsAndEffects.h"
 #include "Module/EngineInterface.h"
 #include "Framework/GameServices.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellInst.h"
 #include "Talents/SpellShellServices.h"

@@ -11,7 +11,7 @@
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
 #include "Talents/SpellDefs.h"
-#include "tests/JoinTestClient.h"
+#include <TestClient.h>
 #include "tests/ShellTestWorld.h"
 #include "tests/SpellTextHelpers.h"
 
@@ -26,7 +26,7 @@
 namespace shell_test {
 namespace {
 
-using join_test::JoinClient;
+using testclient::TestClient;
 
 // Three named start points above a floor.
 const char kThreeStarts[] = "bounds -1000 -100 -1000 1000 500 1000\n"
@@ -42,7 +42,6 @@ protected:
     void SetUp() override
     {
         ShellWorld::SetUp();
-        crt::SetTimeOverride(true, m_nNow);
         // Two talents of the server: one of the second character's set and
         // one of the main character's.
         std::filesystem::create_directories(DeployDir() / "run" / "Talents");
@@ -50,11 +49,6 @@ protected:
                   Encipher(spelltest::InPhase("PHASE_LENGTH 1.5\n", "Dispel") +
                                spelltest::InPhase("PHASE_LENGTH 1.5\n", "MainBolt"),
                            kTestKey));
-    }
-    void TearDown() override
-    {
-        ShellWorld::TearDown();
-        crt::SetTimeOverride(false);
     }
 
     void StartWorld(const char* sText)
@@ -78,17 +72,21 @@ protected:
         StartWorld(kThreeStarts);
         return Enter(phClient);
     }
-    void Run(std::vector<JoinClient*> clients, int nFrames)
+    // Frames with the clients answering between them; the server takes the
+    // answers at once, until nothing more comes.
+    void Run(std::vector<TestClient*> clients, int nFrames)
     {
+        auto exchange = [&] {
+            do {
+                for (TestClient* p : clients)
+                    p->Pump();
+            } while (m_Engine.ReceiveClientMessages() > 0);
+        };
         for (int i = 0; i < nFrames; ++i) {
-            for (JoinClient* p : clients)
-                p->Pump();
-            m_nNow += 50;
-            crt::SetTimeOverride(true, m_nNow);
+            exchange();
             m_Engine.RunFrame();
         }
-        for (JoinClient* p : clients)
-            p->Pump();
+        exchange();
     }
     Vector PositionOf(ObjHandle h)
     {
@@ -113,7 +111,6 @@ protected:
         return f;
     }
 
-    uint32_t m_nNow = 200000;
 };
 
 // ---- The handshake and the placement --------------------------------------
@@ -126,7 +123,7 @@ TEST_F(PlayerTest, HandshakeReachesReadyWithThePlayerAtTheNamedStart)
     ClientHandle h = 0;
     CPlayer* pPlayer = Enter(&h);
     ASSERT_NE(pPlayer, nullptr);
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     Run({&client}, 5);
     EXPECT_TRUE(client.m_bReady);
     EXPECT_TRUE(client.m_Failures.empty());
@@ -163,7 +160,7 @@ TEST_F(PlayerTest, ALevelWithoutStartPointsRefusesTheClient)
     ClientHandle h = 0;
     CPlayer* pPlayer = Enter(&h);
     ASSERT_NE(pPlayer, nullptr);
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     Run({&client}, 5);
     EXPECT_FALSE(client.m_bReady);
     ASSERT_FALSE(client.m_Failures.empty());

@@ -2,7 +2,8 @@
 // Message ids between the server and its clients: client-to-server (CMSG_)
 // and server-to-client (SMSG_) ids that the server shell handles or sends,
 // and the codes of SMSG_WORLD_ERROR. The player's own messages use the ids
-// the shell passes on to the player object.
+// the shell passes on to the player object. Both ends of the wire (the
+// module, the test client) take them from here.
 #include <cstdint>
 
 // Client to server.
