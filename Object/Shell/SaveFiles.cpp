@@ -103,8 +103,8 @@ bool ResolveSaveName(const char* sName, std::string* pPath)
     std::string& last = parts.back();
     if (last.size() < 4 || strcasecmp(last.c_str() + last.size() - 4, ".sav") != 0)
         last += ".sav";
-    if (parts.size() == 1 &&
-        (strcasecmp(last.c_str(), "player.sav") == 0 || strcasecmp(last.c_str(), "playerinit.sav") == 0))
+    if (parts.size() == 1 && (strcasecmp(last.c_str(), "player.sav") == 0 ||
+                              strcasecmp(last.c_str(), "playerinit.sav") == 0))
         return false;
     std::string path = kSaveFolder;
     for (const std::string& p : parts)
@@ -199,8 +199,8 @@ bool WriteDiskFile(EngineServer* pServer, const char* sName, const std::vector<u
     if (!pServer || !pServer->Utility() ||
         pServer->Utility()->OpenDiskFile(sName, "wb", &pStream) != 0 || !pStream)
         return false;
-    const bool bOk = pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
-                     bytes.size();
+    const bool bOk =
+        pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
     pStream->Release();
     return bOk;
 }

@@ -90,6 +90,10 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
         fail("the file name is refused");
         return;
     }
+    if (m_sWorldName.IsEmpty()) {
+        fail("no world runs");
+        return;
+    }
     SaveGameHeader header;
     header.m_nDifficulty = static_cast<uint32_t>(m_nDifficulty);
     header.m_sWorld = static_cast<const char*>(m_sWorldName);

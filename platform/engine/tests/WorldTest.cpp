@@ -186,8 +186,9 @@ TEST_F(Levels, FirstUpdatesFollowOnTheNextFrameWithoutStartLevel)
 TEST_F(Levels, LoadAskedForInsideAModuleCallActsAtOnceAndTheCallerLivesUntilItReturns)
 {
     shell.m_Hooks.m_pfnUpdate = nullptr;
-    ASSERT_EQ(eng.LoadWorldText("one", "object Probe\nName first\nend\nobject Probe\nName other\nend\n"),
-              0u);
+    ASSERT_EQ(
+        eng.LoadWorldText("one", "object Probe\nName first\nend\nobject Probe\nName other\nend\n"),
+        0u);
     eng.StartLevel();
     const ObjHandle first = eng.NextActiveObject(eng.GetLevelObject());
     const ObjHandle other = eng.NextActiveObject(first);
@@ -210,7 +211,7 @@ TEST_F(Levels, LoadAskedForInsideAModuleCallActsAtOnceAndTheCallerLivesUntilItRe
     eng.ScheduleUpdate(first, 0.001f);
     eng.RunFrame();
     EXPECT_EQ(nSecond, 1u);
-    EXPECT_FALSE(bOtherStayed);  // an object not in a call went at once
+    EXPECT_FALSE(bOtherStayed);             // an object not in a call went at once
     EXPECT_FALSE(eng.ObjectExists(first));  // the caller went when the call returned
     (void)bCallerGone;
 }
