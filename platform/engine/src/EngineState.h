@@ -42,6 +42,7 @@ struct ObjectEntry {
     size_t m_nMemorySize = 0;
     BaseClass* m_pObject = nullptr;
     bool m_bDoomed = false;       // DeleteObject was called
+    int m_nInCall = 0;            // messages to the object that have not returned yet
     bool m_bMade = false;         // the engine object exists (after precreate)
     bool m_bLevelObject = false;  // created by the world file
     std::unique_ptr<CObjectCreateRecord>
@@ -115,6 +116,7 @@ struct MessageEntry {
     std::vector<uint32_t> m_ObjectOffsets;  // where WriteObject wrote handles (for saves)
     int m_nBusy = 0;                        // deliveries running with it
     bool m_bReleaseWhenIdle = false;
+    bool m_bWriteRefused = false;  // a write did not fit (a save's writer fails)
 };
 
 // A connected client.
