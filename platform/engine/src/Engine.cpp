@@ -56,7 +56,10 @@ uint32_t Engine::State::SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pDat
     if (c == nullptr || c->m_pfnEngineMsg == nullptr || e.m_pObject == nullptr)
         return 0;
     DispatchScope scope(*this);
-    return c->m_pfnEngineMsg(e.m_pObject, msgId, pData, fData);
+    ++e.m_nInCall;
+    const uint32_t r = c->m_pfnEngineMsg(e.m_pObject, msgId, pData, fData);
+    --e.m_nInCall;
+    return r;
 }
 
 uint32_t Engine::State::SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_t msgId,
@@ -66,7 +69,10 @@ uint32_t Engine::State::SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_
     if (c == nullptr || c->m_pfnObjectMsg == nullptr || e.m_pObject == nullptr)
         return 0;
     DispatchScope scope(*this);
-    return c->m_pfnObjectMsg(e.m_pObject, hSender, msgId, hMsg);
+    ++e.m_nInCall;
+    const uint32_t r = c->m_pfnObjectMsg(e.m_pObject, hSender, msgId, hMsg);
+    --e.m_nInCall;
+    return r;
 }
 
 void Engine::State::LeaveDispatch()

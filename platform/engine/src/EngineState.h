@@ -45,6 +45,7 @@ struct ObjectEntry {
     size_t m_nMemorySize = 0;
     BaseClass* m_pObject = nullptr;
     bool m_bDoomed = false;       // DeleteObject was called
+    int m_nInCall = 0;            // messages to the object that have not returned yet
     bool m_bMade = false;         // the engine object exists (after precreate)
     bool m_bLevelObject = false;  // created by the world file
     std::unique_ptr<CObjectCreateRecord>

@@ -25,6 +25,7 @@ struct MessageEntry {
     std::vector<uint32_t> m_ObjectOffsets;  // where WriteObject wrote handles (for saves)
     int m_nBusy = 0;                        // deliveries running with it
     bool m_bReleaseWhenIdle = false;
+    bool m_bWriteRefused = false;  // a write did not fit (a save's writer fails)
 };
 
 class MessageStore {

@@ -206,7 +206,12 @@ template <typename F>
 uint32_t WriteWith(Engine::State& s, MessageHandle h, F f)
 {
     MessageEntry* msg = s.messages.Find(h);
-    return msg != nullptr && f(msg->m_Buffer) ? 0 : 1;
+    if (msg == nullptr)
+        return 1;
+    if (f(msg->m_Buffer))
+        return 0;
+    msg->m_bWriteRefused = true;
+    return 1;
 }
 }  // namespace
 
