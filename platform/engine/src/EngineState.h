@@ -6,6 +6,7 @@
 
 #include "BroadPhase.h"
 #include "ConsoleService.h"
+#include "FileService.h"
 #include "CaptureRecorder.h"
 #include "MessageStore.h"
 #include "ModelFile.h"
@@ -223,9 +224,8 @@ struct Engine::State {
     // Sounds (a service of its own).
     SoundService sounds;
 
-    // Files.
-    std::vector<std::string> resourceFolders;
-    std::string diskFolder = ".";
+    // Files (a service of its own) and the models read from them.
+    FileService files;
     std::map<std::string, std::shared_ptr<const ModelDesc>> models;  // by resolved path
 
     // Shell, start, server values.
@@ -264,8 +264,6 @@ struct Engine::State {
     void FinishElapsedSounds();
     void Print(const std::string& sLine);
     void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
-    std::string ResolveResource(const std::string& sName) const;
-    std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
     bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
     // Collision helpers shared by moves and the per-frame motion (Physics, Rays).

@@ -37,9 +37,9 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
     if (sWorld == nullptr || sWorld[0] == 0)
         return 1;
     const std::string name = std::string(sWorld) + ".dat";
-    std::string path = m->ResolveResource(name);
+    std::string path = m->files.ResolveResource(name);
     if (path.empty())
-        path = m->ResolveDisk(name, false);
+        path = m->files.ResolveDisk(name, false);
     if (path.empty()) {
         m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
         return 1;
