@@ -45,7 +45,7 @@ std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFi
 void Engine::State::AdvanceAnimations(float fSeconds)
 {
     std::vector<std::pair<ObjHandle, std::string>> keys;
-    for (auto& [h, p] : objects) {
+    for (auto& [h, p] : store.Entries()) {
         ObjectEntry& e = *p;
         if (!e.Live() || !e.m_pModel || e.m_nAnim < 0 || e.m_bAnimDone)
             continue;

@@ -251,9 +251,8 @@ BaseClass* Engine::GetClientPlayer(ClientHandle hClient) const
     if (c == nullptr || c->m_pPlayer == nullptr)
         return nullptr;
     // The player may have been removed meanwhile.
-    auto it = m->handleOfObject.find(c->m_pPlayer);
-    return it != m->handleOfObject.end() && m->FindLive(it->second) != nullptr ? c->m_pPlayer
-                                                                               : nullptr;
+    const ObjHandle h = m->store.HandleOf(c->m_pPlayer);
+    return h != 0 && m->FindLive(h) != nullptr ? c->m_pPlayer : nullptr;
 }
 
 uint32_t Engine::SendFromClient(ClientHandle hClient, uint8_t nId, MessageHandle hMsg)

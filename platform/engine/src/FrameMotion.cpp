@@ -67,7 +67,7 @@ void Engine::State::RunMotion(float fSeconds)
     const std::vector<ObjectEntry*>& list = broad.Objects();
     for (size_t n = 0; n < list.size(); ++n) {
         ObjectEntry* e = list[n];
-        if (e == nullptr || !e->Live() || e->m_hObject == levelObject ||
+        if (e == nullptr || !e->Live() || e->m_hObject == LevelObject() ||
             std::binary_search(children.begin(), children.end(), e->m_hObject))
             continue;
         const ObjHandle h = e->m_hObject;

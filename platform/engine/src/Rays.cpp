@@ -83,7 +83,7 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
             best = t;
             bestBox = i;
             bestNormal = n;
-            bestObject = m->levelObject;
+            bestObject = m->store.LevelObject();
         }
     });
     for (const WorldRamp& r : m->world.m_Ramps) {
@@ -99,7 +99,7 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
             continue;
         best = t;
         bestNormal = r.m_vNormal;
-        bestObject = m->levelObject;
+        bestObject = m->store.LevelObject();
     }
     if (test.m_dwFlags & INTERSECT_OBJECTS) {
         // Objects met before the static hit, nearest first (then in creation
@@ -114,7 +114,7 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
         double limit = best;
         const bool filtered = test.m_pfnFilter != nullptr;
         m->broad.Segment(test.m_vFrom, test.m_vTo, &limit, [&](const ObjectEntry& e) {
-            if (!e.Live() || e.m_hObject == m->levelObject)
+            if (!e.Live() || e.m_hObject == m->store.LevelObject())
                 return;
             if (e.m_vDims.x <= 0.0f && e.m_vDims.y <= 0.0f && e.m_vDims.z <= 0.0f)
                 return;
@@ -206,7 +206,7 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
         const WorldBox& b = world.m_Boxes[i];
         if (under(b.m_vMin, b.m_vMax) && b.m_vMax.y > top) {
             top = b.m_vMax.y;
-            on = levelObject;
+            on = LevelObject();
             normal = {0.0f, 1.0f, 0.0f};
         }
     }
@@ -217,7 +217,7 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
         const float h = r.HeightAt(e.m_vPos.x, e.m_vPos.z);
         if (bottom - h <= fReach && bottom - h >= -fReach && h > top) {
             top = h;
-            on = levelObject;
+            on = LevelObject();
             normal = r.m_vNormal;
         }
     }
@@ -228,7 +228,7 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
         s_Objects.clear();
     for (const ObjectEntry* o : s_Objects) {
         const ObjHandle h = o->m_hObject;
-        if (h == e.m_hObject || h == levelObject || !o->Live() ||
+        if (h == e.m_hObject || h == LevelObject() || !o->Live() ||
             !(o->m_dwFlags & OBJFLAG_OBJECTSOLID))
             continue;
         const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
