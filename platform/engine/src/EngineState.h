@@ -8,6 +8,7 @@
 #include "ConsoleService.h"
 #include "FileService.h"
 #include "CaptureRecorder.h"
+#include "ClientService.h"
 #include "MessageStore.h"
 #include "ModelFile.h"
 #include "NetworkService.h"
@@ -27,28 +28,6 @@
 #include <vector>
 
 namespace engine {
-
-// A connected client.
-struct ClientEntry {
-    ClientHandle m_hClient = 0;
-    uint32_t m_nNumber = 0;
-    void* m_pRecord = nullptr;
-    uint32_t m_nState = 0;
-    bool m_bLocal = true;
-    bool m_bInWorld = false;
-    BaseClass* m_pPlayer = nullptr;
-    float m_fLatency = 0.0f;
-    Vector m_vViewPoint;
-    std::shared_ptr<ClientLink> m_pLink;
-    bool m_bEnterWhenRunning = false;  // ConnectClient: enters when a level runs
-    uint32_t m_nEnteredWorld = 0;      // serial of the world it entered last
-};
-
-// A client entry of a restored saved game.
-struct RestoredClient {
-    uint32_t m_nFlags = 0;
-    ObjHandle m_hObject = 0;
-};
 
 // One object attached to a node of another.
 struct Attachment {
@@ -109,13 +88,8 @@ struct Engine::State {
     // Messages being written or read (a service of its own).
     MessageStore messages;
 
-    // Clients (in the order they joined) and restored client entries
-    // (handle = index + 1).
-    std::vector<ClientEntry> clients;
-    ClientHandle nextClient = 1;
-    uint32_t nextClientNumber = 1;
-    std::vector<RestoredClient> restoredClients;
-    ClientEntry* FindClient(ClientHandle h);
+    // Clients and restored client entries (a service of its own).
+    ClientService clients;
 
     // The fixed point of a frame where clients' messages arrive, then the
     // clients that wait for a running level enter the world (Clients.cpp).

@@ -405,11 +405,12 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         ReleaseMessage(reader);
     }
     if (dwFlags & 1u) {
-        m->restoredClients.clear();
+        std::vector<RestoredClient> restored;
         for (const auto& [flags, old] : clients) {
             auto it = newOf.find(old);
-            m->restoredClients.push_back({flags, it != newOf.end() ? it->second : 0});
+            restored.push_back({flags, it != newOf.end() ? it->second : 0});
         }
+        m->clients.SetRestored(std::move(restored));
     }
     return nResult;
 }
