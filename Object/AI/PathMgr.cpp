@@ -54,6 +54,19 @@ int CompareLowestF(const CPathNode* a, const CPathNode* b)
     return 0;
 }
 
+}  // namespace
+
+int CPathMgr::CompareOpen(const OpenEntry* a, const OpenEntry* b)
+{
+    if (a->m_fF < b->m_fF)
+        return 1;
+    if (a->m_fF > b->m_fF)
+        return -1;
+    return 0;
+}
+
+namespace {
+
 unsigned char FoldCase(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -360,8 +373,10 @@ void CPathMgr::MakeQueues()
     // valid for an empty graph.
     const int nOpen = static_cast<int>(std::max<uint32_t>(1, m_nEdges + 1));
     const int nNear = std::max(1, GetNodeCount());
-    if (!m_OpenQueue || m_OpenQueue->Capacity() < nOpen)
-        m_OpenQueue.emplace(&CompareLowestF, 0, nOpen);
+    if (!m_OpenQueue || m_OpenQueue->Capacity() < nOpen) {
+        m_OpenQueue.emplace(&CompareOpen, 0, nOpen);
+        m_OpenEntries.resize(static_cast<size_t>(nOpen));
+    }
     if (!m_NearQueue || m_NearQueue->Capacity() < nNear)
         m_NearQueue.emplace(&CompareLowestF, 0, nNear);
 }
@@ -449,16 +464,27 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
     CPathNode* pStart = m_Nodes[nStart];
     pStart->m_fG = 0.0f;
     pStart->m_fF = DistanceBetween(pStart->m_vPos, pGoal->m_vPos);
-    zPriorityQueue<CPathNode>& open = *m_OpenQueue;
-    open.Insert(pStart);
+    zPriorityQueue<OpenEntry>& open = *m_OpenQueue;
+    size_t nEntries = 0;
+    auto push = [&](CPathNode* pNode) {
+        // Every push follows an edge of a node expanded once, so the entries
+        // (one per edge plus the start) never run out.
+        if (nEntries < m_OpenEntries.size()) {
+            OpenEntry* pEntry = &m_OpenEntries[nEntries++];
+            *pEntry = OpenEntry{pNode, pNode->m_fF};
+            open.Insert(pEntry);
+        }
+    };
+    push(pStart);
 
     bool bFound = false;
     while (!bFound) {
-        CPathNode* pCurrent = open.RemoveTop();
-        while (pCurrent != nullptr && (pCurrent->m_nFlags & PATHFLAG_CLOSED))
-            pCurrent = open.RemoveTop();
-        if (pCurrent == nullptr)
+        const OpenEntry* pEntry = open.RemoveTop();
+        while (pEntry != nullptr && (pEntry->m_pNode->m_nFlags & PATHFLAG_CLOSED))
+            pEntry = open.RemoveTop();
+        if (pEntry == nullptr)
             break;
+        CPathNode* pCurrent = pEntry->m_pNode;
         pCurrent->m_nFlags |= PATHFLAG_CLOSED;
         for (const CPathEdge* pEdge = pCurrent->m_pEdges; pEdge != nullptr;
              pEdge = pEdge->m_pNext) {
@@ -476,7 +502,7 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
             // A closed target is updated too; it stays closed.
             pTarget->m_fG = c;
             pTarget->m_fF = c + DistanceBetween(pTarget->m_vPos, pGoal->m_vPos);
-            open.Insert(pTarget);
+            push(pTarget);
         }
     }
     while (open.RemoveTop() != nullptr) {

@@ -177,10 +177,20 @@ private:
     Vector m_vWorldMax{};
     BuildLosses m_Losses;
 
-    // The open queue of FindPath (room for every edge plus the start) and
-    // the queue of sorted radius queries (room for every node), made when
-    // the graph is built.
-    std::optional<zPriorityQueue<CPathNode>> m_OpenQueue;
+    // An entry of the open queue: the node with the estimate it was pushed
+    // with. A later, lower estimate of the same node is a new entry; the
+    // entries already queued keep their keys, so the heap stays in order.
+    struct OpenEntry {
+        CPathNode* m_pNode;
+        float m_fF;
+    };
+    static int CompareOpen(const OpenEntry* a, const OpenEntry* b);
+
+    // The open queue of FindPath and its entries (room for every edge plus
+    // the start) and the queue of sorted radius queries (room for every
+    // node), made when the graph is built.
+    std::optional<zPriorityQueue<OpenEntry>> m_OpenQueue;
+    std::vector<OpenEntry> m_OpenEntries;
     std::optional<zPriorityQueue<CPathNode>> m_NearQueue;
     CPathNodeList m_NameScratch;  // the build's name look-ups
 };
