@@ -54,19 +54,6 @@ int CompareLowestF(const CPathNode* a, const CPathNode* b)
     return 0;
 }
 
-}  // namespace
-
-int CPathMgr::CompareOpen(const OpenEntry* a, const OpenEntry* b)
-{
-    if (a->m_fF < b->m_fF)
-        return 1;
-    if (a->m_fF > b->m_fF)
-        return -1;
-    return 0;
-}
-
-namespace {
-
 unsigned char FoldCase(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -374,7 +361,7 @@ void CPathMgr::MakeQueues()
     const int nOpen = static_cast<int>(std::max<uint32_t>(1, m_nEdges + 1));
     const int nNear = std::max(1, GetNodeCount());
     if (!m_OpenQueue || m_OpenQueue->Capacity() < nOpen) {
-        m_OpenQueue.emplace(&CompareOpen, 0, nOpen);
+        m_OpenQueue.emplace(nOpen);
         m_OpenEntries.resize(static_cast<size_t>(nOpen));
     }
     if (!m_NearQueue || m_NearQueue->Capacity() < nNear)
@@ -464,7 +451,7 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
     CPathNode* pStart = m_Nodes[nStart];
     pStart->m_fG = 0.0f;
     pStart->m_fF = DistanceBetween(pStart->m_vPos, pGoal->m_vPos);
-    zPriorityQueue<OpenEntry>& open = *m_OpenQueue;
+    OpenQueue& open = *m_OpenQueue;
     size_t nEntries = 0;
     auto push = [&](CPathNode* pNode) {
         // Every push follows an edge of a node expanded once, so the entries
@@ -505,8 +492,7 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
             push(pTarget);
         }
     }
-    while (open.RemoveTop() != nullptr) {
-    }
+    open.RemoveAll();
     if (!bFound)
         return false;
 

@@ -45,18 +45,19 @@ public:
     // index, the graph holds its most edges, or the pool cannot supply one.
     CPathEdge* AddEdge(CPathNode* pTo, float fCostFactor, bool bUnique);
 
+    // The fields a search reads and writes come first, in one cache line.
     CPathMgr* m_pMgr;  // the manager whose pools hold this node
     CString m_sName;   // the path point's name; names may repeat
     Vector m_vPos;
-    Vector m_vDims;          // half extents of the node's box
-    Vector m_vAutoLinkDims;  // half extents of the auto-link box; zero = none
-    CPathEdge* m_pEdges;     // outgoing edges, newest first
-    uint16_t m_nFlags;       // PATHFLAG_
+    CPathEdge* m_pEdges;  // outgoing edges, newest first
+    uint16_t m_nFlags;    // PATHFLAG_
     uint16_t m_nIndex;
-    CQuadTreeObjectRef m_QuadRef;  // box in x/z and index
     uint16_t m_nParent;            // A* predecessor
     float m_fF;                    // A* estimated total; the distance of radius queries
     float m_fG;                    // A* cost from the start
+    Vector m_vDims;                // half extents of the node's box
+    Vector m_vAutoLinkDims;        // half extents of the auto-link box; zero = none
+    CQuadTreeObjectRef m_QuadRef;  // box in x/z and index
 };
 
 // A node of a designer's route: the tasks that walk AIKey routes send the
@@ -184,12 +185,32 @@ private:
         CPathNode* m_pNode;
         float m_fF;
     };
-    static int CompareOpen(const OpenEntry* a, const OpenEntry* b);
+    // Lowest estimate on top. The queue compares in its own override, one
+    // call less than through a compare function.
+    class OpenQueue final : public zPriorityQueue<OpenEntry> {
+    public:
+        explicit OpenQueue(int nGrowth)
+            : zPriorityQueue<OpenEntry>(&Lower, 0, nGrowth)
+        {
+        }
+
+    protected:
+        int Compare(void* a, void* b) const override
+        {
+            return Lower(static_cast<const OpenEntry*>(a), static_cast<const OpenEntry*>(b));
+        }
+
+    private:
+        static int Lower(const OpenEntry* a, const OpenEntry* b)
+        {
+            return a->m_fF < b->m_fF ? 1 : (a->m_fF > b->m_fF ? -1 : 0);
+        }
+    };
 
     // The open queue of FindPath and its entries (room for every edge plus
     // the start) and the queue of sorted radius queries (room for every
     // node), made when the graph is built.
-    std::optional<zPriorityQueue<OpenEntry>> m_OpenQueue;
+    std::optional<OpenQueue> m_OpenQueue;
     std::vector<OpenEntry> m_OpenEntries;
     std::optional<zPriorityQueue<CPathNode>> m_NearQueue;
     CPathNodeList m_NameScratch;  // the build's name look-ups

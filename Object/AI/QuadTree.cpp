@@ -8,20 +8,6 @@ constexpr uint32_t kInitBlock = 16;
 constexpr uint32_t kInitFirst = 5;
 constexpr uint32_t kResetBlock = 32;
 
-// Every comparison is written so that a rectangle holding a NaN neither
-// contains nor is contained by anything and overlaps nothing.
-bool QuadRectContains(const float rOuter[4], const float rInner[4])
-{
-    return rInner[QR_MINX] >= rOuter[QR_MINX] && rInner[QR_MINZ] >= rOuter[QR_MINZ] &&
-           rInner[QR_MAXX] <= rOuter[QR_MAXX] && rInner[QR_MAXZ] <= rOuter[QR_MAXZ];
-}
-
-bool QuadRectsOverlap(const float rA[4], const float rB[4])
-{
-    return rA[QR_MINX] <= rB[QR_MAXX] && rA[QR_MAXX] >= rB[QR_MINX] && rA[QR_MINZ] <= rB[QR_MAXZ] &&
-           rA[QR_MAXZ] >= rB[QR_MINZ];
-}
-
 // ---------------------------------------------------------------------------
 // Nodes
 

@@ -22,10 +22,21 @@ class CQuadTreeNode;
 // Indices into a rectangle.
 enum QuadRect : int { QR_MINX = 0, QR_MINZ = 1, QR_MAXX = 2, QR_MAXZ = 3 };
 
-// True when inner lies wholly inside outer (edges may touch).
-bool QuadRectContains(const float rOuter[4], const float rInner[4]);
-// True when the rectangles overlap; touching edges count.
-bool QuadRectsOverlap(const float rA[4], const float rB[4]);
+// True when inner lies wholly inside outer (edges may touch). Written so
+// that a rectangle holding a NaN neither contains nor is contained by
+// anything.
+inline bool QuadRectContains(const float rOuter[4], const float rInner[4])
+{
+    return rInner[QR_MINX] >= rOuter[QR_MINX] && rInner[QR_MINZ] >= rOuter[QR_MINZ] &&
+           rInner[QR_MAXX] <= rOuter[QR_MAXX] && rInner[QR_MAXZ] <= rOuter[QR_MAXZ];
+}
+// True when the rectangles overlap; touching edges count (NaN overlaps
+// nothing).
+inline bool QuadRectsOverlap(const float rA[4], const float rB[4])
+{
+    return rA[QR_MINX] <= rB[QR_MAXX] && rA[QR_MAXX] >= rB[QR_MINX] && rA[QR_MINZ] <= rB[QR_MAXZ] &&
+           rA[QR_MAXZ] >= rB[QR_MINZ];
+}
 
 // An entry of the tree, embedded in the object it indexes.
 struct CQuadTreeObjectRef {
@@ -110,7 +121,7 @@ public:
     void ForEachInBox(const float rBox[4], Fn&& fn) const
     {
         if (m_pRoot != nullptr)
-            VisitBox(m_pRoot, rBox, fn);
+            VisitBox(m_pRoot, rBox, fn, false);
     }
     // The deepest existing node that wholly contains the box; null when not
     // even the root does.
@@ -135,20 +146,27 @@ private:
     void FreeChildren(CQuadTreeNode* pNode);
     bool Split(CQuadTreeNode* pNode);
 
+    // bInside: the node's rectangle lies wholly inside the query box, so
+    // every entry below it overlaps the box without a test.
     template <class Fn>
-    static void VisitBox(const CQuadTreeNode* pNode, const float rBox[4], Fn& fn)
+    static void VisitBox(const CQuadTreeNode* pNode, const float rBox[4], Fn& fn, bool bInside)
     {
         if (pNode->IsSplit()) {
             for (int q = 0; q < 4; ++q) {
-                if (pNode->m_pChildren[q] != nullptr &&
-                    QuadRectsOverlap(pNode->m_rQuadrants[q], rBox))
-                    VisitBox(pNode->m_pChildren[q], rBox, fn);
+                const CQuadTreeNode* pChild = pNode->m_pChildren[q];
+                if (pChild == nullptr)
+                    continue;
+                if (bInside)
+                    VisitBox(pChild, rBox, fn, true);
+                else if (QuadRectsOverlap(pNode->m_rQuadrants[q], rBox))
+                    VisitBox(pChild, rBox, fn, QuadRectContains(rBox, pNode->m_rQuadrants[q]));
             }
         }
-        pNode->ForEachOwnEntry([&](CQuadTreeObjectRef* pRef) {
-            if (QuadRectsOverlap(pRef->m_rRect, rBox))
-                fn(pRef);
-        });
+        for (const TRingLink<CQuadTreeObjectRef>* p = pNode->m_List.m_pNext; p != &pNode->m_List;
+             p = p->m_pNext) {
+            if (bInside || QuadRectsOverlap(p->m_pOwner->m_rRect, rBox))
+                fn(p->m_pOwner);
+        }
     }
 
     std::optional<ObjectBank<CQuadTreeNode>> m_Pool;

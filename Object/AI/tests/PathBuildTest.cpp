@@ -69,8 +69,9 @@ TEST_F(PathBuildTest, AutoLinks)
         EXPECT_EQ(Edge(a, b) != nullptr, c.bLinked);
         EXPECT_EQ(Edge(b, a) != nullptr, c.bLinked);
         EXPECT_EQ(g_PathMgr.GetEdgeCount(), c.bLinked ? 2u : 0u);
-        if (c.bLinked)
+        if (c.bLinked) {
             EXPECT_FLOAT_EQ(Edge(a, b)->m_fCost, g_PathMgr.Distance(a, b));
+        }
     }
     // The first case's cost: 900 each way.
     LoadAndBuild(kFloor + kPair);
