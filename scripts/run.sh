@@ -1,27 +1,24 @@
 #!/usr/bin/env bash
-# Builds the project and runs the game object module on the stand-in
-# engine's server program with the sample deployment (data/), in single
-# player: a scripted local client joins, starts the sample world through the
-# join handshake, a few seconds of frames run and the console is shown.
-# Exits 0 when all of that worked, non-zero with the reason when not.
+# Builds the project once, then runs every scenario of the sample deployment
+# (data/scenarios/<name>/, in name order) on the stand-in engine's server
+# program: the module loads, the scenario's test client joins and follows
+# its script, the frames run on the simulated clock (as fast as they can),
+# and the console lines the scenario expects must come, in order.
+# Exits 0 when every scenario passed; otherwise non-zero after naming each
+# scenario that failed and the first expected line that did not come.
 #
-#   scripts/run.sh [frames]        (default 100 frames of 0.05 s)
+#   scripts/run.sh [scenario...]      (default: all of them)
 # Environment: BUILD_DIR (default build), JOBS (default nproc).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 BUILD_DIR="${BUILD_DIR:-build}"
 JOBS="${JOBS:-$(nproc)}"
-FRAMES="${1:-100}"
 
 fail() {
   echo "run: FAILED: $*" >&2
   exit 1
 }
-
-case "$FRAMES" in
-  ''|*[!0-9]*) fail "the frame count must be a number (got '$FRAMES')" ;;
-esac
 
 bash scripts/setup-deps.sh || fail "the build tools could not be installed"
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null || fail "cmake could not configure $BUILD_DIR"
@@ -38,30 +35,29 @@ for f in "$MODULE" "$SERVER" "$GAME/sample.dat" "$GAME/Talents/TALENTDEFS.ENC" "
   [ -e "$f" ] || fail "missing after the build: $f"
 done
 
+if [ "$#" -gt 0 ]; then
+  SCENARIOS=("$@")
+else
+  SCENARIOS=()
+  for d in "$ROOT"/data/scenarios/*/; do
+    SCENARIOS+=("$(basename "$d")")
+  done
+fi
+[ "${#SCENARIOS[@]}" -gt 0 ] || fail "no scenario in data/scenarios"
+
 # The server runs in the deployment's game folder: the files it names
 # "..\X" (attribute files, keys, effect groups) lie one folder up.
-LOG="$(mktemp)"
-trap 'rm -f "$LOG"' EXIT
-echo "run: zserver on the sample deployment ($FRAMES frames), single player, one scripted local client"
-(cd "$GAME" && "$SERVER" -module "$MODULE" -rez . -world sample -frames "$FRAMES" \
-   -client -client-talents SampleSpark,SampleMend) 2>&1 | tee "$LOG"
-STATUS=${PIPESTATUS[0]}
-
-echo "run: ---- console above ----"
-[ "$STATUS" -eq 0 ] || fail "zserver exited with status $STATUS (see its last lines above)"
-grep -q "classes from" "$LOG" || fail "the module was not loaded"
-grep -q "made no server shell" "$LOG" && fail "the module made no server shell (attribute files or file key)"
-grep -q "Error parsing" "$LOG" && fail "an attribute file could not be read"
-grep -q "Failed to read spell definitions" "$LOG" && fail "the talent files could not be read"
-grep -q "Found extra Talent Pack: SamplePack" "$LOG" || fail "the sample talent pack was not loaded"
-CLIENT_LINE="$(grep "zserver: client" "$LOG" | tail -1)"
-[ -n "$CLIENT_LINE" ] || fail "the scripted client did not report"
-case "$CLIENT_LINE" in
-  *failed*) fail "the join handshake failed: $CLIENT_LINE" ;;
-esac
-case "$CLIENT_LINE" in
-  *"waiting after HELLO"*)
-    echo "run: note: no player object exists yet, so the join handshake waits after its first step" ;;
-esac
-echo "run: OK: world 'sample' started and ran $FRAMES frames; ${CLIENT_LINE#zserver: }"
+FAILED=()
+for name in "${SCENARIOS[@]}"; do
+  dir="$ROOT/data/scenarios/$name"
+  [ -d "$dir" ] || fail "no scenario '$name' in data/scenarios"
+  echo "run: ---- scenario $name ----"
+  if (cd "$GAME" && "$SERVER" -module "$MODULE" -rez . -scenario "$dir" -fast); then
+    echo "run: scenario $name: OK"
+  else
+    FAILED+=("$name")
+  fi
+done
+[ "${#FAILED[@]}" -eq 0 ] || fail "scenario(s) ${FAILED[*]} (the reason is above each)"
+echo "run: OK: ${#SCENARIOS[@]} scenario(s) passed: ${SCENARIOS[*]}"
 exit 0

@@ -2,7 +2,7 @@
 
 #include "AI/AIRegistry.h"
 #include "Module/ClassRegistry.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Module/EngineInterface.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
@@ -107,7 +107,7 @@ CActor::CActor()
       m_nKillKind(3),
       m_fReflectChance(0.0f),
       m_fReflectPower(1.75f),
-      m_bSpareByte1(1),
+      m_bPushable(1),
       m_fAdvanceTime(0.0f),
       m_bLevitating(0),
       m_fLevitateRange(0.0f),
@@ -123,6 +123,7 @@ CActor::CActor()
       m_dwSpare3(0),
       m_bSpareByte2(0),
       m_nSerial(s_nNextActorSerial++),
+      m_bInvisible(0),
       m_MovedPass(this, MOVEDPASS_ACTORS)
 {
     AddAggregate(&m_Damage);
@@ -282,8 +283,12 @@ uint32_t CActor::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandl
     RewindMessage(msgId, hRead);
     switch (msgId) {
     case OBJMSG_MOTIONEFFECT: OnMotionEffect(hSender, hRead); break;
-    default: break;
+    default:
+        if (OnTalentMessage(hSender, msgId, hRead))
+            return 2;  // passed on to the blocking talent
+        break;
     }
+    RewindMessage(msgId, hRead);
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 
@@ -436,15 +441,8 @@ void CActor::DetachAccessoryOf(ObjHandle hGone)
 void CActor::Update()
 {
     UpdateLevitation();
-    if (m_bSuppressed && m_SuppressTimer.IsDone()) {
-        // The suppression has run out.
-        m_bSuppressed = 0;
-        m_SuppressTimer.m_fDuration = 0.0f;
-        m_nSuppressTotem = kActorNoTotem;
-        if (g_pEngine && m_hSuppressFX)
-            g_pEngine->DeleteObject(m_hSuppressFX);
-        m_hSuppressFX = 0;
-    }
+    if (m_bSuppressed && m_SuppressTimer.IsDone())
+        EndSuppression();
     UpdateDialogue();
     UpdateSpeedMultiplier();
     UpdateStatWatchers();
@@ -560,7 +558,7 @@ void CActor::Save(MessageHandle hWrite)
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_nSpareSent2));
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_nAlignment));
     e->WriteObject(hWrite, m_Killer.m_hTarget);
-    e->WriteObject(hWrite, m_EffectObject1.m_hTarget);
+    e->WriteObject(hWrite, m_SummonedCreature1.m_hTarget);
 
     // Lists with a byte count keep at most 255 entries.
     auto writeByteList = [e, hWrite](const CILinkList& list) {
@@ -581,7 +579,7 @@ void CActor::Save(MessageHandle hWrite)
     e->WriteDWord(hWrite, m_dwSpare3);
     e->WriteFloat(hWrite, m_fReflectChance);
     writeByteList(m_Accessories);
-    e->WriteByte(hWrite, m_bSpareByte1);
+    e->WriteByte(hWrite, m_bPushable);
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_FriendlyTotems.GetCount()));
     for (PtrList<int32_t>::Node* p = m_FriendlyTotems.First(); p; p = p->m_pNext)
         e->WriteDWord(hWrite, static_cast<uint32_t>(p->m_Value));
@@ -660,7 +658,7 @@ bool CActor::Load(MessageHandle hRead)
     m_nSpareSent2 = static_cast<int32_t>(e->ReadDWord(hRead));
     SetAlignment(static_cast<int32_t>(e->ReadDWord(hRead)));
     m_Killer.Link(m_hObject, e->ReadObject(hRead));
-    m_EffectObject1.Link(m_hObject, e->ReadObject(hRead));
+    m_SummonedCreature1.Link(m_hObject, e->ReadObject(hRead));
 
     // The lists are rebuilt from the record; links held before are dropped
     // (their objects are not the actor's to delete here). Talent and glyph
@@ -706,7 +704,7 @@ bool CActor::Load(MessageHandle hRead)
         return damaged(__LINE__);
     if (!LoadLinkList(hRead, m_Accessories, nCount, true))
         return damaged(__LINE__);
-    m_bSpareByte1 = e->ReadByte(hRead);
+    m_bPushable = e->ReadByte(hRead);
 
     m_FriendlyTotems.Clear();
     nCount = e->ReadDWord(hRead);

@@ -12,7 +12,7 @@
 // speeds, motion effects, levitation and floating ground; ActorSight.cpp
 // sight and alignment; ActorDialogue.cpp spoken dialogue.
 #include "Framework/AITimer.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Actors/Damage.h"
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"
@@ -130,11 +130,35 @@ public:
     virtual bool CanSeeObject(ObjHandle hObject);
     virtual bool CanSeePoint(const Vector* pPoint);
     virtual float GetMoveSpeed() { return 0.0f; }
-    virtual int TryReflectSpell(ObjHandle /*hTouching*/) { return 0; }
+    virtual int TryReflectSpell(ObjHandle hTouching);
     virtual const char* GetIdleAnim() { return "Idle"; }
     virtual const char* GetWalkAnim() { return "Walk"; }
-    virtual void OnDeath() {}
+    virtual void OnDeath();
     virtual void OnTouch(ObjHandle hToucher) { TryReflectSpell(hToucher); }
+
+    // ---- Talent bookkeeping (ActorTalents.cpp) ----------------------------------
+    // Removing a talent: its OnRemove hook, the object deleted, the link broken.
+    void SetCastSpell(ObjHandle hSpellInst);
+    void RemoveCastSpell();
+    void AddAffectingSpell(ObjHandle hSpellInst);
+    ObjHandle FindAffectingSpell(const char* sTalentKey);
+    void RemoveAffectingSpells();
+    void AddGlyph(ObjHandle hGlyph);
+    void SetBlockingSpell(ObjHandle hSpellInst);
+    void RemoveBlockingSpell();
+    // Who killed the actor (m_Killer, m_nKillKind) from the damager.
+    void SetKiller(ObjHandle hDamager);
+    void PlayDeathFX(const char* sName);
+    // 1 when the talent behind hSource must not harm the actor hActor.
+    static int IsSpellFriendly(ObjHandle hActor, ObjHandle hSource);
+    ObjHandle CreateReflectObject(float fSize, float fSpeedMultiplier, float fSpeedUpDuration,
+                                  ObjHandle hOther);
+    void RemoveReflectObject();
+    void StartSuppression(int32_t nTotem, float fDuration);
+    void EndSuppression();
+    void CreateClones(float fDistance, int32_t nAttempts, float fLifetime);
+    void RemoveClone(ObjHandle hClone);
+    void RemoveClones();
 
     // ---- Accessories ----------------------------------------------------------
     // Spawns a model named sName and attaches it at the model node sNode ->
@@ -146,6 +170,8 @@ public:
     ObjHandle FindAccessory(const char* sName, CILink** ppLink = nullptr);
     // Removes every accessory named sName.
     void RemoveAccessory(const char* sName);
+    // Removes every accessory (the player clears its hands before a swap).
+    void RemoveAllAccessories();
 
     // ---- Motion effects ---------------------------------------------------------
     // Deletes the talents behind the motion entries and frees every entry.
@@ -210,13 +236,13 @@ public:
     float m_fWalkSpeed;
     float m_fRunSpeed;
     CILink m_Killer;
-    int32_t m_nKillKind;     // 0 actor, 1 talent caster, 2 weapon owner, 3 none
-    CILink m_EffectObject1;  // effect objects removed at death
-    CILink m_EffectObject2;
+    int32_t m_nKillKind;         // 0 actor, 1 talent caster, 2 weapon owner, 3 none
+    CILink m_SummonedCreature1;  // creatures the actor's talents summoned; removed at death
+    CILink m_SummonedCreature2;
     float m_fReflectChance;
     float m_fReflectPower;
     CILinkList m_Accessories;  // pooled links to the attached accessory objects
-    uint8_t m_bSpareByte1;     // 1 at construction; saved and restored
+    uint8_t m_bPushable;       // talent pushes act on the actor while set (1 at construction)
     float m_fAdvanceTime;      // when the dialogue advances after the sound
     CAITimer m_DialogueTimer;
     uint8_t m_bLevitating;
@@ -244,6 +270,7 @@ public:
     PtrList<int32_t> m_FriendlyTotems;  // totems whose talents do not harm the actor
     CILinkList m_Glyphs;                // the actor's glyph talents (pooled links)
     PtrList<MotionInfo*> m_MotionInfos;
+    int32_t m_bInvisible;         // an invisibility talent works on the actor (not saved)
     CMovedPassEntry m_MovedPass;  // the actor's place in the shell's moved pass
 
 protected:
@@ -258,7 +285,6 @@ private:
     void OnAnimKey(const char* sKey);
     void DetachAccessoryOf(ObjHandle hGone);
     void TalentDeath(const char* sTalent);
-    void RemoveAllAccessories();
     void FreeLinkList(CILinkList& list);
     void FreeClones(bool bDeleteObjects);
     void UpdateLevitation();
@@ -266,6 +292,9 @@ private:
     void UpdateStatWatchers();
     void UpdateFloatingGround();
     void OnMotionEffect(ObjHandle hSender, MessageHandle hRead);
+    // The talent messages; true when the message went to the blocking talent.
+    bool OnTalentMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    void RemoveTalentObject(ObjHandle hSpellInst);
     bool LoadLinkList(MessageHandle hRead, CILinkList& list, uint32_t nCount, bool bSkipEmpty);
 };
 

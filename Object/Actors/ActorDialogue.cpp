@@ -8,7 +8,7 @@
 #include "Framework/SoundsAndEffects.h"
 #include "Level/DialogueWindow.h"
 #include "Module/EngineInterface.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,7 +14,7 @@
 // answers "no" (no player has died, no talent, not friendly, no sound).
 #include "Framework/AITimer.h"
 #include "Framework/BaseClass.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Framework/HashTable.h"
 #include "Framework/ILink.h"
 #include "Framework/PtrList.h"

@@ -49,14 +49,3 @@ ObjHandle SpawnObjectFromString(const char* sText, const Vector& vPos, const Rot
     g_pEngine->SetVelocity(pObject->m_hObject, vVelocity);
     return pObject->m_hObject;
 }
-
-CSpellInst* CreateSpellInstance(ObjHandle /*hCaster*/, const char* /*sTalent*/,
-                                const Vector& /*vSpawnPos*/, ObjHandle /*hTarget*/,
-                                const Vector& /*vTargetPoint*/)
-{
-    // The live talent instance (CSpellInst, with its Setup and NextPhase) is
-    // not part of the module yet. Until it is, no instance can be made, so
-    // this spawns nothing and answers "no instance", as it does for a talent
-    // that is not in the talent table.
-    return nullptr;
-}

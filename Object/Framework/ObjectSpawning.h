@@ -17,8 +17,9 @@ constexpr int kMaxSpawnText = 1024;
 ObjHandle SpawnObjectFromString(const char* sText, const Vector& vPos, const Rotation& rRot,
                                 const Vector& vVelocity);
 
-// Creates a live talent instance for the named talent -> the instance, or
-// null. The talent instance class does not exist yet: until it does this
-// always returns null and spawns nothing.
+// Creates a live talent instance for the named talent, set up with the
+// caster as caster and owner and started in its first active phase (no
+// cast) -> the instance, or null (unknown talent, no instance class, or a
+// set-up that refused). Defined with the talent instance (Talents/).
 CSpellInst* CreateSpellInstance(ObjHandle hCaster, const char* sTalent, const Vector& vSpawnPos,
                                 ObjHandle hTarget, const Vector& vTargetPoint);

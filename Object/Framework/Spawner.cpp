@@ -8,6 +8,8 @@
 #include <cstring>
 #include <strings.h>
 
+void (*g_pfnSpawnerSetCanBeAttacked)(ObjHandle, bool) = nullptr;
+
 BEGIN_PROPERTIES(CSpawner)
 PropString("SpawnObject", ""), PropVector("MinVelocity", 0.0f, 0.0f, 0.0f),
     PropVector("MaxVelocity", 0.0f, 0.0f, 0.0f), PropString("Sound", ""),
@@ -177,9 +179,10 @@ bool CSpawner::Spawn(ObjHandle hSender)
     vVelocity.x = g_pEngine->RandomFloat(m_vMinVelocity.x, m_vMaxVelocity.x);
     vVelocity.y = g_pEngine->RandomFloat(m_vMinVelocity.y, m_vMaxVelocity.y);
     vVelocity.z = g_pEngine->RandomFloat(m_vMinVelocity.z, m_vMaxVelocity.z);
-    SpawnObjectFromString(sSpawn, vPos, rRot, vVelocity);
-    // An AI character created here takes "CanBeAttacked"; AI characters do
-    // not exist in the module yet, so there is nothing to set for now.
+    const ObjHandle hSpawned = SpawnObjectFromString(sSpawn, vPos, rRot, vVelocity);
+    // An AI character created here takes "CanBeAttacked".
+    if (hSpawned && g_pfnSpawnerSetCanBeAttacked)
+        g_pfnSpawnerSetCanBeAttacked(hSpawned, m_bCanBeAttacked != 0);
 
     // The sound plays whether or not the object could be created.
     if (m_hSound)

@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+// Set by the AI character class: gives an AI character the spawner's
+// "CanBeAttacked" (objects of other classes are left alone). Null while no
+// AI class fills it.
+extern void (*g_pfnSpawnerSetCanBeAttacked)(ObjHandle hObject, bool bCanBeAttacked);
+
 class CSpawner : public CQelBase {
 public:
     // Longest spawn text taken; longer texts are cut.

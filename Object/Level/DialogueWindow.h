@@ -5,7 +5,7 @@
 // for the window opens it; it stays open until the player continues,
 // chooses or closes it, and the answer goes back to the line's owner (a
 // cinematic trigger or an AI character).
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Framework/QelBase.h"
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include "Module/EngineInterface.h"
 #include "Module/ShellFactory.h"
 
+#include <runtime/CrtTime.h>
+
 #include <memory>
 
 EngineServer* g_pEngine = nullptr;
@@ -14,6 +16,16 @@ namespace {
 // The array ObjectDLLSetup built (s_ppClassRecords); freed at process exit
 // or when the engine asks again.
 std::unique_ptr<ClassRecord*[]> s_ppClassRecords;
+
+// The module's millisecond tick is the running engine's.
+bool EngineTick(uint32_t* pMs)
+{
+    if (g_pEngine == nullptr)
+        return false;
+    *pMs = g_pEngine->GetMillisecondTick();
+    return true;
+}
+[[maybe_unused]] const bool s_bTickSource = (crt::SetTickSource(&EngineTick), true);
 
 }  // namespace
 

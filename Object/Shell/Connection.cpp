@@ -1,7 +1,9 @@
 #include "Shell/Connection.h"
 
+#include "Player/Player.h"
+
 #include "Framework/BaseClass.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Module/EngineInterface.h"
 #include "Shell/GameClient.h"
 #include "Shell/LargeMsg.h"
@@ -114,19 +116,20 @@ uint32_t NameListCapacity(const std::vector<const char*>& names)
     return n;
 }
 
-// The talent given to the client's player. The player's own AddTalent does
-// this once the player class exists; until then the client's set of given
-// talents is what the handshake and the deck code read.
+// The talent given to the client's player (CPlayer::AddTalent: into the
+// given talents and the deck). A player object that is not a CPlayer gets none.
 void GivePlayerTalent(CGameClient* pRecord, const char* sName)
 {
-    pRecord->m_GivenTalents.SetAt(sName, 1);
+    if (CPlayer* pPlayer = PlayerOfRecord(pRecord))
+        pPlayer->AddTalent(sName);
 }
 
-// Places the client's player at its start point; the player's own
-// PlaceAtStart answers once the player class exists.
-bool PlacePlayerAtStart(BaseClass* /*pPlayer*/)
+// Places the client's player at its start point -> false when it could not
+// be placed (no start point in the level, or no CPlayer).
+bool PlacePlayerAtStart(CGameClient* pRecord)
 {
-    return true;
+    CPlayer* pPlayer = PlayerOfRecord(pRecord);
+    return pPlayer != nullptr && pPlayer->PlaceAtStart() != 0;
 }
 
 struct UploadContext {
@@ -560,7 +563,7 @@ bool CConnection::Ready()
         }
     }
     // The player may have gone while it handled its set-up.
-    if (m_pClient->m_pPlayer == nullptr || !PlacePlayerAtStart(m_pClient->m_pPlayer))
+    if (m_pClient->m_pPlayer == nullptr || !PlacePlayerAtStart(m_pClient))
         return false;
     if (!SendStep(JOINSTEP_READY, kJoinFlagsPlain))
         return false;

@@ -3,9 +3,11 @@
 #include "Shell/Connection.h"
 #include "Module/EngineInterface.h"
 #include "Multiplayer/MultiplayerShell.h"
+#include "Player/Player.h"
 #include "Shell/ServerShell.h"
 #include "Talents/SpellDefs.h"
 
+#include <ButeMgr.h>
 #include <ObjectBank.h>
 
 #include <algorithm>
@@ -118,8 +120,8 @@ int CGameClient::OnEnterWorld()
     const bool bSingle = g_pMultiplayerShell == nullptr;
     if (bSingle && g_pEngine != nullptr)
         g_pEngine->SetServerModeFlags(2);
-    // The player's default items (CPlayer::GiveDefaultItems) are handed out
-    // here once the player class exists.
+    if (CPlayer* pPlayer = PlayerOfRecord(this))
+        pPlayer->GiveDefaultItems();
     if (m_pConnection == nullptr)
         return 0;
     if (m_pConnection->m_nState == CONNSTATE_HELLO_SENT)
@@ -156,8 +158,17 @@ void CGameClient::SetDeck(const std::vector<CString>& names)
     std::vector<CString> deck(names.begin(),
                               names.begin() + std::min<size_t>(names.size(), kMaxDeck));
     // With new names the player's casting is delayed by "General"/
-    // "NewTalentDelay" times their count (CPlayer::AddCastDelay) once the
-    // player class exists.
+    // "NewTalentDelay" times their count.
+    int nNew = 0;
+    for (const CString& s : deck) {
+        if (!DeckHas(m_Deck, s))
+            ++nNew;
+    }
+    if (nNew > 0) {
+        if (CPlayer* pPlayer = PlayerOfRecord(this))
+            pPlayer->AddCastDelay(g_ServerButes.GetFloat("General", "NewTalentDelay", 1.0f) *
+                                  static_cast<float>(nNew));
+    }
     for (const CString& s : deck) {
         if (!DeckHas(m_Deck, s))
             CacheTalent(s, 1);

@@ -14,6 +14,7 @@
 #include "Multiplayer/MultiplayerShell.h"
 #include "Framework/ObjectMsgs.h"
 #include "AI/PathMgr.h"
+#include "Player/Player.h"
 #include "Framework/QelBase.h"
 #include "Talents/SpellDefs.h"
 
@@ -457,8 +458,7 @@ void CServerShell::OnRemoveClient(ClientHandle hClient)
     m_pServer->BindClientRecord(hClient, nullptr);
 }
 
-BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*/,
-                                            uint32_t /*nLength*/)
+BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* pData, uint32_t nLength)
 {
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
     if (pRecord == nullptr)
@@ -492,9 +492,17 @@ BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* /*pData*
 
     m_pServer->SetClientState(hClient, 12);
     pRecord->SetPlayer(pPlayer);
-    // The player's attach operation (CPlayer::AttachClient with the record,
-    // data and length) and, in single player, the maxima of the last world
-    // start for the first player (above 0 each) come with the player class.
+    if (CPlayer* pGamePlayer = PlayerOfRecord(pRecord)) {
+        pGamePlayer->AttachClient(pRecord, pData, nLength);
+        // The maxima of the last world start go to the entering client's
+        // own player.
+        if (IsSinglePlayer() && m_bHasMaxima) {
+            if (m_fMaxKesmir > 0.0f)
+                pGamePlayer->m_Damage.SetMaxKesmir(m_fMaxKesmir);
+            if (m_fMaxHealth > 0.0f)
+                pGamePlayer->m_Damage.SetMaxHealth(m_fMaxHealth);
+        }
+    }
     pRecord->OnEnterWorld();
     return pPlayer;
 }
@@ -698,12 +706,23 @@ void CServerShell::OnDialogueClose(ClientHandle, MessageHandle)
         g_pDialogueWindow->Close();
 }
 
-void CServerShell::OnSetMaxima(ClientHandle, MessageHandle)
+void CServerShell::OnSetMaxima(ClientHandle hClient, MessageHandle hRead)
 {
-    // float Kesmir, float health: the first player of s_PlayerList takes a
-    // value above 0 as its maximum, and its current value is set to the
-    // value (CDamage::SetKesmir, SetHealth). Nothing to do until the player
-    // class exists.
+    // float Kesmir, float health, for the sending client's own player: a
+    // value above 0 becomes the maximum; the current value becomes the
+    // value in any case.
+    const float fKesmir = m_pServer->ReadFloat(hRead);
+    const float fHealth = m_pServer->ReadFloat(hRead);
+    CPlayer* pPlayer = PlayerOfRecord(RecordOf(m_pServer, hClient));
+    if (pPlayer == nullptr)
+        return;
+    CDamage& damage = pPlayer->m_Damage;
+    if (fKesmir > 0.0f)
+        damage.SetMaxKesmir(fKesmir);
+    damage.SetKesmir(fKesmir, 0, true);
+    if (fHealth > 0.0f)
+        damage.SetMaxHealth(fHealth);
+    damage.SetHealth(fHealth, 0, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "Framework/GameServices.h"
 #include "Framework/HashTable.h"
 #include "Module/ShellFactory.h"
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Shell/ServerShellZr.h"
 
 #include <engine/EngineServer.h>
@@ -105,6 +105,9 @@ public:
     void LoadGame(ClientHandle hClient, MessageHandle hRead);
     void SaveGame(ClientHandle hClient, MessageHandle hRead);
     bool SavePlayer(const char* sFile);
+    // The restart file written when a new player is placed at its start
+    // -> false (with world error 5) when it could not be written.
+    bool SavePlayerRestartInfo();
     bool LoadPlayer(const char* sFile);
     // Removes a player carry-over file from the disk.
     bool RemoveSaveFile(const char* sFile);

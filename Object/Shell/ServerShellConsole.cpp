@@ -4,7 +4,7 @@
 // output goes to the engine console.
 #include "Shell/ServerShellConsole.h"
 
-#include "Shell/ClientMsgs.h"
+#include "Protocol/MessageIds.h"
 #include "Framework/CommandMgr.h"
 #include "Module/EngineInterface.h"
 #include "Multiplayer/MultiplayerShell.h"

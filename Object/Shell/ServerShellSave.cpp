@@ -25,6 +25,14 @@ bool CServerShell::SavePlayer(const char* /*sFile*/)
     return false;
 }
 
+bool CServerShell::SavePlayerRestartInfo()
+{
+    // The restart file ("playerinit.sav") is written once saved games
+    // exist; until then placing a player writes nothing and succeeds.
+    m_bRestorePlayer = 0;
+    return true;
+}
+
 bool CServerShell::LoadPlayer(const char* /*sFile*/)
 {
     return false;

@@ -1,13 +1,16 @@
 #pragma once
 // A small deployment for the server shell's tests: enciphered attribute
 // files in a temporary folder, the test keys of tests/data/ServerKeys.txt,
-// the in-process engine with the shell's classes, a stand-in "CPlayer" and
-// a target class that log the object messages they receive.
+// the in-process engine with the shell's classes, the player class (the
+// real CPlayer, with the object messages it receives logged) and a target
+// class that logs its object messages.
 #include "Shell/DeploySettings.h"
 #include "Level/DialogueWindow.h"
 #include "tests/EngineTestWorld.h"
 #include "Shell/GameClient.h"
 #include "Framework/QelBase.h"
+#include "Level/GameStartPoint.h"
+#include "Player/Player.h"
 #include "Shell/ServerShell.h"
 
 #include <EncFile.h>
@@ -60,18 +63,37 @@ inline std::vector<ReceivedMsg>& Received()
     return s_Log;
 }
 
+// Copies an object message into the log.
+inline void LogObjectMessage(ObjHandle hTarget, ObjHandle hSender, uint32_t msgId,
+                             MessageHandle hRead)
+{
+    ReceivedMsg m{hTarget, hSender, msgId, {}};
+    if (hRead != 0) {
+        m.payload.resize(g_pEngine->GetMessageLength(hRead));
+        g_pEngine->ResetReadPos(hRead);
+        g_pEngine->ReadData(hRead, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
+        g_pEngine->ResetReadPos(hRead);
+    }
+    Received().push_back(std::move(m));
+}
+
 class LoggingObject : public CQelBase {
 public:
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
     {
-        ReceivedMsg m{m_hObject, hSender, msgId, {}};
-        if (hRead != 0) {
-            m.payload.resize(g_pEngine->GetMessageLength(hRead));
-            g_pEngine->ResetReadPos(hRead);
-            g_pEngine->ReadData(hRead, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
-        }
-        Received().push_back(std::move(m));
+        LogObjectMessage(m_hObject, hSender, msgId, hRead);
         return 1;
+    }
+};
+
+// The player: CPlayer itself, with every object message it receives logged
+// before the player handles it.
+class LoggingPlayer : public CPlayer {
+public:
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
+        LogObjectMessage(m_hObject, hSender, msgId, hRead);
+        return CPlayer::OnObjectMessage(hSender, msgId, hRead);
     }
 };
 
@@ -83,8 +105,8 @@ struct TestClasses {
     {
         for (auto& table : m_Props)
             engine_test::FillNoProperties(table);
-        engine_test::FillTestClass<LoggingObject>(&m_Player, "CPlayer", &CLASS_RECORD(CQelBase),
-                                                  m_Props[0], 1);
+        engine_test::FillTestClass<LoggingPlayer>(&m_Player, "CPlayer", &CLASS_RECORD(CActor),
+                                                  m_Props[0], 1, CLASSFLAG_RUNTIMEONLY);
         engine_test::FillTestClass<LoggingObject>(&m_Target, "ShellTestTarget",
                                                   &CLASS_RECORD(CQelBase), m_Props[1], 1);
     }
@@ -96,10 +118,19 @@ inline const char kServerButesText[] = "[General]\n"
                                        "[ConStrings]\n"
                                        "String0 = \"ShellTestVarA 1\"\n"
                                        "String1 = \"ShellTestVarB 2\"\n"
-                                       "String3 = \"ShellTestVarD 4\"\n";
+                                       "String3 = \"ShellTestVarD 4\"\n"
+                                       "[Cain]\n"
+                                       "Model = \"models\\test\\hero.abc\"\n"
+                                       "Skin0 = \"skins\\test\\hero.dtx\"\n"
+                                       "MaxHealth = 300\nMaxKesmir = 250\n"
+                                       "Health = 150\nKesmir = 120\n"
+                                       "WalkSpeed = 95\nRunSpeed = 190\n"
+                                       "painsounds = \"pain1.wav pain2.wav pain3.wav\"\n";
 inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
-inline const char kWorldText[] =
-    "bounds -1000 -100 -1000 1000 500 1000\nbox -1000 -10 -1000 1000 0 1000\n";
+// A floor and one start point for the player.
+inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
+                                 "box -1000 -10 -1000 1000 0 1000\n"
+                                 "object GameStartPoint\nName Start\nPos 0 40 0\nend\n";
 
 class ShellWorld : public engine_test::EngineWorld {
 protected:
@@ -140,7 +171,8 @@ protected:
         Received().clear();
         g_fGravity = -5000.0;  // the module's value before any world start
         RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase),
-                             &CLASS_RECORD(CDialogueWindow), &m_Classes.m_Player,
+                             &CLASS_RECORD(CActor), &CLASS_RECORD(CDialogueWindow),
+                             &CLASS_RECORD(GameStartPoint), &m_Classes.m_Player,
                              &m_Classes.m_Target});
         m_Engine.AddResourceFolder((DeployDir() / "run").string());
     }

@@ -7,12 +7,16 @@ namespace crt {
 namespace {
 bool s_bOverride = false;
 uint32_t s_nOverrideMs = 0;
+TickSourceFn s_pfnSource = nullptr;
 }  // namespace
 
 uint32_t TimeGetTime()
 {
     if (s_bOverride)
         return s_nOverrideMs;
+    uint32_t nMs = 0;
+    if (s_pfnSource != nullptr && s_pfnSource(&nMs))
+        return nMs;
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return static_cast<uint32_t>(ms);
@@ -22,6 +26,11 @@ void SetTimeOverride(bool bOn, uint32_t nMs)
 {
     s_bOverride = bOn;
     s_nOverrideMs = nMs;
+}
+
+void SetTickSource(TickSourceFn pfnSource)
+{
+    s_pfnSource = pfnSource;
 }
 
 }  // namespace crt

@@ -666,7 +666,7 @@ protected:
         p->m_nSentMaxHealth = 120;
         p->SetAlignment(ALIGNMENT_EVIL);
         p->m_Killer.Link(hSelf, obj("Killer"));
-        p->m_EffectObject1.Link(hSelf, obj("Effect1"));
+        p->m_SummonedCreature1.Link(hSelf, obj("Effect1"));
         for (const char* s : {"Aff1", "Aff2"}) {
             CILink* pLink = NewLink();
             pLink->Link(hSelf, obj(s));
@@ -744,7 +744,7 @@ TEST_F(ActorSave, AFullRecordRoundTrips)
     EXPECT_EQ(p->m_nAlignment, ALIGNMENT_EVIL);
     EXPECT_NE(g_ActorGroups[ALIGNMENT_EVIL].Find(p), nullptr);
     EXPECT_EQ(p->m_Killer.m_hTarget, objs[3]);
-    EXPECT_EQ(p->m_EffectObject1.m_hTarget, objs[4]);
+    EXPECT_EQ(p->m_SummonedCreature1.m_hTarget, objs[4]);
     EXPECT_EQ(Targets(p->m_AffectingSpells), (std::vector<ObjHandle>{objs[5], objs[6]}));
     EXPECT_EQ(Targets(p->m_Glyphs), (std::vector<ObjHandle>{objs[7], objs[8], objs[9]}));
     EXPECT_EQ(p->m_CastSpell.m_hTarget, objs[10]);

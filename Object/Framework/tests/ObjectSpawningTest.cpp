@@ -49,7 +49,7 @@ TEST_F(UtilityWorld, SpawnFromStringSplitsClassAndProperties)
     EXPECT_EQ(SpawnObjectHandle(0, &rec), 0u);
 }
 
-TEST_F(UtilityWorld, CreateSpellInstanceMakesNothingYet)
+TEST_F(UtilityWorld, CreateSpellInstanceOfAnUnknownTalentMakesNothing)
 {
     const size_t nLive = m_Engine.LiveObjectCount();
     EXPECT_EQ(CreateSpellInstance(0, "FIRE_BALL", Vector{}, 0, Vector{}), nullptr);

@@ -3,7 +3,6 @@
 // keep-alive on a driven millisecond clock, and every refused request.
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
-#include "tests/JoinTestClient.h"
 #include "Multiplayer/MultiplayerShell.h"
 #include "Framework/ObjectMsgs.h"
 #include "tests/ShellTestWorld.h"
@@ -11,19 +10,19 @@
 #include "tests/SpellTextHelpers.h"
 
 #include <ButeMgr.h>
-
-#include <runtime/CrtTime.h>
+#include <TestClient.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace shell_test {
 namespace {
 
-using join_test::JoinClient;
+using testclient::TestClient;
 
 // A definition of the key with one phase.
 std::string DefText(const std::string& sKey)
@@ -53,16 +52,10 @@ protected:
     void SetUp() override
     {
         ShellWorld::SetUp();
-        crt::SetTimeOverride(true, m_nNow);
         // The server's own talents: one the client lacks, one both hold.
         std::filesystem::create_directories(DeployDir() / "run" / "Talents");
         WriteFile(DeployDir() / "run" / "Talents" / "TALENTDEFS.ENC",
                   Encipher(DefText("HsServerA") + DefText("HsShared"), kTestKey));
-    }
-    void TearDown() override
-    {
-        ShellWorld::TearDown();
-        crt::SetTimeOverride(false);
     }
 
     // A shell, a world, and a client with a player whose handshake was accepted.
@@ -81,22 +74,27 @@ protected:
         CGameClient* pRecord = CGameClient::FindByHandle(h);
         return pRecord != nullptr ? pRecord->m_pConnection : nullptr;
     }
-    // Frames with the client answering between them; the clock moves with
-    // the frames.
-    void Run(std::vector<JoinClient*> clients, int nFrames, uint32_t nMsPerFrame = 50)
+    // The clients read and answer, and the server takes the answers at once,
+    // until nothing more comes (a handshake stepped between frames).
+    void Exchange(std::vector<TestClient*> clients)
     {
-        for (int i = 0; i < nFrames; ++i) {
-            for (JoinClient* p : clients)
+        do {
+            for (TestClient* p : clients)
                 p->Pump();
-            m_nNow += nMsPerFrame;
-            crt::SetTimeOverride(true, m_nNow);
+        } while (m_Engine.ReceiveClientMessages() > 0);
+    }
+    // Frames of the given length with the clients answering between them; the
+    // engine's clock (and with it the handshake's millisecond timers) moves
+    // with the frames only.
+    void Run(std::vector<TestClient*> clients, int nFrames, uint32_t nMsPerFrame = 50)
+    {
+        m_Engine.SetFrameTime(static_cast<float>(nMsPerFrame) * 0.001f);
+        for (int i = 0; i < nFrames; ++i) {
+            Exchange(clients);
             m_Engine.RunFrame();
         }
-        for (JoinClient* p : clients)
-            p->Pump();
+        Exchange(clients);
     }
-
-    uint32_t m_nNow = 100000;
 };
 
 TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
@@ -104,7 +102,7 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_NE(FindSpellDef("HsServerA"), nullptr) << "the talent file of the Talents folder";
     const ClientHandle h = EnterClient();
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     client.m_nDeckCount = 1;
     client.m_Known = {"HsShared", "HsClientB", "HsClientBad"};
     client.m_Uploads["HsClientB"] = StampedText("HsClientB");
@@ -145,11 +143,15 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
     EXPECT_EQ(client.m_nRulesHealth, 9999u);
     EXPECT_EQ(client.m_nRulesKesmir, 9999u);
 
-    // The record: the deck holds only the names within the deck count; the
-    // player was given the set-up names the server knows.
+    // The record: the deck holds the names within the deck count, then the
+    // talents the set-up gave the player (CPlayer::AddTalent puts each
+    // given talent into the deck); the player was given the set-up names
+    // the server knows.
     CGameClient* pRecord = CGameClient::FindByHandle(h);
-    ASSERT_EQ(pRecord->m_Deck.size(), 1u);
+    ASSERT_EQ(pRecord->m_Deck.size(), 3u);
     EXPECT_STREQ(pRecord->m_Deck[0], "HsShared");
+    EXPECT_STREQ(pRecord->m_Deck[1], "HsShared");
+    EXPECT_STREQ(pRecord->m_Deck[2], "HsClientB");
     int nValue = 0;
     EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsShared", nValue));
     EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsClientB", nValue));
@@ -173,9 +175,9 @@ TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain)
 {
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     client.m_sVersion = "v1.0.199 RC26";
-    client.Pump();
+    Exchange({&client});
     ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_FAILED);
     const size_t nHellos = client.CountSteps(JOINSTEP_HELLO);
@@ -188,16 +190,17 @@ TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules)
 {
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     ForEachSpellDef([](const char* sKey, CSpellDef*,
-                       void* p) { static_cast<JoinClient*>(p)->m_Known.push_back(sKey); },
+                       void* p) { static_cast<TestClient*>(p)->m_Known.push_back(sKey); },
                     &client);
     client.m_bAnswer = false;
     client.SendHello();
+    Exchange({&client});
     Run({&client}, 1);
     ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
     client.SendTalents();
-    client.Pump();
+    Exchange({&client});
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_RULES_SENT);
     EXPECT_TRUE(client.m_Defs.empty());
     EXPECT_TRUE(client.m_UploadRequests.empty());
@@ -209,12 +212,12 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
-    JoinClient first(m_Engine, h1), second(m_Engine, h2);
+    TestClient first(m_Engine, h1), second(m_Engine, h2);
     first.m_Known = {"HsSlotUpload"};
     first.m_Uploads["HsSlotUpload"] = StampedText("HsSlotUpload");
     // The first client answers nothing after its HELLO and holds the slot.
-    first.Pump();
-    second.Pump();
+    Exchange({&first});
+    Exchange({&second});
     first.m_bAnswer = false;
     Run({&first, &second}, 3);
     EXPECT_EQ(ConnectionOf(h1)->m_nState, CONNSTATE_TALENTS_REQUESTED);
@@ -224,6 +227,7 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
     // Once the first one has its rules the second gets the slot.
     first.m_bAnswer = true;
     first.SendTalents();
+    Exchange({&first});
     Run({&first, &second}, 4);
     EXPECT_TRUE(first.m_bReady);
     EXPECT_TRUE(second.m_bReady);
@@ -238,8 +242,8 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
-    JoinClient client(m_Engine, h);
-    client.Pump();
+    TestClient client(m_Engine, h);
+    Exchange({&client});
     client.m_bAnswer = false;
     Run({&client}, 1);
     ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
@@ -251,6 +255,7 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_TRUE(client.m_Failures.empty());
     // A client keep-alive restarts the time-out.
     client.Send(JOINREQ_KEEPALIVE);
+    Exchange({&client});
     Run({&client}, 10, 1000);
     EXPECT_TRUE(client.m_Failures.empty());
     Run({&client}, 6, 1000);
@@ -260,25 +265,73 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
 }
 
+// The time-out comes after exactly "TimeoutTime" (15 s) of the engine's
+// clock, counted in frames: no host clock is involved.
+TEST_F(ConnectionTest, TimeOutComesAfterExactlyItsTimeInFrames)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();  // accepted now: the timers start
+    TestClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    client.m_bAnswerKeepAlive = false;
+    Run({&client}, 299);  // 14.95 s
+    EXPECT_TRUE(client.m_Failures.empty());
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_ACCEPTED);
+    Run({&client}, 1);  // 15.00 s
+    EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+    // Fourteen keep-alives went out meanwhile, one a second.
+    EXPECT_EQ(client.CountSteps(JOINSTEP_KEEPALIVE), 14u);
+}
+
+// The recorder of what the module sent is apart from the client's link:
+// clearing it at every frame of a handshake, with large messages on the
+// way, disturbs nothing.
+TEST_F(ConnectionTest, ClearingTheRecorderMidHandshakeDisturbsNoClient)
+{
+    ASSERT_NE(CreateShell(0), nullptr);
+    const ClientHandle h = EnterClient();
+    TestClient client(m_Engine, h);
+    client.m_nDeckCount = 1;
+    client.m_Known = {"HsShared", "HsClearB"};
+    client.m_Uploads["HsClearB"] = StampedText("HsClearB");
+    client.m_Setup = {"HsShared", "HsClearB"};
+    for (int i = 0; i < 8; ++i) {
+        m_Engine.ClearCaptures();
+        Run({&client}, 1);
+    }
+    EXPECT_TRUE(client.m_bReady);
+    EXPECT_TRUE(client.m_Problems.empty());
+    // Every definition the server sent arrived whole, each once.
+    std::set<std::string> texts;
+    for (const auto& [nId, sText] : client.m_Defs)
+        EXPECT_TRUE(texts.insert(sText).second);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("\"HsServerA\"") != std::string::npos;
+    }));
+    EXPECT_NE(FindSpellDef("HsClearB"), nullptr);
+}
+
 TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
-    JoinClient first(m_Engine, h1), second(m_Engine, h2);
-    first.Pump();
-    second.Pump();
+    TestClient first(m_Engine, h1), second(m_Engine, h2);
+    Exchange({&first});
+    Exchange({&second});
     first.m_bAnswer = false;          // never sends its talents ...
     first.m_bAnswerKeepAlive = true;  // ... but answers every keep-alive
     Run({&first, &second}, 1);
     ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
     for (int i = 0; i < 59; ++i) {
         first.Send(JOINREQ_KEEPALIVE);
+        Exchange({&first});
         Run({&first, &second}, 1, 1000);
     }
     EXPECT_TRUE(first.m_Failures.empty());
     EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
     first.Send(JOINREQ_KEEPALIVE);
+    Exchange({&first});
     Run({&first, &second}, 2, 1000);
     EXPECT_EQ(first.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
     EXPECT_TRUE(second.m_bReady);
@@ -288,8 +341,8 @@ TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut)
 {
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
-    JoinClient client(m_Engine, h);
-    client.Pump();
+    TestClient client(m_Engine, h);
+    Exchange({&client});
     client.m_bAnswer = false;
     Run({&client}, 100, 1000);
     EXPECT_TRUE(client.m_Failures.empty());
@@ -406,9 +459,9 @@ TEST_F(ConnectionTest, MultiplayerLevelCheckAndTheDefaultNewTalents)
     ASSERT_NE(CreateShell(1), nullptr);
     g_pMultiplayerShell->m_dwLevelCrc = 0x1234;
     const ClientHandle h = EnterClient();
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     client.m_dwLevelCheck = 0x1233;
-    client.Pump();
+    Exchange({&client});
     EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_LEVEL_CHECK});
 
     // The next frame says HELLO again; the client enters anew with the right
@@ -429,12 +482,13 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     client.m_bAnswer = false;
     for (int i = 0; i < kMaxUploadedTalents + 8; ++i)
         client.m_Known.push_back("HsMany" + std::to_string(i));
     pConn->m_nState = CONNSTATE_TALENTS_REQUESTED;
     client.SendTalents();
+    Exchange({&client});
     EXPECT_EQ(pConn->m_RequestNames.GetCount(), kMaxUploadedTalents);
     EXPECT_EQ(pConn->m_RefusedNames.GetCount(), 8);
 
@@ -443,9 +497,9 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
     pConn->m_RefusedNames.RemoveAll();
     pConn->m_nUploadedTalents = kMaxUploadedTalents;
     pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
-    client.Pump();
+    Exchange({&client});
     client.SendUpload(StampedText("HsOverShare"));
-    client.Pump();
+    Exchange({&client});
     EXPECT_EQ(FindSpellDef("HsOverShare"), nullptr);
     EXPECT_TRUE(Contains(client.m_Refused, "HsOverShare"));
     EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
@@ -456,7 +510,7 @@ TEST_F(ConnectionTest, LargeUploadArrivesInChunks)
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     client.m_bAnswer = false;
     // A stamped definition padded with comment lines well past one message.
     std::string sText = StampedText("HsLargeUpload");
@@ -465,6 +519,7 @@ TEST_F(ConnectionTest, LargeUploadArrivesInChunks)
     ASSERT_GT(sText.size(), 4000u);
     pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
     client.SendUpload(sText);
+    Exchange({&client});
     EXPECT_NE(FindSpellDef("HsLargeUpload"), nullptr);
     EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
 }
@@ -477,14 +532,14 @@ TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck)
     CGameClient* pRecord = CGameClient::FindByHandle(h);
     pRecord->m_GivenTalents.SetAt("HsShared", 1);
     pConn->m_nState = CONNSTATE_IN_GAME;
-    JoinClient client(m_Engine, h);
+    TestClient client(m_Engine, h);
     client.m_bAnswer = false;
-    client.Pump();  // what came before the re-entry
+    Exchange({&client});  // what came before the re-entry
     client.m_bAnswer = true;
     client.m_DeckForReentry = {"HsShared", "HsServerA"};
     EXPECT_EQ(pRecord->OnEnterWorld(), 1);
     EXPECT_EQ(pConn->m_nState, CONNSTATE_REENTERED);
-    client.Pump();
+    Exchange({&client});
     EXPECT_EQ(client.m_DeckNames, std::vector<std::string>{"HsShared"});
     EXPECT_TRUE(client.m_bReady);
     ASSERT_EQ(pRecord->m_Deck.size(), 2u);
@@ -495,8 +550,8 @@ TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient)
 {
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
-    JoinClient client(m_Engine, h);
-    client.Pump();
+    TestClient client(m_Engine, h);
+    Exchange({&client});
     client.m_bAnswer = false;
     Run({&client}, 1);
     ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h));
@@ -593,13 +648,13 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
         ASSERT_TRUE(
             g_MultiPlaySettings.ParseMemory("settings", c.sSettings, std::strlen(c.sSettings)));
         pRecord->m_GivenTalents.RemoveAll();
-        JoinClient client(m_Engine, h);
+        TestClient client(m_Engine, h);
         client.m_bAnswer = false;
-        client.Pump();
+        Exchange({&client});
         client.m_Refused.clear();
         pConn->m_nState = CONNSTATE_RULES_SENT;
         client.SendNames(JOINREQ_SETUP, c.names, true);
-        client.Pump();
+        Exchange({&client});
         EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), c.nGiven);
         std::vector<std::string> refused = client.m_Refused;
         std::sort(refused.begin(), refused.end());

@@ -1,117 +1,224 @@
 // zserver: runs a game object module on the stand-in engine.
 //
 //   zserver [-module <object.zko>] [-rez <folder>]... [-world <name>]
-//           [-frames <n>] [-frametime <seconds>] [+<var> <value>]...
-//           [-client] [-client-talents a,b,c] [-client-upload <name>=<file>]...
-//           [-require-ready]
+//           [-frames <n>] [-frametime <seconds>] [-fast] [-multiplayer]
+//           [+<var> <value>]... [-client] [-client-talents a,b,c]
+//           [-client-upload <name>=<file>]... [-client-script <file>]
+//           [-require-ready] [-scenario <folder>]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
 // the console variables and runs the frames, printing the console as it
-// goes. Without -client the world is loaded and started by the host; with
-// -client one local scripted client joins and asks for the world itself
-// (CMSG_START_WORLD). At the end one line per scripted client reports its
-// handshake. The exit status is non-zero when the world did not start,
-// when the client was refused, or (with -require-ready) when the client is
-// not ready.
+// goes. Frames are paced in real time at their length (a server people
+// connect to); with -fast they run as fast as they can. Either way the
+// engine's clock advances by the frame length each frame, so both runs are
+// the same run.
+//
+// Without -client the world is loaded and started by the host. With -client
+// one local test client (platform/client) joins through its link: in single
+// player it asks for the world itself (CMSG_START_WORLD at 0 s, unless its
+// script says otherwise); with -multiplayer the host starts the world and
+// the client enters once it runs. The client's reports go to the console.
+// At the end one line reports the client's handshake. The exit status is
+// non-zero when the world did not start, when the client was refused, or
+// (with -require-ready) when the client is not ready.
+//
+// -scenario <folder> runs a scenario: the folder's "options" file holds more
+// of these arguments, "client.txt" the client's script and "expected.txt"
+// the console lines expected, in order (each must be contained in a line
+// that comes after the previous one's); its world files are found in the
+// folder. The run then fails, with the scenario's name and the first
+// expected line that did not come, exactly when a line is missing.
 #include "engine/Engine.h"
+#include "engine/FramePacer.h"
 #include "engine/ModuleLoader.h"
+
+#include "ClientScript.h"
+#include "Protocol/JoinProtocol.h"
+#include "TestClient.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> SplitCommas(const std::string& s)
+bool ReadFile(const std::string& sPath, std::string* pText)
 {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        if (!item.empty())
-            out.push_back(item);
-    }
-    return out;
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    *pText = text.str();
+    return true;
 }
 
 int Usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] [-frames <n>] "
-        "[-frametime <s>] [+<var> <value>]... [-client] [-client-talents a,b,c] "
-        "[-client-upload <name>=<file>]... [-require-ready]\n");
+    std::fprintf(stderr,
+                 "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] "
+                 "[-frames <n>] [-frametime <s>] [-fast] [-multiplayer] [+<var> <value>]... "
+                 "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
+                 "[-client-script <file>] [-require-ready] [-scenario <folder>]\n");
     return 2;
+}
+
+struct Options {
+    std::string modulePath = "object.zko", world;
+    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::string>> vars;
+    int frames = 100;
+    float frameTime = 0.05f;
+    bool fast = false, multiplayer = false, withClient = false, requireReady = false;
+    std::vector<std::string> talents;
+    std::map<std::string, std::string> uploads;
+    std::string scriptFile;
+    std::string scenario;  // the folder
+};
+
+// Reads the arguments into *o -> 0, or the exit status for a bad one.
+int ParseArguments(const std::vector<std::string>& args, Options* o)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "-module" && hasValue) {
+            o->modulePath = args[++i];
+        } else if (a == "-rez" && hasValue) {
+            o->folders.push_back(args[++i]);
+        } else if (a == "-world" && hasValue) {
+            o->world = args[++i];
+        } else if (a == "-frames" && hasValue) {
+            o->frames = std::atoi(args[++i].c_str());
+        } else if (a == "-frametime" && hasValue) {
+            o->frameTime = static_cast<float>(std::atof(args[++i].c_str()));
+        } else if (a == "-fast") {
+            o->fast = true;
+        } else if (a == "-multiplayer") {
+            o->multiplayer = true;
+        } else if (a == "-client") {
+            o->withClient = true;
+        } else if (a == "-require-ready") {
+            o->requireReady = true;
+        } else if (a == "-client-talents" && hasValue) {
+            o->talents = testclient::SplitCommas(args[++i]);
+        } else if (a == "-client-script" && hasValue) {
+            o->scriptFile = args[++i];
+        } else if (a == "-scenario" && hasValue) {
+            o->scenario = args[++i];
+        } else if (a == "-client-upload" && hasValue) {
+            const std::string& upload = args[++i];
+            const size_t eq = upload.find('=');
+            if (eq == std::string::npos)
+                return Usage();
+            std::string text;
+            if (!ReadFile(upload.substr(eq + 1), &text)) {
+                std::fprintf(stderr, "zserver: cannot read %s\n", upload.substr(eq + 1).c_str());
+                return 1;
+            }
+            o->uploads[upload.substr(0, eq)] = text;
+        } else if (a.size() > 1 && a[0] == '+' && hasValue) {
+            o->vars.emplace_back(a.substr(1), args[++i]);
+        } else {
+            return Usage();
+        }
+    }
+    return 0;
+}
+
+// The lines of a file without comments ('#') and blank lines.
+std::vector<std::string> Lines(const std::string& sText)
+{
+    std::vector<std::string> out;
+    std::istringstream in(sText);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        out.push_back(line);
+    }
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string modulePath = "object.zko", world;
-    std::vector<std::string> folders;
-    std::vector<std::pair<std::string, std::string>> vars;
-    int frames = 100;
-    float frameTime = 0.05f;
-    bool withClient = false, requireReady = false;
-    engine::ScriptedClientConfig clientConfig;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "-module" && hasValue) {
-            modulePath = argv[++i];
-        } else if (a == "-rez" && hasValue) {
-            folders.push_back(argv[++i]);
-        } else if (a == "-world" && hasValue) {
-            world = argv[++i];
-        } else if (a == "-frames" && hasValue) {
-            frames = std::atoi(argv[++i]);
-        } else if (a == "-frametime" && hasValue) {
-            frameTime = static_cast<float>(std::atof(argv[++i]));
-        } else if (a == "-client") {
-            withClient = true;
-        } else if (a == "-require-ready") {
-            requireReady = true;
-        } else if (a == "-client-talents" && hasValue) {
-            clientConfig.m_Known = SplitCommas(argv[++i]);
-        } else if (a == "-client-upload" && hasValue) {
-            const std::string upload = argv[++i];
-            const size_t eq = upload.find('=');
-            if (eq == std::string::npos)
-                return Usage();
-            std::ifstream in(upload.substr(eq + 1), std::ios::binary);
-            if (!in) {
-                std::fprintf(stderr, "zserver: cannot read %s\n", upload.substr(eq + 1).c_str());
-                return 1;
-            }
-            std::stringstream text;
-            text << in.rdbuf();
-            clientConfig.m_Uploads[upload.substr(0, eq)] = text.str();
-        } else if (a.size() > 1 && a[0] == '+' && hasValue) {
-            vars.emplace_back(a.substr(1), argv[++i]);
-        } else {
-            return Usage();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Options o;
+    if (const int r = ParseArguments(args, &o); r != 0)
+        return r;
+
+    // A scenario: its options (the command line has the last word over
+    // them), script and expected lines.
+    std::string scenarioName, scriptText;
+    std::vector<std::string> expected;
+    if (!o.scenario.empty()) {
+        const std::filesystem::path dir = std::filesystem::absolute(o.scenario).lexically_normal();
+        scenarioName = (dir.has_filename() ? dir : dir.parent_path()).filename().string();
+        std::string text;
+        if (ReadFile((dir / "options").string(), &text)) {
+            std::vector<std::string> words;
+            std::istringstream in(text);
+            for (std::string w; in >> w;)
+                words.push_back(w);
+            words.insert(words.end(), args.begin(), args.end());
+            o = Options();
+            if (const int r = ParseArguments(words, &o); r != 0)
+                return r;
         }
+        if (!ReadFile((dir / "expected.txt").string(), &text)) {
+            std::fprintf(stderr, "zserver: scenario %s: no expected.txt in %s\n",
+                         scenarioName.c_str(), o.scenario.c_str());
+            return 1;
+        }
+        expected = Lines(text);
+        if (ReadFile((dir / "client.txt").string(), &scriptText))
+            o.withClient = true;
+        o.folders.push_back(o.scenario);
+    }
+    if (!o.scriptFile.empty() && !ReadFile(o.scriptFile, &scriptText)) {
+        std::fprintf(stderr, "zserver: cannot read %s\n", o.scriptFile.c_str());
+        return 1;
+    }
+    testclient::ClientScript script;
+    std::string scriptError;
+    if (!scriptText.empty() &&
+        !testclient::ClientScript::Parse(scriptText, &script, &scriptError)) {
+        std::fprintf(stderr, "zserver: client script: %s\n", scriptError.c_str());
+        return 1;
+    }
+    if (o.withClient && !o.multiplayer && !o.world.empty() && scriptText.empty()) {
+        testclient::ScriptAction start;
+        start.m_sAction = "start";
+        start.m_sRest = o.world;
+        script.m_Actions.insert(script.m_Actions.begin(), start);
     }
 
     // The module outlives the engine: destroying objects calls into it.
     engine::LoadedModule module;
     engine::Engine eng;
     eng.SetConsoleEcho(true);
-    eng.SetFrameTime(frameTime);
-    for (const std::string& f : folders)
+    eng.SetCaptureLimit(0);  // the client reads its link; nothing is recorded
+    eng.SetFrameTime(o.frameTime);
+    for (const std::string& f : o.folders)
         eng.AddResourceFolder(f);
-    for (const auto& [name, value] : vars)
+    for (const auto& [name, value] : o.vars)
         eng.SetConsoleVar(name.c_str(), value.c_str());
-    const int singlePlayer = 0;
-    eng.SetStartParams(&singlePlayer, sizeof(singlePlayer));
+    const int gameType = o.multiplayer ? 1 : 0;
+    eng.SetStartParams(&gameType, sizeof(gameType));
 
     std::string error;
-    if (module.Load(modulePath, &error) != 0) {
+    if (module.Load(o.modulePath, &error) != 0) {
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
         return 1;
     }
@@ -120,60 +227,102 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
         return 1;
     }
-    std::printf("zserver: %d classes from %s\n", info.m_nClasses, modulePath.c_str());
+    eng.ConsolePrintf("zserver: %d classes from %s", info.m_nClasses, o.modulePath.c_str());
     if (engine::CreateShell(eng, info) == nullptr)
-        std::printf("zserver: the module made no server shell\n");
+        eng.ConsolePrintf("zserver: the module made no server shell");
 
     int status = 0;
-    ClientHandle client = 0;
-    if (withClient) {
-        clientConfig.m_sStartWorld = world;
-        clientConfig.m_nDeckCount = static_cast<uint16_t>(clientConfig.m_Known.size());
-        client = eng.AddScriptedClient(clientConfig);
-    } else if (!world.empty()) {
-        if (eng.LoadLevel(world.c_str(), LOADLEVEL_NORMAL) != 0 || eng.StartLevel() != 0) {
-            std::fprintf(stderr, "zserver: cannot start world '%s'\n", world.c_str());
+    std::unique_ptr<testclient::TestClient> client;
+    if (o.withClient) {
+        client = std::make_unique<testclient::TestClient>(eng, eng.ConnectClient());
+        client->m_Known = o.talents;
+        client->m_Setup = o.talents;
+        client->m_nDeckCount = static_cast<uint16_t>(o.talents.size());
+        client->m_Uploads = o.uploads;
+        client->m_nCharacter = 0;
+        client->m_nSkin = 0;
+        client->m_sPlayerName = "Player";
+        client->SetLog([&eng](const std::string& line) { eng.ConsolePrintf("%s", line.c_str()); });
+        client->SetScript(script);
+    }
+    if ((!o.withClient || o.multiplayer) && !o.world.empty()) {
+        if (eng.LoadLevel(o.world.c_str(), LOADLEVEL_NORMAL) != 0 || eng.StartLevel() != 0) {
+            std::fprintf(stderr, "zserver: cannot start world '%s'\n", o.world.c_str());
             status = 1;
         }
     }
-    if (status == 0)
-        eng.RunFrames(frames);
+    if (status == 0) {
+        engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
+        for (int i = 0; i < o.frames; ++i) {
+            if (!o.fast)
+                pacer.BeginFrame();
+            if (client)
+                client->Pump();
+            eng.RunFrame();
+            if (!o.fast)
+                pacer.EndFrame();
+        }
+        if (client)
+            client->Pump();
+    }
 
-    if (client != 0) {
-        const engine::ScriptedClientState* st = eng.GetScriptedClient(client);
+    if (client) {
         std::string steps;
-        for (uint8_t s : st->m_Steps)
-            steps += " " + engine::JoinStepName(s);
+        for (uint8_t s : client->m_Steps)
+            steps += " " + JoinStepName(s);
         std::string outcome;
-        if (st->m_bReady) {
+        if (client->m_bReady) {
             outcome = "ready";
-        } else if (!st->m_FailReasons.empty()) {
-            outcome = "failed (reason " + std::to_string(st->m_FailReasons.back()) + ")";
+        } else if (!client->m_Failures.empty()) {
+            outcome = "failed (reason " + std::to_string(client->m_Failures.back()) + ")";
         } else {
             outcome =
-                "waiting after " + (st->m_Steps.empty() ? std::string("nothing")
-                                                        : engine::JoinStepName(st->m_Steps.back()));
+                "waiting after " + (client->m_Steps.empty() ? std::string("nothing")
+                                                            : JoinStepName(client->m_Steps.back()));
         }
-        std::printf("zserver: client %u: steps%s: %s\n", eng.GetClientNumber(client), steps.c_str(),
-                    outcome.c_str());
-        if (!world.empty() && (eng.GetLevelObject() == 0 || !st->m_WorldErrors.empty())) {
-            std::fprintf(
-                stderr, "zserver: world '%s' did not start%s\n", world.c_str(),
-                st->m_WorldErrors.empty()
-                    ? ""
-                    : (" (world error " + std::to_string(st->m_WorldErrors.back()) + ")").c_str());
-            status = 1;
+        eng.ConsolePrintf("zserver: client %u: steps%s: %s", eng.GetClientNumber(client->Handle()),
+                          steps.c_str(), outcome.c_str());
+        if (scenarioName.empty()) {
+            if (eng.GetLevelObject() == 0 || !client->m_WorldErrors.empty()) {
+                std::fprintf(
+                    stderr, "zserver: the world did not start%s\n",
+                    client->m_WorldErrors.empty()
+                        ? ""
+                        : (" (world error " + std::to_string(client->m_WorldErrors.back()) + ")")
+                              .c_str());
+                status = 1;
+            }
+            if (!client->m_Failures.empty()) {
+                std::fprintf(stderr, "zserver: the client was refused (reason %u)\n",
+                             client->m_Failures.back());
+                status = 1;
+            }
+            if (o.requireReady && !client->m_bReady) {
+                std::fprintf(stderr, "zserver: the client is not ready\n");
+                status = 1;
+            }
         }
-        if (!st->m_FailReasons.empty()) {
-            std::fprintf(stderr, "zserver: the client was refused (reason %u)\n",
-                         st->m_FailReasons.back());
-            status = 1;
+        eng.RemoveClient(client->Handle());
+        client.reset();
+    }
+
+    if (!scenarioName.empty() && status == 0) {
+        const std::vector<std::string>& lines = eng.ConsoleLines();
+        size_t at = 0;
+        for (const std::string& want : expected) {
+            while (at < lines.size() && lines[at].find(want) == std::string::npos)
+                ++at;
+            if (at == lines.size()) {
+                std::fprintf(stderr, "zserver: scenario %s: FAILED: the line \"%s\" did not come\n",
+                             scenarioName.c_str(), want.c_str());
+                status = 1;
+                break;
+            }
+            ++at;
         }
-        if (requireReady && !st->m_bReady) {
-            std::fprintf(stderr, "zserver: the client is not ready\n");
-            status = 1;
-        }
-        eng.RemoveClient(client);
+        if (status == 0)
+            std::printf("zserver: scenario %s: OK (%zu expected lines)\n", scenarioName.c_str(),
+                        expected.size());
     }
     eng.EndWorld();
     engine::DeleteShell(eng, info);

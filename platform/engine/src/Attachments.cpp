@@ -44,6 +44,7 @@ void Engine::State::PlaceAttachedTo(ObjHandle hParent, int nDepth)
         NodePlacement(*parent, a.m_sNode, &pos, &rot);
         child->m_vPos = Add(pos, QRotate(rot, a.m_vOffset));
         child->m_rRot = QNormalized(QMul(rot, a.m_rRot));
+        Moved(*child);
         moved.push_back(a.m_hChild);
     }
     for (ObjHandle c : moved)
@@ -99,6 +100,9 @@ uint32_t Engine::AttachObject(ObjHandle hParent, ObjHandle hChild, const char* s
     const AttachHandle h = m->nextAttachment++;
     m->attachments[h] = Attachment{hParent, hChild, node, vOffset, rRot};
     m->PlaceAttachedTo(hParent);
+    // Joining its parent is a placement, not a sweep.
+    if (ObjectEntry* child = m->FindMade(hChild))
+        m->Teleported(*child);
     if (pOut != nullptr)
         *pOut = h;
     return 0;

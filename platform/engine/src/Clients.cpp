@@ -1,7 +1,8 @@
 // Clients: the engine's side of each connection (record binding, number,
-// state, latency, view point), the host side that joins, enters, leaves and
-// sends messages through the shell's hooks, and the restored-client entries
-// of a saved game.
+// state, latency, view point, the link of engine/Transport.h), the host side
+// that joins, enters, leaves and sends messages through the shell's hooks,
+// the frame's point where the links' messages arrive, and the restored-client
+// entries of a saved game.
 #include "EngineCore.h"
 
 #include <algorithm>
@@ -110,6 +111,7 @@ ClientHandle Engine::AddClient(bool bLocal)
     c.m_hClient = m->nextClient++;
     c.m_nNumber = m->nextClientNumber++;
     c.m_bLocal = bLocal;
+    c.m_pLink = std::make_shared<ClientLink>();
     m->clients.push_back(c);
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
@@ -138,6 +140,8 @@ BaseClass* Engine::ClientEnterWorld(ClientHandle hClient, const void* pData, uin
         return nullptr;
     c->m_bInWorld = true;
     c->m_pPlayer = player != nullptr && HandleOf(player) != 0 ? player : nullptr;
+    if (c->m_pPlayer != nullptr)
+        SetMotionMode(HandleOf(c->m_pPlayer), MotionMode::SelfMoved);  // it moves itself
     return c->m_pPlayer;
 }
 
@@ -147,6 +151,8 @@ void Engine::ClientExitWorld(ClientHandle hClient)
     if (c == nullptr || !c->m_bInWorld)
         return;
     c->m_bInWorld = false;
+    if (c->m_pPlayer != nullptr)
+        SetMotionMode(HandleOf(c->m_pPlayer), MotionMode::Physics);
     c->m_pPlayer = nullptr;
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
@@ -168,9 +174,75 @@ void Engine::RemoveClient(ClientHandle hClient)
             hooks->m_pfnOnRemoveClient(m->shell, hClient);
     }
     auto& v = m->clients;
+    for (ClientEntry& c : v) {
+        if (c.m_hClient == hClient)
+            c.m_pLink->Close();
+    }
     v.erase(std::remove_if(v.begin(), v.end(),
                            [&](const ClientEntry& c) { return c.m_hClient == hClient; }),
             v.end());
+}
+
+std::shared_ptr<ClientLink> Engine::GetClientLink(ClientHandle hClient) const
+{
+    ClientEntry* c = m->FindClient(hClient);
+    return c != nullptr ? c->m_pLink : nullptr;
+}
+
+ClientHandle Engine::ConnectClient(bool bLocal)
+{
+    const ClientHandle h = AddClient(bLocal);
+    if (ClientEntry* c = m->FindClient(h))
+        c->m_bEnterWhenRunning = true;
+    return h;
+}
+
+size_t Engine::ReceiveClientMessages()
+{
+    DispatchScope scope(*m);
+    return m->TakeClientMessages();
+}
+
+size_t Engine::State::TakeClientMessages()
+{
+    size_t nTaken = 0;
+    // Handlers may add or remove clients: walk a copy of the handles.
+    std::vector<ClientHandle> handles;
+    for (const ClientEntry& c : clients)
+        handles.push_back(c.m_hClient);
+    for (ClientHandle h : handles) {
+        ClientEntry* c = FindClient(h);
+        if (c == nullptr)
+            continue;
+        const std::shared_ptr<ClientLink> link = c->m_pLink;
+        WireMessage msg;
+        while (FindClient(h) != nullptr && link->Take(&msg)) {
+            ++nTaken;
+            eng.SendFromClient(h, msg.m_nId, msg.m_Data.data(),
+                               static_cast<uint32_t>(msg.m_Data.size()));
+        }
+    }
+    return nTaken;
+}
+
+void Engine::State::EnterWaitingClients()
+{
+    if (!levelRunning || loadPending)
+        return;
+    std::vector<ClientHandle> waiting;
+    for (const ClientEntry& c : clients) {
+        if (c.m_bEnterWhenRunning && (!c.m_bInWorld || c.m_nEnteredWorld != worldSerial))
+            waiting.push_back(c.m_hClient);
+    }
+    for (ClientHandle h : waiting) {
+        ClientEntry* c = FindClient(h);
+        if (c == nullptr)
+            continue;
+        c->m_nEnteredWorld = worldSerial;
+        if (c->m_bInWorld)
+            eng.ClientExitWorld(h);
+        eng.ClientEnterWorld(h);
+    }
 }
 
 BaseClass* Engine::GetClientPlayer(ClientHandle hClient) const

@@ -11,7 +11,10 @@
 // keeps its own acceleration), so a wind that adds to the acceleration every
 // frame does not pile up.
 // An object inside several containers goes through them in engine order,
-// each contact starting from what the previous one left.
+// each contact starting from what the previous one left. Contacts are sent
+// container by container in creation order, and for each container object
+// by object in creation order; the broad phase names the objects near each
+// container.
 #include "EngineCore.h"
 #include "Math3D.h"
 
@@ -34,22 +37,28 @@ bool PointInBox(const Vector& p, const Vector& c, const Vector& d)
 
 void Engine::State::RunContainers()
 {
-    for (auto& [h, e] : objects)
-        e->m_vContainerAccel = Vector{};
+    const std::vector<ObjectEntry*>& list = broad.Objects();
+    for (ObjectEntry* e : list) {
+        if (e != nullptr)
+            e->m_vContainerAccel = Vector{};
+    }
     if (!levelRunning)
         return;
 
     // Who is inside what is settled before any handler runs; handlers may
     // move, create and delete objects.
     std::vector<std::pair<ObjHandle, ObjHandle>> contacts;  // (container, object inside)
-    for (const auto& [hc, c] : objects) {
-        if (!c->Live() || hc == levelObject || !IsContainer(*c))
+    std::vector<ObjectEntry*> near;
+    for (size_t n = 0; n < list.size(); ++n) {
+        const ObjectEntry* c = list[n];
+        if (c == nullptr || !c->Live() || c->m_hObject == levelObject || !IsContainer(*c))
             continue;
-        for (const auto& [ho, o] : objects) {
-            if (ho == hc || ho == levelObject || !o->Live())
+        broad.Query(Sub(c->m_vPos, c->m_vDims), Add(c->m_vPos, c->m_vDims), &near);
+        for (const ObjectEntry* o : near) {
+            if (o == c || o->m_hObject == levelObject || !o->Live())
                 continue;
             if (PointInBox(o->m_vPos, c->m_vPos, c->m_vDims))
-                contacts.emplace_back(hc, ho);
+                contacts.emplace_back(c->m_hObject, o->m_hObject);
         }
     }
 

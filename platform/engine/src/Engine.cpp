@@ -119,6 +119,7 @@ void Engine::State::DestroyObject(ObjHandle h)
     if (e == nullptr)
         return;
 
+    broad.Remove(*e);
     DropAttachmentsOf(h);
 
     // Tracked references to the object: clear them all first, then tell the
@@ -251,7 +252,7 @@ uint32_t Engine::SendToHostApp(MessageHandle hMessage)
     CapturedMessage c;
     c.m_Kind = CapturedMessage::Kind::Host;
     c.m_Data = msg->m_Buffer.Data();
-    m->hostMessages.push_back(std::move(c));
+    m->Capture(m->hostMessages, std::move(c));
     if (m->hostHandler) {
         const uint32_t cursor = msg->m_Buffer.Cursor();
         msg->m_Buffer.Rewind();
@@ -273,15 +274,24 @@ uint32_t Engine::SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pDa
 
 // ---- what the host side reads back -----------------------------------------
 
-const std::vector<CapturedMessage>& Engine::ClientMessages() const
+void Engine::State::Capture(std::deque<CapturedMessage>& to, CapturedMessage&& c)
+{
+    if (captureLimit == 0)
+        return;
+    while (to.size() >= captureLimit)
+        to.pop_front();
+    to.push_back(std::move(c));
+}
+
+const std::deque<CapturedMessage>& Engine::ClientMessages() const
 {
     return m->clientMessages;
 }
-const std::vector<CapturedMessage>& Engine::EffectMessages() const
+const std::deque<CapturedMessage>& Engine::EffectMessages() const
 {
     return m->effectMessages;
 }
-const std::vector<CapturedMessage>& Engine::HostMessages() const
+const std::deque<CapturedMessage>& Engine::HostMessages() const
 {
     return m->hostMessages;
 }
@@ -290,6 +300,14 @@ void Engine::ClearCaptures()
     m->clientMessages.clear();
     m->effectMessages.clear();
     m->hostMessages.clear();
+}
+void Engine::SetCaptureLimit(size_t nMessages)
+{
+    m->captureLimit = nMessages;
+    for (auto* q : {&m->clientMessages, &m->effectMessages, &m->hostMessages}) {
+        while (q->size() > nMessages)
+            q->pop_front();
+    }
 }
 const std::vector<CSkyBox>& Engine::SkyBoxes() const
 {

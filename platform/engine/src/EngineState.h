@@ -4,10 +4,14 @@
 // only holds their data.
 #include "engine/Engine.h"
 
+#include "BroadPhase.h"
 #include "MessageBuffer.h"
 #include "ModelFile.h"
 #include "PropertySet.h"
+#include "SoundService.h"
 #include "WorldFile.h"
+
+#include "runtime/CrtRandom.h"
 
 #include <cstdint>
 #include <map>
@@ -26,6 +30,9 @@ struct ClassEntry {
     ClassEngineMsgFn m_pfnEngineMsg = nullptr;  // own or inherited
     ClassObjectMsgFn m_pfnObjectMsg = nullptr;  // own or inherited
 };
+
+// Not listed in the broad phase.
+constexpr uint32_t kNoSlot = UINT32_MAX;
 
 // One object of the world.
 struct ObjectEntry {
@@ -75,6 +82,15 @@ struct ObjectEntry {
         m_vContainerAccel;  // what the containers added to m_vAccel at their last pass (FrameMotion)
     float m_fMotionValue = 0.0f;
     uint32_t m_nCollisionFlags = 0;
+    MotionMode m_nMotionMode = MotionMode::Physics;
+
+    // Shape: m_vDims is the axis-aligned box every collision test uses. A
+    // world model's box turns with it: m_vShapeDims holds its own half sizes
+    // and m_vDims the axis-aligned box that holds them turned (see SetShape).
+    Vector m_vShapeDims;
+    // Broad phase: where the frame's sweep began, and the slot in its list.
+    Vector m_vFrameStart;
+    uint32_t m_nSlot = kNoSlot;
 
     // Model and animation.
     std::shared_ptr<const ModelDesc> m_pModel;
@@ -112,6 +128,9 @@ struct ClientEntry {
     BaseClass* m_pPlayer = nullptr;
     float m_fLatency = 0.0f;
     Vector m_vViewPoint;
+    std::shared_ptr<ClientLink> m_pLink;
+    bool m_bEnterWhenRunning = false;  // ConnectClient: enters when a level runs
+    uint32_t m_nEnteredWorld = 0;      // serial of the world it entered last
 };
 
 // A client entry of a restored saved game.
@@ -154,6 +173,7 @@ struct Engine::State {
     bool levelRunning = false;
     bool pendingFirstUpdates = false;
     std::string worldName;
+    uint32_t worldSerial = 0;  // counts the worlds loaded
     WorldDesc world;
     // A level load asked for inside a call into the module runs when that
     // call has returned (its objects must not vanish under it).
@@ -189,8 +209,10 @@ struct Engine::State {
 
     // Time.
     double gameTime = 0.0;
+    double clockSeconds = 0.0;  // frames run since the engine was made
     float frameTime = 0.05f;
     float frameSeconds = 0.0f;
+    crt::Random random{1};  // the engine's own draws
 
     // Messages.
     std::unordered_map<MessageHandle, std::unique_ptr<MessageEntry>> messages;
@@ -204,18 +226,10 @@ struct Engine::State {
     std::vector<RestoredClient> restoredClients;
     ClientEntry* FindClient(ClientHandle h);
 
-    // Scripted clients.
-    struct Scripted {
-        ClientHandle m_hClient = 0;
-        ScriptedClientConfig m_Config;
-        ScriptedClientState m_State;
-        size_t m_nRead = 0;                // captured client messages read so far
-        std::vector<uint8_t> m_LargeData;  // compressed bytes of a large message
-        uint32_t m_nLargeTotal = 0, m_nLargePlain = 0;
-        uint8_t m_nLargeId = 0;
-        bool m_bInLarge = false;
-    };
-    std::vector<Scripted> scripted;
+    // The fixed point of a frame where clients' messages arrive, then the
+    // clients that wait for a running level enter the world (Clients.cpp).
+    size_t TakeClientMessages();
+    void EnterWaitingClients();
 
     // Network and portals.
     std::vector<Engine::Datagram> datagrams;
@@ -234,10 +248,8 @@ struct Engine::State {
     std::unordered_map<TextHandle, std::string> texts;
     TextHandle nextText = 1;
 
-    // Sounds.
-    std::vector<SoundRecord> sounds;
-    SoundHandle nextSound = 1;
-    std::map<std::string, float> soundLengths;  // lower-case file names
+    // Sounds (a service of its own).
+    SoundService sounds;
 
     // Files.
     std::vector<std::string> resourceFolders;
@@ -251,8 +263,10 @@ struct Engine::State {
     uint32_t serverMode = 0;
     std::function<void(MessageHandle)> hostHandler;
 
-    // What the module did.
-    std::vector<CapturedMessage> clientMessages, effectMessages, hostMessages;
+    // What the module did (bounded; see Engine::SetCaptureLimit).
+    std::deque<CapturedMessage> clientMessages, effectMessages, hostMessages;
+    size_t captureLimit = 4096;
+    void Capture(std::deque<CapturedMessage>& to, CapturedMessage&& c);
     std::vector<CSkyBox> skyBoxes;
     std::vector<SkyObjectRecord> skyObjects;
     std::vector<PreloadRecord> preloads;
@@ -284,13 +298,15 @@ struct Engine::State {
     void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     std::string ResolveResource(const std::string& sName) const;
     std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
-    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const;
+    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
     // Collision helpers shared by moves and the per-frame motion (Physics, Rays).
     // The first contact of the object's box moved along vDelta with what stops
     // it -> the fraction of vDelta travelled until then (1 = nothing met);
     // *pHit = what was met (the level object for static boxes).
-    double FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit);
+    // Objects in *pIgnore (may be null) are passed through.
+    double FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit,
+                        const std::vector<ObjHandle>* pIgnore = nullptr);
     // The fraction of a move to take so that the box stops kContactGap before
     // the contact at fraction fHit.
     static double StopBefore(double fHit, const Vector& vDelta);
@@ -305,6 +321,35 @@ struct Engine::State {
     bool FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
                     CGroundContact* pOut);
 
+    // Shapes, moves and the broad phase (Physics.cpp).
+    BroadPhase broad;
+    std::vector<ObjectEntry*> scratch;  // candidates of the running query
+    // After a change of position or box: the broad phase follows.
+    void Moved(ObjectEntry& e) { broad.Update(e); }
+    // A move without a sweep (placing): the frame's sweep starts again there.
+    void Teleported(ObjectEntry& e)
+    {
+        e.m_vFrameStart = e.m_vPos;
+        broad.Update(e);
+    }
+    // Sets the object's box from half sizes (turned for a world model).
+    void SetShape(ObjectEntry& e, const Vector& vDims);
+    // The box of a world model after its orientation changed.
+    void TurnShape(ObjectEntry& e);
+    // Moves e by vDelta with collision (FirstContact) -> fraction travelled;
+    // a walker (OBJFLAG_STAIRSTEP) climbs and descends steps on the way.
+    double SweepMove(ObjectEntry& e, const Vector& vDelta, const std::vector<ObjHandle>* pIgnore);
+    // A mover's move: carries its riders, pushes what it meets that can make
+    // way, stops at what cannot (and when a rider meets a ceiling).
+    void MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollide);
+    // A mover's turn -> false when something in the way cannot make way.
+    bool MoverTurn(ObjectEntry& e, const Rotation& rRot);
+    bool MoverTurnStep(ObjectEntry& e, const Rotation& rRot);
+    // The objects standing on e (the ground query would name e).
+    void RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pOut);
+    bool IsAttachedChild(ObjHandle h) const;
+    bool IsAttachedPair(ObjHandle a, ObjHandle b) const;
+
     // The per-frame physics pieces (FrameMotion, Touches, Containers); the
     // frame loop (Scheduler) runs them in the order given there.
     void RunContainers();
@@ -318,6 +363,11 @@ constexpr float kTouchReach = 0.01f;
 // A ground surface this far below a box's bottom still carries it (the
 // ground query's reach; also the highest step a ramp lifts a move onto).
 constexpr float kStepHeight = 1.0f;
+// The highest step a walker with OBJFLAG_STAIRSTEP climbs, or steps down,
+// instead of stopping at it or falling: a third of a 48-unit character's
+// height, so stairs of common risers (8 to 16) are climbed while a
+// knee-high crate or ledge (above 16) stops the walker.
+constexpr float kStairHeight = 16.0f;
 
 // Guards a call into the module (deletions wait until the outermost returns).
 class DispatchScope {

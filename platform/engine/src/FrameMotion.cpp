@@ -19,17 +19,23 @@
 //      velocity along the surface fades by exp(-friction t) (the friction
 //      coefficient of SetFrictionCoefficient; 0 = none).
 //
-// A client's player object moves itself (StepMotion, then MoveObjectTo in
-// its own update): the engine advances its velocity as above but leaves its
-// position alone. The motion value (SetMotionValue) has no effect here, and
-// an object is not carried along by what it stands on. A velocity or
-// acceleration that is not finite moves nothing. Each mover sweeps against
-// every solid object (n^2 per frame: worlds here are small).
+// Each object's motion mode (MotionMode, Engine::SetMotionMode) says who
+// moves it: Physics objects are moved as above; SelfMoved objects (a
+// client's player) move themselves (StepMotion, then MoveObjectTo in their
+// own update), so the engine advances their velocity but leaves their
+// position alone; Mover objects (world models) move by the whole
+// displacement as MoveObjectTo moves them, carrying their riders and pushing
+// what they meet. A walker (OBJFLAG_STAIRSTEP) climbs and steps down steps on
+// its moves across (see Physics.cpp). The motion value (SetMotionValue) is
+// stored and reported only. A velocity or acceleration that is not finite
+// moves nothing. The objects are taken in creation order from the broad
+// phase's list, and every sweep asks the broad phase for what lies near its
+// path.
 #include "EngineCore.h"
 #include "Math3D.h"
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace engine {
 
@@ -51,30 +57,28 @@ void Engine::State::RunMotion(float fSeconds)
 {
     if (!levelRunning || !(fSeconds > 0.0f))
         return;
-    std::set<ObjHandle> players, children;
-    for (const ClientEntry& c : clients) {
-        auto it = c.m_pPlayer != nullptr ? handleOfObject.find(c.m_pPlayer) : handleOfObject.end();
-        if (it != handleOfObject.end())
-            players.insert(it->second);
-    }
+    // Attached children follow their parent instead.
+    std::vector<ObjHandle> children;
     for (const auto& [h, a] : attachments)
-        children.insert(a.m_hChild);
-    std::vector<ObjHandle> movers;
-    for (const auto& [h, e] : objects) {
-        if (e->Live() && h != levelObject && children.count(h) == 0)
-            movers.push_back(h);
-    }
+        children.push_back(a.m_hChild);
+    std::sort(children.begin(), children.end());
 
     const float t = fSeconds;
-    for (ObjHandle h : movers) {
-        ObjectEntry* e = FindLive(h);
-        if (e == nullptr)
+    const std::vector<ObjectEntry*>& list = broad.Objects();
+    for (size_t n = 0; n < list.size(); ++n) {
+        ObjectEntry* e = list[n];
+        if (e == nullptr || !e->Live() || e->m_hObject == levelObject ||
+            std::binary_search(children.begin(), children.end(), e->m_hObject))
             continue;
+        const ObjHandle h = e->m_hObject;
         Vector v = e->m_vVelocity;
         Vector a = Add(e->m_vAccel, e->m_vContainerAccel);
+        const bool falls = (e->m_dwFlags & OBJFLAG_GRAVITY) != 0;
+        if (IsZero(v) && IsZero(a) && !falls)
+            continue;  // nothing moves it
         CGroundContact ground;
         const bool resting = FindGround(*e, kTouchReach, true, &ground);
-        if (e->m_dwFlags & OBJFLAG_GRAVITY) {
+        if (falls) {
             const float into = Dot(v, ground.m_vNormal);
             if (resting && into <= 0.0f && Dot(gravity, ground.m_vNormal) < 0.0f) {
                 v = Sub(v, Scale(ground.m_vNormal, into));
@@ -91,7 +95,13 @@ void Engine::State::RunMotion(float fSeconds)
             continue;  // bad values: no move
         v = Add(v, Scale(a, t));
 
-        if (players.count(h) == 0) {
+        if (e->m_nMotionMode == MotionMode::Mover) {
+            const Vector from = e->m_vPos;
+            MoverMove(*e, s, true);
+            if (Dot(Sub(e->m_vPos, from), s) < Dot(s, s) * (1.0f - 1e-4f))
+                v = Vector{};  // held back
+            PlaceAttachedTo(h);
+        } else if (e->m_nMotionMode == MotionMode::Physics) {
             const Vector from = e->m_vPos;
             static const int kOrder[3] = {1, 0, 2};
             for (int i : kOrder) {
@@ -99,9 +109,8 @@ void Engine::State::RunMotion(float fSeconds)
                 Axis(step, i) = Axis(s, i);
                 if (Axis(step, i) == 0.0f)
                     continue;
-                const double hit = FirstContact(*e, step, nullptr);
-                e->m_vPos = Add(e->m_vPos, Scale(step, static_cast<float>(StopBefore(hit, step))));
-                if (hit < 1.0 && Axis(v, i) * Axis(step, i) > 0.0f)
+                const double done = SweepMove(*e, step, nullptr);
+                if (done < 1.0 && Axis(v, i) * Axis(step, i) > 0.0f)
                     Axis(v, i) = 0.0f;
             }
             RestOnRamps(*e, from, &v);

@@ -109,6 +109,18 @@ inline Rotation QFromAxes(const Vector& r, const Vector& u, const Vector& f)
     return QNormalized(q);
 }
 
+// Half sizes of the axis-aligned box that holds a box of half sizes d turned
+// by q (each axis of the turned box adds its reach along x, y and z).
+inline Vector RotatedBoxDims(const Rotation& q, const Vector& d)
+{
+    const Vector r = QRotate(q, {d.x, 0.0f, 0.0f});
+    const Vector u = QRotate(q, {0.0f, d.y, 0.0f});
+    const Vector f = QRotate(q, {0.0f, 0.0f, d.z});
+    return {std::fabs(r.x) + std::fabs(u.x) + std::fabs(f.x),
+            std::fabs(r.y) + std::fabs(u.y) + std::fabs(f.y),
+            std::fabs(r.z) + std::fabs(u.z) + std::fabs(f.z)};
+}
+
 // Closest-point distance test of a sphere against an axis-aligned box.
 inline bool SphereTouchesBox(const Vector& c, float r, const Vector& bmin, const Vector& bmax)
 {

@@ -103,7 +103,7 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage)
         // The object keeps its effect (an empty message clears it).
         if (ObjectEntry* e = m->Find(msg->m_hTarget))
             e->m_Effect = c.m_Data;
-        m->effectMessages.push_back(std::move(c));
+        m->Capture(m->effectMessages, std::move(c));
         break;
     }
     case MessageEntry::Kind::PointEffect: {
@@ -111,7 +111,7 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage)
         c.m_Kind = CapturedMessage::Kind::PointEffect;
         c.m_vPos = msg->m_vPos;
         c.m_Data = msg->m_Buffer.Data();
-        m->effectMessages.push_back(std::move(c));
+        m->Capture(m->effectMessages, std::move(c));
         break;
     }
     case MessageEntry::Kind::Plain:
@@ -135,13 +135,26 @@ uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHan
                   msg->m_Buffer.Length(), kClientMessageLimit);
         return 1;
     }
+    // Into the link of the client (or of every client); a full link loses
+    // the message and says so once.
+    const std::vector<uint8_t>& data = msg->m_Buffer.Data();
+    for (ClientEntry& c : m->clients) {
+        if (hClient != 0 && c.m_hClient != hClient)
+            continue;
+        const bool bWasFull = c.m_pLink->ToClient().Overflowed();
+        if (!c.m_pLink->Post(static_cast<uint8_t>(nId), data, dwFlags) && !bWasFull &&
+            c.m_pLink->ToClient().Overflowed()) {
+            m->PrintF("DeliverToClient: client %u reads too little; its messages are lost",
+                      c.m_nNumber);
+        }
+    }
     CapturedMessage c;
     c.m_Kind = CapturedMessage::Kind::Client;
     c.m_hClient = hClient;
     c.m_nId = nId;
     c.m_dwFlags = dwFlags;
-    c.m_Data = msg->m_Buffer.Data();
-    m->clientMessages.push_back(std::move(c));
+    c.m_Data = data;
+    m->Capture(m->clientMessages, std::move(c));
     return 0;
 }
 

@@ -33,7 +33,11 @@ uint32_t Engine::GetPosition(ObjHandle hObject, Vector* pOut)
 void Engine::PlaceObject(ObjHandle hObject, const Vector& vPos)
 {
     if (ObjectEntry* e = m->FindMade(hObject)) {
+        // A mover's riders go with it; the object itself ignores collision.
+        if (e->m_nMotionMode == MotionMode::Mover && e->Live())
+            m->MoverMove(*e, Sub(vPos, e->m_vPos), false);
         e->m_vPos = vPos;
+        m->Teleported(*e);
         m->PlaceAttachedTo(hObject);
     }
 }
@@ -50,6 +54,7 @@ void Engine::SetOrientation(ObjHandle hObject, const Rotation& rRot)
 {
     if (ObjectEntry* e = m->FindMade(hObject)) {
         e->m_rRot = rRot;
+        m->TurnShape(*e);
         m->PlaceAttachedTo(hObject);
     }
 }
@@ -65,7 +70,7 @@ uint32_t Engine::GetExtents(ObjHandle hObject, Vector* pOut)
 void Engine::SetExtents(ObjHandle hObject, const Vector& vDims)
 {
     if (ObjectEntry* e = m->FindMade(hObject))
-        e->m_vDims = vDims;
+        m->SetShape(*e, vDims);
 }
 
 uint32_t Engine::GetScale(ObjHandle hObject, Vector* pOut)

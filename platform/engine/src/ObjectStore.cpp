@@ -3,6 +3,7 @@
 #include "EngineCore.h"
 #include "Math3D.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,6 +138,11 @@ void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& 
             e.m_vDims = Scale(Sub(b->m_Box.m_vMax, b->m_Box.m_vMin), 0.5f);
         }
     }
+    // World models are level machinery: they carry and push (MotionMode).
+    e.m_nMotionMode = e.m_nType == OBJTYPE_WORLDMODEL ? MotionMode::Mover : MotionMode::Physics;
+    e.m_vFrameStart = e.m_vPos;
+    SetShape(e, e.m_vDims);
+    broad.Insert(e);
     const ObjHandle h = e.m_hObject;
     std::memcpy(static_cast<char*>(e.m_pMemory) + kObjectHandleOffset, &h, sizeof(h));
     e.m_bMade = true;
@@ -385,12 +391,23 @@ ObjListHandle Engine::ListObjectsInSphere(const Vector& vCentre, float fRadius)
 {
     const ObjListHandle h = NewObjectList();
     auto& list = m->lists[h];
-    for (const auto& [oh, e] : m->objects) {
+    // The broad phase's candidates in engine order, and the level object
+    // (not a box of the broad phase) where it falls in that order.
+    const Vector r{fRadius, fRadius, fRadius};
+    std::vector<ObjectEntry*> candidates;
+    m->broad.Query(Sub(vCentre, r), Add(vCentre, r), &candidates);
+    if (ObjectEntry* level = m->FindLive(m->levelObject)) {
+        auto at = std::lower_bound(
+            candidates.begin(), candidates.end(), level,
+            [](const ObjectEntry* a, const ObjectEntry* b) { return a->m_hObject < b->m_hObject; });
+        candidates.insert(at, level);
+    }
+    for (const ObjectEntry* e : candidates) {
         if (!e->Live())
             continue;
         if (SphereTouchesBox(vCentre, fRadius, Sub(e->m_vPos, e->m_vDims),
                              Add(e->m_vPos, e->m_vDims))) {
-            list.push_back(oh);
+            list.push_back(e->m_hObject);
         }
     }
     return h;

@@ -70,18 +70,22 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
     if (!m->levelRunning)
         return false;
     const Vector delta = Sub(test.m_vTo, test.m_vFrom);
+    // Static boxes: the nearest wins; at equal distances the first listed.
     double best = 2.0;
+    uint32_t bestBox = UINT32_MAX;
     Vector bestNormal;
     ObjHandle bestObject = 0;
-    for (const WorldBox& b : m->world.m_Boxes) {
+    m->broad.SegmentWorld(test.m_vFrom, test.m_vTo, &best, [&](uint32_t i) {
+        const WorldBox& b = m->world.m_Boxes[i];
         Vector n;
         const double t = SegmentBox(test.m_vFrom, delta, b.m_vMin, b.m_vMax, &n);
-        if (t >= 0.0 && t < best) {
+        if (t >= 0.0 && (t < best || (t == best && i < bestBox))) {
             best = t;
+            bestBox = i;
             bestNormal = n;
             bestObject = m->levelObject;
         }
-    }
+    });
     for (const WorldRamp& r : m->world.m_Ramps) {
         // Entering the solid side of the plane from above, inside the rectangle.
         const float nd = Dot(r.m_vNormal, delta);
@@ -98,38 +102,52 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
         bestObject = m->levelObject;
     }
     if (test.m_dwFlags & INTERSECT_OBJECTS) {
-        std::vector<ObjHandle> candidates;
-        for (const auto& [h, e] : m->objects) {
-            if (!e->Live() || h == m->levelObject)
-                continue;
-            if (e->m_vDims.x <= 0.0f && e->m_vDims.y <= 0.0f && e->m_vDims.z <= 0.0f)
-                continue;
+        // Objects met before the static hit, nearest first (then in creation
+        // order); the first the filter accepts wins. Without a filter the
+        // walk through the grid stops at the nearest hit.
+        struct Candidate {
+            double m_fT;
+            ObjHandle m_hObject;
+            Vector m_vNormal;
+        };
+        std::vector<Candidate> candidates;
+        double limit = best;
+        const bool filtered = test.m_pfnFilter != nullptr;
+        m->broad.Segment(test.m_vFrom, test.m_vTo, &limit, [&](const ObjectEntry& e) {
+            if (!e.Live() || e.m_hObject == m->levelObject)
+                return;
+            if (e.m_vDims.x <= 0.0f && e.m_vDims.y <= 0.0f && e.m_vDims.z <= 0.0f)
+                return;
             if ((test.m_dwFlags & INTERSECT_SOLIDONLY) &&
-                !(e->m_dwFlags & (OBJFLAG_OBJECTSOLID | OBJFLAG_RAYHIT)))
-                continue;
-            const Vector bmin = Sub(e->m_vPos, e->m_vDims), bmax = Add(e->m_vPos, e->m_vDims);
+                !(e.m_dwFlags & (OBJFLAG_OBJECTSOLID | OBJFLAG_RAYHIT)))
+                return;
+            const Vector bmin = Sub(e.m_vPos, e.m_vDims), bmax = Add(e.m_vPos, e.m_vDims);
             if (Inside(test.m_vFrom, bmin, bmax))
-                continue;
-            candidates.push_back(h);
-        }
-        for (ObjHandle h : candidates) {
-            const ObjectEntry* e = m->FindLive(h);
-            if (e == nullptr)
-                continue;
+                return;
             Vector n;
-            const double t = SegmentBox(test.m_vFrom, delta, Sub(e->m_vPos, e->m_vDims),
-                                        Add(e->m_vPos, e->m_vDims), &n);
-            if (t < 0.0 || t >= best)
-                continue;
+            const double t = SegmentBox(test.m_vFrom, delta, bmin, bmax, &n);
+            if (t < 0.0 || t >= best || t > limit)
+                return;
+            candidates.push_back({t, e.m_hObject, n});
+            if (!filtered)
+                limit = t;
+        });
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.m_fT != b.m_fT ? a.m_fT < b.m_fT : a.m_hObject < b.m_hObject;
+        });
+        for (const Candidate& c : candidates) {
+            if (m->FindLive(c.m_hObject) == nullptr)
+                continue;  // gone meanwhile (a filter may delete objects)
             // The filter may call into the module.
-            if (test.m_pfnFilter != nullptr) {
+            if (filtered) {
                 DispatchScope scope(*m);
-                if (!test.m_pfnFilter(h, test.m_pFilterUser))
+                if (!test.m_pfnFilter(c.m_hObject, test.m_pFilterUser))
                     continue;
             }
-            best = t;
-            bestNormal = n;
-            bestObject = h;
+            best = c.m_fT;
+            bestNormal = c.m_vNormal;
+            bestObject = c.m_hObject;
+            break;
         }
     }
     if (best > 1.0)
@@ -177,8 +195,16 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
     ObjHandle on = 0;
     float top = -1e30f;
     Vector normal{0.0f, 1.0f, 0.0f};
-    for (const WorldBox& b : world.m_Boxes) {
-        if (withWorld && under(b.m_vMin, b.m_vMax) && b.m_vMax.y > top) {
+    // Only what lies in the slab under the box can carry it.
+    const Vector qmin{bmin.x, bottom - fReach, bmin.z}, qmax{bmax.x, bottom + 0.01f, bmax.z};
+    static std::vector<uint32_t> s_Boxes;
+    if (withWorld)
+        broad.QueryWorld(qmin, qmax, &s_Boxes);
+    else
+        s_Boxes.clear();
+    for (uint32_t i : s_Boxes) {
+        const WorldBox& b = world.m_Boxes[i];
+        if (under(b.m_vMin, b.m_vMax) && b.m_vMax.y > top) {
             top = b.m_vMax.y;
             on = levelObject;
             normal = {0.0f, 1.0f, 0.0f};
@@ -195,8 +221,14 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
             normal = r.m_vNormal;
         }
     }
-    for (const auto& [h, o] : objects) {
-        if (!withSolids || h == e.m_hObject || h == levelObject || !o->Live() ||
+    static std::vector<ObjectEntry*> s_Objects;
+    if (withSolids)
+        broad.Query(qmin, qmax, &s_Objects);
+    else
+        s_Objects.clear();
+    for (const ObjectEntry* o : s_Objects) {
+        const ObjHandle h = o->m_hObject;
+        if (h == e.m_hObject || h == levelObject || !o->Live() ||
             !(o->m_dwFlags & OBJFLAG_OBJECTSOLID))
             continue;
         const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);

@@ -299,7 +299,11 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         const ObjectEntry& s = o.m_State;
         e->m_dwRenderFlags = s.m_dwRenderFlags;
         e->m_dwThirdFlags = s.m_dwThirdFlags;
+        // A world model keeps its brush as its own shape; its box is the saved one.
+        if (e->m_nType != OBJTYPE_WORLDMODEL)
+            e->m_vShapeDims = s.m_vDims;
         e->m_vDims = s.m_vDims;
+        m->Moved(*e);
         std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
         e->m_nActivity = s.m_nActivity;
         e->m_fIdleTimeout = s.m_fIdleTimeout;

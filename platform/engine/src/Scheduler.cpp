@@ -1,6 +1,11 @@
-// Time and the frame loop. A frame, in this order:
-//   1. lets the scripted clients read and answer what they were sent;
-//   2. advances the game time by the frame time;
+// Time and the frame loop. One clock: every frame advances the game time and
+// the engine's clock (and with it the millisecond tick) by the frame time,
+// whatever the host's clock does, so runs repeat and host speed changes
+// nothing. A frame, in this order:
+//   1. advances the game time and the clock by the frame time;
+//   2. takes the messages that arrived on the clients' links, in client
+//      order, each through the shell's OnClientMessage; then clients that
+//      wait for a running level enter the world (Clients.cpp);
 //   3. sends the first updates still owed to level objects;
 //   4. calls the shell's Update once;
 //   5. delivers the ENGMSG_UPDATEs that have come due (in engine order;
@@ -16,8 +21,6 @@
 //  10. destroys the objects deleted meanwhile (when the frame's dispatch ends).
 // Steps 6 to 8 run only while a level runs.
 #include "EngineCore.h"
-
-#include "runtime/CrtRandom.h"
 
 #include <cmath>
 
@@ -38,6 +41,16 @@ float Engine::GetGameTime()
 float Engine::GetFrameSeconds()
 {
     return m->frameSeconds;
+}
+
+double Engine::GetClockSeconds() const
+{
+    return m->clockSeconds;
+}
+
+uint32_t Engine::GetMillisecondTick()
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(std::llround(m->clockSeconds * 1000.0)));
 }
 
 void Engine::SetFrameTime(float fSeconds)
@@ -68,9 +81,11 @@ void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds)
 void Engine::RunFrame()
 {
     DispatchScope scope(*m);
-    PumpScriptedClients();
     m->frameSeconds = m->frameTime;
     m->gameTime += m->frameTime;
+    m->clockSeconds += m->frameTime;
+    m->TakeClientMessages();
+    m->EnterWaitingClients();
     m->SendPendingFirstUpdates();
 
     if (m->shell != nullptr) {
@@ -107,10 +122,15 @@ void Engine::RunFrames(int nFrames)
         RunFrame();
 }
 
+void Engine::SeedEngineRandom(uint32_t nSeed)
+{
+    m->random.Seed(nSeed);
+}
+
 float Engine::RandomFloat(float fMin, float fMax)
 {
-    return fMin +
-           (fMax - fMin) * (static_cast<float>(crt::Rand()) / static_cast<float>(crt::kRandMax));
+    return fMin + (fMax - fMin) *
+                      (static_cast<float>(m->random.Next()) / static_cast<float>(crt::kRandMax));
 }
 
 int32_t Engine::RandomInt(int32_t nMin, int32_t nMax)
@@ -118,7 +138,7 @@ int32_t Engine::RandomInt(int32_t nMin, int32_t nMax)
     if (nMax < nMin)
         std::swap(nMin, nMax);
     const int64_t span = static_cast<int64_t>(nMax) - nMin + 1;
-    return static_cast<int32_t>(nMin + crt::Rand() % span);
+    return static_cast<int32_t>(nMin + m->random.Next() % span);
 }
 
 }  // namespace engine

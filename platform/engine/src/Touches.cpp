@@ -1,18 +1,34 @@
 // Touch notification: each frame, after the motion, every live object of the
 // running level with OBJFLAG_TOUCHNOTIFY gets one ENGMSG_TOUCHNOTIFY for each
-// object whose box touches or overlaps its own (closer than kTouchReach),
-// solid or not, with pData = that object's handle and fData = the speed at
-// which the two meet (the length of their velocity difference). When both
-// have the flag, both are told. An object that touches static world geometry
-// (a box, or a ramp's solid side) is told once with the level object as
-// toucher and its own speed.
+// object whose box its own box touched or overlapped (closer than
+// kTouchReach) at any moment of the frame, solid or not, with pData = that
+// object's handle and fData = the speed at which the two meet (the length of
+// their velocity difference). When both have the flag, both are told. An
+// object that touched static world geometry (a box, or a ramp's solid side)
+// is told once with the level object as toucher and its own speed.
+//
+// Swept: each object's box travels in a straight line from where it stood
+// when the frame began (m_vFrameStart: where the previous touch pass left
+// it, or where it was placed or attached) to where it stands now, so a fast
+// object touches everything it passed through, not only what it overlaps
+// where it stopped. Two boxes meet at the first moment of the frame at which
+// their moving boxes come within reach (both may move); a contact they only
+// had at the start and left during the frame was told the frame before.
+//
+// Order: by the moment met, then by the lower handle of the pair, the world
+// before objects, then by the higher handle; for each pair the object of
+// the lower handle is told first. Objects that stood still all meet at 0, so
+// their touches come in creation order, each object's world touch first.
 //
 // Only boxes take part: an object whose half sizes are all 0 (sounds, start
 // points, logic objects) touches nothing, and an attached object does not
-// touch the object it hangs on (a weapon in a hand). Who touches whom is settled before
-// any handler runs; each message is sent only while both objects still live
-// and the receiver still has the flag (a handler may clear it, e.g. a pickup
-// that was taken).
+// touch the object it hangs on (a weapon in a hand). Pairs in which neither
+// asks for touches are never tested: the pass looks around the objects that
+// ask (broad phase). Who touches whom is settled before any handler runs;
+// each message is sent only while both objects still live and the receiver
+// still has the flag (a handler may clear it, e.g. a pickup that was taken).
+// When the pass is over, the next frame's sweeps start where the objects
+// stand (BroadPhase::EndFrame).
 #include "EngineCore.h"
 #include "Math3D.h"
 
@@ -29,12 +45,39 @@ bool HasBox(const ObjectEntry& e)
     return e.m_vDims.x > 0.0f || e.m_vDims.y > 0.0f || e.m_vDims.z > 0.0f;
 }
 
-// Boxes that overlap or lie within fReach of each other on every axis.
-bool BoxesTouch(const Vector& amin, const Vector& amax, const Vector& bmin, const Vector& bmax,
-                float fReach)
+// First moment t in [0, 1] at which the point p + t d lies within the box of
+// half sizes h about the origin (faces included); -1 when it never does, and
+// also when it only lies within it from the start and leaves it before the
+// end (that contact was this frame's start, told the frame before).
+double EntryTime(const Vector& p, const Vector& d, const Vector& h)
 {
-    return amin.x <= bmax.x + fReach && amax.x >= bmin.x - fReach && amin.y <= bmax.y + fReach &&
-           amax.y >= bmin.y - fReach && amin.z <= bmax.z + fReach && amax.z >= bmin.z - fReach;
+    const double pv[3] = {p.x, p.y, p.z}, dv[3] = {d.x, d.y, d.z}, hv[3] = {h.x, h.y, h.z};
+    double t0 = 0.0, t1 = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        if (dv[i] == 0.0) {
+            if (pv[i] < -hv[i] || pv[i] > hv[i])
+                return -1.0;
+            continue;
+        }
+        double a = (-hv[i] - pv[i]) / dv[i], b = (hv[i] - pv[i]) / dv[i];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return -1.0;
+    }
+    return t0 > 0.0 || t1 >= 1.0 ? t0 : -1.0;
+}
+
+// When two objects' moving boxes first come within fReach: a's path seen
+// from b (both may move).
+double PairTime(const ObjectEntry& a, const ObjectEntry& b, float fReach)
+{
+    const Vector from = Sub(a.m_vFrameStart, b.m_vFrameStart);
+    const Vector travel = Sub(Sub(a.m_vPos, a.m_vFrameStart), Sub(b.m_vPos, b.m_vFrameStart));
+    const Vector reach{fReach, fReach, fReach};
+    return EntryTime(from, travel, Add(Add(a.m_vDims, b.m_vDims), reach));
 }
 
 // A box against a ramp: its bottom centre over the ramp's rectangle and its
@@ -49,63 +92,112 @@ bool BoxTouchesRamp(const Vector& c, const Vector& d, const WorldRamp& r, float 
     return lowest - r.m_fD <= fReach;
 }
 
+struct Touch {
+    double m_fTime;
+    ObjHandle m_hLow;   // the lower handle of the pair
+    ObjHandle m_hHigh;  // 0 = the world
+};
+
 }  // namespace
 
 void Engine::State::SendTouches()
 {
-    if (!levelRunning)
+    if (!levelRunning) {
+        broad.EndFrame();
         return;
-    struct Touch {
-        ObjHandle m_hReceiver;
-        ObjHandle m_hToucher;
-    };
-    std::vector<ObjHandle> boxes;
-    for (const auto& [h, e] : objects) {
-        if (e->Live() && h != levelObject && HasBox(*e))
-            boxes.push_back(h);
     }
-    std::set<std::pair<ObjHandle, ObjHandle>> attached;  // (parent, child)
-    for (const auto& [h, at] : attachments)
-        attached.insert(std::minmax(at.m_hParent, at.m_hChild));
     std::vector<Touch> touches;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const ObjectEntry& a = *Find(boxes[i]);
-        const Vector amin = Sub(a.m_vPos, a.m_vDims), amax = Add(a.m_vPos, a.m_vDims);
-        if ((a.m_dwFlags & OBJFLAG_TOUCHNOTIFY) && levelObject != 0) {
-            bool onWorld = false;
-            for (const WorldBox& b : world.m_Boxes)
-                onWorld = onWorld || BoxesTouch(amin, amax, b.m_vMin, b.m_vMax, kTouchReach);
-            for (const WorldRamp& r : world.m_Ramps)
-                onWorld = onWorld || BoxTouchesRamp(a.m_vPos, a.m_vDims, r, kTouchReach);
-            if (onWorld)
-                touches.push_back({boxes[i], levelObject});
+    std::vector<ObjectEntry*> near;
+    std::vector<uint32_t> boxes;
+    const std::vector<ObjectEntry*>& list = broad.Objects();
+    for (size_t n = 0; n < list.size(); ++n) {
+        const ObjectEntry* a = list[n];
+        if (a == nullptr || !a->Live() || a->m_hObject == levelObject || !HasBox(*a) ||
+            !(a->m_dwFlags & OBJFLAG_TOUCHNOTIFY))
+            continue;
+        const Vector reach{kTouchReach, kTouchReach, kTouchReach};
+        const Vector& p0 = a->m_vFrameStart;
+        const Vector& p1 = a->m_vPos;
+        const Vector lo =
+            Sub(Sub({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::min(p0.z, p1.z)}, a->m_vDims),
+                reach);
+        const Vector hi =
+            Add(Add({std::max(p0.x, p1.x), std::max(p0.y, p1.y), std::max(p0.z, p1.z)}, a->m_vDims),
+                reach);
+        if (levelObject != 0) {
+            double first = -1.0;
+            broad.QueryWorld(lo, hi, &boxes);
+            for (uint32_t i : boxes) {
+                const WorldBox& b = world.m_Boxes[i];
+                const Vector c = Scale(Add(b.m_vMin, b.m_vMax), 0.5f);
+                const Vector h = Add(Add(Scale(Sub(b.m_vMax, b.m_vMin), 0.5f), a->m_vDims), reach);
+                const double t = EntryTime(Sub(p0, c), Sub(p1, p0), h);
+                if (t >= 0.0 && (first < 0.0 || t < first))
+                    first = t;
+            }
+            for (const WorldRamp& r : world.m_Ramps) {
+                const double t = BoxTouchesRamp(p0, a->m_vDims, r, kTouchReach)   ? 0.0
+                                 : BoxTouchesRamp(p1, a->m_vDims, r, kTouchReach) ? 1.0
+                                                                                  : -1.0;
+                if (t >= 0.0 && (first < 0.0 || t < first))
+                    first = t;
+            }
+            if (first >= 0.0)
+                touches.push_back({first, a->m_hObject, 0});
         }
-        for (size_t j = i + 1; j < boxes.size(); ++j) {
-            const ObjectEntry& b = *Find(boxes[j]);
-            const bool told = (a.m_dwFlags | b.m_dwFlags) & OBJFLAG_TOUCHNOTIFY;
-            if (!told || attached.count(std::minmax(boxes[i], boxes[j])) != 0)
+        broad.Query(lo, hi, &near);
+        for (const ObjectEntry* b : near) {
+            if (b == a || !b->Live() || b->m_hObject == levelObject || !HasBox(*b))
                 continue;
-            if (!BoxesTouch(amin, amax, Sub(b.m_vPos, b.m_vDims), Add(b.m_vPos, b.m_vDims),
-                            kTouchReach))
+            // A pair where both ask is taken from the side of the lower handle.
+            if ((b->m_dwFlags & OBJFLAG_TOUCHNOTIFY) && b->m_hObject < a->m_hObject)
                 continue;
-            if (a.m_dwFlags & OBJFLAG_TOUCHNOTIFY)
-                touches.push_back({boxes[i], boxes[j]});
-            if (b.m_dwFlags & OBJFLAG_TOUCHNOTIFY)
-                touches.push_back({boxes[j], boxes[i]});
+            const double t = PairTime(*a, *b, kTouchReach);
+            if (t < 0.0)
+                continue;
+            if (IsAttachedPair(a->m_hObject, b->m_hObject))
+                continue;
+            touches.push_back(
+                {t, std::min(a->m_hObject, b->m_hObject), std::max(a->m_hObject, b->m_hObject)});
         }
     }
+    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+        if (x.m_fTime != y.m_fTime)
+            return x.m_fTime < y.m_fTime;
+        if (x.m_hLow != y.m_hLow)
+            return x.m_hLow < y.m_hLow;
+        return x.m_hHigh < y.m_hHigh;
+    });
+    broad.EndFrame();
 
-    for (const Touch& t : touches) {
-        ObjectEntry* receiver = FindLive(t.m_hReceiver);
-        const ObjectEntry* toucher = t.m_hToucher == levelObject ? nullptr : FindLive(t.m_hToucher);
+    auto tell = [&](ObjHandle hReceiver, ObjHandle hToucher) {
+        ObjectEntry* receiver = FindLive(hReceiver);
+        const ObjectEntry* toucher = hToucher == levelObject ? nullptr : FindLive(hToucher);
         if (receiver == nullptr || !(receiver->m_dwFlags & OBJFLAG_TOUCHNOTIFY))
-            continue;
-        if (toucher == nullptr && t.m_hToucher != levelObject)
-            continue;
+            return;
+        if (toucher == nullptr && hToucher != levelObject)
+            return;
         const Vector other = toucher != nullptr ? toucher->m_vVelocity : Vector{};
         const float force = Length(Sub(other, receiver->m_vVelocity));
-        SendEngineMsg(*receiver, ENGMSG_TOUCHNOTIFY, EngineHandleToData(t.m_hToucher), force);
+        SendEngineMsg(*receiver, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), force);
+    };
+    for (const Touch& t : touches) {
+        if (t.m_hHigh == 0) {
+            tell(t.m_hLow, levelObject);
+            continue;
+        }
+        tell(t.m_hLow, t.m_hHigh);
+        tell(t.m_hHigh, t.m_hLow);
     }
+}
+
+bool Engine::State::IsAttachedPair(ObjHandle a, ObjHandle b) const
+{
+    for (const auto& [h, at] : attachments) {
+        if ((at.m_hParent == a && at.m_hChild == b) || (at.m_hParent == b && at.m_hChild == a))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace engine

@@ -72,7 +72,9 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     EndWorld();
     DispatchScope scope(*m);
     m->world = std::move(desc);
+    m->broad.SetWorld(m->world.m_Boxes);
     m->worldName = worldName;
+    ++m->worldSerial;
     m->gameTime = 0.0;
     m->frameSeconds = 0.0f;
     m->levelRunning = true;
@@ -134,6 +136,9 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         m->levelObject = entry->m_hObject;
         m->objects.emplace(entry->m_hObject, std::move(entry));
     }
+    // The level object stands for the static world: not a box of the broad phase.
+    if (ObjectEntry* level = m->Find(m->levelObject))
+        m->broad.Remove(*level);
     if (withObjects) {
         for (size_t i = 0; i < objs.size(); ++i) {
             if (i != worldIndex)
@@ -178,13 +183,16 @@ void Engine::EndWorld()
     m->levelObject = 0;
     m->pendingFirstUpdates = false;
     m->world = WorldDesc{};
+    m->broad.SetWorld(m->world.m_Boxes);
     m->worldName.clear();
 }
 
-bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) const
+bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax)
 {
-    for (const WorldBox& b : world.m_Boxes) {
-        if (BoxesOverlap(vMin, vMax, b.m_vMin, b.m_vMax))
+    static std::vector<uint32_t> s_Ids;
+    broad.QueryWorld(vMin, vMax, &s_Ids);
+    for (uint32_t i : s_Ids) {
+        if (BoxesOverlap(vMin, vMax, world.m_Boxes[i].m_vMin, world.m_Boxes[i].m_vMax))
             return true;
     }
     return false;
@@ -192,14 +200,11 @@ bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax) con
 
 uint32_t Engine::UtilityImpl::PointQuery(const Vector& vPos)
 {
-    const State& s = *m_e.m;
+    State& s = *m_e.m;
     if (!s.levelRunning)
         return 0;
-    for (const WorldBox& b : s.world.m_Boxes) {
-        if (vPos.x > b.m_vMin.x && vPos.x < b.m_vMax.x && vPos.y > b.m_vMin.y &&
-            vPos.y < b.m_vMax.y && vPos.z > b.m_vMin.z && vPos.z < b.m_vMax.z)
-            return CONTENTS_SOLID;
-    }
+    if (s.WorldBoxOverlaps(vPos, vPos))
+        return CONTENTS_SOLID;
     for (const WorldRamp& r : s.world.m_Ramps) {
         if (r.Covers(vPos.x, vPos.z) && vPos.y < r.HeightAt(vPos.x, vPos.z))
             return CONTENTS_SOLID;

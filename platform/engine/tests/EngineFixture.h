@@ -20,6 +20,30 @@ protected:
         eng.EndWorld();
         ResetLog();
     }
+    // A probe at pos with half sizes dims (physics worlds).
+    ObjHandle SpawnProbe(Vector pos, Vector dims, uint32_t flags, int16_t type = OBJTYPE_PLAIN)
+    {
+        CObjectCreateRecord rec;
+        ClearRecord(&rec);
+        rec.m_vPos = pos;
+        rec.m_dwFlags = flags;
+        rec.m_nObjectType = type;
+        const ObjHandle h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
+        eng.SetExtents(h, dims);
+        return h;
+    }
+    Vector Pos(ObjHandle h)
+    {
+        Vector v;
+        eng.GetPosition(h, &v);
+        return v;
+    }
+    Vector Vel(ObjHandle h)
+    {
+        Vector v;
+        eng.GetVelocity(h, &v);
+        return v;
+    }
     engine::Engine eng;
 };
 

@@ -30,26 +30,9 @@ protected:
     }
     ObjHandle Spawn(Vector pos, Vector dims, uint32_t flags, Vector velocity = {})
     {
-        CObjectCreateRecord rec;
-        ClearRecord(&rec);
-        rec.m_vPos = pos;
-        rec.m_dwFlags = flags;
-        const ObjHandle h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
-        eng.SetExtents(h, dims);
+        const ObjHandle h = SpawnProbe(pos, dims, flags);
         eng.SetVelocity(h, velocity);
         return h;
-    }
-    Vector Pos(ObjHandle h)
-    {
-        Vector v;
-        eng.GetPosition(h, &v);
-        return v;
-    }
-    Vector Vel(ObjHandle h)
-    {
-        Vector v;
-        eng.GetVelocity(h, &v);
-        return v;
     }
     // Engine messages of one id that reached hObject since the log was cleared.
     std::vector<LoggedMessage> Received(ObjHandle hObject, uint32_t nId)

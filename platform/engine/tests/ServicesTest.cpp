@@ -331,13 +331,22 @@ TEST(ModuleLoader, CallsTheExportsInOrderAndChecksVersions)
     EXPECT_NE(err.find("cannot load"), std::string::npos);
 }
 
-TEST(Random, EngineDrawsComeFromTheStandardGenerator)
+// The engine draws from its own generator: its draws repeat from its seed
+// and never move the runtime's rand() sequence that the module draws from.
+TEST(Random, EngineDrawsLeaveTheModulesSequenceAlone)
 {
+    crt::SeedRandom(123);
+    const int nFirst = crt::Rand(), nSecond = crt::Rand();
+
     engine::Engine eng;
+    eng.SeedEngineRandom(123);
     crt::SeedRandom(123);
     EXPECT_FLOAT_EQ(eng.RandomFloat(0.0f, 32767.0f), 440.0f);
     EXPECT_EQ(eng.RandomInt(0, 32767), 19053);
     EXPECT_EQ(eng.RandomInt(5, 5), 5);
+    EXPECT_EQ(crt::Rand(), nFirst);
+    EXPECT_EQ(eng.RandomInt(0, 32767), 13104);  // the engine's fourth draw
+    EXPECT_EQ(crt::Rand(), nSecond);
 }
 
 TEST(Rotations, AxesDirectionsAndAngles)

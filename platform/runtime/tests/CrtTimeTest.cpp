@@ -13,3 +13,32 @@ TEST(CrtTime, OverridePinsTheTickAndWrapsUnsigned)
     uint32_t b = crt::TimeGetTime();
     EXPECT_LE(b - a, 1000u);
 }
+
+namespace {
+uint32_t s_nSourceMs = 0;
+bool s_bSourceAnswers = true;
+bool TestSource(uint32_t* pMs)
+{
+    *pMs = s_nSourceMs;
+    return s_bSourceAnswers;
+}
+}  // namespace
+
+// The tick comes from a pinned value first, then from the tick source (the
+// running engine), then from the host's clock.
+TEST(CrtTime, PinnedValueThenTickSourceThenHostClock)
+{
+    crt::SetTickSource(&TestSource);
+    s_nSourceMs = 1234;
+    EXPECT_EQ(crt::TimeGetTime(), 1234u);
+    crt::SetTimeOverride(true, 7);
+    EXPECT_EQ(crt::TimeGetTime(), 7u);
+    crt::SetTimeOverride(false);
+    s_nSourceMs = 1284;
+    EXPECT_EQ(crt::TimeGetTime(), 1284u);
+    s_bSourceAnswers = false;  // no engine runs: the host's clock
+    s_nSourceMs = 0;
+    const uint32_t a = crt::TimeGetTime(), b = crt::TimeGetTime();
+    EXPECT_LE(b - a, 1000u);
+    crt::SetTickSource(nullptr);
+}

@@ -16,8 +16,9 @@
 // Or with classes of the test's own: eng.RegisterClasses(records, count).
 #include "engine/EngineServer.h"
 #include "engine/ModuleApi.h"
-#include "engine/ScriptedClient.h"
+#include "engine/Transport.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,22 @@ struct SkyObjectRecord {
     ObjHandle m_hObject;
     int32_t m_nIndex;
 };
+// How the engine moves an object each frame (Engine::SetMotionMode).
+enum class MotionMode : uint8_t {
+    // The engine integrates velocity, acceleration and gravity and moves the
+    // object with collision, stopping at what it meets (the default).
+    Physics = 0,
+    // The object's own code moves it (StepMotion, then MoveObjectTo): the
+    // engine advances its velocity only. A client's player, from the moment
+    // it enters the world.
+    SelfMoved = 1,
+    // Level machinery (world models: doors, lifts, platforms, turning
+    // models; the default for OBJTYPE_WORLDMODEL): moved like Physics, and
+    // its moves and turns carry the objects standing on it and push the
+    // solid objects they meet, stopping where something cannot make way.
+    Mover = 2,
+};
+
 struct PreloadRecord {
     uint32_t m_nType;
     std::string m_sFile;
@@ -91,9 +108,20 @@ public:
     void EndWorld();                    // destroys every object; no level runs
     void SetFrameTime(float fSeconds);  // default 0.05
     float GetFrameTime() const;
+    // The engine's clock: seconds of frames run since the engine was made
+    // (game time starts again with each world; this does not). The
+    // millisecond tick is this clock in whole milliseconds.
+    double GetClockSeconds() const;
+    // Seeds the engine's own random generator (RandomFloat, RandomInt).
+    void SeedEngineRandom(uint32_t nSeed);
     void RunFrame();
     void RunFrames(int nFrames);
     void SetSoundLength(const std::string& sFile, float fSeconds);
+    void SetMotionMode(ObjHandle hObject, MotionMode mode);
+    MotionMode GetMotionMode(ObjHandle hObject) const;
+    // Tests: every query tests every object and world box instead of asking
+    // the broad phase (the results must be the same).
+    void SetBroadPhaseBruteForce(bool bOn);
 
     // ---- Clients (the host side of a connection) ------------------------------
     // A new client (handle never 0 nor reused), then the shell's OnAddClient.
@@ -112,12 +140,17 @@ public:
     void SetClientLatency(ClientHandle hClient, float fSeconds);
     Vector GetClientViewPoint(ClientHandle hClient) const;
 
-    // Scripted clients (see ScriptedClient.h): AddClient plus the script.
-    // They read what the module sent them at the start of every frame (and
-    // on PumpScriptedClients) and answer in arrival order.
-    ClientHandle AddScriptedClient(const ScriptedClientConfig& config, bool bLocal = true);
-    void PumpScriptedClients();
-    const ScriptedClientState* GetScriptedClient(ClientHandle hClient) const;
+    // Every client has a link (engine/Transport.h): what the module delivers
+    // to the client is posted to it, and what the client sends through it is
+    // taken at the start of the next frame. Null for an unknown client.
+    std::shared_ptr<ClientLink> GetClientLink(ClientHandle hClient) const;
+    // A client that talks only through its link: AddClient, and the client
+    // enters the world (ClientEnterWorld) at the first frame that finds a
+    // level running; after a new world starts it enters again.
+    ClientHandle ConnectClient(bool bLocal = true);
+    // Takes what the clients sent now, as every frame does at its start ->
+    // the messages taken (tests that step a handshake between frames).
+    size_t ReceiveClientMessages();
 
     // ---- Network -------------------------------------------------------------
     struct Datagram {
@@ -136,10 +169,14 @@ public:
     void SetConsoleEcho(bool bEcho);  // also print lines to stdout
 
     // ---- What the module did --------------------------------------------
-    const std::vector<CapturedMessage>& ClientMessages() const;
-    const std::vector<CapturedMessage>& EffectMessages() const;
-    const std::vector<CapturedMessage>& HostMessages() const;
+    // A recorder for tests, apart from the clients' links: it keeps the last
+    // messages of each kind (SetCaptureLimit, default 4096; 0 records
+    // nothing). Clearing it changes nothing for any client.
+    const std::deque<CapturedMessage>& ClientMessages() const;
+    const std::deque<CapturedMessage>& EffectMessages() const;
+    const std::deque<CapturedMessage>& HostMessages() const;
     void ClearCaptures();
+    void SetCaptureLimit(size_t nMessages);
     const std::vector<SoundRecord>& Sounds() const;
     void FinishSound(SoundHandle hSound);
     const std::vector<CSkyBox>& SkyBoxes() const;
@@ -208,6 +245,7 @@ public:
     void MoveObjectTo(ObjHandle hObject, const Vector& vPos) override;
     uint32_t GetOrientation(ObjHandle hObject, Rotation* pOut) override;
     void SetOrientation(ObjHandle hObject, const Rotation& rRot) override;
+    void TurnObject(ObjHandle hObject, const Rotation& rRot) override;
     uint32_t GetExtents(ObjHandle hObject, Vector* pOut) override;
     void SetExtents(ObjHandle hObject, const Vector& vDims) override;
     uint32_t GetScale(ObjHandle hObject, Vector* pOut) override;
@@ -254,6 +292,7 @@ public:
     void ScheduleUpdate(ObjHandle hObject, float fSeconds) override;
     float RandomFloat(float fMin, float fMax) override;
     int32_t RandomInt(int32_t nMin, int32_t nMax) override;
+    uint32_t GetMillisecondTick() override;
 
     MessageHandle BeginClientMessage(ClientHandle hClient, uint32_t nId) override;
     MessageHandle BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, uint32_t nId) override;

@@ -169,7 +169,11 @@ public:
     virtual void MoveObjectTo(ObjHandle hObject, const Vector& vPos) = 0;
     virtual uint32_t GetOrientation(ObjHandle hObject, Rotation* pOut) = 0;
     virtual void SetOrientation(ObjHandle hObject, const Rotation& rRot) = 0;
-    void TurnObject(ObjHandle hObject, const Rotation& rRot) { SetOrientation(hObject, rRot); }
+    // Turns with collision: a world model's box turns with it (in steps of
+    // at most 5 degrees) and pushes the solid objects it meets; at the first
+    // step where one cannot make way the turn ends there (the next turn
+    // tries again). Other objects turn as with SetOrientation.
+    virtual void TurnObject(ObjHandle hObject, const Rotation& rRot) = 0;
     virtual uint32_t GetExtents(ObjHandle hObject, Vector* pOut) = 0;  // half sizes
     virtual void SetExtents(ObjHandle hObject, const Vector& vDims) = 0;
     void SetExtents12C(ObjHandle hObject, const Vector& vDims)
@@ -264,8 +268,13 @@ public:
     // One ENGMSG_UPDATE after the given seconds (0.001 = next frame, 0 =
     // none); a new call replaces the pending one.
     virtual void ScheduleUpdate(ObjHandle hObject, float fSeconds) = 0;
-    virtual float RandomFloat(float fMin, float fMax) = 0;      // standard generator
+    // The engine's own generator: its draws leave the module's rand() alone.
+    virtual float RandomFloat(float fMin, float fMax) = 0;
     virtual int32_t RandomInt(int32_t nMin, int32_t nMax) = 0;  // inclusive
+    // The system's millisecond tick as the engine keeps it: it advances with
+    // every frame by the frame's length, never with the host's clock, and
+    // wraps at 32 bits.
+    virtual uint32_t GetMillisecondTick() = 0;
 
     // ---- Messages ---------------------------------------------------------
     // Writers fill the message in call order; FinishMessage sends and
@@ -506,14 +515,17 @@ public:
     //   MoveObjectTo stops at (the velocity towards it becomes 0, so a falling
     //   object lands and stops falling) and slide along it; an object resting
     //   on the ground is carried by it and its slide fades with its friction
-    //   coefficient. A client's player object moves itself (StepMotion and
-    //   MoveObjectTo): only its velocity is advanced. Attached objects follow
-    //   their parent instead.
+    //   coefficient; walkers (OBJFLAG_STAIRSTEP) climb and step down stairs.
+    //   Who moves an object is its motion mode (Engine::SetMotionMode): a
+    //   client's player moves itself (StepMotion and MoveObjectTo), so only
+    //   its velocity is advanced; world models carry what stands on them and
+    //   push what they meet. Attached objects follow their parent instead.
     // Touches: ENGMSG_TOUCHNOTIFY (pData = the toucher's handle, fData = the
     //   speed at which they meet) to every OBJFLAG_TOUCHNOTIFY object for each
-    //   object whose box touches or overlaps its own, solid or not, and once
-    //   with the level object when it touches static world geometry. Objects
-    //   without a box (half sizes 0) touch nothing.
+    //   object whose box touched or overlapped its own during the frame (along
+    //   both boxes' paths, in the order met), solid or not, and once with the
+    //   level object when it touched static world geometry. Objects without a
+    //   box (half sizes 0) touch nothing.
 
 protected:
     EngineServer() = default;

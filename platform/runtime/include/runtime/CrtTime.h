@@ -1,7 +1,9 @@
 #pragma once
 // The system's millisecond tick (the Win32 `timeGetTime`): an unsigned 32-bit
 // count of milliseconds that wraps; callers take differences unsigned.
-// Tests can pin the tick to a value of their choosing.
+// Where it comes from, first that answers: a test's pinned value, the tick
+// source (the game object module installs one that asks the running engine,
+// whose tick moves with its frames), the host's steady clock.
 #include <cstdint>
 
 namespace crt {
@@ -10,5 +12,10 @@ uint32_t TimeGetTime();
 
 // While on, TimeGetTime returns nMs instead of the real clock.
 void SetTimeOverride(bool bOn, uint32_t nMs = 0);
+
+// A source of the tick: -> true with *pMs set, false when it cannot answer
+// now (no engine runs). Null removes it.
+using TickSourceFn = bool (*)(uint32_t* pMs);
+void SetTickSource(TickSourceFn pfnSource);
 
 }  // namespace crt

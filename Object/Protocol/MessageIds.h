@@ -2,7 +2,8 @@
 // Message ids between the server and its clients: client-to-server (CMSG_)
 // and server-to-client (SMSG_) ids that the server shell handles or sends,
 // and the codes of SMSG_WORLD_ERROR. The player's own messages use the ids
-// the shell passes on to the player object.
+// the shell passes on to the player object. Both ends of the wire (the
+// module, the test client) take them from here.
 #include <cstdint>
 
 // Client to server.
@@ -42,7 +43,8 @@ constexpr uint8_t SMSG_CLIENT_JOINED = 11;  // dword client number
 constexpr uint8_t SMSG_CLIENT_LEFT = 12;    // dword client number
 constexpr uint8_t SMSG_DIALOGUE_WINDOW =
     15;  // dword id [string speaker, byte more, string decisions]
-constexpr uint8_t SMSG_CLEAR_TALENTS = 17;      // none
+constexpr uint8_t SMSG_CLEAR_TALENTS = 17;  // none
+constexpr uint8_t SMSG_OBJECT_EVENT = 19;   // object, table string: an effect on the object (death)
 constexpr uint8_t SMSG_DIALOGUE_ADVANCE = 21;   // dword: the open dialogue's id
 constexpr uint8_t SMSG_ACTOR_SPEAKING = 22;     // object: the actor speaking
 constexpr uint8_t SMSG_ACTOR_SPEECH_DONE = 23;  // none

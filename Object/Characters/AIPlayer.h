@@ -1,0 +1,41 @@
+#pragma once
+// CAIPlayer: the AI character that stands in for the player while the
+// player is swapped out. The player spawns it from "CAIPlayer Name
+// AIPlayer" where it stands and sends it "Hold 1"; the proxy takes the first
+// player's model and skin, cannot be hurt, holds still while its hold count
+// is above 0 ("Hold 1" raises it, "Hold 0" lowers it) and is placed by its
+// MoveTo when a teleport aimed at the player arrives.
+#include "AI/AIBase.h"
+
+#include <engine/EngineTypes.h>
+
+#include <cstdint>
+
+// The AI character base the proxy builds on.
+using CAIPlayerBase = CAIBase;
+
+class CAIPlayer : public CAIPlayerBase {
+public:
+    CAIPlayer();
+    ~CAIPlayer() override;
+
+    // The proxy of a handle, or null when the object is none or not a CAIPlayer.
+    static CAIPlayer* FromHandle(ObjHandle hObject);
+
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
+    void HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender) override;
+    void Update() override;
+
+    // Turns the proxy along a teleport's forward axis.
+    void FaceAlong(const Vector& vForward) { OnTeleportFacing(vForward); }
+    // Copies the first player's model and skin into the create record.
+    void CopyPlayerLook(CObjectCreateRecord* pRecord);
+
+    bool IsHeld() const { return m_nHoldCount > 0; }
+
+    int32_t m_nHoldCount;     // "Hold 1" raises it, "Hold 0" lowers it (not below 0)
+    int32_t m_bSetStartAnim;  // the start animation is still to be set
+    uint8_t m_nFramesSeen;    // counts the first update
+};
+
+DECLARE_CLASS_RECORD(CAIPlayer);

@@ -1,0 +1,78 @@
+#pragma once
+// Large messages between the server and its clients.
+//
+// An engine message holds at most 1024 bytes. A payload whose length + 1
+// reaches that size is deflated with zlib and cut into a run of chunk
+// messages (SMSG_LARGE_CHUNK from the server, CMSG_LARGE_CHUNK from a
+// client), one layout both ways, little-endian:
+//
+//   first chunk only:  dword total        compressed length + 5
+//                      dword plain length the uncompressed length
+//                      byte  id           id of the carried message
+//   every chunk:       dword n            compressed bytes in this chunk (<= 640)
+//                      n bytes
+//
+// The receiver holds `total` bytes: the plain length (4 bytes), the id
+// (1 byte), then the compressed bytes in chunk order. Both ends apply the
+// limits below.
+#include <cstdint>
+#include <vector>
+
+constexpr uint32_t kEngineMessageSize = 1024;    // capacity of one engine message
+constexpr uint32_t kLargeChunkBytes = 640;       // compressed bytes per chunk, at most
+constexpr uint32_t kLargeHeaderBytes = 5;        // plain length + id, ahead of the compressed bytes
+constexpr uint32_t kLargeMaxTotal = 256 * 1024;  // largest total a receiver accepts
+constexpr uint32_t kLargeMaxPlain = 1024 * 1024;  // largest uncompressed length accepted
+constexpr uint32_t kLargeChunkFlag = 0x80;        // delivery flag every chunk carries
+
+// True when a payload of nLength bytes goes as a chunk run, not as one message.
+constexpr bool IsLargePayload(uint32_t nLength)
+{
+    return nLength + 1 >= kEngineMessageSize;
+}
+
+// One-shot deflate at the default level -> compressed length, or 0 when the
+// result does not fit the destination or zlib fails.
+uint32_t CompressBuffer(const void* pSource, uint32_t nSourceLength, void* pDest,
+                        uint32_t nDestCapacity);
+// One-shot inflate -> bytes produced, or 0 when the stream is damaged,
+// incomplete, or does not fit the destination.
+uint32_t UncompressBuffer(const void* pSource, uint32_t nSourceLength, void* pDest,
+                          uint32_t nDestCapacity);
+// The destination size that always holds the deflated form of nLength bytes.
+uint32_t CompressedBound(uint32_t nLength);
+
+// The chunk payloads that carry a large payload with id nId, in order. False
+// (no chunks) when the payload exceeds kLargeMaxPlain, when its deflated form
+// exceeds kLargeMaxTotal or when zlib fails.
+bool SplitLargeMessage(uint8_t nId, const void* pData, uint32_t nLength,
+                       std::vector<std::vector<uint8_t>>* pChunks);
+
+// The reassembly state of one sender: the buffer of `total` bytes and how
+// many of them arrived.
+struct LargeChunkState {
+    uint8_t* m_pChunkBuffer = nullptr;
+    uint32_t m_nChunkTotal = 0;
+    uint32_t m_nChunkReceived = 0;
+
+    // Frees the buffer and zeroes the counts.
+    void Reset();
+};
+
+enum class LargeChunkResult {
+    Held,      // the chunk was taken; more are expected
+    Complete,  // the message is whole: *pId and *pPlain hold it
+    Dropped,   // the chunk (and everything held) was refused; the state is reset
+};
+
+// Takes one chunk payload of nLength bytes. A first chunk must announce
+// 5 <= total <= kLargeMaxTotal, a plain length of at most kLargeMaxPlain and
+// a carried id other than nChunkId (the chunk id of its direction); every
+// chunk must have n <= kLargeChunkBytes bytes, all of them present, and fit
+// the announced total. Anything else drops the message. When the last byte
+// arrives the compressed bytes are inflated into *pPlain (which must then
+// hold exactly the announced length) and the buffer is freed before the call
+// returns, whatever the outcome. *pUsed (may be null) gets the bytes read.
+LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t nChunkId,
+                                LargeChunkState* pState, uint8_t* pId, std::vector<uint8_t>* pPlain,
+                                uint32_t* pUsed = nullptr);

@@ -1,0 +1,13 @@
+#pragma once
+// What talent instances ask of the game, in one place: the id under which
+// clients know a talent key, the kind of game, and console text to every
+// client.
+#include <cstdint>
+
+// The key's index in the shell's unique-string table as a 16-bit id
+// (0xFFFF when the table does not hold it or no shell runs).
+uint16_t SpellKeyId(const char* sKey);
+// True in a multiplayer game.
+bool SpellIsMultiplayer();
+// "GetClass failed in <source> on line <line>" to every client's console.
+void SpellReportGetClassFailed(const char* sSource, int nLine);

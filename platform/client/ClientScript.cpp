@@ -1,0 +1,92 @@
+#include "ClientScript.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+namespace testclient {
+
+namespace {
+
+// Actions and whether they need words after them.
+const std::set<std::string> kWithWords = {"start",     "console", "chat",
+                                          "keepalive", "talents", "name"};
+const std::set<std::string> kWithoutWords = {"silent", "answer"};
+
+std::string Trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return "";
+    const size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommas(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty())
+            out.push_back(item);
+    }
+    return out;
+}
+
+bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::string* pError)
+{
+    ClientScript script;
+    std::istringstream in(sText);
+    std::string line;
+    int nLine = 0;
+    auto fail = [&](const std::string& what) {
+        if (pError != nullptr)
+            *pError = "line " + std::to_string(nLine) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++nLine;
+        const size_t hash = line.find('#');
+        line = Trim(hash == std::string::npos ? line : line.substr(0, hash));
+        if (line.empty())
+            continue;
+        const size_t sp = line.find_first_of(" \t");
+        const std::string time = line.substr(0, sp);
+        char* pEnd = nullptr;
+        const double at = std::strtod(time.c_str(), &pEnd);
+        if (time.empty() || *pEnd != 0 || !std::isfinite(at) || at < 0.0)
+            return fail("'" + time + "' is not a time in seconds");
+        if (!script.m_Actions.empty() && at < script.m_Actions.back().m_fAt)
+            return fail("the time goes down");
+        const std::string rest = sp == std::string::npos ? "" : Trim(line.substr(sp));
+        const size_t sp2 = rest.find_first_of(" \t");
+        ScriptAction a;
+        a.m_fAt = at;
+        a.m_sAction = rest.substr(0, sp2);
+        a.m_sRest = sp2 == std::string::npos ? "" : Trim(rest.substr(sp2));
+        a.m_nLine = nLine;
+        if (a.m_sAction.empty())
+            return fail("no action");
+        if (kWithWords.count(a.m_sAction) != 0) {
+            if (a.m_sRest.empty())
+                return fail("'" + a.m_sAction + "' needs words after it");
+            if (a.m_sAction == "keepalive" && a.m_sRest != "on" && a.m_sRest != "off")
+                return fail("keepalive takes on or off");
+        } else if (kWithoutWords.count(a.m_sAction) != 0) {
+            if (!a.m_sRest.empty())
+                return fail("'" + a.m_sAction + "' takes no words");
+        } else {
+            return fail("unknown action '" + a.m_sAction + "'");
+        }
+        script.m_Actions.push_back(a);
+    }
+    if (pOut != nullptr)
+        *pOut = std::move(script);
+    return true;
+}
+
+}  // namespace testclient

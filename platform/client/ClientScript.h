@@ -1,0 +1,41 @@
+#pragma once
+// The test client's script: timed actions, one a line,
+//
+//     <seconds> <action> [words...]      # comment
+//
+// The seconds are the engine clock's (0 = before the first frame); actions
+// run in file order, each once the clock has reached its time (times must
+// not go down). Actions:
+//   start <world>          CMSG_START_WORLD for the world (start point "")
+//   console <command...>   CMSG_CONSOLE_COMMAND with the rest of the line
+//   chat <text...>         CMSG_CHAT with the rest of the line
+//   silent                 answer no step from now on
+//   answer                 answer the steps again
+//   keepalive on|off       answer JOINSTEP_KEEPALIVE or not
+//   talents <a,b,...>      the talents the client holds (all in the deck)
+//   name <player name>     the player name of JOINREQ_SETUP
+// Later work adds actions (walk, save, load, cast, use, ...).
+#include <string>
+#include <vector>
+
+namespace testclient {
+
+struct ScriptAction {
+    double m_fAt = 0.0;
+    std::string m_sAction;
+    std::string m_sRest;  // the words after the action, as written
+    int m_nLine = 0;
+};
+
+// The names of a comma-separated list ("a,b,c"), empty ones left out.
+std::vector<std::string> SplitCommas(const std::string& s);
+
+struct ClientScript {
+    std::vector<ScriptAction> m_Actions;
+
+    // -> false with "line N: what" in *pError for an unknown action, a bad
+    // time, a missing word or times that go down.
+    static bool Parse(const std::string& sText, ClientScript* pOut, std::string* pError);
+};
+
+}  // namespace testclient

@@ -1,0 +1,304 @@
+// The test client (see TestClient.h).
+#include "TestClient.h"
+
+#include "Protocol/JoinProtocol.h"
+#include "Protocol/MessageIds.h"
+
+#include <cstdio>
+
+namespace testclient {
+
+TestClient::TestClient(engine::Engine& eng, ClientHandle hClient)
+    : m_sVersion(kServerVersionText),
+      m_Engine(eng),
+      m_hClient(hClient),
+      m_nNumber(eng.GetClientNumber(hClient)),
+      m_pLink(eng.GetClientLink(hClient))
+{
+}
+
+TestClient::~TestClient()
+{
+    m_Chunks.Reset();
+}
+
+size_t TestClient::CountSteps(uint8_t nStep) const
+{
+    size_t n = 0;
+    for (uint8_t s : m_Steps)
+        n += s == nStep ? 1 : 0;
+    return n;
+}
+
+void TestClient::Log(const std::string& sWhat)
+{
+    if (!m_Log)
+        return;
+    char prefix[64];
+    std::snprintf(prefix, sizeof(prefix), "client %u: %.3f s: ", m_nNumber,
+                  m_Engine.GetClockSeconds());
+    m_Log(prefix + sWhat);
+}
+
+void TestClient::SetScript(ClientScript script)
+{
+    m_Script = std::move(script);
+    m_nNextAction = 0;
+}
+
+void TestClient::Pump()
+{
+    if (m_pLink == nullptr)
+        return;
+    // Actions whose time has come (a thousandth of a millisecond of slack for
+    // the sum of float frame lengths).
+    while (m_nNextAction < m_Script.m_Actions.size() &&
+           m_Script.m_Actions[m_nNextAction].m_fAt <= m_Engine.GetClockSeconds() + 1e-6) {
+        RunAction(m_Script.m_Actions[m_nNextAction++]);
+    }
+    engine::WireMessage msg;
+    while (m_pLink->Receive(&msg)) {
+        if (msg.m_nId != SMSG_LARGE_CHUNK) {
+            OnMessage(msg.m_nId, msg.m_Data);
+            continue;
+        }
+        uint8_t nId = 0;
+        std::vector<uint8_t> plain;
+        switch (TakeLargeChunk(msg.m_Data.data(), static_cast<uint32_t>(msg.m_Data.size()),
+                               SMSG_LARGE_CHUNK, &m_Chunks, &nId, &plain)) {
+        case LargeChunkResult::Held: break;
+        case LargeChunkResult::Complete: OnMessage(nId, plain); break;
+        case LargeChunkResult::Dropped:
+            m_Problems.push_back("a large message was dropped");
+            Log("a large message was dropped");
+            break;
+        }
+    }
+}
+
+void TestClient::RunAction(const ScriptAction& a)
+{
+    Log(a.m_sAction + (a.m_sRest.empty() ? "" : " " + a.m_sRest));
+    if (a.m_sAction == "start") {
+        SendStartWorld(a.m_sRest);
+    } else if (a.m_sAction == "console" || a.m_sAction == "chat") {
+        ByteWriter w;
+        w.String(a.m_sRest);
+        SendMessage(a.m_sAction == "console" ? CMSG_CONSOLE_COMMAND : CMSG_CHAT, w.Bytes());
+    } else if (a.m_sAction == "silent") {
+        m_bAnswer = false;
+    } else if (a.m_sAction == "answer") {
+        m_bAnswer = true;
+    } else if (a.m_sAction == "keepalive") {
+        m_bAnswerKeepAlive = a.m_sRest == "on";
+    } else if (a.m_sAction == "talents") {
+        m_Known = SplitCommas(a.m_sRest);
+        m_Setup = m_Known;
+        m_nDeckCount = static_cast<uint16_t>(m_Known.size());
+    } else if (a.m_sAction == "name") {
+        m_sPlayerName = a.m_sRest;
+    }
+}
+
+// ---- sending ----------------------------------------------------------------------
+
+void TestClient::SendMessage(uint8_t nId, const std::vector<uint8_t>& data)
+{
+    if (IsLargePayload(static_cast<uint32_t>(data.size())))
+        SendChunks(nId, data);
+    else if (m_pLink == nullptr || !m_pLink->Send(nId, data))
+        m_Problems.push_back("a message could not be sent");
+}
+
+void TestClient::SendChunks(uint8_t nId, const std::vector<uint8_t>& data)
+{
+    std::vector<std::vector<uint8_t>> chunks;
+    if (!SplitLargeMessage(nId, data.data(), static_cast<uint32_t>(data.size()), &chunks)) {
+        m_Problems.push_back("a large message could not be packed");
+        return;
+    }
+    for (const std::vector<uint8_t>& chunk : chunks) {
+        if (m_pLink == nullptr || !m_pLink->Send(CMSG_LARGE_CHUNK, chunk)) {
+            m_Problems.push_back("a chunk could not be sent");
+            return;
+        }
+    }
+}
+
+void TestClient::Send(uint8_t nRequest, const std::function<void(ByteWriter&)>& fill)
+{
+    ByteWriter w;
+    w.U8(nRequest);
+    if (fill)
+        fill(w);
+    SendMessage(CMSG_JOIN, w.Bytes());
+}
+
+void TestClient::SendHello()
+{
+    Send(JOINREQ_HELLO, [&](ByteWriter& w) {
+        w.String(m_sVersion);
+        w.U32(m_dwAddress);
+        w.U32(m_dwLevelCheck);
+    });
+}
+
+void TestClient::SendTalents()
+{
+    Send(JOINREQ_TALENTS, [&](ByteWriter& w) {
+        w.U16(m_nDeckCount);
+        for (const std::string& s : m_Known)
+            w.String(s);
+        w.String("");
+    });
+}
+
+void TestClient::SendUpload(const std::string& sText)
+{
+    Send(JOINREQ_UPLOAD, [&](ByteWriter& w) {
+        w.U32(static_cast<uint32_t>(sText.size()));
+        w.Data(sText.data(), sText.size());
+    });
+}
+
+void TestClient::SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail)
+{
+    Send(nRequest, [&](ByteWriter& w) {
+        w.U16(static_cast<uint16_t>(names.size()));
+        for (const std::string& s : names)
+            w.String(s);
+        if (bSetupTail) {
+            w.U8(m_nCharacter);
+            w.U8(m_nSkin);
+            w.String(m_sPlayerName);
+        }
+    });
+}
+
+void TestClient::SendStartWorld(const std::string& sWorld)
+{
+    ByteWriter w;
+    w.String(sWorld);
+    w.String("");  // start point
+    w.U8(0);       // restore
+    w.U32(1);      // difficulty
+    w.U32(0);      // start level
+    w.U8(0);       // no maxima
+    SendMessage(CMSG_START_WORLD, w.Bytes());
+}
+
+// ---- receiving ----------------------------------------------------------------------
+
+void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
+{
+    ByteReader in(data);
+    switch (nId) {
+    case SMSG_SERVER_VERSION: m_sServerVersion = in.String(); break;
+    case SMSG_CONSOLE_TEXT: m_ConsoleTexts.push_back(in.String()); break;
+    case SMSG_CHAT: m_ChatTexts.push_back(in.String()); break;
+    case SMSG_WORLD_ERROR:
+        m_WorldErrors.push_back(in.U8());
+        Log("world error " + std::to_string(m_WorldErrors.back()));
+        break;
+    case SMSG_JOIN: OnStep(data); return;
+    default: return;
+    }
+    if (in.Overran())
+        m_Problems.push_back("short message " + std::to_string(nId));
+}
+
+void TestClient::OnStep(const std::vector<uint8_t>& data)
+{
+    if (data.empty()) {
+        m_Problems.push_back("empty join message");
+        return;
+    }
+    ByteReader in(data);
+    const uint8_t nStep = in.U8();
+    m_Steps.push_back(nStep);
+    if (nStep == JOINSTEP_KEEPALIVE) {
+        // Once a second: only the first is reported.
+        if (m_nKeepAlives++ == 0)
+            Log("join step KEEPALIVE (further ones not reported)");
+    } else {
+        Log("join step " + JoinStepName(nStep));
+    }
+    switch (nStep) {
+    case JOINSTEP_ACCEPTED:
+        if (m_bAnswer)
+            SendHello();
+        break;
+    case JOINSTEP_SEND_TALENTS:
+        if (m_bAnswer)
+            SendTalents();
+        break;
+    case JOINSTEP_TALENT_DEF: {
+        const uint16_t nId = in.U16();
+        const uint32_t nLength = in.U32();
+        std::string sText(nLength <= in.Left() ? nLength : 0, '\0');
+        in.Data(sText.data(), nLength);
+        m_Defs.emplace_back(nId, sText);
+        if (m_bAnswer)
+            Send(JOINREQ_ACK);
+        break;
+    }
+    case JOINSTEP_UPLOAD_TALENT: {
+        const std::string sName = in.String();
+        m_UploadRequests.push_back(sName);
+        const auto it = m_Uploads.find(sName);
+        if (m_bAnswer)
+            SendUpload(it != m_Uploads.end() ? it->second : std::string());
+        break;
+    }
+    case JOINSTEP_TALENT_NAMES: {
+        const uint16_t n = in.U16();
+        for (uint16_t i = 0; i < n && !in.Overran(); ++i)
+            m_Refused.push_back(in.String());
+        if (m_bAnswer)
+            Send(JOINREQ_LIST_ACK);
+        break;
+    }
+    case JOINSTEP_RULES:
+        m_nRulesDeck = in.U16();
+        m_nRulesHealth = in.U32();
+        m_nRulesKesmir = in.U32();
+        if (m_bAnswer)
+            SendNames(JOINREQ_SETUP, m_Setup, true);
+        break;
+    case JOINSTEP_STRING_LIST: {
+        // The one step whose strings are C strings: word count, then
+        // NUL-terminated texts (zero bytes follow).
+        const uint16_t n = in.U16();
+        m_StringList.clear();
+        for (uint16_t i = 0; i < n && in.Left() > 0; ++i)
+            m_StringList.push_back(in.CString());
+        if (m_bAnswer)
+            Send(JOINREQ_FINISH);
+        break;
+    }
+    case JOINSTEP_READY: m_bReady = true; break;
+    case JOINSTEP_FAILED:
+        m_Failures.push_back(in.U32());
+        m_bReady = false;
+        Log("join failed, reason " + std::to_string(m_Failures.back()));
+        break;
+    case JOINSTEP_KEEPALIVE:
+        if (m_bAnswer && m_bAnswerKeepAlive)
+            Send(JOINREQ_KEEPALIVE);
+        break;
+    case JOINSTEP_DECK_NAMES: {
+        const uint16_t n = in.U16();
+        m_DeckNames.clear();
+        for (uint16_t i = 0; i < n && !in.Overran(); ++i)
+            m_DeckNames.push_back(in.String());
+        if (m_bAnswer)
+            SendNames(JOINREQ_DECK, m_DeckForReentry, false);
+        break;
+    }
+    default: break;  // HELLO, RESYNC and unknown steps need no answer
+    }
+    if (in.Overran())
+        m_Problems.push_back("short join message, step " + JoinStepName(nStep));
+}
+
+}  // namespace testclient

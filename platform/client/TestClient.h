@@ -1,0 +1,122 @@
+#pragma once
+// The test client: a stand-in for the game's client on top of a client link
+// (engine/Transport.h) and the protocol library (Protocol/). It reads what
+// the server sent (plain messages and large messages in chunk runs), records
+// it, answers the join handshake as a game client does, and follows a
+// script of timed actions. The engine knows nothing of any of this: the
+// client only reads and writes its link.
+//
+//     const ClientHandle h = eng.ConnectClient();   // enters when a level runs
+//     testclient::TestClient client(eng, h);
+//     client.SetScript(script);                     // optional
+//     for (...) { client.Pump(); eng.RunFrame(); }
+//
+// Answers per step (step received -> request sent):
+//   ACCEPTED -> HELLO (version, address, level check)
+//   SEND_TALENTS -> TALENTS (deck count, known names, "")
+//   TALENT_DEF -> ACK        UPLOAD_TALENT -> UPLOAD (its text or empty)
+//   TALENT_NAMES -> LIST_ACK RULES -> SETUP (setup names, character, skin, name)
+//   STRING_LIST -> FINISH    KEEPALIVE -> KEEPALIVE (unless switched off)
+//   DECK_NAMES -> DECK (the re-entry deck)
+//   HELLO, READY, FAILED, RESYNC: recorded, no answer
+#include "ClientScript.h"
+
+#include "Protocol/LargeMessage.h"
+#include "Protocol/WireBytes.h"
+
+#include <engine/Engine.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testclient {
+
+class TestClient {
+public:
+    TestClient(engine::Engine& eng, ClientHandle hClient);
+    ~TestClient();
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    // ---- What the client says -------------------------------------------
+    std::string m_sVersion;  // the protocol's version text
+    uint32_t m_dwAddress = 0x0100007F;
+    uint32_t m_dwLevelCheck = 0;
+    uint16_t m_nDeckCount = 0;                     // the first names that go into the deck
+    std::vector<std::string> m_Known;              // talents the client holds
+    std::map<std::string, std::string> m_Uploads;  // name -> definition text to upload
+    std::vector<std::string> m_Setup;              // names of JOINREQ_SETUP
+    std::vector<std::string> m_DeckForReentry;     // names of JOINREQ_DECK
+    uint8_t m_nCharacter = 3;
+    uint8_t m_nSkin = 1;
+    std::string m_sPlayerName = "Tester";
+    bool m_bAnswer = true;  // answer the steps at all
+    bool m_bAnswerKeepAlive = true;
+
+    // ---- What the client got ----------------------------------------------
+    std::vector<uint8_t> m_Steps;                          // every JOINSTEP code, in order
+    std::vector<uint32_t> m_Failures;                      // reasons of JOINSTEP_FAILED
+    std::vector<std::pair<uint16_t, std::string>> m_Defs;  // TALENT_DEF: string id, text
+    std::vector<std::string> m_UploadRequests;
+    std::vector<std::string> m_Refused;  // every name of every TALENT_NAMES
+    std::vector<std::string> m_StringList;
+    std::vector<std::string> m_DeckNames;
+    uint16_t m_nRulesDeck = 0;
+    uint32_t m_nRulesHealth = 0;
+    uint32_t m_nRulesKesmir = 0;
+    bool m_bReady = false;
+    std::string m_sServerVersion;
+    std::vector<std::string> m_ConsoleTexts, m_ChatTexts;
+    std::vector<uint8_t> m_WorldErrors;
+    std::vector<std::string> m_Problems;  // what the client could not read
+
+    size_t CountSteps(uint8_t nStep) const;
+    ClientHandle Handle() const { return m_hClient; }
+
+    // Where the client reports what happens (join steps, failures, script
+    // actions), one line each: "client <number>: <seconds> s: <what>".
+    void SetLog(std::function<void(const std::string&)> log) { m_Log = std::move(log); }
+    // The script's actions run in Pump once the engine's clock reaches their time.
+    void SetScript(ClientScript script);
+    bool ScriptDone() const { return m_nNextAction >= m_Script.m_Actions.size(); }
+
+    // Runs the due script actions, then reads and answers everything that
+    // arrived since the last call. Answers go out through the link and reach
+    // the server at its next frame.
+    void Pump();
+
+    // ---- Sending (tests use these directly too) ------------------------------
+    // A join request: code, then the payload the caller writes.
+    void Send(uint8_t nRequest, const std::function<void(ByteWriter&)>& fill = nullptr);
+    // A message of any length: plain while it fits an engine message, else as
+    // a CMSG_LARGE_CHUNK run carrying nId.
+    void SendMessage(uint8_t nId, const std::vector<uint8_t>& data);
+    void SendChunks(uint8_t nId, const std::vector<uint8_t>& data);
+    void SendHello();
+    void SendTalents();
+    void SendUpload(const std::string& sText);
+    void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);
+    void SendStartWorld(const std::string& sWorld);
+
+private:
+    void Log(const std::string& sWhat);
+    void RunAction(const ScriptAction& action);
+    void OnMessage(uint8_t nId, const std::vector<uint8_t>& data);
+    void OnStep(const std::vector<uint8_t>& data);
+
+    engine::Engine& m_Engine;
+    ClientHandle m_hClient;
+    uint32_t m_nNumber;
+    std::shared_ptr<engine::ClientLink> m_pLink;
+    LargeChunkState m_Chunks;
+    std::function<void(const std::string&)> m_Log;
+    ClientScript m_Script;
+    size_t m_nNextAction = 0;
+    size_t m_nKeepAlives = 0;
+};
+
+}  // namespace testclient

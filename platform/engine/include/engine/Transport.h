@@ -1,0 +1,138 @@
+#pragma once
+// Clients through a transport. Each client is an endpoint (ClientLink) with
+// a queue of messages to it and a queue of messages from it. The engine
+// posts what the module delivers to a client into the first and takes the
+// second at one fixed point of each frame (before the shell's update); the
+// client side (the test client, later a socket) reads the first and sends
+// into the second. Whoever reads consumes, so nothing piles up; each
+// direction holds at most kLinkQueueLimit messages.
+//
+// Delivery flags (DeliverToClient's dwFlags, and the client's sends):
+//   MSGFLAG_GUARANTEED (0x80)  arrives, once, and in order with the other
+//                              guaranteed messages of its direction
+//   without it                 may be lost, and may overtake or be overtaken
+// Other bits travel with the message and mean nothing to delivery.
+//
+// The wire form of one message, little-endian, defined here only:
+//   byte id, byte flags (the low 8 bits), word payload length (<= 1024), payload.
+// A packet between the ends is a dword sequence number (0 for messages that
+// are not guaranteed) and one message in wire form.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace engine {
+
+constexpr uint32_t MSGFLAG_GUARANTEED = 0x80;
+constexpr uint32_t kWireHeaderBytes = 4;
+constexpr uint32_t kWireMaxPayload = 1024;
+constexpr size_t kLinkQueueLimit = 8192;
+
+struct WireMessage {
+    uint8_t m_nId = 0;
+    uint8_t m_nFlags = 0;
+    std::vector<uint8_t> m_Data;
+
+    bool Guaranteed() const { return (m_nFlags & MSGFLAG_GUARANTEED) != 0; }
+};
+
+// Appends the message's wire form -> false (nothing appended) for a payload
+// above kWireMaxPayload.
+bool EncodeWireMessage(const WireMessage& msg, std::vector<uint8_t>* pOut);
+enum class WireResult { Ok, NeedMore, Bad };
+// One message from the front of the bytes: Ok with *pUsed bytes taken,
+// NeedMore while the bytes end inside it, Bad for a length above
+// kWireMaxPayload.
+WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* pOut,
+                             size_t* pUsed);
+
+// How a link misbehaves (for tests): each packet sent is lost or swapped
+// with the one after it, and a guaranteed one duplicated, with these
+// chances, drawn from the link's own generator so that runs repeat. Lost
+// guaranteed packets are sent again at the next transfer; acknowledgements
+// are not lost.
+struct LinkFaults {
+    uint32_t m_nSeed = 1;
+    float m_fDrop = 0.0f;
+    float m_fDuplicate = 0.0f;
+    float m_fReorder = 0.0f;
+};
+
+// One direction of a link.
+class LinkChannel {
+public:
+    // -> false (not queued) for an oversized payload or a full channel.
+    bool Send(uint8_t nId, const uint8_t* pData, uint32_t nLength, uint32_t dwFlags);
+    // The next message that arrived, consumed -> false when none.
+    bool Receive(WireMessage* pOut);
+    // Moves the packets sent so far to the receiving end.
+    void Transfer();
+    void SetFaults(const LinkFaults& faults);
+    size_t Queued() const;  // sent and not yet received
+    bool Overflowed() const { return m_bOverflowed; }
+
+private:
+    struct Packet {
+        uint32_t m_nSeq = 0;
+        std::vector<uint8_t> m_Wire;
+    };
+    float Draw();
+    void Arrive(const Packet& p);
+
+    LinkFaults m_Faults;
+    uint32_t m_nRandom = 1;
+    std::deque<Packet> m_Fresh;    // not guaranteed, not yet transferred
+    std::deque<Packet> m_Unacked;  // guaranteed, not yet acknowledged
+    uint32_t m_nNextSendSeq = 1;
+    uint32_t m_nNextArriveSeq = 1;
+    std::map<uint32_t, WireMessage> m_Early;  // guaranteed, arrived ahead of a lost one
+    std::deque<WireMessage> m_Arrived;
+    bool m_bOverflowed = false;
+};
+
+// The two directions of one client's connection.
+class ClientLink {
+public:
+    // ---- the client's end ----
+    bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags = MSGFLAG_GUARANTEED)
+    {
+        return !m_bClosed &&
+               m_FromClient.Send(nId, data.data(), static_cast<uint32_t>(data.size()), dwFlags);
+    }
+    bool Receive(WireMessage* pOut)
+    {
+        m_ToClient.Transfer();
+        return m_ToClient.Receive(pOut);
+    }
+    // The server let the client go (RemoveClient).
+    bool Closed() const { return m_bClosed; }
+
+    // ---- the engine's end ----
+    bool Post(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags)
+    {
+        return !m_bClosed &&
+               m_ToClient.Send(nId, data.data(), static_cast<uint32_t>(data.size()), dwFlags);
+    }
+    bool Take(WireMessage* pOut)
+    {
+        m_FromClient.Transfer();
+        return m_FromClient.Receive(pOut);
+    }
+    void Close() { m_bClosed = true; }
+
+    void SetFaults(const LinkFaults& toClient, const LinkFaults& fromClient)
+    {
+        m_ToClient.SetFaults(toClient);
+        m_FromClient.SetFaults(fromClient);
+    }
+    const LinkChannel& ToClient() const { return m_ToClient; }
+    const LinkChannel& FromClient() const { return m_FromClient; }
+
+private:
+    LinkChannel m_ToClient, m_FromClient;
+    bool m_bClosed = false;
+};
+
+}  // namespace engine

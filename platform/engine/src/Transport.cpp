@@ -1,0 +1,156 @@
+// The client transport: the wire form of one message and the two queues of
+// a client's link (rules in engine/Transport.h).
+#include "engine/Transport.h"
+
+#include <utility>
+
+namespace engine {
+
+bool EncodeWireMessage(const WireMessage& msg, std::vector<uint8_t>* pOut)
+{
+    if (pOut == nullptr || msg.m_Data.size() > kWireMaxPayload)
+        return false;
+    const uint16_t n = static_cast<uint16_t>(msg.m_Data.size());
+    pOut->push_back(msg.m_nId);
+    pOut->push_back(msg.m_nFlags);
+    pOut->push_back(static_cast<uint8_t>(n));
+    pOut->push_back(static_cast<uint8_t>(n >> 8));
+    pOut->insert(pOut->end(), msg.m_Data.begin(), msg.m_Data.end());
+    return true;
+}
+
+WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* pOut, size_t* pUsed)
+{
+    if (pUsed != nullptr)
+        *pUsed = 0;
+    if (pData == nullptr || nLength < kWireHeaderBytes)
+        return WireResult::NeedMore;
+    const uint32_t n = static_cast<uint32_t>(pData[2] | pData[3] << 8);
+    if (n > kWireMaxPayload)
+        return WireResult::Bad;
+    if (nLength < kWireHeaderBytes + n)
+        return WireResult::NeedMore;
+    if (pOut != nullptr) {
+        pOut->m_nId = pData[0];
+        pOut->m_nFlags = pData[1];
+        pOut->m_Data.assign(pData + kWireHeaderBytes, pData + kWireHeaderBytes + n);
+    }
+    if (pUsed != nullptr)
+        *pUsed = kWireHeaderBytes + n;
+    return WireResult::Ok;
+}
+
+// ---- LinkChannel ----------------------------------------------------------------
+
+bool LinkChannel::Send(uint8_t nId, const uint8_t* pData, uint32_t nLength, uint32_t dwFlags)
+{
+    if (nLength > kWireMaxPayload || (pData == nullptr && nLength > 0))
+        return false;
+    if (Queued() >= kLinkQueueLimit) {
+        m_bOverflowed = true;
+        return false;
+    }
+    WireMessage msg;
+    msg.m_nId = nId;
+    msg.m_nFlags = static_cast<uint8_t>(dwFlags);
+    msg.m_Data.assign(pData, pData + nLength);
+    Packet p;
+    EncodeWireMessage(msg, &p.m_Wire);
+    if (msg.Guaranteed()) {
+        p.m_nSeq = m_nNextSendSeq++;
+        m_Unacked.push_back(std::move(p));
+    } else {
+        m_Fresh.push_back(std::move(p));
+    }
+    return true;
+}
+
+bool LinkChannel::Receive(WireMessage* pOut)
+{
+    if (m_Arrived.empty())
+        return false;
+    if (pOut != nullptr)
+        *pOut = std::move(m_Arrived.front());
+    m_Arrived.pop_front();
+    return true;
+}
+
+size_t LinkChannel::Queued() const
+{
+    return m_Fresh.size() + m_Unacked.size() + m_Early.size() + m_Arrived.size();
+}
+
+void LinkChannel::SetFaults(const LinkFaults& faults)
+{
+    m_Faults = faults;
+    m_nRandom = faults.m_nSeed;
+}
+
+float LinkChannel::Draw()
+{
+    m_nRandom = m_nRandom * 1664525u + 1013904223u;
+    return static_cast<float>(m_nRandom >> 8) / static_cast<float>(1u << 24);
+}
+
+void LinkChannel::Transfer()
+{
+    // What goes out now: every guaranteed packet not yet acknowledged (again,
+    // when it was lost before) and the fresh ones, in the order sent.
+    std::vector<const Packet*> wire;
+    for (const Packet& p : m_Unacked)
+        wire.push_back(&p);
+    for (const Packet& p : m_Fresh)
+        wire.push_back(&p);
+    const bool bFaults =
+        m_Faults.m_fDrop > 0.0f || m_Faults.m_fDuplicate > 0.0f || m_Faults.m_fReorder > 0.0f;
+    if (bFaults) {
+        std::vector<const Packet*> out;
+        for (const Packet* p : wire) {
+            if (Draw() < m_Faults.m_fDrop)
+                continue;
+            out.push_back(p);
+            // Guaranteed packets come twice when a resend crosses its ack.
+            if (p->m_nSeq != 0 && Draw() < m_Faults.m_fDuplicate)
+                out.push_back(p);
+        }
+        for (size_t i = 0; i + 1 < out.size(); ++i) {
+            if (Draw() < m_Faults.m_fReorder)
+                std::swap(out[i], out[i + 1]);
+        }
+        wire = std::move(out);
+    }
+    for (const Packet* p : wire)
+        Arrive(*p);
+    m_Fresh.clear();
+    // The receiver acknowledges every guaranteed packet up to the first gap.
+    while (!m_Unacked.empty() && m_Unacked.front().m_nSeq < m_nNextArriveSeq)
+        m_Unacked.pop_front();
+}
+
+void LinkChannel::Arrive(const Packet& p)
+{
+    WireMessage msg;
+    size_t used = 0;
+    if (DecodeWireMessage(p.m_Wire.data(), p.m_Wire.size(), &msg, &used) != WireResult::Ok)
+        return;
+    if (p.m_nSeq == 0) {
+        m_Arrived.push_back(std::move(msg));
+        return;
+    }
+    if (p.m_nSeq < m_nNextArriveSeq || m_Early.count(p.m_nSeq) != 0)
+        return;  // a copy of one that already arrived
+    if (p.m_nSeq > m_nNextArriveSeq) {
+        m_Early.emplace(p.m_nSeq, std::move(msg));
+        return;
+    }
+    m_Arrived.push_back(std::move(msg));
+    ++m_nNextArriveSeq;
+    for (auto it = m_Early.find(m_nNextArriveSeq); it != m_Early.end();
+         it = m_Early.find(m_nNextArriveSeq)) {
+        m_Arrived.push_back(std::move(it->second));
+        m_Early.erase(it);
+        ++m_nNextArriveSeq;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,189 @@
+// Client links: the wire form, delivery flags under a link that loses,
+// duplicates and reorders, bounded queues; the engine's side (deliveries
+// into links, the bounded recorder) and its one clock and frame pacing.
+#include "engine/Engine.h"
+#include "engine/FramePacer.h"
+#include "engine/Transport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+using engine::ClientLink;
+using engine::LinkFaults;
+using engine::WireMessage;
+
+TEST(Wire, OneMessageRoundTripsAndBadLengthsAreRefused)
+{
+    WireMessage msg;
+    msg.m_nId = 41;
+    msg.m_nFlags = 0x81;
+    msg.m_Data = {1, 2, 3};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(engine::EncodeWireMessage(msg, &bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{41, 0x81, 3, 0, 1, 2, 3}));
+
+    WireMessage back;
+    size_t used = 0;
+    EXPECT_EQ(engine::DecodeWireMessage(bytes.data(), bytes.size(), &back, &used),
+              engine::WireResult::Ok);
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(back.m_nId, 41);
+    EXPECT_EQ(back.m_nFlags, 0x81);
+    EXPECT_EQ(back.m_Data, msg.m_Data);
+    EXPECT_EQ(engine::DecodeWireMessage(bytes.data(), bytes.size() - 1, &back, &used),
+              engine::WireResult::NeedMore);
+    const uint8_t tooLong[] = {1, 0, 0x01, 0x04};  // 1025 bytes announced
+    EXPECT_EQ(engine::DecodeWireMessage(tooLong, sizeof(tooLong), &back, &used),
+              engine::WireResult::Bad);
+    msg.m_Data.assign(engine::kWireMaxPayload + 1, 0);
+    EXPECT_FALSE(engine::EncodeWireMessage(msg, &bytes));
+}
+
+// Messages 0..n-1 (the number in the payload) through a faulty link with the
+// flags; the client reads after every few sends -> the numbers it got.
+std::vector<uint32_t> Carry(uint32_t dwFlags, const LinkFaults& faults, uint32_t n)
+{
+    ClientLink link;
+    link.SetFaults(faults, faults);
+    std::vector<uint32_t> got;
+    WireMessage msg;
+    auto read = [&] {
+        while (link.Receive(&msg))
+            got.push_back(msg.m_Data[0] | msg.m_Data[1] << 8);
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        EXPECT_TRUE(link.Post(7, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}, dwFlags));
+        if (i % 3 == 2)
+            read();
+    }
+    for (int i = 0; i < 50; ++i)  // resends until everything owed arrived
+        read();
+    return got;
+}
+
+TEST(Link, DeliveryFlagsUnderLossDuplicatesAndReordering)
+{
+    const LinkFaults faulty{7, 0.3f, 0.2f, 0.5f};
+    const struct Case {
+        uint32_t dwFlags;
+        bool bGuaranteed;
+    } cases[] = {{0x80, true}, {0x81, true}, {0x00, false}, {0x01, false}};
+    std::vector<uint32_t> all(300);
+    for (uint32_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dwFlags);
+        const std::vector<uint32_t> got = Carry(c.dwFlags, faulty, 300);
+        if (c.bGuaranteed) {
+            EXPECT_EQ(got, all);  // each once, in order
+            continue;
+        }
+        // Some are lost; none comes twice or from nowhere.
+        EXPECT_LT(got.size(), all.size());
+        EXPECT_GT(got.size(), 0u);
+        EXPECT_EQ(std::set<uint32_t>(got.begin(), got.end()).size(), got.size());
+        for (uint32_t v : got)
+            EXPECT_LT(v, 300u);
+        // A sound link loses nothing of either kind.
+        EXPECT_EQ(Carry(c.dwFlags, LinkFaults{}, 300), all);
+    }
+}
+
+TEST(Link, AReaderConsumesAndAQueueThatIsNotReadStopsAtItsLimit)
+{
+    ClientLink link;
+    WireMessage msg;
+    EXPECT_TRUE(link.Post(1, {9}, engine::MSGFLAG_GUARANTEED));
+    EXPECT_TRUE(link.Receive(&msg));
+    EXPECT_FALSE(link.Receive(&msg));  // read once, gone
+    EXPECT_EQ(link.ToClient().Queued(), 0u);
+
+    for (size_t i = 0; i < engine::kLinkQueueLimit; ++i)
+        ASSERT_TRUE(link.Post(1, {1}, engine::MSGFLAG_GUARANTEED));
+    EXPECT_FALSE(link.ToClient().Overflowed());
+    EXPECT_FALSE(link.Post(1, {1}, engine::MSGFLAG_GUARANTEED));
+    EXPECT_TRUE(link.ToClient().Overflowed());
+    EXPECT_EQ(link.ToClient().Queued(), engine::kLinkQueueLimit);
+    // The other direction is not affected; a closed link takes nothing more.
+    EXPECT_TRUE(link.Send(2, {1}));
+    link.Close();
+    EXPECT_FALSE(link.Send(2, {1}));
+}
+
+TEST(EngineLinks, DeliveriesGoIntoLinksAndTheRecorderIsBoundedAndApart)
+{
+    engine::Engine eng;
+    const ClientHandle a = eng.AddClient(), b = eng.AddClient();
+    eng.SetCaptureLimit(2);
+    for (uint8_t i = 0; i < 3; ++i) {
+        const MessageHandle m = eng.BeginClientMessage(i == 2 ? b : 0, 50 + i);
+        eng.WriteByte(m, i);
+        eng.FinishMessage(m);
+    }
+    ASSERT_EQ(eng.ClientMessages().size(), 2u);  // the last two
+    EXPECT_EQ(eng.ClientMessages().front().m_nId, 51u);
+    eng.ClearCaptures();
+
+    // Clearing the recorder took nothing from the clients.
+    WireMessage msg;
+    std::vector<uint8_t> toA, toB;
+    while (eng.GetClientLink(a)->Receive(&msg))
+        toA.push_back(msg.m_nId);
+    while (eng.GetClientLink(b)->Receive(&msg))
+        toB.push_back(msg.m_nId);
+    EXPECT_EQ(toA, (std::vector<uint8_t>{50, 51}));
+    EXPECT_EQ(toB, (std::vector<uint8_t>{50, 51, 52}));
+
+    // A removed client's link is closed; nothing reaches it.
+    const std::shared_ptr<ClientLink> link = eng.GetClientLink(a);
+    eng.RemoveClient(a);
+    EXPECT_TRUE(link->Closed());
+    EXPECT_EQ(eng.GetClientLink(a), nullptr);
+}
+
+TEST(Clock, TheTickMovesWithFramesOnlyAndOutlivesWorlds)
+{
+    engine::Engine eng;
+    EXPECT_EQ(eng.GetMillisecondTick(), 0u);
+    eng.RunFrames(300);  // 0.05 s each
+    EXPECT_EQ(eng.GetMillisecondTick(), 15000u);
+    EXPECT_NEAR(eng.GetClockSeconds(), 15.0, 1e-5);
+    ASSERT_EQ(eng.LoadWorldText("clock", "bounds -10 -10 -10 10 10 10\n"), 0u);
+    EXPECT_EQ(eng.GetGameTime(), 0.0f);  // game time starts again with the world ...
+    eng.SetFrameTime(1.0f / 60.0f);
+    eng.RunFrames(60);
+    EXPECT_EQ(eng.GetMillisecondTick(), 16000u);  // ... the clock does not
+    eng.EndWorld();
+}
+
+// Pacing with a pretend clock: each frame's work takes some time, and the
+// pacer asks to sleep out the rest of the frame's length.
+TEST(FramePacer, EachFrameWaitsOutTheRestOfItsLength)
+{
+    double now = 100.0;
+    std::vector<double> sleeps;
+    engine::FramePacer pacer(
+        0.05, [&] { return now; },
+        [&](double s) {
+            sleeps.push_back(s);
+            now += s;
+        });
+    const double work[] = {0.01, 0.03, 0.0, 0.08, 0.02};
+    for (double w : work) {
+        pacer.BeginFrame();
+        now += w;
+        pacer.EndFrame();
+    }
+    // The fourth frame ran late: no sleep, and the next one is not hurried.
+    ASSERT_EQ(sleeps.size(), 4u);
+    EXPECT_NEAR(sleeps[0], 0.04, 1e-9);
+    EXPECT_NEAR(sleeps[1], 0.02, 1e-9);
+    EXPECT_NEAR(sleeps[2], 0.05, 1e-9);
+    EXPECT_NEAR(sleeps[3], 0.03, 1e-9);
+}
+
+}  // namespace
