@@ -92,6 +92,21 @@ bool IsZero(const Vector& v)
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
+// A marker model of the debug display at the position -> the object, or null.
+BaseClass* SpawnMarker(ClassHandle hClass, const Vector& vPos, const char* sName)
+{
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_nObjectType = OBJTYPE_MODEL;
+    rec.m_dwFlags = OBJFLAG_VISIBLE;
+    rec.m_vPos = vPos;
+    rec.m_vScale = Vector{kMarkerScale, kMarkerScale, kMarkerScale};
+    CopyRecordText(rec.m_sName, sName);
+    CopyRecordText(rec.m_sFilename, kMarkerModel);
+    CopyRecordText(rec.m_sSkinName, kMarkerSkin);
+    return g_pEngine->SpawnObject(hClass, &rec);
+}
+
 const char* PointName(const CPathPoint* pPoint)
 {
     return g_pEngine != nullptr ? g_pEngine->GetNameOf(pPoint->m_hObject) : "";
@@ -638,19 +653,10 @@ void CPathMgr::ShowGraph(bool bShow)
 
     const ClassHandle hClass = g_pEngine->FindClass("BaseClass");
     for (const CPathNode* pNode : m_Nodes) {
-        CObjectCreateRecord rec;
-        ClearCreateRecord(&rec);
-        rec.m_nObjectType = OBJTYPE_MODEL;
-        rec.m_dwFlags = OBJFLAG_VISIBLE;
-        rec.m_vPos = pNode->m_vPos;
-        rec.m_vScale = Vector{kMarkerScale, kMarkerScale, kMarkerScale};
-        CopyRecordText(rec.m_sName, kGraphObjectName);
-        CopyRecordText(rec.m_sFilename, kMarkerModel);
-        CopyRecordText(rec.m_sSkinName, kMarkerSkin);
-        g_pEngine->SpawnObject(hClass, &rec);
-
+        SpawnMarker(hClass, pNode->m_vPos, kGraphObjectName);
         if (pNode->m_pEdges == nullptr)
             continue;
+        CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         rec.m_nObjectType = OBJTYPE_PLAIN;
         rec.m_dwFlags = OBJFLAG_VISIBLE | OBJFLAG_BIT24;
@@ -701,16 +707,7 @@ void CPathMgr::ShowPath(const CPathNodeList* pRoute, const char* sName)
         const CPathNode* pNode = GetNode(nIndex);
         if (pNode == nullptr)
             continue;
-        CObjectCreateRecord rec;
-        ClearCreateRecord(&rec);
-        rec.m_nObjectType = OBJTYPE_MODEL;
-        rec.m_dwFlags = OBJFLAG_VISIBLE;
-        rec.m_vPos = pNode->m_vPos;
-        rec.m_vScale = Vector{kMarkerScale, kMarkerScale, kMarkerScale};
-        CopyRecordText(rec.m_sName, sObjectName);
-        CopyRecordText(rec.m_sFilename, kMarkerModel);
-        CopyRecordText(rec.m_sSkinName, kMarkerSkin);
-        if (BaseClass* pMarker = g_pEngine->SpawnObject(hClass, &rec))
+        if (BaseClass* pMarker = SpawnMarker(hClass, pNode->m_vPos, sObjectName))
             g_pEngine->SetColor(g_pEngine->HandleOf(pMarker), r, g, b, 1.0f);
     }
 }

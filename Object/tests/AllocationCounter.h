@@ -1,7 +1,8 @@
 #pragma once
 // Counts the heap allocations the program makes (malloc, calloc, realloc,
 // and with them every operator new) while a counting scope is open, so that
-// tests and benchmarks can show that an operation allocates nothing.
+// tests and benchmarks can show that an operation allocates nothing; and
+// makes them fail on demand.
 //
 //     AllocationCount count;
 //     mgr.FindPath(a, b, &route);
@@ -19,8 +20,20 @@ uint64_t Total();
 // Opens and closes a counting scope (scopes nest).
 void Begin();
 void End();
+// While on, every malloc, calloc and realloc fails (returns null), so that
+// tests can show what code does when no memory is left.
+void SetFailing(bool bFail);
 
 }  // namespace alloc_count
+
+// Makes every allocation fail while it lives.
+class AllocationFailure {
+public:
+    AllocationFailure() { alloc_count::SetFailing(true); }
+    ~AllocationFailure() { alloc_count::SetFailing(false); }
+    AllocationFailure(const AllocationFailure&) = delete;
+    AllocationFailure& operator=(const AllocationFailure&) = delete;
+};
 
 class AllocationCount {
 public:

@@ -27,6 +27,7 @@
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
 
+#include <BenchOnce.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -204,20 +205,33 @@ std::vector<Vector> QueryPoints()
     return points;
 }
 
+// What a radius benchmark works on: the graph of its size, its radius, the
+// query points and a result list with room for every node.
+struct RadiusRun {
+    explicit RadiusRun(const benchmark::State& state)
+        : n(static_cast<int>(state.range(0))),
+          r(static_cast<float>(state.range(1))),
+          mgr(BuiltGraph(n)),
+          points(QueryPoints())
+    {
+        near.Reserve(static_cast<size_t>(n));
+    }
+    int n;
+    float r;
+    CPathMgr& mgr;
+    std::vector<Vector> points;
+    CPathNodeList near;
+};
+
 void BM_Radius(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    const float r = static_cast<float>(state.range(1));
+    RadiusRun run(state);
     const int nFlags = static_cast<int>(state.range(2));
-    CPathMgr& mgr = BuiltGraph(n);
-    const std::vector<Vector> points = QueryPoints();
-    CPathNodeList near;
-    near.Reserve(static_cast<size_t>(n));
     size_t i = 0, nFound = 0;
     AllocationCount count;
     for (auto _ : state) {
-        mgr.FindNodesInRadius(points[i++ & 1023], r, &near, nFlags);
-        nFound += static_cast<size_t>(near.GetCount());
+        run.mgr.FindNodesInRadius(run.points[i++ & 1023], run.r, &run.near, nFlags);
+        nFound += static_cast<size_t>(run.near.GetCount());
     }
     const double nQueries = static_cast<double>(state.iterations());
     state.counters["found"] = static_cast<double>(nFound) / nQueries;
@@ -227,15 +241,13 @@ void BM_Radius(benchmark::State& state)
 // The same set found by testing every node's box against the square.
 void BM_RadiusScan(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
-    const float r = static_cast<float>(state.range(1));
-    CPathMgr& mgr = BuiltGraph(n);
-    const std::vector<Vector> points = QueryPoints();
-    CPathNodeList near;
-    near.Reserve(static_cast<size_t>(n));
+    RadiusRun run(state);
+    const CPathMgr& mgr = run.mgr;
+    const float r = run.r;
+    CPathNodeList& near = run.near;
     size_t i = 0, nFound = 0;
     for (auto _ : state) {
-        const Vector& v = points[i++ & 1023];
+        const Vector& v = run.points[i++ & 1023];
         near.RemoveAll();
         for (int k = 0; k < mgr.GetNodeCount(); ++k) {
             const CPathNode* p = mgr.GetNode(static_cast<uint16_t>(k));
@@ -349,15 +361,7 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0)
-            g_bOnce = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int nArgs = static_cast<int>(args.size());
-    benchmark::Initialize(&nArgs, args.data());
+    g_bOnce = InitBenchmarks(argc, argv);
     Register();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,7 @@
 #include "AI/PathMgr.h"
 
 #include "AI/tests/PathTestWorld.h"
+#include "tests/AllocationCounter.h"
 
 #include <limits>
 #include <string>
@@ -223,6 +224,29 @@ TEST_F(PathBuildTest, AddNodeReportsAFullGraph)
     EXPECT_EQ(mgr.AddNode(s_PathPoints.Last()), PATHNODE_NONE);
     EXPECT_EQ(mgr.AddNode(nullptr), PATHNODE_NONE);
     EXPECT_EQ(mgr.GetNodeCount(), 2);
+}
+
+TEST_F(PathBuildTest, NodeOrEdgeThePoolsCannotSupplyIsNotMade)
+{
+    LoadWorld(kFloor + Point("A", 0, 40, 0) + Point("B", 100, 40, 0, "AIKey 1\n"));
+    CPathMgr mgr;  // its pools have no block yet
+    CPathPoint* pA = s_PathPoints.First();
+    CPathPoint* pB = s_PathPoints.Last();
+    {
+        AllocationFailure noMemory;
+        EXPECT_EQ(mgr.AddNode(pA), PATHNODE_NONE);
+        EXPECT_EQ(mgr.AddNode(pB), PATHNODE_NONE);
+    }
+    EXPECT_EQ(mgr.GetNodeCount(), 0);
+    ASSERT_EQ(mgr.AddNode(pA), 0);
+    ASSERT_EQ(mgr.AddNode(pB), 1);
+    {
+        AllocationFailure noMemory;
+        EXPECT_EQ(mgr.GetNode(0)->AddEdge(mgr.GetNode(1), 1.0f, false), nullptr);
+    }
+    EXPECT_EQ(mgr.GetEdgeCount(), 0u);
+    EXPECT_NE(mgr.GetNode(0)->AddEdge(mgr.GetNode(1), 1.0f, false), nullptr);
+    EXPECT_EQ(mgr.GetEdgeCount(), 1u);
 }
 
 TEST_F(PathBuildTest, EdgesBeyondTheEdgeCapAreNotMade)

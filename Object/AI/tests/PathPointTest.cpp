@@ -122,6 +122,14 @@ TEST_F(PathPointTest, PointMadeByCodeKeepsEveryDefault)
     EXPECT_EQ(pPoint->GetConnectionCount(), 0);
     EXPECT_EQ(pPoint->m_nNodeIndex, 0xFFFF);
     EXPECT_TRUE(pPoint->m_sTriggerTarget.IsEmpty());
+
+    // From a property string (precreate 2.0) the properties are read.
+    CObjectCreateRecord rec2 = VisibleRecord("FromText", Vector{0, 40, 100});
+    auto* pRead =
+        static_cast<CPathPoint*>(SpawnFrom("CPathPoint", &rec2, "Locked 1;Connection2 A"));
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->m_nFlags, PATHFLAG_LOCKED);
+    EXPECT_EQ(pRead->GetConnectionCount(), 1);
 }
 
 TEST_F(PathPointTest, PointsJoinTheModuleListInOrderAndLeaveIt)
