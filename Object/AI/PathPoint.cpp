@@ -123,10 +123,9 @@ void CPathPoint::ReadProperties()
 
 uint32_t CPathPoint::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    if (msgId == ENGMSG_PRECREATE && g_pEngine != nullptr) {
-        const int nKind = static_cast<int>(fData);
-        if (nKind == 1 || nKind == 2)
-            ReadProperties();
-    }
+    // Created from the world file (1) or a property string (2): the value
+    // truncated to an integer is 1 or 2.
+    if (msgId == ENGMSG_PRECREATE && g_pEngine != nullptr && fData >= 1.0f && fData < 3.0f)
+        ReadProperties();
     return CQelBase::OnEngineMessage(msgId, pData, fData);
 }

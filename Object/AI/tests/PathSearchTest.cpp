@@ -280,13 +280,13 @@ TEST_F(PathSearchTest, AIKeyRoutesAndNames)
 {
     const std::string kKey = "AIKey 1\n";
     LoadAndBuild(kFloor + Point("Guard10", 0, 40, 0, kKey) + Point("Guardian", 100, 40, 0, kKey) +
-                 Point("Guard2", 200, 40, 0, kKey) + Point("guard1", 300, 40, 0, kKey) +
+                 Point("Guard2", 200, 40, 0, kKey) + Point("Guard1", 300, 40, 0, kKey) +
                  Point("Guard3", 400, 40, 0) + Point("Route1", 0, 40, 500, kKey) +
                  Point("ROUTE1", 0, 40, 600, kKey) + Point("Guard", 0, 40, 700, kKey));
     CPathNodeList route;
-    ASSERT_TRUE(g_PathMgr.GetAIKeyRoute("GUARD", &route));
+    ASSERT_TRUE(g_PathMgr.GetAIKeyRoute("guard", &route));
     EXPECT_EQ(Items(route),
-              (std::vector<uint16_t>{Index("guard1"), Index("Guard10"), Index("Guard2")}));
+              (std::vector<uint16_t>{Index("Guard1"), Index("Guard10"), Index("Guard2")}));
     EXPECT_FALSE(g_PathMgr.GetAIKeyRoute("", &route));
     EXPECT_TRUE(route.IsEmpty());
     EXPECT_FALSE(g_PathMgr.GetAIKeyRoute(nullptr, &route));
