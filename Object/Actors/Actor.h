@@ -94,6 +94,9 @@ struct ActorDialogueHooks {
     CinematicTrigger* (*m_pfnCinematicOf)(ObjHandle hObject) = nullptr;
     // Its object handle (to open the window for it).
     ObjHandle (*m_pfnHandleOfCinematic)(CinematicTrigger* pCinematic) = nullptr;
+    // True while the first player (m_pfnFirstPlayer) plays its second
+    // character (kept last: tables are filled in this order).
+    bool (*m_pfnFirstPlayerIsAlternate)() = nullptr;
 };
 extern ActorDialogueHooks g_ActorDialogueHooks;
 

@@ -194,7 +194,26 @@ uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
         return 1;
     }
     const bool writing = sMode[0] != 'r' || std::strchr(sMode, '+') != nullptr;
-    const std::string path = m_e.m->ResolveDisk(sName, writing);
+    std::string path = m_e.m->ResolveDisk(sName, writing);
+    if (path.empty() && writing) {
+        // Writing makes the missing folders (matched without regard to case
+        // where they exist).
+        fs::path made(m_e.m->diskFolder.empty() ? "." : m_e.m->diskFolder);
+        const std::vector<std::string> parts = SplitPath(sName);
+        if (parts.empty() || sName[0] == '/' || sName[0] == '\\')
+            return 1;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (parts[i] == "." || parts[i] == "..")
+                return 1;
+            const std::string match = MatchEntry(made, parts[i]);
+            made /= match.empty() ? parts[i] : match;
+        }
+        std::error_code ec;
+        fs::create_directories(made, ec);
+        if (ec)
+            return 1;
+        path = m_e.m->ResolveDisk(sName, writing);
+    }
     if (path.empty())
         return 1;
     std::FILE* f = std::fopen(path.c_str(), sMode);
@@ -202,6 +221,30 @@ uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
         return 1;
     *ppOut = new FileStream(f);
     return 0;
+}
+
+uint32_t Engine::UtilityImpl::RemoveDiskFile(const char* sName)
+{
+    if (sName == nullptr)
+        return 1;
+    const std::string path = m_e.m->ResolveDisk(sName, false);
+    std::error_code ec;
+    if (!IsRegularFile(path) || !fs::remove(path, ec) || ec)
+        return 1;
+    return 0;
+}
+
+uint32_t Engine::UtilityImpl::RenameDiskFile(const char* sFrom, const char* sTo)
+{
+    if (sFrom == nullptr || sTo == nullptr)
+        return 1;
+    const std::string from = m_e.m->ResolveDisk(sFrom, false);
+    const std::string to = m_e.m->ResolveDisk(sTo, true);
+    if (!IsRegularFile(from) || to.empty())
+        return 1;
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec ? 1 : 0;
 }
 
 CFolderEntry* Engine::ListFolder(const char* sFolder)

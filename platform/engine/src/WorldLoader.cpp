@@ -15,6 +15,9 @@
 #include "Math3D.h"
 #include "TextUtil.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace engine {
 
 namespace {
@@ -60,23 +63,15 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         return 1;
     }
 
-    if (m->depth > 0) {
-        // Inside a call into the module: load when it has returned.
-        m->loadPending = true;
-        m->pendingWorld = worldName;
-        m->pendingText = sText;
-        m->pendingFlags = dwFlags;
-        m->pendingStart = false;
-        return 0;
-    }
+    // Also inside a call into the module the load happens now, so that what
+    // the call does next acts on the new world.
     EndWorld();
     DispatchScope scope(*m);
     m->world = std::move(desc);
     m->broad.SetWorld(m->world.m_Boxes);
     m->worldName = worldName;
     ++m->worldSerial;
-    m->gameTime = 0.0;
-    m->frameSeconds = 0.0f;
+    m->sched.StartWorld();
     m->levelRunning = true;
 
     if (m->shell != nullptr) {
@@ -168,6 +163,13 @@ uint32_t Engine::StartLevel()
 
 void Engine::EndWorld()
 {
+    // The clients in the world leave it first (the shell drops their players).
+    std::vector<ClientHandle> inWorld;
+    for (const ClientEntry& c : m->clients)
+        if (c.m_bInWorld)
+            inWorld.push_back(c.m_hClient);
+    for (ClientHandle h : inWorld)
+        ClientExitWorld(h);
     {
         DispatchScope scope(*m);
         for (auto& [h, e] : m->objects) {
@@ -178,7 +180,29 @@ void Engine::EndWorld()
             }
         }
     }
-    m->FlushDeletions();
+    if (m->depth == 0) {
+        m->FlushDeletions();
+    } else {
+        // Inside a call into the module: objects whose own handlers are
+        // running go when the call returns; every other one goes now.
+        std::vector<ObjHandle> busy;
+        for (ObjHandle h : m->doomed) {
+            const ObjectEntry* e = m->Find(h);
+            if (e != nullptr && e->m_nInCall > 0)
+                busy.push_back(h);
+        }
+        std::vector<ObjHandle> now;
+        for (ObjHandle h : m->doomed)
+            if (std::find(busy.begin(), busy.end(), h) == busy.end())
+                now.push_back(h);
+        m->doomed = busy;
+        const bool wasFlushing = m->flushing;
+        m->flushing = true;
+        for (size_t i = 0; i < now.size(); ++i)
+            m->DestroyObject(now[i]);
+        // Objects doomed while those went are destroyed with the busy ones.
+        m->flushing = wasFlushing;
+    }
     m->levelRunning = false;
     m->levelObject = 0;
     m->pendingFirstUpdates = false;
