@@ -14,7 +14,7 @@ CPathMgr g_PathMgr;
 
 namespace {
 
-// The quadtree's smallest cell that still splits is larger than this.
+// A quadtree cell splits only while its area is above this.
 constexpr float kQuadMinArea = 250000.0f;
 
 // Pool blocks: an empty graph grows in blocks of 32; a build starts with a
@@ -171,7 +171,7 @@ CPathEdge* CPathNode::AddEdge(CPathNode* pTo, float fCostFactor, bool bUnique)
 
 CPathMgr::CPathMgr(uint32_t nMaxNodes, uint32_t nMaxEdges)
     : m_nMaxNodes(std::min(nMaxNodes, kLargestMaxNodes)),
-      m_nMaxEdges(nMaxEdges)
+      m_nMaxEdges(std::min(nMaxEdges, kLargestMaxEdges))
 {
     m_NodePool.emplace(kClearBlock, 0);
     m_AIKeyPool.emplace(kClearBlock, 0);

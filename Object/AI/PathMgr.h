@@ -76,8 +76,10 @@ class CPathMgr {
 public:
     static constexpr uint32_t kDefaultMaxNodes = 2000;
     static constexpr uint32_t kDefaultMaxEdges = 8000;
-    // Node indices are 16-bit with 0xFFFF for none.
+    // Node indices are 16-bit with 0xFFFF for none; the open queue holds an
+    // entry for every edge, which the foundation's queue can size.
     static constexpr uint32_t kLargestMaxNodes = 0xFFFF;
+    static constexpr uint32_t kLargestMaxEdges = 1u << 26;
 
     explicit CPathMgr(uint32_t nMaxNodes = kDefaultMaxNodes, uint32_t nMaxEdges = kDefaultMaxEdges);
     ~CPathMgr();
