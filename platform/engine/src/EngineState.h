@@ -14,6 +14,7 @@
 #include "NetworkService.h"
 #include "ObjectStore.h"
 #include "PropertySet.h"
+#include "RayService.h"
 #include "Scheduler.h"
 #include "SoundService.h"
 #include "TextStore.h"
@@ -162,14 +163,12 @@ struct Engine::State {
     // loses the part of *pVelocity (may be null) that points into it -> true
     // when it was set on a ramp.
     bool RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVelocity);
-    // What the object's bottom rests on: static boxes, ramps and solid objects
-    // whose surface lies at most fReach below it (see QueryGround). With
-    // bOnlyWhatStopsIt, only what the object's own solid flags make it meet.
-    bool FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
-                    CGroundContact* pOut);
 
     // Shapes, moves and the broad phase (Physics.cpp).
     BroadPhase broad;
+    // Rays and the ground query (a service of its own, on the store, the
+    // broad phase and the running level's world).
+    RayService rays{store, broad, world, levelRunning};
     std::vector<ObjectEntry*> scratch;  // candidates of the running query
     // After a change of position or box: the broad phase follows.
     void Moved(ObjectEntry& e) { broad.Update(e); }

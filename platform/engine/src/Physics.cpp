@@ -217,7 +217,7 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
     // A walker: up or down first, then across (climbing a step when
     // stopped), then down a step when it walked off one.
     CGroundContact ground;
-    const bool standing = FindGround(e, kTouchReach, true, &ground);
+    const bool standing = rays.FindGround(e, kTouchReach, true, &ground);
     double done = 1.0;
     if (vDelta.y != 0.0f) {
         const Vector up{0.0f, vDelta.y, 0.0f};
@@ -246,7 +246,7 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
                 e.m_vPos = plain;  // the step is too high (or there is nothing to stand on)
         }
         done = std::min(done, static_cast<double>(Dot(Sub(e.m_vPos, from), across) / wanted));
-        if (standing && vDelta.y <= 0.0f && !FindGround(e, kTouchReach, true, nullptr)) {
+        if (standing && vDelta.y <= 0.0f && !rays.FindGround(e, kTouchReach, true, nullptr)) {
             const Vector down{0.0f, -kStairHeight, 0.0f};
             const Vector before = e.m_vPos;
             if (straight(down) >= 1.0)
