@@ -110,7 +110,6 @@ protected:
             std::memcpy(&f, d.data() + n, 4);
         return f;
     }
-
 };
 
 // ---- The handshake and the placement --------------------------------------
