@@ -29,6 +29,7 @@
 #include <TestClient.h>
 #include <engine/Engine.h>
 
+#include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +51,12 @@ constexpr char kFloor[] = "bounds -8000 -100 -8000 8000 2000 8000\n"
                           "box -8000 -10 -8000 8000 0 8000\n"
                           "object GameStartPoint\nName A\nPos 0 40 0\nend\n";
 
+// The disk folder of the saves and the world file (removed at the end).
+std::filesystem::path DiskFolder()
+{
+    return std::filesystem::temp_directory_path() / ("player_bench_" + std::to_string(getpid()));
+}
+
 // A floor world with the shell, N clients in it and their players.
 class Game {
 public:
@@ -63,8 +70,7 @@ public:
         m_Engine.RegisterClasses(ppModule, nCount);
         delete[] ppModule;
         m_Engine.AddResourceFolder(".");
-        const std::filesystem::path disk =
-            std::filesystem::temp_directory_path() / ("player_bench_" + std::to_string(getpid()));
+        const std::filesystem::path disk = DiskFolder();
         std::filesystem::create_directories(disk);
         m_Engine.SetDiskFolder(disk.string());
         // The world file too: a load reads the level again.
@@ -276,17 +282,8 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0)
-            g_bOnce = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int nArgs = static_cast<int>(args.size());
-    Register();
-    benchmark::Initialize(&nArgs, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int nResult = engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
+    std::error_code ec;
+    std::filesystem::remove_all(DiskFolder(), ec);
+    return nResult;
 }
