@@ -65,6 +65,13 @@ ObjHandle HookFirstPlayer()
     return pPlayer ? pPlayer->m_hObject : 0;
 }
 
+// The first player plays its second character.
+bool HookFirstPlayerIsAlternate()
+{
+    CPlayer* pPlayer = GetFirstPlayer();
+    return pPlayer && pPlayer->m_bPlayingAsBobby;
+}
+
 CinematicTrigger* HookPlayerCinematic()
 {
     CPlayer* pPlayer = GetFirstPlayer();
@@ -84,6 +91,7 @@ void InstallPlayerHooks()
     g_ActorDialogueHooks.m_pfnFirstPlayer = &HookFirstPlayer;
     g_ActorDialogueHooks.m_pfnPlayerCinematic = &HookPlayerCinematic;
     g_ActorDialogueHooks.m_pfnHangUpPhone = &HookHangUpPhone;
+    g_ActorDialogueHooks.m_pfnFirstPlayerIsAlternate = &HookFirstPlayerIsAlternate;
 }
 
 [[maybe_unused]] const bool s_bHooksInstalled = (InstallPlayerHooks(), true);

@@ -27,7 +27,7 @@
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
 
-#include <BenchOnce.h>
+#include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -364,7 +364,7 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    g_bOnce = InitBenchmarks(argc, argv);
+    g_bOnce = engine::InitBenchmarks(argc, argv);
     Register();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

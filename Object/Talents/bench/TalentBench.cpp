@@ -28,8 +28,7 @@
 
 #include <engine/Engine.h>
 
-#include <BenchOnce.h>
-
+#include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -347,9 +346,5 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    g_bOnce = InitBenchmarks(argc, argv);
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
 }

@@ -16,8 +16,7 @@
 // (the test command does that so the program stays working).
 #include "engine/Engine.h"
 
-#include "BenchOnce.h"
-
+#include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -303,11 +302,8 @@ void PrintGrowth()
 
 int main(int argc, char** argv)
 {
-    g_bOnce = InitBenchmarks(argc, argv);
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int nResult = engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
     if (!g_bOnce)
         PrintGrowth();
-    return 0;
+    return nResult;
 }
