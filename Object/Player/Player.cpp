@@ -135,9 +135,7 @@ CPlayer* GetFirstPlayer()
 
 CPlayer* PlayerOfRecord(const CGameClient* pRecord)
 {
-    if (!pRecord || !pRecord->m_pPlayer)
-        return nullptr;
-    return CPlayer::FromHandle(pRecord->m_pPlayer->m_hObject);
+    return pRecord ? CPlayer::FromHandle(pRecord->m_hPlayer) : nullptr;
 }
 
 CPlayer* CPlayer::FromHandle(ObjHandle hObject)
@@ -236,7 +234,7 @@ CPlayer::~CPlayer()
             g_pEngine->ReleaseMessage(m_hBobbyStash);
     }
     m_hCainStash = m_hBobbyStash = 0;
-    if (m_pClient && m_pClient->m_pPlayer == this)
+    if (m_pClient && m_pClient->m_hPlayer == m_hObject)
         m_pClient->SetPlayer(nullptr);
     m_pClient = nullptr;
     CActor::RemoveStatWatcherFromAll(m_hObject);
