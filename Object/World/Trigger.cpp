@@ -170,6 +170,19 @@ uint32_t CTrigger::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHan
     RewindMessage(msgId, hRead);
     if (msgId == OBJMSG_UNLOCKKEY)
         HandleKeyMsg(hSender, hRead);
+    // A text without any statement (the empty text a timer sends itself)
+    // never reaches the word handling of CQelBase; it activates the trigger.
+    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
+        char sText[kTriggerTextSize];
+        g_pEngine->ReadString(hRead, sText, sizeof sText);
+        CWordList words;
+        WordListBegin(&words, sText);
+        if (g_pEngine->Utility()->SplitWords(&words) == SPLIT_END) {
+            words.m_nWords = 0;
+            HandleTriggerCommand(&words, hSender);
+        }
+        RewindMessage(msgId, hRead);
+    }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 
