@@ -16,6 +16,8 @@
 // (the test command does that so the program stays working).
 #include "engine/Engine.h"
 
+#include "BenchOnce.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -301,15 +303,7 @@ void PrintGrowth()
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0)
-            g_bOnce = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
+    g_bOnce = InitBenchmarks(argc, argv);
     Register();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
