@@ -1,7 +1,7 @@
 # Fuzz targets of the readers of outside input.
 #
 #   add_fuzz_target(<name> SOURCES <file>... [LIBS <target>...]
-#                   [INCLUDES <dir>...] [CORPUS <dir>])
+#                   [INCLUDES <dir>...] [DEFINITIONS <def>...] [CORPUS <dir>])
 #
 # Each target is one source with the libFuzzer entry point
 # LLVMFuzzerTestOneInput (plus any helper sources). It gives:
@@ -29,7 +29,7 @@ endif()
 set(KESMIR_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/FuzzReplayMain.cpp)
 
 function(add_fuzz_target name)
-  cmake_parse_arguments(FT "" "CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(FT "" "CORPUS" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
   if(NOT FT_SOURCES)
     message(FATAL_ERROR "add_fuzz_target(${name}): no SOURCES")
   endif()
@@ -45,12 +45,14 @@ function(add_fuzz_target name)
   add_executable(fuzz_replay_${name} ${FT_SOURCES} ${KESMIR_FUZZ_REPLAY_MAIN})
   target_link_libraries(fuzz_replay_${name} PRIVATE ${FT_LIBS})
   target_include_directories(fuzz_replay_${name} PRIVATE ${FT_INCLUDES})
+  target_compile_definitions(fuzz_replay_${name} PRIVATE ${FT_DEFINITIONS})
   add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} ${FT_CORPUS})
 
   if(KESMIR_FUZZ)
     add_executable(fuzz_${name} ${FT_SOURCES})
     target_link_libraries(fuzz_${name} PRIVATE ${FT_LIBS})
     target_include_directories(fuzz_${name} PRIVATE ${FT_INCLUDES})
+    target_compile_definitions(fuzz_${name} PRIVATE ${FT_DEFINITIONS})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(fuzz_${name} PROPERTIES FUZZ_CORPUS ${FT_CORPUS})
     # scripts/fuzz.sh finds the corpus of a target here.

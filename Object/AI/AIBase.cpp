@@ -1,9 +1,12 @@
 #include "AI/AIBase.h"
 
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
+#include "Framework/TriggerMsgs.h"
 #include "Framework/Spawner.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "Talents/SpellInst.h"
 
 constinit CAIList s_AIList;
 
@@ -59,4 +62,33 @@ uint32_t CAIBase::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
         RewindMessage(msgId, hRead);
     }
     return CActor::OnObjectMessage(hSender, msgId, hRead);
+}
+
+void CAIBase::CheckMissionFailedInnocent(ObjHandle hDamager)
+{
+    if (!g_pEngine || !hDamager || !GameServices().IsSinglePlayer())
+        return;
+    const ActorDialogueHooks& hooks = g_ActorDialogueHooks;
+    if (hooks.m_pfnFirstPlayerIsAlternate && hooks.m_pfnFirstPlayerIsAlternate())
+        return;
+    if (ObjectDerivesFrom(m_hObject, "CAIPlayer") || m_nAlignment != ALIGNMENT_GOOD ||
+        m_hSummoner.m_hTarget)
+        return;
+    constexpr char kText[] = "MissionFailed Innocent";
+    const ObjHandle hFirst = hooks.m_pfnFirstPlayer ? hooks.m_pfnFirstPlayer() : 0;
+    if (const CSpellInst* pTalent = SpellInstBehind(hDamager, true)) {
+        const ObjHandle hCaster = pTalent->m_hCaster.m_hTarget;
+        if (hCaster && ObjectDerivesFrom(hCaster, "CPlayer")) {
+            SendTriggerText(this, hCaster, kText);
+            return;
+        }
+        if (const CActor* pFirst = CActor::FromHandle(hFirst);
+            pFirst && hCaster &&
+            (hCaster == pFirst->m_SummonedCreature1.m_hTarget ||
+             hCaster == pFirst->m_SummonedCreature2.m_hTarget))
+            SendTriggerText(this, hFirst, kText);
+        return;
+    }
+    if (hFirst && hDamager == hFirst)
+        SendTriggerText(this, hFirst, kText);
 }

@@ -26,6 +26,14 @@ public:
 
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
 
+    // Single player: an innocent character hurt by the player (its talent,
+    // an area of its talent, a creature it summoned, or the player itself)
+    // fails the player's mission: "MissionFailed Innocent" goes to the
+    // player. Not while the player plays its second character, nor for the
+    // player's AI proxy, a character outside alignment group 0 or a summoned
+    // one.
+    void CheckMissionFailedInnocent(ObjHandle hDamager);
+
     int32_t m_bCanBeAttacked;  // set by the spawner that made the character
     int32_t m_nPlayerContact;  // 1 when a player touched it from above or below
     CILink m_hSummoner;        // who summoned it (OBJMSG_SUMMONED), cleared when it goes

@@ -94,6 +94,9 @@ struct ActorDialogueHooks {
     CinematicTrigger* (*m_pfnCinematicOf)(ObjHandle hObject) = nullptr;
     // Its object handle (to open the window for it).
     ObjHandle (*m_pfnHandleOfCinematic)(CinematicTrigger* pCinematic) = nullptr;
+    // True while the first player (m_pfnFirstPlayer) plays its second
+    // character (kept last: tables are filled in this order).
+    bool (*m_pfnFirstPlayerIsAlternate)() = nullptr;
 };
 extern ActorDialogueHooks g_ActorDialogueHooks;
 
@@ -116,6 +119,8 @@ public:
     // ---- CQelBase operations ------------------------------------------------
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+    // A watching player's client ends its watch (OBJMSG_UNWATCHSTATS).
+    bool TakesClientMessage(uint8_t nId) const override;
     bool IsAttackable() override { return true; }
     void HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender) override;
     // The per-update work (the CBaseState Update of every ENGMSG_UPDATE).

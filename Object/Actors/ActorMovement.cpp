@@ -8,6 +8,7 @@
 #include "Module/EngineInterface.h"
 #include "ObjectBank.h"
 #include "World/FloatingWorldModel.h"
+#include "Talents/SpellInst.h"
 
 #include <cmath>
 #include <new>
@@ -58,7 +59,9 @@ void WriteMotionEffect(MessageHandle hWrite, int32_t nAmountPercent, int32_t nAf
 
 void CActor::OnMotionEffect(ObjHandle hSender, MessageHandle hRead)
 {
-    if (!g_pEngine || !hSender || hSender == m_hObject)
+    // Only talent instances send motion effects: the entry's link keeps the
+    // talent, which the actor deletes with its motion entries.
+    if (!g_pEngine || !hSender || hSender == m_hObject || !CSpellInst::FromHandle(hSender))
         return;
     for (PtrList<MotionInfo*>::Node* p = m_MotionInfos.First(); p; p = p->m_pNext)
         if (p->m_Value->m_pLink && p->m_Value->m_pLink->m_hTarget == hSender)

@@ -24,8 +24,6 @@ namespace {
 constexpr uint32_t kInputRecordSize = 32;
 // Walk and run speeds with the debug speed boost.
 constexpr float kSpeedBoostFactor = 8.0f;
-// Save size of a player before the names of its talents.
-constexpr uint32_t kPlayerSaveSize = 8192;
 
 bool ClassDerivesFromName(ObjHandle hObject, const char* sClass)
 {
@@ -67,6 +65,13 @@ ObjHandle HookFirstPlayer()
     return pPlayer ? pPlayer->m_hObject : 0;
 }
 
+// The first player plays its second character.
+bool HookFirstPlayerIsAlternate()
+{
+    CPlayer* pPlayer = GetFirstPlayer();
+    return pPlayer && pPlayer->m_bPlayingAsBobby;
+}
+
 CinematicTrigger* HookPlayerCinematic()
 {
     CPlayer* pPlayer = GetFirstPlayer();
@@ -86,6 +91,7 @@ void InstallPlayerHooks()
     g_ActorDialogueHooks.m_pfnFirstPlayer = &HookFirstPlayer;
     g_ActorDialogueHooks.m_pfnPlayerCinematic = &HookPlayerCinematic;
     g_ActorDialogueHooks.m_pfnHangUpPhone = &HookHangUpPhone;
+    g_ActorDialogueHooks.m_pfnFirstPlayerIsAlternate = &HookFirstPlayerIsAlternate;
 }
 
 [[maybe_unused]] const bool s_bHooksInstalled = (InstallPlayerHooks(), true);
@@ -108,6 +114,27 @@ void RemoveObjectFlags(ObjHandle hObject, uint32_t dwFlags)
         g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) & ~dwFlags);
 }
 
+MessageHandle NewPlayerMessage(uint32_t nSize)
+{
+    MessageHandle hMsg = 0;
+    if (!g_pEngine || !g_pEngine->Utility() || g_pEngine->Utility()->NewMessage(&hMsg, nSize) != 0)
+        return 0;
+    return hMsg;
+}
+
+void ReleasePlayerMessage(MessageHandle& hMsg)
+{
+    if (hMsg && g_pEngine)
+        g_pEngine->ReleaseMessage(hMsg);
+    hMsg = 0;
+}
+
+bool PlayerTableHas(const CHashTable& table, const char* sKey)
+{
+    void* pValue = nullptr;
+    return sKey != nullptr && table.Lookup(sKey, pValue);
+}
+
 CPlayer* GetFirstPlayer()
 {
     CPlayerList::Node* p = s_PlayerList.First();
@@ -116,9 +143,7 @@ CPlayer* GetFirstPlayer()
 
 CPlayer* PlayerOfRecord(const CGameClient* pRecord)
 {
-    if (!pRecord || !pRecord->m_pPlayer)
-        return nullptr;
-    return CPlayer::FromHandle(pRecord->m_pPlayer->m_hObject);
+    return pRecord ? CPlayer::FromHandle(pRecord->m_hPlayer) : nullptr;
 }
 
 CPlayer* CPlayer::FromHandle(ObjHandle hObject)
@@ -174,7 +199,8 @@ CPlayer::CPlayer()
       m_fDeathFallDist(0.0f),
       m_fMinFallDist(0.0f),
       m_vPosition{},
-      m_bSwitchPending(0)
+      m_bSwitchPending(0),
+      m_nClientFreezes(0)
 {
     // The motion aggregate answers first.
     AddAggregate(&m_Motion);
@@ -187,6 +213,7 @@ CPlayer::CPlayer()
     m_fKesmirRegenTime = g_ServerButes.GetFloat("Player", "KesmirRegenTime", 1.0f);
     m_fInsaneDelay = g_ServerButes.GetFloat("Player", "InsaneDelay", 3.0f);
 
+    FillPlayerCommands();
     g_nFreezeCount = 0;
     if (s_PlayerList.AddTail(this))
         m_pPlayerNode = s_PlayerList.Last();
@@ -215,7 +242,7 @@ CPlayer::~CPlayer()
             g_pEngine->ReleaseMessage(m_hBobbyStash);
     }
     m_hCainStash = m_hBobbyStash = 0;
-    if (m_pClient && m_pClient->m_pPlayer == this)
+    if (m_pClient && m_pClient->m_hPlayer == m_hObject)
         m_pClient->SetPlayer(nullptr);
     m_pClient = nullptr;
     CActor::RemoveStatWatcherFromAll(m_hObject);
@@ -275,27 +302,23 @@ uint32_t CPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_WATCHEDGONE:
         OnWatchedGone(EngineDataToHandle(pData));
         return CActor::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_LOAD:
-    case ENGMSG_SAVE:
-        // The player's own record comes with saved games; until then only
-        // the actor's part is written and read.
-        return CActor::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_SAVE: {
+        const uint32_t nResult = CActor::OnEngineMessage(msgId, pData, fData);
+        Save(EngineDataToHandle(pData));
+        return nResult;
+    }
+    case ENGMSG_LOAD: {
+        const uint32_t nResult = CActor::OnEngineMessage(msgId, pData, fData);
+        // The player's states are not saved: a restored player starts with
+        // an empty queue and gets the idle state at its first update.
+        const bool bOk = Load(EngineDataToHandle(pData));
+        return (nResult != 0 || !bOk) ? 1 : 0;
+    }
     case ENGMSG_GATHEROBJECTS:
         // The client-target and beam objects are gathered here once those
         // classes keep their lists.
         return CActor::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVESIZE: {
-        uint32_t nSize = kPlayerSaveSize;
-        if (m_pClient) {
-            for (CHashTable::Position pos = m_pClient->m_GivenTalents.GetStartPosition(); pos;) {
-                const char* sKey = nullptr;
-                void* pValue = nullptr;
-                m_pClient->m_GivenTalents.GetNextAssoc(pos, sKey, pValue);
-                nSize += sKey ? static_cast<uint32_t>(std::strlen(sKey)) : 0;
-            }
-        }
-        return nSize;
-    }
+    case ENGMSG_SAVESIZE: return GetSaveSize();
     default: return CActor::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -349,35 +372,10 @@ void CPlayer::OnWatchedGone(ObjHandle hGone)
         SendToClient(SMSG_CAMERA_KEY_END);
 }
 
-uint32_t CPlayer::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
-{
-    if (g_pEngine && hRead)
-        g_pEngine->ResetReadPos(hRead);
-    // Client messages reach the player with its own object as sender.
-    if (msgId == CMSG_SWITCH_CHARACTER && hSender == m_hObject) {
-        SwitchCharacter(hRead);
-        return 1;
-    }
-    if (msgId == OBJMSG_PICKUP) {
-        OnPickup(hRead);
-        return 0;
-    }
-    return CActor::OnObjectMessage(hSender, msgId, hRead);
-}
-
 void CPlayer::MoveTo(const Vector& vPos)
 {
     m_vFallStart = vPos;
     CActor::MoveTo(vPos);
-}
-
-void CPlayer::Update()
-{
-    // The player is updated every frame.
-    if (g_pEngine)
-        g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
-    CActor::Update();
-    RunStates();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,9 +14,11 @@
 #include "Actors/Actor.h"
 #include "Actors/Motion.h"
 #include "Framework/AITimer.h"
+#include "Framework/HashTable.h"
 #include "Framework/ILink.h"
 #include "Framework/PtrList.h"
 #include "Player/PlayerState.h"
+#include "Protocol/PlayerWire.h"
 #include "zBitSet.h"
 
 #include <engine/EngineTypes.h>
@@ -47,7 +49,6 @@ constexpr uint32_t PLAYERSTATUS_HASGUN = 6;
 
 // The player's messages to its client.
 constexpr uint8_t SMSG_HAND_STATE = 4;       // byte item
-constexpr uint8_t SMSG_ADD_ITEM = 9;         // byte item, string name
 constexpr uint8_t SMSG_GUN_HOLSTERED = 16;   // none
 constexpr uint8_t SMSG_REMOVE_ITEM = 18;     // byte item [, string model of a clue]
 constexpr uint8_t SMSG_PHONE_AWAY = 25;      // none
@@ -58,6 +59,30 @@ constexpr uint8_t SMSG_CHARACTER = 53;       // byte: 1 main character, 0 second
 constexpr uint8_t SMSG_SWAP_STATE = 60;      // byte: 1 swapped out
 constexpr uint8_t SMSG_PLAY_AS_BOBBY = 61;   // byte: 1 to the second character
 constexpr uint8_t SMSG_DECK_RESTORE = 62;    // the deck-slot names, no count
+constexpr uint8_t SMSG_ACTION_REFUSED = 5;   // none
+constexpr uint8_t SMSG_INFO_TEXT = 8;        // string [, string]
+constexpr uint8_t SMSG_SCREEN_FADE = 20;     // byte in, float seconds [, vector colour]
+constexpr uint8_t SMSG_CAMERA_KEY = 35;      // vector location, object key
+constexpr uint8_t SMSG_MISSION_FAILED = 37;  // dword text id [, bytes]
+constexpr uint8_t SMSG_CLIENT_CONSOLE = 38;  // string variable name
+constexpr uint8_t SMSG_SONG = 58;            // byte 1-5
+// The client's messages to its player that the shell's list leaves out.
+constexpr uint8_t CMSG_DEBUG_COMMAND = 19;  // dword command, dword value [, vector]
+constexpr uint8_t CMSG_RESPAWN = 20;        // none
+
+// One queued client input record (a 32-byte pool slot).
+struct PlayerInputRecord {
+    float m_fDuration;  // seconds, 0.001 to 0.2
+    uint8_t m_nFlags;   // INPUT_*
+    uint8_t m_Pad[3];
+    Vector m_vDirection;  // with INPUT_DIRECTION
+    Vector m_vPosition;   // with INPUT_POSITION: where the client has the player
+};
+static_assert(sizeof(PlayerInputRecord) == 32, "an input record fills a 32-byte slot");
+// A record that would be the 65th queued resynchronises the player.
+constexpr int kMaxInputRecords = 64;
+// The heading byte of a direction (x, z) in SMSG_PLAYER_STATE.
+uint8_t HeadingByte(float x, float z);
 // The client's answer to SMSG_PLAY_AS_BOBBY: its ten deck-slot names.
 constexpr uint8_t CMSG_SWITCH_CHARACTER = 38;
 
@@ -68,12 +93,6 @@ constexpr uint8_t SFX_PLAYER_DEATH = 18;
 constexpr int kDeckSlots = 10;
 // Longest deck-slot or talent name a switch keeps (terminator included).
 constexpr uint32_t kSwitchNameSize = 256;
-
-// Change-mask bits of the client-state report.
-constexpr uint8_t PLAYERDIRTY_POSITION = 0x01;
-constexpr uint8_t PLAYERDIRTY_LOCK = 0x08;
-constexpr uint8_t PLAYERDIRTY_LOCKFLAG = 0x10;
-constexpr uint8_t PLAYERDIRTY_ALL = 0x1F;
 
 // Every live player, in construction order; the first is the first player.
 using CPlayerList = PtrList<CPlayer*>;
@@ -89,6 +108,10 @@ constexpr uint32_t kPlayerPlacedFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | 
 // Adds or removes object flags of an object.
 void AddObjectFlags(ObjHandle hObject, uint32_t dwFlags);
 void RemoveObjectFlags(ObjHandle hObject, uint32_t dwFlags);
+
+// The player's trigger-command words (filled by the first construction).
+extern CHashTable s_PlayerCmds;
+void FillPlayerCommands();
 
 // The first player, or null.
 CPlayer* GetFirstPlayer();
@@ -112,6 +135,41 @@ public:
     bool IsPunching(bool bForce) override;
     void MoveTo(const Vector& vPos) override;
     void Update() override;
+    void PostUpdate() override;
+    void HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender) override;
+
+    // ---- Update, input and falls -------------------------------------------------
+    // The queued client input moves the player; a drifting client is resynchronised.
+    void ProcessInput();
+    // The engine's motion step over the seconds, with fall and landing detection.
+    void MoveStep(float fSeconds);
+    int MoveInDirection(const Vector& vDir);
+    // SMSG_PLAYER_STATE with what changed since the last one.
+    void SendPlayerState();
+    void NotifyGunPointTarget();
+    void CheckTouchingAI();
+    // The client record's connection is in the game.
+    bool HasClientInGame() const;
+    // The dead status bit or the damage aggregate's dead flag.
+    bool IsDeadNow() const;
+    // Drops the queued input and reports the position and lock again.
+    void Resynchronise();
+
+    // ---- Messages -----------------------------------------------------------------
+    bool IsOnPhoneCall() const { return HasStatus(PLAYERSTATUS_PHONECALL); }
+    // Single player: a phone call, an open dialogue window or an action delay.
+    bool IsBusy() const;
+    uint32_t OnDebugCommand(MessageHandle hRead);
+    // OBJMSG_PICKUP to itself of every talent of the totems, totem by totem.
+    void GrantTalentsOfTotems(int32_t nFirst, int32_t nLast);
+
+    // ---- Save, load and level statistics ---------------------------------------
+    void Save(MessageHandle hWrite);
+    // -> false when the record is damaged (nothing more is read).
+    bool Load(MessageHandle hRead);
+    void ApplyLevelStats();
+    // The room the record needs: 8192 bytes, the talent names and the stashes.
+    uint32_t GetSaveSize() const;
 
     // ---- Actor operations ----------------------------------------------------
     void StopDialogue() override { StopDialogue(false); }
@@ -248,6 +306,8 @@ public:
     // A character switch was asked of the client (SMSG_PLAY_AS_BOBBY) and
     // not yet answered: only then does CMSG_SWITCH_CHARACTER switch.
     int32_t m_bSwitchPending;
+    // Freezes this player's client asked for and has not released yet.
+    int32_t m_nClientFreezes;
 
 private:
     void FreeInputRecords();
@@ -260,6 +320,24 @@ private:
     void SendByteToAll(uint8_t nId, uint8_t nValue);
     // OBJMSG_PICKUP: an item or a talent for the player.
     void OnPickup(MessageHandle hRead);
+    // The client's and the object messages of the player -> true when the
+    // message was handled and must not reach the actor; *pResult holds the answer.
+    bool OnClientMessageId(uint32_t msgId, MessageHandle hRead, uint32_t* pResult);
+    bool OnPlayerObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead,
+                               uint32_t* pResult);
+    void OnPlayerAction(MessageHandle hRead);
+    void OnHandItem(MessageHandle hRead);
+    void OnPlayerUpdateMessage(MessageHandle hRead);
+    void OnSetDeck(MessageHandle hRead);
+    void Refuse();
+    void SendSpecialEffect(uint8_t nType);
+    void SendFloatToSelf(uint32_t msgId, float fValue);
+    void CheckFall(const Vector& vNewPos);
 };
+
+// Small message helpers the player's sources share.
+MessageHandle NewPlayerMessage(uint32_t nSize);
+void ReleasePlayerMessage(MessageHandle& hMsg);
+bool PlayerTableHas(const CHashTable& table, const char* sKey);
 
 DECLARE_CLASS_RECORD(CPlayer);

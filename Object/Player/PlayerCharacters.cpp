@@ -40,27 +40,6 @@ constexpr const char* kTalentPickupFx[] = {
     "TalentPickUpDemonology", "TalentPickUpDeath", "TalentPickUpStorm",    "TalentPickUpTruth",
 };
 
-bool TableHas(const CHashTable& table, const char* sKey)
-{
-    void* pValue = nullptr;
-    return table.Lookup(sKey, pValue);
-}
-
-MessageHandle NewEngineMessage(uint32_t nSize)
-{
-    MessageHandle hMsg = 0;
-    if (!g_pEngine || !g_pEngine->Utility() || g_pEngine->Utility()->NewMessage(&hMsg, nSize) != 0)
-        return 0;
-    return hMsg;
-}
-
-void ReleaseEngineMessage(MessageHandle& hMsg)
-{
-    if (hMsg && g_pEngine)
-        g_pEngine->ReleaseMessage(hMsg);
-    hMsg = 0;
-}
-
 std::string ReadName(MessageHandle hRead)
 {
     char sName[kSwitchNameSize] = "";
@@ -123,7 +102,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
         // The main character's stash, sized by what it holds: the given
         // talents, the deck and the ten slot names of the client's message
         // (each up to the longest name read).
-        ReleaseEngineMessage(m_hCainStash);
+        ReleasePlayerMessage(m_hCainStash);
         std::vector<std::string> given;
         for (CHashTable::Position pos = m_pClient->m_GivenTalents.GetStartPosition(); pos;) {
             const char* sKey = nullptr;
@@ -141,7 +120,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
             nSize += static_cast<uint32_t>(s.GetLength()) + kStringOverhead;
         for (const std::string& s : slots)
             nSize += static_cast<uint32_t>(s.size()) + kStringOverhead;
-        m_hCainStash = NewEngineMessage(nSize);
+        m_hCainStash = NewPlayerMessage(nSize);
         if (!m_hCainStash)
             return;
         g_pEngine->WriteWord(m_hCainStash, static_cast<uint16_t>(given.size()));
@@ -168,7 +147,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
             const float fHealth = g_pEngine->ReadFloat(m_hBobbyStash);
             const float fKesmir = g_pEngine->ReadFloat(m_hBobbyStash);
             ApplyStats(m_Damage, fMaxHealth, fMaxKesmir, fHealth, fKesmir);
-            ReleaseEngineMessage(m_hBobbyStash);
+            ReleasePlayerMessage(m_hBobbyStash);
         } else {
             ApplyStats(m_Damage, g_ServerButes.GetFloat("Bobby", "MaxHealth", 500.0f),
                        g_ServerButes.GetFloat("Bobby", "MaxKesmir", 500.0f),
@@ -176,7 +155,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
                        g_ServerButes.GetFloat("Bobby", "Kesmir", 500.0f));
         }
 
-        if (MessageHandle hMsg = NewEngineMessage(kSwitchMessageSize)) {
+        if (MessageHandle hMsg = NewPlayerMessage(kSwitchMessageSize)) {
             static const struct {
                 uint8_t nItem;
                 uint32_t nStatus;
@@ -189,7 +168,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
                 g_pEngine->DeliverToClient(hMsg, SMSG_REMOVE_ITEM, GetClient(), 0x80);
                 ClearStatus(item.nStatus);
             }
-            ReleaseEngineMessage(hMsg);
+            ReleasePlayerMessage(hMsg);
         }
         for (const char* s : kBobbyTalents)
             talents.emplace_back(s);
@@ -198,8 +177,8 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
         m_bPlayingAsBobby = 0;
         m_sCharacter = "Cain";
         if (m_hCainStash) {
-            ReleaseEngineMessage(m_hBobbyStash);
-            m_hBobbyStash = NewEngineMessage(kSwitchMessageSize);
+            ReleasePlayerMessage(m_hBobbyStash);
+            m_hBobbyStash = NewPlayerMessage(kSwitchMessageSize);
             if (!m_hBobbyStash)
                 return;
             WriteStats(m_hBobbyStash, m_Damage);
@@ -228,7 +207,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
             const uint8_t bPhone = g_pEngine->ReadByte(m_hCainStash);
             const uint8_t bBadge = g_pEngine->ReadByte(m_hCainStash);
             const uint8_t bGun = g_pEngine->ReadByte(m_hCainStash);
-            if (MessageHandle hMsg = NewEngineMessage(kSwitchMessageSize)) {
+            if (MessageHandle hMsg = NewPlayerMessage(kSwitchMessageSize)) {
                 const struct {
                     uint8_t bHeld;
                     uint8_t nItem;
@@ -241,9 +220,9 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
                     g_pEngine->ResetReadPos(hMsg);
                     g_pEngine->DeliverToObject(hMsg, OBJMSG_PICKUP, m_hObject, m_hObject, 0x80);
                 }
-                ReleaseEngineMessage(hMsg);
+                ReleasePlayerMessage(hMsg);
             }
-            ReleaseEngineMessage(m_hCainStash);
+            ReleasePlayerMessage(m_hCainStash);
             SendByteToAll(SMSG_CHARACTER, 1);
         }
     }
@@ -251,7 +230,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
     // Both ways: the talent set is granted again through the pickups.
     m_pClient->m_GivenTalents.RemoveAll();
     SendToClient(SMSG_CLEAR_TALENTS);
-    MessageHandle hMsg = NewEngineMessage(kSwitchMessageSize);
+    MessageHandle hMsg = NewPlayerMessage(kSwitchMessageSize);
     if (!hMsg)
         return;
     for (const std::string& s : talents) {
@@ -262,7 +241,7 @@ void CPlayer::SwitchCharacter(MessageHandle hRead)
         g_pEngine->ResetReadPos(hMsg);
         g_pEngine->DeliverToObject(hMsg, OBJMSG_PICKUP, m_hObject, m_hObject, 0);
     }
-    ReleaseEngineMessage(hMsg);
+    ReleasePlayerMessage(hMsg);
     if (!m_bPlayingAsBobby && GetClient()) {
         if (const MessageHandle hDeck =
                 g_pEngine->BeginClientMessage(GetClient(), SMSG_DECK_RESTORE)) {
@@ -291,7 +270,7 @@ void CPlayer::OnPickup(MessageHandle hRead)
     if (!g_pEngine || !hRead)
         return;
     const uint8_t nKind = g_pEngine->ReadByte(hRead);
-    MessageHandle hMsg = NewEngineMessage(kSwitchMessageSize);
+    MessageHandle hMsg = NewPlayerMessage(kSwitchMessageSize);
     if (!hMsg)
         return;
     g_pEngine->WriteByte(hMsg, nKind);
@@ -303,7 +282,7 @@ void CPlayer::OnPickup(MessageHandle hRead)
         if (g_pMultiplayerShell)
             nShow = 0;
         if (!FindSpellDef(sKey.c_str()) || !m_pClient ||
-            TableHas(m_pClient->m_GivenTalents, sKey.c_str())) {
+            PlayerTableHas(m_pClient->m_GivenTalents, sKey.c_str())) {
             bSend = false;
             break;
         }
@@ -344,7 +323,7 @@ void CPlayer::OnPickup(MessageHandle hRead)
     }
     if (bSend && GetClient())
         g_pEngine->DeliverToClient(hMsg, SMSG_ADD_ITEM, GetClient(), 0x80);
-    ReleaseEngineMessage(hMsg);
+    ReleasePlayerMessage(hMsg);
 }
 
 // ---------------------------------------------------------------------------
@@ -352,7 +331,8 @@ void CPlayer::OnPickup(MessageHandle hRead)
 
 void CPlayer::AddTalent(const char* sKey)
 {
-    if (!sKey || !FindSpellDef(sKey) || !m_pClient || TableHas(m_pClient->m_GivenTalents, sKey))
+    if (!sKey || !FindSpellDef(sKey) || !m_pClient ||
+        PlayerTableHas(m_pClient->m_GivenTalents, sKey))
         return;
     m_pClient->m_GivenTalents.SetAt(sKey, 1);
     m_pClient->AddTalent(sKey);
@@ -360,7 +340,8 @@ void CPlayer::AddTalent(const char* sKey)
 
 void CPlayer::RemoveTalent(const char* sKey)
 {
-    if (!sKey || !FindSpellDef(sKey) || !m_pClient || !TableHas(m_pClient->m_GivenTalents, sKey))
+    if (!sKey || !FindSpellDef(sKey) || !m_pClient ||
+        !PlayerTableHas(m_pClient->m_GivenTalents, sKey))
         return;
     m_pClient->m_GivenTalents.RemoveKey(sKey);
     std::vector<CString>& deck = m_pClient->m_Deck;
@@ -389,13 +370,13 @@ void CPlayer::AddCastDelay(float fSeconds)
             return;
         m_CastDelay.m_fDuration = 0.0f;
     }
-    MessageHandle hMsg = NewEngineMessage(kSwitchMessageSize);
+    MessageHandle hMsg = NewPlayerMessage(kSwitchMessageSize);
     if (!hMsg)
         return;
     g_pEngine->WriteFloat(hMsg, fNew);
     if (GetClient())
         g_pEngine->DeliverToClient(hMsg, SMSG_CAST_DELAY, GetClient(), 0x81);
-    ReleaseEngineMessage(hMsg);
+    ReleasePlayerMessage(hMsg);
 }
 
 const char* CPlayer::GetTalentPickupFx(const char* sKey)

@@ -135,6 +135,20 @@ public:
     int32_t m_bFirstFrame;
 };
 
+// The parameters of the cast, gun-fire and badge states.
+struct CastParams {
+    char m_sKey[256];
+    ObjHandle m_hTarget;
+    Vector m_vPoint;
+};
+struct GunFireParams {
+    ObjHandle m_hTarget;
+    Vector m_vPoint;
+};
+struct BadgeShowParams {
+    ObjHandle m_hTarget;
+};
+
 // The parameters of the dialogue state.
 struct PlayDialogueParams {
     uint32_t m_nDialogueId;
@@ -159,12 +173,14 @@ public:
     uint8_t m_bStartAnim;
 };
 
-// Fall and land: their frames and animations come with the death and fall
-// states; here they lock the controls and wait.
+// Fall: locks the controls and plays the fall for at most three seconds
+// (the landing replaces it). Land: locks the controls for the landing.
 class CStateFall : public CPlayerState {
 public:
     CStateFall();
     int Init(CPlayer* pPlayer, const void* pParams) override;
+    void Begin() override;
+    void Update() override;
     int GetType() const override { return PLAYERSTATE_FALL; }
 
     CAITimer m_FallTimer;
@@ -173,6 +189,8 @@ public:
 class CStateLand : public CPlayerState {
 public:
     int Init(CPlayer* pPlayer, const void* pParams) override;
+    void Begin() override;
+    void Update() override;
     int GetType() const override { return PLAYERSTATE_LAND; }
 };
 

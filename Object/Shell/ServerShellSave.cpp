@@ -1,44 +1,297 @@
 // The server shell's saved games and player carry-over files ("player.sav",
-// "playerinit.sav"). The file formats and the engine's object streams are
-// built here; until then no game can be saved or loaded, and every request
-// says so.
+// "playerinit.sav"), single player only. A save is written whole into a
+// temporary file, stamped and renamed over the old file, so a failed save
+// leaves the old one; a load checks the whole file before the running
+// world changes (see SaveFiles.h for the formats).
+#include "Level/Camera.h"
+#include "Player/Player.h"
+#include "Shell/GameClient.h"
+#include "Shell/SaveFiles.h"
 #include "Shell/ServerShell.h"
 
-void CServerShell::SaveGame(ClientHandle /*hClient*/, MessageHandle /*hRead*/)
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSaveTextSize = 257;  // file name and title, terminator included
+constexpr uint32_t kCommandBlockSize = 56400;
+constexpr float kProgressLoading = 50.0f;
+constexpr float kProgressLoaded = 75.0f;
+constexpr uint32_t kSaveObjectsGame = 1;
+constexpr const char* kPlayerInitFile = "playerinit.sav";
+
+void SendToClient(EngineServer* pServer, ClientHandle hClient, uint8_t nId)
 {
-    if (m_pServer != nullptr)
-        m_pServer->ConsolePrintf("Saved games are not available on this server.");
+    if (const MessageHandle hMsg = pServer->BeginClientMessage(hClient, nId))
+        pServer->FinishMessage(hMsg);
 }
 
-void CServerShell::LoadGame(ClientHandle hClient, MessageHandle /*hRead*/)
+void AppendBlock(std::vector<uint8_t>& out, const uint8_t* pData, uint32_t nLength)
 {
-    if (m_pServer == nullptr)
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(nLength >> (8 * i)));
+    out.insert(out.end(), pData, pData + nLength);
+}
+
+// A write stream into memory (the engine's object writer fills it).
+class MemoryWriteStream final : public CEngineStream {
+public:
+    explicit MemoryWriteStream(std::vector<uint8_t>* pOut)
+        : m_pOut(pOut)
+    {
+    }
+    ~MemoryWriteStream() override = default;
+    uint32_t Length() override { return static_cast<uint32_t>(m_pOut->size()); }
+    uint32_t Tell() override { return static_cast<uint32_t>(m_pOut->size()); }
+    uint32_t Seek(uint32_t) override { return 1; }
+    uint32_t Read(void*, uint32_t) override { return 0; }
+    uint32_t Write(const void* pData, uint32_t nBytes) override
+    {
+        if (!pData || m_pOut->size() + nBytes > kMaxSaveFileSize)
+            return 0;
+        const auto* p = static_cast<const uint8_t*>(pData);
+        m_pOut->insert(m_pOut->end(), p, p + nBytes);
+        return nBytes;
+    }
+    void Release() override {}
+
+private:
+    std::vector<uint8_t>* m_pOut;
+};
+
+// Every active object into the bytes -> false when the engine or an object failed.
+bool WriteObjects(EngineServer* pServer, ObjListHandle hList, uint32_t dwFlags,
+                  std::vector<uint8_t>* pOut)
+{
+    MemoryWriteStream stream(pOut);
+    const uint32_t r = pServer->WriteObjectsToStream(&stream, hList, nullptr, dwFlags);
+    pServer->FreeObjectList(hList);
+    return r == 0;
+}
+
+}  // namespace
+
+void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
+{
+    if (!m_pServer)
         return;
-    m_pServer->ConsolePrintf("Saved games are not available on this server.");
-    const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_LOAD_ERROR);
-    if (hMsg != 0)
-        m_pServer->FinishMessage(hMsg);
+    char sName[kSaveTextSize] = "", sTitle[kSaveTextSize] = "";
+    m_pServer->ReadString(hRead, sName, sizeof sName);
+    m_pServer->ReadString(hRead, sTitle, sizeof sTitle);
+    auto fail = [&](const char* sWhy) {
+        m_pServer->ConsolePrintf("SaveGame Error: %s", sWhy);
+        SendWorldError(0, WORLDERR_PLAYER_SAVE);
+    };
+    std::string sPath;
+    if (!ResolveSaveName(sName, &sPath)) {
+        fail("the file name is refused");
+        return;
+    }
+    if (m_sWorldName.IsEmpty()) {
+        fail("no world runs");
+        return;
+    }
+    SaveGameHeader header;
+    header.m_nDifficulty = static_cast<uint32_t>(m_nDifficulty);
+    header.m_sWorld = static_cast<const char*>(m_sWorldName);
+    header.m_sTitle = sTitle;
+    header.m_nTime = static_cast<uint32_t>(std::time(nullptr));
+    header.m_nStartLevel = m_pServer->ReadDWord(hRead);
+    std::vector<uint8_t> file = BuildSaveHeader(header);
+
+    // Block 1: the rest of the request.
+    std::vector<uint8_t> clientData(m_pServer->GetMessageBytesLeft(hRead));
+    if (!clientData.empty())
+        m_pServer->ReadData(hRead, clientData.data(), static_cast<uint32_t>(clientData.size()));
+    AppendBlock(file, clientData.data(), static_cast<uint32_t>(clientData.size()));
+    // Block 2: the delayed commands.
+    MessageHandle hCmds = 0;
+    if (m_pServer->Utility()->NewMessage(&hCmds, kCommandBlockSize) != 0 || !hCmds) {
+        fail("no memory for the commands");
+        return;
+    }
+    m_CmdMgr.Save(hCmds);
+    std::vector<uint8_t> cmds(m_pServer->GetMessageLength(hCmds));
+    m_pServer->ResetReadPos(hCmds);
+    if (!cmds.empty())
+        m_pServer->ReadData(hCmds, cmds.data(), static_cast<uint32_t>(cmds.size()));
+    m_pServer->ReleaseMessage(hCmds);
+    AppendBlock(file, cmds.data(), static_cast<uint32_t>(cmds.size()));
+    // Block 3: the player's restart file, when there is one.
+    std::vector<uint8_t> playerInit;
+    if (!ReadDiskFile(m_pServer, kPlayerInitFile, kMaxSaveFileSize, &playerInit))
+        playerInit.clear();
+    AppendBlock(file, playerInit.data(), static_cast<uint32_t>(playerInit.size()));
+    // Block 4: every active object.
+    const ObjListHandle hList = m_pServer->NewObjectList();
+    for (ObjHandle h = m_pServer->NextActiveObject(0); h; h = m_pServer->NextActiveObject(h))
+        m_pServer->AppendToObjectList(hList, h);
+    if (!WriteObjects(m_pServer, hList, kSaveObjectsGame, &file)) {
+        fail("the objects could not be written");
+        return;
+    }
+    const uint32_t nSum = SaveChecksum(file.data(), file.size(), true);
+    for (int i = 0; i < 4; ++i)
+        file[kSaveChecksumOffset + i] = static_cast<uint8_t>(nSum >> (8 * i));
+
+    // The whole file goes to a temporary name first; only a complete file
+    // replaces the old one.
+    const std::string sTemp = sPath + ".tmp";
+    if (!WriteDiskFile(m_pServer, sTemp.c_str(), file)) {
+        m_pServer->Utility()->RemoveDiskFile(sTemp.c_str());
+        fail("the file could not be written");
+        return;
+    }
+    if (m_pServer->Utility()->RenameDiskFile(sTemp.c_str(), sPath.c_str()) != 0) {
+        m_pServer->Utility()->RemoveDiskFile(sTemp.c_str());
+        fail("the file could not be replaced");
+        return;
+    }
+    SendToClient(m_pServer, hClient, SMSG_GAME_SAVED);
 }
 
-bool CServerShell::SavePlayer(const char* /*sFile*/)
+void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
 {
-    return false;
+    if (!m_pServer)
+        return;
+    m_bHasMaxima = 0;
+    char sName[kSaveTextSize] = "";
+    m_pServer->ReadString(hRead, sName, sizeof sName);
+    std::string sPath;
+    std::vector<uint8_t> bytes;
+    if (!ResolveSaveName(sName, &sPath) ||
+        !ReadDiskFile(m_pServer, sPath.c_str(), kMaxSaveFileSize, &bytes)) {
+        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+        return;
+    }
+    CheckedSave save;
+    const SaveCheck check = CheckSaveBytes(bytes, &save);
+    if (check == SaveCheck::BadVersion) {
+        SendToClient(m_pServer, hClient, SMSG_LOAD_VERSION_ERROR);
+        return;
+    }
+    MemoryReadStream objects(bytes.data() + save.m_nObjectsAt, bytes.size() - save.m_nObjectsAt);
+    if (check != SaveCheck::Ok || m_pServer->Utility()->CheckObjectStream(&objects) != 0) {
+        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+        return;
+    }
+    if (!save.m_PlayerInit.empty()) {
+        MemoryReadStream player(save.m_PlayerInit.data() + kPlayerFileHeaderSize,
+                                save.m_PlayerInit.size() - kPlayerFileHeaderSize);
+        if (m_pServer->Utility()->CheckObjectStream(&player) != 0) {
+            SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+            return;
+        }
+    }
+
+    m_nDifficulty = static_cast<int32_t>(save.m_Header.m_nDifficulty);
+    m_nStartLevel = static_cast<int32_t>(save.m_Header.m_nStartLevel);
+    m_sWorldName = save.m_Header.m_sWorld.c_str();
+    m_pLoadingGame = this;
+    if (const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_LOAD_PROGRESS)) {
+        m_pServer->WriteFloat(hMsg, kProgressLoading);
+        m_pServer->FinishMessage(hMsg);
+    }
+    if (m_pServer->LoadLevel(m_sWorldName, LOADLEVEL_NOOBJECTS) != 0) {
+        m_pLoadingGame = nullptr;
+        SendWorldError(0, WORLDERR_LOAD_FAILED);
+        m_pServer->ConsolePrintf("Start World Error: Couldn't Load world '%s'",
+                                 static_cast<const char*>(m_sWorldName));
+        return;
+    }
+    if (const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_LOAD_PROGRESS)) {
+        m_pServer->WriteFloat(hMsg, kProgressLoaded);
+        m_pServer->FinishMessage(hMsg);
+    }
+    MessageHandle hCmds = 0;
+    if (m_pServer->Utility()->NewMessage(
+            &hCmds, std::max<uint32_t>(1, static_cast<uint32_t>(save.m_Commands.size()))) == 0 &&
+        hCmds) {
+        m_pServer->WriteData(hCmds, save.m_Commands.data(),
+                             static_cast<uint32_t>(save.m_Commands.size()));
+        m_pServer->ResetReadPos(hCmds);
+        m_CmdMgr.Load(hCmds);
+        m_pServer->ReleaseMessage(hCmds);
+    }
+    if (!save.m_PlayerInit.empty())
+        WriteDiskFile(m_pServer, kPlayerInitFile, save.m_PlayerInit);
+    objects.Seek(0);
+    bool bOk = m_pServer->ReadObjectsFromStream(&objects, nullptr, kSaveObjectsGame) == 0;
+    m_bRestorePlayer = bOk ? 1 : 0;
+    bOk = bOk && m_pServer->StartLevel() == 0;
+    m_pLoadingGame = nullptr;
+    if (!bOk) {
+        // An object refused its record: the level starts again from its
+        // level file, as a fresh start of the world would.
+        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+        m_pServer->ConsolePrintf("LoadGame Error: the saved objects of '%s' could not be restored",
+                                 static_cast<const char*>(m_sWorldName));
+        m_bRestorePlayer = 0;
+        if (m_pServer->LoadLevel(m_sWorldName, LOADLEVEL_NORMAL) == 0)
+            m_pServer->StartLevel();
+        return;
+    }
+    SendLargeMessage(0, SMSG_GAME_LOADED, save.m_ClientData.data(),
+                     static_cast<uint32_t>(save.m_ClientData.size()), 0x80);
+}
+
+bool CServerShell::SavePlayer(const char* sFile)
+{
+    if (!m_pServer || !IsSinglePlayer() || !sFile)
+        return false;
+    CPlayer* pPlayer = GetFirstPlayer();
+    if (!pPlayer)
+        return false;
+    if (pPlayer->m_bPlayingAsBobby) {
+        if (pPlayer->m_pClient)
+            pPlayer->m_pClient->m_GivenTalents.RemoveAll();
+        if (const ClientHandle hClient = pPlayer->GetClient())
+            SendToClient(m_pServer, hClient, SMSG_CLEAR_TALENTS);
+    }
+    pPlayer->m_sClueItem = "";
+    pPlayer->m_sClueModel = "";
+    pPlayer->m_sClueSkin = "";
+    std::vector<uint8_t> file = {static_cast<uint8_t>(SAVEGAME_MAGIC & 0xFF),
+                                 static_cast<uint8_t>(SAVEGAME_MAGIC >> 8)};
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<uint8_t>(SAVEGAME_VERSION >> (8 * i)));
+    const ObjListHandle hList = m_pServer->NewObjectList();
+    m_pServer->AppendToObjectList(hList, pPlayer->m_hObject);
+    if (!WriteObjects(m_pServer, hList, 0, &file))
+        return false;
+    return WriteDiskFile(m_pServer, sFile, file);
 }
 
 bool CServerShell::SavePlayerRestartInfo()
 {
-    // The restart file ("playerinit.sav") is written once saved games
-    // exist; until then placing a player writes nothing and succeeds.
+    if (IsSinglePlayer() && !m_bUsePlayerInit && !SavePlayer(kPlayerInitFile)) {
+        SendWorldError(0, WORLDERR_PLAYER_SAVE);
+        if (m_pServer)
+            m_pServer->ConsolePrintf("SavePlayerRestartInfo Error : Couldn't save the player");
+        return false;
+    }
     m_bRestorePlayer = 0;
     return true;
 }
 
-bool CServerShell::LoadPlayer(const char* /*sFile*/)
+bool CServerShell::LoadPlayer(const char* sFile)
 {
-    return false;
+    std::vector<uint8_t> bytes;
+    if (!m_pServer || !ReadDiskFile(m_pServer, sFile, kMaxSaveFileSize, &bytes) ||
+        !CheckPlayerFileBytes(bytes.data(), bytes.size()))
+        return false;
+    MemoryReadStream stream(bytes.data() + kPlayerFileHeaderSize,
+                            bytes.size() - kPlayerFileHeaderSize);
+    const uint8_t nCameras = g_nActiveCameras;
+    const bool bOk = m_pServer->ReadObjectsFromStream(&stream, nullptr, 0) == 0;
+    g_nActiveCameras = nCameras;
+    return bOk;
 }
 
-bool CServerShell::RemoveSaveFile(const char* /*sFile*/)
+bool CServerShell::RemoveSaveFile(const char* sFile)
 {
-    return false;
+    return m_pServer && sFile && m_pServer->Utility()->RemoveDiskFile(sFile) == 0;
 }

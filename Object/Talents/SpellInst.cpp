@@ -65,7 +65,8 @@ CSpellInst::CSpellInst()
       m_bRevealed(0),
       m_nModifier(MODIFIER_BINDING),
       m_hOwnerHandle(0),
-      m_bRemoved(0)
+      m_bRemoved(0),
+      m_nEffectsEpoch(0)
 {
     m_nState = SPELLSTATE_NEW;
     AddAggregate(&m_Motion);
@@ -139,6 +140,10 @@ void CSpellInst::Cleanup()
     if (g_pEngine && m_hEnvEffect.m_hTarget)
         g_pEngine->DeleteObject(m_hEnvEffect.m_hTarget);
     m_hEnvEffect.Unlink();
+    // The damage object of ATTACH_DAMAGE_OBJECT goes with the instance.
+    if (g_pEngine && m_hDamageObject.m_hTarget)
+        g_pEngine->DeleteObject(m_hDamageObject.m_hTarget);
+    m_hDamageObject.Unlink();
     if (m_posInstanceList)
         s_SpellInstList.Remove(m_posInstanceList);
     m_posInstanceList = nullptr;
@@ -237,12 +242,14 @@ void CSpellInst::StepPhase(int32_t nStep)
 
 void CSpellInst::FreePendingEffects()
 {
+    ++m_nEffectsEpoch;
     delete m_pPendingEffects;
     m_pPendingEffects = nullptr;
 }
 
 void CSpellInst::ClearRunningEffects()
 {
+    ++m_nEffectsEpoch;
     m_RunningEffects.Clear(true);
 }
 
@@ -254,12 +261,6 @@ void CSpellInst::BeginPhaseEffects()
     if (pPhase && !pPhase->m_Effects.IsEmpty())
         m_pPendingEffects = new zSListIter(pPhase->m_Effects);
 }
-
-// The effect code fills these; here the instance only calls them at the
-// moments where effects start, tick and restart.
-void CSpellInst::StartDueEffects() {}
-void CSpellInst::TickEffects() {}
-void CSpellInst::RestartEffects() {}
 
 // ---------------------------------------------------------------------------
 // Set-up

@@ -19,6 +19,7 @@
 #include "Framework/MovedPass.h"
 #include "Framework/PtrList.h"
 #include "Framework/QelBase.h"
+#include "Talents/BaseEffect.h"
 #include "Talents/SpellDef.h"
 
 #include <engine/EngineRecords.h>
@@ -130,6 +131,10 @@ public:
     void TickEffects();
     // After a load: starts again the current phase's effects that were running.
     void RestartEffects();
+    // The effect's target: the target when linked, else the hit object.
+    ObjHandle ResolvedTarget() const;
+    // Seconds since the current phase (or cast, or resolution) began.
+    float PhaseTime() const;
 
     // ---- Reflection -------------------------------------------------------------
     // Sends the talent back from hReflector: its point becomes the
@@ -204,6 +209,9 @@ public:
     ObjHandle m_hOwnerHandle;
     int32_t m_bRemoved;
     CMovedPassEntry m_MovedPass{this, MOVEDPASS_TALENTS};  // the shell's moved pass
+    // Raised whenever the running list is emptied: an action that changed
+    // the phase under the effect loop ends that loop.
+    uint32_t m_nEffectsEpoch;
 
 protected:
     // State updates (the state map's entries).
@@ -230,6 +238,27 @@ private:
     // Visibility restore of an invisibility talent (on the caster).
     void RestoreVisibility();
     void FreeLinkList(CILinkList& list);
+
+    // Effect actions (SpellEffects.cpp).
+    // The prelude before a start: true when it removed the instance.
+    bool StartPrelude();
+    void StartEffect(const CBaseEffect* pEffect);
+    void TickEffect(const CBaseEffect* pEffect);
+    void EndEffect(const CBaseEffect* pEffect);
+    // Starts the effect and, unless the start removed the instance or
+    // changed its phase, appends its running record -> false when the
+    // effect loop must stop.
+    bool StartAndRun(const CBaseEffect* pEffect);
+    void AlterAttributes(const CAlterAttributes& e);
+    void ApplyAttribute(const CAlterAttributes& e, ObjHandle hObject);
+    void ApplyInvisibility(const CAlterAttributes& e, ObjHandle hObject);
+    Vector AccelerationPush(const CAlterAttributes& e) const;
+    void AttachDamageObject(const CAttachDamageObject& e);
+    void Summon(const CSummon& e);
+    void SpawnSpell(const CSpawnSpell& e);
+    void BreakShields();
+    void MakeEnvEffect(const CEnviroEffect& e);
+    void Suppress(const CSupress& e);
 
     // Messages.
     void OnFirstUpdate();
@@ -259,5 +288,15 @@ DECLARE_CLASS_RECORD(CSpellInst);
 CSpellInst* SpellInstBehind(ObjHandle hSource, bool bThroughEnvEffect);
 // The object's position; the origin for no object.
 Vector ObjectPositionOf(ObjHandle hObject);
+// True when the object's class is or derives from the named class.
+bool ObjectDerivesFrom(ObjHandle hObject, const char* sClass);
+// Removes an object a talent made: an environmental tile takes its area
+// with it, an area goes, and a talent instance goes only while it holds an
+// area of its own.
+void RemoveSpellObject(ObjHandle hObject);
+// The alpha an INVISIBILITY effect gives at fNow: fAmount until the last
+// tenth of its duration, then fading; always within 1.0 to 255.0.
+float InvisibilityAlpha(float fAmount, float fPhaseStart, float fEffectStart, float fDuration,
+                        float fNow);
 // Removes every AI character that a player summoned.
 void RemovePlayerSummons();

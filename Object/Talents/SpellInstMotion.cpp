@@ -22,10 +22,7 @@ namespace {
 
 bool DerivesFrom(ObjHandle hObject, const char* sClass)
 {
-    if (!g_pEngine || !hObject)
-        return false;
-    const ClassHandle hClass = g_pEngine->FindClass(sClass);
-    return hClass && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass);
+    return ObjectDerivesFrom(hObject, sClass);
 }
 
 bool HasFlags(ObjHandle hObject, uint32_t dwFlags)

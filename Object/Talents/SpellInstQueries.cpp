@@ -11,6 +11,7 @@
 #include "Module/EngineInterface.h"
 #include "Framework/GameServices.h"
 #include "Protocol/MessageIds.h"
+#include "Talents/EnvEffect.h"
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellInst.h"
 #include "Talents/SpellShellServices.h"
@@ -46,10 +47,23 @@ void SpellReportGetClassFailed(const char* sSource, int nLine)
 // ---------------------------------------------------------------------------
 // The talent behind a source object
 
-CSpellInst* SpellInstBehind(ObjHandle hSource, bool /*bThroughEnvEffect*/)
+CSpellInst* SpellInstBehind(ObjHandle hSource, bool bThroughEnvEffect)
 {
-    // Environmental areas answer with their talent instance once they exist.
-    return CSpellInst::FromHandle(hSource);
+    if (CSpellInst* pInst = CSpellInst::FromHandle(hSource))
+        return pInst;
+    if (!bThroughEnvEffect)
+        return nullptr;
+    // An environmental area stands for the talent instance that made it.
+    const CEnvEffect* pArea = CEnvEffect::FromHandle(hSource);
+    return pArea ? pArea->GetSpellInst() : nullptr;
+}
+
+bool ObjectDerivesFrom(ObjHandle hObject, const char* sClass)
+{
+    if (!g_pEngine || !hObject)
+        return false;
+    const ClassHandle hClass = g_pEngine->FindClass(sClass);
+    return hClass && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass);
 }
 
 namespace {
@@ -131,4 +145,26 @@ void RemovePlayerSummons()
         }
         p = pNext;
     }
+}
+
+void RemoveSpellObject(ObjHandle hObject)
+{
+    EngineServer* e = g_pEngine;
+    if (!e || !hObject)
+        return;
+    auto removeObject = [e](ObjHandle h) {
+        if (!h)
+            return;
+        e->SetObjFlags(h, 0);
+        e->DeleteObject(h);
+    };
+    // The class tests are made one after another: an object may match more
+    // than one of them.
+    if (const CEnvTile* pTile = CEnvTile::FromHandle(hObject))
+        removeObject(CEnvEffect::FromHandle(pTile->m_hArea) ? pTile->m_hArea : 0);
+    if (CEnvEffect::FromHandle(hObject))
+        removeObject(hObject);
+    if (const CSpellInst* pInst = CSpellInst::FromHandle(hObject);
+        pInst && pInst->m_hEnvEffect.m_hTarget)
+        removeObject(hObject);
 }

@@ -19,6 +19,11 @@
 //   STRING_LIST -> FINISH    KEEPALIVE -> KEEPALIVE (unless switched off)
 //   DECK_NAMES -> DECK (the re-entry deck)
 //   HELLO, READY, FAILED, RESYNC: recorded, no answer
+// A HELLO starts the handshake again (after every world change, a load
+// among them): the client is not ready until the next READY.
+//
+// Script actions are reported back as they finish (TakeFinished): at once
+// for those that wait for nothing, at their answer for save and load.
 #include "ClientScript.h"
 
 #include "Protocol/LargeMessage.h"
@@ -73,6 +78,26 @@ public:
     std::vector<std::string> m_ConsoleTexts, m_ChatTexts;
     std::vector<uint8_t> m_WorldErrors;
     std::vector<std::string> m_Problems;  // what the client could not read
+    // The player's messages.
+    std::vector<std::string> m_Items;  // names of SMSG_ADD_ITEM, in order
+    size_t m_nPlayerStates = 0;        // SMSG_PLAYER_STATE messages
+    uint32_t m_nServerFrame = 0;       // the last server frame they carried
+    bool m_bHasPosition = false;       // a state with the position came
+    Vector m_vPosition{};              // its position
+    size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
+
+    // What a script action came to.
+    struct ActionOutcome {
+        ScriptAction m_Action;
+        std::string m_sResult;  // "sent", "saved", "loaded", "load error", ...
+        bool m_bOk = true;
+    };
+    // The actions finished since the last call, in the order they finished.
+    std::vector<ActionOutcome> TakeFinished();
+    // Actions still waiting for their answer.
+    size_t WaitingActions() const { return m_Waiting.size(); }
+    // Seconds of one input record (the engine's frame time by default).
+    float m_fInputSeconds = 0.0f;
 
     size_t CountSteps(uint8_t nStep) const;
     ClientHandle Handle() const { return m_hClient; }
@@ -101,12 +126,34 @@ public:
     void SendUpload(const std::string& sText);
     void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);
     void SendStartWorld(const std::string& sWorld);
+    // One CMSG_PLAYER_UPDATE record: its flags, the yaw byte with
+    // INPUT_DIRECTION, the last server frame with INPUT_FRAME (when one came).
+    void SendInput(uint8_t nFlags, uint8_t nYaw);
 
 private:
     void Log(const std::string& sWhat);
     void RunAction(const ScriptAction& action);
     void OnMessage(uint8_t nId, const std::vector<uint8_t>& data);
     void OnStep(const std::vector<uint8_t>& data);
+    void OnPlayerState(ByteReader& in);
+    // Ends the oldest waiting action named sAction (or any waiting one with
+    // an empty name) with its result.
+    void Answer(const char* sAction, const std::string& sResult, bool bOk);
+    void Finish(const ScriptAction& a, const std::string& sResult, bool bOk);
+
+    // What each script action does (walk, stop, save, load, ...): one row each.
+    struct ActionHandler {
+        const char* m_sName;
+        void (TestClient::*m_pfnRun)(const ScriptAction&);
+    };
+    static const ActionHandler s_Handlers[];
+    void ActStart(const ScriptAction& a);
+    void ActText(const ScriptAction& a);
+    void ActFlags(const ScriptAction& a);
+    void ActWalk(const ScriptAction& a);
+    void ActStop(const ScriptAction& a);
+    void ActSave(const ScriptAction& a);
+    void ActLoad(const ScriptAction& a);
 
     engine::Engine& m_Engine;
     ClientHandle m_hClient;
@@ -117,6 +164,11 @@ private:
     ClientScript m_Script;
     size_t m_nNextAction = 0;
     size_t m_nKeepAlives = 0;
+    bool m_bWalking = false, m_bRunning = false;
+    double m_fLastInputClock = -1.0;
+    uint8_t m_nWalkYaw = 0;
+    std::vector<ActionOutcome> m_Finished;
+    std::vector<ScriptAction> m_Waiting;  // save and load until their answer
 };
 
 }  // namespace testclient

@@ -104,8 +104,7 @@ protected:
         }
         RegisterTestClasses(records);
 
-        const std::filesystem::path rez =
-            std::filesystem::path(::testing::TempDir()) / "actor_test_rez";
+        const std::filesystem::path rez = engine_test::ProcessTempDir("actor_test_rez");
         std::filesystem::create_directories(rez / "models");
         std::ofstream(rez / "models" / "actor.abc") << kActorModel;
         m_Engine.AddResourceFolder(rez.string());
@@ -146,6 +145,17 @@ protected:
         rec.m_vPos = vPos;
         rec.m_dwFlags = dwFlags;
         BaseClass* p = m_Engine.SpawnObject(m_Engine.FindClass("TestProp"), &rec);
+        return p ? p->m_hObject : 0;
+    }
+
+    // A bare talent instance (motion effects come only from instances).
+    ObjHandle SpawnTalent(const char* sName, Vector vPos)
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        CopyRecordText(rec.m_sName, sName);
+        rec.m_vPos = vPos;
+        BaseClass* p = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
         return p ? p->m_hObject : 0;
     }
 
@@ -275,7 +285,8 @@ TEST_F(ActorWorld, AnActorTakesItsTalentsClonesAndEffectsWithIt)
     const ObjHandle hSelf = pActor->m_hObject;
     auto obj = [&](const char* sName) { return SpawnProp(sName, {0, 0, 0}, 0); };
     const ObjHandle hAffecting = obj("Affecting"), hGlyph = obj("Glyph"), hClone = obj("Clone");
-    const ObjHandle hReflect = obj("Reflect"), hMotion = obj("Motion"), hFx = obj("SuppressFx");
+    const ObjHandle hReflect = obj("Reflect"), hFx = obj("SuppressFx");
+    const ObjHandle hMotion = SpawnTalent("Motion", {0, 0, 0});
     CILink* pLink = NewLink();
     pLink->Link(hSelf, hAffecting);
     pActor->m_AffectingSpells.AddTail(pLink);
@@ -427,9 +438,10 @@ TEST_F(ActorWorld, MotionEffectsScaleTheSpeeds)
 {
     StartWorld();
     TestActor* pActor = SpawnActor("A", {0, 0, 0});
-    const ObjHandle hSlow = SpawnProp("Slow", {500, 0, 0}, 0);
-    const ObjHandle hFast = SpawnProp("Fast", {-500, 0, 0}, 0);
-    const ObjHandle hZone = SpawnProp("Zone", {50, 0, 0}, 0);
+    const ObjHandle hSlow = SpawnTalent("Slow", {500, 0, 0});
+    const ObjHandle hFast = SpawnTalent("Fast", {-500, 0, 0});
+    const ObjHandle hZone = SpawnTalent("Zone", {50, 0, 0});
+    const ObjHandle hProp = SpawnProp("Prop", {50, 0, 0}, 0);
 
     auto motion = [&](ObjHandle hTalent, int32_t nPercent, int32_t nAffectee, float fRadius) {
         const MessageHandle hMsg =
@@ -443,6 +455,7 @@ TEST_F(ActorWorld, MotionEffectsScaleTheSpeeds)
         float fMultiplier;
     } kCases[] = {
         {"no effect", [] {}, 1.0f},
+        {"sent by an object that is no talent", [&] { motion(hProp, 10, 1, 0.0f); }, 1.0f},
         {"50% on the target", [&] { motion(hSlow, 50, 1, 0.0f); }, 0.5f},
         {"200% on the caster", [&] { motion(hFast, 200, 0, 0.0f); }, 1.0f},
         {"the same talent again", [&] { motion(hSlow, 10, 1, 0.0f); }, 1.0f},

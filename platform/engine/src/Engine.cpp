@@ -27,36 +27,16 @@ Engine::~Engine()
 
 // ---- calls into the module ------------------------------------------------
 
-ObjectEntry* Engine::State::Find(ObjHandle h)
-{
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : it->second.get();
-}
-
-ObjectEntry* Engine::State::FindLive(ObjHandle h)
-{
-    ObjectEntry* e = Find(h);
-    return e != nullptr && e->Live() ? e : nullptr;
-}
-
-ObjectEntry* Engine::State::FindMade(ObjHandle h)
-{
-    ObjectEntry* e = Find(h);
-    return e != nullptr && e->m_bMade ? e : nullptr;
-}
-
-const ClassEntry* Engine::State::ClassOf(ClassHandle h) const
-{
-    return h >= 1 && h <= classes.size() ? &classes[h - 1] : nullptr;
-}
-
 uint32_t Engine::State::SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData)
 {
     const ClassEntry* c = ClassOf(e.m_hClass);
     if (c == nullptr || c->m_pfnEngineMsg == nullptr || e.m_pObject == nullptr)
         return 0;
     DispatchScope scope(*this);
-    return c->m_pfnEngineMsg(e.m_pObject, msgId, pData, fData);
+    ++e.m_nInCall;
+    const uint32_t r = c->m_pfnEngineMsg(e.m_pObject, msgId, pData, fData);
+    --e.m_nInCall;
+    return r;
 }
 
 uint32_t Engine::State::SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_t msgId,
@@ -66,7 +46,10 @@ uint32_t Engine::State::SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_
     if (c == nullptr || c->m_pfnObjectMsg == nullptr || e.m_pObject == nullptr)
         return 0;
     DispatchScope scope(*this);
-    return c->m_pfnObjectMsg(e.m_pObject, hSender, msgId, hMsg);
+    ++e.m_nInCall;
+    const uint32_t r = c->m_pfnObjectMsg(e.m_pObject, hSender, msgId, hMsg);
+    --e.m_nInCall;
+    return r;
 }
 
 void Engine::State::LeaveDispatch()
@@ -99,20 +82,6 @@ void Engine::State::FlushDeletions()
     flushing = false;
 }
 
-void Engine::State::DropRefsInside(const void* pBegin, size_t nSize)
-{
-    const auto* b = static_cast<const uint8_t*>(pBegin);
-    for (auto it = refTarget.begin(); it != refTarget.end();) {
-        const auto* r = reinterpret_cast<const uint8_t*>(it->first);
-        if (r >= b && r < b + nSize) {
-            refsOf[it->second].erase(it->first);
-            it = refTarget.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void Engine::State::DestroyObject(ObjHandle h)
 {
     ObjectEntry* e = Find(h);
@@ -125,22 +94,7 @@ void Engine::State::DestroyObject(ObjHandle h)
     // Tracked references to the object: clear them all first, then tell the
     // owners (their handlers may link and unlink freely meanwhile).
     std::vector<ObjHandle> owners;
-    auto refs = refsOf.find(h);
-    if (refs != refsOf.end()) {
-        for (TrackedRef* r : refs->second) {
-            refTarget.erase(r);
-            r->m_hTarget = 0;
-            owners.push_back(r->m_hOwner);
-        }
-        refsOf.erase(refs);
-    }
-    for (auto it = watches.lower_bound({h, 0}); it != watches.end() && it->first == h;) {
-        owners.push_back(it->second);
-        it = watches.erase(it);
-    }
-    for (auto it = watches.begin(); it != watches.end();) {
-        it = it->second == h ? watches.erase(it) : std::next(it);
-    }
+    store.DropLinksTo(h, &owners);
     {
         DispatchScope scope(*this);
         for (ObjHandle owner : owners) {
@@ -156,18 +110,8 @@ void Engine::State::DestroyObject(ObjHandle h)
             c->m_pRecord->m_pfnDestroy(e->m_pObject);
         }
     }
-    e = Find(h);
-    if (e == nullptr)
-        return;
-    if (e->m_pMemory != nullptr) {
-        // Links living inside the object that were not broken go with it.
-        DropRefsInside(e->m_pMemory, e->m_nMemorySize);
-        handleOfObject.erase(e->m_pObject);
-        std::free(e->m_pMemory);
-    }
-    if (levelObject == h)
-        levelObject = 0;
-    objects.erase(h);
+    // Links living inside the object that were not broken go with it.
+    store.Remove(h);
 }
 
 // ---- shell, start data, server values -------------------------------------
@@ -246,13 +190,13 @@ void Engine::SetHostHandler(std::function<void(MessageHandle)> fn)
 
 uint32_t Engine::SendToHostApp(MessageHandle hMessage)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     if (msg == nullptr)
         return 61;
     CapturedMessage c;
     c.m_Kind = CapturedMessage::Kind::Host;
     c.m_Data = msg->m_Buffer.Data();
-    m->Capture(m->hostMessages, std::move(c));
+    m->captures.Record(std::move(c));
     if (m->hostHandler) {
         const uint32_t cursor = msg->m_Buffer.Cursor();
         msg->m_Buffer.Rewind();
@@ -274,40 +218,25 @@ uint32_t Engine::SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pDa
 
 // ---- what the host side reads back -----------------------------------------
 
-void Engine::State::Capture(std::deque<CapturedMessage>& to, CapturedMessage&& c)
-{
-    if (captureLimit == 0)
-        return;
-    while (to.size() >= captureLimit)
-        to.pop_front();
-    to.push_back(std::move(c));
-}
-
 const std::deque<CapturedMessage>& Engine::ClientMessages() const
 {
-    return m->clientMessages;
+    return m->captures.Client();
 }
 const std::deque<CapturedMessage>& Engine::EffectMessages() const
 {
-    return m->effectMessages;
+    return m->captures.Effects();
 }
 const std::deque<CapturedMessage>& Engine::HostMessages() const
 {
-    return m->hostMessages;
+    return m->captures.Host();
 }
 void Engine::ClearCaptures()
 {
-    m->clientMessages.clear();
-    m->effectMessages.clear();
-    m->hostMessages.clear();
+    m->captures.Clear();
 }
 void Engine::SetCaptureLimit(size_t nMessages)
 {
-    m->captureLimit = nMessages;
-    for (auto* q : {&m->clientMessages, &m->effectMessages, &m->hostMessages}) {
-        while (q->size() > nMessages)
-            q->pop_front();
-    }
+    m->captures.SetLimit(nMessages);
 }
 const std::vector<CSkyBox>& Engine::SkyBoxes() const
 {
@@ -371,29 +300,29 @@ uint32_t Engine::GetKeepAwakeCount(ObjHandle h) const
 size_t Engine::LiveObjectCount() const
 {
     size_t n = 0;
-    for (const auto& [h, e] : m->objects)
+    for (const auto& [h, e] : m->store.Entries())
         n += e->m_bDoomed ? 0 : 1;
     return n;
 }
 bool Engine::ObjectExists(ObjHandle hObject) const
 {
-    return m->objects.count(hObject) != 0;
+    return m->store.Exists(hObject);
 }
 size_t Engine::TrackedRefCount() const
 {
-    return m->refTarget.size();
+    return m->store.TrackedRefCount();
 }
 size_t Engine::OpenMessageCount() const
 {
-    return m->messages.size();
+    return m->messages.Count();
 }
 size_t Engine::TextCount() const
 {
-    return m->texts.size();
+    return m->texts.Count();
 }
 size_t Engine::ObjectListCount() const
 {
-    return m->lists.size();
+    return m->store.ListCount();
 }
 
 }  // namespace engine

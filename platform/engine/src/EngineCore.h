@@ -17,6 +17,9 @@ public:
     uint32_t GetAnimationBox(ObjHandle hObject, int32_t nAnim, Vector* pOut) override;
     uint32_t OpenDiskFile(const char* sName, const char* sMode, CEngineStream** ppOut) override;
     uint32_t PointQuery(const Vector& vPos) override;
+    uint32_t RemoveDiskFile(const char* sName) override;
+    uint32_t RenameDiskFile(const char* sFrom, const char* sTo) override;
+    uint32_t CheckObjectStream(CEngineStream* pStream) override;
 
 private:
     Engine& m_e;

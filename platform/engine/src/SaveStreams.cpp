@@ -79,11 +79,11 @@ bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut)
 uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
                                       void* /*pHeader*/, uint32_t dwFlags)
 {
-    auto list = m->lists.find(hList);
-    if (pStream == nullptr || list == m->lists.end())
+    const std::vector<ObjHandle>* list = m->store.List(hList);
+    if (pStream == nullptr || list == nullptr)
         return 1;
     std::vector<ObjHandle> handles;
-    for (ObjHandle h : list->second) {
+    for (ObjHandle h : *list) {
         if (m->FindLive(h) != nullptr &&
             std::find(handles.begin(), handles.end(), h) == handles.end())
             handles.push_back(h);
@@ -93,7 +93,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     out.Write("ZSAV", 4);
     out.WriteU32(kSaveVersion);
     out.WriteU32(dwFlags);
-    out.WriteF32(static_cast<float>(m->gameTime));
+    out.WriteF32(static_cast<float>(m->sched.GameTime()));
     std::vector<std::pair<uint32_t, ObjHandle>> clients;
     for (const ClientEntry& c : m->clients) {
         if (c.m_pPlayer == nullptr)
@@ -109,6 +109,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         out.WriteU32(h);
     }
 
+    uint32_t nResult = 0;
     DispatchScope scope(*m);
     for (ObjHandle h : handles) {
         ObjectEntry* e = m->FindLive(h);
@@ -117,15 +118,20 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         uint32_t size = m->SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
         if (size == 0 || size > kMaxSaveSize)
             size = kDefaultSaveSize;
-        const MessageHandle writer = m->NewMessage(MessageEntry::Kind::Plain, size);
+        const MessageHandle writer = m->messages.New(MessageEntry::Kind::Plain, size);
         e = m->FindLive(h);
         if (e != nullptr)
             m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
                              static_cast<float>(dwFlags));
         e = m->Find(h);
-        MessageEntry* msg = m->FindMessage(writer);
+        MessageEntry* msg = m->messages.Find(writer);
         if (e == nullptr || msg == nullptr)
             continue;
+        if (msg->m_bWriteRefused) {
+            m->PrintF("WriteObjectsToStream: object of class '%s' did not fit its save size",
+                      GetClassName(e->m_hClass));
+            nResult = 1;
+        }
 
         out.WriteU32(h);
         out.WriteString(GetClassName(e->m_hClass));
@@ -146,9 +152,9 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         out.WriteString(e->m_sSkin.c_str());
         out.WriteU32(e->m_nActivity);
         out.WriteF32(e->m_fIdleTimeout);
-        out.WriteF32(e->m_fNextUpdate < 0.0
-                         ? -1.0f
-                         : static_cast<float>(std::max(0.0, e->m_fNextUpdate - m->gameTime)));
+        out.WriteF32(e->m_fNextUpdate < 0.0 ? -1.0f
+                                            : static_cast<float>(std::max(
+                                                  0.0, e->m_fNextUpdate - m->sched.GameTime())));
         PutVector(out, e->m_vVelocity);
         PutVector(out, e->m_vAccel);
         out.WriteF32(e->m_fFriction);
@@ -173,45 +179,56 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         m->PrintF("WriteObjectsToStream: the stream took only part of the data");
         return 1;
     }
-    return 0;
+    return nResult;
 }
 
-uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)
+namespace {
+
+struct ParsedStream {
+    float m_fTime = 0.0f;
+    std::vector<std::pair<uint32_t, ObjHandle>> m_Clients;
+    std::vector<SavedObject> m_Objects;
+};
+
+// Reads the stream from its position to its end (the position is restored
+// when bKeepPosition) and checks it whole -> empty on success, else what is wrong.
+std::string ParseObjectStream(Engine& eng, CEngineStream* pStream, bool bKeepPosition,
+                              ParsedStream* pOut)
 {
     if (pStream == nullptr)
-        return 1;
+        return "no stream";
     const uint32_t pos = pStream->Tell(), len = pStream->Length();
     if (pos > len)
-        return 1;
+        return "damaged stream";
     std::vector<uint8_t> bytes(len - pos);
-    if (pStream->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
-        return 1;
+    const uint32_t nRead = pStream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (bKeepPosition)
+        pStream->Seek(pos);
+    if (nRead != bytes.size())
+        return "short read";
     MessageBuffer in(static_cast<uint32_t>(bytes.size()));
     in.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     in.Rewind();
-    auto fail = [&](const char* what) {
-        m->PrintF("ReadObjectsFromStream: %s", what);
-        return 1u;
-    };
 
-    // Parse everything first: a damaged stream creates nothing.
     char magic[4];
     in.Read(magic, 4);
     if (std::memcmp(magic, "ZSAV", 4) != 0)
-        return fail("not an object stream");
+        return "not an object stream";
     if (in.ReadU32() != kSaveVersion)
-        return fail("unknown stream version");
+        return "unknown stream version";
     in.ReadU32();  // the flags it was written with
-    const float savedTime = in.ReadF32();
+    pOut->m_fTime = in.ReadF32();
     const uint32_t nClients = in.ReadU32(), nObjects = in.ReadU32();
     if (in.Overran() || nClients > in.BytesLeft() / 8 || nObjects > in.BytesLeft())
-        return fail("damaged stream");
-    std::vector<std::pair<uint32_t, ObjHandle>> clients(nClients);
+        return "damaged stream";
+    std::vector<std::pair<uint32_t, ObjHandle>>& clients = pOut->m_Clients;
+    clients.resize(nClients);
     for (auto& c : clients) {
         c.first = in.ReadU32();
         c.second = in.ReadU32();
     }
-    std::vector<SavedObject> saved(nObjects);
+    std::vector<SavedObject>& saved = pOut->m_Objects;
+    saved.resize(nObjects);
     for (SavedObject& o : saved) {
         o.m_hSaved = in.ReadU32();
         o.m_sClass = in.ReadStdString();
@@ -249,28 +266,57 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         s.m_bAnimLoop = in.ReadU8() != 0;
         s.m_bAnimDone = in.ReadU8() != 0;
         if (!GetBytes(in, &s.m_Effect))
-            return fail("damaged object data");
+            return "damaged object data";
         const uint32_t nOffsets = in.ReadU32();
         if (nOffsets > in.BytesLeft() / 4)
-            return fail("damaged object data");
+            return "damaged object data";
         o.m_Offsets.resize(nOffsets);
         for (uint32_t& off : o.m_Offsets)
             off = in.ReadU32();
         if (!GetBytes(in, &o.m_Data))
-            return fail("damaged object data");
+            return "damaged object data";
         for (uint32_t off : o.m_Offsets) {
             if (static_cast<uint64_t>(off) + 4 > o.m_Data.size())
-                return fail("damaged object data");
+                return "damaged object data";
         }
-        if (FindClass(o.m_sClass.c_str()) == 0)
-            return fail(("unknown class '" + o.m_sClass + "'").c_str());
+        if (eng.FindClass(o.m_sClass.c_str()) == 0)
+            return "unknown class '" + o.m_sClass + "'";
     }
     if (in.Overran() || in.BytesLeft() != 0)
-        return fail("damaged stream");
+        return "damaged stream";
+    return {};
+}
+
+}  // namespace
+
+uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream)
+{
+    ParsedStream parsed;
+    const std::string error = ParseObjectStream(m_e, pStream, true, &parsed);
+    if (!error.empty()) {
+        m_e.m->PrintF("CheckObjectStream: %s", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)
+{
+    // Parse everything first: a damaged stream creates nothing.
+    ParsedStream parsed;
+    const std::string error = ParseObjectStream(*this, pStream, false, &parsed);
+    if (!error.empty()) {
+        m->PrintF("ReadObjectsFromStream: %s", error.c_str());
+        return 1;
+    }
+    const float savedTime = parsed.m_fTime;
+    const auto& clients = parsed.m_Clients;
+    const std::vector<SavedObject>& saved = parsed.m_Objects;
+    uint32_t nResult = 0;
 
     DispatchScope scope(*m);
     if (dwFlags & 1u)
-        m->gameTime = savedTime;
+        m->sched.SetGameTime(savedTime);
     // Create every object first so that handles can be mapped.
     std::unordered_map<ObjHandle, ObjHandle> newOf;
     std::vector<std::pair<ObjHandle, const SavedObject*>> made;
@@ -307,7 +353,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
         e->m_nActivity = s.m_nActivity;
         e->m_fIdleTimeout = s.m_fIdleTimeout;
-        e->m_fNextUpdate = o.m_fToUpdate < 0.0f ? -1.0 : m->gameTime + o.m_fToUpdate;
+        m->SetNextUpdate(*e, o.m_fToUpdate < 0.0f ? -1.0 : m->sched.GameTime() + o.m_fToUpdate);
         e->m_vVelocity = s.m_vVelocity;
         e->m_vAccel = s.m_vAccel;
         e->m_fFriction = s.m_fFriction;
@@ -337,9 +383,9 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         if (e == nullptr)
             continue;
         const MessageHandle reader =
-            m->NewMessage(MessageEntry::Kind::Plain,
-                          std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
-        MessageBuffer& b = m->FindMessage(reader)->m_Buffer;
+            m->messages.New(MessageEntry::Kind::Plain,
+                            std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
+        MessageBuffer& b = m->messages.Find(reader)->m_Buffer;
         b.Write(o->m_Data.data(), static_cast<uint32_t>(o->m_Data.size()));
         for (uint32_t off : o->m_Offsets) {
             b.SetCursor(off);
@@ -351,19 +397,22 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         b.Rewind();
         const uint32_t r = m->SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
                                             static_cast<float>(dwFlags));
-        if (r != 0)
-            m->PrintF("ReadObjectsFromStream: object of class '%s' reported a load failure",
+        if (r != 0) {
+            m->PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
                       o->m_sClass.c_str());
+            nResult = 1;
+        }
         ReleaseMessage(reader);
     }
     if (dwFlags & 1u) {
-        m->restoredClients.clear();
+        std::vector<RestoredClient> restored;
         for (const auto& [flags, old] : clients) {
             auto it = newOf.find(old);
-            m->restoredClients.push_back({flags, it != newOf.end() ? it->second : 0});
+            restored.push_back({flags, it != newOf.end() ? it->second : 0});
         }
+        m->clients.SetRestored(std::move(restored));
     }
-    return 0;
+    return nResult;
 }
 
 }  // namespace engine

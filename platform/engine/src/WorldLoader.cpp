@@ -15,6 +15,9 @@
 #include "Math3D.h"
 #include "TextUtil.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace engine {
 
 namespace {
@@ -34,9 +37,9 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
     if (sWorld == nullptr || sWorld[0] == 0)
         return 1;
     const std::string name = std::string(sWorld) + ".dat";
-    std::string path = m->ResolveResource(name);
+    std::string path = m->files.ResolveResource(name);
     if (path.empty())
-        path = m->ResolveDisk(name, false);
+        path = m->files.ResolveDisk(name, false);
     if (path.empty()) {
         m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
         return 1;
@@ -60,23 +63,15 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         return 1;
     }
 
-    if (m->depth > 0) {
-        // Inside a call into the module: load when it has returned.
-        m->loadPending = true;
-        m->pendingWorld = worldName;
-        m->pendingText = sText;
-        m->pendingFlags = dwFlags;
-        m->pendingStart = false;
-        return 0;
-    }
+    // Also inside a call into the module the load happens now, so that what
+    // the call does next acts on the new world.
     EndWorld();
     DispatchScope scope(*m);
     m->world = std::move(desc);
     m->broad.SetWorld(m->world.m_Boxes);
     m->worldName = worldName;
     ++m->worldSerial;
-    m->gameTime = 0.0;
-    m->frameSeconds = 0.0f;
+    m->sched.StartWorld();
     m->levelRunning = true;
 
     if (m->shell != nullptr) {
@@ -124,20 +119,19 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     };
 
     // The level object.
-    m->levelObject = create(worldIndex < objs.size() ? &objs[worldIndex] : nullptr);
-    if (m->levelObject == 0) {
-        auto entry = std::make_unique<ObjectEntry>();
-        entry->m_hObject = m->nextObject++;
-        entry->m_bMade = true;
-        entry->m_nType = OBJTYPE_WORLDMODEL;
-        const WorldBox b = m->world.Bounds();
-        entry->m_vPos = Scale(Add(b.m_vMin, b.m_vMax), 0.5f);
-        entry->m_vDims = Scale(Sub(b.m_vMax, b.m_vMin), 0.5f);
-        m->levelObject = entry->m_hObject;
-        m->objects.emplace(entry->m_hObject, std::move(entry));
+    m->store.SetLevelObject(create(worldIndex < objs.size() ? &objs[worldIndex] : nullptr));
+    if (m->store.LevelObject() == 0) {
+        if (ObjectEntry* entry = m->store.Add(0, nullptr, 0, false)) {
+            entry->m_bMade = true;
+            entry->m_nType = OBJTYPE_WORLDMODEL;
+            const WorldBox b = m->world.Bounds();
+            entry->m_vPos = Scale(Add(b.m_vMin, b.m_vMax), 0.5f);
+            entry->m_vDims = Scale(Sub(b.m_vMax, b.m_vMin), 0.5f);
+            m->store.SetLevelObject(entry->m_hObject);
+        }
     }
     // The level object stands for the static world: not a box of the broad phase.
-    if (ObjectEntry* level = m->Find(m->levelObject))
+    if (ObjectEntry* level = m->Find(m->store.LevelObject()))
         m->broad.Remove(*level);
     if (withObjects) {
         for (size_t i = 0; i < objs.size(); ++i) {
@@ -168,9 +162,16 @@ uint32_t Engine::StartLevel()
 
 void Engine::EndWorld()
 {
+    // The clients in the world leave it first (the shell drops their players).
+    std::vector<ClientHandle> inWorld;
+    for (const ClientEntry& c : m->clients)
+        if (c.m_bInWorld)
+            inWorld.push_back(c.m_hClient);
+    for (ClientHandle h : inWorld)
+        ClientExitWorld(h);
     {
         DispatchScope scope(*m);
-        for (auto& [h, e] : m->objects) {
+        for (auto& [h, e] : m->store.Entries()) {
             if (!e->m_bDoomed) {
                 e->m_bDoomed = true;
                 e->m_fNextUpdate = -1.0;
@@ -178,9 +179,31 @@ void Engine::EndWorld()
             }
         }
     }
-    m->FlushDeletions();
+    if (m->depth == 0) {
+        m->FlushDeletions();
+    } else {
+        // Inside a call into the module: objects whose own handlers are
+        // running go when the call returns; every other one goes now.
+        std::vector<ObjHandle> busy;
+        for (ObjHandle h : m->doomed) {
+            const ObjectEntry* e = m->Find(h);
+            if (e != nullptr && e->m_nInCall > 0)
+                busy.push_back(h);
+        }
+        std::vector<ObjHandle> now;
+        for (ObjHandle h : m->doomed)
+            if (std::find(busy.begin(), busy.end(), h) == busy.end())
+                now.push_back(h);
+        m->doomed = busy;
+        const bool wasFlushing = m->flushing;
+        m->flushing = true;
+        for (size_t i = 0; i < now.size(); ++i)
+            m->DestroyObject(now[i]);
+        // Objects doomed while those went are destroyed with the busy ones.
+        m->flushing = wasFlushing;
+    }
     m->levelRunning = false;
-    m->levelObject = 0;
+    m->store.SetLevelObject(0);
     m->pendingFirstUpdates = false;
     m->world = WorldDesc{};
     m->broad.SetWorld(m->world.m_Boxes);

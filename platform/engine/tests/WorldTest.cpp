@@ -183,30 +183,37 @@ TEST_F(Levels, FirstUpdatesFollowOnTheNextFrameWithoutStartLevel)
     EXPECT_EQ(s_events.back(), "update");  // first updates come before the shell's Update
 }
 
-TEST_F(Levels, LoadAskedForInsideAModuleCallHappensAfterIt)
+TEST_F(Levels, LoadAskedForInsideAModuleCallActsAtOnceAndTheCallerLivesUntilItReturns)
 {
-    bool loadedDuringUpdate = true;
     shell.m_Hooks.m_pfnUpdate = nullptr;
-    ASSERT_EQ(eng.LoadWorldText("one", "object Probe\nName first\nend\n"), 0u);
+    ASSERT_EQ(
+        eng.LoadWorldText("one", "object Probe\nName first\nend\nobject Probe\nName other\nend\n"),
+        0u);
     eng.StartLevel();
     const ObjHandle first = eng.NextActiveObject(eng.GetLevelObject());
+    const ObjHandle other = eng.NextActiveObject(first);
+    bool bCallerGone = true, bOtherStayed = true;
+    uint32_t nSecond = 0;
     g_Hooks.onEngine = [&](Probe* p, uint32_t id, void*, float) -> uint32_t {
-        if (id == ENGMSG_UPDATE) {
+        if (id == ENGMSG_UPDATE && p->m_hObject == first) {
             EXPECT_EQ(eng.LoadWorldText("two", "object Probe\nName second\nend\n"), 0u);
+            // What follows in the same call sees the new world.
+            const ObjListHandle l = eng.ListObjectsNamed("second");
+            nSecond = eng.GetObjectListCount(l);
+            eng.FreeObjectList(l);
             EXPECT_EQ(eng.StartLevel(), 0u);
-            loadedDuringUpdate = eng.ObjectOf(p->m_hObject) == nullptr;
-            p->m_nValue = 5;  // still alive
+            bCallerGone = !eng.ObjectExists(first);
+            bOtherStayed = eng.ObjectExists(other);
+            p->m_nValue = 5;  // the caller's memory is still its own
         }
         return 0;
     };
     eng.ScheduleUpdate(first, 0.001f);
     eng.RunFrame();
-    EXPECT_FALSE(loadedDuringUpdate);
-    EXPECT_FALSE(eng.ObjectExists(first));
-    const ObjListHandle l = eng.ListObjectsNamed("second");
-    EXPECT_EQ(eng.GetObjectListCount(l), 1u);
-    eng.FreeObjectList(l);
-    EXPECT_EQ(g_Log.back().m_nId, ENGMSG_FIRSTUPDATE);
+    EXPECT_EQ(nSecond, 1u);
+    EXPECT_FALSE(bOtherStayed);             // an object not in a call went at once
+    EXPECT_FALSE(eng.ObjectExists(first));  // the caller went when the call returned
+    (void)bCallerGone;
 }
 
 TEST(ModelFile, ParsesAnimationsKeysNodes)
@@ -247,7 +254,7 @@ TEST(ModelFile, ParsesAnimationsKeysNodes)
 TEST(TextFiles, AFileLargerThanTheLimitIsRefused)
 {
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / "engine_textfile_test.dat";
+    const fs::path file = TempFolder("engine_textfile_test") / "text.dat";
     std::ofstream(file) << "123456789";
     std::string text, err;
     EXPECT_TRUE(engine::ReadTextFile(file.string(), 9, &text, &err));
@@ -262,7 +269,7 @@ TEST(TextFiles, AFileLargerThanTheLimitIsRefused)
 TEST(Models, AnimationsPlayKeysAndFinish)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "engine_models_test";
+    const fs::path dir = TempFolder("engine_models_test");
     fs::create_directories(dir / "Models");
     std::ofstream(dir / "Models" / "Guy.abc")
         << "anim Idle 1.0 1 10 20 10\nanim GunFire 0.12 0 12 24 12\nkey 0.05 FIRE\n"

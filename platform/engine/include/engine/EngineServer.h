@@ -51,10 +51,19 @@ public:
     // Half-size box of one animation of the object's model -> 0 when it exists.
     virtual uint32_t GetAnimationBox(ObjHandle hObject, int32_t nAnim, Vector* pOut) = 0;
     // A disk file (path mapped, see OpenResource); modes "rb", "wb", "ab", "r+b" -> 0.
+    // Writing makes the file's missing folders.
     virtual uint32_t OpenDiskFile(const char* sName, const char* sMode, CEngineStream** ppOut) = 0;
     // What lies at a point: CONTENTS_SOLID inside static world geometry,
     // CONTENTS_OPEN elsewhere inside the world bounds, 0 outside them.
     virtual uint32_t PointQuery(const Vector& vPos) = 0;
+    // Removes a disk file -> 0; non-zero when there was none or it stayed.
+    virtual uint32_t RemoveDiskFile(const char* sName) = 0;
+    // Renames a disk file, replacing the target -> 0.
+    virtual uint32_t RenameDiskFile(const char* sFrom, const char* sTo) = 0;
+    // Checks an object stream from the stream's position to its end as
+    // ReadObjectsFromStream would, creating nothing; the position is kept
+    // -> 0 when it would be read.
+    virtual uint32_t CheckObjectStream(CEngineStream* pStream) = 0;
 
 protected:
     virtual ~CEngineUtility() = default;
@@ -489,7 +498,9 @@ public:
     // (a reader, fData = the flags), after all of them exist; saved handles
     // are mapped to the new objects (0 for objects not in the stream). With
     // flag 1 (a saved game) the game clock and the restored clients are
-    // taken from the stream. A damaged stream creates nothing. -> 0.
+    // taken from the stream. A damaged stream creates nothing. -> 0;
+    // non-zero for a damaged stream or when an object refused its record
+    // (ENGMSG_LOAD answered non-zero; the objects stay).
     virtual uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader,
                                            uint32_t dwFlags) = 0;
 

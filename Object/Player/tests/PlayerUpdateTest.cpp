@@ -1,0 +1,355 @@
+// The player's frame on the in-process engine: walking from client input,
+// resynchronisation, the input queue's bound, falls, the client-state report,
+// the checks of client messages and trigger commands; saved games and the
+// player's record through the shell.
+#include "Framework/ObjectMsgs.h"
+#include "Framework/TriggerMsgs.h"
+#include "Multiplayer/MultiplayerShell.h"
+#include "Player/Player.h"
+#include "Shell/Connection.h"
+#include "Shell/GameClient.h"
+#include "Shell/SaveFiles.h"
+#include "tests/ShellTestWorld.h"
+#include "tests/SpellTextHelpers.h"
+#include "Player/tests/PlayerUpdateWorld.h"
+
+#include <TestClient.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+namespace {
+
+TEST(PlayerReport, HeadingBytesAndInputDurations)
+{
+    EXPECT_EQ(HeadingByte(0.0f, 1.0f), 127);
+    EXPECT_EQ(HeadingByte(0.0f, -1.0f), 255);
+    EXPECT_EQ(HeadingByte(-1.0f, 0.0f), 63);
+    EXPECT_FLOAT_EQ(InputDuration(0), 0.001f);
+    EXPECT_NEAR(InputDuration(65535), 0.2f, 1e-5f);
+}
+
+TEST_F(PlayerUpdateTest, RunningInputMovesThePlayerByItsRunSpeedAndAStopGivesIdle)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_TRUE(m_pClient->m_bReady);
+    const Vector vStart = PositionOf(pPlayer->m_hObject);
+    Walk(20);
+    const Vector vEnd = PositionOf(pPlayer->m_hObject);
+    const float fMoved = std::hypot(vEnd.x - vStart.x, vEnd.z - vStart.z);
+    EXPECT_NEAR(fMoved, pPlayer->GetRunSpeed(), pPlayer->GetRunSpeed() * 0.15f);
+    EXPECT_GT(vEnd.z, vStart.z);
+    ASSERT_NE(pPlayer->GetCurrentState(), nullptr);
+    EXPECT_EQ(pPlayer->GetCurrentState()->GetType(), PLAYERSTATE_MOVE);
+    EXPECT_GT(Count(SMSG_PLAYER_STATE), 0u);
+
+    Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_STOP | INPUT_FRAME, 0, {},
+                                   static_cast<uint32_t>(m_pShell->GetFrame())));
+    Run(2);
+    EXPECT_EQ(pPlayer->GetCurrentState()->GetType(), PLAYERSTATE_IDLE);
+}
+
+TEST_F(PlayerUpdateTest, AClientFarOffIsResynchronisedAndTheQueueIsBounded)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    const Vector v = PositionOf(pPlayer->m_hObject);
+    const uint32_t nFrame = static_cast<uint32_t>(m_pShell->GetFrame());
+    // A position 120 units off, then two more records: the first one
+    // resynchronises and the rest are dropped.
+    Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_MOVE | INPUT_POSITION | INPUT_FRAME, 0,
+                                   {v.x + 120.0f, v.y, v.z}, nFrame));
+    Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_MOVE | INPUT_FRAME, 0, {}, nFrame));
+    Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_MOVE | INPUT_FRAME, 0, {}, nFrame));
+    Run(1);
+    EXPECT_EQ(pPlayer->m_InputRecords.GetCount(), 0);
+    EXPECT_NE(pPlayer->m_nResumeFrame, 0u);
+    // Records stamped before the resume frame are dropped.
+    Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_MOVE | INPUT_FRAME, 0, {}, 0));
+    EXPECT_EQ(pPlayer->m_InputRecords.GetCount(), 0);
+
+    // The 65th queued record resynchronises.
+    pPlayer->m_nResumeFrame = 0;
+    for (int i = 0; i < kMaxInputRecords; ++i)
+        Send(CMSG_PLAYER_UPDATE, Input(100, INPUT_MOVE));
+    EXPECT_EQ(pPlayer->m_InputRecords.GetCount(), kMaxInputRecords);
+    Send(CMSG_PLAYER_UPDATE, Input(100, INPUT_MOVE));
+    EXPECT_EQ(pPlayer->m_InputRecords.GetCount(), 0);
+    EXPECT_NE(pPlayer->m_nResumeFrame, 0u);
+
+    // Locked controls drop input.
+    pPlayer->m_nResumeFrame = 0;
+    pPlayer->LockControls();
+    Send(CMSG_PLAYER_UPDATE, Input(100, INPUT_MOVE));
+    EXPECT_EQ(pPlayer->m_InputRecords.GetCount(), 0);
+    pPlayer->UnlockControls();
+}
+
+TEST_F(PlayerUpdateTest, FallsHurtByTheDropBetweenTheSafeAndTheDeathDistance)
+{
+    struct Case {
+        float fDrop;
+        float fHealthLost;
+        bool bDead;
+        int nState;
+    };
+    // Safe 128, death 192, factor -100.
+    const Case cases[] = {
+        {100.0f, 0.0f, false, PLAYERSTATE_IDLE},
+        {128.0f, 0.0f, false, PLAYERSTATE_LAND},
+        {160.0f, 50.0f, false, PLAYERSTATE_LAND},
+        {192.0f, 0.0f, true, 0},
+    };
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fDrop);
+        pPlayer->m_fSafeFallDist = 128.0f;
+        pPlayer->m_fDeathFallDist = 192.0f;
+        pPlayer->m_Damage.SetMaxHealth(1000.0f);
+        pPlayer->m_Damage.SetHealth(1000.0f, 0, false);
+        const Vector v = PositionOf(pPlayer->m_hObject);
+        pPlayer->m_bOnGround = 0;
+        pPlayer->ForceState(PLAYERSTATE_FALL, nullptr);
+        pPlayer->m_vFallStart = Vector{v.x, v.y + c.fDrop, v.z};
+        m_Engine.PlaceObject(pPlayer->m_hObject, Vector{v.x, v.y + 1.0f, v.z});
+        pPlayer->MoveStep(0.05f);
+        if (c.bDead) {
+            EXPECT_TRUE(pPlayer->m_Damage.IsDead() || pPlayer->HasStatus(PLAYERSTATUS_DEAD));
+            continue;
+        }
+        EXPECT_NEAR(1000.0f - pPlayer->m_Damage.GetHealth(), c.fHealthLost, 0.01f);
+        ASSERT_NE(pPlayer->GetCurrentState(), nullptr);
+        EXPECT_EQ(pPlayer->GetCurrentState()->GetType(), c.nState);
+    }
+}
+
+TEST_F(PlayerUpdateTest, ClientMessagesActOnlyForTheirOwnPlayerAndWithinTheirRights)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    // An unfreeze without a freeze of this client releases nothing.
+    pPlayer->LockControls();
+    Send(CMSG_UNFREEZE_PLAYER, {});
+    EXPECT_EQ(pPlayer->m_nLockCount, 1);
+    pPlayer->UnlockControls();
+    Send(CMSG_FREEZE_PLAYER, {});
+    EXPECT_EQ(pPlayer->m_nLockCount, 1);
+    EXPECT_EQ(g_nFreezeCount, 1);
+    Send(CMSG_UNFREEZE_PLAYER, {});
+    EXPECT_EQ(pPlayer->m_nLockCount, 0);
+    EXPECT_EQ(g_nFreezeCount, 0);
+
+    // A respawn of a living player does nothing.
+    const Vector vBefore = PositionOf(pPlayer->m_hObject);
+    pPlayer->m_Damage.SetHealth(10.0f, 0, false);
+    Send(CMSG_RESPAWN, {});
+    EXPECT_FLOAT_EQ(pPlayer->m_Damage.GetHealth(), 10.0f);
+    EXPECT_FLOAT_EQ(PositionOf(pPlayer->m_hObject).x, vBefore.x);
+
+    // The deck keeps only given talents, each once.
+    pPlayer->m_pClient->m_GivenTalents.SetAt("MainBolt", 1);
+    std::vector<uint8_t> deck = {3};
+    for (const char* s : {"MainBolt", "Stolen", "MainBolt"}) {
+        const uint16_t n = static_cast<uint16_t>(std::strlen(s));
+        deck.push_back(static_cast<uint8_t>(n));
+        deck.push_back(0);
+        deck.insert(deck.end(), s, s + n);
+    }
+    Send(CMSG_SET_DECK, deck);
+    ASSERT_EQ(pPlayer->m_pClient->m_Deck.size(), 1u);
+    EXPECT_STREQ(pPlayer->m_pClient->m_Deck[0], "MainBolt");
+
+    // Another object cannot speak for the client.
+    const MessageHandle hMsg =
+        m_Engine.BeginObjectMessage(0, pPlayer->m_hObject, CMSG_FREEZE_PLAYER);
+    m_Engine.FinishMessage(hMsg);
+    EXPECT_EQ(pPlayer->m_nLockCount, 0);
+}
+
+TEST_F(PlayerUpdateTest, TriggerConsoleSetsOnlyAVariableAndSongsAreSinglePlayer)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    SendTriggerText(nullptr, pPlayer->m_hObject, "CONSOLE Gravity 12");
+    EXPECT_FLOAT_EQ(m_Engine.ConsoleVarFloat(m_Engine.FindConsoleVar("Gravity")), 12.0f);
+    EXPECT_EQ(Count(SMSG_CLIENT_CONSOLE), 1u);
+    SendTriggerText(nullptr, pPlayer->m_hObject, "CONSOLE \"quit;x\" 1");
+    EXPECT_EQ(Count(SMSG_CLIENT_CONSOLE), 1u);
+    SendTriggerText(nullptr, pPlayer->m_hObject, "song2");
+    EXPECT_EQ(Count(SMSG_SONG), 1u);
+    SendTriggerText(nullptr, pPlayer->m_hObject, "MISSIONFAILED dead");
+    SendTriggerText(nullptr, pPlayer->m_hObject, "MISSIONFAILED dead");
+    EXPECT_EQ(Count(SMSG_MISSION_FAILED), 1u);
+    EXPECT_TRUE(pPlayer->HasStatus(PLAYERSTATUS_DEAD));
+}
+
+// ---- Saved games -------------------------------------------------------------
+
+TEST(SaveFiles, NamesAcceptedAndRefused)
+{
+    struct Case {
+        std::string sName;
+        const char* sPath;  // null: refused
+    };
+    const Case cases[] = {
+        {"run1", "Save\\run1.sav"},
+        {"run1.sav", "Save\\run1.sav"},
+        {"slot 2/a-b_c", "Save\\slot 2\\a-b_c.sav"},
+        {"slot\\a", "Save\\slot\\a.sav"},
+        {"a//b", nullptr},
+        {"./a", nullptr},
+        {"../a", nullptr},
+        {"c:a", nullptr},
+        {"/a", nullptr},
+        {"\\a", nullptr},
+        {std::string(257, 'a'), nullptr},
+        {"player.sav", nullptr},
+        {"playerinit.sav", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string sPath;
+        const bool bOk = ResolveSaveName(c.sName.c_str(), &sPath);
+        EXPECT_EQ(bOk, c.sPath != nullptr) << c.sName;
+        if (c.sPath && bOk)
+            EXPECT_EQ(sPath, c.sPath);
+    }
+}
+
+TEST(SaveFiles, HeaderBytesAndChecksum)
+{
+    SaveGameHeader h;
+    h.m_nDifficulty = 2;
+    h.m_sWorld = "floor";
+    h.m_sTitle = std::string(200, 't');
+    h.m_nTime = 0x01020304;
+    h.m_nStartLevel = 3;
+    const std::vector<uint8_t> b = BuildSaveHeader(h);
+    ASSERT_EQ(b.size(), 936u);
+    EXPECT_EQ(b[0], 0xF1);
+    EXPECT_EQ(b[1], 0xF1);
+    EXPECT_EQ(b[4] | b[5] << 8, 936);
+    EXPECT_EQ(b[8], 11);
+    EXPECT_EQ(b[12], 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[16])), "floor");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[272])), "floor");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[400])).size(), 127u);
+    EXPECT_EQ(b[528], 4);
+    EXPECT_EQ(b[532], 3);
+    const std::vector<uint8_t> zeros(1000, 0);
+    EXPECT_EQ(SaveChecksum(zeros.data(), zeros.size(), false), 1000u * 999u / 2u);
+}
+
+TEST_F(PlayerUpdateTest, SaveAndLoadRestoreThePlayerWhereItStood)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    Walk(10);
+    pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    pPlayer->SetStatus(PLAYERSTATUS_HASGUN);
+    const Vector vSaved = PositionOf(pPlayer->m_hObject);
+    std::vector<uint8_t> save = {4, 0, 'r', 'u', 'n', '1', 2, 0, 'h', 'i', 3, 0, 0, 0, 'X'};
+    Send(CMSG_SAVE_GAME, save);
+    EXPECT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\run1.sav", kMaxSaveFileSize, &file));
+    CheckedSave checked;
+    ASSERT_EQ(CheckSaveBytes(file, &checked), SaveCheck::Ok);
+    EXPECT_EQ(checked.m_Header.m_sWorld, "floor");
+    EXPECT_EQ(checked.m_Header.m_nStartLevel, 3u);
+    EXPECT_EQ(checked.m_ClientData, std::vector<uint8_t>{'X'});
+
+    Walk(10);
+    ASSERT_GT(PositionOf(Player()->m_hObject).z, vSaved.z + 10.0f);
+    Send(CMSG_LOAD_GAME, {4, 0, 'r', 'u', 'n', '1'});
+    Run(10);
+    EXPECT_EQ(Count(SMSG_LOAD_ERROR), 0u);
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    CPlayer* pLoaded = Player();
+    ASSERT_NE(pLoaded, nullptr);
+    const Vector vLoaded = PositionOf(pLoaded->m_hObject);
+    EXPECT_NEAR(vLoaded.x, vSaved.x, 1.0f);
+    EXPECT_NEAR(vLoaded.z, vSaved.z, 1.0f);
+    EXPECT_TRUE(pLoaded->HasStatus(PLAYERSTATUS_HASGUN));
+    EXPECT_EQ(s_PlayerList.GetCount(), 1);
+}
+
+TEST_F(PlayerUpdateTest, DamagedSavesAreRefusedAndChangeNothing)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    Send(CMSG_SAVE_GAME, {4, 0, 'r', 'u', 'n', '1', 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\run1.sav", kMaxSaveFileSize, &good));
+    const ObjHandle hPlayer = Player()->m_hObject;
+    auto load = [&](const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", bytes));
+        Send(CMSG_LOAD_GAME, {3, 0, 'b', 'a', 'd'});
+    };
+    // A changed version answers 54 before the checksum's 55.
+    std::vector<uint8_t> b = good;
+    b[8] = 12;
+    load(b);
+    EXPECT_EQ(Count(SMSG_LOAD_VERSION_ERROR), 1u);
+    EXPECT_EQ(Count(SMSG_LOAD_ERROR), 0u);
+    // Every truncation and one changed byte in each part.
+    size_t nRefused = 0, nTried = 0;
+    for (size_t n = 0; n < good.size(); n += (n < 1200 ? 1 : 97)) {
+        load(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+        ++nTried;
+    }
+    for (size_t at : {size_t{20}, size_t{937}, good.size() / 2, good.size() - 1}) {
+        b = good;
+        b[at] ^= 0x5A;
+        load(b);
+        ++nTried;
+    }
+    nRefused = Count(SMSG_LOAD_ERROR);
+    EXPECT_EQ(nRefused, nTried);
+    EXPECT_EQ(Player()->m_hObject, hPlayer);  // the running world is the same
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
+    // A refused name.
+    Send(CMSG_LOAD_GAME, {10, 0, '.', '.', '/', 'e', 't', 'c', '/', 'x', 'y', 'z'});
+    EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + 1);
+}
+
+TEST_F(PlayerUpdateTest, ASaveIntoAnUnwritableFolderKeepsTheOldFile)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::filesystem::path dir = DeployDir() / "run" / "Save" / "locked";
+    std::filesystem::create_directories(dir);
+    WriteText(dir / "old.sav", "old");
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_exec);
+    Send(CMSG_SAVE_GAME,
+         {10, 0, 'l', 'o', 'c', 'k', 'e', 'd', '/', 'o', 'l', 'd', 0, 0, 0, 0, 0, 0});
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(Count(SMSG_GAME_SAVED), 0u);
+        std::ifstream in(dir / "old.sav");
+        std::string s;
+        in >> s;
+        EXPECT_EQ(s, "old");
+    }
+}
+
+TEST_F(PlayerUpdateTest, SavePlayerInMultiplayerWritesNothing)
+{
+    CPlayer* pPlayer = Ready(1);
+    ASSERT_NE(pPlayer, nullptr);
+    std::error_code ec;
+    std::filesystem::remove(DeployDir() / "run" / "player.sav", ec);
+    EXPECT_FALSE(m_pShell->SavePlayer("player.sav"));
+    EXPECT_FALSE(std::filesystem::exists(DeployDir() / "run" / "player.sav"));
+}
+
+}  // namespace
+}  // namespace shell_test

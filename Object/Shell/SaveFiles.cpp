@@ -1,0 +1,206 @@
+#include "Shell/SaveFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v)
+{
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutText(std::vector<uint8_t>& b, size_t at, size_t nField, const std::string& s)
+{
+    const size_t n = std::min(s.size(), nField - 1);
+    std::memcpy(b.data() + at, s.data(), n);
+}
+
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+           c == ' ';
+}
+
+// A block: uint32 n + n bytes, bounded by what is left.
+bool ReadBlock(const std::vector<uint8_t>& bytes, size_t* pAt, std::vector<uint8_t>* pOut)
+{
+    if (bytes.size() - *pAt < 4)
+        return false;
+    const uint32_t n = GetU32(bytes.data() + *pAt);
+    *pAt += 4;
+    if (n > bytes.size() - *pAt)
+        return false;
+    pOut->assign(bytes.begin() + static_cast<std::ptrdiff_t>(*pAt),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(*pAt + n));
+    *pAt += n;
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSaveHeader(const SaveGameHeader& h)
+{
+    std::vector<uint8_t> b(kSaveHeaderSize, 0);
+    PutU16(b, 0, SAVEGAME_MAGIC);
+    PutU32(b, 4, kSaveHeaderSize);
+    PutU32(b, 8, SAVEGAME_VERSION);
+    PutU32(b, 12, h.m_nDifficulty);
+    PutText(b, 16, 256, h.m_sWorld);
+    PutText(b, 272, 128, h.m_sWorld);
+    PutText(b, 400, 128, h.m_sTitle);
+    PutU32(b, 528, h.m_nTime);
+    PutU32(b, 532, h.m_nStartLevel);
+    return b;
+}
+
+uint32_t SaveChecksum(const uint8_t* pData, size_t nLength, bool bSkipField)
+{
+    uint32_t nSum = 0;
+    for (size_t i = 0; i < nLength; ++i) {
+        const bool bField = bSkipField && i >= kSaveChecksumOffset && i < kSaveChecksumOffset + 4;
+        nSum += static_cast<uint32_t>(i) + (bField ? 0u : pData[i]);
+    }
+    return nSum;
+}
+
+bool ResolveSaveName(const char* sName, std::string* pPath)
+{
+    if (!sName)
+        return false;
+    std::string s = sName;
+    if (s.empty() || s.size() > kMaxSaveNameLength || s[0] == '/' || s[0] == '\\')
+        return false;
+    std::string part;
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == '/' || s[i] == '\\') {
+            if (part.empty() || part == "." || part == "..")
+                return false;
+            parts.push_back(part);
+            part.clear();
+        } else if (!IsNameChar(s[i])) {
+            return false;  // also the ':' of a drive
+        } else {
+            part += s[i];
+        }
+    }
+    std::string& last = parts.back();
+    if (last.size() < 4 || strcasecmp(last.c_str() + last.size() - 4, ".sav") != 0)
+        last += ".sav";
+    if (parts.size() == 1 && (strcasecmp(last.c_str(), "player.sav") == 0 ||
+                              strcasecmp(last.c_str(), "playerinit.sav") == 0))
+        return false;
+    std::string path = kSaveFolder;
+    for (const std::string& p : parts)
+        path += "\\" + p;
+    *pPath = path;
+    return true;
+}
+
+SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut)
+{
+    if (bytes.size() < 16)
+        return SaveCheck::Damaged;
+    if ((bytes[0] | bytes[1] << 8) != SAVEGAME_MAGIC)
+        return SaveCheck::BadMagic;
+    if (GetU32(bytes.data() + 8) != SAVEGAME_VERSION)
+        return SaveCheck::BadVersion;
+    if (GetU32(bytes.data() + 4) != kSaveHeaderSize || bytes.size() < kSaveHeaderSize)
+        return SaveCheck::BadHeaderSize;
+    if (SaveChecksum(bytes.data(), bytes.size(), true) !=
+        GetU32(bytes.data() + kSaveChecksumOffset))
+        return SaveCheck::BadChecksum;
+    SaveGameHeader& h = pOut->m_Header;
+    h.m_nDifficulty = GetU32(bytes.data() + 12);
+    const char* pWorld = reinterpret_cast<const char*>(bytes.data() + 16);
+    const size_t nWorld = strnlen(pWorld, 256);
+    if (nWorld == 0 || nWorld == 256 || pWorld[0] == ' ')
+        return SaveCheck::Damaged;
+    h.m_sWorld.assign(pWorld, nWorld);
+    for (char c : h.m_sWorld)
+        if (!IsNameChar(c) && c != '\\' && c != '/')
+            return SaveCheck::Damaged;
+    const char* pTitle = reinterpret_cast<const char*>(bytes.data() + 400);
+    h.m_sTitle.assign(pTitle, strnlen(pTitle, 128));
+    h.m_nTime = GetU32(bytes.data() + 528);
+    h.m_nStartLevel = GetU32(bytes.data() + 532);
+    size_t at = kSaveHeaderSize;
+    if (!ReadBlock(bytes, &at, &pOut->m_ClientData) || !ReadBlock(bytes, &at, &pOut->m_Commands) ||
+        !ReadBlock(bytes, &at, &pOut->m_PlayerInit))
+        return SaveCheck::Damaged;
+    if (!pOut->m_PlayerInit.empty() &&
+        !CheckPlayerFileBytes(pOut->m_PlayerInit.data(), pOut->m_PlayerInit.size()))
+        return SaveCheck::Damaged;
+    pOut->m_nObjectsAt = at;
+    return SaveCheck::Ok;
+}
+
+bool CheckPlayerFileBytes(const uint8_t* pData, size_t nLength)
+{
+    return pData && nLength >= kPlayerFileHeaderSize &&
+           (pData[0] | pData[1] << 8) == SAVEGAME_MAGIC;
+}
+
+uint32_t MemoryReadStream::Seek(uint32_t nPos)
+{
+    if (nPos > m_nLength)
+        return 1;
+    m_nPos = nPos;
+    return 0;
+}
+
+uint32_t MemoryReadStream::Read(void* pBuffer, uint32_t nBytes)
+{
+    if (!pBuffer)
+        return 0;
+    const uint32_t n = std::min(nBytes, m_nLength - m_nPos);
+    if (n)
+        std::memcpy(pBuffer, m_pData + m_nPos, n);
+    m_nPos += n;
+    return n;
+}
+
+bool ReadDiskFile(EngineServer* pServer, const char* sName, uint32_t nMax,
+                  std::vector<uint8_t>* pOut)
+{
+    CEngineStream* pStream = nullptr;
+    if (!pServer || !pServer->Utility() ||
+        pServer->Utility()->OpenDiskFile(sName, "rb", &pStream) != 0 || !pStream)
+        return false;
+    const uint32_t nLength = pStream->Length();
+    bool bOk = nLength <= nMax;
+    if (bOk) {
+        pOut->resize(nLength);
+        bOk = pStream->Read(pOut->data(), nLength) == nLength;
+    }
+    pStream->Release();
+    return bOk;
+}
+
+bool WriteDiskFile(EngineServer* pServer, const char* sName, const std::vector<uint8_t>& bytes)
+{
+    CEngineStream* pStream = nullptr;
+    if (!pServer || !pServer->Utility() ||
+        pServer->Utility()->OpenDiskFile(sName, "wb", &pStream) != 0 || !pStream)
+        return false;
+    const bool bOk =
+        pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
+    pStream->Release();
+    return bOk;
+}

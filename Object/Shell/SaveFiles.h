@@ -1,0 +1,98 @@
+#pragma once
+// Saved-game files and player carry-over files: the checks of file names
+// that clients send, the 936-byte header, the checksum, and the whole-file
+// check a load runs before the running world changes.
+//
+// Saved game (little-endian): the header, then four blocks: uint32 n + n
+// bytes of the client's data; uint32 n + n bytes of the delayed commands;
+// uint32 n + n bytes of the player's restart file (n = 0 without one); the
+// engine's object data to the end of the file.
+//
+// Player file ("player.sav", "playerinit.sav"): uint16 magic 0xF1F1,
+// uint32 version 11, the engine's object data of the player.
+#include <engine/EngineServer.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint16_t SAVEGAME_MAGIC = 0xF1F1;
+constexpr uint32_t SAVEGAME_VERSION = 11;
+constexpr uint32_t kSaveHeaderSize = 936;
+constexpr uint32_t kSaveChecksumOffset = 536;
+constexpr uint32_t kPlayerFileHeaderSize = 6;
+// A saved game larger than this is refused unread.
+constexpr uint32_t kMaxSaveFileSize = 64u << 20;
+// Longest file name a client may give (characters).
+constexpr size_t kMaxSaveNameLength = 256;
+// The folder every saved game lies in.
+constexpr const char* kSaveFolder = "Save";
+
+struct SaveGameHeader {
+    uint32_t m_nDifficulty = 0;
+    std::string m_sWorld;  // at most 255 characters
+    std::string m_sTitle;  // at most 127 characters
+    uint32_t m_nTime = 0;
+    uint32_t m_nStartLevel = 0;
+};
+
+// The header bytes (checksum 0).
+std::vector<uint8_t> BuildSaveHeader(const SaveGameHeader& header);
+
+// The sum over every byte at index i of i + the byte, with the four bytes at
+// the checksum offset counted as zero when bSkipField.
+uint32_t SaveChecksum(const uint8_t* pData, size_t nLength, bool bSkipField);
+
+// A client's save name made into the disk path inside the save folder
+// ("Save\<name>.sav") -> false when the name is refused: not a relative
+// name of parts of letters, digits, '_', '-', '.' and blank separated by
+// '\' or '/', an empty, "." or ".." part, a drive, more than 256
+// characters, or "player.sav" / "playerinit.sav".
+bool ResolveSaveName(const char* sName, std::string* pPath);
+
+// What a saved game holds, once checked.
+struct CheckedSave {
+    SaveGameHeader m_Header;
+    std::vector<uint8_t> m_ClientData, m_Commands, m_PlayerInit;
+    size_t m_nObjectsAt = 0;  // offset of the object data
+};
+
+enum class SaveCheck { Ok, BadMagic, BadVersion, BadHeaderSize, BadChecksum, Damaged };
+
+// The file's own checks (all but the object data) -> Ok with *pOut filled.
+SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut);
+
+// A player file's header and its object data offset -> false when its
+// magic is wrong or it is too short.
+bool CheckPlayerFileBytes(const uint8_t* pData, size_t nLength);
+
+// A read-only stream over bytes the caller keeps (for the engine's object
+// reader and its check).
+class MemoryReadStream final : public CEngineStream {
+public:
+    MemoryReadStream(const uint8_t* pData, size_t nLength)
+        : m_pData(pData),
+          m_nLength(static_cast<uint32_t>(nLength))
+    {
+    }
+    ~MemoryReadStream() override = default;
+    uint32_t Length() override { return m_nLength; }
+    uint32_t Tell() override { return m_nPos; }
+    uint32_t Seek(uint32_t nPos) override;
+    uint32_t Read(void* pBuffer, uint32_t nBytes) override;
+    uint32_t Write(const void*, uint32_t) override { return 0; }
+    void Release() override {}
+
+private:
+    const uint8_t* m_pData;
+    uint32_t m_nLength;
+    uint32_t m_nPos = 0;
+};
+
+// Reads a whole engine disk file of at most nMax bytes -> false when it is
+// missing, larger or unreadable.
+bool ReadDiskFile(EngineServer* pServer, const char* sName, uint32_t nMax,
+                  std::vector<uint8_t>* pOut);
+// Writes a whole engine disk file -> false when it could not be written whole.
+bool WriteDiskFile(EngineServer* pServer, const char* sName, const std::vector<uint8_t>& bytes);
