@@ -692,16 +692,8 @@ void CSpellInst::MakeEnvEffect(const CEnviroEffect& env)
     if (m_hEnvEffect.m_hTarget)
         e->DeleteObject(m_hEnvEffect.m_hTarget);
     m_hEnvEffect.Unlink();
-    const ClassHandle hClass = e->FindClass("CEnvEffect");
-    if (!hClass) {
-        SpellReportGetClassFailed("SpellInst", 2031);
-        return;
-    }
     const Vector vPos = ObjectPositionOf(m_hObject);
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    rec.m_vPos = vPos;
-    BaseClass* pObject = e->SpawnObject(hClass, &rec);
+    BaseClass* pObject = SpawnTalentObject("CEnvEffect", vPos, "SpellInst", 2031);
     CEnvEffect* pArea = pObject ? CEnvEffect::FromHandle(pObject->m_hObject) : nullptr;
     if (!pArea)
         return;
