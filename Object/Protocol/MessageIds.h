@@ -52,6 +52,9 @@ constexpr uint8_t SMSG_DAMAGE_EVENT = 26;  // object owner, byte kind (DAMAGEEVE
 constexpr uint8_t SMSG_GAME_SAVED = 29;    // none
 constexpr uint8_t SMSG_ACTOR_HEALTH =
     30;                            // object, byte start, byte mask, [word health], [word max]
+constexpr uint8_t SMSG_TALENT_PICKED_UP = 32;     // string talent key
+constexpr uint8_t SMSG_TALENT_PICKUP_START = 33;  // object: the player
+constexpr uint8_t SMSG_TALENT_PICKUP_END = 34;    // none
 constexpr uint8_t SMSG_JOIN = 40;  // byte step code, then its data
 constexpr uint8_t SMSG_LARGE_CHUNK = 41;         // one chunk of a large message
 constexpr uint8_t SMSG_MESSAGE_BOX = 47;         // string, string, string, dword type, string
