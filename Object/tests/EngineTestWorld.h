@@ -17,15 +17,23 @@
 
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
+#include <engine/TestFolders.h>
 
 #include <gtest/gtest.h>
 
-#include <new>
+#include <filesystem>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace engine_test {
+
+// A folder of the temporary folder for this process (engine/TestFolders.h).
+inline std::filesystem::path ProcessTempDir(const std::string& sName)
+{
+    return engine::ProcessTempFolder(sName);
+}
 
 // Points the module's engine pointer at an engine and puts the previous one
 // back when it goes.
@@ -128,7 +136,7 @@ protected:
     // test's temporary folder, as a saved game writes them.
     void SaveObjectsToFile(const char* sFile, std::initializer_list<ObjHandle> objects)
     {
-        m_Engine.SetDiskFolder(::testing::TempDir());
+        m_Engine.SetDiskFolder(ProcessTempDir("engine_world_saves").string());
         CEngineStream* pOut = nullptr;
         ASSERT_EQ(m_Engine.Utility()->OpenDiskFile(sFile, "wb", &pOut), 0u);
         const ObjListHandle hList = m_Engine.NewObjectList();

@@ -104,8 +104,7 @@ protected:
         }
         RegisterTestClasses(records);
 
-        const std::filesystem::path rez =
-            std::filesystem::path(::testing::TempDir()) / "actor_test_rez";
+        const std::filesystem::path rez = engine_test::ProcessTempDir("actor_test_rez");
         std::filesystem::create_directories(rez / "models");
         std::ofstream(rez / "models" / "actor.abc") << kActorModel;
         m_Engine.AddResourceFolder(rez.string());

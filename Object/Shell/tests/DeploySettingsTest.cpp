@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Shell/DeploySettings.h"
+#include "tests/EngineTestWorld.h"
 #include "tests/SpellTextHelpers.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string WriteVariant(const std::string& name, const std::string& from, const
     EXPECT_NE(pos, std::string::npos) << from;
     if (pos != std::string::npos)
         text.replace(pos, from.size(), to);
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = (engine_test::ProcessTempDir("deploy_settings_test") / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

@@ -39,6 +39,10 @@ protected:
             TalentText("TiFreeBolt",
                        "SPELL_TYPE=POINT\nSUBTYPE=PROJECTILE\nSPEED=200.0\nMODIFIER=NONE\n",
                        {0.0f, 5.0f, 0.5f}) +
+            TalentText("TiQuickBolt",
+                       "SPELL_TYPE=POINT\nSUBTYPE=PROJECTILE\nSPEED=1200.0\n"
+                       "MODIFIER=NONE\n",
+                       {0.0f, 5.0f, 0.5f}) +
             TalentText("TiFastBolt",
                        "SPELL_TYPE=POINT\nSUBTYPE=PROJECTILE\nSPEED=4000.0\n"
                        "MODIFIER=NONE\n",
@@ -297,22 +301,34 @@ TEST_F(SpellInstTest, ABindingProjectileThatRemovedItselfSendsNothingMore)
     EXPECT_TRUE(Effects(SFX_SPELL_RESOLUTION).empty());
 }
 
-TEST_F(SpellInstTest, AFastProjectileOnTheCurrentEngine)
+TEST_F(SpellInstTest, AFastProjectileHitsTheActorItCrossesInOneFrame)
 {
-    // 4000 units a second at 0.05 s a frame moves 200 units a frame: the
-    // engine's end-of-frame box test misses a thin actor between two frame
-    // positions. Swept touches carry such a projectile into what it
-    // crosses; until the engine has them this records what it does now.
-    StartWorld();
-    TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
-    TestActor* pVictim = SpawnActor("Victim", {300, 0, 0});
-    const ObjHandle hBolt = Cast("TiFastBolt", pCaster->m_hObject, 0, Vector{2000, 0, 0});
-    ASSERT_NE(hBolt, 0u);
-    for (int i = 0; i < 5; ++i)
-        m_Engine.RunFrame();
-    ASSERT_TRUE(m_Engine.ObjectExists(hBolt));
-    const ObjHandle hHit = Inst(hBolt)->m_hHitObject.m_hTarget;
-    EXPECT_TRUE(hHit == 0 || hHit == pVictim->m_hObject);
+    // At 1200 units a second (60 a frame) and 4000 (200 a frame) a bolt of
+    // box 0.1 passes a 32-unit actor between two frame positions; its touches
+    // are swept along its path, so it hits the actor wherever the actor stands
+    // between those positions.
+    const struct {
+        const char* sTalent;
+        float fSpeed;
+    } kBolts[] = {{"TiQuickBolt", 1200.0f}, {"TiFastBolt", 4000.0f}};
+    for (const auto& bolt : kBolts) {
+        for (int nOffset = 0; nOffset < 60; nOffset += 7) {
+            SCOPED_TRACE(std::string(bolt.sTalent) + " victim at " + std::to_string(300 + nOffset));
+            StartWorld();
+            TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
+            TestActor* pVictim = SpawnActor("Victim", {300.0f + nOffset, 0, 0});
+            Vector vDims{};
+            m_Engine.GetExtents(pVictim->m_hObject, &vDims);
+            ASSERT_LE(2.0f * vDims.x, bolt.fSpeed * m_Engine.GetFrameTime());
+            const ObjHandle hBolt = Cast(bolt.sTalent, pCaster->m_hObject, 0, Vector{2000, 0, 0});
+            ASSERT_NE(hBolt, 0u);
+            const int nFrames = static_cast<int>(400.0f / (bolt.fSpeed * 0.05f)) + 2;
+            for (int i = 0; i < nFrames; ++i)
+                m_Engine.RunFrame();
+            ASSERT_TRUE(m_Engine.ObjectExists(hBolt));
+            EXPECT_EQ(Inst(hBolt)->m_hHitObject.m_hTarget, pVictim->m_hObject);
+        }
+    }
 }
 
 TEST_F(SpellInstTest, ALobbedBounceOffTheFloorKeepsItsHorizontalDirection)

@@ -116,8 +116,7 @@ protected:
             records.push_back(p);
         RegisterTestClasses(records);
 
-        const std::filesystem::path rez =
-            std::filesystem::path(::testing::TempDir()) / "spellinst_test_rez";
+        const std::filesystem::path rez = engine_test::ProcessTempDir("spellinst_test_rez");
         std::filesystem::create_directories(rez / "models" / "SpellEffects");
         std::ofstream(rez / "models" / "spell.abc") << kSpellModel;
         std::ofstream(rez / "models" / "actor.abc") << kActorModel;

@@ -5,7 +5,9 @@
 //           half of them ask for touches; all are solid and fall onto the floor;
 //   Sight   the same, and each moving object casts one sight ray a frame;
 //   Actors  actors standing on the ground, each asking for its ground every
-//           update (one in ten walks), all asking for touches and climbing steps.
+//           update (one in ten walks), all asking for touches and climbing steps;
+//   Waiting resting objects (no gravity, no touches) that each ask for an
+//           update every 1 to 10 s: the frame's cost of the due updates alone.
 // Each is run at N = 100, 1,000 and 10,000. After the runs the program prints
 // microseconds per frame and the growth exponent from one size to the next
 // (log(t2 / t1) / log(N2 / N1): 1 = linear, 2 = quadratic).
@@ -53,7 +55,7 @@ struct Lcg {
 };
 
 // What a body does at its update.
-enum : uint32_t { kBodyIdle = 0, kBodyMover = 1, kBodySight = 2, kBodyActor = 4 };
+enum : uint32_t { kBodyIdle = 0, kBodyMover = 1, kBodySight = 2, kBodyActor = 4, kBodyWaiter = 8 };
 
 class Body : public BaseClass {
 public:
@@ -62,6 +64,10 @@ public:
         if (id != ENGMSG_UPDATE || g_pEngine == nullptr)
             return 0;
         engine::Engine& eng = *g_pEngine;
+        if (m_nKind & kBodyWaiter) {
+            eng.ScheduleUpdate(m_hObject, 1.0f + static_cast<float>(m_hObject % 10));
+            return 0;
+        }
         eng.ScheduleUpdate(m_hObject, 0.001f);
         Vector pos;
         eng.GetPosition(m_hObject, &pos);
@@ -141,7 +147,7 @@ std::string LevelText(std::vector<std::pair<Vector, Vector>>* pBoxes)
     return text;
 }
 
-enum class Scene { Props, Sight, Actors };
+enum class Scene { Props, Sight, Actors, Waiting };
 
 // One engine with the scene's world and N bodies that have settled.
 struct World {
@@ -179,7 +185,9 @@ struct World {
             rec.m_vScale = {1, 1, 1};
             rec.m_vPos = {x, scene == Scene::Actors ? 24.01f : 8.01f, z};
             uint32_t flags = OBJFLAG_SOLID | OBJFLAG_GRAVITY;
-            if (scene == Scene::Actors || (made % 2) == 1)
+            if (scene == Scene::Waiting)
+                flags = OBJFLAG_SOLID;
+            else if (scene == Scene::Actors || (made % 2) == 1)
                 flags |= OBJFLAG_TOUCHNOTIFY;
             if (scene == Scene::Actors)
                 flags |= OBJFLAG_STAIRSTEP;
@@ -189,13 +197,15 @@ struct World {
                 continue;
             const ObjHandle h = body->m_hObject;
             eng.SetExtents(h, scene == Scene::Actors ? Vector{12, 24, 12} : Vector{8, 8, 8});
-            const bool moving = (made % 10) == 0;
+            const bool moving = scene != Scene::Waiting && (made % 10) == 0;
             if (moving)
                 body->m_nKind |= kBodyMover;
             if (moving && scene == Scene::Sight)
                 body->m_nKind |= kBodySight;
             if (scene == Scene::Actors)
                 body->m_nKind |= kBodyActor;
+            if (scene == Scene::Waiting)
+                body->m_nKind |= kBodyWaiter;
             body->m_fHeading = rng.Range(0.0f, 6.28f);
             if (body->m_nKind != kBodyIdle)
                 eng.ScheduleUpdate(h, 0.001f);
@@ -239,13 +249,20 @@ void BM_Actors(benchmark::State& state)
 {
     RunScene(state, Scene::Actors);
 }
+void BM_Waiting(benchmark::State& state)
+{
+    RunScene(state, Scene::Waiting);
+}
 
 const int kSizes[] = {100, 1000, 10000};
 
 void Register()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> scenes[] = {
-        {"Frame/Props", BM_Props}, {"Frame/Sight", BM_Sight}, {"Frame/Actors", BM_Actors}};
+        {"Frame/Props", BM_Props},
+        {"Frame/Sight", BM_Sight},
+        {"Frame/Actors", BM_Actors},
+        {"Frame/Waiting", BM_Waiting}};
     for (const auto& [name, fn] : scenes) {
         auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
         if (g_bOnce) {
@@ -260,9 +277,9 @@ void Register()
 
 void PrintGrowth()
 {
-    const char* names[] = {"Props", "Sight", "Actors"};
+    const char* names[] = {"Props", "Sight", "Actors", "Waiting"};
     std::printf("\n%-8s %8s %14s %8s\n", "scene", "N", "us/frame", "growth");
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < 4; ++s) {
         double prevT = 0.0;
         int prevN = 0;
         for (int n : kSizes) {

@@ -258,7 +258,7 @@ BaseClass* Engine::GetClientPlayer(ClientHandle hClient) const
 
 uint32_t Engine::SendFromClient(ClientHandle hClient, uint8_t nId, MessageHandle hMsg)
 {
-    MessageEntry* msg = m->FindMessage(hMsg);
+    MessageEntry* msg = m->messages.Find(hMsg);
     if (m->FindClient(hClient) == nullptr || msg == nullptr ||
         msg->m_Buffer.Length() > kClientMessageLimit)
         return 1;
@@ -273,7 +273,7 @@ uint32_t Engine::SendFromClient(ClientHandle hClient, uint8_t nId, MessageHandle
         DispatchScope scope(*m);
         hooks->m_pfnOnClientMessage(m->shell, hClient, nId, hMsg);
     }
-    msg = m->FindMessage(hMsg);
+    msg = m->messages.Find(hMsg);
     --msg->m_nBusy;
     if (msg->m_bReleaseWhenIdle && msg->m_nBusy == 0)
         ReleaseMessage(hMsg);

@@ -1,5 +1,6 @@
 // The console: variables (text with a float reading), commands and the
-// printed lines, which are all kept so that tests can read them.
+// printed lines, which are all kept so that tests can read them. The console
+// service (ConsoleService.h) keeps them; the engine forwards to it.
 //
 // Variable names are matched without regard to case. ExecConsoleCommand
 // runs each ';'-statement of its text: a registered command gets its words;
@@ -16,10 +17,12 @@
 
 namespace engine {
 
-void Engine::State::Print(const std::string& sLine)
+// ---- the console service ---------------------------------------------------------
+
+void ConsoleService::Print(const std::string& sText)
 {
     // One kept line per printed line; a trailing newline ends the text.
-    std::string text = sLine;
+    std::string text = sText;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     std::istringstream in(text);
@@ -27,15 +30,88 @@ void Engine::State::Print(const std::string& sLine)
     bool any = false;
     while (std::getline(in, line)) {
         any = true;
-        consoleLines.push_back(line);
-        if (consoleEcho)
+        m_Lines.push_back(line);
+        if (m_bEcho)
             std::printf("%s\n", line.c_str());
     }
     if (!any) {
-        consoleLines.emplace_back();
-        if (consoleEcho)
+        m_Lines.emplace_back();
+        if (m_bEcho)
             std::printf("\n");
     }
+}
+
+bool ConsoleService::Has(const std::string& sText) const
+{
+    for (const std::string& l : m_Lines) {
+        if (l.find(sText) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void ConsoleService::SetVar(const std::string& sName, const std::string& sValue)
+{
+    const std::string key = ToLower(sName);
+    auto it = m_VarByName.find(key);
+    ConVarHandle h;
+    if (it == m_VarByName.end()) {
+        m_Vars.push_back(Var{sName, "", 0.0f});
+        h = static_cast<ConVarHandle>(m_Vars.size());
+        m_VarByName[key] = h;
+    } else {
+        h = it->second;
+    }
+    Var& v = m_Vars[h - 1];
+    v.m_sText = sValue;
+    v.m_fValue = std::strtof(v.m_sText.c_str(), nullptr);
+}
+
+ConVarHandle ConsoleService::FindVar(const std::string& sName) const
+{
+    auto it = m_VarByName.find(ToLower(sName));
+    return it == m_VarByName.end() ? 0 : it->second;
+}
+
+const ConsoleService::Var* ConsoleService::FindVarEntry(ConVarHandle hVar) const
+{
+    return hVar >= 1 && hVar <= m_Vars.size() ? &m_Vars[hVar - 1] : nullptr;
+}
+
+float ConsoleService::VarFloat(ConVarHandle hVar) const
+{
+    const Var* v = FindVarEntry(hVar);
+    return v != nullptr ? v->m_fValue : 0.0f;
+}
+
+const char* ConsoleService::VarText(ConVarHandle hVar) const
+{
+    const Var* v = FindVarEntry(hVar);
+    return v != nullptr ? v->m_sText.c_str() : "";
+}
+
+const char* ConsoleService::VarName(ConVarHandle hVar) const
+{
+    const Var* v = FindVarEntry(hVar);
+    return v != nullptr ? v->m_sName.c_str() : "";
+}
+
+void ConsoleService::AddCommand(const std::string& sName, CommandFn fn)
+{
+    m_Commands[ToLower(sName)] = std::move(fn);
+}
+
+const ConsoleService::CommandFn* ConsoleService::FindCommand(const std::string& sName) const
+{
+    auto it = m_Commands.find(ToLower(sName));
+    return it == m_Commands.end() ? nullptr : &it->second;
+}
+
+// ---- the engine's console calls ---------------------------------------------------
+
+void Engine::State::Print(const std::string& sLine)
+{
+    console.Print(sLine);
 }
 
 namespace {
@@ -78,42 +154,27 @@ void Engine::SetConsoleVar(const char* sName, const char* sValue)
 {
     if (sName == nullptr || sName[0] == 0)
         return;
-    const std::string key = ToLower(sName);
-    auto it = m->varByName.find(key);
-    ConVarHandle h;
-    if (it == m->varByName.end()) {
-        m->vars.push_back(ConsoleVar{sName, "", 0.0f});
-        h = static_cast<ConVarHandle>(m->vars.size());
-        m->varByName[key] = h;
-    } else {
-        h = it->second;
-    }
-    ConsoleVar& v = m->vars[h - 1];
-    v.m_sText = sValue != nullptr ? sValue : "";
-    v.m_fValue = std::strtof(v.m_sText.c_str(), nullptr);
+    m->console.SetVar(sName, sValue != nullptr ? sValue : "");
 }
 
 ConVarHandle Engine::FindConsoleVar(const char* sName)
 {
-    if (sName == nullptr)
-        return 0;
-    auto it = m->varByName.find(ToLower(sName));
-    return it == m->varByName.end() ? 0 : it->second;
+    return sName == nullptr ? 0 : m->console.FindVar(sName);
 }
 
 float Engine::ConsoleVarFloat(ConVarHandle hVar)
 {
-    return hVar >= 1 && hVar <= m->vars.size() ? m->vars[hVar - 1].m_fValue : 0.0f;
+    return m->console.VarFloat(hVar);
 }
 
 const char* Engine::ConsoleVarText(ConVarHandle hVar)
 {
-    return hVar >= 1 && hVar <= m->vars.size() ? m->vars[hVar - 1].m_sText.c_str() : "";
+    return m->console.VarText(hVar);
 }
 
 void Engine::AddConsoleCommand(const std::string& sName, ConsoleCommandFn fn)
 {
-    m->commands[ToLower(sName)] = std::move(fn);
+    m->console.AddCommand(sName, std::move(fn));
 }
 
 void Engine::ExecConsoleCommand(const char* sCommand)
@@ -128,16 +189,15 @@ void Engine::ExecConsoleCommand(const char* sCommand)
         std::string name = words[0];
         if (!name.empty() && name[0] == '+')
             name.erase(0, 1);
-        auto cmd = m->commands.find(ToLower(name));
-        if (cmd != m->commands.end()) {
-            cmd->second(words);
+        if (const ConsoleService::CommandFn* cmd = m->console.FindCommand(name)) {
+            (*cmd)(words);
         } else if (words.size() >= 2 && !name.empty()) {
             std::string value = words[1];
             for (size_t i = 2; i < words.size(); ++i)
                 value += " " + words[i];
             SetConsoleVar(name.c_str(), value.c_str());
         } else if (ConVarHandle h = FindConsoleVar(name.c_str())) {
-            m->PrintF("%s = \"%s\"", m->vars[h - 1].m_sName.c_str(), ConsoleVarText(h));
+            m->PrintF("%s = \"%s\"", m->console.VarName(h), ConsoleVarText(h));
         } else {
             m->PrintF("Unknown console command '%s'", name.c_str());
         }
@@ -148,25 +208,21 @@ void Engine::ExecConsoleCommand(const char* sCommand)
 
 const std::vector<std::string>& Engine::ConsoleLines() const
 {
-    return m->consoleLines;
+    return m->console.Lines();
 }
 
 bool Engine::ConsoleHas(const std::string& sText) const
 {
-    for (const std::string& l : m->consoleLines) {
-        if (l.find(sText) != std::string::npos)
-            return true;
-    }
-    return false;
+    return m->console.Has(sText);
 }
 
 void Engine::ClearConsoleLines()
 {
-    m->consoleLines.clear();
+    m->console.ClearLines();
 }
 void Engine::SetConsoleEcho(bool bEcho)
 {
-    m->consoleEcho = bEcho;
+    m->console.SetEcho(bEcho);
 }
 
 }  // namespace engine

@@ -252,13 +252,13 @@ void Engine::SetHostHandler(std::function<void(MessageHandle)> fn)
 
 uint32_t Engine::SendToHostApp(MessageHandle hMessage)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     if (msg == nullptr)
         return 61;
     CapturedMessage c;
     c.m_Kind = CapturedMessage::Kind::Host;
     c.m_Data = msg->m_Buffer.Data();
-    m->Capture(m->hostMessages, std::move(c));
+    m->captures.Record(std::move(c));
     if (m->hostHandler) {
         const uint32_t cursor = msg->m_Buffer.Cursor();
         msg->m_Buffer.Rewind();
@@ -280,40 +280,25 @@ uint32_t Engine::SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pDa
 
 // ---- what the host side reads back -----------------------------------------
 
-void Engine::State::Capture(std::deque<CapturedMessage>& to, CapturedMessage&& c)
-{
-    if (captureLimit == 0)
-        return;
-    while (to.size() >= captureLimit)
-        to.pop_front();
-    to.push_back(std::move(c));
-}
-
 const std::deque<CapturedMessage>& Engine::ClientMessages() const
 {
-    return m->clientMessages;
+    return m->captures.Client();
 }
 const std::deque<CapturedMessage>& Engine::EffectMessages() const
 {
-    return m->effectMessages;
+    return m->captures.Effects();
 }
 const std::deque<CapturedMessage>& Engine::HostMessages() const
 {
-    return m->hostMessages;
+    return m->captures.Host();
 }
 void Engine::ClearCaptures()
 {
-    m->clientMessages.clear();
-    m->effectMessages.clear();
-    m->hostMessages.clear();
+    m->captures.Clear();
 }
 void Engine::SetCaptureLimit(size_t nMessages)
 {
-    m->captureLimit = nMessages;
-    for (auto* q : {&m->clientMessages, &m->effectMessages, &m->hostMessages}) {
-        while (q->size() > nMessages)
-            q->pop_front();
-    }
+    m->captures.SetLimit(nMessages);
 }
 const std::vector<CSkyBox>& Engine::SkyBoxes() const
 {
@@ -391,11 +376,11 @@ size_t Engine::TrackedRefCount() const
 }
 size_t Engine::OpenMessageCount() const
 {
-    return m->messages.size();
+    return m->messages.Count();
 }
 size_t Engine::TextCount() const
 {
-    return m->texts.size();
+    return m->texts.Count();
 }
 size_t Engine::ObjectListCount() const
 {

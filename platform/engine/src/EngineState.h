@@ -5,13 +5,16 @@
 #include "engine/Engine.h"
 
 #include "BroadPhase.h"
-#include "MessageBuffer.h"
+#include "ConsoleService.h"
+#include "CaptureRecorder.h"
+#include "MessageStore.h"
 #include "ModelFile.h"
+#include "NetworkService.h"
 #include "PropertySet.h"
+#include "Scheduler.h"
 #include "SoundService.h"
+#include "TextStore.h"
 #include "WorldFile.h"
-
-#include "runtime/CrtRandom.h"
 
 #include <cstdint>
 #include <map>
@@ -103,22 +106,6 @@ struct ObjectEntry {
     bool Live() const { return !m_bDoomed && m_bMade && m_pObject != nullptr; }
 };
 
-// A message being written or read.
-struct MessageEntry {
-    enum class Kind { Plain, Object, Client, ObjectEffect, PointEffect };
-    Kind m_Kind = Kind::Plain;
-    MessageBuffer m_Buffer;
-    uint32_t m_nId = 0;
-    ObjHandle m_hSender = 0;
-    ObjHandle m_hTarget = 0;  // object messages and object effects
-    ClientHandle m_hClient = 0;
-    Vector m_vPos;
-    std::vector<uint32_t> m_ObjectOffsets;  // where WriteObject wrote handles (for saves)
-    int m_nBusy = 0;                        // deliveries running with it
-    bool m_bReleaseWhenIdle = false;
-    bool m_bWriteRefused = false;  // a write did not fit (a save's writer fails)
-};
-
 // A connected client.
 struct ClientEntry {
     ClientHandle m_hClient = 0;
@@ -148,12 +135,6 @@ struct Attachment {
     std::string m_sNode;  // "" = the parent's origin
     Vector m_vOffset;     // in the parent's frame
     Rotation m_rRot;
-};
-
-struct ConsoleVar {
-    std::string m_sName;
-    std::string m_sText;
-    float m_fValue = 0.0f;
 };
 
 struct Engine::State {
@@ -209,16 +190,17 @@ struct Engine::State {
     std::unordered_map<ObjListHandle, std::vector<ObjHandle>> lists;
     ObjListHandle nextList = 1;
 
-    // Time.
-    double gameTime = 0.0;
-    double clockSeconds = 0.0;  // frames run since the engine was made
-    float frameTime = 0.05f;
-    float frameSeconds = 0.0f;
-    crt::Random random{1};  // the engine's own draws
+    // The clock, the engine's random numbers and the due updates (a service
+    // of its own).
+    Scheduler sched;
+    std::vector<std::pair<ObjHandle, double>> dueScratch;
+    // Sets the object's next-update time (< 0 = none) and queues it.
+    void SetNextUpdate(ObjectEntry& e, double fAt);
+    // The ENGMSG_UPDATEs that have come due, in engine order.
+    void SendDueUpdates();
 
-    // Messages.
-    std::unordered_map<MessageHandle, std::unique_ptr<MessageEntry>> messages;
-    MessageHandle nextMessage = 1;
+    // Messages being written or read (a service of its own).
+    MessageStore messages;
 
     // Clients (in the order they joined) and restored client entries
     // (handle = index + 1).
@@ -233,22 +215,10 @@ struct Engine::State {
     size_t TakeClientMessages();
     void EnterWaitingClients();
 
-    // Network and portals.
-    std::vector<Engine::Datagram> datagrams;
-    std::string hostAddress = "127.0.0.1";
-    uint16_t hostPort = 27888;
-    std::map<std::string, uint32_t> portals;  // lower-case names
-
-    // Console.
-    std::vector<ConsoleVar> vars;
-    std::unordered_map<std::string, ConVarHandle> varByName;  // lower-case names
-    std::map<std::string, ConsoleCommandFn> commands;         // lower-case names
-    std::vector<std::string> consoleLines;
-    bool consoleEcho = false;
-
-    // Texts.
-    std::unordered_map<TextHandle, std::string> texts;
-    TextHandle nextText = 1;
+    // Network and portals, the console, texts (services of their own).
+    NetworkService network;
+    ConsoleService console;
+    TextStore texts;
 
     // Sounds (a service of its own).
     SoundService sounds;
@@ -266,9 +236,7 @@ struct Engine::State {
     std::function<void(MessageHandle)> hostHandler;
 
     // What the module did (bounded; see Engine::SetCaptureLimit).
-    std::deque<CapturedMessage> clientMessages, effectMessages, hostMessages;
-    size_t captureLimit = 4096;
-    void Capture(std::deque<CapturedMessage>& to, CapturedMessage&& c);
+    CaptureRecorder captures;
     std::vector<CSkyBox> skyBoxes;
     std::vector<SkyObjectRecord> skyObjects;
     std::vector<PreloadRecord> preloads;
@@ -294,8 +262,6 @@ struct Engine::State {
     std::shared_ptr<const ModelDesc> LoadModel(const std::string& sFile);
     void AdvanceAnimations(float fSeconds);
     void FinishElapsedSounds();
-    MessageEntry* FindMessage(MessageHandle h);
-    MessageHandle NewMessage(MessageEntry::Kind kind, uint32_t nCapacity);
     void Print(const std::string& sLine);
     void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     std::string ResolveResource(const std::string& sName) const;

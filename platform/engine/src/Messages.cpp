@@ -14,24 +14,6 @@ constexpr uint32_t kEffectMessageSize = 1024;
 constexpr uint32_t kMaxMessageSize = 16u << 20;  // largest stand-alone message
 }  // namespace
 
-MessageEntry* Engine::State::FindMessage(MessageHandle h)
-{
-    auto it = messages.find(h);
-    return it == messages.end() ? nullptr : it->second.get();
-}
-
-MessageHandle Engine::State::NewMessage(MessageEntry::Kind kind, uint32_t nCapacity)
-{
-    auto msg = std::make_unique<MessageEntry>();
-    msg->m_Kind = kind;
-    msg->m_Buffer = MessageBuffer(nCapacity);
-    MessageHandle h = nextMessage++;
-    if (h == 0)
-        h = nextMessage++;
-    messages.emplace(h, std::move(msg));
-    return h;
-}
-
 uint32_t Engine::UtilityImpl::NewMessage(MessageHandle* pOut, uint32_t nSize)
 {
     if (pOut == nullptr)
@@ -41,14 +23,14 @@ uint32_t Engine::UtilityImpl::NewMessage(MessageHandle* pOut, uint32_t nSize)
         m_e.m->PrintF("NewMessage: size %u refused", nSize);
         return 1;
     }
-    *pOut = m_e.m->NewMessage(MessageEntry::Kind::Plain, nSize);
+    *pOut = m_e.m->messages.New(MessageEntry::Kind::Plain, nSize);
     return 0;
 }
 
 MessageHandle Engine::BeginClientMessage(ClientHandle hClient, uint32_t nId)
 {
-    const MessageHandle h = m->NewMessage(MessageEntry::Kind::Client, kClientMessageLimit);
-    MessageEntry* msg = m->FindMessage(h);
+    const MessageHandle h = m->messages.New(MessageEntry::Kind::Client, kClientMessageLimit);
+    MessageEntry* msg = m->messages.Find(h);
     msg->m_hClient = hClient;
     msg->m_nId = nId;
     return h;
@@ -58,8 +40,8 @@ MessageHandle Engine::BeginObjectMessage(ObjHandle hSender, ObjHandle hTarget, u
 {
     if (m->FindLive(hTarget) == nullptr)
         return 0;
-    const MessageHandle h = m->NewMessage(MessageEntry::Kind::Object, kObjectMessageSize);
-    MessageEntry* msg = m->FindMessage(h);
+    const MessageHandle h = m->messages.New(MessageEntry::Kind::Object, kObjectMessageSize);
+    MessageEntry* msg = m->messages.Find(h);
     msg->m_hSender = hSender;
     msg->m_hTarget = hTarget;
     msg->m_nId = nId;
@@ -70,21 +52,21 @@ MessageHandle Engine::BeginObjectEffectMessage(ObjHandle hObject)
 {
     if (m->FindMade(hObject) == nullptr)
         return 0;
-    const MessageHandle h = m->NewMessage(MessageEntry::Kind::ObjectEffect, kEffectMessageSize);
-    m->FindMessage(h)->m_hTarget = hObject;
+    const MessageHandle h = m->messages.New(MessageEntry::Kind::ObjectEffect, kEffectMessageSize);
+    m->messages.Find(h)->m_hTarget = hObject;
     return h;
 }
 
 MessageHandle Engine::BeginPointEffectMessage(const Vector& vPos)
 {
-    const MessageHandle h = m->NewMessage(MessageEntry::Kind::PointEffect, kEffectMessageSize);
-    m->FindMessage(h)->m_vPos = vPos;
+    const MessageHandle h = m->messages.New(MessageEntry::Kind::PointEffect, kEffectMessageSize);
+    m->messages.Find(h)->m_vPos = vPos;
     return h;
 }
 
 uint32_t Engine::FinishMessage(MessageHandle hMessage)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     if (msg == nullptr)
         return 1;
     uint32_t result = 0;
@@ -103,7 +85,7 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage)
         // The object keeps its effect (an empty message clears it).
         if (ObjectEntry* e = m->Find(msg->m_hTarget))
             e->m_Effect = c.m_Data;
-        m->Capture(m->effectMessages, std::move(c));
+        m->captures.Record(std::move(c));
         break;
     }
     case MessageEntry::Kind::PointEffect: {
@@ -111,7 +93,7 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage)
         c.m_Kind = CapturedMessage::Kind::PointEffect;
         c.m_vPos = msg->m_vPos;
         c.m_Data = msg->m_Buffer.Data();
-        m->Capture(m->effectMessages, std::move(c));
+        m->captures.Record(std::move(c));
         break;
     }
     case MessageEntry::Kind::Plain:
@@ -127,7 +109,7 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage)
 uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHandle hClient,
                                  uint32_t dwFlags)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     if (msg == nullptr)
         return 1;
     if (msg->m_Buffer.Length() > kClientMessageLimit) {
@@ -154,14 +136,14 @@ uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHan
     c.m_nId = nId;
     c.m_dwFlags = dwFlags;
     c.m_Data = data;
-    m->Capture(m->clientMessages, std::move(c));
+    m->captures.Record(std::move(c));
     return 0;
 }
 
 uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle hSender,
                                  ObjHandle hTarget, uint32_t /*dwFlags*/)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     ObjectEntry* target = m->FindLive(hTarget);
     if (msg == nullptr || target == nullptr)
         return 1;
@@ -171,7 +153,7 @@ uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle
     msg->m_Buffer.Rewind();
     ++msg->m_nBusy;
     m->SendObjectMsg(*target, hSender, nId, hMessage);
-    msg = m->FindMessage(hMessage);
+    msg = m->messages.Find(hMessage);
     --msg->m_nBusy;
     msg->m_Buffer.SetCursor(cursor);
     if (msg->m_bReleaseWhenIdle && msg->m_nBusy == 0)
@@ -181,25 +163,25 @@ uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle
 
 void Engine::ReleaseMessage(MessageHandle hMessage)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     if (msg == nullptr)
         return;
     if (msg->m_nBusy > 0) {
         msg->m_bReleaseWhenIdle = true;  // still being delivered
         return;
     }
-    m->messages.erase(hMessage);
+    m->messages.Release(hMessage);
 }
 
 void Engine::ResetReadPos(MessageHandle hMessage)
 {
-    if (MessageEntry* msg = m->FindMessage(hMessage))
+    if (MessageEntry* msg = m->messages.Find(hMessage))
         msg->m_Buffer.Rewind();
 }
 
 void Engine::ResetMessage(MessageHandle hMessage)
 {
-    if (MessageEntry* msg = m->FindMessage(hMessage)) {
+    if (MessageEntry* msg = m->messages.Find(hMessage)) {
         msg->m_Buffer.Clear();
         msg->m_ObjectOffsets.clear();
     }
@@ -207,13 +189,13 @@ void Engine::ResetMessage(MessageHandle hMessage)
 
 uint32_t Engine::GetMessageLength(MessageHandle hMessage)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     return msg != nullptr ? msg->m_Buffer.Length() : 0;
 }
 
 uint32_t Engine::GetMessageBytesLeft(MessageHandle hMessage)
 {
-    MessageEntry* msg = m->FindMessage(hMessage);
+    MessageEntry* msg = m->messages.Find(hMessage);
     return msg != nullptr ? msg->m_Buffer.BytesLeft() : 0;
 }
 
@@ -223,7 +205,7 @@ namespace {
 template <typename F>
 uint32_t WriteWith(Engine::State& s, MessageHandle h, F f)
 {
-    MessageEntry* msg = s.FindMessage(h);
+    MessageEntry* msg = s.messages.Find(h);
     if (msg == nullptr)
         return 1;
     if (f(msg->m_Buffer))
@@ -271,7 +253,7 @@ uint32_t Engine::WriteRotation(MessageHandle h, const Rotation& r)
 }
 uint32_t Engine::WriteObject(MessageHandle h, ObjHandle o)
 {
-    MessageEntry* msg = m->FindMessage(h);
+    MessageEntry* msg = m->messages.Find(h);
     if (msg == nullptr)
         return 1;
     const uint32_t at = msg->m_Buffer.Cursor();
@@ -290,7 +272,7 @@ uint32_t Engine::WriteData(MessageHandle h, const void* p, uint32_t n)
 }
 uint32_t Engine::WriteMessage(MessageHandle h, MessageHandle hSub)
 {
-    MessageEntry* sub = m->FindMessage(hSub);
+    MessageEntry* sub = m->messages.Find(hSub);
     if (sub == nullptr)
         return 1;
     const std::vector<uint8_t> data = sub->m_Buffer.Data();  // a copy: hSub may equal h
@@ -310,7 +292,7 @@ MessageBuffer& BufferOr(Engine::State& s, MessageHandle h)
 {
     static thread_local MessageBuffer s_empty;  // reads of unknown messages give zeros
     s_empty.Clear();
-    MessageEntry* msg = s.FindMessage(h);
+    MessageEntry* msg = s.messages.Find(h);
     return msg != nullptr ? msg->m_Buffer : s_empty;
 }
 }  // namespace
@@ -372,7 +354,7 @@ uint32_t Engine::ReadData(MessageHandle h, void* p, uint32_t n)
 }
 MessageHandle Engine::ReadMessage(MessageHandle h)
 {
-    MessageEntry* msg = m->FindMessage(h);
+    MessageEntry* msg = m->messages.Find(h);
     if (msg == nullptr)
         return 0;
     MessageBuffer& b = msg->m_Buffer;
@@ -383,8 +365,9 @@ MessageHandle Engine::ReadMessage(MessageHandle h)
     const uint32_t len = std::min(b.ReadU32(), b.BytesLeft());
     std::vector<uint8_t> data(len);
     b.Read(data.data(), len);
-    const MessageHandle sub = m->NewMessage(MessageEntry::Kind::Plain, std::max<uint32_t>(len, 1));
-    MessageBuffer& out = m->FindMessage(sub)->m_Buffer;
+    const MessageHandle sub =
+        m->messages.New(MessageEntry::Kind::Plain, std::max<uint32_t>(len, 1));
+    MessageBuffer& out = m->messages.Find(sub)->m_Buffer;
     out.Write(data.data(), len);
     out.Rewind();
     return sub;

@@ -93,7 +93,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     out.Write("ZSAV", 4);
     out.WriteU32(kSaveVersion);
     out.WriteU32(dwFlags);
-    out.WriteF32(static_cast<float>(m->gameTime));
+    out.WriteF32(static_cast<float>(m->sched.GameTime()));
     std::vector<std::pair<uint32_t, ObjHandle>> clients;
     for (const ClientEntry& c : m->clients) {
         if (c.m_pPlayer == nullptr)
@@ -118,13 +118,13 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         uint32_t size = m->SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
         if (size == 0 || size > kMaxSaveSize)
             size = kDefaultSaveSize;
-        const MessageHandle writer = m->NewMessage(MessageEntry::Kind::Plain, size);
+        const MessageHandle writer = m->messages.New(MessageEntry::Kind::Plain, size);
         e = m->FindLive(h);
         if (e != nullptr)
             m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
                              static_cast<float>(dwFlags));
         e = m->Find(h);
-        MessageEntry* msg = m->FindMessage(writer);
+        MessageEntry* msg = m->messages.Find(writer);
         if (e == nullptr || msg == nullptr)
             continue;
         if (msg->m_bWriteRefused) {
@@ -152,9 +152,9 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         out.WriteString(e->m_sSkin.c_str());
         out.WriteU32(e->m_nActivity);
         out.WriteF32(e->m_fIdleTimeout);
-        out.WriteF32(e->m_fNextUpdate < 0.0
-                         ? -1.0f
-                         : static_cast<float>(std::max(0.0, e->m_fNextUpdate - m->gameTime)));
+        out.WriteF32(e->m_fNextUpdate < 0.0 ? -1.0f
+                                            : static_cast<float>(std::max(
+                                                  0.0, e->m_fNextUpdate - m->sched.GameTime())));
         PutVector(out, e->m_vVelocity);
         PutVector(out, e->m_vAccel);
         out.WriteF32(e->m_fFriction);
@@ -316,7 +316,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
 
     DispatchScope scope(*m);
     if (dwFlags & 1u)
-        m->gameTime = savedTime;
+        m->sched.SetGameTime(savedTime);
     // Create every object first so that handles can be mapped.
     std::unordered_map<ObjHandle, ObjHandle> newOf;
     std::vector<std::pair<ObjHandle, const SavedObject*>> made;
@@ -353,7 +353,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
         e->m_nActivity = s.m_nActivity;
         e->m_fIdleTimeout = s.m_fIdleTimeout;
-        e->m_fNextUpdate = o.m_fToUpdate < 0.0f ? -1.0 : m->gameTime + o.m_fToUpdate;
+        m->SetNextUpdate(*e, o.m_fToUpdate < 0.0f ? -1.0 : m->sched.GameTime() + o.m_fToUpdate);
         e->m_vVelocity = s.m_vVelocity;
         e->m_vAccel = s.m_vAccel;
         e->m_fFriction = s.m_fFriction;
@@ -383,9 +383,9 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         if (e == nullptr)
             continue;
         const MessageHandle reader =
-            m->NewMessage(MessageEntry::Kind::Plain,
-                          std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
-        MessageBuffer& b = m->FindMessage(reader)->m_Buffer;
+            m->messages.New(MessageEntry::Kind::Plain,
+                            std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
+        MessageBuffer& b = m->messages.Find(reader)->m_Buffer;
         b.Write(o->m_Data.data(), static_cast<uint32_t>(o->m_Data.size()));
         for (uint32_t off : o->m_Offsets) {
             b.SetCursor(off);

@@ -10,7 +10,8 @@
 //   4. calls the shell's Update once;
 //   5. delivers the ENGMSG_UPDATEs that have come due (in engine order;
 //      updates scheduled during the pass wait for a later frame), so objects
-//      set their velocities before they move;
+//      set their velocities before they move; only the due ones are looked
+//      at (the scheduler's queue, Scheduler.h), never every object;
 //   6. container contacts (Containers.cpp): ENGMSG_CONTAINEREFFECT for each
 //      object inside a container, whose changes count for this frame's motion;
 //   7. motion (FrameMotion.cpp): gravity, velocity, acceleration and friction
@@ -22,45 +23,129 @@
 // Steps 6 to 8 run only while a level runs.
 #include "EngineCore.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
 
 namespace {
-// Scheduled times within this margin of the game time are due (a frame of
-// 0.05 s that was asked for as 0.05 s arrives on that frame).
-constexpr double kDueMargin = 1e-6;
 // The delay the module asks for when it wants the next frame.
 constexpr float kNextFrame = 0.001f;
 }  // namespace
 
+// ---- the scheduler service ------------------------------------------------------
+
+uint32_t Scheduler::MillisecondTick() const
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(std::llround(m_fClockSeconds * 1000.0)));
+}
+
+bool Scheduler::SetFrameTime(float fSeconds)
+{
+    if (!(fSeconds > 0.0f) || !std::isfinite(fSeconds))
+        return false;
+    m_fFrameTime = fSeconds;
+    return true;
+}
+
+void Scheduler::AdvanceFrame()
+{
+    m_fFrameSeconds = m_fFrameTime;
+    m_fGameTime += m_fFrameTime;
+    m_fClockSeconds += m_fFrameTime;
+}
+
+void Scheduler::StartWorld()
+{
+    m_fGameTime = 0.0;
+    m_fFrameSeconds = 0.0f;
+}
+
+float Scheduler::RandomFloat(float fMin, float fMax)
+{
+    return fMin + (fMax - fMin) *
+                      (static_cast<float>(m_Random.Next()) / static_cast<float>(crt::kRandMax));
+}
+
+int32_t Scheduler::RandomInt(int32_t nMin, int32_t nMax)
+{
+    if (nMax < nMin)
+        std::swap(nMin, nMax);
+    const int64_t span = static_cast<int64_t>(nMax) - nMin + 1;
+    return static_cast<int32_t>(nMin + m_Random.Next() % span);
+}
+
+double Scheduler::DueTimeAfter(float fSeconds) const
+{
+    if (!(fSeconds > 0.0f) || !std::isfinite(fSeconds))
+        return -1.0;
+    // The small step keeps a "next frame" update out of a pass running now.
+    const double delay = fSeconds <= kNextFrame ? 2.0 * kDueMargin : static_cast<double>(fSeconds);
+    return m_fGameTime + delay;
+}
+
+void Scheduler::Queue(ObjHandle hObject, double fAt)
+{
+    if (fAt < 0.0)
+        return;
+    m_Heap.push_back(Due{fAt, hObject});
+    std::push_heap(m_Heap.begin(), m_Heap.end(), Later);
+}
+
+void Scheduler::TakeDue(std::vector<std::pair<ObjHandle, double>>* pOut)
+{
+    pOut->clear();
+    const double limit = m_fGameTime + kDueMargin;
+    while (!m_Heap.empty() && m_Heap.front().m_fAt <= limit) {
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), Later);
+        pOut->emplace_back(m_Heap.back().m_hObject, m_Heap.back().m_fAt);
+        m_Heap.pop_back();
+    }
+    // Handle order; of one handle's entries only the latest time can match.
+    std::sort(pOut->begin(), pOut->end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    pOut->erase(std::unique(pOut->begin(), pOut->end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                pOut->end());
+}
+
+void Scheduler::Compact(size_t nLiveObjects, const std::function<bool(ObjHandle, double)>& isValid)
+{
+    if (m_Heap.size() <= 2 * nLiveObjects + 64)
+        return;
+    std::erase_if(m_Heap, [&](const Due& d) { return !isValid(d.m_hObject, d.m_fAt); });
+    std::make_heap(m_Heap.begin(), m_Heap.end(), Later);
+}
+
+// ---- the engine's clock and frame loop ---------------------------------------------
+
 float Engine::GetGameTime()
 {
-    return static_cast<float>(m->gameTime);
+    return static_cast<float>(m->sched.GameTime());
 }
 float Engine::GetFrameSeconds()
 {
-    return m->frameSeconds;
+    return m->sched.FrameSeconds();
 }
 
 double Engine::GetClockSeconds() const
 {
-    return m->clockSeconds;
+    return m->sched.ClockSeconds();
 }
 
 uint32_t Engine::GetMillisecondTick()
 {
-    return static_cast<uint32_t>(static_cast<uint64_t>(std::llround(m->clockSeconds * 1000.0)));
+    return m->sched.MillisecondTick();
 }
 
 void Engine::SetFrameTime(float fSeconds)
 {
-    if (fSeconds > 0.0f && std::isfinite(fSeconds))
-        m->frameTime = fSeconds;
+    m->sched.SetFrameTime(fSeconds);
 }
 float Engine::GetFrameTime() const
 {
-    return m->frameTime;
+    return m->sched.FrameTime();
 }
 
 void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds)
@@ -68,22 +153,44 @@ void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds)
     ObjectEntry* e = m->Find(hObject);
     if (e == nullptr || e->m_bDoomed)
         return;
-    if (!(fSeconds > 0.0f) || !std::isfinite(fSeconds)) {
+    m->SetNextUpdate(*e, m->sched.DueTimeAfter(fSeconds));
+}
+
+void Engine::State::SetNextUpdate(ObjectEntry& e, double fAt)
+{
+    e.m_fNextUpdate = fAt < 0.0 ? -1.0 : fAt;
+    sched.Queue(e.m_hObject, e.m_fNextUpdate);
+}
+
+void Engine::State::SendDueUpdates()
+{
+    std::vector<std::pair<ObjHandle, double>>& due = dueScratch;
+    sched.TakeDue(&due);
+    std::vector<std::pair<ObjHandle, double>> notMadeYet;
+    for (const auto& [h, at] : due) {
+        ObjectEntry* e = Find(h);
+        // Stale: rescheduled, cancelled or deleted since it was queued.
+        if (e == nullptr || e->m_bDoomed || e->m_fNextUpdate != at)
+            continue;
+        if (!e->Live()) {  // its engine object is not made yet: it stays due
+            notMadeYet.emplace_back(h, at);
+            continue;
+        }
         e->m_fNextUpdate = -1.0;
-        return;
+        SendEngineMsg(*e, ENGMSG_UPDATE, nullptr, 0.0f);
     }
-    // 0.001 (or less) means "next frame" whatever the frame time; the small
-    // step keeps it out of a pass that is running now.
-    const double delay = fSeconds <= kNextFrame ? 2.0 * kDueMargin : static_cast<double>(fSeconds);
-    e->m_fNextUpdate = m->gameTime + delay;
+    for (const auto& [h, at] : notMadeYet)
+        sched.Queue(h, at);
+    sched.Compact(objects.size(), [this](ObjHandle h, double at) {
+        const ObjectEntry* e = Find(h);
+        return e != nullptr && !e->m_bDoomed && e->m_fNextUpdate == at;
+    });
 }
 
 void Engine::RunFrame()
 {
     DispatchScope scope(*m);
-    m->frameSeconds = m->frameTime;
-    m->gameTime += m->frameTime;
-    m->clockSeconds += m->frameTime;
+    m->sched.AdvanceFrame();
     m->TakeClientMessages();
     m->EnterWaitingClients();
     m->SendPendingFirstUpdates();
@@ -91,27 +198,16 @@ void Engine::RunFrame()
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
         if (hooks->m_pfnUpdate != nullptr)
-            hooks->m_pfnUpdate(m->shell, m->frameTime);
+            hooks->m_pfnUpdate(m->shell, m->sched.FrameTime());
     }
 
-    std::vector<ObjHandle> due;
-    for (const auto& [h, e] : m->objects) {
-        if (e->Live() && e->m_fNextUpdate >= 0.0 && e->m_fNextUpdate <= m->gameTime + kDueMargin)
-            due.push_back(h);
-    }
-    for (ObjHandle h : due) {
-        ObjectEntry* e = m->FindLive(h);
-        if (e == nullptr || e->m_fNextUpdate < 0.0 || e->m_fNextUpdate > m->gameTime + kDueMargin)
-            continue;
-        e->m_fNextUpdate = -1.0;
-        m->SendEngineMsg(*e, ENGMSG_UPDATE, nullptr, 0.0f);
-    }
+    m->SendDueUpdates();
 
     m->RunContainers();
-    m->RunMotion(m->frameTime);
+    m->RunMotion(m->sched.FrameTime());
     m->SendTouches();
 
-    m->AdvanceAnimations(m->frameTime);
+    m->AdvanceAnimations(m->sched.FrameTime());
     m->PlaceAllAttached();
     m->FinishElapsedSounds();
 }
@@ -124,21 +220,17 @@ void Engine::RunFrames(int nFrames)
 
 void Engine::SeedEngineRandom(uint32_t nSeed)
 {
-    m->random.Seed(nSeed);
+    m->sched.Seed(nSeed);
 }
 
 float Engine::RandomFloat(float fMin, float fMax)
 {
-    return fMin + (fMax - fMin) *
-                      (static_cast<float>(m->random.Next()) / static_cast<float>(crt::kRandMax));
+    return m->sched.RandomFloat(fMin, fMax);
 }
 
 int32_t Engine::RandomInt(int32_t nMin, int32_t nMax)
 {
-    if (nMax < nMin)
-        std::swap(nMin, nMax);
-    const int64_t span = static_cast<int64_t>(nMax) - nMin + 1;
-    return static_cast<int32_t>(nMin + m->random.Next() % span);
+    return m->sched.RandomInt(nMin, nMax);
 }
 
 }  // namespace engine

@@ -6,7 +6,7 @@ namespace engine {
 uint32_t Engine::StartSound(CSoundRequest* pRequest)
 {
     const char* error = nullptr;
-    const uint32_t result = m->sounds.Start(pRequest, m->gameTime, &error);
+    const uint32_t result = m->sounds.Start(pRequest, m->sched.GameTime(), &error);
     if (error != nullptr)
         m->Print(error);
     return result;
@@ -29,7 +29,7 @@ float Engine::GetSoundLength(SoundHandle hSound)
 
 bool Engine::SoundFinished(SoundHandle hSound)
 {
-    return m->sounds.Finished(hSound, m->gameTime);
+    return m->sounds.Finished(hSound, m->sched.GameTime());
 }
 
 void Engine::SetSoundLength(const std::string& sFile, float fSeconds)
@@ -44,7 +44,7 @@ const std::vector<SoundRecord>& Engine::Sounds() const
 
 void Engine::State::FinishElapsedSounds()
 {
-    sounds.FinishElapsed(gameTime);
+    sounds.FinishElapsed(sched.GameTime());
 }
 
 }  // namespace engine

@@ -1,32 +1,29 @@
-// Text handles: engine-owned copies of strings.
+// Text handles: engine-owned copies of strings, kept by the text store
+// (TextStore.h); the engine's calls forward to it.
 #include "EngineCore.h"
 
 namespace engine {
 
 TextHandle Engine::MakeText(const char* sText)
 {
-    TextHandle h = m->nextText++;
-    if (h == 0)
-        h = m->nextText++;
-    m->texts[h] = sText != nullptr ? sText : "";
-    return h;
+    return m->texts.Make(sText);
 }
 
 void Engine::FreeText(TextHandle hText)
 {
-    m->texts.erase(hText);
+    m->texts.Free(hText);
 }
 
 const char* Engine::GetText(TextHandle hText)
 {
-    auto it = m->texts.find(hText);
-    return it == m->texts.end() ? "" : it->second.c_str();
+    const std::string* s = m->texts.Find(hText);
+    return s == nullptr ? "" : s->c_str();
 }
 
 TextHandle Engine::DuplicateText(TextHandle hText)
 {
-    auto it = m->texts.find(hText);
-    return it == m->texts.end() ? 0 : MakeText(it->second.c_str());
+    const std::string* s = m->texts.Find(hText);
+    return s == nullptr ? 0 : m->texts.Make(s->c_str());
 }
 
 bool Engine::TextsEqual(TextHandle hA, TextHandle hB)

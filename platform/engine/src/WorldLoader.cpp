@@ -71,8 +71,7 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     m->broad.SetWorld(m->world.m_Boxes);
     m->worldName = worldName;
     ++m->worldSerial;
-    m->gameTime = 0.0;
-    m->frameSeconds = 0.0f;
+    m->sched.StartWorld();
     m->levelRunning = true;
 
     if (m->shell != nullptr) {

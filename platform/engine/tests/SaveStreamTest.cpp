@@ -13,7 +13,7 @@ namespace {
 TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "engine_save_test";
+    const fs::path dir = TempFolder("engine_save_test");
     fs::remove_all(dir);
     fs::create_directories(dir);
     ResetLog();

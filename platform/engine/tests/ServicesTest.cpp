@@ -86,7 +86,7 @@ TEST_F(Services, ListsByNameAndSphereInEngineOrder)
 TEST_F(Services, PathsAreMappedWithoutRegardToCase)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / "engine_paths_test";
+    const fs::path root = TempFolder("engine_paths_test");
     fs::remove_all(root);
     fs::create_directories(root / "Res" / "Talents");
     std::ofstream(root / "Res" / "Talents" / "TALENTDEFS.ENC") << "abc";
@@ -387,7 +387,7 @@ namespace {
 TEST(Attachments, ChildrenFollowTheirParentsNode)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "engine_attach_test";
+    const fs::path dir = TempFolder("engine_attach_test");
     fs::create_directories(dir);
     std::ofstream(dir / "guy.abc") << "anim Idle 1 1 10 20 10\nnode RightHand 5 10 0\n";
     std::ofstream(dir / "gun.abc") << "anim Idle 1 1 2 2 2\npoint Barrel 0 0 3\n";

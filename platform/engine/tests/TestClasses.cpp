@@ -1,5 +1,7 @@
 #include "TestClasses.h"
 
+#include "engine/TestFolders.h"
+
 #include <cstring>
 #include <new>
 
@@ -119,6 +121,11 @@ void ClearRecord(CObjectCreateRecord* r)
     r->m_dwReserved = 1;
     r->m_vScale = {1, 1, 1};
     r->m_rRotation = Rotation{};
+}
+
+std::filesystem::path TempFolder(const std::string& sName)
+{
+    return engine::ProcessTempFolder(sName);
 }
 
 }  // namespace enginetest

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/ModuleLoader.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,5 +79,10 @@ struct FakeShell {
     ServerShellHooks m_Hooks{};
     CServerShellZr* AsShell() { return reinterpret_cast<CServerShellZr*>(this); }
 };
+
+// A folder of the temporary folder named for the test and this process
+// (test processes run side by side, also from other builds): made empty,
+// and removed when the process ends.
+std::filesystem::path TempFolder(const std::string& sName);
 
 }  // namespace enginetest

@@ -254,7 +254,7 @@ TEST(ModelFile, ParsesAnimationsKeysNodes)
 TEST(TextFiles, AFileLargerThanTheLimitIsRefused)
 {
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / "engine_textfile_test.dat";
+    const fs::path file = TempFolder("engine_textfile_test") / "text.dat";
     std::ofstream(file) << "123456789";
     std::string text, err;
     EXPECT_TRUE(engine::ReadTextFile(file.string(), 9, &text, &err));
@@ -269,7 +269,7 @@ TEST(TextFiles, AFileLargerThanTheLimitIsRefused)
 TEST(Models, AnimationsPlayKeysAndFinish)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "engine_models_test";
+    const fs::path dir = TempFolder("engine_models_test");
     fs::create_directories(dir / "Models");
     std::ofstream(dir / "Models" / "Guy.abc")
         << "anim Idle 1.0 1 10 20 10\nanim GunFire 0.12 0 12 24 12\nkey 0.05 FIRE\n"
