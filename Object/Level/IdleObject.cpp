@@ -52,15 +52,9 @@ CIdleObject::CIdleObject()
         s_StateMap.DeclareStates(IDLESTATE_INITIAL + 1);
     }
     m_nState = IDLESTATE_INITIAL;
-    AddAggregate(&m_Damage);
 }
 
-CIdleObject::~CIdleObject()
-{
-    // The aggregate goes before the actor's part: take it off the list.
-    if (m_pFirstAggregate == &m_Damage)
-        m_pFirstAggregate = m_Damage.m_pNext;
-}
+CIdleObject::~CIdleObject() = default;
 
 CIdleObject* CIdleObject::FromHandle(ObjHandle hObject)
 {

@@ -3,7 +3,6 @@
 // default). It stands looping its idle animation, can be hurt and killed
 // like any actor, and disappears with a death effect when killed.
 #include "Actors/Actor.h"
-#include "Actors/Damage.h"
 
 // The figure's states.
 constexpr int32_t IDLESTATE_IDLE = 1;
@@ -33,8 +32,9 @@ public:
     void DeadUpdate();
 
     char m_sFxName[32];  // FxName property; kept only
-    // The figure's own damage aggregate (beside the actor's).
-    CDamage m_Damage;
+    // The figure's health and Kesmir are the actor's damage aggregate: a
+    // second aggregate beside it would take every hit twice, and the
+    // actor's own, left without stats, would kill the figure at the first.
 
 private:
     void OnPrecreate(CObjectCreateRecord* pRecord, float fData);
