@@ -10,8 +10,8 @@ namespace testclient {
 namespace {
 
 // Actions and whether they need words after them.
-const std::set<std::string> kWithWords = {"start",     "console", "chat",
-                                          "keepalive", "talents", "name"};
+const std::set<std::string> kWithWords = {"start",   "console", "chat", "keepalive",
+                                          "talents", "name",    "cast"};
 const std::set<std::string> kWithoutWords = {"silent", "answer"};
 
 std::string Trim(const std::string& s)
@@ -24,6 +24,30 @@ std::string Trim(const std::string& s)
 }
 
 }  // namespace
+
+bool ParseCast(const std::string& sWords, CastWords* pOut)
+{
+    std::istringstream in(sWords);
+    CastWords w;
+    std::string x, y, z, more;
+    in >> w.m_sTalent >> w.m_sObject >> x >> y >> z >> more;
+    if (w.m_sObject.empty() || !more.empty() || (!x.empty() && z.empty()))
+        return false;
+    if (!x.empty()) {
+        float* const coords[] = {&w.m_vPoint.x, &w.m_vPoint.y, &w.m_vPoint.z};
+        const std::string* const texts[] = {&x, &y, &z};
+        for (int i = 0; i < 3; ++i) {
+            char* pEnd = nullptr;
+            const float f = std::strtof(texts[i]->c_str(), &pEnd);
+            if (*pEnd != 0 || !std::isfinite(f))
+                return false;
+            *coords[i] = f;
+        }
+    }
+    if (pOut != nullptr)
+        *pOut = w;
+    return true;
+}
 
 std::vector<std::string> SplitCommas(const std::string& s)
 {
@@ -76,6 +100,8 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
                 return fail("'" + a.m_sAction + "' needs words after it");
             if (a.m_sAction == "keepalive" && a.m_sRest != "on" && a.m_sRest != "off")
                 return fail("keepalive takes on or off");
+            if (a.m_sAction == "cast" && !ParseCast(a.m_sRest, nullptr))
+                return fail("cast takes a talent, an object name and an optional point x y z");
         } else if (kWithoutWords.count(a.m_sAction) != 0) {
             if (!a.m_sRest.empty())
                 return fail("'" + a.m_sAction + "' takes no words");

@@ -14,7 +14,12 @@
 //   keepalive on|off       answer JOINSTEP_KEEPALIVE or not
 //   talents <a,b,...>      the talents the client holds (all in the deck)
 //   name <player name>     the player name of JOINREQ_SETUP
+//   cast <talent> <object name> [x y z]
+//                          CMSG_PLAYER_ACTION 2: the talent at the named
+//                          object (and point); reported once done
 // Later work adds actions (walk, save, load, cast, use, ...).
+#include <engine/EngineTypes.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +31,14 @@ struct ScriptAction {
     std::string m_sRest;  // the words after the action, as written
     int m_nLine = 0;
 };
+
+// The words of cast: "<talent> <object name> [x y z]" -> false when they
+// are not that.
+struct CastWords {
+    std::string m_sTalent, m_sObject;
+    Vector m_vPoint{};
+};
+bool ParseCast(const std::string& sWords, CastWords* pOut);
 
 // The names of a comma-separated list ("a,b,c"), empty ones left out.
 std::vector<std::string> SplitCommas(const std::string& s);

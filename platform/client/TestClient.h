@@ -19,6 +19,7 @@
 //   STRING_LIST -> FINISH    KEEPALIVE -> KEEPALIVE (unless switched off)
 //   DECK_NAMES -> DECK (the re-entry deck)
 //   HELLO, READY, FAILED, RESYNC: recorded, no answer
+// A cast is reported, once done, as "cast <talent> at <object>: <what came back>".
 #include "ClientScript.h"
 
 #include "Protocol/LargeMessage.h"
@@ -74,6 +75,28 @@ public:
     std::vector<uint8_t> m_WorldErrors;
     std::vector<std::string> m_Problems;  // what the client could not read
 
+    // What came back for one script action "cast": the refusal, the special
+    // effects (talent cast 11, phase 12, resolution 14, death 18), the damage
+    // events (object name, kind, amount) and the stat updates. A cast is
+    // done at its refusal, at the talent's resolution, or 5 s after it was sent.
+    struct CastOutcome {
+        std::string m_sTalent, m_sTarget;
+        double m_fSent = 0.0;
+        bool m_bRefused = false;
+        bool m_bDone = false;
+        std::vector<uint8_t> m_Effects;
+        struct Damage {
+            std::string m_sObject;
+            uint8_t m_nKind = 0;
+            uint32_t m_nAmount = 0;
+        };
+        std::vector<Damage> m_Damage;
+        size_t m_nStatUpdates = 0;
+        // One line: "refused", or the effects, damage and stats that came.
+        std::string Describe() const;
+    };
+    std::vector<CastOutcome> m_Casts;
+
     size_t CountSteps(uint8_t nStep) const;
     ClientHandle Handle() const { return m_hClient; }
 
@@ -101,12 +124,24 @@ public:
     void SendUpload(const std::string& sText);
     void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);
     void SendStartWorld(const std::string& sWorld);
+    // CMSG_PLAYER_ACTION 2: cast the talent at the object (0 = none) and point.
+    void SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint);
 
 private:
     void Log(const std::string& sWhat);
     void RunAction(const ScriptAction& action);
     void OnMessage(uint8_t nId, const std::vector<uint8_t>& data);
     void OnStep(const std::vector<uint8_t>& data);
+    // "cast <talent> <object name> [x y z]": the object's handle is the
+    // engine's (a real client knows the handles of what it sees).
+    void RunCast(const ScriptAction& a);
+    // Gathers the special effects since the last call into the open cast
+    // and closes it when it is done.
+    void WatchCast();
+    // Records every object's special effect that changed since the last
+    // scan, into the cast when one is given.
+    void ScanEffects(CastOutcome* pCast);
+    CastOutcome* OpenCast();
 
     engine::Engine& m_Engine;
     ClientHandle m_hClient;
@@ -117,6 +152,12 @@ private:
     ClientScript m_Script;
     size_t m_nNextAction = 0;
     size_t m_nKeepAlives = 0;
+    // The engine keeps the last special effect with each object instead of
+    // sending it; the client reads it there, as a real client sees the
+    // effects on the objects it draws (one look per frame).
+    std::map<ObjHandle, std::vector<uint8_t>> m_SeenEffects;
+    size_t m_nPointEffectsSeen = 0;
+    bool m_bRecording = false;
 };
 
 }  // namespace testclient

@@ -126,13 +126,11 @@ protected:
         m_hClient = m_Engine.ConnectClient();
         m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
         m_pClient->m_Known = {"RoadBolt", "SlowBolt", "NoAnim", "FistsOfFire", "Shield"};
+        m_pClient->m_Setup = m_pClient->m_Known;  // given at the join
         m_pClient->m_nDeckCount = static_cast<uint16_t>(m_pClient->m_Known.size());
         Run(10);
         CPlayer* p = Player();
         if (p) {
-            // The talents are given, as picked-up cards give them.
-            for (const std::string& s : m_pClient->m_Known)
-                p->AddTalent(s.c_str());
             p->m_CastDelay.m_fDuration = 0.0f;
             p->m_ActionDelay.m_fDuration = 0.0f;
         }
