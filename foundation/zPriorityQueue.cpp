@@ -106,3 +106,12 @@ void* zPQbase::RemoveTop()
     }
     return result;
 }
+
+void zPQbase::RemoveAll()
+{
+    if (m_ppHeap && (m_nFlags & ZCOLL_OWNS))
+        for (int i = 1; i <= m_nCount; ++i)
+            DestroyElement(m_ppHeap[i]);
+    m_nSpare += m_nCount;
+    m_nCount = 0;
+}

@@ -24,6 +24,9 @@ public:
     int Insert(void* element);
     // The top element, or null when empty.
     void* RemoveTop();
+    // Empties the queue at once; its room stays (an owning queue destroys
+    // its elements).
+    void RemoveAll();
     // The top element without removing it, or null.
     void* Top() const { return (m_nCount > 0 && m_ppHeap) ? m_ppHeap[1] : nullptr; }
     bool IsEmpty() const { return m_nCount == 0; }

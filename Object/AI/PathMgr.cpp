@@ -1,21 +1,713 @@
 #include "AI/PathMgr.h"
 
+#include "ButeMgr.h"
+#include "Framework/BaseClass.h"
+#include "Module/EngineInterface.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 CPathMgr g_PathMgr;
+
+namespace {
+
+// A quadtree cell splits only while its area is above this.
+constexpr float kQuadMinArea = 250000.0f;
+
+// Pool blocks: an empty graph grows in blocks of 32; a build starts with a
+// first block already made.
+constexpr uint32_t kClearBlock = 32;
+constexpr uint32_t kNodeBlock = 32;
+constexpr uint32_t kAIKeyBlock = 16;
+constexpr uint32_t kEdgeBlock = 32;
+
+constexpr double kDefaultMaxAutoLinkY = 128.0;
+constexpr double kDefaultMaxAutoLinkDist = 1000.0;
+
+// Debug display.
+constexpr const char* kGraphObjectName = "__CPATHMGR_GRAPH_OBJECT";
+constexpr const char* kPathObjectName = "__CPATHMGR_PATH_OBJECT";
+constexpr const char* kMarkerModel = "models\\props\\generic1.abc";
+constexpr const char* kMarkerSkin = "skins\\props\\generic.dtx";
+constexpr float kMarkerScale = 10.0f;
+// An object's effect message holds at most this many bytes; one edge takes
+// a byte and two vectors.
+constexpr uint32_t kEffectMessageBytes = 1024;
+constexpr uint32_t kEdgeEntryBytes = 1 + 2 * 12;
+
+float DistanceBetween(const Vector& a, const Vector& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Lowest estimate (or distance) on top.
+int CompareLowestF(const CPathNode* a, const CPathNode* b)
+{
+    if (a->m_fF < b->m_fF)
+        return 1;
+    if (a->m_fF > b->m_fF)
+        return -1;
+    return 0;
+}
+
+unsigned char FoldCase(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// Compares two names without regard to (ASCII) case: <0, 0, >0.
+int CompareNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        const unsigned char ca = FoldCase(static_cast<unsigned char>(*a));
+        const unsigned char cb = FoldCase(static_cast<unsigned char>(*b));
+        if (ca != cb || ca == 0)
+            return static_cast<int>(ca) - static_cast<int>(cb);
+    }
+}
+
+// The classes whose objects never block an automatic link: characters and
+// doors. A class that does not exist (yet) has handle 0 and is skipped.
+struct LinkFilter {
+    ClassHandle m_hClasses[3];
+};
+
+bool LinkFilterAccepts(ObjHandle hObject, void* pUser)
+{
+    const auto* pFilter = static_cast<const LinkFilter*>(pUser);
+    const ClassHandle hClass = g_pEngine->GetClassOf(hObject);
+    for (ClassHandle hBase : pFilter->m_hClasses) {
+        if (hBase != 0 && g_pEngine->ClassDerivesFrom(hClass, hBase))
+            return false;
+    }
+    return true;
+}
+
+bool IsZero(const Vector& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// A marker model of the debug display at the position -> the object, or null.
+BaseClass* SpawnMarker(ClassHandle hClass, const Vector& vPos, const char* sName)
+{
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_nObjectType = OBJTYPE_MODEL;
+    rec.m_dwFlags = OBJFLAG_VISIBLE;
+    rec.m_vPos = vPos;
+    rec.m_vScale = Vector{kMarkerScale, kMarkerScale, kMarkerScale};
+    CopyRecordText(rec.m_sName, sName);
+    CopyRecordText(rec.m_sFilename, kMarkerModel);
+    CopyRecordText(rec.m_sSkinName, kMarkerSkin);
+    return g_pEngine->SpawnObject(hClass, &rec);
+}
+
+const char* PointName(const CPathPoint* pPoint)
+{
+    return g_pEngine != nullptr ? g_pEngine->GetNameOf(pPoint->m_hObject) : "";
+}
+
+// The cost factor the builder uses: one that is not a finite number is the
+// property's default 1.0 and one below 0 is 0, each with a console line
+// (a negative cost would let the route walk of FindPath go round for ever).
+float UsableCostFactor(const CPathPoint* pPoint, float fFactor)
+{
+    if (!std::isfinite(fFactor)) {
+        if (g_pEngine != nullptr)
+            g_pEngine->ConsolePrintf("Path point '%s': cost factor is not a number; 1.0 used",
+                                     PointName(pPoint));
+        return 1.0f;
+    }
+    if (fFactor < 0.0f) {
+        if (g_pEngine != nullptr)
+            g_pEngine->ConsolePrintf("Path point '%s': cost factor %g below 0; 0 used",
+                                     PointName(pPoint), static_cast<double>(fFactor));
+        return 0.0f;
+    }
+    return fFactor;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Nodes and edges
+
+CPathEdge* CPathNode::AddEdge(CPathNode* pTo, float fCostFactor, bool bUnique)
+{
+    if (pTo == nullptr || pTo->m_nIndex == PATHNODE_NONE || m_pMgr == nullptr)
+        return nullptr;
+    CPathEdge* pEdge = nullptr;
+    if (bUnique) {
+        for (CPathEdge* p = m_pEdges; p != nullptr; p = p->m_pNext) {
+            if (p->m_nTo == pTo->m_nIndex) {
+                pEdge = p;
+                break;
+            }
+        }
+    }
+    if (pEdge == nullptr) {
+        CPathMgr& mgr = *m_pMgr;
+        if (mgr.m_nEdges >= mgr.m_nMaxEdges || !mgr.m_EdgePool)
+            return nullptr;
+        pEdge = mgr.m_EdgePool->Alloc();
+        if (pEdge == nullptr)
+            return nullptr;
+        ++mgr.m_nEdges;
+        pEdge->m_pNext = m_pEdges;
+        m_pEdges = pEdge;
+    }
+    pEdge->m_nTo = pTo->m_nIndex;
+    pEdge->m_fCost = DistanceBetween(m_vPos, pTo->m_vPos) * fCostFactor;
+    return pEdge;
+}
+
+// ---------------------------------------------------------------------------
+// The manager
+
+CPathMgr::CPathMgr(uint32_t nMaxNodes, uint32_t nMaxEdges)
+    : m_nMaxNodes(std::min(nMaxNodes, kLargestMaxNodes)),
+      m_nMaxEdges(std::min(nMaxEdges, kLargestMaxEdges))
+{
+    m_NodePool.emplace(kClearBlock, 0);
+    m_AIKeyPool.emplace(kClearBlock, 0);
+    m_EdgePool.emplace(kClearBlock, 0);
+}
+
+CPathMgr::~CPathMgr()
+{
+    // At unload the engine may be gone: only the memory is given back.
+    m_OpenQueue.reset();
+    m_NearQueue.reset();
+    FreeNodes();
+}
+
+void CPathMgr::FreeNodes()
+{
+    for (CPathNode* pNode : m_Nodes) {
+        for (CPathEdge* pEdge = pNode->m_pEdges; pEdge != nullptr;) {
+            CPathEdge* pNext = pEdge->m_pNext;
+            m_EdgePool->Free(pEdge);
+            pEdge = pNext;
+        }
+        pNode->m_pEdges = nullptr;
+        if (pNode->m_nFlags & PATHFLAG_AIKEY)
+            m_AIKeyPool->Free(static_cast<CPathNodeAIKey*>(pNode));
+        else
+            m_NodePool->Free(pNode);
+    }
+    m_Nodes.clear();
+    m_AIKeys.clear();
+    m_nEdges = 0;
+}
 
 void CPathMgr::Clear()
 {
+    if (m_bShowGraph)
+        ShowGraph(false);
+    // The queues may still hold nodes of the graph that goes now.
+    m_OpenQueue.reset();
+    m_NearQueue.reset();
+    FreeNodes();
+    m_NodePool.emplace(kClearBlock, 0);
+    m_AIKeyPool.emplace(kClearBlock, 0);
+    m_EdgePool.emplace(kClearBlock, 0);
+    m_QuadTree.Reset();
     m_vWorldMin = Vector{};
     m_vWorldMax = Vector{};
+    m_Losses = BuildLosses{};
     m_bBuilt = 0;
+}
+
+uint16_t CPathMgr::AddNode(CPathPoint* pPoint)
+{
+    if (pPoint == nullptr || m_Nodes.size() >= m_nMaxNodes)
+        return PATHNODE_NONE;
+    CPathNode* pNode = nullptr;
+    uint16_t nFlags = pPoint->m_nFlags;
+    if (pPoint->m_bAIKey) {
+        CPathNodeAIKey* pKey = m_AIKeyPool->Alloc();
+        if (pKey == nullptr)
+            return PATHNODE_NONE;
+        pKey->m_sTriggerTarget = pPoint->m_sTriggerTarget;
+        pKey->m_sTriggerMessage = pPoint->m_sTriggerMessage;
+        m_AIKeys.push_back(pKey);
+        nFlags |= PATHFLAG_AIKEY;
+        pNode = pKey;
+    } else {
+        pNode = m_NodePool->Alloc();
+        if (pNode == nullptr)
+            return PATHNODE_NONE;
+        nFlags &= static_cast<uint16_t>(~PATHFLAG_AIKEY);
+    }
+    const auto nIndex = static_cast<uint16_t>(m_Nodes.size());
+    m_Nodes.push_back(pNode);
+
+    pNode->m_pMgr = this;
+    pNode->m_nIndex = nIndex;
+    pNode->m_nFlags = nFlags;
+    pNode->m_nParent = PATHNODE_NONE;
+    pNode->m_pEdges = nullptr;
+    if (g_pEngine != nullptr) {
+        pNode->m_sName = g_pEngine->GetNameOf(pPoint->m_hObject);
+        g_pEngine->GetPosition(pPoint->m_hObject, &pNode->m_vPos);
+    }
+    pNode->m_vDims = pPoint->m_vDims;
+    pNode->m_vAutoLinkDims = pPoint->m_vAutoLinkDims;
+    const Vector& p = pNode->m_vPos;
+    const Vector& d = pNode->m_vDims;
+    pNode->m_QuadRef.Set(nIndex, p.x - d.x, p.z - d.z, p.x + d.x, p.z + d.z);
+    if (!m_QuadTree.Insert(&pNode->m_QuadRef))
+        ++m_Losses.m_nNodesOutside;
+    return nIndex;
+}
+
+uint32_t CPathMgr::Link(CPathNode* pA, CPathNode* pB, float fFactor, bool bUnique)
+{
+    uint32_t nLost = 0;
+    if (pA->AddEdge(pB, fFactor, bUnique) == nullptr)
+        ++nLost;
+    if (pB->AddEdge(pA, fFactor, bUnique) == nullptr)
+        ++nLost;
+    m_Losses.m_nEdgesDropped += nLost;
+    return nLost;
+}
+
+void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
+{
+    const float fMaxY =
+        static_cast<float>(g_AIButes.GetDouble("General", "MaxAutoLinkY", kDefaultMaxAutoLinkY));
+    const float fMaxDist = static_cast<float>(
+        g_AIButes.GetDouble("General", "MaxAutoLinkDist", kDefaultMaxAutoLinkDist));
+    const float fMaxDistSq = fMaxDist * fMaxDist;
+
+    LinkFilter filter{};
+    if (g_pEngine != nullptr) {
+        filter.m_hClasses[0] = g_pEngine->FindClass("CActor");
+        filter.m_hClasses[1] = g_pEngine->FindClass("CDoor");
+        filter.m_hClasses[2] = g_pEngine->FindClass("CRotatingDoor");
+    }
+
+    for (size_t i = 0; i < autoLinks.size(); ++i) {
+        CPathNode* pA = m_Nodes[autoLinks[i]];
+        const bool bBox = !IsZero(pA->m_vAutoLinkDims);
+        const Vector aMin{pA->m_vPos.x - pA->m_vAutoLinkDims.x,
+                          pA->m_vPos.y - pA->m_vAutoLinkDims.y,
+                          pA->m_vPos.z - pA->m_vAutoLinkDims.z};
+        const Vector aMax{pA->m_vPos.x + pA->m_vAutoLinkDims.x,
+                          pA->m_vPos.y + pA->m_vAutoLinkDims.y,
+                          pA->m_vPos.z + pA->m_vAutoLinkDims.z};
+        for (size_t j = i + 1; j < autoLinks.size(); ++j) {
+            CPathNode* pB = m_Nodes[autoLinks[j]];
+            const Vector& b = pB->m_vPos;
+            const Vector& bd = pB->m_vDims;
+            // Only the first point's auto-link box counts; B's box must
+            // overlap it strictly on all three axes.
+            if (bBox && !((b.x - bd.x) - aMax.x < 0.0f && (b.x + bd.x) - aMin.x > 0.0f &&
+                          (b.y - bd.y) - aMax.y < 0.0f && (b.y + bd.y) - aMin.y > 0.0f &&
+                          (b.z - bd.z) - aMax.z < 0.0f && (b.z + bd.z) - aMin.z > 0.0f))
+                continue;
+            if (!(std::fabs(pA->m_vPos.y - b.y) <= fMaxY))
+                continue;
+            const float dx = pA->m_vPos.x - b.x, dy = pA->m_vPos.y - b.y, dz = pA->m_vPos.z - b.z;
+            if (!(dx * dx + dy * dy + dz * dz <= fMaxDistSq))
+                continue;
+            if (g_pEngine != nullptr) {
+                // Flags 7: world geometry and the solid (or ray-hit) objects
+                // the filter accepts block the line; characters and doors
+                // never do.
+                const CSegmentTest test{pA->m_vPos, b,
+                                        INTERSECT_OBJECTS | INTERSECT_SOLIDONLY | INTERSECT_DETAIL,
+                                        &LinkFilterAccepts, &filter};
+                CHitResult hit{};
+                if (g_pEngine->TestSegment(test, &hit))
+                    continue;
+            }
+            Link(pA, pB, 1.0f, false);
+        }
+    }
+}
+
+void CPathMgr::LinkConnections()
+{
+    for (CPathPoint* pPoint = s_PathPoints.Last(); pPoint != nullptr; pPoint = pPoint->Older()) {
+        CPathNode* pNode = GetNode(pPoint->m_nNodeIndex);
+        if (pNode == nullptr)
+            continue;
+        // Only the first connection whose name matches a node is linked, to
+        // every node of that name.
+        for (int i = 0; i < pPoint->GetConnectionCount(); ++i) {
+            const CPathConnection* pConnection = pPoint->GetConnection(i);
+            if (FindNodesByName(pConnection->m_sName, &m_NameScratch) == 0)
+                continue;
+            const float fFactor = UsableCostFactor(pPoint, pConnection->m_fCostFactor);
+            for (uint16_t nTarget : m_NameScratch)
+                Link(pNode, m_Nodes[nTarget], fFactor, true);
+            break;
+        }
+    }
+    m_NameScratch.RemoveAll();
+}
+
+void CPathMgr::DeletePathPoints()
+{
+    if (g_pEngine == nullptr)
+        return;
+    // Deleting may destroy a point at once, which unlinks it: the next
+    // older point is taken first.
+    for (CPathPoint* pPoint = s_PathPoints.Last(); pPoint != nullptr;) {
+        CPathPoint* pOlder = pPoint->Older();
+        if (pPoint->m_hObject != 0)
+            g_pEngine->DeleteObject(pPoint->m_hObject);
+        pPoint = pOlder;
+    }
+}
+
+void CPathMgr::MakeQueues()
+{
+    // The open queue holds the start and at most one entry per edge (a node
+    // may sit in it more than once); the radius queue one entry per node.
+    // Neither grows during a search. A step of at least 1 keeps the queue
+    // valid for an empty graph.
+    const int nOpen = static_cast<int>(std::max<uint32_t>(1, m_nEdges + 1));
+    const int nNear = std::max(1, GetNodeCount());
+    if (!m_OpenQueue || m_OpenQueue->Capacity() < nOpen) {
+        m_OpenQueue.emplace(nOpen);
+        m_OpenEntries.resize(static_cast<size_t>(nOpen));
+    }
+    if (!m_NearQueue || m_NearQueue->Capacity() < nNear)
+        m_NearQueue.emplace(&CompareLowestF, 0, nNear);
 }
 
 int CPathMgr::BuildGraph(const Vector& vWorldMin, const Vector& vWorldMax)
 {
     Clear();
-    // The nodes, links and quadtree of the level's path points are made
-    // here once path points exist; the bounds frame the quadtree.
     m_vWorldMin = vWorldMin;
     m_vWorldMax = vWorldMax;
+    const float rWorld[4] = {vWorldMin.x, vWorldMin.z, vWorldMax.x, vWorldMax.z};
+    m_QuadTree.Init(rWorld, kQuadMinArea);
+
+    m_Nodes.clear();
+    m_AIKeys.clear();
+    m_NodePool.emplace(kNodeBlock, kNodeBlock);
+    m_AIKeyPool.emplace(kAIKeyBlock, kAIKeyBlock);
+    m_EdgePool.emplace(kEdgeBlock, kEdgeBlock);
+    m_Nodes.reserve(std::min<size_t>(m_nMaxNodes, static_cast<size_t>(s_PathPoints.m_nCount)));
+
+    // The most recently made point gets index 0.
+    std::vector<uint16_t> autoLinks;
+    for (CPathPoint* pPoint = s_PathPoints.Last(); pPoint != nullptr; pPoint = pPoint->Older()) {
+        pPoint->m_nNodeIndex = AddNode(pPoint);
+        if (pPoint->m_nNodeIndex == PATHNODE_NONE) {
+            ++m_Losses.m_nPointsDropped;
+            continue;
+        }
+        if (m_Nodes[pPoint->m_nNodeIndex]->m_nFlags & PATHFLAG_AUTOLINK)
+            autoLinks.push_back(pPoint->m_nNodeIndex);
+    }
+
+    LinkAutomatically(autoLinks);
+    LinkConnections();
+    DeletePathPoints();
+
+    std::stable_sort(m_AIKeys.begin(), m_AIKeys.end(),
+                     [](const CPathNodeAIKey* a, const CPathNodeAIKey* b) {
+                         return CompareNoCase(a->m_sName, b->m_sName) < 0;
+                     });
+    MakeQueues();
+
+    if ((m_Losses.m_nPointsDropped | m_Losses.m_nEdgesDropped | m_Losses.m_nNodesOutside) != 0 &&
+        g_pEngine != nullptr) {
+        g_pEngine->ConsolePrintf(
+            "Path graph: %u path points beyond the first %u, %u edges beyond the first %u, "
+            "%u nodes outside the level bounds (never found near a point)",
+            m_Losses.m_nPointsDropped, m_nMaxNodes, m_Losses.m_nEdgesDropped, m_nMaxEdges,
+            m_Losses.m_nNodesOutside);
+    }
     m_bBuilt = 1;
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+
+float CPathMgr::Distance(uint16_t a, uint16_t b) const
+{
+    const CPathNode* pA = GetNode(a);
+    const CPathNode* pB = GetNode(b);
+    return pA && pB ? DistanceBetween(pA->m_vPos, pB->m_vPos) : 0.0f;
+}
+
+bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
+{
+    if (pOut == nullptr)
+        return false;
+    pOut->RemoveAll();
+    const size_t nNodes = m_Nodes.size();
+    if (nStart >= nNodes || nGoal >= nNodes)
+        return false;
+    if (nStart == nGoal) {
+        pOut->AddTail(nGoal);
+        return true;
+    }
+    MakeQueues();
+
+    for (CPathNode* pNode : m_Nodes) {
+        pNode->m_fF = FLT_MAX;
+        pNode->m_fG = FLT_MAX;
+        pNode->m_nParent = PATHNODE_NONE;
+        pNode->m_nFlags &= static_cast<uint16_t>(~PATHFLAG_CLOSED);
+    }
+    CPathNode* pGoal = m_Nodes[nGoal];
+    CPathNode* pStart = m_Nodes[nStart];
+    pStart->m_fG = 0.0f;
+    pStart->m_fF = DistanceBetween(pStart->m_vPos, pGoal->m_vPos);
+    OpenQueue& open = *m_OpenQueue;
+    size_t nEntries = 0;
+    auto push = [&](CPathNode* pNode) {
+        // Every push follows an edge of a node expanded once, so the entries
+        // (one per edge plus the start) never run out.
+        if (nEntries < m_OpenEntries.size()) {
+            OpenEntry* pEntry = &m_OpenEntries[nEntries++];
+            *pEntry = OpenEntry{pNode, pNode->m_fF};
+            open.Insert(pEntry);
+        }
+    };
+    push(pStart);
+
+    bool bFound = false;
+    while (!bFound) {
+        const OpenEntry* pEntry = open.RemoveTop();
+        while (pEntry != nullptr && (pEntry->m_pNode->m_nFlags & PATHFLAG_CLOSED))
+            pEntry = open.RemoveTop();
+        if (pEntry == nullptr)
+            break;
+        CPathNode* pCurrent = pEntry->m_pNode;
+        pCurrent->m_nFlags |= PATHFLAG_CLOSED;
+        for (const CPathEdge* pEdge = pCurrent->m_pEdges; pEdge != nullptr;
+             pEdge = pEdge->m_pNext) {
+            CPathNode* pTarget = m_Nodes[pEdge->m_nTo];
+            const float c = pEdge->m_fCost + pCurrent->m_fG;
+            if (!(pTarget->m_fG > c))
+                continue;
+            pTarget->m_nParent = pCurrent->m_nIndex;
+            // The first edge found into the goal ends the search; the goal
+            // itself is never pushed.
+            if (pTarget == pGoal) {
+                bFound = true;
+                break;
+            }
+            // A closed target is updated too; it stays closed.
+            pTarget->m_fG = c;
+            pTarget->m_fF = c + DistanceBetween(pTarget->m_vPos, pGoal->m_vPos);
+            push(pTarget);
+        }
+    }
+    open.RemoveAll();
+    if (!bFound)
+        return false;
+
+    // The route walk never takes more steps than there are nodes.
+    size_t nLength = 1;
+    for (uint16_t n = nGoal; n != nStart; ++nLength) {
+        n = m_Nodes[n]->m_nParent;
+        if (n == PATHNODE_NONE || nLength >= nNodes)
+            return false;
+    }
+    pOut->Resize(nLength);
+    uint16_t n = nGoal;
+    for (size_t i = nLength; i-- > 0;) {
+        pOut->At(static_cast<int>(i)) = n;
+        n = m_Nodes[n]->m_nParent;
+    }
+    return true;
+}
+
+void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeList* pOut,
+                                 int nFlags)
+{
+    if (pOut == nullptr)
+        return;
+    pOut->RemoveAll();
+    if (m_Nodes.empty())
+        return;
+    const bool bSort = (nFlags & PATHRADIUS_SORT) != 0;
+    if (bSort)
+        MakeQueues();
+    const float rBox[4] = {vPoint.x - fRadius, vPoint.z - fRadius, vPoint.x + fRadius,
+                           vPoint.z + fRadius};
+    m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) {
+        CPathNode* pNode = GetNode(pRef->m_nIndex);
+        if (pNode == nullptr)
+            return;
+        if ((nFlags & PATHRADIUS_CLEAR) && g_pEngine != nullptr) {
+            // Flags 4: world geometry only, so a character or a door never
+            // hides a node.
+            const CSegmentTest test{pNode->m_vPos, vPoint, INTERSECT_DETAIL, nullptr, nullptr};
+            CHitResult hit{};
+            if (g_pEngine->TestSegment(test, &hit))
+                return;
+        }
+        pNode->m_fF = DistanceBetween(vPoint, pNode->m_vPos);
+        if (bSort)
+            m_NearQueue->Insert(pNode);
+        else
+            pOut->AddTail(pNode->m_nIndex);
+    });
+    if (bSort) {
+        while (CPathNode* pNode = m_NearQueue->RemoveTop())
+            pOut->AddTail(pNode->m_nIndex);
+    }
+}
+
+void CPathMgr::SortNodesByDistance(const Vector& vPoint, CPathNodeList* pList)
+{
+    if (pList == nullptr)
+        return;
+    if (m_Nodes.empty()) {
+        pList->RemoveAll();
+        return;
+    }
+    MakeQueues();
+    for (uint16_t nIndex : *pList) {
+        if (CPathNode* pNode = GetNode(nIndex)) {
+            pNode->m_fF = DistanceBetween(vPoint, pNode->m_vPos);
+            m_NearQueue->Insert(pNode);
+        }
+    }
+    pList->RemoveAll();
+    while (CPathNode* pNode = m_NearQueue->RemoveTop())
+        pList->AddTail(pNode->m_nIndex);
+}
+
+uint16_t CPathMgr::FindNodeByName(const char* sName) const
+{
+    if (sName == nullptr)
+        return PATHNODE_NONE;
+    for (const CPathNode* pNode : m_Nodes) {
+        if (CompareNoCase(pNode->m_sName, sName) == 0)
+            return pNode->m_nIndex;
+    }
+    return PATHNODE_NONE;
+}
+
+int CPathMgr::FindNodesByName(const char* sName, CPathNodeList* pOut) const
+{
+    if (pOut == nullptr)
+        return 0;
+    pOut->RemoveAll();
+    if (sName == nullptr)
+        return 0;
+    for (const CPathNode* pNode : m_Nodes) {
+        if (CompareNoCase(pNode->m_sName, sName) == 0)
+            pOut->AddTail(pNode->m_nIndex);
+    }
+    return pOut->GetCount();
+}
+
+bool CPathMgr::GetAIKeyRoute(const char* sPrefix, CPathNodeList* pOut) const
+{
+    if (pOut == nullptr)
+        return false;
+    pOut->RemoveAll();
+    if (sPrefix == nullptr || sPrefix[0] == 0 || m_AIKeys.empty())
+        return false;
+    const size_t nPrefix = std::strlen(sPrefix);
+    for (const CPathNodeAIKey* pKey : m_AIKeys) {
+        const char* sName = pKey->m_sName;
+        if (static_cast<size_t>(pKey->m_sName.GetLength()) < nPrefix + 1)
+            continue;
+        const unsigned char cNext = static_cast<unsigned char>(sName[nPrefix]);
+        if (cNext < '0' || cNext > '9')
+            continue;
+        size_t i = 0;
+        while (i < nPrefix && FoldCase(static_cast<unsigned char>(sName[i])) ==
+                                  FoldCase(static_cast<unsigned char>(sPrefix[i])))
+            ++i;
+        if (i == nPrefix)
+            pOut->AddTail(pKey->m_nIndex);
+    }
+    return !pOut->IsEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Debug display
+
+void CPathMgr::ShowGraph(bool bShow)
+{
+    if (g_pEngine == nullptr)
+        return;
+    if (!bShow) {
+        const ObjListHandle hList = g_pEngine->ListObjectsNamed(kGraphObjectName);
+        const uint32_t nCount = g_pEngine->GetObjectListCount(hList);
+        for (uint32_t i = 0; i < nCount; ++i)
+            g_pEngine->DeleteObject(g_pEngine->GetObjectListItem(hList, i));
+        g_pEngine->FreeObjectList(hList);
+        m_bShowGraph = 0;
+        return;
+    }
+
+    const ClassHandle hClass = g_pEngine->FindClass("BaseClass");
+    for (const CPathNode* pNode : m_Nodes) {
+        SpawnMarker(hClass, pNode->m_vPos, kGraphObjectName);
+        if (pNode->m_pEdges == nullptr)
+            continue;
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_nObjectType = OBJTYPE_PLAIN;
+        rec.m_dwFlags = OBJFLAG_VISIBLE | OBJFLAG_BIT24;
+        rec.m_vPos = pNode->m_vPos;
+        CopyRecordText(rec.m_sName, kGraphObjectName);
+        BaseClass* pLines = g_pEngine->SpawnObject(hClass, &rec);
+        if (pLines == nullptr)
+            continue;
+        const MessageHandle hMsg = g_pEngine->BeginObjectEffectMessage(g_pEngine->HandleOf(pLines));
+        if (hMsg == 0)
+            continue;
+        g_pEngine->WriteByte(hMsg, 4);
+        for (uint8_t c : {255, 255, 0, 255})
+            g_pEngine->WriteByte(hMsg, c);
+        // The edges that fit, then the closing byte.
+        for (const CPathEdge* pEdge = pNode->m_pEdges; pEdge != nullptr; pEdge = pEdge->m_pNext) {
+            if (g_pEngine->GetMessageLength(hMsg) + kEdgeEntryBytes + 1 > kEffectMessageBytes)
+                break;
+            g_pEngine->WriteByte(hMsg, 1);
+            g_pEngine->WriteVector(hMsg, pNode->m_vPos);
+            g_pEngine->WriteVector(hMsg, m_Nodes[pEdge->m_nTo]->m_vPos);
+        }
+        g_pEngine->WriteByte(hMsg, 0);
+        g_pEngine->FinishMessage(hMsg);
+    }
+    m_bShowGraph = 1;
+}
+
+void CPathMgr::ShowPath(const CPathNodeList* pRoute, const char* sName)
+{
+    if (g_pEngine == nullptr || pRoute == nullptr)
+        return;
+    if (sName == nullptr)
+        sName = "";
+    // The colour comes from the sum of the name's characters, so that the
+    // routes of different names differ.
+    uint32_t nSum = 0;
+    for (const char* p = sName; *p != 0; ++p)
+        nSum += static_cast<unsigned char>(*p);
+    const float r = static_cast<float>(nSum % 256) / 255.0f;
+    const float g = static_cast<float>((nSum * 7) % 256) / 255.0f;
+    const float b = static_cast<float>((nSum * 13) % 256) / 255.0f;
+
+    char sObjectName[128];
+    std::snprintf(sObjectName, sizeof(sObjectName), "%s%s", kPathObjectName, sName);
+    const ClassHandle hClass = g_pEngine->FindClass("BaseClass");
+    for (uint16_t nIndex : *pRoute) {
+        const CPathNode* pNode = GetNode(nIndex);
+        if (pNode == nullptr)
+            continue;
+        if (BaseClass* pMarker = SpawnMarker(hClass, pNode->m_vPos, sObjectName))
+            g_pEngine->SetColor(g_pEngine->HandleOf(pMarker), r, g, b, 1.0f);
+    }
 }

@@ -1,29 +1,221 @@
 #pragma once
-// CPathMgr: the AI's path graph over the level's path points. The server
-// shell clears it before every world starts and builds it after the world's
-// objects exist, over the world's bounds. One module-wide object, g_PathMgr.
+// CPathMgr: the AI's path graph. At world start (after the server shell has
+// cleared it before the level loaded) it turns every path point into a
+// node, links nodes that are close enough and see each other, adds the
+// designers' explicit connections, indexes the nodes in a quadtree over the
+// level's bounds and deletes the path points from the world. Then it
+// answers: the nodes near a point, the A* route between two nodes, nodes by
+// name, and the ordered AIKey nodes of a designer's route. One module-wide
+// object, g_PathMgr; a manager with other caps may be made for tests and
+// benchmarks.
+//
+// Node indices are 16-bit; 0xFFFF means no node in arguments, results and
+// lists. Searches keep their scratch values in the nodes (m_nParent, m_fF,
+// m_fG, PATHFLAG_CLOSED), so one search runs at a time, on the server
+// thread. Searches allocate nothing: their queues are sized when the graph
+// is built and results go into the caller's lists.
+#include "AI/PathNodeList.h"
+#include "AI/PathPoint.h"
+#include "AI/QuadTree.h"
+#include "ObjectBank.h"
+#include "zPriorityQueue.h"
+
 #include <engine/EngineTypes.h>
+#include <mfc/CString.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+constexpr uint16_t PATHNODE_NONE = 0xFFFF;
+
+class CPathMgr;
+
+// A directed edge: every link is made as two, one each way.
+struct CPathEdge {
+    uint16_t m_nTo;      // target node index
+    float m_fCost;       // straight-line distance x the link's cost factor
+    CPathEdge* m_pNext;  // next edge of the same node
+};
+
+class CPathNode {
+public:
+    // Adds the edge to pTo (with bUnique an existing edge to it is reused)
+    // and sets its cost to the distance x fCostFactor. Null when pTo has no
+    // index, the graph holds its most edges, or the pool cannot supply one.
+    CPathEdge* AddEdge(CPathNode* pTo, float fCostFactor, bool bUnique);
+
+    // The fields a search reads and writes come first, in one cache line.
+    CPathMgr* m_pMgr;  // the manager whose pools hold this node
+    CString m_sName;   // the path point's name; names may repeat
+    Vector m_vPos;
+    CPathEdge* m_pEdges;  // outgoing edges, newest first
+    uint16_t m_nFlags;    // PATHFLAG_
+    uint16_t m_nIndex;
+    uint16_t m_nParent;            // A* predecessor
+    float m_fF;                    // A* estimated total; the distance of radius queries
+    float m_fG;                    // A* cost from the start
+    Vector m_vDims;                // half extents of the node's box
+    Vector m_vAutoLinkDims;        // half extents of the auto-link box; zero = none
+    CQuadTreeObjectRef m_QuadRef;  // box in x/z and index
+};
+
+// A node of a designer's route: the tasks that walk AIKey routes send the
+// message to the target when the character reaches it.
+class CPathNodeAIKey : public CPathNode {
+public:
+    CString m_sTriggerTarget;
+    CString m_sTriggerMessage;
+};
+
+// FindNodesInRadius flags.
+constexpr int PATHRADIUS_SORT = 0x1;   // nearest first
+constexpr int PATHRADIUS_CLEAR = 0x2;  // only nodes with a clear line to the point
 
 class CPathMgr {
 public:
-    // Builds the graph over the world's bounds from the level's path
-    // points; always 1.
+    static constexpr uint32_t kDefaultMaxNodes = 2000;
+    static constexpr uint32_t kDefaultMaxEdges = 8000;
+    // Node indices are 16-bit with 0xFFFF for none; the open queue holds an
+    // entry for every edge, which the foundation's queue can size.
+    static constexpr uint32_t kLargestMaxNodes = 0xFFFF;
+    static constexpr uint32_t kLargestMaxEdges = 1u << 26;
+
+    explicit CPathMgr(uint32_t nMaxNodes = kDefaultMaxNodes, uint32_t nMaxEdges = kDefaultMaxEdges);
+    ~CPathMgr();
+    CPathMgr(const CPathMgr&) = delete;
+    CPathMgr& operator=(const CPathMgr&) = delete;
+
+    // Builds the graph from every path point over the world's bounds; the
+    // path points leave the world. Always 1.
     int BuildGraph(const Vector& vWorldMin, const Vector& vWorldMax);
-    // Empties the graph.
+    // Empties the graph (and switches the debug display off).
     void Clear();
+    // Makes the node of a path point -> its index; 0xFFFF when the graph is
+    // full or no node can be had.
+    uint16_t AddNode(CPathPoint* pPoint);
+
+    // The nodes whose box meets the x/z square vPoint +- fRadius, in the
+    // quadtree's order; PATHRADIUS_CLEAR leaves out nodes whose line to the
+    // point is blocked by world geometry; PATHRADIUS_SORT gives them nearest
+    // first. Each node's 3-D distance to the point is left in its m_fF.
+    void FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeList* pOut, int nFlags);
+    // The A* route from nStart to nGoal, both included -> true; false with
+    // an empty list when either is not a node or no route exists.
+    bool FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut);
+    // Straight-line distance between two nodes' positions (0 when either is
+    // not a node).
+    float Distance(uint16_t a, uint16_t b) const;
+    // The lowest index of a node with that name (without regard to case);
+    // 0xFFFF when none.
+    uint16_t FindNodeByName(const char* sName) const;
+    // Every node with that name (without regard to case) in index order;
+    // -> their number.
+    int FindNodesByName(const char* sName, CPathNodeList* pOut) const;
+    // The AIKey nodes named sPrefix followed by a decimal digit, in name
+    // order -> true when there is one.
+    bool GetAIKeyRoute(const char* sPrefix, CPathNodeList* pOut) const;
+    // Reorders the list nearest first; entries that are not nodes go.
+    void SortNodesByDistance(const Vector& vPoint, CPathNodeList* pList);
+
+    // Debug display: a marker model at every node and, for a node with
+    // edges, an object whose effect message draws them.
+    void ShowGraph(bool bShow);
+    // Markers along a route, coloured from the name.
+    void ShowPath(const CPathNodeList* pRoute, const char* sName);
 
     bool IsBuilt() const { return m_bBuilt != 0; }
+    int GetNodeCount() const { return static_cast<int>(m_Nodes.size()); }
+    // The node with that index, or null.
+    CPathNode* GetNode(uint16_t nIndex) const
+    {
+        return nIndex < m_Nodes.size() ? m_Nodes[nIndex] : nullptr;
+    }
+    int GetAIKeyCount() const { return static_cast<int>(m_AIKeys.size()); }
+    CPathNodeAIKey* GetAIKey(int i) const
+    {
+        return i >= 0 && i < GetAIKeyCount() ? m_AIKeys[static_cast<size_t>(i)] : nullptr;
+    }
+    uint32_t GetEdgeCount() const { return m_nEdges; }
+    uint32_t GetMaxNodes() const { return m_nMaxNodes; }
+    uint32_t GetMaxEdges() const { return m_nMaxEdges; }
+    const CQuadTree& GetQuadTree() const { return m_QuadTree; }
     const Vector& GetWorldMin() const { return m_vWorldMin; }
     const Vector& GetWorldMax() const { return m_vWorldMax; }
+
+    // What the last build could not take: path points beyond the node cap,
+    // edges beyond the edge cap, nodes outside the level's bounds (never
+    // found by a radius query).
+    struct BuildLosses {
+        uint32_t m_nPointsDropped = 0;
+        uint32_t m_nEdgesDropped = 0;
+        uint32_t m_nNodesOutside = 0;
+    };
+    const BuildLosses& GetBuildLosses() const { return m_Losses; }
 
     int32_t m_bBuilt = 0;      // the graph has been built
     int32_t m_bShowGraph = 0;  // the debug display is on
 
 private:
+    friend class CPathNode;
+
+    void FreeNodes();
+    void LinkAutomatically(const std::vector<uint16_t>& autoLinks);
+    void LinkConnections();
+    // Links a and b both ways with the factor -> edges that could not be made.
+    uint32_t Link(CPathNode* pA, CPathNode* pB, float fFactor, bool bUnique);
+    void MakeQueues();
+    void DeletePathPoints();
+
+    uint32_t m_nMaxNodes;
+    uint32_t m_nMaxEdges;
+    std::optional<ObjectBank<CPathNode>> m_NodePool;
+    std::optional<ObjectBank<CPathNodeAIKey>> m_AIKeyPool;
+    std::optional<ObjectBank<CPathEdge>> m_EdgePool;
+    std::vector<CPathNode*> m_Nodes;        // by index
+    std::vector<CPathNodeAIKey*> m_AIKeys;  // sorted by name after the build
+    uint32_t m_nEdges = 0;
+    CQuadTree m_QuadTree;
     Vector m_vWorldMin{};
     Vector m_vWorldMax{};
+    BuildLosses m_Losses;
+
+    // An entry of the open queue: the node with the estimate it was pushed
+    // with. A later, lower estimate of the same node is a new entry; the
+    // entries already queued keep their keys, so the heap stays in order.
+    struct OpenEntry {
+        CPathNode* m_pNode;
+        float m_fF;
+    };
+    // Lowest estimate on top. The queue compares in its own override, one
+    // call less than through a compare function.
+    class OpenQueue final : public zPriorityQueue<OpenEntry> {
+    public:
+        explicit OpenQueue(int nGrowth)
+            : zPriorityQueue<OpenEntry>(&Lower, 0, nGrowth)
+        {
+        }
+
+    protected:
+        int Compare(void* a, void* b) const override
+        {
+            return Lower(static_cast<const OpenEntry*>(a), static_cast<const OpenEntry*>(b));
+        }
+
+    private:
+        static int Lower(const OpenEntry* a, const OpenEntry* b)
+        {
+            return a->m_fF < b->m_fF ? 1 : (a->m_fF > b->m_fF ? -1 : 0);
+        }
+    };
+
+    // The open queue of FindPath and its entries (room for every edge plus
+    // the start) and the queue of sorted radius queries (room for every
+    // node), made when the graph is built.
+    std::optional<OpenQueue> m_OpenQueue;
+    std::vector<OpenEntry> m_OpenEntries;
+    std::optional<zPriorityQueue<CPathNode>> m_NearQueue;
+    CPathNodeList m_NameScratch;  // the build's name look-ups
 };
 
 extern CPathMgr g_PathMgr;

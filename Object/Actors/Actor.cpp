@@ -278,6 +278,11 @@ void CActor::OnAnimKey(const char* sKey)
 // ---------------------------------------------------------------------------
 // Object messages (the talent bookkeeping adds its ids here)
 
+bool CActor::TakesClientMessage(uint8_t nId) const
+{
+    return nId == OBJMSG_UNWATCHSTATS || CQelBase::TakesClientMessage(nId);
+}
+
 uint32_t CActor::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     RewindMessage(msgId, hRead);

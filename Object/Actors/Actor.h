@@ -119,6 +119,8 @@ public:
     // ---- CQelBase operations ------------------------------------------------
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+    // A watching player's client ends its watch (OBJMSG_UNWATCHSTATS).
+    bool TakesClientMessage(uint8_t nId) const override;
     bool IsAttackable() override { return true; }
     void HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender) override;
     // The per-update work (the CBaseState Update of every ENGMSG_UPDATE).

@@ -35,6 +35,11 @@ uint32_t BaseClass::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHa
     return CommonObjectMessage(this, hSender, msgId, hRead);
 }
 
+bool BaseClass::TakesClientMessage(uint8_t /*nId*/) const
+{
+    return false;
+}
+
 void BaseClass::AddAggregate(Aggregate* pAggregate)
 {
     if (!pAggregate)

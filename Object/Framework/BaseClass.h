@@ -20,6 +20,11 @@ public:
     virtual uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData);
     // Messages of other objects. Runs CommonObjectMessage (returns 1).
     virtual uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    // Whether a client may address this object with an object message of
+    // the id (CMSG_OBJECT_MESSAGE; the server asks before it forwards one).
+    // None here: a class that takes messages from clients names its ids
+    // beside its handler and asks its base for the rest.
+    virtual bool TakesClientMessage(uint8_t nId) const;
 
     // Puts the aggregate at the head of the chain: the most recently added
     // aggregate sees each message first.

@@ -7,10 +7,12 @@
 // same order. The payload of each id is given beside it (object = an object
 // handle, vector = three 32-bit reals).
 //
-// Ids below 256 that reach an object are client messages that the server
-// shell passes to the player object; client message 9 (CMSG_OBJECT_MESSAGE)
-// arrives with its object handle and id byte still at its head, which
-// RewindMessage skips.
+// Ids below 256 that reach an object are client messages: the server shell
+// passes them to the client's player object, or, for a client that
+// addresses an object with CMSG_OBJECT_MESSAGE (9), hands the target a
+// message that holds only the payload, so that the handler reads it as any
+// object message. The target's class names the ids it takes from clients
+// (BaseClass::TakesClientMessage); every other id is refused.
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
@@ -20,9 +22,15 @@ constexpr uint32_t OBJMSG_WATCHSTATS = 16;  // none: the player wants the charac
 constexpr uint32_t OBJMSG_TALKTO = 18;      // none: the player talks to the character
 constexpr uint32_t OBJMSG_TALK = OBJMSG_TALKTO;  // the name the player's code uses
 
-constexpr uint32_t OBJMSG_ACTIVATE = 3;          // none: use/activate
-constexpr uint32_t OBJMSG_KILLED = 257;          // object killer
-constexpr uint32_t OBJMSG_TRIGGER = 258;         // string: a trigger text
+constexpr uint32_t OBJMSG_ACTIVATE = 3;  // none: use/activate
+
+// Object messages that clients address to objects (CMSG_OBJECT_MESSAGE).
+constexpr uint8_t KEYPADMSG_ENTRY = 8;       // string: the code a player entered on a keypad
+constexpr uint8_t KEYPADMSG_DONE = 15;       // none: the player closed the keypad
+constexpr uint8_t OBJMSG_UNWATCHSTATS = 17;  // none: the player stops watching an actor's health
+constexpr uint8_t OBJMSG_USECLUE = 33;       // none: the player uses the clue object it holds
+constexpr uint32_t OBJMSG_KILLED = 257;      // object killer
+constexpr uint32_t OBJMSG_TRIGGER = 258;     // string: a trigger text
 constexpr uint32_t OBJMSG_PLAYERINTERACT = 260;  // word: 4 gun pointed, 5 badge shown
 constexpr uint32_t OBJMSG_PICKUP = 261;          // byte kind (ITEM_*), then the kind's fields
 constexpr uint32_t OBJMSG_ALTERKESMIR = 262;     // real delta (negative drains)
@@ -74,7 +82,7 @@ constexpr uint32_t OBJMSG_UNLOCKKEY = 1009;      // byte, string key name, byte
 constexpr uint32_t kTriggerTextSize = 256;
 
 // The first step of every OnObjectMessage: puts the reader back to the
-// start of the payload. For a forwarded client message 9 the object handle
-// and the id byte at its head are read and dropped, so that the handler
-// reads the forwarded payload. A null reader is left alone.
+// start of the payload. A message with id 9 itself (a client's
+// CMSG_OBJECT_MESSAGE whole) has its object handle and id byte read and
+// dropped; the shell never forwards one. A null reader is left alone.
 void RewindMessage(uint32_t msgId, MessageHandle hRead);

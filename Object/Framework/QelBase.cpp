@@ -235,6 +235,11 @@ void CQelBase::PlayModelKeySound(const CWordList& words)
 // ---------------------------------------------------------------------------
 // Object messages
 
+bool CQelBase::TakesClientMessage(uint8_t nId) const
+{
+    return nId == OBJMSG_ACTIVATE || BaseClass::TakesClientMessage(nId);
+}
+
 uint32_t CQelBase::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     RewindMessage(msgId, hRead);

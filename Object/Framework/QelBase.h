@@ -61,6 +61,9 @@ public:
 
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+    // Clients may use (OBJMSG_ACTIVATE) any game object; what a use does is
+    // the object's own affair (most do nothing).
+    bool TakesClientMessage(uint8_t nId) const override;
 
     virtual bool IsAttackable() { return false; }
     virtual bool IsPunching(bool /*bForce*/) { return false; }

@@ -65,6 +65,13 @@ ObjHandle HookFirstPlayer()
     return pPlayer ? pPlayer->m_hObject : 0;
 }
 
+// The first player plays its second character.
+bool HookFirstPlayerIsAlternate()
+{
+    CPlayer* pPlayer = GetFirstPlayer();
+    return pPlayer && pPlayer->m_bPlayingAsBobby;
+}
+
 CinematicTrigger* HookPlayerCinematic()
 {
     CPlayer* pPlayer = GetFirstPlayer();
@@ -84,6 +91,7 @@ void InstallPlayerHooks()
     g_ActorDialogueHooks.m_pfnFirstPlayer = &HookFirstPlayer;
     g_ActorDialogueHooks.m_pfnPlayerCinematic = &HookPlayerCinematic;
     g_ActorDialogueHooks.m_pfnHangUpPhone = &HookHangUpPhone;
+    g_ActorDialogueHooks.m_pfnFirstPlayerIsAlternate = &HookFirstPlayerIsAlternate;
 }
 
 [[maybe_unused]] const bool s_bHooksInstalled = (InstallPlayerHooks(), true);
@@ -135,9 +143,7 @@ CPlayer* GetFirstPlayer()
 
 CPlayer* PlayerOfRecord(const CGameClient* pRecord)
 {
-    if (!pRecord || !pRecord->m_pPlayer)
-        return nullptr;
-    return CPlayer::FromHandle(pRecord->m_pPlayer->m_hObject);
+    return pRecord ? CPlayer::FromHandle(pRecord->m_hPlayer) : nullptr;
 }
 
 CPlayer* CPlayer::FromHandle(ObjHandle hObject)
@@ -236,7 +242,7 @@ CPlayer::~CPlayer()
             g_pEngine->ReleaseMessage(m_hBobbyStash);
     }
     m_hCainStash = m_hBobbyStash = 0;
-    if (m_pClient && m_pClient->m_pPlayer == this)
+    if (m_pClient && m_pClient->m_hPlayer == m_hObject)
         m_pClient->SetPlayer(nullptr);
     m_pClient = nullptr;
     CActor::RemoveStatWatcherFromAll(m_hObject);

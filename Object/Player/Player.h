@@ -18,6 +18,7 @@
 #include "Framework/ILink.h"
 #include "Framework/PtrList.h"
 #include "Player/PlayerState.h"
+#include "Protocol/PlayerWire.h"
 #include "zBitSet.h"
 
 #include <engine/EngineTypes.h>
@@ -48,7 +49,6 @@ constexpr uint32_t PLAYERSTATUS_HASGUN = 6;
 
 // The player's messages to its client.
 constexpr uint8_t SMSG_HAND_STATE = 4;       // byte item
-constexpr uint8_t SMSG_ADD_ITEM = 9;         // byte item, string name
 constexpr uint8_t SMSG_GUN_HOLSTERED = 16;   // none
 constexpr uint8_t SMSG_REMOVE_ITEM = 18;     // byte item [, string model of a clue]
 constexpr uint8_t SMSG_PHONE_AWAY = 25;      // none
@@ -64,19 +64,10 @@ constexpr uint8_t SMSG_SCREEN_FADE = 20;     // byte in, float seconds [, vector
 constexpr uint8_t SMSG_CAMERA_KEY = 35;      // vector location, object key
 constexpr uint8_t SMSG_MISSION_FAILED = 37;  // dword text id [, bytes]
 constexpr uint8_t SMSG_CLIENT_CONSOLE = 38;  // string variable name
-constexpr uint8_t SMSG_PLAYER_STATE = 43;    // see CPlayer::SendPlayerState
 constexpr uint8_t SMSG_SONG = 58;            // byte 1-5
 // The client's messages to its player that the shell's list leaves out.
 constexpr uint8_t CMSG_DEBUG_COMMAND = 19;  // dword command, dword value [, vector]
 constexpr uint8_t CMSG_RESPAWN = 20;        // none
-
-// Flags of a CMSG_PLAYER_UPDATE input record.
-constexpr uint8_t INPUT_MOVE = 0x01;
-constexpr uint8_t INPUT_STOP = 0x02;
-constexpr uint8_t INPUT_DIRECTION = 0x04;
-constexpr uint8_t INPUT_RUN = 0x08;
-constexpr uint8_t INPUT_POSITION = 0x10;
-constexpr uint8_t INPUT_FRAME = 0x20;
 
 // One queued client input record (a 32-byte pool slot).
 struct PlayerInputRecord {
@@ -89,11 +80,6 @@ struct PlayerInputRecord {
 static_assert(sizeof(PlayerInputRecord) == 32, "an input record fills a 32-byte slot");
 // A record that would be the 65th queued resynchronises the player.
 constexpr int kMaxInputRecords = 64;
-// Duration of an input record from the message's word.
-constexpr float InputDuration(uint16_t nWord)
-{
-    return static_cast<float>(nWord) * 3.0365454e-6f + 0.001f;
-}
 // The heading byte of a direction (x, z) in SMSG_PLAYER_STATE.
 uint8_t HeadingByte(float x, float z);
 // The client's answer to SMSG_PLAY_AS_BOBBY: its ten deck-slot names.
@@ -106,14 +92,6 @@ constexpr uint8_t SFX_PLAYER_DEATH = 18;
 constexpr int kDeckSlots = 10;
 // Longest deck-slot or talent name a switch keeps (terminator included).
 constexpr uint32_t kSwitchNameSize = 256;
-
-// Change-mask bits of the client-state report.
-constexpr uint8_t PLAYERDIRTY_POSITION = 0x01;
-constexpr uint8_t PLAYERDIRTY_SPEEDS = 0x02;
-constexpr uint8_t PLAYERDIRTY_STATUS = 0x04;
-constexpr uint8_t PLAYERDIRTY_LOCK = 0x08;
-constexpr uint8_t PLAYERDIRTY_LOCKFLAG = 0x10;
-constexpr uint8_t PLAYERDIRTY_ALL = 0x1F;
 
 // Every live player, in construction order; the first is the first player.
 using CPlayerList = PtrList<CPlayer*>;

@@ -56,7 +56,9 @@ bool SplitLargeMessage(uint8_t nId, const void* pData, uint32_t nLength,
     if (pChunks == nullptr || (pData == nullptr && nLength != 0))
         return false;
     pChunks->clear();
-    if (nLength > kLargeMaxPlain)
+    // Receivers drop a run that carries nothing (an empty payload goes as
+    // one plain message), and one past their plain limit.
+    if (nLength == 0 || nLength > kLargeMaxPlain)
         return false;
 
     // zlib's bound for the length: incompressible data grows a little and

@@ -43,7 +43,7 @@ uint32_t UncompressBuffer(const void* pSource, uint32_t nSourceLength, void* pDe
 uint32_t CompressedBound(uint32_t nLength);
 
 // The chunk payloads that carry a large payload with id nId, in order. False
-// (no chunks) when the payload exceeds kLargeMaxPlain, when its deflated form
+// (no chunks) when the payload is empty or exceeds kLargeMaxPlain, when its deflated form
 // exceeds kLargeMaxTotal or when zlib fails.
 bool SplitLargeMessage(uint8_t nId, const void* pData, uint32_t nLength,
                        std::vector<std::vector<uint8_t>>* pChunks);

@@ -544,11 +544,10 @@ bool CConnection::SendStringList(bool bWithStrings)
 
 bool CConnection::Ready()
 {
-    if (m_pClient == nullptr || m_pClient->m_pPlayer == nullptr || g_pEngine == nullptr)
+    if (m_pClient == nullptr || m_pClient->GetPlayer() == nullptr || g_pEngine == nullptr)
         return false;
     StopTimers();
-    BaseClass* pPlayer = m_pClient->m_pPlayer;
-    const ObjHandle hPlayer = pPlayer->m_hObject;
+    const ObjHandle hPlayer = m_pClient->GetPlayer()->m_hObject;
     {
         // The player learns its character, skin and name.
         StepMessage setup(kEngineMessageSize);
@@ -563,7 +562,7 @@ bool CConnection::Ready()
         }
     }
     // The player may have gone while it handled its set-up.
-    if (m_pClient->m_pPlayer == nullptr || !PlacePlayerAtStart(m_pClient))
+    if (m_pClient->GetPlayer() == nullptr || !PlacePlayerAtStart(m_pClient))
         return false;
     if (!SendStep(JOINSTEP_READY, kJoinFlagsPlain))
         return false;
@@ -705,8 +704,10 @@ void CConnection::OnTalents(MessageHandle hRead)
                                   m_TalentsToSend.end());
             continue;
         }
+        // A server that took all the uploads of its life asks for none.
         const bool bRefused = rules.m_bNewTalents == 0 ||
-                              (IsMultiplayer() && (bRetailOnly || rules.IsRestricted(sName)));
+                              (IsMultiplayer() && (bRetailOnly || rules.IsRestricted(sName))) ||
+                              g_pServerShell == nullptr || !g_pServerShell->HasUploadRoom(1);
         // A client is asked for a bounded number of definitions; further
         // unknown names are refused.
         if (bRefused || m_RequestNames.GetCount() >= kMaxUploadedTalents) {
@@ -784,16 +785,18 @@ bool CConnection::OnUploadedTalentDef(CSpellDef* pDef)
         m_RefusedNames.SetAt(sKey, 1);
         return true;
     }
-    // One client adds a bounded number of definitions to the table.
-    if (m_nUploadedTalents >= kMaxUploadedTalents) {
-        m_RefusedNames.SetAt(sKey, 1);
-        return true;
-    }
-    if (g_pServerShell == nullptr || g_pServerShell->AddSpellDef(pDef) == 0) {
+    // One client adds a bounded number of definitions to the table, and the
+    // server takes a bounded number (and size) over its life; the key must
+    // still fit the string list every joining client receives.
+    const uint32_t nBytes = static_cast<uint32_t>(pDef->GetCanonicalText().size());
+    if (m_nUploadedTalents >= kMaxUploadedTalents || g_pServerShell == nullptr ||
+        !g_pServerShell->HasUploadRoom(nBytes) || !g_pServerShell->HasUniqueStringRoom(sKey) ||
+        g_pServerShell->AddSpellDef(pDef) == 0) {
         m_RefusedNames.SetAt(sKey, 1);
         return true;
     }
     ++m_nUploadedTalents;
+    g_pServerShell->CountUpload(nBytes);
     const int nId = g_pServerShell->AddUniqueString(sKey);
     // Every other connected client learns the new definition.
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
@@ -834,7 +837,7 @@ void CConnection::OnSetup(MessageHandle hRead)
         Fail(JOINFAIL_NO_RECORD);
         return;
     }
-    if (m_pClient->m_pPlayer == nullptr) {
+    if (m_pClient->GetPlayer() == nullptr) {
         Fail(JOINFAIL_NO_PLAYER);
         return;
     }

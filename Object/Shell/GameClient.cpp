@@ -43,7 +43,7 @@ void CacheTalent(const char* sName, int nCache)
 CGameClient::CGameClient()
     : m_GivenTalents(10),
       m_hClient(0),
-      m_pPlayer(nullptr),
+      m_hPlayer(0),
       m_pConnection(nullptr),
       m_nCharacter(0),
       m_nSkin(0),
@@ -90,7 +90,7 @@ CGameClient* CGameClient::FindByHandle(ClientHandle hClient)
 void CGameClient::Reset()
 {
     m_hClient = 0;
-    m_pPlayer = nullptr;
+    m_hPlayer = 0;
     m_nAddress = 0;
     delete m_pConnection;
     m_pConnection = nullptr;
@@ -106,9 +106,21 @@ bool CGameClient::Bind(ClientHandle hClient)
     return m_pConnection != nullptr && m_pConnection->Start();
 }
 
+void CGameClient::SetPlayer(BaseClass* pPlayer)
+{
+    m_hPlayer = pPlayer != nullptr ? pPlayer->m_hObject : 0;
+}
+
+BaseClass* CGameClient::GetPlayer() const
+{
+    if (m_hPlayer == 0 || g_pEngine == nullptr)
+        return nullptr;
+    return g_pEngine->ObjectOf(m_hPlayer);
+}
+
 void CGameClient::Update()
 {
-    if (m_pConnection == nullptr || m_pPlayer == nullptr)
+    if (m_pConnection == nullptr || GetPlayer() == nullptr)
         return;
     m_pConnection->Update();
     m_pConnection->UpdateState();

@@ -48,7 +48,11 @@ public:
     // Resets, keeps the handle, creates the join handshake and starts it ->
     // whether the start succeeded.
     bool Bind(ClientHandle hClient);
-    void SetPlayer(BaseClass* pPlayer) { m_pPlayer = pPlayer; }
+    // The record holds its player by handle: a player the engine removed
+    // (a world that ended, a deletion) is never reached through it.
+    void SetPlayer(BaseClass* pPlayer);
+    // The player object while it lives, else null.
+    BaseClass* GetPlayer() const;
     // Runs the join handshake's frame when the record has a connection and a player.
     void Update();
     // After the player was attached at world entry; -> the handshake's answer.
@@ -65,7 +69,7 @@ public:
     CHashTable m_GivenTalents;    // talents given to this client's player
     std::vector<CString> m_Deck;  // the talents the client holds, at most kMaxDeck
     ClientHandle m_hClient;
-    BaseClass* m_pPlayer;
+    ObjHandle m_hPlayer;  // the player object, 0 for none
     CConnection* m_pConnection;
     int32_t m_nCharacter;
     int32_t m_nSkin;

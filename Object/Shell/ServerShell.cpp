@@ -20,10 +20,12 @@
 
 #include <ButeMgr.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 CServerShell* g_pServerShell = nullptr;
 double g_fGravity = -5000.0;
@@ -52,12 +54,6 @@ const struct {
     {"SOUND", MODELKEY_SOUND},
 };
 
-// Object-message ids below 256 that clients send to objects: activation,
-// the keypad's entry and done messages, the end of watching an actor's
-// health, and the clue object's message. Any other id (and every id of 256
-// or more, the objects' own messages) is refused.
-constexpr uint8_t kClientObjectMessages[] = {OBJMSG_ACTIVATE, 8, 15, 17, 33};
-
 // The record the engine keeps for a client, or null.
 CGameClient* RecordOf(EngineServer* pServer, ClientHandle hClient)
 {
@@ -66,16 +62,20 @@ CGameClient* RecordOf(EngineServer* pServer, ClientHandle hClient)
     return static_cast<CGameClient*>(pServer->GetClientRecord(hClient));
 }
 
-// Takes the player object from the client's record (the player loses its
-// client link, CPlayer, before it goes) and deletes it.
+// Takes the player object from the client's record and deletes it. The
+// player loses its client link first: the record may go before the engine
+// destroys the player.
 void DeletePlayerOf(EngineServer* pServer, CGameClient* pRecord)
 {
-    if (pRecord->m_pPlayer == nullptr)
-        return;
-    const ObjHandle hPlayer = pRecord->m_pPlayer->m_hObject;
+    BaseClass* pPlayer = pRecord->GetPlayer();
     pRecord->SetPlayer(nullptr);
-    if (hPlayer != 0)
-        pServer->DeleteObject(hPlayer);
+    if (pPlayer == nullptr)
+        return;
+    if (CPlayer* pGamePlayer = CPlayer::FromHandle(pPlayer->m_hObject)) {
+        if (pGamePlayer->m_pClient == pRecord)
+            pGamePlayer->m_pClient = nullptr;
+    }
+    pServer->DeleteObject(pPlayer->m_hObject);
 }
 
 // A console variable that exists: looked up, made with the value when
@@ -382,8 +382,12 @@ void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)
     m_bRestorePlayer = m_pServer->ReadByte(hRead);
     m_nDifficulty = static_cast<int32_t>(m_pServer->ReadDWord(hRead));
     m_nStartLevel = static_cast<int32_t>(m_pServer->ReadDWord(hRead));
-    if (g_pMultiplayerShell != nullptr)
+    if (g_pMultiplayerShell != nullptr) {
+        // Multiplayer plays hard, and player files belong to single player:
+        // no client takes over a restored player.
         m_nDifficulty = 2;
+        m_bRestorePlayer = 0;
+    }
     m_bHasMaxima = m_pServer->ReadByte(hRead);
     if (m_bHasMaxima) {
         m_fMaxKesmir = m_pServer->ReadFloat(hRead);
@@ -555,8 +559,7 @@ ClientHandle CServerShell::FindClientOfPlayer(ObjHandle hPlayer) const
         return 0;
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
         const CGameClient* pClient = p->m_Value;
-        if (pClient != nullptr && pClient->m_pPlayer != nullptr &&
-            pClient->m_pPlayer->m_hObject == hPlayer)
+        if (pClient != nullptr && pClient->m_hPlayer == hPlayer && pClient->GetPlayer() != nullptr)
             return pClient->m_hClient;
     }
     return 0;
@@ -571,24 +574,25 @@ void CServerShell::WriteTableString(MessageHandle hWrite, const char* sText)
 // ---------------------------------------------------------------------------
 // Client messages
 
+using Sender = CServerShell::ClientMsgSender;
 const CServerShell::ClientMsgEntry CServerShell::s_ClientMsgTable[] = {
-    {CMSG_START_WORLD, &CServerShell::OnStartWorld, true},
-    {CMSG_SET_GAME_FLAG, &CServerShell::OnSetGameFlag, true},
-    {CMSG_CLEAR_GAME_FLAG, &CServerShell::OnClearGameFlag, true},
-    {CMSG_SET_SUBTITLES, &CServerShell::OnSetSubtitles, false},
-    {CMSG_OBJECT_MESSAGE, &CServerShell::OnObjectMessageFromClient, false},
-    {CMSG_DIALOGUE_CHOICE, &CServerShell::OnDialogueChoice, false},
-    {CMSG_CONSOLE_OBJECT_MESSAGE, &CServerShell::OnConsoleObjectMessage, false},
-    {CMSG_END_SPEECH, &CServerShell::OnEndSpeech, false},
-    {CMSG_CONSOLE_COMMAND, &CServerShell::OnConsoleCommand, false},
-    {CMSG_LARGE_CHUNK, &CServerShell::OnLargeChunk, false},
-    {CMSG_LOAD_GAME, &CServerShell::LoadGame, true},
-    {CMSG_SAVE_GAME, &CServerShell::SaveGame, true},
-    {CMSG_CHAT, &CServerShell::OnChat, false},
-    {CMSG_SAVE_PLAYER, &CServerShell::OnSavePlayer, true},
-    {CMSG_USE_PLAYERINIT, &CServerShell::OnUsePlayerInit, true},
-    {CMSG_DIALOGUE_CLOSE, &CServerShell::OnDialogueClose, false},
-    {CMSG_SET_MAXIMA, &CServerShell::OnSetMaxima, true},
+    {CMSG_START_WORLD, &CServerShell::OnStartWorld, Sender::Local},
+    {CMSG_SET_GAME_FLAG, &CServerShell::OnSetGameFlag, Sender::Local},
+    {CMSG_CLEAR_GAME_FLAG, &CServerShell::OnClearGameFlag, Sender::Local},
+    {CMSG_SET_SUBTITLES, &CServerShell::OnSetSubtitles, Sender::Any},
+    {CMSG_OBJECT_MESSAGE, &CServerShell::OnObjectMessageFromClient, Sender::Any},
+    {CMSG_DIALOGUE_CHOICE, &CServerShell::OnDialogueChoice, Sender::Any},
+    {CMSG_CONSOLE_OBJECT_MESSAGE, &CServerShell::OnConsoleObjectMessage, Sender::Any},
+    {CMSG_END_SPEECH, &CServerShell::OnEndSpeech, Sender::Any},
+    {CMSG_CONSOLE_COMMAND, &CServerShell::OnConsoleCommand, Sender::Any},
+    {CMSG_LARGE_CHUNK, &CServerShell::OnLargeChunk, Sender::Any},
+    {CMSG_LOAD_GAME, &CServerShell::LoadGame, Sender::SinglePlayer},
+    {CMSG_SAVE_GAME, &CServerShell::SaveGame, Sender::SinglePlayer},
+    {CMSG_CHAT, &CServerShell::OnChat, Sender::Any},
+    {CMSG_SAVE_PLAYER, &CServerShell::OnSavePlayer, Sender::SinglePlayer},
+    {CMSG_USE_PLAYERINIT, &CServerShell::OnUsePlayerInit, Sender::SinglePlayer},
+    {CMSG_DIALOGUE_CLOSE, &CServerShell::OnDialogueClose, Sender::Any},
+    {CMSG_SET_MAXIMA, &CServerShell::OnSetMaxima, Sender::SinglePlayer},
 };
 
 const CServerShell::ClientMsgEntry* CServerShell::FindClientMsg(uint8_t nId)
@@ -600,15 +604,6 @@ const CServerShell::ClientMsgEntry* CServerShell::FindClientMsg(uint8_t nId)
     return nullptr;
 }
 
-bool CServerShell::IsClientObjectMessage(uint8_t nId)
-{
-    for (uint8_t n : kClientObjectMessages) {
-        if (n == nId)
-            return true;
-    }
-    return false;
-}
-
 void CServerShell::OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHandle hRead)
 {
     const ClientMsgEntry* pEntry = FindClientMsg(nId);
@@ -616,11 +611,25 @@ void CServerShell::OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHan
         PassToClient(hClient, nId, hRead);
         return;
     }
-    // World, save and load commands, game flags and maxima steer the whole
-    // game: only the single-player game takes them from a client.
-    if (pEntry->m_bSinglePlayerOnly && !IsSinglePlayer())
+    if (!TakesFrom(*pEntry, hClient))
         return;
     (this->*pEntry->m_pfnHandler)(hClient, hRead);
+}
+
+bool CServerShell::TakesFrom(const ClientMsgEntry& entry, ClientHandle hClient) const
+{
+    // World starts, game flags, saved games, player files and maxima steer
+    // the whole game. A multiplayer game takes a world start and the game
+    // flags only from a client on the server's own machine (the host's),
+    // and the files and maxima from nobody.
+    switch (entry.m_nSender) {
+    case ClientMsgSender::Any: return true;
+    case ClientMsgSender::Local:
+        return IsSinglePlayer() ||
+               (m_pServer != nullptr && (m_pServer->GetClientState(hClient) & 1u) != 0);
+    case ClientMsgSender::SinglePlayer: return IsSinglePlayer();
+    }
+    return false;
 }
 
 void CServerShell::PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle hRead)
@@ -630,8 +639,7 @@ void CServerShell::PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle
         return;
     if (pRecord->m_pConnection != nullptr && pRecord->m_pConnection->OnMessage(nId, hRead))
         return;
-    BaseClass* pPlayer = pRecord->m_pPlayer;
-    if (pPlayer != nullptr)
+    if (BaseClass* pPlayer = pRecord->GetPlayer())
         pPlayer->OnObjectMessage(pPlayer->m_hObject, nId, hRead);
 }
 
@@ -654,15 +662,31 @@ void CServerShell::OnObjectMessageFromClient(ClientHandle hClient, MessageHandle
 {
     const ObjHandle hTarget = m_pServer->ReadObject(hRead);
     const uint8_t nMsgId = m_pServer->ReadByte(hRead);
-    if (!IsClientObjectMessage(nMsgId))
-        return;
     CGameClient* pRecord = RecordOf(m_pServer, hClient);
-    if (pRecord == nullptr || pRecord->m_pPlayer == nullptr)
-        return;
+    BaseClass* pPlayer = pRecord != nullptr ? pRecord->GetPlayer() : nullptr;
     BaseClass* pTarget = m_pServer->ObjectOf(hTarget);
-    if (pTarget == nullptr)
+    if (pPlayer == nullptr || pTarget == nullptr)
         return;
-    pTarget->OnObjectMessage(pRecord->m_pPlayer->m_hObject, nMsgId, hRead);
+    // The target's class says which ids it takes from clients. A message 9
+    // is never forwarded: its handler's rewind would skip payload bytes.
+    if (nMsgId == CMSG_OBJECT_MESSAGE || !pTarget->TakesClientMessage(nMsgId))
+        return;
+    // The target gets a message of its own that holds only the payload, so
+    // that its handler's rewind lands on the payload.
+    const uint32_t nPayload = m_pServer->GetMessageBytesLeft(hRead);
+    std::vector<uint8_t> payload(nPayload);
+    if (nPayload > 0 && m_pServer->ReadData(hRead, payload.data(), nPayload) != nPayload)
+        return;
+    MessageHandle hPayload = 0;
+    if (m_pServer->Utility() == nullptr ||
+        m_pServer->Utility()->NewMessage(&hPayload, std::max<uint32_t>(nPayload, 1)) != 0 ||
+        hPayload == 0)
+        return;
+    if (nPayload == 0 || m_pServer->WriteData(hPayload, payload.data(), nPayload) == 0) {
+        m_pServer->ResetReadPos(hPayload);
+        pTarget->OnObjectMessage(pPlayer->m_hObject, nMsgId, hPayload);
+    }
+    m_pServer->ReleaseMessage(hPayload);
 }
 
 void CServerShell::OnDialogueChoice(ClientHandle, MessageHandle hRead)
@@ -788,6 +812,16 @@ int CServerShell::FindUniqueString(const char* sText) const
     return -1;
 }
 
+bool CServerShell::HasUniqueStringRoom(const char* sText) const
+{
+    if (sText == nullptr)
+        return false;
+    if (FindUniqueString(sText) >= 0)
+        return true;
+    const uint64_t nBytes = static_cast<uint64_t>(m_nUniqueStringBytes) + std::strlen(sText) + 1;
+    return m_UniqueStrings.size() < kMaxUniqueStrings && nBytes <= kMaxUniqueStringBytes;
+}
+
 int CServerShell::AddUniqueString(const char* sText)
 {
     if (sText == nullptr)
@@ -795,6 +829,25 @@ int CServerShell::AddUniqueString(const char* sText)
     const int nIndex = FindUniqueString(sText);
     if (nIndex >= 0)
         return nIndex;
+    if (!HasUniqueStringRoom(sText))
+        return -1;
     m_UniqueStrings.emplace_back(sText);
+    m_nUniqueStringBytes += static_cast<uint32_t>(std::strlen(sText)) + 1;
     return static_cast<int>(m_UniqueStrings.size()) - 1;
+}
+
+bool CServerShell::HasUploadRoom(uint32_t nBytes) const
+{
+    const int32_t nMax =
+        g_ServerButes.GetInt("General", "MaxUploadedTalents", kDefaultMaxUploadedTalents);
+    const int32_t nMaxBytes =
+        g_ServerButes.GetInt("General", "MaxUploadedTalentBytes", kDefaultMaxUploadedTalentBytes);
+    return m_nUploadedTalents < nMax &&
+           m_nUploadedTalentBytes + nBytes <= static_cast<uint64_t>(std::max(nMaxBytes, 0));
+}
+
+void CServerShell::CountUpload(uint32_t nBytes)
+{
+    ++m_nUploadedTalents;
+    m_nUploadedTalentBytes += nBytes;
 }

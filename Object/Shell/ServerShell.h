@@ -97,6 +97,25 @@ public:
     // The existing index, or the text is appended and its new index returned.
     int AddUniqueString(const char* sText) override;
     const std::vector<CString>& GetUniqueStrings() const { return m_UniqueStrings; }
+    // Whether the text would still fit the list (always true for a text in
+    // it). The list, which every joining client receives in one large
+    // message, holds at most kMaxUniqueStrings texts of at most
+    // kMaxUniqueStringBytes bytes with their terminators; AddUniqueString
+    // refuses (-1) a text past that.
+    bool HasUniqueStringRoom(const char* sText) const;
+    static constexpr uint32_t kMaxUniqueStrings = 0xFFFF;
+    static constexpr uint32_t kMaxUniqueStringBytes = 192 * 1024;
+
+    // ---- Talents uploaded by clients -----------------------------------------
+    // Over its life the server takes at most "General"/"MaxUploadedTalents"
+    // definitions from clients' uploads, with at most
+    // "General"/"MaxUploadedTalentBytes" bytes of canonical text in all.
+    // Whether one more definition of nBytes bytes fits.
+    bool HasUploadRoom(uint32_t nBytes) const;
+    // Counts a definition the table took from an upload.
+    void CountUpload(uint32_t nBytes);
+    static constexpr int32_t kDefaultMaxUploadedTalents = 256;
+    static constexpr int32_t kDefaultMaxUploadedTalentBytes = 1024 * 1024;
 
     // ---- World start, saved games, talents, console --------------------------
     // CMSG_START_WORLD.
@@ -134,17 +153,25 @@ public:
 
     // One entry of the client-message table.
     using ClientMsgHandler = void (CServerShell::*)(ClientHandle hClient, MessageHandle hRead);
+    // Which clients a command is taken from.
+    enum class ClientMsgSender : uint8_t {
+        Any,
+        // Single player, or in multiplayer a client on the server's own
+        // machine (bit 0 of the engine's client state): world start, game flags.
+        Local,
+        SinglePlayer,  // save, load, player files, maxima
+    };
     struct ClientMsgEntry {
         uint8_t m_nId;
         ClientMsgHandler m_pfnHandler;
-        bool m_bSinglePlayerOnly;  // world, save and load commands and game flags
+        ClientMsgSender m_nSender;
     };
     static const ClientMsgEntry s_ClientMsgTable[];
     // The entry of an id, or null (the message goes to the client's
     // handshake and then to its player).
     static const ClientMsgEntry* FindClientMsg(uint8_t nId);
-    // Object-message ids a client may send to an object with CMSG_OBJECT_MESSAGE.
-    static bool IsClientObjectMessage(uint8_t nId);
+    // Whether the entry's command is taken from the client.
+    bool TakesFrom(const ClientMsgEntry& entry, ClientHandle hClient) const;
 
     // ---- Fields ----------------------------------------------------------
     EngineServer* m_pServer;
@@ -163,6 +190,11 @@ public:
     int32_t m_nDifficulty;       // 0 easy, 1 normal, 2 hard
     int32_t m_nStartLevel;       // "Level" number of the last world start
     std::vector<CString> m_UniqueStrings;
+    uint32_t m_nUniqueStringBytes = 0;  // the texts of m_UniqueStrings with their terminators
+    // Definitions taken from uploads and the bytes of their texts, for the
+    // server's life.
+    int32_t m_nUploadedTalents = 0;
+    uint64_t m_nUploadedTalentBytes = 0;
     // The maxima of the last CMSG_START_WORLD, for the next client entry.
     int32_t m_bHasMaxima;
     float m_fMaxKesmir;

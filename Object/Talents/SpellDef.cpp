@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sstream>
 
 #include "Talents/BaseEffect.h"
@@ -78,6 +79,54 @@ const char* PoolSpellString(const char* psz)
     if (SpellStrings().LookupKey(psz, pPooled))
         return pPooled;
     return SpellStrings().SetAt(psz, 0);
+}
+
+int CountPooledSpellStrings()
+{
+    return SpellStrings().GetCount();
+}
+
+const char* CBaseSpellDef::HoldText(const char* psz)
+{
+    if (psz == nullptr)
+        return nullptr;
+    const size_t n = std::strlen(psz) + 1;
+    std::unique_ptr<char[]> pCopy(new (std::nothrow) char[n]);
+    if (pCopy == nullptr)
+        return nullptr;
+    std::memcpy(pCopy.get(), psz, n);
+    m_HeldTexts.push_back(std::move(pCopy));
+    return m_HeldTexts.back().get();
+}
+
+void CBaseSpellDef::PoolTexts()
+{
+    // A text the pool cannot take (out of memory) stays held.
+    bool bAllPooled = true;
+    auto pool = [&bAllPooled](const char*& psz) {
+        if (psz == nullptr)
+            return;
+        const char* pPooled = PoolSpellString(psz);
+        if (pPooled != nullptr)
+            psz = pPooled;
+        else
+            bAllPooled = false;
+    };
+    zGDListIter<Phase> itPhase(m_Phases);
+    for (Phase* pPhase = itPhase.Step(0); pPhase; pPhase = itPhase.Step(1)) {
+        zGDListIter<Fx> itFx(pPhase->m_FxList);
+        for (Fx* pFx = itFx.Step(0); pFx; pFx = itFx.Step(1)) {
+            pool(pFx->m_pszName);
+            zGDListIter<Id> itParam(pFx->m_Params);
+            for (Id* pParam = itParam.Step(0); pParam; pParam = itParam.Step(1)) {
+                pool(pParam->m_pszName);
+                if (pParam->m_nType == FXPARAM_STRING)
+                    pool(pParam->m_Value.psz);
+            }
+        }
+    }
+    if (bAllPooled)
+        m_HeldTexts.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -11,10 +11,15 @@
 //
 // FX names, FX parameter names and FX string values are pooled
 // (PoolSpellString): equal texts share one copy that lives as long as the
-// module. The definition's own strings and the effects' strings are owned.
+// module. The pool takes a definition's texts only when the talent table
+// takes the definition; until then the definition holds copies of its own
+// (HoldText), so that a refused or broken definition leaves nothing behind.
+// The definition's own strings and the effects' strings are owned.
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "zDList.h"
 #include "zSList.h"
@@ -113,6 +118,8 @@ extern const char* const g_szPhaseKindNames[NUM_PHASE_KINDS];
 // The pool's copy of `psz` (entered on first use); nullptr only when memory
 // ran out. Texts are never removed while the module runs.
 const char* PoolSpellString(const char* psz);
+// How many texts the pool holds.
+int CountPooledSpellStrings();
 
 class CBaseSpellDef {
 public:
@@ -201,6 +208,14 @@ public:
     // words (used by the stamping tool).
     bool Stamp();
 
+    // A copy of the text that lives as long as the definition (the reader
+    // gives FX names, FX parameter names and FX string values one); nullptr
+    // only when memory ran out.
+    const char* HoldText(const char* psz);
+    // The FX texts move to the pool and the held copies go (the talent
+    // table calls it when it takes the definition).
+    void PoolTexts();
+
     std::string m_sKey;          // talent key; unique in the table
     std::string m_sName;         // "NAME"
     std::string m_sDescription;  // "DESCRIPTION"
@@ -237,8 +252,10 @@ public:
     int32_t m_nLoopCount = 1;                 // "LOOP_COUNT"
     float m_fYVelocity = 0.0f;                // "YVELOCITY"
     float m_fGravity = 0.0f;                  // "GRAVITY"
-    zGDList<Phase> m_Phases{ZCOLL_OWNS};      // in file order; owned
-    int32_t m_nPhases = 0;                    // number of phases in m_Phases
+    // HoldText's copies.
+    std::vector<std::unique_ptr<char[]>> m_HeldTexts;
+    zGDList<Phase> m_Phases{ZCOLL_OWNS};  // in file order; owned
+    int32_t m_nPhases = 0;                // number of phases in m_Phases
 
     // The integrity words in code order (word k holds byte k of the code).
     static uint32_t CBaseSpellDef::*const s_IntegrityWords[8];

@@ -9,7 +9,11 @@ bool InsertSpellDef(CSpellDef* pDef)
     const char* pszKey = pDef->m_sKey.c_str();
     if (g_SpellDefs.Lookup(pszKey) != nullptr)
         return false;
-    return g_SpellDefs.InsertAtLookup(pszKey, pDef) == pDef;
+    if (g_SpellDefs.InsertAtLookup(pszKey, pDef) != pDef)
+        return false;
+    // Only a definition the table keeps gives its texts to the pool.
+    pDef->PoolTexts();
+    return true;
 }
 
 CSpellDef* FindSpellDef(const char* pszKey)

@@ -180,9 +180,10 @@ bool CSpellParser::Parse()
             return false;
         }
         pDef.reset(m_pPrototype->CreateNew());
-        if (!pDef || !ParseSpell(*pDef))
+        const bool bRead = pDef && ParseSpell(*pDef);
+        m_pDef = nullptr;
+        if (!bRead)
             return false;
-
         CBaseSpellDef* p = pDef.release();
         if (m_pCallback == nullptr || m_pCallback(p, m_pUserData))
             delete p;
@@ -194,8 +195,14 @@ bool CSpellParser::Parse()
     }
 }
 
+const char* CSpellParser::HoldToken()
+{
+    return m_pDef != nullptr ? m_pDef->HoldText(m_szToken) : nullptr;
+}
+
 bool CSpellParser::ParseSpell(CBaseSpellDef& def)
 {
+    m_pDef = &def;
     if (!Expect(SPTOK_STRING))
         return false;
     def.m_sKey = m_szToken;
@@ -343,7 +350,7 @@ bool CSpellParser::ParseFx(CBaseSpellDef::Fx& fx)
 {
     if (!Expect(SPTOK_STRING))
         return false;
-    fx.m_pszName = PoolSpellString(m_szToken);
+    fx.m_pszName = HoldToken();
     if (fx.m_pszName == nullptr)
         return ReportOutOfMemory();
     for (;;) {
@@ -367,7 +374,7 @@ bool CSpellParser::ParseFx(CBaseSpellDef::Fx& fx)
 bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param)
 {
     // The name is the current token's text, whatever its class.
-    param.m_pszName = PoolSpellString(m_szToken);
+    param.m_pszName = HoldToken();
     if (param.m_pszName == nullptr)
         return ReportOutOfMemory();
     if (!Expect(SPTOK_EQUALS))
@@ -391,7 +398,7 @@ bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param)
         return true;
     case SPTOK_STRING:
         param.m_nType = FXPARAM_STRING;
-        v.psz = PoolSpellString(m_szToken);
+        v.psz = HoldToken();
         return v.psz != nullptr || ReportOutOfMemory();
     case SPTOK_VECTOR3:
         // Components the pattern does not reach stay 0.

@@ -89,6 +89,9 @@ private:
     void ReportFormatError(uint16_t nExpected);
     bool ReportTooMany(const char* pszWhat, int nLimit);
     bool ReportOutOfMemory();
+    // A copy of the current token's text held by the definition being read
+    // (the pool takes it only with the definition); nullptr when out of memory.
+    const char* HoldToken();
 
     // Lexer helpers.
     bool BadSymbol();
@@ -104,6 +107,7 @@ private:
     const CBaseSpellDef* m_pPrototype = nullptr;
     SpellDefCallback m_pCallback = nullptr;
     void* m_pUserData = nullptr;
+    CBaseSpellDef* m_pDef = nullptr;  // the definition being read
 
     // Lexer state.
     int m_nLine = 0;

@@ -8,6 +8,7 @@
 #include "Level/DialogueWindow.h"
 #include "tests/EngineTestWorld.h"
 #include "Shell/GameClient.h"
+#include "Framework/ObjectMsgs.h"
 #include "Framework/QelBase.h"
 #include "Level/GameStartPoint.h"
 #include "Player/Player.h"
@@ -86,6 +87,30 @@ public:
     }
 };
 
+// A target of the ids clients address to objects (the keypad's entry and
+// done, the clue object's use, and the use every game object takes). It
+// reads as every handler does, rewind first, and logs what it read: the
+// bytes from there to the end.
+class ClientMsgTarget : public CQelBase {
+public:
+    bool TakesClientMessage(uint8_t nId) const override
+    {
+        return nId == KEYPADMSG_ENTRY || nId == KEYPADMSG_DONE || nId == OBJMSG_USECLUE ||
+               CQelBase::TakesClientMessage(nId);
+    }
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
+        RewindMessage(msgId, hRead);
+        ReceivedMsg m{m_hObject, hSender, msgId, {}};
+        if (hRead != 0) {
+            m.payload.resize(g_pEngine->GetMessageBytesLeft(hRead));
+            g_pEngine->ReadData(hRead, m.payload.data(), static_cast<uint32_t>(m.payload.size()));
+        }
+        Received().push_back(std::move(m));
+        return CQelBase::OnObjectMessage(hSender, msgId, hRead);
+    }
+};
+
 // The player: CPlayer itself, with every object message it receives logged
 // before the player handles it.
 class LoggingPlayer : public CPlayer {
@@ -98,8 +123,8 @@ public:
 };
 
 struct TestClasses {
-    PropertyEntry m_Props[2][1];
-    ClassRecord m_Player{}, m_Target{};
+    PropertyEntry m_Props[3][1];
+    ClassRecord m_Player{}, m_Target{}, m_ClientTarget{};
 
     TestClasses()
     {
@@ -109,6 +134,8 @@ struct TestClasses {
                                                   m_Props[0], 1, CLASSFLAG_RUNTIMEONLY);
         engine_test::FillTestClass<LoggingObject>(&m_Target, "ShellTestTarget",
                                                   &CLASS_RECORD(CQelBase), m_Props[1], 1);
+        engine_test::FillTestClass<ClientMsgTarget>(&m_ClientTarget, "ShellClientTarget",
+                                                    &CLASS_RECORD(CQelBase), m_Props[2], 1);
     }
 };
 
@@ -173,7 +200,7 @@ protected:
         RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase),
                              &CLASS_RECORD(CActor), &CLASS_RECORD(CDialogueWindow),
                              &CLASS_RECORD(GameStartPoint), &m_Classes.m_Player,
-                             &m_Classes.m_Target});
+                             &m_Classes.m_Target, &m_Classes.m_ClientTarget});
         m_Engine.AddResourceFolder((DeployDir() / "run").string());
     }
 

@@ -55,6 +55,22 @@ TEST(zPriorityQueue, GrowsAndShrinksByGrowthStep)
     EXPECT_EQ(q.RemoveTop()->priority, 3);
 }
 
+TEST(zPriorityQueue, RemoveAllKeepsTheRoom)
+{
+    zPriorityQueue<Item> q(&ByPriority, 0, 4);
+    Item items[3] = {{1, 0}, {2, 0}, {3, 0}};
+    for (Item& it : items)
+        q.Insert(&it);
+    q.RemoveAll();
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(q.RemoveTop(), nullptr);
+    EXPECT_EQ(q.Capacity(), 4);
+    q.Insert(&items[0]);
+    q.Insert(&items[2]);
+    EXPECT_EQ(q.Capacity(), 4);
+    EXPECT_EQ(q.RemoveTop(), &items[2]);
+}
+
 TEST(zPriorityQueue, OwningQueueDestroysLeftovers)
 {
     static int s_nDestroyed;

@@ -1,18 +1,13 @@
 #include "ClientScript.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <sstream>
 
 namespace testclient {
 
 namespace {
-
-// Actions and whether they need words after them.
-const std::set<std::string> kWithWords = {"start",   "console", "chat", "keepalive",
-                                          "talents", "name",    "cast"};
-const std::set<std::string> kWithoutWords = {"silent", "answer"};
 
 std::string Trim(const std::string& s)
 {
@@ -24,6 +19,33 @@ std::string Trim(const std::string& s)
 }
 
 }  // namespace
+
+const std::vector<ScriptActionSpec> kScriptActions = {
+    {"start", ActionWords::Some, nullptr},   {"console", ActionWords::Some, nullptr},
+    {"chat", ActionWords::Some, nullptr},    {"silent", ActionWords::None, nullptr},
+    {"answer", ActionWords::None, nullptr},  {"keepalive", ActionWords::Some, "on|off"},
+    {"talents", ActionWords::Some, nullptr}, {"name", ActionWords::Some, nullptr},
+    {"walk", ActionWords::Some, nullptr},    {"stop", ActionWords::None, nullptr},
+    {"save", ActionWords::Some, nullptr},    {"load", ActionWords::Some, nullptr},
+    {"cast", ActionWords::Some, nullptr},
+};
+
+bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)
+{
+    std::istringstream in(sWords);
+    std::string yaw, run, more;
+    in >> yaw >> run >> more;
+    char* pEnd = nullptr;
+    const long n = std::strtol(yaw.c_str(), &pEnd, 10);
+    if (yaw.empty() || *pEnd != 0 || n < 0 || n > 255 || !(run.empty() || run == "run") ||
+        !more.empty())
+        return false;
+    if (pYaw != nullptr)
+        *pYaw = static_cast<uint8_t>(n);
+    if (pRun != nullptr)
+        *pRun = run == "run";
+    return true;
+}
 
 bool ParseCast(const std::string& sWords, CastWords* pOut)
 {
@@ -95,19 +117,27 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
         a.m_nLine = nLine;
         if (a.m_sAction.empty())
             return fail("no action");
-        if (kWithWords.count(a.m_sAction) != 0) {
-            if (a.m_sRest.empty())
-                return fail("'" + a.m_sAction + "' needs words after it");
-            if (a.m_sAction == "keepalive" && a.m_sRest != "on" && a.m_sRest != "off")
-                return fail("keepalive takes on or off");
-            if (a.m_sAction == "cast" && !ParseCast(a.m_sRest, nullptr))
-                return fail("cast takes a talent, an object name and an optional point x y z");
-        } else if (kWithoutWords.count(a.m_sAction) != 0) {
-            if (!a.m_sRest.empty())
-                return fail("'" + a.m_sAction + "' takes no words");
-        } else {
+        const ScriptActionSpec* pSpec = nullptr;
+        for (const ScriptActionSpec& spec : kScriptActions)
+            pSpec = a.m_sAction == spec.m_sName ? &spec : pSpec;
+        if (pSpec == nullptr)
             return fail("unknown action '" + a.m_sAction + "'");
+        if (pSpec->m_Words == ActionWords::None && !a.m_sRest.empty())
+            return fail("'" + a.m_sAction + "' takes no words");
+        if (pSpec->m_Words == ActionWords::Some && a.m_sRest.empty())
+            return fail("'" + a.m_sAction + "' needs words after it");
+        if (pSpec->m_sWordsCheck != nullptr &&
+            ("|" + std::string(pSpec->m_sWordsCheck) + "|").find("|" + a.m_sRest + "|") ==
+                std::string::npos) {
+            std::string sWords = pSpec->m_sWordsCheck;
+            for (size_t at = sWords.find('|'); at != std::string::npos; at = sWords.find('|'))
+                sWords.replace(at, 1, " or ");
+            return fail(a.m_sAction + " takes " + sWords);
         }
+        if (a.m_sAction == "walk" && !ParseWalk(a.m_sRest, nullptr, nullptr))
+            return fail("walk takes a yaw byte (0 to 255) and an optional 'run'");
+        if (a.m_sAction == "cast" && !ParseCast(a.m_sRest, nullptr))
+            return fail("cast takes a talent, an object name and an optional point x y z");
         script.m_Actions.push_back(a);
     }
     if (pOut != nullptr)

@@ -14,16 +14,34 @@
 //   keepalive on|off       answer JOINSTEP_KEEPALIVE or not
 //   talents <a,b,...>      the talents the client holds (all in the deck)
 //   name <player name>     the player name of JOINREQ_SETUP
+//   walk <yaw> [run]       from now on one CMSG_PLAYER_UPDATE record each frame:
+//                          move along the yaw byte (0..255, 128 faces +z),
+//                          running with "run"
+//   stop                   one stop record; no more walking records
+//   save <name>            CMSG_SAVE_GAME to the name (answered SMSG_GAME_SAVED)
+//   load <name>            CMSG_LOAD_GAME of the name (answered SMSG_GAME_LOADED)
 //   cast <talent> <object name> [x y z]
 //                          CMSG_PLAYER_ACTION 2: the talent at the named
-//                          object (and point); reported once done
-// Later work adds actions (walk, save, load, cast, use, ...).
+//                          object (and point); done at what comes back
+// A new action is one row of kScriptActions (its words) and one of the
+// client's action table (what it does, TestClient.cpp).
 #include <engine/EngineTypes.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace testclient {
+
+// Which words an action takes.
+enum class ActionWords { None, Some };
+struct ScriptActionSpec {
+    const char* m_sName;
+    ActionWords m_Words;
+    const char* m_sWordsCheck;  // null, or "a|b": the words must be one of these
+};
+// Every action a script may name.
+extern const std::vector<ScriptActionSpec> kScriptActions;
 
 struct ScriptAction {
     double m_fAt = 0.0;
@@ -39,6 +57,9 @@ struct CastWords {
     Vector m_vPoint{};
 };
 bool ParseCast(const std::string& sWords, CastWords* pOut);
+
+// The words of walk: "<yaw byte> [run]" -> false when they are not that.
+bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);
 
 // The names of a comma-separated list ("a,b,c"), empty ones left out.
 std::vector<std::string> SplitCommas(const std::string& s);

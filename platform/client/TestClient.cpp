@@ -3,6 +3,7 @@
 
 #include "Protocol/JoinProtocol.h"
 #include "Protocol/MessageIds.h"
+#include "Protocol/PlayerWire.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@ TestClient::TestClient(engine::Engine& eng, ClientHandle hClient)
       m_nNumber(eng.GetClientNumber(hClient)),
       m_pLink(eng.GetClientLink(hClient))
 {
+    m_fInputSeconds = eng.GetFrameTime();
 }
 
 TestClient::~TestClient()
@@ -57,6 +59,12 @@ void TestClient::Pump()
            m_Script.m_Actions[m_nNextAction].m_fAt <= m_Engine.GetClockSeconds() + 1e-6) {
         RunAction(m_Script.m_Actions[m_nNextAction++]);
     }
+    // A walking client sends one record per frame of the server.
+    if (m_bWalking && m_Engine.GetClockSeconds() != m_fLastInputClock) {
+        m_fLastInputClock = m_Engine.GetClockSeconds();
+        SendInput(static_cast<uint8_t>(INPUT_MOVE | INPUT_DIRECTION | (m_bRunning ? INPUT_RUN : 0)),
+                  m_nWalkYaw);
+    }
     engine::WireMessage msg;
     WatchCast();
     while (m_pLink->Receive(&msg)) {
@@ -78,16 +86,45 @@ void TestClient::Pump()
     }
 }
 
+const TestClient::ActionHandler TestClient::s_Handlers[] = {
+    {"start", &TestClient::ActStart},   {"console", &TestClient::ActText},
+    {"chat", &TestClient::ActText},     {"silent", &TestClient::ActFlags},
+    {"answer", &TestClient::ActFlags},  {"keepalive", &TestClient::ActFlags},
+    {"talents", &TestClient::ActFlags}, {"name", &TestClient::ActFlags},
+    {"walk", &TestClient::ActWalk},     {"stop", &TestClient::ActStop},
+    {"save", &TestClient::ActSave},     {"load", &TestClient::ActLoad},
+    {"cast", &TestClient::ActCast},
+};
+
 void TestClient::RunAction(const ScriptAction& a)
 {
     Log(a.m_sAction + (a.m_sRest.empty() ? "" : " " + a.m_sRest));
-    if (a.m_sAction == "start") {
-        SendStartWorld(a.m_sRest);
-    } else if (a.m_sAction == "console" || a.m_sAction == "chat") {
-        ByteWriter w;
-        w.String(a.m_sRest);
-        SendMessage(a.m_sAction == "console" ? CMSG_CONSOLE_COMMAND : CMSG_CHAT, w.Bytes());
-    } else if (a.m_sAction == "silent") {
+    for (const ActionHandler& h : s_Handlers) {
+        if (a.m_sAction == h.m_sName) {
+            (this->*h.m_pfnRun)(a);
+            return;
+        }
+    }
+    Finish(a, "unknown action", false);
+}
+
+void TestClient::ActStart(const ScriptAction& a)
+{
+    SendStartWorld(a.m_sRest);
+    Finish(a, "sent", true);
+}
+
+void TestClient::ActText(const ScriptAction& a)
+{
+    ByteWriter w;
+    w.String(a.m_sRest);
+    SendMessage(a.m_sAction == "console" ? CMSG_CONSOLE_COMMAND : CMSG_CHAT, w.Bytes());
+    Finish(a, "sent", true);
+}
+
+void TestClient::ActFlags(const ScriptAction& a)
+{
+    if (a.m_sAction == "silent") {
         m_bAnswer = false;
     } else if (a.m_sAction == "answer") {
         m_bAnswer = true;
@@ -99,9 +136,72 @@ void TestClient::RunAction(const ScriptAction& a)
         m_nDeckCount = static_cast<uint16_t>(m_Known.size());
     } else if (a.m_sAction == "name") {
         m_sPlayerName = a.m_sRest;
-    } else if (a.m_sAction == "cast") {
-        RunCast(a);
     }
+    Finish(a, "set", true);
+}
+
+void TestClient::ActWalk(const ScriptAction& a)
+{
+    if (!ParseWalk(a.m_sRest, &m_nWalkYaw, &m_bRunning)) {
+        Finish(a, "bad words", false);
+        return;
+    }
+    m_bWalking = true;
+    Finish(a, "walking", true);
+}
+
+void TestClient::ActStop(const ScriptAction& a)
+{
+    m_bWalking = false;
+    SendInput(INPUT_STOP, 0);
+    Finish(a, "stopped", true);
+}
+
+void TestClient::ActSave(const ScriptAction& a)
+{
+    ByteWriter w;
+    w.String(a.m_sRest);  // file
+    w.String(a.m_sRest);  // title
+    w.U32(0);             // start level
+    w.String("test client data");
+    SendMessage(CMSG_SAVE_GAME, w.Bytes());
+    m_Waiting.push_back(a);
+}
+
+void TestClient::ActLoad(const ScriptAction& a)
+{
+    ByteWriter w;
+    w.String(a.m_sRest);
+    SendMessage(CMSG_LOAD_GAME, w.Bytes());
+    m_Waiting.push_back(a);
+}
+
+void TestClient::Finish(const ScriptAction& a, const std::string& sResult, bool bOk)
+{
+    ActionOutcome out;
+    out.m_Action = a;
+    out.m_sResult = sResult;
+    out.m_bOk = bOk;
+    m_Finished.push_back(std::move(out));
+}
+
+void TestClient::Answer(const char* sAction, const std::string& sResult, bool bOk)
+{
+    for (auto it = m_Waiting.begin(); it != m_Waiting.end(); ++it) {
+        if (*sAction == 0 || it->m_sAction == sAction) {
+            const ScriptAction a = *it;
+            m_Waiting.erase(it);
+            Finish(a, sResult, bOk);
+            return;
+        }
+    }
+}
+
+std::vector<TestClient::ActionOutcome> TestClient::TakeFinished()
+{
+    std::vector<ActionOutcome> out;
+    out.swap(m_Finished);
+    return out;
 }
 
 // ---- casting ----------------------------------------------------------------------
@@ -138,7 +238,7 @@ void TestClient::SendCast(const std::string& sTalent, ObjHandle hTarget, const V
     SendMessage(CMSG_PLAYER_ACTION, w.Bytes());
 }
 
-void TestClient::RunCast(const ScriptAction& a)
+void TestClient::ActCast(const ScriptAction& a)
 {
     CastWords words;
     ParseCast(a.m_sRest, &words);
@@ -165,6 +265,7 @@ void TestClient::RunCast(const ScriptAction& a)
     m_nPointEffectsSeen = m_Engine.EffectMessages().size();
     cast.m_fSent = m_Engine.GetClockSeconds();
     m_Casts.push_back(cast);
+    m_Waiting.push_back(a);
     SendCast(cast.m_sTalent, hTarget, vPoint);
 }
 
@@ -210,7 +311,8 @@ void TestClient::WatchCast()
     if (pCast->m_bRefused || bResolved ||
         m_Engine.GetClockSeconds() - pCast->m_fSent >= kCastWaitSeconds) {
         pCast->m_bDone = true;
-        Log("cast " + pCast->m_sTalent + " at " + pCast->m_sTarget + ": " + pCast->Describe());
+        // Done well when the cast went out and something was hurt or healed.
+        Answer("cast", pCast->Describe(), !pCast->m_bRefused && !pCast->m_Damage.empty());
     }
 }
 
@@ -312,6 +414,19 @@ void TestClient::SendNames(uint8_t nRequest, const std::vector<std::string>& nam
     });
 }
 
+void TestClient::SendInput(uint8_t nFlags, uint8_t nYaw)
+{
+    const bool bFrame = m_nPlayerStates > 0;
+    ByteWriter w;
+    w.U16(InputDurationWord(m_fInputSeconds));
+    w.U8(static_cast<uint8_t>(nFlags | (bFrame ? INPUT_FRAME : 0)));
+    if (nFlags & INPUT_DIRECTION)
+        w.U8(nYaw);
+    if (bFrame)
+        w.U32(m_nServerFrame);
+    SendMessage(CMSG_PLAYER_UPDATE, w.Bytes());
+}
+
 void TestClient::SendStartWorld(const std::string& sWorld)
 {
     ByteWriter w;
@@ -336,7 +451,33 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     case SMSG_WORLD_ERROR:
         m_WorldErrors.push_back(in.U8());
         Log("world error " + std::to_string(m_WorldErrors.back()));
+        if (m_WorldErrors.back() == WORLDERR_PLAYER_SAVE)
+            Answer("save", "world error " + std::to_string(m_WorldErrors.back()), false);
         break;
+    case SMSG_PLAYER_STATE: OnPlayerState(in); break;
+    case SMSG_ADD_ITEM:
+        in.U8();
+        m_Items.push_back(in.String());
+        Log("item " + m_Items.back());
+        return;  // a clue carries more
+    case SMSG_GAME_SAVED:
+        ++m_nSaved;
+        Log("game saved");
+        Answer("save", "saved", true);
+        break;
+    case SMSG_GAME_LOADED:
+        ++m_nLoaded;
+        Log("game loaded");
+        Answer("load", "loaded", true);
+        return;  // the client data of the save, as this client wrote it
+    case SMSG_LOAD_ERROR:
+    case SMSG_LOAD_VERSION_ERROR: {
+        const bool bVersion = nId == SMSG_LOAD_VERSION_ERROR;
+        ++(bVersion ? m_nLoadVersionErrors : m_nLoadErrors);
+        Log(bVersion ? "load version error" : "load error");
+        Answer("load", bVersion ? "load version error" : "load error", false);
+        break;
+    }
     case SMSG_JOIN: OnStep(data); return;
     case SMSG_ACTION_REFUSED:
         if (CastOutcome* pCast = OpenCast())
@@ -362,6 +503,39 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     }
     if (in.Overran())
         m_Problems.push_back("short message " + std::to_string(nId));
+}
+
+void TestClient::OnPlayerState(ByteReader& in)
+{
+    ++m_nPlayerStates;
+    m_nServerFrame = in.U32();
+    const uint8_t nMask = in.U8();
+    auto vector = [&] {
+        Vector v{};
+        v.x = in.F32();
+        v.y = in.F32();
+        v.z = in.F32();
+        return v;
+    };
+    if (nMask & PLAYERDIRTY_SPEEDS) {
+        in.F32();
+        in.F32();
+        in.U8();
+        vector();
+    }
+    if (nMask & PLAYERDIRTY_STATUS) {
+        in.U8();
+        in.U32();
+    }
+    if (nMask & PLAYERDIRTY_POSITION) {
+        m_vPosition = vector();
+        m_bHasPosition = true;
+        in.U8();
+    }
+    if (nMask & PLAYERDIRTY_LOCK)
+        in.U8();
+    if (nMask & PLAYERDIRTY_LOCKFLAG)
+        in.U8();
 }
 
 void TestClient::OnStep(const std::vector<uint8_t>& data)
@@ -452,7 +626,8 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
             SendNames(JOINREQ_DECK, m_DeckForReentry, false);
         break;
     }
-    default: break;  // HELLO, RESYNC and unknown steps need no answer
+    case JOINSTEP_HELLO: m_bReady = false; break;  // the handshake starts again
+    default: break;                                // RESYNC and unknown steps need no answer
     }
     if (in.Overran())
         m_Problems.push_back("short join message, step " + JoinStepName(nStep));

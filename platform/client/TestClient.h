@@ -19,7 +19,12 @@
 //   STRING_LIST -> FINISH    KEEPALIVE -> KEEPALIVE (unless switched off)
 //   DECK_NAMES -> DECK (the re-entry deck)
 //   HELLO, READY, FAILED, RESYNC: recorded, no answer
-// A cast is reported, once done, as "cast <talent> at <object>: <what came back>".
+// A HELLO starts the handshake again (after every world change, a load
+// among them): the client is not ready until the next READY.
+//
+// Script actions are reported back as they finish (TakeFinished): at once
+// for those that wait for nothing, at their answer for save and load.
+// A cast waits for what comes back (see CastOutcome).
 #include "ClientScript.h"
 
 #include "Protocol/LargeMessage.h"
@@ -74,11 +79,32 @@ public:
     std::vector<std::string> m_ConsoleTexts, m_ChatTexts;
     std::vector<uint8_t> m_WorldErrors;
     std::vector<std::string> m_Problems;  // what the client could not read
+    // The player's messages.
+    std::vector<std::string> m_Items;  // names of SMSG_ADD_ITEM, in order
+    size_t m_nPlayerStates = 0;        // SMSG_PLAYER_STATE messages
+    uint32_t m_nServerFrame = 0;       // the last server frame they carried
+    bool m_bHasPosition = false;       // a state with the position came
+    Vector m_vPosition{};              // its position
+    size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
+
+    // What a script action came to.
+    struct ActionOutcome {
+        ScriptAction m_Action;
+        std::string m_sResult;  // "sent", "saved", "loaded", "load error", ...
+        bool m_bOk = true;
+    };
+    // The actions finished since the last call, in the order they finished.
+    std::vector<ActionOutcome> TakeFinished();
+    // Actions still waiting for their answer.
+    size_t WaitingActions() const { return m_Waiting.size(); }
+    // Seconds of one input record (the engine's frame time by default).
+    float m_fInputSeconds = 0.0f;
 
     // What came back for one script action "cast": the refusal, the special
     // effects (talent cast 11, phase 12, resolution 14, death 18), the damage
     // events (object name, kind, amount) and the stat updates. A cast is
-    // done at its refusal, at the talent's resolution, or 5 s after it was sent.
+    // done at its refusal, at the talent's resolution, or 5 s after it was
+    // sent; its action then finishes with Describe as its result.
     struct CastOutcome {
         std::string m_sTalent, m_sTarget;
         double m_fSent = 0.0;
@@ -126,15 +152,37 @@ public:
     void SendStartWorld(const std::string& sWorld);
     // CMSG_PLAYER_ACTION 2: cast the talent at the object (0 = none) and point.
     void SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint);
+    // One CMSG_PLAYER_UPDATE record: its flags, the yaw byte with
+    // INPUT_DIRECTION, the last server frame with INPUT_FRAME (when one came).
+    void SendInput(uint8_t nFlags, uint8_t nYaw);
 
 private:
     void Log(const std::string& sWhat);
     void RunAction(const ScriptAction& action);
     void OnMessage(uint8_t nId, const std::vector<uint8_t>& data);
     void OnStep(const std::vector<uint8_t>& data);
+    void OnPlayerState(ByteReader& in);
+    // Ends the oldest waiting action named sAction (or any waiting one with
+    // an empty name) with its result.
+    void Answer(const char* sAction, const std::string& sResult, bool bOk);
+    void Finish(const ScriptAction& a, const std::string& sResult, bool bOk);
+
+    // What each script action does (walk, stop, save, load, ...): one row each.
+    struct ActionHandler {
+        const char* m_sName;
+        void (TestClient::*m_pfnRun)(const ScriptAction&);
+    };
+    static const ActionHandler s_Handlers[];
+    void ActStart(const ScriptAction& a);
+    void ActText(const ScriptAction& a);
+    void ActFlags(const ScriptAction& a);
+    void ActWalk(const ScriptAction& a);
+    void ActStop(const ScriptAction& a);
+    void ActSave(const ScriptAction& a);
+    void ActLoad(const ScriptAction& a);
     // "cast <talent> <object name> [x y z]": the object's handle is the
     // engine's (a real client knows the handles of what it sees).
-    void RunCast(const ScriptAction& a);
+    void ActCast(const ScriptAction& a);
     // Gathers the special effects since the last call into the open cast
     // and closes it when it is done.
     void WatchCast();
@@ -158,6 +206,11 @@ private:
     std::map<ObjHandle, std::vector<uint8_t>> m_SeenEffects;
     size_t m_nPointEffectsSeen = 0;
     bool m_bRecording = false;
+    bool m_bWalking = false, m_bRunning = false;
+    double m_fLastInputClock = -1.0;
+    uint8_t m_nWalkYaw = 0;
+    std::vector<ActionOutcome> m_Finished;
+    std::vector<ScriptAction> m_Waiting;  // save and load until their answer
 };
 
 }  // namespace testclient

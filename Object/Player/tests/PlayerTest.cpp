@@ -110,7 +110,6 @@ protected:
             std::memcpy(&f, d.data() + n, 4);
         return f;
     }
-
 };
 
 // ---- The handshake and the placement --------------------------------------
@@ -712,11 +711,17 @@ TEST_F(PlayerTest, TheHooksThePlayerFills)
     ASSERT_NE(CreateShell(0), nullptr);
     StartWorld(kThreeStarts);
     EXPECT_EQ(g_ActorDialogueHooks.m_pfnFirstPlayer(), 0u);
+    EXPECT_FALSE(g_ActorDialogueHooks.m_pfnFirstPlayerIsAlternate());
     EXPECT_FALSE(g_DamageHooks.m_pfnIsFirstPlayerDead());
     ClientHandle h = 0;
     CPlayer* p = Enter(&h);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(g_ActorDialogueHooks.m_pfnFirstPlayer(), p->m_hObject);
+    // Whether the first player plays its second character.
+    EXPECT_FALSE(g_ActorDialogueHooks.m_pfnFirstPlayerIsAlternate());
+    p->m_bPlayingAsBobby = 1;
+    EXPECT_TRUE(g_ActorDialogueHooks.m_pfnFirstPlayerIsAlternate());
+    p->m_bPlayingAsBobby = 0;
     EXPECT_FALSE(g_DamageHooks.m_pfnIsFirstPlayerDead());
     p->SetStatus(PLAYERSTATUS_DEAD);
     EXPECT_TRUE(g_DamageHooks.m_pfnIsFirstPlayerDead());

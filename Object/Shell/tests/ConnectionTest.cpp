@@ -434,7 +434,7 @@ TEST_F(ConnectionTest, RefusedRequests)
     }
 
     // SETUP without a player.
-    BaseClass* pPlayer = pRecord->m_pPlayer;
+    BaseClass* pPlayer = pRecord->GetPlayer();
     pRecord->SetPlayer(nullptr);
     pConn->m_nState = CONNSTATE_RULES_SENT;
     m_Engine.ClearCaptures();
@@ -503,6 +503,105 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
     EXPECT_EQ(FindSpellDef("HsOverShare"), nullptr);
     EXPECT_TRUE(Contains(client.m_Refused, "HsOverShare"));
     EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
+}
+
+// A definition whose phase has an FX block with texts of its own (FX name,
+// parameter name, string value, each with the tag), stamped as an
+// uploading client sends it; unstamped with bStamp false.
+std::string FxText(const std::string& sKey, const std::string& sTag, bool bStamp = true)
+{
+    const std::string sBody =
+        "PHASE_LENGTH 1.5\nBEGIN_FX \"Fx" + sTag + "\"\nP" + sTag + "=\"S" + sTag + "\"\nEND_FX\n";
+    std::unique_ptr<CBaseSpellDef> pDef =
+        spelltest::ParseOne(spelltest::InPhase(sBody, sKey.c_str()));
+    if (pDef == nullptr || (bStamp && !pDef->Stamp()))
+        return "";
+    std::ostringstream os;
+    pDef->WriteText(os, true);
+    return os.str();
+}
+
+int CountSpellDefs()
+{
+    int n = 0;
+    ForEachSpellDef([](const char*, CSpellDef*, void* p) { ++*static_cast<int*>(p); }, &n);
+    return n;
+}
+
+TEST_F(ConnectionTest, UploadsAreBoundedForTheServersLife)
+{
+    CServerShell* pShell = CreateShell(0);
+    ASSERT_NE(pShell, nullptr);
+    const int nDefs0 = CountSpellDefs();
+    const size_t nStrings0 = pShell->GetUniqueStrings().size();
+    const int nPool0 = CountPooledSpellStrings();
+    const int nCap = CServerShell::kDefaultMaxUploadedTalents;
+
+    // Hundreds of clients in turn, each offering the most one client may
+    // upload, with long names.
+    auto keyOf = [](int i, int j) {
+        std::string s = "HsCap_" + std::to_string(i) + "_" + std::to_string(j) + "_";
+        return s + std::string(200 - s.size(), 'k');
+    };
+    for (int i = 0; i < 300; ++i) {
+        const ClientHandle h = EnterClient();
+        TestClient client(m_Engine, h);
+        const bool bRoom = pShell->HasUploadRoom(1);
+        for (int j = 0; j < kMaxUploadedTalents; ++j) {
+            client.m_Known.push_back(keyOf(i, j));
+            if (bRoom)
+                client.m_Uploads[keyOf(i, j)] =
+                    FxText(keyOf(i, j), std::to_string(i) + "_" + std::to_string(j));
+        }
+        Run({&client}, 5);
+        ASSERT_TRUE(client.m_bReady) << i << " failures " << client.m_Failures.size() << " "
+                                     << (client.m_Failures.empty() ? 0 : client.m_Failures[0])
+                                     << " steps " << client.m_Steps.size();
+        // Past the cap the server asks for nothing and refuses every name.
+        if (!bRoom) {
+            EXPECT_TRUE(client.m_UploadRequests.empty());
+            EXPECT_EQ(client.m_Refused.size(), static_cast<size_t>(kMaxUploadedTalents));
+        }
+        m_Engine.RemoveClient(h);
+    }
+    EXPECT_EQ(pShell->m_nUploadedTalents, nCap);
+    EXPECT_EQ(CountSpellDefs(), nDefs0 + nCap);
+    EXPECT_EQ(pShell->GetUniqueStrings().size(), nStrings0 + nCap);
+    // Each taken definition gave the pool at most its three texts.
+    const int nPool = CountPooledSpellStrings();
+    EXPECT_LE(nPool, nPool0 + 3 * nCap);
+
+    // A hundred further uploads, pushed at the server: over the cap,
+    // unstamped, or not parsable. Nothing grows.
+    const ClientHandle h = EnterClient();
+    CConnection* pConn = ConnectionOf(h);
+    TestClient pusher(m_Engine, h);
+    pusher.m_bAnswer = false;
+    for (int i = 0; i < 100; ++i) {
+        const std::string sKey = "HsPushed" + std::to_string(i);
+        std::string sText = FxText(sKey, sKey, i % 3 != 1);
+        if (i % 3 == 2)
+            sText.resize(sText.find("END_FX"));  // cut inside the FX block
+        pConn->m_nUploadedTalents = 0;
+        pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
+        pusher.SendUpload(sText);
+        Exchange({&pusher});
+        EXPECT_EQ(FindSpellDef(sKey.c_str()), nullptr);
+    }
+    EXPECT_EQ(CountSpellDefs(), nDefs0 + nCap);
+    EXPECT_EQ(pShell->GetUniqueStrings().size(), nStrings0 + nCap);
+    EXPECT_EQ(CountPooledSpellStrings(), nPool);
+    m_Engine.RemoveClient(h);
+
+    // A new client still joins and gets the whole string list.
+    const ClientHandle hLast = EnterClient();
+    TestClient last(m_Engine, hLast);
+    last.m_Known = {"HsLateUnknown"};
+    Run({&last}, 2);
+    EXPECT_TRUE(last.m_bReady);
+    EXPECT_TRUE(last.m_Failures.empty());
+    EXPECT_EQ(last.m_StringList.size(), pShell->GetUniqueStrings().size());
+    EXPECT_TRUE(Contains(last.m_Refused, "HsLateUnknown"));
 }
 
 TEST_F(ConnectionTest, LargeUploadArrivesInChunks)

@@ -5,9 +5,12 @@
 #include "Shell/Connection.h"
 #include "Multiplayer/MultiplayerShell.h"
 #include "AI/PathMgr.h"
+#include "Protocol/LargeMessage.h"
+#include "Protocol/WireBytes.h"
 #include "Talents/SpellDefs.h"
 #include "tests/ShellTestWorld.h"
 
+#include <TestClient.h>
 #include <runtime/CrtRandom.h>
 
 #include <cstring>
@@ -286,7 +289,7 @@ TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes)
     m_Engine.ClearCaptures();
     BaseClass* pPlayer = m_Engine.ClientEnterWorld(hClient);
     ASSERT_NE(pPlayer, nullptr);
-    EXPECT_EQ(pRecord->m_pPlayer, pPlayer);
+    EXPECT_EQ(pRecord->GetPlayer(), pPlayer);
     EXPECT_EQ(m_Engine.GetClientState(hClient) & ~1u, 12u);
     EXPECT_EQ(m_Engine.GetServerModeFlags(), 2u);
     EXPECT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
@@ -307,7 +310,7 @@ TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes)
     uint32_t nNumber = 0;
     std::memcpy(&nNumber, left[0].m_Data.data(), 4);
     EXPECT_EQ(nNumber, m_Engine.GetClientNumber(hClient));
-    EXPECT_EQ(pRecord->m_pPlayer, nullptr);
+    EXPECT_EQ(pRecord->GetPlayer(), nullptr);
     EXPECT_EQ(m_Engine.ObjectOf(hPlayer), nullptr);
 
     m_Engine.RemoveClient(hClient);
@@ -357,75 +360,144 @@ TEST_F(ServerShellTest, OtherIdsGoToTheHandshakeThenToThePlayer)
     EXPECT_TRUE(Received().empty());
 }
 
-TEST_F(ServerShellTest, ObjectMessagesFromClientsCarryOnlyClientIds)
+TEST_F(ServerShellTest, ObjectMessagesFromClientsReachTheirTargetReadable)
 {
     ASSERT_NE(CreateShell(0), nullptr);
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = JoinedClient();
     const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
+    testclient::TestClient client(m_Engine, hClient);
+    client.m_bAnswer = false;
     CObjectCreateRecord rec;
     ClearCreateRecord(&rec);
-    BaseClass* pTarget = m_Engine.SpawnObject(m_Engine.FindClass("ShellTestTarget"), &rec);
+    BaseClass* pTarget = m_Engine.SpawnObject(m_Engine.FindClass("ShellClientTarget"), &rec);
+    BaseClass* pPlain = m_Engine.SpawnObject(m_Engine.FindClass("ShellTestTarget"), &rec);
     ASSERT_NE(pTarget, nullptr);
+    ASSERT_NE(pPlain, nullptr);
 
+    // CMSG_OBJECT_MESSAGE from the test client: target, id, payload; whole
+    // or, past one engine message, in chunks.
+    auto send = [&](ObjHandle hTarget, uint8_t nId, const std::vector<uint8_t>& payload) {
+        ByteWriter w;
+        w.U32(hTarget);
+        w.U8(nId);
+        w.Data(payload.data(), payload.size());
+        client.SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
+        while (m_Engine.ReceiveClientMessages() > 0) {
+        }
+    };
+    auto payloadOf = [](const std::string& sText, uint32_t dwValue) {
+        ByteWriter w;
+        w.String(sText);
+        w.U32(dwValue);
+        return w.Bytes();
+    };
+
+    // Each id the target's class takes from clients, with a payload, is read
+    // from the payload's first byte.
+    const struct {
+        uint8_t nId;
+        std::string sText;
+    } forwarded[] = {
+        {OBJMSG_ACTIVATE, ""},
+        {KEYPADMSG_ENTRY, "1234"},
+        {KEYPADMSG_DONE, "done"},
+        {OBJMSG_USECLUE, "clue"},
+        {KEYPADMSG_ENTRY, std::string(3000, '7')},
+    };
+    for (const auto& c : forwarded) {
+        SCOPED_TRACE(static_cast<int>(c.nId));
+        Received().clear();
+        const std::vector<uint8_t> payload = payloadOf(c.sText, 0xA1B2C3D4u);
+        send(pTarget->m_hObject, c.nId, payload);
+        ASSERT_EQ(Received().size(), 1u);
+        EXPECT_EQ(Received()[0].hTarget, pTarget->m_hObject);
+        EXPECT_EQ(Received()[0].hSender, hPlayer);
+        EXPECT_EQ(Received()[0].nId, c.nId);
+        EXPECT_EQ(Received()[0].payload, payload);
+    }
+
+    // An actor takes the end of a watch: the watching player leaves its list.
+    auto* pActor = static_cast<CActor*>(m_Engine.SpawnObject(m_Engine.FindClass("CActor"), &rec));
+    ASSERT_NE(pActor, nullptr);
+    ASSERT_TRUE(pActor->AddStatWatcher(hPlayer));
+    send(pActor->m_hObject, OBJMSG_UNWATCHSTATS, {});
+    EXPECT_EQ(pActor->GetStatWatcherCount(), 0);
+
+    // Refused: ids the target's class does not name (a plain game object
+    // takes only the use), a nested message 9, an object that is not there.
     const struct {
         ObjHandle hTarget;
         uint8_t nId;
-        bool bDelivered;
-    } cases[] = {
-        {pTarget->m_hObject, 3, true},
-        {pTarget->m_hObject, 8, true},
-        {pTarget->m_hObject, 15, true},
-        {pTarget->m_hObject, 17, true},
-        {pTarget->m_hObject, 33, true},
-        {pTarget->m_hObject, 2, false},
-        {pTarget->m_hObject, 255, false},
-        {pTarget->m_hObject, 22, false},
-        {0xFFFFFF, 3, false},
+    } refused[] = {
+        {pPlain->m_hObject, KEYPADMSG_ENTRY},
+        {pPlain->m_hObject, OBJMSG_UNWATCHSTATS},
+        {pTarget->m_hObject, 2},
+        {pTarget->m_hObject, CMSG_PLAYER_ACTION},
+        {pTarget->m_hObject, CMSG_JOIN},
+        {pTarget->m_hObject, CMSG_OBJECT_MESSAGE},
+        {pTarget->m_hObject, 255},
+        {0xFFFFFF, OBJMSG_ACTIVATE},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : refused) {
         SCOPED_TRACE(static_cast<int>(c.nId));
         Received().clear();
-        const MessageHandle h = NewMessage();
-        m_Engine.WriteObject(h, c.hTarget);
-        m_Engine.WriteByte(h, c.nId);
-        m_Engine.WriteString(h, "1234");
-        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_OBJECT_MESSAGE, h), 0u);
-        m_Engine.ReleaseMessage(h);
-        if (c.bDelivered) {
-            ASSERT_EQ(Received().size(), 1u);
-            EXPECT_EQ(Received()[0].hTarget, c.hTarget);
-            EXPECT_EQ(Received()[0].hSender, hPlayer);
-            EXPECT_EQ(Received()[0].nId, c.nId);
-        } else {
-            EXPECT_TRUE(Received().empty());
-        }
+        send(c.hTarget, c.nId, payloadOf("x", 1));
+        EXPECT_TRUE(Received().empty());
     }
+
+    // A client without a player addresses nobody.
+    const ClientHandle hNoPlayer = m_Engine.AddClient();
+    testclient::TestClient other(m_Engine, hNoPlayer);
+    other.m_bAnswer = false;
+    Received().clear();
+    ByteWriter w;
+    w.U32(pTarget->m_hObject);
+    w.U8(OBJMSG_ACTIVATE);
+    other.SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
+    m_Engine.ReceiveClientMessages();
+    EXPECT_TRUE(Received().empty());
 }
 
-TEST_F(ServerShellTest, WorldAndFileCommandsOnlyInSinglePlayer)
+TEST_F(ServerShellTest, WorldStartAndGameFlagsComeFromLocalClientsFilesOnlyInSinglePlayer)
 {
-    for (int32_t nGameType : {0, 1}) {
-        SCOPED_TRACE(nGameType);
-        CServerShell* pShell = CreateShell(nGameType);
+    const struct {
+        int32_t nGameType;
+        bool bLocal;
+    } cases[] = {{0, true}, {0, false}, {1, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nGameType * 10 + (c.bLocal ? 1 : 0));
+        CServerShell* pShell = CreateShell(c.nGameType);
         ASSERT_NE(pShell, nullptr);
-        const bool bSingle = nGameType == 0;
-        const ClientHandle hClient = m_Engine.AddClient();
+        const bool bSingle = c.nGameType == 0;
+        // World start and game flags: single player, or the host's own client.
+        const bool bWorld = bSingle || c.bLocal;
+        const ClientHandle hClient = m_Engine.AddClient(c.bLocal);
         m_Engine.SetServerModeFlags(0);
         m_Engine.ClearConsoleLines();
 
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_SET_GAME_FLAG, nullptr, 0), 0u);
-        EXPECT_EQ(m_Engine.GetServerModeFlags(), bSingle ? 1u : 0u);
+        EXPECT_EQ(m_Engine.GetServerModeFlags(), bWorld ? 1u : 0u);
         m_Engine.SetServerModeFlags(1);
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_CLEAR_GAME_FLAG, nullptr, 0), 0u);
-        EXPECT_EQ(m_Engine.GetServerModeFlags(), bSingle ? 0u : 1u);
+        EXPECT_EQ(m_Engine.GetServerModeFlags(), bWorld ? 0u : 1u);
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_USE_PLAYERINIT, nullptr, 0), 0u);
         EXPECT_EQ(pShell->m_bUsePlayerInit, bSingle ? 1 : 0);
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LOAD_GAME, "x.sav", 6), 0u);
         EXPECT_EQ(Sent(SMSG_LOAD_ERROR).size(), bSingle ? 1u : 0u);
+        const float maxima[] = {50.0f, 60.0f};
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_SET_MAXIMA, maxima, sizeof(maxima)), 0u);
         pShell->m_bUsePlayerInit = 0;
-        StartWorld(hClient, "shelltest");
-        EXPECT_EQ(m_Engine.GetLevelObject() != 0, bSingle);
+        // A restoring start: a multiplayer one takes no player file and plays hard.
+        StartWorld(hClient, "shelltest", 1);
+        EXPECT_EQ(m_Engine.GetLevelObject() != 0, bWorld);
+        if (!bSingle && bWorld) {
+            EXPECT_EQ(pShell->m_nDifficulty, 2);
+            EXPECT_EQ(pShell->m_bRestorePlayer, 0);
+            EXPECT_TRUE(WorldErrors().empty());
+        }
+        if (bSingle)  // there is no "player.sav" to restore
+            EXPECT_EQ(WorldErrors(), std::vector<uint8_t>{WORLDERR_PLAYER_LOAD});
 
         // Messages every game takes still pass.
         const uint8_t on = 1;
@@ -435,6 +507,52 @@ TEST_F(ServerShellTest, WorldAndFileCommandsOnlyInSinglePlayer)
         m_Engine.RemoveClient(hClient);
         m_Engine.EndWorld();
         m_Engine.ClearCaptures();
+        DeleteShell();
+    }
+}
+
+TEST_F(ServerShellTest, AClientOutlivesThePlayerOfAWorldThatEnded)
+{
+    // Add a client, enter it, start a new world from it; then it acts or
+    // leaves: the record never reaches the player the old world destroyed.
+    for (const bool bRemove : {false, true}) {
+        SCOPED_TRACE(bRemove);
+        ASSERT_NE(CreateShell(0), nullptr);
+        ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+        const ClientHandle hClient = JoinedClient();
+        auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+        ASSERT_NE(pRecord, nullptr);
+        const ObjHandle hOld = pRecord->m_hPlayer;
+        ASSERT_NE(hOld, 0u);
+
+        m_Engine.ClearCaptures();
+        StartWorld(hClient, "shelltest");
+        EXPECT_TRUE(WorldErrors().empty());
+        // The client left the old world before it ended.
+        EXPECT_EQ(Sent(SMSG_CLIENT_LEFT).size(), 1u);
+        EXPECT_EQ(m_Engine.ObjectOf(hOld), nullptr);
+        EXPECT_EQ(pRecord->GetPlayer(), nullptr);
+        EXPECT_EQ(m_pShell->FindClientOfPlayer(hOld), 0u);
+
+        Received().clear();
+        const uint8_t action[] = {2, 7, 9};
+        if (bRemove) {
+            m_Engine.RemoveClient(hClient);
+            EXPECT_TRUE(s_GameClients.IsEmpty());
+        } else {
+            EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_PLAYER_ACTION, action, 3), 0u);
+            EXPECT_TRUE(Received().empty());
+            // Entering the new world gives it a new player that hears it.
+            BaseClass* pNew = m_Engine.ClientEnterWorld(hClient);
+            ASSERT_NE(pNew, nullptr);
+            EXPECT_EQ(pRecord->GetPlayer(), pNew);
+            EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_PLAYER_ACTION, action, 3), 0u);
+            ASSERT_EQ(Received().size(), 1u);
+            EXPECT_EQ(Received()[0].hTarget, pNew->m_hObject);
+            m_Engine.RemoveClient(hClient);
+        }
+        m_Engine.RunFrame();
+        m_Engine.EndWorld();
         DeleteShell();
     }
 }
@@ -629,6 +747,31 @@ TEST_F(ServerShellTest, UniqueStrings)
     EXPECT_EQ(pShell->AddUniqueString("shellblast"), n + 1);
     EXPECT_EQ(pShell->AddUniqueString("ShellBlast"), n);
     EXPECT_EQ(pShell->FindUniqueString("shellblast"), n + 1);
+
+    // The list stops where it would no longer fit the one large message
+    // every joining client receives (1033 bytes plus the strings); texts
+    // already in it are still found.
+    const std::string sLong(255, 'u');
+    int nAdded = 0;
+    while (pShell->AddUniqueString((sLong + std::to_string(nAdded)).c_str()) >= 0)
+        ++nAdded;
+    EXPECT_GT(nAdded, 100);
+    EXPECT_FALSE(pShell->HasUniqueStringRoom((sLong + "x").c_str()));
+    EXPECT_EQ(pShell->AddUniqueString("ShellBlast"), n);
+    size_t nBytes = 1033;
+    for (const CString& str : pShell->GetUniqueStrings())
+        nBytes += static_cast<size_t>(str.GetLength()) + 1;
+    EXPECT_LE(nBytes, 1033 + CServerShell::kMaxUniqueStringBytes);
+    // Even text that does not compress at all goes out.
+    std::vector<uint8_t> noise(nBytes);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    std::vector<std::vector<uint8_t>> chunks;
+    EXPECT_TRUE(
+        SplitLargeMessage(SMSG_JOIN, noise.data(), static_cast<uint32_t>(noise.size()), &chunks));
 }
 
 }  // namespace

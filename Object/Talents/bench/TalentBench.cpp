@@ -28,6 +28,7 @@
 
 #include <engine/Engine.h>
 
+#include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -345,17 +346,5 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0)
-            g_bOnce = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int nArgs = static_cast<int>(args.size());
-    Register();
-    benchmark::Initialize(&nArgs, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
 }

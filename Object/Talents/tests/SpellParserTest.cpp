@@ -177,10 +177,23 @@ TEST(SpellParser, FxParametersAndPooledNames)
     EXPECT_EQ(p->m_Value.pair.f, 0.5f);
     EXPECT_EQ(p->m_Value.pair.dw, 0x10u);
 
-    // Equal texts in different definitions share one pooled copy.
+    // A definition read holds its own texts: the pool takes nothing from
+    // one that is refused. Once taken (the table pools them), equal texts
+    // in different definitions share one pooled copy.
     const CBaseSpellDef::Fx* pOther = b->m_Phases.First()->m_FxList.First();
+    EXPECT_NE(pOther->m_pszName, pFx->m_pszName);
+    const int nPooled = CountPooledSpellStrings();
+    const std::unique_ptr<CBaseSpellDef> c = ParseOne(InPhase(
+        "BEGIN_FX \"NeverPooledFx\"\nNeverPooledParam=\"NeverPooledValue\"\nEND_FX\n", "C"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(CountPooledSpellStrings(), nPooled);
+    a->PoolTexts();
+    b->PoolTexts();
+    EXPECT_TRUE(a->m_HeldTexts.empty());
     EXPECT_EQ(pOther->m_pszName, pFx->m_pszName);
+    EXPECT_STREQ(pFx->m_pszName, "Glow");
     EXPECT_EQ(pOther->m_Params.First()->m_pszName, pFx->m_Params.First()->m_pszName);
+    EXPECT_EQ(pFx->m_Params.First()->m_pszName, PoolSpellString("NAME"));
 }
 
 TEST(SpellParser, EffectTypeWordMissing)

@@ -4,6 +4,8 @@
 #include "TestClient.h"
 
 #include "Protocol/MessageIds.h"
+#include "Protocol/PlayerWire.h"
+#include "Protocol/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,12 @@ TEST(ClientScript, RefusesWhatItCannotRunAndSaysWhere)
         {"0 silent now\n", "line 1: 'silent' takes no words"},
         {"0 keepalive maybe\n", "line 1: keepalive takes on or off"},
         {"0\n", "line 1: no action"},
+        {"0 walk north\n", "line 1: walk takes a yaw byte (0 to 255) and an optional 'run'"},
+        {"0 walk 256\n", "line 1: walk takes a yaw byte (0 to 255) and an optional 'run'"},
+        {"0 walk 12 fast\n", "line 1: walk takes a yaw byte (0 to 255) and an optional 'run'"},
+        {"0 stop now\n", "line 1: 'stop' takes no words"},
+        {"0 save\n", "line 1: 'save' needs words after it"},
+        {"0 load\n", "line 1: 'load' needs words after it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sText);
@@ -82,6 +90,82 @@ TEST(TestClient, ActionsRunWhenTheClockReachesThemAndReportWithTheirTime)
     EXPECT_EQ(msg.m_nId, CMSG_CONSOLE_COMMAND);
     EXPECT_EQ(log, (std::vector<std::string>{"client 1: 0.100 s: chat hello",
                                              "client 1: 0.100 s: console quit"}));
+}
+
+// Walking sends one input record per frame (the yaw byte, the run flag and
+// the last server frame of SMSG_PLAYER_STATE); stop sends one stop record;
+// save and load finish at their answers.
+TEST(TestClient, WalksSavesAndLoadsAndReportsWhatCameBack)
+{
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 walk 128 run\n0.1 stop\n0.1 save run1\n0.1 load run1\n",
+                                    &script, nullptr));
+    client.SetScript(script);
+    const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<uint8_t> ids;
+    auto take = [&] {
+        engine::WireMessage msg;
+        while (link->Take(&msg)) {
+            ids.push_back(msg.m_nId);
+            sent.push_back(msg.m_Data);
+        }
+    };
+    client.Pump();
+    client.Pump();  // once per frame, however often it is pumped
+    take();
+    ASSERT_EQ(sent.size(), 1u);
+    const uint16_t nWord = InputDurationWord(0.05f);
+    EXPECT_EQ(sent[0],
+              (std::vector<uint8_t>{static_cast<uint8_t>(nWord), static_cast<uint8_t>(nWord >> 8),
+                                    INPUT_MOVE | INPUT_DIRECTION | INPUT_RUN, 128}));
+    // A state report (frame 7, position only) gives the frame later records carry.
+    ByteWriter state;
+    state.U32(7);
+    state.U8(PLAYERDIRTY_POSITION);
+    for (float f : {1.0f, 2.0f, 3.0f})
+        state.F32(f);
+    state.U8(64);
+    ASSERT_TRUE(link->Post(SMSG_PLAYER_STATE, state.Bytes(), 0));
+    sent.clear();
+    ids.clear();
+    eng.RunFrame();
+    client.Pump();  // 0.05 s: reads the state after sending this frame's record
+    take();
+    EXPECT_TRUE(client.m_bHasPosition);
+    EXPECT_FLOAT_EQ(client.m_vPosition.z, 3.0f);
+    eng.RunFrame();
+    client.Pump();  // 0.10 s: the last record, then stop, save, load
+    take();
+    eng.RunFrame();
+    client.Pump();  // no more records
+    take();
+    // The stop takes the place of the frame's walking record.
+    ASSERT_EQ(ids, (std::vector<uint8_t>{CMSG_PLAYER_UPDATE, CMSG_PLAYER_UPDATE, CMSG_SAVE_GAME,
+                                         CMSG_LOAD_GAME}));
+    EXPECT_EQ(sent[0].size(), 4u);  // sent before the state came: no frame
+    EXPECT_EQ(sent[1], (std::vector<uint8_t>{static_cast<uint8_t>(nWord),
+                                             static_cast<uint8_t>(nWord >> 8),
+                                             INPUT_STOP | INPUT_FRAME, 7, 0, 0, 0}));
+    EXPECT_EQ(client.WaitingActions(), 2u);
+    auto results = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : client.TakeFinished())
+            out.push_back(r.m_Action.m_sAction + ": " + r.m_sResult);
+        return out;
+    };
+    EXPECT_EQ(results(), (std::vector<std::string>{"walk: walking", "stop: stopped"}));
+    // The answers: a load error first still ends the load, not the save.
+    ASSERT_TRUE(link->Post(SMSG_LOAD_ERROR, {}, 0));
+    ASSERT_TRUE(link->Post(SMSG_GAME_SAVED, {}, 0));
+    ASSERT_TRUE(link->Post(SMSG_ADD_ITEM, {3, 5, 0, 'P', 'h', 'o', 'n', 'e'}, 0));
+    client.Pump();
+    EXPECT_EQ(results(), (std::vector<std::string>{"load: load error", "save: saved"}));
+    EXPECT_EQ(client.m_Items, (std::vector<std::string>{"Phone"}));
+    EXPECT_EQ(client.WaitingActions(), 0u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 // (the test command does that so the program stays working).
 #include "engine/Engine.h"
 
+#include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -301,19 +302,8 @@ void PrintGrowth()
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0)
-            g_bOnce = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int nResult = engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
     if (!g_bOnce)
         PrintGrowth();
-    return 0;
+    return nResult;
 }

@@ -37,8 +37,10 @@
 #include "Protocol/JoinProtocol.h"
 #include "TestClient.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -149,6 +151,87 @@ std::vector<std::string> Lines(const std::string& sText)
     return out;
 }
 
+// Where the client's player stands, as "(x, y, z)", or false with none.
+bool PlayerPosition(engine::Engine& eng, ClientHandle hClient, Vector* pPos)
+{
+    BaseClass* pPlayer = eng.GetClientPlayer(hClient);
+    return pPlayer != nullptr && eng.GetPosition(eng.HandleOf(pPlayer), pPos) == 0;
+}
+
+std::string Where(engine::Engine& eng, ClientHandle hClient)
+{
+    Vector v{};
+    if (!PlayerPosition(eng, hClient, &v))
+        return "no player";
+    char text[96];
+    std::snprintf(text, sizeof text, "player at (%.1f, %.1f, %.1f)", v.x, v.y, v.z);
+    return text;
+}
+
+// Reports the client's script actions as they finish, with where its player
+// stands, and checks that a load puts the player back where it stood when
+// that name was saved: "load <name>: back where it was saved" once the
+// client is ready again, or "NOT back" with the distance.
+class ActionReporter {
+public:
+    ActionReporter(engine::Engine& eng, testclient::TestClient& client)
+        : m_Engine(eng),
+          m_Client(client)
+    {
+    }
+
+    void Report()
+    {
+        const uint32_t nClient = m_Engine.GetClientNumber(m_Client.Handle());
+        for (const auto& out : m_Client.TakeFinished()) {
+            const testclient::ScriptAction& a = out.m_Action;
+            m_Engine.ConsolePrintf("zserver: client %u: action %s%s%s: %s; %s", nClient,
+                                   a.m_sAction.c_str(), a.m_sRest.empty() ? "" : " ",
+                                   a.m_sRest.c_str(), out.m_sResult.c_str(),
+                                   Where(m_Engine, m_Client.Handle()).c_str());
+            Vector v{};
+            if (a.m_sAction == "save" && out.m_bOk &&
+                PlayerPosition(m_Engine, m_Client.Handle(), &v))
+                m_Saved[a.m_sRest] = v;
+            if (a.m_sAction == "load" && out.m_bOk)
+                m_LoadChecks.push_back(a.m_sRest);
+        }
+        Vector v{};
+        if (m_LoadChecks.empty() || !m_Client.m_bReady ||
+            !PlayerPosition(m_Engine, m_Client.Handle(), &v))
+            return;
+        for (const std::string& name : m_LoadChecks) {
+            const auto it = m_Saved.find(name);
+            if (it == m_Saved.end()) {
+                m_Engine.ConsolePrintf("zserver: client %u: load %s: no save of that name seen",
+                                       nClient, name.c_str());
+                continue;
+            }
+            const float dx = v.x - it->second.x, dy = v.y - it->second.y, dz = v.z - it->second.z;
+            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+            m_Engine.ConsolePrintf(
+                "zserver: client %u: load %s: %s (%.2f units from the save)", nClient, name.c_str(),
+                d <= 1.0f ? "back where it was saved" : "NOT back where it was saved", d);
+        }
+        m_LoadChecks.clear();
+    }
+
+    // The actions that never had their answer.
+    void ReportWaiting()
+    {
+        if (m_Client.WaitingActions() > 0)
+            m_Engine.ConsolePrintf("zserver: client %u: %zu action(s) without an answer",
+                                   m_Engine.GetClientNumber(m_Client.Handle()),
+                                   m_Client.WaitingActions());
+    }
+
+private:
+    engine::Engine& m_Engine;
+    testclient::TestClient& m_Client;
+    std::map<std::string, Vector> m_Saved;
+    std::vector<std::string> m_LoadChecks;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -251,19 +334,27 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
+    std::unique_ptr<ActionReporter> reporter;
+    if (client)
+        reporter = std::make_unique<ActionReporter>(eng, *client);
     if (status == 0) {
         engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
         for (int i = 0; i < o.frames; ++i) {
             if (!o.fast)
                 pacer.BeginFrame();
-            if (client)
+            if (client) {
                 client->Pump();
+                reporter->Report();
+            }
             eng.RunFrame();
             if (!o.fast)
                 pacer.EndFrame();
         }
-        if (client)
+        if (client) {
             client->Pump();
+            reporter->Report();
+            reporter->ReportWaiting();
+        }
     }
 
     if (client) {
@@ -282,6 +373,18 @@ int main(int argc, char** argv)
         }
         eng.ConsolePrintf("zserver: client %u: steps%s: %s", eng.GetClientNumber(client->Handle()),
                           steps.c_str(), outcome.c_str());
+        // The client's player and the items it was given (from what the client received).
+        std::string items;
+        for (const std::string& item : client->m_Items)
+            items += (items.empty() ? " " : ", ") + item;
+        BaseClass* pPlayer = eng.GetClientPlayer(client->Handle());
+        const std::string sPlayer =
+            pPlayer != nullptr
+                ? "player " + std::string(eng.GetClassName(eng.GetClassOf(eng.HandleOf(pPlayer)))) +
+                      Where(eng, client->Handle()).substr(std::strlen("player"))
+                : "no player";
+        eng.ConsolePrintf("zserver: client %u: %s; items:%s", eng.GetClientNumber(client->Handle()),
+                          sPlayer.c_str(), items.empty() ? " none" : items.c_str());
         if (scenarioName.empty()) {
             if (eng.GetLevelObject() == 0 || !client->m_WorldErrors.empty()) {
                 std::fprintf(

@@ -1,0 +1,289 @@
+// The player's frame and saved games on the in-process engine with the
+// module's classes and the sample deployment.
+//
+//   PlayerFrame/N  a frame of N players (N = 1, 8, 32) running on a floor,
+//                  each with an input record from its test client every
+//                  frame: the median and 95th percentile of the whole frame
+//                  (the players' Update and PostUpdate, their input, the
+//                  engine's motion and messages) and per player, over 200
+//                  frames after 20 of warm-up. One player is a single-player
+//                  game, more a multiplayer one.
+//   SaveGame/N     SaveGame of a world of N objects (N = 100, 1000): the
+//                  player, a third actors, the rest plain objects; with
+//                  the file's size.
+//   LoadGame/N     LoadGame of that file (the level load, the objects'
+//                  restore, the level start and the player's return).
+//
+// "--once" runs each case at its smallest size once, untimed (the test
+// command does that so the program keeps working).
+#include "Module/ClassRegistry.h"
+#include "Module/EngineInterface.h"
+#include "Module/ShellFactory.h"
+#include "Player/Player.h"
+#include "Protocol/MessageIds.h"
+#include "Protocol/WireBytes.h"
+#include "Shell/SaveFiles.h"
+#include "Shell/ServerShell.h"
+
+#include <ClientScript.h>
+#include <TestClient.h>
+#include <engine/Engine.h>
+
+#include <engine/BenchMain.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool g_bOnce = false;
+
+constexpr char kFloor[] = "bounds -8000 -100 -8000 8000 2000 8000\n"
+                          "box -8000 -10 -8000 8000 0 8000\n"
+                          "object GameStartPoint\nName A\nPos 0 40 0\nend\n";
+
+// The disk folder of the saves and the world file (removed at the end).
+std::filesystem::path DiskFolder()
+{
+    return std::filesystem::temp_directory_path() / ("player_bench_" + std::to_string(getpid()));
+}
+
+// A floor world with the shell, N clients in it and their players.
+class Game {
+public:
+    Game(int nClients, bool bMultiplayer)
+    {
+        std::filesystem::current_path(PLAYER_BENCH_GAME_DIR);
+        m_pOld = g_pEngine;
+        g_pEngine = &m_Engine;
+        int nCount = 0;
+        ClassRecord** ppModule = BuildClassRecordArray(GetClassListHead(), &nCount);
+        m_Engine.RegisterClasses(ppModule, nCount);
+        delete[] ppModule;
+        m_Engine.AddResourceFolder(".");
+        const std::filesystem::path disk = DiskFolder();
+        std::filesystem::create_directories(disk);
+        m_Engine.SetDiskFolder(disk.string());
+        // The world file too: a load reads the level again.
+        std::FILE* pFile = std::fopen((disk / "floor.dat").c_str(), "wb");
+        if (pFile) {
+            std::fputs(kFloor, pFile);
+            std::fclose(pFile);
+        }
+        m_Engine.AddResourceFolder(disk.string());
+        m_Engine.SetCaptureLimit(0);
+        const int32_t nGameType = bMultiplayer ? 1 : 0;
+        m_Engine.SetStartParams(&nGameType, sizeof nGameType);
+        m_pShell = static_cast<CServerShell*>(CreateGameServerShell(&m_Engine));
+        m_Engine.SetShell(m_pShell);
+        m_Engine.LoadLevel("floor", LOADLEVEL_NORMAL);
+        m_Engine.StartLevel();
+        m_pShell->m_sWorldName = "floor";
+        for (int i = 0; i < nClients; ++i) {
+            const ClientHandle h = m_Engine.ConnectClient();
+            m_Clients.push_back(std::make_unique<testclient::TestClient>(m_Engine, h));
+        }
+        Run(10);
+    }
+    ~Game()
+    {
+        m_Clients.clear();
+        m_Engine.EndWorld();
+        m_Engine.SetShell(nullptr);
+        DeleteGameServerShell(m_pShell);
+        g_pEngine = m_pOld;
+    }
+
+    void Exchange()
+    {
+        do {
+            for (auto& c : m_Clients)
+                c->Pump();
+        } while (m_Engine.ReceiveClientMessages() > 0);
+    }
+    void Run(int nFrames)
+    {
+        for (int i = 0; i < nFrames; ++i) {
+            Exchange();
+            m_Engine.RunFrame();
+        }
+        Exchange();
+    }
+    // Every client walks (runs) from now on, each its own way.
+    void Walk()
+    {
+        for (size_t i = 0; i < m_Clients.size(); ++i) {
+            testclient::ClientScript script;
+            const std::string sLine = std::to_string(m_Engine.GetClockSeconds()) + " walk " +
+                                      std::to_string((i * 37) % 256) + " run\n";
+            testclient::ClientScript::Parse(sLine, &script, nullptr);
+            m_Clients[i]->SetScript(script);
+        }
+    }
+    int Players() const { return s_PlayerList.GetCount(); }
+    // A client message to the shell, as the client would send it.
+    void Send(uint8_t nId, const ByteWriter& w)
+    {
+        m_Engine.SendFromClient(m_Clients[0]->Handle(), nId, w.Bytes().data(), w.Length());
+    }
+
+    engine::Engine m_Engine;
+    EngineServer* m_pOld = nullptr;
+    CServerShell* m_pShell = nullptr;
+    std::vector<std::unique_ptr<testclient::TestClient>> m_Clients;
+};
+
+struct Stats {
+    double fMedian, fP95;
+};
+Stats Summary(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2],
+            samples[std::min(samples.size() - 1, samples.size() * 95 / 100)]};
+}
+
+void PlayerFrame(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Game game(n, n > 1);
+    game.Walk();
+    const int nWarm = g_bOnce ? 0 : 20, nFrames = g_bOnce ? 1 : 200;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        game.Run(nWarm);
+        samples.clear();
+        for (int i = 0; i < nFrames; ++i) {
+            game.Exchange();
+            const auto t0 = std::chrono::steady_clock::now();
+            game.m_Engine.RunFrame();
+            const auto t1 = std::chrono::steady_clock::now();
+            samples.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+    }
+    const Stats s = Summary(samples);
+    state.counters["median_us"] = s.fMedian;
+    state.counters["p95_us"] = s.fP95;
+    state.counters["players"] = game.Players();
+    // The players ran: how far the first one is from the start point.
+    Vector v{};
+    if (BaseClass* p = game.m_Engine.GetClientPlayer(game.m_Clients[0]->Handle()))
+        game.m_Engine.GetPosition(p->m_hObject, &v);
+    state.counters["first_from_start"] = std::sqrt(v.x * v.x + v.z * v.z);
+    std::printf("PlayerFrame %3d players  median %8.1f us (%6.1f us a player)  p95 %8.1f us  "
+                "(%.2f%% of a 50 ms frame)\n",
+                game.Players(), s.fMedian, s.fMedian / std::max(1, game.Players()), s.fP95,
+                s.fP95 / 500.0);
+}
+
+// The player, a third actors and the rest plain objects, n in all.
+void Populate(Game& game, int n)
+{
+    const ClassHandle hActor = game.m_Engine.FindClass("CActor");
+    const ClassHandle hPlain = game.m_Engine.FindClass("CQelBase");
+    for (int i = 1; i < n; ++i) {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = Vector{-4000.0f + 80.0f * static_cast<float>(i % 100), 40.0f,
+                            -4000.0f + 80.0f * static_cast<float>(i / 100)};
+        std::snprintf(rec.m_sName, sizeof rec.m_sName, "Bench%d", i);
+        const bool bActor = i % 3 == 0;
+        if (bActor)
+            std::snprintf(rec.m_sFilename, sizeof rec.m_sFilename, "models/sample/hero.abc");
+        rec.m_dwFlags = OBJFLAG_VISIBLE;
+        game.m_Engine.SpawnObject(bActor ? hActor : hPlain, &rec);
+    }
+    game.Run(2);
+}
+
+ByteWriter SaveRequest()
+{
+    ByteWriter w;
+    w.String("bench");
+    w.String("bench");
+    w.U32(0);
+    return w;
+}
+
+void SaveGame(benchmark::State& state)
+{
+    Game game(1, false);
+    const int n = static_cast<int>(state.range(0));
+    Populate(game, n);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game.Send(CMSG_SAVE_GAME, SaveRequest());
+        const auto t1 = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::vector<uint8_t> file;
+    ReadDiskFile(&game.m_Engine, "Save\\bench.sav", kMaxSaveFileSize, &file);
+    const Stats s = Summary(samples);
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    std::printf("SaveGame %5zu objects  median %8.2f ms  p95 %8.2f ms  file %zu bytes\n",
+                game.m_Engine.LiveObjectCount(), s.fMedian, s.fP95, file.size());
+}
+
+void LoadGame(benchmark::State& state)
+{
+    Game game(1, false);
+    const int n = static_cast<int>(state.range(0));
+    Populate(game, n);
+    game.Send(CMSG_SAVE_GAME, SaveRequest());
+    ByteWriter load;
+    load.String("bench");
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game.Send(CMSG_LOAD_GAME, load);
+        const auto t1 = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        state.PauseTiming();
+        game.Run(1);  // the client enters again and takes its restored player
+        state.ResumeTiming();
+    }
+    const Stats s = Summary(samples);
+    const testclient::TestClient& client = *game.m_Clients[0];
+
+    std::printf("LoadGame %5zu objects  median %8.2f ms  p95 %8.2f ms  players %d  loads %zu, "
+                "refused %zu\n",
+                game.m_Engine.LiveObjectCount(), s.fMedian, s.fP95, game.Players(),
+                client.m_nLoaded, client.m_nLoadErrors + client.m_nLoadVersionErrors);
+    state.counters["loads"] = static_cast<double>(client.m_nLoaded);
+}
+
+void Register()
+{
+    auto unit = [](benchmark::internal::Benchmark* b, int nIterations) {
+        b->Iterations(nIterations)->Unit(benchmark::kMillisecond);
+    };
+    if (g_bOnce) {
+        unit(benchmark::RegisterBenchmark("PlayerFrame", PlayerFrame)->Arg(1), 1);
+        unit(benchmark::RegisterBenchmark("SaveGame", SaveGame)->Arg(100), 1);
+        unit(benchmark::RegisterBenchmark("LoadGame", LoadGame)->Arg(100), 1);
+        return;
+    }
+    unit(benchmark::RegisterBenchmark("PlayerFrame", PlayerFrame)->Arg(1)->Arg(8)->Arg(32), 1);
+    unit(benchmark::RegisterBenchmark("SaveGame", SaveGame)->Arg(100)->Arg(1000), 20);
+    unit(benchmark::RegisterBenchmark("LoadGame", LoadGame)->Arg(100)->Arg(1000), 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int nResult = engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
+    std::error_code ec;
+    std::filesystem::remove_all(DiskFolder(), ec);
+    return nResult;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The player's tests on a flat world: a shell, a floor with one start point
+// and a test client joined to READY; input records, message counts and
+// positions.
+#include "Player/Player.h"
+#include "Shell/Connection.h"
+#include "Shell/GameClient.h"
+#include "tests/ShellTestWorld.h"
+#include "tests/SpellTextHelpers.h"
+
+#include <TestClient.h>
+
+#include <memory>
+#include <vector>
+
+namespace shell_test {
+
+using testclient::TestClient;
+
+const char kFloor[] = "bounds -3000 -100 -3000 3000 2000 3000\n"
+                      "box -3000 -10 -3000 3000 0 3000\n"
+                      "object GameStartPoint\nName A\nPos 0 40 0\nend\n";
+
+class PlayerUpdateTest : public ShellWorld {
+protected:
+    void SetUp() override
+    {
+        ShellWorld::SetUp();
+        std::filesystem::create_directories(DeployDir() / "run" / "Talents");
+        WriteFile(DeployDir() / "run" / "Talents" / "TALENTDEFS.ENC",
+                  Encipher(spelltest::InPhase("PHASE_LENGTH 1.5\n", "MainBolt"), kTestKey));
+        m_Engine.SetDiskFolder((DeployDir() / "run").string());
+        WriteText(DeployDir() / "run" / "floor.dat", kFloor);
+    }
+    // A single-player (or multiplayer) world with a client at READY.
+    CPlayer* Ready(int32_t nGameType = 0)
+    {
+        if (!CreateShell(nGameType))
+            return nullptr;
+        if (m_Engine.LoadWorldText("floor", kFloor) != 0 || m_Engine.StartLevel() != 0)
+            return nullptr;
+        m_pShell->m_sWorldName = "floor";
+        // A connected client enters every world the engine runs.
+        m_hClient = m_Engine.ConnectClient();
+        m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
+        Run(10);
+        return Player();
+    }
+    void Run(int nFrames)
+    {
+        auto exchange = [&] {
+            do {
+                if (m_pClient)
+                    m_pClient->Pump();
+            } while (m_Engine.ReceiveClientMessages() > 0);
+        };
+        for (int i = 0; i < nFrames; ++i) {
+            exchange();
+            m_Engine.RunFrame();
+        }
+        exchange();
+    }
+    CPlayer* Player() const
+    {
+        BaseClass* p = m_Engine.GetClientPlayer(m_hClient);
+        return p ? CPlayer::FromHandle(p->m_hObject) : nullptr;
+    }
+    void Send(uint8_t nId, const std::vector<uint8_t>& data)
+    {
+        m_Engine.SendFromClient(m_hClient, nId, data.data(), static_cast<uint32_t>(data.size()));
+    }
+    // CMSG_PLAYER_UPDATE: word time, flags, [yaw], [position], [frame].
+    static std::vector<uint8_t> Input(uint16_t nTime, uint8_t nFlags, uint8_t nYaw = 0,
+                                      Vector vPos = {}, uint32_t nFrame = 0)
+    {
+        std::vector<uint8_t> d = {static_cast<uint8_t>(nTime), static_cast<uint8_t>(nTime >> 8),
+                                  nFlags};
+        if (nFlags & INPUT_DIRECTION)
+            d.push_back(nYaw);
+        auto put = [&](const void* p, size_t n) {
+            d.insert(d.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        };
+        if (nFlags & INPUT_POSITION)
+            put(&vPos, 12);
+        if (nFlags & INPUT_FRAME)
+            put(&nFrame, 4);
+        return d;
+    }
+    size_t Count(uint8_t nId) const
+    {
+        size_t n = 0;
+        for (const auto& c : m_Engine.ClientMessages())
+            n += c.m_nId == nId && (c.m_hClient == m_hClient || c.m_hClient == 0);
+        return n;
+    }
+    Vector PositionOf(ObjHandle h)
+    {
+        Vector v{};
+        m_Engine.GetPosition(h, &v);
+        return v;
+    }
+    // Client input that walks (runs) along +z for the frames.
+    void Walk(int nFrames)
+    {
+        for (int i = 0; i < nFrames; ++i) {
+            // 0.05 s per record; yaw byte 128 faces +z.
+            Send(CMSG_PLAYER_UPDATE,
+                 Input(16136, INPUT_MOVE | INPUT_DIRECTION | INPUT_RUN | INPUT_FRAME, 128, {},
+                       static_cast<uint32_t>(m_pShell->GetFrame())));
+            Run(1);
+        }
+    }
+
+    ClientHandle m_hClient = 0;
+    std::unique_ptr<TestClient> m_pClient;
+};
+
+}  // namespace shell_test
