@@ -51,3 +51,14 @@ bool PickCharacterSound(const CPlayer* pPlayer, const char* sKey, CString* pOut)
 
 // Ends the running action: the exit hook, ACTION_ENDED, done.
 void EndAction(CPlayerState* pState);
+
+// Fills an action state's map once: entry 1 is its running handler; the
+// waiting and ended numbers are known (a loaded state may hold them).
+template <class T>
+void FillActionMap(TStateMap<T>& map, void (T::*pfnRunning)())
+{
+    if (map.BeginFill()) {
+        map.Set(ACTION_RUNNING, pfnRunning, nullptr);
+        map.DeclareStates(ACTION_WAITING + 1);
+    }
+}

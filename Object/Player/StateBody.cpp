@@ -31,10 +31,7 @@ void PlayPainSound(CPlayer* pPlayer)
 CStateDeath::CStateDeath()
 {
     m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill()) {
-        s_StateMap.Set(ACTION_RUNNING, &CStateDeath::UpdateRunning, nullptr);
-        s_StateMap.DeclareStates(ACTION_WAITING + 1);
-    }
+    FillActionMap(s_StateMap, &CStateDeath::UpdateRunning);
 }
 
 void CStateDeath::Begin()
@@ -113,10 +110,7 @@ int CStateDeath::Start()
 CStateRecoil::CStateRecoil()
 {
     m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill()) {
-        s_StateMap.Set(ACTION_RUNNING, &CStateRecoil::UpdateRunning, nullptr);
-        s_StateMap.DeclareStates(ACTION_WAITING + 1);
-    }
+    FillActionMap(s_StateMap, &CStateRecoil::UpdateRunning);
 }
 
 void CStateRecoil::Begin()

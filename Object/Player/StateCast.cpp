@@ -48,10 +48,7 @@ CStateCast::CStateCast()
       m_vPoint{}
 {
     m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill()) {
-        s_StateMap.Set(ACTION_RUNNING, &CStateCast::UpdateRunning, nullptr);
-        s_StateMap.DeclareStates(ACTION_WAITING + 1);
-    }
+    FillActionMap(s_StateMap, &CStateCast::UpdateRunning);
 }
 
 CStateCast::~CStateCast()

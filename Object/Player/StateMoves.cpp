@@ -74,10 +74,7 @@ CString LoadKey(MessageHandle hRead)
 CStateIdle::CStateIdle()
 {
     m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill()) {
-        s_StateMap.Set(ACTION_RUNNING, &CStateIdle::UpdateRunning, nullptr);
-        s_StateMap.DeclareStates(ACTION_WAITING + 1);
-    }
+    FillActionMap(s_StateMap, &CStateIdle::UpdateRunning);
 }
 
 int CStateIdle::Start()
@@ -106,10 +103,7 @@ CStateMove::CStateMove()
     : m_vDest{}
 {
     m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill()) {
-        s_StateMap.Set(ACTION_RUNNING, &CStateMove::UpdateRunning, nullptr);
-        s_StateMap.DeclareStates(ACTION_WAITING + 1);
-    }
+    FillActionMap(s_StateMap, &CStateMove::UpdateRunning);
 }
 
 int CStateMove::Init(CPlayer* pPlayer, const void* pParams)
@@ -149,10 +143,7 @@ void CStateMove::Load(MessageHandle hRead)
 CStatePunch::CStatePunch()
 {
     m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill()) {
-        s_StateMap.Set(ACTION_RUNNING, &CStatePunch::UpdateRunning, nullptr);
-        s_StateMap.DeclareStates(ACTION_WAITING + 1);
-    }
+    FillActionMap(s_StateMap, &CStatePunch::UpdateRunning);
 }
 
 CStatePunch::~CStatePunch()
@@ -227,10 +218,7 @@ CStateBadgeShow::CStateBadgeShow()
     : m_hTarget(0)
 {
     m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill()) {
-        s_StateMap.Set(ACTION_RUNNING, &CStateBadgeShow::UpdateRunning, nullptr);
-        s_StateMap.DeclareStates(ACTION_WAITING + 1);
-    }
+    FillActionMap(s_StateMap, &CStateBadgeShow::UpdateRunning);
 }
 
 int CStateBadgeShow::Init(CPlayer* pPlayer, const void* pParams)

@@ -12,7 +12,7 @@
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellInst.h"
 #include "World/DamageObject.h"
-#include "tests/ShellTestWorld.h"
+#include "Player/tests/PlayerUpdateWorld.h"
 
 #include <TestClient.h>
 
@@ -24,8 +24,6 @@
 
 namespace shell_test {
 namespace {
-
-using testclient::TestClient;
 
 // The player's model: the animations the states play, the badge's keys and
 // the hand nodes.
@@ -77,11 +75,11 @@ public:
     }
 };
 
-class ActionStatesTest : public ShellWorld {
+class ActionStatesTest : public PlayerUpdateTest {
 protected:
     void SetUp() override
     {
-        ShellWorld::SetUp();
+        PlayerUpdateTest::SetUp();
         const auto run = DeployDir() / "run";
         WriteFile(
             DeployDir() / "ServerButes.enc",
@@ -136,20 +134,6 @@ protected:
         }
         return p;
     }
-    void Run(int nFrames)
-    {
-        auto exchange = [&] {
-            do {
-                if (m_pClient)
-                    m_pClient->Pump();
-            } while (m_Engine.ReceiveClientMessages() > 0);
-        };
-        for (int i = 0; i < nFrames; ++i) {
-            exchange();
-            m_Engine.RunFrame();
-        }
-        exchange();
-    }
     // Runs frames until the condition holds -> whether it did.
     template <class F>
     bool RunUntil(F cond, int nLimit = 400)
@@ -160,11 +144,6 @@ protected:
             Run(1);
         }
         return cond();
-    }
-    CPlayer* Player() const
-    {
-        BaseClass* p = m_Engine.GetClientPlayer(m_hClient);
-        return p ? CPlayer::FromHandle(p->m_hObject) : nullptr;
     }
     CIdleObject* Figure() { return CIdleObject::FromHandle(FirstNamed("Dummy1")); }
     int CurrentType() const
@@ -184,21 +163,13 @@ protected:
         };
         put(&hTarget, 4);
         put(&vPoint, 12);
-        m_Engine.SendFromClient(m_hClient, CMSG_PLAYER_ACTION, d.data(),
-                                static_cast<uint32_t>(d.size()));
+        Send(CMSG_PLAYER_ACTION, d);
     }
     void Cast(const std::string& sKey, ObjHandle hTarget, Vector vPoint = {})
     {
         SendAction(2, sKey, hTarget, vPoint);
     }
 
-    size_t Count(uint8_t nId) const
-    {
-        size_t n = 0;
-        for (const auto& c : m_Engine.ClientMessages())
-            n += c.m_Kind == engine::CapturedMessage::Kind::Client && c.m_nId == nId;
-        return n;
-    }
     // The special effects of a type.
     size_t Effects(uint8_t nType) const
     {
@@ -229,8 +200,6 @@ protected:
 
     bool m_bWithSpellInst = true;
     ClassRecord m_IdleClass{};
-    ClientHandle m_hClient = 0;
-    std::unique_ptr<TestClient> m_pClient;
 };
 
 // ---------------------------------------------------------------------------
@@ -602,6 +571,7 @@ TEST_F(ActionStatesTest, DeathTakesEveryStepOnceAndLocksTheQueue)
     m_Engine.AttachObject(p->m_hObject, pGun->m_hObject, "RightHand", Vector{},
                           Rotation{0, 0, 0, 1}, nullptr);
     p->m_nSelectedItem = ITEM_GUN;
+    p->SetStatus(PLAYERSTATUS_INSANE);
     const ObjHandle hGun = pGun->m_hObject;
     m_Engine.ClearCaptures();
 
@@ -614,6 +584,9 @@ TEST_F(ActionStatesTest, DeathTakesEveryStepOnceAndLocksTheQueue)
     EXPECT_EQ(Effects(SFX_PLAYER_DEATH), 1u);
     EXPECT_EQ(Count(SMSG_OBJECT_EVENT), 1u);
     EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & 0x36001u, 0u);
+    EXPECT_FALSE(p->HasStatus(PLAYERSTATUS_INSANE));
+    EXPECT_EQ(p->m_bMissionFailed, 1);
+    EXPECT_EQ(Count(SMSG_MISSION_FAILED), 1u);
     EXPECT_EQ(p->m_bStateLock, 1);
     EXPECT_EQ(p->GetCurrentState()->m_nState, ACTION_ENDED);
     EXPECT_FALSE(p->GetCurrentState()->m_bDone);
