@@ -265,3 +265,41 @@ void GetRotatedBoxDims(const Rotation& rRot, Vector* pHalf)
     pHalf->y = (fMax[1] - fMin[1]) * 0.5f;
     pHalf->z = (fMax[2] - fMin[2]) * 0.5f;
 }
+
+// ---------------------------------------------------------------------------
+// Use distances
+
+uint32_t NormaliseUseDistance(uint32_t nDistance)
+{
+    if (nDistance == 0)
+        return 0;
+    nDistance = std::clamp<uint32_t>(nDistance, 10, 2550);
+    return nDistance + nDistance % 10;
+}
+
+uint32_t UseDistanceRenderBits(uint32_t nDistance)
+{
+    return std::min<uint32_t>(nDistance / 10, 255) << 24;
+}
+
+bool IsWithinUseDistance(ObjHandle hUser, ObjHandle hObject, uint32_t nDistance)
+{
+    const float fReach = static_cast<float>(std::min<uint32_t>(nDistance / 10, 255) * 10);
+    if (nDistance == 0)
+        return true;
+    if (!g_pEngine || !g_pEngine->ObjectOf(hUser) || !g_pEngine->ObjectOf(hObject))
+        return false;
+    Vector vUser{}, vCentre{}, vHalf{};
+    g_pEngine->GetPosition(hUser, &vUser);
+    g_pEngine->GetPosition(hObject, &vCentre);
+    g_pEngine->GetExtents(hObject, &vHalf);
+    // Distance from the user to the nearest point of the box.
+    const auto gap = [](float p, float c, float h) {
+        const float d = std::fabs(p - c) - std::fabs(h);
+        return d > 0.0f ? d : 0.0f;
+    };
+    const float dx = gap(vUser.x, vCentre.x, vHalf.x);
+    const float dy = gap(vUser.y, vCentre.y, vHalf.y);
+    const float dz = gap(vUser.z, vCentre.z, vHalf.z);
+    return dx * dx + dy * dy + dz * dz <= fReach * fReach;
+}

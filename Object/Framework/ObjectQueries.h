@@ -70,3 +70,20 @@ void GetBoxCorners(const Vector& vCentre, const Vector& vHalf, Vector pCorners[8
 // Replaces the half-extents with those of the axis-aligned box around a box
 // of these half-extents centred at the origin and turned by the orientation.
 void GetRotatedBoxDims(const Rotation& rRot, Vector* pHalf);
+
+// ---------------------------------------------------------------------------
+// Use distances: how near a player must be to use an object (world models
+// that run a command, pickups). Clients are told the distance in tens of
+// units in the top byte of the object's render flags.
+// ---------------------------------------------------------------------------
+// The distance as clients are told it: 0 stays 0 (no limit); below 10 it
+// becomes 10, above 2550 it becomes 2550, and a value that is not a multiple
+// of ten has its last digit added (13 -> 16, 17 -> 24).
+uint32_t NormaliseUseDistance(uint32_t nDistance);
+// The render-flag top byte of a normalised distance (distance / 10).
+uint32_t UseDistanceRenderBits(uint32_t nDistance);
+// Whether the user stands near enough to use the object: its position lies
+// within the distance the clients were told (top byte x 10) of the object's
+// box. A distance of 0 sets no limit; a user or object that does not exist
+// is never near enough.
+bool IsWithinUseDistance(ObjHandle hUser, ObjHandle hObject, uint32_t nDistance);

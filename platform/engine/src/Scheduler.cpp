@@ -101,13 +101,13 @@ void Scheduler::TakeDue(std::vector<std::pair<ObjHandle, double>>* pOut)
         pOut->emplace_back(m_Heap.back().m_hObject, m_Heap.back().m_fAt);
         m_Heap.pop_back();
     }
-    // Handle order; of one handle's entries only the latest time can match.
+    // Handle order. One handle may have several due entries: the one that
+    // matches its present update time need not be the latest (an update
+    // moved to an earlier time leaves the later entry behind), so all are
+    // kept and the sender picks the matching one.
     std::sort(pOut->begin(), pOut->end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
     });
-    pOut->erase(std::unique(pOut->begin(), pOut->end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                pOut->end());
 }
 
 void Scheduler::Compact(size_t nLiveObjects, const std::function<bool(ObjHandle, double)>& isValid)
@@ -181,7 +181,7 @@ void Engine::State::SendDueUpdates()
     }
     for (const auto& [h, at] : notMadeYet)
         sched.Queue(h, at);
-    sched.Compact(objects.size(), [this](ObjHandle h, double at) {
+    sched.Compact(store.Count(), [this](ObjHandle h, double at) {
         const ObjectEntry* e = Find(h);
         return e != nullptr && !e->m_bDoomed && e->m_fNextUpdate == at;
     });

@@ -66,6 +66,15 @@ TEST_F(Scheduling, ANewScheduleReplacesThePendingOne)
     EXPECT_TRUE(UpdatedFrames(3).empty());
 }
 
+TEST_F(Scheduling, ANewEarlierScheduleIsKeptWhenTheOldOneIsDueToo)
+{
+    // Both times fall within the next frame; the later, replaced one must
+    // not hide the earlier one that holds.
+    eng.ScheduleUpdate(h, 0.1f);
+    eng.ScheduleUpdate(h, 0.01f);
+    EXPECT_EQ(UpdatedFrames(3), std::vector<int>{1});
+}
+
 TEST_F(Scheduling, ObjectsThatRescheduleEveryUpdateRunEveryFrame)
 {
     g_Hooks.onEngine = [&](Probe* q, uint32_t id, void*, float) -> uint32_t {

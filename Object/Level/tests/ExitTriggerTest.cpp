@@ -1,0 +1,218 @@
+// The exit trigger (its edge cases as a table, save and load) and the
+// crumble object (actor touches only, the two timed steps, save and load).
+#include "World/tests/TriggerFixture.h"
+
+#include "Framework/ObjectMsgs.h"
+#include "Protocol/MessageIds.h"
+
+#include <cstring>
+
+namespace trigger_fixture {
+namespace {
+
+const char kExitProps[] = "DestinationWorld Second;StartPointName Arrival;Fadeout 0;"
+                          "TargetName1 R1;MessageName1 bye;AIActivate 1";
+
+struct ExitCase {
+    const char* sName;
+    const char* sProps;   // "" = kExitProps
+    const char* sAction;  // "ai", "player", "lockedword", "deadplayer", "twoplayers", "noplayer"
+    size_t nExitMessages;
+    size_t nTargetMessages;
+    bool bArmedAfter;
+};
+
+const ExitCase kExits[] = {
+    {"AITouchNeverFires", "", "ai", 0, 0, true},
+    {"PlayerTouchFires", "", "player", 1, 1, false},
+    {"WordWhileLockedSendsTheExitOnly", "Locked 1", "lockedword", 1, 0, true},
+    {"DeadPlayerSendsNothingAndStaysArmed", "", "deadplayer", 0, 0, true},
+    {"NoPlayerSendsNothing", "", "noplayer", 0, 0, true},
+    {"TwoPlayers", "", "twoplayers", 1, 1, false},
+};
+
+class ExitTriggerCases : public TriggerFixture, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitTriggerCases, FollowTheExitRules)
+{
+    const ExitCase& c = GetParam();
+    const std::string action = c.sAction;
+    ASSERT_NE(Receiver("R1"), 0u);
+    CPlayer* pFirst = action == "noplayer" ? nullptr : EnterPlayer();
+    CPlayer* pSecond = action == "twoplayers" ? EnterPlayer() : nullptr;
+    std::string sProps = std::string(kExitProps) + ";" + c.sProps;
+    auto* pExit = static_cast<CExitTrigger*>(static_cast<CQelBase*>(
+        Make("CExitTrigger", "Exit", sProps.c_str(), {-500.0f, 300.0f, -500.0f})));
+    BaseClass* pAI = Make("CAIBase", "Guard", "", {300.0f, 50.0f, 300.0f});
+    m_Engine.RunFrame();
+    shell_test::Received().clear();
+    trigger_test::Log().clear();
+    m_Engine.ClearCaptures();
+
+    if (action == "ai")
+        Touch(pExit, pAI->m_hObject);
+    else if (action == "lockedword")
+        Text(pAI->m_hObject, pExit->m_hObject, "GO");
+    else if (action == "deadplayer") {
+        pFirst->GetDamage().SetDead(true);
+        Touch(pExit, pFirst->m_hObject);
+        Text(0, pExit->m_hObject, "GO");
+    } else if (action == "noplayer")
+        Text(0, pExit->m_hObject, "GO");
+    else
+        Touch(pExit, pFirst->m_hObject);
+
+    const auto exits = Sent(SMSG_EXIT_LEVEL);
+    EXPECT_EQ(exits.size(), c.nExitMessages);
+    EXPECT_EQ(Received().size(), c.nTargetMessages);
+    EXPECT_EQ(pExit->m_bArmed != 0, c.bArmedAfter);
+    size_t nEndLevitate = 0;
+    for (const shell_test::ReceivedMsg& m : shell_test::Received()) {
+        if (m.nId == OBJMSG_ENDLEVITATE) {
+            ++nEndLevitate;
+            EXPECT_EQ(m.hTarget, pFirst->m_hObject);
+            EXPECT_EQ(m.hSender, pExit->m_hObject);
+        }
+    }
+    EXPECT_EQ(nEndLevitate, c.nExitMessages);
+    if (!exits.empty()) {
+        // Kesmir maximum, health maximum, Fadeout, destination, start point.
+        const std::vector<uint8_t>& d = exits[0].m_Data;
+        EXPECT_EQ(exits[0].m_hClient, 0u);
+        float fKesmir = 0.0f, fHealth = 0.0f;
+        ASSERT_GE(d.size(), 9u);
+        std::memcpy(&fKesmir, d.data(), 4);
+        std::memcpy(&fHealth, d.data() + 4, 4);
+        EXPECT_FLOAT_EQ(fKesmir, pFirst->GetDamage().GetMaxKesmir());
+        EXPECT_FLOAT_EQ(fHealth, pFirst->GetDamage().GetMaxHealth());
+        // Made from a property string: its own properties are not read, so
+        // Fadeout 1, no destination and no start point name.
+        EXPECT_EQ(d[8], 1u);
+        EXPECT_EQ(StringOf(d, 9), "");
+        EXPECT_EQ(StringOf(d, 11), "");
+    }
+    (void)pSecond;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExitTriggerCases, ::testing::ValuesIn(kExits),
+                         [](const auto& info) { return std::string(info.param.sName); });
+
+TEST_F(TriggerFixture, ExitTriggerFromTheLevelSendsItsDestinationAndSurvivesSaveAndLoad)
+{
+    CPlayer* pPlayer = EnterPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    // A level-file object: its own properties are read.
+    const std::string sWorld = std::string(shell_test::kWorldText) +
+                               "object CExitTrigger\nName Exit\nPos -500 300 -500\n"
+                               "DestinationWorld Second\nStartPointName Arrival\nFadeout 0\n"
+                               "BumperScreen bumper.pcx\nBumperTextID 12\nAIActivate 1\nend\n";
+    ASSERT_EQ(m_Engine.LoadWorldText("exitworld", sWorld.c_str()), 0u);
+    ASSERT_EQ(m_Engine.StartLevel(), 0u);
+    pPlayer = EnterPlayer();
+    m_Engine.RunFrame();
+    auto* pExit =
+        static_cast<CExitTrigger*>(static_cast<CQelBase*>(m_Engine.ObjectOf(FirstNamed("Exit"))));
+    ASSERT_NE(pExit, nullptr);
+    EXPECT_EQ(pExit->m_bAIActivate, 0);
+    EXPECT_EQ(pExit->m_nBumperTextID, 12);
+    m_Engine.ClearCaptures();
+    Touch(pExit, pPlayer->m_hObject);
+    const auto exits = Sent(SMSG_EXIT_LEVEL);
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].m_Data[8], 0u);
+    EXPECT_EQ(StringOf(exits[0].m_Data, 9), "Second");
+    EXPECT_EQ(StringOf(exits[0].m_Data, 9 + 2 + 6), "Arrival");
+
+    const MessageHandle h = NewMessage(8192);
+    ASSERT_EQ(pExit->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f), 0u);
+    auto* pBlank =
+        static_cast<CExitTrigger*>(static_cast<CQelBase*>(Make("CExitTrigger", "Blank")));
+    m_Engine.ResetReadPos(h);
+    ASSERT_EQ(pBlank->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(h), 0.0f), 0u);
+    EXPECT_EQ(m_Engine.GetMessageBytesLeft(h), 0u);
+    m_Engine.ReleaseMessage(h);
+    EXPECT_STREQ(TextOfHandle(pBlank->m_hstrDestinationWorld), "Second");
+    EXPECT_STREQ(TextOfHandle(pBlank->m_hstrStartPointName), "Arrival");
+    EXPECT_STREQ(TextOfHandle(pBlank->m_hstrBumperScreen), "bumper.pcx");
+    EXPECT_EQ(pBlank->m_nBumperTextID, 12);
+    EXPECT_EQ(pBlank->m_bFadeout, 0);
+    EXPECT_EQ(pBlank->m_bArmed, 0);
+}
+
+// ---- Crumble object ----------------------------------------------------------------
+
+class Crumble : public TriggerFixture {
+protected:
+    CCrumbleObject* MakeCrumble()
+    {
+        return static_cast<CCrumbleObject*>(static_cast<CQelBase*>(
+            Make("CCrumbleObject", "Ledge", "CrumbleFX Dust;TimeTillCrumble 3;TimeTillGone 1",
+                 {-500.0f, 300.0f, -500.0f})));
+    }
+};
+
+TEST_F(Crumble, OnlyAnActorsFirstTouchStartsItAndItCrumblesThenGoes)
+{
+    auto* pCrumble = MakeCrumble();
+    BaseClass* pAI = Make("CAIBase", "Guard", "", {300.0f, 50.0f, 300.0f});
+    BaseClass* pCrate = Make("TestOther", "Crate", "", {-300.0f, 50.0f, 300.0f});
+    m_Engine.RunFrame();
+    const uint32_t dwWhole =
+        OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY;
+    EXPECT_EQ(m_Engine.GetObjFlags(pCrumble->m_hObject), dwWhole);
+    Touch(pCrumble, pCrate->m_hObject);
+    RunFor(5.0f);
+    EXPECT_EQ(pCrumble->m_bTouched, 0);
+    EXPECT_TRUE(Sent(SMSG_CLIENT_FX).empty());
+
+    const float fTouch = m_Engine.GetGameTime();
+    Touch(pCrumble, pAI->m_hObject);
+    RunFor(1.0f);
+    Touch(pCrumble, pAI->m_hObject);  // changes nothing
+    RunFor(1.9f);
+    EXPECT_EQ(m_Engine.GetObjFlags(pCrumble->m_hObject), dwWhole);
+    RunFor(0.2f);  // 3 s after the first touch
+    const auto fx = Sent(SMSG_CLIENT_FX);
+    ASSERT_EQ(fx.size(), 1u);
+    EXPECT_EQ(StringOf(fx[0].m_Data, 4), "Dust");
+    EXPECT_EQ(m_Engine.GetObjFlags(pCrumble->m_hObject),
+              OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY);
+    RunFor(0.8f);
+    EXPECT_NE(m_Engine.GetObjFlags(pCrumble->m_hObject), 0u);
+    RunFor(0.2f);  // 4 s after the first touch
+    EXPECT_EQ(m_Engine.GetObjFlags(pCrumble->m_hObject), 0u);
+    EXPECT_GT(m_Engine.GetGameTime() - fTouch, 4.0f);
+    EXPECT_EQ(Sent(SMSG_CLIENT_FX).size(), 1u);
+}
+
+TEST_F(Crumble, SaveAndLoadMidCountdownCrumblesOnTime)
+{
+    auto* pCrumble = MakeCrumble();
+    BaseClass* pAI = Make("CAIBase", "Guard", "", {300.0f, 50.0f, 300.0f});
+    m_Engine.RunFrame();
+    Touch(pCrumble, pAI->m_hObject);
+    RunFor(1.0f);
+    SaveObjectsToFile("crumble.sav", {pCrumble->m_hObject});
+    RestoreObjectsFromFile("triggertest", shell_test::kWorldText, "crumble.sav");
+    auto* pLoaded = static_cast<CCrumbleObject*>(
+        static_cast<CQelBase*>(m_Engine.ObjectOf(FirstNamed("Ledge"))));
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_STREQ(pLoaded->m_szCrumbleFX, "Dust");
+    EXPECT_EQ(pLoaded->m_bTouched, 1);
+    EXPECT_FLOAT_EQ(pLoaded->m_fTimeTillGone, 1.0f);
+    RunFor(1.9f);
+    EXPECT_TRUE(Sent(SMSG_CLIENT_FX).empty());
+    RunFor(0.2f);
+    EXPECT_EQ(Sent(SMSG_CLIENT_FX).size(), 1u);
+}
+
+TEST_F(Crumble, LongEffectNamesAreCut)
+{
+    const std::string sProps = "CrumbleFX " + std::string(100, 'f');
+    auto* pCrumble = static_cast<CCrumbleObject*>(
+        static_cast<CQelBase*>(Make("CCrumbleObject", "C", sProps.c_str())));
+    EXPECT_EQ(std::strlen(pCrumble->m_szCrumbleFX), static_cast<size_t>(kCrumbleFxMax));
+}
+
+}  // namespace
+}  // namespace trigger_fixture

@@ -1,0 +1,138 @@
+#pragma once
+// The world of the trigger tests: the single-player shell with a client's
+// player in a small world, the trigger classes, an AI character, receivers
+// that log the texts they get with the game time ("R1", "R2", ... are
+// TestReceiver objects), and test stand-ins for the sender classes of
+// damage that have no class of their own yet ("CWeapon", "CSpellInst").
+#include "AI/AIBase.h"
+#include "Level/CrumbleObject.h"
+#include "Level/ExitTrigger.h"
+#include "Player/Player.h"
+#include "World/Trigger.h"
+#include "World/TriggerTarget.h"
+#include "World/TriggerTimer.h"
+#include "World/TriggerWorldModel.h"
+#include "World/VelocityTrigger.h"
+#include "World/WarningObject.h"
+#include "tests/ShellTestWorld.h"
+#include "tests/TriggerTestWorld.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace trigger_fixture {
+
+// A receiver's log entry in a comparable form.
+struct Got {
+    std::string sTarget;
+    std::string sText;
+    float fTime;
+};
+
+class TriggerFixture : public shell_test::ShellWorld {
+protected:
+    void SetUp() override
+    {
+        ShellWorld::SetUp();
+        trigger_test::Log().clear();
+        engine_test::FillNoProperties(m_Props[0]);
+        engine_test::FillNoProperties(m_Props[1]);
+        engine_test::FillTestClass<trigger_test::TestOther>(
+            &m_Weapon, "CWeapon", &CLASS_RECORD(BaseClass), m_Props[0], 1);
+        engine_test::FillTestClass<trigger_test::TestOther>(
+            &m_SpellInst, "CSpellInst", &CLASS_RECORD(BaseClass), m_Props[1], 1);
+        RegisterTestClasses({&CLASS_RECORD(CTrigger), &CLASS_RECORD(CTriggerTimer),
+                             &CLASS_RECORD(CTriggerTarget), &CLASS_RECORD(CTriggerWorldModel),
+                             &CLASS_RECORD(CVelocityTrigger), &CLASS_RECORD(CWarningObject),
+                             &CLASS_RECORD(CWarningObjectBrush), &CLASS_RECORD(CExitTrigger),
+                             &CLASS_RECORD(CCrumbleObject), &CLASS_RECORD(CAIBase),
+                             &m_Receivers.m_Receiver, &m_Receivers.m_Derived, &m_Receivers.m_Other,
+                             &m_Weapon, &m_SpellInst});
+        ASSERT_NE(CreateShell(0), nullptr);
+        ASSERT_EQ(m_Engine.LoadWorldText("triggertest", shell_test::kWorldText), 0u);
+        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+    }
+
+    // A client's player in the world.
+    CPlayer* EnterPlayer()
+    {
+        const ClientHandle h = m_Engine.AddClient();
+        BaseClass* p = m_Engine.ClientEnterWorld(h);
+        return p ? CPlayer::FromHandle(p->m_hObject) : nullptr;
+    }
+
+    // An object of the class made from a property string at the position.
+    BaseClass* Make(const char* sClass, const char* sName, const char* sProps = "",
+                    Vector vPos = {0.0f, 200.0f, 0.0f})
+    {
+        CObjectCreateRecord rec = VisibleRecord(sName, vPos);
+        return SpawnFrom(sClass, &rec, sProps);
+    }
+    template <class T>
+    T* MakeAs(const char* sClass, const char* sName, const char* sProps = "",
+              Vector vPos = {0.0f, 200.0f, 0.0f})
+    {
+        BaseClass* p = Make(sClass, sName, sProps, vPos);
+        return p ? static_cast<T*>(static_cast<CQelBase*>(p)) : nullptr;
+    }
+    ObjHandle Receiver(const char* sName)
+    {
+        BaseClass* p = Make("TestReceiver", sName, "", {500.0f, 300.0f, 500.0f});
+        return p ? p->m_hObject : 0;
+    }
+
+    // Runs frames until the game time has advanced by the seconds.
+    void RunFor(float fSeconds)
+    {
+        const float fEnd = m_Engine.GetGameTime() + fSeconds - 0.001f;
+        while (m_Engine.GetGameTime() < fEnd)
+            m_Engine.RunFrame();
+    }
+
+    void Touch(BaseClass* pObject, ObjHandle hToucher)
+    {
+        pObject->OnEngineMessage(ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), 0.0f);
+    }
+    // A trigger text from the sender (0: the target itself).
+    void Text(ObjHandle hSender, ObjHandle hTarget, const char* sText)
+    {
+        if (const MessageHandle h =
+                m_Engine.BeginObjectMessage(hSender ? hSender : hTarget, hTarget, OBJMSG_TRIGGER)) {
+            m_Engine.WriteString(h, sText);
+            m_Engine.FinishMessage(h);
+        }
+    }
+
+    // Everything the receivers got, in order.
+    std::vector<Got> Received()
+    {
+        std::vector<Got> out;
+        for (const trigger_test::Received& r : trigger_test::Log())
+            out.push_back({m_Engine.GetNameOf(r.hTarget), r.sText, r.fGameTime});
+        return out;
+    }
+    std::vector<std::string> ReceivedTexts()
+    {
+        std::vector<std::string> out;
+        for (const Got& g : Received())
+            out.push_back(g.sTarget + ":" + g.sText);
+        return out;
+    }
+
+    // Sounds started with the file.
+    std::vector<engine::SoundRecord> SoundsOf(const char* sFile) const
+    {
+        std::vector<engine::SoundRecord> out;
+        for (const engine::SoundRecord& s : m_Engine.Sounds())
+            if (std::string(s.m_Request.m_sFile) == sFile)
+                out.push_back(s);
+        return out;
+    }
+
+    trigger_test::TestClasses m_Receivers;
+    PropertyEntry m_Props[2][1];
+    ClassRecord m_Weapon{}, m_SpellInst{};
+};
+
+}  // namespace trigger_fixture
