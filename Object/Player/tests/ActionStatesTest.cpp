@@ -90,18 +90,20 @@ protected:
         WriteText(run / "models" / "test" / "dummy.abc", kFigureModel);
         WriteFile(
             run / "Talents" / "TALENTDEFS.ENC",
-            Encipher(Talent("RoadBolt", kBolt, 0.5f, kHurt) +
-                         Talent("SlowBolt",
-                                "SPELL_TYPE=TARGETING\nSUBTYPE=NONE\nCAST_ANI=\"Cast_14\"\n") +
-                         Talent("NoAnim",
-                                "SPELL_TYPE=TARGETING\nSUBTYPE=NONE\nCAST_ANI=\"Cast_9\"\n", 3.0f) +
-                         Talent("FistsOfFire", "SPELL_TYPE=SELF\nSUBTYPE=NONE\n", 5.0f) +
-                         Talent("fistsoffire", "SPELL_TYPE=SELF\nSUBTYPE=NONE\n", 5.0f) +
-                         Talent("Shield",
-                                "SPELL_TYPE=SELF\nSUBTYPE=BLOCKING\nHEALTH=40\n"
-                                "LIFESPAN=100.0\n",
-                                50.0f),
-                     kTestKey));
+            Encipher(
+                Talent("RoadBolt", kBolt, 0.5f, kHurt) +
+                    Talent("AimBolt", "SPELL_TYPE=POINT\nSUBTYPE=NONE\nCAST_ANI=\"Cast_1\"\n") +
+                    Talent("SlowBolt",
+                           "SPELL_TYPE=TARGETING\nSUBTYPE=NONE\nCAST_ANI=\"Cast_14\"\n") +
+                    Talent("NoAnim", "SPELL_TYPE=TARGETING\nSUBTYPE=NONE\nCAST_ANI=\"Cast_9\"\n",
+                           3.0f) +
+                    Talent("FistsOfFire", "SPELL_TYPE=SELF\nSUBTYPE=NONE\n", 5.0f) +
+                    Talent("fistsoffire", "SPELL_TYPE=SELF\nSUBTYPE=NONE\n", 5.0f) +
+                    Talent("Shield",
+                           "SPELL_TYPE=SELF\nSUBTYPE=BLOCKING\nHEALTH=40\n"
+                           "LIFESPAN=100.0\n",
+                           50.0f),
+                kTestKey));
         m_Engine.SetDiskFolder(run.string());
         FillClassRecord(&m_IdleClass, "CIdleObject", &CLASS_RECORD(CActor), 0,
                         &engine_test::CreateInPlace<LoggingIdle>, &engine_test::DestroyInPlace,
@@ -450,6 +452,48 @@ TEST_F(ActionStatesTest, CastStartRefusalsAndTheCastTime)
     Run(1);
     EXPECT_EQ(Live("CSpellInst"), nBefore);
     delete pSecond;
+}
+
+TEST_F(ActionStatesTest, TheCasterTurnsTowardItsAim)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_nObjectType = OBJTYPE_WORLDMODEL;
+    rec.m_vPos = Vector{100.0f, 0.0f, 200.0f};
+    BaseClass* pWall = SpawnFrom("BaseClass", &rec);
+    ASSERT_NE(pWall, nullptr);
+    ASSERT_EQ(m_Engine.Utility()->GetObjectType(pWall->m_hObject), OBJTYPE_WORLDMODEL);
+    const ObjHandle hFigure = Figure()->m_hObject;
+    Vector vFigure{};
+    m_Engine.GetPosition(hFigure, &vFigure);
+    const Vector vUp{0.0f, 50.0f, 0.0f};
+    const struct {
+        const char* sWhat;
+        ObjHandle hTarget;
+        Vector vPoint;
+        Vector vAim;
+    } cases[] = {
+        {"world model", pWall->m_hObject, vUp, Vector{100.0f, 50.0f, 200.0f}},
+        {"character", hFigure, vUp, vFigure},
+        {"none", 0, Vector{-40.0f, 10.0f, 300.0f}, Vector{-40.0f, 10.0f, 300.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        p->ClearStates();
+        p->m_CastingSpell.Unlink();
+        CastParams cast{};
+        std::snprintf(cast.m_sKey, sizeof cast.m_sKey, "AimBolt");
+        cast.m_hTarget = c.hTarget;
+        cast.m_vPoint = c.vPoint;
+        p->AddState(PLAYERSTATE_CAST, &cast, true);
+        ASSERT_EQ(p->GetCurrentState()->m_nState, ACTION_RUNNING);
+        const Vector* pAim = p->m_Motion.GetDestination();
+        EXPECT_FLOAT_EQ(pAim->x, c.vAim.x);
+        EXPECT_FLOAT_EQ(pAim->y, c.vAim.y);
+        EXPECT_FLOAT_EQ(pAim->z, c.vAim.z);
+    }
 }
 
 TEST_F(ActionStatesTest, TheCastEndsAtTheLaterOfAnimationAndCastTime)
