@@ -91,11 +91,14 @@ public:
     CString m_sTalent;
 };
 
-// Parameter: a CString with the talent key.
+// Parameter: a CString with the talent key. It takes no control lock, so
+// its End releases none: a lock another holder took (a client's freeze)
+// stays.
 class CStateSpellMode : public CPlayerState {
 public:
     int Init(CPlayer* pPlayer, const void* pParams) override;
     void Begin() override { Start(); }
+    void End() override {}
     void Save(MessageHandle hWrite) override;
     void Load(MessageHandle hRead) override;
     int GetType() const override { return PLAYERSTATE_SPELLMODE; }

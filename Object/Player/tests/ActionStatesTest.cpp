@@ -829,6 +829,13 @@ TEST_F(ActionStatesTest, SpellModePutsTheTalentInTheHandAtOnce)
     EXPECT_EQ(hand[0].m_Data, std::vector<uint8_t>{ITEM_TALENT});
     Run(1);
     EXPECT_EQ(CurrentType(), PLAYERSTATE_IDLE);
+
+    // A lock it did not take stays held.
+    p->LockControls();
+    p->AddState(PLAYERSTATE_SPELLMODE, &sKey, true);
+    Run(1);
+    EXPECT_EQ(p->m_nLockCount, 1);
+    p->UnlockControls();
 }
 
 // ---------------------------------------------------------------------------
