@@ -30,6 +30,7 @@
 //
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
+// A cast waits for what comes back (see CastOutcome).
 #include "ClientScript.h"
 
 #include "Protocol/LargeMessage.h"
@@ -119,6 +120,29 @@ public:
     // Seconds of one input record (the engine's frame time by default).
     float m_fInputSeconds = 0.0f;
 
+    // What came back for one script action "cast": the refusal, the special
+    // effects (talent cast 11, phase 12, resolution 14, death 18), the damage
+    // events (object name, kind, amount) and the stat updates. A cast is
+    // done at its refusal, at the talent's resolution, or 5 s after it was
+    // sent; its action then finishes with Describe as its result.
+    struct CastOutcome {
+        std::string m_sTalent, m_sTarget;
+        double m_fSent = 0.0;
+        bool m_bRefused = false;
+        bool m_bDone = false;
+        std::vector<uint8_t> m_Effects;
+        struct Damage {
+            std::string m_sObject;
+            uint8_t m_nKind = 0;
+            uint32_t m_nAmount = 0;
+        };
+        std::vector<Damage> m_Damage;
+        size_t m_nStatUpdates = 0;
+        // One line: "refused", or the effects, damage and stats that came.
+        std::string Describe() const;
+    };
+    std::vector<CastOutcome> m_Casts;
+
     size_t CountSteps(uint8_t nStep) const;
     ClientHandle Handle() const { return m_hClient; }
 
@@ -150,6 +174,8 @@ public:
     // maxima the player keeps into the new world.
     void SendStartWorld(const std::string& sWorld, const std::string& sStartPoint,
                         const float (*pMaxima)[2]);
+    // CMSG_PLAYER_ACTION 2: cast the talent at the object (0 = none) and point.
+    void SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint);
     // One CMSG_PLAYER_UPDATE record: its flags, the yaw byte with
     // INPUT_DIRECTION, the last server frame with INPUT_FRAME (when one came).
     void SendInput(uint8_t nFlags, uint8_t nYaw);
@@ -180,6 +206,16 @@ private:
     void ActStop(const ScriptAction& a);
     void ActSave(const ScriptAction& a);
     void ActLoad(const ScriptAction& a);
+    // "cast <talent> <object name> [x y z]": the object's handle is the
+    // engine's (a real client knows the handles of what it sees).
+    void ActCast(const ScriptAction& a);
+    // Gathers the special effects since the last call into the open cast
+    // and closes it when it is done.
+    void WatchCast();
+    // Records every object's special effect that changed since the last
+    // scan, into the cast when one is given.
+    void ScanEffects(CastOutcome* pCast);
+    CastOutcome* OpenCast();
 
     engine::Engine& m_Engine;
     ClientHandle m_hClient;
@@ -190,6 +226,12 @@ private:
     ClientScript m_Script;
     size_t m_nNextAction = 0;
     size_t m_nKeepAlives = 0;
+    // The engine keeps the last special effect with each object instead of
+    // sending it; the client reads it there, as a real client sees the
+    // effects on the objects it draws (one look per frame).
+    std::map<ObjHandle, std::vector<uint8_t>> m_SeenEffects;
+    size_t m_nPointEffectsSeen = 0;
+    bool m_bRecording = false;
     bool m_bWalking = false, m_bRunning = false;
     double m_fLastInputClock = -1.0;
     uint8_t m_nWalkYaw = 0;

@@ -248,3 +248,49 @@ TEST(TestClient, RecordsCountdownsAndAnswersAnExitWithItsWorldStart)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClientScript, CastTakesATalentAnObjectAndAnOptionalPoint)
+{
+    const struct {
+        const char* sWords;
+        bool bOk;
+        float fX;
+    } cases[] = {
+        {"Bolt Dummy1", true, 0.0f},
+        {"Bolt Dummy1 10 20 30", true, 10.0f},
+        {"Bolt", false, 0.0f},
+        {"Bolt Dummy1 10 20", false, 0.0f},
+        {"Bolt Dummy1 1 2 x", false, 0.0f},
+        {"Bolt Dummy1 1 2 3 4", false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        testclient::CastWords w;
+        EXPECT_EQ(testclient::ParseCast(c.sWords, &w), c.bOk) << c.sWords;
+        if (c.bOk) {
+            EXPECT_EQ(w.m_sTalent, "Bolt");
+            EXPECT_EQ(w.m_sObject, "Dummy1");
+            EXPECT_FLOAT_EQ(w.m_vPoint.x, c.fX);
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("1 cast Bolt\n", nullptr, &error));
+    EXPECT_EQ(error, "line 1: cast takes a talent, an object name and an optional point x y z");
+}
+
+TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
+{
+    testclient::TestClient::CastOutcome out;
+    out.m_bRefused = true;
+    EXPECT_EQ(out.Describe(), "refused");
+    out.m_bRefused = false;
+    EXPECT_EQ(out.Describe(), "effects none; damage none; stat updates 0");
+    out.m_Effects = {11, 12, 14};
+    out.m_Damage.push_back({"Dummy1", 2, 15});
+    out.m_nStatUpdates = 2;
+    EXPECT_EQ(out.Describe(),
+              "effects cast, phase, resolution; damage Dummy1 health lost 15; stat updates 2");
+}
+
+}  // namespace
