@@ -429,13 +429,23 @@ void TestClient::SendInput(uint8_t nFlags, uint8_t nYaw)
 
 void TestClient::SendStartWorld(const std::string& sWorld)
 {
+    SendStartWorld(sWorld, "", nullptr);
+}
+
+void TestClient::SendStartWorld(const std::string& sWorld, const std::string& sStartPoint,
+                                const float (*pMaxima)[2])
+{
     ByteWriter w;
     w.String(sWorld);
-    w.String("");  // start point
-    w.U8(0);       // restore
-    w.U32(1);      // difficulty
-    w.U32(0);      // start level
-    w.U8(0);       // no maxima
+    w.String(sStartPoint);
+    w.U8(0);   // restore
+    w.U32(1);  // difficulty
+    w.U32(0);  // start level
+    w.U8(pMaxima != nullptr ? 1 : 0);
+    if (pMaxima != nullptr) {
+        w.F32((*pMaxima)[0]);  // Kesmir
+        w.F32((*pMaxima)[1]);  // health
+    }
     SendMessage(CMSG_START_WORLD, w.Bytes());
 }
 
@@ -478,6 +488,8 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         Answer("load", bVersion ? "load version error" : "load error", false);
         break;
     }
+    case SMSG_COUNTDOWN: OnCountdown(in); break;
+    case SMSG_EXIT_LEVEL: OnExitLevel(in); break;
     case SMSG_JOIN: OnStep(data); return;
     case SMSG_ACTION_REFUSED:
         if (CastOutcome* pCast = OpenCast())
@@ -536,6 +548,48 @@ void TestClient::OnPlayerState(ByteReader& in)
         in.U8();
     if (nMask & PLAYERDIRTY_LOCKFLAG)
         in.U8();
+}
+
+void TestClient::OnCountdown(ByteReader& in)
+{
+    Countdown c;
+    c.m_nMode = in.U8();
+    if (c.m_nMode == 0)
+        c.m_fSeconds = in.F32();
+    if (in.Overran())
+        return;
+    m_Countdowns.push_back(c);
+    char text[64];
+    if (c.m_nMode == 0)
+        std::snprintf(text, sizeof text, "countdown start %.1f s", c.m_fSeconds);
+    else
+        std::snprintf(text, sizeof text, "countdown stop");
+    Log(text);
+}
+
+void TestClient::OnExitLevel(ByteReader& in)
+{
+    Exit e;
+    e.m_fMaxKesmir = in.F32();
+    e.m_fMaxHealth = in.F32();
+    e.m_nFadeout = in.U8();
+    e.m_sWorld = in.String();
+    e.m_sStartPoint = in.String();
+    if (in.Overran())
+        return;
+    char text[96];
+    std::snprintf(text, sizeof text, " (max Kesmir %.1f, max health %.1f, fadeout %u)",
+                  e.m_fMaxKesmir, e.m_fMaxHealth, e.m_nFadeout);
+    Log("exit level to '" + e.m_sWorld + "' at '" + e.m_sStartPoint + "'" + text);
+    // The player leaves this world: no more walking into it.
+    m_bWalking = false;
+    if (m_bAnswerExit && !e.m_sWorld.empty()) {
+        const float maxima[2] = {e.m_fMaxKesmir, e.m_fMaxHealth};
+        SendStartWorld(e.m_sWorld, e.m_sStartPoint, &maxima);
+        e.m_bAnswered = true;
+        Log("start " + e.m_sWorld + " at '" + e.m_sStartPoint + "'");
+    }
+    m_Exits.push_back(std::move(e));
 }
 
 void TestClient::OnStep(const std::vector<uint8_t>& data)

@@ -22,6 +22,12 @@
 // A HELLO starts the handshake again (after every world change, a load
 // among them): the client is not ready until the next READY.
 //
+// Other messages it answers: an exit (SMSG_EXIT_LEVEL) stops the walk and,
+// as the game's client does, asks for the destination world at the start
+// point the exit names, with the maxima it announced (CMSG_START_WORLD);
+// m_bAnswerExit off only records it. An exit without a destination world
+// is recorded and not answered.
+//
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
 // A cast waits for what comes back (see CastOutcome).
@@ -62,6 +68,7 @@ public:
     std::string m_sPlayerName = "Tester";
     bool m_bAnswer = true;  // answer the steps at all
     bool m_bAnswerKeepAlive = true;
+    bool m_bAnswerExit = true;  // answer SMSG_EXIT_LEVEL with CMSG_START_WORLD
 
     // ---- What the client got ----------------------------------------------
     std::vector<uint8_t> m_Steps;                          // every JOINSTEP code, in order
@@ -86,6 +93,19 @@ public:
     bool m_bHasPosition = false;       // a state with the position came
     Vector m_vPosition{};              // its position
     size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
+    // The level's messages.
+    struct Countdown {
+        uint8_t m_nMode = 0;      // 0 start, 1 stop
+        float m_fSeconds = 0.0f;  // with a start only
+    };
+    std::vector<Countdown> m_Countdowns;  // SMSG_COUNTDOWN, in order
+    struct Exit {
+        float m_fMaxKesmir = 0.0f, m_fMaxHealth = 0.0f;
+        uint8_t m_nFadeout = 0;
+        std::string m_sWorld, m_sStartPoint;
+        bool m_bAnswered = false;  // CMSG_START_WORLD went out for it
+    };
+    std::vector<Exit> m_Exits;  // SMSG_EXIT_LEVEL, in order
 
     // What a script action came to.
     struct ActionOutcome {
@@ -150,6 +170,10 @@ public:
     void SendUpload(const std::string& sText);
     void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);
     void SendStartWorld(const std::string& sWorld);
+    // The same at a named start point; with pMaxima (Kesmir, health) the
+    // maxima the player keeps into the new world.
+    void SendStartWorld(const std::string& sWorld, const std::string& sStartPoint,
+                        const float (*pMaxima)[2]);
     // CMSG_PLAYER_ACTION 2: cast the talent at the object (0 = none) and point.
     void SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint);
     // One CMSG_PLAYER_UPDATE record: its flags, the yaw byte with
@@ -162,6 +186,8 @@ private:
     void OnMessage(uint8_t nId, const std::vector<uint8_t>& data);
     void OnStep(const std::vector<uint8_t>& data);
     void OnPlayerState(ByteReader& in);
+    void OnCountdown(ByteReader& in);
+    void OnExitLevel(ByteReader& in);
     // Ends the oldest waiting action named sAction (or any waiting one with
     // an empty name) with its result.
     void Answer(const char* sAction, const std::string& sResult, bool bOk);
