@@ -2,6 +2,7 @@
 
 #include "Framework/ObjectMsgs.h"
 #include "Level/ClientFX.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 
@@ -10,8 +11,6 @@
 namespace {
 
 constexpr const char* kDefaultBeamTexture = "TEXTURES\\LIGHTNING.DTX";
-// While the message waits for its target, the beam looks again every frame.
-constexpr float kNextFrame = 0.001f;
 
 }  // namespace
 
@@ -139,35 +138,25 @@ uint32_t CBeamTechnology::OnEngineMessage(uint32_t msgId, void* pData, float fDa
     }
     case ENGMSG_FIRSTUPDATE:
         if (g_pEngine)
-            g_pEngine->ScheduleUpdate(m_hObject, kNextFrame);
+            g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_UPDATE:
         // Until its target exists the beam looks again at the next frame.
         if (m_bSendPending && !SendBeamFX() && g_pEngine)
-            g_pEngine->ScheduleUpdate(m_hObject, kNextFrame);
+            g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine)
-            Save(hWrite);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && g_pEngine)
-            Load(hRead);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return SaveOrLoadOwnPart(
+            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
+            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
 
 uint32_t CBeamTechnology::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    RewindMessage(msgId, hRead);
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        char sText[kTriggerTextSize];
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
+    if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
         if (strcasecmp(sText, "ON") == 0)
             g_pEngine->SetObjFlags(m_hObject, OBJFLAG_BIT24);
         else if (strcasecmp(sText, "OFF") == 0)

@@ -3,6 +3,7 @@
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SaveGuard.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Shell/ServerShell.h"
@@ -36,9 +37,6 @@ PtrList<CClientTargetObject*> s_ClientTargets;
 
 namespace {
 
-// The next frame: the soonest update an object can ask for.
-constexpr float kNextFrame = 0.001f;
-
 bool IsRestored(float fData)
 {
     return fData == 3.0f;
@@ -50,14 +48,9 @@ bool ReadsProps(float fData)
     return nKind == 1 || nKind == 2;
 }
 
-bool PreloadMode()
-{
-    return g_pEngine && (g_pEngine->GetServerModeFlags() & SERVERMODE_PRELOAD) != 0;
-}
-
 void CacheEffectGroup(const char* sName)
 {
-    if (PreloadMode() && g_pServerShell)
+    if (InPreloadMode() && g_pServerShell)
         g_pServerShell->CacheClientFx(sName);
 }
 
@@ -111,7 +104,7 @@ void CClientFX::ReadProps(CObjectCreateRecord* pRecord)
 void CClientFX::ScheduleEnd()
 {
     if (g_pEngine)
-        g_pEngine->ScheduleUpdate(m_hObject, m_fDuration > 0.0f ? m_fDuration : kNextFrame);
+        g_pEngine->ScheduleUpdate(m_hObject, m_fDuration > 0.0f ? m_fDuration : kNextFrameUpdate);
 }
 
 void CClientFX::FirstUpdate()
@@ -188,17 +181,13 @@ uint32_t CClientFX::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_CONTAINEREFFECT:
         OnContact(static_cast<const CContainerContact*>(pData));
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine)
-            Save(hWrite, static_cast<uint32_t>(fData));
-        return nResult;
-    }
+    case ENGMSG_SAVE:
     case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && g_pEngine)
-            Load(hRead, static_cast<uint32_t>(fData));
-        return nResult;
+        const auto dwFlags = static_cast<uint32_t>(fData);
+        return SaveOrLoadOwnPart(
+            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
+            [this, dwFlags](MessageHandle h) { Save(h, dwFlags); },
+            [this, dwFlags](MessageHandle h) { Load(h, dwFlags); });
     }
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
@@ -206,12 +195,8 @@ uint32_t CClientFX::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 
 uint32_t CClientFX::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    RewindMessage(msgId, hRead);
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        char sText[kTriggerTextSize];
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
+    if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText))
         OnTriggerText(sText);
-    }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 
@@ -283,7 +268,7 @@ uint32_t CMiniClientFX::OnEngineMessage(uint32_t msgId, void* pData, float fData
     case ENGMSG_FIRSTUPDATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (!IsRestored(fData) && g_pEngine)
-            g_pEngine->ScheduleUpdate(m_hObject, kNextFrame);
+            g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         return nResult;
     }
     case ENGMSG_UPDATE: {
@@ -297,7 +282,7 @@ uint32_t CMiniClientFX::OnEngineMessage(uint32_t msgId, void* pData, float fData
                 g_pEngine->PlaceObject(m_hObject, vFollowed);
         }
         if (g_pEngine)
-            g_pEngine->ScheduleUpdate(m_hObject, kNextFrame);
+            g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
     case ENGMSG_WATCHEDGONE:

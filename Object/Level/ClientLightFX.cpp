@@ -1,6 +1,7 @@
 #include "Level/ClientLightFX.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/Trigger.h"
@@ -9,69 +10,11 @@
 #include <cstring>
 #include <strings.h>
 
-// clang-format off
-BEGIN_PROPERTIES(CClientLightFX)
-    PropReal("HitPoints", 1.0f),
-    PropBool("LightSwitch", true),
-    PropReal("LifeTime", 0.0f),
-    PropColor("Color", 255.0f, 255.0f, 255.0f),
-    PropReal("IntensityMin", 0.5f),
-    PropReal("IntensityMax", 1.0f),
-    PropLongInt("IntensityWaveform", 0),
-    PropReal("IntensityFreq", 4.0f),
-    PropReal("IntensityPhase", 0.0f),
-    PropReal("RadiusMin", 200.0f, PROPFLAG_RADIUS),
-    PropReal("RadiusMax", 500.0f, PROPFLAG_RADIUS),
-    PropLongInt("RadiusWaveform", 0),
-    PropReal("RadiusFreq", 4.0f),
-    PropReal("RadiusPhase", 0.0f),
-    PropString("RampUpSound", ""),
-    PropString("RampDownSound", ""),
-    PropBool("CastShadowsFlag", false),
-    PropBool("SolidLightFlag", false),
-    PropBool("OnlyLightWorldFlag", false),
-    PropBool("DontLightBackfacingFlag", false),
-    PropBool("FogLightFlag", false),
-END_PROPERTIES
-REGISTER_CLASS(CClientLightFX, CQelBase, 0, nullptr, nullptr)
+namespace {
 
-// Each subclass declares the two waveforms with its own default.
-#define LIGHT_SUBCLASS(Class, nWave)                                                               \
-    BEGIN_PROPERTIES(Class)                                                                        \
-        PropLongInt("IntensityWaveform", nWave),                                                   \
-        PropLongInt("RadiusWaveform", nWave),                                                      \
-    END_PROPERTIES                                                                                 \
-    REGISTER_CLASS(Class, CClientLightFX, 0, nullptr, nullptr)
-
-LIGHT_SUBCLASS(CSquareWaveLightFX, LIGHTWAVE_SQUARE)
-LIGHT_SUBCLASS(CSawWaveLightFX, LIGHTWAVE_SAW)
-LIGHT_SUBCLASS(CRampUpWaveLightFX, LIGHTWAVE_RAMPUP)
-LIGHT_SUBCLASS(CRampDownWaveLightFX, LIGHTWAVE_RAMPDOWN)
-LIGHT_SUBCLASS(CSineWaveLightFX, LIGHTWAVE_SINE)
-LIGHT_SUBCLASS(CFlicker1WaveLightFX, LIGHTWAVE_FLICKER1)
-LIGHT_SUBCLASS(CFlicker2WaveLightFX, LIGHTWAVE_FLICKER2)
-LIGHT_SUBCLASS(CFlicker3WaveLightFX, LIGHTWAVE_FLICKER3)
-LIGHT_SUBCLASS(CFlicker4WaveLightFX, LIGHTWAVE_FLICKER4)
-LIGHT_SUBCLASS(CStrobeWaveLightFX, LIGHTWAVE_STROBE)
-LIGHT_SUBCLASS(CSearchWaveLightFX, LIGHTWAVE_SEARCH)
-LIGHT_SUBCLASS(CFlickerLight, LIGHTWAVE_FLICKER2)
-LIGHT_SUBCLASS(CGlowingLight, LIGHTWAVE_SINE)
-#undef LIGHT_SUBCLASS
-    // clang-format on
-
-    namespace
-{
-
-    constexpr float kColorScale = 1.0f / 511.0f;
-    constexpr float kDegToRad = 3.14159265358979f / 180.0f;
-    constexpr float kRecordLightWord = 0.01f;
-    constexpr uint32_t kSoundPreload = 3;
-
-    // A LONGINT kept in a byte: clamped to 0..255 rather than wrapped.
-    uint8_t ClampByte(int32_t n)
-    {
-        return static_cast<uint8_t>(std::clamp(n, 0, 255));
-    }
+constexpr float kColorScale = 1.0f / 511.0f;
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+constexpr float kRecordLightWord = 0.01f;
 
 }  // namespace
 
@@ -116,7 +59,7 @@ void CClientLightFX::ReadProps(CObjectCreateRecord* pRecord)
     };
     auto readByte = [&value](const char* sName, uint8_t* pOut) {
         if (ReadLevelProp(sName, &value))
-            *pOut = ClampByte(value.m_nLong);
+            *pOut = ClampToByte(value.m_nLong);
     };
     readReal("HitPoints", &m_fHitPoints);
     if (ReadLevelProp("LightSwitch", &value))
@@ -241,11 +184,11 @@ void CClientLightFX::HandleTriggerMsg(const char* sText)
 
 void CClientLightFX::CacheSounds()
 {
-    if (!(g_pEngine->GetServerModeFlags() & SERVERMODE_PRELOAD))
+    if (!InPreloadMode())
         return;
     for (TextHandle hText : {m_hstrRampUpSound, m_hstrRampDownSound}) {
         if (hText)
-            g_pEngine->PreloadFile(kSoundPreload, TextOfHandle(hText), 1);
+            g_pEngine->PreloadFile(kPreloadSound, TextOfHandle(hText), 1);
     }
 }
 
@@ -285,29 +228,68 @@ uint32_t CClientLightFX::OnEngineMessage(uint32_t msgId, void* pData, float fDat
         if (g_pEngine)
             UpdateLife();
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine)
-            Save(hWrite);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && g_pEngine)
-            Load(hRead);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return SaveOrLoadOwnPart(
+            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
+            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
 
 uint32_t CClientLightFX::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    RewindMessage(msgId, hRead);
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        char sText[kTriggerTextSize];
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
+    if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText))
         HandleTriggerMsg(sText);
-    }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
+
+// clang-format off
+BEGIN_PROPERTIES(CClientLightFX)
+    PropReal("HitPoints", 1.0f),
+    PropBool("LightSwitch", true),
+    PropReal("LifeTime", 0.0f),
+    PropColor("Color", 255.0f, 255.0f, 255.0f),
+    PropReal("IntensityMin", 0.5f),
+    PropReal("IntensityMax", 1.0f),
+    PropLongInt("IntensityWaveform", 0),
+    PropReal("IntensityFreq", 4.0f),
+    PropReal("IntensityPhase", 0.0f),
+    PropReal("RadiusMin", 200.0f, PROPFLAG_RADIUS),
+    PropReal("RadiusMax", 500.0f, PROPFLAG_RADIUS),
+    PropLongInt("RadiusWaveform", 0),
+    PropReal("RadiusFreq", 4.0f),
+    PropReal("RadiusPhase", 0.0f),
+    PropString("RampUpSound", ""),
+    PropString("RampDownSound", ""),
+    PropBool("CastShadowsFlag", false),
+    PropBool("SolidLightFlag", false),
+    PropBool("OnlyLightWorldFlag", false),
+    PropBool("DontLightBackfacingFlag", false),
+    PropBool("FogLightFlag", false),
+END_PROPERTIES
+REGISTER_CLASS(CClientLightFX, CQelBase, 0, nullptr, nullptr)
+
+// Each subclass declares the two waveforms with its own default.
+#define LIGHT_SUBCLASS(Class, nWave)                                                               \
+    BEGIN_PROPERTIES(Class)                                                                        \
+        PropLongInt("IntensityWaveform", nWave),                                                   \
+        PropLongInt("RadiusWaveform", nWave),                                                      \
+    END_PROPERTIES                                                                                 \
+    REGISTER_CLASS(Class, CClientLightFX, 0, nullptr, nullptr)
+
+LIGHT_SUBCLASS(CSquareWaveLightFX, LIGHTWAVE_SQUARE)
+LIGHT_SUBCLASS(CSawWaveLightFX, LIGHTWAVE_SAW)
+LIGHT_SUBCLASS(CRampUpWaveLightFX, LIGHTWAVE_RAMPUP)
+LIGHT_SUBCLASS(CRampDownWaveLightFX, LIGHTWAVE_RAMPDOWN)
+LIGHT_SUBCLASS(CSineWaveLightFX, LIGHTWAVE_SINE)
+LIGHT_SUBCLASS(CFlicker1WaveLightFX, LIGHTWAVE_FLICKER1)
+LIGHT_SUBCLASS(CFlicker2WaveLightFX, LIGHTWAVE_FLICKER2)
+LIGHT_SUBCLASS(CFlicker3WaveLightFX, LIGHTWAVE_FLICKER3)
+LIGHT_SUBCLASS(CFlicker4WaveLightFX, LIGHTWAVE_FLICKER4)
+LIGHT_SUBCLASS(CStrobeWaveLightFX, LIGHTWAVE_STROBE)
+LIGHT_SUBCLASS(CSearchWaveLightFX, LIGHTWAVE_SEARCH)
+LIGHT_SUBCLASS(CFlickerLight, LIGHTWAVE_FLICKER2)
+LIGHT_SUBCLASS(CGlowingLight, LIGHTWAVE_SINE)
+#undef LIGHT_SUBCLASS
+    // clang-format on

@@ -1,6 +1,7 @@
 #include "Level/SoundFX.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/Trigger.h"
@@ -10,143 +11,108 @@
 #include <cstring>
 #include <strings.h>
 
-// clang-format off
-BEGIN_PROPERTIES(CSoundFX)
-    PropBool("StartOn", true),
-    PropString("Sound", "", PROPFLAG_FILENAME),
-    PropLongInt("Priority", 0),
-    PropReal("OuterRadius", 500.0f, PROPFLAG_RADIUS),
-    PropReal("InnerRadius", 100.0f, PROPFLAG_RADIUS),
-    PropLongInt("Volume", 100),
-    PropReal("PitchShift", 1.0f),
-    PropBool("Ambient", true),
-    PropBool("Loop", true),
-    PropBool("LocalOverride", false),
-END_PROPERTIES
-REGISTER_CLASS(CSoundFX, CQelBase, 0, nullptr, nullptr)
+namespace {
 
-BEGIN_PROPERTIES(CRandomSoundFX)
-    PropBool("StartOn", true),
-    PropString("Sound", "", PROPFLAG_FILENAME),
-    PropLongInt("Priority", 0),
-    PropReal("OuterRadius", 500.0f, PROPFLAG_RADIUS),
-    PropReal("InnerRadius", 100.0f, PROPFLAG_RADIUS),
-    PropLongInt("Volume", 100),
-    PropReal("PitchShift", 1.0f),
-    PropBool("Ambient", true),
-    PropBool("Loop", false),
-    PropReal("MinWaitTime", 1.0f),
-    PropReal("MaxWaitTime", 5.0f),
-    PropString("SoundFile1", "", PROPFLAG_FILENAME),
-    PropString("SoundFile2", "", PROPFLAG_FILENAME),
-    PropString("SoundFile3", "", PROPFLAG_FILENAME),
-    PropString("SoundFile4", "", PROPFLAG_FILENAME),
-    PropString("SoundFile5", "", PROPFLAG_FILENAME),
-    PropString("SoundFile6", "", PROPFLAG_FILENAME),
-    PropString("SoundFile7", "", PROPFLAG_FILENAME),
-    PropString("SoundFile8", "", PROPFLAG_FILENAME),
-    PropString("SoundFile9", "", PROPFLAG_FILENAME),
-    PropString("SoundFile10", "", PROPFLAG_FILENAME),
-END_PROPERTIES
-REGISTER_CLASS(CRandomSoundFX, CQelBase, 0, nullptr, nullptr)
-    // clang-format on
+constexpr float kIdleTimeout = 1.0f;
+constexpr uint8_t kFullVolume = 100;
 
-    namespace
+// The properties both classes share, in their table's order.
+void ReadSharedProps(SoundFXSettings* pSettings, uint8_t* pStartOn)
 {
+    CPropValue value;
+    if (ReadLevelProp("StartOn", &value))
+        *pStartOn = value.m_bBool ? 1 : 0;
+    if (ReadLevelProp("Priority", &value))
+        pSettings->m_nPriority = ClampToByte(value.m_nLong);
+    if (ReadLevelProp("OuterRadius", &value))
+        pSettings->m_fOuterRadius = value.m_fReal;
+    if (ReadLevelProp("InnerRadius", &value))
+        pSettings->m_fInnerRadius = value.m_fReal;
+    if (ReadLevelProp("Volume", &value))
+        pSettings->m_nVolume = ClampToByte(value.m_nLong);
+    if (ReadLevelProp("PitchShift", &value))
+        pSettings->m_fPitchShift = value.m_fReal;
+    if (ReadLevelProp("Ambient", &value))
+        pSettings->m_bAmbient = value.m_bBool ? 1 : 0;
+    if (ReadLevelProp("Loop", &value))
+        pSettings->m_bLoop = value.m_bBool ? 1 : 0;
+}
 
-    constexpr uint32_t kSoundPreload = 3;
-    constexpr float kIdleTimeout = 1.0f;
-    constexpr float kNextFrame = 0.001f;
-    constexpr uint8_t kFullVolume = 100;
-
-    bool PreloadMode()
-    {
-        return g_pEngine && (g_pEngine->GetServerModeFlags() & SERVERMODE_PRELOAD) != 0;
-    }
-
-    // A LONGINT kept in a byte: clamped to 0..255 rather than wrapped.
-    uint8_t ClampByte(int32_t n)
-    {
-        return static_cast<uint8_t>(std::clamp(n, 0, 255));
-    }
-
-    // The properties both classes share, in their table's order.
-    void ReadSharedProps(SoundFXSettings * pSettings, uint8_t * pStartOn)
-    {
-        CPropValue value;
-        if (ReadLevelProp("StartOn", &value))
-            *pStartOn = value.m_bBool ? 1 : 0;
-        if (ReadLevelProp("Priority", &value))
-            pSettings->m_nPriority = ClampByte(value.m_nLong);
-        if (ReadLevelProp("OuterRadius", &value))
-            pSettings->m_fOuterRadius = value.m_fReal;
-        if (ReadLevelProp("InnerRadius", &value))
-            pSettings->m_fInnerRadius = value.m_fReal;
-        if (ReadLevelProp("Volume", &value))
-            pSettings->m_nVolume = ClampByte(value.m_nLong);
-        if (ReadLevelProp("PitchShift", &value))
-            pSettings->m_fPitchShift = value.m_fReal;
-        if (ReadLevelProp("Ambient", &value))
-            pSettings->m_bAmbient = value.m_bBool ? 1 : 0;
-        if (ReadLevelProp("Loop", &value))
-            pSettings->m_bLoop = value.m_bBool ? 1 : 0;
-    }
-
-    // Starts the request -> the handle, 0 when the engine refused it.
-    SoundHandle StartSoundFX(const SoundFXSettings& settings, const char* sFile, ObjHandle hObject)
-    {
-        CSoundRequest request = BuildSoundFXRequest(settings, sFile, hObject);
-        if (g_pEngine->StartSound(&request) != 0)
-            return 0;
-        return request.m_hSound;
-    }
-
-    void WriteSettings(MessageHandle hWrite, const SoundFXSettings& s, bool bLocalOverride)
-    {
-        g_pEngine->WriteFloat(hWrite, s.m_fOuterRadius);
-        g_pEngine->WriteFloat(hWrite, s.m_fInnerRadius);
-        g_pEngine->WriteByte(hWrite, s.m_nVolume);
-        g_pEngine->WriteFloat(hWrite, s.m_fPitchShift);
-        g_pEngine->WriteByte(hWrite, s.m_bAmbient);
-        if (bLocalOverride)
-            g_pEngine->WriteByte(hWrite, s.m_bLocalOverride);
-        g_pEngine->WriteByte(hWrite, s.m_bLoop);
-        g_pEngine->WriteByte(hWrite, s.m_nPriority);
-    }
-
-    void ReadSettings(MessageHandle hRead, SoundFXSettings * s, bool bLocalOverride)
-    {
-        s->m_fOuterRadius = g_pEngine->ReadFloat(hRead);
-        s->m_fInnerRadius = g_pEngine->ReadFloat(hRead);
-        s->m_nVolume = g_pEngine->ReadByte(hRead);
-        s->m_fPitchShift = g_pEngine->ReadFloat(hRead);
-        s->m_bAmbient = g_pEngine->ReadByte(hRead) ? 1 : 0;
-        if (bLocalOverride)
-            s->m_bLocalOverride = g_pEngine->ReadByte(hRead) ? 1 : 0;
-        s->m_bLoop = g_pEngine->ReadByte(hRead) ? 1 : 0;
-        s->m_nPriority = g_pEngine->ReadByte(hRead);
-    }
-
-    // The trigger words both classes take: 0 none, 1 "TOGGLE", 2 "ON" or
-    // "TRIGGER", 3 "OFF".
-    int SoundTriggerWord(MessageHandle hRead)
-    {
-        char sText[kTriggerTextSize];
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
-        if (strcasecmp(sText, "TOGGLE") == 0)
-            return 1;
-        if (strcasecmp(sText, "ON") == 0 || strcasecmp(sText, "TRIGGER") == 0)
-            return 2;
-        if (strcasecmp(sText, "OFF") == 0)
-            return 3;
+// Starts the request -> the handle, 0 when the engine refused it.
+SoundHandle StartSoundFX(const SoundFXSettings& settings, const char* sFile, ObjHandle hObject)
+{
+    CSoundRequest request = BuildSoundFXRequest(settings, sFile, hObject);
+    if (g_pEngine->StartSound(&request) != 0)
         return 0;
-    }
+    return request.m_hSound;
+}
 
-    void StartIdling(ObjHandle hObject)
-    {
-        g_pEngine->SetIdleTimeout(hObject, kIdleTimeout);
-        g_pEngine->SetActivity(hObject, ACTIVITY_IDLETIMEOUT);
+void WriteSettings(MessageHandle hWrite, const SoundFXSettings& s, bool bLocalOverride)
+{
+    g_pEngine->WriteFloat(hWrite, s.m_fOuterRadius);
+    g_pEngine->WriteFloat(hWrite, s.m_fInnerRadius);
+    g_pEngine->WriteByte(hWrite, s.m_nVolume);
+    g_pEngine->WriteFloat(hWrite, s.m_fPitchShift);
+    g_pEngine->WriteByte(hWrite, s.m_bAmbient);
+    if (bLocalOverride)
+        g_pEngine->WriteByte(hWrite, s.m_bLocalOverride);
+    g_pEngine->WriteByte(hWrite, s.m_bLoop);
+    g_pEngine->WriteByte(hWrite, s.m_nPriority);
+}
+
+void ReadSettings(MessageHandle hRead, SoundFXSettings* s, bool bLocalOverride)
+{
+    s->m_fOuterRadius = g_pEngine->ReadFloat(hRead);
+    s->m_fInnerRadius = g_pEngine->ReadFloat(hRead);
+    s->m_nVolume = g_pEngine->ReadByte(hRead);
+    s->m_fPitchShift = g_pEngine->ReadFloat(hRead);
+    s->m_bAmbient = g_pEngine->ReadByte(hRead) ? 1 : 0;
+    if (bLocalOverride)
+        s->m_bLocalOverride = g_pEngine->ReadByte(hRead) ? 1 : 0;
+    s->m_bLoop = g_pEngine->ReadByte(hRead) ? 1 : 0;
+    s->m_nPriority = g_pEngine->ReadByte(hRead);
+}
+
+// The trigger words both classes take: 0 none (or not a trigger text), 1
+// "TOGGLE", 2 "ON" or "TRIGGER", 3 "OFF".
+int SoundTriggerWord(uint32_t msgId, MessageHandle hRead)
+{
+    char sText[kTriggerTextSize];
+    if (!ReadTriggerText(msgId, hRead, sText))
+        return 0;
+    if (strcasecmp(sText, "TOGGLE") == 0)
+        return 1;
+    if (strcasecmp(sText, "ON") == 0 || strcasecmp(sText, "TRIGGER") == 0)
+        return 2;
+    if (strcasecmp(sText, "OFF") == 0)
+        return 3;
+    return 0;
+}
+
+// The trigger words of both classes: "TOGGLE" stops a held sound or plays,
+// "ON" and "TRIGGER" play (restarting), "OFF" stops.
+template <class TSoundObject>
+void OnSoundTrigger(TSoundObject* pObject, uint32_t msgId, MessageHandle hRead,
+                    void (TSoundObject::*pfnPlay)())
+{
+    switch (SoundTriggerWord(msgId, hRead)) {
+    case 1:
+        if (pObject->m_hSound)
+            pObject->Stop();
+        else
+            (pObject->*pfnPlay)();
+        break;
+    case 2: (pObject->*pfnPlay)(); break;
+    case 3: pObject->Stop(); break;
+    default: break;
     }
+}
+
+void StartIdling(ObjHandle hObject)
+{
+    g_pEngine->SetIdleTimeout(hObject, kIdleTimeout);
+    g_pEngine->SetActivity(hObject, ACTIVITY_IDLETIMEOUT);
+}
 
 }  // namespace
 
@@ -223,8 +189,8 @@ void CSoundFX::Play()
 
 void CSoundFX::Preload()
 {
-    if (PreloadMode() && m_hstrSound)
-        g_pEngine->PreloadFile(kSoundPreload, TextOfHandle(m_hstrSound), 1);
+    if (InPreloadMode() && m_hstrSound)
+        g_pEngine->PreloadFile(kPreloadSound, TextOfHandle(m_hstrSound), 1);
 }
 
 void CSoundFX::Save(MessageHandle hWrite)
@@ -269,38 +235,18 @@ uint32_t CSoundFX::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         if (g_pEngine)
             Stop();
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine)
-            Save(hWrite);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && g_pEngine)
-            Load(hRead);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return SaveOrLoadOwnPart(
+            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
+            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
 
 uint32_t CSoundFX::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    RewindMessage(msgId, hRead);
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        switch (SoundTriggerWord(hRead)) {
-        case 1:
-            if (m_hSound)
-                Stop();
-            else
-                Play();
-            break;
-        case 2: Play(); break;
-        case 3: Stop(); break;
-        default: break;
-        }
-    }
+    OnSoundTrigger(this, msgId, hRead, &CSoundFX::Play);
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 
@@ -374,16 +320,16 @@ void CRandomSoundFX::PlayRandom()
     // After a pick that ends, or one that played nothing (an empty file, a
     // refused request), the next pick comes after the sound and a pause.
     const float fLength = m_hSound ? g_pEngine->GetSoundLength(m_hSound) : 0.0f;
-    g_pEngine->ScheduleUpdate(m_hObject, std::max(fLength + RandomWait(), kNextFrame));
+    g_pEngine->ScheduleUpdate(m_hObject, std::max(fLength + RandomWait(), kNextFrameUpdate));
 }
 
 void CRandomSoundFX::Preload()
 {
-    if (!PreloadMode())
+    if (!InPreloadMode())
         return;
     for (const CString& sFile : m_sSoundFiles) {
         if (!sFile.IsEmpty())
-            g_pEngine->PreloadFile(kSoundPreload, sFile, 1);
+            g_pEngine->PreloadFile(kPreloadSound, sFile, 1);
     }
 }
 
@@ -441,37 +387,58 @@ uint32_t CRandomSoundFX::OnEngineMessage(uint32_t msgId, void* pData, float fDat
         if (g_pEngine)
             PlayRandom();
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine)
-            Save(hWrite);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && g_pEngine)
-            Load(hRead);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return SaveOrLoadOwnPart(
+            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
+            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
 
 uint32_t CRandomSoundFX::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    RewindMessage(msgId, hRead);
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        switch (SoundTriggerWord(hRead)) {
-        case 1:
-            if (m_hSound)
-                Stop();
-            else
-                PlayRandom();
-            break;
-        case 2: PlayRandom(); break;
-        case 3: Stop(); break;
-        default: break;
-        }
-    }
+    OnSoundTrigger(this, msgId, hRead, &CRandomSoundFX::PlayRandom);
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
+
+// clang-format off
+BEGIN_PROPERTIES(CSoundFX)
+    PropBool("StartOn", true),
+    PropString("Sound", "", PROPFLAG_FILENAME),
+    PropLongInt("Priority", 0),
+    PropReal("OuterRadius", 500.0f, PROPFLAG_RADIUS),
+    PropReal("InnerRadius", 100.0f, PROPFLAG_RADIUS),
+    PropLongInt("Volume", 100),
+    PropReal("PitchShift", 1.0f),
+    PropBool("Ambient", true),
+    PropBool("Loop", true),
+    PropBool("LocalOverride", false),
+END_PROPERTIES
+REGISTER_CLASS(CSoundFX, CQelBase, 0, nullptr, nullptr)
+
+BEGIN_PROPERTIES(CRandomSoundFX)
+    PropBool("StartOn", true),
+    PropString("Sound", "", PROPFLAG_FILENAME),
+    PropLongInt("Priority", 0),
+    PropReal("OuterRadius", 500.0f, PROPFLAG_RADIUS),
+    PropReal("InnerRadius", 100.0f, PROPFLAG_RADIUS),
+    PropLongInt("Volume", 100),
+    PropReal("PitchShift", 1.0f),
+    PropBool("Ambient", true),
+    PropBool("Loop", false),
+    PropReal("MinWaitTime", 1.0f),
+    PropReal("MaxWaitTime", 5.0f),
+    PropString("SoundFile1", "", PROPFLAG_FILENAME),
+    PropString("SoundFile2", "", PROPFLAG_FILENAME),
+    PropString("SoundFile3", "", PROPFLAG_FILENAME),
+    PropString("SoundFile4", "", PROPFLAG_FILENAME),
+    PropString("SoundFile5", "", PROPFLAG_FILENAME),
+    PropString("SoundFile6", "", PROPFLAG_FILENAME),
+    PropString("SoundFile7", "", PROPFLAG_FILENAME),
+    PropString("SoundFile8", "", PROPFLAG_FILENAME),
+    PropString("SoundFile9", "", PROPFLAG_FILENAME),
+    PropString("SoundFile10", "", PROPFLAG_FILENAME),
+END_PROPERTIES
+REGISTER_CLASS(CRandomSoundFX, CQelBase, 0, nullptr, nullptr)
+    // clang-format on
