@@ -166,7 +166,7 @@ uint32_t CDoor::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         if (CQelBase::OnEngineMessage(msgId, pData, fData) != 0)
             return 1;
         return InitialUpdate(static_cast<int>(fData)) ? 0 : 1;
-    case ENGMSG_UPDATE: Update(); return CQelBase::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_UPDATE: UpdateDoor(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_LOAD:
         CQelBase::OnEngineMessage(msgId, pData, fData);
         return Load(EngineDataToHandle(pData), static_cast<int>(fData)) ? 0 : 1;
@@ -342,7 +342,7 @@ void CDoor::CreateSelfTrigger()
                             Rotation{0.0f, 0.0f, 0.0f, 1.0f}, &hAttach);
 }
 
-void CDoor::Update()
+void CDoor::UpdateDoor()
 {
     if (!g_pEngine)
         return;

@@ -57,7 +57,7 @@ public:
     void SetOpen(bool bPlaySound);
     void SetClosed(bool bPlaySound);
     // The dispatcher of ENGMSG_UPDATE.
-    void Update();
+    void UpdateDoor();
 
     ObjHandle m_hSelfTrigger;
     Vector m_vMoveDir;

@@ -97,7 +97,7 @@ uint32_t CRotatingWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float
             InitialUpdate();
         PreloadSound();
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_UPDATE: Update(); return CQelBase::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_UPDATE: UpdateRotation(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
         CQelBase::OnEngineMessage(msgId, pData, fData);
         Save(EngineDataToHandle(pData));
@@ -179,7 +179,7 @@ void CRotatingWorldModel::InitialUpdate()
     m_vFullSpeed = m_vSpeed;
 }
 
-void CRotatingWorldModel::Update()
+void CRotatingWorldModel::UpdateRotation()
 {
     if (!g_pEngine)
         return;

@@ -42,7 +42,7 @@ public:
 protected:
     void ReadProps();
     void InitialUpdate();
-    void Update();
+    void UpdateRotation();
     void Rotate();
     void UpdateSpinUp();
     void UpdateSpinDown();

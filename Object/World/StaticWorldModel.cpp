@@ -111,7 +111,9 @@ uint32_t CRoof::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             g_pEngine->SetActivity(m_hObject, ACTIVITY_AWAKE);
         }
         return 0;
-    case ENGMSG_UPDATE: Update(); return CStaticWorldModel::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_UPDATE:
+        UpdateFade();
+        return CStaticWorldModel::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_LOAD:
         CStaticWorldModel::OnEngineMessage(msgId, pData, fData);
         return Load(EngineDataToHandle(pData)) ? 0 : 1;
@@ -185,7 +187,7 @@ void CRoof::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
     }
 }
 
-void CRoof::Update()
+void CRoof::UpdateFade()
 {
     if (!g_pEngine || (!m_bShowing && !m_bHiding))
         return;

@@ -36,7 +36,7 @@ public:
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     void HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender) override;
 
-    void Update();
+    void UpdateFade();
     bool Save(MessageHandle hWrite);
     bool Load(MessageHandle hRead);
 
