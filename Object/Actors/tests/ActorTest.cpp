@@ -610,39 +610,10 @@ TEST_F(ActorWorld, StatWatchersAreHandlesThatDropWhenThePlayerGoes)
 
 class ActorSave : public ActorWorld {
 protected:
-    std::vector<uint8_t> Bytes(MessageHandle hMsg)
-    {
-        std::vector<uint8_t> out(m_Engine.GetMessageLength(hMsg));
-        m_Engine.ResetReadPos(hMsg);
-        m_Engine.ReadData(hMsg, out.data(), static_cast<uint32_t>(out.size()));
-        return out;
-    }
-    MessageHandle MessageOf(const std::vector<uint8_t>& bytes)
-    {
-        MessageHandle hMsg = 0;
-        m_Engine.Utility()->NewMessage(&hMsg, static_cast<uint32_t>(bytes.size()) + 16);
-        m_Engine.WriteData(hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        m_Engine.ResetReadPos(hMsg);
-        return hMsg;
-    }
-    std::vector<uint8_t> Save(CActor* pActor)
-    {
-        MessageHandle hMsg = 0;
-        m_Engine.Utility()->NewMessage(&hMsg, 8192);
-        EXPECT_EQ(m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_SAVE,
-                                             EngineHandleToData(hMsg), 1.0f),
-                  0u);
-        std::vector<uint8_t> bytes = Bytes(hMsg);
-        m_Engine.ReleaseMessage(hMsg);
-        return bytes;
-    }
+    std::vector<uint8_t> Save(CActor* pActor) { return SaveBlockOf(pActor->m_hObject); }
     uint32_t Load(CActor* pActor, const std::vector<uint8_t>& bytes)
     {
-        const MessageHandle hMsg = MessageOf(bytes);
-        const uint32_t nResult = m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_LOAD,
-                                                            EngineHandleToData(hMsg), 1.0f);
-        m_Engine.ReleaseMessage(hMsg);
-        return nResult;
+        return LoadBlockInto(pActor->m_hObject, bytes);
     }
 
     // A record with every list and link filled.

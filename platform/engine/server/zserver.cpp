@@ -171,7 +171,11 @@ std::string Where(engine::Engine& eng, ClientHandle hClient)
 // Reports the client's script actions as they finish, with where its player
 // stands, and checks that a load puts the player back where it stood when
 // that name was saved: "load <name>: back where it was saved" once the
-// client is ready again, or "NOT back" with the distance.
+// client is ready again, or "NOT back" with the distance. It also reports
+// each countdown and exit the client received; after an exit the client
+// answered, once it is ready in the new world: "exit to <world>: player at
+// start point '<name>'" when its player stands on the floor below that
+// start point, else "NOT at start point" with the reason.
 class ActionReporter {
 public:
     ActionReporter(engine::Engine& eng, testclient::TestClient& client)
@@ -196,9 +200,12 @@ public:
             if (a.m_sAction == "load" && out.m_bOk)
                 m_LoadChecks.push_back(a.m_sRest);
         }
+        ReportLevelMessages(nClient);
         Vector v{};
-        if (m_LoadChecks.empty() || !m_Client.m_bReady ||
-            !PlayerPosition(m_Engine, m_Client.Handle(), &v))
+        if (!m_Client.m_bReady || !PlayerPosition(m_Engine, m_Client.Handle(), &v))
+            return;
+        CheckExits(nClient, v);
+        if (m_LoadChecks.empty())
             return;
         for (const std::string& name : m_LoadChecks) {
             const auto it = m_Saved.find(name);
@@ -223,13 +230,82 @@ public:
             m_Engine.ConsolePrintf("zserver: client %u: %zu action(s) without an answer",
                                    m_Engine.GetClientNumber(m_Client.Handle()),
                                    m_Client.WaitingActions());
+        for (const ExitCheck& e : m_ExitChecks)
+            m_Engine.ConsolePrintf("zserver: client %u: exit to %s: the client was never ready "
+                                   "with a player in the new world",
+                                   m_Engine.GetClientNumber(m_Client.Handle()), e.m_sWorld.c_str());
     }
 
 private:
+    // One line per countdown and per exit since the last call.
+    void ReportLevelMessages(uint32_t nClient)
+    {
+        for (; m_nCountdowns < m_Client.m_Countdowns.size(); ++m_nCountdowns) {
+            const testclient::TestClient::Countdown& c = m_Client.m_Countdowns[m_nCountdowns];
+            if (c.m_nMode == 0)
+                m_Engine.ConsolePrintf("zserver: client %u: countdown start %.1f s", nClient,
+                                       c.m_fSeconds);
+            else
+                m_Engine.ConsolePrintf("zserver: client %u: countdown stop", nClient);
+        }
+        for (; m_nExits < m_Client.m_Exits.size(); ++m_nExits) {
+            const testclient::TestClient::Exit& e = m_Client.m_Exits[m_nExits];
+            m_Engine.ConsolePrintf("zserver: client %u: exit level to '%s' at '%s' (max Kesmir "
+                                   "%.1f, max health %.1f, fadeout %u): %s; %s",
+                                   nClient, e.m_sWorld.c_str(), e.m_sStartPoint.c_str(),
+                                   e.m_fMaxKesmir, e.m_fMaxHealth, e.m_nFadeout,
+                                   e.m_bAnswered ? "world asked for" : "not answered",
+                                   Where(m_Engine, m_Client.Handle()).c_str());
+            if (e.m_bAnswered)
+                m_ExitChecks.push_back(
+                    {e.m_sWorld, e.m_sStartPoint, m_Client.CountSteps(JOINSTEP_HELLO)});
+        }
+    }
+
+    // Once the client went through the handshake of the new world.
+    void CheckExits(uint32_t nClient, const Vector& vPlayer)
+    {
+        const size_t nHellos = m_Client.CountSteps(JOINSTEP_HELLO);
+        for (auto it = m_ExitChecks.begin(); it != m_ExitChecks.end();) {
+            if (nHellos <= it->m_nHellos) {
+                ++it;
+                continue;
+            }
+            Vector vStart{};
+            bool bFound = false;
+            const ObjListHandle hList = m_Engine.ListObjectsNamed(it->m_sStartPoint.c_str());
+            if (hList != 0) {
+                bFound = m_Engine.GetObjectListCount(hList) > 0 &&
+                         m_Engine.GetPosition(m_Engine.GetObjectListItem(hList, 0), &vStart) == 0;
+                m_Engine.FreeObjectList(hList);
+            }
+            // On the floor below the start point: within a unit across, and
+            // no more than a player's height below it.
+            const float dx = vPlayer.x - vStart.x, dz = vPlayer.z - vStart.z;
+            const float fAcross = std::sqrt(dx * dx + dz * dz), fBelow = vStart.y - vPlayer.y;
+            char where[128];
+            std::snprintf(where, sizeof where, "%.2f units across, %.1f below", fAcross, fBelow);
+            const std::string sWhy =
+                !bFound ? "no start point of that name in the world" : std::string(where);
+            const bool bAt = bFound && fAcross <= 1.0f && fBelow >= -1.0f && fBelow <= 64.0f;
+            m_Engine.ConsolePrintf("zserver: client %u: exit to %s: %s start point '%s' (%s); %s",
+                                   nClient, it->m_sWorld.c_str(),
+                                   bAt ? "player at" : "player NOT at", it->m_sStartPoint.c_str(),
+                                   sWhy.c_str(), Where(m_Engine, m_Client.Handle()).c_str());
+            it = m_ExitChecks.erase(it);
+        }
+    }
+
+    struct ExitCheck {
+        std::string m_sWorld, m_sStartPoint;
+        size_t m_nHellos;  // HELLO steps when the exit came
+    };
     engine::Engine& m_Engine;
     testclient::TestClient& m_Client;
     std::map<std::string, Vector> m_Saved;
     std::vector<std::string> m_LoadChecks;
+    size_t m_nCountdowns = 0, m_nExits = 0;
+    std::vector<ExitCheck> m_ExitChecks;
 };
 
 }  // namespace

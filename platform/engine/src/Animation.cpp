@@ -18,7 +18,7 @@ constexpr double kMaxLapsPerFrame = 16.0;
 
 std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFile)
 {
-    const std::string path = sFile.empty() ? std::string() : ResolveResource(sFile);
+    const std::string path = sFile.empty() ? std::string() : files.ResolveResource(sFile);
     // Missing models share nothing: each name keeps its own default.
     const std::string key = path.empty() ? "missing:" + sFile : path;
     auto it = models.find(key);
@@ -45,7 +45,7 @@ std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFi
 void Engine::State::AdvanceAnimations(float fSeconds)
 {
     std::vector<std::pair<ObjHandle, std::string>> keys;
-    for (auto& [h, p] : objects) {
+    for (auto& [h, p] : store.Entries()) {
         ObjectEntry& e = *p;
         if (!e.Live() || !e.m_pModel || e.m_nAnim < 0 || e.m_bAnimDone)
             continue;

@@ -1,8 +1,7 @@
-// Clients: the engine's side of each connection (record binding, number,
-// state, latency, view point, the link of engine/Transport.h), the host side
-// that joins, enters, leaves and sends messages through the shell's hooks,
-// the frame's point where the links' messages arrive, and the restored-client
-// entries of a saved game.
+// Clients: the client service (ClientService.h) and the engine's client
+// calls forwarded to it; the host side that joins, enters, leaves and sends
+// messages through the shell's hooks, and the frame's point where the links'
+// messages arrive.
 #include "EngineCore.h"
 
 #include <algorithm>
@@ -13,31 +12,25 @@ namespace {
 constexpr uint32_t kClientMessageLimit = 1024;
 }  // namespace
 
-ClientEntry* Engine::State::FindClient(ClientHandle h)
+void ClientService::Remove(ClientHandle h)
 {
-    for (ClientEntry& c : clients) {
-        if (c.m_hClient == h && h != 0)
-            return &c;
+    for (ClientEntry& c : m_Clients) {
+        if (c.m_hClient == h)
+            c.m_pLink->Close();
     }
-    return nullptr;
+    m_Clients.erase(std::remove_if(m_Clients.begin(), m_Clients.end(),
+                                   [&](const ClientEntry& c) { return c.m_hClient == h; }),
+                    m_Clients.end());
 }
 
 ClientHandle Engine::NextClient(ClientHandle hPrev)
 {
-    auto& v = m->clients;
-    if (hPrev == 0)
-        return v.empty() ? 0 : v.front().m_hClient;
-    // Handles grow in joining order, so the next one is the first larger one.
-    for (const ClientEntry& c : v) {
-        if (c.m_hClient > hPrev)
-            return c.m_hClient;
-    }
-    return 0;
+    return m->clients.Next(hPrev);
 }
 
 uint32_t Engine::BindClientRecord(ClientHandle hClient, void* pRecord)
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     if (c == nullptr)
         return 1;
     c->m_pRecord = pRecord;
@@ -46,25 +39,25 @@ uint32_t Engine::BindClientRecord(ClientHandle hClient, void* pRecord)
 
 void* Engine::GetClientRecord(ClientHandle hClient)
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     return c != nullptr ? c->m_pRecord : nullptr;
 }
 
 uint32_t Engine::GetClientNumber(ClientHandle hClient)
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     return c != nullptr ? c->m_nNumber : 0;
 }
 
 void Engine::SetClientState(ClientHandle hClient, uint32_t nState)
 {
-    if (ClientEntry* c = m->FindClient(hClient))
+    if (ClientEntry* c = m->clients.Find(hClient))
         c->m_nState = nState;
 }
 
 uint32_t Engine::GetClientState(ClientHandle hClient)
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     if (c == nullptr)
         return 0;
     return (c->m_nState & ~1u) | (c->m_bLocal ? 1u : 0u);
@@ -72,7 +65,7 @@ uint32_t Engine::GetClientState(ClientHandle hClient)
 
 uint32_t Engine::GetClientLatency(ClientHandle hClient, float* pSeconds)
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     if (pSeconds != nullptr)
         *pSeconds = c != nullptr ? c->m_fLatency : 0.0f;
     return c != nullptr ? 0 : 1;
@@ -80,51 +73,44 @@ uint32_t Engine::GetClientLatency(ClientHandle hClient, float* pSeconds)
 
 void Engine::SetClientViewPoint(ClientHandle hClient, const Vector& vPos)
 {
-    if (ClientEntry* c = m->FindClient(hClient))
+    if (ClientEntry* c = m->clients.Find(hClient))
         c->m_vViewPoint = vPos;
 }
 
 uint32_t Engine::NextRestoredClient(uint32_t hPrev)
 {
-    return hPrev < m->restoredClients.size() ? hPrev + 1 : 0;
+    return m->clients.NextRestored(hPrev);
 }
 
 uint32_t Engine::GetRestoredClientFlags(uint32_t hEntry)
 {
-    return hEntry >= 1 && hEntry <= m->restoredClients.size()
-               ? m->restoredClients[hEntry - 1].m_nFlags
-               : 0;
+    const RestoredClient* r = m->clients.Restored(hEntry);
+    return r != nullptr ? r->m_nFlags : 0;
 }
 
 ObjHandle Engine::GetRestoredClientObject(uint32_t hEntry)
 {
-    return hEntry >= 1 && hEntry <= m->restoredClients.size()
-               ? m->restoredClients[hEntry - 1].m_hObject
-               : 0;
+    const RestoredClient* r = m->clients.Restored(hEntry);
+    return r != nullptr ? r->m_hObject : 0;
 }
 
 // ---- host side ------------------------------------------------------------------
 
 ClientHandle Engine::AddClient(bool bLocal)
 {
-    ClientEntry c;
-    c.m_hClient = m->nextClient++;
-    c.m_nNumber = m->nextClientNumber++;
-    c.m_bLocal = bLocal;
-    c.m_pLink = std::make_shared<ClientLink>();
-    m->clients.push_back(c);
+    const ClientHandle h = m->clients.Add(bLocal).m_hClient;
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
         DispatchScope scope(*m);
         if (hooks->m_pfnOnAddClient != nullptr)
-            hooks->m_pfnOnAddClient(m->shell, c.m_hClient);
+            hooks->m_pfnOnAddClient(m->shell, h);
     }
-    return c.m_hClient;
+    return h;
 }
 
 BaseClass* Engine::ClientEnterWorld(ClientHandle hClient, const void* pData, uint32_t nLength)
 {
-    if (m->FindClient(hClient) == nullptr || m->shell == nullptr)
+    if (m->clients.Find(hClient) == nullptr || m->shell == nullptr)
         return nullptr;
     ServerShellHooks* hooks = ShellHooksOf(m->shell);
     if (hooks->m_pfnOnClientEnterWorld == nullptr)
@@ -135,7 +121,7 @@ BaseClass* Engine::ClientEnterWorld(ClientHandle hClient, const void* pData, uin
         player =
             hooks->m_pfnOnClientEnterWorld(m->shell, hClient, const_cast<void*>(pData), nLength);
     }
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     if (c == nullptr)
         return nullptr;
     c->m_bInWorld = true;
@@ -147,7 +133,7 @@ BaseClass* Engine::ClientEnterWorld(ClientHandle hClient, const void* pData, uin
 
 void Engine::ClientExitWorld(ClientHandle hClient)
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     if (c == nullptr || !c->m_bInWorld)
         return;
     c->m_bInWorld = false;
@@ -164,7 +150,7 @@ void Engine::ClientExitWorld(ClientHandle hClient)
 
 void Engine::RemoveClient(ClientHandle hClient)
 {
-    if (m->FindClient(hClient) == nullptr)
+    if (m->clients.Find(hClient) == nullptr)
         return;
     ClientExitWorld(hClient);
     if (m->shell != nullptr) {
@@ -173,26 +159,19 @@ void Engine::RemoveClient(ClientHandle hClient)
         if (hooks->m_pfnOnRemoveClient != nullptr)
             hooks->m_pfnOnRemoveClient(m->shell, hClient);
     }
-    auto& v = m->clients;
-    for (ClientEntry& c : v) {
-        if (c.m_hClient == hClient)
-            c.m_pLink->Close();
-    }
-    v.erase(std::remove_if(v.begin(), v.end(),
-                           [&](const ClientEntry& c) { return c.m_hClient == hClient; }),
-            v.end());
+    m->clients.Remove(hClient);
 }
 
 std::shared_ptr<ClientLink> Engine::GetClientLink(ClientHandle hClient) const
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     return c != nullptr ? c->m_pLink : nullptr;
 }
 
 ClientHandle Engine::ConnectClient(bool bLocal)
 {
     const ClientHandle h = AddClient(bLocal);
-    if (ClientEntry* c = m->FindClient(h))
+    if (ClientEntry* c = m->clients.Find(h))
         c->m_bEnterWhenRunning = true;
     return h;
 }
@@ -207,16 +186,13 @@ size_t Engine::State::TakeClientMessages()
 {
     size_t nTaken = 0;
     // Handlers may add or remove clients: walk a copy of the handles.
-    std::vector<ClientHandle> handles;
-    for (const ClientEntry& c : clients)
-        handles.push_back(c.m_hClient);
-    for (ClientHandle h : handles) {
-        ClientEntry* c = FindClient(h);
+    for (ClientHandle h : clients.Handles()) {
+        ClientEntry* c = clients.Find(h);
         if (c == nullptr)
             continue;
         const std::shared_ptr<ClientLink> link = c->m_pLink;
         WireMessage msg;
-        while (FindClient(h) != nullptr && link->Take(&msg)) {
+        while (clients.Find(h) != nullptr && link->Take(&msg)) {
             ++nTaken;
             eng.SendFromClient(h, msg.m_nId, msg.m_Data.data(),
                                static_cast<uint32_t>(msg.m_Data.size()));
@@ -235,7 +211,7 @@ void Engine::State::EnterWaitingClients()
             waiting.push_back(c.m_hClient);
     }
     for (ClientHandle h : waiting) {
-        ClientEntry* c = FindClient(h);
+        ClientEntry* c = clients.Find(h);
         if (c == nullptr)
             continue;
         c->m_nEnteredWorld = worldSerial;
@@ -247,19 +223,18 @@ void Engine::State::EnterWaitingClients()
 
 BaseClass* Engine::GetClientPlayer(ClientHandle hClient) const
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     if (c == nullptr || c->m_pPlayer == nullptr)
         return nullptr;
     // The player may have been removed meanwhile.
-    auto it = m->handleOfObject.find(c->m_pPlayer);
-    return it != m->handleOfObject.end() && m->FindLive(it->second) != nullptr ? c->m_pPlayer
-                                                                               : nullptr;
+    const ObjHandle h = m->store.HandleOf(c->m_pPlayer);
+    return h != 0 && m->FindLive(h) != nullptr ? c->m_pPlayer : nullptr;
 }
 
 uint32_t Engine::SendFromClient(ClientHandle hClient, uint8_t nId, MessageHandle hMsg)
 {
     MessageEntry* msg = m->messages.Find(hMsg);
-    if (m->FindClient(hClient) == nullptr || msg == nullptr ||
+    if (m->clients.Find(hClient) == nullptr || msg == nullptr ||
         msg->m_Buffer.Length() > kClientMessageLimit)
         return 1;
     if (m->shell == nullptr)
@@ -296,13 +271,13 @@ uint32_t Engine::SendFromClient(ClientHandle hClient, uint8_t nId, const void* p
 
 void Engine::SetClientLatency(ClientHandle hClient, float fSeconds)
 {
-    if (ClientEntry* c = m->FindClient(hClient))
+    if (ClientEntry* c = m->clients.Find(hClient))
         c->m_fLatency = fSeconds;
 }
 
 Vector Engine::GetClientViewPoint(ClientHandle hClient) const
 {
-    ClientEntry* c = m->FindClient(hClient);
+    ClientEntry* c = m->clients.Find(hClient);
     return c != nullptr ? c->m_vViewPoint : Vector{};
 }
 

@@ -51,11 +51,11 @@ void Engine::State::RunContainers()
     std::vector<ObjectEntry*> near;
     for (size_t n = 0; n < list.size(); ++n) {
         const ObjectEntry* c = list[n];
-        if (c == nullptr || !c->Live() || c->m_hObject == levelObject || !IsContainer(*c))
+        if (c == nullptr || !c->Live() || c->m_hObject == LevelObject() || !IsContainer(*c))
             continue;
         broad.Query(Sub(c->m_vPos, c->m_vDims), Add(c->m_vPos, c->m_vDims), &near);
         for (const ObjectEntry* o : near) {
-            if (o == c || o->m_hObject == levelObject || !o->Live())
+            if (o == c || o->m_hObject == LevelObject() || !o->Live())
                 continue;
             if (PointInBox(o->m_vPos, c->m_vPos, c->m_vDims))
                 contacts.emplace_back(c->m_hObject, o->m_hObject);

@@ -27,29 +27,6 @@ Engine::~Engine()
 
 // ---- calls into the module ------------------------------------------------
 
-ObjectEntry* Engine::State::Find(ObjHandle h)
-{
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : it->second.get();
-}
-
-ObjectEntry* Engine::State::FindLive(ObjHandle h)
-{
-    ObjectEntry* e = Find(h);
-    return e != nullptr && e->Live() ? e : nullptr;
-}
-
-ObjectEntry* Engine::State::FindMade(ObjHandle h)
-{
-    ObjectEntry* e = Find(h);
-    return e != nullptr && e->m_bMade ? e : nullptr;
-}
-
-const ClassEntry* Engine::State::ClassOf(ClassHandle h) const
-{
-    return h >= 1 && h <= classes.size() ? &classes[h - 1] : nullptr;
-}
-
 uint32_t Engine::State::SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData)
 {
     const ClassEntry* c = ClassOf(e.m_hClass);
@@ -105,20 +82,6 @@ void Engine::State::FlushDeletions()
     flushing = false;
 }
 
-void Engine::State::DropRefsInside(const void* pBegin, size_t nSize)
-{
-    const auto* b = static_cast<const uint8_t*>(pBegin);
-    for (auto it = refTarget.begin(); it != refTarget.end();) {
-        const auto* r = reinterpret_cast<const uint8_t*>(it->first);
-        if (r >= b && r < b + nSize) {
-            refsOf[it->second].erase(it->first);
-            it = refTarget.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void Engine::State::DestroyObject(ObjHandle h)
 {
     ObjectEntry* e = Find(h);
@@ -131,22 +94,7 @@ void Engine::State::DestroyObject(ObjHandle h)
     // Tracked references to the object: clear them all first, then tell the
     // owners (their handlers may link and unlink freely meanwhile).
     std::vector<ObjHandle> owners;
-    auto refs = refsOf.find(h);
-    if (refs != refsOf.end()) {
-        for (TrackedRef* r : refs->second) {
-            refTarget.erase(r);
-            r->m_hTarget = 0;
-            owners.push_back(r->m_hOwner);
-        }
-        refsOf.erase(refs);
-    }
-    for (auto it = watches.lower_bound({h, 0}); it != watches.end() && it->first == h;) {
-        owners.push_back(it->second);
-        it = watches.erase(it);
-    }
-    for (auto it = watches.begin(); it != watches.end();) {
-        it = it->second == h ? watches.erase(it) : std::next(it);
-    }
+    store.DropLinksTo(h, &owners);
     {
         DispatchScope scope(*this);
         for (ObjHandle owner : owners) {
@@ -162,18 +110,8 @@ void Engine::State::DestroyObject(ObjHandle h)
             c->m_pRecord->m_pfnDestroy(e->m_pObject);
         }
     }
-    e = Find(h);
-    if (e == nullptr)
-        return;
-    if (e->m_pMemory != nullptr) {
-        // Links living inside the object that were not broken go with it.
-        DropRefsInside(e->m_pMemory, e->m_nMemorySize);
-        handleOfObject.erase(e->m_pObject);
-        std::free(e->m_pMemory);
-    }
-    if (levelObject == h)
-        levelObject = 0;
-    objects.erase(h);
+    // Links living inside the object that were not broken go with it.
+    store.Remove(h);
 }
 
 // ---- shell, start data, server values -------------------------------------
@@ -362,17 +300,17 @@ uint32_t Engine::GetKeepAwakeCount(ObjHandle h) const
 size_t Engine::LiveObjectCount() const
 {
     size_t n = 0;
-    for (const auto& [h, e] : m->objects)
+    for (const auto& [h, e] : m->store.Entries())
         n += e->m_bDoomed ? 0 : 1;
     return n;
 }
 bool Engine::ObjectExists(ObjHandle hObject) const
 {
-    return m->objects.count(hObject) != 0;
+    return m->store.Exists(hObject);
 }
 size_t Engine::TrackedRefCount() const
 {
-    return m->refTarget.size();
+    return m->store.TrackedRefCount();
 }
 size_t Engine::OpenMessageCount() const
 {
@@ -384,7 +322,7 @@ size_t Engine::TextCount() const
 }
 size_t Engine::ObjectListCount() const
 {
-    return m->lists.size();
+    return m->store.ListCount();
 }
 
 }  // namespace engine

@@ -6,11 +6,15 @@
 
 #include "BroadPhase.h"
 #include "ConsoleService.h"
+#include "FileService.h"
 #include "CaptureRecorder.h"
+#include "ClientService.h"
 #include "MessageStore.h"
 #include "ModelFile.h"
 #include "NetworkService.h"
+#include "ObjectStore.h"
 #include "PropertySet.h"
+#include "RayService.h"
 #include "Scheduler.h"
 #include "SoundService.h"
 #include "TextStore.h"
@@ -25,108 +29,6 @@
 #include <vector>
 
 namespace engine {
-
-// A class record as the engine keeps it, with its inherited entries resolved.
-struct ClassEntry {
-    ClassRecord* m_pRecord = nullptr;
-    ClassHandle m_hParent = 0;
-    ClassEngineMsgFn m_pfnEngineMsg = nullptr;  // own or inherited
-    ClassObjectMsgFn m_pfnObjectMsg = nullptr;  // own or inherited
-};
-
-// Not listed in the broad phase.
-constexpr uint32_t kNoSlot = UINT32_MAX;
-
-// One object of the world.
-struct ObjectEntry {
-    ObjHandle m_hObject = 0;
-    ClassHandle m_hClass = 0;   // 0 for the engine's own level object
-    void* m_pMemory = nullptr;  // m_nObjectSize bytes, zeroed at allocation
-    size_t m_nMemorySize = 0;
-    BaseClass* m_pObject = nullptr;
-    bool m_bDoomed = false;       // DeleteObject was called
-    int m_nInCall = 0;            // messages to the object that have not returned yet
-    bool m_bMade = false;         // the engine object exists (after precreate)
-    bool m_bLevelObject = false;  // created by the world file
-    std::unique_ptr<CObjectCreateRecord>
-        m_pPendingFirstUpdate;  // level objects until their first update
-    uint32_t m_nPrecreateResult = 0;
-
-    // Engine object state.
-    std::string m_sName;
-    int16_t m_nType = OBJTYPE_PLAIN;
-    int16_t m_nContainerCode = 0;
-    uint32_t m_dwFlags = 0;
-    uint32_t m_dwRenderFlags = 0;
-    uint32_t m_dwThirdFlags = 0;
-    Vector m_vPos;
-    Vector m_vScale{1.0f, 1.0f, 1.0f};
-    Vector m_vDims;
-    Rotation m_rRot;
-    float m_Color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    std::string m_sModel, m_sSkin, m_sSprite, m_sSprite2;
-    uint32_t m_nActivity = ACTIVITY_AWAKE;
-    float m_fIdleTimeout = 0.0f;
-    uint32_t m_nKeepAwake = 0;
-    uint32_t m_nParam = 0;
-    float m_fReal = 0.0f;
-    uint8_t m_nByte = 0;
-    float m_fMass = 0.0f;
-    float m_fFriction = 0.0f;
-    float m_fLightRange = 0.0f;
-    std::vector<uint8_t> m_Effect;
-
-    // Scheduling (game time of the next ENGMSG_UPDATE, < 0 = none).
-    double m_fNextUpdate = -1.0;
-
-    // Motion.
-    Vector m_vVelocity;
-    Vector m_vAccel;
-    Vector
-        m_vContainerAccel;  // what the containers added to m_vAccel at their last pass (FrameMotion)
-    float m_fMotionValue = 0.0f;
-    uint32_t m_nCollisionFlags = 0;
-    MotionMode m_nMotionMode = MotionMode::Physics;
-
-    // Shape: m_vDims is the axis-aligned box every collision test uses. A
-    // world model's box turns with it: m_vShapeDims holds its own half sizes
-    // and m_vDims the axis-aligned box that holds them turned (see SetShape).
-    Vector m_vShapeDims;
-    // Broad phase: where the frame's sweep began, and the slot in its list.
-    Vector m_vFrameStart;
-    uint32_t m_nSlot = kNoSlot;
-
-    // Model and animation.
-    std::shared_ptr<const ModelDesc> m_pModel;
-    int32_t m_nAnim = -1;
-    double m_fAnimTime = 0.0;
-    bool m_bAnimLoop = true;
-    bool m_bAnimDone = false;
-
-    bool Live() const { return !m_bDoomed && m_bMade && m_pObject != nullptr; }
-};
-
-// A connected client.
-struct ClientEntry {
-    ClientHandle m_hClient = 0;
-    uint32_t m_nNumber = 0;
-    void* m_pRecord = nullptr;
-    uint32_t m_nState = 0;
-    bool m_bLocal = true;
-    bool m_bInWorld = false;
-    BaseClass* m_pPlayer = nullptr;
-    float m_fLatency = 0.0f;
-    Vector m_vViewPoint;
-    std::shared_ptr<ClientLink> m_pLink;
-    bool m_bEnterWhenRunning = false;  // ConnectClient: enters when a level runs
-    uint32_t m_nEnteredWorld = 0;      // serial of the world it entered last
-};
-
-// A client entry of a restored saved game.
-struct RestoredClient {
-    uint32_t m_nFlags = 0;
-    ObjHandle m_hObject = 0;
-};
 
 // One object attached to a node of another.
 struct Attachment {
@@ -144,15 +46,9 @@ struct Engine::State {
     }
     Engine& eng;
 
-    // Classes (handle = index + 1).
-    std::vector<ClassEntry> classes;
-    std::unordered_map<std::string, ClassHandle> classByName;
-
-    // Objects in engine order (handles grow, so map order = creation order).
-    std::map<ObjHandle, std::unique_ptr<ObjectEntry>> objects;
-    std::unordered_map<const BaseClass*, ObjHandle> handleOfObject;
-    ObjHandle nextObject = 1;
-    ObjHandle levelObject = 0;
+    // Classes, objects, tracked references, watches and object lists (a
+    // service of its own).
+    ObjectStore store;
     bool levelRunning = false;
     bool pendingFirstUpdates = false;
     std::string worldName;
@@ -174,21 +70,12 @@ struct Engine::State {
     // entries for objects made by code).
     std::vector<const PropertySet*> propStack;
 
-    // Tracked references and watches.
-    std::unordered_map<TrackedRef*, ObjHandle> refTarget;
-    std::unordered_map<ObjHandle, std::set<TrackedRef*>> refsOf;
-    std::set<std::pair<ObjHandle, ObjHandle>> watches;  // (target, watcher)
-
     // Attachments (in creation order).
     std::map<AttachHandle, Attachment> attachments;
     AttachHandle nextAttachment = 1;
     void PlaceAttachedTo(ObjHandle hParent, int nDepth = 0);
     void PlaceAllAttached();
     void DropAttachmentsOf(ObjHandle h);
-
-    // Object lists.
-    std::unordered_map<ObjListHandle, std::vector<ObjHandle>> lists;
-    ObjListHandle nextList = 1;
 
     // The clock, the engine's random numbers and the due updates (a service
     // of its own).
@@ -202,13 +89,8 @@ struct Engine::State {
     // Messages being written or read (a service of its own).
     MessageStore messages;
 
-    // Clients (in the order they joined) and restored client entries
-    // (handle = index + 1).
-    std::vector<ClientEntry> clients;
-    ClientHandle nextClient = 1;
-    uint32_t nextClientNumber = 1;
-    std::vector<RestoredClient> restoredClients;
-    ClientEntry* FindClient(ClientHandle h);
+    // Clients and restored client entries (a service of its own).
+    ClientService clients;
 
     // The fixed point of a frame where clients' messages arrive, then the
     // clients that wait for a running level enter the world (Clients.cpp).
@@ -223,9 +105,8 @@ struct Engine::State {
     // Sounds (a service of its own).
     SoundService sounds;
 
-    // Files.
-    std::vector<std::string> resourceFolders;
-    std::string diskFolder = ".";
+    // Files (a service of its own) and the models read from them.
+    FileService files;
     std::map<std::string, std::shared_ptr<const ModelDesc>> models;  // by resolved path
 
     // Shell, start, server values.
@@ -242,10 +123,12 @@ struct Engine::State {
     std::vector<PreloadRecord> preloads;
 
     // ---- helpers shared by the pieces ----
-    ObjectEntry* Find(ObjHandle h);      // any entry, also doomed
-    ObjectEntry* FindLive(ObjHandle h);  // live entries only
-    ObjectEntry* FindMade(ObjHandle h);  // engine object exists (also doomed)
-    const ClassEntry* ClassOf(ClassHandle h) const;
+    // Lookups of the object store, for the pieces that work on State.
+    ObjectEntry* Find(ObjHandle h) { return store.Find(h); }
+    ObjectEntry* FindLive(ObjHandle h) { return store.FindLive(h); }
+    ObjectEntry* FindMade(ObjHandle h) { return store.FindMade(h); }
+    const ClassEntry* ClassOf(ClassHandle h) const { return store.ClassOf(h); }
+    ObjHandle LevelObject() const { return store.LevelObject(); }
     // Calls into the module; deletions requested inside run when the
     // outermost call returns.
     uint32_t SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData);
@@ -254,7 +137,6 @@ struct Engine::State {
     void LeaveDispatch();
     void FlushDeletions();
     void DestroyObject(ObjHandle h);
-    void DropRefsInside(const void* pBegin, size_t nSize);
     BaseClass* Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData,
                      const PropertySet* pProps, bool bLevelObject);
     void MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec);
@@ -264,8 +146,6 @@ struct Engine::State {
     void FinishElapsedSounds();
     void Print(const std::string& sLine);
     void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
-    std::string ResolveResource(const std::string& sName) const;
-    std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
     bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
     // Collision helpers shared by moves and the per-frame motion (Physics, Rays).
@@ -283,14 +163,12 @@ struct Engine::State {
     // loses the part of *pVelocity (may be null) that points into it -> true
     // when it was set on a ramp.
     bool RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVelocity);
-    // What the object's bottom rests on: static boxes, ramps and solid objects
-    // whose surface lies at most fReach below it (see QueryGround). With
-    // bOnlyWhatStopsIt, only what the object's own solid flags make it meet.
-    bool FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
-                    CGroundContact* pOut);
 
     // Shapes, moves and the broad phase (Physics.cpp).
     BroadPhase broad;
+    // Rays and the ground query (a service of its own, on the store, the
+    // broad phase and the running level's world).
+    RayService rays{store, broad, world, levelRunning};
     std::vector<ObjectEntry*> scratch;  // candidates of the running query
     // After a change of position or box: the broad phase follows.
     void Moved(ObjectEntry& e) { broad.Update(e); }

@@ -1,9 +1,7 @@
-// Files: the one place where paths are mapped. A path may use '\\' or '/';
-// each component is looked up exactly first and then without regard to case
-// (the first match in name order). Resources are searched in the resource
-// folders in the order they were added; disk files are relative to the disk
-// folder (absolute paths stay absolute).
+// Files: the file service (FileService.h) and the engine's file calls,
+// forwarded to it.
 #include "EngineCore.h"
+#include "FileService.h"
 #include "TextUtil.h"
 
 #include <algorithm>
@@ -134,9 +132,9 @@ bool IsRegularFile(const std::string& p)
 
 }  // namespace
 
-std::string Engine::State::ResolveResource(const std::string& sName) const
+std::string FileService::ResolveResource(const std::string& sName) const
 {
-    for (const std::string& folder : resourceFolders) {
+    for (const std::string& folder : m_ResourceFolders) {
         const std::string p = Resolve(folder, sName, false);
         if (IsRegularFile(p))
             return p;
@@ -144,32 +142,19 @@ std::string Engine::State::ResolveResource(const std::string& sName) const
     return {};
 }
 
-std::string Engine::State::ResolveDisk(const std::string& sName, bool bForWriting) const
+std::string FileService::ResolveDisk(const std::string& sName, bool bForWriting) const
 {
-    return Resolve(diskFolder, sName, bForWriting);
+    return Resolve(m_sDiskFolder, sName, bForWriting);
 }
 
-void Engine::AddResourceFolder(const std::string& sFolder)
-{
-    m->resourceFolders.push_back(sFolder);
-}
-void Engine::SetDiskFolder(const std::string& sFolder)
-{
-    m->diskFolder = sFolder.empty() ? "." : sFolder;
-}
-std::string Engine::FindResourceFile(const std::string& sName) const
-{
-    return m->ResolveResource(sName);
-}
-
-uint32_t Engine::OpenResource(const char* sName, CEngineStream** ppOut)
+uint32_t FileService::OpenResource(const char* sName, CEngineStream** ppOut) const
 {
     if (ppOut == nullptr)
         return 1;
     *ppOut = nullptr;
     if (sName == nullptr)
         return 1;
-    const std::string path = m->ResolveResource(sName);
+    const std::string path = ResolveResource(sName);
     if (path.empty())
         return 1;
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -179,9 +164,10 @@ uint32_t Engine::OpenResource(const char* sName, CEngineStream** ppOut)
     return 0;
 }
 
-uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
-                                           CEngineStream** ppOut)
+uint32_t FileService::OpenDisk(const char* sName, const char* sMode, CEngineStream** ppOut,
+                               bool* pRefusedMode) const
 {
+    *pRefusedMode = false;
     if (ppOut == nullptr)
         return 1;
     *ppOut = nullptr;
@@ -190,15 +176,15 @@ uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
     static const char* const kModes[] = {"rb", "wb", "ab", "r+b", "w+b", "a+b", "r", "w", "a"};
     if (std::none_of(std::begin(kModes), std::end(kModes),
                      [&](const char* m) { return std::strcmp(m, sMode) == 0; })) {
-        m_e.m->PrintF("OpenDiskFile: mode '%s' refused", sMode);
+        *pRefusedMode = true;
         return 1;
     }
     const bool writing = sMode[0] != 'r' || std::strchr(sMode, '+') != nullptr;
-    std::string path = m_e.m->ResolveDisk(sName, writing);
+    std::string path = ResolveDisk(sName, writing);
     if (path.empty() && writing) {
         // Writing makes the missing folders (matched without regard to case
         // where they exist).
-        fs::path made(m_e.m->diskFolder.empty() ? "." : m_e.m->diskFolder);
+        fs::path made(m_sDiskFolder.empty() ? "." : m_sDiskFolder);
         const std::vector<std::string> parts = SplitPath(sName);
         if (parts.empty() || sName[0] == '/' || sName[0] == '\\')
             return 1;
@@ -212,7 +198,7 @@ uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
         fs::create_directories(made, ec);
         if (ec)
             return 1;
-        path = m_e.m->ResolveDisk(sName, writing);
+        path = ResolveDisk(sName, writing);
     }
     if (path.empty())
         return 1;
@@ -223,23 +209,23 @@ uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
     return 0;
 }
 
-uint32_t Engine::UtilityImpl::RemoveDiskFile(const char* sName)
+uint32_t FileService::RemoveDisk(const char* sName) const
 {
     if (sName == nullptr)
         return 1;
-    const std::string path = m_e.m->ResolveDisk(sName, false);
+    const std::string path = ResolveDisk(sName, false);
     std::error_code ec;
     if (!IsRegularFile(path) || !fs::remove(path, ec) || ec)
         return 1;
     return 0;
 }
 
-uint32_t Engine::UtilityImpl::RenameDiskFile(const char* sFrom, const char* sTo)
+uint32_t FileService::RenameDisk(const char* sFrom, const char* sTo) const
 {
     if (sFrom == nullptr || sTo == nullptr)
         return 1;
-    const std::string from = m_e.m->ResolveDisk(sFrom, false);
-    const std::string to = m_e.m->ResolveDisk(sTo, true);
+    const std::string from = ResolveDisk(sFrom, false);
+    const std::string to = ResolveDisk(sTo, true);
     if (!IsRegularFile(from) || to.empty())
         return 1;
     std::error_code ec;
@@ -247,7 +233,7 @@ uint32_t Engine::UtilityImpl::RenameDiskFile(const char* sFrom, const char* sTo)
     return ec ? 1 : 0;
 }
 
-CFolderEntry* Engine::ListFolder(const char* sFolder)
+CFolderEntry* FileService::ListFolder(const char* sFolder) const
 {
     if (sFolder == nullptr)
         return nullptr;
@@ -255,7 +241,7 @@ CFolderEntry* Engine::ListFolder(const char* sFolder)
     // earlier resource folder hides later ones. Name order within a folder.
     std::vector<std::pair<std::string, bool>> entries;
     bool found = false;
-    for (const std::string& root : m->resourceFolders) {
+    for (const std::string& root : m_ResourceFolders) {
         const std::string dir = Resolve(root, sFolder, false);
         std::error_code ec;
         if (dir.empty() || !fs::is_directory(dir, ec))
@@ -292,13 +278,65 @@ CFolderEntry* Engine::ListFolder(const char* sFolder)
     return head;
 }
 
-void Engine::FreeFolderListing(CFolderEntry* pList)
+void FileService::FreeFolderListing(CFolderEntry* pList)
 {
     while (pList != nullptr) {
         CFolderEntry* next = pList->m_pNext;
         delete pList;
         pList = next;
     }
+}
+
+// ---- the engine's file calls ----
+
+void Engine::AddResourceFolder(const std::string& sFolder)
+{
+    m->files.AddResourceFolder(sFolder);
+}
+
+void Engine::SetDiskFolder(const std::string& sFolder)
+{
+    m->files.SetDiskFolder(sFolder);
+}
+
+std::string Engine::FindResourceFile(const std::string& sName) const
+{
+    return m->files.ResolveResource(sName);
+}
+
+uint32_t Engine::OpenResource(const char* sName, CEngineStream** ppOut)
+{
+    return m->files.OpenResource(sName, ppOut);
+}
+
+uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
+                                           CEngineStream** ppOut)
+{
+    bool refused = false;
+    const uint32_t result = m_e.m->files.OpenDisk(sName, sMode, ppOut, &refused);
+    if (refused)
+        m_e.m->PrintF("OpenDiskFile: mode '%s' refused", sMode);
+    return result;
+}
+
+uint32_t Engine::UtilityImpl::RemoveDiskFile(const char* sName)
+{
+    return m_e.m->files.RemoveDisk(sName);
+}
+
+uint32_t Engine::UtilityImpl::RenameDiskFile(const char* sFrom, const char* sTo)
+{
+    return m_e.m->files.RenameDisk(sFrom, sTo);
+}
+
+CFolderEntry* Engine::ListFolder(const char* sFolder)
+{
+    return m->files.ListFolder(sFolder);
+}
+
+void Engine::FreeFolderListing(CFolderEntry* pList)
+{
+    FileService::FreeFolderListing(pList);
 }
 
 }  // namespace engine

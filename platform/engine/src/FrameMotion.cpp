@@ -67,7 +67,7 @@ void Engine::State::RunMotion(float fSeconds)
     const std::vector<ObjectEntry*>& list = broad.Objects();
     for (size_t n = 0; n < list.size(); ++n) {
         ObjectEntry* e = list[n];
-        if (e == nullptr || !e->Live() || e->m_hObject == levelObject ||
+        if (e == nullptr || !e->Live() || e->m_hObject == LevelObject() ||
             std::binary_search(children.begin(), children.end(), e->m_hObject))
             continue;
         const ObjHandle h = e->m_hObject;
@@ -77,7 +77,7 @@ void Engine::State::RunMotion(float fSeconds)
         if (IsZero(v) && IsZero(a) && !falls)
             continue;  // nothing moves it
         CGroundContact ground;
-        const bool resting = FindGround(*e, kTouchReach, true, &ground);
+        const bool resting = rays.FindGround(*e, kTouchReach, true, &ground);
         if (falls) {
             const float into = Dot(v, ground.m_vNormal);
             if (resting && into <= 0.0f && Dot(gravity, ground.m_vNormal) < 0.0f) {
@@ -117,7 +117,7 @@ void Engine::State::RunMotion(float fSeconds)
             PlaceAttachedTo(h);
         }
 
-        if (e->m_fFriction > 0.0f && FindGround(*e, kTouchReach, true, &ground)) {
+        if (e->m_fFriction > 0.0f && rays.FindGround(*e, kTouchReach, true, &ground)) {
             const Vector across = Scale(ground.m_vNormal, Dot(v, ground.m_vNormal));
             v = Add(across, Scale(Sub(v, across), std::exp(-e->m_fFriction * t)));
         }

@@ -1,5 +1,6 @@
-// The object store: class records, object creation and its life cycle,
-// lookup and iteration in engine order, tracked references and watches.
+// The object store (ObjectStore.h), and the engine's object calls: class
+// records, object creation and its life cycle (the messages it sends),
+// lookup and iteration in engine order, tracked references, watches, lists.
 #include "EngineCore.h"
 #include "Math3D.h"
 
@@ -21,42 +22,42 @@ void CopyName(std::string* pOut, const char* s, size_t nMax)
 
 // ---- classes -----------------------------------------------------------------
 
-uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount)
+uint32_t ObjectStore::RegisterClasses(ClassRecord** ppRecords, int nCount, std::string* pError)
 {
     if (ppRecords == nullptr || nCount < 0)
         return 1;
     // Check the whole set before taking any of it.
     std::unordered_map<std::string, ClassRecord*> byName;
-    for (const auto& c : m->classes)
+    for (const auto& c : m_Classes)
         byName[c.m_pRecord->m_sName] = c.m_pRecord;
     for (int i = 0; i < nCount; ++i) {
         ClassRecord* r = ppRecords[i];
         if (r == nullptr || r->m_sName == nullptr || r->m_sName[0] == 0) {
-            m->PrintF("RegisterClasses: class record %d has no name", i);
+            *pError = "class record " + std::to_string(i) + " has no name";
             return 1;
         }
         if (!byName.emplace(r->m_sName, r).second) {
-            m->PrintF("RegisterClasses: class '%s' is registered twice", r->m_sName);
+            *pError = std::string("class '") + r->m_sName + "' is registered twice";
             return 1;
         }
     }
     for (int i = 0; i < nCount; ++i) {
         ClassEntry c;
         c.m_pRecord = ppRecords[i];
-        m->classes.push_back(c);
-        m->classByName[c.m_pRecord->m_sName] = static_cast<ClassHandle>(m->classes.size());
+        m_Classes.push_back(c);
+        m_ClassByName[c.m_pRecord->m_sName] = static_cast<ClassHandle>(m_Classes.size());
     }
     // Resolve parents and inherited message entries (parent chains that loop
     // or leave the registered set simply end).
-    for (ClassEntry& c : m->classes) {
+    for (ClassEntry& c : m_Classes) {
         c.m_hParent = 0;
         if (c.m_pRecord->m_pParent != nullptr && c.m_pRecord->m_pParent->m_sName != nullptr) {
-            auto it = m->classByName.find(c.m_pRecord->m_pParent->m_sName);
-            if (it != m->classByName.end())
+            auto it = m_ClassByName.find(c.m_pRecord->m_pParent->m_sName);
+            if (it != m_ClassByName.end())
                 c.m_hParent = it->second;
         }
     }
-    for (ClassEntry& c : m->classes) {
+    for (ClassEntry& c : m_Classes) {
         c.m_pfnEngineMsg = nullptr;
         c.m_pfnObjectMsg = nullptr;
         const ClassRecord* r = c.m_pRecord;
@@ -70,12 +71,159 @@ uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount)
     return 0;
 }
 
-ClassHandle Engine::FindClass(const char* sName)
+ClassHandle ObjectStore::FindClass(const char* sName) const
 {
     if (sName == nullptr)
         return 0;
-    auto it = m->classByName.find(sName);
-    return it == m->classByName.end() ? 0 : it->second;
+    auto it = m_ClassByName.find(sName);
+    return it == m_ClassByName.end() ? 0 : it->second;
+}
+
+bool ObjectStore::ClassDerivesFrom(ClassHandle hClass, ClassHandle hBase) const
+{
+    if (hBase == 0)
+        return false;
+    for (int depth = 0; hClass != 0 && depth < 256; ++depth) {
+        if (hClass == hBase)
+            return true;
+        const ClassEntry* c = ClassOf(hClass);
+        hClass = c != nullptr ? c->m_hParent : 0;
+    }
+    return false;
+}
+
+// ---- objects ---------------------------------------------------------------------
+
+ObjHandle ObjectStore::HandleOf(const BaseClass* pObject) const
+{
+    auto it = m_HandleOfObject.find(pObject);
+    return it == m_HandleOfObject.end() ? 0 : it->second;
+}
+
+ObjectEntry* ObjectStore::Add(ClassHandle hClass, void* pMemory, size_t nSize, bool bLevelObject)
+{
+    if (m_nNextObject == 0)  // every handle has been given out once; none is reused
+        return nullptr;
+    auto entry = std::make_unique<ObjectEntry>();
+    ObjectEntry& e = *entry;
+    e.m_hObject = m_nNextObject++;
+    e.m_hClass = hClass;
+    e.m_pMemory = pMemory;
+    e.m_nMemorySize = nSize;
+    e.m_pObject = static_cast<BaseClass*>(pMemory);
+    e.m_bLevelObject = bLevelObject;
+    m_Objects.emplace(e.m_hObject, std::move(entry));
+    if (pMemory != nullptr)
+        m_HandleOfObject[static_cast<BaseClass*>(pMemory)] = e.m_hObject;
+    return &e;
+}
+
+void ObjectStore::Remove(ObjHandle h)
+{
+    ObjectEntry* e = Find(h);
+    if (e == nullptr)
+        return;
+    if (e->m_pMemory != nullptr) {
+        DropRefsInside(e->m_pMemory, e->m_nMemorySize);
+        m_HandleOfObject.erase(e->m_pObject);
+        std::free(e->m_pMemory);
+    }
+    if (m_hLevelObject == h)
+        m_hLevelObject = 0;
+    m_Objects.erase(h);
+}
+
+// ---- tracked references and watches ---------------------------------------------
+
+uint32_t ObjectStore::SetTrackedRef(TrackedRef* pRef, ObjHandle hTarget)
+{
+    if (pRef == nullptr)
+        return 1;
+    auto it = m_RefTarget.find(pRef);
+    if (it != m_RefTarget.end()) {
+        m_RefsOf[it->second].erase(pRef);
+        m_RefTarget.erase(it);
+    }
+    if (hTarget == 0) {
+        pRef->m_hTarget = 0;
+        return 0;
+    }
+    if (FindLive(hTarget) == nullptr) {
+        pRef->m_hTarget = 0;
+        return 1;
+    }
+    m_RefTarget[pRef] = hTarget;
+    m_RefsOf[hTarget].insert(pRef);
+    pRef->m_hTarget = hTarget;
+    return 0;
+}
+
+void ObjectStore::Watch(ObjHandle hWatcher, ObjHandle hTarget)
+{
+    if (FindLive(hWatcher) != nullptr && FindLive(hTarget) != nullptr && hWatcher != hTarget)
+        m_Watches.insert({hTarget, hWatcher});
+}
+
+void ObjectStore::Unwatch(ObjHandle hWatcher, ObjHandle hTarget)
+{
+    m_Watches.erase({hTarget, hWatcher});
+}
+
+void ObjectStore::DropLinksTo(ObjHandle h, std::vector<ObjHandle>* pOwners)
+{
+    auto refs = m_RefsOf.find(h);
+    if (refs != m_RefsOf.end()) {
+        for (TrackedRef* r : refs->second) {
+            m_RefTarget.erase(r);
+            r->m_hTarget = 0;
+            pOwners->push_back(r->m_hOwner);
+        }
+        m_RefsOf.erase(refs);
+    }
+    for (auto it = m_Watches.lower_bound({h, 0}); it != m_Watches.end() && it->first == h;) {
+        pOwners->push_back(it->second);
+        it = m_Watches.erase(it);
+    }
+    for (auto it = m_Watches.begin(); it != m_Watches.end();) {
+        it = it->second == h ? m_Watches.erase(it) : std::next(it);
+    }
+}
+
+void ObjectStore::DropRefsInside(const void* pBegin, size_t nSize)
+{
+    const auto* b = static_cast<const uint8_t*>(pBegin);
+    for (auto it = m_RefTarget.begin(); it != m_RefTarget.end();) {
+        const auto* r = reinterpret_cast<const uint8_t*>(it->first);
+        if (r >= b && r < b + nSize) {
+            m_RefsOf[it->second].erase(it->first);
+            it = m_RefTarget.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+ObjListHandle ObjectStore::NewList()
+{
+    const ObjListHandle h = m_nNextList++;
+    m_Lists[h];
+    return h;
+}
+
+// ---- the engine's class calls ------------------------------------------------------
+
+uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount)
+{
+    std::string error;
+    const uint32_t result = m->store.RegisterClasses(ppRecords, nCount, &error);
+    if (!error.empty())
+        m->PrintF("RegisterClasses: %s", error.c_str());
+    return result;
+}
+
+ClassHandle Engine::FindClass(const char* sName)
+{
+    return m->store.FindClass(sName);
 }
 
 ClassHandle Engine::GetClassOf(ObjHandle hObject)
@@ -86,15 +234,7 @@ ClassHandle Engine::GetClassOf(ObjHandle hObject)
 
 bool Engine::ClassDerivesFrom(ClassHandle hClass, ClassHandle hBase)
 {
-    if (hBase == 0)
-        return false;
-    for (int depth = 0; hClass != 0 && depth < 256; ++depth) {
-        if (hClass == hBase)
-            return true;
-        const ClassEntry* c = m->ClassOf(hClass);
-        hClass = c != nullptr ? c->m_hParent : 0;
-    }
-    return false;
+    return m->store.ClassDerivesFrom(hClass, hBase);
 }
 
 const char* Engine::GetClassName(ClassHandle hClass)
@@ -174,22 +314,15 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
     // The whole creation is one dispatch: objects deleted meanwhile (also
     // this one) go when it is over.
     DispatchScope scope(*this);
-    if (nextObject == 0) {  // every handle has been given out once; none is reused
+    ObjectEntry* added =
+        store.Add(hClass, memory, static_cast<size_t>(r->m_nObjectSize), bLevelObject);
+    if (added == nullptr) {
         std::free(memory);
         PrintF("SpawnObject: no object handles left for class '%s'", r->m_sName);
         return nullptr;
     }
-    auto entry = std::make_unique<ObjectEntry>();
-    ObjectEntry& e = *entry;
-    e.m_hObject = nextObject++;
-    e.m_hClass = hClass;
-    e.m_pMemory = memory;
-    e.m_nMemorySize = static_cast<size_t>(r->m_nObjectSize);
-    e.m_pObject = static_cast<BaseClass*>(memory);
-    e.m_bLevelObject = bLevelObject;
+    ObjectEntry& e = *added;
     const ObjHandle h = e.m_hObject;
-    objects.emplace(h, std::move(entry));
-    handleOfObject[static_cast<BaseClass*>(memory)] = h;
 
     r->m_pfnCreate(memory);
 
@@ -243,7 +376,7 @@ void Engine::State::SendPendingFirstUpdates()
     pendingFirstUpdates = false;
     DispatchScope scope(*this);
     std::vector<ObjHandle> due;
-    for (const auto& [h, e] : objects) {
+    for (const auto& [h, e] : store.Entries()) {
         if (e->m_pPendingFirstUpdate)
             due.push_back(h);
     }
@@ -279,8 +412,7 @@ BaseClass* Engine::ObjectOf(ObjHandle hObject)
 
 ObjHandle Engine::HandleOf(const BaseClass* pObject)
 {
-    auto it = m->handleOfObject.find(pObject);
-    return it == m->handleOfObject.end() ? 0 : it->second;
+    return m->store.HandleOf(pObject);
 }
 
 const char* Engine::GetNameOf(ObjHandle hObject)
@@ -292,7 +424,8 @@ const char* Engine::GetNameOf(ObjHandle hObject)
 namespace {
 ObjHandle NextWhere(Engine::State& s, ObjHandle hPrev, bool bActive)
 {
-    for (auto it = s.objects.upper_bound(hPrev); it != s.objects.end(); ++it) {
+    const auto& entries = s.store.Entries();
+    for (auto it = entries.upper_bound(hPrev); it != entries.end(); ++it) {
         const ObjectEntry& e = *it->second;
         if (!e.Live())
             continue;
@@ -314,7 +447,7 @@ ObjHandle Engine::NextInactiveObject(ObjHandle hPrev)
 
 ObjHandle Engine::GetLevelObject()
 {
-    return m->levelRunning ? m->levelObject : 0;
+    return m->levelRunning ? m->store.LevelObject() : 0;
 }
 
 uint32_t Engine::GetLevelBounds(Vector* pMin, Vector* pMax)
@@ -331,47 +464,24 @@ uint32_t Engine::GetLevelBounds(Vector* pMin, Vector* pMax)
 
 uint32_t Engine::SetTrackedRef(TrackedRef* pRef, ObjHandle hTarget)
 {
-    if (pRef == nullptr)
-        return 1;
-    auto it = m->refTarget.find(pRef);
-    if (it != m->refTarget.end()) {
-        m->refsOf[it->second].erase(pRef);
-        m->refTarget.erase(it);
-    }
-    if (hTarget == 0) {
-        pRef->m_hTarget = 0;
-        return 0;
-    }
-    if (m->FindLive(hTarget) == nullptr) {
-        pRef->m_hTarget = 0;
-        return 1;
-    }
-    m->refTarget[pRef] = hTarget;
-    m->refsOf[hTarget].insert(pRef);
-    pRef->m_hTarget = hTarget;
-    return 0;
+    return m->store.SetTrackedRef(pRef, hTarget);
 }
 
 void Engine::WatchObject(ObjHandle hWatcher, ObjHandle hTarget)
 {
-    if (m->FindLive(hWatcher) != nullptr && m->FindLive(hTarget) != nullptr &&
-        hWatcher != hTarget) {
-        m->watches.insert({hTarget, hWatcher});
-    }
+    m->store.Watch(hWatcher, hTarget);
 }
 
 void Engine::UnwatchObject(ObjHandle hWatcher, ObjHandle hTarget)
 {
-    m->watches.erase({hTarget, hWatcher});
+    m->store.Unwatch(hWatcher, hTarget);
 }
 
 // ---- object lists -------------------------------------------------------------------
 
 ObjListHandle Engine::NewObjectList()
 {
-    const ObjListHandle h = m->nextList++;
-    m->lists[h];
-    return h;
+    return m->store.NewList();
 }
 
 ObjListHandle Engine::ListObjectsNamed(const char* sName)
@@ -379,8 +489,8 @@ ObjListHandle Engine::ListObjectsNamed(const char* sName)
     const ObjListHandle h = NewObjectList();
     if (sName == nullptr)
         return h;
-    auto& list = m->lists[h];
-    for (const auto& [oh, e] : m->objects) {
+    auto& list = *m->store.List(h);
+    for (const auto& [oh, e] : m->store.Entries()) {
         if (e->Live() && e->m_sName == sName)
             list.push_back(oh);
     }
@@ -390,13 +500,13 @@ ObjListHandle Engine::ListObjectsNamed(const char* sName)
 ObjListHandle Engine::ListObjectsInSphere(const Vector& vCentre, float fRadius)
 {
     const ObjListHandle h = NewObjectList();
-    auto& list = m->lists[h];
+    auto& list = *m->store.List(h);
     // The broad phase's candidates in engine order, and the level object
     // (not a box of the broad phase) where it falls in that order.
     const Vector r{fRadius, fRadius, fRadius};
     std::vector<ObjectEntry*> candidates;
     m->broad.Query(Sub(vCentre, r), Add(vCentre, r), &candidates);
-    if (ObjectEntry* level = m->FindLive(m->levelObject)) {
+    if (ObjectEntry* level = m->FindLive(m->store.LevelObject())) {
         auto at = std::lower_bound(
             candidates.begin(), candidates.end(), level,
             [](const ObjectEntry* a, const ObjectEntry* b) { return a->m_hObject < b->m_hObject; });
@@ -415,28 +525,27 @@ ObjListHandle Engine::ListObjectsInSphere(const Vector& vCentre, float fRadius)
 
 void Engine::AppendToObjectList(ObjListHandle hList, ObjHandle hObject)
 {
-    auto it = m->lists.find(hList);
-    if (it != m->lists.end())
-        it->second.insert(it->second.begin(), hObject);
+    if (std::vector<ObjHandle>* list = m->store.List(hList))
+        list->insert(list->begin(), hObject);
 }
 
 uint32_t Engine::GetObjectListCount(ObjListHandle hList)
 {
-    auto it = m->lists.find(hList);
-    return it == m->lists.end() ? 0 : static_cast<uint32_t>(it->second.size());
+    const std::vector<ObjHandle>* list = m->store.List(hList);
+    return list == nullptr ? 0 : static_cast<uint32_t>(list->size());
 }
 
 ObjHandle Engine::GetObjectListItem(ObjListHandle hList, uint32_t nIndex)
 {
-    auto it = m->lists.find(hList);
-    if (it == m->lists.end() || nIndex >= it->second.size())
+    const std::vector<ObjHandle>* list = m->store.List(hList);
+    if (list == nullptr || nIndex >= list->size())
         return 0;
-    return it->second[nIndex];
+    return (*list)[nIndex];
 }
 
 void Engine::FreeObjectList(ObjListHandle hList)
 {
-    m->lists.erase(hList);
+    m->store.FreeList(hList);
 }
 
 }  // namespace engine

@@ -116,14 +116,14 @@ double Engine::State::FirstContact(const ObjectEntry& e, const Vector& vDelta, O
     if (e.m_dwFlags & OBJFLAG_WORLDSOLID) {
         broad.QueryWorld(lo, hi, &s_WorldIds);
         for (uint32_t i : s_WorldIds)
-            consider(world.m_Boxes[i].m_vMin, world.m_Boxes[i].m_vMax, levelObject);
+            consider(world.m_Boxes[i].m_vMin, world.m_Boxes[i].m_vMax, LevelObject());
     }
     if (e.m_dwFlags & OBJFLAG_OBJECTSOLID) {
         static std::vector<ObjectEntry*> s_Candidates;
         broad.Query(lo, hi, &s_Candidates);
         for (const ObjectEntry* o : s_Candidates) {
             const ObjHandle h = o->m_hObject;
-            if (h == e.m_hObject || h == levelObject || !o->Live() ||
+            if (h == e.m_hObject || h == LevelObject() || !o->Live() ||
                 !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) || Ignored(pIgnore, h))
                 continue;
             consider(Sub(o->m_vPos, o->m_vDims), Add(o->m_vPos, o->m_vDims), h);
@@ -217,7 +217,7 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
     // A walker: up or down first, then across (climbing a step when
     // stopped), then down a step when it walked off one.
     CGroundContact ground;
-    const bool standing = FindGround(e, kTouchReach, true, &ground);
+    const bool standing = rays.FindGround(e, kTouchReach, true, &ground);
     double done = 1.0;
     if (vDelta.y != 0.0f) {
         const Vector up{0.0f, vDelta.y, 0.0f};
@@ -246,7 +246,7 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
                 e.m_vPos = plain;  // the step is too high (or there is nothing to stand on)
         }
         done = std::min(done, static_cast<double>(Dot(Sub(e.m_vPos, from), across) / wanted));
-        if (standing && vDelta.y <= 0.0f && !FindGround(e, kTouchReach, true, nullptr)) {
+        if (standing && vDelta.y <= 0.0f && !rays.FindGround(e, kTouchReach, true, nullptr)) {
             const Vector down{0.0f, -kStairHeight, 0.0f};
             const Vector before = e.m_vPos;
             if (straight(down) >= 1.0)
@@ -266,7 +266,7 @@ void Engine::State::RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pO
     const Vector emin = Sub(e.m_vPos, e.m_vDims), emax = Add(e.m_vPos, e.m_vDims);
     broad.Query({emin.x, top - 0.01f, emin.z}, {emax.x, top + kTouchReach, emax.z}, pOut);
     std::erase_if(*pOut, [&](const ObjectEntry* o) {
-        if (o == &e || o->m_hObject == levelObject || !o->Live() || !HasBox(*o) ||
+        if (o == &e || o->m_hObject == LevelObject() || !o->Live() || !HasBox(*o) ||
             o->m_nMotionMode == MotionMode::Mover || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) ||
             IsAttachedChild(o->m_hObject))
             return true;
@@ -295,7 +295,7 @@ void Engine::State::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollid
         for (int i = 0; i < kMaxPushes; ++i) {
             ObjHandle hit = 0;
             const double t = FirstContact(e, vDelta, &hit, &ignore);
-            ObjectEntry* o = t < 1.0 && hit != levelObject ? FindLive(hit) : nullptr;
+            ObjectEntry* o = t < 1.0 && hit != LevelObject() ? FindLive(hit) : nullptr;
             if (o == nullptr || o->m_nMotionMode == MotionMode::Mover || IsAttachedChild(hit))
                 break;
             const Vector push =
@@ -375,7 +375,7 @@ bool Engine::State::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
         std::vector<ObjectEntry*> reached;
         broad.Query(emin, emax, &reached);
         for (ObjectEntry* o : reached) {
-            if (o == &e || o->m_hObject == levelObject || !o->Live() || !HasBox(*o) ||
+            if (o == &e || o->m_hObject == LevelObject() || !o->Live() || !HasBox(*o) ||
                 !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) || Ignored(&ignore, o->m_hObject) ||
                 o->m_nMotionMode == MotionMode::Mover || IsAttachedChild(o->m_hObject))
                 continue;

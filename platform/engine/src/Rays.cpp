@@ -1,6 +1,8 @@
-// Ray and segment tests against static world boxes and object boxes, and
-// the ground query.
+// The ray service (RayService.h): ray and segment tests against static
+// world boxes and object boxes, and the ground query; the engine's ray calls
+// forwarded to it.
 #include "EngineCore.h"
+#include "RayService.h"
 #include "Math3D.h"
 
 #include <algorithm>
@@ -63,11 +65,12 @@ bool Inside(const Vector& p, const Vector& bmin, const Vector& bmax)
 
 }  // namespace
 
-bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
+bool RayService::TestSegment(const CSegmentTest& test, CHitResult* pOut,
+                             const std::function<bool(ObjHandle)>* pAccept)
 {
     if (pOut != nullptr)
         *pOut = CHitResult{};
-    if (!m->levelRunning)
+    if (!m_bLevelRunning)
         return false;
     const Vector delta = Sub(test.m_vTo, test.m_vFrom);
     // Static boxes: the nearest wins; at equal distances the first listed.
@@ -75,18 +78,18 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
     uint32_t bestBox = UINT32_MAX;
     Vector bestNormal;
     ObjHandle bestObject = 0;
-    m->broad.SegmentWorld(test.m_vFrom, test.m_vTo, &best, [&](uint32_t i) {
-        const WorldBox& b = m->world.m_Boxes[i];
+    m_Broad.SegmentWorld(test.m_vFrom, test.m_vTo, &best, [&](uint32_t i) {
+        const WorldBox& b = m_World.m_Boxes[i];
         Vector n;
         const double t = SegmentBox(test.m_vFrom, delta, b.m_vMin, b.m_vMax, &n);
         if (t >= 0.0 && (t < best || (t == best && i < bestBox))) {
             best = t;
             bestBox = i;
             bestNormal = n;
-            bestObject = m->levelObject;
+            bestObject = m_Store.LevelObject();
         }
     });
-    for (const WorldRamp& r : m->world.m_Ramps) {
+    for (const WorldRamp& r : m_World.m_Ramps) {
         // Entering the solid side of the plane from above, inside the rectangle.
         const float nd = Dot(r.m_vNormal, delta);
         if (nd >= 0.0f)
@@ -99,7 +102,7 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
             continue;
         best = t;
         bestNormal = r.m_vNormal;
-        bestObject = m->levelObject;
+        bestObject = m_Store.LevelObject();
     }
     if (test.m_dwFlags & INTERSECT_OBJECTS) {
         // Objects met before the static hit, nearest first (then in creation
@@ -112,9 +115,9 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
         };
         std::vector<Candidate> candidates;
         double limit = best;
-        const bool filtered = test.m_pfnFilter != nullptr;
-        m->broad.Segment(test.m_vFrom, test.m_vTo, &limit, [&](const ObjectEntry& e) {
-            if (!e.Live() || e.m_hObject == m->levelObject)
+        const bool filtered = test.m_pfnFilter != nullptr && pAccept != nullptr;
+        m_Broad.Segment(test.m_vFrom, test.m_vTo, &limit, [&](const ObjectEntry& e) {
+            if (!e.Live() || e.m_hObject == m_Store.LevelObject())
                 return;
             if (e.m_vDims.x <= 0.0f && e.m_vDims.y <= 0.0f && e.m_vDims.z <= 0.0f)
                 return;
@@ -136,14 +139,11 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
             return a.m_fT != b.m_fT ? a.m_fT < b.m_fT : a.m_hObject < b.m_hObject;
         });
         for (const Candidate& c : candidates) {
-            if (m->FindLive(c.m_hObject) == nullptr)
+            if (m_Store.FindLive(c.m_hObject) == nullptr)
                 continue;  // gone meanwhile (a filter may delete objects)
             // The filter may call into the module.
-            if (filtered) {
-                DispatchScope scope(*m);
-                if (!test.m_pfnFilter(c.m_hObject, test.m_pFilterUser))
-                    continue;
-            }
+            if (filtered && !(*pAccept)(c.m_hObject))
+                continue;
             best = c.m_fT;
             bestNormal = c.m_vNormal;
             bestObject = c.m_hObject;
@@ -160,7 +160,8 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
     return true;
 }
 
-bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, CHitResult* pOut)
+bool RayService::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags,
+                         CHitResult* pOut, const std::function<bool(ObjHandle)>* pAccept)
 {
     if (pOut != nullptr)
         *pOut = CHitResult{};
@@ -168,21 +169,21 @@ bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, 
     if (Dot(dir, dir) == 0.0f)
         return false;
     // Far enough to leave the world from anywhere inside it.
-    const WorldBox w = m->world.Bounds();
+    const WorldBox w = m_World.Bounds();
     const float reach = 2.0f * (Length(Sub(w.m_vMax, w.m_vMin)) + Length(vFrom)) + 1.0f;
     CSegmentTest test{};
     test.m_vFrom = vFrom;
     test.m_vTo = Add(vFrom, Scale(dir, reach));
     test.m_dwFlags = dwFlags;
-    return TestSegment(test, pOut);
+    return TestSegment(test, pOut, pAccept);
 }
 
-bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
-                               CGroundContact* pOut)
+bool RayService::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWhatStopsIt,
+                            CGroundContact* pOut)
 {
     if (pOut != nullptr)
         *pOut = CGroundContact{};
-    if (!levelRunning)
+    if (!m_bLevelRunning)
         return false;
     const bool withWorld = !bOnlyWhatStopsIt || (e.m_dwFlags & OBJFLAG_WORLDSOLID) != 0;
     const bool withSolids = !bOnlyWhatStopsIt || (e.m_dwFlags & OBJFLAG_OBJECTSOLID) != 0;
@@ -197,38 +198,36 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
     Vector normal{0.0f, 1.0f, 0.0f};
     // Only what lies in the slab under the box can carry it.
     const Vector qmin{bmin.x, bottom - fReach, bmin.z}, qmax{bmax.x, bottom + 0.01f, bmax.z};
-    static std::vector<uint32_t> s_Boxes;
     if (withWorld)
-        broad.QueryWorld(qmin, qmax, &s_Boxes);
+        m_Broad.QueryWorld(qmin, qmax, &m_Boxes);
     else
-        s_Boxes.clear();
-    for (uint32_t i : s_Boxes) {
-        const WorldBox& b = world.m_Boxes[i];
+        m_Boxes.clear();
+    for (uint32_t i : m_Boxes) {
+        const WorldBox& b = m_World.m_Boxes[i];
         if (under(b.m_vMin, b.m_vMax) && b.m_vMax.y > top) {
             top = b.m_vMax.y;
-            on = levelObject;
+            on = m_Store.LevelObject();
             normal = {0.0f, 1.0f, 0.0f};
         }
     }
     // Ramps: the bottom centre within the rectangle, at most fReach from the plane.
-    for (const WorldRamp& r : world.m_Ramps) {
+    for (const WorldRamp& r : m_World.m_Ramps) {
         if (!withWorld || !r.Covers(e.m_vPos.x, e.m_vPos.z))
             continue;
         const float h = r.HeightAt(e.m_vPos.x, e.m_vPos.z);
         if (bottom - h <= fReach && bottom - h >= -fReach && h > top) {
             top = h;
-            on = levelObject;
+            on = m_Store.LevelObject();
             normal = r.m_vNormal;
         }
     }
-    static std::vector<ObjectEntry*> s_Objects;
     if (withSolids)
-        broad.Query(qmin, qmax, &s_Objects);
+        m_Broad.Query(qmin, qmax, &m_Objects);
     else
-        s_Objects.clear();
-    for (const ObjectEntry* o : s_Objects) {
+        m_Objects.clear();
+    for (const ObjectEntry* o : m_Objects) {
         const ObjHandle h = o->m_hObject;
-        if (h == e.m_hObject || h == levelObject || !o->Live() ||
+        if (h == e.m_hObject || h == m_Store.LevelObject() || !o->Live() ||
             !(o->m_dwFlags & OBJFLAG_OBJECTSOLID))
             continue;
         const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
@@ -248,12 +247,29 @@ bool Engine::State::FindGround(const ObjectEntry& e, float fReach, bool bOnlyWha
     return true;
 }
 
+// ---- the engine's ray calls ----
+
+bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
+{
+    // The module's filter runs inside a dispatch (it may delete objects).
+    const std::function<bool(ObjHandle)> accept = [&](ObjHandle h) {
+        DispatchScope scope(*m);
+        return test.m_pfnFilter(h, test.m_pFilterUser);
+    };
+    return m->rays.TestSegment(test, pOut, &accept);
+}
+
+bool Engine::TestRay(const Vector& vFrom, const Vector& vDir, uint32_t dwFlags, CHitResult* pOut)
+{
+    return m->rays.TestRay(vFrom, vDir, dwFlags, pOut, nullptr);
+}
+
 bool Engine::QueryGround(ObjHandle hObject, CGroundContact* pOut)
 {
     if (pOut != nullptr)
         *pOut = CGroundContact{};
     const ObjectEntry* e = m->FindMade(hObject);
-    return e != nullptr && m->FindGround(*e, kStepHeight, false, pOut);
+    return e != nullptr && m->rays.FindGround(*e, kStepHeight, false, pOut);
 }
 
 bool Engine::PhysicsImpl::GetGroundContact(ObjHandle hObject, CGroundContact* pOut)

@@ -94,11 +94,11 @@ bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut)
 uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
                                       void* /*pHeader*/, uint32_t dwFlags)
 {
-    auto list = m->lists.find(hList);
-    if (pStream == nullptr || list == m->lists.end())
+    const std::vector<ObjHandle>* list = m->store.List(hList);
+    if (pStream == nullptr || list == nullptr)
         return 1;
     std::vector<ObjHandle> handles;
-    for (ObjHandle h : list->second) {
+    for (ObjHandle h : *list) {
         if (m->FindLive(h) != nullptr &&
             std::find(handles.begin(), handles.end(), h) == handles.end())
             handles.push_back(h);
@@ -489,11 +489,12 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     for (const auto& [sName, dwPortal] : parsed.m_Portals)
         m->network.SetPortalState(sName.c_str(), dwPortal);
     if (dwFlags & 1u) {
-        m->restoredClients.clear();
+        std::vector<RestoredClient> restored;
         for (const auto& [flags, old] : clients) {
             auto it = newOf.find(old);
-            m->restoredClients.push_back({flags, it != newOf.end() ? it->second : 0});
+            restored.push_back({flags, it != newOf.end() ? it->second : 0});
         }
+        m->clients.SetRestored(std::move(restored));
     }
     return nResult;
 }

@@ -181,7 +181,7 @@ void Engine::State::SendDueUpdates()
     }
     for (const auto& [h, at] : notMadeYet)
         sched.Queue(h, at);
-    sched.Compact(objects.size(), [this](ObjHandle h, double at) {
+    sched.Compact(store.Count(), [this](ObjHandle h, double at) {
         const ObjectEntry* e = Find(h);
         return e != nullptr && !e->m_bDoomed && e->m_fNextUpdate == at;
     });

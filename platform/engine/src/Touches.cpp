@@ -112,7 +112,7 @@ void Engine::State::SendTouches()
     const std::vector<ObjectEntry*>& list = broad.Objects();
     for (size_t n = 0; n < list.size(); ++n) {
         const ObjectEntry* a = list[n];
-        if (a == nullptr || !a->Live() || a->m_hObject == levelObject || !HasBox(*a) ||
+        if (a == nullptr || !a->Live() || a->m_hObject == LevelObject() || !HasBox(*a) ||
             !(a->m_dwFlags & OBJFLAG_TOUCHNOTIFY))
             continue;
         const Vector reach{kTouchReach, kTouchReach, kTouchReach};
@@ -124,7 +124,7 @@ void Engine::State::SendTouches()
         const Vector hi =
             Add(Add({std::max(p0.x, p1.x), std::max(p0.y, p1.y), std::max(p0.z, p1.z)}, a->m_vDims),
                 reach);
-        if (levelObject != 0) {
+        if (LevelObject() != 0) {
             double first = -1.0;
             broad.QueryWorld(lo, hi, &boxes);
             for (uint32_t i : boxes) {
@@ -147,7 +147,7 @@ void Engine::State::SendTouches()
         }
         broad.Query(lo, hi, &near);
         for (const ObjectEntry* b : near) {
-            if (b == a || !b->Live() || b->m_hObject == levelObject || !HasBox(*b))
+            if (b == a || !b->Live() || b->m_hObject == LevelObject() || !HasBox(*b))
                 continue;
             // A pair where both ask is taken from the side of the lower handle.
             if ((b->m_dwFlags & OBJFLAG_TOUCHNOTIFY) && b->m_hObject < a->m_hObject)
@@ -172,10 +172,10 @@ void Engine::State::SendTouches()
 
     auto tell = [&](ObjHandle hReceiver, ObjHandle hToucher) {
         ObjectEntry* receiver = FindLive(hReceiver);
-        const ObjectEntry* toucher = hToucher == levelObject ? nullptr : FindLive(hToucher);
+        const ObjectEntry* toucher = hToucher == LevelObject() ? nullptr : FindLive(hToucher);
         if (receiver == nullptr || !(receiver->m_dwFlags & OBJFLAG_TOUCHNOTIFY))
             return;
-        if (toucher == nullptr && hToucher != levelObject)
+        if (toucher == nullptr && hToucher != LevelObject())
             return;
         const Vector other = toucher != nullptr ? toucher->m_vVelocity : Vector{};
         const float force = Length(Sub(other, receiver->m_vVelocity));
@@ -183,7 +183,7 @@ void Engine::State::SendTouches()
     };
     for (const Touch& t : touches) {
         if (t.m_hHigh == 0) {
-            tell(t.m_hLow, levelObject);
+            tell(t.m_hLow, LevelObject());
             continue;
         }
         tell(t.m_hLow, t.m_hHigh);

@@ -37,9 +37,9 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
     if (sWorld == nullptr || sWorld[0] == 0)
         return 1;
     const std::string name = std::string(sWorld) + ".dat";
-    std::string path = m->ResolveResource(name);
+    std::string path = m->files.ResolveResource(name);
     if (path.empty())
-        path = m->ResolveDisk(name, false);
+        path = m->files.ResolveDisk(name, false);
     if (path.empty()) {
         m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
         return 1;
@@ -123,20 +123,19 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     };
 
     // The level object.
-    m->levelObject = create(worldIndex < objs.size() ? &objs[worldIndex] : nullptr);
-    if (m->levelObject == 0) {
-        auto entry = std::make_unique<ObjectEntry>();
-        entry->m_hObject = m->nextObject++;
-        entry->m_bMade = true;
-        entry->m_nType = OBJTYPE_WORLDMODEL;
-        const WorldBox b = m->world.Bounds();
-        entry->m_vPos = Scale(Add(b.m_vMin, b.m_vMax), 0.5f);
-        entry->m_vDims = Scale(Sub(b.m_vMax, b.m_vMin), 0.5f);
-        m->levelObject = entry->m_hObject;
-        m->objects.emplace(entry->m_hObject, std::move(entry));
+    m->store.SetLevelObject(create(worldIndex < objs.size() ? &objs[worldIndex] : nullptr));
+    if (m->store.LevelObject() == 0) {
+        if (ObjectEntry* entry = m->store.Add(0, nullptr, 0, false)) {
+            entry->m_bMade = true;
+            entry->m_nType = OBJTYPE_WORLDMODEL;
+            const WorldBox b = m->world.Bounds();
+            entry->m_vPos = Scale(Add(b.m_vMin, b.m_vMax), 0.5f);
+            entry->m_vDims = Scale(Sub(b.m_vMax, b.m_vMin), 0.5f);
+            m->store.SetLevelObject(entry->m_hObject);
+        }
     }
     // The level object stands for the static world: not a box of the broad phase.
-    if (ObjectEntry* level = m->Find(m->levelObject))
+    if (ObjectEntry* level = m->Find(m->store.LevelObject()))
         m->broad.Remove(*level);
     if (withObjects) {
         for (size_t i = 0; i < objs.size(); ++i) {
@@ -176,7 +175,7 @@ void Engine::EndWorld()
         ClientExitWorld(h);
     {
         DispatchScope scope(*m);
-        for (auto& [h, e] : m->objects) {
+        for (auto& [h, e] : m->store.Entries()) {
             if (!e->m_bDoomed) {
                 e->m_bDoomed = true;
                 e->m_fNextUpdate = -1.0;
@@ -208,7 +207,7 @@ void Engine::EndWorld()
         m->flushing = wasFlushing;
     }
     m->levelRunning = false;
-    m->levelObject = 0;
+    m->store.SetLevelObject(0);
     m->pendingFirstUpdates = false;
     m->world = WorldDesc{};
     m->broad.SetWorld(m->world.m_Boxes);

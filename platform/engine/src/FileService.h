@@ -1,0 +1,45 @@
+#pragma once
+// Files as a service of their own: the one place where paths are mapped. A
+// path may use '\\' or '/'; each component is looked up exactly first and
+// then without regard to case (the first match in name order). Resources are
+// searched in the resource folders in the order they were added; disk files
+// are relative to the disk folder (absolute paths stay absolute).
+#include "engine/EngineServer.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FileService {
+public:
+    void AddResourceFolder(const std::string& sFolder) { m_ResourceFolders.push_back(sFolder); }
+    void SetDiskFolder(const std::string& sFolder)
+    {
+        m_sDiskFolder = sFolder.empty() ? "." : sFolder;
+    }
+
+    // The path of a resource file -> "" when none of the folders has it.
+    std::string ResolveResource(const std::string& sName) const;
+    // The path of a disk file; bForWriting: the file itself need not exist.
+    std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
+
+    // Streams (released by their reader) -> 0, or 1 when refused or missing.
+    uint32_t OpenResource(const char* sName, CEngineStream** ppOut) const;
+    // *pRefusedMode is set when the mode is not one of the known ones.
+    uint32_t OpenDisk(const char* sName, const char* sMode, CEngineStream** ppOut,
+                      bool* pRefusedMode) const;
+    uint32_t RemoveDisk(const char* sName) const;
+    uint32_t RenameDisk(const char* sFrom, const char* sTo) const;
+
+    // The entries of a resource folder across every resource folder -> null
+    // when no resource folder has it (freed with FreeFolderListing).
+    CFolderEntry* ListFolder(const char* sFolder) const;
+    static void FreeFolderListing(CFolderEntry* pList);
+
+private:
+    std::vector<std::string> m_ResourceFolders;
+    std::string m_sDiskFolder = ".";
+};
+
+}  // namespace engine
