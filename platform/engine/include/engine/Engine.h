@@ -391,6 +391,9 @@ public:
     uint32_t GetHostAddress(char* sBuffer, uint32_t nSize, uint16_t* pPort,
                             uint32_t dwFlags) override;
     uint32_t GetPortalState(const char* sPortal) override;
+    // Host side: every portal of the running level with its flags, by
+    // lower-case name.
+    std::vector<std::pair<std::string, uint32_t>> ListPortals() const;
     void SetPortalState(const char* sPortal, uint32_t dwFlags) override;
 
     ClientHandle NextClient(ClientHandle hPrev) override;
