@@ -2,7 +2,7 @@
 //
 // Stream format (little-endian, fixed widths; strings = uint16 length +
 // characters):
-//   "ZSAV", uint32 version (1), uint32 flags, float game time,
+//   "ZSAV", uint32 version (2; version 1 is still read), uint32 flags, float game time,
 //   uint32 restored-client count, uint32 object count
 //   per client:  uint32 flags (bit 0 = the local client's player), uint32 object (saved handle)
 //   per object:  uint32 saved handle, string class name,
