@@ -95,14 +95,14 @@ void Engine::State::AdvanceAnimations(float fSeconds)
             e.m_fAnimTime = rest;
         }
     }
-    DispatchScope scope(*this);
+    DispatchScope scope(life);
     for (const auto& [h, text] : keys) {
         ObjectEntry* e = FindLive(h);
         if (e == nullptr)
             continue;
         std::vector<char> buf(text.begin(), text.end());
         buf.push_back(0);
-        SendEngineMsg(*e, ENGMSG_ANIMKEY, buf.data(), 0.0f);
+        life.SendEngineMsg(*e, ENGMSG_ANIMKEY, buf.data(), 0.0f);
     }
 }
 

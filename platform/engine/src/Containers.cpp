@@ -73,7 +73,7 @@ void Engine::State::RunContainers()
         contact.m_vAcceleration = accel;
         contact.m_vVelocity = velocity;
         contact.m_hObject = ho;
-        SendEngineMsg(*c, ENGMSG_CONTAINEREFFECT, &contact, 0.0f);
+        life.SendEngineMsg(*c, ENGMSG_CONTAINEREFFECT, &contact, 0.0f);
         // Only what the handler changed in the record is applied, so a
         // velocity it set on the object directly meanwhile stays too.
         o = FindLive(ho);

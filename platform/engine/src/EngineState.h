@@ -4,6 +4,7 @@
 // only holds their data.
 #include "engine/Engine.h"
 
+#include "AttachmentService.h"
 #include "BroadPhase.h"
 #include "ConsoleService.h"
 #include "FileService.h"
@@ -12,6 +13,7 @@
 #include "MessageStore.h"
 #include "ModelFile.h"
 #include "NetworkService.h"
+#include "ObjectLife.h"
 #include "ObjectStore.h"
 #include "PropertySet.h"
 #include "RayService.h"
@@ -29,15 +31,6 @@
 #include <vector>
 
 namespace engine {
-
-// One object attached to a node of another.
-struct Attachment {
-    ObjHandle m_hParent = 0;
-    ObjHandle m_hChild = 0;
-    std::string m_sNode;  // "" = the parent's origin
-    Vector m_vOffset;     // in the parent's frame
-    Rotation m_rRot;
-};
 
 struct Engine::State {
     explicit State(Engine& e)
@@ -61,21 +54,9 @@ struct Engine::State {
     uint32_t pendingFlags = 0;
     bool pendingStart = false;  // StartLevel was asked for the pending load
 
-    // Dispatch depth and deferred destruction.
-    int depth = 0;
-    bool flushing = false;
-    std::vector<ObjHandle> doomed;
-
     // Level properties of the objects being created (innermost last; null
     // entries for objects made by code).
     std::vector<const PropertySet*> propStack;
-
-    // Attachments (in creation order).
-    std::map<AttachHandle, Attachment> attachments;
-    AttachHandle nextAttachment = 1;
-    void PlaceAttachedTo(ObjHandle hParent, int nDepth = 0);
-    void PlaceAllAttached();
-    void DropAttachmentsOf(ObjHandle h);
 
     // The clock, the engine's random numbers and the due updates (a service
     // of its own).
@@ -129,14 +110,6 @@ struct Engine::State {
     ObjectEntry* FindMade(ObjHandle h) { return store.FindMade(h); }
     const ClassEntry* ClassOf(ClassHandle h) const { return store.ClassOf(h); }
     ObjHandle LevelObject() const { return store.LevelObject(); }
-    // Calls into the module; deletions requested inside run when the
-    // outermost call returns.
-    uint32_t SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData);
-    uint32_t SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_t msgId, MessageHandle hMsg);
-    void EnterDispatch() { ++depth; }
-    void LeaveDispatch();
-    void FlushDeletions();
-    void DestroyObject(ObjHandle h);
     BaseClass* Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData,
                      const PropertySet* pProps, bool bLevelObject);
     void MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec);
@@ -193,8 +166,11 @@ struct Engine::State {
     bool MoverTurnStep(ObjectEntry& e, const Rotation& rRot);
     // The objects standing on e (the ground query would name e).
     void RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pOut);
-    bool IsAttachedChild(ObjHandle h) const;
-    bool IsAttachedPair(ObjHandle a, ObjHandle b) const;
+    // Attachments (a service of its own, on the store and the broad phase).
+    AttachmentService attachments{store, broad};
+    // Calls into the module, deferred deletions and destruction (a service
+    // of its own).
+    ObjectLife life{store, broad, attachments};
 
     // The per-frame physics pieces (FrameMotion, Touches, Containers); the
     // frame loop (Scheduler) runs them in the order given there.
@@ -214,21 +190,5 @@ constexpr float kStepHeight = 1.0f;
 // height, so stairs of common risers (8 to 16) are climbed while a
 // knee-high crate or ledge (above 16) stops the walker.
 constexpr float kStairHeight = 16.0f;
-
-// Guards a call into the module (deletions wait until the outermost returns).
-class DispatchScope {
-public:
-    explicit DispatchScope(Engine::State& s)
-        : m_s(s)
-    {
-        m_s.EnterDispatch();
-    }
-    ~DispatchScope() { m_s.LeaveDispatch(); }
-    DispatchScope(const DispatchScope&) = delete;
-    DispatchScope& operator=(const DispatchScope&) = delete;
-
-private:
-    Engine::State& m_s;
-};
 
 }  // namespace engine

@@ -59,9 +59,7 @@ void Engine::State::RunMotion(float fSeconds)
         return;
     // Attached children follow their parent instead.
     std::vector<ObjHandle> children;
-    for (const auto& [h, a] : attachments)
-        children.push_back(a.m_hChild);
-    std::sort(children.begin(), children.end());
+    attachments.SortedChildren(&children);
 
     const float t = fSeconds;
     const std::vector<ObjectEntry*>& list = broad.Objects();
@@ -100,7 +98,7 @@ void Engine::State::RunMotion(float fSeconds)
             MoverMove(*e, s, true);
             if (Dot(Sub(e->m_vPos, from), s) < Dot(s, s) * (1.0f - 1e-4f))
                 v = Vector{};  // held back
-            PlaceAttachedTo(h);
+            attachments.PlaceAttachedTo(h);
         } else if (e->m_nMotionMode == MotionMode::Physics) {
             const Vector from = e->m_vPos;
             static const int kOrder[3] = {1, 0, 2};
@@ -114,7 +112,7 @@ void Engine::State::RunMotion(float fSeconds)
                     Axis(v, i) = 0.0f;
             }
             RestOnRamps(*e, from, &v);
-            PlaceAttachedTo(h);
+            attachments.PlaceAttachedTo(h);
         }
 
         if (e->m_fFriction > 0.0f && rays.FindGround(*e, kTouchReach, true, &ground)) {

@@ -152,7 +152,7 @@ uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle
     const uint32_t cursor = msg->m_Buffer.Cursor();
     msg->m_Buffer.Rewind();
     ++msg->m_nBusy;
-    m->SendObjectMsg(*target, hSender, nId, hMessage);
+    m->life.SendObjectMsg(*target, hSender, nId, hMessage);
     msg = m->messages.Find(hMessage);
     --msg->m_nBusy;
     msg->m_Buffer.SetCursor(cursor);

@@ -38,7 +38,7 @@ void Engine::PlaceObject(ObjHandle hObject, const Vector& vPos)
             m->MoverMove(*e, Sub(vPos, e->m_vPos), false);
         e->m_vPos = vPos;
         m->Teleported(*e);
-        m->PlaceAttachedTo(hObject);
+        m->attachments.PlaceAttachedTo(hObject);
     }
 }
 
@@ -55,7 +55,7 @@ void Engine::SetOrientation(ObjHandle hObject, const Rotation& rRot)
     if (ObjectEntry* e = m->FindMade(hObject)) {
         e->m_rRot = rRot;
         m->TurnShape(*e);
-        m->PlaceAttachedTo(hObject);
+        m->attachments.PlaceAttachedTo(hObject);
     }
 }
 

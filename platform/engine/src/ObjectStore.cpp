@@ -313,7 +313,7 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
     }
     // The whole creation is one dispatch: objects deleted meanwhile (also
     // this one) go when it is over.
-    DispatchScope scope(*this);
+    DispatchScope scope(life);
     ObjectEntry* added =
         store.Add(hClass, memory, static_cast<size_t>(r->m_nObjectSize), bLevelObject);
     if (added == nullptr) {
@@ -327,7 +327,7 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
     r->m_pfnCreate(memory);
 
     propStack.push_back(pProps);
-    const uint32_t result = SendEngineMsg(e, ENGMSG_PRECREATE, pRecord, fData);
+    const uint32_t result = life.SendEngineMsg(e, ENGMSG_PRECREATE, pRecord, fData);
     propStack.pop_back();
     ObjectEntry* pe = Find(h);
     if (pe == nullptr)
@@ -342,7 +342,7 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
         // Its first update may come inside another object's precreate (a
         // spawn made there); that object's properties are not readable here.
         propStack.push_back(nullptr);
-        SendEngineMsg(*pe, ENGMSG_FIRSTUPDATE, pRecord, 0.0f);
+        life.SendEngineMsg(*pe, ENGMSG_FIRSTUPDATE, pRecord, 0.0f);
         propStack.pop_back();
     }
     pe = Find(h);
@@ -374,7 +374,7 @@ void Engine::State::SendPendingFirstUpdates()
     if (!pendingFirstUpdates)
         return;
     pendingFirstUpdates = false;
-    DispatchScope scope(*this);
+    DispatchScope scope(life);
     std::vector<ObjHandle> due;
     for (const auto& [h, e] : store.Entries()) {
         if (e->m_pPendingFirstUpdate)
@@ -386,7 +386,7 @@ void Engine::State::SendPendingFirstUpdates()
             continue;
         std::unique_ptr<CObjectCreateRecord> rec = std::move(e->m_pPendingFirstUpdate);
         if (e->Live())
-            SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, rec.get(), 0.0f);
+            life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, rec.get(), 0.0f);
     }
 }
 
@@ -394,14 +394,7 @@ void Engine::State::SendPendingFirstUpdates()
 
 void Engine::DeleteObject(ObjHandle hObject)
 {
-    ObjectEntry* e = m->Find(hObject);
-    if (e == nullptr || e->m_bDoomed)
-        return;
-    e->m_bDoomed = true;
-    e->m_fNextUpdate = -1.0;
-    m->doomed.push_back(hObject);
-    if (m->depth == 0)
-        m->FlushDeletions();
+    m->life.Delete(hObject);
 }
 
 BaseClass* Engine::ObjectOf(ObjHandle hObject)

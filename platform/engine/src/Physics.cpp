@@ -188,15 +188,6 @@ void Engine::State::TurnShape(ObjectEntry& e)
     }
 }
 
-bool Engine::State::IsAttachedChild(ObjHandle h) const
-{
-    for (const auto& [ah, a] : attachments) {
-        if (a.m_hChild == h)
-            return true;
-    }
-    return false;
-}
-
 double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
                                 const std::vector<ObjHandle>* pIgnore)
 {
@@ -268,7 +259,7 @@ void Engine::State::RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pO
     std::erase_if(*pOut, [&](const ObjectEntry* o) {
         if (o == &e || o->m_hObject == LevelObject() || !o->Live() || !HasBox(*o) ||
             o->m_nMotionMode == MotionMode::Mover || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) ||
-            IsAttachedChild(o->m_hObject))
+            attachments.IsAttachedChild(o->m_hObject))
             return true;
         const float bottom = o->m_vPos.y - o->m_vDims.y;
         const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
@@ -296,7 +287,8 @@ void Engine::State::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollid
             ObjHandle hit = 0;
             const double t = FirstContact(e, vDelta, &hit, &ignore);
             ObjectEntry* o = t < 1.0 && hit != LevelObject() ? FindLive(hit) : nullptr;
-            if (o == nullptr || o->m_nMotionMode == MotionMode::Mover || IsAttachedChild(hit))
+            if (o == nullptr || o->m_nMotionMode == MotionMode::Mover ||
+                attachments.IsAttachedChild(hit))
                 break;
             const Vector push =
                 Add(Scale(vDelta, static_cast<float>(1.0 - t)), Scale(dir, 2.0f * kContactGap));
@@ -321,7 +313,7 @@ void Engine::State::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollid
     Moved(e);
     for (ObjectEntry* r : riders) {
         SweepMove(*r, step, &moverAndRiders);
-        PlaceAttachedTo(r->m_hObject);
+        attachments.PlaceAttachedTo(r->m_hObject);
     }
 }
 
@@ -377,7 +369,7 @@ bool Engine::State::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
         for (ObjectEntry* o : reached) {
             if (o == &e || o->m_hObject == LevelObject() || !o->Live() || !HasBox(*o) ||
                 !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) || Ignored(&ignore, o->m_hObject) ||
-                o->m_nMotionMode == MotionMode::Mover || IsAttachedChild(o->m_hObject))
+                o->m_nMotionMode == MotionMode::Mover || attachments.IsAttachedChild(o->m_hObject))
                 continue;
             const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
             if (!BoxesOverlap(emin, emax, omin, omax))
@@ -414,14 +406,14 @@ bool Engine::State::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
     }
     for (const Push& p : pushes) {
         SweepMove(*p.m_pObject, p.m_vDelta, &ignore);
-        PlaceAttachedTo(p.m_pObject->m_hObject);
+        attachments.PlaceAttachedTo(p.m_pObject->m_hObject);
     }
     // Riders turn with the mover about its centre.
     const Rotation turn = QMul(rRot, Rotation{-oldRot.x, -oldRot.y, -oldRot.z, oldRot.w});
     for (ObjectEntry* r : riders) {
         const Vector arm = Sub(r->m_vPos, e.m_vPos);
         SweepMove(*r, Sub(QRotate(turn, arm), arm), &ignore);
-        PlaceAttachedTo(r->m_hObject);
+        attachments.PlaceAttachedTo(r->m_hObject);
     }
     return true;
 }
@@ -440,7 +432,7 @@ void Engine::MoveObjectTo(ObjHandle hObject, const Vector& vPos)
     else
         m->SweepMove(*e, delta, nullptr);
     m->RestOnRamps(*e, start, nullptr);
-    m->PlaceAttachedTo(hObject);
+    m->attachments.PlaceAttachedTo(hObject);
 }
 
 void Engine::TurnObject(ObjHandle hObject, const Rotation& rRot)
@@ -452,7 +444,7 @@ void Engine::TurnObject(ObjHandle hObject, const Rotation& rRot)
         m->MoverTurn(*e, rRot);
     else
         SetOrientation(hObject, rRot);
-    m->PlaceAttachedTo(hObject);
+    m->attachments.PlaceAttachedTo(hObject);
 }
 
 void Engine::SetMotionMode(ObjHandle hObject, MotionMode mode)

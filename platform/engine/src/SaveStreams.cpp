@@ -110,19 +110,19 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     }
 
     uint32_t nResult = 0;
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     for (ObjHandle h : handles) {
         ObjectEntry* e = m->FindLive(h);
         if (e == nullptr)
             continue;  // removed by an earlier object's save
-        uint32_t size = m->SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
+        uint32_t size = m->life.SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
         if (size == 0 || size > kMaxSaveSize)
             size = kDefaultSaveSize;
         const MessageHandle writer = m->messages.New(MessageEntry::Kind::Plain, size);
         e = m->FindLive(h);
         if (e != nullptr)
-            m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
-                             static_cast<float>(dwFlags));
+            m->life.SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
+                                  static_cast<float>(dwFlags));
         e = m->Find(h);
         MessageEntry* msg = m->messages.Find(writer);
         if (e == nullptr || msg == nullptr)
@@ -314,7 +314,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     const std::vector<SavedObject>& saved = parsed.m_Objects;
     uint32_t nResult = 0;
 
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     if (dwFlags & 1u)
         m->sched.SetGameTime(savedTime);
     // Create every object first so that handles can be mapped.
@@ -377,8 +377,8 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         ObjectEntry* e = m->FindLive(h);
         if (e == nullptr)
             continue;
-        m->SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, &records[static_cast<size_t>(o - saved.data())],
-                         3.0f);
+        m->life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE,
+                              &records[static_cast<size_t>(o - saved.data())], 3.0f);
         e = m->FindLive(h);
         if (e == nullptr)
             continue;
@@ -395,8 +395,8 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
             b.WriteU32(it != newOf.end() ? it->second : 0);
         }
         b.Rewind();
-        const uint32_t r = m->SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
-                                            static_cast<float>(dwFlags));
+        const uint32_t r = m->life.SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
+                                                 static_cast<float>(dwFlags));
         if (r != 0) {
             m->PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
                       o->m_sClass.c_str());

@@ -155,7 +155,7 @@ void Engine::State::SendTouches()
             const double t = PairTime(*a, *b, kTouchReach);
             if (t < 0.0)
                 continue;
-            if (IsAttachedPair(a->m_hObject, b->m_hObject))
+            if (attachments.IsAttachedPair(a->m_hObject, b->m_hObject))
                 continue;
             touches.push_back(
                 {t, std::min(a->m_hObject, b->m_hObject), std::max(a->m_hObject, b->m_hObject)});
@@ -179,7 +179,7 @@ void Engine::State::SendTouches()
             return;
         const Vector other = toucher != nullptr ? toucher->m_vVelocity : Vector{};
         const float force = Length(Sub(other, receiver->m_vVelocity));
-        SendEngineMsg(*receiver, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), force);
+        life.SendEngineMsg(*receiver, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), force);
     };
     for (const Touch& t : touches) {
         if (t.m_hHigh == 0) {
@@ -189,15 +189,6 @@ void Engine::State::SendTouches()
         tell(t.m_hLow, t.m_hHigh);
         tell(t.m_hHigh, t.m_hLow);
     }
-}
-
-bool Engine::State::IsAttachedPair(ObjHandle a, ObjHandle b) const
-{
-    for (const auto& [h, at] : attachments) {
-        if ((at.m_hParent == a && at.m_hChild == b) || (at.m_hParent == b && at.m_hChild == a))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace engine

@@ -66,7 +66,7 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     // Also inside a call into the module the load happens now, so that what
     // the call does next acts on the new world.
     EndWorld();
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     m->world = std::move(desc);
     m->broad.SetWorld(m->world.m_Boxes);
     m->worldName = worldName;
@@ -169,39 +169,7 @@ void Engine::EndWorld()
             inWorld.push_back(c.m_hClient);
     for (ClientHandle h : inWorld)
         ClientExitWorld(h);
-    {
-        DispatchScope scope(*m);
-        for (auto& [h, e] : m->store.Entries()) {
-            if (!e->m_bDoomed) {
-                e->m_bDoomed = true;
-                e->m_fNextUpdate = -1.0;
-                m->doomed.push_back(h);
-            }
-        }
-    }
-    if (m->depth == 0) {
-        m->FlushDeletions();
-    } else {
-        // Inside a call into the module: objects whose own handlers are
-        // running go when the call returns; every other one goes now.
-        std::vector<ObjHandle> busy;
-        for (ObjHandle h : m->doomed) {
-            const ObjectEntry* e = m->Find(h);
-            if (e != nullptr && e->m_nInCall > 0)
-                busy.push_back(h);
-        }
-        std::vector<ObjHandle> now;
-        for (ObjHandle h : m->doomed)
-            if (std::find(busy.begin(), busy.end(), h) == busy.end())
-                now.push_back(h);
-        m->doomed = busy;
-        const bool wasFlushing = m->flushing;
-        m->flushing = true;
-        for (size_t i = 0; i < now.size(); ++i)
-            m->DestroyObject(now[i]);
-        // Objects doomed while those went are destroyed with the busy ones.
-        m->flushing = wasFlushing;
-    }
+    m->life.DeleteAll();
     m->levelRunning = false;
     m->store.SetLevelObject(0);
     m->pendingFirstUpdates = false;
