@@ -168,6 +168,20 @@ int CStateFall::Init(CPlayer* pPlayer, const void* /*pParams*/)
     return 1;
 }
 
+void CStateFall::Save(MessageHandle hWrite)
+{
+    CPlayerState::Save(hWrite);
+    if (g_pEngine && hWrite)
+        m_FallTimer.Save(hWrite);
+}
+
+void CStateFall::Load(MessageHandle hRead)
+{
+    CPlayerState::Load(hRead);
+    if (g_pEngine && hRead)
+        m_FallTimer.Load(hRead);
+}
+
 int CStateLand::Init(CPlayer* pPlayer, const void* /*pParams*/)
 {
     m_pPlayer = pPlayer;

@@ -2,6 +2,9 @@
 
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
+#include "Player/StateBody.h"
+#include "Player/StateCast.h"
+#include "Player/StateMoves.h"
 
 #include <ObjectBank.h>
 
@@ -76,6 +79,8 @@ namespace {
 template <class T>
 CPlayerState* MakeState()
 {
+    // Every state fits a slot of the size-class pools.
+    static_assert(sizeof(T) <= 1024, "a player state must fit the largest pool slot");
     return new T();
 }
 
@@ -93,17 +98,17 @@ constexpr StateMaker kStateMakers[PLAYERSTATE_COUNT + 1] = {
     nullptr,                         // PHONEPULL
     nullptr,                         // PHONEAWAY
     nullptr,                         // PHONETALKING
-    nullptr,                         // CAST
-    nullptr,                         // BADGESHOW
+    &MakeState<CStateCast>,          // CAST
+    &MakeState<CStateBadgeShow>,     // BADGESHOW
     &MakeState<CStateIdle>,          // IDLE
-    nullptr,                         // RECOIL
+    &MakeState<CStateRecoil>,        // RECOIL
     &MakeState<CStatePushed>,        // PUSHED
     &MakeState<CStatePlayDialogue>,  // PLAYDIALOGUE
-    nullptr,                         // DEATH
+    &MakeState<CStateDeath>,         // DEATH
     &MakeState<CStateMove>,          // MOVE
-    nullptr,                         // PUNCH
-    nullptr,                         // PICKUPTALENT
-    nullptr,                         // SPELLMODE
+    &MakeState<CStatePunch>,         // PUNCH
+    &MakeState<CStatePickupTalent>,  // PICKUPTALENT
+    &MakeState<CStateSpellMode>,     // SPELLMODE
     &MakeState<CStateFall>,          // FALL
     &MakeState<CStateLand>,          // LAND
     &MakeState<CStateClear>,         // CLEAR
@@ -118,75 +123,4 @@ CPlayerState* CreatePlayerState(int nId)
     if (nId < 1 || nId > PLAYERSTATE_COUNT || !kStateMakers[nId])
         return nullptr;
     return kStateMakers[nId]();
-}
-
-// ---------------------------------------------------------------------------
-// Idle
-
-CStateIdle::CStateIdle()
-{
-    m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill())
-        s_StateMap.Set(ACTION_RUNNING, &CStateIdle::UpdateRunning, nullptr);
-}
-
-int CStateIdle::Start()
-{
-    ExitState();
-    m_nState = ACTION_RUNNING;
-    if (m_pPlayer) {
-        m_pPlayer->SetAnimation(m_pPlayer->GetIdleAnim(), true, 1.0f);
-        m_pPlayer->m_Motion.SetSpeed(0.0f);
-    }
-    return 1;
-}
-
-void CStateIdle::UpdateRunning()
-{
-    // The animation follows the player's condition; a looping animation
-    // that plays already is not restarted.
-    if (m_pPlayer)
-        m_pPlayer->SetAnimation(m_pPlayer->GetIdleAnim(), true, 1.0f);
-}
-
-// ---------------------------------------------------------------------------
-// Move
-
-CStateMove::CStateMove()
-    : m_vDest{}
-{
-    m_nState = ACTION_WAITING;
-    if (s_StateMap.BeginFill())
-        s_StateMap.Set(ACTION_RUNNING, &CStateMove::UpdateRunning, nullptr);
-}
-
-int CStateMove::Init(CPlayer* pPlayer, const void* pParams)
-{
-    CPlayerState::Init(pPlayer, pParams);
-    if (pParams)
-        m_vDest = *static_cast<const Vector*>(pParams);
-    return 1;
-}
-
-int CStateMove::Start(const Vector& vDest)
-{
-    ExitState();
-    m_nState = ACTION_RUNNING;
-    // The movement itself comes from the client's input.
-    m_vDest = vDest;
-    return 1;
-}
-
-void CStateMove::Save(MessageHandle hWrite)
-{
-    CPlayerState::Save(hWrite);
-    if (g_pEngine && hWrite)
-        g_pEngine->WriteVector(hWrite, m_vDest);
-}
-
-void CStateMove::Load(MessageHandle hRead)
-{
-    CPlayerState::Load(hRead);
-    if (g_pEngine && hRead)
-        g_pEngine->ReadVector(hRead, &m_vDest);
 }

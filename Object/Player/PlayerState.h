@@ -9,10 +9,11 @@
 // and its deleting destructor gives the slot back (class operator delete
 // with the size).
 //
-// This file also declares the states built so far: the idle and move states
-// and the seven inline states (pushed, play dialogue, fall, land, clear,
-// swap out, play as the second character). The table of CreatePlayerState
-// leaves the ids of states not built yet empty: they give no state.
+// This file also declares the seven inline states (pushed, play dialogue,
+// fall, land, clear, swap out, play as the second character); the action
+// states have their own headers (StateCast.h, StateBody.h, StateMoves.h).
+// The table of CreatePlayerState leaves the ids of states not built yet
+// empty: they give no state.
 #include "Actors/Actor.h"
 #include "Framework/AITimer.h"
 #include "Framework/BaseState.h"
@@ -89,36 +90,6 @@ public:
 CPlayerState* CreatePlayerState(int nId);
 
 // ---------------------------------------------------------------------------
-// Idle and move
-
-class CStateIdle : public CPlayerState {
-    DECLARE_STATE_MAP(CStateIdle, CPlayerState)
-public:
-    CStateIdle();
-    void Begin() override { Start(); }
-    void End() override {}
-    int GetType() const override { return PLAYERSTATE_IDLE; }
-    int Start();
-    void UpdateRunning();
-};
-
-class CStateMove : public CPlayerState {
-    DECLARE_STATE_MAP(CStateMove, CPlayerState)
-public:
-    CStateMove();
-    int Init(CPlayer* pPlayer, const void* pParams) override;
-    void Begin() override { Start(m_vDest); }
-    void End() override {}
-    void Save(MessageHandle hWrite) override;
-    void Load(MessageHandle hRead) override;
-    int GetType() const override { return PLAYERSTATE_MOVE; }
-    int Start(const Vector& vDest);
-    void UpdateRunning() {}
-
-    Vector m_vDest;
-};
-
-// ---------------------------------------------------------------------------
 // Inline states
 
 class CStatePushed : public CPlayerState {
@@ -181,6 +152,9 @@ public:
     int Init(CPlayer* pPlayer, const void* pParams) override;
     void Begin() override;
     void Update() override;
+    // The fall timer after CPlayerState's part.
+    void Save(MessageHandle hWrite) override;
+    void Load(MessageHandle hRead) override;
     int GetType() const override { return PLAYERSTATE_FALL; }
 
     CAITimer m_FallTimer;

@@ -13,6 +13,7 @@
 #include "Module/EngineInterface.h"
 #include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
+#include "Player/StateBody.h"
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
@@ -451,10 +452,8 @@ void CStateFall::Begin()
 
 void CStateFall::Update()
 {
-    if (m_FallTimer.IsDone()) {
-        m_bDone = 1;
-        m_nState = ACTION_ENDED;
-    }
+    if (m_FallTimer.IsDone())
+        EndAction(this);
 }
 
 void CStateLand::Begin()
@@ -463,17 +462,11 @@ void CStateLand::Begin()
     if (!m_pPlayer)
         return;
     m_pPlayer->SetAnimation("LandShort", false, 1.0f);
-    const CString sList =
-        GetButeStringInherited(&g_ServerButes, m_pPlayer->m_sCharacter, "painsounds", "");
-    CString sSound;
-    if (PickPainSound(sList, &sSound))
-        m_pPlayer->PlayDialogueSound(sSound, false, true, false);
+    PlayPainSound(m_pPlayer);
 }
 
 void CStateLand::Update()
 {
-    if (m_pPlayer && g_pEngine && (g_pEngine->AnimationStatus(m_pPlayer->m_hObject) & 1u)) {
-        m_bDone = 1;
-        m_nState = ACTION_ENDED;
-    }
+    if (PlayerAnimationDone(m_pPlayer))
+        EndAction(this);
 }

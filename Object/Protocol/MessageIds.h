@@ -39,8 +39,9 @@ constexpr uint8_t SMSG_CONSOLE_TEXT = 0;  // string
 constexpr uint8_t SMSG_WORLD_ERROR = 1;   // byte code (WORLDERR_*)
 constexpr uint8_t SMSG_STAT_UPDATE = 2;   // byte change mask (STATMASK_*), then per set bit a word:
                                           // max health, max Kesmir, health, Kesmir
-constexpr uint8_t SMSG_CLIENT_FX = 6;  // dword id, table string effect, vector position,
-                                       // dword flags, object
+constexpr uint8_t SMSG_ACTION_REFUSED = 5;  // none: the player cannot take the action now
+constexpr uint8_t SMSG_CLIENT_FX = 6;       // dword id, table string effect, vector position,
+                                            // dword flags, object
 constexpr uint8_t SMSG_CLIENT_JOINED = 11;  // dword client number
 constexpr uint8_t SMSG_CLIENT_LEFT = 12;    // dword client number
 constexpr uint8_t SMSG_DIALOGUE_WINDOW =
@@ -53,15 +54,18 @@ constexpr uint8_t SMSG_ACTOR_SPEECH_DONE = 23;  // none
 constexpr uint8_t SMSG_DAMAGE_EVENT = 26;  // object owner, byte kind (DAMAGEEVENT_*), dword amount
 constexpr uint8_t SMSG_GAME_SAVED = 29;    // none
 constexpr uint8_t SMSG_ACTOR_HEALTH =
-    30;                            // object, byte start, byte mask, [word health], [word max]
+    30;                                  // object, byte start, byte mask, [word health], [word max]
 constexpr uint8_t SMSG_EXIT_LEVEL = 31;  // float max Kesmir, float max health, byte fade out,
                                          // string destination world, string start point
-constexpr uint8_t SMSG_JOIN = 40;  // byte step code, then its data
-constexpr uint8_t SMSG_LARGE_CHUNK = 41;         // one chunk of a large message
-constexpr uint8_t SMSG_COUNTDOWN = 44;  // byte mode (0 start, 1 stop) [float seconds, start only]
-constexpr uint8_t SMSG_MESSAGE_BOX = 47;         // string, string, string, dword type, string
-constexpr uint8_t SMSG_GAME_LOADED = 48;         // the client data stored in the save
-constexpr uint8_t SMSG_CHAT = 49;                // string
+constexpr uint8_t SMSG_TALENT_PICKED_UP = 32;     // string talent key
+constexpr uint8_t SMSG_TALENT_PICKUP_START = 33;  // object: the player
+constexpr uint8_t SMSG_TALENT_PICKUP_END = 34;    // none
+constexpr uint8_t SMSG_JOIN = 40;                 // byte step code, then its data
+constexpr uint8_t SMSG_LARGE_CHUNK = 41;          // one chunk of a large message
+constexpr uint8_t SMSG_COUNTDOWN = 44;    // byte mode (0 start, 1 stop) [float seconds, start only]
+constexpr uint8_t SMSG_MESSAGE_BOX = 47;  // string, string, string, dword type, string
+constexpr uint8_t SMSG_GAME_LOADED = 48;  // the client data stored in the save
+constexpr uint8_t SMSG_CHAT = 49;         // string
 constexpr uint8_t SMSG_LOAD_VERSION_ERROR = 54;  // none
 constexpr uint8_t SMSG_LOAD_ERROR = 55;          // none
 constexpr uint8_t SMSG_SERVER_VERSION = 56;      // string

@@ -157,7 +157,10 @@ void CGameClient::AddTalent(const char* sName)
     if (sName == nullptr || static_cast<int>(m_Deck.size()) >= kMaxDeck)
         return;
     CSpellDef* pDef = FindSpellDef(sName);
-    if (pDef == nullptr)
+    // The deck holds each name once: the handshake adds the client's deck
+    // names and then gives the player the same talents, and a name twice
+    // would take a slot and come back twice from a saved game.
+    if (pDef == nullptr || DeckHas(m_Deck, sName))
         return;
     m_Deck.emplace_back(sName);
     if (g_pServerShell != nullptr)

@@ -62,6 +62,21 @@ bool InGrid(int x, int z)
 
 }  // namespace
 
+// The base's block of a saved game, then the object's own (a tile or an
+// area); the base's answer is the answer.
+template <class T>
+uint32_t EnvSaveOrLoad(T& object, uint32_t msgId, void* pData, float fData)
+{
+    const uint32_t nResult = object.CQelBase::OnEngineMessage(msgId, pData, fData);
+    if (const MessageHandle h = EngineDataToHandle(pData)) {
+        if (msgId == ENGMSG_SAVE)
+            object.Save(h);
+        else
+            object.Load(h);
+    }
+    return nResult;
+}
+
 int EnvRingOf(int x, int z)
 {
     const double dz = z - 3.5, dx = x - 3.5;
@@ -141,18 +156,8 @@ uint32_t CEnvTile::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Save(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Load(h);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD: return EnvSaveOrLoad(*this, msgId, pData, fData);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -492,18 +497,8 @@ uint32_t CEnvEffect::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_CONTAINEREFFECT:
         OnContact(static_cast<CContainerContact*>(pData));
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Save(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Load(h);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD: return EnvSaveOrLoad(*this, msgId, pData, fData);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

@@ -80,6 +80,8 @@ public:
 private:
     // The area of the tile when it still is an area, else null.
     class CEnvEffect* Area() const;
+    template <class T>
+    friend uint32_t EnvSaveOrLoad(T&, uint32_t, void*, float);
     void Save(MessageHandle hWrite) const;
     void Load(MessageHandle hRead);
 };
@@ -152,6 +154,8 @@ private:
     EnvVictim* VictimOf(ObjHandle hActor);
     void ClearVictims();
     void SendMask();
+    template <class T>
+    friend uint32_t EnvSaveOrLoad(T&, uint32_t, void*, float);
     void Save(MessageHandle hWrite);
     void Load(MessageHandle hRead);
 };

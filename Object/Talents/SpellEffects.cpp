@@ -106,7 +106,7 @@ bool CSpellInst::StartAndRun(const CBaseEffect* pEffect)
     // A friendly target removes the instance; the start action still runs,
     // but the removed instance keeps no running record, so nothing ticks.
     const bool bRemovedByPrelude = StartPrelude();
-    StartEffect(pEffect);
+    RunEffectAction(&CSpellInst::StartEffect, pEffect);
     if (bRemovedByPrelude || m_bRemoved || nEpoch != m_nEffectsEpoch)
         return false;
     auto* pRun = new RunningEffect;
@@ -147,7 +147,7 @@ void CSpellInst::TickEffects()
             continue;
         }
         const CBaseEffect* pEffect = pRun->m_pEffect;
-        TickEffect(pEffect);
+        RunEffectAction(&CSpellInst::TickEffect, pEffect);
         if (m_bRemoved || nEpoch != m_nEffectsEpoch)
             return;
         const bool bEnd =
@@ -158,7 +158,7 @@ void CSpellInst::TickEffects()
             it.Next();
             continue;
         }
-        EndEffect(pEffect);
+        RunEffectAction(&CSpellInst::EndEffect, pEffect);
         if (nEpoch != m_nEffectsEpoch)
             return;
         delete static_cast<RunningEffect*>(it.Remove());
@@ -196,12 +196,14 @@ void CSpellInst::RestartEffects()
 // ---------------------------------------------------------------------------
 // The actions by type
 
-void CSpellInst::StartEffect(const CBaseEffect* pEffect)
+void CSpellInst::RunEffectAction(EffectAction pfnAction, const CBaseEffect* pEffect)
 {
-    EngineServer* e = g_pEngine;
-    if (!e || !pEffect)
-        return;
-    const ObjHandle hTarget = ResolvedTarget();
+    if (g_pEngine && pEffect)
+        (this->*pfnAction)(g_pEngine, pEffect, ResolvedTarget());
+}
+
+void CSpellInst::StartEffect(EngineServer* e, const CBaseEffect* pEffect, ObjHandle hTarget)
+{
     switch (pEffect->m_nEffectType) {
     case EFFECT_BLOCK:
         if (m_pSpellDef)
@@ -253,12 +255,8 @@ void CSpellInst::StartEffect(const CBaseEffect* pEffect)
     }
 }
 
-void CSpellInst::TickEffect(const CBaseEffect* pEffect)
+void CSpellInst::TickEffect(EngineServer* e, const CBaseEffect* pEffect, ObjHandle hTarget)
 {
-    EngineServer* e = g_pEngine;
-    if (!e || !pEffect)
-        return;
-    const ObjHandle hTarget = ResolvedTarget();
     switch (pEffect->m_nEffectType) {
     case EFFECT_ALTER_ATTRIBUTES:
         AlterAttributes(static_cast<const CAlterAttributes&>(*pEffect));
@@ -314,18 +312,15 @@ void CSpellInst::TickEffect(const CBaseEffect* pEffect)
     }
 }
 
-void CSpellInst::EndEffect(const CBaseEffect* pEffect)
+void CSpellInst::EndEffect(EngineServer* e, const CBaseEffect* pEffect, ObjHandle hTarget)
 {
-    EngineServer* e = g_pEngine;
-    if (!e || !pEffect)
-        return;
     switch (pEffect->m_nEffectType) {
     case EFFECT_ALTER_ATTRIBUTES: {
         const auto& alter = static_cast<const CAlterAttributes&>(*pEffect);
         if (alter.m_nAttribute == ATTRIBUTE_INVISIBILITY && !m_bRevealed) {
             RestoreVisibility();
         } else if (alter.m_nAttribute == ATTRIBUTE_LEVITATE) {
-            if (const ObjHandle hTarget = ResolvedTarget()) {
+            if (hTarget) {
                 SendPlain(m_hObject, hTarget, OBJMSG_ENDLEVITATE);
                 m_bLevitating = 0;
             }
@@ -697,16 +692,8 @@ void CSpellInst::MakeEnvEffect(const CEnviroEffect& env)
     if (m_hEnvEffect.m_hTarget)
         e->DeleteObject(m_hEnvEffect.m_hTarget);
     m_hEnvEffect.Unlink();
-    const ClassHandle hClass = e->FindClass("CEnvEffect");
-    if (!hClass) {
-        SpellReportGetClassFailed("SpellInst", 2031);
-        return;
-    }
     const Vector vPos = ObjectPositionOf(m_hObject);
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    rec.m_vPos = vPos;
-    BaseClass* pObject = e->SpawnObject(hClass, &rec);
+    BaseClass* pObject = SpawnTalentObject("CEnvEffect", vPos, "SpellInst", 2031);
     CEnvEffect* pArea = pObject ? CEnvEffect::FromHandle(pObject->m_hObject) : nullptr;
     if (!pArea)
         return;

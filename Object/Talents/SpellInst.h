@@ -242,9 +242,15 @@ private:
     // Effect actions (SpellEffects.cpp).
     // The prelude before a start: true when it removed the instance.
     bool StartPrelude();
-    void StartEffect(const CBaseEffect* pEffect);
-    void TickEffect(const CBaseEffect* pEffect);
-    void EndEffect(const CBaseEffect* pEffect);
+    // The start, tick or end action of an effect; RunEffectAction calls one
+    // with the engine and the effect's target (nothing without either the
+    // engine or the effect).
+    using EffectAction = void (CSpellInst::*)(EngineServer* e, const CBaseEffect* pEffect,
+                                              ObjHandle hTarget);
+    void RunEffectAction(EffectAction pfnAction, const CBaseEffect* pEffect);
+    void StartEffect(EngineServer* e, const CBaseEffect* pEffect, ObjHandle hTarget);
+    void TickEffect(EngineServer* e, const CBaseEffect* pEffect, ObjHandle hTarget);
+    void EndEffect(EngineServer* e, const CBaseEffect* pEffect, ObjHandle hTarget);
     // Starts the effect and, unless the start removed the instance or
     // changed its phase, appends its running record -> false when the
     // effect loop must stop.

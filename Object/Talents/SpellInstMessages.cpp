@@ -216,16 +216,8 @@ void CSpellInst::TriggerGlyph(ObjHandle hToucher)
     e->SetObjFlags(m_hObject, 0);
     m_Damage.RemoveFromList();
 
-    const ClassHandle hClass = e->FindClass("CSpellInst");
-    if (!hClass) {
-        SpellReportGetClassFailed("SpellInst", 901);
-        return;
-    }
     const Vector vGlyph = ObjectPositionOf(m_hObject);
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    rec.m_vPos = vGlyph;
-    BaseClass* pObject = e->SpawnObject(hClass, &rec);
+    BaseClass* pObject = SpawnTalentObject("CSpellInst", vGlyph, "SpellInst", 901);
     CSpellInst* pNew = pObject ? FromHandle(pObject->m_hObject) : nullptr;
     if (!pNew)
         return;

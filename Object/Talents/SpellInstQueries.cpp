@@ -44,6 +44,21 @@ void SpellReportGetClassFailed(const char* sSource, int nLine)
     }
 }
 
+BaseClass* SpawnTalentObject(const char* sClass, const Vector& vPos, const char* sSource, int nLine)
+{
+    if (!g_pEngine)
+        return nullptr;
+    const ClassHandle hClass = g_pEngine->FindClass(sClass);
+    if (!hClass) {
+        SpellReportGetClassFailed(sSource, nLine);
+        return nullptr;
+    }
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_vPos = vPos;
+    return g_pEngine->SpawnObject(hClass, &rec);
+}
+
 // ---------------------------------------------------------------------------
 // The talent behind a source object
 

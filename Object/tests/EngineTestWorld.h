@@ -132,6 +132,32 @@ protected:
                       : m_Engine.SpawnObject(hClass, pRecord);
     }
 
+    // The object's saved block, as the engine asks for it in a saved game.
+    std::vector<uint8_t> SaveBlockOf(ObjHandle hObject)
+    {
+        MessageHandle hMsg = 0;
+        m_Engine.Utility()->NewMessage(&hMsg, 8192);
+        EXPECT_EQ(m_Engine.SendEngineMessage(hObject, ENGMSG_SAVE, EngineHandleToData(hMsg), 1.0f),
+                  0u);
+        std::vector<uint8_t> bytes(m_Engine.GetMessageLength(hMsg));
+        m_Engine.ResetReadPos(hMsg);
+        m_Engine.ReadData(hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        m_Engine.ReleaseMessage(hMsg);
+        return bytes;
+    }
+    // Hands the bytes to the object as its saved block -> the object's answer.
+    uint32_t LoadBlockInto(ObjHandle hObject, const std::vector<uint8_t>& bytes)
+    {
+        MessageHandle hMsg = 0;
+        m_Engine.Utility()->NewMessage(&hMsg, static_cast<uint32_t>(bytes.size()) + 16);
+        m_Engine.WriteData(hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        m_Engine.ResetReadPos(hMsg);
+        const uint32_t nResult =
+            m_Engine.SendEngineMessage(hObject, ENGMSG_LOAD, EngineHandleToData(hMsg), 1.0f);
+        m_Engine.ReleaseMessage(hMsg);
+        return nResult;
+    }
+
     // Writes the objects, in that order, to a saved-objects file in the
     // test's temporary folder, as a saved game writes them.
     void SaveObjectsToFile(const char* sFile, std::initializer_list<ObjHandle> objects)

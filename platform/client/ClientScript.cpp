@@ -27,6 +27,7 @@ const std::vector<ScriptActionSpec> kScriptActions = {
     {"talents", ActionWords::Some, nullptr}, {"name", ActionWords::Some, nullptr},
     {"walk", ActionWords::Some, nullptr},    {"stop", ActionWords::None, nullptr},
     {"save", ActionWords::Some, nullptr},    {"load", ActionWords::Some, nullptr},
+    {"cast", ActionWords::Some, nullptr},
 };
 
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)
@@ -43,6 +44,30 @@ bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)
         *pYaw = static_cast<uint8_t>(n);
     if (pRun != nullptr)
         *pRun = run == "run";
+    return true;
+}
+
+bool ParseCast(const std::string& sWords, CastWords* pOut)
+{
+    std::istringstream in(sWords);
+    CastWords w;
+    std::string x, y, z, more;
+    in >> w.m_sTalent >> w.m_sObject >> x >> y >> z >> more;
+    if (w.m_sObject.empty() || !more.empty() || (!x.empty() && z.empty()))
+        return false;
+    if (!x.empty()) {
+        float* const coords[] = {&w.m_vPoint.x, &w.m_vPoint.y, &w.m_vPoint.z};
+        const std::string* const texts[] = {&x, &y, &z};
+        for (int i = 0; i < 3; ++i) {
+            char* pEnd = nullptr;
+            const float f = std::strtof(texts[i]->c_str(), &pEnd);
+            if (*pEnd != 0 || !std::isfinite(f))
+                return false;
+            *coords[i] = f;
+        }
+    }
+    if (pOut != nullptr)
+        *pOut = w;
     return true;
 }
 
@@ -111,6 +136,8 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
         }
         if (a.m_sAction == "walk" && !ParseWalk(a.m_sRest, nullptr, nullptr))
             return fail("walk takes a yaw byte (0 to 255) and an optional 'run'");
+        if (a.m_sAction == "cast" && !ParseCast(a.m_sRest, nullptr))
+            return fail("cast takes a talent, an object name and an optional point x y z");
         script.m_Actions.push_back(a);
     }
     if (pOut != nullptr)

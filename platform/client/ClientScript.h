@@ -20,8 +20,13 @@
 //   stop                   one stop record; no more walking records
 //   save <name>            CMSG_SAVE_GAME to the name (answered SMSG_GAME_SAVED)
 //   load <name>            CMSG_LOAD_GAME of the name (answered SMSG_GAME_LOADED)
+//   cast <talent> <object name> [x y z]
+//                          CMSG_PLAYER_ACTION 2: the talent at the named
+//                          object (and point); done at what comes back
 // A new action is one row of kScriptActions (its words) and one of the
 // client's action table (what it does, TestClient.cpp).
+#include <engine/EngineTypes.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +49,14 @@ struct ScriptAction {
     std::string m_sRest;  // the words after the action, as written
     int m_nLine = 0;
 };
+
+// The words of cast: "<talent> <object name> [x y z]" -> false when they
+// are not that.
+struct CastWords {
+    std::string m_sTalent, m_sObject;
+    Vector m_vPoint{};
+};
+bool ParseCast(const std::string& sWords, CastWords* pOut);
 
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);

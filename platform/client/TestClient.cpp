@@ -5,6 +5,7 @@
 #include "Protocol/MessageIds.h"
 #include "Protocol/PlayerWire.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace testclient {
@@ -65,6 +66,7 @@ void TestClient::Pump()
                   m_nWalkYaw);
     }
     engine::WireMessage msg;
+    WatchCast();
     while (m_pLink->Receive(&msg)) {
         if (msg.m_nId != SMSG_LARGE_CHUNK) {
             OnMessage(msg.m_nId, msg.m_Data);
@@ -91,6 +93,7 @@ const TestClient::ActionHandler TestClient::s_Handlers[] = {
     {"talents", &TestClient::ActFlags}, {"name", &TestClient::ActFlags},
     {"walk", &TestClient::ActWalk},     {"stop", &TestClient::ActStop},
     {"save", &TestClient::ActSave},     {"load", &TestClient::ActLoad},
+    {"cast", &TestClient::ActCast},
 };
 
 void TestClient::RunAction(const ScriptAction& a)
@@ -201,6 +204,141 @@ std::vector<TestClient::ActionOutcome> TestClient::TakeFinished()
     return out;
 }
 
+// ---- casting ----------------------------------------------------------------------
+
+namespace {
+
+constexpr double kCastWaitSeconds = 5.0;
+// Messages the engine's record keeps once a cast turned it on.
+constexpr size_t kCastRecordLimit = 4096;
+constexpr uint8_t kActionCast = 2;
+// Special effects a cast reports, with their names.
+const char* EffectName(uint8_t nType)
+{
+    switch (nType) {
+    case 11: return "cast";
+    case 12: return "phase";
+    case 14: return "resolution";
+    case 18: return "death";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void TestClient::SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint)
+{
+    ByteWriter w;
+    w.U8(kActionCast);
+    w.String(sTalent);
+    w.U32(hTarget);
+    w.F32(vPoint.x);
+    w.F32(vPoint.y);
+    w.F32(vPoint.z);
+    SendMessage(CMSG_PLAYER_ACTION, w.Bytes());
+}
+
+void TestClient::ActCast(const ScriptAction& a)
+{
+    CastWords words;
+    ParseCast(a.m_sRest, &words);
+    CastOutcome cast;
+    cast.m_sTalent = words.m_sTalent;
+    cast.m_sTarget = words.m_sObject;
+    const Vector vPoint = words.m_vPoint;
+    ObjHandle hTarget = 0;
+    const ObjListHandle hList = m_Engine.ListObjectsNamed(cast.m_sTarget.c_str());
+    if (m_Engine.GetObjectListCount(hList) > 0)
+        hTarget = m_Engine.GetObjectListItem(hList, 0);
+    m_Engine.FreeObjectList(hList);
+    if (hTarget == 0)
+        Log("cast: no object named " + cast.m_sTarget + " is seen");
+    // Effects from before the cast are not its own. Point effects (the
+    // talent's cast) are kept nowhere: the engine's record must be on to see
+    // them.
+    m_SeenEffects.clear();
+    ScanEffects(nullptr);
+    if (!m_bRecording) {
+        m_Engine.SetCaptureLimit(kCastRecordLimit);
+        m_bRecording = true;
+    }
+    m_nPointEffectsSeen = m_Engine.EffectMessages().size();
+    cast.m_fSent = m_Engine.GetClockSeconds();
+    m_Casts.push_back(cast);
+    m_Waiting.push_back(a);
+    SendCast(cast.m_sTalent, hTarget, vPoint);
+}
+
+TestClient::CastOutcome* TestClient::OpenCast()
+{
+    return !m_Casts.empty() && !m_Casts.back().m_bDone ? &m_Casts.back() : nullptr;
+}
+
+void TestClient::ScanEffects(CastOutcome* pCast)
+{
+    auto scan = [&](ObjHandle h) {
+        std::vector<uint8_t> fx = m_Engine.GetObjectEffect(h);
+        std::vector<uint8_t>& seen = m_SeenEffects[h];
+        if (fx == seen)
+            return;
+        if (pCast && !fx.empty() && EffectName(fx[0]))
+            pCast->m_Effects.push_back(fx[0]);
+        seen = std::move(fx);
+    };
+    for (ObjHandle h = m_Engine.NextActiveObject(0); h; h = m_Engine.NextActiveObject(h))
+        scan(h);
+    for (ObjHandle h = m_Engine.NextInactiveObject(0); h; h = m_Engine.NextInactiveObject(h))
+        scan(h);
+    const auto& record = m_Engine.EffectMessages();
+    if (m_nPointEffectsSeen > record.size())
+        m_nPointEffectsSeen = record.size();  // cleared meanwhile
+    for (; m_nPointEffectsSeen < record.size(); ++m_nPointEffectsSeen) {
+        const engine::CapturedMessage& fx = record[m_nPointEffectsSeen];
+        if (pCast && fx.m_Kind == engine::CapturedMessage::Kind::PointEffect &&
+            !fx.m_Data.empty() && EffectName(fx.m_Data[0]))
+            pCast->m_Effects.push_back(fx.m_Data[0]);
+    }
+}
+
+void TestClient::WatchCast()
+{
+    CastOutcome* pCast = OpenCast();
+    if (!pCast)
+        return;
+    ScanEffects(pCast);
+    const bool bResolved =
+        std::find(pCast->m_Effects.begin(), pCast->m_Effects.end(), 14) != pCast->m_Effects.end();
+    if (pCast->m_bRefused || bResolved ||
+        m_Engine.GetClockSeconds() - pCast->m_fSent >= kCastWaitSeconds) {
+        pCast->m_bDone = true;
+        // Done well when the cast went out and something was hurt or healed.
+        Answer("cast", pCast->Describe(), !pCast->m_bRefused && !pCast->m_Damage.empty());
+    }
+}
+
+std::string TestClient::CastOutcome::Describe() const
+{
+    if (m_bRefused)
+        return "refused";
+    std::string s = "effects";
+    if (m_Effects.empty())
+        s += " none";
+    for (size_t i = 0; i < m_Effects.size(); ++i)
+        s += std::string(i ? ", " : " ") + EffectName(m_Effects[i]);
+    s += "; damage";
+    if (m_Damage.empty())
+        s += " none";
+    for (size_t i = 0; i < m_Damage.size(); ++i) {
+        const char* sKind = m_Damage[i].m_nKind == 2   ? "health lost"
+                            : m_Damage[i].m_nKind == 1 ? "health gained"
+                            : m_Damage[i].m_nKind == 4 ? "Kesmir lost"
+                                                       : "Kesmir gained";
+        s += std::string(i ? ", " : " ") + m_Damage[i].m_sObject + " " + sKind + " " +
+             std::to_string(m_Damage[i].m_nAmount);
+    }
+    return s + "; stat updates " + std::to_string(m_nStatUpdates);
+}
+
 // ---- sending ----------------------------------------------------------------------
 
 void TestClient::SendMessage(uint8_t nId, const std::vector<uint8_t>& data)
@@ -291,13 +429,23 @@ void TestClient::SendInput(uint8_t nFlags, uint8_t nYaw)
 
 void TestClient::SendStartWorld(const std::string& sWorld)
 {
+    SendStartWorld(sWorld, "", nullptr);
+}
+
+void TestClient::SendStartWorld(const std::string& sWorld, const std::string& sStartPoint,
+                                const float (*pMaxima)[2])
+{
     ByteWriter w;
     w.String(sWorld);
-    w.String("");  // start point
-    w.U8(0);       // restore
-    w.U32(1);      // difficulty
-    w.U32(0);      // start level
-    w.U8(0);       // no maxima
+    w.String(sStartPoint);
+    w.U8(0);   // restore
+    w.U32(1);  // difficulty
+    w.U32(0);  // start level
+    w.U8(pMaxima != nullptr ? 1 : 0);
+    if (pMaxima != nullptr) {
+        w.F32((*pMaxima)[0]);  // Kesmir
+        w.F32((*pMaxima)[1]);  // health
+    }
     SendMessage(CMSG_START_WORLD, w.Bytes());
 }
 
@@ -340,7 +488,29 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         Answer("load", bVersion ? "load version error" : "load error", false);
         break;
     }
+    case SMSG_COUNTDOWN: OnCountdown(in); break;
+    case SMSG_EXIT_LEVEL: OnExitLevel(in); break;
     case SMSG_JOIN: OnStep(data); return;
+    case SMSG_ACTION_REFUSED:
+        if (CastOutcome* pCast = OpenCast())
+            pCast->m_bRefused = true;
+        return;
+    case SMSG_DAMAGE_EVENT: {
+        const ObjHandle hOwner = in.U32();
+        CastOutcome::Damage d;
+        d.m_nKind = in.U8();
+        d.m_nAmount = in.U32();
+        d.m_sObject = m_Engine.GetNameOf(hOwner);
+        if (d.m_sObject.empty())
+            d.m_sObject = "object " + std::to_string(hOwner);
+        if (CastOutcome* pCast = OpenCast(); pCast && !in.Overran())
+            pCast->m_Damage.push_back(d);
+        break;
+    }
+    case SMSG_STAT_UPDATE:
+        if (CastOutcome* pCast = OpenCast())
+            ++pCast->m_nStatUpdates;
+        return;
     default: return;
     }
     if (in.Overran())
@@ -378,6 +548,48 @@ void TestClient::OnPlayerState(ByteReader& in)
         in.U8();
     if (nMask & PLAYERDIRTY_LOCKFLAG)
         in.U8();
+}
+
+void TestClient::OnCountdown(ByteReader& in)
+{
+    Countdown c;
+    c.m_nMode = in.U8();
+    if (c.m_nMode == 0)
+        c.m_fSeconds = in.F32();
+    if (in.Overran())
+        return;
+    m_Countdowns.push_back(c);
+    char text[64];
+    if (c.m_nMode == 0)
+        std::snprintf(text, sizeof text, "countdown start %.1f s", c.m_fSeconds);
+    else
+        std::snprintf(text, sizeof text, "countdown stop");
+    Log(text);
+}
+
+void TestClient::OnExitLevel(ByteReader& in)
+{
+    Exit e;
+    e.m_fMaxKesmir = in.F32();
+    e.m_fMaxHealth = in.F32();
+    e.m_nFadeout = in.U8();
+    e.m_sWorld = in.String();
+    e.m_sStartPoint = in.String();
+    if (in.Overran())
+        return;
+    char text[96];
+    std::snprintf(text, sizeof text, " (max Kesmir %.1f, max health %.1f, fadeout %u)",
+                  e.m_fMaxKesmir, e.m_fMaxHealth, e.m_nFadeout);
+    Log("exit level to '" + e.m_sWorld + "' at '" + e.m_sStartPoint + "'" + text);
+    // The player leaves this world: no more walking into it.
+    m_bWalking = false;
+    if (m_bAnswerExit && !e.m_sWorld.empty()) {
+        const float maxima[2] = {e.m_fMaxKesmir, e.m_fMaxHealth};
+        SendStartWorld(e.m_sWorld, e.m_sStartPoint, &maxima);
+        e.m_bAnswered = true;
+        Log("start " + e.m_sWorld + " at '" + e.m_sStartPoint + "'");
+    }
+    m_Exits.push_back(std::move(e));
 }
 
 void TestClient::OnStep(const std::vector<uint8_t>& data)

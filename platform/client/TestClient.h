@@ -22,8 +22,15 @@
 // A HELLO starts the handshake again (after every world change, a load
 // among them): the client is not ready until the next READY.
 //
+// Other messages it answers: an exit (SMSG_EXIT_LEVEL) stops the walk and,
+// as the game's client does, asks for the destination world at the start
+// point the exit names, with the maxima it announced (CMSG_START_WORLD);
+// m_bAnswerExit off only records it. An exit without a destination world
+// is recorded and not answered.
+//
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
+// A cast waits for what comes back (see CastOutcome).
 #include "ClientScript.h"
 
 #include "Protocol/LargeMessage.h"
@@ -61,6 +68,7 @@ public:
     std::string m_sPlayerName = "Tester";
     bool m_bAnswer = true;  // answer the steps at all
     bool m_bAnswerKeepAlive = true;
+    bool m_bAnswerExit = true;  // answer SMSG_EXIT_LEVEL with CMSG_START_WORLD
 
     // ---- What the client got ----------------------------------------------
     std::vector<uint8_t> m_Steps;                          // every JOINSTEP code, in order
@@ -85,6 +93,19 @@ public:
     bool m_bHasPosition = false;       // a state with the position came
     Vector m_vPosition{};              // its position
     size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
+    // The level's messages.
+    struct Countdown {
+        uint8_t m_nMode = 0;      // 0 start, 1 stop
+        float m_fSeconds = 0.0f;  // with a start only
+    };
+    std::vector<Countdown> m_Countdowns;  // SMSG_COUNTDOWN, in order
+    struct Exit {
+        float m_fMaxKesmir = 0.0f, m_fMaxHealth = 0.0f;
+        uint8_t m_nFadeout = 0;
+        std::string m_sWorld, m_sStartPoint;
+        bool m_bAnswered = false;  // CMSG_START_WORLD went out for it
+    };
+    std::vector<Exit> m_Exits;  // SMSG_EXIT_LEVEL, in order
 
     // What a script action came to.
     struct ActionOutcome {
@@ -98,6 +119,29 @@ public:
     size_t WaitingActions() const { return m_Waiting.size(); }
     // Seconds of one input record (the engine's frame time by default).
     float m_fInputSeconds = 0.0f;
+
+    // What came back for one script action "cast": the refusal, the special
+    // effects (talent cast 11, phase 12, resolution 14, death 18), the damage
+    // events (object name, kind, amount) and the stat updates. A cast is
+    // done at its refusal, at the talent's resolution, or 5 s after it was
+    // sent; its action then finishes with Describe as its result.
+    struct CastOutcome {
+        std::string m_sTalent, m_sTarget;
+        double m_fSent = 0.0;
+        bool m_bRefused = false;
+        bool m_bDone = false;
+        std::vector<uint8_t> m_Effects;
+        struct Damage {
+            std::string m_sObject;
+            uint8_t m_nKind = 0;
+            uint32_t m_nAmount = 0;
+        };
+        std::vector<Damage> m_Damage;
+        size_t m_nStatUpdates = 0;
+        // One line: "refused", or the effects, damage and stats that came.
+        std::string Describe() const;
+    };
+    std::vector<CastOutcome> m_Casts;
 
     size_t CountSteps(uint8_t nStep) const;
     ClientHandle Handle() const { return m_hClient; }
@@ -126,6 +170,12 @@ public:
     void SendUpload(const std::string& sText);
     void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);
     void SendStartWorld(const std::string& sWorld);
+    // The same at a named start point; with pMaxima (Kesmir, health) the
+    // maxima the player keeps into the new world.
+    void SendStartWorld(const std::string& sWorld, const std::string& sStartPoint,
+                        const float (*pMaxima)[2]);
+    // CMSG_PLAYER_ACTION 2: cast the talent at the object (0 = none) and point.
+    void SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint);
     // One CMSG_PLAYER_UPDATE record: its flags, the yaw byte with
     // INPUT_DIRECTION, the last server frame with INPUT_FRAME (when one came).
     void SendInput(uint8_t nFlags, uint8_t nYaw);
@@ -136,6 +186,8 @@ private:
     void OnMessage(uint8_t nId, const std::vector<uint8_t>& data);
     void OnStep(const std::vector<uint8_t>& data);
     void OnPlayerState(ByteReader& in);
+    void OnCountdown(ByteReader& in);
+    void OnExitLevel(ByteReader& in);
     // Ends the oldest waiting action named sAction (or any waiting one with
     // an empty name) with its result.
     void Answer(const char* sAction, const std::string& sResult, bool bOk);
@@ -154,6 +206,16 @@ private:
     void ActStop(const ScriptAction& a);
     void ActSave(const ScriptAction& a);
     void ActLoad(const ScriptAction& a);
+    // "cast <talent> <object name> [x y z]": the object's handle is the
+    // engine's (a real client knows the handles of what it sees).
+    void ActCast(const ScriptAction& a);
+    // Gathers the special effects since the last call into the open cast
+    // and closes it when it is done.
+    void WatchCast();
+    // Records every object's special effect that changed since the last
+    // scan, into the cast when one is given.
+    void ScanEffects(CastOutcome* pCast);
+    CastOutcome* OpenCast();
 
     engine::Engine& m_Engine;
     ClientHandle m_hClient;
@@ -164,6 +226,12 @@ private:
     ClientScript m_Script;
     size_t m_nNextAction = 0;
     size_t m_nKeepAlives = 0;
+    // The engine keeps the last special effect with each object instead of
+    // sending it; the client reads it there, as a real client sees the
+    // effects on the objects it draws (one look per frame).
+    std::map<ObjHandle, std::vector<uint8_t>> m_SeenEffects;
+    size_t m_nPointEffectsSeen = 0;
+    bool m_bRecording = false;
     bool m_bWalking = false, m_bRunning = false;
     double m_fLastInputClock = -1.0;
     uint8_t m_nWalkYaw = 0;

@@ -599,6 +599,24 @@ TEST_F(ActorWorld, StatWatchersAreHandlesThatDropWhenThePlayerGoes)
     EXPECT_EQ(pActor->GetStatWatcherCount(), 1);
     EXPECT_EQ(pActor->m_nSentHealth, 40);
 
+    // Values the 16-bit field cannot carry are clamped: the new actor's
+    // unbounded maximum (2^31) and health beyond it or below 0.
+    const struct {
+        float fMax, fHealth;
+        int32_t nMax, nHealth;
+    } clamps[] = {
+        {2147483648.0f, 40.0f, 65535, 40},
+        {2147483648.0f, 1e9f, 65535, 65535},
+        {100.0f, -5.0f, 100, 0},
+    };
+    for (const auto& c : clamps) {
+        pActor->m_Damage.SetMaxHealth(c.fMax);
+        pActor->m_Damage.SetHealth(c.fHealth, 0, false);
+        m_Engine.RunFrames(1);
+        EXPECT_EQ(pActor->m_nSentMaxHealth, c.nMax) << c.fMax;
+        EXPECT_EQ(pActor->m_nSentHealth, c.nHealth) << c.fHealth;
+    }
+
     // A player going away leaves every actor's list.
     CActor::RemoveStatWatcherFromAll(hPlayer2);
     EXPECT_EQ(pActor->GetStatWatcherCount(), 0);
@@ -610,39 +628,10 @@ TEST_F(ActorWorld, StatWatchersAreHandlesThatDropWhenThePlayerGoes)
 
 class ActorSave : public ActorWorld {
 protected:
-    std::vector<uint8_t> Bytes(MessageHandle hMsg)
-    {
-        std::vector<uint8_t> out(m_Engine.GetMessageLength(hMsg));
-        m_Engine.ResetReadPos(hMsg);
-        m_Engine.ReadData(hMsg, out.data(), static_cast<uint32_t>(out.size()));
-        return out;
-    }
-    MessageHandle MessageOf(const std::vector<uint8_t>& bytes)
-    {
-        MessageHandle hMsg = 0;
-        m_Engine.Utility()->NewMessage(&hMsg, static_cast<uint32_t>(bytes.size()) + 16);
-        m_Engine.WriteData(hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        m_Engine.ResetReadPos(hMsg);
-        return hMsg;
-    }
-    std::vector<uint8_t> Save(CActor* pActor)
-    {
-        MessageHandle hMsg = 0;
-        m_Engine.Utility()->NewMessage(&hMsg, 8192);
-        EXPECT_EQ(m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_SAVE,
-                                             EngineHandleToData(hMsg), 1.0f),
-                  0u);
-        std::vector<uint8_t> bytes = Bytes(hMsg);
-        m_Engine.ReleaseMessage(hMsg);
-        return bytes;
-    }
+    std::vector<uint8_t> Save(CActor* pActor) { return SaveBlockOf(pActor->m_hObject); }
     uint32_t Load(CActor* pActor, const std::vector<uint8_t>& bytes)
     {
-        const MessageHandle hMsg = MessageOf(bytes);
-        const uint32_t nResult = m_Engine.SendEngineMessage(pActor->m_hObject, ENGMSG_LOAD,
-                                                            EngineHandleToData(hMsg), 1.0f);
-        m_Engine.ReleaseMessage(hMsg);
-        return nResult;
+        return LoadBlockInto(pActor->m_hObject, bytes);
     }
 
     // A record with every list and link filled.

@@ -145,13 +145,12 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
 
     // The record: the deck holds the names within the deck count, then the
     // talents the set-up gave the player (CPlayer::AddTalent puts each
-    // given talent into the deck); the player was given the set-up names
-    // the server knows.
+    // given talent into the deck), each name once; the player was given the
+    // set-up names the server knows.
     CGameClient* pRecord = CGameClient::FindByHandle(h);
-    ASSERT_EQ(pRecord->m_Deck.size(), 3u);
+    ASSERT_EQ(pRecord->m_Deck.size(), 2u);
     EXPECT_STREQ(pRecord->m_Deck[0], "HsShared");
-    EXPECT_STREQ(pRecord->m_Deck[1], "HsShared");
-    EXPECT_STREQ(pRecord->m_Deck[2], "HsClientB");
+    EXPECT_STREQ(pRecord->m_Deck[1], "HsClientB");
     int nValue = 0;
     EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsShared", nValue));
     EXPECT_TRUE(pRecord->m_GivenTalents.Lookup("HsClientB", nValue));

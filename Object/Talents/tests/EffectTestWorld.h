@@ -88,13 +88,7 @@ protected:
 
     RecActor* SpawnRec(const char* sName, Vector vPos)
     {
-        CObjectCreateRecord rec;
-        ClearCreateRecord(&rec);
-        CopyRecordText(rec.m_sName, sName);
-        CopyRecordText(rec.m_sFilename, "models/actor.abc");
-        rec.m_vPos = vPos;
-        BaseClass* p = SpawnFrom("RecActor", &rec);
-        return p ? static_cast<RecActor*>(static_cast<CQelBase*>(p)) : nullptr;
+        return static_cast<RecActor*>(SpawnActor(sName, vPos, "RecActor"));
     }
 
     PropertyEntry m_RecProps[1][1];

@@ -4,6 +4,7 @@
 #include "Talents/tests/EffectTestWorld.h"
 
 #include "AI/AIBase.h"
+#include "Protocol/MessageIds.h"
 #include "Talents/EnvEffect.h"
 
 #include <cmath>
@@ -305,6 +306,43 @@ TEST_F(EnvEffectTest, RemoveSpellObjectByClass)
     InModule([&] { RemoveSpellObject(hPlain); });
     m_Engine.RunFrame();
     EXPECT_EQ(m_Engine.ObjectOf(hPlain), nullptr);
+}
+
+// An engine that does not know the area class: the talent tells every
+// client's console and makes no area.
+class EnvEffectClassUnknown : public EffectWorld {
+protected:
+    void SetUp() override
+    {
+        m_Hidden = {"CEnvEffect"};
+        EffectWorld::SetUp();
+    }
+};
+
+TEST_F(EnvEffectClassUnknown, TheTalentReportsTheMissingClassAndMakesNoArea)
+{
+    StartWorld(kFloor);
+    ASSERT_EQ(m_Engine.FindClass("CEnvEffect"), 0u);
+    RecActor* pCaster = SpawnRec("Caster", {-1500, 10, 0});
+    AddTalents(Talent("TiNoAreaClass", "SPELL_TYPE=POINT\nSUBTYPE=NONE\nMODIFIER=NONE\n",
+                      {{0.0f, ""},
+                       {20.0f, Effect("ENV_EFFECT", "Shape=CIRCLE\nAttribute=HEALTH\nRadius=2\n")},
+                       {0.25f, ""}}));
+    m_Engine.ClearCaptures();
+    const ObjHandle h = Cast("TiNoAreaClass", pCaster->m_hObject, 0, Vector{0, 10, 0});
+    m_Engine.RunFrames(2);
+    ASSERT_TRUE(m_Engine.ObjectExists(h));
+    EXPECT_EQ(Inst(h)->m_hEnvEffect.m_hTarget, 0u);
+    EXPECT_EQ(Inst(h)->m_nPushMode, SPELLPUSH_NONE);
+    const std::string sLine = "GetClass failed in SpellInst on line 2031";
+    size_t nLines = 0;
+    for (const engine::CapturedMessage& m : m_Engine.ClientMessages()) {
+        const std::string sData(m.m_Data.begin(), m.m_Data.end());
+        if (m.m_hClient == 0 && m.m_nId == SMSG_CONSOLE_TEXT &&
+            sData.find(sLine) != std::string::npos)
+            ++nLines;
+    }
+    EXPECT_GE(nLines, 1u);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,14 +5,65 @@
 #include "Talents/tests/SpellInstTestWorld.h"
 
 #include "AI/AIBase.h"
+#include "Framework/GameServices.h"
 #include "Level/CloneObject.h"
 #include "Level/ReflectObject.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace spellinst_test;
 
 namespace {
+
+// The services of a running game, installed for the test's life: the kind
+// of game and a unique-string table.
+class TestServices final : public IGameServices {
+public:
+    TestServices(bool bMultiplayer, std::vector<std::string> strings)
+        : m_bMultiplayer(bMultiplayer),
+          m_Strings(std::move(strings))
+    {
+        SetGameServices(this);
+    }
+    ~TestServices() { ClearGameServices(this); }
+    float GetMoveSpeedFactor() const override { return 1.0f; }
+    float GetHealthCap() override { return std::numeric_limits<float>::infinity(); }
+    float GetKesmirCap() override { return std::numeric_limits<float>::infinity(); }
+    bool IsSinglePlayer() const override { return !m_bMultiplayer; }
+    uint32_t TakeNextClientFxId() override { return 0; }
+    void WriteTableString(MessageHandle h, const char* s) override { g_pEngine->WriteString(h, s); }
+    int FindUniqueString(const char* s) const override
+    {
+        const auto it = std::find(m_Strings.begin(), m_Strings.end(), s ? s : "");
+        return it == m_Strings.end() ? -1 : static_cast<int>(it - m_Strings.begin());
+    }
+    int AddUniqueString(const char*) override { return -1; }
+    ClientHandle FindClientOfPlayer(ObjHandle) const override { return 0; }
+
+private:
+    bool m_bMultiplayer;
+    std::vector<std::string> m_Strings;
+};
+
+// The bytes a message should hold, written little-endian field by field.
+struct Bytes {
+    std::vector<uint8_t> v;
+    Bytes& U8(uint32_t n)
+    {
+        v.push_back(static_cast<uint8_t>(n));
+        return *this;
+    }
+    Bytes& U16(uint32_t n) { return U8(n).U8(n >> 8); }
+    Bytes& U32(uint32_t n) { return U16(n).U16(n >> 16); }
+    Bytes& F32(float f)
+    {
+        uint32_t n = 0;
+        std::memcpy(&n, &f, 4);
+        return U32(n);
+    }
+    Bytes& Vec(const Vector& p) { return F32(p.x).F32(p.y).F32(p.z); }
+};
 
 class SpellInstTest : public SpellInstWorld {
 protected:
@@ -50,7 +101,9 @@ protected:
             TalentText("TiLob",
                        "SPELL_TYPE=POINT\nSUBTYPE=PROJECTILE\nSPEED=100.0\n"
                        "MODIFIER=NONE\nYVELOCITY=-50.0\nGRAVITY=0.0\nLIFESPAN=5.0\n",
-                       {0.0f, 5.0f, 0.5f}));
+                       {0.0f, 5.0f, 0.5f}) +
+            TalentText("TiGlyph", "SPELL_TYPE=SELF\nSUBTYPE=GLYPH\n", {0.1f, 5.0f, 0.5f}) +
+            TalentText("TiPoint", "SPELL_TYPE=POINT\nSUBTYPE=NONE\n", {0.0f, 5.0f, 0.5f}));
     }
 
     // Runs frames until the object is gone -> the frames run (limit when not).
@@ -557,6 +610,307 @@ TEST_F(SpellInstTest, AReflectObjectSendsAProjectileBack)
     EXPECT_NEAR(p->GetMotion().GetSpeed(), 100.0f, 1.0f);  // half strength at once
     EXPECT_FALSE(m_Engine.ObjectOf(hReflect));
     EXPECT_EQ(pTarget->m_ReflectObject.m_hTarget, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Stage message bytes
+
+TEST_F(SpellInstTest, TheCastMessageIsAPointEffectAtTheCaster)
+{
+    TestServices services(false, {"x", "TiCastRes"});
+    StartWorld();
+    const ObjHandle hCaster = SpawnActor("Caster", {10, 0, 20})->m_hObject;
+    m_Engine.ClearCaptures();
+    const ObjHandle h = Cast("TiCastRes", hCaster, 0);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(Inst(h)->m_nState, SPELLSTATE_CAST);
+    const Vector vCaster = PosOf(hCaster);
+    // byte 11, object caster, word key id (its index in the string table),
+    // dword serial, vector caster position
+    const Bytes expect = Bytes()
+                             .U8(SFX_SPELL_CAST)
+                             .U32(hCaster)
+                             .U16(1)
+                             .U32(static_cast<uint32_t>(Inst(h)->m_nSerial))
+                             .Vec(vCaster);
+    size_t nCast = 0;
+    for (const engine::CapturedMessage& m : m_Engine.EffectMessages()) {
+        if (m.m_Data.empty() || m.m_Data[0] != SFX_SPELL_CAST)
+            continue;
+        ++nCast;
+        EXPECT_EQ(m.m_Kind, engine::CapturedMessage::Kind::PointEffect);
+        EXPECT_EQ(Bytes().Vec(m.m_vPos).v, Bytes().Vec(vCaster).v);
+        EXPECT_EQ(m.m_Data, expect.v);
+    }
+    EXPECT_EQ(nCast, 1u);
+}
+
+TEST_F(SpellInstTest, TheResolutionMessageNamesItsTargetOrItsPoint)
+{
+    TestServices services(false, {"x", "TiBolt", "TiTarget"});
+    StartWorld();
+    const ObjHandle hCaster = SpawnActor("Caster", {0, 0, 0})->m_hObject;
+    const ObjHandle hVictim = SpawnActor("Victim", {300, 0, 0})->m_hObject;
+    const ObjHandle hWorld = m_Engine.GetLevelObject();
+    struct Case {
+        const char* sKey;
+        ObjHandle hTarget, hHit;
+        ObjHandle hNamed;  // 0: the point is sent
+        uint16_t nKeyId;
+    };
+    const Case cases[] = {
+        // An aimed talent names its target.
+        {"TiTarget", hVictim, 0, hVictim, 2},
+        // A binding projectile names what it hit, but not the world.
+        {"TiBolt", 0, hVictim, hVictim, 1},
+        {"TiBolt", 0, hWorld, 0, 1},
+        // A projectile that does not bind never names its hit object.
+        {"TiFreeBolt", 0, hVictim, 0, 0xFFFF},
+        // A point talent sends its point.
+        {"TiPoint", 0, 0, 0, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sKey) + (c.hHit == hWorld ? " hitting the world" : ""));
+        m_Engine.ClearCaptures();
+        const ObjHandle h = Cast(c.sKey, hCaster, c.hTarget, Vector{300, 0, 40});
+        ASSERT_NE(h, 0u);
+        Bytes expect;
+        InModule([&] {
+            CSpellInst* p = Inst(h);
+            if (c.hHit)
+                p->m_hHitObject.Link(h, c.hHit);
+            p->Finish();
+            // byte 14, byte 1 + object target or byte 0 + vector point, word
+            // key id, dword serial, vector instance position
+            expect.U8(SFX_SPELL_RESOLUTION).U8(c.hNamed ? 1 : 0);
+            if (c.hNamed)
+                expect.U32(c.hNamed);
+            else
+                expect.Vec(p->m_vPoint);
+            expect.U16(c.nKeyId).U32(static_cast<uint32_t>(p->m_nSerial)).Vec(PosOf(h));
+        });
+        const auto msgs = Effects(SFX_SPELL_RESOLUTION);
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_EQ(msgs[0], expect.v);
+        InModule([&] { Inst(h)->Remove(); });
+        m_Engine.RunFrame();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Save and load in the other states; damaged records
+
+TEST_F(SpellInstTest, SaveAndLoadInTheCastAndResolutionStates)
+{
+    struct Case {
+        const char* sKey;
+        int nFrames;
+        int32_t nState;
+        int32_t nPhasePos;
+        uint8_t nResent;    // the stage message sent again after the load
+        size_t nActivated;  // OBJMSG_SPELLACTIVATED to the caster after the load
+    };
+    const Case cases[] = {
+        {"TiCastRes", 1, SPELLSTATE_CAST, 0, SFX_SPELL_CAST, 1},
+        {"TiNoCast", 25, SPELLSTATE_RESOLUTION, 2, SFX_SPELL_RESOLUTION, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sKey);
+        StartWorld();
+        TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
+        const ObjHandle hInst = Cast(c.sKey, pCaster->m_hObject, 0);
+        ASSERT_NE(hInst, 0u);
+        for (int i = 0; i < c.nFrames; ++i)
+            m_Engine.RunFrame();
+        ASSERT_EQ(Inst(hInst)->m_nState, c.nState);
+        const int32_t nSerial = Inst(hInst)->m_nSerial;
+        SaveObjectsToFile("state.sav", {pCaster->m_hObject, hInst});
+        RestoreObjectsFromFile("spelltest", "bounds -4000 -4000 -4000 4000 4000 4000\n",
+                               "state.sav");
+        ASSERT_EQ(s_SpellInstList.GetCount(), 1);
+        CSpellInst* q = s_SpellInstList.First()->m_Value;
+        const ObjHandle hLoaded = q->m_hObject;
+        const ObjHandle hCaster = FirstNamed("Caster");
+        EXPECT_EQ(q->m_nState, c.nState);
+        EXPECT_EQ(q->m_nPhasePos, c.nPhasePos);
+        EXPECT_EQ(q->m_nSerial, nSerial);
+        EXPECT_EQ(q->GetDef(), FindSpellDef(c.sKey));
+        EXPECT_EQ(q->m_hCaster.m_hTarget, hCaster);
+        // The stage message goes out again; the talent lives on to its end.
+        m_Engine.ClearCaptures();
+        TestActor::Log().clear();
+        m_Engine.RunFrame();
+        EXPECT_EQ(Effects(c.nResent).size(), 1u);
+        EXPECT_LE(FramesUntilGone(hLoaded, 100), 60);
+        EXPECT_EQ(TestActor::Count(hCaster, OBJMSG_SPELLACTIVATED), c.nActivated);
+    }
+}
+
+TEST_F(SpellInstTest, ALoadRefusesADamagedListCountBeyondTheRecord)
+{
+    StartWorld();
+    TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
+    const ObjHandle h = Cast("TiNoCast", pCaster->m_hObject, 0);
+    ASSERT_NE(h, 0u);
+    CSpellInst* p = Inst(h);
+    for (const char* sName : {"A", "B"}) {
+        CILink* pLink = NewLink();
+        pLink->Link(h, SpawnActor(sName, {100, 0, 0})->m_hObject);
+        p->m_DamagedList.AddTail(pLink);
+    }
+    // The damaged-list count follows the start position.
+    p->m_vStartPos = Vector{1234.5f, -987.25f, 42.125f};
+    const std::vector<uint8_t> bytes = SaveBlockOf(h);
+    const std::vector<uint8_t> mark = Bytes().Vec(p->m_vStartPos).v;
+    const auto it = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
+    ASSERT_NE(it, bytes.end());
+    const size_t nCountAt = static_cast<size_t>(it - bytes.begin()) + mark.size();
+    ASSERT_EQ(std::vector<uint8_t>(bytes.begin() + nCountAt, bytes.begin() + nCountAt + 4),
+              Bytes().U32(2).v);
+    const struct {
+        uint32_t nCount;
+        uint32_t nResult;
+        int nEntries;
+    } cases[] = {
+        {2, 0, 2},
+        {1000, 1, 0},
+        {0xFFFFFFFF, 1, 0},
+        {0x40000002, 1, 0},  // four bytes each: wraps to 8 in 32 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nCount);
+        std::vector<uint8_t> record = bytes;
+        const std::vector<uint8_t> count = Bytes().U32(c.nCount).v;
+        std::copy(count.begin(), count.end(), record.begin() + nCountAt);
+        m_Engine.ClearConsoleLines();
+        CSpellInst* q = SpawnInstance();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(LoadBlockInto(q->m_hObject, record), c.nResult);
+        EXPECT_EQ(q->m_DamagedList.GetCount(), c.nEntries);
+        EXPECT_EQ(m_Engine.ConsoleHas("damaged talent record"), c.nResult != 0);
+        InModule([&] { q->Remove(); });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Glyphs by game kind and cinematic cameras
+
+TEST_F(SpellInstTest, ATouchedGlyphStartsItsTalentByGameKindAndCameras)
+{
+    const struct {
+        bool bMultiplayer;
+        int nCameras;
+        int32_t nState;
+    } cases[] = {
+        {false, 0, SPELLSTATE_PHASE},
+        {false, 1, SPELLSTATE_NEW},   // waits for the cinematic's end
+        {true, 1, SPELLSTATE_PHASE},  // a multiplayer game never waits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bMultiplayer ? "multiplayer" : "single player") + ", " +
+                     std::to_string(c.nCameras) + " cameras");
+        TestServices services(c.bMultiplayer, {});
+        StartWorld();
+        TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
+        const ObjHandle hToucher = SpawnActor("Toucher", {500, 0, 0})->m_hObject;
+        const ObjHandle hGlyph = Cast("TiGlyph", pCaster->m_hObject, 0);
+        ASSERT_NE(hGlyph, 0u);
+        // The caster steps off its glyph, which would go off under its feet.
+        m_Engine.PlaceObject(pCaster->m_hObject, Vector{-1000, 0, 0});
+        std::strcpy(Inst(hGlyph)->m_sSpawnKey, "TiNoCast");
+        for (int i = 0; i < 4 && Inst(hGlyph)->m_nTouchMode != SPELLTOUCH_GLYPH; ++i)
+            m_Engine.RunFrame();
+        ASSERT_EQ(Inst(hGlyph)->m_nTouchMode, SPELLTOUCH_GLYPH);
+        const Vector vGlyph = PosOf(hGlyph);
+        g_nActiveCameras = c.nCameras;
+        auto touch = [&](ObjHandle hToucherNow) {
+            InModule([&] {
+                m_Engine.SendEngineMessage(
+                    hGlyph, ENGMSG_TOUCHNOTIFY,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(hToucherNow)), 0.0f);
+            });
+        };
+        // Only an actor sets it off.
+        touch(m_Engine.GetLevelObject());
+        ASSERT_TRUE(m_Engine.ObjectOf(hGlyph));
+        EXPECT_FALSE(Inst(hGlyph)->IsRemoved());
+        touch(hToucher);
+        EXPECT_FALSE(m_Engine.ObjectOf(hGlyph));
+        CSpellInst* pNew = s_SpellInstList.Last()->m_Value;
+        EXPECT_EQ(pNew->GetDef(), FindSpellDef("TiNoCast"));
+        EXPECT_EQ(pNew->m_nState, c.nState);
+        EXPECT_EQ(pNew->m_hTarget.m_hTarget, hToucher);
+        EXPECT_EQ(PosOf(pNew->m_hObject).x, vGlyph.x);
+        EXPECT_EQ(PosOf(pNew->m_hObject).z, vGlyph.z);
+        g_nActiveCameras = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Clones and health changes; the clone class missing
+
+TEST_F(SpellInstTest, AnyHealthChangeRemovesTheClonesWithAVanishEach)
+{
+    StartWorld();
+    TestActor* pActor = SpawnActor("Actor", {0, 0, 0});
+    const ObjHandle h = pActor->m_hObject;
+    pActor->GetDamage().SetMaxHealth(1000.0f);
+    pActor->GetDamage().SetHealth(1000.0f, 0, false);
+    const struct {
+        uint32_t nMsg;
+        float fAmount;
+    } cases[] = {
+        {OBJMSG_ALTERHEALTH, 10.0f},      {OBJMSG_ALTERHEALTH, 0.0f},
+        {OBJMSG_ALTERHEALTH, -10.0f},     {OBJMSG_CONTINUOUSDAMAGE, 5.0f},
+        {OBJMSG_CONTINUOUSDAMAGE, -5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nMsg) + " " + std::to_string(c.fAmount));
+        // Twenty attempts stop after the eighth direction: eight spots in the
+        // open, the actor on one and a clone on each of the others.
+        InModule([&] { pActor->CreateClones(100.0f, 20, 100.0f); });
+        ASSERT_EQ(pActor->m_Clones.GetCount(), 7);
+        std::vector<ObjHandle> clones;
+        for (auto* p = pActor->m_Clones.First(); p; p = p->m_pNext)
+            clones.push_back(p->m_Value->m_hTarget);
+        m_Engine.ClearCaptures();
+        const MessageHandle hMsg = m_Engine.BeginObjectMessage(0, h, c.nMsg);
+        m_Engine.WriteFloat(hMsg, c.fAmount);
+        m_Engine.FinishMessage(hMsg);
+        EXPECT_EQ(pActor->m_Clones.GetCount(), 0);
+        size_t nVanish = 0;
+        for (const engine::CapturedMessage& m : m_Engine.EffectMessages())
+            nVanish +=
+                std::string(m.m_Data.begin(), m.m_Data.end()).find("Vanish") != std::string::npos;
+        EXPECT_EQ(nVanish, clones.size());
+        m_Engine.RunFrame();
+        for (const ObjHandle hClone : clones)
+            EXPECT_FALSE(m_Engine.ObjectExists(hClone));
+    }
+}
+
+// An engine that does not know the clone class.
+class SpellInstNoCloneClass : public SpellInstTest {
+protected:
+    void SetUp() override
+    {
+        m_Hidden = {"CCloneObject"};
+        SpellInstTest::SetUp();
+    }
+};
+
+TEST_F(SpellInstNoCloneClass, ClonesGiveTheActorItsFlagsBackAndLeaveItInPlace)
+{
+    StartWorld();
+    ASSERT_EQ(m_Engine.FindClass("CCloneObject"), 0u);
+    TestActor* pActor = SpawnActor("Actor", {0, 0, 0});
+    const ObjHandle h = pActor->m_hObject;
+    constexpr uint32_t kBody = OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_GRAVITY;
+    InModule([&] { pActor->CreateClones(100.0f, 8, 10.0f); });
+    EXPECT_EQ(pActor->m_Clones.GetCount(), 0);
+    EXPECT_EQ(m_Engine.GetObjFlags(h) & kBody, kBody);
+    EXPECT_EQ(PosOf(h).x, 0.0f);
+    EXPECT_EQ(PosOf(h).z, 0.0f);
 }
 
 }  // namespace

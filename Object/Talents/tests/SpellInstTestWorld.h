@@ -107,7 +107,10 @@ protected:
                                                &CLASS_RECORD(CQelBase), m_Props[2], 1);
         int nCount = 0;
         ClassRecord** ppModule = BuildClassRecordArray(GetClassListHead(), &nCount);
-        std::vector<ClassRecord*> records(ppModule, ppModule + nCount);
+        std::vector<ClassRecord*> records;
+        for (int i = 0; i < nCount; ++i)
+            if (std::find(m_Hidden.begin(), m_Hidden.end(), ppModule[i]->m_sName) == m_Hidden.end())
+                records.push_back(ppModule[i]);
         delete[] ppModule;
         records.push_back(&m_ActorClass);
         records.push_back(&m_PropClass);
@@ -168,14 +171,15 @@ protected:
         TestDriver::s_pfn = nullptr;
     }
 
-    TestActor* SpawnActor(const char* sName, Vector vPos)
+    // An actor of the class (TestActor or a class derived from it).
+    TestActor* SpawnActor(const char* sName, Vector vPos, const char* sClass = "TestActor")
     {
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         CopyRecordText(rec.m_sName, sName);
         CopyRecordText(rec.m_sFilename, "models/actor.abc");
         rec.m_vPos = vPos;
-        BaseClass* p = SpawnFrom("TestActor", &rec);
+        BaseClass* p = SpawnFrom(sClass, &rec);
         return p ? static_cast<TestActor*>(static_cast<CQelBase*>(p)) : nullptr;
     }
 
@@ -244,6 +248,9 @@ protected:
     PropertyEntry m_Props[3][1];
     ClassRecord m_ActorClass{}, m_PropClass{}, m_DriverClass{};
     std::vector<ClassRecord*> m_Extra;  // further test classes, set before SetUp
+    // Module classes left unregistered, as an engine that does not know
+    // them (set before SetUp).
+    std::vector<std::string> m_Hidden;
     ObjHandle m_hDriver = 0;
 };
 

@@ -147,9 +147,9 @@ TEST(TestClient, WalksSavesAndLoadsAndReportsWhatCameBack)
     ASSERT_EQ(ids, (std::vector<uint8_t>{CMSG_PLAYER_UPDATE, CMSG_PLAYER_UPDATE, CMSG_SAVE_GAME,
                                          CMSG_LOAD_GAME}));
     EXPECT_EQ(sent[0].size(), 4u);  // sent before the state came: no frame
-    EXPECT_EQ(sent[1], (std::vector<uint8_t>{static_cast<uint8_t>(nWord),
-                                             static_cast<uint8_t>(nWord >> 8),
-                                             INPUT_STOP | INPUT_FRAME, 7, 0, 0, 0}));
+    EXPECT_EQ(sent[1],
+              (std::vector<uint8_t>{static_cast<uint8_t>(nWord), static_cast<uint8_t>(nWord >> 8),
+                                    INPUT_STOP | INPUT_FRAME, 7, 0, 0, 0}));
     EXPECT_EQ(client.WaitingActions(), 2u);
     auto results = [&] {
         std::vector<std::string> out;
@@ -166,6 +166,131 @@ TEST(TestClient, WalksSavesAndLoadsAndReportsWhatCameBack)
     EXPECT_EQ(results(), (std::vector<std::string>{"load: load error", "save: saved"}));
     EXPECT_EQ(client.m_Items, (std::vector<std::string>{"Phone"}));
     EXPECT_EQ(client.WaitingActions(), 0u);
+}
+
+// Countdowns are recorded; an exit stops the walk and is answered with the
+// world start of its destination, start point and maxima, unless switched
+// off or without a destination; a short message is a problem, not a record.
+TEST(TestClient, RecordsCountdownsAndAnswersAnExitWithItsWorldStart)
+{
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 walk 128\n", &script, nullptr));
+    client.SetScript(script);
+    const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+    auto exitLevel = [](const std::string& sWorld, const std::string& sStart) {
+        ByteWriter w;
+        w.F32(150.0f);  // max Kesmir
+        w.F32(250.0f);  // max health
+        w.U8(1);
+        w.String(sWorld);
+        w.String(sStart);
+        return w.Bytes();
+    };
+    auto sentStarts = [&] {
+        std::vector<std::vector<uint8_t>> out;
+        engine::WireMessage msg;
+        while (link->Take(&msg))
+            if (msg.m_nId == CMSG_START_WORLD)
+                out.push_back(msg.m_Data);
+        return out;
+    };
+    client.Pump();  // walking
+    ByteWriter start;
+    start.U8(0);
+    start.F32(1.0f);
+    ASSERT_TRUE(link->Post(SMSG_COUNTDOWN, start.Bytes(), 0));
+    ASSERT_TRUE(link->Post(SMSG_COUNTDOWN, {1}, 0));
+    ASSERT_TRUE(link->Post(SMSG_EXIT_LEVEL, exitLevel("arrival", "Gate"), 0));
+    client.Pump();
+    ASSERT_EQ(client.m_Countdowns.size(), 2u);
+    EXPECT_EQ(client.m_Countdowns[0].m_nMode, 0);
+    EXPECT_FLOAT_EQ(client.m_Countdowns[0].m_fSeconds, 1.0f);
+    EXPECT_EQ(client.m_Countdowns[1].m_nMode, 1);
+    ASSERT_EQ(client.m_Exits.size(), 1u);
+    EXPECT_EQ(client.m_Exits[0].m_sWorld, "arrival");
+    EXPECT_EQ(client.m_Exits[0].m_sStartPoint, "Gate");
+    EXPECT_EQ(client.m_Exits[0].m_nFadeout, 1);
+    EXPECT_TRUE(client.m_Exits[0].m_bAnswered);
+    ByteWriter want;
+    want.String("arrival");
+    want.String("Gate");
+    want.U8(0);  // restore
+    want.U32(1);
+    want.U32(0);
+    want.U8(1);  // with maxima: Kesmir, then health
+    want.F32(150.0f);
+    want.F32(250.0f);
+    EXPECT_EQ(sentStarts(), (std::vector<std::vector<uint8_t>>{want.Bytes()}));
+    // The walk ended with the exit: no more input records.
+    eng.RunFrame();
+    client.Pump();
+    engine::WireMessage msg;
+    EXPECT_FALSE(link->Take(&msg));
+
+    // No destination, or the answer switched off: recorded only.
+    ASSERT_TRUE(link->Post(SMSG_EXIT_LEVEL, exitLevel("", "Gate"), 0));
+    client.Pump();
+    client.m_bAnswerExit = false;
+    ASSERT_TRUE(link->Post(SMSG_EXIT_LEVEL, exitLevel("arrival", ""), 0));
+    client.Pump();
+    ASSERT_EQ(client.m_Exits.size(), 3u);
+    EXPECT_FALSE(client.m_Exits[1].m_bAnswered);
+    EXPECT_FALSE(client.m_Exits[2].m_bAnswered);
+    EXPECT_TRUE(sentStarts().empty());
+    // A short exit is a problem and no record.
+    ASSERT_TRUE(link->Post(SMSG_EXIT_LEVEL, {0, 0, 0x80, 0x3F}, 0));
+    client.Pump();
+    EXPECT_EQ(client.m_Exits.size(), 3u);
+    EXPECT_FALSE(client.m_Problems.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClientScript, CastTakesATalentAnObjectAndAnOptionalPoint)
+{
+    const struct {
+        const char* sWords;
+        bool bOk;
+        float fX;
+    } cases[] = {
+        {"Bolt Dummy1", true, 0.0f},
+        {"Bolt Dummy1 10 20 30", true, 10.0f},
+        {"Bolt", false, 0.0f},
+        {"Bolt Dummy1 10 20", false, 0.0f},
+        {"Bolt Dummy1 1 2 x", false, 0.0f},
+        {"Bolt Dummy1 1 2 3 4", false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        testclient::CastWords w;
+        EXPECT_EQ(testclient::ParseCast(c.sWords, &w), c.bOk) << c.sWords;
+        if (c.bOk) {
+            EXPECT_EQ(w.m_sTalent, "Bolt");
+            EXPECT_EQ(w.m_sObject, "Dummy1");
+            EXPECT_FLOAT_EQ(w.m_vPoint.x, c.fX);
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("1 cast Bolt\n", nullptr, &error));
+    EXPECT_EQ(error, "line 1: cast takes a talent, an object name and an optional point x y z");
+}
+
+TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
+{
+    testclient::TestClient::CastOutcome out;
+    out.m_bRefused = true;
+    EXPECT_EQ(out.Describe(), "refused");
+    out.m_bRefused = false;
+    EXPECT_EQ(out.Describe(), "effects none; damage none; stat updates 0");
+    out.m_Effects = {11, 12, 14};
+    out.m_Damage.push_back({"Dummy1", 2, 15});
+    out.m_nStatUpdates = 2;
+    EXPECT_EQ(out.Describe(),
+              "effects cast, phase, resolution; damage Dummy1 health lost 15; stat updates 2");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 //           [-frames <n>] [-frametime <seconds>] [-fast] [-multiplayer]
 //           [+<var> <value>]... [-client] [-client-talents a,b,c]
 //           [-client-upload <name>=<file>]... [-client-script <file>]
-//           [-require-ready] [-scenario <folder>]
+//           [-require-ready] [-report-effects] [-scenario <folder>]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
@@ -22,6 +22,10 @@
 // At the end one line reports the client's handshake. The exit status is
 // non-zero when the world did not start, when the client was refused, or
 // (with -require-ready) when the client is not ready.
+//
+// -report-effects lists at the end every object that carries a special
+// effect (name, class, effect type; a beam's target serial with the marker
+// that has it), every sound started, and each client's gathered objects.
 //
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
@@ -68,7 +72,8 @@ int Usage()
                  "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] "
                  "[-frames <n>] [-frametime <s>] [-fast] [-multiplayer] [+<var> <value>]... "
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
-                 "[-client-script <file>] [-require-ready] [-scenario <folder>]\n");
+                 "[-client-script <file>] [-require-ready] [-report-effects] "
+                 "[-scenario <folder>]\n");
     return 2;
 }
 
@@ -79,6 +84,7 @@ struct Options {
     int frames = 100;
     float frameTime = 0.05f;
     bool fast = false, multiplayer = false, withClient = false, requireReady = false;
+    bool reportEffects = false;
     std::vector<std::string> talents;
     std::map<std::string, std::string> uploads;
     std::string scriptFile;
@@ -109,6 +115,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             o->withClient = true;
         } else if (a == "-require-ready") {
             o->requireReady = true;
+        } else if (a == "-report-effects") {
+            o->reportEffects = true;
         } else if (a == "-client-talents" && hasValue) {
             o->talents = testclient::SplitCommas(args[++i]);
         } else if (a == "-client-script" && hasValue) {
@@ -171,7 +179,11 @@ std::string Where(engine::Engine& eng, ClientHandle hClient)
 // Reports the client's script actions as they finish, with where its player
 // stands, and checks that a load puts the player back where it stood when
 // that name was saved: "load <name>: back where it was saved" once the
-// client is ready again, or "NOT back" with the distance.
+// client is ready again, or "NOT back" with the distance. It also reports
+// each countdown and exit the client received; after an exit the client
+// answered, once it is ready in the new world: "exit to <world>: player at
+// start point '<name>'" when its player stands on the floor below that
+// start point, else "NOT at start point" with the reason.
 class ActionReporter {
 public:
     ActionReporter(engine::Engine& eng, testclient::TestClient& client)
@@ -196,9 +208,12 @@ public:
             if (a.m_sAction == "load" && out.m_bOk)
                 m_LoadChecks.push_back(a.m_sRest);
         }
+        ReportLevelMessages(nClient);
         Vector v{};
-        if (m_LoadChecks.empty() || !m_Client.m_bReady ||
-            !PlayerPosition(m_Engine, m_Client.Handle(), &v))
+        if (!m_Client.m_bReady || !PlayerPosition(m_Engine, m_Client.Handle(), &v))
+            return;
+        CheckExits(nClient, v);
+        if (m_LoadChecks.empty())
             return;
         for (const std::string& name : m_LoadChecks) {
             const auto it = m_Saved.find(name);
@@ -223,14 +238,139 @@ public:
             m_Engine.ConsolePrintf("zserver: client %u: %zu action(s) without an answer",
                                    m_Engine.GetClientNumber(m_Client.Handle()),
                                    m_Client.WaitingActions());
+        for (const ExitCheck& e : m_ExitChecks)
+            m_Engine.ConsolePrintf("zserver: client %u: exit to %s: the client was never ready "
+                                   "with a player in the new world",
+                                   m_Engine.GetClientNumber(m_Client.Handle()), e.m_sWorld.c_str());
     }
 
 private:
+    // One line per countdown and per exit since the last call.
+    void ReportLevelMessages(uint32_t nClient)
+    {
+        for (; m_nCountdowns < m_Client.m_Countdowns.size(); ++m_nCountdowns) {
+            const testclient::TestClient::Countdown& c = m_Client.m_Countdowns[m_nCountdowns];
+            if (c.m_nMode == 0)
+                m_Engine.ConsolePrintf("zserver: client %u: countdown start %.1f s", nClient,
+                                       c.m_fSeconds);
+            else
+                m_Engine.ConsolePrintf("zserver: client %u: countdown stop", nClient);
+        }
+        for (; m_nExits < m_Client.m_Exits.size(); ++m_nExits) {
+            const testclient::TestClient::Exit& e = m_Client.m_Exits[m_nExits];
+            m_Engine.ConsolePrintf("zserver: client %u: exit level to '%s' at '%s' (max Kesmir "
+                                   "%.1f, max health %.1f, fadeout %u): %s; %s",
+                                   nClient, e.m_sWorld.c_str(), e.m_sStartPoint.c_str(),
+                                   e.m_fMaxKesmir, e.m_fMaxHealth, e.m_nFadeout,
+                                   e.m_bAnswered ? "world asked for" : "not answered",
+                                   Where(m_Engine, m_Client.Handle()).c_str());
+            if (e.m_bAnswered)
+                m_ExitChecks.push_back(
+                    {e.m_sWorld, e.m_sStartPoint, m_Client.CountSteps(JOINSTEP_HELLO)});
+        }
+    }
+
+    // Once the client went through the handshake of the new world.
+    void CheckExits(uint32_t nClient, const Vector& vPlayer)
+    {
+        const size_t nHellos = m_Client.CountSteps(JOINSTEP_HELLO);
+        for (auto it = m_ExitChecks.begin(); it != m_ExitChecks.end();) {
+            if (nHellos <= it->m_nHellos) {
+                ++it;
+                continue;
+            }
+            Vector vStart{};
+            bool bFound = false;
+            const ObjListHandle hList = m_Engine.ListObjectsNamed(it->m_sStartPoint.c_str());
+            if (hList != 0) {
+                bFound = m_Engine.GetObjectListCount(hList) > 0 &&
+                         m_Engine.GetPosition(m_Engine.GetObjectListItem(hList, 0), &vStart) == 0;
+                m_Engine.FreeObjectList(hList);
+            }
+            // On the floor below the start point: within a unit across, and
+            // no more than a player's height below it.
+            const float dx = vPlayer.x - vStart.x, dz = vPlayer.z - vStart.z;
+            const float fAcross = std::sqrt(dx * dx + dz * dz), fBelow = vStart.y - vPlayer.y;
+            char where[128];
+            std::snprintf(where, sizeof where, "%.2f units across, %.1f below", fAcross, fBelow);
+            const std::string sWhy =
+                !bFound ? "no start point of that name in the world" : std::string(where);
+            const bool bAt = bFound && fAcross <= 1.0f && fBelow >= -1.0f && fBelow <= 64.0f;
+            m_Engine.ConsolePrintf("zserver: client %u: exit to %s: %s start point '%s' (%s); %s",
+                                   nClient, it->m_sWorld.c_str(),
+                                   bAt ? "player at" : "player NOT at", it->m_sStartPoint.c_str(),
+                                   sWhy.c_str(), Where(m_Engine, m_Client.Handle()).c_str());
+            it = m_ExitChecks.erase(it);
+        }
+    }
+
+    struct ExitCheck {
+        std::string m_sWorld, m_sStartPoint;
+        size_t m_nHellos;  // HELLO steps when the exit came
+    };
     engine::Engine& m_Engine;
     testclient::TestClient& m_Client;
     std::map<std::string, Vector> m_Saved;
     std::vector<std::string> m_LoadChecks;
+    size_t m_nCountdowns = 0, m_nExits = 0;
+    std::vector<ExitCheck> m_ExitChecks;
 };
+
+// The effect type and the first fields of a kept effect message.
+struct KeptEffect {
+    ObjHandle hObject = 0;
+    int nType = -1;      // -1: an empty message
+    uint32_t nWord = 0;  // type 6: target serial; type 24: own serial
+};
+
+// -report-effects: the objects with an effect, the sounds started and what
+// each client's player gathered last.
+void ReportEffects(engine::Engine& eng)
+{
+    std::vector<KeptEffect> kept;
+    for (ObjHandle h = eng.NextActiveObject(0); h != 0; h = eng.NextActiveObject(h)) {
+        const std::vector<uint8_t> data = eng.GetObjectEffect(h);
+        if (data.empty())
+            continue;
+        KeptEffect k;
+        k.hObject = h;
+        k.nType = data[0];
+        if ((k.nType == 6 || k.nType == 24) && data.size() >= 3)
+            k.nWord = data[1] | static_cast<uint32_t>(data[2]) << 8;
+        kept.push_back(k);
+    }
+    auto describe = [&eng](ObjHandle h) {
+        const char* sName = eng.GetNameOf(h);
+        return std::string(sName != nullptr && sName[0] != '\0' ? sName : "(unnamed)") + " " +
+               eng.GetClassName(eng.GetClassOf(h));
+    };
+    for (const KeptEffect& k : kept) {
+        std::string sExtra;
+        if (k.nType == 24) {
+            sExtra = " serial " + std::to_string(k.nWord);
+        } else if (k.nType == 6) {
+            std::string sMarker = "no marker";
+            for (const KeptEffect& m : kept) {
+                if (m.nType == 24 && m.nWord == k.nWord)
+                    sMarker = "marker " + std::string(eng.GetNameOf(m.hObject));
+            }
+            sExtra = " target serial " + std::to_string(k.nWord) + " (" + sMarker + ")";
+        }
+        eng.ConsolePrintf("zserver: effect: %s type %d%s", describe(k.hObject).c_str(), k.nType,
+                          sExtra.c_str());
+    }
+    for (const engine::SoundRecord& s : eng.Sounds())
+        eng.ConsolePrintf("zserver: sound started at %.3f s: %s%s", s.m_fStartTime,
+                          s.m_Request.m_sFile,
+                          (s.m_Request.m_dwFlags & SOUNDREQ_LOOP) != 0 ? " (looping)" : "");
+    for (ClientHandle c = eng.NextClient(0); c != 0; c = eng.NextClient(c)) {
+        std::string sList;
+        for (ObjHandle h : eng.GatheredObjects(c))
+            sList += (sList.empty() ? " " : ", ") + describe(h);
+        eng.ConsolePrintf("zserver: client %u: gathered:%s", eng.GetClientNumber(c),
+                          sList.empty() ? " nothing" : sList.c_str());
+    }
+}
 
 }  // namespace
 
@@ -357,6 +497,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (o.reportEffects)
+        ReportEffects(eng);
     if (client) {
         std::string steps;
         for (uint8_t s : client->m_Steps)

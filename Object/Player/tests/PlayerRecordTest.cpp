@@ -1,0 +1,150 @@
+// The player's record through a saved game (stashes, timers, links, items,
+// clue and the client view the load rebuilds) and every trigger word of the
+// player once.
+#include "Framework/TriggerMsgs.h"
+#include "Player/Player.h"
+#include "Player/tests/PlayerUpdateWorld.h"
+#include "Shell/GameClient.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+namespace {
+
+TEST_F(PlayerUpdateTest, TheRecordKeepsStashesTimersAndLinksAndTheLoadRebuildsTheClientView)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    SendTriggerText(nullptr, p->m_hObject, "PICKUP TalentQuiet MainBolt");
+    Run(1);
+    // The handshake adds a client's deck names and gives the same talents
+    // again: the deck keeps each name once.
+    CGameClient* pRecord = CGameClient::FindByHandle(m_hClient);
+    ASSERT_NE(pRecord, nullptr);
+    pRecord->AddTalent("MainBolt");
+    ASSERT_EQ(pRecord->m_Deck.size(), 1u);
+    p->m_hCainStash = NewPlayerMessage(64);
+    ASSERT_NE(p->m_hCainStash, 0u);
+    m_Engine.WriteDWord(p->m_hCainStash, 0xABCD1234u);
+    p->m_InsaneTimer.Start(4.0f);
+    p->m_KesmirTimer.Start(2.0f);
+    p->m_fKesmirRegenVal = 3.5f;
+    CObjectCreateRecord rec = VisibleRecord("Target", Vector{100.0f, 40.0f, 0.0f});
+    BaseClass* pTarget = SpawnFrom("CActor", &rec);
+    ASSERT_NE(pTarget, nullptr);
+    p->m_GunPointTarget.Link(p->m_hObject, pTarget->m_hObject);
+    p->m_sClueItem = "Key7";
+    p->m_sClueModel = "models\\clue.abc";
+    p->m_sClueSkin = "skins\\clue.dtx";
+    p->ClearStatus(PLAYERSTATUS_HASBADGE);
+    Send(CMSG_SAVE_GAME, {4, 0, 'r', 'e', 'c', '1', 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+
+    p->m_fKesmirRegenVal = 0.0f;
+    p->m_sClueItem = "";
+    ReleasePlayerMessage(p->m_hCainStash);
+    m_pClient->m_Items.clear();
+    Send(CMSG_LOAD_GAME, {4, 0, 'r', 'e', 'c', '1'});
+    Run(10);
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    CPlayer* q = Player();
+    ASSERT_NE(q, nullptr);
+    // Each talent once as a deck name and once as given, the items the
+    // mask names (no badge), then the clue.
+    EXPECT_EQ(m_pClient->m_Items, (std::vector<std::string>{"MainBolt", "MainBolt", "Phone", "Gun",
+                                                            "models\\clue.abc"}));
+    ASSERT_NE(q->m_hCainStash, 0u);
+    EXPECT_EQ(q->m_hBobbyStash, 0u);
+    m_Engine.ResetReadPos(q->m_hCainStash);
+    EXPECT_EQ(m_Engine.ReadDWord(q->m_hCainStash), 0xABCD1234u);
+    EXPECT_FLOAT_EQ(q->m_InsaneTimer.m_fDuration, 4.0f);
+    EXPECT_FLOAT_EQ(q->m_KesmirTimer.m_fDuration, 2.0f);
+    EXPECT_FLOAT_EQ(q->m_fKesmirRegenVal, 3.5f);
+    // The link follows the restored object.
+    ASSERT_NE(q->m_GunPointTarget.m_hTarget, 0u);
+    EXPECT_STREQ(m_Engine.GetNameOf(q->m_GunPointTarget.m_hTarget), "Target");
+    EXPECT_STREQ(q->m_sClueItem, "Key7");
+    EXPECT_STREQ(q->m_sClueSkin, "skins\\clue.dtx");
+    EXPECT_TRUE(q->HasStatus(PLAYERSTATUS_HASGUN));
+    EXPECT_FALSE(q->HasStatus(PLAYERSTATUS_HASBADGE));
+}
+
+// Every word of the player's command table once, in single player, with the
+// client message it sends (0: none) and what it changes.
+TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        const char* sText;
+        uint8_t nMsg;
+        std::function<bool(CPlayer*)> check;
+    };
+    const std::vector<Case> cases = {
+        {"cellphone cin1", SMSG_HAND_STATE,
+         [](CPlayer* q) {
+             return std::strcmp(q->m_sPhoneCinematic, "cin1") == 0 &&
+                    q->m_nSelectedItem == ITEM_PHONE;
+         }},
+        {"REMINDER noanswer", 0,
+         [](CPlayer* q) {
+             return q->m_sPhoneReminder.IsEmpty() && q->m_sPhoneCinematic.IsEmpty();
+         }},
+        {"FADEIN 2", SMSG_SCREEN_FADE, nullptr},
+        {"FADEOUT", SMSG_SCREEN_FADE, nullptr},
+        {"FADEOUTWHITE", SMSG_SCREEN_FADE, nullptr},
+        {"INFO hello there", SMSG_INFO_TEXT, nullptr},
+        {"PICKUP ClueItem Key7", SMSG_ADD_ITEM,
+         [](CPlayer* q) {
+             return std::strcmp(q->m_sClueItem, "Key7") == 0 &&
+                    std::strcmp(q->m_sClueModel, "models\\clueitems\\Key7.abc") == 0;
+         }},
+        {"REMOVECLUEITEM Key7", 0, [](CPlayer* q) { return q->m_sClueItem.IsEmpty(); }},
+        {"MUSIC play track 3", SMSG_MUSIC, nullptr},
+        {"NEWPHONECIN Nobody", 0, [](CPlayer* q) { return q->m_PhoneCinematic.m_hTarget == 0; }},
+        {"REMOVEITEM badge", SMSG_REMOVE_ITEM,
+         [](CPlayer* q) { return !q->HasStatus(PLAYERSTATUS_HASBADGE); }},
+        {"CONSOLE Gravity 12", SMSG_CLIENT_CONSOLE, nullptr},
+        {"CACHETALENT MainBolt", 0, nullptr},
+        {"CACHEFX NoSuchSet", 0, nullptr},
+        {"ZELVORAN", SMSG_SONG,
+         [](CPlayer* q) { return q->GetDamage().GetMaxHealth() == 9999.0f; }},
+        {"SONG2", SMSG_SONG, nullptr},
+        {"SONG4", SMSG_SONG, nullptr},
+        {"SONG5", SMSG_SONG, nullptr},
+        {"MISSIONFAILED caught", SMSG_MISSION_FAILED,
+         [](CPlayer* q) { return q->m_bMissionFailed != 0 && q->HasStatus(PLAYERSTATUS_DEAD); }},
+        {"SWAPBOBBY", 0, [](CPlayer* q) { return q->m_bStateLock != 0; }},
+        {"SONG3", SMSG_SONG, nullptr},
+        {"SWAP", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sText);
+        const size_t nBefore = c.nMsg ? Count(c.nMsg) : 0;
+        SendTriggerText(nullptr, p->m_hObject, c.sText);
+        Run(1);
+        p = Player();
+        ASSERT_NE(p, nullptr);
+        if (c.nMsg)
+            EXPECT_GT(Count(c.nMsg), nBefore);
+        if (c.check)
+            EXPECT_TRUE(c.check(p));
+    }
+    EXPECT_FLOAT_EQ(m_Engine.ConsoleVarFloat(m_Engine.FindConsoleVar("Gravity")), 12.0f);
+}
+
+TEST_F(PlayerUpdateTest, SingleplayerWordsDoNothingInMultiplayer)
+{
+    CPlayer* p = Ready(1);
+    ASSERT_NE(p, nullptr);
+    for (const char* s : {"ZELVORAN", "SONG2", "SONG3", "SONG4", "SONG5"})
+        SendTriggerText(nullptr, p->m_hObject, s);
+    EXPECT_EQ(Count(SMSG_SONG), 0u);
+    EXPECT_LT(p->GetDamage().GetMaxHealth(), 9999.0f);
+}
+
+}  // namespace
+}  // namespace shell_test
