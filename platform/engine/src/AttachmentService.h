@@ -50,6 +50,8 @@ public:
     void DropAttachmentsOf(ObjHandle h);
     bool IsAttachedChild(ObjHandle h) const;
     bool IsAttachedPair(ObjHandle a, ObjHandle b) const;
+    // Every attachment, in creation order (saving).
+    const std::map<AttachHandle, Attachment>& All() const { return m_Attachments; }
     // The attached children, sorted by handle.
     void SortedChildren(std::vector<ObjHandle>* pOut) const;
 

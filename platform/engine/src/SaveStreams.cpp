@@ -190,7 +190,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         ReleaseMessage(writer);
     }
     std::vector<const Attachment*> attached;
-    for (const auto& [hAttach, a] : m->attachments) {
+    for (const auto& [hAttach, a] : m->attachments.All()) {
         const bool bParent =
             std::find(handles.begin(), handles.end(), a.m_hParent) != handles.end();
         const bool bChild = std::find(handles.begin(), handles.end(), a.m_hChild) != handles.end();
