@@ -4,6 +4,7 @@
 // only holds their data.
 #include "engine/Engine.h"
 
+#include "AnimationService.h"
 #include "AttachmentService.h"
 #include "BroadPhase.h"
 #include "ConsoleService.h"
@@ -88,9 +89,8 @@ struct Engine::State {
     // Sounds (a service of its own).
     SoundService sounds;
 
-    // Files (a service of its own) and the models read from them.
+    // Files (a service of its own).
     FileService files;
-    std::map<std::string, std::shared_ptr<const ModelDesc>> models;  // by resolved path
 
     // Shell, start, server values.
     CServerShellZr* shell = nullptr;
@@ -116,11 +116,7 @@ struct Engine::State {
                      const PropertySet* pProps, bool bLevelObject);
     void MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec);
     void SendPendingFirstUpdates();
-    std::shared_ptr<const ModelDesc> LoadModel(const std::string& sFile);
-    void AdvanceAnimations(float fSeconds);
     void FinishElapsedSounds();
-    void Print(const std::string& sLine);
-    void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
     // Collision helpers shared by moves and the per-frame motion (Physics, Rays).
@@ -173,6 +169,8 @@ struct Engine::State {
     // Calls into the module, deferred deletions and destruction (a service
     // of its own).
     ObjectLife life{store, broad, attachments};
+    // Models and animation (a service of its own).
+    AnimationService animations{store, life, files, console};
 
     // The per-frame physics pieces (FrameMotion, Touches, Containers); the
     // frame loop (Scheduler) runs them in the order given there.

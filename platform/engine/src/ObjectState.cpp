@@ -165,7 +165,7 @@ uint32_t Engine::SetModelFiles(ObjHandle hObject, const char* sModel, const char
         return 1;
     e->m_sModel = sModel != nullptr ? sModel : "";
     e->m_sSkin = sSkin != nullptr ? sSkin : "";
-    e->m_pModel = m->LoadModel(e->m_sModel);
+    e->m_pModel = m->animations.LoadModel(e->m_sModel);
     e->m_nAnim = e->m_pModel->m_Anims.empty() ? -1 : 0;
     e->m_fAnimTime = 0.0;
     e->m_bAnimDone = false;

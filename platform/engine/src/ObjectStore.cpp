@@ -217,7 +217,7 @@ uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount)
     std::string error;
     const uint32_t result = m->store.RegisterClasses(ppRecords, nCount, &error);
     if (!error.empty())
-        m->PrintF("RegisterClasses: %s", error.c_str());
+        m->console.PrintF("RegisterClasses: %s", error.c_str());
     return result;
 }
 
@@ -265,7 +265,7 @@ void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& 
     if (e.m_nType == OBJTYPE_SPRITE)
         e.m_sSprite = e.m_sModel;
     if (e.m_nType == OBJTYPE_MODEL) {
-        e.m_pModel = LoadModel(e.m_sModel);
+        e.m_pModel = animations.LoadModel(e.m_sModel);
         if (!e.m_pModel->m_Anims.empty()) {
             e.m_nAnim = 0;
             e.m_bAnimLoop = e.m_pModel->m_Anims[0].m_bLoop;
@@ -293,22 +293,22 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
 {
     const ClassEntry* c = ClassOf(hClass);
     if (c == nullptr) {
-        PrintF("SpawnObject: unknown class");
+        console.PrintF("SpawnObject: unknown class");
         return nullptr;
     }
     const ClassRecord* r = c->m_pRecord;
     if (pRecord == nullptr) {
-        PrintF("SpawnObject: no creation record for class '%s'", r->m_sName);
+        console.PrintF("SpawnObject: no creation record for class '%s'", r->m_sName);
         return nullptr;
     }
     const size_t minSize = kObjectHandleOffset + sizeof(ObjHandle);
     if (r->m_pfnCreate == nullptr || r->m_nObjectSize < static_cast<int32_t>(minSize)) {
-        PrintF("SpawnObject: class '%s' cannot be created", r->m_sName);
+        console.PrintF("SpawnObject: class '%s' cannot be created", r->m_sName);
         return nullptr;
     }
     void* memory = std::calloc(1, static_cast<size_t>(r->m_nObjectSize));
     if (memory == nullptr) {
-        PrintF("SpawnObject: out of memory for class '%s'", r->m_sName);
+        console.PrintF("SpawnObject: out of memory for class '%s'", r->m_sName);
         return nullptr;
     }
     // The whole creation is one dispatch: objects deleted meanwhile (also
@@ -318,7 +318,7 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
         store.Add(hClass, memory, static_cast<size_t>(r->m_nObjectSize), bLevelObject);
     if (added == nullptr) {
         std::free(memory);
-        PrintF("SpawnObject: no object handles left for class '%s'", r->m_sName);
+        console.PrintF("SpawnObject: no object handles left for class '%s'", r->m_sName);
         return nullptr;
     }
     ObjectEntry& e = *added;
@@ -365,7 +365,7 @@ BaseClass* Engine::SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord*
     std::vector<std::string> errors;
     TypeProperties(c->m_pRecord, &props, &errors);
     for (const std::string& err : errors)
-        m->PrintF("SpawnObjectWithProps (%s): %s", c->m_pRecord->m_sName, err.c_str());
+        m->console.PrintF("SpawnObjectWithProps (%s): %s", c->m_pRecord->m_sName, err.c_str());
     return m->Spawn(hClass, pRecord, 2.0f, &props, false);
 }
 

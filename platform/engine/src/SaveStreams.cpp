@@ -143,8 +143,9 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         if (e == nullptr || msg == nullptr)
             continue;
         if (msg->m_bWriteRefused) {
-            m->PrintF("WriteObjectsToStream: object of class '%s' did not fit its save size",
-                      GetClassName(e->m_hClass));
+            m->console.PrintF(
+                "WriteObjectsToStream: object of class '%s' did not fit its save size",
+                GetClassName(e->m_hClass));
             nResult = 1;
         }
 
@@ -213,7 +214,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     }
     const std::vector<uint8_t>& bytes = out.Data();
     if (pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
-        m->PrintF("WriteObjectsToStream: the stream took only part of the data");
+        m->console.PrintF("WriteObjectsToStream: the stream took only part of the data");
         return 1;
     }
     return nResult;
@@ -358,7 +359,7 @@ uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream)
     ParsedStream parsed;
     const std::string error = ParseObjectStream(m_e, pStream, true, &parsed);
     if (!error.empty()) {
-        m_e.m->PrintF("CheckObjectStream: %s", error.c_str());
+        m_e.m->console.PrintF("CheckObjectStream: %s", error.c_str());
         return 1;
     }
     return 0;
@@ -370,7 +371,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     ParsedStream parsed;
     const std::string error = ParseObjectStream(*this, pStream, false, &parsed);
     if (!error.empty()) {
-        m->PrintF("ReadObjectsFromStream: %s", error.c_str());
+        m->console.PrintF("ReadObjectsFromStream: %s", error.c_str());
         return 1;
     }
     const float savedTime = parsed.m_fTime;
@@ -465,8 +466,8 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         const uint32_t r = m->life.SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
                                                  static_cast<float>(dwFlags));
         if (r != 0) {
-            m->PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
-                      o->m_sClass.c_str());
+            m->console.PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
+                              o->m_sClass.c_str());
             nResult = 1;
         }
         ReleaseMessage(reader);

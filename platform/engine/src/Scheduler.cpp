@@ -208,7 +208,7 @@ void Engine::RunFrame()
     m->RunMotion(m->sched.FrameTime());
     m->SendTouches();
 
-    m->AdvanceAnimations(m->sched.FrameTime());
+    m->animations.Advance(m->sched.FrameTime());
     m->attachments.PlaceAll();
     m->FinishElapsedSounds();
 }

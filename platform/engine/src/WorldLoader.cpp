@@ -41,12 +41,12 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
     if (path.empty())
         path = m->files.ResolveDisk(name, false);
     if (path.empty()) {
-        m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
+        m->console.PrintF("LoadLevel: world file '%s' not found", name.c_str());
         return 1;
     }
     std::string text, error;
     if (!ReadTextFile(path, kMaxTextFileSize, &text, &error)) {
-        m->PrintF("LoadLevel: world file '%s' %s", name.c_str(), error.c_str());
+        m->console.PrintF("LoadLevel: world file '%s' %s", name.c_str(), error.c_str());
         return 1;
     }
     return LoadWorldText(sWorld, text.c_str(), dwFlags);
@@ -58,8 +58,8 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     std::string error;
     const std::string worldName = sWorld != nullptr ? sWorld : "";
     if (sText == nullptr || !ParseWorldFile(sText, &desc, &error)) {
-        m->PrintF("World file %s.dat: %s", worldName.c_str(),
-                  sText == nullptr ? "no text" : error.c_str());
+        m->console.PrintF("World file %s.dat: %s", worldName.c_str(),
+                          sText == nullptr ? "no text" : error.c_str());
         return 1;
     }
 
@@ -103,8 +103,8 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         const ClassHandle hClass = FindClass(cls.c_str());
         if (hClass == 0) {
             if (pDesc != nullptr)
-                m->PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(),
-                          pDesc->m_nLine, cls.c_str());
+                m->console.PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(),
+                                  pDesc->m_nLine, cls.c_str());
             return 0;
         }
         PropertySet props;
@@ -113,8 +113,8 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         std::vector<std::string> errors;
         TypeProperties(GetClassRecord(hClass), &props, &errors);
         for (const std::string& e : errors) {
-            m->PrintF("World file %s.dat(%d): %s: %s", worldName.c_str(), pDesc->m_nLine,
-                      cls.c_str(), e.c_str());
+            m->console.PrintF("World file %s.dat(%d): %s: %s", worldName.c_str(), pDesc->m_nLine,
+                              cls.c_str(), e.c_str());
         }
         CObjectCreateRecord rec;
         ClearRecord(&rec);
