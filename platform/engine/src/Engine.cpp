@@ -89,12 +89,12 @@ uint32_t Engine::GetStartParams(void* pBuffer, uint32_t nSize)
 
 void Engine::SetWorldGravity(const Vector& vGravity)
 {
-    m->gravity = vGravity;
+    m->physics.SetGravity(vGravity);
 }
 void Engine::GetWorldGravity(Vector* pOut)
 {
     if (pOut != nullptr)
-        *pOut = m->gravity;
+        *pOut = m->physics.Gravity();
 }
 uint32_t Engine::GetServerModeFlags()
 {

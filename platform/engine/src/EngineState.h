@@ -16,6 +16,7 @@
 #include "NetworkService.h"
 #include "ObjectLife.h"
 #include "ObjectStore.h"
+#include "PhysicsService.h"
 #include "PropertySet.h"
 #include "RayService.h"
 #include "Scheduler.h"
@@ -95,7 +96,6 @@ struct Engine::State {
     // Shell, start, server values.
     CServerShellZr* shell = nullptr;
     std::vector<uint8_t> startParams;
-    Vector gravity{0.0f, -2000.0f, 0.0f};
     uint32_t serverMode = 0;
     std::function<void(MessageHandle)> hostHandler;
 
@@ -119,51 +119,11 @@ struct Engine::State {
     void FinishElapsedSounds();
     bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
-    // Collision helpers shared by moves and the per-frame motion (Physics, Rays).
-    // The first contact of the object's box moved along vDelta with what stops
-    // it -> the fraction of vDelta travelled until then (1 = nothing met);
-    // *pHit = what was met (the level object for static boxes).
-    // Objects in *pIgnore (may be null) are passed through.
-    double FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit,
-                        const std::vector<ObjHandle>* pIgnore = nullptr);
-    // The fraction of a move to take so that the box stops kContactGap before
-    // the contact at fraction fHit.
-    static double StopBefore(double fHit, const Vector& vDelta);
-    // After a move from vFrom: a world-solid object whose bottom went under a
-    // ramp it started on or above (within kStepHeight) is set on the ramp and
-    // loses the part of *pVelocity (may be null) that points into it -> true
-    // when it was set on a ramp.
-    bool RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVelocity);
-
-    // Shapes, moves and the broad phase (Physics.cpp).
+    // Shapes and the broad phase.
     BroadPhase broad;
     // Rays and the ground query (a service of its own, on the store, the
     // broad phase and the running level's world).
     RayService rays{store, broad, world, levelRunning};
-    std::vector<ObjectEntry*> scratch;  // candidates of the running query
-    // After a change of position or box: the broad phase follows.
-    void Moved(ObjectEntry& e) { broad.Update(e); }
-    // A move without a sweep (placing): the frame's sweep starts again there.
-    void Teleported(ObjectEntry& e)
-    {
-        e.m_vFrameStart = e.m_vPos;
-        broad.Update(e);
-    }
-    // Sets the object's box from half sizes (turned for a world model).
-    void SetShape(ObjectEntry& e, const Vector& vDims);
-    // The box of a world model after its orientation changed.
-    void TurnShape(ObjectEntry& e);
-    // Moves e by vDelta with collision (FirstContact) -> fraction travelled;
-    // a walker (OBJFLAG_STAIRSTEP) climbs and descends steps on the way.
-    double SweepMove(ObjectEntry& e, const Vector& vDelta, const std::vector<ObjHandle>* pIgnore);
-    // A mover's move: carries its riders, pushes what it meets that can make
-    // way, stops at what cannot (and when a rider meets a ceiling).
-    void MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollide);
-    // A mover's turn -> false when something in the way cannot make way.
-    bool MoverTurn(ObjectEntry& e, const Rotation& rRot);
-    bool MoverTurnStep(ObjectEntry& e, const Rotation& rRot);
-    // The objects standing on e (the ground query would name e).
-    void RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pOut);
     // Attachments (a service of its own, on the store and the broad phase).
     AttachmentService attachments{store, broad};
     // Calls into the module, deferred deletions and destruction (a service
@@ -171,24 +131,13 @@ struct Engine::State {
     ObjectLife life{store, broad, attachments};
     // Models and animation (a service of its own).
     AnimationService animations{store, life, files, console};
+    // Shapes, moves and the per-frame motion (a service of its own).
+    PhysicsService physics{store, broad, rays, attachments, world, levelRunning};
 
     // The per-frame physics pieces (FrameMotion, Touches, Containers); the
     // frame loop (Scheduler) runs them in the order given there.
     void RunContainers();
-    void RunMotion(float fSeconds);
     void SendTouches();
 };
-
-// Boxes that stop each other keep this gap; boxes this close touch.
-constexpr float kContactGap = 0.001f;
-constexpr float kTouchReach = 0.01f;
-// A ground surface this far below a box's bottom still carries it (the
-// ground query's reach; also the highest step a ramp lifts a move onto).
-constexpr float kStepHeight = 1.0f;
-// The highest step a walker with OBJFLAG_STAIRSTEP climbs, or steps down,
-// instead of stopping at it or falling: a third of a 48-unit character's
-// height, so stairs of common risers (8 to 16) are climbed while a
-// knee-high crate or ledge (above 16) stops the walker.
-constexpr float kStairHeight = 16.0f;
 
 }  // namespace engine

@@ -35,9 +35,9 @@ void Engine::PlaceObject(ObjHandle hObject, const Vector& vPos)
     if (ObjectEntry* e = m->FindMade(hObject)) {
         // A mover's riders go with it; the object itself ignores collision.
         if (e->m_nMotionMode == MotionMode::Mover && e->Live())
-            m->MoverMove(*e, Sub(vPos, e->m_vPos), false);
+            m->physics.MoverMove(*e, Sub(vPos, e->m_vPos), false);
         e->m_vPos = vPos;
-        m->Teleported(*e);
+        m->physics.Teleported(*e);
         m->attachments.PlaceAttachedTo(hObject);
     }
 }
@@ -54,7 +54,7 @@ void Engine::SetOrientation(ObjHandle hObject, const Rotation& rRot)
 {
     if (ObjectEntry* e = m->FindMade(hObject)) {
         e->m_rRot = rRot;
-        m->TurnShape(*e);
+        m->physics.TurnShape(*e);
         m->attachments.PlaceAttachedTo(hObject);
     }
 }
@@ -70,7 +70,7 @@ uint32_t Engine::GetExtents(ObjHandle hObject, Vector* pOut)
 void Engine::SetExtents(ObjHandle hObject, const Vector& vDims)
 {
     if (ObjectEntry* e = m->FindMade(hObject))
-        m->SetShape(*e, vDims);
+        m->physics.SetShape(*e, vDims);
 }
 
 uint32_t Engine::GetScale(ObjHandle hObject, Vector* pOut)

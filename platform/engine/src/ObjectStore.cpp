@@ -281,7 +281,7 @@ void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& 
     // World models are level machinery: they carry and push (MotionMode).
     e.m_nMotionMode = e.m_nType == OBJTYPE_WORLDMODEL ? MotionMode::Mover : MotionMode::Physics;
     e.m_vFrameStart = e.m_vPos;
-    SetShape(e, e.m_vDims);
+    physics.SetShape(e, e.m_vDims);
     broad.Insert(e);
     const ObjHandle h = e.m_hObject;
     std::memcpy(static_cast<char*>(e.m_pMemory) + kObjectHandleOffset, &h, sizeof(h));

@@ -417,7 +417,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         // A world model stands where it was saved, not at its brush's centre.
         e->m_vPos = s.m_vPos;
         e->m_vFrameStart = s.m_vPos;
-        m->Moved(*e);
+        m->physics.Moved(*e);
         std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
         e->m_nActivity = s.m_nActivity;
         e->m_fIdleTimeout = s.m_fIdleTimeout;

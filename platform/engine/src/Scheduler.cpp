@@ -205,7 +205,7 @@ void Engine::RunFrame()
     m->GatherClientObjects();
 
     m->RunContainers();
-    m->RunMotion(m->sched.FrameTime());
+    m->physics.RunMotion(m->sched.FrameTime());
     m->SendTouches();
 
     m->animations.Advance(m->sched.FrameTime());
