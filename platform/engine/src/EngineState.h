@@ -11,6 +11,7 @@
 #include "FileService.h"
 #include "CaptureRecorder.h"
 #include "ClientService.h"
+#include "ContactService.h"
 #include "MessageStore.h"
 #include "ModelFile.h"
 #include "NetworkService.h"
@@ -134,10 +135,8 @@ struct Engine::State {
     // Shapes, moves and the per-frame motion (a service of its own).
     PhysicsService physics{store, broad, rays, attachments, world, levelRunning};
 
-    // The per-frame physics pieces (FrameMotion, Touches, Containers); the
-    // frame loop (Scheduler) runs them in the order given there.
-    void RunContainers();
-    void SendTouches();
+    // Container contacts and touches (a service of its own).
+    ContactService contacts{store, broad, attachments, life, world, levelRunning};
 };
 
 }  // namespace engine

@@ -204,9 +204,9 @@ void Engine::RunFrame()
     m->SendDueUpdates();
     m->GatherClientObjects();
 
-    m->RunContainers();
+    m->contacts.RunContainers();
     m->physics.RunMotion(m->sched.FrameTime());
-    m->SendTouches();
+    m->contacts.SendTouches();
 
     m->animations.Advance(m->sched.FrameTime());
     m->attachments.PlaceAll();
