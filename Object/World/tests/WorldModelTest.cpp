@@ -71,6 +71,36 @@ TEST_F(WorldModels, ARotatingDoorStartingOpenIsTurnedAtItsFirstUpdate)
     EXPECT_NEAR(p->m_vAngles.y, 0.0f, 1e-4f) << "opening turns it back to its placed orientation";
 }
 
+// A door placed turned reads its closed angles from its Rotation: its
+// angles, not the numbers written, whichever form the world file uses.
+TEST_F(WorldModels, ARotatingDoorPlacedTurnedStartsFromItsRotation)
+{
+    struct Case {
+        const char* sRotation;
+        float fClosedYaw;
+    } const kCases[] = {{"0 90 0", kPi / 2}, {"0 0.7071068 0 0.7071068", kPi / 2}, {"0 0 0", 0}};
+    for (const Case& c : kCases) {
+        StartDoor(std::string("Rotation ") + c.sRotation +
+                      "\nRotationAngles 0 90 0\nRotationPoint 0 40 0\nMoveDist 0",
+                  "CRotatingDoor");
+        auto* p = static_cast<CRotatingDoor*>(m_pDoor);
+        EXPECT_NEAR(p->m_vClosedAngles.y, c.fClosedYaw, 1e-4f) << c.sRotation;
+        EXPECT_NEAR(p->m_vOpenAngles.y, c.fClosedYaw + kPi / 2, 1e-4f) << c.sRotation;
+        EXPECT_NEAR(p->m_vClosedAngles.x, 0.0f, 1e-4f) << c.sRotation;
+        EXPECT_NEAR(p->m_vClosedAngles.z, 0.0f, 1e-4f) << c.sRotation;
+        TextToDoor("");
+        EXPECT_GT(RunUntilState(DOORSTATE_OPEN), 0.0f);
+        EXPECT_GT(RunUntilState(DOORSTATE_CLOSED), 0.0f);
+        // Closed again, it stands as it was placed.
+        Rotation r{}, want{};
+        m_Engine.GetOrientation(p->m_hObject, &r);
+        m_Engine.RotationFromAngles(&want, 0.0f, c.fClosedYaw, 0.0f);
+        EXPECT_NEAR(std::fabs(r.x * want.x + r.y * want.y + r.z * want.z + r.w * want.w), 1.0f,
+                    1e-4f)
+            << c.sRotation;
+    }
+}
+
 TEST_F(WorldModels, ARotatingModelTurnsAQuarterTurnPerSecond)
 {
     auto* p = Make<CRotatingWorldModel>("CRotatingWorldModel", "Door1",
