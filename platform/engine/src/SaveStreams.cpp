@@ -118,6 +118,10 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
             clients.emplace_back(c.m_bLocal ? 1u : 0u, h);
     }
     out.WriteU32(static_cast<uint32_t>(clients.size()));
+    // The count is written again once the objects are: an object's save may
+    // remove other objects of the list before their turn.
+    const uint32_t nCountAt = out.Cursor();
+    uint32_t nWritten = 0;
     out.WriteU32(static_cast<uint32_t>(handles.size()));
     for (const auto& [flags, h] : clients) {
         out.WriteU32(flags);
@@ -189,7 +193,12 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
             out.WriteU32(off);
         PutBytes(out, msg->m_Buffer.Data());
         ReleaseMessage(writer);
+        ++nWritten;
     }
+    const uint32_t nEnd = out.Cursor();
+    out.SetCursor(nCountAt);
+    out.WriteU32(nWritten);
+    out.SetCursor(nEnd);
     std::vector<const Attachment*> attached;
     for (const auto& [hAttach, a] : m->attachments.All()) {
         const bool bParent =
