@@ -88,6 +88,7 @@ public:
     std::vector<std::string> m_Problems;  // what the client could not read
     // The player's messages.
     std::vector<std::string> m_Items;  // names of SMSG_ADD_ITEM, in order
+    std::vector<std::string> m_TalentsPickedUp;  // keys of SMSG_TALENT_PICKED_UP, in order
     size_t m_nPlayerStates = 0;        // SMSG_PLAYER_STATE messages
     uint32_t m_nServerFrame = 0;       // the last server frame they carried
     bool m_bHasPosition = false;       // a state with the position came
