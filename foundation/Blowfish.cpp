@@ -247,7 +247,8 @@ void DecipherBlock(uint32_t& l, uint32_t& r)
 
 bool CBlowfish::SetKey(const char* pszKey)
 {
-    if (pszKey == nullptr) {
+    // An empty text would key the cipher with four zero bytes: refused.
+    if (pszKey == nullptr || pszKey[0] == '\0') {
         return false;
     }
     // Take up to four bytes; stop at the terminator so that a short text is

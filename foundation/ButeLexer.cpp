@@ -13,8 +13,9 @@ namespace {
 // have a class each, upper and lower case alike; the other letters share
 // one; digits share one; line feed, carriage return, space and tab have one
 // each; each printable punctuation character has its own. The end of input
-// has a class, and so do bytes that may not appear in an attribute file at
-// all (a NUL byte inside the input, 0xFF).
+// has a class, and so does the byte 0xFF, which may not appear in an
+// attribute file at all. A NUL byte is the end of the input wherever it
+// stands (ReadByte), so a stored text that ends in its terminator reads.
 
 enum CharClass {
     CC_OTHER = 0,
@@ -496,6 +497,11 @@ void ButeLexer::Reset(const unsigned char* pData, size_t nLength)
 int ButeLexer::ReadByte()
 {
     int c = (m_nPos < m_nLength) ? m_pData[m_nPos++] : kEndOfInput;
+    if (c == 0) {
+        // A NUL ends the input: nothing after it is read.
+        m_nLength = m_nPos;
+        c = kEndOfInput;
+    }
     if (m_bPrevLineFeed)
         ++m_nLine;
     m_bPrevLineFeed = (c == '\n');

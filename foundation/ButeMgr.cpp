@@ -201,14 +201,28 @@ bool ButeMgr::ParseEncrypted(const char* path, const char* key)
     std::vector<unsigned char> cipher;
     if (!ReadWholeFile(path, &cipher))
         return false;
+    return ParseEncryptedMemory(path, cipher.data(), cipher.size(), key);
+}
 
+bool ButeMgr::ParseEncryptedMemory(const char* name, const void* pData, size_t nLength,
+                                   const char* key)
+{
+    if ((!pData && nLength) || !key)
+        return false;
+    const char* path = name ? name : "";
     CBlowfish blowfish;
-    blowfish.SetKey(key);
-    std::vector<unsigned char> plain(cipher.size());
+    std::vector<unsigned char> plain(nLength);
     size_t nPlain = 0;
-    CBlowfish::EDecryptResult result =
-        blowfish.DecryptStream(cipher.data(), cipher.size(), plain.data(), plain.size(), &nPlain);
-    if (result != CBlowfish::DECRYPT_OK) {
+    const char* pszReason = nullptr;
+    if (!blowfish.SetKey(key)) {
+        pszReason = "the file key is empty";
+    } else {
+        const CBlowfish::EDecryptResult result = blowfish.DecryptStream(
+            static_cast<const uint8_t*>(pData), nLength, plain.data(), plain.size(), &nPlain);
+        if (result != CBlowfish::DECRYPT_OK)
+            pszReason = CBlowfish::ResultText(result);
+    }
+    if (pszReason != nullptr) {
         // A damaged file: nothing of it is taken.
         m_Lexer.Reset(nullptr, 0);
         m_nLine = 0;
@@ -217,7 +231,7 @@ bool ButeMgr::ParseEncrypted(const char* path, const char* key)
         m_sCurSymbol.Empty();
         ClearTags();
         m_bParseFailed = true;
-        ReportError("Cannot decipher the file: %s.", CBlowfish::ResultText(result));
+        ReportError("Cannot decipher the file: %s.", pszReason);
         return false;
     }
     return ParseText(path, plain.data(), nPlain);

@@ -83,6 +83,8 @@ public:
     // damaged file (wrong length or trailing byte) fails with an error and
     // leaves the manager empty.
     bool ParseEncrypted(const char* path, const char* key);
+    // The same for enciphered bytes held in memory.
+    bool ParseEncryptedMemory(const char* name, const void* pData, size_t nLength, const char* key);
     // Reads attribute text held in memory; `name` stands for the file name
     // in error texts.
     bool ParseMemory(const char* name, const void* pData, size_t nLength);

@@ -499,6 +499,19 @@ void CActor::SendHealthTo(ObjHandle hPlayer, uint8_t nStart, uint8_t nMask)
     g_pEngine->FinishMessage(hMsg);
 }
 
+namespace {
+
+// A stat as the 16-bit field of the health message carries it: whole units
+// from 0 to 65535 (NaN gives 0).
+int32_t StatWordValue(float fValue)
+{
+    if (!(fValue > 0.0f))
+        return 0;
+    return fValue >= 65535.0f ? 65535 : static_cast<int32_t>(fValue);
+}
+
+}  // namespace
+
 void CActor::UpdateStatWatchers()
 {
     if (!g_pEngine)
@@ -507,8 +520,10 @@ void CActor::UpdateStatWatchers()
     for (PtrList<ObjHandle>::Node* p = m_StatWatchers.First(); p;)
         p = g_pEngine->ObjectOf(p->m_Value) ? p->m_pNext : m_StatWatchers.Remove(p);
 
-    const int32_t nHealth = static_cast<int32_t>(m_Damage.GetHealth());
-    const int32_t nMaxHealth = static_cast<int32_t>(m_Damage.GetMaxHealth());
+    // The message carries 16-bit values: clamped before the conversion (an
+    // unbounded maximum, 2^31, does not fit an int32 either).
+    const int32_t nHealth = StatWordValue(m_Damage.GetHealth());
+    const int32_t nMaxHealth = StatWordValue(m_Damage.GetMaxHealth());
     uint8_t nMask = 0;
     if (nHealth != m_nSentHealth)
         nMask |= ACTORHEALTH_HEALTH;

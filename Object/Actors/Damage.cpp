@@ -495,8 +495,11 @@ void CDamage::OnKilled(BaseClass* pOwner)
     if (!m_bDamageable || m_bInvulnerable)
         return;
 
+    // An object already dead was destroyed then: a second kill (or DESTROY)
+    // does not damage around it, trigger or leave debris again.
+    const bool bWasDead = m_bDead != 0;
     m_bDead = 1;
-    if (!m_bDestructible)
+    if (!m_bDestructible || bWasDead)
         return;
 
     Vector vPos;

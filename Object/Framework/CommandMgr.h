@@ -67,7 +67,8 @@ public:
     static constexpr int kMaxConsoleLine = 255;
     // Capacity of the command text read back by Load (terminator included);
     // ids and object names get kMaxNameText.
-    static constexpr uint32_t kMaxCommandText = 1024;
+    // A command is one word of a statement, so it fits the splitter's text.
+    static constexpr uint32_t kMaxCommandText = CWordList::kTextSize;
     static constexpr uint32_t kMaxNameText = 256;
 
     static const CmdEntry s_ValidCmds[kNumValidCmds];

@@ -2,6 +2,8 @@
 
 #include "Actors/Damage.h"
 #include "Characters/AIPlayer.h"
+#include "Level/BeamTechnology.h"
+#include "Level/ClientFX.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/SettingReads.h"
@@ -315,12 +317,27 @@ uint32_t CPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         return (nResult != 0 || !bOk) ? 1 : 0;
     }
     case ENGMSG_GATHEROBJECTS:
-        // The client-target and beam objects are gathered here once those
-        // classes keep their lists.
+        GatherClientObjects(static_cast<CGatherObjects*>(pData));
         return CActor::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVESIZE: return GetSaveSize();
     default: return CActor::OnEngineMessage(msgId, pData, fData);
     }
+}
+
+void CPlayer::GatherClientObjects(CGatherObjects* pGather)
+{
+    if (!pGather || !pGather->m_pObjects)
+        return;
+    // Beam end points and beams: the client draws a beam only when it has
+    // both ends, wherever they are.
+    auto append = [pGather](ObjHandle hObject) {
+        if (hObject && pGather->m_nObjects < pGather->m_nMaxObjects)
+            pGather->m_pObjects[pGather->m_nObjects++] = hObject;
+    };
+    for (auto* p = s_ClientTargets.First(); p; p = p->m_pNext)
+        append(p->m_Value->m_hObject);
+    for (auto* p = s_Beams.First(); p; p = p->m_pNext)
+        append(p->m_Value->m_hObject);
 }
 
 void CPlayer::ApplyCharacterModel()

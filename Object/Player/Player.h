@@ -313,6 +313,8 @@ private:
     void OnWatchedGone(ObjHandle hGone);
     void OnTeleportToProxy();
     void DetachHeld(CILink& link);
+    // ENGMSG_GATHEROBJECTS: every beam end point and every beam, while room is left.
+    void GatherClientObjects(CGatherObjects* pGather);
     void ApplyCharacterModel();
     void SendToClient(uint8_t nId);
     void SendByteToClient(uint8_t nId, uint8_t nValue);

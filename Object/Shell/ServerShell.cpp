@@ -29,8 +29,6 @@
 
 CServerShell* g_pServerShell = nullptr;
 double g_fGravity = -5000.0;
-ShellConsoleVar g_ShowTriggersVar;
-ShellConsoleVar g_FilterTriggerMsgsVar;
 
 namespace {
 
@@ -78,19 +76,12 @@ void DeletePlayerOf(EngineServer* pServer, CGameClient* pRecord)
     pServer->DeleteObject(pPlayer->m_hObject);
 }
 
-// A console variable that exists: looked up, made with the value when
-// missing and looked up again.
-void InitConsoleVar(EngineServer* pServer, ShellConsoleVar* pVar, const char* sName,
-                    const char* sValue)
+// "ShowTriggers" and "FilterTriggerMsgs" exist from start-up on: made with
+// their first value when missing (the trigger-text senders look them up).
+void InitConsoleVar(EngineServer* pServer, const char* sName, const char* sValue)
 {
-    ConVarHandle hVar = pServer->FindConsoleVar(sName);
-    if (hVar == 0) {
+    if (pServer->FindConsoleVar(sName) == 0)
         pServer->SetConsoleVar(sName, sValue);
-        hVar = pServer->FindConsoleVar(sName);
-    }
-    pVar->m_hVar = hVar;
-    pVar->m_pServer = pServer;
-    pVar->m_sName = sName;
 }
 
 // The start data's first int, little-endian.
@@ -255,8 +246,8 @@ bool CServerShell::InitShell(const void* pStartData, uint32_t nLength)
     m_nDifficulty = g_pMultiplayerShell != nullptr ? 2 : 0;
     m_nStartLevel = 0;
 
-    InitConsoleVar(m_pServer, &g_ShowTriggersVar, "ShowTriggers", "0");
-    InitConsoleVar(m_pServer, &g_FilterTriggerMsgsVar, "FilterTriggerMsgs", "");
+    InitConsoleVar(m_pServer, "ShowTriggers", "0");
+    InitConsoleVar(m_pServer, "FilterTriggerMsgs", "");
     g_bSubtitles = 0;
 
     // Console lines "String0", "String1", ... up to the first gap.

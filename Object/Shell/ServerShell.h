@@ -37,13 +37,6 @@ constexpr const char* kAIButesFile = "..\\AIButes.enc";
 constexpr size_t kFileKeyTextSize = 5;
 bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError);
 
-// A console variable as the trigger-text senders hold it.
-struct ShellConsoleVar {
-    ConVarHandle m_hVar = 0;
-    EngineServer* m_pServer = nullptr;
-    const char* m_sName = "";
-};
-
 class CServerShell : public CServerShellZr, public IGameServices {
 public:
     explicit CServerShell(EngineServer* pServer);
@@ -227,9 +220,6 @@ extern CServerShell* g_pServerShell;
 // The world gravity's vertical component: -5000.0 until the server
 // attributes' "General"/"Gravity" is read at a world start.
 extern double g_fGravity;
-// "ShowTriggers" and "FilterTriggerMsgs", looked up (or made) at start-up.
-extern ShellConsoleVar g_ShowTriggersVar;
-extern ShellConsoleVar g_FilterTriggerMsgsVar;
 
 // Frees every effect group (before each load and when the shell goes).
 void FreeClientFxGroups();

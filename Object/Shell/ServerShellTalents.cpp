@@ -41,14 +41,12 @@ bool ContainsUpper(const char* sPath, const char* sUpperPart)
     return s.find(sUpperPart) != std::string::npos;
 }
 
-// A whole engine resource -> false when it does not open or is too large.
-bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
+// The whole of an opened stream, which is released -> false when it is
+// longer than nMaxBytes or reads short.
+bool ReadWholeStream(CEngineStream* pStream, size_t nMaxBytes, std::vector<uint8_t>* pBytes)
 {
-    CEngineStream* pStream = nullptr;
-    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr)
-        return false;
     const uint32_t nLength = pStream->Length();
-    bool bOk = nLength <= kMaxTalentFileBytes;
+    bool bOk = nLength <= nMaxBytes;
     if (bOk) {
         pBytes->assign(nLength, 0);
         bOk = nLength == 0 || pStream->Read(pBytes->data(), nLength) == nLength;
@@ -57,36 +55,25 @@ bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>
     return bOk;
 }
 
-// A whole disk file (a "\" path is also tried with "/") -> false when it
-// does not open or is too large.
-bool ReadDiskFile(const char* sPath, std::vector<uint8_t>* pBytes)
+// A whole engine resource -> false when it does not open or is too large.
+bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
 {
-    FILE* f = std::fopen(sPath, "rb");
-    if (f == nullptr && std::strchr(sPath, '\\') != nullptr) {
-        std::string sAlt(sPath);
-        for (char& c : sAlt) {
-            if (c == '\\')
-                c = '/';
-        }
-        f = std::fopen(sAlt.c_str(), "rb");
-    }
-    if (f == nullptr)
+    CEngineStream* pStream = nullptr;
+    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr)
         return false;
-    pBytes->clear();
-    uint8_t chunk[8192];
-    size_t n = 0;
-    bool bOk = true;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
-        pBytes->insert(pBytes->end(), chunk, chunk + n);
-        if (pBytes->size() > kMaxClientFxFileBytes) {
-            bOk = false;
-            break;
-        }
-    }
-    if (std::ferror(f))
-        bOk = false;
-    std::fclose(f);
-    return bOk;
+    return ReadWholeStream(pStream, kMaxTalentFileBytes, pBytes);
+}
+
+// A whole disk file, opened through the engine's file layer (which maps the
+// path) -> false when it does not open, is too large or reads short.
+bool ReadDiskFile(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
+{
+    CEngineUtility* pUtility = pServer->Utility();
+    CEngineStream* pStream = nullptr;
+    if (pUtility == nullptr || pUtility->OpenDiskFile(sPath, "rb", &pStream) != 0 ||
+        pStream == nullptr)
+        return false;
+    return ReadWholeStream(pStream, kMaxClientFxFileBytes, pBytes);
 }
 
 bool LoadedTalentCallback(CBaseSpellDef* pDef, void* pUser)
@@ -138,34 +125,22 @@ bool CServerShell::LoadTalentFiles()
         if (!ReadResource(m_pServer, pEntry->m_sPath, &cipher))
             continue;
 
-        // The deciphered text, then a newline and a terminator.
-        CBlowfish blowfish;
-        blowfish.SetKey(sKey);
-        std::vector<uint8_t> plain(cipher.size() + kTalentTextSlack, 0);
-        size_t nPlain = 0;
-        const CBlowfish::EDecryptResult eResult = blowfish.DecryptStream(
-            cipher.data(), cipher.size(), plain.data(), plain.size(), &nPlain);
-        if (eResult != CBlowfish::DECRYPT_OK) {
+        std::string sError;
+        const ETalentFileResult eRead = ReadTalentFile(cipher.data(), cipher.size(), sKey,
+                                                       &LoadedTalentCallback, this, &sError);
+        if (eRead == TALENTFILE_DAMAGED) {
             // A damaged file is skipped like one that does not open.
             m_pServer->ConsolePrintf("Talent file '%s' skipped: %s", pEntry->m_sPath,
-                                     CBlowfish::ResultText(eResult));
+                                     sError.c_str());
             continue;
         }
-        std::string sText(reinterpret_cast<const char*>(plain.data()), nPlain);
-        sText += '\n';
-
-        std::istringstream in(sText);
-        CSpellDef prototype;
-        CSpellParser parser;
-        parser.SetStream(&in);
-        parser.SetPrototype(&prototype);
-        parser.SetCallback(&LoadedTalentCallback, this);
-        parser.Reset();
-        if (!parser.Parse()) {
-            m_pServer->ConsolePrintf("Talent file '%s', line %d: %s", pEntry->m_sPath,
-                                     parser.GetLineNumber(), parser.GetLastError());
+        if (eRead == TALENTFILE_BAD_TEXT) {
+            // One pack that does not read does not stop the others; the
+            // definitions before its error stay.
+            m_pServer->ConsolePrintf("Talent file '%s' skipped at %s", pEntry->m_sPath,
+                                     sError.c_str());
             bParseFailed = true;
-            break;
+            continue;
         }
         if (strcasecmp(pEntry->m_sName, kMainTalentFile) == 0) {
             bFoundMain = true;
@@ -181,21 +156,27 @@ bool CServerShell::LoadTalentFiles()
         }
     }
     m_pServer->FreeFolderListing(pListing);
-    if (bParseFailed)
-        return false;
+
+    bool bAnyTalent = false;
+    ForEachSpellDef([](const char*, CSpellDef*, void* pUser) { *static_cast<bool*>(pUser) = true; },
+                    &bAnyTalent);
+    if (!bAnyTalent)
+        m_pServer->ConsolePrintf(
+            "(Server) No talent definitions were loaded: players have no talents.");
+
     if (!bFoundMain) {
         BroadcastConsoleText("Failed to read spell definitions:  %s, %d", kShellSourceName,
                              kTalentFilesLine);
         return false;
     }
-    return true;
+    return !bParseFailed;
 }
 
 void CServerShell::LoadClientFxFile()
 {
     FreeClientFxGroups();
     std::vector<uint8_t> bytes;
-    if (!ReadDiskFile(kClientFxFile, &bytes))
+    if (m_pServer == nullptr || !ReadDiskFile(m_pServer, kClientFxFile, &bytes))
         return;
     std::string sError;
     if (!ReadClientFxGroups(bytes.data(), bytes.size(), IsMultiplayer(), &s_ClientFxGroups,

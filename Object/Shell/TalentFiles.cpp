@@ -1,12 +1,17 @@
 #include "Shell/TalentFiles.h"
 
 #include "Shell/ClientFxFormat.h"
+#include "Talents/SpellDef.h"
+#include "Talents/SpellParser.h"
+
+#include <Blowfish.h>
 
 #include <engine/EngineTypes.h>
 
 #include <strings.h>
 
 #include <cstring>
+#include <sstream>
 
 const char* const s_RetailTalentKeys[kNumRetailTalentKeys] = {
     "Fireball",
@@ -296,4 +301,39 @@ bool ReadClientFxGroups(const uint8_t* pData, size_t nLength, bool bMultiplayer,
         pGroups->push_back(std::move(group));
     }
     return true;
+}
+
+ETalentFileResult ReadTalentFile(const uint8_t* pCipher, size_t nLength, const char* sKey,
+                                 TalentFileCallback pfnCallback, void* pUser, std::string* pError)
+{
+    // The deciphered text, then a newline.
+    CBlowfish blowfish;
+    std::vector<uint8_t> plain(nLength + kTalentTextSlack, 0);
+    size_t nPlain = 0;
+    const CBlowfish::EDecryptResult eResult =
+        blowfish.SetKey(sKey)
+            ? blowfish.DecryptStream(pCipher, nLength, plain.data(), plain.size(), &nPlain)
+            : CBlowfish::DECRYPT_BAD_ARGUMENT;
+    if (eResult != CBlowfish::DECRYPT_OK) {
+        if (pError != nullptr)
+            *pError = CBlowfish::ResultText(eResult);
+        return TALENTFILE_DAMAGED;
+    }
+    std::string sText(reinterpret_cast<const char*>(plain.data()), nPlain);
+    sText += '\n';
+
+    std::istringstream in(sText);
+    CSpellDef prototype;
+    CSpellParser parser;
+    parser.SetStream(&in);
+    parser.SetPrototype(&prototype);
+    parser.SetCallback(pfnCallback, pUser);
+    parser.Reset();
+    if (!parser.Parse()) {
+        if (pError != nullptr)
+            *pError =
+                "line " + std::to_string(parser.GetLineNumber()) + ": " + parser.GetLastError();
+        return TALENTFILE_BAD_TEXT;
+    }
+    return TALENTFILE_READ;
 }

@@ -15,6 +15,23 @@
 #include <string>
 #include <vector>
 
+class CBaseSpellDef;
+
+// What reading one talent file gave.
+enum ETalentFileResult {
+    TALENTFILE_READ,      // every definition of the text was read
+    TALENTFILE_DAMAGED,   // the bytes do not decipher (nothing read)
+    TALENTFILE_BAD_TEXT,  // the text does not parse (definitions before the error were handed over)
+};
+
+// Deciphers a talent file's bytes with the file key text and reads the
+// definitions of its text (CSpellDef objects), handing each to the
+// callback, which returns true when it does not keep the definition. On a
+// failure *pError holds the reason.
+typedef bool (*TalentFileCallback)(CBaseSpellDef* pDef, void* pUser);
+ETalentFileResult ReadTalentFile(const uint8_t* pCipher, size_t nLength, const char* sKey,
+                                 TalentFileCallback pfnCallback, void* pUser, std::string* pError);
+
 // The built-in talent keys, in their fixed order (one key appears twice).
 constexpr int kNumRetailTalentKeys = 88;
 extern const char* const s_RetailTalentKeys[kNumRetailTalentKeys];

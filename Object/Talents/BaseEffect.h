@@ -353,7 +353,7 @@ uint16_t EffectParamTokenClass(EEffectParamForm eForm);
 // ---------------------------------------------------------------------------
 // Number and word formats of the talent text, shared by the definition
 // writer and the effects: reals with six significant digits and the decimal
-// point always shown (exponent with three digits, as the original runtime),
+// point always shown (exponent with a sign and three digits),
 // integers in decimal, hexadecimal as "0x" and lower-case digits.
 namespace spelltext {
 void Real(std::ostream& os, float f);

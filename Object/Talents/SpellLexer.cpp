@@ -366,11 +366,13 @@ bool CSpellParser::ScanNumber()
         KeepAndAdvance();
         m_nTokenClass = SPTOK_REAL;
         // A "+" directly after the point is accepted; the conversion of the
-        // number then stops there ("1.+5" is 1.0).
-        if (m_cChar == '+')
+        // number then stops there ("1.+5" is 1.0). Digits followed by a bare
+        // point are a real too: the writer's six-digit form gives "500000.".
+        if (m_cChar == '+') {
             KeepAndAdvance();
-        if (!IsDigit(m_cChar))
-            return BadSymbol();
+            if (!IsDigit(m_cChar))
+                return BadSymbol();
+        }
         while (IsDigit(m_cChar))
             KeepAndAdvance();
     }
@@ -423,9 +425,8 @@ bool CSpellParser::ScanVector()
         while (IsDigit(m_cChar))
             KeepAndAdvance();
         if (m_cChar == '.') {
+            // Digits after the point are optional ("500000.").
             KeepAndAdvance();
-            if (!IsDigit(m_cChar))
-                return BadSymbol();
             while (IsDigit(m_cChar))
                 KeepAndAdvance();
         }

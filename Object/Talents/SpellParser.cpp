@@ -3,11 +3,15 @@
 #include "Talents/SpellParser.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -29,9 +33,70 @@ uint32_t ToHex(const char* psz)
     return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
 }
 
+// A real beyond the float range reads as the largest float of its sign, so
+// that what the writer gives for it reads again.
+float ClampToFloat(double d)
+{
+    if (d > FLT_MAX)
+        return FLT_MAX;
+    if (d < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(d);
+}
+
 float ToReal(const char* psz)
 {
-    return static_cast<float>(std::strtod(psz, nullptr));
+    return ClampToFloat(std::strtod(psz, nullptr));
+}
+
+// One real of a pattern: blanks, then the number. Null when no number
+// stands there.
+const char* ReadPatternReal(const char* p, float* pOut)
+{
+    char* pEnd = nullptr;
+    const double d = std::strtod(p, &pEnd);
+    if (pEnd == p)
+        return nullptr;
+    *pOut = ClampToFloat(d);
+    return pEnd;
+}
+
+// The comma and blanks between two components of a pattern.
+const char* ReadPatternComma(const char* p)
+{
+    if (*p != ',')
+        return nullptr;
+    ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+// Reads "<%f, %f, ...>" with `nCount` reals: the components in order,
+// stopping at the first place where the text departs from the pattern (a
+// blank before a comma stops it); components not reached keep their value.
+void ReadVector(const char* psz, float* pOut, int nCount)
+{
+    if (*psz != '<')
+        return;
+    const char* p = psz + 1;
+    for (int i = 0; i < nCount && p != nullptr; ++i) {
+        if (i > 0 && (p = ReadPatternComma(p)) == nullptr)
+            return;
+        p = ReadPatternReal(p, &pOut[i]);
+    }
+}
+
+// Reads "%f, %x": a real, then a hexadecimal number (up to 0xFFFFFFFF).
+void ReadRealHex(const char* psz, float* pReal, uint32_t* pHex)
+{
+    const char* p = ReadPatternReal(psz, pReal);
+    if (p == nullptr || (p = ReadPatternComma(p)) == nullptr)
+        return;
+    char* pEnd = nullptr;
+    const unsigned long long n = std::strtoull(p, &pEnd, 16);
+    if (pEnd != p)
+        *pHex = n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
 }
 
 // Key lines whose value is one token of a fixed class stored in one field.
@@ -371,9 +436,36 @@ bool CSpellParser::ParseFx(CBaseSpellDef::Fx& fx)
     }
 }
 
+namespace {
+
+// True when a parameter name written bare ("name=", as the writer writes
+// it) reads back as one token of the same text that can start a parameter.
+bool FxNameReadsBack(const char* pszName)
+{
+    std::istringstream in(std::string(pszName) + "=\n");
+    CSpellParser probe;
+    probe.SetStream(&in);
+    probe.Reset();
+    probe.NextChar();
+    if (!probe.NextToken() || probe.TokenClass() == SPTOK_EOF ||
+        probe.TokenClass() == SPTOK_END_FX || std::strcmp(probe.TokenText(), pszName) != 0)
+        return false;
+    return probe.NextToken() && probe.TokenClass() == SPTOK_EQUALS;
+}
+
+}  // namespace
+
 bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param)
 {
-    // The name is the current token's text, whatever its class.
+    // The name is the current token's text, whatever its class. A quoted
+    // name is written without its quotes, so it must read back as the same
+    // name ("a b", "END_FX" or "" would not): such a name is refused.
+    if (m_nTokenClass == SPTOK_STRING && !FxNameReadsBack(m_szToken)) {
+        ReportSpellParseError("SpellParser (%d):  FX parameter name \"%.64s\" cannot be written "
+                              "back.",
+                              m_nLine, m_szToken);
+        return false;
+    }
     param.m_pszName = HoldToken();
     if (param.m_pszName == nullptr)
         return ReportOutOfMemory();
@@ -403,16 +495,16 @@ bool CSpellParser::ParseFxParam(CBaseSpellDef::Id& param)
     case SPTOK_VECTOR3:
         // Components the pattern does not reach stay 0.
         param.m_nType = FXPARAM_VECTOR3;
-        std::sscanf(m_szToken, "<%f, %f, %f>", &v.f[0], &v.f[1], &v.f[2]);
+        ReadVector(m_szToken, v.f, 3);
         return true;
     case SPTOK_VECTOR4:
         param.m_nType = FXPARAM_VECTOR4;
-        std::sscanf(m_szToken, "<%f, %f, %f, %f>", &v.f[0], &v.f[1], &v.f[2], &v.f[3]);
+        ReadVector(m_szToken, v.f, 4);
         return true;
     case SPTOK_NUMBER_HEX: {
         param.m_nType = FXPARAM_REAL_HEX;
-        unsigned int dw = 0;
-        std::sscanf(m_szToken, "%f, %x", &v.pair.f, &dw);
+        uint32_t dw = 0;
+        ReadRealHex(m_szToken, &v.pair.f, &dw);
         v.pair.dw = dw;
         return true;
     }
@@ -430,9 +522,7 @@ bool CSpellParser::ReadEffectValue(EEffectParamForm eForm, SEffectParamValue& va
     case EPF_REAL: value.fReal = ToReal(m_szToken); break;
     case EPF_INTEGER: value.nInt = ToInt(m_szToken); break;
     case EPF_STRING: value.pszText = m_szToken; break;
-    case EPF_VECTOR:
-        std::sscanf(m_szToken, "<%f, %f, %f>", &value.vVec[0], &value.vVec[1], &value.vVec[2]);
-        break;
+    case EPF_VECTOR: ReadVector(m_szToken, value.vVec, 3); break;
     default:  // words: the keyword's value
         value.nInt = m_nTokenValue;
         break;

@@ -10,6 +10,9 @@ public:
     CFloatingWorldModel();
     ~CFloatingWorldModel() override;
 
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+
     // Starts a dip when none is running: marks the model moving, takes the
     // game time as the start of the dip and asks for an update at once. A
     // disturbance during a dip is ignored.
@@ -22,6 +25,12 @@ public:
     float m_fAmplitude;    // half of "YVariance"
     float m_fTimeToRest;   // "TimeToRest"
     int32_t m_bMoving;     // a dip is running
+
+private:
+    // One step of the dip.
+    void UpdateDip();
+    bool Save(MessageHandle hWrite);
+    bool Load(MessageHandle hRead);
 };
 
 DECLARE_CLASS_RECORD(CFloatingWorldModel);

@@ -18,6 +18,9 @@ public:
     CTwoWayWorldModel();
     ~CTwoWayWorldModel() override;
 
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+
     // Halts the model for good (a talent's area took it in): back at its
     // start position, no more damage, no more touches, its travel sound
     // stopped.
@@ -48,6 +51,13 @@ private:
     // Takes the start and end positions from where the model is now.
     void TakePositions();
     void StopSound();
+    void ReadProps();
+    // One update of the timetable.
+    void UpdateTimetable();
+    // Starts the travel sound when none plays.
+    void StartTravelSound(const CString& sSound);
+    bool Save(MessageHandle hWrite);
+    bool Load(MessageHandle hRead);
 };
 
 DECLARE_CLASS_RECORD(CTwoWayWorldModel);

@@ -152,6 +152,7 @@ TEST(BlowfishTest, ShortAndInvalidKeys)
     // Refused keys leave the state as it was.
     const uint8_t big[CBlowfish::kMaxKeyLength + 1] = {};
     EXPECT_FALSE(bf.SetKey(nullptr));
+    EXPECT_FALSE(bf.SetKey(""));
     EXPECT_FALSE(bf.Initialize(nullptr, 4));
     EXPECT_FALSE(bf.Initialize(padded, 0));
     EXPECT_FALSE(bf.Initialize(big, sizeof(big)));

@@ -329,7 +329,7 @@ TEST(ButeParse, HostileInputGivesClearErrors)
         {"[General]\nX = 1\n\xff", false, 3, kBad},
         {"[General]\nS = \"a\xff\"\n", false, 2, kBad},
         {"[General]\n// \xff\n", false, 2, kBad},
-        {std::string("[General]\nX = 1\n\0Y = 2\n", 21), false, 3, kBad},
+        {std::string("[General]\nS = \"a\0b\"\n", 20), false, 2, kBad},
         {"[General]\nS = \"caf\xe9\"\n", true, 0, ""},  // other high bytes are text
     };
     for (const Case& c : cases) {
@@ -345,6 +345,29 @@ TEST(ButeParse, HostileInputGivesClearErrors)
 
 // ---------------------------------------------------------------------------
 // Files.
+
+// A NUL byte ends the input wherever it stands, as the end of the stream
+// does: a stored text that ends in its terminator loads again, and nothing
+// after a NUL is read.
+TEST(ButeParse, NulByteEndsTheInput)
+{
+    struct Case {
+        std::string text;
+        bool hasY;
+    } cases[] = {
+        {std::string("[General]\nX = 1\n\0", 17), false},
+        {std::string("[General]\nX = 1\n\0Y = 2\n", 23), false},
+        {std::string("[General]\nX = 1\n\0\xff garbage", 26), false},
+        {std::string("[General]\nX = 1 // note\0", 24), false},
+        {std::string("[General]\nX = 1\nY = 2\0\0", 23), true},
+    };
+    for (const Case& c : cases) {
+        ButeMgr mgr;
+        EXPECT_TRUE(Parse(mgr, c.text)) << mgr.GetErrorString();
+        EXPECT_EQ(mgr.GetInt("General", "X"), 1);
+        EXPECT_EQ(mgr.Exist("General", "Y"), c.hasY);
+    }
+}
 
 TEST(ButeMgr, FailedParseKeepsWhatWasRead)
 {
@@ -490,6 +513,14 @@ TEST(ButeMgrEnciphered, WrongKeyAndDamagedFilesFail)
         EXPECT_FALSE(m.Exist("General")) << c.what;
         EXPECT_FALSE(m.Exist("Old")) << c.what;
     }
+
+    // An empty key is refused, never taken as four zero bytes.
+    ButeMgr noKey;
+    const std::string zeroKeyed = WriteTemp("ZeroKey.enc", good);
+    EXPECT_FALSE(noKey.ParseEncrypted(zeroKeyed.c_str(), ""));
+    EXPECT_EQ(std::string(noKey.GetErrorString()),
+              "ButeMgr (" + zeroKeyed + ", 0):  Cannot decipher the file: the file key is empty.");
+    EXPECT_FALSE(noKey.Exist("General"));
 
     ButeMgr missing;
     EXPECT_FALSE(missing.ParseEncrypted((::testing::TempDir() + "NoSuch.enc").c_str(), kTestKey));

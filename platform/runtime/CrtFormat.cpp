@@ -1,6 +1,8 @@
 #include "runtime/CrtFormat.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace crt {
@@ -32,15 +34,32 @@ bool WidenExponent(char* text, std::size_t capacity)
 
 std::size_t FormatRealShowPoint(char* buf, std::size_t size, double value, int precision)
 {
-    // Large enough for any double in %g form with any sensible precision.
+    // Large enough for any double in fixed or exponent form with any
+    // precision up to 100.
     char tmp[512];
     if (precision < 0)
         precision = 6;
     if (precision > 100)
         precision = 100;
-    int n = std::snprintf(tmp, sizeof(tmp), "%#.*g", precision, value);
-    if (n < 0)
-        n = 0;
+    if (precision == 0)
+        precision = 1;
+    if (!std::isfinite(value)) {
+        std::snprintf(tmp, sizeof(tmp), "%g", value);
+    } else {
+        // The exponent of the value once rounded to `precision` significant
+        // digits decides the form: fixed for -4 <= X < precision, else the
+        // exponent form. The exponent form rounds correctly, so its exponent
+        // is the rounded one (9.999996 gives 1.00000e+01, so X = 1). The
+        // alternate "%g" form of the C library is not used: at the rounding
+        // edge it drops the trailing zeros ("1.e+06" for 999999.5).
+        std::snprintf(tmp, sizeof(tmp), "%.*e", precision - 1, value);
+        const char* e = std::strchr(tmp, 'e');
+        const int exponent = e ? std::atoi(e + 1) : 0;
+        if (exponent < -4 || exponent >= precision)
+            std::snprintf(tmp, sizeof(tmp), "%#.*e", precision - 1, value);
+        else
+            std::snprintf(tmp, sizeof(tmp), "%#.*f", precision - 1 - exponent, value);
+    }
     WidenExponent(tmp, sizeof(tmp));
     std::size_t len = std::strlen(tmp);
     if (size > 0) {

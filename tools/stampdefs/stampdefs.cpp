@@ -8,8 +8,8 @@
 // The keys come from the deployment's settings file (default
 // "..\ServerKeys.txt", section "Keys"). Stamping reads every definition and
 // writes them again in the canonical layout with the integrity words filled
-// in (comments and the original layout are not kept); the output replaces
-// the input when no output is named. It writes nothing when any definition
+// in (comments and the input's layout are not kept); the output replaces
+// the input when no output is named, and only once it was written whole. It writes nothing when any definition
 // cannot be read. The file is plain text; enciphering it for the server is a
 // separate step.
 #include <cstdio>
@@ -92,10 +92,15 @@ int Stamp(const char* pszIn, const char* pszOut)
             text << '\n';
         defs[i]->WriteText(text, true);
     }
-    std::ofstream out(pszOut, std::ios::binary | std::ios::trunc);
+    // The text goes to a temporary file beside the output, which replaces
+    // the output only when it was written whole: a failed write (a full
+    // disk) never leaves a cut file in place of the input.
+    const std::string sTemp = std::string(pszOut) + ".stamping";
+    std::ofstream out(sTemp, std::ios::binary | std::ios::trunc);
     out << text.str();
     out.close();
-    if (!out) {
+    if (!out || std::rename(sTemp.c_str(), pszOut) != 0) {
+        std::remove(sTemp.c_str());
         std::fprintf(stderr, "stampdefs: cannot write %s\n", pszOut);
         return 1;
     }

@@ -599,6 +599,24 @@ TEST_F(ActorWorld, StatWatchersAreHandlesThatDropWhenThePlayerGoes)
     EXPECT_EQ(pActor->GetStatWatcherCount(), 1);
     EXPECT_EQ(pActor->m_nSentHealth, 40);
 
+    // Values the 16-bit field cannot carry are clamped: the new actor's
+    // unbounded maximum (2^31) and health beyond it or below 0.
+    const struct {
+        float fMax, fHealth;
+        int32_t nMax, nHealth;
+    } clamps[] = {
+        {2147483648.0f, 40.0f, 65535, 40},
+        {2147483648.0f, 1e9f, 65535, 65535},
+        {100.0f, -5.0f, 100, 0},
+    };
+    for (const auto& c : clamps) {
+        pActor->m_Damage.SetMaxHealth(c.fMax);
+        pActor->m_Damage.SetHealth(c.fHealth, 0, false);
+        m_Engine.RunFrames(1);
+        EXPECT_EQ(pActor->m_nSentMaxHealth, c.nMax) << c.fMax;
+        EXPECT_EQ(pActor->m_nSentHealth, c.nHealth) << c.fHealth;
+    }
+
     // A player going away leaves every actor's list.
     CActor::RemoveStatWatcherFromAll(hPlayer2);
     EXPECT_EQ(pActor->GetStatWatcherCount(), 0);

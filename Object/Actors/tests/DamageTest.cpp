@@ -748,6 +748,26 @@ TEST_F(DamageWorld, DestructionDamagesAroundTriggersAndLeavesDebris)
     EXPECT_EQ(r.U(4), DEBRIS_STONE | DEBRIS_CUSTOM);
     EXPECT_EQ(r.U(4), h);
     EXPECT_EQ(r.S(), "Boom");
+
+    // A second kill or DESTROY on the destroyed object destroys nothing again.
+    m_Engine.ClearCaptures();
+    Received().clear();
+    const MessageHandle hKill = m_Engine.BeginObjectMessage(h, h, OBJMSG_KILLED);
+    m_Engine.WriteObject(hKill, 0);
+    m_Engine.FinishMessage(hKill);
+    SendText(hNear, h, "DESTROY");
+    EXPECT_TRUE(d.IsDead());
+    EXPECT_EQ(DamageOf(hNear).GetHealth(), 75);
+    EXPECT_EQ(CountReceived(hNear, OBJMSG_ALTERHEALTH), 0);
+    EXPECT_EQ(CountReceived(hDoor, OBJMSG_TRIGGER), 0);
+    EXPECT_TRUE(m_Engine.EffectMessages().empty());
+
+    // Revived, it can be destroyed once more.
+    d.SetHealth(10, 0, true);
+    SendText(hNear, h, "DESTROY");
+    EXPECT_TRUE(d.IsDead());
+    EXPECT_EQ(CountReceived(hDoor, OBJMSG_TRIGGER), 1);
+    EXPECT_EQ(m_Engine.EffectMessages().size(), 1u);
 }
 
 TEST_F(DamageWorld, InvulnerableOwnersAreNotKilled)

@@ -429,6 +429,24 @@ TEST_F(CommandMgrTest, SaveAndLoadKeepEverySlot)
     EXPECT_EQ(loaded.CountPendingCmds(), 1);
 }
 
+// A delayed command as long as a statement may be reads back whole.
+TEST_F(CommandMgrTest, SavedLongCommandReadsBackWhole)
+{
+    const std::string sText = "MSG R1 " + std::string(4000, 'L');
+    const std::string sStatement = "DELAY 2 (" + sText + ")";
+    ASSERT_LT(sStatement.size(), static_cast<size_t>(CWordList::kTextSize));
+    CCommandMgr::ProcessCmd(Object(m_hSender), sStatement.c_str(), -1);
+    ASSERT_EQ(m_pCmdMgr->GetPendingCmd(0).sCommand, sText);
+    MessageHandle hMsg = 0;
+    ASSERT_EQ(g_pEngine->Utility()->NewMessage(&hMsg, 56400), 0u);
+    m_pCmdMgr->Save(hMsg);
+    m_Engine.ResetReadPos(hMsg);
+    CCommandMgr loaded;
+    loaded.Load(hMsg);
+    m_Engine.ReleaseMessage(hMsg);
+    EXPECT_EQ(loaded.GetPendingCmd(0).sCommand, sText);
+}
+
 TEST_F(CommandMgrTest, WithoutAManagerCommandsAreRecognisedButDoNothing)
 {
     m_pCmdMgr.reset();

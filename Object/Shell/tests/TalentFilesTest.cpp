@@ -256,17 +256,51 @@ TEST_F(TalentFilesTest, OnlyAnExtraPackLoadsItButReportsTheMissingMainFile)
               std::vector<std::string>{"Failed to read spell definitions:  servershell, 2473"});
 }
 
-TEST_F(TalentFilesTest, FileThatDoesNotParseEndsTheLoading)
+// A file that does not parse is skipped with a console line (what it gave
+// before its error stays); the other packs and the main file are still read.
+TEST_F(TalentFilesTest, FileThatDoesNotParseIsSkipped)
 {
-    WriteTalentFile("TALENTDEFS.ENC",
-                    DefText("TfBeforeError") + "BEGIN_SPELL \"TfBroken\"\nNOT_A_KEY\n");
+    const std::string sBroken = "BEGIN_SPELL \"TfBroken\"\nNOT_A_KEY\n";
+    WriteTalentFile("AaaBroken.enc", DefText("TfBeforeError") + sBroken);
+    WriteTalentFile("TALENTDEFS.ENC", DefText("TfMainAfterBroken"));
+    WriteTalentFile("Zzz.enc", DefText("TfPackAfterBroken"));
     ASSERT_NE(CreateShell(0), nullptr);
-    m_Engine.ClearCaptures();
-    EXPECT_FALSE(m_pShell->LoadTalentFiles());
     EXPECT_NE(FindSpellDef("TfBeforeError"), nullptr);
     EXPECT_EQ(FindSpellDef("TfBroken"), nullptr);
-    // Not the missing-file report.
+    EXPECT_NE(FindSpellDef("TfMainAfterBroken"), nullptr);
+    EXPECT_NE(FindSpellDef("TfPackAfterBroken"), nullptr);
+    EXPECT_TRUE(m_Engine.ConsoleHas("AaaBroken.enc' skipped at line "))
+        << ::testing::PrintToString(m_Engine.ConsoleLines());
+    EXPECT_TRUE(m_Engine.ConsoleHas("(Server) Found extra Talent Pack: Zzz"));
+
+    m_Engine.ClearCaptures();
+    EXPECT_FALSE(m_pShell->LoadTalentFiles());
+    // The main file was read: not the missing-file report.
     EXPECT_TRUE(ConsoleTexts().empty());
+
+    // A main file that does not parse is reported as not read; the packs load.
+    WriteTalentFile("TALENTDEFS.ENC", sBroken);
+    WriteTalentFile("Zzz.enc", DefText("TfPackAfterBrokenMain"));
+    m_Engine.ClearCaptures();
+    EXPECT_FALSE(m_pShell->LoadTalentFiles());
+    EXPECT_NE(FindSpellDef("TfPackAfterBrokenMain"), nullptr);
+    EXPECT_EQ(ConsoleTexts(),
+              std::vector<std::string>{"Failed to read spell definitions:  servershell, 2473"});
+}
+
+// A server that ends with no talent definition says so on its console.
+TEST_F(TalentFilesTest, NoTalentsAtAllIsReported)
+{
+    const char* kNone = "(Server) No talent definitions were loaded: players have no talents.";
+    g_SpellDefs.Clear();  // each test runs in its own process
+    WriteTalentFile("TALENTDEFS.ENC", "BEGIN_SPELL \"TfBroken\"\nNOT_A_KEY\n");
+    ASSERT_NE(CreateShell(0), nullptr);
+    EXPECT_TRUE(m_Engine.ConsoleHas(kNone));
+
+    WriteTalentFile("TALENTDEFS.ENC", DefText("TfOne"));
+    m_Engine.ClearConsoleLines();
+    EXPECT_TRUE(m_pShell->LoadTalentFiles());
+    EXPECT_FALSE(m_Engine.ConsoleHas(kNone));
 }
 
 TEST_F(TalentFilesTest, EffectGroupsAreLoadedAndCached)
@@ -303,6 +337,16 @@ TEST_F(TalentFilesTest, EffectGroupsAreLoadedAndCached)
     m_pShell->LoadClientFxFile();
     EXPECT_TRUE(s_ClientFxGroups.empty());
     EXPECT_FLOAT_EQ(GetClientFxDuration("Explosion"), 0.0f);
+
+    // The file is found through the engine's file layer: its disk folder,
+    // and names matched without regard to case.
+    const std::filesystem::path other = DeployDir() / "other";
+    std::filesystem::create_directories(other / "run");
+    WriteFile(other / "CLIENTFX.FXF", GoodFxFile());
+    m_Engine.SetDiskFolder((other / "run").string());
+    m_pShell->LoadClientFxFile();
+    EXPECT_EQ(s_ClientFxGroups.size(), 2u);
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(TalentFilesTest, CacheSpellDefPreloadsTheFilesItNames)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Shell/DeploySettings.h"
 #include "tests/SpellTextHelpers.h"
@@ -36,6 +37,56 @@ TEST(SpellDefWriter, CanonicalTextMatchesGoldenFile)
     std::unique_ptr<CBaseSpellDef> again = ParseOne(golden);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetCanonicalText(), golden);
+}
+
+// Reals at the edges of the writer's form read back: six digits and a bare
+// point ("500000."), a real beyond the float range (the largest float of
+// its sign), and every value around a power of ten. The canonical text of
+// what was read writes the same text again.
+TEST(SpellDefWriter, CanonicalRealsReadBack)
+{
+    struct Case {
+        const char* source;
+        const char* written;
+    } cases[] = {
+        {"500000.0", "500000."},   {"999999.5", "1.00000e+006"}, {"-999999.6", "-1.00000e+006"},
+        {"9.999996", "10.0000"},   {"1e39", "3.40282e+038"},     {"-1e39", "-3.40282e+038"},
+        {"1e400", "3.40282e+038"}, {"1e-50", "0.00000"},         {"0.000099999996", "0.000100000"},
+        {"123456.4", "123456."},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            InPhase(std::string("BEGIN_FX \"F\"\nRl=") + c.source + "\nVc=<" + c.source + ", 1, " +
+                    c.source + ">\nPr=" + c.source + ", 0x1ffffffff\nEND_FX\n");
+        std::string source =
+            Replace(text, "\"T\"\n",
+                    std::string("\"T\"\nLIFESPAN=") + c.source + "\nSPEED=" + c.source + "\n");
+        std::unique_ptr<CBaseSpellDef> def = ParseOne(source);
+        ASSERT_TRUE(def) << source << ParseText(source).sError;
+        const std::string canonical = def->GetCanonicalText();
+        const std::string w = c.written;
+        for (const std::string& line :
+             {"\tLIFESPAN=" + w + "\n", "\tSPEED=" + w + "\n", "\t\t\tRl=" + w + "\n",
+              "\t\t\tVc=<" + w + ", 1.00000, " + w + ">\n", "\t\t\tPr=" + w + ", 0xffffffff\n"})
+            EXPECT_NE(canonical.find(line), std::string::npos) << c.source << ": " << line;
+        std::unique_ptr<CBaseSpellDef> again = ParseOne(canonical);
+        ASSERT_TRUE(again) << canonical;
+        EXPECT_EQ(again->GetCanonicalText(), canonical);
+    }
+
+    // Around every power of ten from 1e-5 to 1e7.
+    for (int k = -5; k <= 7; ++k) {
+        for (double m : {0.9999994, 0.9999995, 0.9999996, 1.0, 1.0000004, 1.0000006}) {
+            CSpellDef def;
+            def.m_sKey = "Edge";
+            def.m_fLifespan = static_cast<float>(m * std::pow(10.0, k));
+            def.m_fSpeed = -def.m_fLifespan;
+            const std::string canonical = def.GetCanonicalText();
+            std::unique_ptr<CBaseSpellDef> again = ParseOne(canonical);
+            ASSERT_TRUE(again) << canonical;
+            EXPECT_EQ(again->GetCanonicalText(), canonical);
+        }
+    }
 }
 
 TEST(SpellDefWriter, DefaultDefinitionWithoutPhases)

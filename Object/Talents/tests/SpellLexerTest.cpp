@@ -81,6 +81,10 @@ TEST(SpellLexer, TokenForms)
         {"-5\n+7\n1e5\n2.5E-3\n1.+5\n",
          {{4, "-5", 1}, {4, "+7", 0}, {6, "1e5"}, {6, "2.5E-3"}, {6, "1.+5"}, kEnd}},
         {"1.+\n", {kBadTok}},
+        // Digits and a bare point are a real (the writer's "500000.").
+        {"5.\n500000.\n-3.e2\n", {{6, "5."}, {6, "500000."}, {6, "-3.e2", 1}, kEnd}},
+        {"500000., 0x1\n", {{50, "500000., 0x1"}, kEnd}},
+        {"<500000., 1., -2.>\n", {{8, "<500000., 1., -2.>"}, kEnd}},
         {"-5 +7\n", {kBadTok}},
         {"12abc\n", {{4, "12"}, {2, "abc"}, kEnd}},
         // Hexadecimal and number-hex pairs (blanks around the comma kept).
@@ -110,7 +114,6 @@ TEST(SpellLexer, TokenForms)
         {"a\n", {kBadTok}},
         {".5\n", {kBadTok}},
         {"- 5\n", {kBadTok}},
-        {"5.\n", {kBadTok}},
         {"# \n", {kBadTok}},
         // A last line without a line feed is not delivered.
         {"BEGIN_SPELL\nEND_SPELL", {{9, "BEGIN_SPELL"}, kEnd}},

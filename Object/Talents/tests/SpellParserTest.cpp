@@ -196,6 +196,32 @@ TEST(SpellParser, FxParametersAndPooledNames)
     EXPECT_EQ(pFx->m_Params.First()->m_pszName, PoolSpellString("NAME"));
 }
 
+// A quoted parameter name is written bare: one that would not read back
+// that way is refused; one that does reads as the same name.
+TEST(SpellParser, QuotedFxParameterNamesMustReadBack)
+{
+    const struct {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"\"Size\"", true},    {"\"NAME\"", true}, {"\"a b\"", false},
+        {"\"END_FX\"", false}, {"\"5x\"", false},  {"\"a\tb\"", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            InPhase(std::string("BEGIN_FX \"Glow\"\n") + c.name + "=1\nEND_FX\n");
+        ParseResult r = ParseText(text);
+        EXPECT_EQ(r.bOk, c.ok) << c.name;
+        if (c.ok) {
+            ASSERT_EQ(r.defs.size(), 1u);
+            std::unique_ptr<CBaseSpellDef> again = ParseOne(r.defs[0]->GetCanonicalText());
+            ASSERT_TRUE(again) << c.name;
+        } else {
+            EXPECT_NE(r.sError.find("cannot be written back"), std::string::npos) << r.sError;
+        }
+    }
+}
+
 TEST(SpellParser, EffectTypeWordMissing)
 {
     ParseResult r = ParseText(InPhase("BEGIN_EFFECT Unknown\nAmount=3\nEND_EFFECT\n"));

@@ -4,7 +4,7 @@
 //           [-frames <n>] [-frametime <seconds>] [-fast] [-multiplayer]
 //           [+<var> <value>]... [-client] [-client-talents a,b,c]
 //           [-client-upload <name>=<file>]... [-client-script <file>]
-//           [-require-ready] [-scenario <folder>]
+//           [-require-ready] [-report-effects] [-scenario <folder>]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
@@ -22,6 +22,10 @@
 // At the end one line reports the client's handshake. The exit status is
 // non-zero when the world did not start, when the client was refused, or
 // (with -require-ready) when the client is not ready.
+//
+// -report-effects lists at the end every object that carries a special
+// effect (name, class, effect type; a beam's target serial with the marker
+// that has it), every sound started, and each client's gathered objects.
 //
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
@@ -68,7 +72,8 @@ int Usage()
                  "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] "
                  "[-frames <n>] [-frametime <s>] [-fast] [-multiplayer] [+<var> <value>]... "
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
-                 "[-client-script <file>] [-require-ready] [-scenario <folder>]\n");
+                 "[-client-script <file>] [-require-ready] [-report-effects] "
+                 "[-scenario <folder>]\n");
     return 2;
 }
 
@@ -79,6 +84,7 @@ struct Options {
     int frames = 100;
     float frameTime = 0.05f;
     bool fast = false, multiplayer = false, withClient = false, requireReady = false;
+    bool reportEffects = false;
     std::vector<std::string> talents;
     std::map<std::string, std::string> uploads;
     std::string scriptFile;
@@ -109,6 +115,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             o->withClient = true;
         } else if (a == "-require-ready") {
             o->requireReady = true;
+        } else if (a == "-report-effects") {
+            o->reportEffects = true;
         } else if (a == "-client-talents" && hasValue) {
             o->talents = testclient::SplitCommas(args[++i]);
         } else if (a == "-client-script" && hasValue) {
@@ -308,6 +316,62 @@ private:
     std::vector<ExitCheck> m_ExitChecks;
 };
 
+// The effect type and the first fields of a kept effect message.
+struct KeptEffect {
+    ObjHandle hObject = 0;
+    int nType = -1;      // -1: an empty message
+    uint32_t nWord = 0;  // type 6: target serial; type 24: own serial
+};
+
+// -report-effects: the objects with an effect, the sounds started and what
+// each client's player gathered last.
+void ReportEffects(engine::Engine& eng)
+{
+    std::vector<KeptEffect> kept;
+    for (ObjHandle h = eng.NextActiveObject(0); h != 0; h = eng.NextActiveObject(h)) {
+        const std::vector<uint8_t> data = eng.GetObjectEffect(h);
+        if (data.empty())
+            continue;
+        KeptEffect k;
+        k.hObject = h;
+        k.nType = data[0];
+        if ((k.nType == 6 || k.nType == 24) && data.size() >= 3)
+            k.nWord = data[1] | static_cast<uint32_t>(data[2]) << 8;
+        kept.push_back(k);
+    }
+    auto describe = [&eng](ObjHandle h) {
+        const char* sName = eng.GetNameOf(h);
+        return std::string(sName != nullptr && sName[0] != '\0' ? sName : "(unnamed)") + " " +
+               eng.GetClassName(eng.GetClassOf(h));
+    };
+    for (const KeptEffect& k : kept) {
+        std::string sExtra;
+        if (k.nType == 24) {
+            sExtra = " serial " + std::to_string(k.nWord);
+        } else if (k.nType == 6) {
+            std::string sMarker = "no marker";
+            for (const KeptEffect& m : kept) {
+                if (m.nType == 24 && m.nWord == k.nWord)
+                    sMarker = "marker " + std::string(eng.GetNameOf(m.hObject));
+            }
+            sExtra = " target serial " + std::to_string(k.nWord) + " (" + sMarker + ")";
+        }
+        eng.ConsolePrintf("zserver: effect: %s type %d%s", describe(k.hObject).c_str(), k.nType,
+                          sExtra.c_str());
+    }
+    for (const engine::SoundRecord& s : eng.Sounds())
+        eng.ConsolePrintf("zserver: sound started at %.3f s: %s%s", s.m_fStartTime,
+                          s.m_Request.m_sFile,
+                          (s.m_Request.m_dwFlags & SOUNDREQ_LOOP) != 0 ? " (looping)" : "");
+    for (ClientHandle c = eng.NextClient(0); c != 0; c = eng.NextClient(c)) {
+        std::string sList;
+        for (ObjHandle h : eng.GatheredObjects(c))
+            sList += (sList.empty() ? " " : ", ") + describe(h);
+        eng.ConsolePrintf("zserver: client %u: gathered:%s", eng.GetClientNumber(c),
+                          sList.empty() ? " nothing" : sList.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -433,6 +497,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (o.reportEffects)
+        ReportEffects(eng);
     if (client) {
         std::string steps;
         for (uint8_t s : client->m_Steps)

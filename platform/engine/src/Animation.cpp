@@ -56,10 +56,11 @@ void Engine::State::AdvanceAnimations(float fSeconds)
                           : 0.0;
         double to = from + fSeconds;
         // Keys in (from, to]; a key at 0 is passed on the first frame.
-        auto collect = [&](double lo, double hi, bool includeLo) {
+        // (A structured binding cannot be captured before C++20's P1091 in clang 14.)
+        auto collect = [&, hObject = h](double lo, double hi, bool includeLo) {
             for (const ModelKey& k : a.m_Keys) {
                 if ((includeLo ? k.m_fTime >= lo : k.m_fTime > lo) && k.m_fTime <= hi)
-                    keys.emplace_back(h, k.m_sText);
+                    keys.emplace_back(hObject, k.m_sText);
             }
         };
         const bool first = from == 0.0;

@@ -27,7 +27,9 @@ BoxGrid::Range BoxGrid::RangeOf(const Vector& vMin, const Vector& vMax) const
         }
         r.m_Lo[i] = CellOf(lo[i]);
         r.m_Hi[i] = CellOf(hi[i]);
-        cells *= int64_t(r.m_Hi[i]) - r.m_Lo[i] + 1;
+        // Past the limit the count stops growing (a huge box would overflow it).
+        const int64_t span = int64_t(r.m_Hi[i]) - r.m_Lo[i] + 1;
+        cells = cells > m_nMaxCells || span > m_nMaxCells ? int64_t(m_nMaxCells) + 1 : cells * span;
     }
     r.m_bBig = cells > m_nMaxCells;
     return r;

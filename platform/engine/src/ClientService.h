@@ -23,8 +23,9 @@ struct ClientEntry {
     float m_fLatency = 0.0f;
     Vector m_vViewPoint;
     std::shared_ptr<ClientLink> m_pLink;
-    bool m_bEnterWhenRunning = false;  // ConnectClient: enters when a level runs
-    uint32_t m_nEnteredWorld = 0;      // serial of the world it entered last
+    bool m_bEnterWhenRunning = false;   // ConnectClient: enters when a level runs
+    uint32_t m_nEnteredWorld = 0;       // serial of the world it entered last
+    std::vector<ObjHandle> m_Gathered;  // the player's last ENGMSG_GATHEROBJECTS answer
 };
 
 // A client entry of a restored saved game.

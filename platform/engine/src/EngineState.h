@@ -96,6 +96,8 @@ struct Engine::State {
     // clients that wait for a running level enter the world (Clients.cpp).
     size_t TakeClientMessages();
     void EnterWaitingClients();
+    // Asks each client's player for its related objects (Gathering.cpp).
+    void GatherClientObjects();
 
     // Network and portals, the console, texts (services of their own).
     NetworkService network;

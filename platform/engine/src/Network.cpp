@@ -62,6 +62,11 @@ void Engine::SetHostAddress(const std::string& sAddress, uint16_t nPort)
     m->network.SetHostAddress(sAddress, nPort);
 }
 
+std::vector<std::pair<std::string, uint32_t>> Engine::ListPortals() const
+{
+    return {m->network.Portals().begin(), m->network.Portals().end()};
+}
+
 uint32_t Engine::GetPortalState(const char* sPortal)
 {
     return m->network.PortalState(sPortal);

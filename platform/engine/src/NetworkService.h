@@ -24,6 +24,10 @@ public:
     }
     uint32_t PortalState(const char* sPortal) const;  // 0 for unknown portals
     void SetPortalState(const char* sPortal, uint32_t dwFlags);
+    // Every portal with its flags (lower-case names), and forgetting them all
+    // (a level starts with its own portals only).
+    const std::map<std::string, uint32_t>& Portals() const { return m_Portals; }
+    void ClearPortals() { m_Portals.clear(); }
 
 private:
     std::vector<Engine::Datagram> m_Datagrams;

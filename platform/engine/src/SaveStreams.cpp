@@ -15,6 +15,12 @@
 //                int32 animation, float animation time, uint8 loop, uint8 finished,
 //                uint32 effect length + bytes,
 //                uint32 handle-offset count + uint32 offsets, uint32 data length + data
+//   (version 2 on) uint32 attachment count, per attachment between two saved
+//                objects: uint32 parent, uint32 child (saved handles), string node,
+//                vector offset, rotation (4 floats);
+//                uint32 portal count, per portal: string name, uint32 flags
+// A version 1 stream ends after the objects. Attachments come back when
+// both ends are restored; the portal flags are set again on restoring.
 // Handles written with WriteObject inside the object's data are listed by
 // offset and mapped to the restored objects (handles inside sub-messages
 // are not mapped).
@@ -29,9 +35,18 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t kSaveVersion = 1;
+constexpr uint32_t kSaveVersion = 2;
+constexpr uint32_t kFirstSaveVersion = 1;
 constexpr uint32_t kDefaultSaveSize = 8192;
 constexpr uint32_t kMaxSaveSize = 16u << 20;
+
+struct SavedAttachment {
+    ObjHandle m_hParent = 0;
+    ObjHandle m_hChild = 0;
+    std::string m_sNode;
+    Vector m_vOffset;
+    Rotation m_rRot;
+};
 
 struct SavedObject {
     ObjHandle m_hSaved = 0;
@@ -174,6 +189,28 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         PutBytes(out, msg->m_Buffer.Data());
         ReleaseMessage(writer);
     }
+    std::vector<const Attachment*> attached;
+    for (const auto& [hAttach, a] : m->attachments) {
+        const bool bParent =
+            std::find(handles.begin(), handles.end(), a.m_hParent) != handles.end();
+        const bool bChild = std::find(handles.begin(), handles.end(), a.m_hChild) != handles.end();
+        if (bParent && bChild)
+            attached.push_back(&a);
+    }
+    out.WriteU32(static_cast<uint32_t>(attached.size()));
+    for (const Attachment* a : attached) {
+        out.WriteU32(a->m_hParent);
+        out.WriteU32(a->m_hChild);
+        out.WriteString(a->m_sNode.c_str());
+        PutVector(out, a->m_vOffset);
+        for (float f : {a->m_rRot.x, a->m_rRot.y, a->m_rRot.z, a->m_rRot.w})
+            out.WriteF32(f);
+    }
+    out.WriteU32(static_cast<uint32_t>(m->network.Portals().size()));
+    for (const auto& [sName, dwFlags] : m->network.Portals()) {
+        out.WriteString(sName.c_str());
+        out.WriteU32(dwFlags);
+    }
     const std::vector<uint8_t>& bytes = out.Data();
     if (pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
         m->PrintF("WriteObjectsToStream: the stream took only part of the data");
@@ -188,6 +225,8 @@ struct ParsedStream {
     float m_fTime = 0.0f;
     std::vector<std::pair<uint32_t, ObjHandle>> m_Clients;
     std::vector<SavedObject> m_Objects;
+    std::vector<SavedAttachment> m_Attachments;
+    std::vector<std::pair<std::string, uint32_t>> m_Portals;
 };
 
 // Reads the stream from its position to its end (the position is restored
@@ -214,7 +253,8 @@ std::string ParseObjectStream(Engine& eng, CEngineStream* pStream, bool bKeepPos
     in.Read(magic, 4);
     if (std::memcmp(magic, "ZSAV", 4) != 0)
         return "not an object stream";
-    if (in.ReadU32() != kSaveVersion)
+    const uint32_t nVersion = in.ReadU32();
+    if (nVersion < kFirstSaveVersion || nVersion > kSaveVersion)
         return "unknown stream version";
     in.ReadU32();  // the flags it was written with
     pOut->m_fTime = in.ReadF32();
@@ -281,6 +321,30 @@ std::string ParseObjectStream(Engine& eng, CEngineStream* pStream, bool bKeepPos
         }
         if (eng.FindClass(o.m_sClass.c_str()) == 0)
             return "unknown class '" + o.m_sClass + "'";
+    }
+    if (nVersion >= 2) {
+        const uint32_t nAttachments = in.ReadU32();
+        if (in.Overran() || nAttachments > in.BytesLeft() / 38)
+            return "damaged stream";
+        pOut->m_Attachments.resize(nAttachments);
+        for (SavedAttachment& a : pOut->m_Attachments) {
+            a.m_hParent = in.ReadU32();
+            a.m_hChild = in.ReadU32();
+            a.m_sNode = in.ReadStdString();
+            a.m_vOffset = GetVector(in);
+            a.m_rRot.x = in.ReadF32();
+            a.m_rRot.y = in.ReadF32();
+            a.m_rRot.z = in.ReadF32();
+            a.m_rRot.w = in.ReadF32();
+        }
+        const uint32_t nPortals = in.ReadU32();
+        if (in.Overran() || nPortals > in.BytesLeft() / 6)
+            return "damaged stream";
+        pOut->m_Portals.resize(nPortals);
+        for (auto& [sName, dwFlags] : pOut->m_Portals) {
+            sName = in.ReadStdString();
+            dwFlags = in.ReadU32();
+        }
     }
     if (in.Overran() || in.BytesLeft() != 0)
         return "damaged stream";
@@ -349,6 +413,9 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         if (e->m_nType != OBJTYPE_WORLDMODEL)
             e->m_vShapeDims = s.m_vDims;
         e->m_vDims = s.m_vDims;
+        // A world model stands where it was saved, not at its brush's centre.
+        e->m_vPos = s.m_vPos;
+        e->m_vFrameStart = s.m_vPos;
         m->Moved(*e);
         std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
         e->m_nActivity = s.m_nActivity;
@@ -404,6 +471,23 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         }
         ReleaseMessage(reader);
     }
+    // Attachments between restored objects; a rotation that is not a
+    // rotation becomes none.
+    for (const SavedAttachment& a : parsed.m_Attachments) {
+        auto parent = newOf.find(a.m_hParent), child = newOf.find(a.m_hChild);
+        if (parent == newOf.end() || child == newOf.end())
+            continue;
+        Rotation r = a.m_rRot;
+        const float len = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
+        r = std::isfinite(len) && len > 1e-6f ? QNormalized(r) : Rotation{0, 0, 0, 1};
+        const Vector off = std::isfinite(a.m_vOffset.x + a.m_vOffset.y + a.m_vOffset.z)
+                               ? a.m_vOffset
+                               : Vector{0, 0, 0};
+        AttachHandle hAttach = 0;
+        AttachObject(parent->second, child->second, a.m_sNode.c_str(), off, r, &hAttach);
+    }
+    for (const auto& [sName, dwPortal] : parsed.m_Portals)
+        m->network.SetPortalState(sName.c_str(), dwPortal);
     if (dwFlags & 1u) {
         std::vector<RestoredClient> restored;
         for (const auto& [flags, old] : clients) {

@@ -202,6 +202,7 @@ void Engine::RunFrame()
     }
 
     m->SendDueUpdates();
+    m->GatherClientObjects();
 
     m->RunContainers();
     m->RunMotion(m->sched.FrameTime());

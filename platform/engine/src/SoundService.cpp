@@ -49,8 +49,11 @@ void SoundService::Finish(SoundHandle hSound)
 
 float SoundService::LengthOf(const SoundRecord& r) const
 {
-    auto it = m_Lengths.find(ToLower(r.m_Request.m_sFile));
-    return it == m_Lengths.end() ? 0.0f : it->second;
+    const std::string sFile = ToLower(r.m_Request.m_sFile);
+    if (auto it = m_Lengths.find(sFile); it != m_Lengths.end())
+        return it->second;
+    auto it = m_ListLengths.find(sFile);
+    return it == m_ListLengths.end() ? 0.0f : it->second;
 }
 
 void SoundService::UpdateFinished(SoundRecord& r, double fNow) const
@@ -83,6 +86,13 @@ bool SoundService::Finished(SoundHandle hSound, double fNow)
 void SoundService::SetLength(const std::string& sFile, float fSeconds)
 {
     m_Lengths[ToLower(sFile)] = fSeconds;
+}
+
+void SoundService::SetListLengths(const std::vector<SoundLengthEntry>& entries)
+{
+    m_bListRead = true;
+    for (const SoundLengthEntry& e : entries)
+        m_ListLengths[ToLower(e.m_sFile)] = e.m_fSeconds;
 }
 
 void SoundService::FinishElapsed(double fNow)

@@ -5,6 +5,8 @@
 // engine forwards its sound calls here and hands in the game time.
 #include "engine/Engine.h"
 
+#include "SoundLengthList.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ public:
     float Length(SoundHandle hSound) const;          // 0 when unknown
     bool Finished(SoundHandle hSound, double fNow);  // also for unknown handles
     void SetLength(const std::string& sFile, float fSeconds);
+    // The deployment's list (SoundLengthList.h): read once; lengths the host
+    // side set win over it.
+    bool ListRead() const { return m_bListRead; }
+    void SetListLengths(const std::vector<SoundLengthEntry>& entries);
     void FinishElapsed(double fNow);
     const std::vector<SoundRecord>& Records() const { return m_Sounds; }
 
@@ -30,7 +36,9 @@ private:
 
     std::vector<SoundRecord> m_Sounds;
     SoundHandle m_nNext = 1;
-    std::map<std::string, float> m_Lengths;  // lower-case file names
+    std::map<std::string, float> m_Lengths;      // lower-case file names
+    std::map<std::string, float> m_ListLengths;  // from the list, lower-case
+    bool m_bListRead = false;
 };
 
 }  // namespace engine

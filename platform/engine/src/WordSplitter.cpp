@@ -21,7 +21,9 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Copies one character into the buffer; false once it is full.
+// Copies words into the buffer. A character is taken only while one byte
+// stays free behind it for the word's terminator, and a terminator only
+// while the buffer has a byte left; otherwise the buffer is full.
 struct Out {
     char* p;
     char* end;
@@ -33,6 +35,15 @@ struct Out {
         } else {
             full = true;
         }
+    }
+    bool Terminate()
+    {
+        if (p < end) {
+            *p++ = 0;
+            return true;
+        }
+        full = true;
+        return false;
     }
 };
 
@@ -75,9 +86,9 @@ uint32_t Engine::UtilityImpl::SplitWords(CWordList* pList)
                 for (; *p != 0 && !IsBlank(*p) && *p != ';'; ++p)
                     out.Put(*p);
             }
-            if (out.full)
-                continue;  // keep scanning to find the statement's end
-            *out.p++ = 0;
+            // Once full, keep scanning only to find the statement's end.
+            if (out.full || !out.Terminate())
+                continue;
             if (words < CWordList::kMaxWords) {
                 pList->m_Words[words++] = start;
             } else {

@@ -104,6 +104,13 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
             if (!ParseBox(Trim(rest.substr(w[0].size())), &b.m_Box))
                 return fail("'brush' needs a name and six numbers");
             desc.m_Brushes.push_back(b);
+        } else if (word == "portal") {
+            const std::vector<std::string> w = SplitBlanks(rest);
+            float f[1];
+            if (w.size() != 2 || ParseNumbers(w[1], f, 1) != 1 || !(f[0] >= 0.0f) ||
+                f[0] > 4294967295.0f)
+                return fail("'portal' needs a name and its flags");
+            desc.m_Portals.push_back({w[0], static_cast<uint32_t>(f[0])});
         } else if (word == "ramp") {
             float n[8];
             if (ParseNumbers(rest, n, 8) != 8)

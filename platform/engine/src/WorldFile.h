@@ -8,6 +8,9 @@
 //   brush <name> <min xyz> <max xyz>           a named brush: a world model or
 //                                              volume whose file name is <name>
 //                                              gets this box (position = its centre)
+//   portal <name> <flags>                      a portal of the level (the engine's
+//                                              visibility link between areas) and its
+//                                              flags at the start (bit 0x1 = open)
 //   ramp <minx minz> <maxx maxz> <nx ny nz> <d>  a sloped solid: the half-space below the
 //                                              plane n.p = d (ny > 0; n is normalised), within
 //                                              the x/z rectangle
@@ -50,6 +53,11 @@ struct WorldRamp {
     }
 };
 
+struct WorldPortal {
+    std::string m_sName;
+    uint32_t m_dwFlags = 0;
+};
+
 struct WorldObject {
     std::string m_sClass;
     int m_nLine = 0;
@@ -62,6 +70,7 @@ struct WorldDesc {
     std::vector<WorldBox> m_Boxes;
     std::vector<WorldBrush> m_Brushes;
     std::vector<WorldRamp> m_Ramps;
+    std::vector<WorldPortal> m_Portals;
     std::vector<WorldObject> m_Objects;
 
     const WorldBrush*

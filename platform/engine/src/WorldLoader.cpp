@@ -69,6 +69,10 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     DispatchScope scope(*m);
     m->world = std::move(desc);
     m->broad.SetWorld(m->world.m_Boxes);
+    // A level starts with its own portals only.
+    m->network.ClearPortals();
+    for (const WorldPortal& p : m->world.m_Portals)
+        m->network.SetPortalState(p.m_sName.c_str(), p.m_dwFlags);
     m->worldName = worldName;
     ++m->worldSerial;
     m->sched.StartWorld();

@@ -1,5 +1,6 @@
 // The broad phase against brute force on random worlds: the same touches in
 // the same order, the same moves, ray hits, sphere lists and ground.
+#include "BoxGrid.h"
 #include "EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace enginetest;
 
@@ -170,3 +172,17 @@ TEST(BroadPhase, QueriesMatchBruteForceOnRandomWorlds)
 }
 
 }  // namespace
+
+// A box too large for the grid (as a damaged saved game may give) is kept
+// apart and still found by every query, without its cell count
+// overflowing.
+TEST(BoxGrid, HugeBoxesAreKeptApartAndFound)
+{
+    engine::BoxGrid grid(64.0f, 4096);
+    grid.Set(1, Vector{-1e30f, -1e30f, -1e30f}, Vector{1e30f, 1e30f, 1e30f});
+    grid.Set(2, Vector{0, 0, 0}, Vector{1, 1, 1});
+    std::vector<uint32_t> found;
+    grid.Query(Vector{500, 500, 500}, Vector{501, 501, 501},
+               [&](uint32_t id) { found.push_back(id); });
+    EXPECT_EQ(found, std::vector<uint32_t>{1});
+}

@@ -69,4 +69,32 @@ TEST(WordSplitter, KeepsTheFirst64WordsAndRefusesOverlongStatements)
     EXPECT_EQ(last, SPLIT_TOOLONG);
 }
 
+// Every word and its terminator fit the text buffer, or the statement is
+// refused: a word that fills the buffer to its last byte followed by an
+// empty word has no room for the empty word's terminator.
+TEST(WordSplitter, WordsAndTerminatorsFitOrTheStatementIsRefused)
+{
+    engine::Engine eng;
+    const std::string fill(CWordList::kTextSize - 1, 'k');
+    const std::string almost(CWordList::kTextSize - 2, 'k');
+    const struct {
+        std::string text;
+        uint32_t last;
+        size_t words;
+    } cases[] = {
+        {fill, SPLIT_END, 1},
+        {fill + " \"\"", SPLIT_TOOLONG, 0},
+        {fill + " ()", SPLIT_TOOLONG, 0},
+        {fill + " x", SPLIT_TOOLONG, 0},
+        {almost + " \"\"", SPLIT_END, 2},
+        {almost + " \"\" \"\"", SPLIT_TOOLONG, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t last = SPLIT_OK;
+        const Statements s = Split(eng, c.text.c_str(), &last);
+        EXPECT_EQ(last, c.last) << c.text.substr(c.text.size() - 8);
+        EXPECT_EQ(s.empty() ? 0u : s[0].size(), c.words) << c.text.substr(c.text.size() - 8);
+    }
+}
+
 }  // namespace

@@ -148,6 +148,11 @@ public:
     // enters the world (ClientEnterWorld) at the first frame that finds a
     // level running; after a new world starts it enters again.
     ClientHandle ConnectClient(bool bLocal = true);
+    // The objects the client's player named at the last gathering (each
+    // frame asks every client in the world with a player, ENGMSG_GATHEROBJECTS
+    // with room for kGatherCapacity handles); empty for an unknown client.
+    static constexpr int32_t kGatherCapacity = 256;
+    std::vector<ObjHandle> GatheredObjects(ClientHandle hClient) const;
     // Takes what the clients sent now, as every frame does at its start ->
     // the messages taken (tests that step a handshake between frames).
     size_t ReceiveClientMessages();
@@ -386,6 +391,9 @@ public:
     uint32_t GetHostAddress(char* sBuffer, uint32_t nSize, uint16_t* pPort,
                             uint32_t dwFlags) override;
     uint32_t GetPortalState(const char* sPortal) override;
+    // Host side: every portal of the running level with its flags, by
+    // lower-case name.
+    std::vector<std::pair<std::string, uint32_t>> ListPortals() const;
     void SetPortalState(const char* sPortal, uint32_t dwFlags) override;
 
     ClientHandle NextClient(ClientHandle hPrev) override;

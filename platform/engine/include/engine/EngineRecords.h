@@ -85,7 +85,8 @@ struct CSoundRequest {
     float m_fOuterRadius;
     float m_fInnerRadius;
     uint8_t m_nVolume;  // 0-100
-    uint8_t m_Pad289[7];
+    uint8_t m_Pad289[3];
+    float m_fPitch;  // with SOUNDREQ_PITCH: the pitch shift (1.0 = as recorded)
     Vector m_vPosition;
 };
 static_assert(sizeof(CSoundRequest) == 308);
@@ -95,6 +96,7 @@ static_assert(offsetof(CSoundRequest, m_hSound) == 272);
 static_assert(offsetof(CSoundRequest, m_nPriority) == 276);
 static_assert(offsetof(CSoundRequest, m_fOuterRadius) == 280);
 static_assert(offsetof(CSoundRequest, m_fInnerRadius) == 284);
+static_assert(offsetof(CSoundRequest, m_fPitch) == 292);
 static_assert(offsetof(CSoundRequest, m_nVolume) == 288);
 static_assert(offsetof(CSoundRequest, m_vPosition) == 296);
 

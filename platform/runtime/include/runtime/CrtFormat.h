@@ -1,20 +1,20 @@
 #pragma once
-// Real-number formatting as the original compiler runtime printed it.
+// Real-number formatting of the game's text formats.
 //
-// The runtime the game's text formats were made with prints the exponent of
-// the "%e"/"%g" forms with a sign and at least three digits ("1.00000e+006"),
-// where this C library prints two ("1.00000e+06"). Text that is exchanged
-// with clients or checksummed (talent definitions) must match the original
-// byte for byte, so it is formatted through these functions.
+// Text that is exchanged with clients or checksummed (talent definitions)
+// writes the exponent of the "%e"/"%g" forms with a sign and at least three
+// digits ("1.00000e+006"), where this C library prints two ("1.00000e+06").
+// Clients compute over the same bytes, so such text is formatted through
+// these functions.
 #include <cstddef>
 #include <string>
 
 namespace crt {
 
-// Formats `value` like printf("%#.*g", precision, value) of the original
-// runtime: `precision` significant digits, the decimal point always shown,
+// Formats `value` in the "%#.*g" form: `precision` significant digits, the decimal point always shown,
 // trailing zeros kept, and the exponent form with a sign and at least three
-// exponent digits. Writes at most `size` bytes including the terminating
+// exponent digits, also where rounding carries into the next power of ten
+// (999999.5 gives "1.00000e+006", 9.999996 gives "10.0000"). Writes at most `size` bytes including the terminating
 // zero (the text is cut to fit, always terminated when `size` > 0) and
 // returns the length of the full text, like snprintf.
 std::size_t FormatRealShowPoint(char* buf, std::size_t size, double value, int precision = 6);
@@ -23,8 +23,7 @@ std::size_t FormatRealShowPoint(char* buf, std::size_t size, double value, int p
 std::string FormatRealShowPoint(double value, int precision = 6);
 
 // Rewrites, in place, the exponent of a number formatted by this C library
-// ("e+06") to the original runtime's width of at least three digits
-// ("e+006"). `text` must have room for `capacity` bytes including the
+// ("e+06") to the width of at least three digits ("e+006"). `text` must have room for `capacity` bytes including the
 // terminating zero; returns false (text unchanged) when the widened text
 // would not fit. Text without an exponent is left as it is.
 bool WidenExponent(char* text, std::size_t capacity);

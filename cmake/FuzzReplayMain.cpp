@@ -1,29 +1,35 @@
-// Replays a fuzz target's corpus without libFuzzer: every regular file
-// under each argument (a file or a folder, in name order) goes once through
-// the target's LLVMFuzzerTestOneInput. Exits 0 when every input ran (a
-// crash ends the program), 1 when an argument is missing or holds no input.
+// Replays fuzz inputs through a target's LLVMFuzzerTestOneInput without
+// libFuzzer: every regular file under each argument (a file or a folder,
+// walked in name order) is read whole and handed to the entry point once.
+// Exits 0 when every input ran (a crash ends the program), 1 when an
+// argument is missing or a corpus holds no input.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* pArgc, char*** pArgv);
 
 int main(int argc, char** argv)
 {
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
+        const fs::path arg(argv[i]);
         std::error_code ec;
-        if (fs::is_directory(argv[i], ec)) {
-            for (const auto& e : fs::recursive_directory_iterator(argv[i], ec))
+        if (fs::is_directory(arg, ec)) {
+            for (const auto& e : fs::recursive_directory_iterator(arg, ec))
                 if (e.is_regular_file())
                     inputs.push_back(e.path());
-        } else if (fs::is_regular_file(argv[i], ec)) {
-            inputs.emplace_back(argv[i]);
+        } else if (fs::is_regular_file(arg, ec)) {
+            inputs.push_back(arg);
         } else {
             std::fprintf(stderr, "%s: no such corpus\n", argv[i]);
             return 1;
@@ -38,6 +44,7 @@ int main(int argc, char** argv)
         std::ifstream in(p, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
+        std::fprintf(stderr, "%s\n", p.string().c_str());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
     std::printf("%zu inputs replayed\n", inputs.size());

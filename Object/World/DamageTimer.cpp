@@ -1,0 +1,42 @@
+#include "World/DamageTimer.h"
+
+#include <algorithm>
+
+DamageTimer* DamageTimerList::Find(ObjHandle hObject) const
+{
+    if (!hObject)
+        return nullptr;
+    for (const auto& pRecord : m_Records) {
+        if (pRecord->m_Link.m_hTarget == hObject)
+            return pRecord.get();
+    }
+    return nullptr;
+}
+
+void DamageTimerList::DropGone()
+{
+    std::erase_if(m_Records, [](const std::unique_ptr<DamageTimer>& pRecord) {
+        return pRecord->m_Link.m_hTarget == 0;
+    });
+}
+
+bool DamageTimerList::TakeDue(ObjHandle hOwner, ObjHandle hObject)
+{
+    if (!hObject || hObject == hOwner)
+        return false;
+    DropGone();
+    if (DamageTimer* pRecord = Find(hObject)) {
+        if (!pRecord->m_Timer.IsDone())
+            return false;
+        pRecord->m_Timer.Start(kDamageTimerPeriod);
+        return true;
+    }
+    auto pRecord = std::make_unique<DamageTimer>();
+    // An object the engine will not track cannot be timed: it gets no record
+    // (and is hurt at its contact as a first contact).
+    if (pRecord->m_Link.Link(hOwner, hObject) != 0 || pRecord->m_Link.m_hTarget != hObject)
+        return true;
+    pRecord->m_Timer.Start(kDamageTimerPeriod);
+    m_Records.push_back(std::move(pRecord));
+    return true;
+}

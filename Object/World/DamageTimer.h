@@ -1,0 +1,52 @@
+#pragma once
+// DamageTimer: the per-object record of objects that hurt what is inside
+// them (damage volumes, damaging client effects, death world models) at most
+// once a second. Each record holds a link from the owner to the object and a
+// game-clock timer of 1.0 s started at the object's last damage. The owner
+// keeps the records in a DamageTimerList and frees them only with itself.
+#include <engine/EngineTypes.h>
+
+#include "Framework/AITimer.h"
+#include "Framework/ILink.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Seconds between two hits of one object.
+constexpr float kDamageTimerPeriod = 1.0f;
+
+struct DamageTimer {
+    CILink m_Link;     // owner -> object; the engine clears it when the object goes
+    CAITimer m_Timer;  // since the object's last damage
+};
+
+class DamageTimerList {
+public:
+    DamageTimerList() = default;
+    DamageTimerList(const DamageTimerList&) = delete;
+    DamageTimerList& operator=(const DamageTimerList&) = delete;
+
+    // Whether the object is to be hurt now: true at its first contact (a
+    // record is made, linked and started) and when its record's second has
+    // run out while the link still holds the object (the timer starts
+    // again). Records whose object has gone are dropped first, so the list
+    // holds only live objects. False for object 0 or the owner itself.
+    bool TakeDue(ObjHandle hOwner, ObjHandle hObject);
+
+    // The record of the object, null when there is none.
+    DamageTimer* Find(ObjHandle hObject) const;
+
+    // Drops the records whose link has lost its object.
+    void DropGone();
+
+    // Breaks every link and frees every record.
+    void Clear() { m_Records.clear(); }
+
+    size_t Count() const { return m_Records.size(); }
+
+private:
+    // Records live on the heap so that the engine's tracked references stay
+    // where they were registered.
+    std::vector<std::unique_ptr<DamageTimer>> m_Records;
+};
