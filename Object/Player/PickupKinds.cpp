@@ -190,10 +190,7 @@ uint32_t CClueObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         if (ReadLevelProp("TouchCommand", &value) && value.m_sString[0] != '\0')
             m_sTouchCommand = value.m_sString;
         m_sFxName = "ClueObject";
-        if (CObjectCreateRecord* pRecord = RecordOf(pData)) {
-            CopyRecordText(pRecord->m_sFilename, m_sModel.GetString());
-            CopyRecordText(pRecord->m_sSkinName, m_sSkin.GetString());
-        }
+        CopyLookInto(RecordOf(pData));
         return 0;
     }
     case ENGMSG_SAVE: {
@@ -286,10 +283,7 @@ uint32_t CLevelItem::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             std::snprintf(sFile, sizeof sFile, "models\\powerups\\kesmir%d.abc", nLevel);
             m_sModel = sFile;
             m_sSkin = m_bKesmir ? "skins\\powerups\\kesmir1.dtx" : "skins\\powerups\\health1.dtx";
-            if (pRecord) {
-                CopyRecordText(pRecord->m_sFilename, m_sModel.GetString());
-                CopyRecordText(pRecord->m_sSkinName, m_sSkin.GetString());
-            }
+            CopyLookInto(pRecord);
         }
         if (pRecord) {
             pRecord->m_nObjectType = OBJTYPE_MODEL;
@@ -374,12 +368,9 @@ uint32_t CPickupContainer::OnEngineMessage(uint32_t msgId, void* pData, float fD
                 m_sSkin = "skins\\powerups\\PowerupContainer.dtx";
                 break;
             }
-            if (pRecord) {
-                CopyRecordText(pRecord->m_sFilename, m_sModel.GetString());
-                CopyRecordText(pRecord->m_sSkinName, m_sSkin.GetString());
-                if (m_nContainerKind != POWERUP)
-                    pRecord->m_dwFlags |= OBJFLAG_BIT9;
-            }
+            CopyLookInto(pRecord);
+            if (pRecord && m_nContainerKind != POWERUP)
+                pRecord->m_dwFlags |= OBJFLAG_BIT9;
         }
         if (pRecord && m_nContainerKind == POWERUP)
             pRecord->m_nObjectType = OBJTYPE_MODEL;

@@ -190,6 +190,14 @@ int CPickupObject::Show()
 // ---------------------------------------------------------------------------
 // Engine messages
 
+void CPickupObject::CopyLookInto(CObjectCreateRecord* pRecord) const
+{
+    if (!pRecord)
+        return;
+    CopyRecordText(pRecord->m_sFilename, m_sModel.GetString());
+    CopyRecordText(pRecord->m_sSkinName, m_sSkin.GetString());
+}
+
 uint32_t CPickupObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
     switch (msgId) {
@@ -204,8 +212,7 @@ uint32_t CPickupObject::OnEngineMessage(uint32_t msgId, void* pData, float fData
                 pRecord->m_dwFlags = OBJFLAG_VISIBLE | OBJFLAG_BIT8 | OBJFLAG_BIT24;
                 if (m_bGravity)
                     pRecord->m_dwFlags |= OBJFLAG_GRAVITY | OBJFLAG_WORLDSOLID;
-                CopyRecordText(pRecord->m_sFilename, m_sModel.GetString());
-                CopyRecordText(pRecord->m_sSkinName, m_sSkin.GetString());
+                CopyLookInto(pRecord);
             }
         }
         return 0;

@@ -66,6 +66,8 @@ public:
     CILink m_FxLink;
 
 protected:
+    // Puts the model and skin into a create record's file and skin fields.
+    void CopyLookInto(CObjectCreateRecord* pRecord) const;
     // Sets the attached effect object's flags (nothing without one).
     void SetFxFlags(uint32_t dwFlags);
     // Removes the effect object of a link and breaks the link.

@@ -15,6 +15,7 @@
 #include "Talents/SpellObject.h"
 #include "tests/ShellTestWorld.h"
 #include "tests/TriggerTestWorld.h"
+#include "tests/WorldObjectHelpers.h"
 
 #include <ButeMgr.h>
 
@@ -34,7 +35,7 @@ inline const std::string kPickupButes = std::string(shell_test::kServerButesText
 // A plain actor (not a player).
 class TestActor : public CActor {};
 
-class PickupFixture : public shell_test::ShellWorld {
+class PickupFixture : public engine_test::WorldObjectHelpers<shell_test::ShellWorld> {
 protected:
     void SetUp() override
     {
@@ -92,31 +93,8 @@ protected:
 
     // Objects are made away from the player's start point (0 40 0) so that
     // nothing falls onto the player by itself.
-    BaseClass* Make(const char* sClass, const char* sName, const char* sProps = "",
-                    Vector vPos = {-500.0f, 200.0f, -500.0f})
-    {
-        CObjectCreateRecord rec = VisibleRecord(sName, vPos);
-        return SpawnFrom(sClass, &rec, sProps);
-    }
-    template <class T>
-    T* MakeAs(const char* sClass, const char* sName, const char* sProps = "",
-              Vector vPos = {-500.0f, 200.0f, -500.0f})
-    {
-        BaseClass* p = Make(sClass, sName, sProps, vPos);
-        return p ? static_cast<T*>(static_cast<CQelBase*>(p)) : nullptr;
-    }
-    ObjHandle Receiver(const char* sName)
-    {
-        BaseClass* p = Make("TestReceiver", sName, "", {500.0f, 300.0f, 500.0f});
-        return p ? p->m_hObject : 0;
-    }
+    Vector DefaultPos() const override { return {-500.0f, 200.0f, -500.0f}; }
 
-    void RunFor(float fSeconds)
-    {
-        const float fEnd = m_Engine.GetGameTime() + fSeconds - 0.001f;
-        while (m_Engine.GetGameTime() < fEnd)
-            m_Engine.RunFrame();
-    }
     void Touch(BaseClass* pObject, ObjHandle hToucher)
     {
         // Through the engine, as a frame delivers it: an object that removes

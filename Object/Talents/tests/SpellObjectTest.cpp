@@ -6,20 +6,14 @@
 #include "Framework/ObjectMsgs.h"
 #include "Shell/GameClient.h"
 #include "Talents/SpellDefs.h"
+#include "tests/SpellTextHelpers.h"
 
 #include <filesystem>
 
 namespace pickup_test {
 namespace {
 
-CSpellDef* MakeDef(const char* sKey, int32_t nTotem, uint32_t dwBits)
-{
-    auto* p = new CSpellDef;
-    p->m_sKey = sKey;
-    p->m_nTotem = nTotem;
-    p->m_dwSpellBits = dwBits;
-    return p;
-}
+using spelltest::MakeDef;
 
 constexpr uint32_t kProjectileBit = 1u << 18;
 
