@@ -1,7 +1,7 @@
-// Models and animation: model description files (format in ModelFile.h),
-// the playing animation of each model object, its keys (ENGMSG_ANIMKEY with
-// the key text as they are passed), the finished state, animation boxes and
-// node placements.
+// The animation service (AnimationService.h), and the engine's animation
+// calls: playing, looping, the finished state, animation boxes and node
+// placements.
+#include "AnimationService.h"
 #include "EngineCore.h"
 #include "Math3D.h"
 #include "TextUtil.h"
@@ -16,13 +16,13 @@ namespace {
 constexpr double kMaxLapsPerFrame = 16.0;
 }  // namespace
 
-std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFile)
+std::shared_ptr<const ModelDesc> AnimationService::LoadModel(const std::string& sFile)
 {
-    const std::string path = sFile.empty() ? std::string() : files.ResolveResource(sFile);
+    const std::string path = sFile.empty() ? std::string() : m_Files.ResolveResource(sFile);
     // Missing models share nothing: each name keeps its own default.
     const std::string key = path.empty() ? "missing:" + sFile : path;
-    auto it = models.find(key);
-    if (it != models.end())
+    auto it = m_Models.find(key);
+    if (it != m_Models.end())
         return it->second;
     auto desc = std::make_shared<ModelDesc>(DefaultModel());
     if (!path.empty()) {
@@ -34,18 +34,18 @@ std::shared_ptr<const ModelDesc> Engine::State::LoadModel(const std::string& sFi
             if (desc->m_Anims.empty())
                 desc->m_Anims = DefaultModel().m_Anims;
         } else {
-            PrintF("Model file %s: %s", sFile.c_str(), error.c_str());
+            m_Console.PrintF("Model file %s: %s", sFile.c_str(), error.c_str());
         }
     }
     desc->m_sFile = sFile;
-    models[key] = desc;
+    m_Models[key] = desc;
     return desc;
 }
 
-void Engine::State::AdvanceAnimations(float fSeconds)
+void AnimationService::Advance(float fSeconds)
 {
     std::vector<std::pair<ObjHandle, std::string>> keys;
-    for (auto& [h, p] : store.Entries()) {
+    for (auto& [h, p] : m_Store.Entries()) {
         ObjectEntry& e = *p;
         if (!e.Live() || !e.m_pModel || e.m_nAnim < 0 || e.m_bAnimDone)
             continue;
@@ -96,14 +96,14 @@ void Engine::State::AdvanceAnimations(float fSeconds)
             e.m_fAnimTime = rest;
         }
     }
-    DispatchScope scope(*this);
+    DispatchScope scope(m_Life);
     for (const auto& [h, text] : keys) {
-        ObjectEntry* e = FindLive(h);
+        ObjectEntry* e = m_Store.FindLive(h);
         if (e == nullptr)
             continue;
         std::vector<char> buf(text.begin(), text.end());
         buf.push_back(0);
-        SendEngineMsg(*e, ENGMSG_ANIMKEY, buf.data(), 0.0f);
+        m_Life.SendEngineMsg(*e, ENGMSG_ANIMKEY, buf.data(), 0.0f);
     }
 }
 

@@ -1,8 +1,10 @@
-// Attachments: a child object that follows a node of its parent's model.
-// Followers are placed again whenever their parent is placed, moved or
-// turned, and once every frame.
+// The attachment service (AttachmentService.h) and the engine's calls that
+// forward to it.
+#include "AttachmentService.h"
 #include "EngineCore.h"
 #include "Math3D.h"
+
+#include <algorithm>
 
 namespace engine {
 
@@ -25,18 +27,18 @@ bool NodePlacement(const ObjectEntry& parent, const std::string& sNode, Vector* 
 
 }  // namespace
 
-void Engine::State::PlaceAttachedTo(ObjHandle hParent, int nDepth)
+void AttachmentService::PlaceAttachedTo(ObjHandle hParent, int nDepth)
 {
     if (nDepth > 32)
         return;  // loops are refused; this only bounds deep chains
-    const ObjectEntry* parent = FindMade(hParent);
+    const ObjectEntry* parent = m_Store.FindMade(hParent);
     if (parent == nullptr)
         return;
     std::vector<ObjHandle> moved;
-    for (const auto& [h, a] : attachments) {
+    for (const auto& [h, a] : m_Attachments) {
         if (a.m_hParent != hParent)
             continue;
-        ObjectEntry* child = FindMade(a.m_hChild);
+        ObjectEntry* child = m_Store.FindMade(a.m_hChild);
         Vector pos;
         Rotation rot;
         if (child == nullptr)
@@ -44,19 +46,19 @@ void Engine::State::PlaceAttachedTo(ObjHandle hParent, int nDepth)
         NodePlacement(*parent, a.m_sNode, &pos, &rot);
         child->m_vPos = Add(pos, QRotate(rot, a.m_vOffset));
         child->m_rRot = QNormalized(QMul(rot, a.m_rRot));
-        Moved(*child);
+        m_Broad.Update(*child);
         moved.push_back(a.m_hChild);
     }
     for (ObjHandle c : moved)
         PlaceAttachedTo(c, nDepth + 1);
 }
 
-void Engine::State::PlaceAllAttached()
+void AttachmentService::PlaceAll()
 {
     std::vector<ObjHandle> parents;
-    for (const auto& [h, a] : attachments) {
+    for (const auto& [h, a] : m_Attachments) {
         bool isChild = false;
-        for (const auto& [h2, b] : attachments)
+        for (const auto& [h2, b] : m_Attachments)
             isChild = isChild || b.m_hChild == a.m_hParent;
         if (!isChild)
             parents.push_back(a.m_hParent);  // roots; their chains follow
@@ -65,21 +67,47 @@ void Engine::State::PlaceAllAttached()
         PlaceAttachedTo(p);
 }
 
-void Engine::State::DropAttachmentsOf(ObjHandle h)
+void AttachmentService::DropAttachmentsOf(ObjHandle h)
 {
-    for (auto it = attachments.begin(); it != attachments.end();) {
-        it = it->second.m_hParent == h || it->second.m_hChild == h ? attachments.erase(it)
+    for (auto it = m_Attachments.begin(); it != m_Attachments.end();) {
+        it = it->second.m_hParent == h || it->second.m_hChild == h ? m_Attachments.erase(it)
                                                                    : std::next(it);
     }
 }
 
-uint32_t Engine::AttachObject(ObjHandle hParent, ObjHandle hChild, const char* sNode,
-                              const Vector& vOffset, const Rotation& rRot, AttachHandle* pOut)
+bool AttachmentService::IsAttachedChild(ObjHandle h) const
+{
+    for (const auto& [ah, a] : m_Attachments) {
+        if (a.m_hChild == h)
+            return true;
+    }
+    return false;
+}
+
+bool AttachmentService::IsAttachedPair(ObjHandle a, ObjHandle b) const
+{
+    for (const auto& [h, at] : m_Attachments) {
+        if ((at.m_hParent == a && at.m_hChild == b) || (at.m_hParent == b && at.m_hChild == a))
+            return true;
+    }
+    return false;
+}
+
+void AttachmentService::SortedChildren(std::vector<ObjHandle>* pOut) const
+{
+    pOut->clear();
+    for (const auto& [h, a] : m_Attachments)
+        pOut->push_back(a.m_hChild);
+    std::sort(pOut->begin(), pOut->end());
+}
+
+uint32_t AttachmentService::Attach(ObjHandle hParent, ObjHandle hChild, const char* sNode,
+                                   const Vector& vOffset, const Rotation& rRot, AttachHandle* pOut)
 {
     if (pOut != nullptr)
         *pOut = 0;
-    const ObjectEntry* parent = m->FindLive(hParent);
-    if (parent == nullptr || m->FindLive(hChild) == nullptr || hParent == hChild)
+    const ObjectEntry* parent = m_Store.FindLive(hParent);
+    if (parent == nullptr || m_Store.FindLive(hChild) == nullptr || hParent == hChild)
         return 1;
     const std::string node = sNode != nullptr ? sNode : "";
     Vector pos;
@@ -91,48 +119,46 @@ uint32_t Engine::AttachObject(ObjHandle hParent, ObjHandle hChild, const char* s
         if (up == hChild)
             return 1;
         ObjHandle next = 0;
-        for (const auto& [h, a] : m->attachments) {
+        for (const auto& [h, a] : m_Attachments) {
             if (a.m_hChild == up)
                 next = a.m_hParent;
         }
         up = next;
     }
-    const AttachHandle h = m->nextAttachment++;
-    m->attachments[h] = Attachment{hParent, hChild, node, vOffset, rRot};
-    m->PlaceAttachedTo(hParent);
-    // Joining its parent is a placement, not a sweep.
-    if (ObjectEntry* child = m->FindMade(hChild))
-        m->Teleported(*child);
+    const AttachHandle h = m_nNextAttachment++;
+    m_Attachments[h] = Attachment{hParent, hChild, node, vOffset, rRot};
+    PlaceAttachedTo(hParent);
+    // Joining its parent is a placement, not a sweep: the frame's sweep
+    // starts again there.
+    if (ObjectEntry* child = m_Store.FindMade(hChild)) {
+        child->m_vFrameStart = child->m_vPos;
+        m_Broad.Update(*child);
+    }
     if (pOut != nullptr)
         *pOut = h;
     return 0;
 }
 
-uint32_t Engine::DetachObject(AttachHandle hAttachment)
+AttachHandle AttachmentService::Find(ObjHandle hParent, ObjHandle hChild) const
 {
-    return m->attachments.erase(hAttachment) != 0 ? 0 : 1;
-}
-
-AttachHandle Engine::FindAttachmentOf(ObjHandle hParent, ObjHandle hChild)
-{
-    for (const auto& [h, a] : m->attachments) {
+    for (const auto& [h, a] : m_Attachments) {
         if (a.m_hParent == hParent && a.m_hChild == hChild)
             return h;
     }
     return 0;
 }
 
-bool Engine::GetNamedPointPlacement(AttachHandle hAttachment, const char* sPoint, Vector* pPos,
-                                    Rotation* pRot)
+bool AttachmentService::NamedPointPlacement(AttachHandle hAttachment, const char* sPoint,
+                                            Vector* pPos, Rotation* pRot) const
 {
     if (pPos != nullptr)
         *pPos = Vector{};
     if (pRot != nullptr)
         *pRot = Rotation{};
-    auto it = m->attachments.find(hAttachment);
-    if (it == m->attachments.end() || sPoint == nullptr)
+    auto it = m_Attachments.find(hAttachment);
+    if (it == m_Attachments.end() || sPoint == nullptr)
         return false;
-    const ObjectEntry* child = m->FindMade(it->second.m_hChild);
+    const ObjectEntry* child = m_Store.FindMade(it->second.m_hChild);
     const ModelPoint* point =
         child != nullptr && child->m_pModel ? child->m_pModel->FindPoint(sPoint) : nullptr;
     if (point == nullptr)
@@ -142,6 +168,30 @@ bool Engine::GetNamedPointPlacement(AttachHandle hAttachment, const char* sPoint
     if (pRot != nullptr)
         *pRot = child->m_rRot;
     return true;
+}
+
+// ---- the engine's calls -----------------------------------------------------
+
+uint32_t Engine::AttachObject(ObjHandle hParent, ObjHandle hChild, const char* sNode,
+                              const Vector& vOffset, const Rotation& rRot, AttachHandle* pOut)
+{
+    return m->attachments.Attach(hParent, hChild, sNode, vOffset, rRot, pOut);
+}
+
+uint32_t Engine::DetachObject(AttachHandle hAttachment)
+{
+    return m->attachments.Detach(hAttachment) ? 0 : 1;
+}
+
+AttachHandle Engine::FindAttachmentOf(ObjHandle hParent, ObjHandle hChild)
+{
+    return m->attachments.Find(hParent, hChild);
+}
+
+bool Engine::GetNamedPointPlacement(AttachHandle hAttachment, const char* sPoint, Vector* pPos,
+                                    Rotation* pRot)
+{
+    return m->attachments.NamedPointPlacement(hAttachment, sPoint, pPos, pRot);
 }
 
 }  // namespace engine

@@ -101,7 +101,7 @@ ClientHandle Engine::AddClient(bool bLocal)
     const ClientHandle h = m->clients.Add(bLocal).m_hClient;
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
-        DispatchScope scope(*m);
+        DispatchScope scope(m->life);
         if (hooks->m_pfnOnAddClient != nullptr)
             hooks->m_pfnOnAddClient(m->shell, h);
     }
@@ -117,7 +117,7 @@ BaseClass* Engine::ClientEnterWorld(ClientHandle hClient, const void* pData, uin
         return nullptr;
     BaseClass* player;
     {
-        DispatchScope scope(*m);
+        DispatchScope scope(m->life);
         player =
             hooks->m_pfnOnClientEnterWorld(m->shell, hClient, const_cast<void*>(pData), nLength);
     }
@@ -142,7 +142,7 @@ void Engine::ClientExitWorld(ClientHandle hClient)
     c->m_pPlayer = nullptr;
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
-        DispatchScope scope(*m);
+        DispatchScope scope(m->life);
         if (hooks->m_pfnOnClientExitWorld != nullptr)
             hooks->m_pfnOnClientExitWorld(m->shell, hClient);
     }
@@ -155,7 +155,7 @@ void Engine::RemoveClient(ClientHandle hClient)
     ClientExitWorld(hClient);
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);
-        DispatchScope scope(*m);
+        DispatchScope scope(m->life);
         if (hooks->m_pfnOnRemoveClient != nullptr)
             hooks->m_pfnOnRemoveClient(m->shell, hClient);
     }
@@ -178,7 +178,7 @@ ClientHandle Engine::ConnectClient(bool bLocal)
 
 size_t Engine::ReceiveClientMessages()
 {
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     return m->TakeClientMessages();
 }
 
@@ -245,7 +245,7 @@ uint32_t Engine::SendFromClient(ClientHandle hClient, uint8_t nId, MessageHandle
     msg->m_Buffer.Rewind();
     ++msg->m_nBusy;
     {
-        DispatchScope scope(*m);
+        DispatchScope scope(m->life);
         hooks->m_pfnOnClientMessage(m->shell, hClient, nId, hMsg);
     }
     msg = m->messages.Find(hMsg);

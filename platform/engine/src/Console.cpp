@@ -109,11 +109,6 @@ const ConsoleService::CommandFn* ConsoleService::FindCommand(const std::string& 
 
 // ---- the engine's console calls ---------------------------------------------------
 
-void Engine::State::Print(const std::string& sLine)
-{
-    console.Print(sLine);
-}
-
 namespace {
 // printf formatting into a string of any length.
 std::string FormatV(const char* sFormat, va_list args)
@@ -130,7 +125,7 @@ std::string FormatV(const char* sFormat, va_list args)
 }
 }  // namespace
 
-void Engine::State::PrintF(const char* sFormat, ...)
+void ConsoleService::PrintF(const char* sFormat, ...)
 {
     va_list args;
     va_start(args, sFormat);
@@ -147,7 +142,7 @@ void Engine::ConsolePrintf(const char* sFormat, ...)
     va_start(args, sFormat);
     const std::string text = FormatV(sFormat, args);
     va_end(args);
-    m->Print(text);
+    m->console.Print(text);
 }
 
 void Engine::SetConsoleVar(const char* sName, const char* sValue)
@@ -197,13 +192,13 @@ void Engine::ExecConsoleCommand(const char* sCommand)
                 value += " " + words[i];
             SetConsoleVar(name.c_str(), value.c_str());
         } else if (ConVarHandle h = FindConsoleVar(name.c_str())) {
-            m->PrintF("%s = \"%s\"", m->console.VarName(h), ConsoleVarText(h));
+            m->console.PrintF("%s = \"%s\"", m->console.VarName(h), ConsoleVarText(h));
         } else {
-            m->PrintF("Unknown console command '%s'", name.c_str());
+            m->console.PrintF("Unknown console command '%s'", name.c_str());
         }
     }
     if (r == SPLIT_TOOLONG)
-        m->PrintF("Console command too long; the rest is ignored");
+        m->console.PrintF("Console command too long; the rest is ignored");
 }
 
 const std::vector<std::string>& Engine::ConsoleLines() const

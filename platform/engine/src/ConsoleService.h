@@ -22,6 +22,7 @@ public:
 
     // One kept line per line of the text (a trailing newline ends the text).
     void Print(const std::string& sText);
+    void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     const std::vector<std::string>& Lines() const { return m_Lines; }
     bool Has(const std::string& sText) const;  // a line contains the text
     void ClearLines() { m_Lines.clear(); }

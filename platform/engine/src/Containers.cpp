@@ -15,6 +15,7 @@
 // container by container in creation order, and for each container object
 // by object in creation order; the broad phase names the objects near each
 // container.
+#include "ContactService.h"
 #include "EngineCore.h"
 #include "Math3D.h"
 
@@ -35,14 +36,14 @@ bool PointInBox(const Vector& p, const Vector& c, const Vector& d)
 
 }  // namespace
 
-void Engine::State::RunContainers()
+void ContactService::RunContainers()
 {
-    const std::vector<ObjectEntry*>& list = broad.Objects();
+    const std::vector<ObjectEntry*>& list = m_Broad.Objects();
     for (ObjectEntry* e : list) {
         if (e != nullptr)
             e->m_vContainerAccel = Vector{};
     }
-    if (!levelRunning)
+    if (!m_bLevelRunning)
         return;
 
     // Who is inside what is settled before any handler runs; handlers may
@@ -51,11 +52,11 @@ void Engine::State::RunContainers()
     std::vector<ObjectEntry*> near;
     for (size_t n = 0; n < list.size(); ++n) {
         const ObjectEntry* c = list[n];
-        if (c == nullptr || !c->Live() || c->m_hObject == LevelObject() || !IsContainer(*c))
+        if (c == nullptr || !c->Live() || c->m_hObject == m_Store.LevelObject() || !IsContainer(*c))
             continue;
-        broad.Query(Sub(c->m_vPos, c->m_vDims), Add(c->m_vPos, c->m_vDims), &near);
+        m_Broad.Query(Sub(c->m_vPos, c->m_vDims), Add(c->m_vPos, c->m_vDims), &near);
         for (const ObjectEntry* o : near) {
-            if (o == c || o->m_hObject == LevelObject() || !o->Live())
+            if (o == c || o->m_hObject == m_Store.LevelObject() || !o->Live())
                 continue;
             if (PointInBox(o->m_vPos, c->m_vPos, c->m_vDims))
                 contacts.emplace_back(c->m_hObject, o->m_hObject);
@@ -63,8 +64,8 @@ void Engine::State::RunContainers()
     }
 
     for (const auto& [hc, ho] : contacts) {
-        ObjectEntry* c = FindLive(hc);
-        ObjectEntry* o = FindLive(ho);
+        ObjectEntry* c = m_Store.FindLive(hc);
+        ObjectEntry* o = m_Store.FindLive(ho);
         if (c == nullptr || o == nullptr || !IsContainer(*c))
             continue;
         const Vector velocity = o->m_vVelocity;
@@ -73,10 +74,10 @@ void Engine::State::RunContainers()
         contact.m_vAcceleration = accel;
         contact.m_vVelocity = velocity;
         contact.m_hObject = ho;
-        SendEngineMsg(*c, ENGMSG_CONTAINEREFFECT, &contact, 0.0f);
+        m_Life.SendEngineMsg(*c, ENGMSG_CONTAINEREFFECT, &contact, 0.0f);
         // Only what the handler changed in the record is applied, so a
         // velocity it set on the object directly meanwhile stays too.
-        o = FindLive(ho);
+        o = m_Store.FindLive(ho);
         if (o == nullptr)
             continue;  // deleted: gone for the rest of the frame
         o->m_vVelocity = Add(o->m_vVelocity, Sub(contact.m_vVelocity, velocity));

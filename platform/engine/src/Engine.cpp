@@ -1,5 +1,4 @@
-// The engine's core: construction, calls into the module, deferred
-// destruction, the shell, start data and server values, and what the host
+// The engine's core: construction, the shell, start data and server values, and what the host
 // side reads back.
 #include "EngineCore.h"
 
@@ -17,101 +16,24 @@ Engine::Engine()
 {
     m_pUtility = m_Utility.get();
     m_pPhysics = m_Physics.get();
+    // A level load asked for inside a call into the module runs when that
+    // call has returned.
+    m->life.SetWhenOutermostReturns([this] {
+        if (!m->loadPending)
+            return;
+        m->loadPending = false;
+        const std::string world = std::move(m->pendingWorld), text = std::move(m->pendingText);
+        const bool start = m->pendingStart;
+        m->pendingStart = false;
+        if (LoadWorldText(world.c_str(), text.c_str(), m->pendingFlags) == 0 && start)
+            StartLevel();
+    });
 }
 
 Engine::~Engine()
 {
     EndWorld();
     m->shell = nullptr;
-}
-
-// ---- calls into the module ------------------------------------------------
-
-uint32_t Engine::State::SendEngineMsg(ObjectEntry& e, uint32_t msgId, void* pData, float fData)
-{
-    const ClassEntry* c = ClassOf(e.m_hClass);
-    if (c == nullptr || c->m_pfnEngineMsg == nullptr || e.m_pObject == nullptr)
-        return 0;
-    DispatchScope scope(*this);
-    ++e.m_nInCall;
-    const uint32_t r = c->m_pfnEngineMsg(e.m_pObject, msgId, pData, fData);
-    --e.m_nInCall;
-    return r;
-}
-
-uint32_t Engine::State::SendObjectMsg(ObjectEntry& e, ObjHandle hSender, uint32_t msgId,
-                                      MessageHandle hMsg)
-{
-    const ClassEntry* c = ClassOf(e.m_hClass);
-    if (c == nullptr || c->m_pfnObjectMsg == nullptr || e.m_pObject == nullptr)
-        return 0;
-    DispatchScope scope(*this);
-    ++e.m_nInCall;
-    const uint32_t r = c->m_pfnObjectMsg(e.m_pObject, hSender, msgId, hMsg);
-    --e.m_nInCall;
-    return r;
-}
-
-void Engine::State::LeaveDispatch()
-{
-    --depth;
-    if (depth != 0)
-        return;
-    if (!doomed.empty())
-        FlushDeletions();
-    if (loadPending && !flushing) {
-        loadPending = false;
-        const std::string world = std::move(pendingWorld), text = std::move(pendingText);
-        const bool start = pendingStart;
-        pendingStart = false;
-        if (eng.LoadWorldText(world.c_str(), text.c_str(), pendingFlags) == 0 && start)
-            eng.StartLevel();
-    }
-}
-
-void Engine::State::FlushDeletions()
-{
-    if (flushing)
-        return;
-    flushing = true;
-    // Destroying may mark further objects (holders removing what they own);
-    // they are destroyed in the same pass.
-    for (size_t i = 0; i < doomed.size(); ++i)
-        DestroyObject(doomed[i]);
-    doomed.clear();
-    flushing = false;
-}
-
-void Engine::State::DestroyObject(ObjHandle h)
-{
-    ObjectEntry* e = Find(h);
-    if (e == nullptr)
-        return;
-
-    broad.Remove(*e);
-    DropAttachmentsOf(h);
-
-    // Tracked references to the object: clear them all first, then tell the
-    // owners (their handlers may link and unlink freely meanwhile).
-    std::vector<ObjHandle> owners;
-    store.DropLinksTo(h, &owners);
-    {
-        DispatchScope scope(*this);
-        for (ObjHandle owner : owners) {
-            ObjectEntry* o = FindLive(owner);
-            if (o != nullptr && owner != h)
-                SendEngineMsg(*o, ENGMSG_WATCHEDGONE, EngineHandleToData(h), 0.0f);
-        }
-        // The object's class destructs it in place.
-        e = Find(h);
-        const ClassEntry* c = e != nullptr ? ClassOf(e->m_hClass) : nullptr;
-        if (e != nullptr && e->m_pObject != nullptr && c != nullptr &&
-            c->m_pRecord->m_pfnDestroy != nullptr) {
-            c->m_pRecord->m_pfnDestroy(e->m_pObject);
-        }
-    }
-    // Links living inside the object that were not broken go with it.
-    store.Remove(h);
 }
 
 // ---- shell, start data, server values -------------------------------------
@@ -132,7 +54,7 @@ uint32_t Engine::SendToServerShell(const uint8_t* pData, uint32_t nLength)
     ServerShellHooks* hooks = ShellHooksOf(m->shell);
     if (hooks->m_pfnOnAppMessage == nullptr)
         return 0;
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     return hooks->m_pfnOnAppMessage(m->shell, pData, nLength);
 }
 
@@ -145,7 +67,7 @@ uint32_t Engine::DeliverRawPacket(const uint8_t* pData, uint32_t nLength, const 
     if (hooks->m_pfnOnRawPacket == nullptr)
         return 0;
     static const uint8_t kNoAddress[4] = {0, 0, 0, 0};
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     return hooks->m_pfnOnRawPacket(m->shell, pData, nLength,
                                    pAddress4 != nullptr ? pAddress4 : kNoAddress, nPort);
 }
@@ -167,12 +89,12 @@ uint32_t Engine::GetStartParams(void* pBuffer, uint32_t nSize)
 
 void Engine::SetWorldGravity(const Vector& vGravity)
 {
-    m->gravity = vGravity;
+    m->physics.SetGravity(vGravity);
 }
 void Engine::GetWorldGravity(Vector* pOut)
 {
     if (pOut != nullptr)
-        *pOut = m->gravity;
+        *pOut = m->physics.Gravity();
 }
 uint32_t Engine::GetServerModeFlags()
 {
@@ -213,7 +135,7 @@ uint32_t Engine::SendToHostApp(MessageHandle hMessage)
 uint32_t Engine::SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pData, float fData)
 {
     ObjectEntry* e = m->FindLive(hObject);
-    return e != nullptr ? m->SendEngineMsg(*e, nMsgId, pData, fData) : 0;
+    return e != nullptr ? m->life.SendEngineMsg(*e, nMsgId, pData, fData) : 0;
 }
 
 // ---- what the host side reads back -----------------------------------------

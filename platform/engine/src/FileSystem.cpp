@@ -315,7 +315,7 @@ uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
     bool refused = false;
     const uint32_t result = m_e.m->files.OpenDisk(sName, sMode, ppOut, &refused);
     if (refused)
-        m_e.m->PrintF("OpenDiskFile: mode '%s' refused", sMode);
+        m_e.m->console.PrintF("OpenDiskFile: mode '%s' refused", sMode);
     return result;
 }
 

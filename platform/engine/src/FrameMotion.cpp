@@ -3,10 +3,10 @@
 // parent) is advanced by the frame's seconds t:
 //
 //   1. acceleration a = its own acceleration + what the containers added
-//      this frame (Containers.cpp) + the world gravity for OBJFLAG_GRAVITY;
+//      this frame (Containers.cpp) + the world m_vGravity for OBJFLAG_GRAVITY;
 //   2. ground: an object resting on what stops it (a surface within
 //      kTouchReach under its box, FindGround) is carried by it while its
-//      velocity does not leave the surface: no gravity, and the part of the
+//      velocity does not leave the surface: no m_vGravity, and the part of the
 //      velocity that points into the surface is dropped;
 //   3. displacement s = v t + a t^2 / 2, then v += a t;
 //   4. the move, with the sweep of MoveObjectTo one axis at a time (y first,
@@ -53,21 +53,19 @@ bool IsZero(const Vector& v)
 
 }  // namespace
 
-void Engine::State::RunMotion(float fSeconds)
+void PhysicsService::RunMotion(float fSeconds)
 {
-    if (!levelRunning || !(fSeconds > 0.0f))
+    if (!m_bLevelRunning || !(fSeconds > 0.0f))
         return;
     // Attached children follow their parent instead.
     std::vector<ObjHandle> children;
-    for (const auto& [h, a] : attachments)
-        children.push_back(a.m_hChild);
-    std::sort(children.begin(), children.end());
+    m_Attachments.SortedChildren(&children);
 
     const float t = fSeconds;
-    const std::vector<ObjectEntry*>& list = broad.Objects();
+    const std::vector<ObjectEntry*>& list = m_Broad.Objects();
     for (size_t n = 0; n < list.size(); ++n) {
         ObjectEntry* e = list[n];
-        if (e == nullptr || !e->Live() || e->m_hObject == LevelObject() ||
+        if (e == nullptr || !e->Live() || e->m_hObject == m_Store.LevelObject() ||
             std::binary_search(children.begin(), children.end(), e->m_hObject))
             continue;
         const ObjHandle h = e->m_hObject;
@@ -77,13 +75,13 @@ void Engine::State::RunMotion(float fSeconds)
         if (IsZero(v) && IsZero(a) && !falls)
             continue;  // nothing moves it
         CGroundContact ground;
-        const bool resting = rays.FindGround(*e, kTouchReach, true, &ground);
+        const bool resting = m_Rays.FindGround(*e, kTouchReach, true, &ground);
         if (falls) {
             const float into = Dot(v, ground.m_vNormal);
-            if (resting && into <= 0.0f && Dot(gravity, ground.m_vNormal) < 0.0f) {
+            if (resting && into <= 0.0f && Dot(m_vGravity, ground.m_vNormal) < 0.0f) {
                 v = Sub(v, Scale(ground.m_vNormal, into));
             } else {
-                a = Add(a, gravity);
+                a = Add(a, m_vGravity);
             }
         }
         if (IsZero(v) && IsZero(a)) {
@@ -100,7 +98,7 @@ void Engine::State::RunMotion(float fSeconds)
             MoverMove(*e, s, true);
             if (Dot(Sub(e->m_vPos, from), s) < Dot(s, s) * (1.0f - 1e-4f))
                 v = Vector{};  // held back
-            PlaceAttachedTo(h);
+            m_Attachments.PlaceAttachedTo(h);
         } else if (e->m_nMotionMode == MotionMode::Physics) {
             const Vector from = e->m_vPos;
             static const int kOrder[3] = {1, 0, 2};
@@ -114,10 +112,10 @@ void Engine::State::RunMotion(float fSeconds)
                     Axis(v, i) = 0.0f;
             }
             RestOnRamps(*e, from, &v);
-            PlaceAttachedTo(h);
+            m_Attachments.PlaceAttachedTo(h);
         }
 
-        if (e->m_fFriction > 0.0f && rays.FindGround(*e, kTouchReach, true, &ground)) {
+        if (e->m_fFriction > 0.0f && m_Rays.FindGround(*e, kTouchReach, true, &ground)) {
             const Vector across = Scale(ground.m_vNormal, Dot(v, ground.m_vNormal));
             v = Add(across, Scale(Sub(v, across), std::exp(-e->m_fFriction * t)));
         }

@@ -22,7 +22,7 @@ void Engine::State::GatherClientObjects()
             continue;
         std::vector<ObjHandle> room(kGatherCapacity, 0);
         CGatherObjects gather{room.data(), 0, kGatherCapacity};
-        SendEngineMsg(*player, ENGMSG_GATHEROBJECTS, &gather, 0.0f);
+        life.SendEngineMsg(*player, ENGMSG_GATHEROBJECTS, &gather, 0.0f);
         // The handler may have removed the client.
         if ((c = clients.Find(hClient)) == nullptr)
             continue;

@@ -20,7 +20,7 @@ uint32_t Engine::UtilityImpl::NewMessage(MessageHandle* pOut, uint32_t nSize)
         return 1;
     *pOut = 0;
     if (nSize == 0 || nSize > kMaxMessageSize) {
-        m_e.m->PrintF("NewMessage: size %u refused", nSize);
+        m_e.m->console.PrintF("NewMessage: size %u refused", nSize);
         return 1;
     }
     *pOut = m_e.m->messages.New(MessageEntry::Kind::Plain, nSize);
@@ -97,8 +97,8 @@ uint32_t Engine::FinishMessage(MessageHandle hMessage)
         break;
     }
     case MessageEntry::Kind::Plain:
-        m->PrintF("FinishMessage: a stand-alone message is delivered with "
-                  "DeliverToClient/DeliverToObject");
+        m->console.PrintF("FinishMessage: a stand-alone message is delivered with "
+                          "DeliverToClient/DeliverToObject");
         result = 1;
         break;
     }
@@ -113,8 +113,8 @@ uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHan
     if (msg == nullptr)
         return 1;
     if (msg->m_Buffer.Length() > kClientMessageLimit) {
-        m->PrintF("DeliverToClient: message %u of %u bytes exceeds %u bytes; not sent", nId,
-                  msg->m_Buffer.Length(), kClientMessageLimit);
+        m->console.PrintF("DeliverToClient: message %u of %u bytes exceeds %u bytes; not sent", nId,
+                          msg->m_Buffer.Length(), kClientMessageLimit);
         return 1;
     }
     // Into the link of the client (or of every client); a full link loses
@@ -126,8 +126,8 @@ uint32_t Engine::DeliverToClient(MessageHandle hMessage, uint32_t nId, ClientHan
         const bool bWasFull = c.m_pLink->ToClient().Overflowed();
         if (!c.m_pLink->Post(static_cast<uint8_t>(nId), data, dwFlags) && !bWasFull &&
             c.m_pLink->ToClient().Overflowed()) {
-            m->PrintF("DeliverToClient: client %u reads too little; its messages are lost",
-                      c.m_nNumber);
+            m->console.PrintF("DeliverToClient: client %u reads too little; its messages are lost",
+                              c.m_nNumber);
         }
     }
     CapturedMessage c;
@@ -152,7 +152,7 @@ uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle
     const uint32_t cursor = msg->m_Buffer.Cursor();
     msg->m_Buffer.Rewind();
     ++msg->m_nBusy;
-    m->SendObjectMsg(*target, hSender, nId, hMessage);
+    m->life.SendObjectMsg(*target, hSender, nId, hMessage);
     msg = m->messages.Find(hMessage);
     --msg->m_nBusy;
     msg->m_Buffer.SetCursor(cursor);

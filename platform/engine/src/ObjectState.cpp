@@ -35,10 +35,10 @@ void Engine::PlaceObject(ObjHandle hObject, const Vector& vPos)
     if (ObjectEntry* e = m->FindMade(hObject)) {
         // A mover's riders go with it; the object itself ignores collision.
         if (e->m_nMotionMode == MotionMode::Mover && e->Live())
-            m->MoverMove(*e, Sub(vPos, e->m_vPos), false);
+            m->physics.MoverMove(*e, Sub(vPos, e->m_vPos), false);
         e->m_vPos = vPos;
-        m->Teleported(*e);
-        m->PlaceAttachedTo(hObject);
+        m->physics.Teleported(*e);
+        m->attachments.PlaceAttachedTo(hObject);
     }
 }
 
@@ -54,8 +54,8 @@ void Engine::SetOrientation(ObjHandle hObject, const Rotation& rRot)
 {
     if (ObjectEntry* e = m->FindMade(hObject)) {
         e->m_rRot = rRot;
-        m->TurnShape(*e);
-        m->PlaceAttachedTo(hObject);
+        m->physics.TurnShape(*e);
+        m->attachments.PlaceAttachedTo(hObject);
     }
 }
 
@@ -78,7 +78,7 @@ void Engine::SetExtents(ObjHandle hObject, const Vector& vDims)
     if (bZero && (e->m_nType == OBJTYPE_WORLDMODEL || e->m_nType == OBJTYPE_CONTAINER) &&
         m->world.FindBrush(e->m_sModel) != nullptr)
         return;
-    m->SetShape(*e, vDims);
+    m->physics.SetShape(*e, vDims);
 }
 
 uint32_t Engine::GetScale(ObjHandle hObject, Vector* pOut)
@@ -173,7 +173,7 @@ uint32_t Engine::SetModelFiles(ObjHandle hObject, const char* sModel, const char
         return 1;
     e->m_sModel = sModel != nullptr ? sModel : "";
     e->m_sSkin = sSkin != nullptr ? sSkin : "";
-    e->m_pModel = m->LoadModel(e->m_sModel);
+    e->m_pModel = m->animations.LoadModel(e->m_sModel);
     e->m_nAnim = e->m_pModel->m_Anims.empty() ? -1 : 0;
     e->m_fAnimTime = 0.0;
     e->m_bAnimDone = false;

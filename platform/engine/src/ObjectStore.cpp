@@ -217,7 +217,7 @@ uint32_t Engine::RegisterClasses(ClassRecord** ppRecords, int nCount)
     std::string error;
     const uint32_t result = m->store.RegisterClasses(ppRecords, nCount, &error);
     if (!error.empty())
-        m->PrintF("RegisterClasses: %s", error.c_str());
+        m->console.PrintF("RegisterClasses: %s", error.c_str());
     return result;
 }
 
@@ -265,7 +265,7 @@ void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& 
     if (e.m_nType == OBJTYPE_SPRITE)
         e.m_sSprite = e.m_sModel;
     if (e.m_nType == OBJTYPE_MODEL) {
-        e.m_pModel = LoadModel(e.m_sModel);
+        e.m_pModel = animations.LoadModel(e.m_sModel);
         if (!e.m_pModel->m_Anims.empty()) {
             e.m_nAnim = 0;
             e.m_bAnimLoop = e.m_pModel->m_Anims[0].m_bLoop;
@@ -281,7 +281,7 @@ void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& 
     // World models are level machinery: they carry and push (MotionMode).
     e.m_nMotionMode = e.m_nType == OBJTYPE_WORLDMODEL ? MotionMode::Mover : MotionMode::Physics;
     e.m_vFrameStart = e.m_vPos;
-    SetShape(e, e.m_vDims);
+    physics.SetShape(e, e.m_vDims);
     broad.Insert(e);
     const ObjHandle h = e.m_hObject;
     std::memcpy(static_cast<char*>(e.m_pMemory) + kObjectHandleOffset, &h, sizeof(h));
@@ -293,32 +293,32 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
 {
     const ClassEntry* c = ClassOf(hClass);
     if (c == nullptr) {
-        PrintF("SpawnObject: unknown class");
+        console.PrintF("SpawnObject: unknown class");
         return nullptr;
     }
     const ClassRecord* r = c->m_pRecord;
     if (pRecord == nullptr) {
-        PrintF("SpawnObject: no creation record for class '%s'", r->m_sName);
+        console.PrintF("SpawnObject: no creation record for class '%s'", r->m_sName);
         return nullptr;
     }
     const size_t minSize = kObjectHandleOffset + sizeof(ObjHandle);
     if (r->m_pfnCreate == nullptr || r->m_nObjectSize < static_cast<int32_t>(minSize)) {
-        PrintF("SpawnObject: class '%s' cannot be created", r->m_sName);
+        console.PrintF("SpawnObject: class '%s' cannot be created", r->m_sName);
         return nullptr;
     }
     void* memory = std::calloc(1, static_cast<size_t>(r->m_nObjectSize));
     if (memory == nullptr) {
-        PrintF("SpawnObject: out of memory for class '%s'", r->m_sName);
+        console.PrintF("SpawnObject: out of memory for class '%s'", r->m_sName);
         return nullptr;
     }
     // The whole creation is one dispatch: objects deleted meanwhile (also
     // this one) go when it is over.
-    DispatchScope scope(*this);
+    DispatchScope scope(life);
     ObjectEntry* added =
         store.Add(hClass, memory, static_cast<size_t>(r->m_nObjectSize), bLevelObject);
     if (added == nullptr) {
         std::free(memory);
-        PrintF("SpawnObject: no object handles left for class '%s'", r->m_sName);
+        console.PrintF("SpawnObject: no object handles left for class '%s'", r->m_sName);
         return nullptr;
     }
     ObjectEntry& e = *added;
@@ -327,7 +327,7 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
     r->m_pfnCreate(memory);
 
     propStack.push_back(pProps);
-    const uint32_t result = SendEngineMsg(e, ENGMSG_PRECREATE, pRecord, fData);
+    const uint32_t result = life.SendEngineMsg(e, ENGMSG_PRECREATE, pRecord, fData);
     propStack.pop_back();
     ObjectEntry* pe = Find(h);
     if (pe == nullptr)
@@ -342,7 +342,7 @@ BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord
         // Its first update may come inside another object's precreate (a
         // spawn made there); that object's properties are not readable here.
         propStack.push_back(nullptr);
-        SendEngineMsg(*pe, ENGMSG_FIRSTUPDATE, pRecord, 0.0f);
+        life.SendEngineMsg(*pe, ENGMSG_FIRSTUPDATE, pRecord, 0.0f);
         propStack.pop_back();
     }
     pe = Find(h);
@@ -365,7 +365,7 @@ BaseClass* Engine::SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord*
     std::vector<std::string> errors;
     TypeProperties(c->m_pRecord, &props, &errors);
     for (const std::string& err : errors)
-        m->PrintF("SpawnObjectWithProps (%s): %s", c->m_pRecord->m_sName, err.c_str());
+        m->console.PrintF("SpawnObjectWithProps (%s): %s", c->m_pRecord->m_sName, err.c_str());
     return m->Spawn(hClass, pRecord, 2.0f, &props, false);
 }
 
@@ -374,7 +374,7 @@ void Engine::State::SendPendingFirstUpdates()
     if (!pendingFirstUpdates)
         return;
     pendingFirstUpdates = false;
-    DispatchScope scope(*this);
+    DispatchScope scope(life);
     std::vector<ObjHandle> due;
     for (const auto& [h, e] : store.Entries()) {
         if (e->m_pPendingFirstUpdate)
@@ -386,7 +386,7 @@ void Engine::State::SendPendingFirstUpdates()
             continue;
         std::unique_ptr<CObjectCreateRecord> rec = std::move(e->m_pPendingFirstUpdate);
         if (e->Live())
-            SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, rec.get(), 0.0f);
+            life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, rec.get(), 0.0f);
     }
 }
 
@@ -394,14 +394,7 @@ void Engine::State::SendPendingFirstUpdates()
 
 void Engine::DeleteObject(ObjHandle hObject)
 {
-    ObjectEntry* e = m->Find(hObject);
-    if (e == nullptr || e->m_bDoomed)
-        return;
-    e->m_bDoomed = true;
-    e->m_fNextUpdate = -1.0;
-    m->doomed.push_back(hObject);
-    if (m->depth == 0)
-        m->FlushDeletions();
+    m->life.Delete(hObject);
 }
 
 BaseClass* Engine::ObjectOf(ObjHandle hObject)

@@ -39,6 +39,7 @@
 // axis at a time.
 #include "EngineCore.h"
 #include "Math3D.h"
+#include "PhysicsService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,8 +93,8 @@ bool HasBox(const ObjectEntry& e)
 
 }  // namespace
 
-double Engine::State::FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit,
-                                   const std::vector<ObjHandle>* pIgnore)
+double PhysicsService::FirstContact(const ObjectEntry& e, const Vector& vDelta, ObjHandle* pHit,
+                                    const std::vector<ObjHandle>* pIgnore)
 {
     const Vector start = e.m_vPos;
     const Vector d = e.m_vDims;
@@ -114,16 +115,16 @@ double Engine::State::FirstContact(const ObjectEntry& e, const Vector& vDelta, O
         }
     };
     if (e.m_dwFlags & OBJFLAG_WORLDSOLID) {
-        broad.QueryWorld(lo, hi, &s_WorldIds);
+        m_Broad.QueryWorld(lo, hi, &s_WorldIds);
         for (uint32_t i : s_WorldIds)
-            consider(world.m_Boxes[i].m_vMin, world.m_Boxes[i].m_vMax, LevelObject());
+            consider(m_World.m_Boxes[i].m_vMin, m_World.m_Boxes[i].m_vMax, m_Store.LevelObject());
     }
     if (e.m_dwFlags & OBJFLAG_OBJECTSOLID) {
         static std::vector<ObjectEntry*> s_Candidates;
-        broad.Query(lo, hi, &s_Candidates);
+        m_Broad.Query(lo, hi, &s_Candidates);
         for (const ObjectEntry* o : s_Candidates) {
             const ObjHandle h = o->m_hObject;
-            if (h == e.m_hObject || h == LevelObject() || !o->Live() ||
+            if (h == e.m_hObject || h == m_Store.LevelObject() || !o->Live() ||
                 !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) || Ignored(pIgnore, h))
                 continue;
             consider(Sub(o->m_vPos, o->m_vDims), Add(o->m_vPos, o->m_vDims), h);
@@ -134,7 +135,7 @@ double Engine::State::FirstContact(const ObjectEntry& e, const Vector& vDelta, O
     return tHit;
 }
 
-double Engine::State::StopBefore(double fHit, const Vector& vDelta)
+double PhysicsService::StopBefore(double fHit, const Vector& vDelta)
 {
     if (fHit >= 1.0)
         return 1.0;
@@ -142,13 +143,13 @@ double Engine::State::StopBefore(double fHit, const Vector& vDelta)
     return len > 0.0 ? std::max(0.0, fHit - kContactGap / len) : 0.0;
 }
 
-bool Engine::State::RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVelocity)
+bool PhysicsService::RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVelocity)
 {
     if (!(e.m_dwFlags & OBJFLAG_WORLDSOLID))
         return false;
     const WorldRamp* on = nullptr;
     float top = 0.0f;
-    for (const WorldRamp& r : world.m_Ramps) {
+    for (const WorldRamp& r : m_World.m_Ramps) {
         if (!r.Covers(e.m_vPos.x, e.m_vPos.z))
             continue;
         const float h = r.HeightAt(e.m_vPos.x, e.m_vPos.z);
@@ -173,14 +174,14 @@ bool Engine::State::RestOnRamps(ObjectEntry& e, const Vector& vFrom, Vector* pVe
     return true;
 }
 
-void Engine::State::SetShape(ObjectEntry& e, const Vector& vDims)
+void PhysicsService::SetShape(ObjectEntry& e, const Vector& vDims)
 {
     e.m_vShapeDims = vDims;
     e.m_vDims = e.m_nType == OBJTYPE_WORLDMODEL ? RotatedBoxDims(e.m_rRot, vDims) : vDims;
     Moved(e);
 }
 
-void Engine::State::TurnShape(ObjectEntry& e)
+void PhysicsService::TurnShape(ObjectEntry& e)
 {
     if (e.m_nType == OBJTYPE_WORLDMODEL) {
         e.m_vDims = RotatedBoxDims(e.m_rRot, e.m_vShapeDims);
@@ -188,17 +189,8 @@ void Engine::State::TurnShape(ObjectEntry& e)
     }
 }
 
-bool Engine::State::IsAttachedChild(ObjHandle h) const
-{
-    for (const auto& [ah, a] : attachments) {
-        if (a.m_hChild == h)
-            return true;
-    }
-    return false;
-}
-
-double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
-                                const std::vector<ObjHandle>* pIgnore)
+double PhysicsService::SweepMove(ObjectEntry& e, const Vector& vDelta,
+                                 const std::vector<ObjHandle>* pIgnore)
 {
     if (Dot(vDelta, vDelta) == 0.0f)
         return 1.0;
@@ -217,7 +209,7 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
     // A walker: up or down first, then across (climbing a step when
     // stopped), then down a step when it walked off one.
     CGroundContact ground;
-    const bool standing = rays.FindGround(e, kTouchReach, true, &ground);
+    const bool standing = m_Rays.FindGround(e, kTouchReach, true, &ground);
     double done = 1.0;
     if (vDelta.y != 0.0f) {
         const Vector up{0.0f, vDelta.y, 0.0f};
@@ -246,7 +238,7 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
                 e.m_vPos = plain;  // the step is too high (or there is nothing to stand on)
         }
         done = std::min(done, static_cast<double>(Dot(Sub(e.m_vPos, from), across) / wanted));
-        if (standing && vDelta.y <= 0.0f && !rays.FindGround(e, kTouchReach, true, nullptr)) {
+        if (standing && vDelta.y <= 0.0f && !m_Rays.FindGround(e, kTouchReach, true, nullptr)) {
             const Vector down{0.0f, -kStairHeight, 0.0f};
             const Vector before = e.m_vPos;
             if (straight(down) >= 1.0)
@@ -257,18 +249,18 @@ double Engine::State::SweepMove(ObjectEntry& e, const Vector& vDelta,
     return done;
 }
 
-void Engine::State::RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pOut)
+void PhysicsService::RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pOut)
 {
     pOut->clear();
     if (!(e.m_dwFlags & OBJFLAG_OBJECTSOLID) || !HasBox(e))
         return;
     const float top = e.m_vPos.y + e.m_vDims.y;
     const Vector emin = Sub(e.m_vPos, e.m_vDims), emax = Add(e.m_vPos, e.m_vDims);
-    broad.Query({emin.x, top - 0.01f, emin.z}, {emax.x, top + kTouchReach, emax.z}, pOut);
+    m_Broad.Query({emin.x, top - 0.01f, emin.z}, {emax.x, top + kTouchReach, emax.z}, pOut);
     std::erase_if(*pOut, [&](const ObjectEntry* o) {
-        if (o == &e || o->m_hObject == LevelObject() || !o->Live() || !HasBox(*o) ||
+        if (o == &e || o->m_hObject == m_Store.LevelObject() || !o->Live() || !HasBox(*o) ||
             o->m_nMotionMode == MotionMode::Mover || !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) ||
-            IsAttachedChild(o->m_hObject))
+            m_Attachments.IsAttachedChild(o->m_hObject))
             return true;
         const float bottom = o->m_vPos.y - o->m_vDims.y;
         const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
@@ -277,7 +269,7 @@ void Engine::State::RidersOf(const ObjectEntry& e, std::vector<ObjectEntry*>* pO
     });
 }
 
-void Engine::State::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollide)
+void PhysicsService::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollide)
 {
     if (Dot(vDelta, vDelta) == 0.0f)
         return;
@@ -295,8 +287,10 @@ void Engine::State::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollid
         for (int i = 0; i < kMaxPushes; ++i) {
             ObjHandle hit = 0;
             const double t = FirstContact(e, vDelta, &hit, &ignore);
-            ObjectEntry* o = t < 1.0 && hit != LevelObject() ? FindLive(hit) : nullptr;
-            if (o == nullptr || o->m_nMotionMode == MotionMode::Mover || IsAttachedChild(hit))
+            ObjectEntry* o =
+                t < 1.0 && hit != m_Store.LevelObject() ? m_Store.FindLive(hit) : nullptr;
+            if (o == nullptr || o->m_nMotionMode == MotionMode::Mover ||
+                m_Attachments.IsAttachedChild(hit))
                 break;
             const Vector push =
                 Add(Scale(vDelta, static_cast<float>(1.0 - t)), Scale(dir, 2.0f * kContactGap));
@@ -321,11 +315,11 @@ void Engine::State::MoverMove(ObjectEntry& e, const Vector& vDelta, bool bCollid
     Moved(e);
     for (ObjectEntry* r : riders) {
         SweepMove(*r, step, &moverAndRiders);
-        PlaceAttachedTo(r->m_hObject);
+        m_Attachments.PlaceAttachedTo(r->m_hObject);
     }
 }
 
-bool Engine::State::MoverTurn(ObjectEntry& e, const Rotation& rRot)
+bool PhysicsService::MoverTurn(ObjectEntry& e, const Rotation& rRot)
 {
     // In steps of at most kTurnStep, so that a box in the arc is met on the
     // way (a large turn would jump over it); the turn ends at the first
@@ -350,7 +344,7 @@ bool Engine::State::MoverTurn(ObjectEntry& e, const Rotation& rRot)
     return true;
 }
 
-bool Engine::State::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
+bool PhysicsService::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
 {
     const Rotation oldRot = e.m_rRot;
     const Vector oldDims = e.m_vDims;
@@ -373,11 +367,12 @@ bool Engine::State::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
     if (e.m_dwFlags & OBJFLAG_OBJECTSOLID) {
         const Vector emin = Sub(e.m_vPos, e.m_vDims), emax = Add(e.m_vPos, e.m_vDims);
         std::vector<ObjectEntry*> reached;
-        broad.Query(emin, emax, &reached);
+        m_Broad.Query(emin, emax, &reached);
         for (ObjectEntry* o : reached) {
-            if (o == &e || o->m_hObject == LevelObject() || !o->Live() || !HasBox(*o) ||
+            if (o == &e || o->m_hObject == m_Store.LevelObject() || !o->Live() || !HasBox(*o) ||
                 !(o->m_dwFlags & OBJFLAG_OBJECTSOLID) || Ignored(&ignore, o->m_hObject) ||
-                o->m_nMotionMode == MotionMode::Mover || IsAttachedChild(o->m_hObject))
+                o->m_nMotionMode == MotionMode::Mover ||
+                m_Attachments.IsAttachedChild(o->m_hObject))
                 continue;
             const Vector omin = Sub(o->m_vPos, o->m_vDims), omax = Add(o->m_vPos, o->m_vDims);
             if (!BoxesOverlap(emin, emax, omin, omax))
@@ -414,14 +409,14 @@ bool Engine::State::MoverTurnStep(ObjectEntry& e, const Rotation& rRot)
     }
     for (const Push& p : pushes) {
         SweepMove(*p.m_pObject, p.m_vDelta, &ignore);
-        PlaceAttachedTo(p.m_pObject->m_hObject);
+        m_Attachments.PlaceAttachedTo(p.m_pObject->m_hObject);
     }
     // Riders turn with the mover about its centre.
     const Rotation turn = QMul(rRot, Rotation{-oldRot.x, -oldRot.y, -oldRot.z, oldRot.w});
     for (ObjectEntry* r : riders) {
         const Vector arm = Sub(r->m_vPos, e.m_vPos);
         SweepMove(*r, Sub(QRotate(turn, arm), arm), &ignore);
-        PlaceAttachedTo(r->m_hObject);
+        m_Attachments.PlaceAttachedTo(r->m_hObject);
     }
     return true;
 }
@@ -436,11 +431,11 @@ void Engine::MoveObjectTo(ObjHandle hObject, const Vector& vPos)
     if (Dot(delta, delta) == 0.0f)
         return;
     if (e->m_nMotionMode == MotionMode::Mover && e->Live())
-        m->MoverMove(*e, delta, true);
+        m->physics.MoverMove(*e, delta, true);
     else
-        m->SweepMove(*e, delta, nullptr);
-    m->RestOnRamps(*e, start, nullptr);
-    m->PlaceAttachedTo(hObject);
+        m->physics.SweepMove(*e, delta, nullptr);
+    m->physics.RestOnRamps(*e, start, nullptr);
+    m->attachments.PlaceAttachedTo(hObject);
 }
 
 void Engine::TurnObject(ObjHandle hObject, const Rotation& rRot)
@@ -449,10 +444,10 @@ void Engine::TurnObject(ObjHandle hObject, const Rotation& rRot)
     if (e == nullptr)
         return;
     if (e->m_nMotionMode == MotionMode::Mover && e->Live())
-        m->MoverTurn(*e, rRot);
+        m->physics.MoverTurn(*e, rRot);
     else
         SetOrientation(hObject, rRot);
-    m->PlaceAttachedTo(hObject);
+    m->attachments.PlaceAttachedTo(hObject);
 }
 
 void Engine::SetMotionMode(ObjHandle hObject, MotionMode mode)
@@ -522,7 +517,7 @@ uint32_t Engine::PhysicsImpl::StepMotion(ObjHandle hObject, float fSeconds, Vect
     // The acceleration the containers gave at their last pass counts too.
     Vector accel = Add(e->m_vAccel, e->m_vContainerAccel);
     if (e->m_dwFlags & OBJFLAG_GRAVITY)
-        accel = Add(accel, m_e.m->gravity);
+        accel = Add(accel, m_e.m->physics.Gravity());
     // s = v t + a t^2 / 2
     const Vector s = Add(Scale(e->m_vVelocity, fSeconds), Scale(accel, 0.5f * fSeconds * fSeconds));
     if (pDisplacement != nullptr)
@@ -553,7 +548,7 @@ uint32_t Engine::PhysicsImpl::SetCollisionExtents(ObjHandle hObject, const Vecto
         !m_e.m->WorldBoxOverlaps(Sub(e->m_vPos, e->m_vDims), Add(e->m_vPos, e->m_vDims))) {
         return 1;  // the new box would reach into static geometry
     }
-    m_e.m->SetShape(*e, vDims);
+    m_e.m->physics.SetShape(*e, vDims);
     e->m_nCollisionFlags = nFlags;
     return 0;
 }

@@ -253,7 +253,7 @@ bool Engine::TestSegment(const CSegmentTest& test, CHitResult* pOut)
 {
     // The module's filter runs inside a dispatch (it may delete objects).
     const std::function<bool(ObjHandle)> accept = [&](ObjHandle h) {
-        DispatchScope scope(*m);
+        DispatchScope scope(m->life);
         return test.m_pfnFilter(h, test.m_pFilterUser);
     };
     return m->rays.TestSegment(test, pOut, &accept);

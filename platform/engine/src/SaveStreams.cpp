@@ -125,26 +125,27 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     }
 
     uint32_t nResult = 0;
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     for (ObjHandle h : handles) {
         ObjectEntry* e = m->FindLive(h);
         if (e == nullptr)
             continue;  // removed by an earlier object's save
-        uint32_t size = m->SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
+        uint32_t size = m->life.SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
         if (size == 0 || size > kMaxSaveSize)
             size = kDefaultSaveSize;
         const MessageHandle writer = m->messages.New(MessageEntry::Kind::Plain, size);
         e = m->FindLive(h);
         if (e != nullptr)
-            m->SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
-                             static_cast<float>(dwFlags));
+            m->life.SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
+                                  static_cast<float>(dwFlags));
         e = m->Find(h);
         MessageEntry* msg = m->messages.Find(writer);
         if (e == nullptr || msg == nullptr)
             continue;
         if (msg->m_bWriteRefused) {
-            m->PrintF("WriteObjectsToStream: object of class '%s' did not fit its save size",
-                      GetClassName(e->m_hClass));
+            m->console.PrintF(
+                "WriteObjectsToStream: object of class '%s' did not fit its save size",
+                GetClassName(e->m_hClass));
             nResult = 1;
         }
 
@@ -190,7 +191,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         ReleaseMessage(writer);
     }
     std::vector<const Attachment*> attached;
-    for (const auto& [hAttach, a] : m->attachments) {
+    for (const auto& [hAttach, a] : m->attachments.All()) {
         const bool bParent =
             std::find(handles.begin(), handles.end(), a.m_hParent) != handles.end();
         const bool bChild = std::find(handles.begin(), handles.end(), a.m_hChild) != handles.end();
@@ -213,7 +214,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     }
     const std::vector<uint8_t>& bytes = out.Data();
     if (pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
-        m->PrintF("WriteObjectsToStream: the stream took only part of the data");
+        m->console.PrintF("WriteObjectsToStream: the stream took only part of the data");
         return 1;
     }
     return nResult;
@@ -358,7 +359,7 @@ uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream)
     ParsedStream parsed;
     const std::string error = ParseObjectStream(m_e, pStream, true, &parsed);
     if (!error.empty()) {
-        m_e.m->PrintF("CheckObjectStream: %s", error.c_str());
+        m_e.m->console.PrintF("CheckObjectStream: %s", error.c_str());
         return 1;
     }
     return 0;
@@ -370,7 +371,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     ParsedStream parsed;
     const std::string error = ParseObjectStream(*this, pStream, false, &parsed);
     if (!error.empty()) {
-        m->PrintF("ReadObjectsFromStream: %s", error.c_str());
+        m->console.PrintF("ReadObjectsFromStream: %s", error.c_str());
         return 1;
     }
     const float savedTime = parsed.m_fTime;
@@ -378,7 +379,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     const std::vector<SavedObject>& saved = parsed.m_Objects;
     uint32_t nResult = 0;
 
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     if (dwFlags & 1u)
         m->sched.SetGameTime(savedTime);
     // Create every object first so that handles can be mapped.
@@ -416,7 +417,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         // A world model stands where it was saved, not at its brush's centre.
         e->m_vPos = s.m_vPos;
         e->m_vFrameStart = s.m_vPos;
-        m->Moved(*e);
+        m->physics.Moved(*e);
         std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
         e->m_nActivity = s.m_nActivity;
         e->m_fIdleTimeout = s.m_fIdleTimeout;
@@ -444,8 +445,8 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         ObjectEntry* e = m->FindLive(h);
         if (e == nullptr)
             continue;
-        m->SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, &records[static_cast<size_t>(o - saved.data())],
-                         3.0f);
+        m->life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE,
+                              &records[static_cast<size_t>(o - saved.data())], 3.0f);
         e = m->FindLive(h);
         if (e == nullptr)
             continue;
@@ -462,11 +463,11 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
             b.WriteU32(it != newOf.end() ? it->second : 0);
         }
         b.Rewind();
-        const uint32_t r = m->SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
-                                            static_cast<float>(dwFlags));
+        const uint32_t r = m->life.SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
+                                                 static_cast<float>(dwFlags));
         if (r != 0) {
-            m->PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
-                      o->m_sClass.c_str());
+            m->console.PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
+                              o->m_sClass.c_str());
             nResult = 1;
         }
         ReleaseMessage(reader);

@@ -177,7 +177,7 @@ void Engine::State::SendDueUpdates()
             continue;
         }
         e->m_fNextUpdate = -1.0;
-        SendEngineMsg(*e, ENGMSG_UPDATE, nullptr, 0.0f);
+        life.SendEngineMsg(*e, ENGMSG_UPDATE, nullptr, 0.0f);
     }
     for (const auto& [h, at] : notMadeYet)
         sched.Queue(h, at);
@@ -189,7 +189,7 @@ void Engine::State::SendDueUpdates()
 
 void Engine::RunFrame()
 {
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     m->sched.AdvanceFrame();
     m->TakeClientMessages();
     m->EnterWaitingClients();
@@ -204,12 +204,12 @@ void Engine::RunFrame()
     m->SendDueUpdates();
     m->GatherClientObjects();
 
-    m->RunContainers();
-    m->RunMotion(m->sched.FrameTime());
-    m->SendTouches();
+    m->contacts.RunContainers();
+    m->physics.RunMotion(m->sched.FrameTime());
+    m->contacts.SendTouches();
 
-    m->AdvanceAnimations(m->sched.FrameTime());
-    m->PlaceAllAttached();
+    m->animations.Advance(m->sched.FrameTime());
+    m->attachments.PlaceAll();
     m->FinishElapsedSounds();
 }
 

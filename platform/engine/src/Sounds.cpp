@@ -25,7 +25,8 @@ void EnsureSoundLengthList(Engine::State& s)
         std::ifstream in(sPath, std::ios::binary | std::ios::ate);
         const std::streamoff nSize = in ? static_cast<std::streamoff>(in.tellg()) : -1;
         if (nSize < 0 || nSize > kSoundLengthListMaxBytes) {
-            s.Print(std::string(kSoundLengthListFile) + ": not read (missing or over 4 MB)");
+            s.console.Print(std::string(kSoundLengthListFile) +
+                            ": not read (missing or over 4 MB)");
         } else {
             in.seekg(0);
             const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -34,7 +35,7 @@ void EnsureSoundLengthList(Engine::State& s)
             ReadSoundLengthList(kSoundLengthListFile, bytes.data(), bytes.size(), &entries,
                                 &errors);
             for (const std::string& sError : errors)
-                s.Print(sError);
+                s.console.Print(sError);
         }
     }
     s.sounds.SetListLengths(entries);
@@ -47,7 +48,7 @@ uint32_t Engine::StartSound(CSoundRequest* pRequest)
     const char* error = nullptr;
     const uint32_t result = m->sounds.Start(pRequest, m->sched.GameTime(), &error);
     if (error != nullptr)
-        m->Print(error);
+        m->console.Print(error);
     return result;
 }
 

@@ -29,6 +29,7 @@
 // still has the flag (a handler may clear it, e.g. a pickup that was taken).
 // When the pass is over, the next frame's sweeps start where the objects
 // stand (BroadPhase::EndFrame).
+#include "ContactService.h"
 #include "EngineCore.h"
 #include "Math3D.h"
 
@@ -100,19 +101,19 @@ struct Touch {
 
 }  // namespace
 
-void Engine::State::SendTouches()
+void ContactService::SendTouches()
 {
-    if (!levelRunning) {
-        broad.EndFrame();
+    if (!m_bLevelRunning) {
+        m_Broad.EndFrame();
         return;
     }
     std::vector<Touch> touches;
     std::vector<ObjectEntry*> near;
     std::vector<uint32_t> boxes;
-    const std::vector<ObjectEntry*>& list = broad.Objects();
+    const std::vector<ObjectEntry*>& list = m_Broad.Objects();
     for (size_t n = 0; n < list.size(); ++n) {
         const ObjectEntry* a = list[n];
-        if (a == nullptr || !a->Live() || a->m_hObject == LevelObject() || !HasBox(*a) ||
+        if (a == nullptr || !a->Live() || a->m_hObject == m_Store.LevelObject() || !HasBox(*a) ||
             !(a->m_dwFlags & OBJFLAG_TOUCHNOTIFY))
             continue;
         const Vector reach{kTouchReach, kTouchReach, kTouchReach};
@@ -124,18 +125,18 @@ void Engine::State::SendTouches()
         const Vector hi =
             Add(Add({std::max(p0.x, p1.x), std::max(p0.y, p1.y), std::max(p0.z, p1.z)}, a->m_vDims),
                 reach);
-        if (LevelObject() != 0) {
+        if (m_Store.LevelObject() != 0) {
             double first = -1.0;
-            broad.QueryWorld(lo, hi, &boxes);
+            m_Broad.QueryWorld(lo, hi, &boxes);
             for (uint32_t i : boxes) {
-                const WorldBox& b = world.m_Boxes[i];
+                const WorldBox& b = m_World.m_Boxes[i];
                 const Vector c = Scale(Add(b.m_vMin, b.m_vMax), 0.5f);
                 const Vector h = Add(Add(Scale(Sub(b.m_vMax, b.m_vMin), 0.5f), a->m_vDims), reach);
                 const double t = EntryTime(Sub(p0, c), Sub(p1, p0), h);
                 if (t >= 0.0 && (first < 0.0 || t < first))
                     first = t;
             }
-            for (const WorldRamp& r : world.m_Ramps) {
+            for (const WorldRamp& r : m_World.m_Ramps) {
                 const double t = BoxTouchesRamp(p0, a->m_vDims, r, kTouchReach)   ? 0.0
                                  : BoxTouchesRamp(p1, a->m_vDims, r, kTouchReach) ? 1.0
                                                                                   : -1.0;
@@ -145,9 +146,9 @@ void Engine::State::SendTouches()
             if (first >= 0.0)
                 touches.push_back({first, a->m_hObject, 0});
         }
-        broad.Query(lo, hi, &near);
+        m_Broad.Query(lo, hi, &near);
         for (const ObjectEntry* b : near) {
-            if (b == a || !b->Live() || b->m_hObject == LevelObject() || !HasBox(*b))
+            if (b == a || !b->Live() || b->m_hObject == m_Store.LevelObject() || !HasBox(*b))
                 continue;
             // A pair where both ask is taken from the side of the lower handle.
             if ((b->m_dwFlags & OBJFLAG_TOUCHNOTIFY) && b->m_hObject < a->m_hObject)
@@ -155,7 +156,7 @@ void Engine::State::SendTouches()
             const double t = PairTime(*a, *b, kTouchReach);
             if (t < 0.0)
                 continue;
-            if (IsAttachedPair(a->m_hObject, b->m_hObject))
+            if (m_Attachments.IsAttachedPair(a->m_hObject, b->m_hObject))
                 continue;
             touches.push_back(
                 {t, std::min(a->m_hObject, b->m_hObject), std::max(a->m_hObject, b->m_hObject)});
@@ -168,36 +169,28 @@ void Engine::State::SendTouches()
             return x.m_hLow < y.m_hLow;
         return x.m_hHigh < y.m_hHigh;
     });
-    broad.EndFrame();
+    m_Broad.EndFrame();
 
     auto tell = [&](ObjHandle hReceiver, ObjHandle hToucher) {
-        ObjectEntry* receiver = FindLive(hReceiver);
-        const ObjectEntry* toucher = hToucher == LevelObject() ? nullptr : FindLive(hToucher);
+        ObjectEntry* receiver = m_Store.FindLive(hReceiver);
+        const ObjectEntry* toucher =
+            hToucher == m_Store.LevelObject() ? nullptr : m_Store.FindLive(hToucher);
         if (receiver == nullptr || !(receiver->m_dwFlags & OBJFLAG_TOUCHNOTIFY))
             return;
-        if (toucher == nullptr && hToucher != LevelObject())
+        if (toucher == nullptr && hToucher != m_Store.LevelObject())
             return;
         const Vector other = toucher != nullptr ? toucher->m_vVelocity : Vector{};
         const float force = Length(Sub(other, receiver->m_vVelocity));
-        SendEngineMsg(*receiver, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), force);
+        m_Life.SendEngineMsg(*receiver, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), force);
     };
     for (const Touch& t : touches) {
         if (t.m_hHigh == 0) {
-            tell(t.m_hLow, LevelObject());
+            tell(t.m_hLow, m_Store.LevelObject());
             continue;
         }
         tell(t.m_hLow, t.m_hHigh);
         tell(t.m_hHigh, t.m_hLow);
     }
-}
-
-bool Engine::State::IsAttachedPair(ObjHandle a, ObjHandle b) const
-{
-    for (const auto& [h, at] : attachments) {
-        if ((at.m_hParent == a && at.m_hChild == b) || (at.m_hParent == b && at.m_hChild == a))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace engine

@@ -41,12 +41,12 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
     if (path.empty())
         path = m->files.ResolveDisk(name, false);
     if (path.empty()) {
-        m->PrintF("LoadLevel: world file '%s' not found", name.c_str());
+        m->console.PrintF("LoadLevel: world file '%s' not found", name.c_str());
         return 1;
     }
     std::string text, error;
     if (!ReadTextFile(path, kMaxTextFileSize, &text, &error)) {
-        m->PrintF("LoadLevel: world file '%s' %s", name.c_str(), error.c_str());
+        m->console.PrintF("LoadLevel: world file '%s' %s", name.c_str(), error.c_str());
         return 1;
     }
     return LoadWorldText(sWorld, text.c_str(), dwFlags);
@@ -58,15 +58,15 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
     std::string error;
     const std::string worldName = sWorld != nullptr ? sWorld : "";
     if (sText == nullptr || !ParseWorldFile(sText, &desc, &error)) {
-        m->PrintF("World file %s.dat: %s", worldName.c_str(),
-                  sText == nullptr ? "no text" : error.c_str());
+        m->console.PrintF("World file %s.dat: %s", worldName.c_str(),
+                          sText == nullptr ? "no text" : error.c_str());
         return 1;
     }
 
     // Also inside a call into the module the load happens now, so that what
     // the call does next acts on the new world.
     EndWorld();
-    DispatchScope scope(*m);
+    DispatchScope scope(m->life);
     m->world = std::move(desc);
     m->broad.SetWorld(m->world.m_Boxes);
     // A level starts with its own portals only.
@@ -103,8 +103,8 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         const ClassHandle hClass = FindClass(cls.c_str());
         if (hClass == 0) {
             if (pDesc != nullptr)
-                m->PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(),
-                          pDesc->m_nLine, cls.c_str());
+                m->console.PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(),
+                                  pDesc->m_nLine, cls.c_str());
             return 0;
         }
         PropertySet props;
@@ -113,8 +113,8 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         std::vector<std::string> errors;
         TypeProperties(GetClassRecord(hClass), &props, &errors);
         for (const std::string& e : errors) {
-            m->PrintF("World file %s.dat(%d): %s: %s", worldName.c_str(), pDesc->m_nLine,
-                      cls.c_str(), e.c_str());
+            m->console.PrintF("World file %s.dat(%d): %s: %s", worldName.c_str(), pDesc->m_nLine,
+                              cls.c_str(), e.c_str());
         }
         CObjectCreateRecord rec;
         ClearRecord(&rec);
@@ -173,39 +173,7 @@ void Engine::EndWorld()
             inWorld.push_back(c.m_hClient);
     for (ClientHandle h : inWorld)
         ClientExitWorld(h);
-    {
-        DispatchScope scope(*m);
-        for (auto& [h, e] : m->store.Entries()) {
-            if (!e->m_bDoomed) {
-                e->m_bDoomed = true;
-                e->m_fNextUpdate = -1.0;
-                m->doomed.push_back(h);
-            }
-        }
-    }
-    if (m->depth == 0) {
-        m->FlushDeletions();
-    } else {
-        // Inside a call into the module: objects whose own handlers are
-        // running go when the call returns; every other one goes now.
-        std::vector<ObjHandle> busy;
-        for (ObjHandle h : m->doomed) {
-            const ObjectEntry* e = m->Find(h);
-            if (e != nullptr && e->m_nInCall > 0)
-                busy.push_back(h);
-        }
-        std::vector<ObjHandle> now;
-        for (ObjHandle h : m->doomed)
-            if (std::find(busy.begin(), busy.end(), h) == busy.end())
-                now.push_back(h);
-        m->doomed = busy;
-        const bool wasFlushing = m->flushing;
-        m->flushing = true;
-        for (size_t i = 0; i < now.size(); ++i)
-            m->DestroyObject(now[i]);
-        // Objects doomed while those went are destroyed with the busy ones.
-        m->flushing = wasFlushing;
-    }
+    m->life.DeleteAll();
     m->levelRunning = false;
     m->store.SetLevelObject(0);
     m->pendingFirstUpdates = false;
