@@ -539,6 +539,14 @@ int main(int argc, char** argv)
                 : "no player";
         eng.ConsolePrintf("zserver: client %u: %s; items:%s", eng.GetClientNumber(client->Handle()),
                           sPlayer.c_str(), items.empty() ? " none" : items.c_str());
+        // The talents the client saw its player pick up (talent cards).
+        if (!client->m_TalentsPickedUp.empty()) {
+            std::string talents;
+            for (const std::string& key : client->m_TalentsPickedUp)
+                talents += (talents.empty() ? " " : ", ") + key;
+            eng.ConsolePrintf("zserver: client %u: talents picked up:%s",
+                              eng.GetClientNumber(client->Handle()), talents.c_str());
+        }
         if (scenarioName.empty()) {
             if (eng.GetLevelObject() == 0 || !client->m_WorldErrors.empty()) {
                 std::fprintf(

@@ -110,12 +110,8 @@ void ParsePropertyString(const char* sText, PropertySet* pOut)
         part.clear();
         if (t.empty())
             return;
-        size_t i = 0;
-        while (i < t.size() && t[i] != ' ' && t[i] != '\t')
-            ++i;
         Property p;
-        p.m_sName = t.substr(0, i);
-        p.m_sValue = Unquote(Trim(t.substr(i)));
+        SplitPropertyLine(t, &p.m_sName, &p.m_sValue);
         pOut->m_Props.push_back(std::move(p));
     };
     for (const char* c = sText; *c; ++c) {
