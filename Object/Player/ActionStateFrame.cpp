@@ -95,6 +95,18 @@ bool PickCharacterSound(const CPlayer* pPlayer, const char* sKey, CString* pOut)
     return PickPainSound(sList, pOut);
 }
 
+MessageHandle BeginPlayerClientMessage(const CPlayer* pPlayer, uint8_t nId)
+{
+    const ClientHandle hClient = pPlayer ? pPlayer->GetClient() : 0;
+    return g_pEngine && hClient ? g_pEngine->BeginClientMessage(hClient, nId) : 0;
+}
+
+void SendPlayerClientMessage(const CPlayer* pPlayer, uint8_t nId)
+{
+    if (const MessageHandle hMsg = BeginPlayerClientMessage(pPlayer, nId))
+        g_pEngine->FinishMessage(hMsg);
+}
+
 void EndAction(CPlayerState* pState)
 {
     pState->ExitState();

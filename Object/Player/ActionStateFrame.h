@@ -49,6 +49,11 @@ void PlayItemSound(const CPlayer* pPlayer, const char* sFile);
 // the list is empty.
 bool PickCharacterSound(const CPlayer* pPlayer, const char* sKey, CString* pOut);
 
+// A message to the player's client (null player or no client: 0).
+MessageHandle BeginPlayerClientMessage(const CPlayer* pPlayer, uint8_t nId);
+// The same without payload, sent at once.
+void SendPlayerClientMessage(const CPlayer* pPlayer, uint8_t nId);
+
 // Ends the running action: the exit hook, ACTION_ENDED, done.
 void EndAction(CPlayerState* pState);
 

@@ -48,10 +48,7 @@ constexpr uint32_t PLAYERSTATUS_HASBADGE = 5;
 constexpr uint32_t PLAYERSTATUS_HASGUN = 6;
 
 // The player's messages to its client.
-constexpr uint8_t SMSG_HAND_STATE = 4;       // byte item
-constexpr uint8_t SMSG_GUN_HOLSTERED = 16;   // none
 constexpr uint8_t SMSG_REMOVE_ITEM = 18;     // byte item [, string model of a clue]
-constexpr uint8_t SMSG_PHONE_AWAY = 25;      // none
 constexpr uint8_t SMSG_CAMERA_KEY_END = 36;  // none
 constexpr uint8_t SMSG_MUSIC = 42;           // byte, string
 constexpr uint8_t SMSG_CAST_DELAY = 52;      // float seconds

@@ -4,7 +4,10 @@
 #include "Player/Player.h"
 #include "Player/StateBody.h"
 #include "Player/StateCast.h"
+#include "Player/StateGun.h"
+#include "Player/StateItem.h"
 #include "Player/StateMoves.h"
+#include "Player/StatePhone.h"
 
 #include <ObjectBank.h>
 
@@ -89,15 +92,15 @@ using StateMaker = CPlayerState* (*)();
 // Index = state id; an empty entry is a state not built yet.
 constexpr StateMaker kStateMakers[PLAYERSTATE_COUNT + 1] = {
     nullptr,                         // 0: no state
-    nullptr,                         // ITEMPUTAWAY
-    nullptr,                         // ITEMSELECT
-    nullptr,                         // GUNPULL
-    nullptr,                         // GUNFIRE
-    nullptr,                         // GUNHOLSTER
-    nullptr,                         // PHONERING
-    nullptr,                         // PHONEPULL
-    nullptr,                         // PHONEAWAY
-    nullptr,                         // PHONETALKING
+    &MakeState<CStateItemPutAway>,   // ITEMPUTAWAY
+    &MakeState<CStateItemSelect>,    // ITEMSELECT
+    &MakeState<CStateGunPull>,       // GUNPULL
+    &MakeState<CStateGunFire>,       // GUNFIRE
+    &MakeState<CStateGunHolster>,    // GUNHOLSTER
+    &MakeState<CStatePhoneRing>,     // PHONERING
+    &MakeState<CStatePhonePull>,     // PHONEPULL
+    &MakeState<CStatePhoneAway>,     // PHONEAWAY
+    &MakeState<CStatePhoneTalking>,  // PHONETALKING
     &MakeState<CStateCast>,          // CAST
     &MakeState<CStateBadgeShow>,     // BADGESHOW
     &MakeState<CStateIdle>,          // IDLE

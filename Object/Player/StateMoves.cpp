@@ -23,12 +23,6 @@ constexpr const char* kBadgePutSound = "sounds\\items\\badgeputback.wav";
 // OBJMSG_PLAYERINTERACT's word for a badge shown.
 constexpr uint16_t kInteractBadge = 5;
 
-MessageHandle BeginToClient(const CPlayer* pPlayer, uint8_t nId)
-{
-    const ClientHandle hClient = pPlayer ? pPlayer->GetClient() : 0;
-    return g_pEngine && hClient ? g_pEngine->BeginClientMessage(hClient, nId) : 0;
-}
-
 // A fist: an invisible damage object that follows a hand.
 ObjHandle SpawnFist(CPlayer* pPlayer, ClassHandle hClass, CILink& link, float fDamage)
 {
@@ -311,7 +305,7 @@ void CStatePickupTalent::Begin()
     pPlayer->m_Motion.SetSpeed(0.0f);
     if (!pPlayer->SetAnimation("TalentPickUp", false, 1.0f))
         pPlayer->SetAnimation("static_model", false, 1.0f);
-    if (const MessageHandle hMsg = BeginToClient(pPlayer, SMSG_TALENT_PICKUP_START)) {
+    if (const MessageHandle hMsg = BeginPlayerClientMessage(pPlayer, SMSG_TALENT_PICKUP_START)) {
         g_pEngine->WriteObject(hMsg, pPlayer->m_hObject);
         g_pEngine->FinishMessage(hMsg);
     }
@@ -337,9 +331,9 @@ void CStatePickupTalent::Update()
 void CStatePickupTalent::End()
 {
     CPlayerState::End();
-    if (const MessageHandle hMsg = BeginToClient(m_pPlayer, SMSG_TALENT_PICKUP_END))
+    if (const MessageHandle hMsg = BeginPlayerClientMessage(m_pPlayer, SMSG_TALENT_PICKUP_END))
         g_pEngine->FinishMessage(hMsg);
-    if (const MessageHandle hMsg = BeginToClient(m_pPlayer, SMSG_TALENT_PICKED_UP)) {
+    if (const MessageHandle hMsg = BeginPlayerClientMessage(m_pPlayer, SMSG_TALENT_PICKED_UP)) {
         g_pEngine->WriteString(hMsg, m_sTalent);
         g_pEngine->FinishMessage(hMsg);
     }
@@ -375,7 +369,7 @@ int CStateSpellMode::Start()
     ExitState();
     m_nState = ACTION_ENDED;
     if (m_pPlayer) {
-        if (const MessageHandle hMsg = BeginToClient(m_pPlayer, SMSG_HAND_STATE)) {
+        if (const MessageHandle hMsg = BeginPlayerClientMessage(m_pPlayer, SMSG_HAND_STATE)) {
             g_pEngine->WriteByte(hMsg, ITEM_TALENT);
             g_pEngine->FinishMessage(hMsg);
         }

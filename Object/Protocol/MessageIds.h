@@ -39,6 +39,7 @@ constexpr uint8_t SMSG_CONSOLE_TEXT = 0;  // string
 constexpr uint8_t SMSG_WORLD_ERROR = 1;   // byte code (WORLDERR_*)
 constexpr uint8_t SMSG_STAT_UPDATE = 2;   // byte change mask (STATMASK_*), then per set bit a word:
                                           // max health, max Kesmir, health, Kesmir
+constexpr uint8_t SMSG_HAND_STATE = 4;    // byte item in the player's hand (ITEM_*)
 constexpr uint8_t SMSG_ACTION_REFUSED = 5;  // none: the player cannot take the action now
 constexpr uint8_t SMSG_CLIENT_FX = 6;       // dword id, table string effect, vector position,
                                             // dword flags, object
@@ -46,11 +47,14 @@ constexpr uint8_t SMSG_CLIENT_JOINED = 11;  // dword client number
 constexpr uint8_t SMSG_CLIENT_LEFT = 12;    // dword client number
 constexpr uint8_t SMSG_DIALOGUE_WINDOW =
     15;  // dword id [string speaker, byte more, string decisions]
+constexpr uint8_t SMSG_GUN_HOLSTERED = 16;  // none: the gun is back in its holster
 constexpr uint8_t SMSG_CLEAR_TALENTS = 17;  // none
 constexpr uint8_t SMSG_OBJECT_EVENT = 19;   // object, table string: an effect on the object (death)
 constexpr uint8_t SMSG_DIALOGUE_ADVANCE = 21;   // dword: the open dialogue's id
 constexpr uint8_t SMSG_ACTOR_SPEAKING = 22;     // object: the actor speaking
 constexpr uint8_t SMSG_ACTOR_SPEECH_DONE = 23;  // none
+constexpr uint8_t SMSG_PHONE_RINGING = 24;      // object: the player whose phone rings
+constexpr uint8_t SMSG_PHONE_AWAY = 25;         // none: the phone is put away
 constexpr uint8_t SMSG_DAMAGE_EVENT = 26;  // object owner, byte kind (DAMAGEEVENT_*), dword amount
 constexpr uint8_t SMSG_GAME_SAVED = 29;    // none
 constexpr uint8_t SMSG_ACTOR_HEALTH =

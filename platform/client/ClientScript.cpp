@@ -27,7 +27,8 @@ const std::vector<ScriptActionSpec> kScriptActions = {
     {"talents", ActionWords::Some, nullptr}, {"name", ActionWords::Some, nullptr},
     {"walk", ActionWords::Some, nullptr},    {"stop", ActionWords::None, nullptr},
     {"save", ActionWords::Some, nullptr},    {"load", ActionWords::Some, nullptr},
-    {"cast", ActionWords::Some, nullptr},
+    {"cast", ActionWords::Some, nullptr},    {"hand", ActionWords::Some, "none|phone|gun|badge"},
+    {"fire", ActionWords::Some, nullptr},
 };
 
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)
@@ -66,6 +67,34 @@ bool ParseCast(const std::string& sWords, CastWords* pOut)
             *coords[i] = f;
         }
     }
+    if (pOut != nullptr)
+        *pOut = w;
+    return true;
+}
+
+bool ParseHand(const std::string& sWord, uint8_t* pItem)
+{
+    static const struct {
+        const char* sWord;
+        uint8_t nItem;
+    } kItems[] = {{"none", 0}, {"phone", 3}, {"gun", 4}, {"badge", 5}};
+    for (const auto& item : kItems) {
+        if (sWord == item.sWord) {
+            if (pItem != nullptr)
+                *pItem = item.nItem;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseFire(const std::string& sWords, CastWords* pOut)
+{
+    // The words of a cast without the talent.
+    CastWords w;
+    if (!ParseCast("- " + sWords, &w))
+        return false;
+    w.m_sTalent.clear();
     if (pOut != nullptr)
         *pOut = w;
     return true;
@@ -138,6 +167,8 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
             return fail("walk takes a yaw byte (0 to 255) and an optional 'run'");
         if (a.m_sAction == "cast" && !ParseCast(a.m_sRest, nullptr))
             return fail("cast takes a talent, an object name and an optional point x y z");
+        if (a.m_sAction == "fire" && !ParseFire(a.m_sRest, nullptr))
+            return fail("fire takes an object name and an optional point x y z");
         script.m_Actions.push_back(a);
     }
     if (pOut != nullptr)

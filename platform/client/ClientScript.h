@@ -23,6 +23,11 @@
 //   cast <talent> <object name> [x y z]
 //                          CMSG_PLAYER_ACTION 2: the talent at the named
 //                          object (and point); done at what comes back
+//   hand none|phone|gun|badge
+//                          CMSG_HAND_ITEM with the item (0, 3, 4, 5)
+//   fire <object name> [x y z]
+//                          CMSG_PLAYER_ACTION 4: the gun fired at the named
+//                          object (and point); done at the shot that comes back
 // A new action is one row of kScriptActions (its words) and one of the
 // client's action table (what it does, TestClient.cpp).
 #include <engine/EngineTypes.h>
@@ -57,6 +62,12 @@ struct CastWords {
     Vector m_vPoint{};
 };
 bool ParseCast(const std::string& sWords, CastWords* pOut);
+
+// The item byte of a hand word ("none" 0, "phone" 3, "gun" 4, "badge" 5)
+// -> false for another word.
+bool ParseHand(const std::string& sWord, uint8_t* pItem);
+// The words of fire: "<object name> [x y z]" (the talent stays empty).
+bool ParseFire(const std::string& sWords, CastWords* pOut);
 
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);

@@ -93,7 +93,8 @@ const TestClient::ActionHandler TestClient::s_Handlers[] = {
     {"talents", &TestClient::ActFlags}, {"name", &TestClient::ActFlags},
     {"walk", &TestClient::ActWalk},     {"stop", &TestClient::ActStop},
     {"save", &TestClient::ActSave},     {"load", &TestClient::ActLoad},
-    {"cast", &TestClient::ActCast},
+    {"cast", &TestClient::ActCast},     {"hand", &TestClient::ActHand},
+    {"fire", &TestClient::ActFire},
 };
 
 void TestClient::RunAction(const ScriptAction& a)
@@ -212,6 +213,9 @@ constexpr double kCastWaitSeconds = 5.0;
 // Messages the engine's record keeps once a cast turned it on.
 constexpr size_t kCastRecordLimit = 4096;
 constexpr uint8_t kActionCast = 2;
+constexpr uint8_t kActionFire = 4;
+// The weapon's shot: object weapon, byte hit kind, vector end.
+constexpr uint8_t kShotEffect = 9;
 // Special effects a cast reports, with their names.
 const char* EffectName(uint8_t nType)
 {
@@ -220,6 +224,7 @@ const char* EffectName(uint8_t nType)
     case 12: return "phase";
     case 14: return "resolution";
     case 18: return "death";
+    case kShotEffect: return "shot";
     default: return nullptr;
     }
 }
@@ -238,24 +243,38 @@ void TestClient::SendCast(const std::string& sTalent, ObjHandle hTarget, const V
     SendMessage(CMSG_PLAYER_ACTION, w.Bytes());
 }
 
-void TestClient::ActCast(const ScriptAction& a)
+void TestClient::SendFire(ObjHandle hTarget, const Vector& vPoint)
 {
-    CastWords words;
-    ParseCast(a.m_sRest, &words);
-    CastOutcome cast;
-    cast.m_sTalent = words.m_sTalent;
-    cast.m_sTarget = words.m_sObject;
-    const Vector vPoint = words.m_vPoint;
-    ObjHandle hTarget = 0;
-    const ObjListHandle hList = m_Engine.ListObjectsNamed(cast.m_sTarget.c_str());
-    if (m_Engine.GetObjectListCount(hList) > 0)
-        hTarget = m_Engine.GetObjectListItem(hList, 0);
-    m_Engine.FreeObjectList(hList);
-    if (hTarget == 0)
-        Log("cast: no object named " + cast.m_sTarget + " is seen");
-    // Effects from before the cast are not its own. Point effects (the
-    // talent's cast) are kept nowhere: the engine's record must be on to see
-    // them.
+    ByteWriter w;
+    w.U8(kActionFire);
+    w.String("");
+    w.U32(hTarget);
+    w.F32(vPoint.x);
+    w.F32(vPoint.y);
+    w.F32(vPoint.z);
+    SendMessage(CMSG_PLAYER_ACTION, w.Bytes());
+}
+
+namespace {
+
+// The handle of the first object of the name (a real client knows the
+// handles of what it sees), 0 when none.
+ObjHandle FirstNamed(engine::Engine& eng, const std::string& sName)
+{
+    ObjHandle h = 0;
+    const ObjListHandle hList = eng.ListObjectsNamed(sName.c_str());
+    if (eng.GetObjectListCount(hList) > 0)
+        h = eng.GetObjectListItem(hList, 0);
+    eng.FreeObjectList(hList);
+    return h;
+}
+
+}  // namespace
+
+void TestClient::OpenOutcome(CastOutcome outcome, const ScriptAction& a)
+{
+    // Effects from before the action are not its own. Point effects are
+    // kept nowhere: the engine's record must be on to see them.
     m_SeenEffects.clear();
     ScanEffects(nullptr);
     if (!m_bRecording) {
@@ -263,10 +282,45 @@ void TestClient::ActCast(const ScriptAction& a)
         m_bRecording = true;
     }
     m_nPointEffectsSeen = m_Engine.EffectMessages().size();
-    cast.m_fSent = m_Engine.GetClockSeconds();
-    m_Casts.push_back(cast);
+    outcome.m_fSent = m_Engine.GetClockSeconds();
+    m_Casts.push_back(std::move(outcome));
     m_Waiting.push_back(a);
-    SendCast(cast.m_sTalent, hTarget, vPoint);
+}
+
+void TestClient::ActCast(const ScriptAction& a)
+{
+    CastWords words;
+    ParseCast(a.m_sRest, &words);
+    CastOutcome cast;
+    cast.m_sTalent = words.m_sTalent;
+    cast.m_sTarget = words.m_sObject;
+    const ObjHandle hTarget = FirstNamed(m_Engine, cast.m_sTarget);
+    if (hTarget == 0)
+        Log("cast: no object named " + cast.m_sTarget + " is seen");
+    OpenOutcome(cast, a);
+    SendCast(words.m_sTalent, hTarget, words.m_vPoint);
+}
+
+void TestClient::ActFire(const ScriptAction& a)
+{
+    CastWords words;
+    ParseFire(a.m_sRest, &words);
+    CastOutcome fire;
+    fire.m_bFire = true;
+    fire.m_sTarget = words.m_sObject;
+    const ObjHandle hTarget = FirstNamed(m_Engine, fire.m_sTarget);
+    if (hTarget == 0)
+        Log("fire: no object named " + fire.m_sTarget + " is seen");
+    OpenOutcome(fire, a);
+    SendFire(hTarget, words.m_vPoint);
+}
+
+void TestClient::ActHand(const ScriptAction& a)
+{
+    uint8_t nItem = 0;
+    ParseHand(a.m_sRest, &nItem);
+    SendMessage(CMSG_HAND_ITEM, {nItem});
+    Finish(a, "sent", true);
 }
 
 TestClient::CastOutcome* TestClient::OpenCast()
@@ -294,8 +348,14 @@ void TestClient::ScanEffects(CastOutcome* pCast)
         m_nPointEffectsSeen = record.size();  // cleared meanwhile
     for (; m_nPointEffectsSeen < record.size(); ++m_nPointEffectsSeen) {
         const engine::CapturedMessage& fx = record[m_nPointEffectsSeen];
-        if (pCast && fx.m_Kind == engine::CapturedMessage::Kind::PointEffect &&
-            !fx.m_Data.empty() && EffectName(fx.m_Data[0]))
+        if (fx.m_Kind != engine::CapturedMessage::Kind::PointEffect || fx.m_Data.empty())
+            continue;
+        if (fx.m_Data[0] == kShotEffect) {
+            ++m_nShots;
+            if (pCast && fx.m_Data.size() > 5)
+                pCast->m_nShotKind = fx.m_Data[5];
+        }
+        if (pCast && EffectName(fx.m_Data[0]))
             pCast->m_Effects.push_back(fx.m_Data[0]);
     }
 }
@@ -306,13 +366,18 @@ void TestClient::WatchCast()
     if (!pCast)
         return;
     ScanEffects(pCast);
-    const bool bResolved =
-        std::find(pCast->m_Effects.begin(), pCast->m_Effects.end(), 14) != pCast->m_Effects.end();
-    if (pCast->m_bRefused || bResolved ||
+    // A cast is over at its resolution; a shot once it came with the
+    // damage of a hit actor.
+    const bool bOver = pCast->m_bFire ? pCast->m_nShotKind >= 0 &&
+                                            (pCast->m_nShotKind != 2 || !pCast->m_Damage.empty())
+                                      : std::find(pCast->m_Effects.begin(), pCast->m_Effects.end(),
+                                                  14) != pCast->m_Effects.end();
+    if (pCast->m_bRefused || bOver ||
         m_Engine.GetClockSeconds() - pCast->m_fSent >= kCastWaitSeconds) {
         pCast->m_bDone = true;
-        // Done well when the cast went out and something was hurt or healed.
-        Answer("cast", pCast->Describe(), !pCast->m_bRefused && !pCast->m_Damage.empty());
+        // Done well when the action went out and something was hurt or healed.
+        Answer(pCast->m_bFire ? "fire" : "cast", pCast->Describe(),
+               !pCast->m_bRefused && !pCast->m_Damage.empty());
     }
 }
 
@@ -321,6 +386,21 @@ std::string TestClient::CastOutcome::Describe() const
     if (m_bRefused)
         return "refused";
     std::string s = "effects";
+    if (m_bFire) {
+        static const char* const kKinds[] = {"nothing", "the world", "an actor"};
+        s = m_nShotKind < 0   ? "no shot"
+            : m_nShotKind < 3 ? std::string("shot hit ") + kKinds[m_nShotKind]
+                              : "shot hit kind " + std::to_string(m_nShotKind);
+        s += "; damage";
+        if (m_Damage.empty())
+            s += " none";
+        for (size_t i = 0; i < m_Damage.size(); ++i)
+            s += std::string(i ? ", " : " ") + m_Damage[i].m_sObject + " " +
+                 (m_Damage[i].m_nKind == 2 ? "health lost "
+                                           : "kind " + std::to_string(m_Damage[i].m_nKind) + " ") +
+                 std::to_string(m_Damage[i].m_nAmount);
+        return s;
+    }
     if (m_Effects.empty())
         s += " none";
     for (size_t i = 0; i < m_Effects.size(); ++i)
@@ -491,6 +571,8 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     case SMSG_COUNTDOWN: OnCountdown(in); break;
     case SMSG_EXIT_LEVEL: OnExitLevel(in); break;
     case SMSG_JOIN: OnStep(data); return;
+    case SMSG_HAND_STATE: m_HandStates.push_back(in.U8()); break;
+    case SMSG_GUN_HOLSTERED: ++m_nGunHolstered; return;
     case SMSG_ACTION_REFUSED:
         if (CastOutcome* pCast = OpenCast())
             pCast->m_bRefused = true;

@@ -87,11 +87,14 @@ public:
     std::vector<uint8_t> m_WorldErrors;
     std::vector<std::string> m_Problems;  // what the client could not read
     // The player's messages.
-    std::vector<std::string> m_Items;  // names of SMSG_ADD_ITEM, in order
-    size_t m_nPlayerStates = 0;        // SMSG_PLAYER_STATE messages
-    uint32_t m_nServerFrame = 0;       // the last server frame they carried
-    bool m_bHasPosition = false;       // a state with the position came
-    Vector m_vPosition{};              // its position
+    std::vector<std::string> m_Items;   // names of SMSG_ADD_ITEM, in order
+    size_t m_nPlayerStates = 0;         // SMSG_PLAYER_STATE messages
+    uint32_t m_nServerFrame = 0;        // the last server frame they carried
+    bool m_bHasPosition = false;        // a state with the position came
+    Vector m_vPosition{};               // its position
+    std::vector<uint8_t> m_HandStates;  // items of SMSG_HAND_STATE, in order
+    size_t m_nGunHolstered = 0;         // SMSG_GUN_HOLSTERED messages
+    size_t m_nShots = 0;                // shot effects (9) seen
     size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
     // The level's messages.
     struct Countdown {
@@ -125,8 +128,12 @@ public:
     // events (object name, kind, amount) and the stat updates. A cast is
     // done at its refusal, at the talent's resolution, or 5 s after it was
     // sent; its action then finishes with Describe as its result.
+    // A "fire" is one too, with no talent: done at its shot (with the
+    // damage it did) and described by the shot's hit kind.
     struct CastOutcome {
         std::string m_sTalent, m_sTarget;
+        bool m_bFire = false;
+        int m_nShotKind = -1;  // hit kind of the shot effect, -1 none yet
         double m_fSent = 0.0;
         bool m_bRefused = false;
         bool m_bDone = false;
@@ -176,6 +183,8 @@ public:
                         const float (*pMaxima)[2]);
     // CMSG_PLAYER_ACTION 2: cast the talent at the object (0 = none) and point.
     void SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint);
+    // CMSG_PLAYER_ACTION 4: fire the gun at the object (0 = none) and point.
+    void SendFire(ObjHandle hTarget, const Vector& vPoint);
     // One CMSG_PLAYER_UPDATE record: its flags, the yaw byte with
     // INPUT_DIRECTION, the last server frame with INPUT_FRAME (when one came).
     void SendInput(uint8_t nFlags, uint8_t nYaw);
@@ -209,6 +218,12 @@ private:
     // "cast <talent> <object name> [x y z]": the object's handle is the
     // engine's (a real client knows the handles of what it sees).
     void ActCast(const ScriptAction& a);
+    // "hand <item>": CMSG_HAND_ITEM, done at once.
+    void ActHand(const ScriptAction& a);
+    // "fire <object name> [x y z]": CMSG_PLAYER_ACTION 4 at the object.
+    void ActFire(const ScriptAction& a);
+    // Starts watching the effects and messages that answer a cast or fire.
+    void OpenOutcome(CastOutcome outcome, const ScriptAction& a);
     // Gathers the special effects since the last call into the open cast
     // and closes it when it is done.
     void WatchCast();

@@ -305,9 +305,9 @@ TEST_F(PlayerTest, ControlLockAndTheStateFactory)
     const struct {
         int nId;
         bool bMade;
-    } kCases[] = {{0, false}, {26, false}, {-1, false}, {4, false}, {12, true},
-                  {14, true}, {15, true},  {17, true},  {21, true}, {22, true},
-                  {23, true}, {24, true},  {25, true}};
+    } kCases[] = {{0, false}, {26, false}, {-1, false}, {1, true},  {4, true},
+                  {9, true},  {12, true},  {14, true},  {15, true}, {17, true},
+                  {21, true}, {22, true},  {23, true},  {24, true}, {25, true}};
     for (const auto& c : kCases) {
         CPlayerState* pState = CreatePlayerState(c.nId);
         EXPECT_EQ(pState != nullptr, c.bMade) << c.nId;

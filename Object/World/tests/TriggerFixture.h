@@ -2,12 +2,13 @@
 // The world of the trigger tests: the single-player shell with a client's
 // player in a small world, the trigger classes, an AI character, receivers
 // that log the texts they get with the game time ("R1", "R2", ... are
-// TestReceiver objects), and test stand-ins for the sender classes of
-// damage that have no class of their own yet ("CWeapon", "CSpellInst").
+// TestReceiver objects), the weapon class as a sender of damage and a test
+// stand-in for the talent instance ("CSpellInst").
 #include "AI/AIBase.h"
 #include "Level/CrumbleObject.h"
 #include "Level/ExitTrigger.h"
 #include "Player/Player.h"
+#include "Player/Weapon.h"
 #include "World/Trigger.h"
 #include "World/TriggerTarget.h"
 #include "World/TriggerTimer.h"
@@ -37,18 +38,15 @@ protected:
         ShellWorld::SetUp();
         trigger_test::Log().clear();
         engine_test::FillNoProperties(m_Props[0]);
-        engine_test::FillNoProperties(m_Props[1]);
         engine_test::FillTestClass<trigger_test::TestOther>(
-            &m_Weapon, "CWeapon", &CLASS_RECORD(BaseClass), m_Props[0], 1);
-        engine_test::FillTestClass<trigger_test::TestOther>(
-            &m_SpellInst, "CSpellInst", &CLASS_RECORD(BaseClass), m_Props[1], 1);
+            &m_SpellInst, "CSpellInst", &CLASS_RECORD(BaseClass), m_Props[0], 1);
         RegisterTestClasses({&CLASS_RECORD(CTrigger), &CLASS_RECORD(CTriggerTimer),
                              &CLASS_RECORD(CTriggerTarget), &CLASS_RECORD(CTriggerWorldModel),
                              &CLASS_RECORD(CVelocityTrigger), &CLASS_RECORD(CWarningObject),
                              &CLASS_RECORD(CWarningObjectBrush), &CLASS_RECORD(CExitTrigger),
                              &CLASS_RECORD(CCrumbleObject), &CLASS_RECORD(CAIBase),
                              &m_Receivers.m_Receiver, &m_Receivers.m_Derived, &m_Receivers.m_Other,
-                             &m_Weapon, &m_SpellInst});
+                             &CLASS_RECORD(CWeapon), &m_SpellInst});
         ASSERT_NE(CreateShell(0), nullptr);
         ASSERT_EQ(m_Engine.LoadWorldText("triggertest", shell_test::kWorldText), 0u);
         ASSERT_EQ(m_Engine.StartLevel(), 0u);
@@ -131,8 +129,8 @@ protected:
     }
 
     trigger_test::TestClasses m_Receivers;
-    PropertyEntry m_Props[2][1];
-    ClassRecord m_Weapon{}, m_SpellInst{};
+    PropertyEntry m_Props[1][1];
+    ClassRecord m_SpellInst{};
 };
 
 }  // namespace trigger_fixture
