@@ -400,7 +400,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         std::strncpy(rec.m_sSkinName, o.m_State.m_sSkin.c_str(), sizeof(rec.m_sSkinName) - 1);
         std::strncpy(rec.m_sName, o.m_State.m_sName.c_str(), sizeof(rec.m_sName) - 1);
         // Made like a level object: its first update comes below, restored.
-        BaseClass* obj = m->Spawn(FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
+        BaseClass* obj = m->creation.Spawn(FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
         const ObjHandle h = obj != nullptr ? HandleOf(obj) : 0;
         if (h == 0)
             continue;

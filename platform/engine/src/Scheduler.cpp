@@ -193,7 +193,7 @@ void Engine::RunFrame()
     m->sched.AdvanceFrame();
     m->TakeClientMessages();
     m->EnterWaitingClients();
-    m->SendPendingFirstUpdates();
+    m->creation.SendPendingFirstUpdates();
 
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);

@@ -118,7 +118,7 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         }
         CObjectCreateRecord rec;
         ClearRecord(&rec);
-        BaseClass* obj = m->Spawn(hClass, &rec, 1.0f, &props, true);
+        BaseClass* obj = m->creation.Spawn(hClass, &rec, 1.0f, &props, true);
         return obj != nullptr ? HandleOf(obj) : 0;
     };
 
@@ -160,7 +160,7 @@ uint32_t Engine::StartLevel()
     }
     if (!m->levelRunning)
         return 1;
-    m->SendPendingFirstUpdates();
+    m->creation.SendPendingFirstUpdates();
     return 0;
 }
 
@@ -176,7 +176,7 @@ void Engine::EndWorld()
     m->life.DeleteAll();
     m->levelRunning = false;
     m->store.SetLevelObject(0);
-    m->pendingFirstUpdates = false;
+    m->creation.DropPendingFirstUpdates();
     m->world = WorldDesc{};
     m->broad.SetWorld(m->world.m_Boxes);
     m->worldName.clear();
