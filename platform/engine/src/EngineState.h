@@ -21,6 +21,7 @@
 #include "PhysicsService.h"
 #include "PropertySet.h"
 #include "RayService.h"
+#include "SaveStreamService.h"
 #include "Scheduler.h"
 #include "SoundService.h"
 #include "TextStore.h"
@@ -61,8 +62,6 @@ struct Engine::State {
     // of its own).
     Scheduler sched;
     std::vector<std::pair<ObjHandle, double>> dueScratch;
-    // Sets the object's next-update time (< 0 = none) and queues it.
-    void SetNextUpdate(ObjectEntry& e, double fAt);
     // The ENGMSG_UPDATEs that have come due, in engine order.
     void SendDueUpdates();
 
@@ -132,6 +131,9 @@ struct Engine::State {
 
     // Object creation and owed first updates (a service of its own).
     CreationService creation{store, life, animations, physics, broad, console, world};
+    // Save streams (a service of its own).
+    SaveStreamService saves{store,   sched,       clients, life,     messages,
+                            console, attachments, network, creation, physics};
 };
 
 }  // namespace engine
