@@ -109,7 +109,6 @@ struct Engine::State {
     const ClassEntry* ClassOf(ClassHandle h) const { return store.ClassOf(h); }
     ObjHandle LevelObject() const { return store.LevelObject(); }
     void FinishElapsedSounds();
-    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
     // Shapes and the broad phase.
     BroadPhase broad;

@@ -182,23 +182,12 @@ void Engine::EndWorld()
     m->worldName.clear();
 }
 
-bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax)
-{
-    static std::vector<uint32_t> s_Ids;
-    broad.QueryWorld(vMin, vMax, &s_Ids);
-    for (uint32_t i : s_Ids) {
-        if (BoxesOverlap(vMin, vMax, world.m_Boxes[i].m_vMin, world.m_Boxes[i].m_vMax))
-            return true;
-    }
-    return false;
-}
-
 uint32_t Engine::UtilityImpl::PointQuery(const Vector& vPos)
 {
     State& s = *m_e.m;
     if (!s.levelRunning)
         return 0;
-    if (s.WorldBoxOverlaps(vPos, vPos))
+    if (s.physics.WorldBoxOverlaps(vPos, vPos))
         return CONTENTS_SOLID;
     for (const WorldRamp& r : s.world.m_Ramps) {
         if (r.Covers(vPos.x, vPos.z) && vPos.y < r.HeightAt(vPos.x, vPos.z))
