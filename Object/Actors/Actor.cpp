@@ -159,14 +159,24 @@ CActor::~CActor()
     // The embedded links break themselves as the members go; CDamage last.
 }
 
-CActor* CActor::FromHandle(ObjHandle hObject)
+bool ClassOfDerivesFrom(ObjHandle hObject, const char* sBase)
 {
     if (!g_pEngine || !hObject)
+        return false;
+    const ClassHandle hBase = g_pEngine->FindClass(sBase);
+    return hBase && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hBase);
+}
+
+CQelBase* QelObjectOfClass(ObjHandle hObject, const char* sClass)
+{
+    if (!ClassOfDerivesFrom(hObject, sClass))
         return nullptr;
-    const ClassHandle hActor = g_pEngine->FindClass("CActor");
-    if (!hActor || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hActor))
-        return nullptr;
-    return static_cast<CActor*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)));
+    return static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject));
+}
+
+CActor* CActor::FromHandle(ObjHandle hObject)
+{
+    return static_cast<CActor*>(QelObjectOfClass(hObject, "CActor"));
 }
 
 void CActor::FreeLinkList(CILinkList& list)

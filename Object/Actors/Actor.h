@@ -55,6 +55,13 @@ uint32_t AlignmentRenderCode(int32_t nGroup);
 void AddToActorGroup(CActor* pActor);
 void RemoveFromActorGroup(CActor* pActor);
 
+// Whether the object's class is the named one or derives from it; false
+// without an engine or an object.
+bool ClassOfDerivesFrom(ObjHandle hObject, const char* sBase);
+// The game object of the handle when its class is the named one or derives
+// from it, else null.
+CQelBase* QelObjectOfClass(ObjHandle hObject, const char* sClass);
+
 // Masks of SMSG_ACTOR_HEALTH (the ids are in ClientMsgs.h).
 constexpr uint8_t ACTORHEALTH_HEALTH = 0x1;
 constexpr uint8_t ACTORHEALTH_MAXHEALTH = 0x4;

@@ -20,13 +20,6 @@ float MoveSpeedFactor()
     return GameServices().GetMoveSpeedFactor();
 }
 
-bool ClassOfDerivesFrom(ObjHandle hObject, const char* sBase)
-{
-    if (!g_pEngine || !hObject)
-        return false;
-    const ClassHandle hBase = g_pEngine->FindClass(sBase);
-    return hBase && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hBase);
-}
 void SendToSelf(ObjHandle hObject, uint32_t nMsgId)
 {
     if (const MessageHandle hMsg = g_pEngine->BeginObjectMessage(hObject, hObject, nMsgId))

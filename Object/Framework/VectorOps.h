@@ -69,3 +69,13 @@ inline void VecScaleToLength(Vector& v, float fLength)
         return;
     v = VecScale(v, fLength / fMag);
 }
+
+// A vector with the member operations of the game code.
+struct Vec3 : Vector {
+    // pOut = this x f, component by component -> pOut.
+    Vector* Scale(Vector* pOut, float f) const
+    {
+        *pOut = VecScale(*this, f);
+        return pOut;
+    }
+};

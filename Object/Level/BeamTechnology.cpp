@@ -139,19 +139,16 @@ uint32_t CBeamTechnology::OnEngineMessage(uint32_t msgId, void* pData, float fDa
     case ENGMSG_FIRSTUPDATE:
         if (g_pEngine)
             g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
+        break;
     case ENGMSG_UPDATE:
         // Until its target exists the beam looks again at the next frame.
         if (m_bSendPending && !SendBeamFX() && g_pEngine)
             g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE:
-    case ENGMSG_LOAD:
-        return SaveOrLoadOwnPart(
-            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
-            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
-    default: return CQelBase::OnEngineMessage(msgId, pData, fData);
+        break;
+    default: break;
     }
+    return ParentMessageWithOwnPart<CQelBase>(this, msgId, pData, fData, &CBeamTechnology::Save,
+                                              &CBeamTechnology::Load);
 }
 
 uint32_t CBeamTechnology::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)

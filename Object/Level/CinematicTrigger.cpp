@@ -68,10 +68,7 @@ CinematicTrigger::~CinematicTrigger() = default;
 
 CinematicTrigger* CinematicTrigger::FromHandle(ObjHandle hObject)
 {
-    if (!g_pEngine || !hObject)
-        return nullptr;
-    const ClassHandle hClass = g_pEngine->FindClass("CinematicTrigger");
-    if (!hClass || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass))
+    if (!ClassOfDerivesFrom(hObject, "CinematicTrigger"))
         return nullptr;
     return static_cast<CinematicTrigger*>(g_pEngine->ObjectOf(hObject));
 }

@@ -223,18 +223,15 @@ uint32_t CClientLightFX::OnEngineMessage(uint32_t msgId, void* pData, float fDat
     case ENGMSG_FIRSTUPDATE:
         if (fData != 3.0f && g_pEngine)
             InitialUpdate();
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
+        break;
     case ENGMSG_UPDATE:
         if (g_pEngine)
             UpdateLife();
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE:
-    case ENGMSG_LOAD:
-        return SaveOrLoadOwnPart(
-            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
-            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
-    default: return CQelBase::OnEngineMessage(msgId, pData, fData);
+        break;
+    default: break;
     }
+    return ParentMessageWithOwnPart<CQelBase>(this, msgId, pData, fData, &CClientLightFX::Save,
+                                              &CClientLightFX::Load);
 }
 
 uint32_t CClientLightFX::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)

@@ -29,12 +29,7 @@ CCloneObject::~CCloneObject() = default;
 
 CCloneObject* CCloneObject::FromHandle(ObjHandle hObject)
 {
-    if (!g_pEngine || !hObject)
-        return nullptr;
-    const ClassHandle hClass = g_pEngine->FindClass("CCloneObject");
-    if (!hClass || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass))
-        return nullptr;
-    return static_cast<CCloneObject*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)));
+    return static_cast<CCloneObject*>(QelObjectOfClass(hObject, "CCloneObject"));
 }
 
 uint32_t CCloneObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)

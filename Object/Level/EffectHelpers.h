@@ -1,6 +1,6 @@
 #pragma once
 // Small steps the effect and sound objects share: the stored part after the
-// parent's, the trigger text of OBJMSG_TRIGGER, preload mode, byte-sized
+// parent's (and the parent's answer with it), the trigger text of OBJMSG_TRIGGER, preload mode, byte-sized
 // level values and the soonest update.
 #include "Framework/ObjectMsgs.h"
 #include "Module/EngineInterface.h"
@@ -28,6 +28,21 @@ uint32_t SaveOrLoadOwnPart(uint32_t nParentResult, uint32_t msgId, void* pData, 
             load(h);
     }
     return nParentResult;
+}
+
+// The parent's answer to an engine message the class passes on; on
+// ENGMSG_SAVE / ENGMSG_LOAD the class's own part follows the parent's.
+template <class TParent, class TObject>
+uint32_t ParentMessageWithOwnPart(TObject* pObject, uint32_t msgId, void* pData, float fData,
+                                  void (TObject::*pfnSave)(MessageHandle),
+                                  void (TObject::*pfnLoad)(MessageHandle))
+{
+    const uint32_t nResult = pObject->TParent::OnEngineMessage(msgId, pData, fData);
+    if (msgId != ENGMSG_SAVE && msgId != ENGMSG_LOAD)
+        return nResult;
+    return SaveOrLoadOwnPart(
+        nResult, msgId, pData, [&](MessageHandle h) { (pObject->*pfnSave)(h); },
+        [&](MessageHandle h) { (pObject->*pfnLoad)(h); });
 }
 
 // The text of an OBJMSG_TRIGGER after the message is rewound -> false for

@@ -58,12 +58,7 @@ CIdleObject::~CIdleObject() = default;
 
 CIdleObject* CIdleObject::FromHandle(ObjHandle hObject)
 {
-    if (!g_pEngine || !hObject)
-        return nullptr;
-    const ClassHandle hClass = g_pEngine->FindClass("CIdleObject");
-    if (!hClass || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass))
-        return nullptr;
-    return static_cast<CIdleObject*>(g_pEngine->ObjectOf(hObject));
+    return static_cast<CIdleObject*>(QelObjectOfClass(hObject, "CIdleObject"));
 }
 
 void CIdleObject::OnPrecreate(CObjectCreateRecord* pRecord, float fData)

@@ -29,12 +29,7 @@ CReflectObject::~CReflectObject()
 
 CReflectObject* CReflectObject::FromHandle(ObjHandle hObject)
 {
-    if (!g_pEngine || !hObject)
-        return nullptr;
-    const ClassHandle hClass = g_pEngine->FindClass("CReflectObject");
-    if (!hClass || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass))
-        return nullptr;
-    return static_cast<CReflectObject*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)));
+    return static_cast<CReflectObject*>(QelObjectOfClass(hObject, "CReflectObject"));
 }
 
 uint32_t CReflectObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)

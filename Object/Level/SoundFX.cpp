@@ -108,6 +108,14 @@ void OnSoundTrigger(TSoundObject* pObject, uint32_t msgId, MessageHandle hRead,
     }
 }
 
+// Stops a held sound (with an engine) and forgets it.
+void StopHeldSound(SoundHandle* pSound)
+{
+    if (*pSound && g_pEngine)
+        g_pEngine->StopSound(*pSound);
+    *pSound = 0;
+}
+
 void StartIdling(ObjHandle hObject)
 {
     g_pEngine->SetIdleTimeout(hObject, kIdleTimeout);
@@ -115,6 +123,40 @@ void StartIdling(ObjHandle hObject)
 }
 
 }  // namespace
+
+// The engine messages both classes answer alike: the properties on creation;
+// on a first update (not a restored one) the class's start step, then idling
+// and preloading; on an update the class's update step; the own part after
+// the parent's on save and load.
+struct SoundFXSteps {
+    template <class TSoundObject, class TStart, class TUpdate>
+    static uint32_t OnEngineMessage(TSoundObject* pObject, uint32_t msgId, void* pData, float fData,
+                                    TStart start, TUpdate update)
+    {
+        switch (msgId) {
+        case ENGMSG_PRECREATE:
+            if (pObject->CQelBase::OnEngineMessage(msgId, pData, fData) != 0)
+                return 1;
+            if (fData == 1.0f || fData == 2.0f)
+                pObject->ReadProps();
+            return 0;
+        case ENGMSG_FIRSTUPDATE:
+            if (fData != 3.0f && g_pEngine) {
+                start();
+                StartIdling(pObject->m_hObject);
+                pObject->Preload();
+            }
+            break;
+        case ENGMSG_UPDATE:
+            if (g_pEngine)
+                update();
+            break;
+        default: break;
+        }
+        return ParentMessageWithOwnPart<CQelBase>(pObject, msgId, pData, fData, &TSoundObject::Save,
+                                                  &TSoundObject::Load);
+    }
+};
 
 CSoundRequest BuildSoundFXRequest(const SoundFXSettings& s, const char* sFile, ObjHandle hObject)
 {
@@ -157,8 +199,7 @@ CSoundFX::CSoundFX()
 CSoundFX::~CSoundFX()
 {
     FreeTextHandle(&m_hstrSound);
-    if (m_hSound && g_pEngine)
-        g_pEngine->StopSound(m_hSound);
+    StopHeldSound(&m_hSound);
 }
 
 void CSoundFX::ReadProps()
@@ -172,9 +213,7 @@ void CSoundFX::ReadProps()
 
 void CSoundFX::Stop()
 {
-    if (m_hSound)
-        g_pEngine->StopSound(m_hSound);
-    m_hSound = 0;
+    StopHeldSound(&m_hSound);
 }
 
 void CSoundFX::Play()
@@ -213,35 +252,14 @@ void CSoundFX::Load(MessageHandle hRead)
 
 uint32_t CSoundFX::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    switch (msgId) {
-    case ENGMSG_PRECREATE:
-        if (CQelBase::OnEngineMessage(msgId, pData, fData) != 0)
-            return 1;
-        if (fData == 1.0f || fData == 2.0f)
-            ReadProps();
-        return 0;
-    case ENGMSG_FIRSTUPDATE:
-        if (fData != 3.0f && g_pEngine) {
-            if (m_bStartOn)
-                Play();
-            // This also drops the end update of a sound started just now:
-            // that sound's handle stays held after it ends.
-            g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
-            StartIdling(m_hObject);
-            Preload();
-        }
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_UPDATE:
-        if (g_pEngine)
-            Stop();
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE:
-    case ENGMSG_LOAD:
-        return SaveOrLoadOwnPart(
-            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
-            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
-    default: return CQelBase::OnEngineMessage(msgId, pData, fData);
-    }
+    const auto start = [this] {
+        if (m_bStartOn)
+            Play();
+        // This also drops the end update of a sound started just now: that
+        // sound's handle stays held after it ends.
+        g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
+    };
+    return SoundFXSteps::OnEngineMessage(this, msgId, pData, fData, start, [this] { Stop(); });
 }
 
 uint32_t CSoundFX::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
@@ -270,8 +288,7 @@ CRandomSoundFX::CRandomSoundFX()
 CRandomSoundFX::~CRandomSoundFX()
 {
     FreeTextHandle(&m_hstrSound);
-    if (m_hSound && g_pEngine)
-        g_pEngine->StopSound(m_hSound);
+    StopHeldSound(&m_hSound);
 }
 
 void CRandomSoundFX::ReadProps()
@@ -301,9 +318,7 @@ float CRandomSoundFX::RandomWait()
 
 void CRandomSoundFX::Stop()
 {
-    if (m_hSound)
-        g_pEngine->StopSound(m_hSound);
-    m_hSound = 0;
+    StopHeldSound(&m_hSound);
 }
 
 void CRandomSoundFX::PlayRandom()
@@ -369,31 +384,11 @@ void CRandomSoundFX::Load(MessageHandle hRead)
 
 uint32_t CRandomSoundFX::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    switch (msgId) {
-    case ENGMSG_PRECREATE:
-        if (CQelBase::OnEngineMessage(msgId, pData, fData) != 0)
-            return 1;
-        if (fData == 1.0f || fData == 2.0f)
-            ReadProps();
-        return 0;
-    case ENGMSG_FIRSTUPDATE:
-        if (fData != 3.0f && g_pEngine) {
-            g_pEngine->ScheduleUpdate(m_hObject, m_bStartOn ? RandomWait() : 0.0f);
-            StartIdling(m_hObject);
-            Preload();
-        }
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_UPDATE:
-        if (g_pEngine)
-            PlayRandom();
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE:
-    case ENGMSG_LOAD:
-        return SaveOrLoadOwnPart(
-            CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
-            [this](MessageHandle h) { Save(h); }, [this](MessageHandle h) { Load(h); });
-    default: return CQelBase::OnEngineMessage(msgId, pData, fData);
-    }
+    const auto start = [this] {
+        g_pEngine->ScheduleUpdate(m_hObject, m_bStartOn ? RandomWait() : 0.0f);
+    };
+    return SoundFXSteps::OnEngineMessage(this, msgId, pData, fData, start,
+                                         [this] { PlayRandom(); });
 }
 
 uint32_t CRandomSoundFX::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)

@@ -48,6 +48,8 @@ public:
     uint8_t m_bStartOn;
 
 private:
+    friend struct SoundFXSteps;
+
     void ReadProps();
     void Preload();
     void Save(MessageHandle hWrite);
@@ -78,6 +80,8 @@ public:
     uint8_t m_bStartOn;
 
 private:
+    friend struct SoundFXSteps;
+
     void ReadProps();
     void Preload();
     float RandomWait();

@@ -1,5 +1,6 @@
 #include "Player/Weapon.h"
 
+#include "Actors/Actor.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/SettingReads.h"
@@ -124,12 +125,7 @@ CWeapon::~CWeapon()
 
 CWeapon* CWeapon::FromHandle(ObjHandle hObject)
 {
-    if (!g_pEngine || !hObject)
-        return nullptr;
-    const ClassHandle hWeapon = g_pEngine->FindClass("CWeapon");
-    if (!hWeapon || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hWeapon))
-        return nullptr;
-    return static_cast<CWeapon*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)));
+    return static_cast<CWeapon*>(QelObjectOfClass(hObject, "CWeapon"));
 }
 
 int CWeapon::GetInt(const char* sKey, int nDefault) const

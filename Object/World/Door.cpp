@@ -142,9 +142,7 @@ CDoor::~CDoor()
          {&m_hstrOpenStartSound, &m_hstrCloseStartSound, &m_hstrOpenBusySound, &m_hstrOpenStopSound,
           &m_hstrCloseBusySound, &m_hstrCloseStopSound, &m_hstrPortalName, &m_hstrLockedSound})
         FreeTextHandle(p);
-    if (m_hLoopSound && g_pEngine)
-        g_pEngine->StopSound(m_hLoopSound);
-    m_hLoopSound = 0;
+    StopSoundHandle(&m_hLoopSound);
 }
 
 uint32_t CDoor::OnEngineMessage(uint32_t msgId, void* pData, float fData)
@@ -156,8 +154,7 @@ uint32_t CDoor::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
         if (pRecord)
             pRecord->m_dwFlags &= ~OBJFLAG_BOXPHYSICS;
-        const int nFrom = static_cast<int>(fData);
-        if (nFrom == 1 || nFrom == 2)
+        if (IsCreatedFromLevel(fData))
             ReadProps(pRecord);
         SetupCreateRecord(pRecord);
         return 0;
@@ -566,10 +563,7 @@ void CDoor::PlayDoorSound(TextHandle hstrSound, bool bLoop)
 {
     if (!g_pEngine)
         return;
-    if (m_hLoopSound) {
-        g_pEngine->StopSound(m_hLoopSound);
-        m_hLoopSound = 0;
-    }
+    StopSoundHandle(&m_hLoopSound);
     const char* sFile = TextOfHandle(hstrSound);
     if (sFile[0] == '\0')
         return;
@@ -714,8 +708,7 @@ uint32_t CRotatingDoor::OnEngineMessage(uint32_t msgId, void* pData, float fData
         CDoor::OnEngineMessage(msgId, pData, fData);
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))
             pRecord->m_dwFlags &= ~OBJFLAG_BOXPHYSICS;
-        const int nFrom = static_cast<int>(fData);
-        if (nFrom == 1 || nFrom == 2)
+        if (IsCreatedFromLevel(fData))
             ReadRotatingProps();
         return 0;
     }

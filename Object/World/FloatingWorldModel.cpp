@@ -47,8 +47,7 @@ uint32_t CFloatingWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
         if (!pRecord)
             return nResult;
-        const int nFrom = static_cast<int>(fData);
-        if (nFrom == 1 || nFrom == 2) {
+        if (IsCreatedFromLevel(fData)) {
             CPropValue value;
             if (ReadLevelProp("YVariance", &value))
                 m_fAmplitude = value.m_fReal * 0.5f;
@@ -73,13 +72,10 @@ uint32_t CFloatingWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float
     }
     case ENGMSG_UPDATE: UpdateDip(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        Save(EngineDataToHandle(pData));
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        Load(EngineDataToHandle(pData));
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { return bSave ? Save(h) : Load(h); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

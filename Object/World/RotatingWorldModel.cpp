@@ -66,9 +66,7 @@ CRotatingWorldModel::CRotatingWorldModel()
 
 CRotatingWorldModel::~CRotatingWorldModel()
 {
-    if (m_hSound && g_pEngine)
-        g_pEngine->StopSound(m_hSound);
-    m_hSound = 0;
+    StopSoundHandle(&m_hSound);
 }
 
 uint32_t CRotatingWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float fData)
@@ -99,13 +97,10 @@ uint32_t CRotatingWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_UPDATE: UpdateRotation(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        Save(EngineDataToHandle(pData));
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        Load(EngineDataToHandle(pData));
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { return bSave ? Save(h) : Load(h); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -292,9 +287,7 @@ void CRotatingWorldModel::StartSound()
 {
     if (!g_pEngine)
         return;
-    if (m_hSound)
-        g_pEngine->StopSound(m_hSound);
-    m_hSound = 0;
+    StopSoundHandle(&m_hSound);
     if (m_sSound.IsEmpty())
         return;
     CSoundRequest req{};

@@ -42,9 +42,8 @@ uint32_t CStaticWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float f
             return 0;
         std::memcpy(pRecord->m_sFilename, pRecord->m_sName, sizeof pRecord->m_sFilename);
         pRecord->m_sFilename[sizeof pRecord->m_sFilename - 1] = '\0';
-        const int nFrom = static_cast<int>(fData);
         CPropValue value;
-        if ((nFrom == 1 || nFrom == 2) && ReadLevelProp("BoxPhysics", &value) && value.m_bBool)
+        if (IsCreatedFromLevel(fData) && ReadLevelProp("BoxPhysics", &value) && value.m_bBool)
             pRecord->m_dwFlags |= OBJFLAG_BOXPHYSICS;
         return 0;
     }
@@ -93,9 +92,8 @@ uint32_t CRoof::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         CStaticWorldModel::OnEngineMessage(msgId, pData, fData);
-        const int nFrom = static_cast<int>(fData);
         CPropValue value;
-        if ((nFrom == 1 || nFrom == 2) && ReadLevelProp("MaxOpactiy", &value)) {
+        if (IsCreatedFromLevel(fData) && ReadLevelProp("MaxOpactiy", &value)) {
             const float f = value.m_fReal * 255.0f;
             // Held to 1..255 (a value that is not a number gives full opacity).
             m_fMaxOpacity = f > 255.0f ? 255.0f : (f < 1.0f ? 1.0f : f);

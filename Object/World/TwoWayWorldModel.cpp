@@ -62,9 +62,7 @@ CTwoWayWorldModel::~CTwoWayWorldModel()
 
 void CTwoWayWorldModel::StopSound()
 {
-    if (m_hSound && g_pEngine)
-        g_pEngine->StopSound(m_hSound);
-    m_hSound = 0;
+    StopSoundHandle(&m_hSound);
 }
 
 void CTwoWayWorldModel::TakePositions()
@@ -99,8 +97,7 @@ uint32_t CTwoWayWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float f
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
         if (!pRecord)
             return nResult;
-        const int nFrom = static_cast<int>(fData);
-        if (nFrom == 1 || nFrom == 2) {
+        if (IsCreatedFromLevel(fData)) {
             ReadProps();
             pRecord->m_dwFlags = kTwoWayFlags;
         }
@@ -128,13 +125,10 @@ uint32_t CTwoWayWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float f
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        Save(EngineDataToHandle(pData));
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        Load(EngineDataToHandle(pData));
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { return bSave ? Save(h) : Load(h); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

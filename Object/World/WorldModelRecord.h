@@ -1,5 +1,7 @@
 #pragma once
 // What the world model classes share at precreate and in their updates.
+#include "Module/EngineInterface.h"
+
 #include <engine/EngineRecords.h>
 #include <engine/EngineTypes.h>
 
@@ -13,6 +15,33 @@ inline void SetWorldModelFile(CObjectCreateRecord* pRecord)
     std::memcpy(pRecord->m_sFilename, pRecord->m_sName, sizeof pRecord->m_sFilename);
     pRecord->m_sFilename[sizeof pRecord->m_sFilename - 1] = '\0';
     pRecord->m_sSkinName[0] = '\0';
+}
+
+// Properties are read only for an object the level creates (precreate's
+// fData 1 or 2), never for one made by code.
+inline bool IsCreatedFromLevel(float fData)
+{
+    const int nFrom = static_cast<int>(fData);
+    return nFrom == 1 || nFrom == 2;
+}
+
+// Stops the sound behind the handle, if any, and forgets it.
+inline void StopSoundHandle(SoundHandle* pSound)
+{
+    if (*pSound && g_pEngine)
+        g_pEngine->StopSound(*pSound);
+    *pSound = 0;
+}
+
+// ENGMSG_SAVE and ENGMSG_LOAD of a mover: the base class's fields first
+// (its answer is not used), then the class's own through fnFields
+// (message, true when saving); the answer is 0.
+template <class Base, class Fn>
+uint32_t SaveOrLoadAfterBase(Base* pObject, uint32_t msgId, void* pData, float fData, Fn&& fnFields)
+{
+    pObject->Base::OnEngineMessage(msgId, pData, fData);
+    fnFields(EngineDataToHandle(pData), msgId == ENGMSG_SAVE);
+    return 0;
 }
 
 // Positions that are not numbers never go to the engine.

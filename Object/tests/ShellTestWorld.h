@@ -153,6 +153,8 @@ inline const char kServerButesText[] = "[General]\n"
                                        "Health = 150\nKesmir = 120\n"
                                        "WalkSpeed = 95\nRunSpeed = 190\n"
                                        "painsounds = \"pain1.wav pain2.wav pain3.wav\"\n";
+// The multiplayer settings the multiplayer shell needs to start.
+inline const char kMultiPlaySettingsText[] = "[Server]\nDeckType = \"Empty\"\n";
 inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
 // A floor and one start point for the player.
 inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
@@ -161,7 +163,8 @@ inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
 
 class ShellWorld : public engine_test::EngineWorld {
 protected:
-    // deploy/ServerButes.enc, deploy/AIButes.enc, deploy/run/shelltest.dat;
+    // deploy/ServerButes.enc, deploy/AIButes.enc, deploy/MultiPlaySettings.txt,
+    // deploy/run/shelltest.dat;
     // the tests run in deploy/run so that "..\X" finds deploy/X.
     static std::filesystem::path DeployDir()
     {
@@ -180,6 +183,7 @@ protected:
             std::filesystem::remove(dir / "AIButes.enc");
         }
         WriteText(dir / "run" / "shelltest.dat", kWorldText);
+        WriteText(dir / "MultiPlaySettings.txt", kMultiPlaySettingsText);
     }
 
     static void TearDownTestSuite()

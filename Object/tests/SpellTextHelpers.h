@@ -64,6 +64,16 @@ inline std::unique_ptr<CBaseSpellDef> ParseOne(const std::string& text)
     return std::move(r.defs[0]);
 }
 
+// A bare definition for the talent table: key, totem and kind bits.
+inline CSpellDef* MakeDef(const char* pszKey, int32_t nTotem, uint32_t dwBits)
+{
+    auto* p = new CSpellDef;
+    p->m_sKey = pszKey;
+    p->m_nTotem = nTotem;
+    p->m_dwSpellBits = dwBits;
+    return p;
+}
+
 // A definition "T" holding `body` inside one phase.
 inline std::string InPhase(const std::string& body, const char* pszKey = "T")
 {

@@ -550,6 +550,10 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         m_Items.push_back(in.String());
         Log("item " + m_Items.back());
         return;  // a clue carries more
+    case SMSG_TALENT_PICKED_UP:
+        m_TalentsPickedUp.push_back(in.String());
+        Log("talent picked up " + m_TalentsPickedUp.back());
+        break;
     case SMSG_GAME_SAVED:
         ++m_nSaved;
         Log("game saved");

@@ -87,14 +87,15 @@ public:
     std::vector<uint8_t> m_WorldErrors;
     std::vector<std::string> m_Problems;  // what the client could not read
     // The player's messages.
-    std::vector<std::string> m_Items;   // names of SMSG_ADD_ITEM, in order
-    size_t m_nPlayerStates = 0;         // SMSG_PLAYER_STATE messages
-    uint32_t m_nServerFrame = 0;        // the last server frame they carried
-    bool m_bHasPosition = false;        // a state with the position came
-    Vector m_vPosition{};               // its position
-    std::vector<uint8_t> m_HandStates;  // items of SMSG_HAND_STATE, in order
-    size_t m_nGunHolstered = 0;         // SMSG_GUN_HOLSTERED messages
-    size_t m_nShots = 0;                // shot effects (9) seen
+    std::vector<std::string> m_Items;            // names of SMSG_ADD_ITEM, in order
+    std::vector<std::string> m_TalentsPickedUp;  // keys of SMSG_TALENT_PICKED_UP, in order
+    size_t m_nPlayerStates = 0;                  // SMSG_PLAYER_STATE messages
+    uint32_t m_nServerFrame = 0;                 // the last server frame they carried
+    bool m_bHasPosition = false;                 // a state with the position came
+    Vector m_vPosition{};                        // its position
+    std::vector<uint8_t> m_HandStates;           // items of SMSG_HAND_STATE, in order
+    size_t m_nGunHolstered = 0;                  // SMSG_GUN_HOLSTERED messages
+    size_t m_nShots = 0;                         // shot effects (9) seen
     size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
     // The level's messages.
     struct Countdown {

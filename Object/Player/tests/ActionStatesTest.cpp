@@ -65,16 +65,6 @@ const char kWorld[] = "bounds -4000 -100 -4000 4000 2000 4000\n"
                       "object CIdleObject\nName Dummy1\nPos 300 40 0\n"
                       "Model models\\test\\dummy.abc\nSkin skins\\test\\dummy.dtx\nend\n";
 
-// The idle figure with the object messages it receives logged.
-class LoggingIdle : public CIdleObject {
-public:
-    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
-    {
-        LogObjectMessage(m_hObject, hSender, msgId, hRead);
-        return CIdleObject::OnObjectMessage(hSender, msgId, hRead);
-    }
-};
-
 class ActionStatesTest : public PlayerUpdateTest {
 protected:
     void SetUp() override
@@ -105,11 +95,7 @@ protected:
                            50.0f),
                 kTestKey));
         m_Engine.SetDiskFolder(run.string());
-        FillClassRecord(&m_IdleClass, "CIdleObject", &CLASS_RECORD(CActor), 0,
-                        &engine_test::CreateInPlace<LoggingIdle>, &engine_test::DestroyInPlace,
-                        nullptr, nullptr, CLASS_RECORD(CIdleObject).m_pProperties - 1,
-                        CLASS_RECORD(CIdleObject).m_nProperties + 1, sizeof(LoggingIdle));
-        std::vector<ClassRecord*> records = {&CLASS_RECORD(CDamageObject), &m_IdleClass};
+        std::vector<ClassRecord*> records = {&CLASS_RECORD(CDamageObject), LoggingFigureClass()};
         if (m_bWithSpellInst)
             records.push_back(&CLASS_RECORD(CSpellInst));
         RegisterTestClasses(records);
@@ -136,24 +122,6 @@ protected:
         }
         return p;
     }
-    // Runs frames until the condition holds -> whether it did.
-    template <class F>
-    bool RunUntil(F cond, int nLimit = 400)
-    {
-        for (int i = 0; i < nLimit; ++i) {
-            if (cond())
-                return true;
-            Run(1);
-        }
-        return cond();
-    }
-    CIdleObject* Figure() { return CIdleObject::FromHandle(FirstNamed("Dummy1")); }
-    int CurrentType() const
-    {
-        const CPlayer* p = Player();
-        return p && p->GetCurrentState() ? p->GetCurrentState()->GetType() : 0;
-    }
-
     // CMSG_PLAYER_ACTION: action, key, target, point.
     void SendAction(uint8_t nAction, const std::string& sKey, ObjHandle hTarget, Vector vPoint)
     {
@@ -189,19 +157,8 @@ protected:
                 return static_cast<int>(i);
         return -1;
     }
-    size_t Live(const char* sClass)
-    {
-        size_t n = 0;
-        const ClassHandle hClass = m_Engine.FindClass(sClass);
-        for (ObjHandle h = m_Engine.NextActiveObject(0); h; h = m_Engine.NextActiveObject(h))
-            n += m_Engine.GetClassOf(h) == hClass;
-        for (ObjHandle h = m_Engine.NextInactiveObject(0); h; h = m_Engine.NextInactiveObject(h))
-            n += m_Engine.GetClassOf(h) == hClass;
-        return n;
-    }
 
     bool m_bWithSpellInst = true;
-    ClassRecord m_IdleClass{};
 };
 
 // ---------------------------------------------------------------------------
@@ -458,11 +415,7 @@ TEST_F(ActionStatesTest, TheCasterTurnsTowardItsAim)
 {
     CPlayer* p = Ready();
     ASSERT_NE(p, nullptr);
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    rec.m_nObjectType = OBJTYPE_WORLDMODEL;
-    rec.m_vPos = Vector{100.0f, 0.0f, 200.0f};
-    BaseClass* pWall = SpawnFrom("BaseClass", &rec);
+    BaseClass* pWall = SpawnWorldModel(Vector{100.0f, 0.0f, 200.0f});
     ASSERT_NE(pWall, nullptr);
     ASSERT_EQ(m_Engine.Utility()->GetObjectType(pWall->m_hObject), OBJTYPE_WORLDMODEL);
     const ObjHandle hFigure = Figure()->m_hObject;

@@ -52,16 +52,6 @@ inline const char kHandWorld[] = "bounds -3000 -100 -3000 3000 2000 3000\n"
                                  "object CIdleObject\nName Dummy1\nPos 0 40 300\n"
                                  "Model models\\test\\dummy.abc\nend\n";
 
-// The idle figure with the object messages it receives logged.
-class LoggingFigure : public CIdleObject {
-public:
-    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
-    {
-        LogObjectMessage(m_hObject, hSender, msgId, hRead);
-        return CIdleObject::OnObjectMessage(hSender, msgId, hRead);
-    }
-};
-
 class HandItemsTest : public PlayerUpdateTest {
 protected:
     void SetUp() override
@@ -76,14 +66,11 @@ protected:
         WriteText(run / "models" / "test" / "dummy.abc", kHandFigureModel);
         WriteFile(run / "Talents" / "TALENTDEFS.ENC",
                   Encipher(spelltest::InPhase("PHASE_LENGTH 1.5\n", "PsiSuppressant"), kTestKey));
-        FillClassRecord(&m_FigureClass, "CIdleObject", &CLASS_RECORD(CActor), 0,
-                        &engine_test::CreateInPlace<LoggingFigure>, &engine_test::DestroyInPlace,
-                        nullptr, nullptr, CLASS_RECORD(CIdleObject).m_pProperties - 1,
-                        CLASS_RECORD(CIdleObject).m_nProperties + 1, sizeof(LoggingFigure));
-        RegisterTestClasses({&m_FigureClass, &CLASS_RECORD(CSpellInst), &CLASS_RECORD(CWeapon),
-                             &CLASS_RECORD(CPistol), &CLASS_RECORD(CShotgun),
-                             &CLASS_RECORD(CAssaultRifle), &CLASS_RECORD(CBaseBallBat),
-                             &CLASS_RECORD(CGrenadeLauncher), &CLASS_RECORD(CinematicTrigger)});
+        RegisterTestClasses({LoggingFigureClass(), &CLASS_RECORD(CSpellInst),
+                             &CLASS_RECORD(CWeapon), &CLASS_RECORD(CPistol),
+                             &CLASS_RECORD(CShotgun), &CLASS_RECORD(CAssaultRifle),
+                             &CLASS_RECORD(CBaseBallBat), &CLASS_RECORD(CGrenadeLauncher),
+                             &CLASS_RECORD(CinematicTrigger)});
     }
 
     // The player at READY in the world, facing +z toward the figure.
@@ -103,34 +90,6 @@ protected:
             m_Engine.SetOrientation(p->m_hObject, Rotation{0.0f, 0.0f, 0.0f, 1.0f});
         }
         return p;
-    }
-
-    template <class F>
-    bool RunUntil(F cond, int nLimit = 200)
-    {
-        for (int i = 0; i < nLimit; ++i) {
-            if (cond())
-                return true;
-            Run(1);
-        }
-        return cond();
-    }
-    CIdleObject* Figure() { return CIdleObject::FromHandle(FirstNamed("Dummy1")); }
-    int CurrentType() const
-    {
-        const CPlayer* p = Player();
-        return p && p->GetCurrentState() ? p->GetCurrentState()->GetType() : 0;
-    }
-    // Every live object of the class.
-    size_t Live(const char* sClass)
-    {
-        size_t n = 0;
-        const ClassHandle hClass = m_Engine.FindClass(sClass);
-        for (ObjHandle h = m_Engine.NextActiveObject(0); h; h = m_Engine.NextActiveObject(h))
-            n += m_Engine.GetClassOf(h) == hClass;
-        for (ObjHandle h = m_Engine.NextInactiveObject(0); h; h = m_Engine.NextInactiveObject(h))
-            n += m_Engine.GetClassOf(h) == hClass;
-        return n;
     }
 
     // A shot's special effect (type 9).
@@ -186,8 +145,6 @@ protected:
         const float f = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         return f > 0.0f ? Vector{v.x / f, v.y / f, v.z / f} : v;
     }
-
-    ClassRecord m_FigureClass{};
 };
 
 }  // namespace shell_test

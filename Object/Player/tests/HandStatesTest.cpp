@@ -98,11 +98,7 @@ TEST_F(HandStatesTest, FireTurnsAndAimsByTheKindOfTarget)
 {
     CPlayer* p = Ready();
     ASSERT_NE(p, nullptr);
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    rec.m_nObjectType = OBJTYPE_WORLDMODEL;
-    rec.m_vPos = Vector{100.0f, 0.0f, 200.0f};
-    BaseClass* pWall = SpawnFrom("BaseClass", &rec);
+    BaseClass* pWall = SpawnWorldModel(Vector{100.0f, 0.0f, 200.0f});
     ASSERT_NE(pWall, nullptr);
     const ObjHandle hFigure = Figure()->m_hObject;
     const Vector vFigure = PositionOf(hFigure);

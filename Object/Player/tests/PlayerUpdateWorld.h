@@ -2,6 +2,7 @@
 // The player's tests on a flat world: a shell, a floor with one start point
 // and a test client joined to READY; input records, message counts and
 // positions.
+#include "Level/IdleObject.h"
 #include "Player/Player.h"
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
@@ -20,6 +21,16 @@ using testclient::TestClient;
 const char kFloor[] = "bounds -3000 -100 -3000 3000 2000 3000\n"
                       "box -3000 -10 -3000 3000 0 3000\n"
                       "object GameStartPoint\nName A\nPos 0 40 0\nend\n";
+
+// The idle figure with the object messages it receives logged.
+class LoggingFigure : public CIdleObject {
+public:
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
+        LogObjectMessage(m_hObject, hSender, msgId, hRead);
+        return CIdleObject::OnObjectMessage(hSender, msgId, hRead);
+    }
+};
 
 class PlayerUpdateTest : public ShellWorld {
 protected:
@@ -111,8 +122,59 @@ protected:
         }
     }
 
+    // Runs frames until the condition holds -> whether it did.
+    template <class F>
+    bool RunUntil(F cond, int nLimit = 400)
+    {
+        for (int i = 0; i < nLimit; ++i) {
+            if (cond())
+                return true;
+            Run(1);
+        }
+        return cond();
+    }
+    // The player's current state type, 0 without one.
+    int CurrentType() const
+    {
+        const CPlayer* p = Player();
+        return p && p->GetCurrentState() ? p->GetCurrentState()->GetType() : 0;
+    }
+    // Every live object of the class.
+    size_t Live(const char* sClass)
+    {
+        size_t n = 0;
+        const ClassHandle hClass = m_Engine.FindClass(sClass);
+        for (ObjHandle h = m_Engine.NextActiveObject(0); h; h = m_Engine.NextActiveObject(h))
+            n += m_Engine.GetClassOf(h) == hClass;
+        for (ObjHandle h = m_Engine.NextInactiveObject(0); h; h = m_Engine.NextInactiveObject(h))
+            n += m_Engine.GetClassOf(h) == hClass;
+        return n;
+    }
+    // A world-model object at the position.
+    BaseClass* SpawnWorldModel(const Vector& vPos)
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_nObjectType = OBJTYPE_WORLDMODEL;
+        rec.m_vPos = vPos;
+        return SpawnFrom("BaseClass", &rec);
+    }
+
+    // The level's figure "Dummy1".
+    CIdleObject* Figure() { return CIdleObject::FromHandle(FirstNamed("Dummy1")); }
+    // The class record that makes the level's idle figures logging ones.
+    ClassRecord* LoggingFigureClass()
+    {
+        FillClassRecord(&m_FigureClass, "CIdleObject", &CLASS_RECORD(CActor), 0,
+                        &engine_test::CreateInPlace<LoggingFigure>, &engine_test::DestroyInPlace,
+                        nullptr, nullptr, CLASS_RECORD(CIdleObject).m_pProperties - 1,
+                        CLASS_RECORD(CIdleObject).m_nProperties + 1, sizeof(LoggingFigure));
+        return &m_FigureClass;
+    }
+
     ClientHandle m_hClient = 0;
     std::unique_ptr<TestClient> m_pClient;
+    ClassRecord m_FigureClass{};
 };
 
 }  // namespace shell_test

@@ -48,7 +48,11 @@ const char kTalents[] = "BEGIN_SPELL \"FuzzKnown\"\nBEGIN_PHASE ACTIVE\nPHASE_LE
 const char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
                       "box -1000 -10 -1000 1000 0 1000\n"
                       "object GameStartPoint\nName Start\nPos 0 40 0\nend\n"
-                      "object GameStartPoint\nName Other\nPos 100 40 0\nend\n";
+                      "object GameStartPoint\nName Other\nPos 100 40 0\nend\n"
+                      "object CClueObject\nName Clue\nPos 60 40 0\nItemName Key\n"
+                      "Command \"MSG Clue hide\"\nend\n"
+                      "object CGunObject\nName Gun\nPos -60 40 0\nClickable 1\n"
+                      "ClickCommand \"MSG Gun hide\"\nend\n";
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
@@ -78,6 +82,7 @@ std::string SetUpDeployment()
     WriteBytes(dir / "AIButes.enc", Enciphered("[General]\n"));
     WriteBytes(dir / "run" / "Talents" / "TALENTDEFS.ENC", Enciphered(kTalents));
     std::ofstream(dir / "run" / "fuzz.dat") << kWorld;
+    std::ofstream(dir / "MultiPlaySettings.txt") << "[Server]\nDeckType = \"Empty\"\n";
     if (!LoadDeploySettings(CLIENT_FUZZ_KEYS_FILE))
         std::abort();
     fs::current_path(dir / "run");

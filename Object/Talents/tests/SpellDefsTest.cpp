@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Talents/SpellDefs.h"
+#include "tests/SpellTextHelpers.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ std::set<std::string> TableKeys(zSList& list)
     return keys;
 }
 
-CSpellDef* MakeDef(const char* key, int32_t nTotem, uint32_t dwBits)
-{
-    CSpellDef* p = new CSpellDef;
-    p->m_sKey = key;
-    p->m_nTotem = nTotem;
-    p->m_dwSpellBits = dwBits;
-    return p;
-}
+using spelltest::MakeDef;
 
 class SpellDefTable : public ::testing::Test {
 protected:

@@ -275,6 +275,27 @@ TEST_F(DoorFixture, AITriggerableGivesTheSelfTriggersAIActivate)
     EXPECT_EQ(static_cast<CTrigger*>(static_cast<CQelBase*>(p))->m_bAIActivate, 1);
 }
 
+// An AI character touching the self trigger opens the door only when the
+// door is AITriggerable (the default).
+TEST_F(DoorFixture, AnAICharacterOpensTheDoorOnlyWhenAITriggerable)
+{
+    struct Case {
+        const char* sProps;
+        bool bOpens;
+    } const kCases[] = {{"", true}, {"AITriggerable 1", true}, {"AITriggerable 0", false}};
+    for (const Case& c : kCases) {
+        StartDoor(c.sProps);
+        BaseClass* pAI = Make("CAIBase", "AI1", "", {0.0f, 40.0f, -300.0f});
+        ASSERT_NE(pAI, nullptr);
+        auto* pTrigger = static_cast<CTrigger*>(
+            static_cast<CQelBase*>(m_Engine.ObjectOf(m_pDoor->m_hSelfTrigger)));
+        ASSERT_NE(pTrigger, nullptr);
+        Touch(pTrigger, pAI->m_hObject);
+        RunFor(0.1f);
+        EXPECT_EQ(m_pDoor->m_nState != DOORSTATE_CLOSED, c.bOpens) << "'" << c.sProps << "'";
+    }
+}
+
 TEST_F(DoorFixture, ALockedDoorReArmsItsSelfTriggerAtOnce)
 {
     StartDoor("Locked 1\nLockedSound locked.wav");

@@ -17,6 +17,7 @@
 #include "World/WarningObject.h"
 #include "tests/ShellTestWorld.h"
 #include "tests/TriggerTestWorld.h"
+#include "tests/WorldObjectHelpers.h"
 
 #include <cmath>
 #include <string>
@@ -31,7 +32,7 @@ struct Got {
     float fTime;
 };
 
-class TriggerFixture : public shell_test::ShellWorld {
+class TriggerFixture : public engine_test::WorldObjectHelpers<shell_test::ShellWorld> {
 protected:
     void SetUp() override
     {
@@ -58,34 +59,6 @@ protected:
         const ClientHandle h = m_Engine.AddClient();
         BaseClass* p = m_Engine.ClientEnterWorld(h);
         return p ? CPlayer::FromHandle(p->m_hObject) : nullptr;
-    }
-
-    // An object of the class made from a property string at the position.
-    BaseClass* Make(const char* sClass, const char* sName, const char* sProps = "",
-                    Vector vPos = {0.0f, 200.0f, 0.0f})
-    {
-        CObjectCreateRecord rec = VisibleRecord(sName, vPos);
-        return SpawnFrom(sClass, &rec, sProps);
-    }
-    template <class T>
-    T* MakeAs(const char* sClass, const char* sName, const char* sProps = "",
-              Vector vPos = {0.0f, 200.0f, 0.0f})
-    {
-        BaseClass* p = Make(sClass, sName, sProps, vPos);
-        return p ? static_cast<T*>(static_cast<CQelBase*>(p)) : nullptr;
-    }
-    ObjHandle Receiver(const char* sName)
-    {
-        BaseClass* p = Make("TestReceiver", sName, "", {500.0f, 300.0f, 500.0f});
-        return p ? p->m_hObject : 0;
-    }
-
-    // Runs frames until the game time has advanced by the seconds.
-    void RunFor(float fSeconds)
-    {
-        const float fEnd = m_Engine.GetGameTime() + fSeconds - 0.001f;
-        while (m_Engine.GetGameTime() < fEnd)
-            m_Engine.RunFrame();
     }
 
     void Touch(BaseClass* pObject, ObjHandle hToucher)

@@ -21,6 +21,22 @@ protected:
         StartWorld(std::string("object ") + sClass + "\nName " + sName + "\n" + sProps + "\nend\n");
         return DoorOf<T>(sName);
     }
+    // A solid box of a walker's size stepped 5 units at a time along +z from
+    // the point (as a walker moves, with collision) -> where it ends.
+    Vector WalkSolidBox(Vector vFrom, int nSteps)
+    {
+        const ObjHandle hBox = Receiver("Walker");
+        m_Engine.SetExtents(hBox, {10.0f, 20.0f, 10.0f});
+        m_Engine.SetObjFlags(hBox, OBJFLAG_VISIBLE | OBJFLAG_SOLID);
+        m_Engine.PlaceObject(hBox, vFrom);
+        for (int i = 0; i < nSteps; ++i) {
+            const Vector v = Pos(hBox);
+            m_Engine.MoveObjectTo(hBox, {v.x, v.y, v.z + 5.0f});
+        }
+        const Vector v = Pos(hBox);
+        m_Engine.DeleteObject(hBox);
+        return v;
+    }
 };
 
 TEST_F(WorldModels, ARotatingDoorTurnsNinetyDegreesInAboutHalfASecond)
@@ -69,6 +85,51 @@ TEST_F(WorldModels, ARotatingDoorStartingOpenIsTurnedAtItsFirstUpdate)
     TextToDoor("");
     RunUntilState(DOORSTATE_OPEN);
     EXPECT_NEAR(p->m_vAngles.y, 0.0f, 1e-4f) << "opening turns it back to its placed orientation";
+}
+
+// A door placed turned reads its closed angles from its Rotation: its
+// angles, not the numbers written, whichever form the world file uses.
+TEST_F(WorldModels, ARotatingDoorPlacedTurnedStartsFromItsRotation)
+{
+    struct Case {
+        const char* sRotation;
+        float fClosedYaw;
+    } const kCases[] = {{"0 90 0", kPi / 2}, {"0 0.7071068 0 0.7071068", kPi / 2}, {"0 0 0", 0}};
+    for (const Case& c : kCases) {
+        StartDoor(std::string("Rotation ") + c.sRotation +
+                      "\nRotationAngles 0 90 0\nRotationPoint 0 40 0\nMoveDist 0",
+                  "CRotatingDoor");
+        auto* p = static_cast<CRotatingDoor*>(m_pDoor);
+        EXPECT_NEAR(p->m_vClosedAngles.y, c.fClosedYaw, 1e-4f) << c.sRotation;
+        EXPECT_NEAR(p->m_vOpenAngles.y, c.fClosedYaw + kPi / 2, 1e-4f) << c.sRotation;
+        EXPECT_NEAR(p->m_vClosedAngles.x, 0.0f, 1e-4f) << c.sRotation;
+        EXPECT_NEAR(p->m_vClosedAngles.z, 0.0f, 1e-4f) << c.sRotation;
+        TextToDoor("");
+        EXPECT_GT(RunUntilState(DOORSTATE_OPEN), 0.0f);
+        EXPECT_GT(RunUntilState(DOORSTATE_CLOSED), 0.0f);
+        // Closed again, it stands as it was placed.
+        Rotation r{}, want{};
+        m_Engine.GetOrientation(p->m_hObject, &r);
+        m_Engine.RotationFromAngles(&want, 0.0f, c.fClosedYaw, 0.0f);
+        EXPECT_NEAR(std::fabs(r.x * want.x + r.y * want.y + r.z * want.z + r.w * want.w), 1.0f,
+                    1e-4f)
+            << c.sRotation;
+    }
+}
+
+// Started open, the door stands turned about its hinge, clear of the
+// doorway: a walker passes beside the hinge. The same door started closed
+// keeps it back.
+TEST_F(WorldModels, AWalkerPassesTheDoorwayOfARotatingDoorStartedOpen)
+{
+    for (const bool bStartOpen : {true, false}) {
+        StartDoor(std::string("RotationAngles 0 90 0\nRotationPoint -32 40 0\nMoveDist 0\n") +
+                      "StartOpen " + (bStartOpen ? "1" : "0"),
+                  "CRotatingDoor");
+        const float z = WalkSolidBox({12.0f, 20.01f, -100.0f}, 40).z;
+        EXPECT_EQ(z > 90.0f, bStartOpen) << "StartOpen " << bStartOpen << ": z " << z;
+        EXPECT_EQ(m_pDoor->m_nState, DOORSTATE_CLOSED) << "the door stands where it started";
+    }
 }
 
 TEST_F(WorldModels, ARotatingModelTurnsAQuarterTurnPerSecond)
@@ -149,6 +210,46 @@ TEST_F(WorldModels, ATwoWayModelKeepsToItsTimetable)
     EXPECT_EQ(Pos(p->m_hObject).y, fFrozen);
 }
 
+// The timetable begins InitialDelay after the first "ON"; each touch sends
+// the toucher Damage x frame time; Start halts the model for good at its
+// start, without damage or touches.
+TEST_F(WorldModels, ATwoWayModelWaitsItsInitialDelayDamagesPerTouchAndStartHaltsIt)
+{
+    auto* p = Make<CTwoWayWorldModel>(
+        "CTwoWayWorldModel", "Lift1",
+        "Dir 0 1 0\nDist 50\nInitialDelay 2\nStartDelay 0\nEndDelay 2\nDamage -20");
+    ASSERT_NE(p, nullptr);
+    const float y0 = Pos(p->m_hObject).y;
+    Text(0, p->m_hObject, "ON");
+    m_Engine.RunFrame();
+    const float fOn = m_Engine.GetGameTime();
+    RunFor(1.5f);
+    EXPECT_EQ(Pos(p->m_hObject).y, y0) << "still in its initial delay";
+    RunFor(fOn + 3.0f - m_Engine.GetGameTime());
+    EXPECT_NEAR(Pos(p->m_hObject).y - y0, 25.0f, 2.6f) << "half-way one second into the travel";
+
+    CPlayer* pPlayer = EnterPlayerAway();
+    ASSERT_NE(pPlayer, nullptr);
+    CDamage& damage = pPlayer->GetDamage();
+    const float fBefore = damage.GetPendingDamage();
+    const float fPerTouch = -20.0f * m_Engine.GetFrameSeconds();
+    for (int i = 1; i <= 3; ++i) {
+        Touch(p, pPlayer->m_hObject);
+        EXPECT_NEAR(damage.GetPendingDamage() - fBefore, i * fPerTouch, 1e-4f) << i << " touches";
+    }
+
+    p->Start();
+    EXPECT_TRUE(p->IsHalted());
+    EXPECT_EQ(Pos(p->m_hObject).y, y0) << "back at its start";
+    EXPECT_FALSE(m_Engine.GetObjFlags(p->m_hObject) & OBJFLAG_TOUCHNOTIFY);
+    const float fHalted = damage.GetPendingDamage();
+    Touch(p, pPlayer->m_hObject);
+    EXPECT_EQ(damage.GetPendingDamage(), fHalted) << "no damage once halted";
+    Text(0, p->m_hObject, "ON");
+    RunFor(3.0f);
+    EXPECT_EQ(Pos(p->m_hObject).y, y0) << "ON does not restart a halted model";
+}
+
 TEST_F(WorldModels, ATwoWayModelWithoutACycleStaysAtItsStart)
 {
     auto* p = Make<CTwoWayWorldModel>("CTwoWayWorldModel", "Lift1",
@@ -198,6 +299,35 @@ TEST_F(WorldModels, StaticModelsSleepAndSeeThroughOnesHaveTheirFlags)
     ASSERT_NE(pMade, nullptr);
     EXPECT_FALSE(m_Engine.GetObjFlags(pMade->m_hObject) & OBJFLAG_BOXPHYSICS)
         << "made by code: no box physics from the class";
+}
+
+// A see-through model keeps the solidity its level gives while it is drawn
+// see-through; a roof is never solid, whatever Solid says. A player walks
+// into a solid see-through model and stops; it walks through a roof.
+TEST_F(WorldModels, SeeThroughModelsKeepTheirSolidityAndRoofsNeverHaveIt)
+{
+    struct Case {
+        const char* sClass;
+        const char* sSolid;
+        bool bSolid;
+        uint32_t dwRender;
+    } const kCases[] = {
+        {"CSeeThroughStaticWorldModel", "Solid 1", true, 0x900u},
+        {"CSeeThroughStaticWorldModel", "Solid 0", false, 0x900u},
+        {"CRoof", "Solid 1", false, ~0u},
+        {"CRoof", "Visible 1", false, ~0u},
+    };
+    for (const Case& c : kCases) {
+        CQelBase* p = Make<CQelBase>(c.sClass, "Door1", c.sSolid);
+        ASSERT_NE(p, nullptr) << c.sClass;
+        const uint32_t dwFlags = m_Engine.GetObjFlags(p->m_hObject);
+        EXPECT_EQ((dwFlags & OBJFLAG_SOLID) != 0, c.bSolid) << c.sClass << " " << c.sSolid;
+        if (c.dwRender != ~0u)
+            EXPECT_EQ(m_Engine.GetRenderFlags(p->m_hObject), c.dwRender) << c.sClass;
+        // A walker stepping toward the doorway from the near side.
+        const float z = WalkSolidBox({0.0f, 20.01f, -60.0f}, 30).z;
+        EXPECT_EQ(z < 0.0f, c.bSolid) << c.sClass << " " << c.sSolid << ": z " << z;
+    }
 }
 
 TEST_F(WorldModels, RoofOpacityFromTheLevel)

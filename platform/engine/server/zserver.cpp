@@ -5,6 +5,7 @@
 //           [+<var> <value>]... [-client] [-client-talents a,b,c]
 //           [-client-upload <name>=<file>]... [-client-script <file>]
 //           [-require-ready] [-report-effects] [-scenario <folder>]
+//           [-watch <object name>]...
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
@@ -27,6 +28,10 @@
 // effect (name, class, effect type; a beam's target serial with the marker
 // that has it), every sound started, and each client's gathered objects.
 //
+// -watch <object name> (repeatable) prints the object's position whenever it
+// has moved more than a unit since its last line (and where it stops), and
+// one line whenever a portal's flags change (Watcher.h has the lines).
+//
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
 // the console lines expected, in order (each must be contained in a line
@@ -40,6 +45,7 @@
 #include "ClientScript.h"
 #include "Protocol/JoinProtocol.h"
 #include "TestClient.h"
+#include "Watcher.h"
 
 #include <cmath>
 #include <cstdio>
@@ -73,7 +79,7 @@ int Usage()
                  "[-frames <n>] [-frametime <s>] [-fast] [-multiplayer] [+<var> <value>]... "
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
                  "[-client-script <file>] [-require-ready] [-report-effects] "
-                 "[-scenario <folder>]\n");
+                 "[-scenario <folder>] [-watch <object name>]...\n");
     return 2;
 }
 
@@ -89,6 +95,7 @@ struct Options {
     std::map<std::string, std::string> uploads;
     std::string scriptFile;
     std::string scenario;  // the folder
+    std::vector<std::string> watch;
 };
 
 // Reads the arguments into *o -> 0, or the exit status for a bad one.
@@ -121,6 +128,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             o->talents = testclient::SplitCommas(args[++i]);
         } else if (a == "-client-script" && hasValue) {
             o->scriptFile = args[++i];
+        } else if (a == "-watch" && hasValue) {
+            o->watch.push_back(args[++i]);
         } else if (a == "-scenario" && hasValue) {
             o->scenario = args[++i];
         } else if (a == "-client-upload" && hasValue) {
@@ -477,7 +486,9 @@ int main(int argc, char** argv)
     std::unique_ptr<ActionReporter> reporter;
     if (client)
         reporter = std::make_unique<ActionReporter>(eng, *client);
+    zserver::Watcher watcher(eng, o.watch);
     if (status == 0) {
+        watcher.Check();
         engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
         for (int i = 0; i < o.frames; ++i) {
             if (!o.fast)
@@ -487,6 +498,7 @@ int main(int argc, char** argv)
                 reporter->Report();
             }
             eng.RunFrame();
+            watcher.Check();
             if (!o.fast)
                 pacer.EndFrame();
         }
@@ -527,6 +539,14 @@ int main(int argc, char** argv)
                 : "no player";
         eng.ConsolePrintf("zserver: client %u: %s; items:%s", eng.GetClientNumber(client->Handle()),
                           sPlayer.c_str(), items.empty() ? " none" : items.c_str());
+        // The talents the client saw its player pick up (talent cards).
+        if (!client->m_TalentsPickedUp.empty()) {
+            std::string talents;
+            for (const std::string& key : client->m_TalentsPickedUp)
+                talents += (talents.empty() ? " " : ", ") + key;
+            eng.ConsolePrintf("zserver: client %u: talents picked up:%s",
+                              eng.GetClientNumber(client->Handle()), talents.c_str());
+        }
         if (scenarioName.empty()) {
             if (eng.GetLevelObject() == 0 || !client->m_WorldErrors.empty()) {
                 std::fprintf(

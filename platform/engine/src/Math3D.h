@@ -84,6 +84,28 @@ inline Rotation QFromAngles(float pitch, float yaw, float roll)
     const Rotation qz = QAxisAngle({0, 0, 1}, roll);
     return QNormalized(QMul(QMul(qy, qx), qz));
 }
+// The angles (pitch, yaw, roll) that QFromAngles turns back into q. Pitch
+// lies in -pi/2..pi/2; at straight up or down the roll is taken as 0.
+inline Vector QToAngles(const Rotation& rRot)
+{
+    const Rotation q = QNormalized(rRot);
+    // Matrix entries of q (column vectors): m12 = -sin(pitch),
+    // m02 / m22 give the yaw and m10 / m11 the roll.
+    const float m02 = 2.0f * (q.x * q.z + q.w * q.y);
+    const float m22 = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+    const float m10 = 2.0f * (q.x * q.y + q.w * q.z);
+    const float m11 = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
+    const float m12 = 2.0f * (q.y * q.z - q.w * q.x);
+    // cos(pitch) from the roll's entries keeps its precision near straight up or down.
+    const float pitch = std::atan2(-m12, std::hypot(m10, m11));
+    if (std::fabs(m12) > 0.99999f) {
+        // Looking straight up or down: yaw and roll turn about one axis.
+        const float m00 = 1.0f - 2.0f * (q.y * q.y + q.z * q.z);
+        const float m20 = 2.0f * (q.x * q.z - q.w * q.y);
+        return {pitch, std::atan2(-m20, m00), 0.0f};
+    }
+    return {pitch, std::atan2(m02, m22), std::atan2(m10, m11)};
+}
 // The rotation whose right, up and forward axes are the given orthonormal vectors.
 inline Rotation QFromAxes(const Vector& r, const Vector& u, const Vector& f)
 {

@@ -69,8 +69,16 @@ uint32_t Engine::GetExtents(ObjHandle hObject, Vector* pOut)
 
 void Engine::SetExtents(ObjHandle hObject, const Vector& vDims)
 {
-    if (ObjectEntry* e = m->FindMade(hObject))
-        m->physics.SetShape(*e, vDims);
+    ObjectEntry* e = m->FindMade(hObject);
+    if (e == nullptr)
+        return;
+    // An object made from a brush (a world model or a volume) keeps the
+    // brush's box when given zero extents: its volume still touches.
+    const bool bZero = vDims.x == 0.0f && vDims.y == 0.0f && vDims.z == 0.0f;
+    if (bZero && (e->m_nType == OBJTYPE_WORLDMODEL || e->m_nType == OBJTYPE_CONTAINER) &&
+        m->world.FindBrush(e->m_sModel) != nullptr)
+        return;
+    m->physics.SetShape(*e, vDims);
 }
 
 uint32_t Engine::GetScale(ObjHandle hObject, Vector* pOut)

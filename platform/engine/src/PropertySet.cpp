@@ -63,17 +63,24 @@ int32_t ToLongSaturated(float f)
     return static_cast<int32_t>(f);
 }
 
-bool ParseRotation(const std::string& s, Rotation* pOut)
+// A rotation text and its angles in radians: three numbers are pitch, yaw
+// and roll in degrees (kept as given), four a quaternion (its angles taken
+// from it). Either way QFromAngles of the angles gives the rotation back.
+bool ParseRotation(const std::string& s, Rotation* pOut, Vector* pAngles = nullptr)
 {
     float n[4];
     const int count = ParseNumbers(s, n, 4);
     if (count == 4) {
         *pOut = QNormalized(Rotation{n[0], n[1], n[2], n[3]});
+        if (pAngles != nullptr)
+            *pAngles = QToAngles(*pOut);
         return true;
     }
     if (count == 3) {
         const float k = 3.14159265358979f / 180.0f;
         *pOut = QFromAngles(n[0] * k, n[1] * k, n[2] * k);
+        if (pAngles != nullptr)
+            *pAngles = Vector{n[0] * k, n[1] * k, n[2] * k};
         return true;
     }
     return false;
@@ -103,12 +110,8 @@ void ParsePropertyString(const char* sText, PropertySet* pOut)
         part.clear();
         if (t.empty())
             return;
-        size_t i = 0;
-        while (i < t.size() && t[i] != ' ' && t[i] != '\t')
-            ++i;
         Property p;
-        p.m_sName = t.substr(0, i);
-        p.m_sValue = Unquote(Trim(t.substr(i)));
+        SplitPropertyLine(t, &p.m_sName, &p.m_sValue);
         pOut->m_Props.push_back(std::move(p));
     };
     for (const char* c = sText; *c; ++c) {
@@ -197,8 +200,13 @@ void FillPropValue(const std::string& sValue, int16_t nType, CPropValue* pOut)
     if (count >= 3)
         pOut->m_vVector = Vector{nums[0], nums[1], nums[2]};
     Rotation r;
-    if (ParseRotation(sValue, &r))
+    Vector angles;
+    if (ParseRotation(sValue, &r, &angles)) {
         pOut->m_rRotation = r;
+        // A rotation property's vector part holds its angles, not the raw numbers.
+        if (pOut->m_nType == PROPTYPE_ROTATION)
+            pOut->m_vVector = angles;
+    }
 }
 
 }  // namespace engine

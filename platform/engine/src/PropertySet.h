@@ -14,6 +14,8 @@
 //   BOOL       1/0, true/false, yes/no, on/off (any case)
 //   VECTOR     three numbers "x y z"      COLOR    three numbers 0..255 "r g b"
 //   ROTATION   four numbers "x y z w" (a quaternion) or three "pitch yaw roll" in degrees
+//              (its vector form holds pitch, yaw and roll in radians: QFromAngles
+//              of them gives the rotation back)
 // Numbers may be separated by blanks or commas. A property that a class does
 // not declare keeps its text and is read in every form that the text allows.
 // When one name is given twice, the first one counts.

@@ -2,7 +2,7 @@
 //
 // Stream format (little-endian, fixed widths; strings = uint16 length +
 // characters):
-//   "ZSAV", uint32 version (1), uint32 flags, float game time,
+//   "ZSAV", uint32 version (2; version 1 is still read), uint32 flags, float game time,
 //   uint32 restored-client count, uint32 object count
 //   per client:  uint32 flags (bit 0 = the local client's player), uint32 object (saved handle)
 //   per object:  uint32 saved handle, string class name,
@@ -127,6 +127,10 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
             clients.emplace_back(c.m_bLocal ? 1u : 0u, h);
     }
     out.WriteU32(static_cast<uint32_t>(clients.size()));
+    // The count is written again once the objects are: an object's save may
+    // remove other objects of the list before their turn.
+    const uint32_t nCountAt = out.Cursor();
+    uint32_t nWritten = 0;
     out.WriteU32(static_cast<uint32_t>(handles.size()));
     for (const auto& [flags, h] : clients) {
         out.WriteU32(flags);
@@ -197,7 +201,12 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
             out.WriteU32(off);
         PutBytes(out, msg->m_Buffer.Data());
         m_Messages.ReleaseWhenIdle(writer);
+        ++nWritten;
     }
+    const uint32_t nEnd = out.Cursor();
+    out.SetCursor(nCountAt);
+    out.WriteU32(nWritten);
+    out.SetCursor(nEnd);
     std::vector<const Attachment*> attached;
     for (const auto& [hAttach, a] : m_Attachments.All()) {
         const bool bParent =

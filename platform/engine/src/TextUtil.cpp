@@ -84,6 +84,20 @@ std::string Unquote(const std::string& s)
     return s;
 }
 
+void SplitPropertyLine(const std::string& sLine, std::string* pName, std::string* pValue)
+{
+    size_t i = 0;
+    if (!sLine.empty() && sLine.front() == '"') {
+        const size_t nClose = sLine.find('"', 1);
+        i = nClose == std::string::npos ? sLine.size() : nClose + 1;
+    } else {
+        while (i < sLine.size() && sLine[i] != ' ' && sLine[i] != '\t')
+            ++i;
+    }
+    *pName = Unquote(sLine.substr(0, i));
+    *pValue = Unquote(Trim(sLine.substr(i)));
+}
+
 bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError)
 {
     std::ifstream in(sPath, std::ios::binary | std::ios::ate);

@@ -23,6 +23,10 @@ constexpr size_t kMaxTextFileSize = 16u << 20;
 bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError);
 // Removes one pair of surrounding double quotes.
 std::string Unquote(const std::string& s);
+// Splits a trimmed "Name value" line of level properties: the name is the
+// first word, or a double-quoted text for a name with blanks
+// ("\"Remove Fire\" 1"); the value is the rest, trimmed and unquoted.
+void SplitPropertyLine(const std::string& sLine, std::string* pName, std::string* pValue);
 
 // Walks a text of the engine's own formats line by line: each line trimmed,
 // blank lines and '#' comments skipped, the line number kept for errors.

@@ -81,8 +81,7 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
             if (word == "object")
                 return fail("'object' inside an object (missing 'end')");
             Property p;
-            p.m_sName = word;
-            p.m_sValue = Unquote(rest);
+            SplitPropertyLine(text, &p.m_sName, &p.m_sValue);
             p.m_nLine = lines.Line();
             open->m_Props.m_Props.push_back(std::move(p));
             continue;

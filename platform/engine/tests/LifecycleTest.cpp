@@ -101,7 +101,7 @@ TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate)
 {
     struct Seen {
         uint32_t found = 9, missing = 9;
-        CPropValue health{}, facing{}, tint{}, label{};
+        CPropValue health{}, facing{}, tint{}, label{}, spaced{};
         bool active = false;
         int32_t count = 0;
     } seen;
@@ -113,6 +113,7 @@ TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate)
             eng.ReadPropAny("Label", &seen.label);
             eng.ReadPropBool("Active", &seen.active);
             eng.ReadPropLong("Count", &seen.count);
+            eng.ReadPropAny("Remove Fire", &seen.spaced);
             seen.missing = eng.ReadPropAny("Pos", nullptr);
         }
         return 0;
@@ -120,7 +121,8 @@ TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate)
     CObjectCreateRecord rec;
     ClearRecord(&rec);
     const char* props =
-        " ;Health 12.5;Facing 0 0 0 1; Tint 255,0,128 ;Label \"a;b c\";Active off;Count 0x10;;";
+        " ;Health 12.5;Facing 0 0 0 1; Tint 255,0,128 ;Label \"a;b c\";Active off;Count 0x10;;"
+        "\"Remove Fire\" \"yes\"";
     ASSERT_NE(eng.SpawnObjectWithProps(eng.FindClass("Probe"), &rec, props), nullptr);
     EXPECT_EQ(seen.found, 0u);
     EXPECT_NE(seen.missing, 0u);
@@ -131,6 +133,7 @@ TEST_F(Lifecycle, PropertiesAreReadableOnlyDuringTheirPrecreate)
     EXPECT_STREQ(seen.label.m_sString, "a;b c");
     EXPECT_FALSE(seen.active);
     EXPECT_EQ(seen.count, 16);
+    EXPECT_STREQ(seen.spaced.m_sString, "yes") << "a quoted name holds blanks";
     // Outside a precreate nothing is readable.
     CPropValue v;
     EXPECT_NE(eng.ReadPropAny("Health", &v), 0u);

@@ -2,6 +2,7 @@
 // hooks, and model description files.
 #include "EngineFixture.h"
 
+#include "Math3D.h"
 #include "ModelFile.h"
 #include "PropertySet.h"
 #include "TextUtil.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,45 @@ TEST(PropertyString, SplitsAndTypes)
     EXPECT_NEAR(v.m_rRotation.w, 0.7071068f, 1e-5f);
     engine::FillPropValue(std::string(2000, 'n'), PROPTYPE_STRING, &v);
     EXPECT_EQ(std::strlen(v.m_sString), static_cast<size_t>(CPropValue::kStringSize - 1));
+}
+
+// A rotation property's vector part holds its angles in radians: three
+// numbers are degrees kept as given, four a quaternion whose angles turn
+// back into it.
+TEST(PropertyString, RotationAnglesTurnBackIntoTheRotation)
+{
+    const float kPi = 3.14159265f;
+    const struct {
+        const char* value;
+        Vector angles;  // expected; ignored (NaN) where only the round trip counts
+    } cases[] = {
+        {"0 90 0", {0.0f, kPi / 2, 0.0f}},
+        {"0 -90 0", {0.0f, -kPi / 2, 0.0f}},
+        {"30 270 -45", {kPi / 6, kPi * 1.5f, -kPi / 4}},
+        {"0 0 0", {0.0f, 0.0f, 0.0f}},
+        {"0 0.7071068 0 0.7071068", {0.0f, kPi / 2, 0.0f}},
+        {"0.2 0.3 0.1 0.9", {NAN, NAN, NAN}},
+        {"0.7071068 0 0 0.7071068", {kPi / 2, NAN, NAN}},  // straight down
+        {"1 0 0 0", {NAN, NAN, NAN}},                      // half turn about x
+    };
+    for (const auto& c : cases) {
+        CPropValue v;
+        engine::FillPropValue(c.value, PROPTYPE_ROTATION, &v);
+        const float want[3] = {c.angles.x, c.angles.y, c.angles.z};
+        const float got[3] = {v.m_vVector.x, v.m_vVector.y, v.m_vVector.z};
+        for (int i = 0; i < 3; ++i) {
+            if (!std::isnan(want[i]))
+                EXPECT_NEAR(got[i], want[i], 1e-4f) << c.value << " axis " << i;
+        }
+        const Rotation back = engine::QFromAngles(got[0], got[1], got[2]);
+        const Rotation& r = v.m_rRotation;
+        const float dot = back.x * r.x + back.y * r.y + back.z * r.z + back.w * r.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f) << c.value;  // q and -q are one rotation
+    }
+    // Only a rotation keeps angles there: a vector property keeps its numbers.
+    CPropValue v;
+    engine::FillPropValue("0 90 0", PROPTYPE_VECTOR, &v);
+    EXPECT_EQ(v.m_vVector.y, 90.0f);
 }
 
 class Levels : public EngineFixture {

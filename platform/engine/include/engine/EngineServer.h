@@ -184,6 +184,8 @@ public:
     // tries again). Other objects turn as with SetOrientation.
     virtual void TurnObject(ObjHandle hObject, const Rotation& rRot) = 0;
     virtual uint32_t GetExtents(ObjHandle hObject, Vector* pOut) = 0;  // half sizes
+    // An object made from a brush (world model or volume) keeps the brush's
+    // box when given zero extents.
     virtual void SetExtents(ObjHandle hObject, const Vector& vDims) = 0;
     void SetExtents12C(ObjHandle hObject, const Vector& vDims)
     {
