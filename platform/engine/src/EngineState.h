@@ -12,6 +12,7 @@
 #include "CaptureRecorder.h"
 #include "ClientService.h"
 #include "ContactService.h"
+#include "CreationService.h"
 #include "MessageStore.h"
 #include "ModelFile.h"
 #include "NetworkService.h"
@@ -20,6 +21,7 @@
 #include "PhysicsService.h"
 #include "PropertySet.h"
 #include "RayService.h"
+#include "SaveStreamService.h"
 #include "Scheduler.h"
 #include "SoundService.h"
 #include "TextStore.h"
@@ -46,7 +48,6 @@ struct Engine::State {
     // service of its own).
     ObjectStore store;
     bool levelRunning = false;
-    bool pendingFirstUpdates = false;
     std::string worldName;
     uint32_t worldSerial = 0;  // counts the worlds loaded
     WorldDesc world;
@@ -57,16 +58,10 @@ struct Engine::State {
     uint32_t pendingFlags = 0;
     bool pendingStart = false;  // StartLevel was asked for the pending load
 
-    // Level properties of the objects being created (innermost last; null
-    // entries for objects made by code).
-    std::vector<const PropertySet*> propStack;
-
     // The clock, the engine's random numbers and the due updates (a service
     // of its own).
     Scheduler sched;
     std::vector<std::pair<ObjHandle, double>> dueScratch;
-    // Sets the object's next-update time (< 0 = none) and queues it.
-    void SetNextUpdate(ObjectEntry& e, double fAt);
     // The ENGMSG_UPDATEs that have come due, in engine order.
     void SendDueUpdates();
 
@@ -113,12 +108,7 @@ struct Engine::State {
     ObjectEntry* FindMade(ObjHandle h) { return store.FindMade(h); }
     const ClassEntry* ClassOf(ClassHandle h) const { return store.ClassOf(h); }
     ObjHandle LevelObject() const { return store.LevelObject(); }
-    BaseClass* Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData,
-                     const PropertySet* pProps, bool bLevelObject);
-    void MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec);
-    void SendPendingFirstUpdates();
     void FinishElapsedSounds();
-    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
 
     // Shapes and the broad phase.
     BroadPhase broad;
@@ -137,6 +127,12 @@ struct Engine::State {
 
     // Container contacts and touches (a service of its own).
     ContactService contacts{store, broad, attachments, life, world, levelRunning};
+
+    // Object creation and owed first updates (a service of its own).
+    CreationService creation{store, life, animations, physics, broad, console, world};
+    // Save streams (a service of its own).
+    SaveStreamService saves{store,   sched,       clients, life,     messages,
+                            console, attachments, network, creation, physics};
 };
 
 }  // namespace engine

@@ -48,6 +48,19 @@ public:
         return it == m_Messages.end() ? nullptr : it->second.get();
     }
     void Release(MessageHandle h) { m_Messages.erase(h); }
+    // Releases the message, or marks it to be released once it is no longer
+    // being delivered.
+    void ReleaseWhenIdle(MessageHandle h)
+    {
+        MessageEntry* msg = Find(h);
+        if (msg == nullptr)
+            return;
+        if (msg->m_nBusy > 0) {
+            msg->m_bReleaseWhenIdle = true;  // still being delivered
+            return;
+        }
+        Release(h);
+    }
     size_t Count() const { return m_Messages.size(); }
 
 private:

@@ -163,14 +163,7 @@ uint32_t Engine::DeliverToObject(MessageHandle hMessage, uint32_t nId, ObjHandle
 
 void Engine::ReleaseMessage(MessageHandle hMessage)
 {
-    MessageEntry* msg = m->messages.Find(hMessage);
-    if (msg == nullptr)
-        return;
-    if (msg->m_nBusy > 0) {
-        msg->m_bReleaseWhenIdle = true;  // still being delivered
-        return;
-    }
-    m->messages.Release(hMessage);
+    m->messages.ReleaseWhenIdle(hMessage);
 }
 
 void Engine::ResetReadPos(MessageHandle hMessage)

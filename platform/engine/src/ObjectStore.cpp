@@ -10,16 +10,6 @@
 
 namespace engine {
 
-namespace {
-
-void CopyName(std::string* pOut, const char* s, size_t nMax)
-{
-    const size_t n = strnlen(s, nMax);
-    pOut->assign(s, n);
-}
-
-}  // namespace
-
 // ---- classes -----------------------------------------------------------------
 
 uint32_t ObjectStore::RegisterClasses(ClassRecord** ppRecords, int nCount, std::string* pError)
@@ -249,109 +239,11 @@ const ClassRecord* Engine::GetClassRecord(ClassHandle hClass)
     return c != nullptr ? c->m_pRecord : nullptr;
 }
 
-// ---- creation --------------------------------------------------------------------
-
-void Engine::State::MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec)
-{
-    e.m_nType = rec.m_nObjectType;
-    e.m_nContainerCode = rec.m_nContainerCode;
-    e.m_dwFlags = rec.m_dwFlags;
-    e.m_vPos = rec.m_vPos;
-    e.m_vScale = rec.m_vScale;
-    e.m_rRot = rec.m_rRotation;
-    CopyName(&e.m_sModel, rec.m_sFilename, sizeof(rec.m_sFilename) - 1);
-    CopyName(&e.m_sSkin, rec.m_sSkinName, sizeof(rec.m_sSkinName) - 1);
-    CopyName(&e.m_sName, rec.m_sName, sizeof(rec.m_sName) - 1);
-    if (e.m_nType == OBJTYPE_SPRITE)
-        e.m_sSprite = e.m_sModel;
-    if (e.m_nType == OBJTYPE_MODEL) {
-        e.m_pModel = animations.LoadModel(e.m_sModel);
-        if (!e.m_pModel->m_Anims.empty()) {
-            e.m_nAnim = 0;
-            e.m_bAnimLoop = e.m_pModel->m_Anims[0].m_bLoop;
-            e.m_vDims = Mul(e.m_pModel->m_Anims[0].m_vDims, e.m_vScale);
-        }
-    }
-    if (e.m_nType == OBJTYPE_WORLDMODEL || e.m_nType == OBJTYPE_CONTAINER) {
-        if (const WorldBrush* b = world.FindBrush(e.m_sModel)) {
-            e.m_vPos = Scale(Add(b->m_Box.m_vMin, b->m_Box.m_vMax), 0.5f);
-            e.m_vDims = Scale(Sub(b->m_Box.m_vMax, b->m_Box.m_vMin), 0.5f);
-        }
-    }
-    // World models are level machinery: they carry and push (MotionMode).
-    e.m_nMotionMode = e.m_nType == OBJTYPE_WORLDMODEL ? MotionMode::Mover : MotionMode::Physics;
-    e.m_vFrameStart = e.m_vPos;
-    physics.SetShape(e, e.m_vDims);
-    broad.Insert(e);
-    const ObjHandle h = e.m_hObject;
-    std::memcpy(static_cast<char*>(e.m_pMemory) + kObjectHandleOffset, &h, sizeof(h));
-    e.m_bMade = true;
-}
-
-BaseClass* Engine::State::Spawn(ClassHandle hClass, CObjectCreateRecord* pRecord, float fData,
-                                const PropertySet* pProps, bool bLevelObject)
-{
-    const ClassEntry* c = ClassOf(hClass);
-    if (c == nullptr) {
-        console.PrintF("SpawnObject: unknown class");
-        return nullptr;
-    }
-    const ClassRecord* r = c->m_pRecord;
-    if (pRecord == nullptr) {
-        console.PrintF("SpawnObject: no creation record for class '%s'", r->m_sName);
-        return nullptr;
-    }
-    const size_t minSize = kObjectHandleOffset + sizeof(ObjHandle);
-    if (r->m_pfnCreate == nullptr || r->m_nObjectSize < static_cast<int32_t>(minSize)) {
-        console.PrintF("SpawnObject: class '%s' cannot be created", r->m_sName);
-        return nullptr;
-    }
-    void* memory = std::calloc(1, static_cast<size_t>(r->m_nObjectSize));
-    if (memory == nullptr) {
-        console.PrintF("SpawnObject: out of memory for class '%s'", r->m_sName);
-        return nullptr;
-    }
-    // The whole creation is one dispatch: objects deleted meanwhile (also
-    // this one) go when it is over.
-    DispatchScope scope(life);
-    ObjectEntry* added =
-        store.Add(hClass, memory, static_cast<size_t>(r->m_nObjectSize), bLevelObject);
-    if (added == nullptr) {
-        std::free(memory);
-        console.PrintF("SpawnObject: no object handles left for class '%s'", r->m_sName);
-        return nullptr;
-    }
-    ObjectEntry& e = *added;
-    const ObjHandle h = e.m_hObject;
-
-    r->m_pfnCreate(memory);
-
-    propStack.push_back(pProps);
-    const uint32_t result = life.SendEngineMsg(e, ENGMSG_PRECREATE, pRecord, fData);
-    propStack.pop_back();
-    ObjectEntry* pe = Find(h);
-    if (pe == nullptr)
-        return nullptr;
-    pe->m_nPrecreateResult = result;  // recorded; the object is created anyway
-    MakeEngineObject(*pe, *pRecord);
-
-    if (bLevelObject) {
-        pe->m_pPendingFirstUpdate = std::make_unique<CObjectCreateRecord>(*pRecord);
-        pendingFirstUpdates = true;
-    } else if (!pe->m_bDoomed) {
-        // Its first update may come inside another object's precreate (a
-        // spawn made there); that object's properties are not readable here.
-        propStack.push_back(nullptr);
-        life.SendEngineMsg(*pe, ENGMSG_FIRSTUPDATE, pRecord, 0.0f);
-        propStack.pop_back();
-    }
-    pe = Find(h);
-    return pe != nullptr && !pe->m_bDoomed ? pe->m_pObject : nullptr;
-}
+// ---- creation (forwarded to the creation service) ---------------------------------
 
 BaseClass* Engine::SpawnObject(ClassHandle hClass, CObjectCreateRecord* pRecord)
 {
-    return m->Spawn(hClass, pRecord, 0.0f, nullptr, false);
+    return m->creation.Spawn(hClass, pRecord, 0.0f, nullptr, false);
 }
 
 BaseClass* Engine::SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord* pRecord,
@@ -359,35 +251,14 @@ BaseClass* Engine::SpawnObjectWithProps(ClassHandle hClass, CObjectCreateRecord*
 {
     const ClassEntry* c = m->ClassOf(hClass);
     if (c == nullptr)
-        return m->Spawn(hClass, pRecord, 2.0f, nullptr, false);
+        return m->creation.Spawn(hClass, pRecord, 2.0f, nullptr, false);
     PropertySet props;
     ParsePropertyString(sProps, &props);
     std::vector<std::string> errors;
     TypeProperties(c->m_pRecord, &props, &errors);
     for (const std::string& err : errors)
         m->console.PrintF("SpawnObjectWithProps (%s): %s", c->m_pRecord->m_sName, err.c_str());
-    return m->Spawn(hClass, pRecord, 2.0f, &props, false);
-}
-
-void Engine::State::SendPendingFirstUpdates()
-{
-    if (!pendingFirstUpdates)
-        return;
-    pendingFirstUpdates = false;
-    DispatchScope scope(life);
-    std::vector<ObjHandle> due;
-    for (const auto& [h, e] : store.Entries()) {
-        if (e->m_pPendingFirstUpdate)
-            due.push_back(h);
-    }
-    for (ObjHandle h : due) {
-        ObjectEntry* e = Find(h);
-        if (e == nullptr || !e->m_pPendingFirstUpdate)
-            continue;
-        std::unique_ptr<CObjectCreateRecord> rec = std::move(e->m_pPendingFirstUpdate);
-        if (e->Live())
-            life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, rec.get(), 0.0f);
-    }
+    return m->creation.Spawn(hClass, pRecord, 2.0f, &props, false);
 }
 
 // ---- deletion and lookup ----------------------------------------------------------

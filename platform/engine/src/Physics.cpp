@@ -544,13 +544,23 @@ uint32_t Engine::PhysicsImpl::SetCollisionExtents(ObjHandle hObject, const Vecto
     if (!(vDims.x >= 0.0f && vDims.y >= 0.0f && vDims.z >= 0.0f))
         return 1;  // negative or NaN
     if ((e->m_dwFlags & OBJFLAG_WORLDSOLID) &&
-        m_e.m->WorldBoxOverlaps(Sub(e->m_vPos, vDims), Add(e->m_vPos, vDims)) &&
-        !m_e.m->WorldBoxOverlaps(Sub(e->m_vPos, e->m_vDims), Add(e->m_vPos, e->m_vDims))) {
+        m_e.m->physics.WorldBoxOverlaps(Sub(e->m_vPos, vDims), Add(e->m_vPos, vDims)) &&
+        !m_e.m->physics.WorldBoxOverlaps(Sub(e->m_vPos, e->m_vDims), Add(e->m_vPos, e->m_vDims))) {
         return 1;  // the new box would reach into static geometry
     }
     m_e.m->physics.SetShape(*e, vDims);
     e->m_nCollisionFlags = nFlags;
     return 0;
+}
+
+bool PhysicsService::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax)
+{
+    m_Broad.QueryWorld(vMin, vMax, &m_WorldIds);
+    for (uint32_t i : m_WorldIds) {
+        if (BoxesOverlap(vMin, vMax, m_World.m_Boxes[i].m_vMin, m_World.m_Boxes[i].m_vMax))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace engine

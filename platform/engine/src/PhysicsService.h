@@ -86,6 +86,9 @@ public:
     // The per-frame motion of the running level (FrameMotion.cpp).
     void RunMotion(float fSeconds);
 
+    // Whether the box reaches into a static box of the world.
+    bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
+
 private:
     bool MoverTurnStep(ObjectEntry& e, const Rotation& rRot);
 
@@ -94,6 +97,7 @@ private:
     RayService& m_Rays;
     AttachmentService& m_Attachments;
     const WorldDesc& m_World;
+    std::vector<uint32_t> m_WorldIds;  // scratch of WorldBoxOverlaps
     const bool& m_bLevelRunning;
     Vector m_vGravity{0.0f, -2000.0f, 0.0f};
 };

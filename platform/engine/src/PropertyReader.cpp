@@ -9,20 +9,9 @@
 
 namespace engine {
 
-namespace {
-
-const Property* Current(Engine::State& s, const char* sName)
-{
-    if (s.propStack.empty() || s.propStack.back() == nullptr || sName == nullptr)
-        return nullptr;
-    return s.propStack.back()->Find(sName);
-}
-
-}  // namespace
-
 uint32_t Engine::ReadPropAny(const char* sName, CPropValue* pOut)
 {
-    const Property* p = Current(*m, sName);
+    const Property* p = m->creation.CurrentProperty(sName);
     if (pOut != nullptr)
         FillPropValue(p != nullptr ? p->m_sValue : std::string(), p != nullptr ? p->m_nType : -1,
                       pOut);
@@ -31,7 +20,7 @@ uint32_t Engine::ReadPropAny(const char* sName, CPropValue* pOut)
 
 uint32_t Engine::ReadPropString(const char* sName, char* sBuffer, uint32_t nSize)
 {
-    const Property* p = Current(*m, sName);
+    const Property* p = m->creation.CurrentProperty(sName);
     if (sBuffer != nullptr && nSize > 0) {
         const std::string& v = p != nullptr ? p->m_sValue : std::string();
         const size_t n = std::min<size_t>(v.size(), nSize - 1);

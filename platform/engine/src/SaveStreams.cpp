@@ -24,8 +24,12 @@
 // Handles written with WriteObject inside the object's data are listed by
 // offset and mapped to the restored objects (handles inside sub-messages
 // are not mapped).
+#include "SaveStreamService.h"
+
 #include "EngineCore.h"
 #include "Math3D.h"
+
+#include <cmath>
 
 #include <algorithm>
 #include <cstring>
@@ -89,17 +93,22 @@ bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut)
     return true;
 }
 
+const char* ClassNameOf(const ObjectStore& store, ClassHandle hClass)
+{
+    const ClassEntry* c = store.ClassOf(hClass);
+    return c != nullptr ? c->m_pRecord->m_sName : "";
+}
+
 }  // namespace
 
-uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
-                                      void* /*pHeader*/, uint32_t dwFlags)
+uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, uint32_t dwFlags)
 {
-    const std::vector<ObjHandle>* list = m->store.List(hList);
+    const std::vector<ObjHandle>* list = m_Store.List(hList);
     if (pStream == nullptr || list == nullptr)
         return 1;
     std::vector<ObjHandle> handles;
     for (ObjHandle h : *list) {
-        if (m->FindLive(h) != nullptr &&
+        if (m_Store.FindLive(h) != nullptr &&
             std::find(handles.begin(), handles.end(), h) == handles.end())
             handles.push_back(h);
     }
@@ -108,12 +117,12 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     out.Write("ZSAV", 4);
     out.WriteU32(kSaveVersion);
     out.WriteU32(dwFlags);
-    out.WriteF32(static_cast<float>(m->sched.GameTime()));
+    out.WriteF32(static_cast<float>(m_Sched.GameTime()));
     std::vector<std::pair<uint32_t, ObjHandle>> clients;
-    for (const ClientEntry& c : m->clients) {
+    for (const ClientEntry& c : m_Clients) {
         if (c.m_pPlayer == nullptr)
             continue;
-        const ObjHandle h = HandleOf(c.m_pPlayer);
+        const ObjHandle h = m_Store.HandleOf(c.m_pPlayer);
         if (std::find(handles.begin(), handles.end(), h) != handles.end())
             clients.emplace_back(c.m_bLocal ? 1u : 0u, h);
     }
@@ -129,32 +138,31 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     }
 
     uint32_t nResult = 0;
-    DispatchScope scope(m->life);
+    DispatchScope scope(m_Life);
     for (ObjHandle h : handles) {
-        ObjectEntry* e = m->FindLive(h);
+        ObjectEntry* e = m_Store.FindLive(h);
         if (e == nullptr)
             continue;  // removed by an earlier object's save
-        uint32_t size = m->life.SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
+        uint32_t size = m_Life.SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
         if (size == 0 || size > kMaxSaveSize)
             size = kDefaultSaveSize;
-        const MessageHandle writer = m->messages.New(MessageEntry::Kind::Plain, size);
-        e = m->FindLive(h);
+        const MessageHandle writer = m_Messages.New(MessageEntry::Kind::Plain, size);
+        e = m_Store.FindLive(h);
         if (e != nullptr)
-            m->life.SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
-                                  static_cast<float>(dwFlags));
-        e = m->Find(h);
-        MessageEntry* msg = m->messages.Find(writer);
+            m_Life.SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
+                                 static_cast<float>(dwFlags));
+        e = m_Store.Find(h);
+        MessageEntry* msg = m_Messages.Find(writer);
         if (e == nullptr || msg == nullptr)
             continue;
         if (msg->m_bWriteRefused) {
-            m->console.PrintF(
-                "WriteObjectsToStream: object of class '%s' did not fit its save size",
-                GetClassName(e->m_hClass));
+            m_Console.PrintF("WriteObjectsToStream: object of class '%s' did not fit its save size",
+                             ClassNameOf(m_Store, e->m_hClass));
             nResult = 1;
         }
 
         out.WriteU32(h);
-        out.WriteString(GetClassName(e->m_hClass));
+        out.WriteString(ClassNameOf(m_Store, e->m_hClass));
         out.WriteU16(static_cast<uint16_t>(e->m_nType));
         out.WriteU16(static_cast<uint16_t>(e->m_nContainerCode));
         out.WriteU32(e->m_dwFlags);
@@ -174,7 +182,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         out.WriteF32(e->m_fIdleTimeout);
         out.WriteF32(e->m_fNextUpdate < 0.0 ? -1.0f
                                             : static_cast<float>(std::max(
-                                                  0.0, e->m_fNextUpdate - m->sched.GameTime())));
+                                                  0.0, e->m_fNextUpdate - m_Sched.GameTime())));
         PutVector(out, e->m_vVelocity);
         PutVector(out, e->m_vAccel);
         out.WriteF32(e->m_fFriction);
@@ -192,7 +200,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         for (uint32_t off : msg->m_ObjectOffsets)
             out.WriteU32(off);
         PutBytes(out, msg->m_Buffer.Data());
-        ReleaseMessage(writer);
+        m_Messages.ReleaseWhenIdle(writer);
         ++nWritten;
     }
     const uint32_t nEnd = out.Cursor();
@@ -200,7 +208,7 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     out.WriteU32(nWritten);
     out.SetCursor(nEnd);
     std::vector<const Attachment*> attached;
-    for (const auto& [hAttach, a] : m->attachments.All()) {
+    for (const auto& [hAttach, a] : m_Attachments.All()) {
         const bool bParent =
             std::find(handles.begin(), handles.end(), a.m_hParent) != handles.end();
         const bool bChild = std::find(handles.begin(), handles.end(), a.m_hChild) != handles.end();
@@ -216,14 +224,14 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
         for (float f : {a->m_rRot.x, a->m_rRot.y, a->m_rRot.z, a->m_rRot.w})
             out.WriteF32(f);
     }
-    out.WriteU32(static_cast<uint32_t>(m->network.Portals().size()));
-    for (const auto& [sName, dwFlags] : m->network.Portals()) {
+    out.WriteU32(static_cast<uint32_t>(m_Network.Portals().size()));
+    for (const auto& [sName, dwFlags] : m_Network.Portals()) {
         out.WriteString(sName.c_str());
         out.WriteU32(dwFlags);
     }
     const std::vector<uint8_t>& bytes = out.Data();
     if (pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
-        m->console.PrintF("WriteObjectsToStream: the stream took only part of the data");
+        m_Console.PrintF("WriteObjectsToStream: the stream took only part of the data");
         return 1;
     }
     return nResult;
@@ -241,7 +249,7 @@ struct ParsedStream {
 
 // Reads the stream from its position to its end (the position is restored
 // when bKeepPosition) and checks it whole -> empty on success, else what is wrong.
-std::string ParseObjectStream(Engine& eng, CEngineStream* pStream, bool bKeepPosition,
+std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, bool bKeepPosition,
                               ParsedStream* pOut)
 {
     if (pStream == nullptr)
@@ -329,7 +337,7 @@ std::string ParseObjectStream(Engine& eng, CEngineStream* pStream, bool bKeepPos
             if (static_cast<uint64_t>(off) + 4 > o.m_Data.size())
                 return "damaged object data";
         }
-        if (eng.FindClass(o.m_sClass.c_str()) == 0)
+        if (store.FindClass(o.m_sClass.c_str()) == 0)
             return "unknown class '" + o.m_sClass + "'";
     }
     if (nVersion >= 2) {
@@ -363,24 +371,24 @@ std::string ParseObjectStream(Engine& eng, CEngineStream* pStream, bool bKeepPos
 
 }  // namespace
 
-uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream)
+uint32_t SaveStreamService::Check(CEngineStream* pStream)
 {
     ParsedStream parsed;
-    const std::string error = ParseObjectStream(m_e, pStream, true, &parsed);
+    const std::string error = ParseObjectStream(m_Store, pStream, true, &parsed);
     if (!error.empty()) {
-        m_e.m->console.PrintF("CheckObjectStream: %s", error.c_str());
+        m_Console.PrintF("CheckObjectStream: %s", error.c_str());
         return 1;
     }
     return 0;
 }
 
-uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)
+uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
 {
     // Parse everything first: a damaged stream creates nothing.
     ParsedStream parsed;
-    const std::string error = ParseObjectStream(*this, pStream, false, &parsed);
+    const std::string error = ParseObjectStream(m_Store, pStream, false, &parsed);
     if (!error.empty()) {
-        m->console.PrintF("ReadObjectsFromStream: %s", error.c_str());
+        m_Console.PrintF("ReadObjectsFromStream: %s", error.c_str());
         return 1;
     }
     const float savedTime = parsed.m_fTime;
@@ -388,9 +396,9 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     const std::vector<SavedObject>& saved = parsed.m_Objects;
     uint32_t nResult = 0;
 
-    DispatchScope scope(m->life);
+    DispatchScope scope(m_Life);
     if (dwFlags & 1u)
-        m->sched.SetGameTime(savedTime);
+        m_Sched.SetGameTime(savedTime);
     // Create every object first so that handles can be mapped.
     std::unordered_map<ObjHandle, ObjHandle> newOf;
     std::vector<std::pair<ObjHandle, const SavedObject*>> made;
@@ -409,11 +417,12 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         std::strncpy(rec.m_sSkinName, o.m_State.m_sSkin.c_str(), sizeof(rec.m_sSkinName) - 1);
         std::strncpy(rec.m_sName, o.m_State.m_sName.c_str(), sizeof(rec.m_sName) - 1);
         // Made like a level object: its first update comes below, restored.
-        BaseClass* obj = m->Spawn(FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
-        const ObjHandle h = obj != nullptr ? HandleOf(obj) : 0;
+        BaseClass* obj =
+            m_Creation.Spawn(m_Store.FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
+        const ObjHandle h = obj != nullptr ? m_Store.HandleOf(obj) : 0;
         if (h == 0)
             continue;
-        ObjectEntry* e = m->Find(h);
+        ObjectEntry* e = m_Store.Find(h);
         e->m_pPendingFirstUpdate.reset();
         e->m_bLevelObject = false;
         const ObjectEntry& s = o.m_State;
@@ -426,11 +435,11 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         // A world model stands where it was saved, not at its brush's centre.
         e->m_vPos = s.m_vPos;
         e->m_vFrameStart = s.m_vPos;
-        m->physics.Moved(*e);
+        m_Physics.Moved(*e);
         std::copy(std::begin(s.m_Color), std::end(s.m_Color), std::begin(e->m_Color));
         e->m_nActivity = s.m_nActivity;
         e->m_fIdleTimeout = s.m_fIdleTimeout;
-        m->SetNextUpdate(*e, o.m_fToUpdate < 0.0f ? -1.0 : m->sched.GameTime() + o.m_fToUpdate);
+        m_Sched.SetNextUpdate(*e, o.m_fToUpdate < 0.0f ? -1.0 : m_Sched.GameTime() + o.m_fToUpdate);
         e->m_vVelocity = s.m_vVelocity;
         e->m_vAccel = s.m_vAccel;
         e->m_fFriction = s.m_fFriction;
@@ -451,18 +460,18 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
         made.emplace_back(h, &o);
     }
     for (const auto& [h, o] : made) {
-        ObjectEntry* e = m->FindLive(h);
+        ObjectEntry* e = m_Store.FindLive(h);
         if (e == nullptr)
             continue;
-        m->life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE,
-                              &records[static_cast<size_t>(o - saved.data())], 3.0f);
-        e = m->FindLive(h);
+        m_Life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE,
+                             &records[static_cast<size_t>(o - saved.data())], 3.0f);
+        e = m_Store.FindLive(h);
         if (e == nullptr)
             continue;
         const MessageHandle reader =
-            m->messages.New(MessageEntry::Kind::Plain,
-                            std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
-        MessageBuffer& b = m->messages.Find(reader)->m_Buffer;
+            m_Messages.New(MessageEntry::Kind::Plain,
+                           std::max<uint32_t>(1, static_cast<uint32_t>(o->m_Data.size())));
+        MessageBuffer& b = m_Messages.Find(reader)->m_Buffer;
         b.Write(o->m_Data.data(), static_cast<uint32_t>(o->m_Data.size()));
         for (uint32_t off : o->m_Offsets) {
             b.SetCursor(off);
@@ -472,14 +481,14 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
             b.WriteU32(it != newOf.end() ? it->second : 0);
         }
         b.Rewind();
-        const uint32_t r = m->life.SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
-                                                 static_cast<float>(dwFlags));
+        const uint32_t r = m_Life.SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
+                                                static_cast<float>(dwFlags));
         if (r != 0) {
-            m->console.PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
-                              o->m_sClass.c_str());
+            m_Console.PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
+                             o->m_sClass.c_str());
             nResult = 1;
         }
-        ReleaseMessage(reader);
+        m_Messages.ReleaseWhenIdle(reader);
     }
     // Attachments between restored objects; a rotation that is not a
     // rotation becomes none.
@@ -494,19 +503,37 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
                                ? a.m_vOffset
                                : Vector{0, 0, 0};
         AttachHandle hAttach = 0;
-        AttachObject(parent->second, child->second, a.m_sNode.c_str(), off, r, &hAttach);
+        m_Attachments.Attach(parent->second, child->second, a.m_sNode.c_str(), off, r, &hAttach);
     }
     for (const auto& [sName, dwPortal] : parsed.m_Portals)
-        m->network.SetPortalState(sName.c_str(), dwPortal);
+        m_Network.SetPortalState(sName.c_str(), dwPortal);
     if (dwFlags & 1u) {
         std::vector<RestoredClient> restored;
         for (const auto& [flags, old] : clients) {
             auto it = newOf.find(old);
             restored.push_back({flags, it != newOf.end() ? it->second : 0});
         }
-        m->clients.SetRestored(std::move(restored));
+        m_Clients.SetRestored(std::move(restored));
     }
     return nResult;
+}
+
+// ---- the engine's save calls (forwarded to the save stream service) --------------
+
+uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
+                                      void* /*pHeader*/, uint32_t dwFlags)
+{
+    return m->saves.Write(pStream, hList, dwFlags);
+}
+
+uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream)
+{
+    return m_e.m->saves.Check(pStream);
+}
+
+uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)
+{
+    return m->saves.Read(pStream, dwFlags);
 }
 
 }  // namespace engine

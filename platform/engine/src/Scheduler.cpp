@@ -153,13 +153,13 @@ void Engine::ScheduleUpdate(ObjHandle hObject, float fSeconds)
     ObjectEntry* e = m->Find(hObject);
     if (e == nullptr || e->m_bDoomed)
         return;
-    m->SetNextUpdate(*e, m->sched.DueTimeAfter(fSeconds));
+    m->sched.SetNextUpdate(*e, m->sched.DueTimeAfter(fSeconds));
 }
 
-void Engine::State::SetNextUpdate(ObjectEntry& e, double fAt)
+void Scheduler::SetNextUpdate(ObjectEntry& e, double fAt)
 {
     e.m_fNextUpdate = fAt < 0.0 ? -1.0 : fAt;
-    sched.Queue(e.m_hObject, e.m_fNextUpdate);
+    Queue(e.m_hObject, e.m_fNextUpdate);
 }
 
 void Engine::State::SendDueUpdates()
@@ -193,7 +193,7 @@ void Engine::RunFrame()
     m->sched.AdvanceFrame();
     m->TakeClientMessages();
     m->EnterWaitingClients();
-    m->SendPendingFirstUpdates();
+    m->creation.SendPendingFirstUpdates();
 
     if (m->shell != nullptr) {
         ServerShellHooks* hooks = ShellHooksOf(m->shell);

@@ -29,6 +29,8 @@
 
 namespace engine {
 
+struct ObjectEntry;
+
 class Scheduler {
 public:
     // Scheduled times within this margin of the game time are due (an update
@@ -64,6 +66,8 @@ public:
     // Queues an update of the object at fAt (the object keeps fAt as its
     // next-update time; nothing is queued for fAt < 0).
     void Queue(ObjHandle hObject, double fAt);
+    // Sets the object's next-update time (< 0 = none) and queues it.
+    void SetNextUpdate(ObjectEntry& e, double fAt);
     // Takes the queued entries due now -> (handle, time) in handle order,
     // one per handle (its latest time). The caller checks each against the
     // object's own next-update time and skips stale ones.

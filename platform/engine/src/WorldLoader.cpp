@@ -118,7 +118,7 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         }
         CObjectCreateRecord rec;
         ClearRecord(&rec);
-        BaseClass* obj = m->Spawn(hClass, &rec, 1.0f, &props, true);
+        BaseClass* obj = m->creation.Spawn(hClass, &rec, 1.0f, &props, true);
         return obj != nullptr ? HandleOf(obj) : 0;
     };
 
@@ -160,7 +160,7 @@ uint32_t Engine::StartLevel()
     }
     if (!m->levelRunning)
         return 1;
-    m->SendPendingFirstUpdates();
+    m->creation.SendPendingFirstUpdates();
     return 0;
 }
 
@@ -176,21 +176,10 @@ void Engine::EndWorld()
     m->life.DeleteAll();
     m->levelRunning = false;
     m->store.SetLevelObject(0);
-    m->pendingFirstUpdates = false;
+    m->creation.DropPendingFirstUpdates();
     m->world = WorldDesc{};
     m->broad.SetWorld(m->world.m_Boxes);
     m->worldName.clear();
-}
-
-bool Engine::State::WorldBoxOverlaps(const Vector& vMin, const Vector& vMax)
-{
-    static std::vector<uint32_t> s_Ids;
-    broad.QueryWorld(vMin, vMax, &s_Ids);
-    for (uint32_t i : s_Ids) {
-        if (BoxesOverlap(vMin, vMax, world.m_Boxes[i].m_vMin, world.m_Boxes[i].m_vMax))
-            return true;
-    }
-    return false;
 }
 
 uint32_t Engine::UtilityImpl::PointQuery(const Vector& vPos)
@@ -198,7 +187,7 @@ uint32_t Engine::UtilityImpl::PointQuery(const Vector& vPos)
     State& s = *m_e.m;
     if (!s.levelRunning)
         return 0;
-    if (s.WorldBoxOverlaps(vPos, vPos))
+    if (s.physics.WorldBoxOverlaps(vPos, vPos))
         return CONTENTS_SOLID;
     for (const WorldRamp& r : s.world.m_Ramps) {
         if (r.Covers(vPos.x, vPos.z) && vPos.y < r.HeightAt(vPos.x, vPos.z))
