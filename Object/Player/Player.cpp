@@ -148,6 +148,16 @@ CPlayer* PlayerOfRecord(const CGameClient* pRecord)
     return pRecord ? CPlayer::FromHandle(pRecord->m_hPlayer) : nullptr;
 }
 
+void ForgetClientRecord(const CGameClient* pRecord)
+{
+    if (!pRecord)
+        return;
+    for (CPlayerList::Node* p = s_PlayerList.First(); p; p = p->m_pNext) {
+        if (p->m_Value->m_pClient == pRecord)
+            p->m_Value->m_pClient = nullptr;
+    }
+}
+
 CPlayer* CPlayer::FromHandle(ObjHandle hObject)
 {
     if (!g_pEngine || !hObject || !ClassDerivesFromName(hObject, "CPlayer"))

@@ -116,6 +116,10 @@ CPlayer* GetFirstPlayer();
 // "CPlayer", else null.
 CPlayer* PlayerOfRecord(const CGameClient* pRecord);
 
+// Every player whose client record is pRecord forgets it (the record is
+// reset or freed; the player may outlive it).
+void ForgetClientRecord(const CGameClient* pRecord);
+
 class CPlayer : public CActor {
 public:
     CPlayer();

@@ -89,6 +89,8 @@ CGameClient* CGameClient::FindByHandle(ClientHandle hClient)
 
 void CGameClient::Reset()
 {
+    // A player that outlives its record must not reach it afterwards.
+    ForgetClientRecord(this);
     m_hClient = 0;
     m_hPlayer = 0;
     m_nAddress = 0;

@@ -23,6 +23,9 @@ void End();
 // While on, every malloc, calloc and realloc fails (returns null), so that
 // tests can show what code does when no memory is left.
 void SetFailing(bool bFail);
+// False where allocations cannot be made to fail (under AddressSanitizer,
+// which owns the heap; counting still works there).
+bool CanFail();
 
 }  // namespace alloc_count
 

@@ -1,5 +1,6 @@
 #include "ButeMgr.h"
 #include "EncFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -421,7 +422,7 @@ std::vector<unsigned char> Encipher(const std::string& plain, const char* key)
 
 std::string WriteTemp(const char* name, const std::vector<unsigned char>& bytes)
 {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = FoundationTempPath(name);
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f) {
@@ -523,7 +524,7 @@ TEST(ButeMgrEnciphered, WrongKeyAndDamagedFilesFail)
     EXPECT_FALSE(noKey.Exist("General"));
 
     ButeMgr missing;
-    EXPECT_FALSE(missing.ParseEncrypted((::testing::TempDir() + "NoSuch.enc").c_str(), kTestKey));
+    EXPECT_FALSE(missing.ParseEncrypted(FoundationTempPath("NoSuch.enc").c_str(), kTestKey));
     EXPECT_FALSE(missing.ParseFailed());
 }
 

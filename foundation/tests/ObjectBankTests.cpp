@@ -6,6 +6,24 @@
 #include <set>
 #include <vector>
 
+// Under AddressSanitizer an allocation larger than its allocator supports
+// ends the process instead of failing; the tests of pools that cannot get
+// their block need the plain allocator's answer (null), so this test
+// program asks the sanitizer for it.
+#if defined(__SANITIZE_ADDRESS__)
+#define FOUNDATION_TESTS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FOUNDATION_TESTS_ASAN 1
+#endif
+#endif
+#ifdef FOUNDATION_TESTS_ASAN
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 
 uintptr_t Addr(const void* p)

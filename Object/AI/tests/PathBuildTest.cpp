@@ -228,6 +228,8 @@ TEST_F(PathBuildTest, AddNodeReportsAFullGraph)
 
 TEST_F(PathBuildTest, NodeOrEdgeThePoolsCannotSupplyIsNotMade)
 {
+    if (!alloc_count::CanFail())
+        GTEST_SKIP() << "allocations cannot be made to fail under AddressSanitizer";
     LoadWorld(kFloor + Point("A", 0, 40, 0) + Point("B", 100, 40, 0, "AIKey 1\n"));
     CPathMgr mgr;  // its pools have no block yet
     CPathPoint* pA = s_PathPoints.First();

@@ -527,6 +527,29 @@ TEST_F(PlayerTest, SwitchToTheSecondCharacterAndBack)
     EXPECT_FLOAT_EQ(p->m_Damage.GetHealth(), 321.0f);
 }
 
+// A player can outlive its client record (the record goes when the client
+// leaves, the player object at the engine's next removal; a record is also
+// reset to bind another client): it must not reach the record afterwards.
+TEST_F(PlayerTest, APlayerForgetsAClientRecordThatGoes)
+{
+    ClientHandle h = 0;
+    CPlayer* p = EnterSinglePlayer(&h);
+    ASSERT_NE(p, nullptr);
+    const ObjHandle hPlayer = p->m_hObject;
+    CGameClient* pRecord = p->m_pClient;
+    ASSERT_NE(pRecord, nullptr);
+    pRecord->Reset();
+    EXPECT_EQ(p->m_pClient, nullptr);
+    EXPECT_EQ(p->GetClient(), 0u);
+
+    pRecord->SetPlayer(p);
+    p->m_pClient = pRecord;
+    m_Engine.RemoveClient(h);
+    if (CPlayer* pLeft = CPlayer::FromHandle(hPlayer))
+        EXPECT_EQ(pLeft->m_pClient, nullptr);
+    m_Engine.RunFrames(2);
+}
+
 TEST_F(PlayerTest, TalentOperations)
 {
     ClientHandle h = 0;

@@ -256,7 +256,7 @@ TEST_F(EnvEffectTest, SaveAndLoadKeepTheAreaAndItsTiles)
     const Vector vPos = PosOf(pArea->m_hObject);
     CEnvEffect::EnvCell cell34 = pArea->m_Cells[3][4];
     {
-        m_Engine.SetDiskFolder(::testing::TempDir());
+        m_Engine.SetDiskFolder(engine_test::ProcessTempDir("env_effect_saves").string());
         CEngineStream* pOut = nullptr;
         ASSERT_EQ(m_Engine.Utility()->OpenDiskFile("area.sav", "wb", &pOut), 0u);
         const ObjListHandle hList = m_Engine.NewObjectList();

@@ -1,5 +1,5 @@
 // The console: variables (text with a float reading), commands and the
-// printed lines, which are all kept so that tests can read them. The console
+// printed lines, the recent ones kept (bounded) so that tests can read them. The console
 // service (ConsoleService.h) keeps them; the engine forwards to it.
 //
 // Variable names are matched without regard to case. ExecConsoleCommand
@@ -30,15 +30,48 @@ void ConsoleService::Print(const std::string& sText)
     bool any = false;
     while (std::getline(in, line)) {
         any = true;
-        m_Lines.push_back(line);
         if (m_bEcho)
             std::printf("%s\n", line.c_str());
+        Keep(std::move(line));
     }
     if (!any) {
-        m_Lines.emplace_back();
         if (m_bEcho)
             std::printf("\n");
+        Keep(std::string());
     }
+}
+
+void ConsoleService::Keep(std::string sLine)
+{
+    m_nBytes += sLine.size();
+    m_Lines.push_back(std::move(sLine));
+    if (m_Lines.size() <= m_nLineLimit && m_nBytes <= m_nByteLimit)
+        return;
+    // Dropping the oldest quarter at once keeps the cost per line constant.
+    size_t nDrop = 0;
+    const size_t nKeepLines = m_nLineLimit - m_nLineLimit / 4;
+    const size_t nKeepBytes = m_nByteLimit - m_nByteLimit / 4;
+    while (nDrop + 1 < m_Lines.size() &&
+           (m_Lines.size() - nDrop > nKeepLines || m_nBytes > nKeepBytes)) {
+        m_nBytes -= m_Lines[nDrop].size();
+        ++nDrop;
+    }
+    m_Lines.erase(m_Lines.begin(), m_Lines.begin() + static_cast<std::ptrdiff_t>(nDrop));
+}
+
+void ConsoleService::SetLineLimit(size_t nLines, size_t nBytes)
+{
+    if (nLines != 0)
+        m_nLineLimit = nLines;
+    if (nBytes != 0)
+        m_nByteLimit = nBytes;
+    if (m_Lines.empty())
+        return;
+    // Apply the new limits now: the newest line goes through the trim again.
+    std::string sLast = std::move(m_Lines.back());
+    m_nBytes -= sLast.size();
+    m_Lines.pop_back();
+    Keep(std::move(sLast));
 }
 
 bool ConsoleService::Has(const std::string& sText) const
@@ -214,6 +247,10 @@ bool Engine::ConsoleHas(const std::string& sText) const
 void Engine::ClearConsoleLines()
 {
     m->console.ClearLines();
+}
+void Engine::SetConsoleLineLimit(size_t nLines, size_t nBytes)
+{
+    m->console.SetLineLimit(nLines, nBytes);
 }
 void Engine::SetConsoleEcho(bool bEcho)
 {

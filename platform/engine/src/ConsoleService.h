@@ -1,8 +1,10 @@
 #pragma once
 // The console as a service of its own: variables (a text with a float
 // reading; names matched without regard to case, handle = index + 1),
-// commands registered by the host side, and every printed line, kept so
-// that tests and scenarios can read them (echoed to stdout on request).
+// commands registered by the host side, and the recent printed lines, kept
+// so that tests and scenarios can read them (echoed to stdout on request).
+// What is kept is bounded (a long server run or a fuzz campaign prints
+// without end): past the line or byte limit the oldest quarter goes.
 // The engine forwards its console calls here; running a command line
 // (splitting it into statements and words) stays with the engine, which
 // owns the word splitter.
@@ -25,7 +27,16 @@ public:
     void PrintF(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     const std::vector<std::string>& Lines() const { return m_Lines; }
     bool Has(const std::string& sText) const;  // a line contains the text
-    void ClearLines() { m_Lines.clear(); }
+    void ClearLines()
+    {
+        m_Lines.clear();
+        m_nBytes = 0;
+    }
+    // At most nLines lines and about nBytes bytes of text are kept (the
+    // newest line always); 0 keeps the current limit.
+    void SetLineLimit(size_t nLines, size_t nBytes = 0);
+    static constexpr size_t kDefaultLineLimit = 20000;
+    static constexpr size_t kDefaultByteLimit = 16u << 20;
     void SetEcho(bool bEcho) { m_bEcho = bEcho; }
 
     // Sets (or makes) the variable; its float reading is strtof of the text.
@@ -45,11 +56,15 @@ private:
         float m_fValue = 0.0f;
     };
     const Var* FindVarEntry(ConVarHandle hVar) const;
+    void Keep(std::string sLine);
 
     std::vector<Var> m_Vars;
     std::unordered_map<std::string, ConVarHandle> m_VarByName;  // lower-case names
     std::map<std::string, CommandFn> m_Commands;                // lower-case names
     std::vector<std::string> m_Lines;
+    size_t m_nBytes = 0;  // text bytes of m_Lines
+    size_t m_nLineLimit = kDefaultLineLimit;
+    size_t m_nByteLimit = kDefaultByteLimit;
     bool m_bEcho = false;
 };
 

@@ -65,6 +65,45 @@ TEST_F(Services, ConsoleVariablesCommandsAndLines)
     EXPECT_EQ(eng.ConsoleLines()[2].size(), 5000u);
 }
 
+// The console keeps only recent lines: a long run (or a fuzz campaign) does
+// not grow it without end, by line count or by bytes.
+TEST_F(Services, ConsoleKeepsABoundedTailOfRecentLines)
+{
+    eng.ClearConsoleLines();
+    eng.SetConsoleLineLimit(8);
+    for (int i = 1; i <= 50; ++i) {
+        eng.ConsolePrintf("line %d", i);
+        ASSERT_LE(eng.ConsoleLines().size(), 8u);
+    }
+    const std::vector<std::string>& lines = eng.ConsoleLines();
+    ASSERT_GE(lines.size(), 6u);  // at least three quarters stay
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "line " + std::to_string(50 - lines.size() + 1 + i));
+    EXPECT_TRUE(eng.ConsoleHas("line 50"));
+
+    // Bytes: a few long lines push out the old ones; the newest always stays.
+    eng.SetConsoleLineLimit(1000, 4000);
+    for (int i = 0; i < 10; ++i)
+        eng.ConsolePrintf("%s", std::string(1000, static_cast<char>('a' + i)).c_str());
+    size_t nBytes = 0;
+    for (const std::string& l : eng.ConsoleLines())
+        nBytes += l.size();
+    EXPECT_LE(nBytes, 4000u);
+    EXPECT_EQ(eng.ConsoleLines().back(), std::string(1000, 'j'));
+    eng.ConsolePrintf("%s", std::string(9000, 'z').c_str());
+    ASSERT_EQ(eng.ConsoleLines().size(), 1u);
+    EXPECT_EQ(eng.ConsoleLines().back().size(), 9000u);
+
+    // A lower limit applies at once.
+    eng.ClearConsoleLines();
+    eng.SetConsoleLineLimit(100, 1u << 20);
+    for (int i = 0; i < 40; ++i)
+        eng.ConsolePrintf("x%d", i);
+    eng.SetConsoleLineLimit(4);
+    EXPECT_LE(eng.ConsoleLines().size(), 4u);
+    EXPECT_EQ(eng.ConsoleLines().back(), "x39");
+}
+
 TEST_F(Services, ListsByNameAndSphereInEngineOrder)
 {
     const ObjHandle a = Spawn("Door", {0, 0, 0}, {1, 1, 1});

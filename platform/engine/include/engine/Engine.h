@@ -172,6 +172,8 @@ public:
     bool ConsoleHas(const std::string& sText) const;  // a line contains the text
     void ClearConsoleLines();
     void SetConsoleEcho(bool bEcho);  // also print lines to stdout
+    // Bounds the kept lines (ConsoleService::SetLineLimit; 0 keeps a limit).
+    void SetConsoleLineLimit(size_t nLines, size_t nBytes = 0);
 
     // ---- What the module did --------------------------------------------
     // A recorder for tests, apart from the clients' links: it keeps the last

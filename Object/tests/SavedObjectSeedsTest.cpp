@@ -1,0 +1,140 @@
+// The saved records of the world, level and effect classes read back as a
+// saved game reads them: a small world holding one object of each class
+// runs a few frames, each object is written alone to an object stream, and
+// every stream restores into a world without objects with the object of
+// the same name and class. The streams are the seeds of the saved-objects
+// fuzz target: with KESMIR_WRITE_SAVED_OBJECT_SEEDS set to a folder, the
+// test writes each as "save_<class>" there
+// (Object/Module/fuzz/corpus/saved_objects).
+#include "tests/EngineTestWorld.h"
+
+#include "Module/fuzz/FuzzWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine_test {
+namespace {
+
+const char kSeedWorld[] =
+    "bounds -1000 -100 -1000 1000 500 1000\n"
+    "box -1000 -10 -1000 1000 0 1000\n"
+    "brush Door1 -32 0 -2 32 80 2\n"
+    "brush Door2 200 0 -2 260 80 2\n"
+    "brush Button1 -300 0 300 -280 40 320\n"
+    "brush Rot1 300 0 300 340 40 340\n"
+    "brush TwoWay1 400 0 400 440 40 440\n"
+    "brush Float1 500 0 500 540 40 540\n"
+    "brush Static1 600 0 600 640 40 640\n"
+    "object GameStartPoint\nName start\nPos 0 40 -300\nend\n"
+    "object CDoor\nName Door1\nSpeed 160\nMoveDist 80\nMoveDir 0 1 0\nOpenWaitTime 1\n"
+    "HitPoints 100\nStartOpen 1\nDestructible 1\nDestructTrigger Trig1\nend\n"
+    "object CRotatingDoor\nName Door2\nSpeed 90\nRotationAngles 0 90 0\nStartOpen 1\nend\n"
+    "object CRotatingWorldModel\nName Rot1\nend\n"
+    "object CTwoWayWorldModel\nName TwoWay1\nend\n"
+    "object CFloatingWorldModel\nName Float1\nend\n"
+    "object CStaticWorldModel\nName Static1\nend\n"
+    "object CTrigger\nName Trig1\nPos 0 40 -100\nTargetName1 Door1\nMessageName1 trigger\n"
+    "MessageDelay1 0.5\nTargetName2 Door2\nMessageName2 trigger\nActivationCount 3\n"
+    "ResetTime 1\nLocked 1\nend\n"
+    "object CVelocityTrigger\nName Vel1\nPos 100 40 -100\nVelocityToTrigger 5\n"
+    "Command msg Door1 trigger\nend\n"
+    "object CTriggerTimer\nName Timer1\nCountDownTime 5\nend\n"
+    "object CTriggerTarget\nName Target1\nPos -100 40 100\nHitsToTrigger 2\n"
+    "TargetObject Door2\nTargetMessage trigger\nend\n"
+    "object CTriggerWorldModel\nName Button1\nCommand msg Door2 trigger\n"
+    "DistanceToActivate 64\nend\n"
+    "object CExitTrigger\nName Exit1\nPos 500 40 -500\nDestinationWorld nowhere\nend\n"
+    "object CCrumbleObject\nName Crumble1\nPos 200 40 200\nCrumbleFX Dust\n"
+    "TimeTillCrumble 30\nend\n"
+    "object CClientFX\nName Fx1\nPos 100 40 0\nFxName Sparks\nDamage 5\nend\n"
+    "object CClientLightFX\nName Light1\nPos 0 100 0\nColor 255 128 0\nIntensityWaveform 3\n"
+    "RadiusWaveform 2\nend\n"
+    "object CBeamTechnology\nName Beam1\nPos -100 40 0\nTarget Light1\nNumBreaks 4\nend\n"
+    "object CSoundFX\nName Snd1\nPos 0 40 100\nSound loop.wav\nend\n"
+    "object CRandomSoundFX\nName Snd2\nPos 0 40 -100\nSoundFile1 a.wav\nSoundFile2 b.wav\nend\n";
+
+// Object name -> class of the world above.
+const std::pair<const char*, const char*> kSeedObjects[] = {
+    {"Door1", "CDoor"},
+    {"Door2", "CRotatingDoor"},
+    {"Rot1", "CRotatingWorldModel"},
+    {"TwoWay1", "CTwoWayWorldModel"},
+    {"Float1", "CFloatingWorldModel"},
+    {"Static1", "CStaticWorldModel"},
+    {"Trig1", "CTrigger"},
+    {"Vel1", "CVelocityTrigger"},
+    {"Timer1", "CTriggerTimer"},
+    {"Target1", "CTriggerTarget"},
+    {"Button1", "CTriggerWorldModel"},
+    {"Exit1", "CExitTrigger"},
+    {"Crumble1", "CCrumbleObject"},
+    {"Fx1", "CClientFX"},
+    {"Light1", "CClientLightFX"},
+    {"Beam1", "CBeamTechnology"},
+    {"Snd1", "CSoundFX"},
+    {"Snd2", "CRandomSoundFX"},
+};
+
+class SavedObjectSeeds : public ModuleWorld {
+protected:
+    std::vector<uint8_t> SaveAlone(ObjHandle hObject)
+    {
+        auto* pStream = new fuzz_world::MemoryStream({});
+        const ObjListHandle hList = m_Engine.NewObjectList();
+        m_Engine.AppendToObjectList(hList, hObject);
+        EXPECT_EQ(m_Engine.WriteObjectsToStream(pStream, hList, nullptr, 1), 0u);
+        m_Engine.FreeObjectList(hList);
+        std::vector<uint8_t> bytes = pStream->Bytes();
+        pStream->Release();
+        return bytes;
+    }
+    std::string ClassOf(ObjHandle hObject)
+    {
+        return m_Engine.GetClassName(m_Engine.GetClassOf(hObject));
+    }
+};
+
+TEST_F(SavedObjectSeeds, EachClassSavedAloneReadsBackAsItself)
+{
+    StartWorldText("seeds", kSeedWorld);
+    m_Engine.RunFrames(3);
+    std::vector<std::vector<uint8_t>> saved;
+    for (const auto& [sName, sClass] : kSeedObjects) {
+        const ObjHandle h = FirstNamed(sName);
+        ASSERT_NE(h, 0u) << sName;
+        ASSERT_EQ(ClassOf(h), sClass);
+        saved.push_back(SaveAlone(h));
+        ASSERT_FALSE(saved.back().empty()) << sClass;
+    }
+
+    const char* sSeedDir = std::getenv("KESMIR_WRITE_SAVED_OBJECT_SEEDS");
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const auto& [sName, sClass] = kSeedObjects[i];
+        ASSERT_EQ(m_Engine.LoadWorldText("fuzzsave", "", LOADLEVEL_NOOBJECTS), 0u);
+        auto* pStream = new fuzz_world::MemoryStream(saved[i]);
+        EXPECT_EQ(m_Engine.ReadObjectsFromStream(pStream, nullptr, 1), 0u) << sClass;
+        pStream->Release();
+        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        m_Engine.RunFrames(2);
+        const ObjHandle h = FirstNamed(sName);
+        ASSERT_NE(h, 0u) << sClass;
+        EXPECT_EQ(ClassOf(h), sClass);
+        m_Engine.EndWorld();
+        if (sSeedDir && *sSeedDir) {
+            std::ofstream out(std::filesystem::path(sSeedDir) / (std::string("save_") + sClass),
+                              std::ios::binary);
+            out.write(reinterpret_cast<const char*>(saved[i].data()),
+                      static_cast<std::streamsize>(saved[i].size()));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine_test
