@@ -32,6 +32,7 @@ const char kSeedWorld[] =
     "brush TwoWay1 400 0 400 440 40 440\n"
     "brush Float1 500 0 500 540 40 540\n"
     "brush Static1 600 0 600 640 40 640\n"
+    "brush Lift1 -600 -10 600 -540 0 660\n"
     "object GameStartPoint\nName start\nPos 0 40 -300\nend\n"
     "object CDoor\nName Door1\nSpeed 160\nMoveDist 80\nMoveDir 0 1 0\nOpenWaitTime 1\n"
     "HitPoints 100\nStartOpen 1\nDestructible 1\nDestructTrigger Trig1\nend\n"
@@ -58,7 +59,16 @@ const char kSeedWorld[] =
     "RadiusWaveform 2\nend\n"
     "object CBeamTechnology\nName Beam1\nPos -100 40 0\nTarget Light1\nNumBreaks 4\nend\n"
     "object CSoundFX\nName Snd1\nPos 0 40 100\nSound loop.wav\nend\n"
-    "object CRandomSoundFX\nName Snd2\nPos 0 40 -100\nSoundFile1 a.wav\nSoundFile2 b.wav\nend\n";
+    "object CRandomSoundFX\nName Snd2\nPos 0 40 -100\nSoundFile1 a.wav\nSoundFile2 b.wav\nend\n"
+    "object CStaticWorldModel\nName Lift1\nend\n"
+    "object CKey\nName Stop0\nPos 100 50 0\nTimeStamp 2\nSoundName s.wav\nMessageTarget Trig1\n"
+    "MessageName HELLO\nBezierPrev 0 0 -10\nBezierNext 10 0 0\nRotation 0 1.5 0\nend\n"
+    "object CKey\nName LK0\nPos -570 -5 630\nTimeStamp 0\nMessageTarget Trig1\nMessageName BOTTOM\n"
+    "end\n"
+    "object CKey\nName LK01\nPos -570 95 630\nTimeStamp 2\nBezierNext 0 10 0\nend\n"
+    "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
+    "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
+    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -80,6 +90,8 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Beam1", "CBeamTechnology"},
     {"Snd1", "CSoundFX"},
     {"Snd2", "CRandomSoundFX"},
+    {"Stop0", "CKey"},
+    {"Framer1", "CKeyFramer"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {

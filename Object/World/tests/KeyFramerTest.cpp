@@ -519,9 +519,9 @@ TEST_F(KeyFramers, AtMost255KeysAreTaken)
 
 class Lifts : public KeyFramers, public ::testing::WithParamInterface<int> {};
 
-// Not yet passing on the stand-in: the player placed on the platform is not
-// carried (it neither rides nor falls); left disabled until that is found.
-TEST_P(Lifts, DISABLED_APlayerOnTheLiftIsCarriedUpAndDown)
+// A joined player is solid only once placed at its start point (as the shell
+// places it when the client is ready); it then stands on the lift.
+TEST_P(Lifts, APlayerOnTheLiftIsCarriedUpAndDown)
 {
     const int bPush = GetParam();
     StartWorld("object CStaticWorldModel\nName Lift1\nSolid 1\nVisible 1\nend\n" +
@@ -531,16 +531,16 @@ TEST_P(Lifts, DISABLED_APlayerOnTheLiftIsCarriedUpAndDown)
                           std::to_string(bPush)));
     CPlayer* pPlayer = EnterPlayer();
     ASSERT_NE(pPlayer, nullptr);
+    ASSERT_EQ(pPlayer->PlaceAtStart(), 1);
     Vector vDims{};
     m_Engine.GetExtents(pPlayer->m_hObject, &vDims);
-    m_Engine.PlaceObject(pPlayer->m_hObject, {230.0f, vDims.y + 0.5f, 230.0f});
+    m_Engine.PlaceObject(pPlayer->m_hObject, {230.0f, vDims.y, 230.0f});
     RunFor(2.0f);
     EXPECT_GT(Pos(pPlayer->m_hObject).y, 80.0f)
-        << "carried up; lift at " << Pos(FirstNamed("Lift1")).y << " time "
-        << m_Engine.GetGameTime() << " keys " << int(Framer()->m_nKeys) << " objects "
-        << Framer()->ObjectCount();
+        << "carried up; lift at " << Pos(FirstNamed("Lift1")).y;
     RunFor(2.0f);
-    EXPECT_LT(Pos(pPlayer->m_hObject).y, 40.0f) << "and down";
+    EXPECT_LT(Pos(pPlayer->m_hObject).y, 40.0f)
+        << "and down; lift at " << Pos(FirstNamed("Lift1")).y;
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutPushObjects, Lifts, ::testing::Values(1, 0));
