@@ -379,9 +379,10 @@ TEST_F(PickupTest, ClueItemOneAtATimeAndUsedOnlyByItsHolder)
     ASSERT_NE(pOtherPlayer, nullptr);
     Message(pOtherPlayer->m_hObject, pKey->m_hObject, OBJMSG_USECLUE);
     EXPECT_EQ(Texts().size(), 1u);
-    ClientMessage(pKey->m_hObject, OBJMSG_USECLUE);
+    const ObjHandle hKey = pKey->m_hObject;  // the used clue object goes
+    ClientMessage(hKey, OBJMSG_USECLUE);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"R1:touched", "R1:used"}));
-    EXPECT_FALSE(Exists(pKey->m_hObject));
+    EXPECT_FALSE(Exists(hKey));
 
     // Once the player's clue is gone, the next touch takes the other one.
     pPlayer->RemoveClueItem("Key");

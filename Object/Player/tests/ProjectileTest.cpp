@@ -80,11 +80,12 @@ TEST_F(ProjectileTest, WhatAFireBallHitsAndPasses)
     Touch(p, pTurret->m_hObject);
     EXPECT_TRUE(Exists(p->m_hObject));
     // An actor is hurt and the ball goes.
+    const ObjHandle hp = p->m_hObject;
     Touch(p, m_pPlayer->m_hObject);
     const auto hits = MessagesTo(m_pPlayer->m_hObject, OBJMSG_ALTERHEALTH);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(FloatAt(hits[0].payload, 0), 7.0f);
-    EXPECT_FALSE(Exists(p->m_hObject));
+    EXPECT_FALSE(Exists(hp));
     // A wall: removed with its impact effect.
     CProjectile* q = FireBall(pTurret->m_hObject);
     const ObjHandle hq = q->m_hObject;
@@ -105,11 +106,12 @@ TEST_F(ProjectileTest, ABlockingTalentPassesTheDamageToWhatItProtects)
     pWard->m_pSpellDef = &s_Def;
     pWard->m_hTarget.Link(pWard->m_hObject, m_pPlayer->m_hObject);
     CProjectile* p = FireBall(0);
+    const ObjHandle hp = p->m_hObject;
     Touch(p, pWard->m_hObject);
     const auto hits = MessagesTo(m_pPlayer->m_hObject, OBJMSG_ALTERHEALTH);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(FloatAt(hits[0].payload, 0), 7.0f);
-    EXPECT_FALSE(Exists(p->m_hObject));
+    EXPECT_FALSE(Exists(hp));
     pWard->m_pSpellDef = nullptr;
     m_Engine.DeleteObject(pWard->m_hObject);
 }

@@ -49,8 +49,9 @@ protected:
     CSpellObject* Card(const char* sProps, const char* sClass = "CSpellObject")
     {
         auto* p = MakeAs<CSpellObject>(sClass, "Card", sProps);
+        const ObjHandle h = p ? p->m_hObject : 0;  // the card may remove itself
         RunFor(0.1f);
-        return p && Exists(p->m_hObject) ? p : nullptr;
+        return h != 0 && Exists(h) ? p : nullptr;
     }
     bool Knows(CPlayer* pPlayer, const char* sKey)
     {

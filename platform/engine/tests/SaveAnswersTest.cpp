@@ -38,7 +38,8 @@ public:
     uint32_t Read(void* p, uint32_t n) override
     {
         n = std::min(n, Length() - m_nPos);
-        std::memcpy(p, m_Bytes.data() + m_nPos, n);
+        if (n > 0)
+            std::memcpy(p, m_Bytes.data() + m_nPos, n);
         m_nPos += n;
         return n;
     }
