@@ -159,17 +159,9 @@ CActor::~CActor()
     // The embedded links break themselves as the members go; CDamage last.
 }
 
-bool ClassOfDerivesFrom(ObjHandle hObject, const char* sBase)
-{
-    if (!g_pEngine || !hObject)
-        return false;
-    const ClassHandle hBase = g_pEngine->FindClass(sBase);
-    return hBase && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hBase);
-}
-
 CQelBase* QelObjectOfClass(ObjHandle hObject, const char* sClass)
 {
-    if (!ClassOfDerivesFrom(hObject, sClass))
+    if (!ObjectDerivesFrom(hObject, sClass))
         return nullptr;
     return static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject));
 }

@@ -17,6 +17,7 @@
 #include "Framework/ILink.h"
 #include "Framework/LinkList.h"
 #include "Framework/MovedPass.h"
+#include "Framework/ObjectQueries.h"
 #include "Framework/PtrList.h"
 #include "Framework/QelBase.h"
 
@@ -55,9 +56,6 @@ uint32_t AlignmentRenderCode(int32_t nGroup);
 void AddToActorGroup(CActor* pActor);
 void RemoveFromActorGroup(CActor* pActor);
 
-// Whether the object's class is the named one or derives from it; false
-// without an engine or an object.
-bool ClassOfDerivesFrom(ObjHandle hObject, const char* sBase);
 // The game object of the handle when its class is the named one or derives
 // from it, else null.
 CQelBase* QelObjectOfClass(ObjHandle hObject, const char* sClass);

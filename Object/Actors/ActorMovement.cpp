@@ -132,7 +132,7 @@ void CActor::UpdateLevitation()
     const float dx = vPos.x - m_vLevitateStart.x;
     const float dz = vPos.z - m_vLevitateStart.z;
     if (std::sqrt(dx * dx + dz * dz) > m_fLevitateRange &&
-        ClassOfDerivesFrom(m_Levitation.m_hTarget, "CSpellInst"))
+        ObjectDerivesFrom(m_Levitation.m_hTarget, "CSpellInst"))
         SendToSelf(m_hObject, OBJMSG_ENDLEVITATE);
 }
 
@@ -143,7 +143,7 @@ void CActor::UpdateFloatingGround()
     CGroundContact ground{};
     if (!g_pEngine->QueryGround(m_hObject, &ground) || !ground.m_hStandingOn)
         return;
-    if (!ClassOfDerivesFrom(ground.m_hStandingOn, "CFloatingWorldModel"))
+    if (!ObjectDerivesFrom(ground.m_hStandingOn, "CFloatingWorldModel"))
         return;
     Vector vVelocity{};
     g_pEngine->GetVelocity(m_hObject, &vVelocity);

@@ -303,3 +303,11 @@ bool IsWithinUseDistance(ObjHandle hUser, ObjHandle hObject, uint32_t nDistance)
     const float dz = gap(vUser.z, vCentre.z, vHalf.z);
     return dx * dx + dy * dy + dz * dz <= fReach * fReach;
 }
+
+bool ObjectDerivesFrom(ObjHandle hObject, const char* sClass)
+{
+    if (!g_pEngine || !hObject)
+        return false;
+    const ClassHandle hClass = g_pEngine->FindClass(sClass);
+    return hClass != 0 && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass);
+}

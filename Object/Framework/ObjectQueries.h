@@ -17,6 +17,10 @@ class BaseClass;
 
 using ObjectList = PtrList<BaseClass*>;
 
+// Whether the object's class is the named one or derives from it; false
+// without an engine, an object or a class of that name.
+bool ObjectDerivesFrom(ObjHandle hObject, const char* sClass);
+
 // ---------------------------------------------------------------------------
 // Queries.
 // ---------------------------------------------------------------------------

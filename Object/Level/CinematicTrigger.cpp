@@ -68,7 +68,7 @@ CinematicTrigger::~CinematicTrigger() = default;
 
 CinematicTrigger* CinematicTrigger::FromHandle(ObjHandle hObject)
 {
-    if (!ClassOfDerivesFrom(hObject, "CinematicTrigger"))
+    if (!ObjectDerivesFrom(hObject, "CinematicTrigger"))
         return nullptr;
     return static_cast<CinematicTrigger*>(g_pEngine->ObjectOf(hObject));
 }

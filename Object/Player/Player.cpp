@@ -27,14 +27,6 @@ constexpr uint32_t kInputRecordSize = 32;
 // Walk and run speeds with the debug speed boost.
 constexpr float kSpeedBoostFactor = 8.0f;
 
-bool ClassDerivesFromName(ObjHandle hObject, const char* sClass)
-{
-    if (!g_pEngine || !hObject)
-        return false;
-    const ClassHandle hClass = g_pEngine->FindClass(sClass);
-    return hClass != 0 && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass);
-}
-
 // ---- The hooks the player fills ------------------------------------------------
 
 bool HookFirstPlayerDead()
@@ -160,7 +152,7 @@ void ForgetClientRecord(const CGameClient* pRecord)
 
 CPlayer* CPlayer::FromHandle(ObjHandle hObject)
 {
-    if (!g_pEngine || !hObject || !ClassDerivesFromName(hObject, "CPlayer"))
+    if (!g_pEngine || !hObject || !ObjectDerivesFrom(hObject, "CPlayer"))
         return nullptr;
     return static_cast<CPlayer*>(g_pEngine->ObjectOf(hObject));
 }
@@ -307,7 +299,7 @@ uint32_t CPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_TOUCHNOTIFY: {
         const uint32_t nResult = CActor::OnEngineMessage(msgId, pData, fData);
         const ObjHandle hToucher = EngineDataToHandle(pData);
-        if (ClassDerivesFromName(hToucher, "CAIBase"))
+        if (ObjectDerivesFrom(hToucher, "CAIBase"))
             m_TouchingAI.Link(m_hObject, hToucher);
         return nResult;
     }
@@ -477,7 +469,7 @@ void CPlayer::ClearStatus(uint32_t nBit)
 CinematicTrigger* CPlayer::GetPhoneCinematic() const
 {
     const ObjHandle hCinematic = m_PhoneCinematic.m_hTarget;
-    if (!hCinematic || !ClassDerivesFromName(hCinematic, "CinematicTrigger") ||
+    if (!hCinematic || !ObjectDerivesFrom(hCinematic, "CinematicTrigger") ||
         !g_ActorDialogueHooks.m_pfnCinematicOf)
         return nullptr;
     return g_ActorDialogueHooks.m_pfnCinematicOf(hCinematic);

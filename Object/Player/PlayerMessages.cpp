@@ -53,14 +53,6 @@ bool IsSingle()
     return g_pMultiplayerShell == nullptr;
 }
 
-bool DerivesFrom(ObjHandle hObject, const char* sClass)
-{
-    if (!hObject)
-        return false;
-    const ClassHandle hClass = g_pEngine->FindClass(sClass);
-    return hClass && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass);
-}
-
 Vector PositionOf(ObjHandle hObject)
 {
     Vector v{};
@@ -191,7 +183,7 @@ void CPlayer::OnPlayerAction(MessageHandle hRead)
             return;
         const ObjHandle hTarget = g_pEngine->ReadObject(hRead);
         if (!hTarget || hTarget == m_hObject || !g_pEngine->ObjectOf(hTarget) ||
-            !DerivesFrom(hTarget, "CActor"))
+            !ObjectDerivesFrom(hTarget, "CActor"))
             return;
         const Vector vMe = PositionOf(m_hObject), vIt = PositionOf(hTarget);
         const Vector vDir{vIt.x - vMe.x, vIt.y - vMe.y, vIt.z - vMe.z};
@@ -253,7 +245,7 @@ void CPlayer::OnPlayerAction(MessageHandle hRead)
         BadgeShowParams badge{};
         badge.m_hTarget = g_pEngine->ReadObject(hRead);
         if (!badge.m_hTarget || badge.m_hTarget == m_hObject ||
-            !g_pEngine->ObjectOf(badge.m_hTarget) || !DerivesFrom(badge.m_hTarget, "CActor"))
+            !g_pEngine->ObjectOf(badge.m_hTarget) || !ObjectDerivesFrom(badge.m_hTarget, "CActor"))
             return;
         const Vector vMe = PositionOf(m_hObject), vIt = PositionOf(badge.m_hTarget);
         const Vector vDir{vIt.x - vMe.x, vIt.y - vMe.y, vIt.z - vMe.z};

@@ -294,8 +294,6 @@ DECLARE_CLASS_RECORD(CSpellInst);
 CSpellInst* SpellInstBehind(ObjHandle hSource, bool bThroughEnvEffect);
 // The object's position; the origin for no object.
 Vector ObjectPositionOf(ObjHandle hObject);
-// True when the object's class is or derives from the named class.
-bool ObjectDerivesFrom(ObjHandle hObject, const char* sClass);
 // Removes an object a talent made: an environmental tile takes its area
 // with it, an area goes, and a talent instance goes only while it holds an
 // area of its own.

@@ -73,14 +73,6 @@ CSpellInst* SpellInstBehind(ObjHandle hSource, bool bThroughEnvEffect)
     return pArea ? pArea->GetSpellInst() : nullptr;
 }
 
-bool ObjectDerivesFrom(ObjHandle hObject, const char* sClass)
-{
-    if (!g_pEngine || !hObject)
-        return false;
-    const ClassHandle hClass = g_pEngine->FindClass(sClass);
-    return hClass && g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hObject), hClass);
-}
-
 namespace {
 
 bool GetTalentForDamage(ObjHandle hObject, bool bThroughEnvEffect, DamageTalentInfo* pOut)
