@@ -43,6 +43,7 @@ constexpr uint8_t SMSG_HAND_STATE = 4;    // byte item in the player's hand (ITE
 constexpr uint8_t SMSG_ACTION_REFUSED = 5;  // none: the player cannot take the action now
 constexpr uint8_t SMSG_CLIENT_FX = 6;       // dword id, table string effect, vector position,
                                             // dword flags, object
+constexpr uint8_t SMSG_CLIENT_FX_REMOVE = 7;  // dword id: the effect ends
 constexpr uint8_t SMSG_CLIENT_JOINED = 11;  // dword client number
 constexpr uint8_t SMSG_CLIENT_LEFT = 12;    // dword client number
 constexpr uint8_t SMSG_DIALOGUE_WINDOW =
