@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -32,16 +33,33 @@ inline const char kWalkerButes[] = "[General]\n"
                                    "MaxAutoLinkY = 128.0\n"
                                    "MaxAutoLinkDist = 1000.0\n"
                                    "[Walker]\n"
-                                   "WalkSpeed = 90.0\n"
-                                   "RunSpeed = 180.0\n"
-                                   "ScriptedWalkSpeed = 45.0\n"
-                                   "ScriptedRunSpeed = 60.0\n"
-                                   "LedgeHeightOk = 30.0\n";
+                                   "WalkSpeed = 90.0f\n"
+                                   "RunSpeed = 180.0f\n"
+                                   "ScriptedWalkSpeed = 45.0f\n"
+                                   "ScriptedRunSpeed = 60.0f\n"
+                                   "LedgeHeightOk = 30.0f\n"
+                                   // Checks the way ahead every frame.
+                                   "[Careful]\n"
+                                   "Parent = \"Walker\"\n"
+                                   "CanReachPointTime = 0.001f\n";
 
 // A character whose brain never runs: the tests drive its movement and tasks.
+// What a test hands to m_fnInUpdate runs once at the end of the walker's next
+// update, where the brain and the scripts start movements (after the
+// movement state has run, before the engine moves the walker).
 class TestWalker : public CAIBase {
 public:
     int CreateBrain() override { return 0; }
+    void Update() override
+    {
+        CAIBase::Update();
+        if (m_fnInUpdate) {
+            const std::function<void()> fn = std::move(m_fnInUpdate);
+            m_fnInUpdate = nullptr;
+            fn();
+        }
+    }
+    std::function<void()> m_fnInUpdate;
 };
 
 // A solid object of no behaviour.
@@ -81,10 +99,13 @@ protected:
         g_nActiveCameras = 0;
     }
 
-    // Loads the world (the floor first), builds the graph and starts it.
-    void StartWorld(const std::string& sGeometry, const std::string& sPoints = "")
+    // Loads the world (the floor first unless bFloor is false), builds the
+    // graph and starts it.
+    void StartWorld(const std::string& sGeometry, const std::string& sPoints = "",
+                    bool bFloor = true)
     {
-        LoadAndBuild(std::string(path_test::kFloor) + sGeometry + sPoints);
+        const std::string sBounds = "bounds -4000 -1000 -4000 4000 1000 4000\n";
+        LoadAndBuild((bFloor ? std::string(path_test::kFloor) : sBounds) + sGeometry + sPoints);
         ASSERT_EQ(m_Engine.StartLevel(), 0u);
         m_Engine.SetWorldGravity(Vector{0.0f, -2000.0f, 0.0f});
     }
@@ -92,12 +113,13 @@ protected:
     // A walker standing at (x, z) facing along vFacing, its set-up updates
     // done (two frames).
     TestWalker* SpawnWalker(const char* sName, float x, float z, Vector vFacing = V(1, 0, 0),
-                            float y = kStandY)
+                            float y = kStandY, const char* sAttributes = "Walker")
     {
         CObjectCreateRecord rec = VisibleRecord(sName, V(x, y, z));
         CopyRecordText(rec.m_sFilename, "models/walker.abc");
         m_Engine.RotationFromDirection(&rec.m_rRotation, vFacing, nullptr);
-        BaseClass* p = SpawnFrom("TestWalker", &rec, "Attributes Walker");
+        const std::string sProps = std::string("Attributes ") + sAttributes;
+        BaseClass* p = SpawnFrom("TestWalker", &rec, sProps.c_str());
         EXPECT_NE(p, nullptr);
         if (!p)
             return nullptr;
@@ -134,6 +156,23 @@ protected:
     static float HorizDist(const Vector& a, const Vector& b)
     {
         return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+
+    // The right axis of a character facing along vFacing.
+    Vector RightOf(Vector vFacing)
+    {
+        Rotation r;
+        m_Engine.RotationFromDirection(&r, vFacing, nullptr);
+        Vector vUp, vRight, vForward;
+        m_Engine.RotationAxes(r, &vUp, &vRight, &vForward);
+        return vRight;
+    }
+
+    // Runs fn inside the walker's next update (one frame).
+    void InUpdate(TestWalker* p, std::function<void()> fn)
+    {
+        p->m_fnInUpdate = std::move(fn);
+        m_Engine.RunFrame();
     }
 
     // Runs frames until the movement state is stopped or the limit passes
