@@ -71,8 +71,9 @@ PropGroup("Messages", PROPFLAG_GROUP1), PropString("InitialMessage", "", PROPFLA
 
     void CopyNameCut(char* sDest, const char* sText)
     {
-        std::strncpy(sDest, sText, kAIModelNameChars);
-        sDest[kAIModelNameChars] = 0;
+        const size_t nChars = strnlen(sText, kAIModelNameChars);
+        std::memcpy(sDest, sText, nChars);
+        sDest[nChars] = 0;
     }
 
     // Calls fn(words) for every statement of a text.
