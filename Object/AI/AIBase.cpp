@@ -18,6 +18,8 @@
 
 #include <ButeMgr.h>
 
+#include <runtime/CrtRandom.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,8 +73,9 @@ PropGroup("Messages", PROPFLAG_GROUP1), PropString("InitialMessage", "", PROPFLA
 
     void CopyNameCut(char* sDest, const char* sText)
     {
-        std::strncpy(sDest, sText, kAIModelNameChars);
-        sDest[kAIModelNameChars] = 0;
+        const size_t nChars = strnlen(sText, kAIModelNameChars);
+        std::memcpy(sDest, sText, nChars);
+        sDest[nChars] = 0;
     }
 
     // Calls fn(words) for every statement of a text.
@@ -501,7 +504,7 @@ void CAIBase::OnTouchNotify(ObjHandle hToucher)
         !m_bStrictPath && hToucher == m_hFollowObject.m_hTarget) {
         const float fDist = GetAttributeFloat("BumpDist", 100.0f);
         AITaskFeintParams params;
-        params.fSide = (std::rand() & 1) ? -fDist : fDist;
+        params.fSide = (crt::Rand() & 1) ? -fDist : fDist;
         g_pEngine->GetPosition(hToucher, &params.vCentre);
         StartTask(AITASK_FEINT, &params, 0);
     }

@@ -14,6 +14,8 @@
 #include <zPriorityQueue.h>
 
 #include <algorithm>
+#include <runtime/CrtRandom.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -150,7 +152,7 @@ void FreeAllLinks(CILinkList& list)
 
 float RandomBetween(float fLow, float fHigh)
 {
-    return fLow + static_cast<float>(std::rand()) * (fHigh - fLow) / 32767.0f;
+    return fLow + static_cast<float>(crt::Rand()) * (fHigh - fLow) / 32767.0f;
 }
 
 // One candidate of a look (steps 2 to 7): inserts it into the buffer.
@@ -223,7 +225,7 @@ int CAIBase::GetVisibility(ObjHandle hObject)
     if (const CActor* pActor = CActor::FromHandle(hObject)) {
         if (const CSpellInst* pTalent = CSpellInst::FromHandle(pActor->m_CastSpell.m_hTarget);
             pTalent && (pTalent->GetSpellBits() & SPELLBIT_INVISIBILITY)) {
-            const float r = static_cast<float>(std::rand()) / 32767.0f;
+            const float r = static_cast<float>(crt::Rand()) / 32767.0f;
             if (GetAttributeFloat("SeeInvisChance", 0.1f) < r)
                 return TARGETVIS_NONE;
         }

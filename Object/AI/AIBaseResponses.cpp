@@ -13,6 +13,8 @@
 
 #include <ButeMgr.h>
 
+#include <runtime/CrtRandom.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -206,7 +208,7 @@ CString CAIBase::GetRandomSound(const char* sSet, int bDirect)
     const int n = words.m_nWords;
     int nIndex = 0;
     if (n >= 2)
-        nIndex = (std::rand() % (n - 1) + s_nLastSoundIndex % n + 1) % n;
+        nIndex = (crt::Rand() % (n - 1) + s_nLastSoundIndex % n + 1) % n;
     s_nLastSoundIndex = nIndex;
     return CString(words.m_Words[nIndex]);
 }

@@ -9,6 +9,8 @@
 #include "Player/Player.h"
 #include "Player/Weapon.h"
 
+#include <runtime/CrtRandom.h>
+
 #include <cstdlib>
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 // lo + r x (hi - lo) / 32767 with r the runtime's rand.
 float RandomBetween(float fLow, float fHigh)
 {
-    return fLow + static_cast<float>(std::rand()) * (fHigh - fLow) / 32767.0f;
+    return fLow + static_cast<float>(crt::Rand()) * (fHigh - fLow) / 32767.0f;
 }
 
 bool FirstPlayerDead()
