@@ -307,10 +307,15 @@ void CAITaskMoveToPoint::Update()
     if (VecMagSqr(vVelocity) >= kStillSpeedSqr)
         return;
     // Standing still while it still turns toward a way that lies behind it
-    // (it moves only once the way is less than 90 degrees off) is no block; a
-    // wanted facing straight up or down, which no turn reaches, is.
+    // is no block: it moves only once the way is less than 90 degrees off
+    // (and barely at first, so a facing whose speed would still read as
+    // standing still counts as turning too). A wanted facing straight up or
+    // down, which no turn reaches, does not wait.
     const Vector& vWanted = movement.m_vWantedFacing;
-    const bool bTurning = movement.m_fFacingDot <= 0.0f &&
+    const float fFacedSpeed = pAI->GetMoveSpeed() * movement.m_fFacingDot;
+    const bool bTurning = (movement.m_fFacingDot <= 0.0f ||
+                           fFacedSpeed * fFacedSpeed < kStillSpeedSqr) &&
+                          movement.m_fFacingDot < 1.0f &&
                           (vWanted.x * vWanted.x + vWanted.z * vWanted.z) > 0.0f;
     if (bTurning)
         return;
@@ -666,14 +671,19 @@ int CAITaskDodge::Start(CAIBase* pAI, const void* pParams)
     m_bOldRun = pAI->m_bRun;
     m_bHoldsRun = 1;
     pAI->m_bRun = params.bRun;
-    // Step away from the side the course passes on.
+    // Step away from the side the course passes on. The side is judged along
+    // the feint's own sideways axis (across the line from the talent), so the
+    // step goes away from the course whichever way the character faces; its
+    // right-hand axis agrees only for a talent coming from behind.
     const Vector P = PosOf(pAI->m_hObject);
-    const float s = VecDot(VecSub(vPass, P), *pAI->m_Motion.GetRight());
+    const Vector vFrom = PosOf(params.hFrom);
+    const Vector u = Normalized(VecSub(P, vFrom));
+    const float s = VecDot(VecSub(vPass, P), Vector{u.z, 0.0f, -u.x});
     float fLength = RandomBetween(pAI->GetAttributeFloat("DodgeDistMin", 100.0f),
                                   pAI->GetAttributeFloat("DodgeDistMax", 200.0f));
     if (s >= 0.0f)
         fLength = -fLength;
-    const AITaskFeintParams feint{fLength, PosOf(params.hFrom)};
+    const AITaskFeintParams feint{fLength, vFrom};
     if (!CAITaskFeint::Start(pAI, &feint)) {
         pAI->m_bRun = m_bOldRun;
         m_bHoldsRun = 0;

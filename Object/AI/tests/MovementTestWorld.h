@@ -7,6 +7,7 @@
 #include "AI/AIBase.h"
 #include "AI/AIMovement.h"
 #include "AI/tests/PathTestWorld.h"
+#include "Framework/ObjectMsgs.h"
 #include "Framework/QelBase.h"
 #include "Level/Camera.h"
 #include "Framework/VectorOps.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace move_test {
 
@@ -65,6 +67,22 @@ public:
 // A solid object of no behaviour.
 class TestCrate : public CQelBase {};
 
+// An object that records the trigger texts it receives.
+class TestListener : public CQelBase {
+public:
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
+        if (msgId == OBJMSG_TRIGGER && hRead) {
+            char sText[256] = {};
+            g_pEngine->ReadString(hRead, sText, sizeof(sText));
+            s_Texts.emplace_back(sText);
+            return 0;
+        }
+        return CQelBase::OnObjectMessage(hSender, msgId, hRead);
+    }
+    static inline std::vector<std::string> s_Texts;
+};
+
 inline Vector V(float x, float y, float z)
 {
     return Vector{x, y, z};
@@ -76,15 +94,19 @@ protected:
     {
         PathWorld::SetUp();
         g_AIButes.ParseMemory("AIButes", kWalkerButes, std::strlen(kWalkerButes));
-        static PropertyEntry s_Props[2][1];
-        static ClassRecord s_Walker{}, s_Crate{};
-        engine_test::FillNoProperties(s_Props[0]);
-        engine_test::FillNoProperties(s_Props[1]);
+        static PropertyEntry s_Props[3][1];
+        static ClassRecord s_Walker{}, s_Crate{}, s_Listener{};
+        for (auto& props : s_Props)
+            engine_test::FillNoProperties(props);
         engine_test::FillTestClass<TestWalker>(&s_Walker, "TestWalker", &CLASS_RECORD(CAIBase),
                                                s_Props[0], 1, CLASSFLAG_RUNTIMEONLY);
         engine_test::FillTestClass<TestCrate>(&s_Crate, "TestCrate", &CLASS_RECORD(CQelBase),
                                               s_Props[1], 1, CLASSFLAG_RUNTIMEONLY);
-        RegisterTestClasses({&s_Walker, &s_Crate});
+        engine_test::FillTestClass<TestListener>(&s_Listener, "TestListener",
+                                                 &CLASS_RECORD(CQelBase), s_Props[2], 1,
+                                                 CLASSFLAG_RUNTIMEONLY);
+        RegisterTestClasses({&s_Walker, &s_Crate, &s_Listener});
+        TestListener::s_Texts.clear();
 
         const std::filesystem::path rez = engine_test::ProcessTempDir("movement_test_rez");
         std::filesystem::create_directories(rez / "models");
