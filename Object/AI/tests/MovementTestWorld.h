@@ -19,6 +19,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace move_test {
@@ -67,11 +68,15 @@ public:
 // A solid object of no behaviour.
 class TestCrate : public CQelBase {};
 
-// An object that records the trigger texts it receives.
+// An object that records the trigger texts and kill messages it receives.
 class TestListener : public CQelBase {
 public:
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
     {
+        if (msgId == OBJMSG_KILLED) {
+            s_Killed.push_back({hSender, m_hObject});
+            return 0;
+        }
         if (msgId == OBJMSG_TRIGGER && hRead) {
             char sText[256] = {};
             g_pEngine->ReadString(hRead, sText, sizeof(sText));
@@ -81,6 +86,7 @@ public:
         return CQelBase::OnObjectMessage(hSender, msgId, hRead);
     }
     static inline std::vector<std::string> s_Texts;
+    static inline std::vector<std::pair<ObjHandle, ObjHandle>> s_Killed;  // sender, receiver
 };
 
 inline Vector V(float x, float y, float z)
@@ -107,6 +113,7 @@ protected:
                                                  CLASSFLAG_RUNTIMEONLY);
         RegisterTestClasses({&s_Walker, &s_Crate, &s_Listener});
         TestListener::s_Texts.clear();
+        TestListener::s_Killed.clear();
 
         const std::filesystem::path rez = engine_test::ProcessTempDir("movement_test_rez");
         std::filesystem::create_directories(rez / "models");
