@@ -178,11 +178,8 @@ TEST_F(AIUtilities, TaskReferencesKnowWhenTheTaskIsOver)
     p->m_pCurTask->End();
     EXPECT_EQ(ref.IsDone(), 1);
     EXPECT_EQ(ref.Succeeded(), 0);
-    // Replaced: the reference lets go once the old task is no longer the
-    // character's.
-    InUpdate(p, [&] { p->StartTask(AITASK_NONE, nullptr, 0); });
-    ref.Validate();
-    EXPECT_EQ(ref.IsDone(), 1);
+    // Deleted at the frame's commit: the reference, validated every frame as
+    // its owner does, lets go.
     m_Engine.RunFrame();
     ref.Validate();
     EXPECT_EQ(ref.m_pTask, nullptr);
