@@ -352,7 +352,7 @@ TEST_F(AIWorldTest, BrainMadeAtTheFirstUpdateInMoodZero)
     ASSERT_NE(pAI, nullptr);
     ASSERT_NE(pAI->m_pBrain, nullptr);
     EXPECT_EQ(pAI->m_pBrain->m_nMood, AIMOOD_AGGRESSIVE);
-    EXPECT_EQ(pAI->m_pBrain->m_nState, BRAINSTATE_INITIAL);
+    EXPECT_EQ(pAI->m_pBrain->m_nState, BRAINSTATE_AGGRESSIVE);
     EXPECT_EQ(pAI->m_pBrain->m_nCoverNode, kNoPathNode);
     EXPECT_EQ(pAI->m_pBrain->m_nHint, -1);
     EXPECT_EQ(pAI->m_pBrain->m_pAI, pAI);
