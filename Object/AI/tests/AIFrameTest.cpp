@@ -358,5 +358,47 @@ TEST_F(AIWorldTest, BrainMadeAtTheFirstUpdateInMoodZero)
     EXPECT_EQ(pAI->m_pBrain->m_pAI, pAI);
 }
 
+TEST_F(AIWorldTest, ShellMovedPassStampsACharactersMove)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pAI = Spawn("");
+    ASSERT_NE(pAI, nullptr);
+    Run(3);
+    m_Engine.PlaceObject(pAI->m_hObject, Vector{50.0f, 40.0f, 300.0f});
+    pAI->m_nEnemyLookFrame = 7;
+    Run(1);
+    EXPECT_EQ(pAI->m_nLastMoveFrame, m_pShell->GetFrame()) << "an updating character is awake";
+    EXPECT_EQ(pAI->m_nEnemyLookFrame, 0u) << "its move resets its perception";
+}
+
+TEST_F(AIWorldTest, TeleportFacingKeepsTheWantedFacingForAZeroDirection)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pAI = Spawn("");
+    ASSERT_NE(pAI, nullptr);
+    struct Teleported : TestAI {
+        using TestAI::OnTeleportFacing;
+    };
+    auto* pT = static_cast<Teleported*>(pAI);
+    pT->OnTeleportFacing(Vector{3.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(pAI->m_Movement.m_vWantedFacing.x, 1.0f);
+    EXPECT_EQ(pAI->m_Movement.m_bFastTurn, 1);
+    pAI->m_Movement.m_bFastTurn = 0;
+    pT->OnTeleportFacing(Vector{});
+    EXPECT_FLOAT_EQ(pAI->m_Movement.m_vWantedFacing.x, 1.0f) << "kept";
+}
+
+TEST_F(AIWorldTest, PainSoundOfACharacterComesFromItsModelsSet)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pAI = Spawn("");
+    ASSERT_NE(pAI, nullptr);
+    ASSERT_NE(g_DamageHooks.m_pfnPlayPainSound, nullptr);
+    const size_t nBefore = m_Engine.Sounds().size();
+    g_DamageHooks.m_pfnPlayPainSound(pAI);
+    ASSERT_EQ(m_Engine.Sounds().size(), nBefore + 1);
+    EXPECT_STREQ(m_Engine.Sounds().back().m_Request.m_sFile, "ouch.wav");
+}
+
 }  // namespace
 }  // namespace aitest

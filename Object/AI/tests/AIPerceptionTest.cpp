@@ -284,6 +284,39 @@ TEST_F(AIPerceptionTest, GunSightNeedsTheGunInHand)
     EXPECT_EQ(pAI->GunSightCheck(pPlayer->m_hObject), TARGETVIS_NONE);
 }
 
+TEST_F(AIPerceptionTest, TalentLookTakesMovedInstancesNearestFirst)
+{
+    TestAI* pAI = Setup("");
+    ASSERT_NE(pAI, nullptr);
+    std::vector<ObjHandle> talents;
+    for (float z : {500.0f, 200.0f, 350.0f, 250.0f}) {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = Vector{kX, 60.0f, z};
+        BaseClass* p = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+        ASSERT_NE(p, nullptr);
+        m_Engine.SetExtents(p->m_hObject, Vector{4.0f, 4.0f, 4.0f});
+        talents.push_back(p->m_hObject);
+    }
+    // The one at 250 has never moved.
+    for (size_t i = 0; i < talents.size(); ++i)
+        CSpellInst::FromHandle(talents[i])->m_nLastMoveFrame = i == 3 ? 0 : 5;
+    for (const char* sCount : {"10", "0"}) {
+        SCOPED_TRACE(sCount);
+        const std::string sButes = std::string(kTestAIButes) + "[Search]\nParent = \"Human\"\n" +
+                                   "NumObjectsSearch = " + sCount + "\n";
+        ASSERT_TRUE(g_AIButes.ParseMemory("AIButes", sButes.data(), sButes.size()));
+        pAI->m_sAttributeSet = "Search";
+        pAI->m_TalentLookTimer.Start(0.0f);
+        EXPECT_EQ(pAI->LookForTalents(), 3);
+        std::vector<ObjHandle> seen;
+        for (CILinkList::Position pos = pAI->m_IncomingTalents.GetHeadPosition(); pos;)
+            seen.push_back(pAI->m_IncomingTalents.GetNext(pos)->m_hTarget);
+        EXPECT_EQ(seen, (std::vector<ObjHandle>{talents[1], talents[2], talents[0]}));
+        EXPECT_EQ(pAI->LookForTalents(), 3) << "until the timer runs out, the last count";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Movement tests
 
