@@ -20,6 +20,7 @@
 // command does that so the program stays working).
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
+#include "AI/bench/BenchEngine.h"
 #include "Framework/QelBase.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
@@ -91,15 +92,7 @@ ClassRecord g_BenchClass{};
 engine::Engine& TheEngine()
 {
     static engine::Engine* s_pEngine = [] {
-        auto* pEngine = new engine::Engine();
-        const engine::ModuleExports exports{&SetInstanceHandle, &ObjectDLLSetup,
-                                            &GetServerShellVersion, &GetServerShellFunctions};
-        engine::ModuleInfo info;
-        std::string sError;
-        if (engine::ConnectModule(*pEngine, exports, &info, &sError) != 0) {
-            std::fprintf(stderr, "cannot connect the module: %s\n", sError.c_str());
-            std::exit(1);
-        }
+        engine::Engine* pEngine = NewConnectedEngine();
         FillClassRecord(&g_BenchClass, "CBenchCharacter", &CLASS_RECORD(CAIBase), 0, &CreateBench,
                         &DestroyObjectInPlace, nullptr, nullptr,
                         CLASS_RECORD(CAIBase).m_pProperties - 1,

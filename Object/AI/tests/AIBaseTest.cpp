@@ -258,10 +258,8 @@ TEST_F(AIWorldTest, AccessoriesFromTheThreeSourcesInOrder)
 
 TEST_F(AIWorldTest, AnimationRequestAppliesInPostUpdateAndSetsTheEye)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     pAI->SetAnimation("Walk", 1, 1.0f);
     EXPECT_NEAR(pAI->m_vEyeOffset.y, 34.0f, 0.01f);
     EXPECT_NE(m_Engine.CurrentAnimation(pAI->m_hObject),

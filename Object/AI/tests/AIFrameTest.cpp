@@ -64,10 +64,8 @@ TEST_F(AIWorldTest, SetupUpdateRunsOnce)
 
 TEST_F(AIWorldTest, PlayerLookPeriodWithTheKeyIsExact)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("Attributes Looker");
+    TestAI* pAI = ReadyWith("Attributes Looker");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     pAI->m_PlayerLookTimer.Start(0.0f);
     pAI->Update();
     EXPECT_FLOAT_EQ(pAI->m_PlayerLookTimer.m_fDuration, 0.5f);
@@ -144,10 +142,8 @@ TEST_F(AIWorldTest, ThawPauseAfterTheFirstCinematic)
 
 TEST_F(AIWorldTest, FrameRunsTaskThinkAndCommitInOrder)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     ASSERT_EQ(pAI->StartTask(AITASK_CHASE, nullptr, 0), 1);
     pAI->CommitTask();
     RecordingTask::s_bDone = 1;
@@ -256,10 +252,8 @@ TEST_F(AIWorldTest, NextThinkPeriodWithAndWithoutTarget)
 
 TEST_F(AIWorldTest, TaskStartsCommitsAndRefusals)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     pAI->CommitTask();
 
     // Two unforced starts in a frame: the first wins.
@@ -300,10 +294,8 @@ TEST_F(AIWorldTest, TaskStartsCommitsAndRefusals)
 
 TEST_F(AIWorldTest, TaskStartingAnotherFromItsUpdateIsNotRunDetached)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     ASSERT_EQ(pAI->StartTask(AITASK_CHASE, nullptr, 0), 1);
     pAI->CommitTask();
     RecordingTask::s_nStartFromUpdate = AITASK_FLEE;
