@@ -322,6 +322,28 @@ TEST_F(AIWorldTest, SummonedByThePlayerScalesAsLevelTwoAndGoesAfterItsLifespan)
     EXPECT_EQ(m_Engine.ObjectOf(hAI), nullptr) << "removed 30 s after the summoning";
 }
 
+TEST_F(AIWorldTest, SummonedByAnAIBecomesItsFriendInItsGroup)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pSummoner = Spawn("Attributes Guard");
+    TestAI* pAI = Spawn("Attributes Guard");
+    ASSERT_TRUE(pSummoner && pAI);
+    pSummoner->SetAlignment(ALIGNMENT_EVIL);
+    MessageHandle hMsg =
+        m_Engine.BeginObjectMessage(pSummoner->m_hObject, pAI->m_hObject, OBJMSG_SUMMONED);
+    m_Engine.WriteObject(hMsg, pSummoner->m_hObject);
+    m_Engine.WriteObject(hMsg, pSummoner->m_hObject);
+    m_Engine.WriteByte(hMsg, 1);
+    m_Engine.FinishMessage(hMsg);
+    EXPECT_EQ(pAI->m_bSummonedByPlayer, 0);
+    EXPECT_FLOAT_EQ(pAI->GetDamage().GetHealth(), 50.0f) << "not rescaled";
+    EXPECT_EQ(pAI->m_bSummoned, 1);
+    EXPECT_EQ(pAI->m_nAlignment, ALIGNMENT_EVIL);
+    EXPECT_EQ(pAI->IsFriend(pSummoner), 1);
+    EXPECT_EQ(pAI->m_pBrain->m_nMood, AIMOOD_WANDER);
+    EXPECT_FLOAT_EQ(pAI->m_LifeTimer.m_fDuration, 30.0f);
+}
+
 TEST_F(AIWorldTest, DamageAndDeathIgnoredInTheFirstTwoUpdates)
 {
     CPlayer* pPlayer = ReadyAt(1);

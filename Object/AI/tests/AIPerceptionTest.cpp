@@ -3,6 +3,7 @@
 #include "AI/tests/AITestWorld.h"
 
 #include "Module/EngineInterface.h"
+#include "Talents/SpellDef.h"
 
 #include <ButeMgr.h>
 #include <gtest/gtest.h>
@@ -113,6 +114,34 @@ TEST_F(AIPerceptionTest, SmallObjectsOnlyByTheCentreRay)
     EXPECT_EQ(pAI->GetVisibility(hThing), TARGETVIS_PASTACTOR);
 }
 
+TEST_F(AIPerceptionTest, InvisibleActorSeenOnlyByItsChance)
+{
+    TestAI* pAI = Setup("");
+    ASSERT_NE(pAI, nullptr);
+    const ObjHandle hFigure = Figure("Ghost", 400.0f);
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_vPos = Vector{0.0f, 40.0f, -2000.0f};
+    BaseClass* pTalent = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+    ASSERT_NE(pTalent, nullptr);
+    CSpellDef def;
+    def.m_dwSpellBits = SPELLBIT_INVISIBILITY;
+    CSpellInst::FromHandle(pTalent->m_hObject)->m_pSpellDef = &def;
+    CActor::FromHandle(hFigure)->m_CastSpell.Link(hFigure, pTalent->m_hObject);
+    for (const char* sChance : {"0", "1"}) {
+        SCOPED_TRACE(sChance);
+        const std::string sButes = std::string(kTestAIButes) + "[Seer]\nParent = \"Human\"\n" +
+                                   "SeeInvisChance = " + sChance + "\n";
+        ASSERT_TRUE(g_AIButes.ParseMemory("AIButes", sButes.data(), sButes.size()));
+        pAI->m_sAttributeSet = "Seer";
+        int nSeen = 0;
+        for (int i = 0; i < 20; ++i)
+            nSeen += pAI->GetVisibility(hFigure) != TARGETVIS_NONE;
+        EXPECT_EQ(nSeen, sChance[0] == '1' ? 20 : 0);
+    }
+    CSpellInst::FromHandle(pTalent->m_hObject)->m_pSpellDef = nullptr;
+}
+
 TEST_F(AIPerceptionTest, SightNotBeyondHearingSeesOnlyWithinHearing)
 {
     TestAI* pAI = Setup("");
@@ -212,6 +241,20 @@ TEST_F(AIPerceptionTest, LooksFindEnemiesByGroupsAndLists)
     pAI->SetAlignment(ALIGNMENT_GOOD);
     pAI->LookForTargets();
     EXPECT_EQ(pAI->m_hTarget.m_hTarget, pNear->m_hObject);
+}
+
+TEST_F(AIPerceptionTest, EqualDistancesTakeTheFirstInserted)
+{
+    TestAI* pAI = Setup("");
+    ASSERT_NE(pAI, nullptr);
+    CActor* pLeft = CActor::FromHandle(Figure("Left", 300.0f, kX - 100.0f));
+    CActor* pRight = CActor::FromHandle(Figure("Right", 300.0f, kX + 100.0f));
+    ASSERT_TRUE(pLeft && pRight);
+    pLeft->SetAlignment(ALIGNMENT_EVIL);
+    pRight->SetAlignment(ALIGNMENT_EVIL);
+    pAI->SetAlignment(ALIGNMENT_GOOD);
+    pAI->LookForTargets();
+    EXPECT_EQ(pAI->m_hTarget.m_hTarget, pLeft->m_hObject);
 }
 
 TEST_F(AIPerceptionTest, SearchCountZeroFindsNothingAndFiftyAtMostTwenty)
