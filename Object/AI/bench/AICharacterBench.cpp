@@ -9,9 +9,11 @@
 //   Standing   nobody moves: the frame stamps spare the looks every AI
 //              candidate that has not moved;
 //   Moving     every character moves one unit a frame, so that every look
-//              examines every candidate again.
+//              examines every candidate again;
+//   Talents    standing, with 20 talent instances in flight among them (each
+//              moved every frame), which every talent look examines.
 //
-// Each case reports microseconds per frame (the whole frame, and the
+// Scenes 0, 1 and 2 in that order. Each case reports microseconds per frame (the whole frame, and the
 // characters' share: the time spent in their updates). After the runs the
 // program prints the growth from size to size (log(t2 / t1) / log(n2 / n1):
 // 1 = linear).
@@ -25,6 +27,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Module/ModuleExports.h"
+#include "Talents/SpellInst.h"
 
 #include <engine/BenchMain.h>
 #include <engine/Engine.h>
@@ -129,7 +132,7 @@ std::string LevelText()
 
 // A level with the first player and n characters.
 struct Scene {
-    explicit Scene(int n)
+    Scene(int n, int nTalents)
     {
         engine::Engine& eng = TheEngine();
         eng.EndWorld();
@@ -154,6 +157,15 @@ struct Scene {
             pAI->SetAlignment(i % 2 == 0 ? ALIGNMENT_GOOD : ALIGNMENT_EVIL);
             characters.push_back(pAI);
         }
+        for (int i = 0; i < nTalents; ++i) {
+            ClearCreateRecord(&rec);
+            rec.m_vPos = Vector{pos(rng), 60.0f, pos(rng)};
+            BaseClass* p = eng.SpawnObject(eng.FindClass("CSpellInst"), &rec);
+            if (!p)
+                continue;
+            eng.SetExtents(p->m_hObject, Vector{4.0f, 4.0f, 4.0f});
+            talents.push_back(p->m_hObject);
+        }
         Frame(false);
         Frame(false);
     }
@@ -171,10 +183,19 @@ struct Scene {
                 pAI->HasMoved(false);  // as the shell's moved pass stamps it
             }
         }
+        for (ObjHandle hTalent : talents) {
+            Vector v;
+            g_pEngine->GetPosition(hTalent, &v);
+            v.z += (g_nFrame & 32) ? 10.0f : -10.0f;
+            g_pEngine->PlaceObject(hTalent, v);
+            if (CSpellInst* pTalent = CSpellInst::FromHandle(hTalent))
+                pTalent->m_nLastMoveFrame = g_nFrame;
+        }
         TheEngine().RunFrame();
     }
 
     std::vector<CAIBase*> characters;
+    std::vector<ObjHandle> talents;
 };
 
 std::map<std::pair<int, int>, double> g_FrameMicros;
@@ -182,8 +203,9 @@ std::map<std::pair<int, int>, double> g_FrameMicros;
 void BM_Characters(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const bool bMove = state.range(1) != 0;
-    Scene scene(n);
+    const int nScene = static_cast<int>(state.range(1));
+    const bool bMove = nScene == 1;
+    Scene scene(n, nScene == 2 ? 20 : 0);
     g_fCharacterSeconds = 0.0;
     for (auto _ : state)
         scene.Frame(bMove);
@@ -197,15 +219,15 @@ const int kSizes[] = {10, 50, 200};
 void Register()
 {
     auto* pBench = benchmark::RegisterBenchmark("Characters", BM_Characters);
-    pBench->ArgNames({"n", "moving"})->Unit(benchmark::kMicrosecond);
-    if (g_bOnce) {
-        pBench->Args({kSizes[0], 0})->Iterations(1);
-        pBench->Args({kSizes[0], 1})->Iterations(1);
-        return;
-    }
-    for (int bMove : {0, 1})
+    pBench->ArgNames({"n", "scene"})->Unit(benchmark::kMicrosecond);
+    for (int nScene : {0, 1, 2}) {
+        if (g_bOnce) {
+            pBench->Args({kSizes[0], nScene})->Iterations(1);
+            continue;
+        }
         for (int n : kSizes)
-            pBench->Args({n, bMove});
+            pBench->Args({n, nScene});
+    }
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -213,10 +235,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            int n = 0, bMove = 0;
-            if (std::sscanf(run.benchmark_name().c_str(), "Characters/n:%d/moving:%d", &n,
-                            &bMove) == 2)
-                g_FrameMicros[{bMove, n}] = run.GetAdjustedRealTime();
+            int n = 0, nScene = 0;
+            if (std::sscanf(run.benchmark_name().c_str(), "Characters/n:%d/scene:%d", &n,
+                            &nScene) == 2)
+                g_FrameMicros[{nScene, n}] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -234,13 +256,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (!g_bOnce) {
-        for (int bMove : {0, 1}) {
+        const char* const kScenes[] = {"standing", "moving", "talents"};
+        for (int nScene : {0, 1, 2}) {
             for (size_t i = 1; i < std::size(kSizes); ++i) {
-                const double t1 = g_FrameMicros[{bMove, kSizes[i - 1]}];
-                const double t2 = g_FrameMicros[{bMove, kSizes[i]}];
+                const double t1 = g_FrameMicros[{nScene, kSizes[i - 1]}];
+                const double t2 = g_FrameMicros[{nScene, kSizes[i]}];
                 if (t1 > 0.0 && t2 > 0.0)
-                    std::printf("%s: growth from %d to %d characters: %.2f\n",
-                                bMove ? "moving" : "standing", kSizes[i - 1], kSizes[i],
+                    std::printf("%s: growth from %d to %d characters: %.2f\n", kScenes[nScene],
+                                kSizes[i - 1], kSizes[i],
                                 std::log(t2 / t1) /
                                     std::log(static_cast<double>(kSizes[i]) / kSizes[i - 1]));
             }
