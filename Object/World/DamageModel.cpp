@@ -5,6 +5,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/DamageGroupProps.h"
+#include "World/WorldModelRecord.h"
 
 #include <strings.h>
 
@@ -27,12 +28,6 @@ PropString("Model", "", PROPFLAG_FILENAME | PROPFLAG_DIMS),
         static_assert(std::size(s_PropDefs_CDamageModel) == 24, "23 damage model properties");
 
 namespace {
-
-bool IsFromLevel(float fData)
-{
-    const int n = static_cast<int>(fData);
-    return n == 1 || n == 2;
-}
 
 bool IsRestored(float fData)
 {
@@ -88,6 +83,13 @@ void SizeBoxToCurrentAnimation(ObjHandle hObject, bool bSetExtents12C)
         g_pEngine->SetExtents(hObject, vDims);
 }
 
+void SetUpModelHealth(CDamage* pDamage, ObjHandle hOwner, float fHitPoints)
+{
+    pDamage->SetOwner(hOwner);
+    pDamage->SetHealth(fHitPoints, 0, false);
+    pDamage->SetNotify(false);
+}
+
 // ---- CDamageModel -----------------------------------------------------------
 
 // The hit points start at the table default, so a model made by code has
@@ -108,7 +110,7 @@ uint32_t CDamageModel::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (IsFromLevel(fData))
+        if (IsCreatedFromLevel(fData))
             if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))
                 ReadProps(pRecord);
         return nResult;
@@ -129,22 +131,18 @@ uint32_t CDamageModel::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             return nResult;
         }
     case ENGMSG_TOUCHNOTIFY: OnTouch(EngineDataToHandle(pData)); break;
+    // The rate, the switch and the hit points; no guard words.
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            g_pEngine->WriteFloat(h, m_fDamageRate);
-            g_pEngine->WriteDWord(h, static_cast<uint32_t>(m_bDamageOn));
-            g_pEngine->WriteFloat(h, m_fHitPoints);
-        }
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            m_fDamageRate = g_pEngine->ReadFloat(h);
-            m_bDamageOn = static_cast<int32_t>(g_pEngine->ReadDWord(h));
-            m_fHitPoints = g_pEngine->ReadFloat(h);
-        }
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData, [this](MessageHandle h, bool bSave) {
+                SaveOrLoadFloat(h, bSave, &m_fDamageRate);
+                if (bSave)
+                    g_pEngine->WriteDWord(h, static_cast<uint32_t>(m_bDamageOn));
+                else
+                    m_bDamageOn = static_cast<int32_t>(g_pEngine->ReadDWord(h));
+                SaveOrLoadFloat(h, bSave, &m_fHitPoints);
+            });
     default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);
@@ -182,10 +180,7 @@ void CDamageModel::ReadProps(CObjectCreateRecord* pRecord)
 
 void CDamageModel::FirstUpdate()
 {
-    m_Damage.SetOwner(m_hObject);
-    m_Damage.SetHealth(m_fHitPoints, 0, false);
-    // The model's health changes send no damage events to clients.
-    m_Damage.SetNotify(false);
+    SetUpModelHealth(&m_Damage, m_hObject, m_fHitPoints);
 }
 
 void CDamageModel::OnTouch(ObjHandle hToucher)
@@ -211,7 +206,7 @@ uint32_t CDeathModel::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
-            if (IsFromLevel(fData))
+            if (IsCreatedFromLevel(fData))
                 ReadModelAndSkin(pRecord);
             pRecord->m_nObjectType = OBJTYPE_MODEL;
             pRecord->m_dwFlags |= OBJFLAG_TOUCHNOTIFY | OBJFLAG_WORLDSOLID;
@@ -256,15 +251,14 @@ uint32_t CDeathWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float fD
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (IsFromLevel(fData)) {
+        if (IsCreatedFromLevel(fData)) {
             CPropValue v;
             if (ReadLevelProp("Damage", &v))
                 m_fDamage = v.m_fReal;
             if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
                 pRecord->m_dwFlags |= OBJFLAG_CONTAINER | OBJFLAG_TOUCHNOTIFY;
                 pRecord->m_nObjectType = OBJTYPE_WORLDMODEL;
-                CopyRecordText(pRecord->m_sFilename, pRecord->m_sName);
-                pRecord->m_sSkinName[0] = '\0';
+                SetWorldModelFile(pRecord);
             }
         }
         return nResult;
@@ -279,16 +273,12 @@ uint32_t CDeathWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float fD
             pContact && pContact->m_hObject && ObjectDerivesFrom(pContact->m_hObject, "CActor"))
             Handle(pContact->m_hObject, false);
         break;
+    // The damage only: the contact records are not stored.
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            g_pEngine->WriteFloat(h, m_fDamage);
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            m_fDamage = g_pEngine->ReadFloat(h);
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { SaveOrLoadFloat(h, bSave, &m_fDamage); });
     default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);

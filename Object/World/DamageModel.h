@@ -26,6 +26,11 @@
 // engine's collision-extents call over SetExtents.
 void SizeBoxToCurrentAnimation(ObjHandle hObject, bool bSetExtents12C);
 
+// A placed model's own health at its first update: the aggregate owned by
+// the object, set to the hit points without a damager or a notice, and no
+// damage events to clients for its changes.
+void SetUpModelHealth(CDamage* pDamage, ObjHandle hOwner, float fHitPoints);
+
 class CDamageModel : public CQelBase {
 public:
     CDamageModel();

@@ -3,6 +3,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "World/WorldModelRecord.h"
 #include "Shell/ServerShell.h"
 #include "World/DamageGroupProps.h"
 #include "World/DamageModel.h"
@@ -65,7 +66,7 @@ uint32_t CDestructibleModel::OnEngineMessage(uint32_t msgId, void* pData, float 
     case ENGMSG_PRECREATE:
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
             pRecord->m_nObjectType = OBJTYPE_MODEL;
-            if (fData == 1.0f || fData == 2.0f)
+            if (IsCreatedFromLevel(fData))
                 ReadProps(pRecord);
             if (m_bChrome)
                 pRecord->m_dwFlags |= kChromeFlag;
@@ -77,15 +78,10 @@ uint32_t CDestructibleModel::OnEngineMessage(uint32_t msgId, void* pData, float 
             FirstUpdate();
         break;
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            Save(h);
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            Load(h);
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { bSave ? Save(h) : Load(h); });
     default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);
@@ -146,9 +142,7 @@ void CDestructibleModel::ReadProps(CObjectCreateRecord* pRecord)
 
 void CDestructibleModel::FirstUpdate()
 {
-    m_Damage.SetOwner(m_hObject);
-    m_Damage.SetHealth(m_fHitPoints, 0, false);
-    m_Damage.SetNotify(false);
+    SetUpModelHealth(&m_Damage, m_hObject, m_fHitPoints);
     if (!g_pEngine)
         return;
     if (!m_sInitAnim.IsEmpty())

@@ -3,7 +3,9 @@
 #include "Framework/SaveGuard.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "World/WorldModelRecord.h"
 #include "World/DamageGroupProps.h"
+#include "World/DamageModel.h"
 #include "World/DestructibleModel.h"
 
 BEGIN_PROPERTIES(CDestructibleWorldModel)
@@ -33,9 +35,8 @@ uint32_t CDestructibleWorldModel::OnEngineMessage(uint32_t msgId, void* pData, f
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
-            if (fData == 1.0f || fData == 2.0f) {
-                CopyRecordText(pRecord->m_sFilename, pRecord->m_sName);
-                pRecord->m_sSkinName[0] = '\0';
+            if (IsCreatedFromLevel(fData)) {
+                SetWorldModelFile(pRecord);
                 CPropValue v;
                 if (ReadLevelProp("HitPoints", &v))
                     m_fHitPoints = v.m_fReal;
@@ -47,9 +48,7 @@ uint32_t CDestructibleWorldModel::OnEngineMessage(uint32_t msgId, void* pData, f
     case ENGMSG_FIRSTUPDATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (fData != 3.0f && g_pEngine) {
-            m_Damage.SetOwner(m_hObject);
-            m_Damage.SetHealth(m_fHitPoints, 0, false);
-            m_Damage.SetNotify(false);
+            SetUpModelHealth(&m_Damage, m_hObject, m_fHitPoints);
             g_pEngine->ObjectOp20C(m_hObject, 255.0f);
             g_pEngine->SetIdleTimeout(m_hObject, 1.0f);
             g_pEngine->SetActivity(m_hObject, ACTIVITY_IDLETIMEOUT);
@@ -58,15 +57,10 @@ uint32_t CDestructibleWorldModel::OnEngineMessage(uint32_t msgId, void* pData, f
         return nResult;
     }
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            Save(h);
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            Load(h);
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { bSave ? Save(h) : Load(h); });
     default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);

@@ -3,6 +3,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "World/WorldModelRecord.h"
 
 #include <cmath>
 #include <cstring>
@@ -142,7 +143,7 @@ uint32_t CScaleSprite::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (fData == 1.0f || fData == 2.0f)
+        if (IsCreatedFromLevel(fData))
             ReadProps();
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))
             FillRecord(pRecord);
@@ -150,20 +151,19 @@ uint32_t CScaleSprite::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     }
     case ENGMSG_FIRSTUPDATE: FirstUpdate(fData); break;
     case ENGMSG_UPDATE: Update(); break;
+    // The two pictures. The engine restores the saved part after the
+    // restored first update: the pictures read back are preloaded then.
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            m_Pictures.Save(h);
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            m_Pictures.Load(h);
-            // The engine restores the saved part after the restored first
-            // update: the pictures read back are preloaded here.
-            m_Pictures.Preload();
-        }
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(this, msgId, pData, fData,
+                                             [this](MessageHandle h, bool bSave) {
+                                                 if (bSave) {
+                                                     m_Pictures.Save(h);
+                                                 } else {
+                                                     m_Pictures.Load(h);
+                                                     m_Pictures.Preload();
+                                                 }
+                                             });
     default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);

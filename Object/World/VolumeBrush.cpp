@@ -3,6 +3,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "World/WorldModelRecord.h"
 
 // The surface sprite of a liquid that names none.
 static constexpr char kDefaultSurfaceSprite[] = "Sprites\\BlueWater_04.spr";
@@ -33,12 +34,6 @@ PropReal("Viscosity", 1.0f),
         static_assert(std::size(s_PropDefs_CLiquidVolumeBrush) == 22, "21 liquid properties");
 
 namespace {
-
-bool IsFromLevel(float fData)
-{
-    const int n = static_cast<int>(fData);
-    return n == 1 || n == 2;
-}
 
 // Longest surface sprite name kept from a save.
 constexpr uint32_t kRecordTextSize = 260;
@@ -74,7 +69,7 @@ uint32_t CVolumeBrush::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (IsFromLevel(fData)) {
+        if (IsCreatedFromLevel(fData)) {
             CPropValue value;
             if (ReadLevelProp("Viscosity", &value))
                 m_fViscosity = value.m_fReal;
@@ -100,15 +95,10 @@ uint32_t CVolumeBrush::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            g_pEngine->WriteFloat(h, m_fViscosity);
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            m_fViscosity = g_pEngine->ReadFloat(h);
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { SaveOrLoadFloat(h, bSave, &m_fViscosity); });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -160,7 +150,7 @@ uint32_t CLiquidVolumeBrush::OnEngineMessage(uint32_t msgId, void* pData, float 
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CVolumeBrush::OnEngineMessage(msgId, pData, fData);
-        if (IsFromLevel(fData))
+        if (IsCreatedFromLevel(fData))
             ReadProps();
         return nResult;
     }
@@ -170,15 +160,10 @@ uint32_t CLiquidVolumeBrush::OnEngineMessage(uint32_t msgId, void* pData, float 
         return nResult;
     }
     case ENGMSG_SAVE:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            Save(h);
-        return 0;
     case ENGMSG_LOAD:
-        CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            Load(h);
-        return 0;
+        return SaveOrLoadAfterBase<CQelBase>(
+            this, msgId, pData, fData,
+            [this](MessageHandle h, bool bSave) { bSave ? Save(h) : Load(h); });
     default: return CVolumeBrush::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -312,7 +297,7 @@ uint32_t CDamageVolumeBrush::OnEngineMessage(uint32_t msgId, void* pData, float 
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CVolumeBrush::OnEngineMessage(msgId, pData, fData);
-        if (IsFromLevel(fData)) {
+        if (IsCreatedFromLevel(fData)) {
             CPropValue v;
             if (ReadLevelProp("DamagePerRate", &v))
                 m_fDamagePerRate = static_cast<float>(v.m_nLong);
@@ -325,22 +310,15 @@ uint32_t CDamageVolumeBrush::OnEngineMessage(uint32_t msgId, void* pData, float 
         if (auto* pContact = static_cast<CContainerContact*>(pData))
             DamageStep(pContact->m_hObject);
         return CVolumeBrush::OnEngineMessage(msgId, pData, fData);
+    // After the volume's own viscosity, the viscosity again and the two
+    // values; the records are not stored.
     case ENGMSG_SAVE:
-        CVolumeBrush::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            g_pEngine->WriteFloat(h, m_fViscosity);
-            g_pEngine->WriteFloat(h, m_fDamagePerRate);
-            g_pEngine->WriteFloat(h, m_fRate);
-        }
-        return 0;
     case ENGMSG_LOAD:
-        CVolumeBrush::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            m_fViscosity = g_pEngine->ReadFloat(h);
-            m_fDamagePerRate = g_pEngine->ReadFloat(h);
-            m_fRate = g_pEngine->ReadFloat(h);
-        }
-        return 0;
+        return SaveOrLoadAfterBase<CVolumeBrush>(
+            this, msgId, pData, fData, [this](MessageHandle h, bool bSave) {
+                for (float* p : {&m_fViscosity, &m_fDamagePerRate, &m_fRate})
+                    SaveOrLoadFloat(h, bSave, p);
+            });
     default: return CVolumeBrush::OnEngineMessage(msgId, pData, fData);
     }
 }

@@ -44,6 +44,15 @@ uint32_t SaveOrLoadAfterBase(Base* pObject, uint32_t msgId, void* pData, float f
     return 0;
 }
 
+// One float of a stored form: written when saving, read back otherwise.
+inline void SaveOrLoadFloat(MessageHandle hMessage, bool bSave, float* pValue)
+{
+    if (bSave)
+        g_pEngine->WriteFloat(hMessage, *pValue);
+    else
+        *pValue = g_pEngine->ReadFloat(hMessage);
+}
+
 // Positions that are not numbers never go to the engine.
 inline bool IsFiniteVector(const Vector& v)
 {
