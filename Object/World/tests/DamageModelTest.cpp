@@ -296,6 +296,25 @@ TEST_F(DamageModelTest, DestroyedModelStaysDestroyedAfterALoad)
     EXPECT_EQ(m_Engine.GetObjFlags(hAgain) & ~kChromeFlag, 0u);
 }
 
+TEST_F(DamageModelTest, RestoredNamesAreBoundedByTheirBuffers)
+{
+    auto* pModel = MakeAs<CDestructibleModel>("CDestructibleModel", "Crate", "HitPoints 30");
+    ASSERT_NE(pModel, nullptr);
+    const std::string sLong(3000, 'n');
+    pModel->m_sDamageFilename = sLong.c_str();
+    pModel->m_sDamageSkin = "skin";
+    pModel->m_sInitAnim = sLong.c_str();
+    const std::vector<uint8_t> block = SaveBlockOf(pModel->m_hObject);
+    auto* pOther = MakeAs<CDestructibleModel>("CDestructibleModel", "Other", "HitPoints 30");
+    ASSERT_NE(pOther, nullptr);
+    LoadBlockInto(pOther->m_hObject, block);
+    EXPECT_EQ(pOther->m_sDamageFilename.GetLength(), 259);
+    EXPECT_EQ(pOther->m_sDamageSkin, "skin");
+    EXPECT_EQ(pOther->m_sInitAnim.GetLength(), 259);
+    // The fields after the names are read in place.
+    EXPECT_FLOAT_EQ(pOther->m_fHitPoints, 30.0f);
+}
+
 TEST_F(DamageModelTest, DebrisGroupsCachedOnlyInPreloadMode)
 {
     ClientFxGroup group;
