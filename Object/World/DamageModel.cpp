@@ -29,11 +29,6 @@ PropString("Model", "", PROPFLAG_FILENAME | PROPFLAG_DIMS),
 
 namespace {
 
-bool IsRestored(float fData)
-{
-    return static_cast<int>(fData) == 3;
-}
-
 void SendFloat(ObjHandle hSender, ObjHandle hTarget, uint32_t msgId, float fValue)
 {
     if (const MessageHandle h = g_pEngine->BeginObjectMessage(hSender, hTarget, msgId)) {
@@ -116,7 +111,7 @@ uint32_t CDamageModel::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         return nResult;
     }
     case ENGMSG_FIRSTUPDATE:
-        if (IsRestored(fData))
+        if (IsRestoredFromSave(fData))
             return CQelBase::OnEngineMessage(msgId, pData, fData);
         FirstUpdate();
         {

@@ -74,7 +74,7 @@ uint32_t CDestructibleModel::OnEngineMessage(uint32_t msgId, void* pData, float 
         }
         break;
     case ENGMSG_FIRSTUPDATE:
-        if (fData != 3.0f)
+        if (!IsRestoredFromSave(fData))
             FirstUpdate();
         break;
     case ENGMSG_SAVE:

@@ -47,7 +47,7 @@ uint32_t CDestructibleWorldModel::OnEngineMessage(uint32_t msgId, void* pData, f
     }
     case ENGMSG_FIRSTUPDATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (fData != 3.0f && g_pEngine) {
+        if (!IsRestoredFromSave(fData) && g_pEngine) {
             SetUpModelHealth(&m_Damage, m_hObject, m_fHitPoints);
             g_pEngine->ObjectOp20C(m_hObject, 255.0f);
             g_pEngine->SetIdleTimeout(m_hObject, 1.0f);

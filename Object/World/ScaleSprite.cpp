@@ -221,7 +221,7 @@ void CScaleSprite::FirstUpdate(float fData)
 {
     if (!g_pEngine)
         return;
-    if (fData != 3.0f) {
+    if (!IsRestoredFromSave(fData)) {
         g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
         g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
         g_pEngine->SetColor(m_hObject, m_fRed, m_fGreen, m_fBlue, m_fAlpha);

@@ -38,18 +38,20 @@ namespace {
 // Longest surface sprite name kept from a save.
 constexpr uint32_t kRecordTextSize = 260;
 
-bool IsRestored(float fData)
-{
-    return static_cast<int>(fData) == 3;
-}
-
 }  // namespace
+
+// A component truncated to 0..255; level values outside the range (or not
+// numbers at all) are held to it rather than converted unchecked.
+static uint32_t ColorByte(float f)
+{
+    if (!(f > 0.0f))
+        return 0;
+    return f >= 255.0f ? 255u : static_cast<uint32_t>(f);
+}
 
 uint16_t Color565(const Vector& vColor)
 {
-    const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(vColor.x)) & 0xFF;
-    const uint32_t g = static_cast<uint32_t>(static_cast<int32_t>(vColor.y)) & 0xFF;
-    const uint32_t b = static_cast<uint32_t>(static_cast<int32_t>(vColor.z)) & 0xFF;
+    const uint32_t r = ColorByte(vColor.x), g = ColorByte(vColor.y), b = ColorByte(vColor.z);
     return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
 }
 
@@ -82,7 +84,7 @@ uint32_t CVolumeBrush::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     }
     case ENGMSG_FIRSTUPDATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (IsRestored(fData) || nResult != 0)
+        if (IsRestoredFromSave(fData) || nResult != 0)
             return nResult;
         SendVolumeMessage();
         return 0;

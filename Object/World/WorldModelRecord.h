@@ -25,6 +25,13 @@ inline bool IsCreatedFromLevel(float fData)
     return nFrom == 1 || nFrom == 2;
 }
 
+// A first update of an object restored from a saved game (fData 3), which
+// skips the set-up the saved object already has.
+inline bool IsRestoredFromSave(float fData)
+{
+    return static_cast<int>(fData) == 3;
+}
+
 // Stops the sound behind the handle, if any, and forgets it.
 inline void StopSoundHandle(SoundHandle* pSound)
 {

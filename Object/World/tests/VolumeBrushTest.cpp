@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using damage_test::DamageWorld;
@@ -139,6 +141,8 @@ TEST_F(VolumeBrushTest, ColoursAsFiveSixFiveWords)
     EXPECT_EQ(Color565({255.0f, 128.0f, 0.0f}), 0xFC00);
     EXPECT_EQ(Color565({255.0f, 255.0f, 255.0f}), 0xFFFF);
     EXPECT_EQ(Color565({16.0f, 32.0f, 64.0f}), 0x1108);
+    // Out of range or not a number: held to 0..255.
+    EXPECT_EQ(Color565({1e20f, -5.0f, std::nanf("")}), 0xF800);
 }
 
 TEST_F(VolumeBrushTest, NewBrushSendsVolumeThenLiquidMessage)
