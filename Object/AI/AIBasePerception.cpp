@@ -159,20 +159,22 @@ float RandomBetween(float fLow, float fHigh)
 void ConsiderCandidate(CAIBase& ai, bool bAllies, bool bActorList, CActor* pCandidate,
                        LookBuffer& buffer)
 {
-    if (!pCandidate || pCandidate == &ai)
+    if (!pCandidate || pCandidate == &ai || pCandidate->GetDamage().IsDead())
         return;
-    const ObjHandle hCandidate = pCandidate->m_hObject;
-    if (pCandidate->GetDamage().IsDead() || g_pEngine->GetActivity(hCandidate) != 0)
-        return;
-    const bool bIsTarget = hCandidate == ai.m_hTarget.m_hTarget;
-    if (bIsTarget && ai.m_nTargetVisibility == 0)
-        return;
-    if (const CAIBase* pOther = CAIBase::FromHandle(hCandidate)) {
+    // Every test is a reason to pass the candidate over: the cheap ones (an
+    // unmoved AI character above all) come before the engine's.
+    if (const auto* pOther = dynamic_cast<const CAIBase*>(pCandidate)) {
         if (static_cast<uint32_t>(pOther->m_nLastMoveFrame) <= ai.m_nEnemyLookFrame)
             return;
         if (!ai.m_AlignTimer.IsDone() || !pOther->m_bCanBeAttacked)
             return;
     }
+    const ObjHandle hCandidate = pCandidate->m_hObject;
+    const bool bIsTarget = hCandidate == ai.m_hTarget.m_hTarget;
+    if (bIsTarget && ai.m_nTargetVisibility == 0)
+        return;
+    if (g_pEngine->GetActivity(hCandidate) != 0)
+        return;
     if (bActorList) {
         if (!bAllies && InLinkList(ai.m_Friends, hCandidate))
             return;

@@ -68,7 +68,9 @@ const char kSeedWorld[] =
     "object CKey\nName LK01\nPos -570 95 630\nTimeStamp 2\nBezierNext 0 10 0\nend\n"
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
-    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n";
+    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
+    "object CAIBase\nName Grunt1\nPos 300 40 -300\nAttributes Guard\nInvulnerable 1\n"
+    "CanBeAttacked 0\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -92,6 +94,7 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
+    {"Grunt1", "CAIBase"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {

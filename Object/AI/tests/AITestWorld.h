@@ -173,6 +173,18 @@ protected:
         return p;
     }
 
+    // The player at READY on the level and a character of the properties
+    // past its first two updates.
+    TestAI* ReadyWith(const std::string& sProps, int32_t nLevel = 1)
+    {
+        if (!ReadyAt(nLevel))
+            return nullptr;
+        TestAI* pAI = Spawn(sProps);
+        if (pAI)
+            Run(2);
+        return pAI;
+    }
+
     // A character made from level properties ("Name value;...").
     TestAI* Spawn(const std::string& sProps, Vector vPos = {0.0f, 40.0f, 300.0f})
     {
