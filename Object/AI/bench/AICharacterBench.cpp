@@ -10,6 +10,12 @@
 //              candidate that has not moved;
 //   Moving     every character moves one unit a frame, so that every look
 //              examines every candidate again.
+//   Walking    the level also holds a graph of 1,000 path nodes; every
+//              character walks to a random node and, once there, to another
+//              (its route searches included);
+//   Fleeing    every character flees from the player, who walks in a circle,
+//              at the scripts' flee distance of 10,000 (each flee-node search
+//              tests a line to every node in reach).
 //
 // Each case reports microseconds per frame (the whole frame, and the
 // characters' share: the time spent in their updates). After the runs the
@@ -20,6 +26,7 @@
 // command does that so the program stays working).
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
+#include "AI/PathMgr.h"
 #include "AI/bench/BenchEngine.h"
 #include "Framework/QelBase.h"
 #include "Module/ClassRegistry.h"
@@ -48,7 +55,17 @@ constexpr float kLevelHalf = 3000.0f;
 int32_t g_nFrame = 1;            // the frame counter the looks stamp with
 double g_fCharacterSeconds = 0;  // time spent in the characters' updates
 
-// The brain of the benchmark's characters: the looks of every brain.
+enum SceneKind : int { SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING };
+const char* const kSceneNames[] = {"standing", "moving", "walking", "fleeing"};
+int g_nScene = SCENE_STANDING;
+ObjHandle g_hThreat = 0;                  // the player the fleeing scene flees from
+constexpr float kScriptFleeDistance = 10000.0f;
+std::mt19937 g_WalkRng(5);
+
+// The brain of the benchmark's characters: the looks of every brain and, in
+// the walking and fleeing scenes, a new walk or flight once the last one
+// ended (the brain starts movements inside the character's update, as the
+// real brains do).
 class BenchBrain : public CAIBrain {
 public:
     void Update() override
@@ -57,6 +74,16 @@ public:
             return;
         m_pAI->LookForTargets();
         m_pAI->LookForTalents();
+        CAIStateMovement& movement = m_pAI->m_Movement;
+        if (movement.m_nState != MOVESTATE_STOPPED)
+            return;
+        if (g_nScene == SCENE_WALKING && g_PathMgr.GetNodeCount() > 0) {
+            const auto nIndex = static_cast<uint16_t>(g_WalkRng() % g_PathMgr.GetNodeCount());
+            if (const CPathNode* pNode = g_PathMgr.GetNode(nIndex))
+                movement.MoveToPoint(pNode->m_vPos);
+        } else if (g_nScene == SCENE_FLEEING && g_hThreat) {
+            movement.FleeFromObject(g_hThreat, kScriptFleeDistance);
+        }
     }
 };
 
@@ -106,8 +133,9 @@ engine::Engine& TheEngine()
     return *s_pEngine;
 }
 
-// A floor and about 500 boxes (pillars and low walls) at random.
-std::string LevelText()
+// A floor and about 500 boxes (pillars and low walls) at random; with
+// bNodes also 1,000 auto-linked path points on a grid.
+std::string LevelText(bool bNodes)
 {
     std::string s;
     char sLine[256];
@@ -124,22 +152,42 @@ std::string LevelText()
                       x + 20.0f, h, z + 20.0f);
         s += sLine;
     }
+    if (!bNodes)
+        return s;
+    // 40 x 25 nodes, 140 units apart, across the middle of the level.
+    for (int i = 0; i < 1000; ++i) {
+        const float x = -2730.0f + 140.0f * static_cast<float>(i % 40);
+        const float z = -1680.0f + 140.0f * static_cast<float>(i / 40);
+        std::snprintf(sLine, sizeof sLine,
+                      "object CPathPoint\nName N%d\nPos %g 40 %g\nAutoLink 1\nend\n", i, x, z);
+        s += sLine;
+    }
     return s;
 }
 
 // A level with the first player and n characters.
 struct Scene {
-    explicit Scene(int n)
+    Scene(int n, int nScene)
+        : m_nScene(nScene)
     {
         engine::Engine& eng = TheEngine();
         eng.EndWorld();
-        const std::string sLevel = LevelText();
+        g_nScene = nScene;
+        const std::string sLevel = LevelText(nScene >= SCENE_WALKING);
+        g_PathMgr.Clear();
         eng.LoadWorldText("aibench", sLevel.c_str());
+        if (nScene >= SCENE_WALKING && !g_PathMgr.IsBuilt()) {
+            // As the server shell builds it at world start.
+            Vector vMin, vMax;
+            eng.GetLevelBounds(&vMin, &vMax);
+            g_PathMgr.BuildGraph(vMin, vMax);
+        }
         eng.StartLevel();
         CObjectCreateRecord rec;
         ClearCreateRecord(&rec);
         rec.m_vPos = Vector{0.0f, 40.0f, 0.0f};
-        eng.SpawnObject(eng.FindClass("CPlayer"), &rec);
+        BaseClass* pPlayer = eng.SpawnObject(eng.FindClass("CPlayer"), &rec);
+        g_hThreat = pPlayer ? pPlayer->m_hObject : 0;
         std::mt19937 rng(static_cast<uint32_t>(n));
         std::uniform_real_distribution<float> pos(-1500.0f, 1500.0f);
         for (int i = 0; i < n; ++i) {
@@ -154,15 +202,25 @@ struct Scene {
             pAI->SetAlignment(i % 2 == 0 ? ALIGNMENT_GOOD : ALIGNMENT_EVIL);
             characters.push_back(pAI);
         }
-        Frame(false);
-        Frame(false);
+        Frame();
+        Frame();
     }
-    ~Scene() { TheEngine().EndWorld(); }
+    ~Scene()
+    {
+        TheEngine().EndWorld();
+        g_hThreat = 0;
+    }
 
-    void Frame(bool bMove)
+    void Frame()
     {
         ++g_nFrame;
-        if (bMove) {
+        if (m_nScene == SCENE_FLEEING && g_hThreat) {
+            // The threat walks a circle of 600 units around the middle.
+            const float a = static_cast<float>(g_nFrame) * 0.01f;
+            g_pEngine->PlaceObject(g_hThreat,
+                                   Vector{600.0f * std::cos(a), 40.0f, 600.0f * std::sin(a)});
+        }
+        if (m_nScene == SCENE_MOVING) {
             for (CAIBase* pAI : characters) {
                 Vector v;
                 g_pEngine->GetPosition(pAI->m_hObject, &v);
@@ -175,21 +233,34 @@ struct Scene {
     }
 
     std::vector<CAIBase*> characters;
+    int m_nScene;
 };
 
 std::map<std::pair<int, int>, double> g_FrameMicros;
 
+std::map<std::pair<int, int>, double> g_CharacterMicros;
+
 void BM_Characters(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const bool bMove = state.range(1) != 0;
-    Scene scene(n);
+    const int nScene = static_cast<int>(state.range(1));
+    Scene scene(n, nScene);
+    // Walks and flights under way before the measurement.
+    if (nScene >= SCENE_WALKING && !g_bOnce)
+        for (int i = 0; i < 30; ++i)
+            scene.Frame();
     g_fCharacterSeconds = 0.0;
     for (auto _ : state)
-        scene.Frame(bMove);
+        scene.Frame();
     const double nFrames = static_cast<double>(state.iterations());
     state.counters["characters_us"] = g_fCharacterSeconds * 1e6 / nFrames;
     state.counters["placed"] = static_cast<double>(scene.characters.size());
+    state.counters["nodes"] = g_PathMgr.GetNodeCount();
+    int nUnderWay = 0;
+    for (CAIBase* pAI : scene.characters)
+        nUnderWay += pAI->m_Movement.m_nState != MOVESTATE_STOPPED ? 1 : 0;
+    state.counters["under_way"] = nUnderWay;
+    g_CharacterMicros[{nScene, n}] = g_fCharacterSeconds * 1e6 / nFrames;
 }
 
 const int kSizes[] = {10, 50, 200};
@@ -197,15 +268,15 @@ const int kSizes[] = {10, 50, 200};
 void Register()
 {
     auto* pBench = benchmark::RegisterBenchmark("Characters", BM_Characters);
-    pBench->ArgNames({"n", "moving"})->Unit(benchmark::kMicrosecond);
+    pBench->ArgNames({"n", "scene"})->Unit(benchmark::kMicrosecond);
     if (g_bOnce) {
-        pBench->Args({kSizes[0], 0})->Iterations(1);
-        pBench->Args({kSizes[0], 1})->Iterations(1);
+        for (int nScene : {SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING})
+            pBench->Args({kSizes[0], nScene})->Iterations(1);
         return;
     }
-    for (int bMove : {0, 1})
+    for (int nScene : {SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING})
         for (int n : kSizes)
-            pBench->Args({n, bMove});
+            pBench->Args({n, nScene});
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -213,10 +284,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            int n = 0, bMove = 0;
-            if (std::sscanf(run.benchmark_name().c_str(), "Characters/n:%d/moving:%d", &n,
-                            &bMove) == 2)
-                g_FrameMicros[{bMove, n}] = run.GetAdjustedRealTime();
+            int n = 0, nScene = 0;
+            if (std::sscanf(run.benchmark_name().c_str(), "Characters/n:%d/scene:%d", &n,
+                            &nScene) == 2)
+                g_FrameMicros[{nScene, n}] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -227,20 +298,28 @@ public:
 int main(int argc, char** argv)
 {
     g_bOnce = engine::InitBenchmarks(argc, argv);
-    const std::string sButes = "[Bench]\nSightRange = 2000\nHearRange = 300\n";
+    const std::string sButes = "[General]\nMaxAutoLinkY = 128.0\nMaxAutoLinkDist = 200.0\n"
+                               "[Bench]\nSightRange = 2000\nHearRange = 300\n";
     g_AIButes.ParseMemory("AIButes", sButes.data(), sButes.size());
     Register();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (!g_bOnce) {
-        for (int bMove : {0, 1}) {
+        for (int nScene : {SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING}) {
+            for (int n : kSizes) {
+                const double fFrame = g_FrameMicros[{nScene, n}];
+                const double fAI = g_CharacterMicros[{nScene, n}];
+                std::printf("%s, %d characters: %.0f us a frame, characters %.0f us, "
+                            "engine and the rest %.0f us\n",
+                            kSceneNames[nScene], n, fFrame, fAI, fFrame - fAI);
+            }
             for (size_t i = 1; i < std::size(kSizes); ++i) {
-                const double t1 = g_FrameMicros[{bMove, kSizes[i - 1]}];
-                const double t2 = g_FrameMicros[{bMove, kSizes[i]}];
+                const double t1 = g_CharacterMicros[{nScene, kSizes[i - 1]}];
+                const double t2 = g_CharacterMicros[{nScene, kSizes[i]}];
                 if (t1 > 0.0 && t2 > 0.0)
-                    std::printf("%s: growth from %d to %d characters: %.2f\n",
-                                bMove ? "moving" : "standing", kSizes[i - 1], kSizes[i],
+                    std::printf("%s: growth of the characters' time from %d to %d: %.2f\n",
+                                kSceneNames[nScene], kSizes[i - 1], kSizes[i],
                                 std::log(t2 / t1) /
                                     std::log(static_cast<double>(kSizes[i]) / kSizes[i - 1]));
             }
