@@ -9,7 +9,9 @@
 //   Standing   nobody moves: the frame stamps spare the looks every AI
 //              candidate that has not moved;
 //   Moving     every character moves one unit a frame, so that every look
-//              examines every candidate again.
+//              examines every candidate again;
+//   Talents    standing, with 20 talent instances in flight among them (each
+//              moved every frame), which every talent look examines;
 //   Walking    the level also holds a graph of 1,000 path nodes; every
 //              character walks to a random node and, once there, to another
 //              (its route searches included);
@@ -17,10 +19,11 @@
 //              at the scripts' flee distance of 10,000 (each flee-node search
 //              tests a line to every node in reach).
 //
-// Each case reports microseconds per frame (the whole frame, and the
-// characters' share: the time spent in their updates). After the runs the
-// program prints the growth from size to size (log(t2 / t1) / log(n2 / n1):
-// 1 = linear).
+// Scenes 0 to 4 in that order. Each case reports microseconds per frame (the
+// whole frame, and the characters' share: the time spent in their updates).
+// After the runs the program prints, per scene, the characters' time apart
+// from the engine's and the rest, and the growth from size to size
+// (log(t2 / t1) / log(n2 / n1): 1 = linear).
 //
 // "--once" runs each case once at its smallest size, untimed (the test
 // command does that so the program stays working).
@@ -32,6 +35,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Module/ModuleExports.h"
+#include "Talents/SpellInst.h"
 
 #include <engine/BenchMain.h>
 #include <engine/Engine.h>
@@ -55,17 +59,23 @@ constexpr float kLevelHalf = 3000.0f;
 int32_t g_nFrame = 1;            // the frame counter the looks stamp with
 double g_fCharacterSeconds = 0;  // time spent in the characters' updates
 
-enum SceneKind : int { SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING };
-const char* const kSceneNames[] = {"standing", "moving", "walking", "fleeing"};
+enum SceneKind : int {
+    SCENE_STANDING,
+    SCENE_MOVING,
+    SCENE_TALENTS,
+    SCENE_WALKING,
+    SCENE_FLEEING,
+    SCENE_COUNT
+};
+const char* const kSceneNames[] = {"standing", "moving", "talents", "walking", "fleeing"};
 int g_nScene = SCENE_STANDING;
-ObjHandle g_hThreat = 0;                  // the player the fleeing scene flees from
+ObjHandle g_hThreat = 0;  // the player the fleeing scene flees from
 constexpr float kScriptFleeDistance = 10000.0f;
 std::mt19937 g_WalkRng(5);
 
 // The brain of the benchmark's characters: the looks of every brain and, in
 // the walking and fleeing scenes, a new walk or flight once the last one
-// ended (the brain starts movements inside the character's update, as the
-// real brains do).
+// ended (inside the character's update, where the real brains start them).
 class BenchBrain : public CAIBrain {
 public:
     void Update() override
@@ -173,6 +183,7 @@ struct Scene {
         engine::Engine& eng = TheEngine();
         eng.EndWorld();
         g_nScene = nScene;
+        const int nTalents = nScene == SCENE_TALENTS ? 20 : 0;
         const std::string sLevel = LevelText(nScene >= SCENE_WALKING);
         g_PathMgr.Clear();
         eng.LoadWorldText("aibench", sLevel.c_str());
@@ -202,6 +213,15 @@ struct Scene {
             pAI->SetAlignment(i % 2 == 0 ? ALIGNMENT_GOOD : ALIGNMENT_EVIL);
             characters.push_back(pAI);
         }
+        for (int i = 0; i < nTalents; ++i) {
+            ClearCreateRecord(&rec);
+            rec.m_vPos = Vector{pos(rng), 60.0f, pos(rng)};
+            BaseClass* p = eng.SpawnObject(eng.FindClass("CSpellInst"), &rec);
+            if (!p)
+                continue;
+            eng.SetExtents(p->m_hObject, Vector{4.0f, 4.0f, 4.0f});
+            talents.push_back(p->m_hObject);
+        }
         Frame();
         Frame();
     }
@@ -229,15 +249,23 @@ struct Scene {
                 pAI->HasMoved(false);  // as the shell's moved pass stamps it
             }
         }
+        for (ObjHandle hTalent : talents) {
+            Vector v;
+            g_pEngine->GetPosition(hTalent, &v);
+            v.z += (g_nFrame & 32) ? 10.0f : -10.0f;
+            g_pEngine->PlaceObject(hTalent, v);
+            if (CSpellInst* pTalent = CSpellInst::FromHandle(hTalent))
+                pTalent->m_nLastMoveFrame = g_nFrame;
+        }
         TheEngine().RunFrame();
     }
 
     std::vector<CAIBase*> characters;
+    std::vector<ObjHandle> talents;
     int m_nScene;
 };
 
 std::map<std::pair<int, int>, double> g_FrameMicros;
-
 std::map<std::pair<int, int>, double> g_CharacterMicros;
 
 void BM_Characters(benchmark::State& state)
@@ -255,7 +283,6 @@ void BM_Characters(benchmark::State& state)
     const double nFrames = static_cast<double>(state.iterations());
     state.counters["characters_us"] = g_fCharacterSeconds * 1e6 / nFrames;
     state.counters["placed"] = static_cast<double>(scene.characters.size());
-    state.counters["nodes"] = g_PathMgr.GetNodeCount();
     int nUnderWay = 0;
     for (CAIBase* pAI : scene.characters)
         nUnderWay += pAI->m_Movement.m_nState != MOVESTATE_STOPPED ? 1 : 0;
@@ -269,14 +296,14 @@ void Register()
 {
     auto* pBench = benchmark::RegisterBenchmark("Characters", BM_Characters);
     pBench->ArgNames({"n", "scene"})->Unit(benchmark::kMicrosecond);
-    if (g_bOnce) {
-        for (int nScene : {SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING})
+    for (int nScene = 0; nScene < SCENE_COUNT; ++nScene) {
+        if (g_bOnce) {
             pBench->Args({kSizes[0], nScene})->Iterations(1);
-        return;
-    }
-    for (int nScene : {SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING})
+            continue;
+        }
         for (int n : kSizes)
             pBench->Args({n, nScene});
+    }
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -306,7 +333,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (!g_bOnce) {
-        for (int nScene : {SCENE_STANDING, SCENE_MOVING, SCENE_WALKING, SCENE_FLEEING}) {
+        for (int nScene = 0; nScene < SCENE_COUNT; ++nScene) {
             for (int n : kSizes) {
                 const double fFrame = g_FrameMicros[{nScene, n}];
                 const double fAI = g_CharacterMicros[{nScene, n}];
@@ -315,10 +342,10 @@ int main(int argc, char** argv)
                             kSceneNames[nScene], n, fFrame, fAI, fFrame - fAI);
             }
             for (size_t i = 1; i < std::size(kSizes); ++i) {
-                const double t1 = g_CharacterMicros[{nScene, kSizes[i - 1]}];
-                const double t2 = g_CharacterMicros[{nScene, kSizes[i]}];
+                const double t1 = g_FrameMicros[{nScene, kSizes[i - 1]}];
+                const double t2 = g_FrameMicros[{nScene, kSizes[i]}];
                 if (t1 > 0.0 && t2 > 0.0)
-                    std::printf("%s: growth of the characters' time from %d to %d: %.2f\n",
+                    std::printf("%s: growth from %d to %d characters: %.2f\n",
                                 kSceneNames[nScene], kSizes[i - 1], kSizes[i],
                                 std::log(t2 / t1) /
                                     std::log(static_cast<double>(kSizes[i]) / kSizes[i - 1]));

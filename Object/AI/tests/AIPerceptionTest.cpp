@@ -104,6 +104,17 @@ TEST_F(AIPerceptionTest, VisibilityGrades)
     }
 }
 
+TEST_F(AIPerceptionTest, SidePointSeenPastAPillar)
+{
+    // A thin pillar right in front of the eye hides the centre and the top
+    // of a long figure; the ray to a side point passes beside it.
+    TestAI* pAI = Setup(Box(kX - 0.5f, 0, 3, kX + 0.5f, 500, 8));
+    ASSERT_NE(pAI, nullptr);
+    const ObjHandle hLong = Figure("Long", 170.0f);
+    m_Engine.SetExtents(hLong, Vector{16.0f, 40.0f, 160.0f});
+    EXPECT_EQ(pAI->GetVisibility(hLong), TARGETVIS_SIDE);
+}
+
 TEST_F(AIPerceptionTest, SmallObjectsOnlyByTheCentreRay)
 {
     TestAI* pAI = Setup("");
@@ -397,6 +408,18 @@ TEST_F(AIPerceptionTest, CanMoveToAndSpotFree)
     pAI->m_bStrictPath = 1;
     EXPECT_EQ(pAI->CanMoveTo(vNearEdge, vEdge, 1, 0), 1);
     pAI->m_bStrictPath = 0;
+
+    // A death world model below the end point counts as a drop.
+    CObjectCreateRecord deathRec;
+    ClearCreateRecord(&deathRec);
+    deathRec.m_vPos = Vector{2990.0f, 2.0f, -500.0f};
+    deathRec.m_dwFlags = OBJFLAG_SOLID;
+    BaseClass* pDeath = m_Engine.SpawnObject(m_Engine.FindClass("CDeathWorldModel"), &deathRec);
+    ASSERT_NE(pDeath, nullptr);
+    m_Engine.SetExtents(pDeath->m_hObject, Vector{100.0f, 2.0f, 100.0f});
+    const Vector vDeathFrom{2850.0f, 40.0f, -500.0f};
+    EXPECT_EQ(pAI->CanMoveTo(vDeathFrom, Vector{2900.0f, 40.0f, -500.0f}, 1, 0), 0);
+    EXPECT_EQ(pAI->CanMoveTo(vDeathFrom, Vector{2900.0f, 40.0f, -500.0f}, 0, 0), 1);
 
     // IsSpotFree: a solid box holding the point (bounds included), a
     // non-solid one, the ignored one.

@@ -152,10 +152,15 @@ protected:
                         &engine_test::CreateInPlace<TestAI>, &engine_test::DestroyInPlace, nullptr,
                         nullptr, CLASS_RECORD(CAIBase).m_pProperties - 1,
                         CLASS_RECORD(CAIBase).m_nProperties + 1, sizeof(TestAI));
-        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &CLASS_RECORD(CSpellInst),
-                             &CLASS_RECORD(CWeapon), &CLASS_RECORD(CPistol),
-                             &CLASS_RECORD(CBaseBallBat), &CLASS_RECORD(CWarningObject),
-                             LoggingFigureClass()});
+        // A stand-in of the death world model (known by its class name).
+        FillClassRecord(&m_DeathClass, "CDeathWorldModel", &CLASS_RECORD(CQelBase), 0,
+                        &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
+                        nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
+                        CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
+        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &m_DeathClass,
+                             &CLASS_RECORD(CSpellInst), &CLASS_RECORD(CWeapon),
+                             &CLASS_RECORD(CPistol), &CLASS_RECORD(CBaseBallBat),
+                             &CLASS_RECORD(CWarningObject), LoggingFigureClass()});
         Trace().clear();
         RecordingTask::s_nRefuseType = -1;
         RecordingTask::s_nReportType = -1;
@@ -199,6 +204,7 @@ protected:
     }
 
     ClassRecord m_AIClass{};
+    ClassRecord m_DeathClass{};
 };
 
 }  // namespace aitest
