@@ -345,8 +345,8 @@ int main(int argc, char** argv)
                 const double t1 = g_FrameMicros[{nScene, kSizes[i - 1]}];
                 const double t2 = g_FrameMicros[{nScene, kSizes[i]}];
                 if (t1 > 0.0 && t2 > 0.0)
-                    std::printf("%s: growth from %d to %d characters: %.2f\n",
-                                kSceneNames[nScene], kSizes[i - 1], kSizes[i],
+                    std::printf("%s: growth from %d to %d characters: %.2f\n", kSceneNames[nScene],
+                                kSizes[i - 1], kSizes[i],
                                 std::log(t2 / t1) /
                                     std::log(static_cast<double>(kSizes[i]) / kSizes[i - 1]));
             }

@@ -98,9 +98,8 @@ TEST_F(FleeAndMoveToObject, ItStaysBetweenTheDistancesAndRewalksOnlyWhenTheObjec
 
     CAIStateMoveToObject& mto = p->m_Movement.m_MoveToObject;
     int bStarted = 0;
-    InUpdate(p, [&] {
-        bStarted = p->m_Movement.MoveToObject(hObject, 0, nullptr, 100.0f, 200.0f);
-    });
+    InUpdate(p,
+             [&] { bStarted = p->m_Movement.MoveToObject(hObject, 0, nullptr, 100.0f, 200.0f); });
     ASSERT_EQ(bStarted, 1);
     EXPECT_FLOAT_EQ(mto.m_vDest.x, 350.0f);
     EXPECT_FLOAT_EQ(mto.m_vDest.z, 0.0f);

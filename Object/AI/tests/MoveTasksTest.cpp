@@ -267,11 +267,10 @@ TEST_F(MoveTasks, DodgeStepsAwayFromTheSideTheCoursePasses)
         p->m_Movement.SetFacingDirection(vForward, 1);
         m_Engine.RunFrames(20);
         const Vector vStart = Pos(p);
-        m_Engine.PlaceObject(hTalent, VecAdd(VecAdd(vStart, VecScale(vForward, fAhead)),
-                                             VecScale(vRight, 30.0f)));
+        m_Engine.PlaceObject(
+            hTalent, VecAdd(VecAdd(vStart, VecScale(vForward, fAhead)), VecScale(vRight, 30.0f)));
         Rotation r;
-        m_Engine.RotationFromDirection(&r, VecScale(vForward, fAhead > 0 ? -1.0f : 1.0f),
-                                       nullptr);
+        m_Engine.RotationFromDirection(&r, VecScale(vForward, fAhead > 0 ? -1.0f : 1.0f), nullptr);
         m_Engine.SetOrientation(hTalent, r);
 
         Vector vPass{};

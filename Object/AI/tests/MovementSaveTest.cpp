@@ -50,9 +50,9 @@ protected:
     // A walker on a route of three nodes, some frames into its walk.
     TestWalker* WalkerOnARoute()
     {
-        StartWorld(Wall(280, 0, -300, 320, 200, 300),
-                   AutoPoint("N1", 100, kStandY, -400) + AutoPoint("N2", 500, kStandY, -400) +
-                       AutoPoint("N3", 900, kStandY, -400));
+        StartWorld(Wall(280, 0, -300, 320, 200, 300), AutoPoint("N1", 100, kStandY, -400) +
+                                                          AutoPoint("N2", 500, kStandY, -400) +
+                                                          AutoPoint("N3", 900, kStandY, -400));
         TestWalker* p = SpawnWalker("w", 0, 0);
         if (!p)
             return nullptr;

@@ -59,7 +59,7 @@ TEST_F(WalkerPhysics, AWalkerMakesItsWholeStepEveryFrame)
         const char* what;
         std::string sWorld;
         bool bFloor;
-        float fLeast;     // the least share of the step made in a frame
+        float fLeast;        // the least share of the step made in a frame
         bool bVelocityKept;  // the velocity read back is the one given
     } cases[] = {
         {"open ground", "", true, 0.99f, true},
@@ -69,8 +69,8 @@ TEST_F(WalkerPhysics, AWalkerMakesItsWholeStepEveryFrame)
         // again every frame before anything reads it).
         {"up a ramp", sRamp, true, 0.9f, false},
         // The drop is made in one frame, on top of the step.
-        {"down a step", "box -4000 -20 -4000 200 0 4000\nbox 200 -32 -4000 4000 -12 4000\n",
-         false, 0.99f, true},
+        {"down a step", "box -4000 -20 -4000 200 0 4000\nbox 200 -32 -4000 4000 -12 4000\n", false,
+         0.99f, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
