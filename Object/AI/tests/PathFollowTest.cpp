@@ -3,6 +3,7 @@
 // detours, STRICTPATH, and the walk's stored form.
 #include "AI/tests/MovementTestWorld.h"
 #include "Framework/SaveGuard.h"
+#include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,43 @@ TEST_F(PathFollow, StrictPathNeverDetoursAndWalksOnOnceTheWayIsFree)
     EXPECT_GT(r.nFrames, 240);
     for (const Vector& v : r.track)
         EXPECT_NEAR(v.z, 0.0f, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Once the route and the node lists have room, starting a walk and walking
+// allocate nothing.
+TEST_F(PathFollow, WalkingAllocatesNothingOnceItsListsHaveRoom)
+{
+    StartWorld(Wall(280, 0, -300, 320, 200, 300),
+               AutoPoint("N1", 100, kStandY, -400) + AutoPoint("N2", 500, kStandY, -400));
+    TestWalker* p = SpawnWalker("w", 0, 0);
+    ASSERT_NE(p, nullptr);
+    const WalkRecord first = Walk(p, V(600, kStandY, 0), 1000);
+    ASSERT_TRUE(first.bStopped && !first.bFailed);
+
+    // The same way back, counted: the start and 60 frames of the walk's own
+    // work (its turning and path-following handlers, run as the character
+    // runs them). The character's animation request holds a name already, as
+    // within any frame in which it asked for one.
+    uint64_t nAllocations = ~0ull;
+    InUpdate(p, [&] {
+        p->SetAnimation(p->GetIdleAnim(), 1, 1.0f);
+        const uint64_t nBefore = alloc_count::Total();
+        alloc_count::Begin();
+        const int bStarted = p->m_Movement.MoveToPoint(V(0, kStandY, 0));
+        for (int i = 0; i < 60; ++i) {
+            p->m_Movement.Update();
+            p->m_Movement.UpdateState();
+        }
+        alloc_count::End();
+        nAllocations = alloc_count::Total() - nBefore;
+        EXPECT_EQ(bStarted, 1);
+    });
+    EXPECT_EQ(nAllocations, 0u);
+    EXPECT_FALSE(p->m_Movement.m_PathFind.m_Route.IsEmpty());
 }
 
 }  // namespace
