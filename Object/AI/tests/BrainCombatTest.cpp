@@ -464,3 +464,47 @@ TEST_F(CoverSearch, TheFirstHiddenNodeTowardOrAwayIsTakenAndHeld)
 
 }  // namespace
 }  // namespace braintest
+
+namespace braintest {
+namespace {
+
+TEST_F(BrainWorld, AttackModeFollowsTheHeldWeapon)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    struct Row {
+        const char* sAttributes;
+        int32_t nMode;
+    };
+    // No weapon: fists; the pistol: the gun; the bat: melee.
+    const Row kRows[] = {
+        {"Calm", ATTACKMODE_FIST}, {"Guard", ATTACKMODE_GUN}, {"Calm;Weapon 4", ATTACKMODE_MELEE}};
+    float x = 0.0f;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.sAttributes);
+        BrainAI* pAI = SpawnBrain(row.sAttributes, Vector{x, 40.0f, 300.0f});
+        x += 200.0f;
+        ASSERT_NE(pAI, nullptr);
+        Run(3);
+        pAI->SetTarget(pPlayer->m_hObject, 0);
+        pAI->m_nAttackMode = -1;
+        pAI->m_pBrain->ChooseAttackModeForTarget();
+        EXPECT_EQ(pAI->m_nAttackMode, row.nMode);
+    }
+}
+
+TEST_F(BrainWorld, TalentReactionsNeedAnIncomingThreat)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    BrainAI* pAI = SpawnBrain("Calm");
+    ASSERT_NE(pAI, nullptr);
+    CAIBrain* pBrain = pAI->m_pBrain;
+    pAI->m_IncomingTalents.RemoveAll();
+    EXPECT_EQ(pBrain->ReactToTalents(), 0);
+    EXPECT_EQ(pBrain->ReactToTalent(nullptr), 0);
+    // Perceive looks for talents, then for targets, and reacts to nothing.
+    EXPECT_EQ(pBrain->Perceive(), 0);
+}
+
+}  // namespace
+}  // namespace braintest
