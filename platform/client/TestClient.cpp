@@ -281,14 +281,6 @@ ObjHandle FirstNamed(engine::Engine& eng, const std::string& sName)
     return h;
 }
 
-// The object's name, or "object <handle>" for an unnamed or gone one.
-std::string NameOrHandle(engine::Engine& eng, ObjHandle hObject)
-{
-    const char* sName = eng.GetNameOf(hObject);
-    return sName != nullptr && sName[0] != '\0' ? std::string(sName)
-                                                : "object " + std::to_string(hObject);
-}
-
 }  // namespace
 
 void TestClient::OpenOutcome(CastOutcome outcome, const ScriptAction& a)
@@ -321,6 +313,17 @@ void TestClient::ActCast(const ScriptAction& a)
     SendCast(words.m_sTalent, hTarget, words.m_vPoint);
 }
 
+std::string TestClient::NameOf(ObjHandle hObject)
+{
+    // A name seen once stays known: a character's death event comes after
+    // its object has gone.
+    const char* sName = m_Engine.GetNameOf(hObject);
+    if (sName != nullptr && sName[0] != '\0')
+        m_KnownNames[hObject] = sName;
+    const auto it = m_KnownNames.find(hObject);
+    return it != m_KnownNames.end() ? it->second : "object " + std::to_string(hObject);
+}
+
 void TestClient::ActFire(const ScriptAction& a)
 {
     CastWords words;
@@ -329,6 +332,8 @@ void TestClient::ActFire(const ScriptAction& a)
     fire.m_bFire = true;
     fire.m_sTarget = words.m_sObject;
     const ObjHandle hTarget = FirstNamed(m_Engine, fire.m_sTarget);
+    if (hTarget != 0)
+        m_KnownNames[hTarget] = fire.m_sTarget;
     if (hTarget == 0)
         Log("fire: no object named " + fire.m_sTarget + " is seen");
     OpenOutcome(fire, a);
@@ -341,6 +346,8 @@ void TestClient::ActObjectMessage(const ScriptAction& a)
     constexpr uint8_t kWatchStats = 16;
     constexpr uint8_t kTalkTo = 18;
     const ObjHandle hTarget = FirstNamed(m_Engine, a.m_sRest);
+    if (hTarget != 0)
+        m_KnownNames[hTarget] = a.m_sRest;
     if (hTarget == 0) {
         Finish(a, "no object named " + a.m_sRest + " is seen", false);
         return;
@@ -625,19 +632,17 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         CastOutcome::Damage d;
         d.m_nKind = in.U8();
         d.m_nAmount = in.U32();
-        d.m_sObject = m_Engine.GetNameOf(hOwner);
-        if (d.m_sObject.empty())
-            d.m_sObject = "object " + std::to_string(hOwner);
+        d.m_sObject = NameOf(hOwner);
         if (CastOutcome* pCast = OpenCast(); pCast && !in.Overran())
             pCast->m_Damage.push_back(d);
         break;
     }
     case SMSG_ACTOR_SPEAKING:
-        m_Speakers.push_back(NameOrHandle(m_Engine, in.U32()));
+        m_Speakers.push_back(NameOf(in.U32()));
         Log("speaking " + m_Speakers.back());
         break;
     case SMSG_ACTOR_HEALTH: {
-        const std::string sName = NameOrHandle(m_Engine, in.U32());
+        const std::string sName = NameOf(in.U32());
         in.U8();  // the first value's index
         const uint8_t nMask = in.U8();
         const std::string sHealth = (nMask & 1) != 0 ? std::to_string(in.U16()) : "?";
@@ -647,7 +652,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         break;
     }
     case SMSG_OBJECT_EVENT: {
-        const std::string sName = NameOrHandle(m_Engine, in.U32());
+        const std::string sName = NameOf(in.U32());
         m_ObjectEvents.push_back(sName + " " + in.String());
         Log("object event " + m_ObjectEvents.back());
         break;

@@ -101,6 +101,7 @@ public:
     // value the message lacks as "?") and object events (SMSG_OBJECT_EVENT,
     // "<name> <event>"), in order.
     std::vector<std::string> m_Speakers, m_HealthReports, m_ObjectEvents;
+    std::map<ObjHandle, std::string> m_KnownNames;
     size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
     // The level's messages.
     struct Countdown {
@@ -231,6 +232,9 @@ private:
     // "talkto <name>" and "watch <name>": the object message (18 or 16) to
     // the first object of the name through the player.
     void ActObjectMessage(const ScriptAction& a);
+    // The object's name (also of one gone since its name was seen), or
+    // "object <handle>".
+    std::string NameOf(ObjHandle hObject);
     // Starts watching the effects and messages that answer a cast or fire.
     void OpenOutcome(CastOutcome outcome, const ScriptAction& a);
     // Gathers the special effects since the last call into the open cast
