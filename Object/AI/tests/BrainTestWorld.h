@@ -157,6 +157,14 @@ protected:
         pAI->StartTask(nId, nullptr, 1);
         pAI->CommitTask();
     }
+    // The character's own looks wait: targets and visibility stay as the
+    // test sets them.
+    static void HoldLooks(CAIBase* pAI)
+    {
+        pAI->m_EnemyLookTimer.Start(1000.0f);
+        pAI->m_PlayerLookTimer.Start(1000.0f);
+        pAI->m_TalentLookTimer.Start(1000.0f);
+    }
     // Turns the character toward a point (its motion and the engine object).
     void Face(CAIBase* pAI, const Vector& vPoint)
     {
