@@ -548,10 +548,10 @@ protected:
             m_pInstance->m_pSpellDef = nullptr;
         BrainCombat::TearDown();
     }
-    static void AddProfile(CAIBase* pAI, int32_t nType)
+    static void AddProfile(CAIBase* pAI, int32_t nType, CSpellDef* pTalent = nullptr)
     {
         auto* p = static_cast<CActionProfile*>(PoolAlloc(sizeof(CActionProfile)));
-        *p = CActionProfile{nType, 1.0f, 1.0f, nullptr};
+        *p = CActionProfile{nType, 1.0f, 1.0f, pTalent};
         pAI->m_ActionProfiles.AddTail(p);
     }
     CSpellDef m_Def;
@@ -625,6 +625,54 @@ TEST_F(TalentReactions, AvoidAndFleeWithTheirRefusals)
     EXPECT_TRUE(Started(AITASK_FLEE));
     EXPECT_EQ(pAI->m_hTarget.m_hTarget, m_pInstance->m_hObject);
     EXPECT_EQ(pBrain->m_nState, BRAINSTATE_FLEE);
+    pAI->FreeActionProfiles();
+}
+
+}  // namespace
+}  // namespace braintest
+
+namespace braintest {
+namespace {
+
+TEST_F(TalentReactions, AShieldJustCastIsSeldomCastAgain)
+{
+    BrainAI* pAI = ReadyWithTalent();
+    ASSERT_NE(pAI, nullptr);
+    CAIBrain* pBrain = pAI->m_pBrain;
+    CSpellDef shield;
+    shield.m_sKey = "TestShield";
+    shield.m_nSpellType = SPELLTYPE_SELF;
+    shield.m_nModifier = MODIFIER_NONE;
+    shield.m_dwSpellBits = SPELLBIT_SHIELD;
+    AddProfile(pAI, ACTIONPROFILE_CAST, &shield);
+    pBrain->SetMood(AIMOOD_AGGRESSIVE);
+    auto react = [&] {
+        pAI->CommitTask();
+        Trace().clear();
+        return pBrain->ReactToTalent(m_pInstance);
+    };
+
+    // The shield timer done: chance 1, the cast starts and the timer runs
+    // for the character's ShieldTime (30 s).
+    EXPECT_EQ(react(), 1);
+    EXPECT_TRUE(Started(AITASK_CAST));
+    EXPECT_FLOAT_EQ(pBrain->m_ShieldTimer.m_fDuration, 30.0f);
+
+    // Just used: chance 1 / 31.
+    int nCasts = 0;
+    for (int i = 0; i < 60; ++i)
+        nCasts += react() != 0 && Started(AITASK_CAST) ? 1 : 0;
+    EXPECT_LE(nCasts, 8);
+
+    // With both reactions off, a skipped shield still counts as the reaction.
+    pAI->m_sAttributeSet = "NoDodge";
+    int nDone = 0, nCastNow = 0;
+    for (int i = 0; i < 20; ++i) {
+        nDone += react();
+        nCastNow += Started(AITASK_CAST) ? 1 : 0;
+    }
+    EXPECT_EQ(nDone, 20);
+    EXPECT_LT(nCastNow, 20);
     pAI->FreeActionProfiles();
 }
 

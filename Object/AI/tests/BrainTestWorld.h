@@ -45,7 +45,8 @@ inline const char kBrainButes[] =
     "[Beast]\nParent = \"Human\"\nRunSpeed = 180.0f\nWalkSpeed = 90.0f\n"
     "ChargeMinDelay = 0.0f\nChargeMaxDelay = 0.0f\n"
     "[Hinter]\nParent = \"Calm\"\nHintTrigger1 = \"Listener\"\nHintMessage1 = \"hello\"\n"
-    "HintDelay1 = 2.0f\nHintTrigger3 = \"Nobody\"\nHintDelay3 = 1.0f\n";
+    "HintDelay1 = 2.0f\nHintTrigger3 = \"Nobody\"\nHintDelay3 = 1.0f\n"
+    "[NoDodge]\nParent = \"Calm\"\nActionAvoidSpell = \"0.0 0.0\"\nActionFleeSpell = \"0.0 0.0\"\n";
 
 // A character brain with a state of its own (29) that leaves the shared
 // states to CAIBrain's map.
