@@ -127,7 +127,9 @@ Vector CPushableModel::SlideVelocityFor(const Vector& vPush, float fSpeed)
     const float fAngle = std::atan2(vPush.x / fLength, vPush.z / fLength);
     if (fAngle <= -kThreeQuarterSector || fAngle >= kThreeQuarterSector)
         return {0.0f, 0.0f, -fSpeed};
-    if (fAngle > -kQuarterSector && fAngle <= kQuarterSector)
+    // The +z sector holds both of its 45-degree edges: a push exactly
+    // between +z and -x would otherwise fall into no sector at all.
+    if (fAngle >= -kQuarterSector && fAngle <= kQuarterSector)
         return {0.0f, 0.0f, fSpeed};
     if (fAngle < -kQuarterSector)
         return {-fSpeed, 0.0f, 0.0f};
