@@ -68,7 +68,21 @@ const char kSeedWorld[] =
     "object CKey\nName LK01\nPos -570 95 630\nTimeStamp 2\nBezierNext 0 10 0\nend\n"
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
-    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n";
+    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
+    "brush Rune2 700 0 -700 740 40 -660\n"
+    "object CSwitch\nName Panel0\nPos -200 40 -200\nModel m.abc\nSkin s.dtx\nOnCommand msg Door1 trigger\n"
+    "DistanceToActivate 13\nend\n"
+    "object CSwitchManager\nName Lock1\nCode 0\nSwitchName Panel\nAccessTrigger Door1\n"
+    "AccessMessage trigger\nManualReset 1\nend\n"
+    "object CToggleSwitch\nName Lever0\nPos -250 40 -200\nModel m.abc\nSkin s.dtx\n"
+    "ClickCommand msg Door2 trigger\nend\n"
+    "object CToggleSwitchManager\nName Levers1\nCode 1\nInitialState 0\nToggleSwitchName Lever\n"
+    "end\n"
+    "object CTalentTrigger\nName Rune1\nPos 300 40 -300\nTalent SampleSpark\nCommand msg Door1 "
+    "trigger\nStartOn 1\nend\n"
+    "object CTalentTriggerBrush\nName Rune2\nTalent SampleSpark\nDims 0 0 0\nend\n"
+    "object CPushableModel\nName Block1\nPos -400 16 -400\nModel m.abc\nSkin s.dtx\n"
+    "DestObject start\nDestTriggerMessage done\nSlidingSound slide.wav\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -92,6 +106,13 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
+    {"Panel0", "CSwitch"},
+    {"Lock1", "CSwitchManager"},
+    {"Lever0", "CToggleSwitch"},
+    {"Levers1", "CToggleSwitchManager"},
+    {"Rune1", "CTalentTrigger"},
+    {"Rune2", "CTalentTriggerBrush"},
+    {"Block1", "CPushableModel"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {
