@@ -41,48 +41,49 @@ BEGIN_PROPERTIES(CPushableModel)
     PropString("StopSound", ""),
 END_PROPERTIES
 REGISTER_CLASS(CPushableModel, CQelBase, 0, nullptr, nullptr)
-// clang-format on
+    // clang-format on
 
-namespace {
-
-// Visible, object and world solid, touch notify.
-constexpr uint32_t kPushableCreateFlags = 0x16001;
-constexpr float kNextUpdate = 0.001f;
-constexpr float kPushableSoundRadius = 2500.0f;
-// Sliding sound: not ambient, looped, at its source, with a handle.
-constexpr uint32_t kSlidingSoundFlags = 30;
-constexpr float kSlidingOuterRadius = 2000.0f;
-constexpr float kSlidingInnerRadius = 100.0f;
-// Sectors of the push direction (radians from +z towards +x).
-constexpr float kQuarterSector = 0.7853982f;
-constexpr float kThreeQuarterSector = 2.3561945f;
-// The stop test: |v|^2 at or below this share of the slide's |v|^2.
-constexpr float kStopSpeedShare = 0.1f;
-// The velocity a resting model falls with.
-constexpr Vector kRestingVelocity{0.0f, -200.0f, 0.0f};
-// The destination effect: type byte and trailing word.
-constexpr uint8_t kDestEffectType = 1;
-constexpr uint32_t kDestEffectTail = 3;
-constexpr uint32_t kClientFxFlags = 2;
-
-float LengthSquared(const Vector& v)
+    namespace
 {
-    return v.x * v.x + v.y * v.y + v.z * v.z;
-}
 
-void ReadStringProp(const char* sName, CString* pOut)
-{
-    CPropValue value{};
-    if (ReadLevelProp(sName, &value))
-        *pOut = value.m_sString;
-}
+    // Visible, object and world solid, touch notify.
+    constexpr uint32_t kPushableCreateFlags = 0x16001;
+    constexpr float kNextUpdate = 0.001f;
+    constexpr float kPushableSoundRadius = 2500.0f;
+    // Sliding sound: not ambient, looped, at its source, with a handle.
+    constexpr uint32_t kSlidingSoundFlags = 30;
+    constexpr float kSlidingOuterRadius = 2000.0f;
+    constexpr float kSlidingInnerRadius = 100.0f;
+    // Sectors of the push direction (radians from +z towards +x).
+    constexpr float kQuarterSector = 0.7853982f;
+    constexpr float kThreeQuarterSector = 2.3561945f;
+    // The stop test: |v|^2 at or below this share of the slide's |v|^2.
+    constexpr float kStopSpeedShare = 0.1f;
+    // The velocity a resting model falls with.
+    constexpr Vector kRestingVelocity{0.0f, -200.0f, 0.0f};
+    // The destination effect: type byte and trailing word.
+    constexpr uint8_t kDestEffectType = 1;
+    constexpr uint32_t kDestEffectTail = 3;
+    constexpr uint32_t kClientFxFlags = 2;
 
-// OBJMSG_KILLED, without payload, from the model to the object.
-void SendKilled(ObjHandle hFrom, ObjHandle hTo)
-{
-    if (const MessageHandle h = g_pEngine->BeginObjectMessage(hFrom, hTo, OBJMSG_KILLED))
-        g_pEngine->FinishMessage(h);
-}
+    float LengthSquared(const Vector& v)
+    {
+        return v.x * v.x + v.y * v.y + v.z * v.z;
+    }
+
+    void ReadStringProp(const char* sName, CString* pOut)
+    {
+        CPropValue value{};
+        if (ReadLevelProp(sName, &value))
+            *pOut = value.m_sString;
+    }
+
+    // OBJMSG_KILLED, without payload, from the model to the object.
+    void SendKilled(ObjHandle hFrom, ObjHandle hTo)
+    {
+        if (const MessageHandle h = g_pEngine->BeginObjectMessage(hFrom, hTo, OBJMSG_KILLED))
+            g_pEngine->FinishMessage(h);
+    }
 
 }  // namespace
 
@@ -436,8 +437,9 @@ void CPushableModel::HandleTriggerCommand(const CWordList* pWords, ObjHandle /*h
         }
         const int32_t nAnim = g_pEngine->FindAnimation(m_hObject, pWords->m_Words[1]);
         if (nAnim < 0) {
-            g_pEngine->ConsolePrintf("CPushableModel - PLAYANIMATION - Couldn't find animation (%s)",
-                                     pWords->m_Words[1]);
+            g_pEngine->ConsolePrintf(
+                "CPushableModel - PLAYANIMATION - Couldn't find animation (%s)",
+                pWords->m_Words[1]);
             return;
         }
         g_pEngine->PlayAnimation(m_hObject, nAnim);
@@ -457,9 +459,9 @@ void CPushableModel::Save(MessageHandle hWrite)
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_bRespawnObject));
     e->WriteString(hWrite, m_sRespawnClientFX.GetString());
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_nDestructDamage));
-    for (const CString* p : {&m_sDeathSpawnObject, &m_sDeathClientFX, &m_sDestClientFX,
-                             &m_sDestObject, &m_sDestTriggerObject, &m_sDestTriggerMessage,
-                             &m_sDestSound})
+    for (const CString* p :
+         {&m_sDeathSpawnObject, &m_sDeathClientFX, &m_sDestClientFX, &m_sDestObject,
+          &m_sDestTriggerObject, &m_sDestTriggerMessage, &m_sDestSound})
         e->WriteString(hWrite, p->GetString());
     e->WriteObject(hWrite, m_DestLink.m_hTarget);
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_bReset));

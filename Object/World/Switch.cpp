@@ -28,15 +28,16 @@ BEGIN_PROPERTIES(CSwitch)
     PropBool("SayLocked", true),
 END_PROPERTIES
 REGISTER_CLASS(CSwitch, CQelBase, 0, nullptr, nullptr)
-// clang-format on
+    // clang-format on
 
-namespace {
+    namespace
+{
 
-constexpr uint32_t kSwitchCreateFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID |
-                                        OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY | OBJFLAG_BIT19 |
-                                        OBJFLAG_BIT20 | OBJFLAG_BIT23;
-constexpr float kSwitchSoundRadius = 2500.0f;
-constexpr float kNextUpdate = 0.001f;
+    constexpr uint32_t kSwitchCreateFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID |
+                                            OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY |
+                                            OBJFLAG_BIT19 | OBJFLAG_BIT20 | OBJFLAG_BIT23;
+    constexpr float kSwitchSoundRadius = 2500.0f;
+    constexpr float kNextUpdate = 0.001f;
 
 }  // namespace
 
@@ -182,9 +183,7 @@ uint32_t CSwitch::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_UPDATE:
-        FinishPending();
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_UPDATE: FinishPending(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle h = EngineDataToHandle(pData))

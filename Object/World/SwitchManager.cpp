@@ -31,21 +31,22 @@ BEGIN_PROPERTIES(CSwitchManager)
     PropBool("ManualReset", false),
 END_PROPERTIES
 REGISTER_CLASS(CSwitchManager, CQelBase, 0, nullptr, nullptr)
-// clang-format on
+    // clang-format on
 
-namespace {
-
-constexpr float kManagerSoundRadius = 300.0f;
-constexpr uint8_t kManagerSoundPriority = 2;
-// Bytes of one object handle in a message.
-constexpr uint32_t kSavedObjectBytes = 4;
-
-void ReadStringProp(const char* sName, CString* pOut)
+    namespace
 {
-    CPropValue value{};
-    if (ReadLevelProp(sName, &value))
-        *pOut = value.m_sString;
-}
+
+    constexpr float kManagerSoundRadius = 300.0f;
+    constexpr uint8_t kManagerSoundPriority = 2;
+    // Bytes of one object handle in a message.
+    constexpr uint32_t kSavedObjectBytes = 4;
+
+    void ReadStringProp(const char* sName, CString* pOut)
+    {
+        CPropValue value{};
+        if (ReadLevelProp(sName, &value))
+            *pOut = value.m_sString;
+    }
 
 }  // namespace
 
@@ -253,10 +254,9 @@ bool CSwitchManager::Load(MessageHandle hRead)
 {
     ReadSaveGuard(hRead, "SwitchManager", 470);
     m_bFindSwitches = g_pEngine->ReadByte(hRead);
-    for (CString* p :
-         {&m_sCode, &m_sEntered, &m_sSwitchName, &m_sAccessTrigger, &m_sAccessMessage,
-          &m_sResetTrigger, &m_sResetMessage, &m_sOnSound, &m_sOffSound, &m_sSuccessSound,
-          &m_sFailSound, &m_sLockedSound, &m_sLockedCommand})
+    for (CString* p : {&m_sCode, &m_sEntered, &m_sSwitchName, &m_sAccessTrigger, &m_sAccessMessage,
+                       &m_sResetTrigger, &m_sResetMessage, &m_sOnSound, &m_sOffSound,
+                       &m_sSuccessSound, &m_sFailSound, &m_sLockedSound, &m_sLockedCommand})
         *p = ReadSwitchString(hRead);
     m_fResetTimeFromActivation = g_pEngine->ReadFloat(hRead);
     m_bManualReset = g_pEngine->ReadByte(hRead);

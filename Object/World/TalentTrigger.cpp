@@ -23,9 +23,9 @@ BEGIN_PROPERTIES(CTalentTriggerBrush)
     PropBool("BoxPhysics", false),
 END_PROPERTIES
 REGISTER_CLASS(CTalentTriggerBrush, CTalentTrigger, 0, nullptr, nullptr)
-// clang-format on
+    // clang-format on
 
-CTalentTrigger::CTalentTrigger()
+    CTalentTrigger::CTalentTrigger()
     : CQelBase(OBJTYPE_PLAIN),
       m_vDims{64.0f, 64.0f, 64.0f},
       m_bOn(0)

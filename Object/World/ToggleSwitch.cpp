@@ -41,23 +41,24 @@ BEGIN_PROPERTIES(CToggleSwitchManager)
     PropString("LockedCommand", ""),
 END_PROPERTIES
 REGISTER_CLASS(CToggleSwitchManager, CQelBase, 0, nullptr, nullptr)
-// clang-format on
+    // clang-format on
 
-namespace {
-
-constexpr uint32_t kToggleCreateFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID |
-                                        OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY | OBJFLAG_BIT19 |
-                                        OBJFLAG_BIT23;
-constexpr float kToggleSoundRadius = 300.0f;
-constexpr uint8_t kToggleSoundPriority = 2;
-constexpr float kNextUpdate = 0.001f;
-
-void ReadStringProp(const char* sName, CString* pOut)
+    namespace
 {
-    CPropValue value{};
-    if (ReadLevelProp(sName, &value))
-        *pOut = value.m_sString;
-}
+
+    constexpr uint32_t kToggleCreateFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID |
+                                            OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY |
+                                            OBJFLAG_BIT19 | OBJFLAG_BIT23;
+    constexpr float kToggleSoundRadius = 300.0f;
+    constexpr uint8_t kToggleSoundPriority = 2;
+    constexpr float kNextUpdate = 0.001f;
+
+    void ReadStringProp(const char* sName, CString* pOut)
+    {
+        CPropValue value{};
+        if (ReadLevelProp(sName, &value))
+            *pOut = value.m_sString;
+    }
 
 }  // namespace
 
@@ -140,9 +141,7 @@ uint32_t CToggleSwitch::OnEngineMessage(uint32_t msgId, void* pData, float fData
             g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_UPDATE:
-        FinishPending();
-        return CQelBase::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_UPDATE: FinishPending(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         return SaveOrLoadAfterBase<CQelBase>(this, msgId, pData, fData,
@@ -259,9 +258,9 @@ void CToggleSwitch::SpeakLockedLine(const CString& sCommand)
     if (g_pEngine->Utility()->SplitWords(&words) != SPLIT_OK || words.m_nWords < 2)
         return;
     const ObjListHandle hList = g_pEngine->ListObjectsNamed(words.m_Words[0]);
-    const ObjHandle hFirst =
-        hList && g_pEngine->GetObjectListCount(hList) > 0 ? g_pEngine->GetObjectListItem(hList, 0)
-                                                          : 0;
+    const ObjHandle hFirst = hList && g_pEngine->GetObjectListCount(hList) > 0
+                                 ? g_pEngine->GetObjectListItem(hList, 0)
+                                 : 0;
     if (hList)
         g_pEngine->FreeObjectList(hList);
     CActor* pActor = hFirst ? CActor::FromHandle(hFirst) : nullptr;

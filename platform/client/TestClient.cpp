@@ -94,8 +94,7 @@ const TestClient::ActionHandler TestClient::s_Handlers[] = {
     {"walk", &TestClient::ActWalk},     {"stop", &TestClient::ActStop},
     {"save", &TestClient::ActSave},     {"load", &TestClient::ActLoad},
     {"cast", &TestClient::ActCast},     {"hand", &TestClient::ActHand},
-    {"fire", &TestClient::ActFire},
-    {"use", &TestClient::ActUse},
+    {"fire", &TestClient::ActFire},     {"use", &TestClient::ActUse},
 };
 
 void TestClient::RunAction(const ScriptAction& a)

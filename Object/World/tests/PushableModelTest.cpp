@@ -49,16 +49,15 @@ TEST(PushableSectors, APushSlidesAlongOneOfFourAxes)
         float fDegrees;
         Vector vSlide;
     } cases[] = {
-        {0, {0, 0, 1}},   {40, {0, 0, 1}},   {45, {0, 0, 1}},    {46, {1, 0, 0}},
-        {90, {1, 0, 0}},  {135, {0, 0, -1}}, {180, {0, 0, -1}},  {-45, {0, 0, 1}},
+        {0, {0, 0, 1}},    {40, {0, 0, 1}},    {45, {0, 0, 1}},    {46, {1, 0, 0}},
+        {90, {1, 0, 0}},   {135, {0, 0, -1}},  {180, {0, 0, -1}},  {-45, {0, 0, 1}},
         {-90, {-1, 0, 0}}, {-135, {0, 0, -1}}, {-134, {-1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fDegrees);
         const float r = c.fDegrees * 3.14159265358979f / 180.0f;
-        const Vector v = CPushableModel::SlideVelocityFor({3.0f * std::sin(r), 7.0f,
-                                                           3.0f * std::cos(r)},
-                                                          500.0f);
+        const Vector v = CPushableModel::SlideVelocityFor(
+            {3.0f * std::sin(r), 7.0f, 3.0f * std::cos(r)}, 500.0f);
         EXPECT_FLOAT_EQ(v.x, 500.0f * c.vSlide.x);
         EXPECT_FLOAT_EQ(v.y, 0.0f);
         EXPECT_FLOAT_EQ(v.z, 500.0f * c.vSlide.z);
@@ -83,7 +82,7 @@ TEST_F(Pushables, ASlideStopsAtTheWallOnceAndIgnoresPushesMeanwhile)
         Block("Block", "Speed 150;FirstHitObject R1;FirstHitMessage first;SlidingSound slide.wav;"
                        "StopSound stop.wav");
     EXPECT_FLOAT_EQ(pBlock->m_fSpeed, 500.0f);  // the attribute's, not the level's
-    Push(pBlock, {});                            // no direction: nothing
+    Push(pBlock, {});                           // no direction: nothing
     EXPECT_EQ(pBlock->m_bSliding, 0);
     EXPECT_TRUE(ReceivedTexts().empty());
     Push(pBlock, {0.2f, 0.0f, 1.0f});
@@ -196,9 +195,9 @@ TEST_F(Pushables, FallingOntoAnActorOrAPushableKillsIt)
 
 TEST_F(Pushables, DeathsSpawnOnceAndRespawnOrRemove)
 {
-    CPushableModel* pBlock = Block("Block",
-                                   "RespawnObject 1;DeathSpawnObject \"TestReceiver Name Debris\";"
-                                   "DeathClientFX Dust;RespawnClientFX Glow;SlidingSound slide.wav");
+    CPushableModel* pBlock =
+        Block("Block", "RespawnObject 1;DeathSpawnObject \"TestReceiver Name Debris\";"
+                       "DeathClientFX Dust;RespawnClientFX Glow;SlidingSound slide.wav");
     const Vector vStart = PosOf(pBlock->m_hObject);
     Push(pBlock, {1.0f, 0.0f, 0.0f});
     RunFor(0.2f);
@@ -206,7 +205,7 @@ TEST_F(Pushables, DeathsSpawnOnceAndRespawnOrRemove)
     Send(0, pBlock->m_hObject, OBJMSG_KILLED);
     EXPECT_EQ(pBlock->m_bReset, 1);
     EXPECT_EQ(pBlock->m_bSliding, 0);
-    EXPECT_TRUE(Stopped("slide.wav"));  // a respawn ends the sliding sound
+    EXPECT_TRUE(Stopped("slide.wav"));          // a respawn ends the sliding sound
     Send(0, pBlock->m_hObject, OBJMSG_KILLED);  // before the reset: ignored
     auto debris = [&] {
         const ObjListHandle h = m_Engine.ListObjectsNamed("Debris");

@@ -63,10 +63,10 @@ protected:
             engine_test::FillNoProperties(table);
         engine_test::FillTestClass<Logging<CAIBase>>(&m_AI, "TestAI", &CLASS_RECORD(CAIBase),
                                                      m_Props[0], 1);
-        engine_test::FillTestClass<Logging<CEnvTile>>(&m_Tile, "TestTile",
-                                                      &CLASS_RECORD(CEnvTile), m_Props[1], 1);
-        engine_test::FillTestClass<Logging<CActor>>(&m_Figure, "TestFigure",
-                                                    &CLASS_RECORD(CActor), m_Props[2], 1);
+        engine_test::FillTestClass<Logging<CEnvTile>>(&m_Tile, "TestTile", &CLASS_RECORD(CEnvTile),
+                                                      m_Props[1], 1);
+        engine_test::FillTestClass<Logging<CActor>>(&m_Figure, "TestFigure", &CLASS_RECORD(CActor),
+                                                    m_Props[2], 1);
         RegisterTestClasses({&CLASS_RECORD(CSwitch), &CLASS_RECORD(CSwitchManager),
                              &CLASS_RECORD(CToggleSwitch), &CLASS_RECORD(CToggleSwitchManager),
                              &CLASS_RECORD(CTalentTrigger), &CLASS_RECORD(CTalentTriggerBrush),

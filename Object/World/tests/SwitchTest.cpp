@@ -15,8 +15,7 @@ class Switches : public PuzzleWorld {
 protected:
     CSwitch* Panel(const char* sName, const std::string& sProps = "")
     {
-        return MakeAs<CSwitch>("CSwitch", sName,
-                               (std::string(kSwitchFiles) + ";" + sProps).c_str(),
+        return MakeAs<CSwitch>("CSwitch", sName, (std::string(kSwitchFiles) + ";" + sProps).c_str(),
                                {0.0f, 40.0f, 200.0f});
     }
     // Panel0 .. Panel<n-1>, each running "MSG R3 off<i>" when it turns off.
@@ -25,8 +24,8 @@ protected:
         std::vector<CSwitch*> out;
         for (int i = 0; i < n; ++i) {
             const std::string sName = "Panel" + std::to_string(i);
-            out.push_back(Panel(sName.c_str(), "OffCommand \"MSG R3 off" + std::to_string(i) +
-                                                    "\";" + sProps));
+            out.push_back(Panel(sName.c_str(),
+                                "OffCommand \"MSG R3 off" + std::to_string(i) + "\";" + sProps));
         }
         return out;
     }
@@ -67,10 +66,8 @@ TEST_F(Switches, TheCodeOpensOnlyInTheRightOrder)
         std::vector<int> order;
         bool bSolved;
     };
-    const Case cases[] = {{{2, 0, 1, 3}, true},
-                          {{0, 1, 2, 3}, false},
-                          {{3, 2, 1, 0}, false},
-                          {{2, 0, 3, 1}, false}};
+    const Case cases[] = {
+        {{2, 0, 1, 3}, true}, {{0, 1, 2, 3}, false}, {{3, 2, 1, 0}, false}, {{2, 0, 3, 1}, false}};
     CPlayer* pPlayer = EnterPlayer();
     ASSERT_NE(pPlayer, nullptr);
     const std::vector<CSwitch*> panels = Panels(4);
@@ -219,9 +216,8 @@ TEST_F(Switches, ManualResetKeepsTheLastCharactersAndIgnoresMismatches)
     CSwitchManager* pManager = Manager("Code 201;ManualReset 1");
     // 1, 2, 0, 1: the window after the fourth character reads 201.
     auto code = [&](char ch) {
-        if (const MessageHandle h =
-                m_Engine.BeginObjectMessage(panels[0]->m_hObject, pManager->m_hObject,
-                                            OBJMSG_SWITCHCODE)) {
+        if (const MessageHandle h = m_Engine.BeginObjectMessage(
+                panels[0]->m_hObject, pManager->m_hObject, OBJMSG_SWITCHCODE)) {
             m_Engine.WriteByte(h, static_cast<uint8_t>(ch));
             m_Engine.FinishMessage(h);
         }
@@ -247,8 +243,9 @@ TEST_F(Switches, ASwitchSendsTheLastCharacterOfItsName)
 {
     CPlayer* pPlayer = EnterPlayer();
     CSwitch* pTen = Panel("Panel10");
-    auto* pManager = MakeAs<CSwitchManager>("CSwitchManager", "Lock", "Code 0;AccessTrigger R1;"
-                                                                      "AccessMessage open");
+    auto* pManager = MakeAs<CSwitchManager>("CSwitchManager", "Lock",
+                                            "Code 0;AccessTrigger R1;"
+                                            "AccessMessage open");
     pTen->m_hManager = pManager->m_hObject;
     TurnOn(pPlayer, pTen);
     EXPECT_EQ(ReceivedTexts(), std::vector<std::string>{"R1:open"});
@@ -294,9 +291,8 @@ TEST_F(Switches, TheUseDistanceIsRoundedAndToldInTheRenderFlags)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nGiven);
-        CSwitch* p =
-            Panel(("Far" + std::to_string(n++)).c_str(),
-                  "DistanceToActivate " + std::to_string(c.nGiven));
+        CSwitch* p = Panel(("Far" + std::to_string(n++)).c_str(),
+                           "DistanceToActivate " + std::to_string(c.nGiven));
         EXPECT_EQ(p->m_nDistanceToActivate, c.nDistance);
         EXPECT_EQ(m_Engine.GetRenderFlags(p->m_hObject),
                   ((c.nDistance / 10) << 24) | RENDERFLAG_BIT10 | RENDERFLAG_BIT2);

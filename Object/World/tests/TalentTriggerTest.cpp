@@ -133,10 +133,7 @@ protected:
         m_Notify.OnEngineMessage(m_pOwner, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), 0.0f);
     }
     void Update() { m_Notify.OnEngineMessage(m_pOwner, ENGMSG_UPDATE, nullptr, 0.0f); }
-    static bool NotNamedOdd(ObjHandle h)
-    {
-        return std::string(g_pEngine->GetNameOf(h)) != "Odd";
-    }
+    static bool NotNamedOdd(ObjHandle h) { return std::string(g_pEngine->GetNameOf(h)) != "Odd"; }
 
     BaseClass* m_pOwner = nullptr;
     CTouchNotify m_Notify;

@@ -86,8 +86,8 @@ TEST_F(ToggleSwitches, TheDirectionOfThePushDecides)
         float fD;
         int32_t nAfter;
     } cases[] = {
-        {false, -1.0f, SWITCH_TURNINGON}, {false, 0.0f, SWITCH_OFF},
-        {false, 1.0f, SWITCH_OFF},        {true, 0.0f, SWITCH_TURNINGOFF_ALT},
+        {false, -1.0f, SWITCH_TURNINGON},    {false, 0.0f, SWITCH_OFF},
+        {false, 1.0f, SWITCH_OFF},           {true, 0.0f, SWITCH_TURNINGOFF_ALT},
         {true, 1.0f, SWITCH_TURNINGOFF_ALT}, {true, -1.0f, SWITCH_ON},
     };
     int n = 0;
@@ -102,15 +102,15 @@ TEST_F(ToggleSwitches, TheDirectionOfThePushDecides)
 
 TEST_F(ToggleSwitches, ALockedPushPlaysTheSoundAndTheNamedCharacterSpeaks)
 {
-    BaseClass* pFigure = Make("TestFigure", "Guard", "Model models\\figure.abc",
-                              {300.0f, 40.0f, 0.0f});
+    BaseClass* pFigure =
+        Make("TestFigure", "Guard", "Model models\\figure.abc", {300.0f, 40.0f, 0.0f});
     ASSERT_NE(pFigure, nullptr);
     Make("TestReceiver", "Crate", "");
     const struct {
         const char* sCommand;
         bool bSpeaks;
-    } cases[] = {{"Guard 7301", true}, {"Guard", false}, {"Crate 7301", false},
-                 {"Nobody 7301", false}};
+    } cases[] = {
+        {"Guard 7301", true}, {"Guard", false}, {"Crate 7301", false}, {"Nobody 7301", false}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sCommand);
