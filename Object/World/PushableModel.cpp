@@ -1,11 +1,13 @@
 #include "World/PushableModel.h"
 
+#include "Actors/Actor.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/Switch.h"
@@ -71,13 +73,6 @@ REGISTER_CLASS(CPushableModel, CQelBase, 0, nullptr, nullptr)
         return v.x * v.x + v.y * v.y + v.z * v.z;
     }
 
-    void ReadStringProp(const char* sName, CString* pOut)
-    {
-        CPropValue value{};
-        if (ReadLevelProp(sName, &value))
-            *pOut = value.m_sString;
-    }
-
     // OBJMSG_KILLED, without payload, from the model to the object.
     void SendKilled(ObjHandle hFrom, ObjHandle hTo)
     {
@@ -115,9 +110,7 @@ CPushableModel::~CPushableModel()
 
 CPushableModel* CPushableModel::FromHandle(ObjHandle hObject)
 {
-    return ObjectDerivesFrom(hObject, "CPushableModel")
-               ? static_cast<CPushableModel*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)))
-               : nullptr;
+    return static_cast<CPushableModel*>(QelObjectOfClass(hObject, "CPushableModel"));
 }
 
 Vector CPushableModel::SlideVelocityFor(const Vector& vPush, float fSpeed)
@@ -150,22 +143,22 @@ void CPushableModel::ReadProperties(CObjectCreateRecord* pRecord)
         bGravity = value.m_bBool;
     if (ReadLevelProp("Destructible", &value))
         m_bDestructible = value.m_bBool ? 1 : 0;
-    ReadStringProp("DeathClientFX", &m_sDeathClientFX);
-    ReadStringProp("DestClientFX", &m_sDestClientFX);
+    ReadStringProperty("DeathClientFX", &m_sDeathClientFX);
+    ReadStringProperty("DestClientFX", &m_sDestClientFX);
     if (ReadLevelProp("RespawnObject", &value))
         m_bRespawnObject = value.m_bBool ? 1 : 0;
-    ReadStringProp("RespawnClientFX", &m_sRespawnClientFX);
+    ReadStringProperty("RespawnClientFX", &m_sRespawnClientFX);
     if (ReadLevelProp("DestructDamage", &value))
         m_nDestructDamage = value.m_nLong;
-    ReadStringProp("DeathSpawnObject", &m_sDeathSpawnObject);
-    ReadStringProp("DestObject", &m_sDestObject);
-    ReadStringProp("DestTriggerObject", &m_sDestTriggerObject);
-    ReadStringProp("DestTriggerMessage", &m_sDestTriggerMessage);
-    ReadStringProp("DestSound", &m_sDestSound);
-    ReadStringProp("FirstHitObject", &m_sFirstHitObject);
-    ReadStringProp("FirstHitMessage", &m_sFirstHitMessage);
-    ReadStringProp("SlidingSound", &m_sSlidingSound);
-    ReadStringProp("StopSound", &m_sStopSound);
+    ReadStringProperty("DeathSpawnObject", &m_sDeathSpawnObject);
+    ReadStringProperty("DestObject", &m_sDestObject);
+    ReadStringProperty("DestTriggerObject", &m_sDestTriggerObject);
+    ReadStringProperty("DestTriggerMessage", &m_sDestTriggerMessage);
+    ReadStringProperty("DestSound", &m_sDestSound);
+    ReadStringProperty("FirstHitObject", &m_sFirstHitObject);
+    ReadStringProperty("FirstHitMessage", &m_sFirstHitMessage);
+    ReadStringProperty("SlidingSound", &m_sSlidingSound);
+    ReadStringProperty("StopSound", &m_sStopSound);
     pRecord->m_nObjectType = OBJTYPE_MODEL;
     pRecord->m_dwFlags = kPushableCreateFlags | (bGravity ? OBJFLAG_GRAVITY : 0);
 }
@@ -203,18 +196,10 @@ uint32_t CPushableModel::OnEngineMessage(uint32_t msgId, void* pData, float fDat
     case ENGMSG_TOUCHNOTIFY:
         OnTouch(EngineDataToHandle(pData));
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Save(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Load(h);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return ParentMessageWithOwnPart<CQelBase>(this, msgId, pData, fData, &CPushableModel::Save,
+                                                  &CPushableModel::Load);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

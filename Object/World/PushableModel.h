@@ -68,6 +68,8 @@ private:
     void OnKilled();
     void StartSlidingSound();
     void StopSlidingSound();
+
+public:
     void Save(MessageHandle hWrite);
     void Load(MessageHandle hRead);
 };

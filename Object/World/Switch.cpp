@@ -1,5 +1,6 @@
 #include "World/Switch.h"
 
+#include "Actors/Actor.h"
 #include "Framework/CommandMgr.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
@@ -8,6 +9,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
+#include "Level/EffectHelpers.h"
 #include "Shell/ServerShell.h"
 #include "Talents/SpellInst.h"
 #include "World/SwitchManager.h"
@@ -92,6 +94,26 @@ void PlaySwitchSound(ObjHandle hSwitch, const CString& sSound, float fRadius, ui
                             kSoundVolumeFull);
 }
 
+void ReadStringProperty(const char* sName, CString* pOut)
+{
+    CPropValue value{};
+    if (ReadLevelProp(sName, &value))
+        *pOut = value.m_sString;
+}
+
+void ReadSwitchModelRecord(CObjectCreateRecord* pRecord, float fData, uint32_t dwFlags,
+                           const char* sSource, int nLine)
+{
+    if (IsCreatedFromLevel(fData)) {
+        ReadLevelPropText("Model", pRecord->m_sFilename, sizeof pRecord->m_sFilename);
+        ReadLevelPropText("Skin", pRecord->m_sSkinName, sizeof pRecord->m_sSkinName);
+        pRecord->m_dwFlags = dwFlags;
+    }
+    pRecord->m_nObjectType = OBJTYPE_MODEL;
+    if ((!pRecord->m_sFilename[0] || !pRecord->m_sSkinName[0]) && g_pServerShell)
+        g_pServerShell->BroadcastConsoleText("Missing Model or Skin:  %s, %d", sSource, nLine);
+}
+
 // ---------------------------------------------------------------------------
 // CSwitch
 
@@ -115,9 +137,7 @@ CSwitch::~CSwitch()
 
 CSwitch* CSwitch::FromHandle(ObjHandle hObject)
 {
-    return ObjectDerivesFrom(hObject, "CSwitch")
-               ? static_cast<CSwitch*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)))
-               : nullptr;
+    return static_cast<CSwitch*>(QelObjectOfClass(hObject, "CSwitch"));
 }
 
 bool CSwitch::TakesClientMessage(uint8_t nMsgId) const
@@ -141,24 +161,17 @@ uint32_t CSwitch::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         if (!pRecord)
             return nResult;
         if (IsCreatedFromLevel(fData)) {
-            ReadLevelPropText("Model", pRecord->m_sFilename, sizeof pRecord->m_sFilename);
-            ReadLevelPropText("Skin", pRecord->m_sSkinName, sizeof pRecord->m_sSkinName);
+            ReadStringProperty("OnCommand", &m_sOnCommand);
+            ReadStringProperty("OffCommand", &m_sOffCommand);
             CPropValue value{};
-            if (ReadLevelProp("OnCommand", &value))
-                m_sOnCommand = value.m_sString;
-            if (ReadLevelProp("OffCommand", &value))
-                m_sOffCommand = value.m_sString;
             if (ReadLevelProp("TriggerOnly", &value))
                 m_bTriggerOnly = value.m_bBool ? 1 : 0;
             if (ReadLevelProp("DistanceToActivate", &value))
                 m_nDistanceToActivate = static_cast<uint32_t>(std::max<int32_t>(value.m_nLong, 0));
             if (ReadLevelProp("SayLocked", &value))
                 m_bSayLocked = value.m_bBool ? 1 : 0;
-            pRecord->m_dwFlags = kSwitchCreateFlags;
         }
-        pRecord->m_nObjectType = OBJTYPE_MODEL;
-        if ((!pRecord->m_sFilename[0] || !pRecord->m_sSkinName[0]) && g_pServerShell)
-            g_pServerShell->BroadcastConsoleText("Missing Model or Skin:  %s, %d", "Switch", 96);
+        ReadSwitchModelRecord(pRecord, fData, kSwitchCreateFlags, "Switch", 96);
         return nResult;
     }
     case ENGMSG_FIRSTUPDATE: {
@@ -184,18 +197,10 @@ uint32_t CSwitch::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_UPDATE: FinishPending(); return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Save(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Load(h);
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return ParentMessageWithOwnPart<CQelBase>(this, msgId, pData, fData, &CSwitch::Save,
+                                                  &CSwitch::Load);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

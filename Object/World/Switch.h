@@ -11,6 +11,8 @@
 #include "Framework/ILink.h"
 #include "Framework/QelBase.h"
 
+#include <engine/EngineRecords.h>
+
 #include <mfc/CString.h>
 
 class CPlayer;
@@ -40,6 +42,14 @@ void ShowSwitchOff(ObjHandle hObject);
 CString ReadSwitchString(MessageHandle hRead);
 // Plays a manager's sound on the switch (nothing for an empty name).
 void PlaySwitchSound(ObjHandle hSwitch, const CString& sSound, float fRadius, uint8_t nPriority);
+// A string level property into the text when the level gives it.
+void ReadStringProperty(const char* sName, CString* pOut);
+// The model switch classes' precreate record: from a level, "Model" and
+// "Skin" are read into it and its flags become dwFlags; the type is always
+// a model; an empty file or skin name is reported to the clients with the
+// source name and line.
+void ReadSwitchModelRecord(CObjectCreateRecord* pRecord, float fData, uint32_t dwFlags,
+                           const char* sSource, int nLine);
 
 class CSwitch : public CQelBase {
 public:
@@ -77,6 +87,8 @@ private:
     void StartTurningOn(CPlayer* pPlayer);
     void ReleasePlayer();
     void FinishPending();
+
+public:
     void Save(MessageHandle hWrite);
     void Load(MessageHandle hRead);
 };

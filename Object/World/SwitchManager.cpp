@@ -1,5 +1,6 @@
 #include "World/SwitchManager.h"
 
+#include "Actors/Actor.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/SaveGuard.h"
@@ -40,13 +41,6 @@ REGISTER_CLASS(CSwitchManager, CQelBase, 0, nullptr, nullptr)
     constexpr uint8_t kManagerSoundPriority = 2;
     // Bytes of one object handle in a message.
     constexpr uint32_t kSavedObjectBytes = 4;
-
-    void ReadStringProp(const char* sName, CString* pOut)
-    {
-        CPropValue value{};
-        if (ReadLevelProp(sName, &value))
-            *pOut = value.m_sString;
-    }
 
 }  // namespace
 
@@ -96,25 +90,23 @@ CSwitchManager::~CSwitchManager() = default;
 
 CSwitchManager* CSwitchManager::FromHandle(ObjHandle hObject)
 {
-    return ObjectDerivesFrom(hObject, "CSwitchManager")
-               ? static_cast<CSwitchManager*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)))
-               : nullptr;
+    return static_cast<CSwitchManager*>(QelObjectOfClass(hObject, "CSwitchManager"));
 }
 
 void CSwitchManager::ReadProperties()
 {
-    ReadStringProp("Code", &m_sCode);
-    ReadStringProp("SwitchName", &m_sSwitchName);
-    ReadStringProp("AccessTrigger", &m_sAccessTrigger);
-    ReadStringProp("AccessMessage", &m_sAccessMessage);
-    ReadStringProp("ResetTrigger", &m_sResetTrigger);
-    ReadStringProp("ResetMessage", &m_sResetMessage);
-    ReadStringProp("OnSound", &m_sOnSound);
-    ReadStringProp("OffSound", &m_sOffSound);
-    ReadStringProp("SuccessSound", &m_sSuccessSound);
-    ReadStringProp("FailSound", &m_sFailSound);
-    ReadStringProp("LockedSound", &m_sLockedSound);
-    ReadStringProp("LockedCommand", &m_sLockedCommand);
+    ReadStringProperty("Code", &m_sCode);
+    ReadStringProperty("SwitchName", &m_sSwitchName);
+    ReadStringProperty("AccessTrigger", &m_sAccessTrigger);
+    ReadStringProperty("AccessMessage", &m_sAccessMessage);
+    ReadStringProperty("ResetTrigger", &m_sResetTrigger);
+    ReadStringProperty("ResetMessage", &m_sResetMessage);
+    ReadStringProperty("OnSound", &m_sOnSound);
+    ReadStringProperty("OffSound", &m_sOffSound);
+    ReadStringProperty("SuccessSound", &m_sSuccessSound);
+    ReadStringProperty("FailSound", &m_sFailSound);
+    ReadStringProperty("LockedSound", &m_sLockedSound);
+    ReadStringProperty("LockedCommand", &m_sLockedCommand);
     CPropValue value{};
     if (ReadLevelProp("ResetTimeFromActivation", &value))
         m_fResetTimeFromActivation = value.m_fReal;
@@ -145,19 +137,8 @@ uint32_t CSwitchManager::OnEngineMessage(uint32_t msgId, void* pData, float fDat
             FindSwitches();
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Save(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        const MessageHandle h = EngineDataToHandle(pData);
-        if (h && !Load(h))
-            return 1;
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD: return SaveOrLoadManager(this, msgId, pData, fData);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

@@ -23,6 +23,22 @@ void FindNamedSwitches(const CString& sName, int nCount, const char* sClass, con
 // when the bytes left cannot hold nCount handles plus nTrailing bytes.
 bool SavedCountFits(MessageHandle hRead, uint32_t nCount, uint32_t nTrailing, const char* sClass);
 
+// ENGMSG_SAVE / ENGMSG_LOAD of a switch manager: CQelBase's block, then the
+// manager's own (Save / Load); a load the manager refuses answers 1.
+template <class TManager>
+uint32_t SaveOrLoadManager(TManager* pManager, uint32_t msgId, void* pData, float fData)
+{
+    const uint32_t nResult = pManager->CQelBase::OnEngineMessage(msgId, pData, fData);
+    const MessageHandle h = EngineDataToHandle(pData);
+    if (!h)
+        return nResult;
+    if (msgId == ENGMSG_SAVE)
+        pManager->Save(h);
+    else if (!pManager->Load(h))
+        return 1;
+    return nResult;
+}
+
 class CSwitchManager : public CQelBase {
 public:
     CSwitchManager();
@@ -56,11 +72,14 @@ public:
     std::vector<ObjHandle> m_Switches;
     int32_t m_bManualReset;
 
+    void Save(MessageHandle hWrite);
+    // False when the record is damaged beyond use (a switch count that the
+    // bytes left cannot hold).
+    bool Load(MessageHandle hRead);
+
 private:
     void OnCode(char chCode);
     void ReadProperties();
-    void Save(MessageHandle hWrite);
-    bool Load(MessageHandle hRead);
 };
 
 DECLARE_CLASS_RECORD(CSwitchManager);

@@ -53,13 +53,6 @@ REGISTER_CLASS(CToggleSwitchManager, CQelBase, 0, nullptr, nullptr)
     constexpr uint8_t kToggleSoundPriority = 2;
     constexpr float kNextUpdate = 0.001f;
 
-    void ReadStringProp(const char* sName, CString* pOut)
-    {
-        CPropValue value{};
-        if (ReadLevelProp(sName, &value))
-            *pOut = value.m_sString;
-    }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,9 +72,7 @@ CToggleSwitch::~CToggleSwitch() = default;
 
 CToggleSwitch* CToggleSwitch::FromHandle(ObjHandle hObject)
 {
-    return ObjectDerivesFrom(hObject, "CToggleSwitch")
-               ? static_cast<CToggleSwitch*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)))
-               : nullptr;
+    return static_cast<CToggleSwitch*>(QelObjectOfClass(hObject, "CToggleSwitch"));
 }
 
 bool CToggleSwitch::TakesClientMessage(uint8_t nMsgId) const
@@ -105,17 +96,11 @@ uint32_t CToggleSwitch::OnEngineMessage(uint32_t msgId, void* pData, float fData
         if (!pRecord)
             return nResult;
         if (IsCreatedFromLevel(fData)) {
-            ReadLevelPropText("Model", pRecord->m_sFilename, sizeof pRecord->m_sFilename);
-            ReadLevelPropText("Skin", pRecord->m_sSkinName, sizeof pRecord->m_sSkinName);
-            ReadStringProp("OnCommand", &m_sOnCommand);
-            ReadStringProp("OffCommand", &m_sOffCommand);
-            ReadStringProp("ClickCommand", &m_sClickCommand);
-            pRecord->m_dwFlags = kToggleCreateFlags;
+            ReadStringProperty("OnCommand", &m_sOnCommand);
+            ReadStringProperty("OffCommand", &m_sOffCommand);
+            ReadStringProperty("ClickCommand", &m_sClickCommand);
         }
-        pRecord->m_nObjectType = OBJTYPE_MODEL;
-        if ((!pRecord->m_sFilename[0] || !pRecord->m_sSkinName[0]) && g_pServerShell)
-            g_pServerShell->BroadcastConsoleText("Missing Model or Skin:  %s, %d", "ToggleSwitch",
-                                                 90);
+        ReadSwitchModelRecord(pRecord, fData, kToggleCreateFlags, "ToggleSwitch", 90);
         return nResult;
     }
     case ENGMSG_FIRSTUPDATE: {
@@ -296,10 +281,7 @@ CToggleSwitchManager::~CToggleSwitchManager() = default;
 
 CToggleSwitchManager* CToggleSwitchManager::FromHandle(ObjHandle hObject)
 {
-    return ObjectDerivesFrom(hObject, "CToggleSwitchManager")
-               ? static_cast<CToggleSwitchManager*>(
-                     static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)))
-               : nullptr;
+    return static_cast<CToggleSwitchManager*>(QelObjectOfClass(hObject, "CToggleSwitchManager"));
 }
 
 uint32_t CToggleSwitchManager::OnEngineMessage(uint32_t msgId, void* pData, float fData)
@@ -310,16 +292,16 @@ uint32_t CToggleSwitchManager::OnEngineMessage(uint32_t msgId, void* pData, floa
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (IsCreatedFromLevel(fData)) {
-            ReadStringProp("InitialState", &m_sInitialState);
-            ReadStringProp("Code", &m_sCode);
-            ReadStringProp("ToggleSwitchName", &m_sToggleSwitchName);
-            ReadStringProp("AccessTrigger", &m_sAccessTrigger);
-            ReadStringProp("AccessMessage", &m_sAccessMessage);
-            ReadStringProp("OnSound", &m_sOnSound);
-            ReadStringProp("OffSound", &m_sOffSound);
-            ReadStringProp("SuccessSound", &m_sSuccessSound);
-            ReadStringProp("LockedSound", &m_sLockedSound);
-            ReadStringProp("LockedCommand", &m_sLockedCommand);
+            ReadStringProperty("InitialState", &m_sInitialState);
+            ReadStringProperty("Code", &m_sCode);
+            ReadStringProperty("ToggleSwitchName", &m_sToggleSwitchName);
+            ReadStringProperty("AccessTrigger", &m_sAccessTrigger);
+            ReadStringProperty("AccessMessage", &m_sAccessMessage);
+            ReadStringProperty("OnSound", &m_sOnSound);
+            ReadStringProperty("OffSound", &m_sOffSound);
+            ReadStringProperty("SuccessSound", &m_sSuccessSound);
+            ReadStringProperty("LockedSound", &m_sLockedSound);
+            ReadStringProperty("LockedCommand", &m_sLockedCommand);
         }
         return nResult;
     }
@@ -335,19 +317,8 @@ uint32_t CToggleSwitchManager::OnEngineMessage(uint32_t msgId, void* pData, floa
             m_bFindSwitches = 0;
         }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData))
-            Save(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        const MessageHandle h = EngineDataToHandle(pData);
-        if (h && !Load(h))
-            return 1;
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD: return SaveOrLoadManager(this, msgId, pData, fData);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

@@ -73,10 +73,12 @@ public:
     CString m_sLockedCommand;
     std::vector<ObjHandle> m_Switches;
 
+    void Save(MessageHandle hWrite);
+    // False when the switch count does not fit the bytes left.
+    bool Load(MessageHandle hRead);
+
 private:
     void OnPosition(uint32_t nIndex, bool bOn);
-    void Save(MessageHandle hWrite);
-    bool Load(MessageHandle hRead);
 };
 
 DECLARE_CLASS_RECORD(CToggleSwitch);
