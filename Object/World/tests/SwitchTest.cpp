@@ -301,6 +301,23 @@ TEST_F(Switches, TheUseDistanceIsRoundedAndToldInTheRenderFlags)
     EXPECT_TRUE(CToggleSwitch().TakesClientMessage(OBJMSG_ACTIVATE));
 }
 
+TEST_F(Switches, CreateFlagsAndAMissingModelOrSkin)
+{
+    CSwitch* pSwitch = Panel("Flags0");
+    EXPECT_EQ(m_Engine.GetObjFlags(pSwitch->m_hObject),
+              OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY |
+                  OBJFLAG_BIT19 | OBJFLAG_BIT20 | OBJFLAG_BIT23);
+    auto* pLever = MakeAs<CToggleSwitch>("CToggleSwitch", "Flags1", kSwitchFiles);
+    EXPECT_EQ(m_Engine.GetObjFlags(pLever->m_hObject) & ~OBJFLAG_BIT7,
+              OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY |
+                  OBJFLAG_BIT19 | OBJFLAG_BIT23);
+    EXPECT_FALSE(ConsoleTextSent("Missing Model or Skin:  Switch, 96"));
+    Make("CSwitch", "NoSkin", "Model models\\switch.abc");
+    EXPECT_TRUE(ConsoleTextSent("Missing Model or Skin:  Switch, 96"));
+    Make("CToggleSwitch", "NoModel", "Skin skins\\switch.dtx");
+    EXPECT_TRUE(ConsoleTextSent("Missing Model or Skin:  ToggleSwitch, 90"));
+}
+
 TEST_F(Switches, APlayersUseCountsOnlyFromWithinTheToldDistance)
 {
     const ClientHandle hClient = m_Engine.AddClient();

@@ -116,6 +116,9 @@ TEST_F(TalentTriggers, TheBrushFormKeepsItsBrushBox)
     EXPECT_FLOAT_EQ(vDims.y, 25.0f);
     EXPECT_NE(m_Engine.GetObjFlags(h) & OBJFLAG_BOXPHYSICS, 0u);
     EXPECT_NE(m_Engine.GetObjFlags(h) & OBJFLAG_TOUCHNOTIFY, 0u);
+    auto* pBrush = static_cast<CTalentTriggerBrush*>(static_cast<CQelBase*>(m_Engine.ObjectOf(h)));
+    EXPECT_EQ(pBrush->m_sTalent, CString("TK_Push"));
+    EXPECT_FLOAT_EQ(pBrush->m_vDims.x, 0.0f);
 }
 
 // ---- Touch-notify aggregate ------------------------------------------------------
