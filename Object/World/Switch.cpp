@@ -236,10 +236,7 @@ uint32_t CSwitch::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
         case OBJMSG_ACTIVATE:
         case OBJMSG_TELEKINESIS: OnUse(hSender, msgId); break;
         case OBJMSG_TRIGGER:
-            if (hRead) {
-                char sText[kTriggerTextSize];
-                g_pEngine->ReadString(hRead, sText, sizeof sText);
-                sText[sizeof sText - 1] = '\0';
+            if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
                 if (strcasecmp(sText, "LOCK") == 0) {
                     m_bLocked = 1;
                 } else if (strcasecmp(sText, "UNLOCK") == 0) {

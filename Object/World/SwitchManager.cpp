@@ -6,6 +6,7 @@
 #include "Framework/SaveGuard.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Shell/ServerShell.h"
@@ -163,10 +164,7 @@ uint32_t CSwitchManager::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Mess
     if (g_pEngine && hRead) {
         if (msgId == OBJMSG_SWITCHCODE) {
             OnCode(static_cast<char>(g_pEngine->ReadByte(hRead)));
-        } else if (msgId == OBJMSG_TRIGGER) {
-            char sText[kTriggerTextSize];
-            g_pEngine->ReadString(hRead, sText, sizeof sText);
-            sText[sizeof sText - 1] = '\0';
+        } else if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
             if (strcasecmp(sText, "RESET") == 0)
                 ResetAll();
             else if (strcasecmp(sText, "LOCK") == 0)

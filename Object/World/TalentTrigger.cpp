@@ -1,6 +1,7 @@
 #include "World/TalentTrigger.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Talents/SpellInst.h"
@@ -115,10 +116,7 @@ uint32_t CTalentTrigger::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Mess
     case OBJMSG_CONTINUOUSKESMIR:
     case OBJMSG_ACCELERATE: TryFire(hSender); break;
     case OBJMSG_TRIGGER:
-        if (g_pEngine && hRead) {
-            char sText[kTriggerTextSize];
-            g_pEngine->ReadString(hRead, sText, sizeof sText);
-            sText[sizeof sText - 1] = '\0';
+        if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
             CWordList words;
             WordListBegin(&words, sText);
             for (;;) {

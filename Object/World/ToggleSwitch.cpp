@@ -7,6 +7,7 @@
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
 #include "Framework/VectorOps.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Shell/ServerShell.h"
@@ -366,10 +367,7 @@ uint32_t CToggleSwitchManager::OnObjectMessage(ObjHandle hSender, uint32_t msgId
     if (g_pEngine && hRead) {
         if (msgId == OBJMSG_TOGGLESWITCHON || msgId == OBJMSG_TOGGLESWITCHOFF) {
             OnPosition(g_pEngine->ReadByte(hRead), msgId == OBJMSG_TOGGLESWITCHON);
-        } else if (msgId == OBJMSG_TRIGGER) {
-            char sText[kTriggerTextSize];
-            g_pEngine->ReadString(hRead, sText, sizeof sText);
-            sText[sizeof sText - 1] = '\0';
+        } else if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
             if (strcasecmp(sText, "LOCK") == 0)
                 SetAllLocked(true);
             else if (strcasecmp(sText, "UNLOCK") == 0)
