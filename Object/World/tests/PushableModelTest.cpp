@@ -3,6 +3,8 @@
 // respawns, its trigger words and its saved state.
 #include "World/tests/PuzzleFixture.h"
 
+#include "World/VolumeBrush.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -108,6 +110,27 @@ TEST_F(Pushables, ASlideStopsAtTheWallOnceAndIgnoresPushesMeanwhile)
     RunFor(0.2f);
     EXPECT_LT(PosOf(pBlock->m_hObject).z, kStopZ - 50.0f);
     EXPECT_EQ(ReceivedTexts(), std::vector<std::string>{"R1:first"});
+}
+
+TEST_F(Pushables, ASlideStopsWhenAVolumeSlowsIt)
+{
+    // A volume of viscosity 0.3 across the block's path, short of the wall.
+    RegisterTestClasses({&CLASS_RECORD(CVolumeBrush)});
+    std::string sWorld = kPushWorld;
+    sWorld += "brush Water -100 0 150 100 60 250\n"
+              "object CVolumeBrush\nName Water\nViscosity 0.3\nend\n";
+    ASSERT_EQ(m_Engine.LoadWorldText("pushwater", sWorld.c_str()), 0u);
+    ASSERT_EQ(m_Engine.StartLevel(), 0u);
+    ASSERT_NE(FirstNamed("Water"), 0u);
+    CPushableModel* pBlock = Block("Block", "StopSound stop.wav;SlidingSound slide.wav");
+    Push(pBlock, {0.0f, 0.0f, 1.0f});
+    RunFor(1.5f);
+    EXPECT_EQ(pBlock->m_bSliding, 0);
+    const float z = PosOf(pBlock->m_hObject).z;
+    EXPECT_GT(z, 150.0f - 16.0f);  // it reached the water
+    EXPECT_LT(z, 250.0f);          // and stopped there, far short of the wall
+    EXPECT_EQ(SoundsOf("stop.wav").size(), 1u);
+    EXPECT_TRUE(Stopped("slide.wav"));
 }
 
 TEST_F(Pushables, ArrivalAtTheDestinationSendsItsMessageEffectAndSounds)
