@@ -88,7 +88,22 @@ const char kSeedWorld[] =
     "object CScaleSprite\nName Sign1\nPos -700 40 -600\nDamagedFilename d.spr\n"
     "DestroyedFilename x.spr\nScaleX 2\nend\n"
     "object WorldProperties\nName World1\nWorldName Seeds\nFogEnable 1\nGravity 0 -1000 0\nend\n"
-    "object CAIBase\nName Grunt1\nPos 300 40 -300\nAttributes Guard\nInvulnerable 1\n"
+    "brush Rune2 700 0 -700 740 40 -660\n"
+    "object CSwitch\nName Panel0\nPos -200 40 -200\nModel m.abc\nSkin s.dtx\nOnCommand msg Door1 "
+    "trigger\n"
+    "DistanceToActivate 13\nend\n"
+    "object CSwitchManager\nName Lock1\nCode 0\nSwitchName Panel\nAccessTrigger Door1\n"
+    "AccessMessage trigger\nManualReset 1\nend\n"
+    "object CToggleSwitch\nName Lever0\nPos -250 40 -200\nModel m.abc\nSkin s.dtx\n"
+    "ClickCommand msg Door2 trigger\nend\n"
+    "object CToggleSwitchManager\nName Levers1\nCode 1\nInitialState 0\nToggleSwitchName Lever\n"
+    "end\n"
+    "object CTalentTrigger\nName Rune1\nPos 300 40 -300\nTalent SampleSpark\nCommand msg Door1 "
+    "trigger\nStartOn 1\nend\n"
+    "object CTalentTriggerBrush\nName Rune2\nTalent SampleSpark\nDims 0 0 0\nend\n"
+    "object CPushableModel\nName Block1\nPos -400 16 -400\nModel m.abc\nSkin s.dtx\n"
+    "DestObject start\nDestTriggerMessage done\nSlidingSound slide.wav\nend\n"
+    "object CAIBase\nName Grunt1\nPos -800 40 300\nAttributes Guard\nInvulnerable 1\n"
     "CanBeAttacked 0\nend\n";
 
 // Object name -> class of the world above.
@@ -124,6 +139,13 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Crate1", "CDestructibleModel"},
     {"Sign1", "CScaleSprite"},
     {"World1", "WorldProperties"},
+    {"Panel0", "CSwitch"},
+    {"Lock1", "CSwitchManager"},
+    {"Lever0", "CToggleSwitch"},
+    {"Levers1", "CToggleSwitchManager"},
+    {"Rune1", "CTalentTrigger"},
+    {"Rune2", "CTalentTriggerBrush"},
+    {"Block1", "CPushableModel"},
     {"Grunt1", "CAIBase"},
 };
 

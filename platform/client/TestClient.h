@@ -223,6 +223,9 @@ private:
     void ActHand(const ScriptAction& a);
     // "fire <object name> [x y z]": CMSG_PLAYER_ACTION 4 at the object.
     void ActFire(const ScriptAction& a);
+    // "use <object name>": CMSG_OBJECT_MESSAGE with the object's handle and
+    // OBJMSG_ACTIVATE, as a player uses something; done at once.
+    void ActUse(const ScriptAction& a);
     // Starts watching the effects and messages that answer a cast or fire.
     void OpenOutcome(CastOutcome outcome, const ScriptAction& a);
     // Gathers the special effects since the last call into the open cast

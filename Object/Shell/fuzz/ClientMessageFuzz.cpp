@@ -52,7 +52,12 @@ const char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
                       "object CClueObject\nName Clue\nPos 60 40 0\nItemName Key\n"
                       "Command \"MSG Clue hide\"\nend\n"
                       "object CGunObject\nName Gun\nPos -60 40 0\nClickable 1\n"
-                      "ClickCommand \"MSG Gun hide\"\nend\n";
+                      "ClickCommand \"MSG Gun hide\"\nend\n"
+                      "object CSwitch\nName Panel0\nPos 0 40 60\nModel m.abc\nSkin s.dtx\n"
+                      "OnCommand \"MSG Panel0 RESET\"\nend\n"
+                      "object CSwitchManager\nName Lock\nCode 0\nSwitchName Panel\nend\n"
+                      "object CToggleSwitch\nName Lever0\nPos 0 40 -60\nModel m.abc\nSkin s.dtx\n"
+                      "ClickCommand \"MSG Lever0 LOCK\"\nend\n";
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
