@@ -110,6 +110,23 @@ public:
         bool m_bAnswered = false;  // CMSG_START_WORLD went out for it
     };
     std::vector<Exit> m_Exits;  // SMSG_EXIT_LEVEL, in order
+    // The dialogue: windows that opened (SMSG_DIALOGUE_WINDOW with an id),
+    // closes (id 0), the answers sent, mission texts, speakers.
+    struct DialogueWindow {
+        uint32_t m_nId = 0;
+        std::string m_sSpeaker;
+        uint8_t m_bMore = 0;
+        std::string m_sDecisions;
+    };
+    std::vector<DialogueWindow> m_DialogueWindows;
+    size_t m_nDialogueCloses = 0;
+    std::vector<std::string> m_DialogueAnswersSent;  // DialogueAnswer::Describe, in order
+    std::vector<std::pair<uint32_t, std::string>> m_MissionTexts;
+    size_t m_nActorSpeaking = 0, m_nActorSpeechDone = 0;
+    // The view point: whether it has left the client's player (a camera
+    // holds it) and how often that happened.
+    bool m_bViewAway = false;
+    size_t m_nViewLeftPlayer = 0;
 
     // What a script action came to.
     struct ActionOutcome {
@@ -223,6 +240,13 @@ private:
     void ActHand(const ScriptAction& a);
     // "fire <object name> [x y z]": CMSG_PLAYER_ACTION 4 at the object.
     void ActFire(const ScriptAction& a);
+    // "dialogue <answer>": queued for the next window that opens.
+    void ActDialogue(const ScriptAction& a);
+    // Answers the window that opened a frame ago from the queued answers.
+    void AnswerDialogue();
+    void OnDialogueWindow(ByteReader& in);
+    // Reports the view point when it leaves the player, moves on, or returns.
+    void WatchViewPoint();
     // Starts watching the effects and messages that answer a cast or fire.
     void OpenOutcome(CastOutcome outcome, const ScriptAction& a);
     // Gathers the special effects since the last call into the open cast
@@ -253,6 +277,11 @@ private:
     uint8_t m_nWalkYaw = 0;
     std::vector<ActionOutcome> m_Finished;
     std::vector<ScriptAction> m_Waiting;  // save and load until their answer
+    std::vector<DialogueAnswer> m_DialogueAnswers;  // queued, used in order
+    size_t m_nNextDialogueAnswer = 0;
+    bool m_bWindowToAnswer = false;  // a window opened since the last pump
+    uint32_t m_nWindowToAnswer = 0;
+    Vector m_vViewLogged{};  // the view point of the last report
 };
 
 }  // namespace testclient
