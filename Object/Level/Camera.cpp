@@ -42,45 +42,46 @@ BEGIN_PROPERTIES(CameraKeyBrush)
     PropBool("BoxPhysics", false),
 END_PROPERTIES
 REGISTER_CLASS(CameraKeyBrush, CameraKey, 0, nullptr, nullptr)
-// clang-format on
+    // clang-format on
 
-namespace {
-
-constexpr float kRestoredFirstUpdate = 3.0f;
-constexpr float kIdleTimeout = 1.0f;
-constexpr float kKeepAwakeInterval = 1.0f;
-
-bool ReadsProps(float fData)
+    namespace
 {
-    const int nKind = static_cast<int>(fData);
-    return nKind == 1 || nKind == 2;
-}
 
-void RaiseCameraCount()
-{
-    if (g_nActiveCameras < 255)
-        ++g_nActiveCameras;
-}
+    constexpr float kRestoredFirstUpdate = 3.0f;
+    constexpr float kIdleTimeout = 1.0f;
+    constexpr float kKeepAwakeInterval = 1.0f;
 
-void LowerCameraCount()
-{
-    if (g_nActiveCameras >= 1)
-        --g_nActiveCameras;
-}
+    bool ReadsProps(float fData)
+    {
+        const int nKind = static_cast<int>(fData);
+        return nKind == 1 || nKind == 2;
+    }
 
-void ReadFloatProp(const char* sName, float* pOut)
-{
-    CPropValue value;
-    if (ReadLevelProp(sName, &value))
-        *pOut = value.m_fReal;
-}
+    void RaiseCameraCount()
+    {
+        if (g_nActiveCameras < 255)
+            ++g_nActiveCameras;
+    }
 
-void ReadByteFlagProp(const char* sName, uint8_t* pOut)
-{
-    CPropValue value;
-    if (ReadLevelProp(sName, &value))
-        *pOut = value.m_bBool ? 1 : 0;
-}
+    void LowerCameraCount()
+    {
+        if (g_nActiveCameras >= 1)
+            --g_nActiveCameras;
+    }
+
+    void ReadFloatProp(const char* sName, float* pOut)
+    {
+        CPropValue value;
+        if (ReadLevelProp(sName, &value))
+            *pOut = value.m_fReal;
+    }
+
+    void ReadByteFlagProp(const char* sName, uint8_t* pOut)
+    {
+        CPropValue value;
+        if (ReadLevelProp(sName, &value))
+            *pOut = value.m_bBool ? 1 : 0;
+    }
 
 }  // namespace
 
@@ -277,9 +278,7 @@ uint32_t Camera::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         }
         return nResult;
     }
-    case ENGMSG_UPDATE:
-        Update();
-        return BaseClass::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_UPDATE: Update(); return BaseClass::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         return ParentMessageWithOwnPart<BaseClass>(this, msgId, pData, fData, &Camera::Save,
@@ -434,9 +433,7 @@ uint32_t CameraKey::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             Setup(fData);
         return nResult;
     }
-    case ENGMSG_UPDATE:
-        m_bJustSetUp = 0;
-        break;
+    case ENGMSG_UPDATE: m_bJustSetUp = 0; break;
     case ENGMSG_CONTAINEREFFECT:
         if (const auto* pContact = static_cast<const CContainerContact*>(pData))
             OnContact(pContact->m_hObject);

@@ -192,8 +192,8 @@ REGISTER_CLASS(CinematicTrigger, BaseClass, 0, nullptr, nullptr)
 #undef CINEMATIC_SLOT
 #undef CINEMATIC_SLOT_HEAD
 
-static_assert(std::size(s_PropDefs_CinematicTrigger) == 1 + 248,
-              "the scene declares 248 properties after its placeholder");
+        static_assert(std::size(s_PropDefs_CinematicTrigger) == 1 + 248,
+                      "the scene declares 248 properties after its placeholder");
 
 CinematicTrigger::CinematicTrigger()
     : m_fDelay{},
@@ -741,14 +741,13 @@ bool CinematicTrigger::PlayLine(uint8_t nChoice)
     if (!pSpeaker)
         return false;
     const int nNext = m_nLine + 1;
-    const bool bMore = sDecisions != nullptr ||
-                       (nNext < kCinematicSlots && m_hstrDialogue[nNext] && m_bWindow[nNext] &&
-                        m_fDelay[nNext] == 0.0f);
+    const bool bMore = sDecisions != nullptr || (nNext < kCinematicSlots && m_hstrDialogue[nNext] &&
+                                                 m_bWindow[nNext] && m_fDelay[nNext] == 0.0f);
     const bool bWindow = m_bWindow[m_nLine] != 0;
     const float fAdvance = AdvanceTime(bQuick);
-    const int nPlayed = pSpeaker->PlayDialogueString(
-        sLine.c_str(), this, bWindow, bMore ? 1 : 0, sTitle.empty() ? nullptr : sTitle.c_str(),
-        sDecisions, sAnim.c_str(), 0, fAdvance);
+    const int nPlayed = pSpeaker->PlayDialogueString(sLine.c_str(), this, bWindow, bMore ? 1 : 0,
+                                                     sTitle.empty() ? nullptr : sTitle.c_str(),
+                                                     sDecisions, sAnim.c_str(), 0, fAdvance);
     if (!nPlayed) {
         g_pEngine->ConsolePrintf("CinematicTrigger - ERROR - (%s) could not play dialogue (%s).",
                                  g_pEngine->GetNameOf(hSpeaker), sLine.c_str());
@@ -937,8 +936,7 @@ void CinematicTrigger::Load(MessageHandle hRead)
         Watch(*ph);
     }
     for (uint8_t* p : {&m_nLine, &m_bRunning, &m_bCreateCamera, &m_bCreateKeyFramer, &m_bStartOn,
-                       &m_bOneTimeOnly, &m_bPreSend, &m_bCanSkip, &m_bAllWindows,
-                       &m_bDialogueDone})
+                       &m_bOneTimeOnly, &m_bPreSend, &m_bCanSkip, &m_bAllWindows, &m_bDialogueDone})
         *p = g_pEngine->ReadByte(hRead);
     if (m_nLine > kNoSlot)
         m_nLine = kNoSlot;

@@ -14,14 +14,19 @@ BEGIN_PROPERTIES(MissionText)
     PropString("Text", ""),
 END_PROPERTIES
 REGISTER_CLASS(MissionText, CQelBase, 0, nullptr, nullptr)
-// clang-format on
+    // clang-format on
 
-namespace {
-// The longest mission text a save gives back (a level property holds less).
-constexpr size_t kMaxStoredText = 4096;
+    namespace
+{
+    // The longest mission text a save gives back (a level property holds less).
+    constexpr size_t kMaxStoredText = 4096;
 }  // namespace
 
-MissionText::MissionText() : CQelBase(OBJTYPE_PLAIN), m_nId(0) {}
+MissionText::MissionText()
+    : CQelBase(OBJTYPE_PLAIN),
+      m_nId(0)
+{
+}
 
 MissionText::~MissionText() = default;
 

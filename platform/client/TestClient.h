@@ -276,7 +276,7 @@ private:
     double m_fLastInputClock = -1.0;
     uint8_t m_nWalkYaw = 0;
     std::vector<ActionOutcome> m_Finished;
-    std::vector<ScriptAction> m_Waiting;  // save and load until their answer
+    std::vector<ScriptAction> m_Waiting;            // save and load until their answer
     std::vector<DialogueAnswer> m_DialogueAnswers;  // queued, used in order
     size_t m_nNextDialogueAnswer = 0;
     bool m_bWindowToAnswer = false;  // a window opened since the last pump
