@@ -712,23 +712,25 @@ bool CinematicTrigger::PlayLine(uint8_t nChoice)
             SendLineTrigger();
         sLine = TextOf(m_hstrDialogue[m_nLine]);
         sSpeaker = TextOf(m_hstrWhoPlaysDialogue[m_nLine]);
-        // The talk animation follows the first blank (taken before a "*"
-        // is cut, so a star after it stays with it).
+        // The talk animation follows the first blank; it is taken before a
+        // "*" is looked for, so a star after it stays with it and still
+        // makes the line quick.
         const size_t nBlank = sLine.find(' ');
-        if (nBlank != std::string::npos) {
+        if (nBlank != std::string::npos)
             sAnim = sLine.substr(nBlank + 1);
-            sLine.erase(nBlank);
-        }
         if (m_hstrDecisions[m_nLine])
             sDecisions = TextOf(m_hstrDecisions[m_nLine]);
     }
-    if (sLine.empty())
-        return false;
     bool bQuick = false;
     if (const size_t nStar = sLine.find('*'); nStar != std::string::npos) {
         sLine.erase(nStar);
         bQuick = true;
     }
+    // The line proper ends at its first blank (the animation follows it).
+    if (const size_t nBlank = sLine.find(' '); nBlank != std::string::npos)
+        sLine.erase(nBlank);
+    if (sLine.empty())
+        return false;
     std::string sTitle;
     if (const size_t nBlank = sSpeaker.find(' '); nBlank != std::string::npos) {
         sTitle = sSpeaker.substr(nBlank + 1);
