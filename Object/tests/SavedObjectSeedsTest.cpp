@@ -68,7 +68,17 @@ const char kSeedWorld[] =
     "object CKey\nName LK01\nPos -570 95 630\nTimeStamp 2\nBezierNext 0 10 0\nend\n"
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
-    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n";
+    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
+    "brush KeyBox1 -800 0 -800 -700 100 -700\n"
+    "object Camera\nName Cam1\nPos 0 200 0\nActiveTime 5\nStartActive 1\nType 3\nend\n"
+    "object CameraKey\nName CamKey1\nPos 300 40 -300\nCameraLocation 0 100 0\n"
+    "TargetObject start\nend\n"
+    "object CameraKeyBrush\nName KeyBox1\nDims 0 0 0\nCameraLocation 0 100 0\nend\n"
+    "object MissionText\nName Mission1\nID 7\nText \"Find the way out.\"\nend\n"
+    "object CinematicTrigger\nName Scene1\nPos 0 150 0\nStartOn 1\nOneTimeOnly 0\nCreateCamera 1\n"
+    "ActiveTime -1\nDelay1 5\nDialogue1 1001\nWhoPlaysDialogue1 \"Nobody Title\"\n"
+    "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
+    "CleanUpTriggerMsg trigger\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -92,6 +102,11 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
+    {"Cam1", "Camera"},
+    {"CamKey1", "CameraKey"},
+    {"KeyBox1", "CameraKeyBrush"},
+    {"Mission1", "MissionText"},
+    {"Scene1", "CinematicTrigger"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {

@@ -279,6 +279,37 @@ TEST(ClientScript, CastTakesATalentAnObjectAndAnOptionalPoint)
     EXPECT_EQ(error, "line 1: cast takes a talent, an object name and an optional point x y z");
 }
 
+TEST(ClientScript, DialogueAnswersAreContinueCloseOrAChoiceWithItsLine)
+{
+    const struct {
+        const char* sWords;
+        bool bOk;
+        const char* sDescribed;
+    } cases[] = {
+        {"continue", true, "continue"},
+        {"close", true, "close"},
+        {"choose 2 1005", true, "choose 2 1005"},
+        {"choose 255 4294967295", true, "choose 255 4294967295"},
+        {"choose 0 1005", false, ""},
+        {"choose 256 1005", false, ""},
+        {"choose 2", false, ""},
+        {"choose 2 -5", false, ""},
+        {"choose 2 1005 more", false, ""},
+        {"continue 3", false, ""},
+        {"skip", false, ""},
+    };
+    for (const auto& c : cases) {
+        testclient::DialogueAnswer a;
+        EXPECT_EQ(testclient::ParseDialogueAnswer(c.sWords, &a), c.bOk) << c.sWords;
+        if (c.bOk)
+            EXPECT_EQ(a.Describe(), c.sDescribed);
+    }
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("0 dialogue choose x 1\n", nullptr, &error));
+    EXPECT_EQ(error,
+              "line 1: dialogue takes continue, close or choose <decision 1..255> <line id>");
+}
+
 TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
 {
     testclient::TestClient::CastOutcome out;
