@@ -26,7 +26,12 @@
 // as the game's client does, asks for the destination world at the start
 // point the exit names, with the maxima it announced (CMSG_START_WORLD);
 // m_bAnswerExit off only records it. An exit without a destination world
-// is recorded and not answered.
+// is recorded and not answered. A dialogue window that opens
+// (SMSG_DIALOGUE_WINDOW) is answered one frame later with the next answer
+// the script queued ("dialogue ..."): CMSG_DIALOGUE_CHOICE or
+// CMSG_DIALOGUE_CLOSE; mission texts and speakers are recorded, and the
+// client reports when its view point leaves its player (a camera), moves
+// on by 50 units, and comes back.
 //
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
