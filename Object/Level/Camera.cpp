@@ -9,6 +9,7 @@
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 #include "Talents/SpellInst.h"
+#include "World/WorldModelRecord.h"
 
 #include <cstdlib>
 #include <strings.h>
@@ -223,16 +224,7 @@ void Camera::Update()
 
 void Camera::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
 {
-    if (!g_pEngine || !sText)
-        return;
-    CWordList words;
-    WordListBegin(&words, sText);
-    for (;;) {
-        const uint32_t nSplit = g_pEngine->Utility()->SplitWords(&words);
-        if (nSplit == SPLIT_END)
-            break;
-        if (nSplit != SPLIT_OK || words.m_nWords <= 0)
-            continue;
+    ForEachStatement(sText, [this](const CWordList& words) {
         const char* sWord = words.m_Words[0];
         if (strcasecmp(sWord, "ON") == 0) {
             TurnOn();
@@ -249,7 +241,7 @@ void Camera::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
             if (words.m_nWords >= 2)
                 m_fAnimateBeforeSpeed = static_cast<float>(std::atof(words.m_Words[1]));
         }
-    }
+    });
 }
 
 uint32_t Camera::OnEngineMessage(uint32_t msgId, void* pData, float fData)
@@ -259,7 +251,7 @@ uint32_t Camera::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         const uint32_t nResult = BaseClass::OnEngineMessage(msgId, pData, fData);
         if (nResult != 0)
             return nResult;
-        if (ReadsProps(fData))
+        if (IsCreatedFromLevel(fData))
             ReadProps(false);
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))
             pRecord->m_dwFlags |= OBJFLAG_BIT24 | OBJFLAG_BIT8;
@@ -422,7 +414,7 @@ uint32_t CameraKey::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         if (nResult != 0)
             return nResult;
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
-        if (ReadsProps(fData))
+        if (IsCreatedFromLevel(fData))
             ReadProps(pRecord);
         SetupCreateRecord(pRecord);
         return 0;
@@ -501,7 +493,7 @@ void CameraKeyBrush::ReadBrushProps(CObjectCreateRecord* pRecord)
 uint32_t CameraKeyBrush::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
     const uint32_t nResult = CameraKey::OnEngineMessage(msgId, pData, fData);
-    if (msgId == ENGMSG_PRECREATE && ReadsProps(fData))
+    if (msgId == ENGMSG_PRECREATE && IsCreatedFromLevel(fData))
         ReadBrushProps(static_cast<CObjectCreateRecord*>(pData));
     return nResult;
 }

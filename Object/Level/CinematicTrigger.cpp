@@ -7,17 +7,18 @@
 #include "Framework/ObjectQueries.h"
 #include "Framework/TriggerMsgs.h"
 #include "Level/Camera.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 #include "World/KeyFramer.h"
+#include "World/WorldModelRecord.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 namespace {
-constexpr float kNextFrame = 0.001f;
 constexpr float kIdleTimeout = 1.0f;
 // fData of a first update after a restore from a saved game.
 constexpr float kRestoredFirstUpdate = 3.0f;
@@ -27,12 +28,6 @@ bool FirstPlayerDead()
 {
     const CPlayer* pPlayer = GetFirstPlayer();
     return pPlayer && pPlayer->IsDeadNow();
-}
-
-bool ReadsProps(float fData)
-{
-    const int nKind = static_cast<int>(fData);
-    return nKind == 1 || nKind == 2;
 }
 
 // The entries of the spoken-dialogue hooks that concern scenes.
@@ -419,7 +414,7 @@ uint32_t CinematicTrigger::OnEngineMessage(uint32_t msgId, void* pData, float fD
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = BaseClass::OnEngineMessage(msgId, pData, fData);
-        if (ReadsProps(fData))
+        if (IsCreatedFromLevel(fData))
             ReadProps(static_cast<CObjectCreateRecord*>(pData));
         return nResult;
     }
@@ -488,18 +483,7 @@ void CinematicTrigger::SendWordsTo(ObjHandle hTarget, const CWordList& words)
 
 void CinematicTrigger::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
 {
-    if (!g_pEngine || !sText)
-        return;
-    CWordList words;
-    WordListBegin(&words, sText);
-    // Statement by statement until the splitter reports the end; a statement
-    // too long for the list is skipped.
-    for (;;) {
-        const uint32_t nSplit = g_pEngine->Utility()->SplitWords(&words);
-        if (nSplit == SPLIT_END)
-            break;
-        if (nSplit != SPLIT_OK || words.m_nWords <= 0)
-            continue;
+    ForEachStatement(sText, [this](const CWordList& words) {
         const char* sWord = words.m_Words[0];
         if (strcasecmp(sWord, "ON") == 0) {
             Start();
@@ -513,7 +497,7 @@ void CinematicTrigger::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText
             if (GetKeyFramer() && words.m_nWords >= 2)
                 SendWordsTo(m_hKeyFramer, words);
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -541,7 +525,7 @@ void CinematicTrigger::Start()
     m_fNextLineTime = g_pEngine->GetGameTime() + m_fDelay[0];
     if (!m_bPreSend)
         SendPair(m_hstrDialogueStartTriggerTarget, m_hstrDialogueStartTriggerMsg);
-    g_pEngine->ScheduleUpdate(m_hObject, kNextFrame);
+    g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
     g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
 }
 
@@ -582,7 +566,7 @@ void CinematicTrigger::Update()
 {
     if (!g_pEngine)
         return;
-    g_pEngine->ScheduleUpdate(m_hObject, kNextFrame);
+    g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
     g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
     const bool bDone = m_bDialogueDone || !UpdateDialogue();
     if (m_bCreateCamera) {

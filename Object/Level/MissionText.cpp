@@ -5,6 +5,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
+#include "World/WorldModelRecord.h"
 
 #include <vector>
 
@@ -56,12 +57,10 @@ uint32_t MissionText::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     if (nResult != 0)
         return nResult;
     switch (msgId) {
-    case ENGMSG_PRECREATE: {
-        const int nKind = static_cast<int>(fData);
-        if (nKind == 1 || nKind == 2)
+    case ENGMSG_PRECREATE:
+        if (IsCreatedFromLevel(fData))
             ReadProps(static_cast<CObjectCreateRecord*>(pData));
         break;
-    }
     case ENGMSG_FIRSTUPDATE:
         if (g_pEngine)
             g_pEngine->SetActivity(m_hObject, ACTIVITY_ASLEEP);
