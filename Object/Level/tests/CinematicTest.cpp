@@ -353,6 +353,30 @@ TEST_F(CinematicTest, SlotsFollowTheirDelaysAndTheFirstEmptySlotEndsTheSequence)
                 SoundsOf("sounds/dialogue/0/1001.wav")[1]->m_fStartTime, 0.001f);
 }
 
+TEST_F(CinematicTest, ARefusedOrSpeakerlessLineEndsTheSequence)
+{
+    ASSERT_NE(ReadyWithSpeaker(), nullptr);
+    CActor::FromHandle(FirstNamed("Dummy1"))->GetDamage().SetDead(true);
+    CinematicTrigger* pRefused =
+        Scene("Refused", "Dialogue1 1001;WhoPlaysDialogue1 Dummy1;Dialogue2 1002;"
+                         "WhoPlaysDialogue2 Dummy1;DialogueDoneTriggerTarget R1;"
+                         "DialogueDoneTriggerMsg DONE");
+    CinematicTrigger* pNobody =
+        Scene("Nobody", "Dialogue1 1001;WhoPlaysDialogue1 Nobody;DialogueDoneTriggerTarget R2;"
+                        "DialogueDoneTriggerMsg DONE");
+    const ObjHandle hRefused = pRefused->m_hObject, hNobody = pNobody->m_hObject;
+    trigger_test::Log().clear();
+    Text(hRefused, "ON");
+    Text(hNobody, "ON");
+    Run(3);
+    EXPECT_TRUE(
+        ConsoleHasLine("CinematicTrigger - ERROR - (Dummy1) could not play dialogue (1001)."));
+    EXPECT_FALSE(Exists(hRefused));
+    EXPECT_FALSE(Exists(hNobody));
+    EXPECT_EQ(ReceivedTexts(), (std::vector<std::string>{"R1:DONE", "R2:DONE"}));
+    EXPECT_TRUE(SoundsOf("sounds/dialogue/0/1002.wav").empty());
+}
+
 struct LineCase {
     const char* sName;
     const char* sLine;
