@@ -595,6 +595,11 @@ bool CinematicTrigger::UpdateDialogue()
     if (FirstPlayerDead() || !g_pEngine)
         return false;
     const float fNow = g_pEngine->GetGameTime();
+    if (m_hSpeaker && !ActorOf(m_hSpeaker)) {
+        // Not a character (any more): gone, and its slot is tried again.
+        Unwatch(m_hSpeaker);
+        m_hSpeaker = 0;
+    }
     if (m_hSpeaker) {
         const CActor* pSpeaker = ActorOf(m_hSpeaker);
         if (pSpeaker && !pSpeaker->m_bInDialogueWindow && !pSpeaker->m_bDialoguePlaying &&
