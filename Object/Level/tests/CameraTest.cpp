@@ -93,6 +93,13 @@ TEST_F(CameraTest, ActiveTimeEndsItAndRemovalWhileOnLowersTheCount)
     EXPECT_EQ(g_nActiveCameras, 1);
     m_Engine.DeleteObject(hOther);
     EXPECT_EQ(g_nActiveCameras, 0);
+    // A camera still on when its world ends is no longer counted.
+    Text(Make("Camera", "Last", "ActiveTime -1")->m_hObject, "ON");
+    EXPECT_EQ(g_nActiveCameras, 1);
+    m_Engine.EndWorld();
+    EXPECT_EQ(g_nActiveCameras, 0);
+    ASSERT_EQ(m_Engine.LoadWorldText("floor", shell_test::kFloor), 0u);
+    ASSERT_EQ(m_Engine.StartLevel(), 0u);
     // The count never wraps below 0 nor above 255.
     g_nActiveCameras = 255;
     const ObjHandle hMore = Make("Camera", "More", "ActiveTime -1")->m_hObject;
