@@ -21,14 +21,15 @@ std::string Trim(const std::string& s)
 }  // namespace
 
 const std::vector<ScriptActionSpec> kScriptActions = {
-    {"start", ActionWords::Some, nullptr},   {"console", ActionWords::Some, nullptr},
-    {"chat", ActionWords::Some, nullptr},    {"silent", ActionWords::None, nullptr},
-    {"answer", ActionWords::None, nullptr},  {"keepalive", ActionWords::Some, "on|off"},
-    {"talents", ActionWords::Some, nullptr}, {"name", ActionWords::Some, nullptr},
-    {"walk", ActionWords::Some, nullptr},    {"stop", ActionWords::None, nullptr},
-    {"save", ActionWords::Some, nullptr},    {"load", ActionWords::Some, nullptr},
-    {"cast", ActionWords::Some, nullptr},    {"hand", ActionWords::Some, "none|phone|gun|badge"},
-    {"fire", ActionWords::Some, nullptr},    {"dialogue", ActionWords::Some, nullptr},
+    {"start", ActionWords::Some, nullptr},    {"console", ActionWords::Some, nullptr},
+    {"chat", ActionWords::Some, nullptr},     {"silent", ActionWords::None, nullptr},
+    {"answer", ActionWords::None, nullptr},   {"keepalive", ActionWords::Some, "on|off"},
+    {"talents", ActionWords::Some, nullptr},  {"name", ActionWords::Some, nullptr},
+    {"walk", ActionWords::Some, nullptr},     {"stop", ActionWords::None, nullptr},
+    {"save", ActionWords::Some, nullptr},     {"load", ActionWords::Some, nullptr},
+    {"cast", ActionWords::Some, nullptr},     {"hand", ActionWords::Some, "none|phone|gun|badge"},
+    {"fire", ActionWords::Some, nullptr},     {"use", ActionWords::Some, nullptr},
+    {"dialogue", ActionWords::Some, nullptr},
 };
 
 bool ParseDialogueAnswer(const std::string& sWords, DialogueAnswer* pOut)

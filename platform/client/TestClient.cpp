@@ -91,14 +91,15 @@ void TestClient::Pump()
 }
 
 const TestClient::ActionHandler TestClient::s_Handlers[] = {
-    {"start", &TestClient::ActStart},   {"console", &TestClient::ActText},
-    {"chat", &TestClient::ActText},     {"silent", &TestClient::ActFlags},
-    {"answer", &TestClient::ActFlags},  {"keepalive", &TestClient::ActFlags},
-    {"talents", &TestClient::ActFlags}, {"name", &TestClient::ActFlags},
-    {"walk", &TestClient::ActWalk},     {"stop", &TestClient::ActStop},
-    {"save", &TestClient::ActSave},     {"load", &TestClient::ActLoad},
-    {"cast", &TestClient::ActCast},     {"hand", &TestClient::ActHand},
-    {"fire", &TestClient::ActFire},     {"dialogue", &TestClient::ActDialogue},
+    {"start", &TestClient::ActStart},       {"console", &TestClient::ActText},
+    {"chat", &TestClient::ActText},         {"silent", &TestClient::ActFlags},
+    {"answer", &TestClient::ActFlags},      {"keepalive", &TestClient::ActFlags},
+    {"talents", &TestClient::ActFlags},     {"name", &TestClient::ActFlags},
+    {"walk", &TestClient::ActWalk},         {"stop", &TestClient::ActStop},
+    {"save", &TestClient::ActSave},         {"load", &TestClient::ActLoad},
+    {"cast", &TestClient::ActCast},         {"hand", &TestClient::ActHand},
+    {"fire", &TestClient::ActFire},         {"use", &TestClient::ActUse},
+    {"dialogue", &TestClient::ActDialogue},
 };
 
 void TestClient::RunAction(const ScriptAction& a)
@@ -217,6 +218,8 @@ constexpr double kCastWaitSeconds = 5.0;
 // Messages the engine's record keeps once a cast turned it on.
 constexpr size_t kCastRecordLimit = 4096;
 constexpr uint8_t kActionCast = 2;
+// The object message of a player's use (OBJMSG_ACTIVATE).
+constexpr uint8_t kObjectMsgActivate = 3;
 constexpr uint8_t kActionFire = 4;
 // The weapon's shot: object weapon, byte hit kind, vector end.
 constexpr uint8_t kShotEffect = 9;
@@ -414,6 +417,20 @@ void TestClient::ActHand(const ScriptAction& a)
     uint8_t nItem = 0;
     ParseHand(a.m_sRest, &nItem);
     SendMessage(CMSG_HAND_ITEM, {nItem});
+    Finish(a, "sent", true);
+}
+
+void TestClient::ActUse(const ScriptAction& a)
+{
+    const ObjHandle hObject = FirstNamed(m_Engine, a.m_sRest);
+    if (hObject == 0) {
+        Finish(a, "no object named " + a.m_sRest + " is seen", false);
+        return;
+    }
+    ByteWriter w;
+    w.U32(hObject);
+    w.U8(kObjectMsgActivate);
+    SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
     Finish(a, "sent", true);
 }
 

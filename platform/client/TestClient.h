@@ -245,6 +245,9 @@ private:
     void ActHand(const ScriptAction& a);
     // "fire <object name> [x y z]": CMSG_PLAYER_ACTION 4 at the object.
     void ActFire(const ScriptAction& a);
+    // "use <object name>": CMSG_OBJECT_MESSAGE with the object's handle and
+    // OBJMSG_ACTIVATE, as a player uses something; done at once.
+    void ActUse(const ScriptAction& a);
     // "dialogue <answer>": queued for the next window that opens.
     void ActDialogue(const ScriptAction& a);
     // Answers the window that opened a frame ago from the queued answers.

@@ -389,3 +389,29 @@ TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
 }
 
 }  // namespace
+
+namespace {
+
+// "use <object name>" needs a name; an object the client does not see ends
+// the action with the reason and sends nothing (the switches scenario shows
+// a use that reaches its object).
+TEST(ClientScript, UseNamesTheObjectItUses)
+{
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("1 use\n", nullptr, &error));
+    EXPECT_EQ(error, "line 1: 'use' needs words after it");
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 use Panel9\n", &script, nullptr));
+    client.SetScript(script);
+    client.Pump();
+    const auto finished = client.TakeFinished();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].m_sResult, "no object named Panel9 is seen");
+    engine::WireMessage msg;
+    EXPECT_FALSE(eng.GetClientLink(h)->Take(&msg));
+}
+
+}  // namespace
