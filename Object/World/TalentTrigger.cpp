@@ -117,19 +117,12 @@ uint32_t CTalentTrigger::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Mess
     case OBJMSG_ACCELERATE: TryFire(hSender); break;
     case OBJMSG_TRIGGER:
         if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
-            CWordList words;
-            WordListBegin(&words, sText);
-            for (;;) {
-                const uint32_t nSplit = g_pEngine->Utility()->SplitWords(&words);
-                if (nSplit == SPLIT_END)
-                    break;
-                if (nSplit != SPLIT_OK || words.m_nWords <= 0)
-                    continue;
+            ForEachStatement(sText, [this](const CWordList& words) {
                 if (strcasecmp(words.m_Words[0], "ON") == 0)
                     m_bOn = 1;
                 else if (strcasecmp(words.m_Words[0], "OFF") == 0)
                     m_bOn = 0;
-            }
+            });
             RewindMessage(msgId, hRead);
         }
         break;

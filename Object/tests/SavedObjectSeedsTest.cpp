@@ -103,6 +103,16 @@ const char kSeedWorld[] =
     "object CTalentTriggerBrush\nName Rune2\nTalent SampleSpark\nDims 0 0 0\nend\n"
     "object CPushableModel\nName Block1\nPos -400 16 -400\nModel m.abc\nSkin s.dtx\n"
     "DestObject start\nDestTriggerMessage done\nSlidingSound slide.wav\nend\n"
+    "brush KeyBox1 800 0 -900 900 100 -800\n"
+    "object Camera\nName Cam1\nPos 0 200 0\nActiveTime 5\nStartActive 1\nType 3\nend\n"
+    "object CameraKey\nName CamKey1\nPos 300 40 -500\nCameraLocation 0 100 0\n"
+    "TargetObject start\nend\n"
+    "object CameraKeyBrush\nName KeyBox1\nDims 0 0 0\nCameraLocation 0 100 0\nend\n"
+    "object MissionText\nName Mission1\nID 7\nText \"Find the way out.\"\nend\n"
+    "object CinematicTrigger\nName Scene1\nPos 0 150 0\nStartOn 1\nOneTimeOnly 0\nCreateCamera 1\n"
+    "ActiveTime -1\nDelay1 5\nDialogue1 1001\nWhoPlaysDialogue1 \"Nobody Title\"\n"
+    "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
+    "CleanUpTriggerMsg trigger\nend\n"
     "object CAIBase\nName Grunt1\nPos -800 40 300\nAttributes Guard\nInvulnerable 1\n"
     "CanBeAttacked 0\nend\n";
 
@@ -146,6 +156,11 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Rune1", "CTalentTrigger"},
     {"Rune2", "CTalentTriggerBrush"},
     {"Block1", "CPushableModel"},
+    {"Cam1", "Camera"},
+    {"CamKey1", "CameraKey"},
+    {"KeyBox1", "CameraKeyBrush"},
+    {"Mission1", "MissionText"},
+    {"Scene1", "CinematicTrigger"},
     {"Grunt1", "CAIBase"},
 };
 

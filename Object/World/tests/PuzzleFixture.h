@@ -138,20 +138,11 @@ protected:
     }
     void Text(ObjHandle hTarget, const char* sText)
     {
-        if (const MessageHandle h = m_Engine.BeginObjectMessage(hTarget, hTarget, OBJMSG_TRIGGER)) {
-            m_Engine.WriteString(h, sText);
-            m_Engine.FinishMessage(h);
-        }
+        trigger_test::SendText(m_Engine, 0, hTarget, sText);
     }
 
     // The texts the receivers got, "<receiver>:<text>", in order.
-    std::vector<std::string> ReceivedTexts()
-    {
-        std::vector<std::string> out;
-        for (const trigger_test::Received& r : trigger_test::Log())
-            out.push_back(std::string(m_Engine.GetNameOf(r.hTarget)) + ":" + r.sText);
-        return out;
-    }
+    std::vector<std::string> ReceivedTexts() { return trigger_test::LoggedTexts(m_Engine); }
     size_t CountText(const std::string& sEntry)
     {
         const auto texts = ReceivedTexts();
