@@ -311,6 +311,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            if (!StandsForTheCase(run))
+                continue;
             int n = 0, nScene = 0;
             if (std::sscanf(run.benchmark_name().c_str(), "Characters/n:%d/scene:%d", &n,
                             &nScene) == 2)

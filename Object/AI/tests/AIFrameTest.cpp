@@ -368,15 +368,11 @@ TEST_F(AIWorldTest, TeleportFacingKeepsTheWantedFacingForAZeroDirection)
     ASSERT_NE(ReadyAt(1), nullptr);
     TestAI* pAI = Spawn("");
     ASSERT_NE(pAI, nullptr);
-    struct Teleported : TestAI {
-        using TestAI::OnTeleportFacing;
-    };
-    auto* pT = static_cast<Teleported*>(pAI);
-    pT->OnTeleportFacing(Vector{3.0f, 0.0f, 0.0f});
+    pAI->TeleportFacing(Vector{3.0f, 0.0f, 0.0f});
     EXPECT_FLOAT_EQ(pAI->m_Movement.m_vWantedFacing.x, 1.0f);
     EXPECT_EQ(pAI->m_Movement.m_bFastTurn, 1);
     pAI->m_Movement.m_bFastTurn = 0;
-    pT->OnTeleportFacing(Vector{});
+    pAI->TeleportFacing(Vector{});
     EXPECT_FLOAT_EQ(pAI->m_Movement.m_vWantedFacing.x, 1.0f) << "kept";
 }
 

@@ -125,6 +125,9 @@ public:
         m_pBrain->SetMood(AIMOOD_AGGRESSIVE);
         return 1;
     }
+    // The facing a teleport gives the character.
+    void TeleportFacing(const Vector& vForward) { OnTeleportFacing(vForward); }
+
     static inline bool s_bRecordingBrain = true;
 };
 
