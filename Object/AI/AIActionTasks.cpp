@@ -3,6 +3,7 @@
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
 #include "AI/AIMovement.h"
+#include "AI/AIUtilities.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/ObjectSpawning.h"
@@ -31,8 +32,6 @@ constexpr float kDialogueTurnSeconds = 2.0f;
 constexpr float kNoTurnSqr = 0.9f;
 // A player that moved less than this (squared) has not moved.
 constexpr float kPlayerMovedSqr = 0.001f;
-// The longest animation name a stored task holds.
-constexpr uint32_t kMaxSavedAnim = 256;
 // The object flags a dead body loses: solid to objects and world, shadow.
 constexpr uint32_t kDeadClearedFlags = OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_SHADOW;
 // Held-item kind of the player's gun.
@@ -205,7 +204,7 @@ bool CAITaskPlayAnimation::Save(MessageHandle hWrite, uint32_t dwFlags)
     if (!CAITask::Save(hWrite, dwFlags))
         return false;
     WriteSaveGuard(hWrite);
-    g_pEngine->WriteString(hWrite, m_sAnim);
+    WriteCString(hWrite, m_sAnim);
     g_pEngine->WriteByte(hWrite, m_bLoop ? 1 : 0);
     WriteSaveGuard(hWrite);
     return true;
@@ -216,9 +215,8 @@ bool CAITaskPlayAnimation::Load(MessageHandle hRead, uint32_t dwFlags)
     if (!CAITask::Load(hRead, dwFlags))
         return false;
     ReadSaveGuard(hRead, kSource, 600);
-    char sAnim[kMaxSavedAnim];
-    g_pEngine->ReadString(hRead, sAnim, sizeof sAnim);
-    m_sAnim = sAnim;
+    if (!ReadCString(hRead, m_sAnim))
+        return false;
     m_bLoop = g_pEngine->ReadByte(hRead) ? 1 : 0;
     ReadSaveGuard(hRead, kSource, 605);
     return true;
@@ -369,7 +367,7 @@ bool CAITaskPlayDialogue::Save(MessageHandle hWrite, uint32_t dwFlags)
         return false;
     EngineServer* e = g_pEngine;
     m_Timer.Save(hWrite);
-    e->WriteString(hWrite, m_sAnim);
+    WriteCString(hWrite, m_sAnim);
     e->WriteByte(hWrite, static_cast<uint8_t>(m_nDialogueFlag));
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_nDialogue));
     e->WriteByte(hWrite, static_cast<uint8_t>(m_bFace));
@@ -386,9 +384,8 @@ bool CAITaskPlayDialogue::Load(MessageHandle hRead, uint32_t dwFlags)
         return false;
     EngineServer* e = g_pEngine;
     m_Timer.Load(hRead);
-    char sAnim[kMaxSavedAnim];
-    e->ReadString(hRead, sAnim, sizeof sAnim);
-    m_sAnim = sAnim;
+    if (!ReadCString(hRead, m_sAnim))
+        return false;
     m_nDialogueFlag = e->ReadByte(hRead);
     m_nDialogue = static_cast<int32_t>(e->ReadDWord(hRead));
     m_bFace = e->ReadByte(hRead);
