@@ -60,14 +60,6 @@ CAITask* MakeTask()
     return true;
 }();
 
-Vector PosOf(ObjHandle hObject)
-{
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 const Vector& FacingOf(const CAIBase* pAI)
 {
     return *pAI->m_Motion.GetDirection();
@@ -88,7 +80,30 @@ bool SoundDone(SoundHandle hSound)
     return !hSound || !g_pEngine || g_pEngine->SoundFinished(hSound);
 }
 
+// A block of one timer between two guard words.
+void SaveGuardedTimer(MessageHandle hWrite, const CAITimer& timer)
+{
+    WriteSaveGuard(hWrite);
+    timer.Save(hWrite);
+    WriteSaveGuard(hWrite);
+}
+
+void LoadGuardedTimer(MessageHandle hRead, CAITimer& timer, int nOpenLine, int nCloseLine)
+{
+    ReadSaveGuard(hRead, kSource, nOpenLine);
+    timer.Load(hRead);
+    ReadSaveGuard(hRead, kSource, nCloseLine);
+}
+
 }  // namespace
+
+int AITaskRunning(CAITask* pTask, int bLock)
+{
+    pTask->m_pAI->m_bTaskLocked = bLock ? 1 : 0;
+    pTask->m_bDone = 0;
+    pTask->m_bSucceeded = 0;
+    return 1;
+}
 
 bool AICharacterAnimationDone(const CAIBase* pAI)
 {
@@ -129,10 +144,7 @@ int CAITaskTalk::Start(CAIBase* pAI, const void* pParams)
                                  nullptr, 0, AutoAdvanceTime()))
         return 0;
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskTalk::Update()
@@ -262,14 +274,14 @@ int CAITaskPlayDialogue::Start(CAIBase* pAI, const void* pParams)
     pAI->m_bTaskLocked = 1;
     m_bDone = 0;
     m_bSucceeded = 0;
-    m_vPlayerPos = PosOf(pPlayer->m_hObject);
+    m_vPlayerPos = AIPositionOf(pPlayer->m_hObject);
     return m_bFace ? TurnToPlayer() : Talk();
 }
 
 int CAITaskPlayDialogue::TurnToPlayer()
 {
     CAIBase* pAI = m_pAI;
-    const Vector v = VecSub(m_vPlayerPos, PosOf(pAI->m_hObject));
+    const Vector v = VecSub(m_vPlayerPos, AIPositionOf(pAI->m_hObject));
     if (VecDot(v, v) < kNoTurnSqr)
         return Talk();
     if (!m_bHaveOldFacing) {
@@ -333,7 +345,7 @@ void CAITaskPlayDialogue::Talking()
         return;
     }
     if (!pPlayer->m_bSwappedOut) {
-        const Vector vNow = PosOf(pPlayer->m_hObject);
+        const Vector vNow = AIPositionOf(pPlayer->m_hObject);
         if (g_nFreezeCount != 0) {
             // A frozen player (a cinematic) has not walked off.
             m_vPlayerPos = vNow;
@@ -410,7 +422,7 @@ int CAITaskDeath::Start(CAIBase* pAI, const void* pParams)
     pAI->m_Movement.Stop();
     pAI->m_Movement.SetFaceTarget(0, 0);
 
-    const Vector vPos = PosOf(pAI->m_hObject);
+    const Vector vPos = AIPositionOf(pAI->m_hObject);
     const CString sSound = pAI->GetDeathSound();
     if (!sSound.IsEmpty()) {
         const float fRadius = pAI->GetAttributeFloat("PainDeathRadius", 1000.0f);
@@ -496,9 +508,7 @@ bool CAITaskDead::Save(MessageHandle hWrite, uint32_t dwFlags)
 {
     if (!CAITask::Save(hWrite, dwFlags))
         return false;
-    WriteSaveGuard(hWrite);
-    m_Timer.Save(hWrite);
-    WriteSaveGuard(hWrite);
+    SaveGuardedTimer(hWrite, m_Timer);
     return true;
 }
 
@@ -506,9 +516,7 @@ bool CAITaskDead::Load(MessageHandle hRead, uint32_t dwFlags)
 {
     if (!CAITask::Load(hRead, dwFlags))
         return false;
-    ReadSaveGuard(hRead, kSource, 1016);
-    m_Timer.Load(hRead);
-    ReadSaveGuard(hRead, kSource, 1020);
+    LoadGuardedTimer(hRead, m_Timer, 1016, 1020);
     return true;
 }
 
@@ -526,10 +534,7 @@ int CAITaskPain::Start(CAIBase* pAI, const void* pParams)
     const CString sPain = pAI->GetPainSound();
     pAI->PlayDialogueSound(sPain, pAI->GetAttributeInt("PainDeathLocal", 0) != 0, true, false);
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskPain::Update()
@@ -574,10 +579,7 @@ int CAITaskBeSummoned::Start(CAIBase* pAI, const void* pParams)
     m_bHoldsInvulnerable = 1;
     pAI->m_bInvulnerable = 1;
     pAI->m_Damage.SetInvulnerable(true);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskBeSummoned::End()
@@ -689,9 +691,7 @@ bool CAITaskWarning::Save(MessageHandle hWrite, uint32_t dwFlags)
 {
     if (!CAITask::Save(hWrite, dwFlags))
         return false;
-    WriteSaveGuard(hWrite);
-    m_Timer.Save(hWrite);
-    WriteSaveGuard(hWrite);
+    SaveGuardedTimer(hWrite, m_Timer);
     return true;
 }
 
@@ -699,9 +699,7 @@ bool CAITaskWarning::Load(MessageHandle hRead, uint32_t dwFlags)
 {
     if (!CAITask::Load(hRead, dwFlags))
         return false;
-    ReadSaveGuard(hRead, kSource, 1848);
-    m_Timer.Load(hRead);
-    ReadSaveGuard(hRead, kSource, 1852);
+    LoadGuardedTimer(hRead, m_Timer, 1848, 1852);
     return true;
 }
 
@@ -746,10 +744,7 @@ int CAITaskTaunt::Start(CAIBase* pAI, const void* pParams)
         }
     }
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskTaunt::Update()

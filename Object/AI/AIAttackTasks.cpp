@@ -109,10 +109,7 @@ int CAITaskFireWeapon::Start(CAIBase* pAI, const void* pParams)
     CAITask::Start(pAI, pParams);
     SetState(FIRESTATE_AIM);
     m_bFast = m_nShots > 1 ? 1 : 0;
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskFireWeapon::End()
@@ -245,10 +242,7 @@ int CAITaskMelee::Start(CAIBase* pAI, const void* pParams)
     if (!pAI->SetAnimation(sAnim, 0, 1.0f))
         return 0;
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskMelee::Update()
@@ -322,10 +316,7 @@ int CAITaskCast::Start(CAIBase* pAI, const void* pParams)
             return 0;
         }
     }
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskCast::End()
