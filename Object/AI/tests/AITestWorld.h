@@ -182,10 +182,17 @@ protected:
                         &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
                         nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
                         CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
-        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &m_DeathClass,
-                             &CLASS_RECORD(CSpellInst), &CLASS_RECORD(CWeapon),
-                             &CLASS_RECORD(CPistol), &CLASS_RECORD(CBaseBallBat),
-                             &CLASS_RECORD(CWarningObject), LoggingFigureClass()});
+        std::vector<ClassRecord*> classes = {&CLASS_RECORD(CAIBase),
+                                             &m_AIClass,
+                                             &m_DeathClass,
+                                             &CLASS_RECORD(CWeapon),
+                                             &CLASS_RECORD(CPistol),
+                                             &CLASS_RECORD(CBaseBallBat),
+                                             &CLASS_RECORD(CWarningObject),
+                                             LoggingFigureClass()};
+        if (WithTalentInstances())
+            classes.push_back(&CLASS_RECORD(CSpellInst));
+        RegisterTestClasses(classes);
         Trace().clear();
         RecordingTask::s_nRefuseType = -1;
         RecordingTask::s_nReportType = -1;
@@ -194,6 +201,9 @@ protected:
         TestAI::s_bRecordingBrain = true;
         TestAI::s_bRealTasks = false;
     }
+
+    // Whether the engine knows the talent-instance class.
+    virtual bool WithTalentInstances() const { return true; }
 
     // The shell on a difficulty level with the player at READY.
     CPlayer* ReadyAt(int32_t nLevel)
