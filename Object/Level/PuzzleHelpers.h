@@ -1,0 +1,73 @@
+#pragma once
+// What the puzzle and info objects share: level-property reads into their
+// members, texts and counts read back from saves, objects found by name and
+// class, and the statements of a trigger text.
+#include "Actors/Actor.h"
+#include "Framework/QelBase.h"
+#include "Module/EngineInterface.h"
+
+#include <engine/EngineRecords.h>
+#include <engine/EngineTypes.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+// Longest text a level object reads back from a save (terminator included).
+constexpr uint32_t kSavedTextSize = 1024;
+
+// ---- Level properties (answered only during a precreate from the level) ----
+// Each fills the member when the property is present and leaves it as it was
+// otherwise -> true when present.
+bool ReadPropInto(const char* sName, std::string* pOut);
+bool ReadPropInto(const char* sName, float* pOut);
+bool ReadPropInto(const char* sName, int32_t* pOut);  // LONGINT
+bool ReadPropBoolInto(const char* sName, int32_t* pOut);
+bool ReadPropVectorInto(const char* sName, Vector* pOut);
+// Into a fixed member: cut to N - 1 characters and always terminated.
+bool ReadPropChars(const char* sName, char* sDest, size_t nSize);
+template <size_t N>
+bool ReadPropChars(const char* sName, char (&sDest)[N])
+{
+    return ReadPropChars(sName, sDest, N);
+}
+// Copies a text into a fixed member: cut and terminated (null copies as "").
+void CopyBounded(char* sDest, size_t nSize, const char* sSource);
+template <size_t N>
+void CopyBounded(char (&sDest)[N], const char* sSource)
+{
+    CopyBounded(sDest, N, sSource);
+}
+
+// ---- Saves ------------------------------------------------------------------
+std::string ReadSavedString(MessageHandle hRead);
+// Reads a count of entries of at least nBytesEach bytes each -> true when
+// that many entries fit the bytes left; otherwise prints
+// "SaveGame load error: %u entries do not fit. (%s)" with the source name.
+bool ReadSavedCount(MessageHandle hRead, uint32_t nBytesEach, const char* sSource,
+                    uint32_t* pCount);
+
+// ---- Objects ------------------------------------------------------------------
+// The first object of the name (engine order); 0 when none. The count of
+// objects of that name goes to pCount when given.
+ObjHandle FirstObjectNamed(const char* sName, uint32_t* pCount = nullptr);
+// The object behind a stored handle when it still exists and its class is
+// or derives from sClass; null otherwise.
+template <class T>
+T* LiveObjectOfClass(ObjHandle hObject, const char* sClass)
+{
+    return hObject ? static_cast<T*>(QelObjectOfClass(hObject, sClass)) : nullptr;
+}
+// Game time (0 without an engine).
+float GameTimeNow();
+
+// ---- Trigger texts ---------------------------------------------------------------
+// Calls fn for each statement of the text (split by the engine's splitter)
+// until it returns false.
+void ForEachStatement(const char* sText, const std::function<bool(const CWordList&)>& fn);
+
+// ---- Clients ---------------------------------------------------------------------
+// A message to one client with strings only (none, one or two).
+void SendClientStrings(ClientHandle hClient, uint8_t nId, const char* sFirst = nullptr,
+                       const char* sSecond = nullptr);
