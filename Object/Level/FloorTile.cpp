@@ -15,56 +15,23 @@
 #include <cstdio>
 #include <cstdlib>
 
-// clang-format off
-BEGIN_PROPERTIES(CFloorTile)
-    PropBool("InitialStateOn", false),
-    PropLongInt("Index", 0),
-END_PROPERTIES
-REGISTER_CLASS(CFloorTile, CQelBase, 0, nullptr, nullptr)
+namespace {
 
-BEGIN_PROPERTIES(CFloorTileMgr)
-    PropString("BaseName", ""),
-    PropBool("LightMode", true),
-    PropBool("TouchNotify", false),
-    PropBool("ResetTiles", false),
-    PropLongInt("StartingIndex", 0),
-    PropLongInt("EndingIndex", 0),
-    PropLongInt("TotalWidth", 0),
-    PropLongInt("Width", 0),
-    PropReal("TileTime", 3.0f),
-    PropReal("TileTimeOff", 5.0f),
-    PropReal("FlashTime", 2.0f),
-    PropString("WinTriggerObject", ""),
-    PropString("WinTriggerMessage", ""),
-    PropString("LitSprite0", "Sprites\\DemonTile0.spr"),
-    PropString("LitSprite1", "Sprites\\DemonTile1.spr"),
-    PropString("LitSprite2", "Sprites\\DemonTile2.spr"),
-    PropString("LitSprite3", "Sprites\\DemonTile3.spr"),
-END_PROPERTIES
-REGISTER_CLASS(CFloorTileMgr, CQelBase, 0, nullptr, nullptr)
+constexpr uint32_t kTileCreateFlags =
+    OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY;
+// Visible and solid: what a drop takes away and gives back.
+constexpr uint32_t kTileSolidFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID;
+// Blink phases of a dropping tile's sprite.
+constexpr int kBlinkPhaseMs = 200;
 
-NO_PROPERTIES(CFloorTileSprite)
-REGISTER_CLASS(CFloorTileSprite, CQelBase, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
-    // clang-format on
-
-    namespace
+void AddFlags(ObjHandle hObject, uint32_t dwFlags)
 {
-
-    constexpr uint32_t kTileCreateFlags =
-        OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY;
-    // Visible and solid: what a drop takes away and gives back.
-    constexpr uint32_t kTileSolidFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID;
-    // Blink phases of a dropping tile's sprite.
-    constexpr int kBlinkPhaseMs = 200;
-
-    void AddFlags(ObjHandle hObject, uint32_t dwFlags)
-    {
-        g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) | dwFlags);
-    }
-    void ClearFlags(ObjHandle hObject, uint32_t dwFlags)
-    {
-        g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) & ~dwFlags);
-    }
+    g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) | dwFlags);
+}
+void ClearFlags(ObjHandle hObject, uint32_t dwFlags)
+{
+    g_pEngine->SetObjFlags(hObject, g_pEngine->GetObjFlags(hObject) & ~dwFlags);
+}
 
 }  // namespace
 
@@ -627,3 +594,36 @@ uint32_t CFloorTileSprite::OnEngineMessage(uint32_t msgId, void* pData, float fD
         }
     return nResult;
 }
+
+// Level properties and class records.
+// clang-format off
+BEGIN_PROPERTIES(CFloorTile)
+    PropBool("InitialStateOn", false),
+    PropLongInt("Index", 0),
+END_PROPERTIES
+REGISTER_CLASS(CFloorTile, CQelBase, 0, nullptr, nullptr)
+
+BEGIN_PROPERTIES(CFloorTileMgr)
+    PropString("BaseName", ""),
+    PropBool("LightMode", true),
+    PropBool("TouchNotify", false),
+    PropBool("ResetTiles", false),
+    PropLongInt("StartingIndex", 0),
+    PropLongInt("EndingIndex", 0),
+    PropLongInt("TotalWidth", 0),
+    PropLongInt("Width", 0),
+    PropReal("TileTime", 3.0f),
+    PropReal("TileTimeOff", 5.0f),
+    PropReal("FlashTime", 2.0f),
+    PropString("WinTriggerObject", ""),
+    PropString("WinTriggerMessage", ""),
+    PropString("LitSprite0", "Sprites\\DemonTile0.spr"),
+    PropString("LitSprite1", "Sprites\\DemonTile1.spr"),
+    PropString("LitSprite2", "Sprites\\DemonTile2.spr"),
+    PropString("LitSprite3", "Sprites\\DemonTile3.spr"),
+END_PROPERTIES
+REGISTER_CLASS(CFloorTileMgr, CQelBase, 0, nullptr, nullptr)
+
+NO_PROPERTIES(CFloorTileSprite)
+REGISTER_CLASS(CFloorTileSprite, CQelBase, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
+    // clang-format on

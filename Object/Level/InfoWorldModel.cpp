@@ -13,26 +13,13 @@
 
 #include <strings.h>
 
-// clang-format off
-BEGIN_PROPERTIES(CInfoWorldModel)
-    PropString("BitmapName", ""),
-    PropString("SoundName", ""),
-    PropString("TriggerTarget", ""),
-    PropString("TriggerMessage", ""),
-    PropBool("Locked", false),
-    PropLongInt("DistanceToActivate", 0),
-END_PROPERTIES
-REGISTER_CLASS(CInfoWorldModel, CQelBase, 0, nullptr, nullptr)
-    // clang-format on
+namespace {
 
-    namespace
-{
-
-    // Visible, 0x100, object solid, 0x800000.
-    constexpr uint32_t kInfoModelFlags =
-        OBJFLAG_VISIBLE | OBJFLAG_BIT8 | OBJFLAG_OBJECTSOLID | OBJFLAG_BIT23;
-    // Render flag that marks an info object for the clients.
-    constexpr uint32_t kInfoRenderFlag = 0x200;
+// Visible, 0x100, object solid, 0x800000.
+constexpr uint32_t kInfoModelFlags =
+    OBJFLAG_VISIBLE | OBJFLAG_BIT8 | OBJFLAG_OBJECTSOLID | OBJFLAG_BIT23;
+// Render flag that marks an info object for the clients.
+constexpr uint32_t kInfoRenderFlag = 0x200;
 
 }  // namespace
 
@@ -164,3 +151,16 @@ void CInfoWorldModel::ShowInfo(ClientHandle hClient)
     SendClientStrings(hClient, SMSG_INFO_TEXT, m_sBitmapName.c_str(), m_sSoundName.c_str());
     SendTriggerTextByName(this, m_sTriggerTarget.c_str(), m_sTriggerMessage.c_str());
 }
+
+// Level properties and class records.
+// clang-format off
+BEGIN_PROPERTIES(CInfoWorldModel)
+    PropString("BitmapName", ""),
+    PropString("SoundName", ""),
+    PropString("TriggerTarget", ""),
+    PropString("TriggerMessage", ""),
+    PropBool("Locked", false),
+    PropLongInt("DistanceToActivate", 0),
+END_PROPERTIES
+REGISTER_CLASS(CInfoWorldModel, CQelBase, 0, nullptr, nullptr)
+    // clang-format on

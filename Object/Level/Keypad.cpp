@@ -17,31 +17,20 @@
 
 #include <cstdio>
 
-// clang-format off
-BEGIN_PROPERTIES(CKeypad)
-    PropString("Code", ""),
-    PropString("TriggerTarget", ""),
-    PropString("TriggerMessage", ""),
-    PropString("Type", ""),
-END_PROPERTIES
-REGISTER_CLASS(CKeypad, CQelBase, 0, nullptr, nullptr)
-    // clang-format on
+namespace {
 
-    namespace
+constexpr uint32_t kKeypadFlags =
+    OBJFLAG_VISIBLE | OBJFLAG_BIT8 | OBJFLAG_OBJECTSOLID | OBJFLAG_BIT23;
+// Usable (0x4) with 0x100 and 0x200.
+constexpr uint32_t kKeypadRenderFlags = 0x304;
+// Songs are numbered from 1 without gaps; the bound only guards a file that
+// lists an absurd number of them.
+constexpr int kMaxSongs = 10000;
+
+std::string SongValue(const std::string& sSection, const char* sKey)
 {
-
-    constexpr uint32_t kKeypadFlags =
-        OBJFLAG_VISIBLE | OBJFLAG_BIT8 | OBJFLAG_OBJECTSOLID | OBJFLAG_BIT23;
-    // Usable (0x4) with 0x100 and 0x200.
-    constexpr uint32_t kKeypadRenderFlags = 0x304;
-    // Songs are numbered from 1 without gaps; the bound only guards a file that
-    // lists an absurd number of them.
-    constexpr int kMaxSongs = 10000;
-
-    std::string SongValue(const std::string& sSection, const char* sKey)
-    {
-        return g_ServerButes.GetString(sSection.c_str(), sKey, CString("")).GetString();
-    }
+    return g_ServerButes.GetString(sSection.c_str(), sKey, CString("")).GetString();
+}
 
 }  // namespace
 
@@ -226,3 +215,14 @@ void CKeypad::Fire()
     }
     SendTriggerTextByName(this, m_sTriggerTarget.c_str(), m_sTriggerMessage.c_str());
 }
+
+// Level properties and class records.
+// clang-format off
+BEGIN_PROPERTIES(CKeypad)
+    PropString("Code", ""),
+    PropString("TriggerTarget", ""),
+    PropString("TriggerMessage", ""),
+    PropString("Type", ""),
+END_PROPERTIES
+REGISTER_CLASS(CKeypad, CQelBase, 0, nullptr, nullptr)
+    // clang-format on

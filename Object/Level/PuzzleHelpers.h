@@ -49,6 +49,8 @@ bool ReadSavedCount(MessageHandle hRead, uint32_t nBytesEach, const char* sSourc
                     uint32_t* pCount);
 
 // ---- Objects ------------------------------------------------------------------
+// The most numbered names ("%s%d") one collection of a manager looks at.
+constexpr int kMaxNumberedMembers = 10000;
 // The first object of the name (engine order); 0 when none. The count of
 // objects of that name goes to pCount when given.
 ObjHandle FirstObjectNamed(const char* sName, uint32_t* pCount = nullptr);
