@@ -236,6 +236,9 @@ void CFloorTile::Update()
     if (m_bFirstUpdate) {
         m_bFirstUpdate = 0;
         SetLit(m_bInitialStateOn != 0);
+        // A drop that began before this update goes on at the next one.
+        if (m_nTileState != FLOORTILE_IDLE)
+            g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         return;
     }
     UpdateDrop(g_pEngine->GetGameTime() - m_fStateStart);
