@@ -316,6 +316,8 @@ CFloorTileMgr::CFloorTileMgr()
       m_fTileTime(3.0f),
       m_fTileTimeOff(5.0f),
       m_fFlashTime(2.0f),
+      m_sLitSprite{"Sprites\\DemonTile0.spr", "Sprites\\DemonTile1.spr", "Sprites\\DemonTile2.spr",
+                   "Sprites\\DemonTile3.spr"},
       m_bToldNoWidth(0)
 {
 }

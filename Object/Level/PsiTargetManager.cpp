@@ -227,16 +227,31 @@ CPsiTargetManager::CPsiTargetManager()
       m_nReserved(0),
       m_nLevelDown(0),
       m_nSavedTotalDown(0),
-      m_nSavedTotalHits(0)
+      m_nSavedTotalHits(0),
+      m_sUpSound("Sounds\\Doors\\tech2open.wav"),
+      m_sDownSound("Sounds\\Doors\\tech2close.wav"),
+      m_sStoppedSound("Sounds\\Doors\\openstop04.wav"),
+      m_sFinishedLoseObject("psifailtrigger"),
+      m_sFinishedLoseMessage("ON"),
+      m_sFinishedPerfectObject("psisuccesstrigger"),
+      m_sFinishedPerfectMessage("ON")
 {
-    // The level numbers as the level properties give them by default.
+    // Everything as the level properties give it by default, so that a
+    // level that leaves a property out, or a manager made by code, plays
+    // the default game.
     const float fUpTimes[kPsiLevels] = {6.0f, 5.0f, 3.0f};
     const int32_t nToShow[kPsiLevels] = {1, 2, 2};
     for (int i = 0; i < kPsiLevels; ++i) {
-        m_Levels[i].m_fUpTime = fUpTimes[i];
-        m_Levels[i].m_nLevelsInTarget = 6;
-        m_Levels[i].m_nTargetsToShow = nToShow[i];
-        m_Levels[i].m_nMissesToReset = 3;
+        PsiLevel& level = m_Levels[i];
+        level.m_fUpTime = fUpTimes[i];
+        level.m_nLevelsInTarget = 6;
+        level.m_nTargetsToShow = nToShow[i];
+        level.m_nMissesToReset = 3;
+        const std::string sLevel = "level" + std::to_string(i + 1);
+        level.m_sTriggerObject = sLevel + "up";
+        level.m_sTriggerMessage = "ON";
+        level.m_sTriggerFailObject = sLevel + "fail";
+        level.m_sTriggerFailMessage = "ON";
     }
 }
 

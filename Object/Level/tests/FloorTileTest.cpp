@@ -285,9 +285,9 @@ TEST_F(FloorTiles, ZeroTileTimeJumpsToTheEnd)
 TEST_F(FloorTiles, SaveAndLoadMidDrop)
 {
     MakeTiles({0, 1});
-    CFloorTileMgr* pMgr = MakeManager(
-        "Width 2;TotalWidth 2;StartingIndex 0;EndingIndex 1;TileTime 2;FlashTime 1.5;"
-        "TileTimeOff 4;LitSprite0 a.spr");
+    CFloorTileMgr* pMgr =
+        MakeManager("Width 2;TotalWidth 2;StartingIndex 0;EndingIndex 1;TileTime 2;FlashTime 1.5;"
+                    "TileTimeOff 4;LitSprite0 a.spr");
     Text(pMgr->m_hObject, "ACTIVATE;DROPTILE 0;LOCKTILES 1 1");
     for (int i = 0; i < 10; ++i)
         m_Engine.RunFrame();

@@ -12,6 +12,7 @@
 #include "Level/Reflector.h"
 #include "Level/ReflectorMgr.h"
 #include "Level/SecurityCamera.h"
+#include "Protocol/MessageIds.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellInst.h"
 #include "tests/ShellTestWorld.h"
@@ -160,6 +161,15 @@ protected:
             if (c.m_nId == nId && c.m_hClient == hClient)
                 ++n;
         return n;
+    }
+
+    // Whether the clients' consoles were sent the text.
+    bool ConsoleTextSent(const std::string& sText) const
+    {
+        for (const auto& c : Sent(SMSG_CONSOLE_TEXT))
+            if (StringOf(c.m_Data) == sText)
+                return true;
+        return false;
     }
 
     Vector PosOf(ObjHandle h)
