@@ -22,7 +22,8 @@ TEST_F(Lasers, TriggerFiresOncePerResetDelayForCharactersOnly)
 {
     Receiver("Bell");
     auto* pLaser = MakeAs<CLaserTrigger>(
-        "CLaserTrigger", "Beam", "ActivateImmediately 1;ResetDelay 2;TriggerObject Bell;TriggerMessage RING");
+        "CLaserTrigger", "Beam",
+        "ActivateImmediately 1;ResetDelay 2;TriggerObject Bell;TriggerMessage RING");
     ASSERT_NE(pLaser, nullptr);
     EXPECT_EQ(pLaser->m_bOn, 1);
     EXPECT_EQ(m_Engine.GetObjFlags(pLaser->m_hObject), 0x10001u);
@@ -56,7 +57,8 @@ TEST_F(Lasers, TriggerFiresOncePerResetDelayForCharactersOnly)
 
 TEST_F(Lasers, TriggerWithoutMessageOrDelayStillCycles)
 {
-    auto* pLaser = MakeAs<CLaserTrigger>("CLaserTrigger", "Beam", "ActivateImmediately 1;ResetDelay 0");
+    auto* pLaser =
+        MakeAs<CLaserTrigger>("CLaserTrigger", "Beam", "ActivateImmediately 1;ResetDelay 0");
     const ObjHandle hActor = Make("CActor", "A1", "", {600.0f, 20.0f, 0.0f})->m_hObject;
     Touch(pLaser->m_hObject, hActor);
     EXPECT_EQ(pLaser->m_bTriggered, 1);
