@@ -21,15 +21,38 @@ std::string Trim(const std::string& s)
 }  // namespace
 
 const std::vector<ScriptActionSpec> kScriptActions = {
-    {"start", ActionWords::Some, nullptr},   {"console", ActionWords::Some, nullptr},
-    {"chat", ActionWords::Some, nullptr},    {"silent", ActionWords::None, nullptr},
-    {"answer", ActionWords::None, nullptr},  {"keepalive", ActionWords::Some, "on|off"},
-    {"talents", ActionWords::Some, nullptr}, {"name", ActionWords::Some, nullptr},
-    {"walk", ActionWords::Some, nullptr},    {"stop", ActionWords::None, nullptr},
-    {"save", ActionWords::Some, nullptr},    {"load", ActionWords::Some, nullptr},
-    {"cast", ActionWords::Some, nullptr},    {"hand", ActionWords::Some, "none|phone|gun|badge"},
+    {"start", ActionWords::Some, nullptr},
+    {"console", ActionWords::Some, nullptr},
+    {"chat", ActionWords::Some, nullptr},
+    {"silent", ActionWords::None, nullptr},
+    {"answer", ActionWords::None, nullptr},
+    {"keepalive", ActionWords::Some, "on|off"},
+    {"talents", ActionWords::Some, nullptr},
+    {"name", ActionWords::Some, nullptr},
+    {"walk", ActionWords::Some, nullptr},
+    {"stop", ActionWords::None, nullptr},
+    {"save", ActionWords::Some, nullptr},
+    {"load", ActionWords::Some, nullptr},
+    {"cast", ActionWords::Some, nullptr},
+    {"hand", ActionWords::Some, "none|phone|gun|badge"},
     {"fire", ActionWords::Some, nullptr},
+    {"keypad", ActionWords::Some, nullptr},
+    {"keypad-done", ActionWords::Some, nullptr},
 };
+
+bool ParseKeypad(const std::string& sWords, std::string* pObject, std::string* pEntry)
+{
+    std::istringstream in(sWords);
+    std::string object, entry, more;
+    in >> object >> entry >> more;
+    if (object.empty() || entry.empty() || !more.empty())
+        return false;
+    if (pObject != nullptr)
+        *pObject = object;
+    if (pEntry != nullptr)
+        *pEntry = entry;
+    return true;
+}
 
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)
 {
@@ -169,6 +192,10 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
             return fail("cast takes a talent, an object name and an optional point x y z");
         if (a.m_sAction == "fire" && !ParseFire(a.m_sRest, nullptr))
             return fail("fire takes an object name and an optional point x y z");
+        if (a.m_sAction == "keypad" && !ParseKeypad(a.m_sRest, nullptr, nullptr))
+            return fail("keypad takes an object name and an entry");
+        if (a.m_sAction == "keypad-done" && a.m_sRest.find(' ') != std::string::npos)
+            return fail("keypad-done takes an object name");
         script.m_Actions.push_back(a);
     }
     if (pOut != nullptr)

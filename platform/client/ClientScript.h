@@ -28,6 +28,12 @@
 //   fire <object name> [x y z]
 //                          CMSG_PLAYER_ACTION 4: the gun fired at the named
 //                          object (and point); done at the shot that comes back
+//   keypad <object name> <entry>
+//                          CMSG_OBJECT_MESSAGE to the named keypad with
+//                          KEYPADMSG_ENTRY (8) and the entry; done at once
+//   keypad-done <object name>
+//                          CMSG_OBJECT_MESSAGE with KEYPADMSG_DONE (15): the
+//                          player closed the keypad screen; done at once
 // A new action is one row of kScriptActions (its words) and one of the
 // client's action table (what it does, TestClient.cpp).
 #include <engine/EngineTypes.h>
@@ -68,6 +74,9 @@ bool ParseCast(const std::string& sWords, CastWords* pOut);
 bool ParseHand(const std::string& sWord, uint8_t* pItem);
 // The words of fire: "<object name> [x y z]" (the talent stays empty).
 bool ParseFire(const std::string& sWords, CastWords* pOut);
+
+// The words of keypad: "<object name> <entry>" -> false when they are not that.
+bool ParseKeypad(const std::string& sWords, std::string* pObject, std::string* pEntry);
 
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);
