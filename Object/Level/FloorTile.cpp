@@ -145,10 +145,8 @@ uint32_t CFloorTile::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageH
 {
     char sText[kTriggerTextSize];
     if (ReadTriggerText(msgId, hRead, sText)) {
-        if (strcasecmp(sText, "ON") == 0)
-            SetLit(true);
-        else if (strcasecmp(sText, "OFF") == 0)
-            SetLit(false);
+        if (OnOffWord(sText) >= 0)
+            SetLit(OnOffWord(sText) == 1);
     } else if (msgId == OBJMSG_SPELLTOUCH && m_nTileState == FLOORTILE_IDLE && !m_bLocked) {
         if (CFloorTileMgr* pManager = Manager())
             pManager->OnTileStepped(m_hObject);
@@ -362,18 +360,10 @@ uint32_t CFloorTileMgr::OnEngineMessage(uint32_t msgId, void* pData, float fData
             g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         return nResult;
     }
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            SaveFields(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine && !LoadFields(h))
-            return 1;
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return ParentMessageWithCheckedPart<CQelBase>(
+            this, msgId, pData, fData, &CFloorTileMgr::SaveFields, &CFloorTileMgr::LoadFields);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "Framework/BaseClass.h"
 
+#include <strings.h>
+
 #include <memory>
 
 bool ReadPropInto(const char* sName, std::string* pOut)
@@ -149,4 +151,13 @@ void SendClientStrings(ClientHandle hClient, uint8_t nId, const char* sFirst, co
     if (sSecond)
         g_pEngine->WriteString(hMsg, sSecond);
     g_pEngine->FinishMessage(hMsg);
+}
+
+int OnOffWord(const char* sText)
+{
+    if (!sText)
+        return -1;
+    if (strcasecmp(sText, "ON") == 0)
+        return 1;
+    return strcasecmp(sText, "OFF") == 0 ? 0 : -1;
 }

@@ -64,7 +64,30 @@ T* LiveObjectOfClass(ObjHandle hObject, const char* sClass)
 // Game time (0 without an engine).
 float GameTimeNow();
 
+// ENGMSG_SAVE / ENGMSG_LOAD after the parent's part: the class's own part is
+// written or read; a load whose part does not read back (a count that does
+// not fit) answers 1, else the parent's answer stands.
+template <class TParent, class TObject>
+uint32_t ParentMessageWithCheckedPart(TObject* pObject, uint32_t msgId, void* pData, float fData,
+                                      void (TObject::*pfnSave)(MessageHandle),
+                                      bool (TObject::*pfnLoad)(MessageHandle))
+{
+    const uint32_t nResult = pObject->TParent::OnEngineMessage(msgId, pData, fData);
+    const MessageHandle h = EngineDataToHandle(pData);
+    if ((msgId != ENGMSG_SAVE && msgId != ENGMSG_LOAD) || !h || !g_pEngine)
+        return nResult;
+    if (msgId == ENGMSG_SAVE)
+        (pObject->*pfnSave)(h);
+    else if (!(pObject->*pfnLoad)(h))
+        return 1;
+    return nResult;
+}
+
 // ---- Trigger texts ---------------------------------------------------------------
+// The whole text "ON" or "OFF", without regard to case -> 1 or 0; -1 for
+// any other text.
+int OnOffWord(const char* sText);
+
 // Calls fn for each statement of the text (split by the engine's splitter)
 // until it returns false.
 void ForEachStatement(const char* sText, const std::function<bool(const CWordList&)>& fn);

@@ -248,10 +248,8 @@ uint32_t CReflector::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageH
 {
     char sText[kTriggerTextSize];
     if (ReadTriggerText(msgId, hRead, sText)) {
-        if (strcasecmp(sText, "ON") == 0) {
-            SetOn(true);
-        } else if (strcasecmp(sText, "OFF") == 0) {
-            SetOn(false);
+        if (OnOffWord(sText) >= 0) {
+            SetOn(OnOffWord(sText) == 1);
         } else if (strcasecmp(sText, "LIGHTON") == 0 && Manager()) {
             // A second beam would leave the first one in the world.
             RemoveBeam();

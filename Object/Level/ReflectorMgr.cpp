@@ -52,18 +52,10 @@ uint32_t CReflectorMgr::OnEngineMessage(uint32_t msgId, void* pData, float fData
             g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         return nResult;
     }
-    case ENGMSG_SAVE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine)
-            SaveFields(h);
-        return nResult;
-    }
-    case ENGMSG_LOAD: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine && !LoadFields(h))
-            return 1;
-        return nResult;
-    }
+    case ENGMSG_SAVE:
+    case ENGMSG_LOAD:
+        return ParentMessageWithCheckedPart<CQelBase>(
+            this, msgId, pData, fData, &CReflectorMgr::SaveFields, &CReflectorMgr::LoadFields);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }

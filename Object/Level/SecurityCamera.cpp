@@ -257,12 +257,8 @@ void CSecurityCamera::LoadFields(MessageHandle h)
 uint32_t CSecurityCamera::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     char sText[kTriggerTextSize];
-    if (ReadTriggerText(msgId, hRead, sText)) {
-        if (strcasecmp(sText, "ON") == 0)
-            SetOn(true);
-        else if (strcasecmp(sText, "OFF") == 0)
-            SetOn(false);
-    }
+    if (ReadTriggerText(msgId, hRead, sText) && OnOffWord(sText) >= 0)
+        SetOn(OnOffWord(sText) == 1);
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 

@@ -68,7 +68,27 @@ const char kSeedWorld[] =
     "object CKey\nName LK01\nPos -570 95 630\nTimeStamp 2\nBezierNext 0 10 0\nend\n"
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
-    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n";
+    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
+    // Puzzles, info objects, keypad, camera and laser.
+    "brush Info1 -700 0 -700 -680 40 -680\nbrush Keypad1 -650 0 -700 -630 40 -680\n"
+    "brush Tile00 -700 0 -600 -660 4 -560\nbrush PsiT0 -600 -40 -600 -580 0 -580\n"
+    "brush Laser1 -500 0 -600 -498 80 -560\n"
+    "object CInfoWorldModel\nName Info1\nBitmapName pic\nSoundName snd\nTriggerTarget Trig1\n"
+    "TriggerMessage seen\nLocked 1\nDistanceToActivate 50\nend\n"
+    "object CKeypad\nName Keypad1\nCode 12\nType Piano\nTriggerTarget Trig1\n"
+    "TriggerMessage open\nend\n"
+    "object CFloorTile\nName Tile00\nIndex 1\nInitialStateOn 1\nend\n"
+    "object CFloorTileMgr\nName TileMgr\nBaseName Tile\nWidth 1\nTotalWidth 1\n"
+    "WinTriggerObject Trig1\nWinTriggerMessage won\nend\n"
+    "object CPsiTarget\nName PsiT0\nHeight 40\nend\n"
+    "object CPsiTargetManager\nName PsiMgr\nPsiTarget PsiT\nend\n"
+    "object CReflector\nName Refl0\nPos -400 40 -600\nLightOrigin start\nend\n"
+    "object CReflectorMgr\nName ReflMgr\nBaseName Refl\nLightTargetObject start\nend\n"
+    "object CReflectorTrigger\nName ReflTrig\nPos -300 40 -600\nManager ReflMgr\nend\n"
+    "object CSecurityCamera\nName Cam1\nPos -200 300 -600\nTarget start\nUseTarget 1\n"
+    "DetectionSound d.wav\nColor 255 0 0\nend\n"
+    "object CLaserTrigger\nName Laser1\nResetDelay 3\nTriggerObject Trig1\n"
+    "TriggerMessage beam\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -92,6 +112,17 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
+    {"Info1", "CInfoWorldModel"},
+    {"Keypad1", "CKeypad"},
+    {"Tile00", "CFloorTile"},
+    {"TileMgr", "CFloorTileMgr"},
+    {"PsiT0", "CPsiTarget"},
+    {"PsiMgr", "CPsiTargetManager"},
+    {"Refl0", "CReflector"},
+    {"ReflMgr", "CReflectorMgr"},
+    {"ReflTrig", "CReflectorTrigger"},
+    {"Cam1", "CSecurityCamera"},
+    {"Laser1", "CLaserTrigger"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {
