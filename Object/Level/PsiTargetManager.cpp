@@ -299,22 +299,12 @@ void CPsiTargetManager::ReadProps()
 
 uint32_t CPsiTargetManager::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    switch (msgId) {
-    case ENGMSG_PRECREATE: {
-        if (const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData))
-            return nResult;
-        if (IsCreatedFromLevel(fData))
-            ReadProps();
-        if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))
-            pRecord->m_nObjectType = OBJTYPE_PLAIN;
-        return 0;
-    }
-    case ENGMSG_FIRSTUPDATE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (fData != 3.0f && g_pEngine)
-            g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
+    bool bHandled = false;
+    const uint32_t nResult = ManagerSetUpMessage(
+        this, msgId, pData, fData, [this] { ReadProps(); }, &bHandled);
+    if (bHandled)
         return nResult;
-    }
+    switch (msgId) {
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         return ParentMessageWithCheckedPart<CQelBase>(this, msgId, pData, fData,

@@ -83,6 +83,34 @@ uint32_t ParentMessageWithCheckedPart(TObject* pObject, uint32_t msgId, void* pD
     return nResult;
 }
 
+// The set-up messages of a manager (an object without a body that collects
+// its members by name): at precreate the base first, then, for an object of
+// the level, its properties through fnReadProps, and object type 0; at the
+// first update, unless restored, an update at the next frame. -> the answer,
+// or false in *pHandled for every other message.
+template <class TFn>
+uint32_t ManagerSetUpMessage(CQelBase* pObject, uint32_t msgId, void* pData, float fData,
+                             TFn fnReadProps, bool* pHandled)
+{
+    *pHandled = msgId == ENGMSG_PRECREATE || msgId == ENGMSG_FIRSTUPDATE;
+    if (!*pHandled)
+        return 0;
+    const uint32_t nResult = pObject->CQelBase::OnEngineMessage(msgId, pData, fData);
+    if (msgId == ENGMSG_FIRSTUPDATE) {
+        if (fData != 3.0f && g_pEngine)
+            g_pEngine->ScheduleUpdate(pObject->m_hObject, 0.001f);
+        return nResult;
+    }
+    if (nResult)
+        return nResult;
+    const int nFrom = static_cast<int>(fData);
+    if (nFrom == 1 || nFrom == 2)
+        fnReadProps();
+    if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))
+        pRecord->m_nObjectType = OBJTYPE_PLAIN;
+    return 0;
+}
+
 // ---- Trigger texts ---------------------------------------------------------------
 // The whole text "ON" or "OFF", without regard to case -> 1 or 0; -1 for
 // any other text.

@@ -30,28 +30,21 @@ CReflectorMgr* CReflectorMgr::FromHandle(ObjHandle hObject)
 
 uint32_t CReflectorMgr::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    switch (msgId) {
-    case ENGMSG_PRECREATE: {
-        if (const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData))
-            return nResult;
-        if (IsCreatedFromLevel(fData)) {
+    bool bHandled = false;
+    const uint32_t nResult = ManagerSetUpMessage(
+        this, msgId, pData, fData,
+        [this] {
             ReadPropInto("BaseName", &m_sBaseName);
             ReadPropInto("LightOriginObject", &m_sLightOriginObject);
             ReadPropInto("LightTargetObject", &m_sLightTargetObject);
             ReadPropInto("LightTime", &m_fLightTime);
             ReadPropInto("Damage", &m_fDamage);
             ReadPropInto("ClientFX", &m_sClientFX);
-        }
-        if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))
-            pRecord->m_nObjectType = OBJTYPE_PLAIN;
-        return 0;
-    }
-    case ENGMSG_FIRSTUPDATE: {
-        const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
-        if (fData != 3.0f && g_pEngine)
-            g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
+        },
+        &bHandled);
+    if (bHandled)
         return nResult;
-    }
+    switch (msgId) {
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         return ParentMessageWithCheckedPart<CQelBase>(
