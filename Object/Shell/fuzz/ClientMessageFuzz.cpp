@@ -52,7 +52,14 @@ const char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
                       "object CClueObject\nName Clue\nPos 60 40 0\nItemName Key\n"
                       "Command \"MSG Clue hide\"\nend\n"
                       "object CGunObject\nName Gun\nPos -60 40 0\nClickable 1\n"
-                      "ClickCommand \"MSG Gun hide\"\nend\n";
+                      "ClickCommand \"MSG Gun hide\"\nend\n"
+                      // An info world model and a piano keypad (their
+                      // uses, entries and done from the clients).
+                      "brush Info1 100 0 -10 120 40 10\nbrush Keypad1 -120 0 -10 -100 40 10\n"
+                      "object CInfoWorldModel\nName Info1\nBitmapName map\nTriggerTarget Keypad1\n"
+                      "TriggerMessage LOCK\nend\n"
+                      "object CKeypad\nName Keypad1\nCode 4711\nType Piano\nTriggerTarget Info1\n"
+                      "TriggerMessage \"swap other\"\nend\n";
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
