@@ -33,6 +33,12 @@ const char kSeedWorld[] =
     "brush Float1 500 0 500 540 40 540\n"
     "brush Static1 600 0 600 640 40 640\n"
     "brush Lift1 -600 -10 600 -540 0 660\n"
+    "brush Vol1 -900 0 -900 -860 40 -860\n"
+    "brush Liquid1 -900 0 -800 -860 40 -760\n"
+    "brush Acid1 -900 0 -700 -860 40 -660\n"
+    "brush Pit1 -900 0 -600 -860 40 -560\n"
+    "brush Wind1 -900 0 -500 -860 40 -460\n"
+    "brush Dwm1 -900 0 -400 -860 40 -360\n"
     "object GameStartPoint\nName start\nPos 0 40 -300\nend\n"
     "object CDoor\nName Door1\nSpeed 160\nMoveDist 80\nMoveDir 0 1 0\nOpenWaitTime 1\n"
     "HitPoints 100\nStartOpen 1\nDestructible 1\nDestructTrigger Trig1\nend\n"
@@ -69,10 +75,23 @@ const char kSeedWorld[] =
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
     "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
+    "object CVolumeBrush\nName Vol1\nViscosity 0.5\nend\n"
+    "object CLiquidVolumeBrush\nName Liquid1\nColor1 255 128 0\nPlasma4Ring 1\nend\n"
+    "object CDamageVolumeBrush\nName Acid1\nDamagePerRate -5\nRate 2\nend\n"
+    "object CDeathWorldModel\nName Pit1\nDamage -20\nend\n"
+    "object CWindBrush\nName Wind1\nMagnitude 0 100 0\nOnlyAffect \"a b\"\nNoAffect c\nend\n"
+    "object CDestructibleWorldModel\nName Dwm1\nHitPoints 50\nend\n"
+    "object CDamageModel\nName Spikes1\nPos -700 40 -900\nHitPoints 60\nend\n"
+    "object CDeathModel\nName Blade1\nPos -700 40 -800\nend\n"
+    "object CDestructibleModel\nName Crate1\nPos -700 40 -700\nHitPoints 50\n"
+    "DamageFilename d.abc\nDamageSkin d.dtx\nInitAnim idle\nChrome 1\nend\n"
+    "object CScaleSprite\nName Sign1\nPos -700 40 -600\nDamagedFilename d.spr\n"
+    "DestroyedFilename x.spr\nScaleX 2\nend\n"
+    "object WorldProperties\nName World1\nWorldName Seeds\nFogEnable 1\nGravity 0 -1000 0\nend\n"
     // Puzzles, info objects, keypad, camera and laser.
-    "brush Info1 -700 0 -700 -680 40 -680\nbrush Keypad1 -650 0 -700 -630 40 -680\n"
-    "brush Tile00 -700 0 -600 -660 4 -560\nbrush PsiT0 -600 -40 -600 -580 0 -580\n"
-    "brush Laser1 -500 0 -600 -498 80 -560\n"
+    "brush Info1 700 0 -900 720 40 -880\nbrush Keypad1 750 0 -900 770 40 -880\n"
+    "brush Tile00 800 0 -900 840 4 -860\nbrush PsiT0 700 -40 -800 720 0 -780\n"
+    "brush Laser1 800 0 -800 802 80 -760\n"
     "object CInfoWorldModel\nName Info1\nBitmapName pic\nSoundName snd\nTriggerTarget Trig1\n"
     "TriggerMessage seen\nLocked 1\nDistanceToActivate 50\nend\n"
     "object CKeypad\nName Keypad1\nCode 12\nType Piano\nTriggerTarget Trig1\n"
@@ -82,13 +101,18 @@ const char kSeedWorld[] =
     "WinTriggerObject Trig1\nWinTriggerMessage won\nend\n"
     "object CPsiTarget\nName PsiT0\nHeight 40\nend\n"
     "object CPsiTargetManager\nName PsiMgr\nPsiTarget PsiT\nend\n"
-    "object CReflector\nName Refl0\nPos -400 40 -600\nLightOrigin start\nend\n"
+    "object CReflector\nName Refl0\nPos 700 40 -700\nLightOrigin start\nend\n"
     "object CReflectorMgr\nName ReflMgr\nBaseName Refl\nLightTargetObject start\nend\n"
-    "object CReflectorTrigger\nName ReflTrig\nPos -300 40 -600\nManager ReflMgr\nend\n"
-    "object CSecurityCamera\nName Cam1\nPos -200 300 -600\nTarget start\nUseTarget 1\n"
+    "object CReflectorTrigger\nName ReflTrig\nPos 800 40 -700\nManager ReflMgr\nend\n"
+    "object CSecurityCamera\nName Cam1\nPos 900 300 -700\nTarget start\nUseTarget 1\n"
     "DetectionSound d.wav\nColor 255 0 0\nend\n"
     "object CLaserTrigger\nName Laser1\nResetDelay 3\nTriggerObject Trig1\n"
-    "TriggerMessage beam\nend\n";
+    "TriggerMessage beam\nend\n"
+    "brush LaserDev1 850 0 -800 852 80 -760\n"
+    "object CLaserDevice\nName LaserDev1\nActivateImmediately 1\nActivationRate 2\n"
+    "DamagePerRate -10\nend\n"
+    "object CInfoSprite\nName Note1\nPos 900 40 -900\nBitmapName note\nDims 10 10 1\n"
+    "DamagedFilename d.spr\nTriggerTarget Trig1\nTriggerMessage read\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -112,6 +136,17 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
+    {"Vol1", "CVolumeBrush"},
+    {"Liquid1", "CLiquidVolumeBrush"},
+    {"Acid1", "CDamageVolumeBrush"},
+    {"Pit1", "CDeathWorldModel"},
+    {"Wind1", "CWindBrush"},
+    {"Dwm1", "CDestructibleWorldModel"},
+    {"Spikes1", "CDamageModel"},
+    {"Blade1", "CDeathModel"},
+    {"Crate1", "CDestructibleModel"},
+    {"Sign1", "CScaleSprite"},
+    {"World1", "WorldProperties"},
     {"Info1", "CInfoWorldModel"},
     {"Keypad1", "CKeypad"},
     {"Tile00", "CFloorTile"},
@@ -123,6 +158,8 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"ReflTrig", "CReflectorTrigger"},
     {"Cam1", "CSecurityCamera"},
     {"Laser1", "CLaserTrigger"},
+    {"LaserDev1", "CLaserDevice"},
+    {"Note1", "CInfoSprite"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {

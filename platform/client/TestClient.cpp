@@ -217,6 +217,8 @@ constexpr uint8_t kActionCast = 2;
 constexpr uint8_t kActionFire = 4;
 // The weapon's shot: object weapon, byte hit kind, vector end.
 constexpr uint8_t kShotEffect = 9;
+// A broken object's debris: dword id, dword debris kinds, object.
+constexpr uint8_t kDebrisEffect = 10;
 // Special effects a cast reports, with their names.
 const char* EffectName(uint8_t nType)
 {
@@ -226,6 +228,7 @@ const char* EffectName(uint8_t nType)
     case 14: return "resolution";
     case 18: return "death";
     case kShotEffect: return "shot";
+    case kDebrisEffect: return "debris";
     default: return nullptr;
     }
 }
@@ -429,6 +432,8 @@ std::string TestClient::CastOutcome::Describe() const
                  (m_Damage[i].m_nKind == 2 ? "health lost "
                                            : "kind " + std::to_string(m_Damage[i].m_nKind) + " ") +
                  std::to_string(m_Damage[i].m_nAmount);
+        if (std::find(m_Effects.begin(), m_Effects.end(), kDebrisEffect) != m_Effects.end())
+            s += "; debris";
         return s;
     }
     if (m_Effects.empty())

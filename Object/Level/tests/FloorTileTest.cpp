@@ -220,8 +220,9 @@ TEST_F(FloorTiles, DropTimeline)
         const std::set<int> before = Lit({0, 1});
         m_Engine.RunFrame();
         Touch(pTile);
-        if (s.nState != FLOORTILE_IDLE)
+        if (s.nState != FLOORTILE_IDLE) {
             EXPECT_EQ(Lit({0, 1}), before);
+        }
     }
 }
 
