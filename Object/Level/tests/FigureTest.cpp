@@ -4,7 +4,7 @@
 #include "Level/CloneObject.h"
 #include "Level/IdleObject.h"
 #include "Framework/SoundsAndEffects.h"
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
-class Figures : public PuzzleWorld {
+class Figures : public LevelPuzzleWorld {
 protected:
     void SetUp() override
     {
         std::filesystem::create_directories(DeployDir() / "run" / "models");
         std::ofstream(DeployDir() / "run" / "models" / "figure.abc")
             << "anim Idle 1 1 16 40 16\nanim Run 1 1 24 30 20\n";
-        PuzzleWorld::SetUp();
+        LevelPuzzleWorld::SetUp();
     }
     std::vector<ClassRecord*> ExtraClasses() override
     {

@@ -1,7 +1,7 @@
 // The floor-tile puzzle: grids built over numberings, touches toggling
 // neighbours with wrap-around, one touch a frame, the win message, drops,
 // locks, grid faults and the stored forms.
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
-class FloorTiles : public PuzzleWorld {
+class FloorTiles : public LevelPuzzleWorld {
 protected:
     // Tiles "T<nn>" for each number, spaced along x.
     void MakeTiles(std::initializer_list<int> numbers, const char* sProps = "")

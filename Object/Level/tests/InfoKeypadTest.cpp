@@ -1,7 +1,7 @@
 // The info world model and the keypad: who may use them, what the client
 // is told, the lock, "swap", the use distance, the keypad's entries, songs,
 // done and the stored forms.
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 #include "Protocol/MessageIds.h"
 
 #include <ButeMgr.h>
@@ -12,9 +12,9 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
-class InfoAndKeypad : public PuzzleWorld {
+class InfoAndKeypad : public LevelPuzzleWorld {
 protected:
     CInfoWorldModel* MakeInfo(const char* sProps)
     {

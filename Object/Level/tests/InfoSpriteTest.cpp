@@ -2,7 +2,7 @@
 // and trigger message, the scale sprite's DAMAGE and DESTROY, and its
 // stored form.
 #include "Level/InfoSprite.h"
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
-class InfoSprites : public PuzzleWorld {
+class InfoSprites : public LevelPuzzleWorld {
 protected:
     std::vector<ClassRecord*> ExtraClasses() override
     {

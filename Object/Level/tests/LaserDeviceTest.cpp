@@ -1,7 +1,7 @@
 // The laser device: its blink at the activation rate, ON and OFF, damage
 // only while the beam is on, and a stored form that keeps the damage.
 #include "Level/LaserDevice.h"
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
-class LaserDevices : public PuzzleWorld {
+class LaserDevices : public LevelPuzzleWorld {
 protected:
     std::vector<ClassRecord*> ExtraClasses() override
     {

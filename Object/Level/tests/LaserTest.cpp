@@ -1,6 +1,6 @@
 // The laser trigger's cycle (characters only, once per reset delay, back on
 // after OFF) and its stored form.
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
-class Lasers : public PuzzleWorld {
+class Lasers : public LevelPuzzleWorld {
 protected:
     void Touch(ObjHandle hObject, ObjHandle hToucher)
     {

@@ -2,7 +2,7 @@
 // the misses that lose a level, level, pass and perfect messages, LEVELUP
 // and RESTARTLEVEL, the collection by name, level faults and the stored
 // forms.
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <runtime/CrtRandom.h>
 
@@ -14,13 +14,13 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
-class PsiTargets : public PuzzleWorld {
+class PsiTargets : public LevelPuzzleWorld {
 protected:
     void SetUp() override
     {
-        PuzzleWorld::SetUp();
+        LevelPuzzleWorld::SetUp();
         crt::SeedRandom(7);
         for (const char* s : {"level1up", "level2up", "level3up", "level1fail", "level2fail",
                               "level3fail", "psifailtrigger", "psisuccesstrigger", "pass"})

@@ -2,7 +2,7 @@
 // the Sun hits that light a reflector, the beam and its end, the strike on
 // "voodoomaster" inside the light target's zone, the manager's collection,
 // the reflector trigger and the stored forms.
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
 // The photocell: its switching animations end with a key.
 constexpr char kPhotocell[] = "anim Off 0 1 16 32 16\n"
@@ -22,13 +22,13 @@ constexpr char kPhotocell[] = "anim Off 0 1 16 32 16\n"
                               "anim OnOff 0.5 0 16 32 16\n"
                               "key 0.5 SWITCHED\n";
 
-class Reflectors : public PuzzleWorld {
+class Reflectors : public LevelPuzzleWorld {
 protected:
     void SetUp() override
     {
         std::filesystem::create_directories(DeployDir() / "run" / "models");
         std::ofstream(DeployDir() / "run" / "models" / "photocell.abc") << kPhotocell;
-        PuzzleWorld::SetUp();
+        LevelPuzzleWorld::SetUp();
         // The light target: its larger horizontal half-size, 50, is the zone.
         m_hTarget = Make("CQelBase", "Target", "", {0.0f, 20.0f, 600.0f})->m_hObject;
         m_Engine.SetExtents(m_hTarget, {50.0f, 10.0f, 30.0f});

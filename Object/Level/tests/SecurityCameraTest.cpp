@@ -4,7 +4,7 @@
 // targeted cameras, a target that appears later, level faults and the
 // stored form.
 #include "Framework/VectorOps.h"
-#include "Level/tests/PuzzleFixture.h"
+#include "Level/tests/LevelPuzzleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 namespace {
 
-using puzzle_test::PuzzleWorld;
+using level_puzzle_test::LevelPuzzleWorld;
 
 constexpr float kPi = 3.14159265f;
 
-class SecurityCameras : public PuzzleWorld {
+class SecurityCameras : public LevelPuzzleWorld {
 protected:
     // A camera at the position facing the direction.
     CSecurityCamera* MakeCamera(const std::string& sProps, Vector vPos = {0.0f, 300.0f, 0.0f},

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace puzzle_test {
+namespace level_puzzle_test {
 
 // A floor, a start point and the brushes of the world-model objects.
 inline const char kPuzzleWorld[] = "bounds -2000 -200 -2000 2000 1000 2000\n"
@@ -32,7 +32,7 @@ inline const char kPuzzleWorld[] = "bounds -2000 -200 -2000 2000 1000 2000\n"
                                    "brush Keypad1 -120 0 -10 -100 40 10\n"
                                    "object GameStartPoint\nName Start\nPos 0 40 0\nend\n";
 
-class PuzzleWorld : public engine_test::WorldObjectHelpers<shell_test::ShellWorld> {
+class LevelPuzzleWorld : public engine_test::WorldObjectHelpers<shell_test::ShellWorld> {
 protected:
     void SetUp() override
     {
@@ -183,4 +183,4 @@ protected:
     std::vector<std::unique_ptr<CSpellDef>> m_Defs;
 };
 
-}  // namespace puzzle_test
+}  // namespace level_puzzle_test
