@@ -104,7 +104,7 @@ const char kSeedWorld[] =
     "object CReflector\nName Refl0\nPos 600 40 -400\nLightOrigin start\nend\n"
     "object CReflectorMgr\nName ReflMgr\nBaseName Refl\nLightTargetObject start\nend\n"
     "object CReflectorTrigger\nName ReflTrig\nPos 650 40 -400\nManager ReflMgr\nend\n"
-    "object CSecurityCamera\nName Cam1\nPos 900 300 -700\nTarget start\nUseTarget 1\n"
+    "object CSecurityCamera\nName SecCam1\nPos 900 300 -700\nTarget start\nUseTarget 1\n"
     "DetectionSound d.wav\nColor 255 0 0\nend\n"
     "object CLaserTrigger\nName Laser1\nResetDelay 3\nTriggerObject Trig1\n"
     "TriggerMessage beam\nend\n"
@@ -156,7 +156,7 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Refl0", "CReflector"},
     {"ReflMgr", "CReflectorMgr"},
     {"ReflTrig", "CReflectorTrigger"},
-    {"Cam1", "CSecurityCamera"},
+    {"SecCam1", "CSecurityCamera"},
     {"Laser1", "CLaserTrigger"},
     {"LaserDev1", "CLaserDevice"},
     {"Note1", "CInfoSprite"},
