@@ -426,10 +426,7 @@ uint32_t CFloorTileMgr::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Messa
 {
     char sText[kTriggerTextSize];
     if (ReadTriggerText(msgId, hRead, sText))
-        ForEachStatement(sText, [this](const CWordList& words) {
-            OnStatement(words);
-            return true;
-        });
+        ForEachStatement(sText, [this](const CWordList& words) { OnStatement(words); });
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 

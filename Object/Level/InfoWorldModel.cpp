@@ -142,7 +142,6 @@ void CInfoWorldModel::OnTriggerText(const char* sText)
     ForEachStatement(sText, [this](const CWordList& words) {
         if (words.m_nWords >= 2 && strcasecmp(words.m_Words[0], "swap") == 0)
             m_sBitmapName = words.m_Words[1];
-        return true;
     });
 }
 

@@ -4,8 +4,6 @@
 
 #include <strings.h>
 
-#include <memory>
-
 bool ReadPropInto(const char* sName, std::string* pOut)
 {
     CPropValue value{};
@@ -119,24 +117,6 @@ ObjHandle FirstObjectNamed(const char* sName, uint32_t* pCount)
 float GameTimeNow()
 {
     return g_pEngine ? g_pEngine->GetGameTime() : 0.0f;
-}
-
-void ForEachStatement(const char* sText, const std::function<bool(const CWordList&)>& fn)
-{
-    if (!g_pEngine || !sText)
-        return;
-    auto pWords = std::make_unique<CWordList>();
-    WordListBegin(pWords.get(), sText);
-    // Every call consumes at least one character; the bound only guards.
-    for (size_t nGuard = std::strlen(sText) + 1; nGuard > 0; --nGuard) {
-        const uint32_t nResult = g_pEngine->Utility()->SplitWords(pWords.get());
-        if (nResult == SPLIT_END)
-            break;
-        if (nResult != SPLIT_OK)
-            continue;
-        if (!fn(*pWords))
-            break;
-    }
 }
 
 void SendClientStrings(ClientHandle hClient, uint8_t nId, const char* sFirst, const char* sSecond)

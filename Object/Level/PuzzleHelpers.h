@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 
 // Longest text a level object reads back from a save (terminator included).
@@ -115,10 +114,6 @@ uint32_t ManagerSetUpMessage(CQelBase* pObject, uint32_t msgId, void* pData, flo
 // The whole text "ON" or "OFF", without regard to case -> 1 or 0; -1 for
 // any other text.
 int OnOffWord(const char* sText);
-
-// Calls fn for each statement of the text (split by the engine's splitter)
-// until it returns false.
-void ForEachStatement(const char* sText, const std::function<bool(const CWordList&)>& fn);
 
 // ---- Clients ---------------------------------------------------------------------
 // A message to one client with strings only (none, one or two).
