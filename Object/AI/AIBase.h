@@ -1,19 +1,91 @@
 #pragma once
-// CAIBase: the AI character, an actor with a brain. This is its first part:
-// the module-wide list of every AI character, the flags other classes set
-// on it (can be attacked, player contact) and the link to the object that
-// summoned it.
+// CAIBase: the generic AI character, the base of every computer-driven
+// figure. It adds to CActor a tuning section in the AI attribute file, a
+// brain, a current and a pending task, an embedded movement state,
+// perception and targets, combat choices, reactions and a held weapon.
+//
+// AIBase.cpp holds the class as a whole (properties, construction, engine
+// messages, first update, accessories, attribute reads); AIBaseUpdate.cpp the
+// per-frame update, thinking and task control; AIBasePerception.cpp sight,
+// looks, targets, alliances and the movement tests; AIBaseCombat.cpp the
+// talent-use profiles; AIBaseResponses.cpp messages, sounds and responses;
+// AIBaseScripts.cpp the script queue.
+#include "AI/AIMovement.h"
 #include "Actors/Actor.h"
+#include "Actors/Motion.h"
+#include "Framework/AITimer.h"
 #include "Framework/ILink.h"
+#include "Framework/LinkList.h"
 #include "Framework/PtrList.h"
 
+#include <engine/EngineRecords.h>
+#include <engine/EngineTypes.h>
+#include <mfc/CString.h>
+
 #include <cstdint>
+#include <functional>
 
 class CAIBase;
+class CAIBrain;
+class CAITask;
+class CSpellDef;
+class CWeapon;
 
 // Every live AI character in construction order.
 using CAIList = PtrList<CAIBase*>;
 extern CAIList s_AIList;
+
+// Attack modes (m_nAttackMode).
+constexpr int32_t ATTACKMODE_TALENT = 0;
+constexpr int32_t ATTACKMODE_GUN = 1;
+constexpr int32_t ATTACKMODE_MELEE = 2;
+constexpr int32_t ATTACKMODE_FIST = 3;
+
+// Visibility grades (GetVisibility, m_nTargetVisibility).
+constexpr int32_t TARGETVIS_NONE = 0;
+constexpr int32_t TARGETVIS_TOP = 1;
+constexpr int32_t TARGETVIS_SIDE = 2;
+constexpr int32_t TARGETVIS_PASTACTOR = 3;
+constexpr int32_t TARGETVIS_FULL = 4;
+
+// Response texts (m_sResponses, m_nResponseIndex).
+enum AIResponse : int {
+    AIRESPONSE_IDLE = 0,
+    AIRESPONSE_SPOT,
+    AIRESPONSE_DAMAGE,
+    AIRESPONSE_DEATH,
+    AIRESPONSE_TALK,
+    AIRESPONSE_CLUEITEM,
+    AIRESPONSE_BADGE,
+    AIRESPONSE_GUN,
+    AIRESPONSE_HOLSTER,
+    AIRESPONSE_NONHOLSTER,
+    AIRESPONSE_SPELL,
+    AIRESPONSE_MINDREAD,
+    AIRESPONSE_COUNT
+};
+
+// A reaction or talent-use profile of a character.
+constexpr int32_t ACTIONPROFILE_NONE = 0;
+constexpr int32_t ACTIONPROFILE_CAST = 1;
+constexpr int32_t ACTIONPROFILE_AVOID = 2;
+constexpr int32_t ACTIONPROFILE_FLEE = 3;
+struct CActionProfile {
+    int32_t nType;
+    float fA;  // CAST: attack weight; other types: first weight of the pair
+    float fB;  // CAST: defence weight; other types: second weight
+    CSpellDef* pTalent;
+};
+using CActionProfileList = PtrList<CActionProfile*>;
+
+// The longest model or skin name a character writes into its create record.
+constexpr uint32_t kAIModelNameChars = 127;
+// How often a segment test may be continued past an object before it counts
+// as blocked (a row of talents or actors).
+constexpr int kAIMaxSegmentContinues = 32;
+// The most candidates one look takes over all its lists, and talents.
+constexpr int kAIMaxLookCandidates = 20;
+constexpr int kAIMaxIncomingTalents = 100;
 
 class CAIBase : public CActor {
 public:
@@ -24,22 +96,265 @@ public:
     // of this class.
     static CAIBase* FromHandle(ObjHandle hObject);
 
+    // ---- CQelBase / CActor operations -------------------------------------
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+    bool IsAttackable() override;
+    bool HasMoved(bool bForce) override;
+    void SetAlignment(int32_t nGroup) override;
+    bool CanSeePoint(const Vector* pPoint) override;
+    float GetMoveSpeed() override;
+    const char* GetIdleAnim() override;
+    const char* GetWalkAnim() override;
+    void Update() override;
+    void PostUpdate() override;
 
-    // Single player: an innocent character hurt by the player (its talent,
-    // an area of its talent, a creature it summoned, or the player itself)
-    // fails the player's mission: "MissionFailed Innocent" goes to the
-    // player. Not while the player plays its second character, nor for the
-    // player's AI proxy, a character outside alignment group 0 or a summoned
-    // one.
+    // ---- The character's own operations -----------------------------------
+    virtual CAITask* CreateTask(int32_t nId);
+    virtual CString GetModelBaseName();
+    virtual CString GetTalkSound();
+    virtual CString GetBadgeSound();
+    virtual CString GetGunSound();
+    virtual CString GetMindsEyeSound();
+    virtual CString GetDeathSound();
+    virtual CString GetHolsterSound();
+    virtual CString GetMercySound();
+    virtual CString GetNonHolsterSound();
+    virtual CString GetPainSound();
+    virtual CString GetSpotSound();
+    virtual CString GetTauntSound();
+    virtual CString GetTalentWarningSound();
+    virtual CString GetTalentFailSound();
+    virtual CString GetGunFailSound();
+    virtual int ReactToGun(ObjHandle hPlayer);
+    virtual void Think();
+    virtual void SetMood(int32_t nMood);
+    virtual int ChooseAttackMode();
+    virtual int GetVisibility(ObjHandle hObject);
+    virtual int IsLineClear(const Vector& vFrom, const Vector& vTo, Vector* pvHit,
+                            ObjHandle* phHit);
+    // Asks for an animation; PostUpdate plays it. The eye offset follows the
+    // model's "Head" node.
+    virtual void SetAnimation(const char* sAnim, int bLoop, float fValue);
+    virtual void OnTriggerString(const char* sText, ObjHandle hSender);
+    virtual int CreateBrain();
+    virtual float GetSightRange() { return m_fSightRange; }
+    virtual float GetHearRange() { return m_fHearRange; }
+    virtual float GetPunchDamage() { return m_fPunchDamage; }
+
+    // ---- Attribute reads (section m_sAttributeSet, "Parent" chains) ---------
+    float GetAttributeFloat(const char* sKey, float fDefault);
+    int GetAttributeInt(const char* sKey, int nDefault);
+    CString GetAttributeString(const char* sKey, const char* sDefault);
+    // Whether a section of the chain has the key.
+    bool HasAttribute(const char* sKey);
+
+    // ---- Set-up ------------------------------------------------------------
+    void ReadProps(CObjectCreateRecord* pRecord);
+    void SetModelFromTable(CObjectCreateRecord* pRecord);
+    void InitialUpdate(float fData);
+    void AttachAccessories();
+
+    // ---- Frame and tasks -----------------------------------------------------
+    int StartTask(int32_t nId, const void* pParams, int bForce);
+    void EndNextTask();
+    void CommitTask();
+    int IsTaskDone();
+    int TaskSucceeded();
+    // The type of the current task, -1 without one.
+    int32_t CurrentTaskType() const;
+
+    // ---- Perception, targets and alliances --------------------------------------
+    int GunSightCheck(ObjHandle hPlayer);
+    int LookForPlayers();
+    int LookForTargets();
+    int LookForTalents();
+    int SetTarget(ObjHandle hObject, int bCheckVisibility);
+    int SetTargetByName(const char* sName, const char* sClass, int bCheckVisibility);
+    int SetFollowObject(ObjHandle hObject, int bCheckVisibility);
+    int SetFollowObjectByName(const char* sName, const char* sClass, int bCheckVisibility);
+    void SetAlliance(CActor* pActor, int nRelation);
+    void SetAllianceByName(const char* sName, int nRelation);
+    int IsEnemy(CActor* pActor);
+    int IsFriend(CActor* pActor);
+    void ResetPerception();
+    int IsSpotFree(ObjHandle hIgnore, const Vector& vPoint, const Vector& vExtents);
+    int CanMoveTo(const Vector& vFrom, const Vector& vTo, int bCheckLedge, ObjHandle hIgnore);
+    Vector EyePosition();
+
+    // ---- Combat: talent-use profiles ------------------------------------------
+    void InitActionProfiles();
+    void SetTalentUse(const char* sKey, float fAttack, float fDefence);
+    void RemoveTalentUse(const char* sKey);
+    void ParseTalentList(const char* sText);
+    void ClearTalentUse();
+    void FreeActionProfiles();
+    // The talent-use profile of a talent definition, or null.
+    CActionProfileList::Node* FindTalentUse(const CSpellDef* pTalent) const;
+
+    // ---- Responses, sounds ----------------------------------------------------------
+    // The words of a sound set into *pWords: the set's key in the model base
+    // name's section (bDirect), or in the section that section's "Sounds"
+    // key names -> 1 when the set has a word.
+    int GetSoundSet(const char* sSet, CWordList* pWords, int bDirect);
+    // One of the set's sounds at random, "" without the set. With two or
+    // more sounds the one drawn last (by any character) is never drawn again
+    // at once.
+    CString GetRandomSound(const char* sSet, int bDirect);
+    // Fires the selected statement of a response text -> 1 when it counts
+    // as handled.
+    int SendResponse(int nIndex, const char* sText);
+    int RespondSpot();
+    void PreloadResources();
+
+    // ---- Scripts ------------------------------------------------------------
+    void RunScripts() {}
+    void ClearScripts() {}
+
+    // ---- Single player: an innocent hurt by the player ----------------------
+    // An innocent character hurt by the player (its talent, an area of its
+    // talent, a creature it summoned, or the player itself) fails the
+    // player's mission: "MissionFailed Innocent" goes to the player. Not while
+    // the player plays its second character, nor for the player's AI proxy,
+    // a character outside alignment group 0 or a summoned one.
     void CheckMissionFailedInnocent(ObjHandle hDamager);
 
-    int32_t m_bCanBeAttacked;  // set by the spawner that made the character
-    int32_t m_nPlayerContact;  // 1 when a player touched it from above or below
-    CILink m_hSummoner;        // who summoned it (OBJMSG_SUMMONED), cleared when it goes
+    // ---- Members, in order -----------------------------------------------------
+    CMotion m_Motion;
+    int32_t m_nScripts;
+    void* m_pCurScript;  // the script being run this update (none yet)
+    CILink m_hTarget;
+    CILink m_hFollowObject;
+    float m_fFollowDistance;
+    CILink m_hSeenPlayer;
+    Vector m_vTargetPos;
+    int32_t m_nTargetVisibility;
+    int32_t m_nPrevTargetVisibility;
+    int32_t m_nSeenPlayerVisibility;
+    CILinkList m_IncomingTalents;
+    CAITimer m_EnemyLookTimer;
+    CAITimer m_PlayerLookTimer;
+    CAITimer m_AllyLookTimer;
+    CAITimer m_TalentLookTimer;
+    int32_t m_nAttackMode;
+    float m_fMaxAttackRange;
+    float m_fMinAttackRange;
+    CSpellDef* m_pCurTalent;
+    CString m_sInitialMessage;
+    CString m_sResponses[AIRESPONSE_COUNT];
+    uint8_t m_nResponseIndex[AIRESPONSE_COUNT];
+    CString m_sAttributeSet;
+    CString m_sSpawnObject;
+    Vector m_vSpawnObjectVel;
+    int32_t m_nCharacterId;
+    // The accessory objects are CActor's list (m_Accessories).
+    CString m_sAccessories;
+    uint8_t m_nHeadphones;
+    uint8_t m_nWeaponKind;
+    CILink m_hWeapon;
+    int32_t m_nNumShots;
+    uint8_t m_bUpdatedOnce;
+    int32_t m_bSetupPending;
+    uint8_t m_bInvulnerable;
+    CILinkList m_Enemies;
+    CILinkList m_Friends;
+    CILinkList m_Allies;
+    CAITimer m_ThinkTimer;
+    CAIBrain* m_pBrain;
+    int32_t m_bTaskLocked;
+    CAITask* m_pCurTask;
+    CAITask* m_pNextTask;
+    CAIStateMovement m_Movement;
+    int32_t m_bRun;
+    int32_t m_bWasHit;
+    CAITimer m_HitTimer;
+    Vector m_vEyeOffset;
+    int32_t m_bCanBeAttacked;
+    int32_t m_bAutoRemoveClueItem;
+    int32_t m_bCanFeelPain;
+    int32_t m_bSpotPending;
+    int32_t m_bStrictPath;
+    int32_t m_bIgnoreCinematics;
+    int32_t m_bMoodLock;
+    int32_t m_bTalentsBad;
+    int32_t m_bGunBad;
+    float m_fSightRange;
+    float m_fSightAngle;
+    float m_fHearRange;
+    float m_fGunSightRange;
+    float m_fPunchDamage;
+    CILink m_hToucher;
+    CString m_sCharacterText;
+    CActionProfileList m_ActionProfiles;
+    CAIList::Node* m_AIListPos;
+    CILink m_hSummoner;
+    int32_t m_bSummoned;
+    int32_t m_bSummonedByPlayer;
+    int32_t m_nCharacterFlag;
+    int32_t m_bKeepTarget;
+    int32_t m_nHoldCount;
+    int32_t m_bNoRetreat;
+    float m_fLookEnemiesTimeMin;
+    float m_fLookEnemiesTimeMax;
+    float m_fShieldTime;
+    float m_fHealTime;
+    PtrList<uint16_t> m_Path;
+    uint32_t m_nEnemyLookFrame;
+    uint32_t m_nPlayerLookFrame;
+    uint32_t m_nTalentLookFrame;
+    int32_t m_bCheckFloor;
+    CAITimer m_LifeTimer;
+    CString m_sWalkAnim;
+    CString m_sIdleAnim;
+    CString m_sCurAnim;
+    uint8_t m_bCurAnimLoop;
+    float m_fCurAnimValue;
+    int32_t m_bDialogueDone;
+    int32_t m_bMindReadDialogue;
+    int32_t m_bAutoFace;
+    int32_t m_bTalkAnim;
+    int32_t m_bThinkInCinematics;
+    CAITimer m_AlignTimer;
+    CAITimer m_ThawTimer;
+    int32_t m_bCinematicSeen;
+    int32_t m_bThawDone;
+    float m_fThawDelayMin;
+    float m_fThawDelayMax;
+    uint8_t m_bRescan;
+    int32_t m_nDamageGrace;
+    int32_t m_bNoDifficultyScaling;
+    // A player touched the character from above or below (the player's
+    // contact handling sets it).
+    int32_t m_nPlayerContact;
+
+protected:
+    void OnTeleportFacing(const Vector& vForward) override;
 
 private:
-    CAIList::Node* m_pAINode;  // the character's entry in s_AIList
+    void OnTouchNotify(ObjHandle hToucher);
+    void FreeLinks(CILinkList& list);
+    // The summoning message: who summoned, scaled health, group and mood.
+    void OnSummoned(ObjHandle hSender, MessageHandle hRead);
+    // Maximum health (when above 0) and health from the attribute set times
+    // the factor.
+    void SetScaledHealth(float fFactor);
 };
+
+// Calls fn with the words of every statement of a text (split by the
+// engine's word splitter; statements too long for it are skipped) until fn
+// returns false.
+void ForEachAIStatement(const char* sText, const std::function<bool(const CWordList&)>& fn);
+
+// The weapon type of the weapon a character holds, -1 without one.
+int32_t HeldWeaponType(const CAIBase* pAI);
+
+// The difficulty factor of the game's level ("Difficulty" / "Level%d" in the
+// server attributes; exactly 0 counts as 1.0).
+float AIDifficultyFactor();
+// The game's difficulty level (0 without a shell).
+int32_t AIDifficultyLevel();
+// A float value times a factor as a 32-bit integer, truncated, saturating at
+// the range's ends; a value that is not a number gives 0.
+int32_t AIScaledInt(float fValue, float fFactor);
 
 DECLARE_CLASS_RECORD(CAIBase);

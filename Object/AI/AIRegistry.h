@@ -16,6 +16,12 @@ extern CHashTable s_AITriggerMap;
 constexpr int kNumActorGroups = 3;
 extern PtrList<CActor*> g_ActorGroups[kNumActorGroups];
 
+// The model and skin files of a character index (1 to kNumCharacterModels),
+// null for any other index.
+constexpr int kNumCharacterModels = 73;
+const char* GetModelFileName(int nIndex);
+const char* GetSkinFileName(int nIndex);
+
 // Empties the maps and the group lists, then fills both maps. Returns 1, or
 // 0 when a map could not take its words (out of memory).
 int InitAICommandMaps();

@@ -41,6 +41,13 @@ void HookPlayPainSound(BaseClass* pOwner)
 {
     if (!pOwner)
         return;
+    if (CAIBase* pAI = CAIBase::FromHandle(pOwner->m_hObject)) {
+        const CString sSound = pAI->GetPainSound();
+        if (!sSound.IsEmpty())
+            PlaySoundFromObject(pAI->m_hObject, sSound, pAI->m_fSoundRadius,
+                                static_cast<uint8_t>(pAI->m_nSoundPriority));
+        return;
+    }
     CPlayer* pPlayer = CPlayer::FromHandle(pOwner->m_hObject);
     if (!pPlayer)
         return;

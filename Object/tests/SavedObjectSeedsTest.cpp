@@ -113,6 +113,8 @@ const char kSeedWorld[] =
     "ActiveTime -1\nDelay1 5\nDialogue1 1001\nWhoPlaysDialogue1 \"Nobody Title\"\n"
     "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
     "CleanUpTriggerMsg trigger\nend\n"
+    "object CAIBase\nName Grunt1\nPos -800 40 300\nAttributes Guard\nInvulnerable 1\n"
+    "CanBeAttacked 0\nend\n"
     // Puzzles, info objects, keypad, camera and laser.
     "brush Info1 700 0 -900 720 40 -880\nbrush Keypad1 750 0 -900 770 40 -880\n"
     "brush Tile00 800 0 -900 840 4 -860\nbrush PsiT0 700 -40 -800 720 0 -780\n"
@@ -184,6 +186,7 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"KeyBox1", "CameraKeyBrush"},
     {"Mission1", "MissionText"},
     {"Scene1", "CinematicTrigger"},
+    {"Grunt1", "CAIBase"},
     {"Info1", "CInfoWorldModel"},
     {"Keypad1", "CKeypad"},
     {"Tile00", "CFloorTile"},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace testclient {
 
@@ -117,7 +118,14 @@ void TestClient::RunAction(const ScriptAction& a)
 
 void TestClient::ActStart(const ScriptAction& a)
 {
-    SendStartWorld(a.m_sRest);
+    // "start <world> [difficulty level]"
+    std::istringstream in(a.m_sRest);
+    std::string sWorld;
+    uint32_t nDifficulty = 1;
+    in >> sWorld;
+    if (!(in >> nDifficulty))
+        nDifficulty = 1;
+    SendStartWorld(sWorld, "", nullptr, nDifficulty);
     Finish(a, "sent", true);
 }
 
@@ -656,13 +664,13 @@ void TestClient::SendStartWorld(const std::string& sWorld)
 }
 
 void TestClient::SendStartWorld(const std::string& sWorld, const std::string& sStartPoint,
-                                const float (*pMaxima)[2])
+                                const float (*pMaxima)[2], uint32_t nDifficulty)
 {
     ByteWriter w;
     w.String(sWorld);
     w.String(sStartPoint);
     w.U8(0);   // restore
-    w.U32(1);  // difficulty
+    w.U32(nDifficulty);
     w.U32(0);  // start level
     w.U8(pMaxima != nullptr ? 1 : 0);
     if (pMaxima != nullptr) {

@@ -205,9 +205,9 @@ public:
     void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);
     void SendStartWorld(const std::string& sWorld);
     // The same at a named start point; with pMaxima (Kesmir, health) the
-    // maxima the player keeps into the new world.
+    // maxima the player keeps into the new world; on a difficulty level.
     void SendStartWorld(const std::string& sWorld, const std::string& sStartPoint,
-                        const float (*pMaxima)[2]);
+                        const float (*pMaxima)[2], uint32_t nDifficulty = 1);
     // CMSG_PLAYER_ACTION 2: cast the talent at the object (0 = none) and point.
     void SendCast(const std::string& sTalent, ObjHandle hTarget, const Vector& vPoint);
     // CMSG_PLAYER_ACTION 4: fire the gun at the object (0 = none) and point.

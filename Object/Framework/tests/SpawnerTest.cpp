@@ -95,7 +95,7 @@ TEST_F(SpawnerTest, TimedSpawningFollowsTheCountAndTheRate)
 TEST_F(SpawnerTest, StartAndStopDriveTheTimer)
 {
     ASSERT_TRUE(LoadSpawner("RespawnCount 0\nRespawnRate 0.5\n"));
-    EXPECT_EQ(m_Engine.GetActivity(m_hSpawner), ACTIVITY_IDLETIMEOUT);
+    EXPECT_EQ(m_Engine.GetActivityMode(m_hSpawner), ACTIVITY_IDLETIMEOUT);
     EXPECT_EQ(m_Engine.GetIdleTimeout(m_hSpawner), 1.0f);
 
     // A count that has run out: START spawns once more, at the next timed update.

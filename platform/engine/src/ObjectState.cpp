@@ -192,7 +192,21 @@ uint32_t Engine::SetSpriteFile(ObjHandle hObject, const char* sFile, const char*
     return 0;
 }
 
+// Whether the object is awake now: always in ACTIVITY_AWAKE; in
+// ACTIVITY_IDLETIMEOUT while its last update came within its idle time-out;
+// asleep (1) otherwise.
 uint32_t Engine::GetActivity(ObjHandle hObject)
+{
+    const ObjectEntry* e = m->FindMade(hObject);
+    if (e == nullptr || e->m_nActivity == ACTIVITY_AWAKE)
+        return ACTIVITY_AWAKE;
+    if (e->m_nActivity == ACTIVITY_IDLETIMEOUT && e->m_fLastUpdate >= 0.0 &&
+        m->sched.GameTime() - e->m_fLastUpdate <= static_cast<double>(e->m_fIdleTimeout))
+        return ACTIVITY_AWAKE;
+    return ACTIVITY_ASLEEP;
+}
+
+uint32_t Engine::GetActivityMode(ObjHandle hObject) const
 {
     const ObjectEntry* e = m->FindMade(hObject);
     return e != nullptr ? e->m_nActivity : ACTIVITY_AWAKE;

@@ -61,6 +61,7 @@ struct ObjectEntry {
     std::string m_sModel, m_sSkin, m_sSprite, m_sSprite2;
     uint32_t m_nActivity = ACTIVITY_AWAKE;
     float m_fIdleTimeout = 0.0f;
+    double m_fLastUpdate = -1.0;  // game time of the last ENGMSG_UPDATE, < 0 = none yet
     uint32_t m_nKeepAwake = 0;
     uint32_t m_nParam = 0;
     float m_fReal = 0.0f;

@@ -78,6 +78,8 @@ bool RayService::TestSegment(const CSegmentTest& test, CHitResult* pOut,
     uint32_t bestBox = UINT32_MAX;
     Vector bestNormal;
     ObjHandle bestObject = 0;
+    bool bHitBox = false;  // the hit is an object: its box bounds the hit point
+    Vector hitMin, hitMax;
     m_Broad.SegmentWorld(test.m_vFrom, test.m_vTo, &best, [&](uint32_t i) {
         const WorldBox& b = m_World.m_Boxes[i];
         Vector n;
@@ -112,9 +114,11 @@ bool RayService::TestSegment(const CSegmentTest& test, CHitResult* pOut,
             double m_fT;
             ObjHandle m_hObject;
             Vector m_vNormal;
+            Vector m_vMin, m_vMax;
         };
         std::vector<Candidate> candidates;
         double limit = best;
+
         const bool filtered = test.m_pfnFilter != nullptr && pAccept != nullptr;
         m_Broad.Segment(test.m_vFrom, test.m_vTo, &limit, [&](const ObjectEntry& e) {
             if (!e.Live() || e.m_hObject == m_Store.LevelObject())
@@ -131,7 +135,7 @@ bool RayService::TestSegment(const CSegmentTest& test, CHitResult* pOut,
             const double t = SegmentBox(test.m_vFrom, delta, bmin, bmax, &n);
             if (t < 0.0 || t >= best || t > limit)
                 return;
-            candidates.push_back({t, e.m_hObject, n});
+            candidates.push_back({t, e.m_hObject, n, bmin, bmax});
             if (!filtered)
                 limit = t;
         });
@@ -147,6 +151,9 @@ bool RayService::TestSegment(const CSegmentTest& test, CHitResult* pOut,
             best = c.m_fT;
             bestNormal = c.m_vNormal;
             bestObject = c.m_hObject;
+            hitMin = c.m_vMin;
+            hitMax = c.m_vMax;
+            bHitBox = true;
             break;
         }
     }
@@ -154,6 +161,13 @@ bool RayService::TestSegment(const CSegmentTest& test, CHitResult* pOut,
         return false;
     if (pOut != nullptr) {
         pOut->m_vPoint = Add(test.m_vFrom, Scale(delta, static_cast<float>(best)));
+        if (bHitBox) {
+            // The point lies within the object's box whatever the rounding,
+            // so that a segment continued from it passes that object.
+            pOut->m_vPoint.x = std::clamp(pOut->m_vPoint.x, hitMin.x, hitMax.x);
+            pOut->m_vPoint.y = std::clamp(pOut->m_vPoint.y, hitMin.y, hitMax.y);
+            pOut->m_vPoint.z = std::clamp(pOut->m_vPoint.z, hitMin.z, hitMax.z);
+        }
         pOut->m_vNormal = bestNormal;
         pOut->m_hObject = bestObject;
     }

@@ -177,6 +177,7 @@ void Engine::State::SendDueUpdates()
             continue;
         }
         e->m_fNextUpdate = -1.0;
+        e->m_fLastUpdate = sched.GameTime();
         life.SendEngineMsg(*e, ENGMSG_UPDATE, nullptr, 0.0f);
     }
     for (const auto& [h, at] : notMadeYet)

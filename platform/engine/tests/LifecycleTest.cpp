@@ -308,7 +308,8 @@ TEST_F(Lifecycle, ActiveAndInactiveObjectsAreWalkedInEngineOrder)
     EXPECT_EQ(eng.NextActiveObject(c), 0u);
     EXPECT_EQ(eng.NextInactiveObject(0), b);
     EXPECT_EQ(eng.NextInactiveObject(b), 0u);
-    EXPECT_EQ(eng.GetActivity(c), ACTIVITY_IDLETIMEOUT);
+    EXPECT_EQ(eng.GetActivityMode(c), ACTIVITY_IDLETIMEOUT);
+    EXPECT_EQ(eng.GetActivity(c), ACTIVITY_ASLEEP) << "never updated: not awake";
 }
 
 }  // namespace

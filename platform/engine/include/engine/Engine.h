@@ -117,6 +117,9 @@ public:
     void RunFrame();
     void RunFrames(int nFrames);
     void SetSoundLength(const std::string& sFile, float fSeconds);
+    // The activity mode last set (SetActivity); GetActivity answers whether
+    // the object is awake now.
+    uint32_t GetActivityMode(ObjHandle hObject) const;
     void SetMotionMode(ObjHandle hObject, MotionMode mode);
     MotionMode GetMotionMode(ObjHandle hObject) const;
     // Tests: every query tests every object and world box instead of asking
