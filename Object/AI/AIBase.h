@@ -183,6 +183,9 @@ public:
     Vector EyePosition();
 
     // ---- Combat: talent-use profiles ------------------------------------------
+    // Where a talent instance's line of flight passes nearest the character
+    // -> 0 when the instance moves away from it.
+    int PredictTalentPath(ObjHandle hInstance, Vector* pvPoint);
     void InitActionProfiles();
     void SetTalentUse(const char* sKey, float fAttack, float fDefence);
     void RemoveTalentUse(const char* sKey);

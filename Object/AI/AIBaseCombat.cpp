@@ -1,10 +1,12 @@
-// CAIBase: reaction and talent-use profiles.
+// CAIBase: reaction and talent-use profiles, and where a talent's course passes.
 #include "AI/AIBase.h"
+#include "Framework/VectorOps.h"
 #include "Module/EngineInterface.h"
 #include "Talents/SpellDefs.h"
 
 #include <ObjectBank.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -109,4 +111,27 @@ void CAIBase::FreeActionProfiles()
     for (auto* pNode = m_ActionProfiles.First(); pNode; pNode = pNode->m_pNext)
         FreeProfile(pNode->m_Value);
     m_ActionProfiles.Clear();
+}
+
+int CAIBase::PredictTalentPath(ObjHandle hInstance, Vector* pvPoint)
+{
+    if (!g_pEngine || !hInstance || !pvPoint)
+        return 0;
+    Vector vOwn{}, vFrom{};
+    g_pEngine->GetPosition(m_hObject, &vOwn);
+    g_pEngine->GetPosition(hInstance, &vFrom);
+    const Vector d = VecSub(vOwn, vFrom);
+    const float L = VecMag(d);
+    if (!(L > 0.0f) || !std::isfinite(L))
+        return 0;
+    const Vector n = VecScale(d, 1.0f / L);
+    Rotation rRot;
+    g_pEngine->GetOrientation(hInstance, &rRot);
+    Vector vUp, vRight, f;
+    g_pEngine->RotationAxes(rRot, &vUp, &vRight, &f);
+    const float h = VecDot(n, f);
+    if (!(h > 0.0f))
+        return 0;
+    *pvPoint = VecAdd(vFrom, VecScale(f, L * h));
+    return 1;
 }

@@ -37,6 +37,21 @@ public:
         return 1;
     }
 
+    // Puts a value first. 0 when no node could be allocated (list unchanged), else 1.
+    int AddHead(T value)
+    {
+        Node* p = new (std::nothrow) Node{nullptr, m_pFirst, value};
+        if (!p)
+            return 0;
+        if (m_pFirst)
+            m_pFirst->m_pPrev = p;
+        else
+            m_pLast = p;
+        m_pFirst = p;
+        ++m_nCount;
+        return 1;
+    }
+
     // Frees every node; the count becomes 0.
     void Clear()
     {

@@ -40,9 +40,10 @@ constexpr uint8_t SMSG_WORLD_ERROR = 1;   // byte code (WORLDERR_*)
 constexpr uint8_t SMSG_STAT_UPDATE = 2;   // byte change mask (STATMASK_*), then per set bit a word:
                                           // max health, max Kesmir, health, Kesmir
 constexpr uint8_t SMSG_HAND_STATE = 4;    // byte item in the player's hand (ITEM_*)
-constexpr uint8_t SMSG_ACTION_REFUSED = 5;  // none: the player cannot take the action now
-constexpr uint8_t SMSG_CLIENT_FX = 6;       // dword id, table string effect, vector position,
-                                            // dword flags, object
+constexpr uint8_t SMSG_ACTION_REFUSED = 5;    // none: the player cannot take the action now
+constexpr uint8_t SMSG_CLIENT_FX = 6;         // dword id, table string effect, vector position,
+                                              // dword flags, object
+constexpr uint8_t SMSG_CLIENT_FX_REMOVE = 7;  // dword id: the effect ends
 constexpr uint8_t SMSG_INFO_TEXT = 8;       // string picture [, string sound]: an info object used
 constexpr uint8_t SMSG_KEYPAD_OPEN = 10;    // object keypad, string type: open the keypad screen
 constexpr uint8_t SMSG_CLIENT_JOINED = 11;  // dword client number
