@@ -74,6 +74,16 @@ void RunFaceTarget(CAITaskFaceTarget& face, CAIBase* pAI)
     face.PostUpdate();
 }
 
+// One frame of the turning step -> 0 while it turns, 1 once it faces the
+// target, -1 when it gave up.
+int TurnStep(CAITaskFaceTarget& face, CAIBase* pAI)
+{
+    RunFaceTarget(face, pAI);
+    if (!face.IsDone())
+        return 0;
+    return face.Succeeded() ? 1 : -1;
+}
+
 }  // namespace
 
 // ---- Fire weapon --------------------------------------------------------------
@@ -126,10 +136,10 @@ void CAITaskFireWeapon::Aim()
     CAIBase* pAI = m_pAI;
     if (!pAI || m_bDone)
         return;
-    RunFaceTarget(m_FaceTarget, pAI);
-    if (!m_FaceTarget.IsDone())
+    const int nTurn = TurnStep(m_FaceTarget, pAI);
+    if (nTurn == 0)
         return;
-    if (!m_FaceTarget.Succeeded()) {
+    if (nTurn < 0) {
         m_bDone = 1;
         m_bSucceeded = 0;
         return;
@@ -340,10 +350,10 @@ void CAITaskCast::Aim()
     CAIBase* pAI = m_pAI;
     if (!pAI || m_bDone)
         return;
-    RunFaceTarget(m_FaceTarget, pAI);
-    if (!m_FaceTarget.IsDone())
+    const int nTurn = TurnStep(m_FaceTarget, pAI);
+    if (nTurn == 0)
         return;
-    if (!m_FaceTarget.Succeeded() || !BeginCast()) {
+    if (nTurn < 0 || !BeginCast()) {
         m_bDone = 1;
         m_bSucceeded = 0;
     }

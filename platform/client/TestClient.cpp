@@ -100,9 +100,9 @@ const TestClient::ActionHandler TestClient::s_Handlers[] = {
     {"save", &TestClient::ActSave},           {"load", &TestClient::ActLoad},
     {"cast", &TestClient::ActCast},           {"hand", &TestClient::ActHand},
     {"fire", &TestClient::ActFire},           {"use", &TestClient::ActUse},
+    {"keypad", &TestClient::ActKeypad},       {"keypad-done", &TestClient::ActKeypad},
     {"dialogue", &TestClient::ActDialogue},   {"talkto", &TestClient::ActObjectMessage},
-    {"watch", &TestClient::ActObjectMessage}, {"keypad", &TestClient::ActKeypad},
-    {"keypad-done", &TestClient::ActKeypad},
+    {"watch", &TestClient::ActObjectMessage},
 };
 
 void TestClient::RunAction(const ScriptAction& a)

@@ -5,6 +5,7 @@
 #include "AI/AIMoveTasks.h"
 #include "AI/AIPhysicalTasks.h"
 #include "AI/AIUtilities.h"
+#include "AI/tests/SeedFiles.h"
 #include "AI/tests/MovementTestWorld.h"
 #include "Framework/SaveGuard.h"
 
@@ -409,15 +410,7 @@ TEST_F(MovementSave, FuzzSeeds)
     }
     ASSERT_EQ(seeds.size(), 14u);
 
-    const char* sFolder = std::getenv("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS");
-    if (!sFolder || !*sFolder)
-        return;
-    std::filesystem::create_directories(sFolder);
-    for (const auto& [sName, bytes] : seeds) {
-        std::ofstream out(std::filesystem::path(sFolder) / sName, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    aitest::WriteSeedFiles("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS", seeds);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and saved again gives the same bytes; every shorter record loads without
 // reading past its end; the blocks are seeds of the saved-record fuzz
 // target (written when KESMIR_WRITE_MOVEMENT_RECORD_SEEDS names a folder).
+#include "AI/tests/SeedFiles.h"
 #include "AI/tests/CombatTestWorld.h"
 
 #include <cstdlib>
@@ -92,15 +93,7 @@ TEST_F(CombatTest, TaskBlocksRoundTripAndCutRecordsLoadSafely)
         pTask->End();
     }
 
-    const char* sFolder = std::getenv("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS");
-    if (!sFolder || !*sFolder)
-        return;
-    std::filesystem::create_directories(sFolder);
-    for (const auto& [sName, bytes] : seeds) {
-        std::ofstream out(std::filesystem::path(sFolder) / sName, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    WriteSeedFiles("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS", seeds);
 }
 
 }  // namespace
