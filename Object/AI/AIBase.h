@@ -11,6 +11,7 @@
 // talent-use profiles; AIBaseResponses.cpp messages, sounds and responses;
 // AIBaseScripts.cpp the script queue.
 #include "AI/AIMovement.h"
+#include "AI/AIScript.h"
 #include "Actors/Actor.h"
 #include "Actors/Motion.h"
 #include "Framework/AITimer.h"
@@ -207,9 +208,20 @@ public:
     int RespondSpot();
     void PreloadResources();
 
-    // ---- Scripts ------------------------------------------------------------
-    void RunScripts() {}
-    void ClearScripts() {}
+    // ---- Scripts (AIBaseScripts.cpp) ---------------------------------------
+    // Queues the commands of the text as one script (at most 40 are kept).
+    void QueueScript(int32_t nFlags, const char* sText);
+    // Runs the queue's commands until one waits -> 1 when one waits.
+    int RunScripts();
+    // Empties the queue and ends the current task.
+    void ClearScripts();
+    void RemoveScript(CAIScript* pScript);
+    // A newer script went ahead of the running one: its command steps back
+    // and the current task is parked in it (PostUpdate).
+    void PreemptScript();
+    // Runs one command -> 1 when the script waits, 0 to go on at once.
+    // Character classes extend it and pass the ids they do not handle down.
+    virtual int ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask);
 
     // ---- Single player: an innocent hurt by the player ----------------------
     // An innocent character hurt by the player (its talent, an area of its
@@ -222,7 +234,8 @@ public:
     // ---- Members, in order -----------------------------------------------------
     CMotion m_Motion;
     int32_t m_nScripts;
-    void* m_pCurScript;  // the script being run this update (none yet)
+    CAIScript* m_pCurScript;  // the script being run
+    CAIScriptQueue m_Scripts;
     CILink m_hTarget;
     CILink m_hFollowObject;
     float m_fFollowDistance;
@@ -331,6 +344,10 @@ protected:
     void OnTeleportFacing(const Vector& vForward) override;
 
 private:
+    // The name rule of the commands that take an optional object name:
+    // with exactly one argument the target is set by that name first -> 0
+    // when it was not found (or, with bNeedTarget, no target results).
+    int ScriptNameRule(const CAIScriptCmd& cmd, bool bNeedTarget);
     void OnTouchNotify(ObjHandle hToucher);
     void FreeLinks(CILinkList& list);
     // The summoning message: who summoned, scaled health, group and mood.
