@@ -1,4 +1,6 @@
 // CAIBase: trigger words, the script queue and the script commands.
+#include "AI/AIActionTasks.h"
+#include "AI/AIAttackTasks.h"
 #include "AI/AIBase.h"
 #include "AI/AIBaseTasks.h"
 #include "AI/AIBrain.h"
@@ -26,28 +28,6 @@ constexpr float kScriptIdleTimeout = 10.0f;
 // The object flags TELEPORTIN gives and TELEPORTOUT takes: visible, shadow,
 // object-solid, world-solid, touch notify and gravity.
 constexpr uint32_t kTeleportFlags = 0x36003u;
-
-// Start records of the tasks that take one (the task families' layouts).
-struct PlayAnimationRecord {
-    const char* sAnim;
-    int32_t bLoop;
-};
-struct PlayDialogueRecord {
-    int32_t nDialogue;
-    int32_t nDialogueFlag;
-    const char* sAnim;
-    int32_t bFace;
-};
-struct DeathRecord {
-    const char* sDeathFx;
-    int32_t bUseFx;
-};
-struct CastRecord {
-    const char* sTalentKey;
-    ObjHandle hTarget;
-    Vector vPoint;
-    int32_t bForce;
-};
 
 int ArgInt(const CAIScriptCmd& cmd, int i)
 {
@@ -340,7 +320,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
             return pParkedTask->Resume();
         if (n < 1)
             return 0;
-        const PlayAnimationRecord record{n == 2 ? a2 : a1, n == 2 ? 1 : 0};
+        const AITaskPlayAnimationParams record{n == 2 ? a2 : a1, n == 2 ? 1 : 0};
         return StartTask(AITASK_PLAYANIMATION, &record, 1);
     }
     case AICMD_PLAYDIALOGUE: {
@@ -348,7 +328,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
             return pParkedTask->Resume();
         if (n < 4)
             return 0;
-        const PlayDialogueRecord record{ArgInt(cmd, 0), ArgInt(cmd, 1) != 0, cmd.m_sArgs[2],
+        const AITaskPlayDialogueParams record{ArgInt(cmd, 0), ArgInt(cmd, 1) != 0, cmd.m_sArgs[2],
                                         ArgInt(cmd, 3) != 0};
         return StartTask(AITASK_PLAYDIALOGUE, &record, 1);
     }
@@ -391,7 +371,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
         if (!ScriptNameRule(cmd, true))
             return 0;
         ChooseAttackMode();
-        return AIScriptAttack(this);
+        return Attack();
     case AICMD_IGNORECIN:
         if (n == 1)
             m_bIgnoreCinematics = ArgInt(cmd, 0);
@@ -402,7 +382,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
         return 0;
     case AICMD_DEATH: {
         m_bDialogueDone = 1;
-        const DeathRecord record{nullptr, 0};
+        const AITaskDeathParams record{nullptr, 0};
         return StartTask(AITASK_DEATH, &record, 1);
     }
     case AICMD_STRICTPATH:
@@ -481,7 +461,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
                 return 0;
             sTalent = a2;
         }
-        const CastRecord record{sTalent, m_hTarget.m_hTarget, Vector{0.0f, 0.0f, 0.0f}, 1};
+        const AITaskCastParams record{sTalent, m_hTarget.m_hTarget, Vector{0.0f, 0.0f, 0.0f}, 1};
         return StartTask(AITASK_CAST, &record, 1);
     }
     case AICMD_FACETARGET:
