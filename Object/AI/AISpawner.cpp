@@ -114,9 +114,10 @@ uint32_t _CAISpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     switch (msgId) {
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
+        auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
         if (fData == 1.0f || fData == 2.0f)
-            ReadProps();
-        if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
+            ReadProps(pRecord);
+        if (pRecord) {
             pRecord->m_nObjectType = OBJTYPE_PLAIN;
             pRecord->m_dwFlags = 0;
             pRecord->m_sFilename[0] = '\0';
@@ -166,7 +167,7 @@ uint32_t _CAISpawner::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Message
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
 }
 
-void _CAISpawner::ReadProps()
+void _CAISpawner::ReadProps(const CObjectCreateRecord* pRecord)
 {
     if (!g_pEngine)
         return;
@@ -211,7 +212,7 @@ void _CAISpawner::ReadProps()
                          sizeof kSpawnTextEnd - 1;
     if (std::strchr(m_sAIDeathResponse, '"') || nText >= static_cast<size_t>(kMaxSpawnerText)) {
         g_pEngine->ConsolePrintf("AI spawner %s: AIDeathResponse refused (a quote, or too long)",
-                                 g_pEngine->GetNameOf(m_hObject));
+                                 pRecord ? pRecord->m_sName : "");
         m_sAIDeathResponse = "";
     }
 }

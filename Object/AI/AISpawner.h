@@ -37,7 +37,8 @@ public:
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
 
-    void ReadProps();
+    // The level properties; the record gives the spawner's name.
+    void ReadProps(const CObjectCreateRecord* pRecord);
     void CollectSpawnPoints();
     // Whether a solid player is nearer than ActiveRadius.
     int IsPlayerNear();
