@@ -263,6 +263,12 @@ public:
     // Character classes extend it and pass the ids they do not handle down.
     virtual int ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask);
 
+    // ---- Stored form (AIBaseSave.cpp) ------------------------------------------
+    // The character's block, after CActor's. Load -> false (with a console
+    // line naming the character) when the record is refused.
+    bool SaveAI(MessageHandle hWrite);
+    bool LoadAI(MessageHandle hRead);
+
     // ---- Single player: an innocent hurt by the player ----------------------
     // An innocent character hurt by the player (its talent, an area of its
     // talent, a creature it summoned, or the player itself) fails the
@@ -384,6 +390,14 @@ protected:
     void OnTeleportFacing(const Vector& vForward) override;
 
 private:
+    bool LoadAIFields(MessageHandle hRead);
+    bool IsOwnOrNone(const CAIState* pState) const;
+    void ReadLink(MessageHandle hRead, CILink* pLink);
+    bool ReadLinkList(MessageHandle hRead, CILinkList* pList);
+    bool SaveTask(MessageHandle hWrite, CAITask* pTask);
+    // A present task is made by its type and read; a type the class cannot
+    // make or a record of another character clears *pbOk.
+    CAITask* LoadTask(MessageHandle hRead, bool* pbOk);
     // The name rule of the commands that take an optional object name:
     // with exactly one argument the target is set by that name first -> 0
     // when it was not found (or, with bNeedTarget, no target results).

@@ -329,7 +329,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
         if (n < 4)
             return 0;
         const AITaskPlayDialogueParams record{ArgInt(cmd, 0), ArgInt(cmd, 1) != 0, cmd.m_sArgs[2],
-                                        ArgInt(cmd, 3) != 0};
+                                              ArgInt(cmd, 3) != 0};
         return StartTask(AITASK_PLAYDIALOGUE, &record, 1);
     }
     case AICMD_AUTOFACE:

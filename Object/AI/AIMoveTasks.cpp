@@ -243,8 +243,7 @@ int CAITaskMoveToObject::Start(CAIBase* pAI, const void* pParams)
 {
     if (!pAI || !pParams || !pAI->m_hTarget.m_hTarget)
         return 0;
-    const AITaskMoveToObjectParams& params =
-        *static_cast<const AITaskMoveToObjectParams*>(pParams);
+    const AITaskMoveToObjectParams& params = *static_cast<const AITaskMoveToObjectParams*>(pParams);
     if (!pAI->m_Movement.MoveToObject(pAI->m_hTarget.m_hTarget, 0, nullptr, params.fMinDist,
                                       params.fMaxDist))
         return 0;
@@ -313,10 +312,9 @@ void CAITaskMoveToPoint::Update()
     // down, which no turn reaches, does not wait.
     const Vector& vWanted = movement.m_vWantedFacing;
     const float fFacedSpeed = pAI->GetMoveSpeed() * movement.m_fFacingDot;
-    const bool bTurning = (movement.m_fFacingDot <= 0.0f ||
-                           fFacedSpeed * fFacedSpeed < kStillSpeedSqr) &&
-                          movement.m_fFacingDot < 1.0f &&
-                          (vWanted.x * vWanted.x + vWanted.z * vWanted.z) > 0.0f;
+    const bool bTurning =
+        (movement.m_fFacingDot <= 0.0f || fFacedSpeed * fFacedSpeed < kStillSpeedSqr) &&
+        movement.m_fFacingDot < 1.0f && (vWanted.x * vWanted.x + vWanted.z * vWanted.z) > 0.0f;
     if (bTurning)
         return;
     m_bDone = 1;

@@ -877,8 +877,9 @@ void CAIStateMoveToObject::ComputeDest()
         Rotation rObject;
         g_pEngine->GetOrientation(hObject, &rObject);
         g_pEngine->RotationAxes(rObject, &vUp, &vRight, &vForward);
-        m_vDest = VecAdd(O, VecAdd(VecScale(vRight, vOffset.x),
-                                   VecAdd(VecScale(vUp, vOffset.y), VecScale(vForward, vOffset.z))));
+        m_vDest =
+            VecAdd(O, VecAdd(VecScale(vRight, vOffset.x),
+                             VecAdd(VecScale(vUp, vOffset.y), VecScale(vForward, vOffset.z))));
     } else {
         m_vDest = VecAdd(O, VecScale(Normalized(VecSub(PosOf(m_pAI), O)), fMid));
     }

@@ -171,7 +171,7 @@ bool CAIScript::Load(MessageHandle hRead, CAIBase* pOwner)
         const int32_t nType = g_pEngine->ReadWord(hRead);
         m_pTask = pOwner->CreateTask(nType);
         if (!m_pTask || m_pTask->GetType() != nType || !m_pTask->Load(hRead, 0) ||
-            m_pTask->m_pAI != pOwner)
+            (m_pTask->m_pAI != pOwner && m_pTask->m_pAI != nullptr))
             return false;
     }
     return true;

@@ -144,10 +144,7 @@ public:
     void Clear();
 
     CAIScriptCmd* Sentinel() { return &m_Cmds; }
-    CAIScriptCmd* FirstCmd() const
-    {
-        return m_Cmds.m_pNext == &m_Cmds ? nullptr : m_Cmds.m_pNext;
-    }
+    CAIScriptCmd* FirstCmd() const { return m_Cmds.m_pNext == &m_Cmds ? nullptr : m_Cmds.m_pNext; }
     // Steps the current command forward (to the sentinel after the last).
     void Advance() { m_pCurCmd = m_pCurCmd->m_pNext; }
     // Steps it back by one, unless it stands before the first command.
