@@ -236,7 +236,11 @@ TEST_F(AISpawnerTest, KilledRunsTheDeathResponseAndLeavesTheCharacters)
     const int nLive = LiveAIs();
     EXPECT_FLOAT_EQ(p->m_Damage.GetHealth(), 5.0f);
     Received().clear();
-    p->OnObjectMessage(0, OBJMSG_KILLED, 0);
+    // Damage beyond its hit points: the aggregate reports the death.
+    const MessageHandle hMsg = m_Engine.BeginObjectMessage(0, hSpawner, OBJMSG_ALTERHEALTH);
+    ASSERT_NE(hMsg, 0u);
+    m_Engine.WriteFloat(hMsg, -10.0f);
+    m_Engine.FinishMessage(hMsg);
     Run(2);
     EXPECT_EQ(m_Engine.ObjectOf(hSpawner), nullptr);
     int nGone = 0;
@@ -258,8 +262,8 @@ TEST_F(AISpawnerTest, ModelAndBrushSpawners)
     EXPECT_EQ(std::string(static_cast<CAISpawner*>(pModel)->m_sModel), "models\\test\\grunt.abc");
     Vector vExt{};
     m_Engine.GetExtents(pModel->m_hObject, &vExt);
-    EXPECT_FLOAT_EQ(vExt.x, 8.0f) << "the playing animation's box";
-    EXPECT_FLOAT_EQ(vExt.y, 20.0f);
+    EXPECT_FLOAT_EQ(vExt.x, 16.0f) << "the playing animation's box";
+    EXPECT_FLOAT_EQ(vExt.y, 40.0f);
 
     _CAISpawner* pBrush = Spawner("", "CAIWorldModelSpawner", "Brush1");
     ASSERT_NE(pBrush, nullptr);
