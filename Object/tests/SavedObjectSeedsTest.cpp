@@ -68,7 +68,12 @@ const char kSeedWorld[] =
     "object CKey\nName LK01\nPos -570 95 630\nTimeStamp 2\nBezierNext 0 10 0\nend\n"
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
-    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n";
+    "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
+    "brush Spawner2 700 0 -700 740 40 -660\n"
+    "object CAIBase\nName Guard1\nPos -400 40 -400\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
+    "object CAISpawner\nName Spawner1\nPos -700 40 -700\nAIList \"CAIBase CAIBase\"\n"
+    "BaseSpawnName Guard\nSpawnDelay 2\nend\n"
+    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -92,6 +97,9 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
+    {"Guard1", "CAIBase"},
+    {"Spawner1", "CAISpawner"},
+    {"Spawner2", "CAIWorldModelSpawner"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {
