@@ -33,6 +33,12 @@ const char kSeedWorld[] =
     "brush Float1 500 0 500 540 40 540\n"
     "brush Static1 600 0 600 640 40 640\n"
     "brush Lift1 -600 -10 600 -540 0 660\n"
+    "brush Vol1 -900 0 -900 -860 40 -860\n"
+    "brush Liquid1 -900 0 -800 -860 40 -760\n"
+    "brush Acid1 -900 0 -700 -860 40 -660\n"
+    "brush Pit1 -900 0 -600 -860 40 -560\n"
+    "brush Wind1 -900 0 -500 -860 40 -460\n"
+    "brush Dwm1 -900 0 -400 -860 40 -360\n"
     "object GameStartPoint\nName start\nPos 0 40 -300\nend\n"
     "object CDoor\nName Door1\nSpeed 160\nMoveDist 80\nMoveDir 0 1 0\nOpenWaitTime 1\n"
     "HitPoints 100\nStartOpen 1\nDestructible 1\nDestructTrigger Trig1\nend\n"
@@ -69,10 +75,24 @@ const char kSeedWorld[] =
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
     "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
+    "object CVolumeBrush\nName Vol1\nViscosity 0.5\nend\n"
+    "object CLiquidVolumeBrush\nName Liquid1\nColor1 255 128 0\nPlasma4Ring 1\nend\n"
+    "object CDamageVolumeBrush\nName Acid1\nDamagePerRate -5\nRate 2\nend\n"
+    "object CDeathWorldModel\nName Pit1\nDamage -20\nend\n"
+    "object CWindBrush\nName Wind1\nMagnitude 0 100 0\nOnlyAffect \"a b\"\nNoAffect c\nend\n"
+    "object CDestructibleWorldModel\nName Dwm1\nHitPoints 50\nend\n"
+    "object CDamageModel\nName Spikes1\nPos -700 40 -900\nHitPoints 60\nend\n"
+    "object CDeathModel\nName Blade1\nPos -700 40 -800\nend\n"
+    "object CDestructibleModel\nName Crate1\nPos -700 40 -700\nHitPoints 50\n"
+    "DamageFilename d.abc\nDamageSkin d.dtx\nInitAnim idle\nChrome 1\nend\n"
+    "object CScaleSprite\nName Sign1\nPos -700 40 -600\nDamagedFilename d.spr\n"
+    "DestroyedFilename x.spr\nScaleX 2\nend\n"
+    "object WorldProperties\nName World1\nWorldName Seeds\nFogEnable 1\nGravity 0 -1000 0\nend\n"
+    "object CAIBase\nName Grunt1\nPos 300 40 -300\nAttributes Guard\nInvulnerable 1\n"
+    "CanBeAttacked 0\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
     "brush Spawner2 700 0 -700 740 40 -660\n"
-    "object CAIBase\nName Guard1\nPos -400 40 -400\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
-    "object CAISpawner\nName Spawner1\nPos -700 40 -700\nAIList \"CAIBase CAIBase\"\n"
-    "BaseSpawnName Guard\nSpawnDelay 2\nend\n"
+    "object CAISpawner\nName Spawner1\nPos -400 40 400\nAIList \"CAIBase CAIBase\"\n"
+    "BaseSpawnName Grunt\nSpawnDelay 2\nend\n"
     "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n";
 
 // Object name -> class of the world above.
@@ -97,7 +117,18 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
-    {"Guard1", "CAIBase"},
+    {"Vol1", "CVolumeBrush"},
+    {"Liquid1", "CLiquidVolumeBrush"},
+    {"Acid1", "CDamageVolumeBrush"},
+    {"Pit1", "CDeathWorldModel"},
+    {"Wind1", "CWindBrush"},
+    {"Dwm1", "CDestructibleWorldModel"},
+    {"Spikes1", "CDamageModel"},
+    {"Blade1", "CDeathModel"},
+    {"Crate1", "CDestructibleModel"},
+    {"Sign1", "CScaleSprite"},
+    {"World1", "WorldProperties"},
+    {"Grunt1", "CAIBase"},
     {"Spawner1", "CAISpawner"},
     {"Spawner2", "CAIWorldModelSpawner"},
 };

@@ -28,7 +28,8 @@ const std::vector<ScriptActionSpec> kScriptActions = {
     {"walk", ActionWords::Some, nullptr},    {"stop", ActionWords::None, nullptr},
     {"save", ActionWords::Some, nullptr},    {"load", ActionWords::Some, nullptr},
     {"cast", ActionWords::Some, nullptr},    {"hand", ActionWords::Some, "none|phone|gun|badge"},
-    {"fire", ActionWords::Some, nullptr},
+    {"fire", ActionWords::Some, nullptr},    {"talkto", ActionWords::Some, nullptr},
+    {"watch", ActionWords::Some, nullptr},
 };
 
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)

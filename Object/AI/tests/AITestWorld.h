@@ -130,6 +130,9 @@ public:
         m_pBrain->SetMood(AIMOOD_AGGRESSIVE);
         return 1;
     }
+    // The facing a teleport gives the character.
+    void TeleportFacing(const Vector& vForward) { OnTeleportFacing(vForward); }
+
     static inline bool s_bRecordingBrain = true;
 };
 
@@ -157,10 +160,15 @@ protected:
                         &engine_test::CreateInPlace<TestAI>, &engine_test::DestroyInPlace, nullptr,
                         nullptr, CLASS_RECORD(CAIBase).m_pProperties - 1,
                         CLASS_RECORD(CAIBase).m_nProperties + 1, sizeof(TestAI));
-        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &CLASS_RECORD(CSpellInst),
-                             &CLASS_RECORD(CWeapon), &CLASS_RECORD(CPistol),
-                             &CLASS_RECORD(CBaseBallBat), &CLASS_RECORD(CWarningObject),
-                             LoggingFigureClass()});
+        // A stand-in of the death world model (known by its class name).
+        FillClassRecord(&m_DeathClass, "CDeathWorldModel", &CLASS_RECORD(CQelBase), 0,
+                        &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
+                        nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
+                        CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
+        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &m_DeathClass,
+                             &CLASS_RECORD(CSpellInst), &CLASS_RECORD(CWeapon),
+                             &CLASS_RECORD(CPistol), &CLASS_RECORD(CBaseBallBat),
+                             &CLASS_RECORD(CWarningObject), LoggingFigureClass()});
         Trace().clear();
         RecordingTask::s_nRefuseType = -1;
         RecordingTask::s_nReportType = -1;
@@ -178,6 +186,18 @@ protected:
         return p;
     }
 
+    // The player at READY on the level and a character of the properties
+    // past its first two updates.
+    TestAI* ReadyWith(const std::string& sProps, int32_t nLevel = 1)
+    {
+        if (!ReadyAt(nLevel))
+            return nullptr;
+        TestAI* pAI = Spawn(sProps);
+        if (pAI)
+            Run(2);
+        return pAI;
+    }
+
     // A character made from level properties ("Name value;...").
     TestAI* Spawn(const std::string& sProps, Vector vPos = {0.0f, 40.0f, 300.0f})
     {
@@ -192,6 +212,7 @@ protected:
     }
 
     ClassRecord m_AIClass{};
+    ClassRecord m_DeathClass{};
 };
 
 }  // namespace aitest
