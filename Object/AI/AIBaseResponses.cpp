@@ -498,7 +498,7 @@ void CAIBase::OnPushed(ObjHandle hSender, MessageHandle hRead)
     g_pEngine->ReadVector(hRead, &vVelocity);
     RewindMessage(OBJMSG_ACCELERATE, hRead);
     if (m_pBrain)
-        m_pBrain->BeginKnockBack(vVelocity);
+        m_pBrain->BeginKnockBack(&vVelocity);
 }
 
 void CAIBase::OnPlayDialogue(MessageHandle hRead)

@@ -18,8 +18,13 @@
 //   Fleeing    every character flees from the player, who walks in a circle,
 //              at the scripts' flee distance of 10,000 (each flee-node search
 //              tests a line to every node in reach).
+//   Thinking   the level holds a graph of 500 path nodes (every seventh a
+//              cover node); every character has the real brain in the
+//              aggressive mood and real tasks: the two groups look, pick
+//              each other as targets, chase along routes, take cover and
+//              fight.
 //
-// Scenes 0 to 4 in that order. Each case reports microseconds per frame (the
+// Scenes 0 to 5 in that order. Each case reports microseconds per frame (the
 // whole frame, and the characters' share: the time spent in their updates).
 // After the runs the program prints, per scene, the characters' time apart
 // from the engine's and the rest, and the growth from size to size
@@ -65,9 +70,11 @@ enum SceneKind : int {
     SCENE_TALENTS,
     SCENE_WALKING,
     SCENE_FLEEING,
+    SCENE_THINKING,
     SCENE_COUNT
 };
-const char* const kSceneNames[] = {"standing", "moving", "talents", "walking", "fleeing"};
+const char* const kSceneNames[] = {"standing", "moving",  "talents",
+                                   "walking",  "fleeing", "thinking"};
 int g_nScene = SCENE_STANDING;
 ObjHandle g_hThreat = 0;  // the player the fleeing scene flees from
 constexpr float kScriptFleeDistance = 10000.0f;
@@ -101,6 +108,8 @@ class BenchCharacter : public CAIBase {
 public:
     int CreateBrain() override
     {
+        if (g_nScene == SCENE_THINKING)
+            return CAIBase::CreateBrain();
         delete m_pBrain;
         m_pBrain = new BenchBrain();
         if (!m_pBrain)
@@ -145,7 +154,7 @@ engine::Engine& TheEngine()
 
 // A floor and about 500 boxes (pillars and low walls) at random; with
 // bNodes also 1,000 auto-linked path points on a grid.
-std::string LevelText(bool bNodes)
+std::string LevelText(int nScene)
 {
     std::string s;
     char sLine[256];
@@ -162,14 +171,20 @@ std::string LevelText(bool bNodes)
                       x + 20.0f, h, z + 20.0f);
         s += sLine;
     }
-    if (!bNodes)
+    if (nScene < SCENE_WALKING)
         return s;
-    // 40 x 25 nodes, 140 units apart, across the middle of the level.
-    for (int i = 0; i < 1000; ++i) {
-        const float x = -2730.0f + 140.0f * static_cast<float>(i % 40);
-        const float z = -1680.0f + 140.0f * static_cast<float>(i / 40);
+    // 40 x 25 nodes, 140 units apart, across the middle of the level; the
+    // thinking scene's 25 x 20, 190 apart, every seventh a cover node.
+    const bool bThinking = nScene == SCENE_THINKING;
+    const int nNodes = bThinking ? 500 : 1000;
+    const int nRow = bThinking ? 25 : 40;
+    const float fStep = bThinking ? 190.0f : 140.0f;
+    for (int i = 0; i < nNodes; ++i) {
+        const float x = -2730.0f + fStep * static_cast<float>(i % nRow);
+        const float z = -1680.0f + fStep * static_cast<float>(i / nRow);
         std::snprintf(sLine, sizeof sLine,
-                      "object CPathPoint\nName N%d\nPos %g 40 %g\nAutoLink 1\nend\n", i, x, z);
+                      "object CPathPoint\nName N%d\nPos %g 40 %g\nAutoLink 1\n%send\n", i, x, z,
+                      bThinking && i % 7 == 0 ? "Cover 1\n" : "");
         s += sLine;
     }
     return s;
@@ -184,7 +199,7 @@ struct Scene {
         eng.EndWorld();
         g_nScene = nScene;
         const int nTalents = nScene == SCENE_TALENTS ? 20 : 0;
-        const std::string sLevel = LevelText(nScene >= SCENE_WALKING);
+        const std::string sLevel = LevelText(nScene);
         g_PathMgr.Clear();
         eng.LoadWorldText("aibench", sLevel.c_str());
         if (nScene >= SCENE_WALKING && !g_PathMgr.IsBuilt()) {

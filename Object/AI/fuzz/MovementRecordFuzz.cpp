@@ -1,12 +1,15 @@
 // Fuzz target: the saved records of a character's movement and of its
-// movement tasks, the summon list and the saved string. The first byte picks
+// movement tasks, the summon list, the saved string, the brain and the
+// pounce, charge and grapple tasks. The first byte picks
 // the reader, the rest is the record. A loaded movement then runs a few
 // frames on a world with path nodes (so saved routes name nodes that exist
 // and nodes that do not), and a loaded task that came back attached runs its
 // frame operations: a damaged record fails its load or walks nowhere, never
 // reads or indexes outside what it holds.
 #include "AI/AIBase.h"
+#include "AI/AIBrain.h"
 #include "AI/AIMoveTasks.h"
+#include "AI/AIPhysicalTasks.h"
 #include "AI/AIUtilities.h"
 #include "Module/fuzz/FuzzWorld.h"
 
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         e.WriteData(hRead, pData + 1, static_cast<uint32_t>(nSize - 1));
     e.ResetReadPos(hRead);
 
-    switch (pData[0] % 8) {
+    switch (pData[0] % 12) {
     case 0: {
         CAIStateMovement& movement = pAI->m_Movement;
         if (!movement.Load(hRead, 0))
@@ -94,6 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         }
         break;
     }
+    case 8: {
+        // A loaded brain thinks a few times for the walker.
+        auto pBrain = std::make_unique<CAIBrain>();
+        if (!pBrain->Load(hRead, 0))
+            break;
+        pBrain->m_pAI = pAI;
+        for (int i = 0; i < 3; ++i) {
+            pBrain->Update();
+            pBrain->UpdateState();
+            pBrain->PostUpdate();
+            e.RunFrame();
+        }
+        pBrain.reset();
+        break;
+    }
+    case 9: LoadTask<CAITaskPounce>(e, hRead); break;
+    case 10: LoadTask<CAITaskCharge>(e, hRead); break;
+    case 11: LoadTask<CAITaskGrapple>(e, hRead); break;
     default: {
         CString s;
         ReadCString(hRead, s);

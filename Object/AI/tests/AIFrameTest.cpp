@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace aitest {
 namespace {
 
@@ -333,7 +335,12 @@ TEST_F(AIWorldTest, BaseTaskStoredForm)
     m_Engine.ReleaseMessage(hMsg);
     EXPECT_EQ(CreateTaskById(-1), nullptr);
     EXPECT_EQ(CreateTaskById(AITASK_COUNT), nullptr);
-    EXPECT_EQ(CreateTaskById(AITASK_POUNCE), nullptr) << "filled by the task families";
+    // Every entry is filled by the task families: each makes a task of its id.
+    for (int32_t nId = AITASK_NONE + 1; nId < AITASK_COUNT; ++nId) {
+        std::unique_ptr<CAITask> pMade(CreateTaskById(nId));
+        ASSERT_NE(pMade, nullptr) << nId;
+        EXPECT_EQ(pMade->GetType(), nId);
+    }
 }
 
 TEST_F(AIWorldTest, BrainMadeAtTheFirstUpdateInMoodZero)
@@ -344,7 +351,7 @@ TEST_F(AIWorldTest, BrainMadeAtTheFirstUpdateInMoodZero)
     ASSERT_NE(pAI, nullptr);
     ASSERT_NE(pAI->m_pBrain, nullptr);
     EXPECT_EQ(pAI->m_pBrain->m_nMood, AIMOOD_AGGRESSIVE);
-    EXPECT_EQ(pAI->m_pBrain->m_nState, BRAINSTATE_INITIAL);
+    EXPECT_EQ(pAI->m_pBrain->m_nState, BRAINSTATE_AGGRESSIVE);
     EXPECT_EQ(pAI->m_pBrain->m_nCoverNode, kNoPathNode);
     EXPECT_EQ(pAI->m_pBrain->m_nHint, -1);
     EXPECT_EQ(pAI->m_pBrain->m_pAI, pAI);

@@ -58,8 +58,16 @@ inline std::vector<std::string>& Trace()
     return s_Trace;
 }
 
+// Decides nothing: it attaches without entering a mood and only stores the
+// moods it is given.
 class RecordingBrain : public CAIBrain {
 public:
+    int Start(CAIBase* pAI, const void* pParams) override { return CAIState::Start(pAI, pParams); }
+    int SetMood(int32_t nMood) override
+    {
+        m_nMood = nMood;
+        return 1;
+    }
     void Update() override { Trace().push_back("brain.Update"); }
     void UpdateState() override { Trace().push_back("brain.UpdateState"); }
     void PostUpdate() override { Trace().push_back("brain.PostUpdate"); }

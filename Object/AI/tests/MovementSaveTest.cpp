@@ -1,7 +1,9 @@
 // Stored forms of the movement state and its sub-states and of the movement
 // tasks: round trips mid-walk, mid-flee and mid-move-to-object, records whose
 // counts exceed their bytes, and the guard words.
+#include "AI/AIBrain.h"
 #include "AI/AIMoveTasks.h"
+#include "AI/AIPhysicalTasks.h"
 #include "AI/AIUtilities.h"
 #include "AI/tests/MovementTestWorld.h"
 #include "Framework/SaveGuard.h"
@@ -374,7 +376,38 @@ TEST_F(MovementSave, FuzzSeeds)
     list.Add(pThreat->m_hObject);
     add("summon_list", 6, [&](MessageHandle h) { list.Save(h); });
     add("string", 7, [&](MessageHandle h) { WriteCString(h, CString("a saved string")); });
-    ASSERT_EQ(seeds.size(), 9u);
+    // The brain (in the wander mood and in another) and the physical tasks,
+    // attached to the walker.
+    {
+        CAIBrain brain;
+        brain.m_pAI = p;
+        brain.m_nState = BRAINSTATE_WANDER;
+        brain.m_nMood = AIMOOD_WANDER;
+        brain.m_fMaxWanderRange = 300.0f;
+        add("brain_wander", 8, [&](MessageHandle h) { brain.Save(h, 0); });
+        brain.m_nState = BRAINSTATE_CHASE;
+        brain.m_nMood = AIMOOD_AGGRESSIVE;
+        brain.m_nCoverNode = 1;
+        add("brain_chase", 8, [&](MessageHandle h) { brain.Save(h, 0); });
+        brain.m_nCoverNode = 0xFFFF;
+        brain.m_pAI = nullptr;
+        CAITaskPounce pounce;
+        CAITaskCharge charge;
+        CAITaskGrapple grapple;
+        for (CAITask* pTask : {static_cast<CAITask*>(&pounce), static_cast<CAITask*>(&charge),
+                               static_cast<CAITask*>(&grapple)})
+            pTask->m_pAI = p;
+        pounce.m_fSpeed = 300.0f;
+        charge.m_nState = CAITaskCharge::CHARGESTATE_SLOW;
+        grapple.m_nState = CAITaskGrapple::GRAPPLESTATE_HOLD;
+        add("pounce", 9, [&](MessageHandle h) { pounce.Save(h, 0); });
+        add("charge", 10, [&](MessageHandle h) { charge.Save(h, 0); });
+        add("grapple", 11, [&](MessageHandle h) { grapple.Save(h, 0); });
+        for (CAITask* pTask : {static_cast<CAITask*>(&pounce), static_cast<CAITask*>(&charge),
+                               static_cast<CAITask*>(&grapple)})
+            pTask->m_pAI = nullptr;
+    }
+    ASSERT_EQ(seeds.size(), 14u);
 
     const char* sFolder = std::getenv("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS");
     if (!sFolder || !*sFolder)
