@@ -88,9 +88,34 @@ const char kSeedWorld[] =
     "object CScaleSprite\nName Sign1\nPos -700 40 -600\nDamagedFilename d.spr\n"
     "DestroyedFilename x.spr\nScaleX 2\nend\n"
     "object WorldProperties\nName World1\nWorldName Seeds\nFogEnable 1\nGravity 0 -1000 0\nend\n"
-    "object CAIBase\nName Grunt1\nPos 300 40 -300\nAttributes Guard\nInvulnerable 1\n"
+    "brush Rune2 700 0 -700 740 40 -660\n"
+    "object CSwitch\nName Panel0\nPos -200 40 -200\nModel m.abc\nSkin s.dtx\nOnCommand msg Door1 "
+    "trigger\n"
+    "DistanceToActivate 13\nend\n"
+    "object CSwitchManager\nName Lock1\nCode 0\nSwitchName Panel\nAccessTrigger Door1\n"
+    "AccessMessage trigger\nManualReset 1\nend\n"
+    "object CToggleSwitch\nName Lever0\nPos -250 40 -200\nModel m.abc\nSkin s.dtx\n"
+    "ClickCommand msg Door2 trigger\nend\n"
+    "object CToggleSwitchManager\nName Levers1\nCode 1\nInitialState 0\nToggleSwitchName Lever\n"
+    "end\n"
+    "object CTalentTrigger\nName Rune1\nPos 300 40 -300\nTalent SampleSpark\nCommand msg Door1 "
+    "trigger\nStartOn 1\nend\n"
+    "object CTalentTriggerBrush\nName Rune2\nTalent SampleSpark\nDims 0 0 0\nend\n"
+    "object CPushableModel\nName Block1\nPos -400 16 -400\nModel m.abc\nSkin s.dtx\n"
+    "DestObject start\nDestTriggerMessage done\nSlidingSound slide.wav\nend\n"
+    "brush KeyBox1 800 0 -900 900 100 -800\n"
+    "object Camera\nName Cam1\nPos 0 200 0\nActiveTime 5\nStartActive 1\nType 3\nend\n"
+    "object CameraKey\nName CamKey1\nPos 300 40 -500\nCameraLocation 0 100 0\n"
+    "TargetObject start\nend\n"
+    "object CameraKeyBrush\nName KeyBox1\nDims 0 0 0\nCameraLocation 0 100 0\nend\n"
+    "object MissionText\nName Mission1\nID 7\nText \"Find the way out.\"\nend\n"
+    "object CinematicTrigger\nName Scene1\nPos 0 150 0\nStartOn 1\nOneTimeOnly 0\nCreateCamera 1\n"
+    "ActiveTime -1\nDelay1 5\nDialogue1 1001\nWhoPlaysDialogue1 \"Nobody Title\"\n"
+    "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
+    "CleanUpTriggerMsg trigger\nend\n"
+    "object CAIBase\nName Grunt1\nPos -800 40 300\nAttributes Guard\nInvulnerable 1\n"
     "CanBeAttacked 0\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
-    "brush Spawner2 700 0 -700 740 40 -660\n"
+    "brush Spawner2 600 0 -900 640 40 -860\n"
     "object CAISpawner\nName Spawner1\nPos -400 40 400\nAIList \"CAIBase CAIBase\"\n"
     "BaseSpawnName Grunt\nSpawnDelay 2\nend\n"
     "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n";
@@ -128,6 +153,18 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Crate1", "CDestructibleModel"},
     {"Sign1", "CScaleSprite"},
     {"World1", "WorldProperties"},
+    {"Panel0", "CSwitch"},
+    {"Lock1", "CSwitchManager"},
+    {"Lever0", "CToggleSwitch"},
+    {"Levers1", "CToggleSwitchManager"},
+    {"Rune1", "CTalentTrigger"},
+    {"Rune2", "CTalentTriggerBrush"},
+    {"Block1", "CPushableModel"},
+    {"Cam1", "Camera"},
+    {"CamKey1", "CameraKey"},
+    {"KeyBox1", "CameraKeyBrush"},
+    {"Mission1", "MissionText"},
+    {"Scene1", "CinematicTrigger"},
     {"Grunt1", "CAIBase"},
     {"Spawner1", "CAISpawner"},
     {"Spawner2", "CAIWorldModelSpawner"},

@@ -6,6 +6,7 @@
 #include "Protocol/PlayerWire.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -66,6 +67,9 @@ void TestClient::Pump()
         SendInput(static_cast<uint8_t>(INPUT_MOVE | INPUT_DIRECTION | (m_bRunning ? INPUT_RUN : 0)),
                   m_nWalkYaw);
     }
+    // A window that opened at the last frame gets its answer now.
+    AnswerDialogue();
+    WatchViewPoint();
     engine::WireMessage msg;
     WatchCast();
     while (m_pLink->Receive(&msg)) {
@@ -95,7 +99,8 @@ const TestClient::ActionHandler TestClient::s_Handlers[] = {
     {"walk", &TestClient::ActWalk},           {"stop", &TestClient::ActStop},
     {"save", &TestClient::ActSave},           {"load", &TestClient::ActLoad},
     {"cast", &TestClient::ActCast},           {"hand", &TestClient::ActHand},
-    {"fire", &TestClient::ActFire},           {"talkto", &TestClient::ActObjectMessage},
+    {"fire", &TestClient::ActFire},           {"use", &TestClient::ActUse},
+    {"dialogue", &TestClient::ActDialogue},   {"talkto", &TestClient::ActObjectMessage},
     {"watch", &TestClient::ActObjectMessage},
 };
 
@@ -222,6 +227,8 @@ constexpr double kCastWaitSeconds = 5.0;
 // Messages the engine's record keeps once a cast turned it on.
 constexpr size_t kCastRecordLimit = 4096;
 constexpr uint8_t kActionCast = 2;
+// The object message of a player's use (OBJMSG_ACTIVATE).
+constexpr uint8_t kObjectMsgActivate = 3;
 constexpr uint8_t kActionFire = 4;
 // The weapon's shot: object weapon, byte hit kind, vector end.
 constexpr uint8_t kShotEffect = 9;
@@ -345,18 +352,109 @@ void TestClient::ActObjectMessage(const ScriptAction& a)
     // Object-message ids a player's client sends a character.
     constexpr uint8_t kWatchStats = 16;
     constexpr uint8_t kTalkTo = 18;
-    const ObjHandle hTarget = FirstNamed(m_Engine, a.m_sRest);
-    if (hTarget != 0)
-        m_KnownNames[hTarget] = a.m_sRest;
-    if (hTarget == 0) {
+    SendToNamed(a, a.m_sAction == "watch" ? kWatchStats : kTalkTo);
+}
+
+void TestClient::SendToNamed(const ScriptAction& a, uint8_t nMessageId)
+{
+    const ObjHandle hObject = FirstNamed(m_Engine, a.m_sRest);
+    if (hObject == 0) {
         Finish(a, "no object named " + a.m_sRest + " is seen", false);
         return;
     }
+    m_KnownNames[hObject] = a.m_sRest;
     ByteWriter w;
-    w.U32(hTarget);
-    w.U8(a.m_sAction == "watch" ? kWatchStats : kTalkTo);
+    w.U32(hObject);
+    w.U8(nMessageId);
     SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
     Finish(a, "sent", true);
+}
+
+void TestClient::ActDialogue(const ScriptAction& a)
+{
+    DialogueAnswer answer;
+    if (!ParseDialogueAnswer(a.m_sRest, &answer)) {
+        Finish(a, "bad answer", false);
+        return;
+    }
+    m_DialogueAnswers.push_back(answer);
+    Finish(a, "queued", true);
+}
+
+void TestClient::OnDialogueWindow(ByteReader& in)
+{
+    DialogueWindow w;
+    w.m_nId = in.U32();
+    if (w.m_nId == 0) {
+        ++m_nDialogueCloses;
+        m_bWindowToAnswer = false;
+        Log("dialogue window closed");
+        return;
+    }
+    w.m_sSpeaker = in.String();
+    w.m_bMore = in.U8();
+    w.m_sDecisions = in.String();
+    if (in.Overran())
+        return;
+    m_DialogueWindows.push_back(w);
+    m_bWindowToAnswer = true;
+    m_nWindowToAnswer = w.m_nId;
+    Log("dialogue window " + std::to_string(w.m_nId) + " speaker '" + w.m_sSpeaker + "' more " +
+        std::to_string(w.m_bMore) + " decisions '" + w.m_sDecisions + "'");
+}
+
+void TestClient::AnswerDialogue()
+{
+    if (!m_bWindowToAnswer || m_nNextDialogueAnswer >= m_DialogueAnswers.size())
+        return;
+    m_bWindowToAnswer = false;
+    const DialogueAnswer& a = m_DialogueAnswers[m_nNextDialogueAnswer++];
+    if (a.m_Kind == DialogueAnswer::Kind::Close) {
+        SendMessage(CMSG_DIALOGUE_CLOSE, {});
+    } else {
+        ByteWriter w;
+        w.U32(m_nWindowToAnswer);
+        w.U8(a.m_Kind == DialogueAnswer::Kind::Choose ? a.m_nChoice : 0);
+        w.U32(a.m_nLineId);
+        SendMessage(CMSG_DIALOGUE_CHOICE, w.Bytes());
+    }
+    m_DialogueAnswersSent.push_back(a.Describe());
+    Log("dialogue answer " + a.Describe() + " to window " + std::to_string(m_nWindowToAnswer));
+}
+
+void TestClient::WatchViewPoint()
+{
+    BaseClass* pPlayer = m_Engine.GetClientPlayer(m_hClient);
+    if (pPlayer == nullptr)
+        return;
+    Vector vPlayer{};
+    m_Engine.GetPosition(m_Engine.HandleOf(pPlayer), &vPlayer);
+    const Vector vView = m_Engine.GetClientViewPoint(m_hClient);
+    auto distance = [](const Vector& a, const Vector& b) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    auto where = [](const Vector& v) {
+        char s[96];
+        std::snprintf(s, sizeof s, "(%.1f, %.1f, %.1f)", v.x, v.y, v.z);
+        return std::string(s);
+    };
+    // A view point away from the player is a camera's; a report each time
+    // it has moved 50 units keeps a flight to a few lines.
+    constexpr float kAway = 1.0f, kReportStep = 50.0f;
+    const bool bAway = distance(vView, vPlayer) > kAway;
+    if (bAway && !m_bViewAway) {
+        ++m_nViewLeftPlayer;
+        Log("view point left the player: at " + where(vView));
+    } else if (bAway && distance(vView, m_vViewLogged) > kReportStep) {
+        Log("view point at " + where(vView));
+    } else if (!bAway && m_bViewAway) {
+        Log("view point back at the player");
+    } else {
+        return;
+    }
+    m_bViewAway = bAway;
+    m_vViewLogged = vView;
 }
 
 void TestClient::ActHand(const ScriptAction& a)
@@ -365,6 +463,11 @@ void TestClient::ActHand(const ScriptAction& a)
     ParseHand(a.m_sRest, &nItem);
     SendMessage(CMSG_HAND_ITEM, {nItem});
     Finish(a, "sent", true);
+}
+
+void TestClient::ActUse(const ScriptAction& a)
+{
+    SendToNamed(a, kObjectMsgActivate);
 }
 
 TestClient::CastOutcome* TestClient::OpenCast()
@@ -619,6 +722,19 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         break;
     }
     case SMSG_COUNTDOWN: OnCountdown(in); break;
+    case SMSG_DIALOGUE_WINDOW: OnDialogueWindow(in); break;
+    case SMSG_MISSION_TEXT: {
+        const uint32_t nId = in.U32();
+        m_MissionTexts.emplace_back(nId, in.String());
+        Log("mission text " + std::to_string(nId) + " '" + m_MissionTexts.back().second + "'");
+        break;
+    }
+    case SMSG_ACTOR_SPEAKING:
+        ++m_nActorSpeaking;
+        m_Speakers.push_back(NameOf(in.U32()));
+        Log("speaking " + m_Speakers.back());
+        break;
+    case SMSG_ACTOR_SPEECH_DONE: ++m_nActorSpeechDone; return;
     case SMSG_EXIT_LEVEL: OnExitLevel(in); break;
     case SMSG_JOIN: OnStep(data); return;
     case SMSG_HAND_STATE: m_HandStates.push_back(in.U8()); break;
@@ -637,10 +753,6 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
             pCast->m_Damage.push_back(d);
         break;
     }
-    case SMSG_ACTOR_SPEAKING:
-        m_Speakers.push_back(NameOf(in.U32()));
-        Log("speaking " + m_Speakers.back());
-        break;
     case SMSG_ACTOR_HEALTH: {
         const std::string sName = NameOf(in.U32());
         in.U8();  // the first value's index

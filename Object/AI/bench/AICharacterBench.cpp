@@ -326,8 +326,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            // With repetitions, the median stands for the runs.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            if (!StandsForTheCase(run))
                 continue;
             int n = 0, nScene = 0;
             if (std::sscanf(run.benchmark_name().c_str(), "Characters/n:%d/scene:%d", &n,

@@ -6,6 +6,8 @@
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,4 +24,12 @@ inline engine::Engine* NewConnectedEngine()
         std::exit(1);
     }
     return pEngine;
+}
+
+// Whether a reported run stands for its case in a summary: a single run, or
+// the median of repetitions.
+inline bool StandsForTheCase(const benchmark::BenchmarkReporter::Run& run)
+{
+    return run.run_type != benchmark::BenchmarkReporter::Run::RT_Aggregate ||
+           run.aggregate_name == "median";
 }

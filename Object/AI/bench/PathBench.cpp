@@ -307,8 +307,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            // With repetitions, the median stands for the runs.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            if (!StandsForTheCase(run))
                 continue;
             const std::string sName = run.benchmark_name();
             const double us = run.GetAdjustedRealTime();  // in the run's unit (us)

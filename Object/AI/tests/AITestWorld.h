@@ -124,7 +124,7 @@ class TestAI : public CAIBase {
 public:
     CAITask* CreateTask(int32_t nId) override
     {
-        if (nId > AITASK_NONE && nId < AITASK_COUNT)
+        if (!s_bRealTasks && nId > AITASK_NONE && nId < AITASK_COUNT)
             return new RecordingTask(nId);
         return CAIBase::CreateTask(nId);
     }
@@ -142,6 +142,8 @@ public:
     void TeleportFacing(const Vector& vForward) { OnTeleportFacing(vForward); }
 
     static inline bool s_bRecordingBrain = true;
+    // The task table's own tasks instead of recording ones.
+    static inline bool s_bRealTasks = false;
 };
 
 class AIWorldTest : public PlayerUpdateTest {
@@ -183,6 +185,7 @@ protected:
         RecordingTask::s_nStartFromUpdate = -1;
         RecordingTask::s_bDone = 0;
         TestAI::s_bRecordingBrain = true;
+        TestAI::s_bRealTasks = false;
     }
 
     // The shell on a difficulty level with the player at READY.
