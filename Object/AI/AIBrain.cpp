@@ -31,14 +31,6 @@ float DrawBetween(float fLow, float fHigh)
     return fLow + BrainDraw() * (fHigh - fLow);
 }
 
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 float HorizontalRadius(ObjHandle hObject)
 {
     Vector e{};
@@ -61,10 +53,15 @@ float BrainDraw()
     return static_cast<float>(crt::Rand()) / 32767.0f;
 }
 
+float TimerSecondsLeft(const CAITimer& timer)
+{
+    return timer.IsDone() ? 0.0f : timer.m_fDuration - timer.GetElapsed();
+}
+
 float EdgeDistance(ObjHandle hA, ObjHandle hB)
 {
-    const Vector a = PositionOf(hA);
-    const Vector b = PositionOf(hB);
+    const Vector a = ObjectPositionOf(hA);
+    const Vector b = ObjectPositionOf(hB);
     return VecMag(VecSub(a, b)) - HorizontalRadius(hA) - HorizontalRadius(hB);
 }
 
@@ -311,7 +308,7 @@ void CAIBrain::Update()
                 pAI->SetTarget(hAttacker, 0);
                 hTarget = hAttacker;
                 pAI->m_nTargetVisibility = TARGETVIS_FULL;
-                pAI->m_vTargetPos = PositionOf(hAttacker);
+                pAI->m_vTargetPos = ObjectPositionOf(hAttacker);
             }
         }
     }
@@ -328,7 +325,7 @@ void CAIBrain::Update()
                     if (hTarget != pAI->m_Killer.m_hTarget) {
                         pAI->m_nTargetVisibility = pAI->GetVisibility(hTarget);
                         if (pAI->m_nTargetVisibility != TARGETVIS_NONE)
-                            pAI->m_vTargetPos = PositionOf(hTarget);
+                            pAI->m_vTargetPos = ObjectPositionOf(hTarget);
                     }
                 }
             }
@@ -401,10 +398,7 @@ int CAIBrain::TrySelfHeal()
     CSpellDef* pHeal = nullptr;
     if (pAI->FindTalentUses(SPELLBIT_SELF | SPELLBIT_CASTER_HEALTH, &pHeal, 1) < 1 || !pHeal)
         return 0;
-    const float fLeft =
-        m_HealTimer.IsDone() ? 0.0f : m_HealTimer.m_fDuration - m_HealTimer.GetElapsed();
-    const float fChance = 1.0f / (fLeft + 1.0f);
-    if (!(BrainDraw() < fChance))
+    if (!(BrainDraw() < 1.0f / (TimerSecondsLeft(m_HealTimer) + 1.0f)))
         return 0;
     m_HealTimer.Start(pAI->m_fHealTime);
     AITaskCastParams params{pHeal->m_sKey.c_str(), pAI->m_hObject, Vector{}, 0};
@@ -435,10 +429,7 @@ int CAIBrain::ReactMoodAggressive()
         !(pShield->m_dwSpellBits & SPELLBIT_REFLECT)) {
         const CSpellInst* pBlocking = CSpellInst::FromHandle(pAI->m_BlockingSpell.m_hTarget);
         if (!pBlocking || !pBlocking->GetDef()) {
-            const float fLeft = m_ShieldTimer.IsDone()
-                                    ? 0.0f
-                                    : m_ShieldTimer.m_fDuration - m_ShieldTimer.GetElapsed();
-            if (BrainDraw() < 1.0f / (fLeft + 1.0f)) {
+            if (BrainDraw() < 1.0f / (TimerSecondsLeft(m_ShieldTimer) + 1.0f)) {
                 m_ShieldTimer.Start(pAI->m_fShieldTime);
                 AITaskCastParams params{pShield->m_sKey.c_str(), pAI->m_hObject, Vector{}, 0};
                 if (pAI->StartTask(AITASK_CAST, &params, 0))
@@ -675,7 +666,7 @@ void CAIBrain::UpdateWander()
     if (fLen > 0.0f)
         vForward = VecScale(vForward, 1.0f / fLen);
     const float L = DrawBetween(m_fMinWanderRange, m_fMaxWanderRange);
-    const Vector vPos = PositionOf(pAI->m_hObject);
+    const Vector vPos = ObjectPositionOf(pAI->m_hObject);
     const Vector vDest = VecAdd(vPos, VecScale(vForward, L));
     Vector vHit = vDest;
     if (pAI->IsLineClear(vPos, vDest, &vHit, nullptr))

@@ -254,6 +254,8 @@ protected:
 
 // Draws r = rand / 32767 from the module's 15-bit generator.
 float BrainDraw();
+// Seconds left on a timer, 0 once it is done.
+float TimerSecondsLeft(const CAITimer& timer);
 // Edge distance between two objects: centre distance less the horizontal
 // radius of each box.
 float EdgeDistance(ObjHandle hA, ObjHandle hB);

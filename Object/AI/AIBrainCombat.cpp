@@ -27,26 +27,12 @@ constexpr float kPi = 3.14159265358979f;
 // The player's held-item kind of its gun.
 constexpr uint8_t kHeldItemGun = 4;
 
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 // A whole number in [nMin, nMax] from the module's generator.
 int32_t DrawWhole(int32_t nMin, int32_t nMax)
 {
     if (nMax <= nMin)
         return nMin;
     return nMin + crt::Rand() % (nMax - nMin + 1);
-}
-
-// Seconds left on a timer, 0 once done.
-float SecondsLeft(const CAITimer& timer)
-{
-    return timer.IsDone() ? 0.0f : timer.m_fDuration - timer.GetElapsed();
 }
 
 // A drawn circle angle in radians, positive for side 1.
@@ -154,7 +140,7 @@ int CAIBrain::BeginAdvance()
     if (!pAI)
         return 0;
     if (pAI->CurrentTaskType() != AITASK_MOVETOOBJECT) {
-        const float d = VecMag(VecSub(PositionOf(pAI->m_hObject), pAI->m_vTargetPos));
+        const float d = VecMag(VecSub(ObjectPositionOf(pAI->m_hObject), pAI->m_vTargetPos));
         AITaskMoveToObjectParams params{std::max(d - 200.0f, 0.0f), d};
         if (!pAI->StartTask(AITASK_MOVETOOBJECT, &params, 0))
             return 0;
@@ -216,7 +202,7 @@ int CAIBrain::BeginFallBack()
     CAIBase* pAI = m_pAI;
     if (!pAI)
         return 0;
-    const Vector P = PositionOf(pAI->m_hObject);
+    const Vector P = ObjectPositionOf(pAI->m_hObject);
     const Vector vAway = VecSub(P, pAI->m_vTargetPos);
     const float fDist = VecMag(vAway);
     // Standing on the target's last position gives no direction to fall
@@ -296,7 +282,7 @@ int CAIBrain::BeginFeint()
         return 0;
     if (pAI->CanSeePoint(&pAI->m_vTargetPos))
         return 0;
-    const Vector P = PositionOf(pAI->m_hObject);
+    const Vector P = ObjectPositionOf(pAI->m_hObject);
     const float c = 4.0f * std::sqrt(P.x * P.x + P.z * P.z);
     // The step covers what a dodge covers (the same movement).
     const float fStep = pAI->GetAttributeFloat("DodgeDistMin", 100.0f) +
@@ -331,7 +317,7 @@ int CAIBrain::BeginTakeCover(int bTowardTarget)
     if (!pAI || !g_pEngine)
         return 0;
     ReleaseCoverNode();
-    const Vector P = PositionOf(pAI->m_hObject);
+    const Vector P = ObjectPositionOf(pAI->m_hObject);
     Vector vExtents{};
     g_pEngine->GetExtents(pAI->m_hObject, &vExtents);
     CPathNodeList nodes;
@@ -663,7 +649,7 @@ int CAIBrain::ReactToTalent(CSpellInst* pInstance)
                                           ? pInstance->m_hCaster.m_hTarget
                                           : pAI->m_hObject;
             if (pTalent->m_dwSpellBits & SPELLBIT_SHIELD) {
-                const float fChance = 1.0f / (SecondsLeft(m_ShieldTimer) + 1.0f);
+                const float fChance = 1.0f / (TimerSecondsLeft(m_ShieldTimer) + 1.0f);
                 if (BrainDraw() >= fChance) {
                     if (pAI->GetAttributeString("ActionAvoidSpell", "0.5 0.5") == "0.0 0.0" &&
                         pAI->GetAttributeString("ActionFleeSpell", "0.5 0.5") == "0.0 0.0")
@@ -673,7 +659,7 @@ int CAIBrain::ReactToTalent(CSpellInst* pInstance)
                 m_ShieldTimer.Start(pAI->m_fShieldTime);
             }
             if (pTalent->m_dwSpellBits & (SPELLBIT_SELF | SPELLBIT_CASTER_HEALTH)) {
-                const float fChance = 1.0f / (SecondsLeft(m_HealTimer) + 1.0f);
+                const float fChance = 1.0f / (TimerSecondsLeft(m_HealTimer) + 1.0f);
                 if (BrainDraw() >= fChance)
                     break;
                 m_HealTimer.Start(pAI->m_fHealTime);

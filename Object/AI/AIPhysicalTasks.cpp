@@ -9,6 +9,7 @@
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/VectorOps.h"
 #include "Module/EngineInterface.h"
+#include "Talents/SpellInst.h"
 #include "Shell/ServerShell.h"
 
 #include <runtime/CrtRandom.h>
@@ -34,14 +35,6 @@ CAITask* MakeTask()
     g_AITaskFactories[AITASK_GRAPPLE] = &MakeTask<CAITaskGrapple>;
     return true;
 }();
-
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
 
 bool AnimationFinished(const CAIBase* pAI)
 {
@@ -259,8 +252,8 @@ int CAITaskCharge::BeginRun()
     const ObjHandle hTarget = pAI->m_hTarget.m_hTarget;
     if (!hTarget)
         return 0;
-    m_vTargetPos = PositionOf(hTarget);
-    if (!pAI->CanMoveTo(PositionOf(pAI->m_hObject), m_vTargetPos, 0, hTarget))
+    m_vTargetPos = ObjectPositionOf(hTarget);
+    if (!pAI->CanMoveTo(ObjectPositionOf(pAI->m_hObject), m_vTargetPos, 0, hTarget))
         return 0;
     m_vDirection = *pAI->m_Motion.GetDirection();
     pAI->m_bRun = 1;
@@ -285,7 +278,7 @@ void CAITaskCharge::Running()
             return;
         }
     }
-    const Vector P = PositionOf(pAI->m_hObject);
+    const Vector P = ObjectPositionOf(pAI->m_hObject);
     if (VecDot(VecSub(m_vTargetPos, P), m_vDirection) >= 0.0f) {
         // The engine's motion lasts a frame: the run keeps its speed.
         pAI->m_Motion.SetSpeed(m_fChargeSpeed);
@@ -333,7 +326,7 @@ void CAITaskCharge::Hitting()
             if (p->m_Value)
                 actors.AddTail(p->m_Value);
         ObjectList found;
-        FindObjectsInSphere(PositionOf(pAI->m_hObject), m_fHitRadius, actors, true, &found);
+        FindObjectsInSphere(ObjectPositionOf(pAI->m_hObject), m_fHitRadius, actors, true, &found);
         // Handles first: a blow may remove an actor from the world.
         ObjHandle aHit[256];
         int nHit = 0;
@@ -470,8 +463,8 @@ int CAITaskGrapple::BeginGrab()
 {
     CAIBase* pAI = m_pAI;
     pAI->m_Movement.Stop();
-    m_vTargetPos = PositionOf(pAI->m_hTarget.m_hTarget);
-    const Vector vTo = VecSub(m_vTargetPos, PositionOf(pAI->m_hObject));
+    m_vTargetPos = ObjectPositionOf(pAI->m_hTarget.m_hTarget);
+    const Vector vTo = VecSub(m_vTargetPos, ObjectPositionOf(pAI->m_hObject));
     const float fLen = VecMag(vTo);
     const Vector d = fLen > 0.0f ? VecScale(vTo, 1.0f / fLen) : Vector{};
     m_vFacing = *pAI->m_Motion.GetDirection();

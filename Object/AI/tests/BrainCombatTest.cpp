@@ -4,6 +4,11 @@
 // friction, and the cover search on a small graph.
 #include "AI/tests/BrainTestWorld.h"
 
+#include "Framework/ILink.h"
+#include "Talents/SpellDef.h"
+#include "Talents/SpellInst.h"
+
+#include <ObjectBank.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -460,6 +465,215 @@ TEST_F(CoverSearch, TheFirstHiddenNodeTowardOrAwayIsTakenAndHeld)
     delete pLoaded;
     EXPECT_EQ(Flags("Away"), PATHFLAG_STRATEGIC);
     EXPECT_NE(Flags("Locked") & PATHFLAG_LOCKED, 0) << "a designer's lock stays";
+}
+
+}  // namespace
+}  // namespace braintest
+
+namespace braintest {
+namespace {
+
+TEST_F(BrainWorld, AttackModeFollowsTheHeldWeapon)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    struct Row {
+        const char* sAttributes;
+        int32_t nMode;
+    };
+    // No weapon: fists; the pistol: the gun; the bat: melee.
+    const Row kRows[] = {
+        {"Calm", ATTACKMODE_FIST}, {"Guard", ATTACKMODE_GUN}, {"Calm;Weapon 4", ATTACKMODE_MELEE}};
+    float x = 0.0f;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.sAttributes);
+        BrainAI* pAI = SpawnBrain(row.sAttributes, Vector{x, 40.0f, 300.0f});
+        x += 200.0f;
+        ASSERT_NE(pAI, nullptr);
+        Run(3);
+        pAI->SetTarget(pPlayer->m_hObject, 0);
+        pAI->m_nAttackMode = -1;
+        pAI->m_pBrain->ChooseAttackModeForTarget();
+        EXPECT_EQ(pAI->m_nAttackMode, row.nMode);
+    }
+}
+
+TEST_F(BrainWorld, TalentReactionsNeedAnIncomingThreat)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    BrainAI* pAI = SpawnBrain("Calm");
+    ASSERT_NE(pAI, nullptr);
+    CAIBrain* pBrain = pAI->m_pBrain;
+    pAI->m_IncomingTalents.RemoveAll();
+    EXPECT_EQ(pBrain->ReactToTalents(), 0);
+    EXPECT_EQ(pBrain->ReactToTalent(nullptr), 0);
+    // Perceive looks for talents, then for targets, and reacts to nothing.
+    EXPECT_EQ(pBrain->Perceive(), 0);
+}
+
+}  // namespace
+}  // namespace braintest
+
+namespace braintest {
+namespace {
+
+// A point talent (not a projectile) whose box holds the character: a full
+// threat.
+class TalentReactions : public BrainCombat {
+protected:
+    BrainAI* ReadyWithTalent()
+    {
+        BrainAI* pAI = Ready();
+        if (!pAI)
+            return nullptr;
+        m_Def.m_sKey = "TestPush";
+        m_Def.m_nSpellType = SPELLTYPE_POINT;
+        m_Def.m_nSubType = SUBTYPE_NONE;
+        m_Def.m_nModifier = MODIFIER_NONE;
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = Pos(pAI->m_hObject);
+        BaseClass* p = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+        if (!p)
+            return nullptr;
+        m_pInstance = CSpellInst::FromHandle(p->m_hObject);
+        m_pInstance->m_pSpellDef = &m_Def;
+        m_Engine.SetExtents(p->m_hObject, Vector{60.0f, 60.0f, 60.0f});
+        pAI->FreeActionProfiles();
+        return pAI;
+    }
+    void TearDown() override
+    {
+        if (m_pInstance)
+            m_pInstance->m_pSpellDef = nullptr;
+        BrainCombat::TearDown();
+    }
+    static void AddProfile(CAIBase* pAI, int32_t nType, CSpellDef* pTalent = nullptr)
+    {
+        auto* p = static_cast<CActionProfile*>(PoolAlloc(sizeof(CActionProfile)));
+        *p = CActionProfile{nType, 1.0f, 1.0f, pTalent};
+        pAI->m_ActionProfiles.AddTail(p);
+    }
+    CSpellDef m_Def;
+    CSpellInst* m_pInstance = nullptr;
+};
+
+TEST_F(TalentReactions, AvoidAndFleeWithTheirRefusals)
+{
+    BrainAI* pAI = ReadyWithTalent();
+    ASSERT_NE(pAI, nullptr);
+    CAIBrain* pBrain = pAI->m_pBrain;
+    ASSERT_FLOAT_EQ(pAI->GetTalentThreat(m_pInstance->m_hObject), 1.0f);
+
+    // Avoid: a dodge from the instance.
+    AddProfile(pAI, ACTIONPROFILE_AVOID);
+    pBrain->SetMood(AIMOOD_AGGRESSIVE);
+    pAI->CommitTask();
+    Trace().clear();
+    EXPECT_EQ(pBrain->ReactToTalent(m_pInstance), 1);
+    EXPECT_TRUE(Started(AITASK_DODGE));
+    EXPECT_EQ(pBrain->m_nState, BRAINSTATE_DODGE);
+
+    // Refused in the hold and idle moods, for a targeting talent, and while
+    // a talent that slows the character acts on it.
+    for (const int32_t nMood : {AIMOOD_HOLD, AIMOOD_IDLE}) {
+        SCOPED_TRACE(nMood);
+        pBrain->SetMood(nMood);
+        pAI->CommitTask();
+        Trace().clear();
+        EXPECT_EQ(pBrain->ReactToTalent(m_pInstance), 0);
+        EXPECT_FALSE(Started(AITASK_DODGE));
+    }
+    pBrain->SetMood(AIMOOD_AGGRESSIVE);
+    pAI->CommitTask();
+    m_Def.m_nSpellType = SPELLTYPE_TARGETING;
+    m_pInstance->m_hTarget.Link(m_pInstance->m_hObject, pAI->m_hObject);
+    ASSERT_FLOAT_EQ(pAI->GetTalentThreat(m_pInstance->m_hObject), 1.0f);
+    EXPECT_EQ(pBrain->ReactToTalent(m_pInstance), 0) << "a targeting talent";
+    m_Def.m_nSpellType = SPELLTYPE_POINT;
+    CSpellDef slow;
+    slow.m_dwSpellBits = SPELLBIT_TARGET_SPEED;
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_vPos = Vector{0.0f, 40.0f, -1500.0f};
+    BaseClass* pSlow = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+    ASSERT_NE(pSlow, nullptr);
+    CSpellInst::FromHandle(pSlow->m_hObject)->m_pSpellDef = &slow;
+    CILink* pLink = NewLink();
+    pLink->Link(pAI->m_hObject, pSlow->m_hObject);
+    pAI->m_AffectingSpells.AddTail(pLink);
+    EXPECT_EQ(pBrain->ReactToTalent(m_pInstance), 0);
+    pAI->m_AffectingSpells.RemoveAll();
+    FreeLink(pLink);
+    CSpellInst::FromHandle(pSlow->m_hObject)->m_pSpellDef = nullptr;
+
+    // Nothing at all for an invulnerable character or the mind's eye.
+    pAI->m_bInvulnerable = 1;
+    EXPECT_EQ(pBrain->ReactToTalent(m_pInstance), 0);
+    pAI->m_bInvulnerable = 0;
+    m_Def.m_sKey = "MindsEye";
+    EXPECT_EQ(pBrain->ReactToTalent(m_pInstance), 0);
+    m_Def.m_sKey = "TestPush";
+
+    // Flee: the instance becomes the target the character flees from.
+    pAI->FreeActionProfiles();
+    AddProfile(pAI, ACTIONPROFILE_FLEE);
+    pBrain->SetMood(AIMOOD_AGGRESSIVE);
+    pAI->CommitTask();
+    Trace().clear();
+    EXPECT_EQ(pBrain->ReactToTalent(m_pInstance), 1);
+    EXPECT_TRUE(Started(AITASK_FLEE));
+    EXPECT_EQ(pAI->m_hTarget.m_hTarget, m_pInstance->m_hObject);
+    EXPECT_EQ(pBrain->m_nState, BRAINSTATE_FLEE);
+    pAI->FreeActionProfiles();
+}
+
+}  // namespace
+}  // namespace braintest
+
+namespace braintest {
+namespace {
+
+TEST_F(TalentReactions, AShieldJustCastIsSeldomCastAgain)
+{
+    BrainAI* pAI = ReadyWithTalent();
+    ASSERT_NE(pAI, nullptr);
+    CAIBrain* pBrain = pAI->m_pBrain;
+    CSpellDef shield;
+    shield.m_sKey = "TestShield";
+    shield.m_nSpellType = SPELLTYPE_SELF;
+    shield.m_nModifier = MODIFIER_NONE;
+    shield.m_dwSpellBits = SPELLBIT_SHIELD;
+    AddProfile(pAI, ACTIONPROFILE_CAST, &shield);
+    pBrain->SetMood(AIMOOD_AGGRESSIVE);
+    auto react = [&] {
+        pAI->CommitTask();
+        Trace().clear();
+        return pBrain->ReactToTalent(m_pInstance);
+    };
+
+    // The shield timer done: chance 1, the cast starts and the timer runs
+    // for the character's ShieldTime (30 s).
+    EXPECT_EQ(react(), 1);
+    EXPECT_TRUE(Started(AITASK_CAST));
+    EXPECT_FLOAT_EQ(pBrain->m_ShieldTimer.m_fDuration, 30.0f);
+
+    // Just used: chance 1 / 31.
+    int nCasts = 0;
+    for (int i = 0; i < 60; ++i)
+        nCasts += react() != 0 && Started(AITASK_CAST) ? 1 : 0;
+    EXPECT_LE(nCasts, 8);
+
+    // With both reactions off, a skipped shield still counts as the reaction.
+    pAI->m_sAttributeSet = "NoDodge";
+    int nDone = 0, nCastNow = 0;
+    for (int i = 0; i < 20; ++i) {
+        nDone += react();
+        nCastNow += Started(AITASK_CAST) ? 1 : 0;
+    }
+    EXPECT_EQ(nDone, 20);
+    EXPECT_LT(nCastNow, 20);
+    pAI->FreeActionProfiles();
 }
 
 }  // namespace

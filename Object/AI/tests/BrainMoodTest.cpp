@@ -1,6 +1,7 @@
 // The brain: moods and the mood lock, the start rule, a character brain's
 // own map, the per-think target bookkeeping and hints, React and PostUpdate,
 // the mood updates with their draws fixed, and the stored form.
+#include "AI/AIMoveTasks.h"
 #include "AI/tests/BrainTestWorld.h"
 
 #include "Framework/SaveGuard.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace braintest {
 namespace {
@@ -319,9 +321,7 @@ TEST_F(BrainWorld, AggressiveChasesAndAttacksInOneUpdate)
     pAI->SetTarget(pPlayer->m_hObject, 0);
     pAI->m_nTargetVisibility = TARGETVIS_FULL;
     pBrain->m_nTargetCheckFrame = 0x7FFFFFFF;
-    pAI->m_EnemyLookTimer.Start(1000.0f);
-    pAI->m_PlayerLookTimer.Start(1000.0f);
-    pAI->m_TalentLookTimer.Start(1000.0f);
+    HoldLooks(pAI);
     pBrain->m_nAttackCount = 99;
     Trace().clear();
     pBrain->UpdateState();
@@ -339,9 +339,7 @@ TEST_F(BrainWorld, HealthExactlyHalfIsHealthyForAggressiveAndHurtForTactical)
     BrainAI* pAI = SpawnBrain("Eager");
     ASSERT_NE(pAI, nullptr);
     CAIBrain* pBrain = pAI->m_pBrain;
-    pAI->m_EnemyLookTimer.Start(1000.0f);
-    pAI->m_PlayerLookTimer.Start(1000.0f);
-    pAI->m_TalentLookTimer.Start(1000.0f);
+    HoldLooks(pAI);
     pAI->SetTarget(pPlayer->m_hObject, 0);
     pAI->m_nTargetVisibility = TARGETVIS_FULL;
     pAI->GetDamage().SetHealth(pAI->GetDamage().GetMaxHealth() * 0.5f, 0, false);
@@ -382,9 +380,7 @@ TEST_F(BrainWorld, TacticalClosesInElseTurnsAggressive)
     BrainAI* pAI = SpawnBrain("Calm");
     ASSERT_NE(pAI, nullptr);
     CAIBrain* pBrain = pAI->m_pBrain;
-    pAI->m_EnemyLookTimer.Start(1000.0f);
-    pAI->m_PlayerLookTimer.Start(1000.0f);
-    pAI->m_TalentLookTimer.Start(1000.0f);
+    HoldLooks(pAI);
     RecordingTask::s_bDone = 0;
     GiveTask(pAI, AITASK_IDLE);
     pBrain->SetMood(AIMOOD_TACTICAL);
@@ -407,9 +403,7 @@ TEST_F(BrainWorld, PanicFleesAndPleadsForMercyEveryFiveToTenSeconds)
     BrainAI* pAI = SpawnBrain("Calm");
     ASSERT_NE(pAI, nullptr);
     CAIBrain* pBrain = pAI->m_pBrain;
-    pAI->m_EnemyLookTimer.Start(1000.0f);
-    pAI->m_PlayerLookTimer.Start(1000.0f);
-    pAI->m_TalentLookTimer.Start(1000.0f);
+    HoldLooks(pAI);
     pBrain->SetMood(AIMOOD_PANIC);
     pAI->SetTarget(pPlayer->m_hObject, 0);
     Trace().clear();
@@ -433,9 +427,7 @@ TEST_F(BrainWorld, WanderPausesThenStepsAlongItsHeading)
     BrainAI* pAI = SpawnBrain("Calm");
     ASSERT_NE(pAI, nullptr);
     CAIBrain* pBrain = pAI->m_pBrain;
-    pAI->m_EnemyLookTimer.Start(1000.0f);
-    pAI->m_PlayerLookTimer.Start(1000.0f);
-    pAI->m_TalentLookTimer.Start(1000.0f);
+    HoldLooks(pAI);
     RecordingTask::s_bDone = 0;
     GiveTask(pAI, AITASK_IDLE);
     pBrain->SetMood(AIMOOD_WANDER);
@@ -511,6 +503,61 @@ TEST_F(BrainWorld, BrainStoredFormHoldsTheWanderValuesOnlyInTheWanderMood)
     EXPECT_EQ(refused.m_nState, BRAINSTATE_INITIAL);
     for (MessageHandle h : {hHold, hWander, hBad})
         m_Engine.ReleaseMessage(h);
+}
+
+}  // namespace
+}  // namespace braintest
+
+namespace braintest {
+namespace {
+
+TEST_F(BrainWorld, PatrolResumesFromTheLastReachedNodeElseWalksTheRouteTwice)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    BrainAI::s_RealTasks = {AITASK_FOLLOWPATH};
+    BrainAI* pAI = SpawnBrain("Calm");
+    ASSERT_NE(pAI, nullptr);
+    CAIBrain* pBrain = pAI->m_pBrain;
+    for (uint16_t n : {1, 2, 3})
+        pAI->m_Path.AddTail(n);
+    auto route = [&] {
+        std::vector<uint16_t> out;
+        const auto* pTask = dynamic_cast<const CAITaskFollowPath*>(pAI->m_pNextTask);
+        if (pTask)
+            out.assign(pTask->m_Nodes.begin(), pTask->m_Nodes.end());
+        pAI->CommitTask();
+        return out;
+    };
+    struct Row {
+        uint16_t nPatrolNode;
+        std::vector<uint16_t> route;
+    };
+    const Row kRows[] = {
+        {kNoPathNode, {1, 2, 3, 1, 2, 3}},  // no node reached: the route twice
+        {2, {2, 3}},                        // resumes from the last reached node
+        {7, {1, 2, 3}},                     // a node not on the route: once
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.nPatrolNode);
+        pBrain->m_nPatrolNode = row.nPatrolNode;
+        pBrain->StartPatrolPath();
+        EXPECT_EQ(route(), row.route);
+    }
+
+    // The patrol mood notes the first node still to walk and starts over
+    // when the walk is done.
+    pBrain->SetMood(AIMOOD_PATROL);
+    EXPECT_EQ(pAI->m_bNoRetreat, 1);
+    pBrain->m_nPatrolNode = kNoPathNode;
+    pBrain->StartPatrolPath();
+    pAI->CommitTask();
+    pBrain->UpdateState();
+    EXPECT_EQ(pBrain->m_nPatrolNode, 1);
+    auto* pTask = dynamic_cast<CAITaskFollowPath*>(pAI->m_pCurTask);
+    ASSERT_NE(pTask, nullptr);
+    pTask->m_bDone = 1;
+    pBrain->UpdateState();
+    EXPECT_EQ(route(), (std::vector<uint16_t>{1, 2, 3}));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ inline const char kBrainButes[] =
     "[Beast]\nParent = \"Human\"\nRunSpeed = 180.0f\nWalkSpeed = 90.0f\n"
     "ChargeMinDelay = 0.0f\nChargeMaxDelay = 0.0f\n"
     "[Hinter]\nParent = \"Calm\"\nHintTrigger1 = \"Listener\"\nHintMessage1 = \"hello\"\n"
-    "HintDelay1 = 2.0f\nHintTrigger3 = \"Nobody\"\nHintDelay3 = 1.0f\n";
+    "HintDelay1 = 2.0f\nHintTrigger3 = \"Nobody\"\nHintDelay3 = 1.0f\n"
+    "[NoDodge]\nParent = \"Calm\"\nActionAvoidSpell = \"0.0 0.0\"\nActionFleeSpell = \"0.0 0.0\"\n";
 
 // A character brain with a state of its own (29) that leaves the shared
 // states to CAIBrain's map.
@@ -156,6 +157,14 @@ protected:
     {
         pAI->StartTask(nId, nullptr, 1);
         pAI->CommitTask();
+    }
+    // The character's own looks wait: targets and visibility stay as the
+    // test sets them.
+    static void HoldLooks(CAIBase* pAI)
+    {
+        pAI->m_EnemyLookTimer.Start(1000.0f);
+        pAI->m_PlayerLookTimer.Start(1000.0f);
+        pAI->m_TalentLookTimer.Start(1000.0f);
     }
     // Turns the character toward a point (its motion and the engine object).
     void Face(CAIBase* pAI, const Vector& vPoint)
