@@ -71,6 +71,10 @@ public:
     void Update() override { Trace().push_back("brain.Update"); }
     void UpdateState() override { Trace().push_back("brain.UpdateState"); }
     void PostUpdate() override { Trace().push_back("brain.PostUpdate"); }
+    void BeginKnockBack(const Vector& /*vVelocity*/) override
+    {
+        Trace().push_back("brain.BeginKnockBack");
+    }
 };
 
 // A task of any id; its behaviour is set by the test through the statics.
@@ -141,6 +145,13 @@ public:
     // The facing a teleport gives the character.
     void TeleportFacing(const Vector& vForward) { OnTeleportFacing(vForward); }
 
+    // Trigger texts the character received (its scripts read them).
+    void OnTriggerString(const char* sText, ObjHandle hSender) override
+    {
+        m_Triggers.emplace_back(sText);
+        CAIBase::OnTriggerString(sText, hSender);
+    }
+    std::vector<std::string> m_Triggers;
     static inline bool s_bRecordingBrain = true;
     // The task table's own tasks instead of recording ones.
     static inline bool s_bRealTasks = false;

@@ -63,7 +63,9 @@ const char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
                       "object CIdleObject\nName Dummy1\nPos 0 40 200\nend\n"
                       "object CinematicTrigger\nName Scene\nStartOn 1\nOneTimeOnly 0\n"
                       "Dialogue1 1001\nWhoPlaysDialogue1 Dummy1\nWindow1 1\n"
-                      "Decisions1 \"a;b\"\nReplies1 \"Dummy1 1003;NONE\"\nend\n";
+                      "Decisions1 \"a;b\"\nReplies1 \"Dummy1 1003;NONE\"\nend\n"
+                      // A character the clients watch and talk to (16, 18).
+                      "object CAIBase\nName Clerk\nPos 0 40 -200\nend\n";
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
