@@ -71,9 +71,10 @@ public:
     void Update() override { Trace().push_back("brain.Update"); }
     void UpdateState() override { Trace().push_back("brain.UpdateState"); }
     void PostUpdate() override { Trace().push_back("brain.PostUpdate"); }
-    void BeginKnockBack(const Vector& /*vVelocity*/) override
+    int BeginKnockBack(Vector* /*pVelocity*/) override
     {
         Trace().push_back("brain.BeginKnockBack");
+        return 1;
     }
 };
 
