@@ -277,6 +277,18 @@ uint32_t CAIBase::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_TOUCHNOTIFY:
         OnTouchNotify(EngineDataToHandle(pData));
         return CActor::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_SAVE: {
+        const uint32_t nResult = CActor::OnEngineMessage(msgId, pData, fData);
+        if (const MessageHandle hWrite = EngineDataToHandle(pData))
+            SaveAI(hWrite);
+        return nResult;
+    }
+    case ENGMSG_LOAD: {
+        const uint32_t nResult = CActor::OnEngineMessage(msgId, pData, fData);
+        const MessageHandle hRead = EngineDataToHandle(pData);
+        const bool bOk = !hRead || LoadAI(hRead);
+        return (nResult != 0 || !bOk) ? 1 : 0;
+    }
     default: return CActor::OnEngineMessage(msgId, pData, fData);
     }
 }

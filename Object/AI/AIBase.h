@@ -11,6 +11,7 @@
 // talent-use profiles; AIBaseResponses.cpp messages, sounds and responses;
 // AIBaseScripts.cpp the script queue.
 #include "AI/AIMovement.h"
+#include "AI/AIScript.h"
 #include "Actors/Actor.h"
 #include "Actors/Motion.h"
 #include "Framework/AITimer.h"
@@ -250,9 +251,26 @@ public:
     // first -> how many were written.
     int FindTalentUses(uint32_t dwBits, CSpellDef** ppOut, int nMax);
 
-    // ---- Scripts ------------------------------------------------------------
-    void RunScripts() {}
-    void ClearScripts() {}
+    // ---- Scripts (AIBaseScripts.cpp) ---------------------------------------
+    // Queues the commands of the text as one script (at most 40 are kept).
+    void QueueScript(int32_t nFlags, const char* sText);
+    // Runs the queue's commands until one waits -> 1 when one waits.
+    int RunScripts();
+    // Empties the queue and ends the current task.
+    void ClearScripts();
+    void RemoveScript(CAIScript* pScript);
+    // A newer script went ahead of the running one: its command steps back
+    // and the current task is parked in it (PostUpdate).
+    void PreemptScript();
+    // Runs one command -> 1 when the script waits, 0 to go on at once.
+    // Character classes extend it and pass the ids they do not handle down.
+    virtual int ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask);
+
+    // ---- Stored form (AIBaseSave.cpp) ------------------------------------------
+    // The character's block, after CActor's. Load -> false (with a console
+    // line naming the character) when the record is refused.
+    bool SaveAI(MessageHandle hWrite);
+    bool LoadAI(MessageHandle hRead);
 
     // ---- Single player: an innocent hurt by the player ----------------------
     // An innocent character hurt by the player (its talent, an area of its
@@ -265,7 +283,8 @@ public:
     // ---- Members, in order -----------------------------------------------------
     CMotion m_Motion;
     int32_t m_nScripts;
-    void* m_pCurScript;  // the script being run this update (none yet)
+    CAIScript* m_pCurScript;  // the script being run
+    CAIScriptQueue m_Scripts;
     CILink m_hTarget;
     CILink m_hFollowObject;
     float m_fFollowDistance;
@@ -374,6 +393,18 @@ protected:
     void OnTeleportFacing(const Vector& vForward) override;
 
 private:
+    bool LoadAIFields(MessageHandle hRead);
+    bool IsOwnOrNone(const CAIState* pState) const;
+    void ReadLink(MessageHandle hRead, CILink* pLink);
+    bool ReadLinkList(MessageHandle hRead, CILinkList* pList);
+    bool SaveTask(MessageHandle hWrite, CAITask* pTask);
+    // A present task is made by its type and read; a type the class cannot
+    // make or a record of another character clears *pbOk.
+    CAITask* LoadTask(MessageHandle hRead, bool* pbOk);
+    // The name rule of the commands that take an optional object name:
+    // with exactly one argument the target is set by that name first -> 0
+    // when it was not found (or, with bNeedTarget, no target results).
+    int ScriptNameRule(const CAIScriptCmd& cmd, bool bNeedTarget);
     void OnTouchNotify(ObjHandle hToucher);
     void FreeLinks(CILinkList& list);
     // The summoning message: who summoned, scaled health, group and mood.

@@ -155,12 +155,6 @@ void CAIBase::OnSummoned(ObjHandle /*hSender*/, MessageHandle hRead)
     m_LifeTimer.Start(GetAttributeFloat("Lifespan", 30.0f));
 }
 
-void CAIBase::OnTriggerString(const char* /*sText*/, ObjHandle /*hSender*/)
-{
-    // The script queue reads its trigger words here; the generic words
-    // reach CActor through the message.
-}
-
 // ---------------------------------------------------------------------------
 // Animation request
 

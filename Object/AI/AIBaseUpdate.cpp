@@ -122,6 +122,7 @@ void CAIBase::PostUpdate()
         CQelBase::SetAnimation(m_sCurAnim, m_bCurAnimLoop != 0, m_fCurAnimValue);
         m_sCurAnim = "";
     }
+    PreemptScript();
     if (m_nDamageGrace > 0)
         --m_nDamageGrace;
 }
@@ -134,8 +135,8 @@ void CAIBase::Think()
         return;
     if (GameServices().IsSinglePlayer() && FirstPlayerDead())
         return;
-    if (m_pCurScript)
-        return;  // no script flags yet: a running script always holds the brain
+    if (m_pCurScript && !(m_pCurScript->m_nFlags & AISCRIPT_THINK))
+        return;
     if (!IsTaskDone() && (m_bTaskLocked || !m_ThinkTimer.IsDone()))
         return;
     if (m_bThawDone && !m_ThawTimer.IsDone())

@@ -114,7 +114,7 @@ const char kSeedWorld[] =
     "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
     "CleanUpTriggerMsg trigger\nend\n"
     "object CAIBase\nName Grunt1\nPos -800 40 300\nAttributes Guard\nInvulnerable 1\n"
-    "CanBeAttacked 0\nend\n"
+    "CanBeAttacked 0\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
     // Puzzles, info objects, keypad, camera and laser.
     "brush Info1 700 0 -900 720 40 -880\nbrush Keypad1 750 0 -900 770 40 -880\n"
     "brush Tile00 800 0 -900 840 4 -860\nbrush PsiT0 700 -40 -800 720 0 -780\n"
@@ -139,7 +139,11 @@ const char kSeedWorld[] =
     "object CLaserDevice\nName LaserDev1\nActivateImmediately 1\nActivationRate 2\n"
     "DamagePerRate -10\nend\n"
     "object CInfoSprite\nName Note1\nPos 900 40 -900\nBitmapName note\nDims 10 10 1\n"
-    "DamagedFilename d.spr\nTriggerTarget Trig1\nTriggerMessage read\nend\n";
+    "DamagedFilename d.spr\nTriggerTarget Trig1\nTriggerMessage read\nend\n"
+    "brush Spawner2 600 0 -900 640 40 -860\n"
+    "object CAISpawner\nName Spawner1\nPos -400 40 400\nAIList \"CAIBase CAIBase\"\n"
+    "BaseSpawnName Grunt\nSpawnDelay 2\nend\n"
+    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -200,6 +204,8 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Laser1", "CLaserTrigger"},
     {"LaserDev1", "CLaserDevice"},
     {"Note1", "CInfoSprite"},
+    {"Spawner1", "CAISpawner"},
+    {"Spawner2", "CAIWorldModelSpawner"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {

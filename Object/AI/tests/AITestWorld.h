@@ -111,6 +111,11 @@ public:
         Trace().push_back(m_pAI ? "task.UpdateState" : "task.UpdateState.detached");
     }
     void PostUpdate() override { Trace().push_back("task.PostUpdate"); }
+    int Resume() override
+    {
+        Trace().push_back("resume." + std::to_string(m_nType));
+        return 1;
+    }
 
     int32_t m_nType;
     static inline int32_t s_nRefuseType = -1;
