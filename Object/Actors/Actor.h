@@ -133,7 +133,9 @@ public:
 
     // ---- The actor's own operations ---------------------------------------
     virtual int SetIdle() { return 0; }
-    virtual void StopDialogue();
+    // Ends the actor's line; the value is the one its window was opened
+    // with (the player's version reads it, the actor's ignores it).
+    virtual void StopDialogue(int32_t nValue = 0);
     virtual void SetAlignment(int32_t nGroup);
     virtual float GetRunSpeed();
     virtual float GetWalkSpeed();

@@ -264,7 +264,7 @@ void CActor::KillDialogueSound()
     }
 }
 
-void CActor::StopDialogue()
+void CActor::StopDialogue(int32_t /*nValue*/)
 {
     KillDialogueSound();
     m_bInDialogueWindow = 0;

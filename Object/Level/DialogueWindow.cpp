@@ -1,5 +1,7 @@
 #include "Level/DialogueWindow.h"
 
+#include "Actors/Actor.h"
+#include "Level/CinematicTrigger.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 
@@ -98,16 +100,31 @@ int CDialogueWindow::OpenForCinematic(uint32_t nId, uint8_t bMore, const char* s
     return Open(m_hCinematicOwner, hCinematic, nId, bMore, sSpeaker, sDecisions, nValue);
 }
 
-void CDialogueWindow::Close()
+void CDialogueWindow::EndOwnersLine(bool bStopCinematic, uint8_t nChoice, uint32_t nLineId)
 {
-    // The cinematic trigger is stopped (CinematicTrigger::Stop) and an AI
-    // owner gets its StopDialogue with m_nValue once those classes exist;
-    // until then the owner is only released.
     if (m_hCinematicOwner != 0) {
+        const ObjHandle hCinematic = m_hCinematicOwner;
         ReleaseOwner(m_hCinematicOwner);
+        // An object of another class under that handle counts as gone.
+        if (CinematicTrigger* pCinematic = CinematicTrigger::FromHandle(hCinematic)) {
+            if (bStopCinematic)
+                pCinematic->Stop();
+            else
+                pCinematic->OnChoice(nChoice, nLineId);
+        }
     } else if (m_hAIOwner != 0) {
+        const ObjHandle hAI = m_hAIOwner;
+        if (CActor* pActor = CActor::FromHandle(hAI))
+            pActor->StopDialogue(m_nValue);
         ReleaseOwner(m_hAIOwner);
     }
+}
+
+void CDialogueWindow::Close()
+{
+    // A scene that holds the window stops whatever its CanSkip; an AI
+    // owner's line ends with the value it opened the window with.
+    EndOwnersLine(true, 0, 0);
     if (g_pEngine != nullptr) {
         const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_DIALOGUE_WINDOW);
         if (hMsg != 0) {
@@ -118,16 +135,11 @@ void CDialogueWindow::Close()
     m_nOpenId = 0;
 }
 
-void CDialogueWindow::OnChoice(uint32_t nId, uint8_t /*nChoice*/, uint32_t /*nLineId*/)
+void CDialogueWindow::OnChoice(uint32_t nId, uint8_t nChoice, uint32_t nLineId)
 {
     if (nId != static_cast<uint32_t>(m_nOpenId))
         return;
     m_nOpenId = 0;
-    // A cinematic owner receives the choice (CinematicTrigger::OnChoice)
-    // and an AI owner its StopDialogue once those classes exist.
-    if (m_hCinematicOwner != 0) {
-        ReleaseOwner(m_hCinematicOwner);
-    } else if (m_hAIOwner != 0) {
-        ReleaseOwner(m_hAIOwner);
-    }
+    // The client has closed its window itself: no close message.
+    EndOwnersLine(false, nChoice, nLineId);
 }

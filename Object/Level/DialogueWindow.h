@@ -35,12 +35,16 @@ public:
                   const char* sDecisions, int32_t nValue);
     int OpenForCinematic(uint32_t nId, uint8_t bMore, const char* sSpeaker, const char* sDecisions,
                          ObjHandle hCinematic, int32_t nValue);
-    // Ends the open window: the owner is unwatched and released, the close
-    // form goes to all clients and the open id becomes 0.
+    // Ends the open window: a cinematic owner is released and stopped
+    // (whatever its CanSkip), an AI owner gets StopDialogue with the value
+    // and is released; the close form goes to all clients and the open id
+    // becomes 0.
     void Close();
     // The player's answer to window nId: a stale id is ignored; otherwise
-    // the window is marked closed and the owner released (the client closed
-    // its window itself, so no close message is sent).
+    // the window is marked closed, a cinematic owner is released and gets
+    // the choice (CinematicTrigger::OnChoice), an AI owner's line ends with
+    // StopDialogue (value). The client closed its window itself, so no close
+    // message is sent.
     void OnChoice(uint32_t nId, uint8_t nChoice, uint32_t nLineId);
 
     int32_t m_bEnabled;
@@ -50,6 +54,9 @@ public:
     int32_t m_nOpenId;            // id of the open window; 0 = none open
 
 private:
+    // Releases the owner and ends its line: a cinematic is stopped
+    // (bStopCinematic) or handed the choice, an AI owner gets StopDialogue.
+    void EndOwnersLine(bool bStopCinematic, uint8_t nChoice, uint32_t nLineId);
     // Stops watching an owner and clears its handle.
     void ReleaseOwner(ObjHandle& rhOwner);
     // Keeps and watches an owner, stores id and value, and sends the open form.

@@ -57,6 +57,25 @@ inline bool ReadTriggerText(uint32_t msgId, MessageHandle hRead, char (&sText)[k
     return true;
 }
 
+// Calls fn(words) for each statement of the text that has words, in order,
+// until the splitter reports the end; a statement too long for the word list
+// is skipped.
+template <class F>
+void ForEachStatement(const char* sText, F&& fn)
+{
+    if (!g_pEngine || !sText)
+        return;
+    CWordList words;
+    WordListBegin(&words, sText);
+    for (;;) {
+        const uint32_t nSplit = g_pEngine->Utility()->SplitWords(&words);
+        if (nSplit == SPLIT_END)
+            break;
+        if (nSplit == SPLIT_OK && words.m_nWords > 0)
+            fn(static_cast<const CWordList&>(words));
+    }
+}
+
 inline bool InPreloadMode()
 {
     return g_pEngine && (g_pEngine->GetServerModeFlags() & SERVERMODE_PRELOAD) != 0;

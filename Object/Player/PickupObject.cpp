@@ -7,6 +7,7 @@
 #include "Framework/SaveGuard.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Level/ClientFX.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Multiplayer/MultiplayerShell.h"
@@ -358,15 +359,8 @@ uint32_t CPickupObject::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Messa
             if (hRead) {
                 char sText[kTriggerTextSize];
                 g_pEngine->ReadString(hRead, sText, sizeof sText);
-                CWordList words;
-                WordListBegin(&words, sText);
-                for (;;) {
-                    const uint32_t nSplit = g_pEngine->Utility()->SplitWords(&words);
-                    if (nSplit == SPLIT_END)
-                        break;
-                    if (nSplit == SPLIT_OK && words.m_nWords > 0)
-                        HandlePickupWord(words);
-                }
+                ForEachStatement(sText,
+                                 [this](const CWordList& words) { HandlePickupWord(words); });
             }
             break;
         default: break;

@@ -172,8 +172,8 @@ public:
     uint32_t GetSaveSize() const;
 
     // ---- Actor operations ----------------------------------------------------
-    void StopDialogue() override { StopDialogue(false); }
-    virtual void StopDialogue(bool bHangUp);
+    // A value other than 0 also hangs up the phone.
+    void StopDialogue(int32_t nValue = 0) override;
     float GetRunSpeed() override;
     float GetWalkSpeed() override;
     float GetMoveSpeed() override;

@@ -313,10 +313,10 @@ void CPlayer::Die()
 // ---------------------------------------------------------------------------
 // Dialogue, hands, phone, clue, locked
 
-void CPlayer::StopDialogue(bool bHangUp)
+void CPlayer::StopDialogue(int32_t nValue)
 {
-    CActor::StopDialogue();
-    if (bHangUp)
+    CActor::StopDialogue(nValue);
+    if (nValue != 0)
         HangUpPhone(false);
     if (m_bSwappedOut)
         if (CActor* pProxy = CActor::FromHandle(m_AIProxy.m_hTarget))

@@ -25,6 +25,13 @@ inline bool IsCreatedFromLevel(float fData)
     return nFrom == 1 || nFrom == 2;
 }
 
+// A first update of an object restored from a saved game (fData 3), which
+// skips the set-up the saved object already has.
+inline bool IsRestoredFromSave(float fData)
+{
+    return static_cast<int>(fData) == 3;
+}
+
 // Stops the sound behind the handle, if any, and forgets it.
 inline void StopSoundHandle(SoundHandle* pSound)
 {
@@ -42,6 +49,15 @@ uint32_t SaveOrLoadAfterBase(Base* pObject, uint32_t msgId, void* pData, float f
     pObject->Base::OnEngineMessage(msgId, pData, fData);
     fnFields(EngineDataToHandle(pData), msgId == ENGMSG_SAVE);
     return 0;
+}
+
+// One float of a stored form: written when saving, read back otherwise.
+inline void SaveOrLoadFloat(MessageHandle hMessage, bool bSave, float* pValue)
+{
+    if (bSave)
+        g_pEngine->WriteFloat(hMessage, *pValue);
+    else
+        *pValue = g_pEngine->ReadFloat(hMessage);
 }
 
 // Positions that are not numbers never go to the engine.

@@ -33,6 +33,12 @@ const char kSeedWorld[] =
     "brush Float1 500 0 500 540 40 540\n"
     "brush Static1 600 0 600 640 40 640\n"
     "brush Lift1 -600 -10 600 -540 0 660\n"
+    "brush Vol1 -900 0 -900 -860 40 -860\n"
+    "brush Liquid1 -900 0 -800 -860 40 -760\n"
+    "brush Acid1 -900 0 -700 -860 40 -660\n"
+    "brush Pit1 -900 0 -600 -860 40 -560\n"
+    "brush Wind1 -900 0 -500 -860 40 -460\n"
+    "brush Dwm1 -900 0 -400 -860 40 -360\n"
     "object GameStartPoint\nName start\nPos 0 40 -300\nend\n"
     "object CDoor\nName Door1\nSpeed 160\nMoveDist 80\nMoveDir 0 1 0\nOpenWaitTime 1\n"
     "HitPoints 100\nStartOpen 1\nDestructible 1\nDestructTrigger Trig1\nend\n"
@@ -73,7 +79,45 @@ const char kSeedWorld[] =
     "object CAIBase\nName Guard1\nPos -400 40 -400\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
     "object CAISpawner\nName Spawner1\nPos -700 40 -700\nAIList \"CAIBase CAIBase\"\n"
     "BaseSpawnName Guard\nSpawnDelay 2\nend\n"
-    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n";
+    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n"
+    "object CVolumeBrush\nName Vol1\nViscosity 0.5\nend\n"
+    "object CLiquidVolumeBrush\nName Liquid1\nColor1 255 128 0\nPlasma4Ring 1\nend\n"
+    "object CDamageVolumeBrush\nName Acid1\nDamagePerRate -5\nRate 2\nend\n"
+    "object CDeathWorldModel\nName Pit1\nDamage -20\nend\n"
+    "object CWindBrush\nName Wind1\nMagnitude 0 100 0\nOnlyAffect \"a b\"\nNoAffect c\nend\n"
+    "object CDestructibleWorldModel\nName Dwm1\nHitPoints 50\nend\n"
+    "object CDamageModel\nName Spikes1\nPos -700 40 -900\nHitPoints 60\nend\n"
+    "object CDeathModel\nName Blade1\nPos -700 40 -800\nend\n"
+    "object CDestructibleModel\nName Crate1\nPos -700 40 -700\nHitPoints 50\n"
+    "DamageFilename d.abc\nDamageSkin d.dtx\nInitAnim idle\nChrome 1\nend\n"
+    "object CScaleSprite\nName Sign1\nPos -700 40 -600\nDamagedFilename d.spr\n"
+    "DestroyedFilename x.spr\nScaleX 2\nend\n"
+    "object WorldProperties\nName World1\nWorldName Seeds\nFogEnable 1\nGravity 0 -1000 0\nend\n"
+    "brush Rune2 700 0 -700 740 40 -660\n"
+    "object CSwitch\nName Panel0\nPos -200 40 -200\nModel m.abc\nSkin s.dtx\nOnCommand msg Door1 "
+    "trigger\n"
+    "DistanceToActivate 13\nend\n"
+    "object CSwitchManager\nName Lock1\nCode 0\nSwitchName Panel\nAccessTrigger Door1\n"
+    "AccessMessage trigger\nManualReset 1\nend\n"
+    "object CToggleSwitch\nName Lever0\nPos -250 40 -200\nModel m.abc\nSkin s.dtx\n"
+    "ClickCommand msg Door2 trigger\nend\n"
+    "object CToggleSwitchManager\nName Levers1\nCode 1\nInitialState 0\nToggleSwitchName Lever\n"
+    "end\n"
+    "object CTalentTrigger\nName Rune1\nPos 300 40 -300\nTalent SampleSpark\nCommand msg Door1 "
+    "trigger\nStartOn 1\nend\n"
+    "object CTalentTriggerBrush\nName Rune2\nTalent SampleSpark\nDims 0 0 0\nend\n"
+    "object CPushableModel\nName Block1\nPos -400 16 -400\nModel m.abc\nSkin s.dtx\n"
+    "DestObject start\nDestTriggerMessage done\nSlidingSound slide.wav\nend\n"
+    "brush KeyBox1 800 0 -900 900 100 -800\n"
+    "object Camera\nName Cam1\nPos 0 200 0\nActiveTime 5\nStartActive 1\nType 3\nend\n"
+    "object CameraKey\nName CamKey1\nPos 300 40 -500\nCameraLocation 0 100 0\n"
+    "TargetObject start\nend\n"
+    "object CameraKeyBrush\nName KeyBox1\nDims 0 0 0\nCameraLocation 0 100 0\nend\n"
+    "object MissionText\nName Mission1\nID 7\nText \"Find the way out.\"\nend\n"
+    "object CinematicTrigger\nName Scene1\nPos 0 150 0\nStartOn 1\nOneTimeOnly 0\nCreateCamera 1\n"
+    "ActiveTime -1\nDelay1 5\nDialogue1 1001\nWhoPlaysDialogue1 \"Nobody Title\"\n"
+    "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
+    "CleanUpTriggerMsg trigger\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -100,6 +144,29 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Guard1", "CAIBase"},
     {"Spawner1", "CAISpawner"},
     {"Spawner2", "CAIWorldModelSpawner"},
+    {"Vol1", "CVolumeBrush"},
+    {"Liquid1", "CLiquidVolumeBrush"},
+    {"Acid1", "CDamageVolumeBrush"},
+    {"Pit1", "CDeathWorldModel"},
+    {"Wind1", "CWindBrush"},
+    {"Dwm1", "CDestructibleWorldModel"},
+    {"Spikes1", "CDamageModel"},
+    {"Blade1", "CDeathModel"},
+    {"Crate1", "CDestructibleModel"},
+    {"Sign1", "CScaleSprite"},
+    {"World1", "WorldProperties"},
+    {"Panel0", "CSwitch"},
+    {"Lock1", "CSwitchManager"},
+    {"Lever0", "CToggleSwitch"},
+    {"Levers1", "CToggleSwitchManager"},
+    {"Rune1", "CTalentTrigger"},
+    {"Rune2", "CTalentTriggerBrush"},
+    {"Block1", "CPushableModel"},
+    {"Cam1", "Camera"},
+    {"CamKey1", "CameraKey"},
+    {"KeyBox1", "CameraKeyBrush"},
+    {"Mission1", "MissionText"},
+    {"Scene1", "CinematicTrigger"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {

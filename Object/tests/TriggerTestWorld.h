@@ -36,6 +36,25 @@ inline std::vector<Received>& Log()
     return s_Log;
 }
 
+// A trigger text to the target, from the sender (0: the target itself).
+inline void SendText(EngineServer& eng, ObjHandle hSender, ObjHandle hTarget, const char* sText)
+{
+    if (const MessageHandle h =
+            eng.BeginObjectMessage(hSender ? hSender : hTarget, hTarget, OBJMSG_TRIGGER)) {
+        eng.WriteString(h, sText);
+        eng.FinishMessage(h);
+    }
+}
+
+// Every text of the log, "<receiver>:<text>", in order.
+inline std::vector<std::string> LoggedTexts(EngineServer& eng)
+{
+    std::vector<std::string> out;
+    for (const Received& r : Log())
+        out.push_back(std::string(eng.GetNameOf(r.hTarget)) + ":" + r.sText);
+    return out;
+}
+
 class TestReceiver : public BaseClass {
 public:
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override

@@ -21,15 +21,56 @@ std::string Trim(const std::string& s)
 }  // namespace
 
 const std::vector<ScriptActionSpec> kScriptActions = {
-    {"start", ActionWords::Some, nullptr},   {"console", ActionWords::Some, nullptr},
-    {"chat", ActionWords::Some, nullptr},    {"silent", ActionWords::None, nullptr},
-    {"answer", ActionWords::None, nullptr},  {"keepalive", ActionWords::Some, "on|off"},
-    {"talents", ActionWords::Some, nullptr}, {"name", ActionWords::Some, nullptr},
-    {"walk", ActionWords::Some, nullptr},    {"stop", ActionWords::None, nullptr},
-    {"save", ActionWords::Some, nullptr},    {"load", ActionWords::Some, nullptr},
-    {"cast", ActionWords::Some, nullptr},    {"hand", ActionWords::Some, "none|phone|gun|badge"},
-    {"fire", ActionWords::Some, nullptr},
+    {"start", ActionWords::Some, nullptr},    {"console", ActionWords::Some, nullptr},
+    {"chat", ActionWords::Some, nullptr},     {"silent", ActionWords::None, nullptr},
+    {"answer", ActionWords::None, nullptr},   {"keepalive", ActionWords::Some, "on|off"},
+    {"talents", ActionWords::Some, nullptr},  {"name", ActionWords::Some, nullptr},
+    {"walk", ActionWords::Some, nullptr},     {"stop", ActionWords::None, nullptr},
+    {"save", ActionWords::Some, nullptr},     {"load", ActionWords::Some, nullptr},
+    {"cast", ActionWords::Some, nullptr},     {"hand", ActionWords::Some, "none|phone|gun|badge"},
+    {"fire", ActionWords::Some, nullptr},     {"use", ActionWords::Some, nullptr},
+    {"dialogue", ActionWords::Some, nullptr},
 };
+
+bool ParseDialogueAnswer(const std::string& sWords, DialogueAnswer* pOut)
+{
+    std::istringstream in(sWords);
+    std::string kind, choice, line, more;
+    in >> kind >> choice >> line >> more;
+    DialogueAnswer a;
+    if (kind == "continue" || kind == "close") {
+        if (!choice.empty())
+            return false;
+        a.m_Kind = kind == "close" ? DialogueAnswer::Kind::Close : DialogueAnswer::Kind::Continue;
+    } else if (kind == "choose") {
+        char* pEnd = nullptr;
+        const long n = std::strtol(choice.c_str(), &pEnd, 10);
+        if (choice.empty() || *pEnd != 0 || n < 1 || n > 255 || line.empty() || !more.empty())
+            return false;
+        const unsigned long id = std::strtoul(line.c_str(), &pEnd, 10);
+        if (*pEnd != 0 || line[0] == '-' || id > 0xFFFFFFFFul)
+            return false;
+        a.m_Kind = DialogueAnswer::Kind::Choose;
+        a.m_nChoice = static_cast<uint8_t>(n);
+        a.m_nLineId = static_cast<uint32_t>(id);
+    } else {
+        return false;
+    }
+    if (pOut != nullptr)
+        *pOut = a;
+    return true;
+}
+
+std::string DialogueAnswer::Describe() const
+{
+    switch (m_Kind) {
+    case Kind::Continue: return "continue";
+    case Kind::Close: return "close";
+    case Kind::Choose:
+        return "choose " + std::to_string(m_nChoice) + " " + std::to_string(m_nLineId);
+    }
+    return "";
+}
 
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)
 {
@@ -169,6 +210,8 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
             return fail("cast takes a talent, an object name and an optional point x y z");
         if (a.m_sAction == "fire" && !ParseFire(a.m_sRest, nullptr))
             return fail("fire takes an object name and an optional point x y z");
+        if (a.m_sAction == "dialogue" && !ParseDialogueAnswer(a.m_sRest, nullptr))
+            return fail("dialogue takes continue, close or choose <decision 1..255> <line id>");
         script.m_Actions.push_back(a);
     }
     if (pOut != nullptr)

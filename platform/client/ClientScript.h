@@ -28,6 +28,10 @@
 //   fire <object name> [x y z]
 //                          CMSG_PLAYER_ACTION 4: the gun fired at the named
 //                          object (and point); done at the shot that comes back
+//   dialogue continue|close|choose <n> <line id>
+//                          the answer to the next dialogue window that opens
+//                          (answers are used in script order, one frame after
+//                          their window opened; without one a window stays)
 // A new action is one row of kScriptActions (its words) and one of the
 // client's action table (what it does, TestClient.cpp).
 #include <engine/EngineTypes.h>
@@ -68,6 +72,18 @@ bool ParseCast(const std::string& sWords, CastWords* pOut);
 bool ParseHand(const std::string& sWord, uint8_t* pItem);
 // The words of fire: "<object name> [x y z]" (the talent stays empty).
 bool ParseFire(const std::string& sWords, CastWords* pOut);
+
+// An answer to a dialogue window: continue (choice 0), choose (the
+// decision 1..255 and the line id the player speaks) or close.
+struct DialogueAnswer {
+    enum class Kind { Continue, Choose, Close };
+    Kind m_Kind = Kind::Continue;
+    uint8_t m_nChoice = 0;
+    uint32_t m_nLineId = 0;
+    std::string Describe() const;
+};
+// The words of dialogue -> false when they are not an answer.
+bool ParseDialogueAnswer(const std::string& sWords, DialogueAnswer* pOut);
 
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);

@@ -6,6 +6,7 @@
 #include "Protocol/PlayerWire.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace testclient {
@@ -65,6 +66,9 @@ void TestClient::Pump()
         SendInput(static_cast<uint8_t>(INPUT_MOVE | INPUT_DIRECTION | (m_bRunning ? INPUT_RUN : 0)),
                   m_nWalkYaw);
     }
+    // A window that opened at the last frame gets its answer now.
+    AnswerDialogue();
+    WatchViewPoint();
     engine::WireMessage msg;
     WatchCast();
     while (m_pLink->Receive(&msg)) {
@@ -87,14 +91,15 @@ void TestClient::Pump()
 }
 
 const TestClient::ActionHandler TestClient::s_Handlers[] = {
-    {"start", &TestClient::ActStart},   {"console", &TestClient::ActText},
-    {"chat", &TestClient::ActText},     {"silent", &TestClient::ActFlags},
-    {"answer", &TestClient::ActFlags},  {"keepalive", &TestClient::ActFlags},
-    {"talents", &TestClient::ActFlags}, {"name", &TestClient::ActFlags},
-    {"walk", &TestClient::ActWalk},     {"stop", &TestClient::ActStop},
-    {"save", &TestClient::ActSave},     {"load", &TestClient::ActLoad},
-    {"cast", &TestClient::ActCast},     {"hand", &TestClient::ActHand},
-    {"fire", &TestClient::ActFire},
+    {"start", &TestClient::ActStart},       {"console", &TestClient::ActText},
+    {"chat", &TestClient::ActText},         {"silent", &TestClient::ActFlags},
+    {"answer", &TestClient::ActFlags},      {"keepalive", &TestClient::ActFlags},
+    {"talents", &TestClient::ActFlags},     {"name", &TestClient::ActFlags},
+    {"walk", &TestClient::ActWalk},         {"stop", &TestClient::ActStop},
+    {"save", &TestClient::ActSave},         {"load", &TestClient::ActLoad},
+    {"cast", &TestClient::ActCast},         {"hand", &TestClient::ActHand},
+    {"fire", &TestClient::ActFire},         {"use", &TestClient::ActUse},
+    {"dialogue", &TestClient::ActDialogue},
 };
 
 void TestClient::RunAction(const ScriptAction& a)
@@ -213,9 +218,13 @@ constexpr double kCastWaitSeconds = 5.0;
 // Messages the engine's record keeps once a cast turned it on.
 constexpr size_t kCastRecordLimit = 4096;
 constexpr uint8_t kActionCast = 2;
+// The object message of a player's use (OBJMSG_ACTIVATE).
+constexpr uint8_t kObjectMsgActivate = 3;
 constexpr uint8_t kActionFire = 4;
 // The weapon's shot: object weapon, byte hit kind, vector end.
 constexpr uint8_t kShotEffect = 9;
+// A broken object's debris: dword id, dword debris kinds, object.
+constexpr uint8_t kDebrisEffect = 10;
 // Special effects a cast reports, with their names.
 const char* EffectName(uint8_t nType)
 {
@@ -225,6 +234,7 @@ const char* EffectName(uint8_t nType)
     case 14: return "resolution";
     case 18: return "death";
     case kShotEffect: return "shot";
+    case kDebrisEffect: return "debris";
     default: return nullptr;
     }
 }
@@ -315,11 +325,112 @@ void TestClient::ActFire(const ScriptAction& a)
     SendFire(hTarget, words.m_vPoint);
 }
 
+void TestClient::ActDialogue(const ScriptAction& a)
+{
+    DialogueAnswer answer;
+    if (!ParseDialogueAnswer(a.m_sRest, &answer)) {
+        Finish(a, "bad answer", false);
+        return;
+    }
+    m_DialogueAnswers.push_back(answer);
+    Finish(a, "queued", true);
+}
+
+void TestClient::OnDialogueWindow(ByteReader& in)
+{
+    DialogueWindow w;
+    w.m_nId = in.U32();
+    if (w.m_nId == 0) {
+        ++m_nDialogueCloses;
+        m_bWindowToAnswer = false;
+        Log("dialogue window closed");
+        return;
+    }
+    w.m_sSpeaker = in.String();
+    w.m_bMore = in.U8();
+    w.m_sDecisions = in.String();
+    if (in.Overran())
+        return;
+    m_DialogueWindows.push_back(w);
+    m_bWindowToAnswer = true;
+    m_nWindowToAnswer = w.m_nId;
+    Log("dialogue window " + std::to_string(w.m_nId) + " speaker '" + w.m_sSpeaker + "' more " +
+        std::to_string(w.m_bMore) + " decisions '" + w.m_sDecisions + "'");
+}
+
+void TestClient::AnswerDialogue()
+{
+    if (!m_bWindowToAnswer || m_nNextDialogueAnswer >= m_DialogueAnswers.size())
+        return;
+    m_bWindowToAnswer = false;
+    const DialogueAnswer& a = m_DialogueAnswers[m_nNextDialogueAnswer++];
+    if (a.m_Kind == DialogueAnswer::Kind::Close) {
+        SendMessage(CMSG_DIALOGUE_CLOSE, {});
+    } else {
+        ByteWriter w;
+        w.U32(m_nWindowToAnswer);
+        w.U8(a.m_Kind == DialogueAnswer::Kind::Choose ? a.m_nChoice : 0);
+        w.U32(a.m_nLineId);
+        SendMessage(CMSG_DIALOGUE_CHOICE, w.Bytes());
+    }
+    m_DialogueAnswersSent.push_back(a.Describe());
+    Log("dialogue answer " + a.Describe() + " to window " + std::to_string(m_nWindowToAnswer));
+}
+
+void TestClient::WatchViewPoint()
+{
+    BaseClass* pPlayer = m_Engine.GetClientPlayer(m_hClient);
+    if (pPlayer == nullptr)
+        return;
+    Vector vPlayer{};
+    m_Engine.GetPosition(m_Engine.HandleOf(pPlayer), &vPlayer);
+    const Vector vView = m_Engine.GetClientViewPoint(m_hClient);
+    auto distance = [](const Vector& a, const Vector& b) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    auto where = [](const Vector& v) {
+        char s[96];
+        std::snprintf(s, sizeof s, "(%.1f, %.1f, %.1f)", v.x, v.y, v.z);
+        return std::string(s);
+    };
+    // A view point away from the player is a camera's; a report each time
+    // it has moved 50 units keeps a flight to a few lines.
+    constexpr float kAway = 1.0f, kReportStep = 50.0f;
+    const bool bAway = distance(vView, vPlayer) > kAway;
+    if (bAway && !m_bViewAway) {
+        ++m_nViewLeftPlayer;
+        Log("view point left the player: at " + where(vView));
+    } else if (bAway && distance(vView, m_vViewLogged) > kReportStep) {
+        Log("view point at " + where(vView));
+    } else if (!bAway && m_bViewAway) {
+        Log("view point back at the player");
+    } else {
+        return;
+    }
+    m_bViewAway = bAway;
+    m_vViewLogged = vView;
+}
+
 void TestClient::ActHand(const ScriptAction& a)
 {
     uint8_t nItem = 0;
     ParseHand(a.m_sRest, &nItem);
     SendMessage(CMSG_HAND_ITEM, {nItem});
+    Finish(a, "sent", true);
+}
+
+void TestClient::ActUse(const ScriptAction& a)
+{
+    const ObjHandle hObject = FirstNamed(m_Engine, a.m_sRest);
+    if (hObject == 0) {
+        Finish(a, "no object named " + a.m_sRest + " is seen", false);
+        return;
+    }
+    ByteWriter w;
+    w.U32(hObject);
+    w.U8(kObjectMsgActivate);
+    SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
     Finish(a, "sent", true);
 }
 
@@ -399,6 +510,8 @@ std::string TestClient::CastOutcome::Describe() const
                  (m_Damage[i].m_nKind == 2 ? "health lost "
                                            : "kind " + std::to_string(m_Damage[i].m_nKind) + " ") +
                  std::to_string(m_Damage[i].m_nAmount);
+        if (std::find(m_Effects.begin(), m_Effects.end(), kDebrisEffect) != m_Effects.end())
+            s += "; debris";
         return s;
     }
     if (m_Effects.empty())
@@ -573,6 +686,18 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         break;
     }
     case SMSG_COUNTDOWN: OnCountdown(in); break;
+    case SMSG_DIALOGUE_WINDOW: OnDialogueWindow(in); break;
+    case SMSG_MISSION_TEXT: {
+        const uint32_t nId = in.U32();
+        m_MissionTexts.emplace_back(nId, in.String());
+        Log("mission text " + std::to_string(nId) + " '" + m_MissionTexts.back().second + "'");
+        break;
+    }
+    case SMSG_ACTOR_SPEAKING:
+        in.U32();
+        ++m_nActorSpeaking;
+        break;
+    case SMSG_ACTOR_SPEECH_DONE: ++m_nActorSpeechDone; return;
     case SMSG_EXIT_LEVEL: OnExitLevel(in); break;
     case SMSG_JOIN: OnStep(data); return;
     case SMSG_HAND_STATE: m_HandStates.push_back(in.U8()); break;

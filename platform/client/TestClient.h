@@ -26,7 +26,12 @@
 // as the game's client does, asks for the destination world at the start
 // point the exit names, with the maxima it announced (CMSG_START_WORLD);
 // m_bAnswerExit off only records it. An exit without a destination world
-// is recorded and not answered.
+// is recorded and not answered. A dialogue window that opens
+// (SMSG_DIALOGUE_WINDOW) is answered one frame later with the next answer
+// the script queued ("dialogue ..."): CMSG_DIALOGUE_CHOICE or
+// CMSG_DIALOGUE_CLOSE; mission texts and speakers are recorded, and the
+// client reports when its view point leaves its player (a camera), moves
+// on by 50 units, and comes back.
 //
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
@@ -110,6 +115,23 @@ public:
         bool m_bAnswered = false;  // CMSG_START_WORLD went out for it
     };
     std::vector<Exit> m_Exits;  // SMSG_EXIT_LEVEL, in order
+    // The dialogue: windows that opened (SMSG_DIALOGUE_WINDOW with an id),
+    // closes (id 0), the answers sent, mission texts, speakers.
+    struct DialogueWindow {
+        uint32_t m_nId = 0;
+        std::string m_sSpeaker;
+        uint8_t m_bMore = 0;
+        std::string m_sDecisions;
+    };
+    std::vector<DialogueWindow> m_DialogueWindows;
+    size_t m_nDialogueCloses = 0;
+    std::vector<std::string> m_DialogueAnswersSent;  // DialogueAnswer::Describe, in order
+    std::vector<std::pair<uint32_t, std::string>> m_MissionTexts;
+    size_t m_nActorSpeaking = 0, m_nActorSpeechDone = 0;
+    // The view point: whether it has left the client's player (a camera
+    // holds it) and how often that happened.
+    bool m_bViewAway = false;
+    size_t m_nViewLeftPlayer = 0;
 
     // What a script action came to.
     struct ActionOutcome {
@@ -223,6 +245,16 @@ private:
     void ActHand(const ScriptAction& a);
     // "fire <object name> [x y z]": CMSG_PLAYER_ACTION 4 at the object.
     void ActFire(const ScriptAction& a);
+    // "use <object name>": CMSG_OBJECT_MESSAGE with the object's handle and
+    // OBJMSG_ACTIVATE, as a player uses something; done at once.
+    void ActUse(const ScriptAction& a);
+    // "dialogue <answer>": queued for the next window that opens.
+    void ActDialogue(const ScriptAction& a);
+    // Answers the window that opened a frame ago from the queued answers.
+    void AnswerDialogue();
+    void OnDialogueWindow(ByteReader& in);
+    // Reports the view point when it leaves the player, moves on, or returns.
+    void WatchViewPoint();
     // Starts watching the effects and messages that answer a cast or fire.
     void OpenOutcome(CastOutcome outcome, const ScriptAction& a);
     // Gathers the special effects since the last call into the open cast
@@ -252,7 +284,12 @@ private:
     double m_fLastInputClock = -1.0;
     uint8_t m_nWalkYaw = 0;
     std::vector<ActionOutcome> m_Finished;
-    std::vector<ScriptAction> m_Waiting;  // save and load until their answer
+    std::vector<ScriptAction> m_Waiting;            // save and load until their answer
+    std::vector<DialogueAnswer> m_DialogueAnswers;  // queued, used in order
+    size_t m_nNextDialogueAnswer = 0;
+    bool m_bWindowToAnswer = false;  // a window opened since the last pump
+    uint32_t m_nWindowToAnswer = 0;
+    Vector m_vViewLogged{};  // the view point of the last report
 };
 
 }  // namespace testclient

@@ -52,7 +52,18 @@ const char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
                       "object CClueObject\nName Clue\nPos 60 40 0\nItemName Key\n"
                       "Command \"MSG Clue hide\"\nend\n"
                       "object CGunObject\nName Gun\nPos -60 40 0\nClickable 1\n"
-                      "ClickCommand \"MSG Gun hide\"\nend\n";
+                      "ClickCommand \"MSG Gun hide\"\nend\n"
+                      "object CSwitch\nName Panel0\nPos 0 40 60\nModel m.abc\nSkin s.dtx\n"
+                      "OnCommand \"MSG Panel0 RESET\"\nend\n"
+                      "object CSwitchManager\nName Lock\nCode 0\nSwitchName Panel\nend\n"
+                      "object CToggleSwitch\nName Lever0\nPos 0 40 -60\nModel m.abc\nSkin s.dtx\n"
+                      "ClickCommand \"MSG Lever0 LOCK\"\nend\n"
+                      // A scene whose windowed line with decisions the
+                      // clients answer (CMSG_DIALOGUE_CHOICE, _CLOSE).
+                      "object CIdleObject\nName Dummy1\nPos 0 40 200\nend\n"
+                      "object CinematicTrigger\nName Scene\nStartOn 1\nOneTimeOnly 0\n"
+                      "Dialogue1 1001\nWhoPlaysDialogue1 Dummy1\nWindow1 1\n"
+                      "Decisions1 \"a;b\"\nReplies1 \"Dummy1 1003;NONE\"\nend\n";
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {

@@ -68,11 +68,7 @@ protected:
     // A trigger text from the sender (0: the target itself).
     void Text(ObjHandle hSender, ObjHandle hTarget, const char* sText)
     {
-        if (const MessageHandle h =
-                m_Engine.BeginObjectMessage(hSender ? hSender : hTarget, hTarget, OBJMSG_TRIGGER)) {
-            m_Engine.WriteString(h, sText);
-            m_Engine.FinishMessage(h);
-        }
+        trigger_test::SendText(m_Engine, hSender, hTarget, sText);
     }
 
     // Everything the receivers got, in order.
@@ -83,13 +79,7 @@ protected:
             out.push_back({m_Engine.GetNameOf(r.hTarget), r.sText, r.fGameTime});
         return out;
     }
-    std::vector<std::string> ReceivedTexts()
-    {
-        std::vector<std::string> out;
-        for (const Got& g : Received())
-            out.push_back(g.sTarget + ":" + g.sText);
-        return out;
-    }
+    std::vector<std::string> ReceivedTexts() { return trigger_test::LoggedTexts(m_Engine); }
 
     // Sounds started with the file.
     std::vector<engine::SoundRecord> SoundsOf(const char* sFile) const

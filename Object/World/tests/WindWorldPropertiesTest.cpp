@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,8 @@ namespace {
 using engine_test::ModuleWorld;
 
 constexpr char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
-                          "box -1000 -10 -1000 1000 0 1000\n";
+                          "box -1000 -10 -1000 1000 0 1000\n"
+                          "brush Gust 400 0 400 800 400 800\n";
 
 class WindAndWorld : public ModuleWorld {
 protected:
@@ -92,6 +95,50 @@ TEST_F(WindAndWorld, WindRecordAndEffect)
     EXPECT_EQ(m_Engine.GetObjFlags(pBrush->m_hObject), OBJFLAG_CONTAINER);
     EXPECT_FLOAT_EQ(pBrush->m_vMagnitude.x, 5.0f);
     EXPECT_FLOAT_EQ(pBrush->m_vMagnitude.z, -7.0f);
+}
+
+TEST_F(WindAndWorld, NewWindSendsItsEffectOnce)
+{
+    auto* pBrush = Spawn<CWindBrush>("CWindBrush", "Wind", "Magnitude 5 0 -7");
+    ASSERT_NE(pBrush, nullptr);
+    m_Engine.RunFrames(3);
+    std::vector<std::vector<uint8_t>> sent;
+    for (const auto& c : m_Engine.EffectMessages())
+        if (c.m_hObject == pBrush->m_hObject)
+            sent.push_back(c.m_Data);
+    ASSERT_EQ(sent.size(), 1u);
+    // Type 21, the magnitude as three floats, a zero byte.
+    ASSERT_EQ(sent[0].size(), 14u);
+    EXPECT_EQ(sent[0][0], 21);
+    float f[3];
+    std::memcpy(f, sent[0].data() + 1, sizeof f);
+    EXPECT_FLOAT_EQ(f[0], 5.0f);
+    EXPECT_FLOAT_EQ(f[1], 0.0f);
+    EXPECT_FLOAT_EQ(f[2], -7.0f);
+    EXPECT_EQ(sent[0][13], 0);
+    EXPECT_EQ(m_Engine.GetObjectEffect(pBrush->m_hObject), sent[0]);
+}
+
+TEST_F(WindAndWorld, WindGainsMagnitudeTimesTimeWithoutPileUp)
+{
+    auto* pBrush = Spawn<CWindBrush>("CWindBrush", "Gust", "Magnitude 0 0 100");
+    ASSERT_NE(pBrush, nullptr);
+    // A weightless object inside the brush, and one outside it.
+    CObjectCreateRecord inRec = VisibleRecord("Leaf", {600.0f, 200.0f, 500.0f});
+    CObjectCreateRecord outRec = VisibleRecord("Stone", {0.0f, 200.0f, 0.0f});
+    const ObjHandle hIn = SpawnFrom("CQelBase", &inRec)->m_hObject;
+    const ObjHandle hOut = SpawnFrom("CQelBase", &outRec)->m_hObject;
+    m_Engine.RunFrame();
+    Vector v0{};
+    m_Engine.GetVelocity(hIn, &v0);
+    const int nFrames = 6;
+    m_Engine.RunFrames(nFrames);
+    Vector v{};
+    m_Engine.GetVelocity(hIn, &v);
+    EXPECT_NEAR(v.z - v0.z, 100.0f * nFrames * m_Engine.GetFrameTime(), 1e-3f);
+    EXPECT_FLOAT_EQ(v.x, 0.0f);
+    m_Engine.GetVelocity(hOut, &v);
+    EXPECT_FLOAT_EQ(v.z, 0.0f);
 }
 
 TEST_F(WindAndWorld, WindMadeByCodePushesWithNothing)

@@ -247,6 +247,70 @@ TEST(TestClient, RecordsCountdownsAndAnswersAnExitWithItsWorldStart)
     EXPECT_FALSE(client.m_Problems.empty());
 }
 
+TEST(TestClient, AnswersEachDialogueWindowAFrameLaterFromItsScript)
+{
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    ClientScript script;
+    ASSERT_TRUE(
+        ClientScript::Parse("0 dialogue choose 2 1005\n0 dialogue close\n", &script, nullptr));
+    client.SetScript(script);
+    const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+    auto window = [](uint32_t nId) {
+        ByteWriter w;
+        w.U32(nId);
+        w.String("Stranger");
+        w.U8(1);
+        w.String("a;b");
+        return w.Bytes();
+    };
+    auto sent = [&] {
+        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> out;
+        engine::WireMessage msg;
+        while (link->Take(&msg))
+            out.emplace_back(msg.m_nId, msg.m_Data);
+        return out;
+    };
+    client.Pump();  // the answers are queued
+    ASSERT_TRUE(link->Post(SMSG_DIALOGUE_WINDOW, window(1001), 0));
+    ByteWriter mission;
+    mission.U32(7);
+    mission.String("Find the way out.");
+    ASSERT_TRUE(link->Post(SMSG_MISSION_TEXT, mission.Bytes(), 0));
+    client.Pump();
+    EXPECT_TRUE(sent().empty()) << "not in the frame the window opened";
+    client.Pump();
+    ByteWriter choice;
+    choice.U32(1001);
+    choice.U8(2);
+    choice.U32(1005);
+    auto got = sent();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, CMSG_DIALOGUE_CHOICE);
+    EXPECT_EQ(got[0].second, choice.Bytes());
+    // The second window gets the close; a third has no answer left.
+    ASSERT_TRUE(link->Post(SMSG_DIALOGUE_WINDOW, window(1006), 0));
+    client.Pump();
+    client.Pump();
+    got = sent();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, CMSG_DIALOGUE_CLOSE);
+    ASSERT_TRUE(link->Post(SMSG_DIALOGUE_WINDOW, {0, 0, 0, 0}, 0));
+    ASSERT_TRUE(link->Post(SMSG_DIALOGUE_WINDOW, window(1007), 0));
+    client.Pump();
+    client.Pump();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(client.m_DialogueWindows.size(), 3u);
+    EXPECT_EQ(client.m_DialogueWindows[0].m_sSpeaker, "Stranger");
+    EXPECT_EQ(client.m_DialogueWindows[0].m_sDecisions, "a;b");
+    EXPECT_EQ(client.m_nDialogueCloses, 1u);
+    EXPECT_EQ(client.m_DialogueAnswersSent, (std::vector<std::string>{"choose 2 1005", "close"}));
+    ASSERT_EQ(client.m_MissionTexts.size(), 1u);
+    EXPECT_EQ(client.m_MissionTexts[0].first, 7u);
+    EXPECT_EQ(client.m_MissionTexts[0].second, "Find the way out.");
+}
+
 }  // namespace
 
 namespace {
@@ -279,6 +343,37 @@ TEST(ClientScript, CastTakesATalentAnObjectAndAnOptionalPoint)
     EXPECT_EQ(error, "line 1: cast takes a talent, an object name and an optional point x y z");
 }
 
+TEST(ClientScript, DialogueAnswersAreContinueCloseOrAChoiceWithItsLine)
+{
+    const struct {
+        const char* sWords;
+        bool bOk;
+        const char* sDescribed;
+    } cases[] = {
+        {"continue", true, "continue"},
+        {"close", true, "close"},
+        {"choose 2 1005", true, "choose 2 1005"},
+        {"choose 255 4294967295", true, "choose 255 4294967295"},
+        {"choose 0 1005", false, ""},
+        {"choose 256 1005", false, ""},
+        {"choose 2", false, ""},
+        {"choose 2 -5", false, ""},
+        {"choose 2 1005 more", false, ""},
+        {"continue 3", false, ""},
+        {"skip", false, ""},
+    };
+    for (const auto& c : cases) {
+        testclient::DialogueAnswer a;
+        EXPECT_EQ(testclient::ParseDialogueAnswer(c.sWords, &a), c.bOk) << c.sWords;
+        if (c.bOk)
+            EXPECT_EQ(a.Describe(), c.sDescribed);
+    }
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("0 dialogue choose x 1\n", nullptr, &error));
+    EXPECT_EQ(error,
+              "line 1: dialogue takes continue, close or choose <decision 1..255> <line id>");
+}
+
 TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
 {
     testclient::TestClient::CastOutcome out;
@@ -291,6 +386,32 @@ TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
     out.m_nStatUpdates = 2;
     EXPECT_EQ(out.Describe(),
               "effects cast, phase, resolution; damage Dummy1 health lost 15; stat updates 2");
+}
+
+}  // namespace
+
+namespace {
+
+// "use <object name>" needs a name; an object the client does not see ends
+// the action with the reason and sends nothing (the switches scenario shows
+// a use that reaches its object).
+TEST(ClientScript, UseNamesTheObjectItUses)
+{
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("1 use\n", nullptr, &error));
+    EXPECT_EQ(error, "line 1: 'use' needs words after it");
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 use Panel9\n", &script, nullptr));
+    client.SetScript(script);
+    client.Pump();
+    const auto finished = client.TakeFinished();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].m_sResult, "no object named Panel9 is seen");
+    engine::WireMessage msg;
+    EXPECT_FALSE(eng.GetClientLink(h)->Take(&msg));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 //           [+<var> <value>]... [-client] [-client-talents a,b,c]
 //           [-client-upload <name>=<file>]... [-client-script <file>]
 //           [-require-ready] [-report-effects] [-scenario <folder>]
-//           [-watch <object name>]...
+//           [-watch <object name>]... [-report-var <name>]... [-report-gravity]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
@@ -31,6 +31,11 @@
 // -watch <object name> (repeatable) prints the object's position whenever it
 // has moved more than a unit since its last line (and where it stops), and
 // one line whenever a portal's flags change (Watcher.h has the lines).
+//
+// -report-var <name> (repeatable) prints the console variable's text
+// whenever it changes while a level runs ("zserver: var <name> = '<text>'");
+// -report-gravity prints the world gravity the same way
+// ("zserver: world gravity (x, y, z)").
 //
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
@@ -79,7 +84,8 @@ int Usage()
                  "[-frames <n>] [-frametime <s>] [-fast] [-multiplayer] [+<var> <value>]... "
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
                  "[-client-script <file>] [-require-ready] [-report-effects] "
-                 "[-scenario <folder>] [-watch <object name>]...\n");
+                 "[-scenario <folder>] [-watch <object name>]... [-report-var <name>]... "
+                 "[-report-gravity]\n");
     return 2;
 }
 
@@ -96,6 +102,8 @@ struct Options {
     std::string scriptFile;
     std::string scenario;  // the folder
     std::vector<std::string> watch;
+    std::vector<std::string> reportVars;
+    bool reportGravity = false;
 };
 
 // Reads the arguments into *o -> 0, or the exit status for a bad one.
@@ -130,6 +138,10 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             o->scriptFile = args[++i];
         } else if (a == "-watch" && hasValue) {
             o->watch.push_back(args[++i]);
+        } else if (a == "-report-var" && hasValue) {
+            o->reportVars.push_back(args[++i]);
+        } else if (a == "-report-gravity") {
+            o->reportGravity = true;
         } else if (a == "-scenario" && hasValue) {
             o->scenario = args[++i];
         } else if (a == "-client-upload" && hasValue) {
@@ -167,6 +179,49 @@ std::vector<std::string> Lines(const std::string& sText)
     }
     return out;
 }
+
+// Prints the reported console variables and the world gravity when they
+// change while a level runs.
+class WorldReporter {
+public:
+    WorldReporter(engine::Engine& eng, const Options& o)
+        : m_Engine(eng),
+          m_Vars(o.reportVars),
+          m_bGravity(o.reportGravity)
+    {
+    }
+    void Check()
+    {
+        if (m_Engine.GetLevelObject() == 0)
+            return;
+        for (const std::string& sName : m_Vars) {
+            const ConVarHandle hVar = m_Engine.FindConsoleVar(sName.c_str());
+            const std::string sText = hVar ? m_Engine.ConsoleVarText(hVar) : "";
+            auto it = m_Last.find(sName);
+            if (it != m_Last.end() && it->second == sText)
+                continue;
+            m_Last[sName] = sText;
+            m_Engine.ConsolePrintf("zserver: var %s = '%s'", sName.c_str(), sText.c_str());
+        }
+        if (!m_bGravity)
+            return;
+        Vector v{};
+        m_Engine.GetWorldGravity(&v);
+        char sText[96];
+        std::snprintf(sText, sizeof sText, "(%.1f, %.1f, %.1f)", v.x, v.y, v.z);
+        if (m_sGravity == sText)
+            return;
+        m_sGravity = sText;
+        m_Engine.ConsolePrintf("zserver: world gravity %s", sText);
+    }
+
+private:
+    engine::Engine& m_Engine;
+    std::vector<std::string> m_Vars;
+    bool m_bGravity;
+    std::map<std::string, std::string> m_Last;
+    std::string m_sGravity;
+};
 
 // Where the client's player stands, as "(x, y, z)", or false with none.
 bool PlayerPosition(engine::Engine& eng, ClientHandle hClient, Vector* pPos)
@@ -487,6 +542,7 @@ int main(int argc, char** argv)
     if (client)
         reporter = std::make_unique<ActionReporter>(eng, *client);
     zserver::Watcher watcher(eng, o.watch);
+    WorldReporter worldReporter(eng, o);
     if (status == 0) {
         watcher.Check();
         engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
@@ -499,6 +555,7 @@ int main(int argc, char** argv)
             }
             eng.RunFrame();
             watcher.Check();
+            worldReporter.Check();
             if (!o.fast)
                 pacer.EndFrame();
         }

@@ -96,9 +96,15 @@ BaseClass* CreationService::Spawn(ClassHandle hClass, CObjectCreateRecord* pReco
 
     r->m_pfnCreate(memory);
 
+    // Objects spawned by code inside this precreate get their first updates
+    // once it has returned (their spawner hands them its properties first).
+    const size_t nNestedMark = m_NestedFirstUpdates.size();
     m_PropStack.push_back(pProps);
+    ++m_nPrecreateDepth;
     const uint32_t result = m_Life.SendEngineMsg(e, ENGMSG_PRECREATE, pRecord, fData);
+    --m_nPrecreateDepth;
     m_PropStack.pop_back();
+    SendNestedFirstUpdates(nNestedMark);
     ObjectEntry* pe = m_Store.Find(h);
     if (pe == nullptr)
         return nullptr;
@@ -109,14 +115,34 @@ BaseClass* CreationService::Spawn(ClassHandle hClass, CObjectCreateRecord* pReco
         pe->m_pPendingFirstUpdate = std::make_unique<CObjectCreateRecord>(*pRecord);
         m_bPendingFirstUpdates = true;
     } else if (!pe->m_bDoomed) {
-        // Its first update may come inside another object's precreate (a
-        // spawn made there); that object's properties are not readable here.
+        // Made inside another object's precreate: its first update waits
+        // until that precreate has returned.
+        if (m_nPrecreateDepth > 0) {
+            m_NestedFirstUpdates.push_back({h, std::make_unique<CObjectCreateRecord>(*pRecord)});
+            pe = m_Store.Find(h);
+            return pe != nullptr && !pe->m_bDoomed ? pe->m_pObject : nullptr;
+        }
         m_PropStack.push_back(nullptr);
         m_Life.SendEngineMsg(*pe, ENGMSG_FIRSTUPDATE, pRecord, 0.0f);
         m_PropStack.pop_back();
     }
     pe = m_Store.Find(h);
     return pe != nullptr && !pe->m_bDoomed ? pe->m_pObject : nullptr;
+}
+
+void CreationService::SendNestedFirstUpdates(size_t nMark)
+{
+    while (m_NestedFirstUpdates.size() > nMark) {
+        NestedFirstUpdate next = std::move(m_NestedFirstUpdates[nMark]);
+        m_NestedFirstUpdates.erase(m_NestedFirstUpdates.begin() + static_cast<ptrdiff_t>(nMark));
+        ObjectEntry* e = m_Store.Find(next.m_hObject);
+        if (e == nullptr || !e->Live())
+            continue;
+        // No object's precreate is running for it: no properties readable.
+        m_PropStack.push_back(nullptr);
+        m_Life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE, next.m_pRecord.get(), 0.0f);
+        m_PropStack.pop_back();
+    }
 }
 
 void CreationService::SendPendingFirstUpdates()

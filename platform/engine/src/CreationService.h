@@ -55,6 +55,17 @@ public:
 
 private:
     void MakeEngineObject(ObjectEntry& e, const CObjectCreateRecord& rec);
+    // Sends the first updates of the objects spawned since the mark (inside
+    // a precreate that has now returned), in spawn order.
+    void SendNestedFirstUpdates(size_t nMark);
+
+    struct NestedFirstUpdate {
+        ObjHandle m_hObject;
+        std::unique_ptr<CObjectCreateRecord> m_pRecord;
+    };
+    // First updates owed to objects spawned by code inside a precreate.
+    std::vector<NestedFirstUpdate> m_NestedFirstUpdates;
+    int m_nPrecreateDepth = 0;  // precreates running (a spawn inside one nests)
 
     ObjectStore& m_Store;
     ObjectLife& m_Life;

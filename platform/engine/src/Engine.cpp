@@ -210,6 +210,10 @@ uint32_t Engine::GetPrecreateResult(ObjHandle h) const
 {
     return ReadField<uint32_t>(*m, h, [](auto& e) { return e.m_nPrecreateResult; });
 }
+std::string Engine::GetSpriteFile(ObjHandle h) const
+{
+    return ReadField<std::string>(*m, h, [](auto& e) { return e.m_sSprite; });
+}
 std::vector<uint8_t> Engine::GetObjectEffect(ObjHandle h) const
 {
     return ReadField<std::vector<uint8_t>>(*m, h, [](auto& e) { return e.m_Effect; });

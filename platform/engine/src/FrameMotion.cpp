@@ -14,7 +14,9 @@
 //      floor): the box stops kContactGap before a static box or solid object
 //      it meets, and the velocity component that drove it there becomes 0
 //      (an object that lands stops falling; one that runs into a wall stops
-//      going that way); then the ramps lift it onto their surface;
+//      going that way) once the frame's touches have been told
+//      (ApplyStops): a touch handler still reads the velocity at which the
+//      two met; then the ramps lift it onto their surface;
 //   5. friction: resting on the ground after the move, the part of the
 //      velocity along the surface fades by exp(-friction t) (the friction
 //      coefficient of SetFrictionCoefficient; 0 = none).
@@ -101,6 +103,7 @@ void PhysicsService::RunMotion(float fSeconds)
             m_Attachments.PlaceAttachedTo(h);
         } else if (e->m_nMotionMode == MotionMode::Physics) {
             const Vector from = e->m_vPos;
+            uint8_t stopped = 0;
             static const int kOrder[3] = {1, 0, 2};
             for (int i : kOrder) {
                 Vector step{};
@@ -109,10 +112,14 @@ void PhysicsService::RunMotion(float fSeconds)
                     continue;
                 const double done = SweepMove(*e, step, nullptr);
                 if (done < 1.0 && Axis(v, i) * Axis(step, i) > 0.0f)
-                    Axis(v, i) = 0.0f;
+                    stopped |= 1u << i;
             }
             RestOnRamps(*e, from, &v);
             m_Attachments.PlaceAttachedTo(h);
+            if (stopped != 0) {
+                e->m_nStoppedAxes = stopped;
+                m_Stopped.push_back(h);
+            }
         }
 
         if (e->m_fFriction > 0.0f && m_Rays.FindGround(*e, kTouchReach, true, &ground)) {
@@ -121,6 +128,20 @@ void PhysicsService::RunMotion(float fSeconds)
         }
         e->m_vVelocity = v;
     }
+}
+
+void PhysicsService::ApplyStops()
+{
+    for (ObjHandle h : m_Stopped) {
+        ObjectEntry* e = m_Store.FindLive(h);
+        if (e == nullptr)
+            continue;
+        for (int i = 0; i < 3; ++i)
+            if (e->m_nStoppedAxes & (1u << i))
+                Axis(e->m_vVelocity, i) = 0.0f;
+        e->m_nStoppedAxes = 0;
+    }
+    m_Stopped.clear();
 }
 
 }  // namespace engine

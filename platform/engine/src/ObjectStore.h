@@ -82,6 +82,10 @@ struct ObjectEntry {
     float m_fMotionValue = 0.0f;
     uint32_t m_nCollisionFlags = 0;
     MotionMode m_nMotionMode = MotionMode::Physics;
+    // Axes (bit 0 x, 1 y, 2 z) whose velocity the frame's motion stopped;
+    // zeroed after the touches (PhysicsService::ApplyStops); a new velocity
+    // set meanwhile clears them.
+    uint8_t m_nStoppedAxes = 0;
 
     // Shape: m_vDims is the axis-aligned box every collision test uses. A
     // world model's box turns with it: m_vShapeDims holds its own half sizes

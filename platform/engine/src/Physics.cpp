@@ -489,8 +489,10 @@ uint32_t Engine::PhysicsImpl::GetMotionVelocity(ObjHandle hObject, Vector* pOut)
 
 void Engine::PhysicsImpl::SetMotionVelocity(ObjHandle hObject, const Vector& vVelocity)
 {
-    if (ObjectEntry* e = m_e.m->FindMade(hObject))
+    if (ObjectEntry* e = m_e.m->FindMade(hObject)) {
         e->m_vVelocity = vVelocity;
+        e->m_nStoppedAxes = 0;
+    }
 }
 
 void Engine::PhysicsImpl::SetMotionAcceleration(ObjHandle hObject, const Vector& vAccel)

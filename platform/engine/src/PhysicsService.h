@@ -85,6 +85,10 @@ public:
 
     // The per-frame motion of the running level (FrameMotion.cpp).
     void RunMotion(float fSeconds);
+    // Zeroes the velocity components that drove objects into what stopped
+    // them this frame; called after the frame's touches were told, so their
+    // handlers read the velocity at which the objects met.
+    void ApplyStops();
 
     // Whether the box reaches into a static box of the world.
     bool WorldBoxOverlaps(const Vector& vMin, const Vector& vMax);
@@ -98,6 +102,7 @@ private:
     AttachmentService& m_Attachments;
     const WorldDesc& m_World;
     std::vector<uint32_t> m_WorldIds;  // scratch of WorldBoxOverlaps
+    std::vector<ObjHandle> m_Stopped;  // objects with stopped axes this frame
     const bool& m_bLevelRunning;
     Vector m_vGravity{0.0f, -2000.0f, 0.0f};
 };

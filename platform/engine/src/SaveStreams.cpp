@@ -2,13 +2,13 @@
 //
 // Stream format (little-endian, fixed widths; strings = uint16 length +
 // characters):
-//   "ZSAV", uint32 version (2; version 1 is still read), uint32 flags, float game time,
+//   "ZSAV", uint32 version (3; versions 1 and 2 are still read), uint32 flags, float game time,
 //   uint32 restored-client count, uint32 object count
 //   per client:  uint32 flags (bit 0 = the local client's player), uint32 object (saved handle)
 //   per object:  uint32 saved handle, string class name,
 //                int16 type, int16 container code, uint32 flags, render flags, third flags,
 //                vector position, scale, half size, rotation (4 floats), colour (4 floats),
-//                string name, model, skin,
+//                string name, model, skin, (version 3 on) string sprite file,
 //                uint32 activity, float idle timeout, float seconds to the next update (-1 none),
 //                vector velocity, acceleration, float friction, mass, motion value,
 //                uint32 param, float real, uint8 byte,
@@ -39,7 +39,7 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t kSaveVersion = 2;
+constexpr uint32_t kSaveVersion = 3;
 constexpr uint32_t kFirstSaveVersion = 1;
 constexpr uint32_t kDefaultSaveSize = 8192;
 constexpr uint32_t kMaxSaveSize = 16u << 20;
@@ -57,6 +57,7 @@ struct SavedObject {
     std::string m_sClass;
     ObjectEntry m_State;  // engine state only
     float m_fToUpdate = -1.0f;
+    bool m_bHasSprite = false;  // the stream carries the sprite file
     std::vector<uint32_t> m_Offsets;
     std::vector<uint8_t> m_Data;
 };
@@ -178,6 +179,7 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         out.WriteString(e->m_sName.c_str());
         out.WriteString(e->m_sModel.c_str());
         out.WriteString(e->m_sSkin.c_str());
+        out.WriteString(e->m_sSprite.c_str());
         out.WriteU32(e->m_nActivity);
         out.WriteF32(e->m_fIdleTimeout);
         out.WriteF32(e->m_fNextUpdate < 0.0 ? -1.0f
@@ -308,6 +310,9 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
         s.m_sName = in.ReadStdString();
         s.m_sModel = in.ReadStdString();
         s.m_sSkin = in.ReadStdString();
+        o.m_bHasSprite = nVersion >= 3;
+        if (o.m_bHasSprite)
+            s.m_sSprite = in.ReadStdString();
         s.m_nActivity = in.ReadU32();
         s.m_fIdleTimeout = in.ReadF32();
         o.m_fToUpdate = in.ReadF32();
@@ -426,6 +431,13 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         e->m_pPendingFirstUpdate.reset();
         e->m_bLevelObject = false;
         const ObjectEntry& s = o.m_State;
+        // The saved flags and scale win over what the class's precreate put
+        // into the record: its restored first update and load see the object
+        // as it was saved.
+        e->m_dwFlags = s.m_dwFlags;
+        e->m_vScale = s.m_vScale;
+        if (o.m_bHasSprite)
+            e->m_sSprite = s.m_sSprite;
         e->m_dwRenderFlags = s.m_dwRenderFlags;
         e->m_dwThirdFlags = s.m_dwThirdFlags;
         // A world model keeps its brush as its own shape; its box is the saved one.

@@ -208,6 +208,7 @@ void Engine::RunFrame()
     m->contacts.RunContainers();
     m->physics.RunMotion(m->sched.FrameTime());
     m->contacts.SendTouches();
+    m->physics.ApplyStops();
 
     m->animations.Advance(m->sched.FrameTime());
     m->attachments.PlaceAll();

@@ -3,7 +3,10 @@
 // object whose box its own box touched or overlapped (closer than
 // kTouchReach) at any moment of the frame, solid or not, with pData = that
 // object's handle and fData = the speed at which the two meet (the length of
-// their velocity difference). When both have the flag, both are told. An
+// their velocity difference). The velocities are those at which they met:
+// what the motion stopped this frame is zeroed only after the touches
+// (PhysicsService::ApplyStops), so a box that lands on another still reads
+// its downward velocity in its handler. When both have the flag, both are told. An
 // object that touched static world geometry (a box, or a ramp's solid side)
 // is told once with the level object as toucher and its own speed.
 //

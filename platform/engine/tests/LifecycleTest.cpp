@@ -159,9 +159,14 @@ TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties)
 {
     std::string innerLabel = "unset", outerAfter, innerFirstUpdateLabel = "unset";
     uint32_t innerFound = 0, innerFirstUpdateFound = 0;
-    g_Hooks.onEngine = [&](Probe*, uint32_t id, void*, float fData) -> uint32_t {
+    bool outerPrecreateDone = false, firstUpdateAfterOuter = false;
+    int innerValueAtFirstUpdate = -1;
+    Probe* pInner = nullptr;
+    g_Hooks.onEngine = [&](Probe* p, uint32_t id, void*, float fData) -> uint32_t {
         if (id == ENGMSG_FIRSTUPDATE && innerFirstUpdateLabel == "unset") {
-            // The inner object's first update, still inside the outer precreate.
+            // The inner object's first update: after the outer precreate.
+            firstUpdateAfterOuter = outerPrecreateDone;
+            innerValueAtFirstUpdate = p->m_nValue;
             char buf[32];
             innerFirstUpdateFound = eng.ReadPropString("Label", buf, sizeof(buf));
             innerFirstUpdateLabel = buf;
@@ -171,10 +176,14 @@ TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties)
         if (fData == 2.0f) {
             CObjectCreateRecord inner;
             ClearRecord(&inner);
-            eng.SpawnObject(eng.FindClass("Probe"), &inner);  // made by code inside this precreate
+            // Made by code inside this precreate, then handed a value.
+            pInner = static_cast<Probe*>(eng.SpawnObject(eng.FindClass("Probe"), &inner));
+            if (pInner)
+                pInner->m_nValue = 12;
             char buf[32];
             eng.ReadPropString("Label", buf, sizeof(buf));
             outerAfter = buf;
+            outerPrecreateDone = true;
         } else {
             char buf[32];
             innerFound = eng.ReadPropString("Label", buf, sizeof(buf));
@@ -185,9 +194,12 @@ TEST_F(Lifecycle, NestedSpawnKeepsTheOuterObjectsProperties)
     CObjectCreateRecord rec;
     ClearRecord(&rec);
     eng.SpawnObjectWithProps(eng.FindClass("Probe"), &rec, "Label outer");
+    ASSERT_NE(pInner, nullptr);
     EXPECT_NE(innerFound, 0u);
     EXPECT_EQ(innerLabel, "");
     EXPECT_EQ(outerAfter, "outer");
+    EXPECT_TRUE(firstUpdateAfterOuter) << "the nested first update waits for its spawner";
+    EXPECT_EQ(innerValueAtFirstUpdate, 12);
     EXPECT_NE(innerFirstUpdateFound, 0u);
     EXPECT_EQ(innerFirstUpdateLabel, "");
 }

@@ -173,6 +173,37 @@ TEST_F(Physics, TouchesArriveEveryFrameWhileInContact)
     EXPECT_EQ(perFrame, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0}));
 }
 
+TEST_F(Physics, ABoxLandingOnABoxReadsItsDownwardVelocityInItsTouchAndRestsAfterwards)
+{
+    const ObjHandle below = Spawn({-200, 20, 0}, {10, 20, 10}, OBJFLAG_SOLID);  // top at y = 40
+    const ObjHandle faller =
+        Spawn({-200, 60, 0}, {5, 5, 5}, OBJFLAG_GRAVITY | OBJFLAG_SOLID | OBJFLAG_TOUCHNOTIFY);
+    std::vector<Vector> seen;  // the faller's own velocity in each touch by the box below
+    g_Hooks.onEngine = [&](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
+        if (id == ENGMSG_TOUCHNOTIFY && p->m_hObject == faller &&
+            EngineDataToHandle(pData) == below) {
+            Vector v;
+            eng.GetVelocity(faller, &v);
+            seen.push_back(v);
+        }
+        return 0;
+    };
+    for (int i = 0; i < 20 && seen.empty(); ++i)
+        eng.RunFrame();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen[0].y, -100.0f);  // it meets the box falling
+    // Once the frame's touches are told, the stop applies: between frames
+    // a resting object has no velocity into what it stands on.
+    EXPECT_FLOAT_EQ(Vel(faller).y, 0.0f);
+    const Vector rest = Pos(faller);
+    eng.RunFrames(5);
+    EXPECT_NEAR(Pos(faller).y, rest.y, 1e-3f);
+    EXPECT_NEAR(rest.y - 5.0f, 40.0f, 0.01f);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GE(seen[i].y, -1e-3f);  // resting touches carry no downward speed
+    g_Hooks.onEngine = nullptr;
+}
+
 TEST_F(Physics, WhoIsToldOfATouch)
 {
     const ObjHandle a = Spawn({0, 50, 0}, {5, 5, 5}, OBJFLAG_TOUCHNOTIFY);

@@ -201,6 +201,7 @@ public:
     uint32_t
     GetPrecreateResult(ObjHandle hObject) const;  // what the object answered to its precreate
     std::vector<uint8_t> GetObjectEffect(ObjHandle hObject) const;  // kept effect message
+    std::string GetSpriteFile(ObjHandle hObject) const;  // current sprite file (kept in saves)
     uint32_t GetKeepAwakeCount(ObjHandle hObject) const;
     size_t LiveObjectCount() const;              // not deleted
     bool ObjectExists(ObjHandle hObject) const;  // memory still there (also when marked)
