@@ -78,26 +78,24 @@ PropGroup("Messages", PROPFLAG_GROUP1), PropString("InitialMessage", "", PROPFLA
         sDest[nChars] = 0;
     }
 
-    // Calls fn(words) for every statement of a text.
-    template <class Fn>
-    void ForEachStatement(const char* sText, Fn fn)
-    {
-        if (!g_pEngine || !sText || !*sText)
-            return;
-        CWordList words;
-        WordListBegin(&words, sText);
-        for (;;) {
-            const uint32_t nResult = g_pEngine->Utility()->SplitWords(&words);
-            if (nResult == SPLIT_END)
-                break;
-            if (nResult == SPLIT_OK)
-                fn(words);
-            if (!words.m_pInput || !*words.m_pInput)
-                break;
-        }
-    }
-
 }  // namespace
+
+void ForEachAIStatement(const char* sText, const std::function<bool(const CWordList&)>& fn)
+{
+    if (!g_pEngine || !sText || !*sText)
+        return;
+    CWordList words;
+    WordListBegin(&words, sText);
+    for (;;) {
+        const uint32_t nResult = g_pEngine->Utility()->SplitWords(&words);
+        if (nResult == SPLIT_END)
+            return;
+        if (nResult == SPLIT_OK && !fn(words))
+            return;
+        if (!words.m_pInput || !*words.m_pInput)
+            return;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Difficulty and scaled values
@@ -400,11 +398,7 @@ void CAIBase::InitialUpdate(float fData)
     g_pEngine->ObjectOp10C(m_hObject, 0.0f);
     g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
 
-    const int32_t nMax = AIScaledInt(GetAttributeFloat("MaxHealth", 100.0f), fFactor);
-    if (nMax > 0)
-        m_Damage.SetMaxHealth(static_cast<float>(nMax));
-    const int32_t nHealth = AIScaledInt(GetAttributeFloat("Health", 100.0f), fFactor);
-    m_Damage.SetHealth(static_cast<float>(nHealth), 0, false);
+    SetScaledHealth(fFactor);
     m_Damage.SetInvulnerable(m_bInvulnerable != 0);
 
     m_fSightRange = GetAttributeFloat("SightRange", 1000.0f);
@@ -476,31 +470,35 @@ void CAIBase::InitialUpdate(float fData)
         PreloadResources();
 }
 
+void CAIBase::SetScaledHealth(float fFactor)
+{
+    const int32_t nMax = AIScaledInt(GetAttributeFloat("MaxHealth", 100.0f), fFactor);
+    if (nMax > 0)
+        m_Damage.SetMaxHealth(static_cast<float>(nMax));
+    const int32_t nHealth = AIScaledInt(GetAttributeFloat("Health", 100.0f), fFactor);
+    m_Damage.SetHealth(static_cast<float>(nHealth), 0, false);
+}
+
 void CAIBase::AttachAccessories()
 {
-    ForEachStatement(m_sAccessories, [&](const CWordList& words) {
-        if (words.m_nWords == 3)
-            AddAccessory(words.m_Words[0], words.m_Words[0], words.m_Words[1], words.m_Words[2]);
-    });
+    // Statements of exactly nWords words, or of at least that many.
+    auto attach = [this](const char* sText, int nWords, bool bAtLeast) {
+        ForEachAIStatement(sText, [&](const CWordList& words) {
+            if (words.m_nWords == nWords || (bAtLeast && words.m_nWords > nWords))
+                AddAccessory(words.m_Words[0], words.m_Words[0], words.m_Words[1],
+                             words.m_Words[2]);
+            return true;
+        });
+    };
+    attach(m_sAccessories, 3, false);
     if (m_nHeadphones != 0) {
         char sKey[8];
         std::snprintf(sKey, sizeof sKey, "%u", static_cast<unsigned>(m_nHeadphones));
-        const CString sStatement = g_AIButes.GetString("Headphones", sKey, CString());
-        ForEachStatement(sStatement, [&](const CWordList& words) {
-            if (words.m_nWords == 3)
-                AddAccessory(words.m_Words[0], words.m_Words[0], words.m_Words[1],
-                             words.m_Words[2]);
-        });
+        attach(g_AIButes.GetString("Headphones", sKey, CString()), 3, false);
     }
     const CString sBase = GetModelBaseName();
-    if (!sBase.IsEmpty() && g_AIButes.Exist(sBase, "Accessories")) {
-        const CString sList = g_AIButes.GetString(sBase, "Accessories", CString());
-        ForEachStatement(sList, [&](const CWordList& words) {
-            if (words.m_nWords >= 3)
-                AddAccessory(words.m_Words[0], words.m_Words[0], words.m_Words[1],
-                             words.m_Words[2]);
-        });
-    }
+    if (!sBase.IsEmpty() && g_AIButes.Exist(sBase, "Accessories"))
+        attach(g_AIButes.GetString(sBase, "Accessories", CString()), 3, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <mfc/CString.h>
 
 #include <cstdint>
+#include <functional>
 
 class CAIBase;
 class CAIBrain;
@@ -194,6 +195,8 @@ public:
     void ParseTalentList(const char* sText);
     void ClearTalentUse();
     void FreeActionProfiles();
+    // The talent-use profile of a talent definition, or null.
+    CActionProfileList::Node* FindTalentUse(const CSpellDef* pTalent) const;
 
     // ---- Responses, sounds ----------------------------------------------------------
     // The words of a sound set into *pWords: the set's key in the model base
@@ -411,7 +414,15 @@ private:
     void OnMindsEye(ObjHandle hSender);
     void OnPushed(ObjHandle hSender, MessageHandle hRead);
     void OnPlayDialogue(MessageHandle hRead);
+    // Maximum health (when above 0) and health from the attribute set times
+    // the factor.
+    void SetScaledHealth(float fFactor);
 };
+
+// Calls fn with the words of every statement of a text (split by the
+// engine's word splitter; statements too long for it are skipped) until fn
+// returns false.
+void ForEachAIStatement(const char* sText, const std::function<bool(const CWordList&)>& fn);
 
 // The weapon type of the weapon a character holds, -1 without one.
 int32_t HeldWeaponType(const CAIBase* pAI);

@@ -61,13 +61,10 @@ void CAIBase::SetTalentUse(const char* sKey, float fAttack, float fDefence)
     CSpellDef* pTalent = sKey ? FindSpellDef(sKey) : nullptr;
     if (!pTalent)
         return;
-    for (auto* pNode = m_ActionProfiles.First(); pNode; pNode = pNode->m_pNext) {
-        CActionProfile* pProfile = pNode->m_Value;
-        if (pProfile->nType == ACTIONPROFILE_CAST && pProfile->pTalent == pTalent) {
-            pProfile->fA = fAttack;
-            pProfile->fB = fDefence;
-            return;
-        }
+    if (auto* pNode = FindTalentUse(pTalent)) {
+        pNode->m_Value->fA = fAttack;
+        pNode->m_Value->fB = fDefence;
+        return;
     }
     if (CActionProfile* pProfile = NewProfile(ACTIONPROFILE_CAST, fAttack, fDefence, pTalent))
         if (!m_ActionProfiles.AddTail(pProfile))
@@ -79,34 +76,30 @@ void CAIBase::RemoveTalentUse(const char* sKey)
     CSpellDef* pTalent = sKey ? FindSpellDef(sKey) : nullptr;
     if (!pTalent)
         return;
-    for (auto* pNode = m_ActionProfiles.First(); pNode; pNode = pNode->m_pNext) {
-        CActionProfile* pProfile = pNode->m_Value;
-        if (pProfile->nType == ACTIONPROFILE_CAST && pProfile->pTalent == pTalent) {
-            m_ActionProfiles.Remove(pNode);
-            FreeProfile(pProfile);
-            return;
-        }
+    if (auto* pNode = FindTalentUse(pTalent)) {
+        FreeProfile(pNode->m_Value);
+        m_ActionProfiles.Remove(pNode);
     }
+}
+
+CActionProfileList::Node* CAIBase::FindTalentUse(const CSpellDef* pTalent) const
+{
+    for (auto* pNode = m_ActionProfiles.First(); pNode; pNode = pNode->m_pNext)
+        if (pNode->m_Value->nType == ACTIONPROFILE_CAST && pNode->m_Value->pTalent == pTalent)
+            return pNode;
+    return nullptr;
 }
 
 void CAIBase::ParseTalentList(const char* sText)
 {
-    if (!g_pEngine || !sText || !*sText)
-        return;
-    CWordList words;
-    WordListBegin(&words, sText);
-    for (;;) {
-        const uint32_t nResult = g_pEngine->Utility()->SplitWords(&words);
-        if (nResult == SPLIT_END)
-            break;
-        if (nResult == SPLIT_OK && words.m_nWords >= 1)
+    ForEachAIStatement(sText, [this](const CWordList& words) {
+        if (words.m_nWords >= 1)
             SetTalentUse(
                 words.m_Words[0],
                 words.m_nWords >= 2 ? static_cast<float>(std::atof(words.m_Words[1])) : 0.0f,
                 words.m_nWords >= 3 ? static_cast<float>(std::atof(words.m_Words[2])) : 0.0f);
-        if (!words.m_pInput || !*words.m_pInput)
-            break;
-    }
+        return true;
+    });
 }
 
 void CAIBase::ClearTalentUse()

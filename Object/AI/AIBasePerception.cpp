@@ -3,6 +3,7 @@
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
 #include "AI/AIRegistry.h"
+#include "AI/AIUtilities.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/VectorOps.h"
 #include "Module/EngineInterface.h"
@@ -159,20 +160,22 @@ float RandomBetween(float fLow, float fHigh)
 void ConsiderCandidate(CAIBase& ai, bool bAllies, bool bActorList, CActor* pCandidate,
                        LookBuffer& buffer)
 {
-    if (!pCandidate || pCandidate == &ai)
+    if (!pCandidate || pCandidate == &ai || pCandidate->GetDamage().IsDead())
         return;
-    const ObjHandle hCandidate = pCandidate->m_hObject;
-    if (pCandidate->GetDamage().IsDead() || g_pEngine->GetActivity(hCandidate) != 0)
-        return;
-    const bool bIsTarget = hCandidate == ai.m_hTarget.m_hTarget;
-    if (bIsTarget && ai.m_nTargetVisibility == 0)
-        return;
-    if (const CAIBase* pOther = CAIBase::FromHandle(hCandidate)) {
+    // Every test is a reason to pass the candidate over: the cheap ones (an
+    // unmoved AI character above all) come before the engine's.
+    if (const auto* pOther = dynamic_cast<const CAIBase*>(pCandidate)) {
         if (static_cast<uint32_t>(pOther->m_nLastMoveFrame) <= ai.m_nEnemyLookFrame)
             return;
         if (!ai.m_AlignTimer.IsDone() || !pOther->m_bCanBeAttacked)
             return;
     }
+    const ObjHandle hCandidate = pCandidate->m_hObject;
+    const bool bIsTarget = hCandidate == ai.m_hTarget.m_hTarget;
+    if (bIsTarget && ai.m_nTargetVisibility == 0)
+        return;
+    if (g_pEngine->GetActivity(hCandidate) != 0)
+        return;
     if (bActorList) {
         if (!bAllies && InLinkList(ai.m_Friends, hCandidate))
             return;
@@ -580,25 +583,7 @@ void CAIBase::SetAlignment(int32_t nGroup)
 
 int CAIBase::IsSpotFree(ObjHandle hIgnore, const Vector& vPoint, const Vector& vExtents)
 {
-    if (!g_pEngine)
-        return 1;
-    const ObjListHandle hList = g_pEngine->ListObjectsInSphere(vPoint, VecMag(vExtents));
-    int nFree = 1;
-    const uint32_t nCount = g_pEngine->GetObjectListCount(hList);
-    for (uint32_t i = 0; i < nCount && nFree; ++i) {
-        const ObjHandle hObject = g_pEngine->GetObjectListItem(hList, i);
-        if (!hObject || hObject == hIgnore ||
-            !(g_pEngine->GetObjFlags(hObject) & (OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID)))
-            continue;
-        const Vector p = PositionOf(hObject);
-        Vector e;
-        g_pEngine->GetExtents(hObject, &e);
-        if (vPoint.x >= p.x - e.x && vPoint.x <= p.x + e.x && vPoint.y >= p.y - e.y &&
-            vPoint.y <= p.y + e.y && vPoint.z >= p.z - e.z && vPoint.z <= p.z + e.z)
-            nFree = 0;
-    }
-    g_pEngine->FreeObjectList(hList);
-    return nFree;
+    return IsSpotFreeOfSolids(hIgnore, vPoint, vExtents) ? 1 : 0;
 }
 
 int CAIBase::CanMoveTo(const Vector& vFrom, const Vector& vTo, int bCheckLedge, ObjHandle hIgnore)

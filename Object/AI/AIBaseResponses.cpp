@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -138,11 +140,7 @@ void CAIBase::OnSummoned(ObjHandle /*hSender*/, MessageHandle hRead)
         m_bSummonedByPlayer = 1;
         // Scaled as on the hardest level, whatever the game's level.
         const float fFactor = g_ServerButes.GetFloat("Difficulty", "Level2", 1.0f);
-        const int32_t nMax = AIScaledInt(GetAttributeFloat("MaxHealth", 100.0f), fFactor);
-        if (nMax > 0)
-            m_Damage.SetMaxHealth(static_cast<float>(nMax));
-        const int32_t nHealth = AIScaledInt(GetAttributeFloat("Health", 100.0f), fFactor);
-        m_Damage.SetHealth(static_cast<float>(nHealth), 0, false);
+        SetScaledHealth(fFactor);
         m_fPunchDamage = GetAttributeFloat("PunchDamage", 5.0f) * 1.3333334f;
     }
     if (!hSummoner)
@@ -295,21 +293,13 @@ void CAIBase::PreloadResources()
 {
     if (!g_pEngine)
         return;
-    if (!m_sAccessories.IsEmpty()) {
-        CWordList words;
-        WordListBegin(&words, m_sAccessories);
-        for (;;) {
-            const uint32_t nResult = g_pEngine->Utility()->SplitWords(&words);
-            if (nResult == SPLIT_END)
-                break;
-            if (nResult == SPLIT_OK && words.m_nWords >= 2) {
-                g_pEngine->PreloadFile(0, words.m_Words[0], 1);
-                g_pEngine->PreloadFile(2, words.m_Words[1], 1);
-            }
-            if (!words.m_pInput || !*words.m_pInput)
-                break;
+    ForEachAIStatement(m_sAccessories, [](const CWordList& words) {
+        if (words.m_nWords >= 2) {
+            g_pEngine->PreloadFile(0, words.m_Words[0], 1);
+            g_pEngine->PreloadFile(2, words.m_Words[1], 1);
         }
-    }
+        return true;
+    });
     for (const char* sSet : {"death", "pain", "taunt", "run", "spot", "idle"}) {
         CWordList words;
         if (GetSoundSet(sSet, &words, 0))
@@ -325,32 +315,27 @@ int CAIBase::SendResponse(int nIndex, const char* sText)
 {
     if (nIndex <= 0 || !sText || !*sText || !g_pEngine)
         return 0;
-    CWordList words;
-    WordListBegin(&words, sText);
+    // The statement's words, copied: the splitter's record is reused.
+    std::vector<std::string> chosen;
     int nStatement = 0;
-    for (;;) {
-        const uint32_t nResult = g_pEngine->Utility()->SplitWords(&words);
-        if (nResult == SPLIT_END)
-            return 0;
-        if (nResult == SPLIT_OK && ++nStatement == nIndex)
-            break;
-        if (!words.m_pInput || !*words.m_pInput)
-            return 0;
-    }
-    const char* const* ppWords = words.m_Words;
-    int nWords = words.m_nWords;
-    bool bDefault = false;
-    if (nWords > 0 && strcasecmp(ppWords[0], "default") == 0) {
-        bDefault = true;
-        ++ppWords;
-        --nWords;
-    }
-    if (nWords == 1) {
+    ForEachAIStatement(sText, [&](const CWordList& words) {
+        if (++nStatement < nIndex)
+            return true;
+        chosen.assign(words.m_Words, words.m_Words + words.m_nWords);
+        return false;
+    });
+    if (chosen.empty())
+        return 0;
+    const bool bDefault = strcasecmp(chosen[0].c_str(), "default") == 0;
+    if (bDefault)
+        chosen.erase(chosen.begin());
+    if (chosen.size() == 1) {
         const float fAdvance =
             g_bSubtitles ? g_ServerButes.GetFloat("General", "AutoAdvanceTime", 0.25f) : 0.0f;
-        PlayDialogueString(ppWords[0], nullptr, false, 0, nullptr, nullptr, nullptr, 0, fAdvance);
-    } else if (nWords == 2) {
-        SendTriggerTextByName(this, ppWords[0], ppWords[1]);
+        PlayDialogueString(chosen[0].c_str(), nullptr, false, 0, nullptr, nullptr, nullptr, 0,
+                           fAdvance);
+    } else if (chosen.size() == 2) {
+        SendTriggerTextByName(this, chosen[0].c_str(), chosen[1].c_str());
     } else {
         return 0;
     }
@@ -385,22 +370,16 @@ float LineAdvanceTime()
 bool StatementWords(const char* sText, int nIndex, std::vector<std::string>* pWords)
 {
     pWords->clear();
-    if (!g_pEngine || !sText || !*sText || nIndex <= 0)
-        return false;
-    CWordList words;
-    WordListBegin(&words, sText);
     int nStatement = 0;
-    for (;;) {
-        const uint32_t nResult = g_pEngine->Utility()->SplitWords(&words);
-        if (nResult == SPLIT_END)
-            return false;
-        if (nResult == SPLIT_OK && ++nStatement == nIndex) {
-            pWords->assign(words.m_Words, words.m_Words + words.m_nWords);
+    bool bFound = false;
+    ForEachAIStatement(sText, [&](const CWordList& words) {
+        if (++nStatement < nIndex)
             return true;
-        }
-        if (!words.m_pInput || !*words.m_pInput)
-            return false;
-    }
+        pWords->assign(words.m_Words, words.m_Words + words.m_nWords);
+        bFound = true;
+        return false;
+    });
+    return bFound;
 }
 
 }  // namespace
@@ -519,7 +498,7 @@ void CAIBase::OnPushed(ObjHandle hSender, MessageHandle hRead)
     g_pEngine->ReadVector(hRead, &vVelocity);
     RewindMessage(OBJMSG_ACCELERATE, hRead);
     if (m_pBrain)
-        m_pBrain->BeginKnockBack(vVelocity);
+        m_pBrain->BeginKnockBack(&vVelocity);
 }
 
 void CAIBase::OnPlayDialogue(MessageHandle hRead)

@@ -2,6 +2,7 @@
 
 #include "AI/AIBase.h"
 #include "AI/AIMovement.h"
+#include "AI/AIUtilities.h"
 #include "AI/PathMgr.h"
 #include "Framework/SaveGuard.h"
 #include "Framework/TriggerMsgs.h"
@@ -25,25 +26,19 @@ constexpr float kFaceTargetSeconds = 1.0f;
 // Bytes of one saved node index.
 constexpr uint32_t kNodeEntryBytes = 2;
 
-Vector PosOf(ObjHandle hObject)
-{
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
+// How a task's start treats the character's task lock.
+enum class Lock { Keep, Clear, Set };
 
-Vector Normalized(const Vector& v)
+// The end of a start that succeeded: the task attaches, takes the lock as
+// its family says, and runs with both flags clear -> 1.
+int Began(CAITask& task, CAIBase* pAI, const void* pParams, Lock lock)
 {
-    const float fLength = VecMag(v);
-    if (!(fLength > 0.0f) || !std::isfinite(fLength))
-        return Vector{0.0f, 0.0f, 0.0f};
-    return VecScale(v, 1.0f / fLength);
-}
-
-float RandomBetween(float fMin, float fMax)
-{
-    return fMin + static_cast<float>(crt::Rand()) * (fMax - fMin) / 32767.0f;
+    task.CAITask::Start(pAI, pParams);
+    if (lock != Lock::Keep)
+        pAI->m_bTaskLocked = lock == Lock::Set ? 1 : 0;
+    task.m_bDone = 0;
+    task.m_bSucceeded = 0;
+    return 1;
 }
 
 // The character's facing: its motion aggregate's direction.
@@ -197,11 +192,7 @@ int CAITaskFlee::Start(CAIBase* pAI, const void* pParams)
                                       : movement.FleeFromPoint(params.vFrom, params.fDistance);
     if (!bStarted)
         return 0;
-    CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 0;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return Began(*this, pAI, pParams, Lock::Clear);
 }
 
 void CAITaskFlee::Update()
@@ -247,11 +238,7 @@ int CAITaskMoveToObject::Start(CAIBase* pAI, const void* pParams)
     if (!pAI->m_Movement.MoveToObject(pAI->m_hTarget.m_hTarget, 0, nullptr, params.fMinDist,
                                       params.fMaxDist))
         return 0;
-    CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 0;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return Began(*this, pAI, pParams, Lock::Clear);
 }
 
 void CAITaskMoveToObject::Update()
@@ -278,11 +265,7 @@ int CAITaskMoveToPoint::Start(CAIBase* pAI, const void* pParams)
         return 0;
     if (!pAI->m_Movement.MoveToPoint(*static_cast<const Vector*>(pParams)))
         return 0;
-    CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 0;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return Began(*this, pAI, pParams, Lock::Clear);
 }
 
 void CAITaskMoveToPoint::Update()
@@ -525,9 +508,9 @@ void CAITaskFaceTarget::Update()
         m_bSucceeded = 0;
         return;
     }
-    Vector h = VecSub(PosOf(pAI->m_hTarget.m_hTarget), PosOf(pAI->m_hObject));
+    Vector h = VecSub(AIPositionOf(pAI->m_hTarget.m_hTarget), AIPositionOf(pAI->m_hObject));
     h.y = 0.0f;
-    if (pAI->m_hTarget.m_hTarget && VecDot(Normalized(h), FacingOf(pAI)) > kFacedDot) {
+    if (pAI->m_hTarget.m_hTarget && VecDot(AIUnitOrZero(h), FacingOf(pAI)) > kFacedDot) {
         m_bDone = 1;
         m_bSucceeded = 1;
     }
@@ -562,7 +545,7 @@ int CAITaskCircle::Start(CAIBase* pAI, const void* pParams)
     if (!pAI || !pParams || !g_pEngine)
         return 0;
     const AITaskCircleParams& params = *static_cast<const AITaskCircleParams*>(pParams);
-    const Vector P = PosOf(pAI->m_hObject);
+    const Vector P = AIPositionOf(pAI->m_hObject);
     const Vector d = VecSub(P, params.vCentre);
     const float fRadius = VecMag(d);
     Vector vDest = params.vCentre;
@@ -577,11 +560,7 @@ int CAITaskCircle::Start(CAIBase* pAI, const void* pParams)
     }
     if (!pAI->CanMoveTo(P, vDest, 1, 0) || !pAI->m_Movement.MoveToPoint(vDest))
         return 0;
-    CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return Began(*this, pAI, pParams, Lock::Set);
 }
 
 void CAITaskCircle::Update()
@@ -607,8 +586,8 @@ int CAITaskFeint::Start(CAIBase* pAI, const void* pParams)
     if (!pAI || !pParams || !g_pEngine)
         return 0;
     const AITaskFeintParams& params = *static_cast<const AITaskFeintParams*>(pParams);
-    const Vector P = PosOf(pAI->m_hObject);
-    const Vector u = Normalized(VecSub(P, params.vCentre));
+    const Vector P = AIPositionOf(pAI->m_hObject);
+    const Vector u = AIUnitOrZero(VecSub(P, params.vCentre));
     // A step sideways, across the line from the centre.
     const Vector vDest = VecAdd(P, VecScale(Vector{u.z, 0.0f, -u.x}, params.fSide));
     if (!pAI->CanMoveTo(P, vDest, 0, pAI->m_hTarget.m_hTarget)) {
@@ -620,11 +599,7 @@ int CAITaskFeint::Start(CAIBase* pAI, const void* pParams)
     g_pEngine->GetExtents(pAI->m_hObject, &vDims);
     if (!pAI->IsSpotFree(pAI->m_hObject, vDest, vDims) || !pAI->m_Movement.MoveToPoint(vDest))
         return 0;
-    CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return Began(*this, pAI, pParams, Lock::Set);
 }
 
 void CAITaskFeint::Update()
@@ -673,12 +648,12 @@ int CAITaskDodge::Start(CAIBase* pAI, const void* pParams)
     // the feint's own sideways axis (across the line from the talent), so the
     // step goes away from the course whichever way the character faces; its
     // right-hand axis agrees only for a talent coming from behind.
-    const Vector P = PosOf(pAI->m_hObject);
-    const Vector vFrom = PosOf(params.hFrom);
-    const Vector u = Normalized(VecSub(P, vFrom));
+    const Vector P = AIPositionOf(pAI->m_hObject);
+    const Vector vFrom = AIPositionOf(params.hFrom);
+    const Vector u = AIUnitOrZero(VecSub(P, vFrom));
     const float s = VecDot(VecSub(vPass, P), Vector{u.z, 0.0f, -u.x});
-    float fLength = RandomBetween(pAI->GetAttributeFloat("DodgeDistMin", 100.0f),
-                                  pAI->GetAttributeFloat("DodgeDistMax", 200.0f));
+    float fLength = AIRandomBetween(pAI->GetAttributeFloat("DodgeDistMin", 100.0f),
+                                    pAI->GetAttributeFloat("DodgeDistMax", 200.0f));
     if (s >= 0.0f)
         fLength = -fLength;
     const AITaskFeintParams feint{fLength, vFrom};

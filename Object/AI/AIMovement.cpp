@@ -1,6 +1,7 @@
 #include "AI/AIMovement.h"
 
 #include "AI/AIBase.h"
+#include "AI/AIUtilities.h"
 #include "AI/PathMgr.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/SaveGuard.h"
@@ -27,14 +28,11 @@ constexpr uint32_t kRouteEntryBytes = 2;
 
 Vector PosOf(ObjHandle hObject)
 {
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
+    return AIPositionOf(hObject);
 }
 Vector PosOf(const CAIBase* pAI)
 {
-    return PosOf(pAI->m_hObject);
+    return AIPositionOf(pAI->m_hObject);
 }
 Vector DimsOf(const CAIBase* pAI)
 {
@@ -43,15 +41,6 @@ Vector DimsOf(const CAIBase* pAI)
     return v;
 }
 
-// The unit vector of v; the zero vector (never NaN) for a zero or
-// non-finite v.
-Vector Normalized(const Vector& v)
-{
-    const float fLength = VecMag(v);
-    if (!(fLength > 0.0f) || !std::isfinite(fLength))
-        return Vector{0.0f, 0.0f, 0.0f};
-    return VecScale(v, 1.0f / fLength);
-}
 float HorizMagSqr(const Vector& v)
 {
     return v.x * v.x + v.z * v.z;
@@ -73,11 +62,6 @@ bool Overlap(const Vector& P, const Vector& E, const Vector& Q, const Vector& D)
     return BoxesOverlap(VecSub(P, E), VecAdd(P, E), VecSub(Q, D), VecAdd(Q, D));
 }
 
-// min + r x (max - min) / 32767 with r from the runtime's generator.
-float RandomDelay(float fMin, float fMax)
-{
-    return fMin + static_cast<float>(crt::Rand()) * (fMax - fMin) / 32767.0f;
-}
 // The flee's re-check delay, 0.25 to 0.5 s.
 float FleeRecheckDelay()
 {
@@ -252,8 +236,8 @@ int CAIStatePathFind::FollowRoute()
                     break;
                 }
             }
-            const Vector vToNode = Normalized(VecSub(pNode->m_vPos, P));
-            const Vector vOnward = Normalized(VecSub(vNext, pNode->m_vPos));
+            const Vector vToNode = AIUnitOrZero(VecSub(pNode->m_vPos, P));
+            const Vector vOnward = AIUnitOrZero(VecSub(vNext, pNode->m_vPos));
             // The node lies behind the character and the way on is in sight.
             if (VecDot(vToNode, vOnward) < -0.5f && pAI->CanSeePoint(&vNext)) {
                 m_Route.RemoveHead();
@@ -333,7 +317,7 @@ void CAIStatePathFind::Walking()
 
     // Stuck: less than half the expected step, more than 60 degrees off it.
     if (VecMagSqr(m_vStep) * 0.25f > VecMagSqr(vMoved)) {
-        if (VecDot(Normalized(vMoved), Normalized(m_vStep)) < 0.5f) {
+        if (VecDot(AIUnitOrZero(vMoved), AIUnitOrZero(m_vStep)) < 0.5f) {
             if (m_bObstructed)
                 Fail();
             else
@@ -381,8 +365,8 @@ int CAIStatePathFind::OnBump()
 
     // Something that may step aside: wait.
     SetState(PATHSTATE_BUMPPAUSE);
-    m_PauseTimer.Start(RandomDelay(pAI->GetAttributeFloat("BumpPauseTimeMin", 0.5f),
-                                   pAI->GetAttributeFloat("BumpPauseTimeMax", 1.0f)));
+    m_PauseTimer.Start(AIRandomBetween(pAI->GetAttributeFloat("BumpPauseTimeMin", 0.5f),
+                                       pAI->GetAttributeFloat("BumpPauseTimeMax", 1.0f)));
     PlayIdle(pAI);
     m_bObstructed = 1;
     return 1;
@@ -500,7 +484,7 @@ void CAIStatePathFind::Detouring()
         // The stuck test only once the character faces its way.
         if (VecMagSqr(m_vStep) * 0.25f > VecMagSqr(vMoved) &&
             VecDot(*pAI->m_Motion.GetDirection(), movement.m_vWantedFacing) > 0.9f) {
-            if (VecDot(Normalized(vMoved), Normalized(m_vStep)) < 0.5f) {
+            if (VecDot(AIUnitOrZero(vMoved), AIUnitOrZero(m_vStep)) < 0.5f) {
                 Fail();
                 return;
             }
@@ -668,12 +652,12 @@ int CAIStateFlee::SelectFleeNode()
     }
     // Else, farthest first, a node within 120 degrees of the way away.
     if (!pChosen) {
-        const Vector vAway = Normalized(VecSub(P, T));
+        const Vector vAway = AIUnitOrZero(VecSub(P, T));
         for (int i = m_Nodes.GetCount() - 1; i >= 0; --i) {
             const CPathNode* pNode = g_PathMgr.GetNode(m_Nodes[i]);
             if (!pNode)
                 continue;
-            if (VecDot(Normalized(VecSub(pNode->m_vPos, P)), vAway) >= -0.5f &&
+            if (VecDot(AIUnitOrZero(VecSub(pNode->m_vPos, P)), vAway) >= -0.5f &&
                 !Overlap(pNode->m_vPos, pNode->m_vDims, P, E)) {
                 pChosen = pNode;
                 break;
@@ -701,7 +685,7 @@ int CAIStateFlee::RunAway()
         return 0;
     }
     const Vector P = PosOf(pAI);
-    const Vector vDest = VecAdd(P, VecScale(Normalized(VecSub(P, ThreatPos())), m_fDistance));
+    const Vector vDest = VecAdd(P, VecScale(AIUnitOrZero(VecSub(P, ThreatPos())), m_fDistance));
     m_Timer.Start(FleeRecheckDelay());
     m_bFailed = 0;
     const CAIStatePathFind::Params walk{vDest, 0};
@@ -781,7 +765,7 @@ void CAIStateFlee::Running()
         m_Timer.Start(FleeRecheckDelay());
     }
     // Keep heading away from the threat.
-    walk.m_vGoal = VecAdd(P, VecScale(Normalized(d), m_fDistance));
+    walk.m_vGoal = VecAdd(P, VecScale(AIUnitOrZero(d), m_fDistance));
 }
 
 bool CAIStateFlee::Save(MessageHandle hWrite, uint32_t dwFlags)
@@ -881,7 +865,7 @@ void CAIStateMoveToObject::ComputeDest()
             VecAdd(O, VecAdd(VecScale(vRight, vOffset.x),
                              VecAdd(VecScale(vUp, vOffset.y), VecScale(vForward, vOffset.z))));
     } else {
-        m_vDest = VecAdd(O, VecScale(Normalized(VecSub(PosOf(m_pAI), O)), fMid));
+        m_vDest = VecAdd(O, VecScale(AIUnitOrZero(VecSub(PosOf(m_pAI), O)), fMid));
     }
 }
 
@@ -1060,7 +1044,7 @@ void CAIStateMovement::Update()
     g_pEngine->BlendRotations(&rBlend, rCurrent, rWanted, t);
     Vector vUp, vRight, vForward;
     g_pEngine->RotationAxes(rBlend, &vUp, &vRight, &vForward);
-    vForward = Normalized(vForward);
+    vForward = AIUnitOrZero(vForward);
     if (VecMagSqr(vForward) > 0.0f)
         pAI->m_Motion.SetDirection(&vForward);
 }
@@ -1082,7 +1066,7 @@ void CAIStateMovement::SetSpeedScale(float fSpeed)
 
 void CAIStateMovement::SetFacingDirection(const Vector& vDir, int bFast)
 {
-    const Vector vUnit = Normalized(vDir);
+    const Vector vUnit = AIUnitOrZero(vDir);
     if (VecMagSqr(vUnit) > 0.0f)
         m_vWantedFacing = vUnit;
     m_bFastTurn = bFast;

@@ -11,7 +11,10 @@
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
 
+#include <runtime/CrtRandom.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +26,27 @@ constexpr float kSpawnNodeRadius = 500.0f;
 constexpr int kSpawnPasses = 10;
 
 }  // namespace
+
+Vector AIPositionOf(ObjHandle hObject)
+{
+    Vector v{};
+    if (g_pEngine && hObject)
+        g_pEngine->GetPosition(hObject, &v);
+    return v;
+}
+
+Vector AIUnitOrZero(const Vector& v)
+{
+    const float fLength = VecMag(v);
+    if (!(fLength > 0.0f) || !std::isfinite(fLength))
+        return Vector{0.0f, 0.0f, 0.0f};
+    return VecScale(v, 1.0f / fLength);
+}
+
+float AIRandomBetween(float fMin, float fMax)
+{
+    return fMin + static_cast<float>(crt::Rand()) * (fMax - fMin) / 32767.0f;
+}
 
 ObjHandle FindObjectByName(const char* sName)
 {

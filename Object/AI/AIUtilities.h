@@ -22,6 +22,14 @@ class CAITask;
 
 using CStringVector = std::vector<CString>;
 
+// An object's position; zero without an engine or an object.
+Vector AIPositionOf(ObjHandle hObject);
+// The unit vector of v; the zero vector (never NaN) for a zero or
+// non-finite v.
+Vector AIUnitOrZero(const Vector& v);
+// min + r x (max - min) / 32767 with r the module's 15-bit random draw.
+float AIRandomBetween(float fMin, float fMax);
+
 // The first object the engine lists under the name; 0 when none.
 ObjHandle FindObjectByName(const char* sName);
 

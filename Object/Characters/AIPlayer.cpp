@@ -13,8 +13,7 @@ PropGroup("Properties", 0), PropString("ModelName", "models\\characters\\cain_1.
     END_PROPERTIES REGISTER_CLASS(CAIPlayer, CAIBase, CLASSFLAG_BIT3, nullptr, nullptr)
 
         CAIPlayer::CAIPlayer()
-    : m_nHoldCount(0),
-      m_bSetStartAnim(1),
+    : m_bSetStartAnim(1),
       m_nFramesSeen(0)
 {
 }

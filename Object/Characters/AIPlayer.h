@@ -31,9 +31,10 @@ public:
     // Copies the first player's model and skin into the create record.
     void CopyPlayerLook(CObjectCreateRecord* pRecord);
 
+    // Held while the character's hold count (CAIBase) is above 0: "Hold 1"
+    // raises it, "Hold 0" lowers it (not below 0).
     bool IsHeld() const { return m_nHoldCount > 0; }
 
-    int32_t m_nHoldCount;     // "Hold 1" raises it, "Hold 0" lowers it (not below 0)
     int32_t m_bSetStartAnim;  // the start animation is still to be set
     uint8_t m_nFramesSeen;    // counts the first update
 };

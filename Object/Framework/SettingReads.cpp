@@ -51,14 +51,18 @@ bool ReadInherited(ButeMgr* pButes, const char* sTag, ReadFn read)
 {
     if (!pButes || !sTag || !*sTag)
         return false;
-    CString sCurrent(sTag);
+    // The first tag is read in place: a key found in the character's own
+    // section (the common case, every frame for some keys) copies nothing.
+    const char* sCurrent = sTag;
+    CString sHeld;  // the parent tag being read
     for (int nDepth = 0; nDepth < kMaxButeParentDepth; ++nDepth) {
-        if (read(static_cast<const char*>(sCurrent)))
+        if (read(sCurrent))
             return true;
         const CString sParent = pButes->GetString(sCurrent, "Parent", CString());
         if (!pButes->Success() || sParent.IsEmpty())
             return false;
-        sCurrent = sParent;
+        sHeld = sParent;
+        sCurrent = sHeld;
     }
     return false;
 }

@@ -40,12 +40,12 @@ constexpr uint8_t SMSG_WORLD_ERROR = 1;   // byte code (WORLDERR_*)
 constexpr uint8_t SMSG_STAT_UPDATE = 2;   // byte change mask (STATMASK_*), then per set bit a word:
                                           // max health, max Kesmir, health, Kesmir
 constexpr uint8_t SMSG_HAND_STATE = 4;    // byte item in the player's hand (ITEM_*)
-constexpr uint8_t SMSG_ACTION_REFUSED = 5;  // none: the player cannot take the action now
-constexpr uint8_t SMSG_CLIENT_FX = 6;       // dword id, table string effect, vector position,
-                                            // dword flags, object
+constexpr uint8_t SMSG_ACTION_REFUSED = 5;    // none: the player cannot take the action now
+constexpr uint8_t SMSG_CLIENT_FX = 6;         // dword id, table string effect, vector position,
+                                              // dword flags, object
 constexpr uint8_t SMSG_CLIENT_FX_REMOVE = 7;  // dword id: the effect ends
-constexpr uint8_t SMSG_CLIENT_JOINED = 11;  // dword client number
-constexpr uint8_t SMSG_CLIENT_LEFT = 12;    // dword client number
+constexpr uint8_t SMSG_CLIENT_JOINED = 11;    // dword client number
+constexpr uint8_t SMSG_CLIENT_LEFT = 12;      // dword client number
 constexpr uint8_t SMSG_DIALOGUE_WINDOW =
     15;  // dword id [string speaker, byte more, string decisions]
 constexpr uint8_t SMSG_GUN_HOLSTERED = 16;  // none: the gun is back in its holster

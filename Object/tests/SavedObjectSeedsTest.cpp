@@ -119,6 +119,8 @@ const char kSeedWorld[] =
     "ActiveTime -1\nDelay1 5\nDialogue1 1001\nWhoPlaysDialogue1 \"Nobody Title\"\n"
     "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
     "CleanUpTriggerMsg trigger\nend\n"
+    "object CAIBase\nName Grunt1\nPos -800 40 300\nAttributes Guard\nInvulnerable 1\n"
+    "CanBeAttacked 0\nend\n"
     "brush PlateS1 -900 -10 900 -860 0 940\n"
     "object CPressurePlate\nName PlateS1\nTriggerObject Door1\nOnMessage open\nStayDown 1\nend\n"
     "object CShield\nName Shield1\nPos 600 40 600\nStartOn 1\nShieldedObject Guard1\nend\n"
@@ -174,6 +176,7 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"KeyBox1", "CameraKeyBrush"},
     {"Mission1", "MissionText"},
     {"Scene1", "CinematicTrigger"},
+    {"Grunt1", "CAIBase"},
     {"PlateS1", "CPressurePlate"},
     {"Shield1", "CShield"},
     {"Brain1", "CBrain"},

@@ -29,7 +29,8 @@ const std::vector<ScriptActionSpec> kScriptActions = {
     {"save", ActionWords::Some, nullptr},     {"load", ActionWords::Some, nullptr},
     {"cast", ActionWords::Some, nullptr},     {"hand", ActionWords::Some, "none|phone|gun|badge"},
     {"fire", ActionWords::Some, nullptr},     {"use", ActionWords::Some, nullptr},
-    {"dialogue", ActionWords::Some, nullptr},
+    {"dialogue", ActionWords::Some, nullptr}, {"talkto", ActionWords::Some, nullptr},
+    {"watch", ActionWords::Some, nullptr},
 };
 
 bool ParseDialogueAnswer(const std::string& sWords, DialogueAnswer* pOut)

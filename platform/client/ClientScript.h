@@ -6,7 +6,8 @@
 // The seconds are the engine clock's (0 = before the first frame); actions
 // run in file order, each once the clock has reached its time (times must
 // not go down). Actions:
-//   start <world>          CMSG_START_WORLD for the world (start point "")
+//   start <world> [level]  CMSG_START_WORLD for the world (start point "") on a
+//                          difficulty level (default 1)
 //   console <command...>   CMSG_CONSOLE_COMMAND with the rest of the line
 //   chat <text...>         CMSG_CHAT with the rest of the line
 //   silent                 answer no step from now on

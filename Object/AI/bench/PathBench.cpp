@@ -20,6 +20,7 @@
 // command does that so the program stays working).
 #include "AI/PathMgr.h"
 #include "AI/PathPoint.h"
+#include "AI/bench/BenchEngine.h"
 #include "Module/EngineInterface.h"
 #include "Module/ModuleExports.h"
 #include "tests/AllocationCounter.h"
@@ -48,18 +49,7 @@ constexpr float kLevelHalf = 4000.0f;
 
 engine::Engine& TheEngine()
 {
-    static engine::Engine* s_pEngine = [] {
-        auto* pEngine = new engine::Engine();
-        const engine::ModuleExports exports{&SetInstanceHandle, &ObjectDLLSetup,
-                                            &GetServerShellVersion, &GetServerShellFunctions};
-        engine::ModuleInfo info;
-        std::string sError;
-        if (engine::ConnectModule(*pEngine, exports, &info, &sError) != 0) {
-            std::fprintf(stderr, "cannot connect the module: %s\n", sError.c_str());
-            std::exit(1);
-        }
-        return pEngine;
-    }();
+    static engine::Engine* s_pEngine = NewConnectedEngine();
     return *s_pEngine;
 }
 
@@ -317,8 +307,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            // With repetitions, the median stands for the runs.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+            if (!StandsForTheCase(run))
                 continue;
             const std::string sName = run.benchmark_name();
             const double us = run.GetAdjustedRealTime();  // in the run's unit (us)

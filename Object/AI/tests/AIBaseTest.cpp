@@ -258,10 +258,8 @@ TEST_F(AIWorldTest, AccessoriesFromTheThreeSourcesInOrder)
 
 TEST_F(AIWorldTest, AnimationRequestAppliesInPostUpdateAndSetsTheEye)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     pAI->SetAnimation("Walk", 1, 1.0f);
     EXPECT_NEAR(pAI->m_vEyeOffset.y, 34.0f, 0.01f);
     EXPECT_NE(m_Engine.CurrentAnimation(pAI->m_hObject),
@@ -322,6 +320,28 @@ TEST_F(AIWorldTest, SummonedByThePlayerScalesAsLevelTwoAndGoesAfterItsLifespan)
     EXPECT_NE(m_Engine.ObjectOf(hAI), nullptr);
     Run(static_cast<int>(2.0f / 0.05f));
     EXPECT_EQ(m_Engine.ObjectOf(hAI), nullptr) << "removed 30 s after the summoning";
+}
+
+TEST_F(AIWorldTest, SummonedByAnAIBecomesItsFriendInItsGroup)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pSummoner = Spawn("Attributes Guard");
+    TestAI* pAI = Spawn("Attributes Guard");
+    ASSERT_TRUE(pSummoner && pAI);
+    pSummoner->SetAlignment(ALIGNMENT_EVIL);
+    MessageHandle hMsg =
+        m_Engine.BeginObjectMessage(pSummoner->m_hObject, pAI->m_hObject, OBJMSG_SUMMONED);
+    m_Engine.WriteObject(hMsg, pSummoner->m_hObject);
+    m_Engine.WriteObject(hMsg, pSummoner->m_hObject);
+    m_Engine.WriteByte(hMsg, 1);
+    m_Engine.FinishMessage(hMsg);
+    EXPECT_EQ(pAI->m_bSummonedByPlayer, 0);
+    EXPECT_FLOAT_EQ(pAI->GetDamage().GetHealth(), 50.0f) << "not rescaled";
+    EXPECT_EQ(pAI->m_bSummoned, 1);
+    EXPECT_EQ(pAI->m_nAlignment, ALIGNMENT_EVIL);
+    EXPECT_EQ(pAI->IsFriend(pSummoner), 1);
+    EXPECT_EQ(pAI->m_pBrain->m_nMood, AIMOOD_WANDER);
+    EXPECT_FLOAT_EQ(pAI->m_LifeTimer.m_fDuration, 30.0f);
 }
 
 TEST_F(AIWorldTest, DamageAndDeathIgnoredInTheFirstTwoUpdates)

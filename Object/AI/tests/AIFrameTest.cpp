@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace aitest {
 namespace {
 
@@ -64,10 +66,8 @@ TEST_F(AIWorldTest, SetupUpdateRunsOnce)
 
 TEST_F(AIWorldTest, PlayerLookPeriodWithTheKeyIsExact)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("Attributes Looker");
+    TestAI* pAI = ReadyWith("Attributes Looker");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     pAI->m_PlayerLookTimer.Start(0.0f);
     pAI->Update();
     EXPECT_FLOAT_EQ(pAI->m_PlayerLookTimer.m_fDuration, 0.5f);
@@ -144,10 +144,8 @@ TEST_F(AIWorldTest, ThawPauseAfterTheFirstCinematic)
 
 TEST_F(AIWorldTest, FrameRunsTaskThinkAndCommitInOrder)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     ASSERT_EQ(pAI->StartTask(AITASK_CHASE, nullptr, 0), 1);
     pAI->CommitTask();
     RecordingTask::s_bDone = 1;
@@ -256,10 +254,8 @@ TEST_F(AIWorldTest, NextThinkPeriodWithAndWithoutTarget)
 
 TEST_F(AIWorldTest, TaskStartsCommitsAndRefusals)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     pAI->CommitTask();
 
     // Two unforced starts in a frame: the first wins.
@@ -300,10 +296,8 @@ TEST_F(AIWorldTest, TaskStartsCommitsAndRefusals)
 
 TEST_F(AIWorldTest, TaskStartingAnotherFromItsUpdateIsNotRunDetached)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestAI* pAI = Spawn("");
+    TestAI* pAI = ReadyWith("");
     ASSERT_NE(pAI, nullptr);
-    Run(2);
     ASSERT_EQ(pAI->StartTask(AITASK_CHASE, nullptr, 0), 1);
     pAI->CommitTask();
     RecordingTask::s_nStartFromUpdate = AITASK_FLEE;
@@ -341,7 +335,12 @@ TEST_F(AIWorldTest, BaseTaskStoredForm)
     m_Engine.ReleaseMessage(hMsg);
     EXPECT_EQ(CreateTaskById(-1), nullptr);
     EXPECT_EQ(CreateTaskById(AITASK_COUNT), nullptr);
-    EXPECT_EQ(CreateTaskById(AITASK_TALK), nullptr) << "filled by the task families";
+    // Every entry is filled by the task families: each makes a task of its id.
+    for (int32_t nId = AITASK_NONE + 1; nId < AITASK_COUNT; ++nId) {
+        std::unique_ptr<CAITask> pMade(CreateTaskById(nId));
+        ASSERT_NE(pMade, nullptr) << nId;
+        EXPECT_EQ(pMade->GetType(), nId);
+    }
 }
 
 TEST_F(AIWorldTest, BrainMadeAtTheFirstUpdateInMoodZero)
@@ -352,10 +351,48 @@ TEST_F(AIWorldTest, BrainMadeAtTheFirstUpdateInMoodZero)
     ASSERT_NE(pAI, nullptr);
     ASSERT_NE(pAI->m_pBrain, nullptr);
     EXPECT_EQ(pAI->m_pBrain->m_nMood, AIMOOD_AGGRESSIVE);
-    EXPECT_EQ(pAI->m_pBrain->m_nState, BRAINSTATE_INITIAL);
+    EXPECT_EQ(pAI->m_pBrain->m_nState, BRAINSTATE_AGGRESSIVE);
     EXPECT_EQ(pAI->m_pBrain->m_nCoverNode, kNoPathNode);
     EXPECT_EQ(pAI->m_pBrain->m_nHint, -1);
     EXPECT_EQ(pAI->m_pBrain->m_pAI, pAI);
+}
+
+TEST_F(AIWorldTest, ShellMovedPassStampsACharactersMove)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pAI = Spawn("");
+    ASSERT_NE(pAI, nullptr);
+    Run(3);
+    m_Engine.PlaceObject(pAI->m_hObject, Vector{50.0f, 40.0f, 300.0f});
+    pAI->m_nEnemyLookFrame = 7;
+    Run(1);
+    EXPECT_EQ(pAI->m_nLastMoveFrame, m_pShell->GetFrame()) << "an updating character is awake";
+    EXPECT_EQ(pAI->m_nEnemyLookFrame, 0u) << "its move resets its perception";
+}
+
+TEST_F(AIWorldTest, TeleportFacingKeepsTheWantedFacingForAZeroDirection)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pAI = Spawn("");
+    ASSERT_NE(pAI, nullptr);
+    pAI->TeleportFacing(Vector{3.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(pAI->m_Movement.m_vWantedFacing.x, 1.0f);
+    EXPECT_EQ(pAI->m_Movement.m_bFastTurn, 1);
+    pAI->m_Movement.m_bFastTurn = 0;
+    pAI->TeleportFacing(Vector{});
+    EXPECT_FLOAT_EQ(pAI->m_Movement.m_vWantedFacing.x, 1.0f) << "kept";
+}
+
+TEST_F(AIWorldTest, PainSoundOfACharacterComesFromItsModelsSet)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    TestAI* pAI = Spawn("");
+    ASSERT_NE(pAI, nullptr);
+    ASSERT_NE(g_DamageHooks.m_pfnPlayPainSound, nullptr);
+    const size_t nBefore = m_Engine.Sounds().size();
+    g_DamageHooks.m_pfnPlayPainSound(pAI);
+    ASSERT_EQ(m_Engine.Sounds().size(), nBefore + 1);
+    EXPECT_STREQ(m_Engine.Sounds().back().m_Request.m_sFile, "ouch.wav");
 }
 
 }  // namespace

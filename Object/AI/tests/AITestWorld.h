@@ -58,8 +58,16 @@ inline std::vector<std::string>& Trace()
     return s_Trace;
 }
 
+// Decides nothing: it attaches without entering a mood and only stores the
+// moods it is given.
 class RecordingBrain : public CAIBrain {
 public:
+    int Start(CAIBase* pAI, const void* pParams) override { return CAIState::Start(pAI, pParams); }
+    int SetMood(int32_t nMood) override
+    {
+        m_nMood = nMood;
+        return 1;
+    }
     void Update() override { Trace().push_back("brain.Update"); }
     void UpdateState() override { Trace().push_back("brain.UpdateState"); }
     void PostUpdate() override { Trace().push_back("brain.PostUpdate"); }
@@ -116,7 +124,7 @@ class TestAI : public CAIBase {
 public:
     CAITask* CreateTask(int32_t nId) override
     {
-        if (nId > AITASK_NONE && nId < AITASK_COUNT)
+        if (!s_bRealTasks && nId > AITASK_NONE && nId < AITASK_COUNT)
             return new RecordingTask(nId);
         return CAIBase::CreateTask(nId);
     }
@@ -130,7 +138,12 @@ public:
         m_pBrain->SetMood(AIMOOD_AGGRESSIVE);
         return 1;
     }
+    // The facing a teleport gives the character.
+    void TeleportFacing(const Vector& vForward) { OnTeleportFacing(vForward); }
+
     static inline bool s_bRecordingBrain = true;
+    // The task table's own tasks instead of recording ones.
+    static inline bool s_bRealTasks = false;
 };
 
 class AIWorldTest : public PlayerUpdateTest {
@@ -157,16 +170,22 @@ protected:
                         &engine_test::CreateInPlace<TestAI>, &engine_test::DestroyInPlace, nullptr,
                         nullptr, CLASS_RECORD(CAIBase).m_pProperties - 1,
                         CLASS_RECORD(CAIBase).m_nProperties + 1, sizeof(TestAI));
-        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &CLASS_RECORD(CSpellInst),
-                             &CLASS_RECORD(CWeapon), &CLASS_RECORD(CPistol),
-                             &CLASS_RECORD(CBaseBallBat), &CLASS_RECORD(CWarningObject),
-                             LoggingFigureClass()});
+        // A stand-in of the death world model (known by its class name).
+        FillClassRecord(&m_DeathClass, "CDeathWorldModel", &CLASS_RECORD(CQelBase), 0,
+                        &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
+                        nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
+                        CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
+        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &m_DeathClass,
+                             &CLASS_RECORD(CSpellInst), &CLASS_RECORD(CWeapon),
+                             &CLASS_RECORD(CPistol), &CLASS_RECORD(CBaseBallBat),
+                             &CLASS_RECORD(CWarningObject), LoggingFigureClass()});
         Trace().clear();
         RecordingTask::s_nRefuseType = -1;
         RecordingTask::s_nReportType = -1;
         RecordingTask::s_nStartFromUpdate = -1;
         RecordingTask::s_bDone = 0;
         TestAI::s_bRecordingBrain = true;
+        TestAI::s_bRealTasks = false;
     }
 
     // The shell on a difficulty level with the player at READY.
@@ -176,6 +195,18 @@ protected:
         if (m_pShell)
             m_pShell->m_nDifficulty = nLevel;
         return p;
+    }
+
+    // The player at READY on the level and a character of the properties
+    // past its first two updates.
+    TestAI* ReadyWith(const std::string& sProps, int32_t nLevel = 1)
+    {
+        if (!ReadyAt(nLevel))
+            return nullptr;
+        TestAI* pAI = Spawn(sProps);
+        if (pAI)
+            Run(2);
+        return pAI;
     }
 
     // A character made from level properties ("Name value;...").
@@ -192,6 +223,7 @@ protected:
     }
 
     ClassRecord m_AIClass{};
+    ClassRecord m_DeathClass{};
 };
 
 }  // namespace aitest

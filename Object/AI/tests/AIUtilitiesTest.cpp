@@ -68,8 +68,7 @@ TEST_F(AIUtilities, SpawnObjectNearTakesAFreeOrdinaryNodeOrStepsAside)
     constexpr char kSpec[] = "TestWalker ModelName models/walker.abc;Attributes Walker";
     // A dangerous node and a key node nearer than an ordinary one.
     StartWorld("", Point("Danger", 60, kStandY, 0, "Dangerous 1\n") +
-                       Point("Key", 0, kStandY, 80, "AIKey 1\n") +
-                       Point("Plain", 300, kStandY, 0));
+                       Point("Key", 0, kStandY, 80, "AIKey 1\n") + Point("Plain", 300, kStandY, 0));
     const ObjHandle hFace = SpawnListener("face", V(300, kStandY, 400));
     BaseClass* p = SpawnObjectNear(kSpec, V(0, kStandY, 0), hFace);
     ASSERT_NE(p, nullptr);

@@ -1,8 +1,11 @@
 // Fleeing from objects and points, and going to an object and staying near it.
+#include "AI/AIBaseTasks.h"
 #include "AI/tests/MovementTestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 
 using namespace move_test;
@@ -98,9 +101,8 @@ TEST_F(FleeAndMoveToObject, ItStaysBetweenTheDistancesAndRewalksOnlyWhenTheObjec
 
     CAIStateMoveToObject& mto = p->m_Movement.m_MoveToObject;
     int bStarted = 0;
-    InUpdate(p, [&] {
-        bStarted = p->m_Movement.MoveToObject(hObject, 0, nullptr, 100.0f, 200.0f);
-    });
+    InUpdate(p,
+             [&] { bStarted = p->m_Movement.MoveToObject(hObject, 0, nullptr, 100.0f, 200.0f); });
     ASSERT_EQ(bStarted, 1);
     EXPECT_FLOAT_EQ(mto.m_vDest.x, 350.0f);
     EXPECT_FLOAT_EQ(mto.m_vDest.z, 0.0f);
@@ -184,6 +186,53 @@ TEST_F(FleeAndMoveToObject, AMoveToObjectThatCannotStartStopsTheWalker)
     const Vector vAt = Pos(p);
     m_Engine.RunFrames(30);
     EXPECT_LT(HorizDist(Pos(p), vAt), 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+// Zero-length directions: a threat or an object at the walker's own
+// position, a feint about its own position. Nothing that is not a number
+// reaches the engine.
+TEST_F(FleeAndMoveToObject, ZeroLengthDirectionsGiveNoNaN)
+{
+    StartWorld("");
+    TestWalker* p = SpawnWalker("w", 0, 0);
+    const ObjHandle hObject = SpawnCrate(V(0, kStandY, 0), V(1, 1, 1));
+    m_Engine.SetObjFlags(hObject, OBJFLAG_VISIBLE);
+    ASSERT_TRUE(p && hObject);
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } cases[] = {
+        {"a flee from its own position", [&] { p->m_Movement.FleeFromPoint(Pos(p), 300.0f); }},
+        {"going to an object at its own position",
+         [&] {
+             m_Engine.PlaceObject(hObject, Pos(p));
+             p->m_Movement.MoveToObject(hObject, 0, nullptr, 100.0f, 200.0f);
+         }},
+        {"a feint about its own position",
+         [&] {
+             AITaskFeintParams feint{100.0f, Pos(p)};
+             p->StartTask(AITASK_FEINT, &feint, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InUpdate(p, c.start);
+        for (int i = 0; i < 60; ++i) {
+            m_Engine.RunFrame();
+            const Vector P = Pos(p), F = Forward(p);
+            Vector vVelocity{};
+            m_Engine.GetVelocity(p->m_hObject, &vVelocity);
+            ASSERT_TRUE(std::isfinite(P.x) && std::isfinite(P.y) && std::isfinite(P.z));
+            ASSERT_TRUE(std::isfinite(F.x) && std::isfinite(F.z));
+            ASSERT_TRUE(std::isfinite(vVelocity.x) && std::isfinite(vVelocity.z));
+            ASSERT_TRUE(std::isfinite(p->m_Movement.m_vWantedFacing.x));
+        }
+        p->m_Movement.Stop();
+    }
 }
 
 }  // namespace

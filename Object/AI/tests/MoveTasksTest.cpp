@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace move_test;
 using path_test::AutoPoint;
 using path_test::Point;
@@ -267,11 +269,10 @@ TEST_F(MoveTasks, DodgeStepsAwayFromTheSideTheCoursePasses)
         p->m_Movement.SetFacingDirection(vForward, 1);
         m_Engine.RunFrames(20);
         const Vector vStart = Pos(p);
-        m_Engine.PlaceObject(hTalent, VecAdd(VecAdd(vStart, VecScale(vForward, fAhead)),
-                                             VecScale(vRight, 30.0f)));
+        m_Engine.PlaceObject(
+            hTalent, VecAdd(VecAdd(vStart, VecScale(vForward, fAhead)), VecScale(vRight, 30.0f)));
         Rotation r;
-        m_Engine.RotationFromDirection(&r, VecScale(vForward, fAhead > 0 ? -1.0f : 1.0f),
-                                       nullptr);
+        m_Engine.RotationFromDirection(&r, VecScale(vForward, fAhead > 0 ? -1.0f : 1.0f), nullptr);
         m_Engine.SetOrientation(hTalent, r);
 
         Vector vPass{};
@@ -343,6 +344,38 @@ TEST_F(MoveTasks, RunFlagAfterChaseDodgeAndFleeStartedAndRefused)
     EXPECT_EQ(p->m_bRun, 1);
     EXPECT_EQ(Start(p, AITASK_FLEE, nullptr), 0);
     EXPECT_EQ(p->m_bRun, 1);
+}
+
+// An AIKey message that makes the walker start another task ends the follow
+// path inside its own update; it touches the walker no more.
+TEST_F(MoveTasks, AKeyMessageThatStartsAnotherTaskEndsTheFollowPath)
+{
+    StartWorld("", Point("Key", 200, kStandY, 0,
+                         "AIKey 1\nTriggerTarget w\nTriggerMessage turn around\n"));
+    TestWalker* p = SpawnWalker("w", 0, 0);
+    ASSERT_NE(p, nullptr);
+    std::string sHeard;
+    const Vector vBack = V(-1, 0, 0);
+    p->m_fnOnTrigger = [&](const char* sText) {
+        sHeard = sText;
+        p->StartTask(AITASK_FACEDIRECTION, &vBack, 1);
+    };
+    CPathNodeList nodes{g_PathMgr.FindNodeByName("Key")};
+    AITaskFollowPathParams params{&nodes, 1};
+    ASSERT_EQ(Start(p, AITASK_FOLLOWPATH, &params), 1);
+    m_Engine.RunFrame();
+    auto* pFollow = static_cast<CAITaskFollowPath*>(Cur(p));
+    ASSERT_NE(pFollow, nullptr);
+    for (int i = 0; i < 600 && sHeard.empty(); ++i)
+        m_Engine.RunFrame();
+    EXPECT_EQ(sHeard, "turn around");
+    m_Engine.RunFrame();
+    ASSERT_NE(Cur(p), nullptr);
+    EXPECT_EQ(Cur(p)->GetType(), AITASK_FACEDIRECTION);
+    EXPECT_EQ(p->m_bTaskLocked, 0);  // the follow path's lock went with it
+    EXPECT_FLOAT_EQ(p->m_fWalkSpeed, 90.0f);
+    ASSERT_LE(RunUntilTaskDone(p, 60), 60);
+    EXPECT_GT(VecDot(Forward(p), vBack), 0.95f);
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 // Stored forms of the movement state and its sub-states and of the movement
 // tasks: round trips mid-walk, mid-flee and mid-move-to-object, records whose
 // counts exceed their bytes, and the guard words.
+#include "AI/AIBrain.h"
 #include "AI/AIMoveTasks.h"
+#include "AI/AIPhysicalTasks.h"
+#include "AI/AIUtilities.h"
 #include "AI/tests/MovementTestWorld.h"
 #include "Framework/SaveGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace move_test;
@@ -42,9 +52,9 @@ protected:
     // A walker on a route of three nodes, some frames into its walk.
     TestWalker* WalkerOnARoute()
     {
-        StartWorld(Wall(280, 0, -300, 320, 200, 300),
-                   AutoPoint("N1", 100, kStandY, -400) + AutoPoint("N2", 500, kStandY, -400) +
-                       AutoPoint("N3", 900, kStandY, -400));
+        StartWorld(Wall(280, 0, -300, 320, 200, 300), AutoPoint("N1", 100, kStandY, -400) +
+                                                          AutoPoint("N2", 500, kStandY, -400) +
+                                                          AutoPoint("N3", 900, kStandY, -400));
         TestWalker* p = SpawnWalker("w", 0, 0);
         if (!p)
             return nullptr;
@@ -318,6 +328,96 @@ TEST_F(MovementSave, AGuardMismatchIsPrintedOnlyUnderDebugLevel)
     m_Engine.ReleaseMessage(h);
     EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame load function error. (AIBaseTasks::2263)"));
     m_Engine.SetConsoleVar("debuglevel", "0");
+}
+
+// The seeds of the movement-record fuzz target: one record of each reader,
+// its first byte the reader's number. Written only when the variable names a
+// folder (Object/AI/fuzz/corpus/movement_records).
+TEST_F(MovementSave, FuzzSeeds)
+{
+    TestWalker* p = WalkerOnARoute();
+    ASSERT_NE(p, nullptr);
+    p->m_Movement.m_PathFind.OnBump();
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    auto add = [&](const char* sName, uint8_t nKind, const std::function<void(MessageHandle)>& fn) {
+        const MessageHandle h = NewMessage();
+        m_Engine.WriteByte(h, nKind);
+        fn(h);
+        seeds.emplace_back(sName, Bytes(h));
+        m_Engine.ReleaseMessage(h);
+    };
+    add("movement_walk", 0, [&](MessageHandle h) { p->m_Movement.Save(h, 0); });
+    TestWalker* pThreat = SpawnWalker("threat", -60, 0);
+    ASSERT_NE(pThreat, nullptr);
+    InUpdate(p, [&] { p->m_Movement.FleeFromObject(pThreat->m_hObject, 400.0f); });
+    m_Engine.RunFrames(5);
+    add("movement_flee", 0, [&](MessageHandle h) { p->m_Movement.Save(h, 0); });
+    p->m_hTarget.Link(p->m_hObject, pThreat->m_hObject);
+    CAITaskChase chase;
+    ASSERT_EQ(chase.Start(p, nullptr), 1);
+    add("chase", 1, [&](MessageHandle h) { chase.Save(h, 0); });
+    chase.End();
+    CAITaskFlee flee;
+    add("flee", 2, [&](MessageHandle h) { flee.Save(h, 0); });
+    CAITaskFollowPath follow;
+    CPathNodeList nodes{0, 1, 2, 1, 0};
+    AITaskFollowPathParams fp{&nodes, 1};
+    ASSERT_EQ(follow.Start(p, &fp), 1);
+    add("follow_path", 3, [&](MessageHandle h) { follow.Save(h, 0); });
+    follow.End();
+    CAITaskDodge dodge;
+    add("dodge", 4, [&](MessageHandle h) { dodge.Save(h, 0); });
+    CAITaskFaceTarget face;
+    face.m_Timer.Start(1.0f);
+    add("face_target", 5, [&](MessageHandle h) { face.Save(h, 0); });
+    CAISummonList list;
+    list.Reset(p->m_hObject);
+    list.m_nMax = 3;
+    list.Add(pThreat->m_hObject);
+    add("summon_list", 6, [&](MessageHandle h) { list.Save(h); });
+    add("string", 7, [&](MessageHandle h) { WriteCString(h, CString("a saved string")); });
+    // The brain (in the wander mood and in another) and the physical tasks,
+    // attached to the walker.
+    {
+        CAIBrain brain;
+        brain.m_pAI = p;
+        brain.m_nState = BRAINSTATE_WANDER;
+        brain.m_nMood = AIMOOD_WANDER;
+        brain.m_fMaxWanderRange = 300.0f;
+        add("brain_wander", 8, [&](MessageHandle h) { brain.Save(h, 0); });
+        brain.m_nState = BRAINSTATE_CHASE;
+        brain.m_nMood = AIMOOD_AGGRESSIVE;
+        brain.m_nCoverNode = 1;
+        add("brain_chase", 8, [&](MessageHandle h) { brain.Save(h, 0); });
+        brain.m_nCoverNode = 0xFFFF;
+        brain.m_pAI = nullptr;
+        CAITaskPounce pounce;
+        CAITaskCharge charge;
+        CAITaskGrapple grapple;
+        for (CAITask* pTask : {static_cast<CAITask*>(&pounce), static_cast<CAITask*>(&charge),
+                               static_cast<CAITask*>(&grapple)})
+            pTask->m_pAI = p;
+        pounce.m_fSpeed = 300.0f;
+        charge.m_nState = CAITaskCharge::CHARGESTATE_SLOW;
+        grapple.m_nState = CAITaskGrapple::GRAPPLESTATE_HOLD;
+        add("pounce", 9, [&](MessageHandle h) { pounce.Save(h, 0); });
+        add("charge", 10, [&](MessageHandle h) { charge.Save(h, 0); });
+        add("grapple", 11, [&](MessageHandle h) { grapple.Save(h, 0); });
+        for (CAITask* pTask : {static_cast<CAITask*>(&pounce), static_cast<CAITask*>(&charge),
+                               static_cast<CAITask*>(&grapple)})
+            pTask->m_pAI = nullptr;
+    }
+    ASSERT_EQ(seeds.size(), 14u);
+
+    const char* sFolder = std::getenv("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS");
+    if (!sFolder || !*sFolder)
+        return;
+    std::filesystem::create_directories(sFolder);
+    for (const auto& [sName, bytes] : seeds) {
+        std::ofstream out(std::filesystem::path(sFolder) / sName, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
 }
 
 }  // namespace

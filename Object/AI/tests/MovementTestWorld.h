@@ -62,7 +62,17 @@ public:
             fn();
         }
     }
+    // A trigger text to the walker runs m_fnOnTrigger (a script would start
+    // a task here).
+    void OnTriggerString(const char* sText, ObjHandle hSender) override
+    {
+        if (m_fnOnTrigger)
+            m_fnOnTrigger(sText);
+        else
+            CAIBase::OnTriggerString(sText, hSender);
+    }
     std::function<void()> m_fnInUpdate;
+    std::function<void(const char*)> m_fnOnTrigger;
 };
 
 // A solid object of no behaviour.

@@ -3,6 +3,7 @@
 // detours, STRICTPATH, and the walk's stored form.
 #include "AI/tests/MovementTestWorld.h"
 #include "Framework/SaveGuard.h"
+#include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,11 @@ namespace {
 
 // What one walk did.
 struct WalkRecord {
-    int nFrames = 0;      // frames until the movement stopped
+    int nFrames = 0;  // frames until the movement stopped
     bool bStopped = false;
     bool bFailed = false;
     Vector vEnd{};
-    std::vector<Vector> track;  // position after every frame
+    std::vector<Vector> track;    // position after every frame
     std::vector<int32_t> states;  // path-find state after every frame
 
     // The nearest the walker came to a point, horizontally.
@@ -89,9 +90,8 @@ TEST_F(PathFollow, WalksEndAsTheirWorldsAllow)
     };
     // The wall on the walker's right, 30 to 50 units off its line.
     const Vector a = Side(0, 0, 30), b = Side(200, 200, 50);
-    const std::string sRightWall =
-        Wall(std::min(a.x, b.x), 0, std::min(a.z, b.z), std::max(a.x, b.x), 200,
-             std::max(a.z, b.z));
+    const std::string sRightWall = Wall(std::min(a.x, b.x), 0, std::min(a.z, b.z),
+                                        std::max(a.x, b.x), 200, std::max(a.z, b.z));
 
     const struct Case {
         const char* what;
@@ -106,27 +106,79 @@ TEST_F(PathFollow, WalksEndAsTheirWorldsAllow)
         float fMinX;                 // the walk never went further back than this
     } cases[] = {
         {"open ground without nodes", "", "", true, V(400, kStandY, 0), true, 1, 300, {}, -1},
-        {"a route around a wall", Wall(280, 0, -300, 320, 200, 300),
-         AutoPoint("N1", 100, kStandY, -400) + AutoPoint("N2", 500, kStandY, -400), true,
-         V(600, kStandY, 0), true, 1, 1000, {V(100, 0, -400), V(500, 0, -400)}, -100},
-        {"a first node behind is skipped", "",
+        {"a route around a wall",
+         Wall(280, 0, -300, 320, 200, 300),
+         AutoPoint("N1", 100, kStandY, -400) + AutoPoint("N2", 500, kStandY, -400),
+         true,
+         V(600, kStandY, 0),
+         true,
+         1,
+         1000,
+         {V(100, 0, -400), V(500, 0, -400)},
+         -100},
+        {"a first node behind is skipped",
+         "",
          AutoPoint("B", -100, kStandY, 0) + AutoPoint("C", 300, kStandY, 0) +
              AutoPoint("D", 1100, kStandY, 0),
-         true, V(600, kStandY, 0), true, 1, 500, {V(300, 0, 0)}, -10},
-        {"candidates farther than the goal are never used", "",
-         AutoPoint("S", -250, kStandY, 0) + AutoPoint("G", 450, kStandY, 0), true,
-         V(200, kStandY, 0), true, 1, 200, {}, -1},
-        {"a ledge with the floor check", "box -4000 -20 -4000 200 0 4000\n"
-                                         "box 200 -520 -4000 4000 -500 4000\n",
-         "", false, V(400, -460, 0), true, 0, 300, {}, -1},
-        {"a ledge without the floor check", "box -4000 -20 -4000 200 0 4000\n"
-                                            "box 200 -520 -4000 4000 -500 4000\n",
-         "", false, V(400, -460, 0), false, 1, 600, {}, -1},
-        {"a wall too wide to step around: a second obstruction fails",
-         Wall(100, 0, -300, 140, 200, 300), "", true, V(400, kStandY, 0), true, 0, 200, {},
+         true,
+         V(600, kStandY, 0),
+         true,
+         1,
+         500,
+         {V(300, 0, 0)},
+         -10},
+        {"candidates farther than the goal are never used",
+         "",
+         AutoPoint("S", -250, kStandY, 0) + AutoPoint("G", 450, kStandY, 0),
+         true,
+         V(200, kStandY, 0),
+         true,
+         1,
+         200,
+         {},
          -1},
-        {"a crate with a wall on its right: detours left at once", sRightWall, "", true,
-         Side(400, kStandY, -60), true, -1, 500, {}, -1},
+        {"a ledge with the floor check",
+         "box -4000 -20 -4000 200 0 4000\n"
+         "box 200 -520 -4000 4000 -500 4000\n",
+         "",
+         false,
+         V(400, -460, 0),
+         true,
+         0,
+         300,
+         {},
+         -1},
+        {"a ledge without the floor check",
+         "box -4000 -20 -4000 200 0 4000\n"
+         "box 200 -520 -4000 4000 -500 4000\n",
+         "",
+         false,
+         V(400, -460, 0),
+         false,
+         1,
+         600,
+         {},
+         -1},
+        {"a wall too wide to step around: a second obstruction fails",
+         Wall(100, 0, -300, 140, 200, 300),
+         "",
+         true,
+         V(400, kStandY, 0),
+         true,
+         0,
+         200,
+         {},
+         -1},
+        {"a crate with a wall on its right: detours left at once",
+         sRightWall,
+         "",
+         true,
+         Side(400, kStandY, -60),
+         true,
+         -1,
+         500,
+         {},
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,8 +186,7 @@ TEST_F(PathFollow, WalksEndAsTheirWorldsAllow)
         const bool bCrate = std::string(c.what).find("crate") != std::string::npos;
         // Around the crate the walker looks ahead every frame, so it turns
         // before it touches the crate.
-        TestWalker* p =
-            SpawnWalker("w", 0, 0, V(1, 0, 0), kStandY, bCrate ? "Careful" : "Walker");
+        TestWalker* p = SpawnWalker("w", 0, 0, V(1, 0, 0), kStandY, bCrate ? "Careful" : "Walker");
         ASSERT_NE(p, nullptr);
         p->m_bCheckFloor = c.bCheckFloor ? 1 : 0;
         if (bCrate)
@@ -265,6 +316,43 @@ TEST_F(PathFollow, StrictPathNeverDetoursAndWalksOnOnceTheWayIsFree)
     EXPECT_GT(r.nFrames, 240);
     for (const Vector& v : r.track)
         EXPECT_NEAR(v.z, 0.0f, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Once the route and the node lists have room, starting a walk and walking
+// allocate nothing.
+TEST_F(PathFollow, WalkingAllocatesNothingOnceItsListsHaveRoom)
+{
+    StartWorld(Wall(280, 0, -300, 320, 200, 300),
+               AutoPoint("N1", 100, kStandY, -400) + AutoPoint("N2", 500, kStandY, -400));
+    TestWalker* p = SpawnWalker("w", 0, 0);
+    ASSERT_NE(p, nullptr);
+    const WalkRecord first = Walk(p, V(600, kStandY, 0), 1000);
+    ASSERT_TRUE(first.bStopped && !first.bFailed);
+
+    // The same way back, counted: the start and 60 frames of the walk's own
+    // work (its turning and path-following handlers, run as the character
+    // runs them). The character's animation request holds a name already, as
+    // within any frame in which it asked for one.
+    uint64_t nAllocations = ~0ull;
+    InUpdate(p, [&] {
+        p->SetAnimation(p->GetIdleAnim(), 1, 1.0f);
+        const uint64_t nBefore = alloc_count::Total();
+        alloc_count::Begin();
+        const int bStarted = p->m_Movement.MoveToPoint(V(0, kStandY, 0));
+        for (int i = 0; i < 60; ++i) {
+            p->m_Movement.Update();
+            p->m_Movement.UpdateState();
+        }
+        alloc_count::End();
+        nAllocations = alloc_count::Total() - nBefore;
+        EXPECT_EQ(bStarted, 1);
+    });
+    EXPECT_EQ(nAllocations, 0u);
+    EXPECT_FALSE(p->m_Movement.m_PathFind.m_Route.IsEmpty());
 }
 
 }  // namespace

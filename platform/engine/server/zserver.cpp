@@ -31,6 +31,10 @@
 // -watch <object name> (repeatable) prints the object's position whenever it
 // has moved more than a unit since its last line (and where it stops), and
 // one line whenever a portal's flags change (Watcher.h has the lines).
+// -watch <name>@<t1>,<t2>,...[/<units>] prints the object's position at those
+// game times (failing the run when it moved less than the units between the
+// first and the last); -watch class:<class>[@<times>] prints the count and
+// positions of the objects of a class.
 //
 // -report-var <name> (repeatable) prints the console variable's text
 // whenever it changes while a level runs ("zserver: var <name> = '<text>'");
@@ -569,6 +573,8 @@ int main(int argc, char** argv)
             reporter->Report();
             reporter->ReportWaiting();
         }
+        if (watcher.Failed())
+            status = 1;
     }
 
     if (o.reportEffects)

@@ -42,7 +42,7 @@ uint32_t ObjectStore::RegisterClasses(ClassRecord** ppRecords, int nCount, std::
     for (ClassEntry& c : m_Classes) {
         c.m_hParent = 0;
         if (c.m_pRecord->m_pParent != nullptr && c.m_pRecord->m_pParent->m_sName != nullptr) {
-            auto it = m_ClassByName.find(c.m_pRecord->m_pParent->m_sName);
+            auto it = m_ClassByName.find(std::string_view(c.m_pRecord->m_pParent->m_sName));
             if (it != m_ClassByName.end())
                 c.m_hParent = it->second;
         }
@@ -65,7 +65,7 @@ ClassHandle ObjectStore::FindClass(const char* sName) const
 {
     if (sName == nullptr)
         return 0;
-    auto it = m_ClassByName.find(sName);
+    auto it = m_ClassByName.find(std::string_view(sName));
     return it == m_ClassByName.end() ? 0 : it->second;
 }
 

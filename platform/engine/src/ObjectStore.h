@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -177,8 +178,14 @@ public:
     size_t ListCount() const { return m_Lists.size(); }
 
 private:
+    // Looked up by the caller's text as it is: a class name asked for (the
+    // module asks many times a frame) is never copied into a string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     std::vector<ClassEntry> m_Classes;
-    std::unordered_map<std::string, ClassHandle> m_ClassByName;
+    std::unordered_map<std::string, ClassHandle, NameHash, std::equal_to<>> m_ClassByName;
 
     std::map<ObjHandle, std::unique_ptr<ObjectEntry>> m_Objects;
     std::unordered_map<const BaseClass*, ObjHandle> m_HandleOfObject;
