@@ -59,18 +59,6 @@ int ResponseOfCommand(int32_t nCmd)
     }
 }
 
-// PENDING: the brain's hints and hostage and the combat attack.
-void AIBrainStartHint(CAIBrain*, int) {}
-void AIBrainKillHint(CAIBrain*) {}
-int AIBrainBeginHostage(CAIBrain*)
-{
-    return 0;
-}
-int AIScriptAttack(CAIBase*)
-{
-    return 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -94,10 +82,10 @@ void CAIBase::OnTriggerString(const char* sText, ObjHandle /*hSender*/)
         const char* sFirst = words.m_Words[0];
         if (strcasecmp(sFirst, "STARTHINT") == 0) {
             if (words.m_nWords >= 2 && m_pBrain)
-                AIBrainStartHint(m_pBrain, std::atoi(words.m_Words[1]));
+                m_pBrain->StartHint(std::atoi(words.m_Words[1]));
         } else if (strcasecmp(sFirst, "KILLHINT") == 0) {
             if (m_pBrain)
-                AIBrainKillHint(m_pBrain);
+                m_pBrain->KillHint();
         }
         int nId = -1;
         if (s_AITriggerMap.LookupUpper(sFirst, nId)) {
@@ -450,7 +438,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
         m_bDialogueDone = 1;
         if (!ScriptNameRule(cmd, true))
             return 0;
-        return m_pBrain ? AIBrainBeginHostage(m_pBrain) : 0;
+        return m_pBrain ? m_pBrain->BeginHostage() : 0;
     case AICMD_CAST: {
         m_bDialogueDone = 1;
         if (n < 1)

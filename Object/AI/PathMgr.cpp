@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 CPathMgr g_PathMgr;
 
@@ -710,4 +711,275 @@ void CPathMgr::ShowPath(const CPathNodeList* pRoute, const char* sName)
         if (BaseClass* pMarker = SpawnMarker(hClass, pNode->m_vPos, sObjectName))
             g_pEngine->SetColor(g_pEngine->HandleOf(pMarker), r, g, b, 1.0f);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The graph in a saved game
+
+namespace {
+
+// Little-endian writes and bounded reads of the graph's stored form.
+void PutU16(std::vector<uint8_t>* pOut, uint16_t n)
+{
+    pOut->push_back(static_cast<uint8_t>(n));
+    pOut->push_back(static_cast<uint8_t>(n >> 8));
+}
+void PutU32(std::vector<uint8_t>* pOut, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        pOut->push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
+void PutF32(std::vector<uint8_t>* pOut, float f)
+{
+    uint32_t n = 0;
+    std::memcpy(&n, &f, 4);
+    PutU32(pOut, n);
+}
+void PutVector(std::vector<uint8_t>* pOut, const Vector& v)
+{
+    PutF32(pOut, v.x);
+    PutF32(pOut, v.y);
+    PutF32(pOut, v.z);
+}
+void PutString(std::vector<uint8_t>* pOut, const char* s)
+{
+    const size_t n = std::min<size_t>(std::strlen(s), 0xFFFF);
+    PutU16(pOut, static_cast<uint16_t>(n));
+    pOut->insert(pOut->end(), s, s + n);
+}
+
+class GraphReader {
+public:
+    GraphReader(const uint8_t* pData, size_t nLength)
+        : m_pData(pData),
+          m_nLength(pData ? nLength : 0)
+    {
+    }
+    bool Failed() const { return m_bFailed; }
+    size_t Left() const { return m_nLength - m_nAt; }
+    uint16_t U16()
+    {
+        uint8_t b[2] = {};
+        Take(b, 2);
+        return static_cast<uint16_t>(b[0] | b[1] << 8);
+    }
+    uint32_t U32()
+    {
+        uint8_t b[4] = {};
+        Take(b, 4);
+        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
+    float F32()
+    {
+        const uint32_t n = U32();
+        float f = 0.0f;
+        std::memcpy(&f, &n, 4);
+        if (!std::isfinite(f))
+            m_bFailed = true;
+        return f;
+    }
+    Vector Vec()
+    {
+        Vector v;
+        v.x = F32();
+        v.y = F32();
+        v.z = F32();
+        return v;
+    }
+    CString String()
+    {
+        const uint16_t n = U16();
+        if (n > Left()) {
+            m_bFailed = true;
+            return CString();
+        }
+        CString s(reinterpret_cast<const char*>(m_pData + m_nAt), n);
+        m_nAt += n;
+        return s;
+    }
+
+private:
+    void Take(uint8_t* pOut, size_t n)
+    {
+        if (n > Left()) {
+            m_bFailed = true;
+            m_nAt = m_nLength;
+            return;
+        }
+        std::memcpy(pOut, m_pData + m_nAt, n);
+        m_nAt += n;
+    }
+    const uint8_t* m_pData;
+    size_t m_nLength;
+    size_t m_nAt = 0;
+    bool m_bFailed = false;
+};
+
+// The fewest bytes a stored node takes (empty name, no AIKey strings) and
+// an edge takes.
+constexpr size_t kMinNodeBytes = 2 + 12 * 3 + 2 + 4;
+constexpr size_t kEdgeBytes = 2 + 4;
+
+// Reads the graph's stored form. With a manager it is made in it;
+// without one it is only checked. -> false for anything out of bounds.
+bool ReadGraph(
+    GraphReader& in, uint32_t nMaxNodes, uint32_t nMaxEdges,
+    const std::function<bool(uint16_t, const CString&, const Vector&, const Vector&, const Vector&,
+                             uint16_t, const CString&, const CString&)>& fnNode,
+    const std::function<bool(uint16_t, uint16_t, float)>& fnEdge)
+{
+    const uint32_t nNodes = in.U32();
+    if (in.Failed() || nNodes > nMaxNodes || nNodes * kMinNodeBytes > in.Left())
+        return false;
+    for (uint32_t i = 0; i < nNodes; ++i) {
+        const CString sName = in.String();
+        const Vector vPos = in.Vec();
+        const Vector vDims = in.Vec();
+        const Vector vAutoLink = in.Vec();
+        const uint16_t nFlags = in.U16();
+        CString sTarget, sMessage;
+        if (nFlags & PATHFLAG_AIKEY) {
+            sTarget = in.String();
+            sMessage = in.String();
+        }
+        if (in.Failed() || (fnNode && !fnNode(static_cast<uint16_t>(i), sName, vPos, vDims,
+                                              vAutoLink, nFlags, sTarget, sMessage)))
+            return false;
+    }
+    uint64_t nTotal = 0;
+    for (uint32_t i = 0; i < nNodes; ++i) {
+        const uint32_t nEdges = in.U32();
+        nTotal += nEdges;
+        if (in.Failed() || nTotal > nMaxEdges ||
+            static_cast<uint64_t>(nEdges) * kEdgeBytes > in.Left())
+            return false;
+        for (uint32_t k = 0; k < nEdges; ++k) {
+            const uint16_t nTo = in.U16();
+            const float fCost = in.F32();
+            if (in.Failed() || nTo >= nNodes ||
+                (fnEdge && !fnEdge(static_cast<uint16_t>(i), nTo, fCost)))
+                return false;
+        }
+    }
+    return !in.Failed();
+}
+
+}  // namespace
+
+void CPathMgr::SaveGraph(std::vector<uint8_t>* pOut) const
+{
+    PutU32(pOut, static_cast<uint32_t>(m_Nodes.size()));
+    for (const CPathNode* pNode : m_Nodes) {
+        PutString(pOut, pNode->m_sName);
+        PutVector(pOut, pNode->m_vPos);
+        PutVector(pOut, pNode->m_vDims);
+        PutVector(pOut, pNode->m_vAutoLinkDims);
+        // The search's scratch bit is no part of the graph.
+        PutU16(pOut, static_cast<uint16_t>(pNode->m_nFlags & ~PATHFLAG_CLOSED));
+        if (pNode->m_nFlags & PATHFLAG_AIKEY) {
+            const auto* pKey = static_cast<const CPathNodeAIKey*>(pNode);
+            PutString(pOut, pKey->m_sTriggerTarget);
+            PutString(pOut, pKey->m_sTriggerMessage);
+        }
+    }
+    for (const CPathNode* pNode : m_Nodes) {
+        uint32_t nEdges = 0;
+        for (const CPathEdge* p = pNode->m_pEdges; p; p = p->m_pNext)
+            ++nEdges;
+        PutU32(pOut, nEdges);
+        for (const CPathEdge* p = pNode->m_pEdges; p; p = p->m_pNext) {
+            PutU16(pOut, p->m_nTo);
+            PutF32(pOut, p->m_fCost);
+        }
+    }
+}
+
+bool CPathMgr::CheckGraph(const uint8_t* pData, size_t nLength) const
+{
+    GraphReader in(pData, nLength);
+    return ReadGraph(in, m_nMaxNodes, m_nMaxEdges, nullptr, nullptr) && in.Left() == 0;
+}
+
+bool CPathMgr::RestoreGraph(const uint8_t* pData, size_t nLength)
+{
+    if (!CheckGraph(pData, nLength))
+        return false;
+    // The level's bounds, as the world start left them.
+    const Vector vMin = m_vWorldMin;
+    const Vector vMax = m_vWorldMax;
+    Clear();
+    m_vWorldMin = vMin;
+    m_vWorldMax = vMax;
+    const float rWorld[4] = {vMin.x, vMin.z, vMax.x, vMax.z};
+    m_QuadTree.Init(rWorld, kQuadMinArea);
+    m_NodePool.emplace(kNodeBlock, kNodeBlock);
+    m_AIKeyPool.emplace(kAIKeyBlock, kAIKeyBlock);
+    m_EdgePool.emplace(kEdgeBlock, kEdgeBlock);
+
+    std::vector<CPathEdge*> lastEdge;
+    auto makeNode = [&](uint16_t nIndex, const CString& sName, const Vector& vPos,
+                        const Vector& vDims, const Vector& vAutoLink, uint16_t nFlags,
+                        const CString& sTarget, const CString& sMessage) {
+        CPathNode* pNode = nullptr;
+        if (nFlags & PATHFLAG_AIKEY) {
+            CPathNodeAIKey* pKey = m_AIKeyPool->Alloc();
+            if (!pKey)
+                return false;
+            pKey->m_sTriggerTarget = sTarget;
+            pKey->m_sTriggerMessage = sMessage;
+            m_AIKeys.push_back(pKey);
+            pNode = pKey;
+        } else {
+            pNode = m_NodePool->Alloc();
+            if (!pNode)
+                return false;
+        }
+        m_Nodes.push_back(pNode);
+        lastEdge.push_back(nullptr);
+        pNode->m_pMgr = this;
+        pNode->m_nIndex = nIndex;
+        pNode->m_nFlags = nFlags;
+        pNode->m_nParent = PATHNODE_NONE;
+        pNode->m_pEdges = nullptr;
+        pNode->m_sName = sName;
+        pNode->m_vPos = vPos;
+        pNode->m_vDims = vDims;
+        pNode->m_vAutoLinkDims = vAutoLink;
+        pNode->m_QuadRef.Set(nIndex, vPos.x - vDims.x, vPos.z - vDims.z, vPos.x + vDims.x,
+                             vPos.z + vDims.z);
+        if (!m_QuadTree.Insert(&pNode->m_QuadRef))
+            ++m_Losses.m_nNodesOutside;
+        return true;
+    };
+    // Edges keep their list order: each is appended behind the last.
+    auto makeEdge = [&](uint16_t nFrom, uint16_t nTo, float fCost) {
+        CPathEdge* pEdge = m_EdgePool->Alloc();
+        if (!pEdge)
+            return false;
+        ++m_nEdges;
+        pEdge->m_nTo = nTo;
+        pEdge->m_fCost = fCost;
+        pEdge->m_pNext = nullptr;
+        if (lastEdge[nFrom])
+            lastEdge[nFrom]->m_pNext = pEdge;
+        else
+            m_Nodes[nFrom]->m_pEdges = pEdge;
+        lastEdge[nFrom] = pEdge;
+        return true;
+    };
+    GraphReader in(pData, nLength);
+    if (!ReadGraph(in, m_nMaxNodes, m_nMaxEdges, makeNode, makeEdge)) {
+        Clear();
+        m_vWorldMin = vMin;
+        m_vWorldMax = vMax;
+        return false;
+    }
+    std::stable_sort(m_AIKeys.begin(), m_AIKeys.end(),
+                     [](const CPathNodeAIKey* a, const CPathNodeAIKey* b) {
+                         return CompareNoCase(a->m_sName, b->m_sName) < 0;
+                     });
+    MakeQueues();
+    m_bBuilt = 1;
+    return true;
 }

@@ -118,6 +118,21 @@ public:
     // Reorders the list nearest first; entries that are not nodes go.
     void SortNodesByDistance(const Vector& vPoint, CPathNodeList* pList);
 
+    // The graph's stored form in a saved game: the node count; per node in
+    // index order its name, position, dims, auto-link dims and flags and, for
+    // an AIKey node, its trigger target and message; then per node its edge
+    // count and its edges in list order (target index, cost). Little-endian;
+    // strings as a 16-bit length and the bytes.
+    void SaveGraph(std::vector<uint8_t>* pOut) const;
+    // Whether the bytes are one whole stored graph within this manager's
+    // caps: every count and string within the bytes, every target below the
+    // node count, every number finite.
+    bool CheckGraph(const uint8_t* pData, size_t nLength) const;
+    // Replaces the graph by the stored one over the level's bounds of the
+    // last world start, so that every saved node index names the same node
+    // -> false (and an empty graph) when the bytes are refused.
+    bool RestoreGraph(const uint8_t* pData, size_t nLength);
+
     // Debug display: a marker model at every node and, for a node with
     // edges, an object whose effect message draws them.
     void ShowGraph(bool bShow);

@@ -142,7 +142,7 @@ SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut)
     h.m_nStartLevel = GetU32(bytes.data() + 532);
     size_t at = kSaveHeaderSize;
     if (!ReadBlock(bytes, &at, &pOut->m_ClientData) || !ReadBlock(bytes, &at, &pOut->m_Commands) ||
-        !ReadBlock(bytes, &at, &pOut->m_PlayerInit))
+        !ReadBlock(bytes, &at, &pOut->m_PlayerInit) || !ReadBlock(bytes, &at, &pOut->m_PathGraph))
         return SaveCheck::Damaged;
     if (!pOut->m_PlayerInit.empty() &&
         !CheckPlayerFileBytes(pOut->m_PlayerInit.data(), pOut->m_PlayerInit.size()))

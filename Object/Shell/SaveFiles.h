@@ -3,9 +3,10 @@
 // that clients send, the 936-byte header, the checksum, and the whole-file
 // check a load runs before the running world changes.
 //
-// Saved game (little-endian): the header, then four blocks: uint32 n + n
+// Saved game (little-endian): the header, then five blocks: uint32 n + n
 // bytes of the client's data; uint32 n + n bytes of the delayed commands;
-// uint32 n + n bytes of the player's restart file (n = 0 without one); the
+// uint32 n + n bytes of the player's restart file (n = 0 without one);
+// uint32 n + n bytes of the level's path graph (CPathMgr's stored form); the
 // engine's object data to the end of the file.
 //
 // Player file ("player.sav", "playerinit.sav"): uint16 magic 0xF1F1,
@@ -54,7 +55,7 @@ bool ResolveSaveName(const char* sName, std::string* pPath);
 // What a saved game holds, once checked.
 struct CheckedSave {
     SaveGameHeader m_Header;
-    std::vector<uint8_t> m_ClientData, m_Commands, m_PlayerInit;
+    std::vector<uint8_t> m_ClientData, m_Commands, m_PlayerInit, m_PathGraph;
     size_t m_nObjectsAt = 0;  // offset of the object data
 };
 

@@ -5,6 +5,7 @@
 // world changes (see SaveFiles.h for the formats).
 #include "Level/Camera.h"
 #include "Player/Player.h"
+#include "AI/PathMgr.h"
 #include "Shell/GameClient.h"
 #include "Shell/SaveFiles.h"
 #include "Shell/ServerShell.h"
@@ -125,7 +126,12 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     if (!ReadDiskFile(m_pServer, kPlayerInitFile, kMaxSaveFileSize, &playerInit))
         playerInit.clear();
     AppendBlock(file, playerInit.data(), static_cast<uint32_t>(playerInit.size()));
-    // Block 4: every active object.
+    // Block 4: the path graph the level's world file built (its path points
+    // are gone, and a load does not read the level's objects).
+    std::vector<uint8_t> graph;
+    g_PathMgr.SaveGraph(&graph);
+    AppendBlock(file, graph.data(), static_cast<uint32_t>(graph.size()));
+    // Block 5: every active object.
     const ObjListHandle hList = m_pServer->NewObjectList();
     for (ObjHandle h = m_pServer->NextActiveObject(0); h; h = m_pServer->NextActiveObject(h))
         m_pServer->AppendToObjectList(hList, h);
@@ -174,7 +180,8 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
         return;
     }
     MemoryReadStream objects(bytes.data() + save.m_nObjectsAt, bytes.size() - save.m_nObjectsAt);
-    if (check != SaveCheck::Ok || m_pServer->Utility()->CheckObjectStream(&objects) != 0) {
+    if (check != SaveCheck::Ok || m_pServer->Utility()->CheckObjectStream(&objects) != 0 ||
+        !g_PathMgr.CheckGraph(save.m_PathGraph.data(), save.m_PathGraph.size())) {
         SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
         return;
     }
@@ -202,6 +209,9 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
                                  static_cast<const char*>(m_sWorldName));
         return;
     }
+    // The saved graph replaces the empty one the world start built, before
+    // the objects that name its nodes come back.
+    g_PathMgr.RestoreGraph(save.m_PathGraph.data(), save.m_PathGraph.size());
     if (const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_LOAD_PROGRESS)) {
         m_pServer->WriteFloat(hMsg, kProgressLoaded);
         m_pServer->FinishMessage(hMsg);

@@ -76,11 +76,6 @@ const char kSeedWorld[] =
     "object CKey\nName LK02\nPos -570 -5 630\nTimeStamp 2\nBezierPrev 0 10 0\nend\n"
     "object CKeyFramer\nName Framer1\nObjectName Lift1\nBaseKeyName LK\nStartActive 1\nLooping 1\n"
     "RotationWave LINEAR\nActiveSound a.wav\nTargetName start\nend\n"
-    "brush Spawner2 700 0 -700 740 40 -660\n"
-    "object CAIBase\nName Guard1\nPos -400 40 -400\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
-    "object CAISpawner\nName Spawner1\nPos -700 40 -700\nAIList \"CAIBase CAIBase\"\n"
-    "BaseSpawnName Guard\nSpawnDelay 2\nend\n"
-    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n"
     "object CVolumeBrush\nName Vol1\nViscosity 0.5\nend\n"
     "object CLiquidVolumeBrush\nName Liquid1\nColor1 255 128 0\nPlasma4Ring 1\nend\n"
     "object CDamageVolumeBrush\nName Acid1\nDamagePerRate -5\nRate 2\nend\n"
@@ -120,11 +115,15 @@ const char kSeedWorld[] =
     "Decisions1 \"a;b\"\nReplies1 \"NONE;NONE\"\nCleanUpTriggerTarget Trig1\n"
     "CleanUpTriggerMsg trigger\nend\n"
     "object CAIBase\nName Grunt1\nPos -800 40 300\nAttributes Guard\nInvulnerable 1\n"
-    "CanBeAttacked 0\nend\n"
+    "CanBeAttacked 0\nInitialMessage \"SCRIPT 2;RUN 1;IDLE\"\nend\n"
+    "brush Spawner2 600 0 -900 640 40 -860\n"
+    "object CAISpawner\nName Spawner1\nPos -400 40 400\nAIList \"CAIBase CAIBase\"\n"
+    "BaseSpawnName Grunt\nSpawnDelay 2\nend\n"
+    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n"
     "brush PlateS1 -900 -10 900 -860 0 940\n"
     "object CPressurePlate\nName PlateS1\nTriggerObject Door1\nOnMessage open\nStayDown 1\nend\n"
-    "object CShield\nName Shield1\nPos 600 40 600\nStartOn 1\nShieldedObject Guard1\nend\n"
-    "object CBrain\nName Brain1\nPos 650 40 600\nNumberOfHits 3\nOwner Guard1\nend\n"
+    "object CShield\nName Shield1\nPos 600 40 600\nStartOn 1\nShieldedObject Grunt1\nend\n"
+    "object CBrain\nName Brain1\nPos 650 40 600\nNumberOfHits 3\nOwner Grunt1\nend\n"
     "object CPsychicChest\nName Chest1\nPos 700 40 600\nSmall 0\nend\n"
     "object CAIMeatMonster\nName Monster1\nPos 750 40 600\nend\n";
 
@@ -150,9 +149,6 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Snd2", "CRandomSoundFX"},
     {"Stop0", "CKey"},
     {"Framer1", "CKeyFramer"},
-    {"Guard1", "CAIBase"},
-    {"Spawner1", "CAISpawner"},
-    {"Spawner2", "CAIWorldModelSpawner"},
     {"Vol1", "CVolumeBrush"},
     {"Liquid1", "CLiquidVolumeBrush"},
     {"Acid1", "CDamageVolumeBrush"},
@@ -177,6 +173,8 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Mission1", "MissionText"},
     {"Scene1", "CinematicTrigger"},
     {"Grunt1", "CAIBase"},
+    {"Spawner1", "CAISpawner"},
+    {"Spawner2", "CAIWorldModelSpawner"},
     {"PlateS1", "CPressurePlate"},
     {"Shield1", "CShield"},
     {"Brain1", "CBrain"},

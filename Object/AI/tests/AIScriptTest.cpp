@@ -538,3 +538,23 @@ TEST_F(AIScriptTest, TriggerCommandSendsTheTextByName)
 
 }  // namespace
 }  // namespace aitest
+
+namespace aitest {
+namespace {
+
+TEST_F(AIScriptTest, HintWordsReachTheBrain)
+{
+    TestAI* p = Character();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->m_pBrain, nullptr);
+    p->OnTriggerString("starthint 2", 0);
+    EXPECT_EQ(p->m_pBrain->m_nHint, 2);
+    p->OnTriggerString("STARTHINT", 0);
+    EXPECT_EQ(p->m_pBrain->m_nHint, 2) << "without a number nothing changes";
+    p->OnTriggerString("KILLHINT;HOLD 1", 0);
+    EXPECT_EQ(p->m_pBrain->m_nHint, -1);
+    EXPECT_EQ(p->m_nHoldCount, 1) << "the next statement is read too";
+}
+
+}  // namespace
+}  // namespace aitest

@@ -13,9 +13,15 @@
 //                  the file's size.
 //   LoadGame/N     LoadGame of that file (the level load, the objects'
 //                  restore, the level start and the player's return).
+//   SaveGameAI/N, LoadGameAI/N
+//                  the same for a world of N AI characters (N = 200) with
+//                  brains, running tasks, queued scripts and routes on a
+//                  path graph of 2,000 nodes, which the saved game carries.
 //
 // "--once" runs each case at its smallest size once, untimed (the test
 // command does that so the program keeps working).
+#include "AI/AIBase.h"
+#include "AI/PathMgr.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Module/ShellFactory.h"
@@ -60,7 +66,7 @@ std::filesystem::path DiskFolder()
 // A floor world with the shell, N clients in it and their players.
 class Game {
 public:
-    Game(int nClients, bool bMultiplayer)
+    Game(int nClients, bool bMultiplayer, const std::string& sWorld = kFloor)
     {
         std::filesystem::current_path(PLAYER_BENCH_GAME_DIR);
         m_pOld = g_pEngine;
@@ -76,7 +82,7 @@ public:
         // The world file too: a load reads the level again.
         std::FILE* pFile = std::fopen((disk / "floor.dat").c_str(), "wb");
         if (pFile) {
-            std::fputs(kFloor, pFile);
+            std::fputs(sWorld.c_str(), pFile);
             std::fclose(pFile);
         }
         m_Engine.AddResourceFolder(disk.string());
@@ -262,6 +268,91 @@ void LoadGame(benchmark::State& state)
     state.counters["loads"] = static_cast<double>(client.m_nLoaded);
 }
 
+// A floor with a path graph of 2,000 nodes (a chain through a grid, each
+// node linked to the one before; the first ten are the AIKey route
+// "Route") and n AI characters that walk the route over and over.
+std::string AIWorld(int nCharacters)
+{
+    std::string s = "bounds -8000 -100 -8000 8000 2000 8000\n"
+                    "box -8000 -10 -8000 8000 0 8000\n"
+                    "object GameStartPoint\nName A\nPos 0 40 0\nend\n";
+    char sLine[512];
+    for (int i = 0; i < 2000; ++i) {
+        const float x = -5000.0f + 200.0f * static_cast<float>(i % 50);
+        const float z = -5000.0f + 200.0f * static_cast<float>(i / 50);
+        if (i < 10)
+            std::snprintf(sLine, sizeof sLine,
+                          "object CPathPoint\nName Route%d\nPos %g 40 %g\nAIKey 1\n", i, x, z);
+        else
+            std::snprintf(sLine, sizeof sLine, "object CPathPoint\nName N%d\nPos %g 40 %g\n", i, x,
+                          z);
+        s += sLine;
+        if (i > 0) {
+            std::snprintf(sLine, sizeof sLine, "Connection1 %s%d\n", i - 1 < 10 ? "Route" : "N",
+                          i - 1);
+            s += sLine;
+        }
+        s += "end\n";
+    }
+    for (int i = 0; i < nCharacters; ++i) {
+        std::snprintf(
+            sLine, sizeof sLine,
+            "object CAIBase\nName AI%d\nPos %g 40 %g\nModelName models\\sample\\grunt.abc\n"
+            "InitialMessage \"SCRIPT 2;FOLLOWPATH Route;IDLE\"\nend\n",
+            i, -5000.0f + 150.0f * static_cast<float>(i % 40),
+            3000.0f + 150.0f * static_cast<float>(i / 40));
+        s += sLine;
+    }
+    return s;
+}
+
+void SaveGameAI(benchmark::State& state)
+{
+    Game game(1, false, AIWorld(static_cast<int>(state.range(0))));
+    game.Run(20);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game.Send(CMSG_SAVE_GAME, SaveRequest());
+        const auto t1 = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::vector<uint8_t> file;
+    ReadDiskFile(&game.m_Engine, "Save\\bench.sav", kMaxSaveFileSize, &file);
+    const Stats s = Summary(samples);
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    std::printf("SaveGameAI %4d characters, %d path nodes  median %8.2f ms  p95 %8.2f ms  "
+                "file %zu bytes\n",
+                static_cast<int>(s_AIList.GetCount()), g_PathMgr.GetNodeCount(), s.fMedian, s.fP95,
+                file.size());
+}
+
+void LoadGameAI(benchmark::State& state)
+{
+    Game game(1, false, AIWorld(static_cast<int>(state.range(0))));
+    game.Run(20);
+    game.Send(CMSG_SAVE_GAME, SaveRequest());
+    ByteWriter load;
+    load.String("bench");
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game.Send(CMSG_LOAD_GAME, load);
+        const auto t1 = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        state.PauseTiming();
+        game.Run(1);
+        state.ResumeTiming();
+    }
+    const Stats s = Summary(samples);
+    const testclient::TestClient& client = *game.m_Clients[0];
+    std::printf("LoadGameAI %4d characters, %d path nodes  median %8.2f ms  p95 %8.2f ms  "
+                "loads %zu, refused %zu\n",
+                static_cast<int>(s_AIList.GetCount()), g_PathMgr.GetNodeCount(), s.fMedian, s.fP95,
+                client.m_nLoaded, client.m_nLoadErrors + client.m_nLoadVersionErrors);
+    state.counters["loads"] = static_cast<double>(client.m_nLoaded);
+}
+
 void Register()
 {
     auto unit = [](benchmark::internal::Benchmark* b, int nIterations) {
@@ -271,11 +362,15 @@ void Register()
         unit(benchmark::RegisterBenchmark("PlayerFrame", PlayerFrame)->Arg(1), 1);
         unit(benchmark::RegisterBenchmark("SaveGame", SaveGame)->Arg(100), 1);
         unit(benchmark::RegisterBenchmark("LoadGame", LoadGame)->Arg(100), 1);
+        unit(benchmark::RegisterBenchmark("SaveGameAI", SaveGameAI)->Arg(20), 1);
+        unit(benchmark::RegisterBenchmark("LoadGameAI", LoadGameAI)->Arg(20), 1);
         return;
     }
     unit(benchmark::RegisterBenchmark("PlayerFrame", PlayerFrame)->Arg(1)->Arg(8)->Arg(32), 1);
     unit(benchmark::RegisterBenchmark("SaveGame", SaveGame)->Arg(100)->Arg(1000), 20);
     unit(benchmark::RegisterBenchmark("LoadGame", LoadGame)->Arg(100)->Arg(1000), 20);
+    unit(benchmark::RegisterBenchmark("SaveGameAI", SaveGameAI)->Arg(200), 10);
+    unit(benchmark::RegisterBenchmark("LoadGameAI", LoadGameAI)->Arg(200), 10);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Fuzz target of the saved-game and player-file readers: the whole-file
 // check a load runs before the running world changes (header, checksum,
-// blocks, world name, the player file of block 3) and the engine's check
+// blocks, world name, the player file of block 3, the path graph of block
+// 4) and the engine's check
 // of the object data, on any bytes. Also a player file on its own. Nothing
 // may crash, read out of bounds or allocate without bound; a file the
 // checks pass must give blocks that lie inside it.
+#include "AI/PathMgr.h"
 #include "Module/ClassRegistry.h"
 #include "Shell/SaveFiles.h"
 
@@ -53,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                 std::abort();  // block 3 is checked as a player file
             CheckObjects(save.m_PlayerInit.data() + kPlayerFileHeaderSize,
                          save.m_PlayerInit.size() - kPlayerFileHeaderSize);
+        }
+        // Block 4, the path graph: a block the check passes is restored
+        // whole, within the manager's caps.
+        static CPathMgr s_Graph;
+        if (s_Graph.CheckGraph(save.m_PathGraph.data(), save.m_PathGraph.size())) {
+            if (!s_Graph.RestoreGraph(save.m_PathGraph.data(), save.m_PathGraph.size()) ||
+                static_cast<uint32_t>(s_Graph.GetNodeCount()) > s_Graph.GetMaxNodes() ||
+                s_Graph.GetEdgeCount() > s_Graph.GetMaxEdges())
+                std::abort();
         }
     }
     if (CheckPlayerFileBytes(pData, nSize))
