@@ -224,47 +224,60 @@ void CPathMgr::Clear()
     m_bBuilt = 0;
 }
 
-uint16_t CPathMgr::AddNode(CPathPoint* pPoint)
+CPathNode* CPathMgr::NewNode(bool bAIKey, const CString& sTarget, const CString& sMessage)
 {
-    if (pPoint == nullptr || m_Nodes.size() >= m_nMaxNodes)
-        return PATHNODE_NONE;
-    CPathNode* pNode = nullptr;
-    uint16_t nFlags = pPoint->m_nFlags;
-    if (pPoint->m_bAIKey) {
-        CPathNodeAIKey* pKey = m_AIKeyPool->Alloc();
-        if (pKey == nullptr)
-            return PATHNODE_NONE;
-        pKey->m_sTriggerTarget = pPoint->m_sTriggerTarget;
-        pKey->m_sTriggerMessage = pPoint->m_sTriggerMessage;
-        m_AIKeys.push_back(pKey);
-        nFlags |= PATHFLAG_AIKEY;
-        pNode = pKey;
-    } else {
-        pNode = m_NodePool->Alloc();
-        if (pNode == nullptr)
-            return PATHNODE_NONE;
-        nFlags &= static_cast<uint16_t>(~PATHFLAG_AIKEY);
-    }
+    if (!bAIKey)
+        return m_NodePool->Alloc();
+    CPathNodeAIKey* pKey = m_AIKeyPool->Alloc();
+    if (pKey == nullptr)
+        return nullptr;
+    pKey->m_sTriggerTarget = sTarget;
+    pKey->m_sTriggerMessage = sMessage;
+    m_AIKeys.push_back(pKey);
+    return pKey;
+}
+
+uint16_t CPathMgr::PlaceNode(CPathNode* pNode, uint16_t nFlags, const CString& sName,
+                             const Vector& vPos, const Vector& vDims, const Vector& vAutoLinkDims)
+{
     const auto nIndex = static_cast<uint16_t>(m_Nodes.size());
     m_Nodes.push_back(pNode);
-
     pNode->m_pMgr = this;
     pNode->m_nIndex = nIndex;
     pNode->m_nFlags = nFlags;
     pNode->m_nParent = PATHNODE_NONE;
     pNode->m_pEdges = nullptr;
-    if (g_pEngine != nullptr) {
-        pNode->m_sName = g_pEngine->GetNameOf(pPoint->m_hObject);
-        g_pEngine->GetPosition(pPoint->m_hObject, &pNode->m_vPos);
-    }
-    pNode->m_vDims = pPoint->m_vDims;
-    pNode->m_vAutoLinkDims = pPoint->m_vAutoLinkDims;
-    const Vector& p = pNode->m_vPos;
-    const Vector& d = pNode->m_vDims;
-    pNode->m_QuadRef.Set(nIndex, p.x - d.x, p.z - d.z, p.x + d.x, p.z + d.z);
+    pNode->m_sName = sName;
+    pNode->m_vPos = vPos;
+    pNode->m_vDims = vDims;
+    pNode->m_vAutoLinkDims = vAutoLinkDims;
+    pNode->m_QuadRef.Set(nIndex, vPos.x - vDims.x, vPos.z - vDims.z, vPos.x + vDims.x,
+                         vPos.z + vDims.z);
     if (!m_QuadTree.Insert(&pNode->m_QuadRef))
         ++m_Losses.m_nNodesOutside;
     return nIndex;
+}
+
+uint16_t CPathMgr::AddNode(CPathPoint* pPoint)
+{
+    if (pPoint == nullptr || m_Nodes.size() >= m_nMaxNodes)
+        return PATHNODE_NONE;
+    CPathNode* pNode =
+        NewNode(pPoint->m_bAIKey != 0, pPoint->m_sTriggerTarget, pPoint->m_sTriggerMessage);
+    if (pNode == nullptr)
+        return PATHNODE_NONE;
+    uint16_t nFlags = pPoint->m_nFlags;
+    if (pPoint->m_bAIKey)
+        nFlags |= PATHFLAG_AIKEY;
+    else
+        nFlags &= static_cast<uint16_t>(~PATHFLAG_AIKEY);
+    CString sName;
+    Vector vPos{};
+    if (g_pEngine != nullptr) {
+        sName = g_pEngine->GetNameOf(pPoint->m_hObject);
+        g_pEngine->GetPosition(pPoint->m_hObject, &vPos);
+    }
+    return PlaceNode(pNode, nFlags, sName, vPos, pPoint->m_vDims, pPoint->m_vAutoLinkDims);
 }
 
 uint32_t CPathMgr::Link(CPathNode* pA, CPathNode* pB, float fFactor, bool bUnique)
@@ -921,36 +934,11 @@ bool CPathMgr::RestoreGraph(const uint8_t* pData, size_t nLength)
     auto makeNode = [&](uint16_t nIndex, const CString& sName, const Vector& vPos,
                         const Vector& vDims, const Vector& vAutoLink, uint16_t nFlags,
                         const CString& sTarget, const CString& sMessage) {
-        CPathNode* pNode = nullptr;
-        if (nFlags & PATHFLAG_AIKEY) {
-            CPathNodeAIKey* pKey = m_AIKeyPool->Alloc();
-            if (!pKey)
-                return false;
-            pKey->m_sTriggerTarget = sTarget;
-            pKey->m_sTriggerMessage = sMessage;
-            m_AIKeys.push_back(pKey);
-            pNode = pKey;
-        } else {
-            pNode = m_NodePool->Alloc();
-            if (!pNode)
-                return false;
-        }
-        m_Nodes.push_back(pNode);
+        CPathNode* pNode = NewNode((nFlags & PATHFLAG_AIKEY) != 0, sTarget, sMessage);
+        if (!pNode)
+            return false;
         lastEdge.push_back(nullptr);
-        pNode->m_pMgr = this;
-        pNode->m_nIndex = nIndex;
-        pNode->m_nFlags = nFlags;
-        pNode->m_nParent = PATHNODE_NONE;
-        pNode->m_pEdges = nullptr;
-        pNode->m_sName = sName;
-        pNode->m_vPos = vPos;
-        pNode->m_vDims = vDims;
-        pNode->m_vAutoLinkDims = vAutoLink;
-        pNode->m_QuadRef.Set(nIndex, vPos.x - vDims.x, vPos.z - vDims.z, vPos.x + vDims.x,
-                             vPos.z + vDims.z);
-        if (!m_QuadTree.Insert(&pNode->m_QuadRef))
-            ++m_Losses.m_nNodesOutside;
-        return true;
+        return PlaceNode(pNode, nFlags, sName, vPos, vDims, vAutoLink) == nIndex;
     };
     // Edges keep their list order: each is appended behind the last.
     auto makeEdge = [&](uint16_t nFrom, uint16_t nTo, float fCost) {

@@ -175,6 +175,13 @@ private:
     friend class CPathNode;
 
     void FreeNodes();
+    // A node from its pool (an AIKey node with its trigger, listed among
+    // the AIKeys) -> null when the pool has none.
+    CPathNode* NewNode(bool bAIKey, const CString& sTarget, const CString& sMessage);
+    // Gives the node the next index and its fields and puts it into the
+    // quadtree -> its index.
+    uint16_t PlaceNode(CPathNode* pNode, uint16_t nFlags, const CString& sName, const Vector& vPos,
+                       const Vector& vDims, const Vector& vAutoLinkDims);
     void LinkAutomatically(const std::vector<uint16_t>& autoLinks);
     void LinkConnections();
     // Links a and b both ways with the factor -> edges that could not be made.

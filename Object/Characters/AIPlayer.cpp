@@ -4,8 +4,6 @@
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 
-#include <cstdlib>
-#include <strings.h>
 
 BEGIN_PROPERTIES(CAIPlayer)
 PropGroup("Properties", 0), PropString("ModelName", "models\\characters\\cain_1.abc"),
@@ -63,18 +61,6 @@ uint32_t CAIPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     }
     default: return CAIPlayerBase::OnEngineMessage(msgId, pData, fData);
     }
-}
-
-void CAIPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
-{
-    if (pWords && pWords->m_nWords >= 2 && strcasecmp(pWords->m_Words[0], "HOLD") == 0) {
-        if (std::atoi(pWords->m_Words[1]) != 0)
-            ++m_nHoldCount;
-        else if (m_nHoldCount > 0)
-            --m_nHoldCount;
-        return;
-    }
-    CAIPlayerBase::HandleTriggerCommand(pWords, hSender);
 }
 
 void CAIPlayer::Update()

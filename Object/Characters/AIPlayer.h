@@ -23,7 +23,6 @@ public:
     static CAIPlayer* FromHandle(ObjHandle hObject);
 
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
-    void HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender) override;
     void Update() override;
 
     // Turns the proxy along a teleport's forward axis.

@@ -220,11 +220,9 @@ ByteWriter SaveRequest()
     return w;
 }
 
-void SaveGame(benchmark::State& state)
+// Times a save of the game per iteration -> the times; *pFile the file.
+Stats TimeSaves(Game& game, benchmark::State& state, std::vector<uint8_t>* pFile)
 {
-    Game game(1, false);
-    const int n = static_cast<int>(state.range(0));
-    Populate(game, n);
     std::vector<double> samples;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -232,19 +230,15 @@ void SaveGame(benchmark::State& state)
         const auto t1 = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    std::vector<uint8_t> file;
-    ReadDiskFile(&game.m_Engine, "Save\\bench.sav", kMaxSaveFileSize, &file);
-    const Stats s = Summary(samples);
-    state.counters["file_bytes"] = static_cast<double>(file.size());
-    std::printf("SaveGame %5zu objects  median %8.2f ms  p95 %8.2f ms  file %zu bytes\n",
-                game.m_Engine.LiveObjectCount(), s.fMedian, s.fP95, file.size());
+    ReadDiskFile(&game.m_Engine, "Save\\bench.sav", kMaxSaveFileSize, pFile);
+    state.counters["file_bytes"] = static_cast<double>(pFile->size());
+    return Summary(samples);
 }
 
-void LoadGame(benchmark::State& state)
+// Saves the game once, then times a load of it per iteration (the client
+// enters again and takes its restored player between the loads).
+Stats TimeLoads(Game& game, benchmark::State& state)
 {
-    Game game(1, false);
-    const int n = static_cast<int>(state.range(0));
-    Populate(game, n);
     game.Send(CMSG_SAVE_GAME, SaveRequest());
     ByteWriter load;
     load.String("bench");
@@ -255,10 +249,29 @@ void LoadGame(benchmark::State& state)
         const auto t1 = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         state.PauseTiming();
-        game.Run(1);  // the client enters again and takes its restored player
+        game.Run(1);
         state.ResumeTiming();
     }
-    const Stats s = Summary(samples);
+    return Summary(samples);
+}
+
+void SaveGame(benchmark::State& state)
+{
+    Game game(1, false);
+    const int n = static_cast<int>(state.range(0));
+    Populate(game, n);
+    std::vector<uint8_t> file;
+    const Stats s = TimeSaves(game, state, &file);
+    std::printf("SaveGame %5zu objects  median %8.2f ms  p95 %8.2f ms  file %zu bytes\n",
+                game.m_Engine.LiveObjectCount(), s.fMedian, s.fP95, file.size());
+}
+
+void LoadGame(benchmark::State& state)
+{
+    Game game(1, false);
+    const int n = static_cast<int>(state.range(0));
+    Populate(game, n);
+    const Stats s = TimeLoads(game, state);
     const testclient::TestClient& client = *game.m_Clients[0];
 
     std::printf("LoadGame %5zu objects  median %8.2f ms  p95 %8.2f ms  players %d  loads %zu, "
@@ -310,17 +323,8 @@ void SaveGameAI(benchmark::State& state)
 {
     Game game(1, false, AIWorld(static_cast<int>(state.range(0))));
     game.Run(20);
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        game.Send(CMSG_SAVE_GAME, SaveRequest());
-        const auto t1 = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
     std::vector<uint8_t> file;
-    ReadDiskFile(&game.m_Engine, "Save\\bench.sav", kMaxSaveFileSize, &file);
-    const Stats s = Summary(samples);
-    state.counters["file_bytes"] = static_cast<double>(file.size());
+    const Stats s = TimeSaves(game, state, &file);
     std::printf("SaveGameAI %4d characters, %d path nodes  median %8.2f ms  p95 %8.2f ms  "
                 "file %zu bytes\n",
                 static_cast<int>(s_AIList.GetCount()), g_PathMgr.GetNodeCount(), s.fMedian, s.fP95,
@@ -331,20 +335,7 @@ void LoadGameAI(benchmark::State& state)
 {
     Game game(1, false, AIWorld(static_cast<int>(state.range(0))));
     game.Run(20);
-    game.Send(CMSG_SAVE_GAME, SaveRequest());
-    ByteWriter load;
-    load.String("bench");
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        game.Send(CMSG_LOAD_GAME, load);
-        const auto t1 = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        state.PauseTiming();
-        game.Run(1);
-        state.ResumeTiming();
-    }
-    const Stats s = Summary(samples);
+    const Stats s = TimeLoads(game, state);
     const testclient::TestClient& client = *game.m_Clients[0];
     std::printf("LoadGameAI %4d characters, %d path nodes  median %8.2f ms  p95 %8.2f ms  "
                 "loads %zu, refused %zu\n",
