@@ -26,7 +26,7 @@ PropString("InitFilename", "Models\\WorldObjects\\OrvekFac\\BrainOnStick.abc",
 {
     constexpr char kSource[] = "Brain";
     constexpr uint32_t kBrainFlashFlags = 2;
-    constexpr uint32_t kSavedOwnerSize = 1024;
+    constexpr uint32_t kSavedOwnerMax = 1024;
 
     // Replaces the amount of a received health message in place.
     void OverwriteAmount(uint32_t msgId, MessageHandle hRead, float fAmount)
@@ -132,9 +132,7 @@ void CBrain::LoadBrain(MessageHandle hRead)
 {
     ReadSaveGuard(hRead, kSource, __LINE__);
     m_nNumberOfHits = static_cast<int16_t>(g_pEngine->ReadWord(hRead));
-    char sOwner[kSavedOwnerSize] = {};
-    g_pEngine->ReadString(hRead, sOwner, sizeof sOwner);
-    m_sOwner = sOwner;
+    m_sOwner = ReadSavedText(hRead, kSavedOwnerMax);
     m_HitTimer.Load(hRead);
     ReadSaveGuard(hRead, kSource, __LINE__);
 }

@@ -32,14 +32,7 @@ PropVector("Dimensions", 100.0f, 100.0f, 100.0f, PROPFLAG_HIDDEN | PROPFLAG_DIMS
     // Type of the shield's effect message and the flags it carries.
     constexpr uint8_t kShieldFxType = 1;
     constexpr uint32_t kShieldFxFlags = 3;
-    constexpr uint32_t kSavedStringSize = 1024;
-
-    CString ReadSavedString(MessageHandle hRead)
-    {
-        char sText[kSavedStringSize] = {};
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
-        return CString(sText);
-    }
+    constexpr uint32_t kSavedStringMax = 1024;
 }  // namespace
 
 CShield::CShield()
@@ -307,16 +300,16 @@ void CShield::Load(MessageHandle hRead)
     const uint8_t nState = e->ReadByte(hRead);
     m_nShieldState = nState <= SHIELD_OFF ? nState : SHIELD_OFF;
     m_bLinkPending = e->ReadByte(hRead) ? 1 : 0;
-    m_sOnFX = ReadSavedString(hRead);
-    m_sTurnOnFX = ReadSavedString(hRead);
-    m_sTurnOffFX = ReadSavedString(hRead);
-    m_sHitFX = ReadSavedString(hRead);
+    m_sOnFX = ReadSavedText(hRead, kSavedStringMax);
+    m_sTurnOnFX = ReadSavedText(hRead, kSavedStringMax);
+    m_sTurnOffFX = ReadSavedText(hRead, kSavedStringMax);
+    m_sHitFX = ReadSavedText(hRead, kSavedStringMax);
     e->ReadVector(hRead, &m_vDims);
     m_fTurnOnDuration = e->ReadFloat(hRead);
     m_fTurnOffDuration = e->ReadFloat(hRead);
     e->ReadByte(hRead);
     m_PhaseTimer.Load(hRead);
-    m_sShieldedObject = ReadSavedString(hRead);
+    m_sShieldedObject = ReadSavedText(hRead, kSavedStringMax);
     m_Shielded.Link(m_hObject, e->ReadObject(hRead));
     e->SetObjFlags(m_hObject, e->ReadDWord(hRead));
 }

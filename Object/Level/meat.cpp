@@ -12,7 +12,6 @@
 #include "World/WorldModelRecord.h"
 
 #include <algorithm>
-#include <vector>
 
 NO_PROPERTIES(CMeat)
 REGISTER_CLASS(CMeat, CQelBase, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
@@ -27,13 +26,6 @@ constexpr uint32_t kSolidFlags = OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID;
 constexpr float kMeatUpdate = 0.01f;
 
 }  // namespace
-
-CString ReadMeatString(MessageHandle hRead)
-{
-    std::vector<char> sText(kMeatSavedNameSize + 1, '\0');
-    g_pEngine->ReadString(hRead, sText.data(), static_cast<uint32_t>(sText.size()));
-    return CString(sText.data());
-}
 
 ObjHandle ReadMeatMonster(MessageHandle hRead)
 {
@@ -242,7 +234,7 @@ void CMeat::Load(MessageHandle hRead)
     ReadSaveGuard(hRead, "meat", 258);
     m_fStartHealth = e->ReadFloat(hRead);
     m_hMonster = ReadMeatMonster(hRead);
-    m_sNode = ReadMeatString(hRead);
+    m_sNode = ReadSavedText(hRead, kMeatSavedNameSize);
     m_nPiece = static_cast<int32_t>(e->ReadDWord(hRead));
     m_FadeTimer.Load(hRead);
     m_fAlpha = e->ReadFloat(hRead);

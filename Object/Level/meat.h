@@ -62,8 +62,6 @@ private:
     CMeatList::Node* m_pListNode;
 };
 
-// Reads a node name of a saved piece or arm (at most 1024 characters).
-CString ReadMeatString(MessageHandle hRead);
 // The object saved for a monster, turned back into its handle when it is a
 // CAIMeatMonster, else 0.
 ObjHandle ReadMeatMonster(MessageHandle hRead);

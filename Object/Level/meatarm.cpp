@@ -184,9 +184,9 @@ void CMeatArm::Load(MessageHandle hRead)
     EngineServer* e = g_pEngine;
     ReadSaveGuard(hRead, "meatarm", 385);
     m_hMonster = ReadMeatMonster(hRead);
-    m_sNode = ReadMeatString(hRead);
+    m_sNode = ReadSavedText(hRead, kMeatSavedNameSize);
     for (CString& s : m_sBoxNodes)
-        s = ReadMeatString(hRead);
+        s = ReadSavedText(hRead, kMeatSavedNameSize);
     m_bDamaging = e->ReadByte(hRead);
     m_bContact = e->ReadByte(hRead);
     m_hLastContact = e->ReadObject(hRead);
