@@ -3,6 +3,7 @@
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
 #include "AI/AIMovement.h"
+#include "AI/AIUtilities.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/ObjectSpawning.h"
@@ -31,8 +32,6 @@ constexpr float kDialogueTurnSeconds = 2.0f;
 constexpr float kNoTurnSqr = 0.9f;
 // A player that moved less than this (squared) has not moved.
 constexpr float kPlayerMovedSqr = 0.001f;
-// The longest animation name a stored task holds.
-constexpr uint32_t kMaxSavedAnim = 256;
 // The object flags a dead body loses: solid to objects and world, shadow.
 constexpr uint32_t kDeadClearedFlags = OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_SHADOW;
 // Held-item kind of the player's gun.
@@ -61,14 +60,6 @@ CAITask* MakeTask()
     return true;
 }();
 
-Vector PosOf(ObjHandle hObject)
-{
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 const Vector& FacingOf(const CAIBase* pAI)
 {
     return *pAI->m_Motion.GetDirection();
@@ -89,7 +80,30 @@ bool SoundDone(SoundHandle hSound)
     return !hSound || !g_pEngine || g_pEngine->SoundFinished(hSound);
 }
 
+// A block of one timer between two guard words.
+void SaveGuardedTimer(MessageHandle hWrite, const CAITimer& timer)
+{
+    WriteSaveGuard(hWrite);
+    timer.Save(hWrite);
+    WriteSaveGuard(hWrite);
+}
+
+void LoadGuardedTimer(MessageHandle hRead, CAITimer& timer, int nOpenLine, int nCloseLine)
+{
+    ReadSaveGuard(hRead, kSource, nOpenLine);
+    timer.Load(hRead);
+    ReadSaveGuard(hRead, kSource, nCloseLine);
+}
+
 }  // namespace
+
+int AITaskRunning(CAITask* pTask, int bLock)
+{
+    pTask->m_pAI->m_bTaskLocked = bLock ? 1 : 0;
+    pTask->m_bDone = 0;
+    pTask->m_bSucceeded = 0;
+    return 1;
+}
 
 bool AICharacterAnimationDone(const CAIBase* pAI)
 {
@@ -130,10 +144,7 @@ int CAITaskTalk::Start(CAIBase* pAI, const void* pParams)
                                  nullptr, 0, AutoAdvanceTime()))
         return 0;
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskTalk::Update()
@@ -205,7 +216,7 @@ bool CAITaskPlayAnimation::Save(MessageHandle hWrite, uint32_t dwFlags)
     if (!CAITask::Save(hWrite, dwFlags))
         return false;
     WriteSaveGuard(hWrite);
-    g_pEngine->WriteString(hWrite, m_sAnim);
+    WriteCString(hWrite, m_sAnim);
     g_pEngine->WriteByte(hWrite, m_bLoop ? 1 : 0);
     WriteSaveGuard(hWrite);
     return true;
@@ -216,9 +227,8 @@ bool CAITaskPlayAnimation::Load(MessageHandle hRead, uint32_t dwFlags)
     if (!CAITask::Load(hRead, dwFlags))
         return false;
     ReadSaveGuard(hRead, kSource, 600);
-    char sAnim[kMaxSavedAnim];
-    g_pEngine->ReadString(hRead, sAnim, sizeof sAnim);
-    m_sAnim = sAnim;
+    if (!ReadCString(hRead, m_sAnim))
+        return false;
     m_bLoop = g_pEngine->ReadByte(hRead) ? 1 : 0;
     ReadSaveGuard(hRead, kSource, 605);
     return true;
@@ -264,14 +274,14 @@ int CAITaskPlayDialogue::Start(CAIBase* pAI, const void* pParams)
     pAI->m_bTaskLocked = 1;
     m_bDone = 0;
     m_bSucceeded = 0;
-    m_vPlayerPos = PosOf(pPlayer->m_hObject);
+    m_vPlayerPos = AIPositionOf(pPlayer->m_hObject);
     return m_bFace ? TurnToPlayer() : Talk();
 }
 
 int CAITaskPlayDialogue::TurnToPlayer()
 {
     CAIBase* pAI = m_pAI;
-    const Vector v = VecSub(m_vPlayerPos, PosOf(pAI->m_hObject));
+    const Vector v = VecSub(m_vPlayerPos, AIPositionOf(pAI->m_hObject));
     if (VecDot(v, v) < kNoTurnSqr)
         return Talk();
     if (!m_bHaveOldFacing) {
@@ -335,7 +345,7 @@ void CAITaskPlayDialogue::Talking()
         return;
     }
     if (!pPlayer->m_bSwappedOut) {
-        const Vector vNow = PosOf(pPlayer->m_hObject);
+        const Vector vNow = AIPositionOf(pPlayer->m_hObject);
         if (g_nFreezeCount != 0) {
             // A frozen player (a cinematic) has not walked off.
             m_vPlayerPos = vNow;
@@ -369,7 +379,7 @@ bool CAITaskPlayDialogue::Save(MessageHandle hWrite, uint32_t dwFlags)
         return false;
     EngineServer* e = g_pEngine;
     m_Timer.Save(hWrite);
-    e->WriteString(hWrite, m_sAnim);
+    WriteCString(hWrite, m_sAnim);
     e->WriteByte(hWrite, static_cast<uint8_t>(m_nDialogueFlag));
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_nDialogue));
     e->WriteByte(hWrite, static_cast<uint8_t>(m_bFace));
@@ -386,9 +396,8 @@ bool CAITaskPlayDialogue::Load(MessageHandle hRead, uint32_t dwFlags)
         return false;
     EngineServer* e = g_pEngine;
     m_Timer.Load(hRead);
-    char sAnim[kMaxSavedAnim];
-    e->ReadString(hRead, sAnim, sizeof sAnim);
-    m_sAnim = sAnim;
+    if (!ReadCString(hRead, m_sAnim))
+        return false;
     m_nDialogueFlag = e->ReadByte(hRead);
     m_nDialogue = static_cast<int32_t>(e->ReadDWord(hRead));
     m_bFace = e->ReadByte(hRead);
@@ -413,7 +422,7 @@ int CAITaskDeath::Start(CAIBase* pAI, const void* pParams)
     pAI->m_Movement.Stop();
     pAI->m_Movement.SetFaceTarget(0, 0);
 
-    const Vector vPos = PosOf(pAI->m_hObject);
+    const Vector vPos = AIPositionOf(pAI->m_hObject);
     const CString sSound = pAI->GetDeathSound();
     if (!sSound.IsEmpty()) {
         const float fRadius = pAI->GetAttributeFloat("PainDeathRadius", 1000.0f);
@@ -499,9 +508,7 @@ bool CAITaskDead::Save(MessageHandle hWrite, uint32_t dwFlags)
 {
     if (!CAITask::Save(hWrite, dwFlags))
         return false;
-    WriteSaveGuard(hWrite);
-    m_Timer.Save(hWrite);
-    WriteSaveGuard(hWrite);
+    SaveGuardedTimer(hWrite, m_Timer);
     return true;
 }
 
@@ -509,9 +516,7 @@ bool CAITaskDead::Load(MessageHandle hRead, uint32_t dwFlags)
 {
     if (!CAITask::Load(hRead, dwFlags))
         return false;
-    ReadSaveGuard(hRead, kSource, 1016);
-    m_Timer.Load(hRead);
-    ReadSaveGuard(hRead, kSource, 1020);
+    LoadGuardedTimer(hRead, m_Timer, 1016, 1020);
     return true;
 }
 
@@ -529,10 +534,7 @@ int CAITaskPain::Start(CAIBase* pAI, const void* pParams)
     const CString sPain = pAI->GetPainSound();
     pAI->PlayDialogueSound(sPain, pAI->GetAttributeInt("PainDeathLocal", 0) != 0, true, false);
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskPain::Update()
@@ -577,10 +579,7 @@ int CAITaskBeSummoned::Start(CAIBase* pAI, const void* pParams)
     m_bHoldsInvulnerable = 1;
     pAI->m_bInvulnerable = 1;
     pAI->m_Damage.SetInvulnerable(true);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskBeSummoned::End()
@@ -692,9 +691,7 @@ bool CAITaskWarning::Save(MessageHandle hWrite, uint32_t dwFlags)
 {
     if (!CAITask::Save(hWrite, dwFlags))
         return false;
-    WriteSaveGuard(hWrite);
-    m_Timer.Save(hWrite);
-    WriteSaveGuard(hWrite);
+    SaveGuardedTimer(hWrite, m_Timer);
     return true;
 }
 
@@ -702,9 +699,7 @@ bool CAITaskWarning::Load(MessageHandle hRead, uint32_t dwFlags)
 {
     if (!CAITask::Load(hRead, dwFlags))
         return false;
-    ReadSaveGuard(hRead, kSource, 1848);
-    m_Timer.Load(hRead);
-    ReadSaveGuard(hRead, kSource, 1852);
+    LoadGuardedTimer(hRead, m_Timer, 1848, 1852);
     return true;
 }
 
@@ -749,10 +744,7 @@ int CAITaskTaunt::Start(CAIBase* pAI, const void* pParams)
         }
     }
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskTaunt::Update()

@@ -226,6 +226,10 @@ public:
     int32_t GetType() override { return AITASK_PULLWEAPON; }
 };
 
+// A task whose Start succeeded runs: its character's thinking locked (or
+// not), both flags cleared -> 1.
+int AITaskRunning(CAITask* pTask, int bLock);
+
 // Whether the character's current animation has finished (not while an
 // animation it asked for this frame has yet to start).
 bool AICharacterAnimationDone(const CAIBase* pAI);

@@ -3,6 +3,7 @@
 #include "AI/AIActionTasks.h"
 #include "AI/AIBase.h"
 #include "AI/AIMovement.h"
+#include "AI/AIUtilities.h"
 #include "Framework/BaseClass.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/SaveGuard.h"
@@ -19,8 +20,6 @@ namespace {
 
 // The guard messages of the task blocks name the task family's source.
 constexpr const char* kSource = "AIBaseTasks";
-// The longest talent key a stored cast task holds.
-constexpr uint32_t kMaxSavedKey = 256;
 // How long a cast stands still when the model lacks the cast animation.
 constexpr float kStaticCastSeconds = 0.6f;
 
@@ -110,10 +109,7 @@ int CAITaskFireWeapon::Start(CAIBase* pAI, const void* pParams)
     CAITask::Start(pAI, pParams);
     SetState(FIRESTATE_AIM);
     m_bFast = m_nShots > 1 ? 1 : 0;
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskFireWeapon::End()
@@ -246,10 +242,7 @@ int CAITaskMelee::Start(CAIBase* pAI, const void* pParams)
     if (!pAI->SetAnimation(sAnim, 0, 1.0f))
         return 0;
     CAITask::Start(pAI, pParams);
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskMelee::Update()
@@ -323,10 +316,7 @@ int CAITaskCast::Start(CAIBase* pAI, const void* pParams)
             return 0;
         }
     }
-    pAI->m_bTaskLocked = 1;
-    m_bDone = 0;
-    m_bSucceeded = 0;
-    return 1;
+    return AITaskRunning(this, 1);
 }
 
 void CAITaskCast::End()
@@ -450,7 +440,7 @@ bool CAITaskCast::Save(MessageHandle hWrite, uint32_t dwFlags)
         return false;
     EngineServer* e = g_pEngine;
     WriteSaveGuard(hWrite);
-    e->WriteString(hWrite, m_sTalentKey);
+    WriteCString(hWrite, m_sTalentKey);
     e->WriteObject(hWrite, m_TargetLink.m_hTarget);
     e->WriteVector(hWrite, m_vPoint);
     e->WriteByte(hWrite, static_cast<uint8_t>(m_bOnSelf));
@@ -467,9 +457,8 @@ bool CAITaskCast::Load(MessageHandle hRead, uint32_t dwFlags)
         return false;
     EngineServer* e = g_pEngine;
     ReadSaveGuard(hRead, kSource, 2514);
-    char sKey[kMaxSavedKey];
-    e->ReadString(hRead, sKey, sizeof sKey);
-    m_sTalentKey = sKey;
+    if (!ReadCString(hRead, m_sTalentKey))
+        return false;
     const ObjHandle hTarget = e->ReadObject(hRead);
     m_TargetLink.Unlink();
     if (hTarget && m_pAI)

@@ -414,6 +414,10 @@ private:
     void OnMindsEye(ObjHandle hSender);
     void OnPushed(ObjHandle hSender, MessageHandle hRead);
     void OnPlayDialogue(MessageHandle hRead);
+    // CActor's handling of a health or Kesmir message -> its amount.
+    float AfterActorAlter(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    // The sender becomes the killer; a recorded killer marks a hit now.
+    void MarkHitBy(ObjHandle hSender);
     // Maximum health (when above 0) and health from the attribute set times
     // the factor.
     void SetScaledHealth(float fFactor);

@@ -2,6 +2,7 @@
 #include "AI/AIAttackTasks.h"
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
+#include "AI/AIUtilities.h"
 #include "Framework/ObjectMsgs.h"
 #include "Player/Weapon.h"
 #include "Talents/SpellInst.h"
@@ -164,14 +165,6 @@ Vector ExtentsOf(ObjHandle hObject)
     return v;
 }
 
-Vector PositionOf(ObjHandle hObject)
-{
-    Vector v{};
-    if (g_pEngine && hObject)
-        g_pEngine->GetPosition(hObject, &v);
-    return v;
-}
-
 float HorizontalReach(const Vector& vExtents)
 {
     return std::sqrt(vExtents.x * vExtents.x + vExtents.z * vExtents.z);
@@ -180,7 +173,7 @@ float HorizontalReach(const Vector& vExtents)
 // The distance between two objects' surfaces, as the attack ranges measure it.
 float SurfaceDistance(ObjHandle hOwn, ObjHandle hOther)
 {
-    return VecMag(VecSub(PositionOf(hOwn), PositionOf(hOther))) - VecMag(ExtentsOf(hOwn)) -
+    return VecMag(VecSub(AIPositionOf(hOwn), AIPositionOf(hOther))) - VecMag(ExtentsOf(hOwn)) -
            HorizontalReach(ExtentsOf(hOther));
 }
 
@@ -328,7 +321,7 @@ void CAIBase::MeleeStrike(float /*fRange*/, float fDamage)
     g_pEngine->GetOrientation(m_hObject, &rRot);
     Vector vUp, vRight, vForward;
     g_pEngine->RotationAxes(rRot, &vUp, &vRight, &vForward);
-    const Vector vFrom = PositionOf(m_hObject);
+    const Vector vFrom = AIPositionOf(m_hObject);
     const float fLength = VecMag(ExtentsOf(m_hObject)) + 2.0f * m_fMaxAttackRange;
     ObjHandle hSelf = m_hObject;
     CSegmentTest test;
@@ -464,7 +457,7 @@ float CAIBase::GetTalentUsefulness(const CSpellDef* pDef)
     const int nClass = GetTalentClass(pDef);
     if (nClass != 1 && nClass != 8)
         return 1.0f;
-    const Vector vOwn = PositionOf(m_hObject);
+    const Vector vOwn = AIPositionOf(m_hObject);
     const Vector vCentre = nClass == 1 ? vOwn : m_vTargetPos;
     float fUse = 1.0f;
     for (CILinkList::Position pos = m_Allies.GetHeadPosition(); pos;) {
@@ -472,7 +465,7 @@ float CAIBase::GetTalentUsefulness(const CSpellDef* pDef)
         const ObjHandle hAlly = pLink ? pLink->m_hTarget : 0;
         if (!hAlly)
             continue;
-        const Vector d = VecSub(PositionOf(hAlly), vCentre);
+        const Vector d = VecSub(AIPositionOf(hAlly), vCentre);
         if (VecDot(d, d) < kNearSqr)
             fUse -= 0.2f;
     }
@@ -498,15 +491,15 @@ float CAIBase::GetTalentThreat(ObjHandle hInstance)
         if (!PredictTalentPath(hInstance, &P))
             return 0.0f;
         const Vector e = ExtentsOf(m_hObject);
-        const Vector d = VecSub(PositionOf(m_hObject), P);
+        const Vector d = VecSub(AIPositionOf(m_hObject), P);
         const float fRoom = 4.0f * (e.x * e.x + e.z * e.z);
         const float c = fRoom > 0.0f ? VecDot(d, d) / fRoom : 0.0f;
         return c > 0.0f ? 1.0f - std::min(c, 1.0f) : 1.0f;
     }
     case 8:
     case 9: {
-        const Vector p = PositionOf(m_hObject);
-        const Vector c = PositionOf(hInstance);
+        const Vector p = AIPositionOf(m_hObject);
+        const Vector c = AIPositionOf(hInstance);
         const Vector e = ExtentsOf(hInstance);
         const bool bInside = p.x >= c.x - e.x && p.x <= c.x + e.x && p.y >= c.y - e.y &&
                              p.y <= c.y + e.y && p.z >= c.z - e.z && p.z <= c.z + e.z;

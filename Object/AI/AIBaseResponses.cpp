@@ -389,7 +389,9 @@ bool CAIBase::TakesClientMessage(uint8_t nId) const
     return nId == OBJMSG_WATCHSTATS || nId == OBJMSG_TALKTO || CActor::TakesClientMessage(nId);
 }
 
-uint32_t CAIBase::OnAlterHealth(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+// The amount of a health or Kesmir message, read after CActor's handling;
+// a loss from an innocent's attacker fails the player's mission.
+float CAIBase::AfterActorAlter(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     CActor::OnObjectMessage(hSender, msgId, hRead);
     float fAmount = 0.0f;
@@ -400,40 +402,38 @@ uint32_t CAIBase::OnAlterHealth(ObjHandle hSender, uint32_t msgId, MessageHandle
     }
     if (fAmount < 0.0f)
         CheckMissionFailedInnocent(hSender);
+    return fAmount;
+}
+
+void CAIBase::MarkHitBy(ObjHandle hSender)
+{
+    SetKiller(hSender);
+    if (m_Killer.m_hTarget) {
+        m_bWasHit = 1;
+        m_HitTimer.Start(0.0f);
+    }
+}
+
+uint32_t CAIBase::OnAlterHealth(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
+    const float fAmount = AfterActorAlter(hSender, msgId, hRead);
     if (m_Damage.IsInvulnerable())
         return 1;
     if (m_Damage.IsDead() || !(fAmount < 0.0f))
         return 0;
     if (RespondDamage())
         return 1;
-    SetKiller(hSender);
-    if (m_Killer.m_hTarget) {
-        m_bWasHit = 1;
-        m_HitTimer.Start(0.0f);
-    }
+    MarkHitBy(hSender);
     return 0;
 }
 
 uint32_t CAIBase::OnAlterKesmir(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    CActor::OnObjectMessage(hSender, msgId, hRead);
-    float fAmount = 0.0f;
-    if (g_pEngine && hRead) {
-        RewindMessage(msgId, hRead);
-        fAmount = g_pEngine->ReadFloat(hRead);
-        RewindMessage(msgId, hRead);
-    }
-    if (fAmount < 0.0f)
-        CheckMissionFailedInnocent(hSender);
+    const float fAmount = AfterActorAlter(hSender, msgId, hRead);
     if (m_Damage.IsInvulnerable())
         return 1;
-    if (!m_Damage.IsDead() && fAmount < 0.0f) {
-        SetKiller(hSender);
-        if (m_Killer.m_hTarget) {
-            m_bWasHit = 1;
-            m_HitTimer.Start(0.0f);
-        }
-    }
+    if (!m_Damage.IsDead() && fAmount < 0.0f)
+        MarkHitBy(hSender);
     return 0;
 }
 

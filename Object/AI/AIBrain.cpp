@@ -195,41 +195,38 @@ int CAIBrain::EnterState(int32_t nState)
     return 1;
 }
 
+int CAIBrain::BeginPlainMood(int32_t nMood, int32_t nState, int32_t nRun)
+{
+    if (!m_pAI || MoodLocked(nMood))
+        return 0;
+    if (nRun >= 0)
+        m_pAI->m_bRun = nRun;
+    return EnterMood(nMood, nState);
+}
+
 int CAIBrain::BeginMoodAggressive()
 {
-    if (!m_pAI || MoodLocked(AIMOOD_AGGRESSIVE))
-        return 0;
-    m_pAI->m_bRun = 1;
-    return EnterMood(AIMOOD_AGGRESSIVE, BRAINSTATE_AGGRESSIVE);
+    return BeginPlainMood(AIMOOD_AGGRESSIVE, BRAINSTATE_AGGRESSIVE, 1);
 }
 
 int CAIBrain::BeginMoodTactical()
 {
-    if (!m_pAI || MoodLocked(AIMOOD_TACTICAL))
-        return 0;
-    m_pAI->m_bRun = 1;
-    return EnterMood(AIMOOD_TACTICAL, BRAINSTATE_TACTICAL);
+    return BeginPlainMood(AIMOOD_TACTICAL, BRAINSTATE_TACTICAL, 1);
 }
 
 int CAIBrain::BeginMoodHold()
 {
-    if (!m_pAI || MoodLocked(AIMOOD_HOLD))
-        return 0;
-    return EnterMood(AIMOOD_HOLD, BRAINSTATE_HOLD);
+    return BeginPlainMood(AIMOOD_HOLD, BRAINSTATE_HOLD, -1);
 }
 
 int CAIBrain::BeginMoodPanic()
 {
-    if (!m_pAI || MoodLocked(AIMOOD_PANIC))
-        return 0;
-    return EnterMood(AIMOOD_PANIC, BRAINSTATE_PANIC);
+    return BeginPlainMood(AIMOOD_PANIC, BRAINSTATE_PANIC, -1);
 }
 
 int CAIBrain::BeginMoodAggressiveWalk()
 {
-    if (!m_pAI || MoodLocked(AIMOOD_AGGRESSIVE_WALK))
-        return 0;
-    return EnterMood(AIMOOD_AGGRESSIVE_WALK, BRAINSTATE_AGGRESSIVE_WALK);
+    return BeginPlainMood(AIMOOD_AGGRESSIVE_WALK, BRAINSTATE_AGGRESSIVE_WALK, -1);
 }
 
 int CAIBrain::BeginMoodIdle()
@@ -249,9 +246,7 @@ int CAIBrain::BeginMoodIdle()
 
 int CAIBrain::BeginMoodNone()
 {
-    if (!m_pAI || MoodLocked(AIMOOD_NONE))
-        return 0;
-    return EnterMood(AIMOOD_NONE, BRAINSTATE_NONE);
+    return BeginPlainMood(AIMOOD_NONE, BRAINSTATE_NONE, -1);
 }
 
 int CAIBrain::BeginMoodWander()
@@ -272,10 +267,7 @@ int CAIBrain::BeginMoodWander()
 
 int CAIBrain::BeginMoodFollow()
 {
-    if (!m_pAI || MoodLocked(AIMOOD_FOLLOW))
-        return 0;
-    m_pAI->m_bRun = 1;
-    return EnterMood(AIMOOD_FOLLOW, BRAINSTATE_FOLLOW);
+    return BeginPlainMood(AIMOOD_FOLLOW, BRAINSTATE_FOLLOW, 1);
 }
 
 int CAIBrain::BeginMoodPatrol()

@@ -235,6 +235,8 @@ protected:
     bool MoodLocked(int32_t nMood) const;
     // ExitState, then the mood's brain state and the mood -> 1.
     int EnterMood(int32_t nMood, int32_t nState);
+    // A mood whose only step sets the run flag (nRun; -1 leaves it).
+    int BeginPlainMood(int32_t nMood, int32_t nState, int32_t nRun);
     // ExitState, then the state -> 1.
     int EnterState(int32_t nState);
     // Back to the mood (SetMood with the current mood).

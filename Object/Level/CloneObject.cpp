@@ -57,6 +57,12 @@ uint32_t CCloneObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         }
         return 0;
     }
+    case ENGMSG_LOAD: {
+        const uint32_t nResult = CActor::OnEngineMessage(msgId, pData, fData);
+        if (g_pEngine)
+            g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
+        return nResult;
+    }
     default: return CActor::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -105,7 +111,9 @@ void CCloneObject::Update()
     EngineServer* e = g_pEngine;
     if (!e)
         return;
-    if (e->GetGameTime() - m_fStartTime > m_fLifetime) {
+    // A clone whose source has gone, or one restored from a save (the link
+    // is not stored), has nothing to mirror: it vanishes as at its end.
+    if (e->GetGameTime() - m_fStartTime > m_fLifetime || !m_Source.m_hTarget) {
         if (CActor* pSource = CActor::FromHandle(m_Source.m_hTarget))
             pSource->RemoveClone(m_hObject);
         CreateClientFXOnObject(m_hObject, "Vanish", 2);

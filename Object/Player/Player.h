@@ -56,7 +56,6 @@ constexpr uint8_t SMSG_CHARACTER = 53;       // byte: 1 main character, 0 second
 constexpr uint8_t SMSG_SWAP_STATE = 60;      // byte: 1 swapped out
 constexpr uint8_t SMSG_PLAY_AS_BOBBY = 61;   // byte: 1 to the second character
 constexpr uint8_t SMSG_DECK_RESTORE = 62;    // the deck-slot names, no count
-constexpr uint8_t SMSG_INFO_TEXT = 8;        // string [, string]
 constexpr uint8_t SMSG_SCREEN_FADE = 20;     // byte in, float seconds [, vector colour]
 constexpr uint8_t SMSG_CAMERA_KEY = 35;      // vector location, object key
 constexpr uint8_t SMSG_MISSION_FAILED = 37;  // dword text id [, bytes]

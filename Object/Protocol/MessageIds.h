@@ -44,8 +44,12 @@ constexpr uint8_t SMSG_ACTION_REFUSED = 5;    // none: the player cannot take th
 constexpr uint8_t SMSG_CLIENT_FX = 6;         // dword id, table string effect, vector position,
                                               // dword flags, object
 constexpr uint8_t SMSG_CLIENT_FX_REMOVE = 7;  // dword id: the effect ends
-constexpr uint8_t SMSG_CLIENT_JOINED = 11;    // dword client number
-constexpr uint8_t SMSG_CLIENT_LEFT = 12;      // dword client number
+constexpr uint8_t SMSG_INFO_TEXT = 8;       // string picture [, string sound]: an info object used
+constexpr uint8_t SMSG_KEYPAD_OPEN = 10;    // object keypad, string type: open the keypad screen
+constexpr uint8_t SMSG_CLIENT_JOINED = 11;  // dword client number
+constexpr uint8_t SMSG_CLIENT_LEFT = 12;    // dword client number
+constexpr uint8_t SMSG_KEYPAD_ACCEPTED = 13;  // none: the entry was right
+constexpr uint8_t SMSG_KEYPAD_REJECTED = 14;  // none: the entry was wrong
 constexpr uint8_t SMSG_DIALOGUE_WINDOW =
     15;  // dword id [string speaker, byte more, string decisions]
 constexpr uint8_t SMSG_GUN_HOLSTERED = 16;  // none: the gun is back in its holster

@@ -120,6 +120,31 @@ const char kSeedWorld[] =
     "object CAISpawner\nName Spawner1\nPos -400 40 400\nAIList \"CAIBase CAIBase\"\n"
     "BaseSpawnName Grunt\nSpawnDelay 2\nend\n"
     "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n"
+    // Puzzles, info objects, keypad, camera and laser.
+    "brush Info1 700 0 -900 720 40 -880\nbrush Keypad1 750 0 -900 770 40 -880\n"
+    "brush Tile00 800 0 -900 840 4 -860\nbrush PsiT0 700 -40 -800 720 0 -780\n"
+    "brush Laser1 800 0 -800 802 80 -760\n"
+    "object CInfoWorldModel\nName Info1\nBitmapName pic\nSoundName snd\nTriggerTarget Trig1\n"
+    "TriggerMessage seen\nLocked 1\nDistanceToActivate 50\nend\n"
+    "object CKeypad\nName Keypad1\nCode 12\nType Piano\nTriggerTarget Trig1\n"
+    "TriggerMessage open\nend\n"
+    "object CFloorTile\nName Tile00\nIndex 1\nInitialStateOn 1\nend\n"
+    "object CFloorTileMgr\nName TileMgr\nBaseName Tile\nWidth 1\nTotalWidth 1\n"
+    "WinTriggerObject Trig1\nWinTriggerMessage won\nend\n"
+    "object CPsiTarget\nName PsiT0\nHeight 40\nend\n"
+    "object CPsiTargetManager\nName PsiMgr\nPsiTarget PsiT\nend\n"
+    "object CReflector\nName Refl0\nPos 600 40 -400\nLightOrigin start\nend\n"
+    "object CReflectorMgr\nName ReflMgr\nBaseName Refl\nLightTargetObject start\nend\n"
+    "object CReflectorTrigger\nName ReflTrig\nPos 650 40 -400\nManager ReflMgr\nend\n"
+    "object CSecurityCamera\nName SecCam1\nPos 900 300 -700\nTarget start\nUseTarget 1\n"
+    "DetectionSound d.wav\nColor 255 0 0\nend\n"
+    "object CLaserTrigger\nName Laser1\nResetDelay 3\nTriggerObject Trig1\n"
+    "TriggerMessage beam\nend\n"
+    "brush LaserDev1 850 0 -800 852 80 -760\n"
+    "object CLaserDevice\nName LaserDev1\nActivateImmediately 1\nActivationRate 2\n"
+    "DamagePerRate -10\nend\n"
+    "object CInfoSprite\nName Note1\nPos 900 40 -900\nBitmapName note\nDims 10 10 1\n"
+    "DamagedFilename d.spr\nTriggerTarget Trig1\nTriggerMessage read\nend\n"
     "brush PlateS1 -900 -10 900 -860 0 940\n"
     "object CPressurePlate\nName PlateS1\nTriggerObject Door1\nOnMessage open\nStayDown 1\nend\n"
     "object CShield\nName Shield1\nPos 600 40 600\nStartOn 1\nShieldedObject Grunt1\nend\n"
@@ -175,6 +200,19 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Grunt1", "CAIBase"},
     {"Spawner1", "CAISpawner"},
     {"Spawner2", "CAIWorldModelSpawner"},
+    {"Info1", "CInfoWorldModel"},
+    {"Keypad1", "CKeypad"},
+    {"Tile00", "CFloorTile"},
+    {"TileMgr", "CFloorTileMgr"},
+    {"PsiT0", "CPsiTarget"},
+    {"PsiMgr", "CPsiTargetManager"},
+    {"Refl0", "CReflector"},
+    {"ReflMgr", "CReflectorMgr"},
+    {"ReflTrig", "CReflectorTrigger"},
+    {"SecCam1", "CSecurityCamera"},
+    {"Laser1", "CLaserTrigger"},
+    {"LaserDev1", "CLaserDevice"},
+    {"Note1", "CInfoSprite"},
     {"PlateS1", "CPressurePlate"},
     {"Shield1", "CShield"},
     {"Brain1", "CBrain"},

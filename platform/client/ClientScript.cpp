@@ -29,6 +29,7 @@ const std::vector<ScriptActionSpec> kScriptActions = {
     {"save", ActionWords::Some, nullptr},     {"load", ActionWords::Some, nullptr},
     {"cast", ActionWords::Some, nullptr},     {"hand", ActionWords::Some, "none|phone|gun|badge"},
     {"fire", ActionWords::Some, nullptr},     {"use", ActionWords::Some, nullptr},
+    {"keypad", ActionWords::Some, nullptr},   {"keypad-done", ActionWords::Some, nullptr},
     {"dialogue", ActionWords::Some, nullptr}, {"talkto", ActionWords::Some, nullptr},
     {"watch", ActionWords::Some, nullptr},
 };
@@ -71,6 +72,20 @@ std::string DialogueAnswer::Describe() const
         return "choose " + std::to_string(m_nChoice) + " " + std::to_string(m_nLineId);
     }
     return "";
+}
+
+bool ParseKeypad(const std::string& sWords, std::string* pObject, std::string* pEntry)
+{
+    std::istringstream in(sWords);
+    std::string object, entry, more;
+    in >> object >> entry >> more;
+    if (object.empty() || entry.empty() || !more.empty())
+        return false;
+    if (pObject != nullptr)
+        *pObject = object;
+    if (pEntry != nullptr)
+        *pEntry = entry;
+    return true;
 }
 
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun)
@@ -211,6 +226,10 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
             return fail("cast takes a talent, an object name and an optional point x y z");
         if (a.m_sAction == "fire" && !ParseFire(a.m_sRest, nullptr))
             return fail("fire takes an object name and an optional point x y z");
+        if (a.m_sAction == "keypad" && !ParseKeypad(a.m_sRest, nullptr, nullptr))
+            return fail("keypad takes an object name and an entry");
+        if (a.m_sAction == "keypad-done" && a.m_sRest.find(' ') != std::string::npos)
+            return fail("keypad-done takes an object name");
         if (a.m_sAction == "dialogue" && !ParseDialogueAnswer(a.m_sRest, nullptr))
             return fail("dialogue takes continue, close or choose <decision 1..255> <line id>");
         script.m_Actions.push_back(a);

@@ -33,6 +33,12 @@
 //                          the answer to the next dialogue window that opens
 //                          (answers are used in script order, one frame after
 //                          their window opened; without one a window stays)
+//   keypad <object name> <entry>
+//                          CMSG_OBJECT_MESSAGE to the named keypad with
+//                          KEYPADMSG_ENTRY (8) and the entry; done at once
+//   keypad-done <object name>
+//                          CMSG_OBJECT_MESSAGE with KEYPADMSG_DONE (15): the
+//                          player closed the keypad screen; done at once
 // A new action is one row of kScriptActions (its words) and one of the
 // client's action table (what it does, TestClient.cpp).
 #include <engine/EngineTypes.h>
@@ -85,6 +91,9 @@ struct DialogueAnswer {
 };
 // The words of dialogue -> false when they are not an answer.
 bool ParseDialogueAnswer(const std::string& sWords, DialogueAnswer* pOut);
+
+// The words of keypad: "<object name> <entry>" -> false when they are not that.
+bool ParseKeypad(const std::string& sWords, std::string* pObject, std::string* pEntry);
 
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);

@@ -101,7 +101,8 @@ const TestClient::ActionHandler TestClient::s_Handlers[] = {
     {"cast", &TestClient::ActCast},           {"hand", &TestClient::ActHand},
     {"fire", &TestClient::ActFire},           {"use", &TestClient::ActUse},
     {"dialogue", &TestClient::ActDialogue},   {"talkto", &TestClient::ActObjectMessage},
-    {"watch", &TestClient::ActObjectMessage},
+    {"watch", &TestClient::ActObjectMessage}, {"keypad", &TestClient::ActKeypad},
+    {"keypad-done", &TestClient::ActKeypad},
 };
 
 void TestClient::RunAction(const ScriptAction& a)
@@ -470,6 +471,35 @@ void TestClient::ActUse(const ScriptAction& a)
     SendToNamed(a, kObjectMsgActivate);
 }
 
+namespace {
+
+// The object messages a keypad takes from its player's client: the entry
+// (a string) and the screen closed.
+constexpr uint8_t kKeypadEntry = 8;
+constexpr uint8_t kKeypadDone = 15;
+
+}  // namespace
+
+void TestClient::ActKeypad(const ScriptAction& a)
+{
+    std::string sObject = a.m_sRest, sEntry;
+    const bool bEntry = a.m_sAction == "keypad";
+    if (bEntry)
+        ParseKeypad(a.m_sRest, &sObject, &sEntry);
+    const ObjHandle hObject = FirstNamed(m_Engine, sObject);
+    if (hObject == 0) {
+        Finish(a, "no object named " + sObject + " is seen", false);
+        return;
+    }
+    ByteWriter w;
+    w.U32(hObject);
+    w.U8(bEntry ? kKeypadEntry : kKeypadDone);
+    if (bEntry)
+        w.String(sEntry);
+    SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
+    Finish(a, "sent", true);
+}
+
 TestClient::CastOutcome* TestClient::OpenCast()
 {
     return !m_Casts.empty() && !m_Casts.back().m_bDone ? &m_Casts.back() : nullptr;
@@ -722,6 +752,27 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         break;
     }
     case SMSG_COUNTDOWN: OnCountdown(in); break;
+    case SMSG_INFO_TEXT: {
+        std::string sText = in.String();
+        if (in.Left() > 0)
+            sText += "' '" + in.String();
+        m_InfoTexts.push_back(sText);
+        Log("info '" + sText + "'");
+        break;
+    }
+    case SMSG_KEYPAD_OPEN: {
+        const ObjHandle hKeypad = in.U32();
+        const std::string sType = in.String();
+        m_KeypadEvents.push_back("open");
+        Log("keypad " + std::string(m_Engine.GetNameOf(hKeypad)) + " opened (type '" + sType +
+            "')");
+        break;
+    }
+    case SMSG_KEYPAD_ACCEPTED:
+    case SMSG_KEYPAD_REJECTED:
+        m_KeypadEvents.push_back(nId == SMSG_KEYPAD_ACCEPTED ? "accepted" : "rejected");
+        Log("keypad " + m_KeypadEvents.back());
+        return;
     case SMSG_DIALOGUE_WINDOW: OnDialogueWindow(in); break;
     case SMSG_MISSION_TEXT: {
         const uint32_t nId = in.U32();

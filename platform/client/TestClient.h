@@ -114,6 +114,10 @@ public:
         float m_fSeconds = 0.0f;  // with a start only
     };
     std::vector<Countdown> m_Countdowns;  // SMSG_COUNTDOWN, in order
+    // SMSG_INFO_TEXT: the picture (and the sound, quoted), in order.
+    std::vector<std::string> m_InfoTexts;
+    // "open", "accepted", "rejected": the keypad messages, in order.
+    std::vector<std::string> m_KeypadEvents;
     struct Exit {
         float m_fMaxKesmir = 0.0f, m_fMaxHealth = 0.0f;
         uint8_t m_nFadeout = 0;
@@ -270,6 +274,9 @@ private:
     void OnDialogueWindow(ByteReader& in);
     // Reports the view point when it leaves the player, moves on, or returns.
     void WatchViewPoint();
+    // "keypad <object> <entry>" and "keypad-done <object>": CMSG_OBJECT_MESSAGE
+    // with KEYPADMSG_ENTRY and the entry, or KEYPADMSG_DONE; done at once.
+    void ActKeypad(const ScriptAction& a);
     // Starts watching the effects and messages that answer a cast or fire.
     void OpenOutcome(CastOutcome outcome, const ScriptAction& a);
     // Gathers the special effects since the last call into the open cast

@@ -1,11 +1,13 @@
 // Fuzz target: the saved records of a character's movement and of its
-// movement tasks, the summon list, the saved string, the brain and the
-// pounce, charge and grapple tasks. The first byte picks
+// movement, action, attack, pounce, charge and grapple tasks, the summon
+// list, the saved string and the brain. The first byte picks
 // the reader, the rest is the record. A loaded movement then runs a few
 // frames on a world with path nodes (so saved routes name nodes that exist
 // and nodes that do not), and a loaded task that came back attached runs its
 // frame operations: a damaged record fails its load or walks nowhere, never
 // reads or indexes outside what it holds.
+#include "AI/AIActionTasks.h"
+#include "AI/AIAttackTasks.h"
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
 #include "AI/AIMoveTasks.h"
@@ -37,19 +39,23 @@ CAIBase* TheWalker(engine::Engine& e)
 }
 
 // Loads a task of type T from the record and runs it when it came back
-// attached.
+// attached, while its character lives (a dead body's task removes it).
 template <class T>
 void LoadTask(engine::Engine& e, MessageHandle hRead)
 {
     auto pTask = std::make_unique<T>();
     if (!pTask->Load(hRead, 0) || !pTask->IsAttached())
         return;
-    for (int i = 0; i < 3 && pTask->IsAttached(); ++i) {
+    const ObjHandle hOwner = pTask->m_pAI->m_hObject;
+    for (int i = 0; i < 3 && pTask->IsAttached() && e.ObjectOf(hOwner); ++i) {
         pTask->Update();
         if (pTask->IsAttached())
             pTask->UpdateState();
         e.RunFrame();
     }
+    // A removed character takes its task with it: nothing of it is touched.
+    if (!e.ObjectOf(hOwner))
+        pTask->m_pAI = nullptr;
 }
 
 }  // namespace
@@ -72,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         e.WriteData(hRead, pData + 1, static_cast<uint32_t>(nSize - 1));
     e.ResetReadPos(hRead);
 
-    switch (pData[0] % 12) {
+    switch (pData[0] % 20) {
     case 0: {
         CAIStateMovement& movement = pAI->m_Movement;
         if (!movement.Load(hRead, 0))
@@ -89,6 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     case 3: LoadTask<CAITaskFollowPath>(e, hRead); break;
     case 4: LoadTask<CAITaskDodge>(e, hRead); break;
     case 5: LoadTask<CAITaskFaceTarget>(e, hRead); break;
+    case 8: LoadTask<CAITaskFireWeapon>(e, hRead); break;
+    case 9: LoadTask<CAITaskCast>(e, hRead); break;
+    case 10: LoadTask<CAITaskPlayAnimation>(e, hRead); break;
+    case 11: LoadTask<CAITaskPlayDialogue>(e, hRead); break;
+    case 12: LoadTask<CAITaskDead>(e, hRead); break;
+    case 13: LoadTask<CAITaskBeSummoned>(e, hRead); break;
+    case 14: LoadTask<CAITaskWarning>(e, hRead); break;
+    case 15: LoadTask<CAITaskTakenHostage>(e, hRead); break;
     case 6: {
         CAISummonList list;
         if (list.Load(hRead)) {
@@ -97,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         }
         break;
     }
-    case 8: {
+    case 16: {
         // A loaded brain thinks a few times for the walker.
         auto pBrain = std::make_unique<CAIBrain>();
         if (!pBrain->Load(hRead, 0))
@@ -112,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         pBrain.reset();
         break;
     }
-    case 9: LoadTask<CAITaskPounce>(e, hRead); break;
-    case 10: LoadTask<CAITaskCharge>(e, hRead); break;
-    case 11: LoadTask<CAITaskGrapple>(e, hRead); break;
+    case 17: LoadTask<CAITaskPounce>(e, hRead); break;
+    case 18: LoadTask<CAITaskCharge>(e, hRead); break;
+    case 19: LoadTask<CAITaskGrapple>(e, hRead); break;
     default: {
         CString s;
         ReadCString(hRead, s);

@@ -240,3 +240,28 @@ TEST_F(CombatTest, CastAtAnotherTurnsFirstAndStoresItsTarget)
 
 }  // namespace
 }  // namespace aitest
+
+namespace aitest {
+namespace {
+
+// A world whose engine does not know "CSpellInst".
+class NoTalentClassTest : public CombatTest {
+protected:
+    bool WithTalentInstances() const override { return false; }
+};
+
+TEST_F(NoTalentClassTest, CastTellsTheClientsAndRefuses)
+{
+    TestAI* pAI = ReadyFighter();
+    ASSERT_NE(pAI, nullptr);
+    const AITaskCastParams params{"MainBolt", pAI->m_hObject, Vector{}, 0};
+    EXPECT_EQ(pAI->StartTask(AITASK_CAST, &params, 0), 0);
+    EXPECT_EQ(pAI->m_CastingSpell.m_hTarget, 0u);
+    Run(2);
+    const auto& texts = m_pClient->m_ConsoleTexts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "GetClass failed in AIBaseTasks on line 2396"),
+              texts.end());
+}
+
+}  // namespace
+}  // namespace aitest

@@ -562,3 +562,60 @@ TEST_F(BrainWorld, PatrolResumesFromTheLastReachedNodeElseWalksTheRouteTwice)
 
 }  // namespace
 }  // namespace braintest
+
+namespace braintest {
+namespace {
+
+TEST_F(BrainWorld, HoldFollowAndTacticalUpdates)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    BrainAI* pAI = SpawnBrain("Eager");
+    BrainAI* pLeader = SpawnBrain("Calm", Vector{600.0f, 40.0f, 300.0f}, kGruntPath, "Leader");
+    ASSERT_TRUE(pAI && pLeader);
+    CAIBrain* pBrain = pAI->m_pBrain;
+    HoldLooks(pAI);
+    RecordingTask::s_bDone = 0;
+    auto ready = [&](int32_t nMood) {
+        pBrain->SetMood(nMood);
+        pAI->CommitTask();
+        GiveTask(pAI, AITASK_IDLE);
+        pAI->SetTarget(pPlayer->m_hObject, 0);
+        pAI->m_nTargetVisibility = TARGETVIS_FULL;
+        pAI->m_vTargetPos = Pos(pPlayer->m_hObject);
+        pBrain->m_nTargetCheckFrame = 0x7FFFFFFF;
+        pBrain->m_AttackTimer = CAITimer();
+        Trace().clear();
+    };
+
+    // Hold: fists below FistMaxRange, the attack drawn (AttackChance 1).
+    ready(AIMOOD_HOLD);
+    pAI->m_fMinAttackRange = 0.0f;
+    pBrain->UpdateState();
+    EXPECT_FLOAT_EQ(pAI->m_fMinAttackRange, 10.0f);
+    EXPECT_TRUE(Started(AITASK_MELEE));
+    EXPECT_EQ(pBrain->m_nState, BRAINSTATE_ATTACK);
+
+    // Follow: the leader farther than the follow distance: walk to it.
+    ready(AIMOOD_FOLLOW);
+    pAI->m_hFollowObject.Link(pAI->m_hObject, pLeader->m_hObject);
+    pAI->m_fFollowDistance = 100.0f;
+    pBrain->UpdateState();
+    EXPECT_EQ(pAI->m_Movement.m_nState, MOVESTATE_MOVETOOBJECT);
+    EXPECT_FALSE(Started(AITASK_MELEE)) << "following comes first";
+    pAI->m_Movement.Stop();
+
+    // Tactical: with the attack timer running and the circle timer done, a
+    // circle around the target's last position.
+    ready(AIMOOD_TACTICAL);
+    pBrain->m_AttackTimer.Start(100.0f);
+    pBrain->m_CircleTimer = CAITimer();
+    pBrain->m_AdvanceTimer.Start(100.0f);
+    pAI->GetDamage().SetHealth(pAI->GetDamage().GetMaxHealth() * 0.4f, 0, false);
+    pBrain->UpdateState();
+    EXPECT_TRUE(Started(AITASK_CIRCLE));
+    EXPECT_EQ(pBrain->m_nState, BRAINSTATE_CIRCLE);
+}
+
+}  // namespace
+}  // namespace braintest

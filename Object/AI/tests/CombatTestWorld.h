@@ -8,10 +8,14 @@
 #include "AI/AIAttackTasks.h"
 #include "AI/tests/AITestWorld.h"
 #include "Framework/ObjectMsgs.h"
+#include "Framework/ObjectSpawning.h"
+#include "Framework/VectorOps.h"
 #include "Talents/SpellDefs.h"
+#include "Talents/SpellInst.h"
 
 #include <ButeMgr.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -99,6 +103,20 @@ protected:
         p->m_dwSpellBits = dwBits;
         p->m_nTargetHealthCost = nHealthCost;
         return p;
+    }
+
+    // A bare talent instance of the definition at the position (its own
+    // updates run nothing: it never starts).
+    CSpellInst* Instance(const char* sKey, Vector vPos)
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = vPos;
+        BaseClass* p = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+        CSpellInst* pInst = p ? CSpellInst::FromHandle(p->m_hObject) : nullptr;
+        if (pInst)
+            pInst->m_pSpellDef = FindSpellDef(sKey);
+        return pInst;
     }
 
     void SendFloat(ObjHandle hFrom, ObjHandle hTo, uint32_t nMsg, float f)

@@ -384,11 +384,11 @@ TEST_F(MovementSave, FuzzSeeds)
         brain.m_nState = BRAINSTATE_WANDER;
         brain.m_nMood = AIMOOD_WANDER;
         brain.m_fMaxWanderRange = 300.0f;
-        add("brain_wander", 8, [&](MessageHandle h) { brain.Save(h, 0); });
+        add("brain_wander", 16, [&](MessageHandle h) { brain.Save(h, 0); });
         brain.m_nState = BRAINSTATE_CHASE;
         brain.m_nMood = AIMOOD_AGGRESSIVE;
         brain.m_nCoverNode = 1;
-        add("brain_chase", 8, [&](MessageHandle h) { brain.Save(h, 0); });
+        add("brain_chase", 16, [&](MessageHandle h) { brain.Save(h, 0); });
         brain.m_nCoverNode = 0xFFFF;
         brain.m_pAI = nullptr;
         CAITaskPounce pounce;
@@ -400,9 +400,9 @@ TEST_F(MovementSave, FuzzSeeds)
         pounce.m_fSpeed = 300.0f;
         charge.m_nState = CAITaskCharge::CHARGESTATE_SLOW;
         grapple.m_nState = CAITaskGrapple::GRAPPLESTATE_HOLD;
-        add("pounce", 9, [&](MessageHandle h) { pounce.Save(h, 0); });
-        add("charge", 10, [&](MessageHandle h) { charge.Save(h, 0); });
-        add("grapple", 11, [&](MessageHandle h) { grapple.Save(h, 0); });
+        add("pounce", 17, [&](MessageHandle h) { pounce.Save(h, 0); });
+        add("charge", 18, [&](MessageHandle h) { charge.Save(h, 0); });
+        add("grapple", 19, [&](MessageHandle h) { grapple.Save(h, 0); });
         for (CAITask* pTask : {static_cast<CAITask*>(&pounce), static_cast<CAITask*>(&charge),
                                static_cast<CAITask*>(&grapple)})
             pTask->m_pAI = nullptr;

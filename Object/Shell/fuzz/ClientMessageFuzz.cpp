@@ -63,7 +63,16 @@ const char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
                       "object CIdleObject\nName Dummy1\nPos 0 40 200\nend\n"
                       "object CinematicTrigger\nName Scene\nStartOn 1\nOneTimeOnly 0\n"
                       "Dialogue1 1001\nWhoPlaysDialogue1 Dummy1\nWindow1 1\n"
-                      "Decisions1 \"a;b\"\nReplies1 \"Dummy1 1003;NONE\"\nend\n";
+                      "Decisions1 \"a;b\"\nReplies1 \"Dummy1 1003;NONE\"\nend\n"
+                      // A character the clients watch and talk to (16, 18).
+                      "object CAIBase\nName Clerk\nPos 0 40 -200\nend\n"
+                      // An info world model and a piano keypad (their
+                      // uses, entries and done from the clients).
+                      "brush Info1 100 0 -10 120 40 10\nbrush Keypad1 -120 0 -10 -100 40 10\n"
+                      "object CInfoWorldModel\nName Info1\nBitmapName map\nTriggerTarget Keypad1\n"
+                      "TriggerMessage LOCK\nend\n"
+                      "object CKeypad\nName Keypad1\nCode 4711\nType Piano\nTriggerTarget Info1\n"
+                      "TriggerMessage \"swap other\"\nend\n";
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {

@@ -415,3 +415,30 @@ TEST(ClientScript, UseNamesTheObjectItUses)
 }
 
 }  // namespace
+
+namespace {
+
+// "keypad <object> <entry>" needs both words; "keypad-done <object>" one.
+TEST(ClientScript, KeypadActionsNameTheKeypad)
+{
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("1 keypad Keypad1\n", nullptr, &error));
+    EXPECT_EQ(error, "line 1: keypad takes an object name and an entry");
+    EXPECT_FALSE(ClientScript::Parse("1 keypad Keypad1 12 34\n", nullptr, &error));
+    EXPECT_FALSE(ClientScript::Parse("1 keypad-done A B\n", nullptr, &error));
+    EXPECT_EQ(error, "line 1: keypad-done takes an object name");
+    EXPECT_TRUE(
+        ClientScript::Parse("1 keypad Keypad1 1234\n2 keypad-done Keypad1\n", nullptr, &error));
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 keypad Pad9 1\n", &script, nullptr));
+    client.SetScript(script);
+    client.Pump();
+    const auto finished = client.TakeFinished();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].m_sResult, "no object named Pad9 is seen");
+}
+
+}  // namespace
