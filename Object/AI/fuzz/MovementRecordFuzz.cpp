@@ -1,6 +1,6 @@
 // Fuzz target: the saved records of a character's movement and of its
-// movement, action, attack, pounce, charge and grapple tasks, the summon
-// list, the saved string and the brain. The first byte picks
+// movement, action and attack tasks, the summon list, the saved string, the
+// brain and the pounce, charge and grapple tasks. The first byte picks
 // the reader, the rest is the record. A loaded movement then runs a few
 // frames on a world with path nodes (so saved routes name nodes that exist
 // and nodes that do not), and a loaded task that came back attached runs its

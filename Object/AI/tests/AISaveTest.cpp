@@ -233,3 +233,64 @@ TEST_F(AISaveTest, ByteOrderOfTheFirstItems)
 
 }  // namespace
 }  // namespace aitest
+
+namespace aitest {
+namespace {
+
+TEST_F(AISaveTest, ScriptRecordsOutOfBoundsAreRefused)
+{
+    TestAI* p = Character();
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        const char* sName;
+        uint32_t nOwner;  // 0: the character
+        uint32_t nCmds;
+        uint32_t nArgs;
+        uint16_t nTaskType;  // 0xFFFF: no parked task
+        bool bLoads;
+    };
+    const Case cases[] = {
+        {"a good record", 0, 1, 2, AITASK_IDLE, true},
+        {"six arguments", 0, 1, 6, 0xFFFF, false},
+        {"commands beyond the bytes", 0, 1000, 0, 0xFFFF, false},
+        {"a task type no class makes", 0, 1, 0, 99, false},
+        {"another owner", 12345, 1, 0, 0xFFFF, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        MessageHandle h = 0;
+        m_Engine.Utility()->NewMessage(&h, 4096);
+        m_Engine.WriteObject(h, c.nOwner ? c.nOwner : p->m_hObject);
+        m_Engine.WriteDWord(h, 2);
+        m_Engine.WriteDWord(h, c.nCmds);
+        m_Engine.WriteWord(h, AICMD_TARGET);
+        m_Engine.WriteDWord(h, c.nArgs);
+        for (uint32_t i = 0; i < std::min<uint32_t>(c.nArgs, 6); ++i)
+            m_Engine.WriteString(h, "arg");
+        m_Engine.WriteByte(h, 1);  // enabled
+        m_Engine.WriteByte(h, 1);  // the current command
+        m_Engine.WriteByte(h, c.nTaskType != 0xFFFF ? 1 : 0);
+        if (c.nTaskType != 0xFFFF) {
+            m_Engine.WriteWord(h, c.nTaskType);
+            RecordingTask task(AITASK_IDLE);
+            task.Start(p, nullptr);
+            task.CAITask::Save(h, 0);
+        }
+        m_Engine.ResetReadPos(h);
+        auto* pScript = new CAIScript();
+        EXPECT_EQ(pScript->Load(h, p), c.bLoads);
+        if (c.bLoads) {
+            EXPECT_EQ(pScript->m_nCmds, 1);
+            EXPECT_EQ(pScript->m_pCurCmd, pScript->FirstCmd());
+            EXPECT_EQ(std::string(pScript->FirstCmd()->m_sArgs[0]), "arg");
+            ASSERT_NE(pScript->m_pTask, nullptr);
+            EXPECT_EQ(pScript->m_pTask->GetType(), AITASK_IDLE);
+        }
+        EXPECT_LE(pScript->m_nCmds, 1);
+        delete pScript;
+        m_Engine.ReleaseMessage(h);
+    }
+}
+
+}  // namespace
+}  // namespace aitest
