@@ -81,6 +81,10 @@ uint32_t CReflectObject::OnEngineMessage(uint32_t msgId, void* pData, float fDat
             m_Timer.Save(hWrite);
             e->WriteFloat(hWrite, m_fSpeedMultiplier);
             e->WriteFloat(hWrite, m_fSpeedUpDuration);
+            // The lifespan and the REFLECT talent, so that a restored
+            // object still ends on time and still takes its talent along.
+            e->WriteFloat(hWrite, m_fLifespan);
+            e->WriteObject(hWrite, m_ReflectSpell.m_hTarget);
         }
         return nResult;
     }
@@ -92,6 +96,8 @@ uint32_t CReflectObject::OnEngineMessage(uint32_t msgId, void* pData, float fDat
             m_Timer.Load(hRead);
             m_fSpeedMultiplier = e->ReadFloat(hRead);
             m_fSpeedUpDuration = e->ReadFloat(hRead);
+            m_fLifespan = e->ReadFloat(hRead);
+            m_ReflectSpell.Link(m_hObject, e->ReadObject(hRead));
         }
         return nResult;
     }

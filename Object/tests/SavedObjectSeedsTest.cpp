@@ -8,6 +8,7 @@
 // (Object/Module/fuzz/corpus/saved_objects).
 #include "tests/EngineTestWorld.h"
 
+#include "Level/ReflectObject.h"
 #include "Module/fuzz/FuzzWorld.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,13 @@ const char kSeedWorld[] =
     "brush Spawner2 600 0 -900 640 40 -860\n"
     "object CAISpawner\nName Spawner1\nPos -400 40 400\nAIList \"CAIBase CAIBase\"\n"
     "BaseSpawnName Grunt\nSpawnDelay 2\nend\n"
-    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n";
+    "object CAIWorldModelSpawner\nName Spawner2\nAIList CAIBase\nStartOn 0\nend\n"
+    "brush PlateS1 -900 -10 900 -860 0 940\n"
+    "object CPressurePlate\nName PlateS1\nTriggerObject Door1\nOnMessage open\nStayDown 1\nend\n"
+    "object CShield\nName Shield1\nPos 600 40 600\nStartOn 1\nShieldedObject Grunt1\nend\n"
+    "object CBrain\nName Brain1\nPos 650 40 600\nNumberOfHits 3\nOwner Grunt1\nend\n"
+    "object CPsychicChest\nName Chest1\nPos 700 40 600\nSmall 0\nend\n"
+    "object CAIMeatMonster\nName Monster1\nPos 750 40 600\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -206,6 +213,19 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Note1", "CInfoSprite"},
     {"Spawner1", "CAISpawner"},
     {"Spawner2", "CAIWorldModelSpawner"},
+    {"PlateS1", "CPressurePlate"},
+    {"Shield1", "CShield"},
+    {"Brain1", "CBrain"},
+    {"Chest1", "CPsychicChest"},
+    {"Monster1", "CAIMeatMonster"},
+};
+
+// Objects of the classes that only code creates, spawned by name.
+const std::pair<const char*, const char*> kRuntimeSeedObjects[] = {
+    {"Meat1", "CMeat"},
+    {"Arm1", "CMeatArm"},
+    {"Reflect1", "CReflectObject"},
+    {"PlateBox1", "CPressurePlateContainer"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {
@@ -225,41 +245,66 @@ protected:
     {
         return m_Engine.GetClassName(m_Engine.GetClassOf(hObject));
     }
+    // Saves each named object alone, restores each stream into a world
+    // without objects and finds the object again; with
+    // KESMIR_WRITE_SAVED_OBJECT_SEEDS set, writes the streams as seeds.
+    void CheckSavedAlone(const std::pair<const char*, const char*>* pBegin,
+                         const std::pair<const char*, const char*>* pEnd)
+    {
+        std::vector<std::vector<uint8_t>> saved;
+        for (auto* p = pBegin; p != pEnd; ++p) {
+            const auto& [sName, sClass] = *p;
+            const ObjHandle h = FirstNamed(sName);
+            ASSERT_NE(h, 0u) << sName;
+            ASSERT_EQ(ClassOf(h), sClass);
+            saved.push_back(SaveAlone(h));
+            ASSERT_FALSE(saved.back().empty()) << sClass;
+        }
+
+        const char* sSeedDir = std::getenv("KESMIR_WRITE_SAVED_OBJECT_SEEDS");
+        for (size_t i = 0; i < saved.size(); ++i) {
+            const auto& [sName, sClass] = pBegin[i];
+            ASSERT_EQ(m_Engine.LoadWorldText("fuzzsave", "", LOADLEVEL_NOOBJECTS), 0u);
+            auto* pStream = new fuzz_world::MemoryStream(saved[i]);
+            EXPECT_EQ(m_Engine.ReadObjectsFromStream(pStream, nullptr, 1), 0u) << sClass;
+            pStream->Release();
+            ASSERT_EQ(m_Engine.StartLevel(), 0u);
+            m_Engine.RunFrames(2);
+            const ObjHandle h = FirstNamed(sName);
+            ASSERT_NE(h, 0u) << sClass;
+            EXPECT_EQ(ClassOf(h), sClass);
+            m_Engine.EndWorld();
+            if (sSeedDir && *sSeedDir) {
+                std::ofstream out(std::filesystem::path(sSeedDir) / (std::string("save_") + sClass),
+                                  std::ios::binary);
+                out.write(reinterpret_cast<const char*>(saved[i].data()),
+                          static_cast<std::streamsize>(saved[i].size()));
+            }
+        }
+    }
 };
 
 TEST_F(SavedObjectSeeds, EachClassSavedAloneReadsBackAsItself)
 {
     StartWorldText("seeds", kSeedWorld);
     m_Engine.RunFrames(3);
-    std::vector<std::vector<uint8_t>> saved;
-    for (const auto& [sName, sClass] : kSeedObjects) {
-        const ObjHandle h = FirstNamed(sName);
-        ASSERT_NE(h, 0u) << sName;
-        ASSERT_EQ(ClassOf(h), sClass);
-        saved.push_back(SaveAlone(h));
-        ASSERT_FALSE(saved.back().empty()) << sClass;
-    }
+    CheckSavedAlone(std::begin(kSeedObjects), std::end(kSeedObjects));
+}
 
-    const char* sSeedDir = std::getenv("KESMIR_WRITE_SAVED_OBJECT_SEEDS");
-    for (size_t i = 0; i < saved.size(); ++i) {
-        const auto& [sName, sClass] = kSeedObjects[i];
-        ASSERT_EQ(m_Engine.LoadWorldText("fuzzsave", "", LOADLEVEL_NOOBJECTS), 0u);
-        auto* pStream = new fuzz_world::MemoryStream(saved[i]);
-        EXPECT_EQ(m_Engine.ReadObjectsFromStream(pStream, nullptr, 1), 0u) << sClass;
-        pStream->Release();
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
-        m_Engine.RunFrames(2);
-        const ObjHandle h = FirstNamed(sName);
-        ASSERT_NE(h, 0u) << sClass;
-        EXPECT_EQ(ClassOf(h), sClass);
-        m_Engine.EndWorld();
-        if (sSeedDir && *sSeedDir) {
-            std::ofstream out(std::filesystem::path(sSeedDir) / (std::string("save_") + sClass),
-                              std::ios::binary);
-            out.write(reinterpret_cast<const char*>(saved[i].data()),
-                      static_cast<std::streamsize>(saved[i].size()));
-        }
+// Classes that only code creates: spawned by name into the world first.
+TEST_F(SavedObjectSeeds, RuntimeClassesSavedAloneReadBackAsThemselves)
+{
+    StartWorldText("seeds", "bounds -1000 -100 -1000 1000 500 1000\n");
+    for (const auto& [sName, sClass] : kRuntimeSeedObjects) {
+        CObjectCreateRecord rec = VisibleRecord(sName);
+        BaseClass* p = SpawnFrom(sClass, &rec);
+        ASSERT_NE(p, nullptr) << sClass;
+        // A reflect object without a talent would end at its first update.
+        if (auto* pReflect = CReflectObject::FromHandle(p->m_hObject))
+            pReflect->m_fLifespan = 100.0f;
     }
+    m_Engine.RunFrames(3);
+    CheckSavedAlone(std::begin(kRuntimeSeedObjects), std::end(kRuntimeSeedObjects));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
 // the console lines expected, in order (each must be contained in a line
-// that comes after the previous one's); its world files are found in the
+// that comes after the previous one's; a line "once <text>" must moreover
+// come in no other console line); its world files are found in the
 // folder. The run then fails, with the scenario's name and the first
 // expected line that did not come, exactly when a line is missing.
 #include "engine/Engine.h"
@@ -56,6 +57,7 @@
 #include "TestClient.h"
 #include "Watcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +171,9 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
 }
 
 // The lines of a file without comments ('#') and blank lines.
+// An expected line that must come exactly once starts with this.
+constexpr char kOncePrefix[] = "once ";
+
 std::vector<std::string> Lines(const std::string& sText)
 {
     std::vector<std::string> out;
@@ -637,7 +642,10 @@ int main(int argc, char** argv)
     if (!scenarioName.empty() && status == 0) {
         const std::vector<std::string>& lines = eng.ConsoleLines();
         size_t at = 0;
-        for (const std::string& want : expected) {
+        for (const std::string& line : expected) {
+            // "once <text>": the text must also come in no other line.
+            const bool bOnce = line.rfind(kOncePrefix, 0) == 0;
+            const std::string want = bOnce ? line.substr(std::strlen(kOncePrefix)) : line;
             while (at < lines.size() && lines[at].find(want) == std::string::npos)
                 ++at;
             if (at == lines.size()) {
@@ -647,6 +655,18 @@ int main(int argc, char** argv)
                 break;
             }
             ++at;
+            const size_t nTimes = static_cast<size_t>(
+                std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                    return l.find(want) != std::string::npos;
+                }));
+            if (bOnce && nTimes != 1) {
+                std::fprintf(stderr,
+                             "zserver: scenario %s: FAILED: the line \"%s\" came %zu times, "
+                             "not once\n",
+                             scenarioName.c_str(), want.c_str(), nTimes);
+                status = 1;
+                break;
+            }
         }
         if (status == 0)
             std::printf("zserver: scenario %s: OK (%zu expected lines)\n", scenarioName.c_str(),
