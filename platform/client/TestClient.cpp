@@ -800,8 +800,13 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         d.m_nKind = in.U8();
         d.m_nAmount = in.U32();
         d.m_sObject = NameOf(hOwner);
-        if (CastOutcome* pCast = OpenCast(); pCast && !in.Overran())
+        if (in.Overran())
+            break;
+        if (CastOutcome* pCast = OpenCast())
             pCast->m_Damage.push_back(d);
+        else  // a blow from outside the client's own talents (a character's punch)
+            Log("damage event " + d.m_sObject + " kind " + std::to_string(d.m_nKind) + " amount " +
+                std::to_string(d.m_nAmount));
         break;
     }
     case SMSG_ACTOR_HEALTH: {
