@@ -99,6 +99,8 @@ public:
     // ---- CQelBase / CActor operations -------------------------------------
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+    // A player's client may ask for the character's health and talk to it.
+    bool TakesClientMessage(uint8_t nId) const override;
     bool IsAttackable() override;
     bool HasMoved(bool bForce) override;
     void SetAlignment(int32_t nGroup) override;
@@ -133,9 +135,9 @@ public:
     virtual int GetVisibility(ObjHandle hObject);
     virtual int IsLineClear(const Vector& vFrom, const Vector& vTo, Vector* pvHit,
                             ObjHandle* phHit);
-    // Asks for an animation; PostUpdate plays it. The eye offset follows the
-    // model's "Head" node.
-    virtual void SetAnimation(const char* sAnim, int bLoop, float fValue);
+    // Asks for an animation; PostUpdate plays it -> 0 when the model has no
+    // such animation. The eye offset follows the model's "Head" node.
+    virtual int SetAnimation(const char* sAnim, int bLoop, float fValue);
     virtual void OnTriggerString(const char* sText, ObjHandle hSender);
     virtual int CreateBrain();
     virtual float GetSightRange() { return m_fSightRange; }
@@ -209,6 +211,44 @@ public:
     int SendResponse(int nIndex, const char* sText);
     int RespondSpot();
     void PreloadResources();
+
+    // ---- Damage, death and responses (AIBaseResponses.cpp) -----------------
+    virtual uint32_t OnAlterHealth(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    uint32_t OnAlterKesmir(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    uint32_t OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    int RespondIdle();
+    int RespondDamage();
+    int RespondDeath();
+    int RespondHolster();
+    int RespondNonHolster();
+    int RespondSpell();
+    int RespondMindRead();
+    int RespondBadge(ObjHandle hPlayer);
+    int RespondTalk(ObjHandle hPlayer);
+    int RespondClueItem(ObjHandle hPlayer);
+    // A hostile character (a brain in a mood other than idle, and group 2 or
+    // an enemy of the player) ignores the player's badge, talk and gun.
+    int IgnoresPlayer(ObjHandle hPlayer);
+    // Speaks a line with the subtitles' advance time -> 1 when it played.
+    int SpeakLine(const char* sSound);
+
+    // ---- Combat choices (AIBaseCombat.cpp) -----------------------------------
+    // Sets the attack mode and its ranges -> the expected damage of one attack.
+    float SelectAttackMode(int32_t nMode);
+    // Starts the attack of the current mode -> 1 when a task started.
+    int Attack();
+    // A blow at the object ahead within m_fMaxAttackRange (fRange is not read).
+    void MeleeStrike(float fRange, float fDamage);
+    static int GetTalentClass(const CSpellDef* pDef);
+    static uint32_t GetTalentReactionBits(const CSpellDef* pDef);
+    CSpellDef* ChooseTalent(int bAttack);
+    int CanCastTalentOn(const CSpellDef* pDef, CActor* pTarget);
+    float GetTalentUsefulness(const CSpellDef* pDef);
+    float GetTalentThreat(ObjHandle hInstance);
+    float ScoreActionProfile(const CActionProfile* pProfile, ObjHandle hInstance, float fWeight);
+    // The talents of the cast profiles having all of dwBits, best weights
+    // first -> how many were written.
+    int FindTalentUses(uint32_t dwBits, CSpellDef** ppOut, int nMax);
 
     // ---- Scripts ------------------------------------------------------------
     void RunScripts() {}
@@ -338,6 +378,15 @@ private:
     void FreeLinks(CILinkList& list);
     // The summoning message: who summoned, scaled health, group and mood.
     void OnSummoned(ObjHandle hSender, MessageHandle hRead);
+    // The player's badge or gun, a mind read, a push and a line to speak.
+    void OnPlayerInteract(ObjHandle hSender, MessageHandle hRead);
+    void OnMindsEye(ObjHandle hSender);
+    void OnPushed(ObjHandle hSender, MessageHandle hRead);
+    void OnPlayDialogue(MessageHandle hRead);
+    // CActor's handling of a health or Kesmir message -> its amount.
+    float AfterActorAlter(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    // The sender becomes the killer; a recorded killer marks a hit now.
+    void MarkHitBy(ObjHandle hSender);
     // Maximum health (when above 0) and health from the attribute set times
     // the factor.
     void SetScaledHealth(float fFactor);

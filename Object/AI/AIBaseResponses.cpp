@@ -10,12 +10,18 @@
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 #include "Player/Weapon.h"
+#include "AI/AIActionTasks.h"
+#include "AI/AIBaseTasks.h"
+#include "Talents/SpellInst.h"
 
 #include <ButeMgr.h>
 
 #include <runtime/CrtRandom.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,19 +49,26 @@ uint32_t CAIBase::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
         }
     }
     switch (msgId) {
-    case OBJMSG_KILLED:
-    case OBJMSG_ALTERHEALTH:
-    case OBJMSG_CONTINUOUSDAMAGE:
-        // No damage or death before the character's second update has ended.
-        if (m_nDamageGrace > 0)
-            return 0;
-        if (msgId != OBJMSG_KILLED && g_pEngine) {
-            const float fAmount = g_pEngine->ReadFloat(hRead);
-            RewindMessage(msgId, hRead);
-            if (fAmount < 0.0f)
-                CheckMissionFailedInnocent(hSender);
+    case OBJMSG_WATCHSTATS:
+        if (hSender && ObjectDerivesFrom(hSender, "CPlayer")) {
+            AddStatWatcher(hSender);
+            SendHealthTo(hSender, 0, ACTORHEALTH_HEALTH | ACTORHEALTH_MAXHEALTH);
         }
         break;
+    case OBJMSG_TALKTO:
+        if (hSender && g_pEngine && g_pEngine->ObjectOf(hSender) && !RespondTalk(hSender)) {
+            const CString sLine = GetTalkSound();
+            SpeakLine(sLine);
+        }
+        break;
+    case OBJMSG_KILLED:
+        // No damage or death before the character's second update has ended.
+        return m_nDamageGrace > 0 ? 0 : OnKilled(hSender, msgId, hRead);
+    case OBJMSG_ALTERHEALTH:
+    case OBJMSG_CONTINUOUSDAMAGE:
+        return m_nDamageGrace > 0 ? 0 : OnAlterHealth(hSender, msgId, hRead);
+    case OBJMSG_ALTERKESMIR:
+    case OBJMSG_CONTINUOUSKESMIR: return OnAlterKesmir(hSender, msgId, hRead);
     case OBJMSG_TRIGGER:
         if (g_pEngine && hRead) {
             char sText[1024];
@@ -65,9 +78,28 @@ uint32_t CAIBase::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
                 OnTriggerString(sText, hSender);
         }
         break;
+    case OBJMSG_PLAYERINTERACT: OnPlayerInteract(hSender, hRead); break;
     case OBJMSG_MOTIONEFFECT:
     case OBJMSG_SHIELDBREAK:
     case OBJMSG_SPELLPUSHED: CheckMissionFailedInnocent(hSender); break;
+    case OBJMSG_MINDSEYE: OnMindsEye(hSender); break;
+    case OBJMSG_DISPEL:
+        if (m_bSummoned) {
+            m_Damage.SetNotify(false);
+            m_Damage.SetHealth(0.0f, 0, false);
+        }
+        break;
+    case OBJMSG_ACCELERATE: OnPushed(hSender, hRead); break;
+    case OBJMSG_COUNTERACTALL:
+        if (CurrentTaskType() == AITASK_CAST) {
+            if (CSpellInst* pInst = CSpellInst::FromHandle(m_CastingSpell.m_hTarget)) {
+                pInst->OnRemove();
+                pInst->Remove();
+            }
+            m_CastingSpell.Unlink();
+            StartTask(AITASK_IDLE, nullptr, 0);
+        }
+        break;
     case OBJMSG_SUMMONED: OnSummoned(hSender, hRead); break;
     case OBJMSG_SUMMONTARGET:
         if (g_pEngine && hRead) {
@@ -80,7 +112,16 @@ uint32_t CAIBase::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
         if (hSender && hSender == m_hTarget.m_hTarget)
             SetTarget(0, 0);
         break;
+    case OBJMSG_PLAYDIALOGUE: OnPlayDialogue(hRead); break;
     case OBJMSG_DIALOGUEDONE: m_bDialogueDone = 1; break;
+    case OBJMSG_SPELLNOTICE:
+        if (g_pEngine && hRead) {
+            const float fValue = g_pEngine->ReadFloat(hRead);
+            RewindMessage(msgId, hRead);
+            if (fValue < 0.0f)
+                CheckMissionFailedInnocent(hSender);
+        }
+        break;
     default: break;
     }
     return CActor::OnObjectMessage(hSender, msgId, hRead);
@@ -120,28 +161,13 @@ void CAIBase::OnTriggerString(const char* /*sText*/, ObjHandle /*hSender*/)
     // reach CActor through the message.
 }
 
-int CAIBase::ChooseAttackMode()
-{
-    return 0;
-}
-
-int CAIBase::ReactToGun(ObjHandle /*hPlayer*/)
-{
-    if (m_pBrain && m_pBrain->m_nMood != AIMOOD_IDLE && m_nAlignment == ALIGNMENT_EVIL)
-        return 1;
-    const CPlayer* pFirst = GetFirstPlayer();
-    if (pFirst && GunSightCheck(pFirst->m_hObject) == 0)
-        return 1;
-    return SendResponse(m_nResponseIndex[AIRESPONSE_GUN], m_sResponses[AIRESPONSE_GUN]);
-}
-
 // ---------------------------------------------------------------------------
 // Animation request
 
-void CAIBase::SetAnimation(const char* sAnim, int bLoop, float fValue)
+int CAIBase::SetAnimation(const char* sAnim, int bLoop, float fValue)
 {
     if (!g_pEngine || !sAnim)
-        return;
+        return 0;
     Vector vHead, vPos;
     Rotation rHead;
     m_vEyeOffset = Vector{};
@@ -150,10 +176,11 @@ void CAIBase::SetAnimation(const char* sAnim, int bLoop, float fValue)
         m_vEyeOffset = VecSub(vHead, vPos);
     }
     if (g_pEngine->FindAnimation(m_hObject, sAnim) < 0)
-        return;
+        return 0;
     m_sCurAnim = sAnim;
     m_bCurAnimLoop = bLoop ? 1 : 0;
     m_fCurAnimValue = fValue;
+    return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -324,4 +351,287 @@ int CAIBase::SendResponse(int nIndex, const char* sText)
 int CAIBase::RespondSpot()
 {
     return SendResponse(m_nResponseIndex[AIRESPONSE_SPOT], m_sResponses[AIRESPONSE_SPOT]);
+}
+
+// ---------------------------------------------------------------------------
+// Damage, death and the player's interactions
+
+namespace {
+
+// The longest script text a line queues for itself.
+constexpr size_t kMaxScriptText = 1024;
+// The dialogue a mind read speaks when the character has no "mindseye" sound.
+constexpr int32_t kMindReadDialogue = 15044;
+// Held-item kinds of the player's interactions.
+constexpr uint16_t kInteractGun = 4;
+constexpr uint16_t kInteractBadge = 5;
+
+float LineAdvanceTime()
+{
+    return g_bSubtitles ? g_ServerButes.GetFloat("General", "AutoAdvanceTime", 0.25f) : 0.0f;
+}
+
+// The words of the nIndex-th statement of a text (1 = first) -> false when
+// the text has fewer statements.
+bool StatementWords(const char* sText, int nIndex, std::vector<std::string>* pWords)
+{
+    pWords->clear();
+    int nStatement = 0;
+    bool bFound = false;
+    ForEachAIStatement(sText, [&](const CWordList& words) {
+        if (++nStatement < nIndex)
+            return true;
+        pWords->assign(words.m_Words, words.m_Words + words.m_nWords);
+        bFound = true;
+        return false;
+    });
+    return bFound;
+}
+
+}  // namespace
+
+bool CAIBase::TakesClientMessage(uint8_t nId) const
+{
+    return nId == OBJMSG_WATCHSTATS || nId == OBJMSG_TALKTO || CActor::TakesClientMessage(nId);
+}
+
+// The amount of a health or Kesmir message, read after CActor's handling;
+// a loss from an innocent's attacker fails the player's mission.
+float CAIBase::AfterActorAlter(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
+    CActor::OnObjectMessage(hSender, msgId, hRead);
+    float fAmount = 0.0f;
+    if (g_pEngine && hRead) {
+        RewindMessage(msgId, hRead);
+        fAmount = g_pEngine->ReadFloat(hRead);
+        RewindMessage(msgId, hRead);
+    }
+    if (fAmount < 0.0f)
+        CheckMissionFailedInnocent(hSender);
+    return fAmount;
+}
+
+void CAIBase::MarkHitBy(ObjHandle hSender)
+{
+    SetKiller(hSender);
+    if (m_Killer.m_hTarget) {
+        m_bWasHit = 1;
+        m_HitTimer.Start(0.0f);
+    }
+}
+
+uint32_t CAIBase::OnAlterHealth(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
+    const float fAmount = AfterActorAlter(hSender, msgId, hRead);
+    if (m_Damage.IsInvulnerable())
+        return 1;
+    if (m_Damage.IsDead() || !(fAmount < 0.0f))
+        return 0;
+    if (RespondDamage())
+        return 1;
+    MarkHitBy(hSender);
+    return 0;
+}
+
+uint32_t CAIBase::OnAlterKesmir(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
+    const float fAmount = AfterActorAlter(hSender, msgId, hRead);
+    if (m_Damage.IsInvulnerable())
+        return 1;
+    if (!m_Damage.IsDead() && fAmount < 0.0f)
+        MarkHitBy(hSender);
+    return 0;
+}
+
+uint32_t CAIBase::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
+{
+    CActor::OnObjectMessage(hSender, msgId, hRead);
+    if (RespondDeath())
+        return 1;
+    ObjHandle hKiller = 0;
+    if (g_pEngine && hRead) {
+        RewindMessage(msgId, hRead);
+        hKiller = g_pEngine->ReadObject(hRead);
+        RewindMessage(msgId, hRead);
+    }
+    EndNextTask();
+    const AITaskDeathParams params{nullptr,
+                                   hKiller && CSpellInst::FromHandle(hKiller) != nullptr ? 1 : 0};
+    StartTask(AITASK_DEATH, &params, 0);
+    return 1;
+}
+
+void CAIBase::OnPlayerInteract(ObjHandle hSender, MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead || !hSender || !ObjectDerivesFrom(hSender, "CPlayer"))
+        return;
+    const uint16_t nKind = g_pEngine->ReadWord(hRead);
+    RewindMessage(OBJMSG_PLAYERINTERACT, hRead);
+    if (nKind == kInteractBadge && !RespondBadge(hSender)) {
+        const CString sLine = GetBadgeSound();
+        SpeakLine(sLine);
+    } else if (nKind == kInteractGun && !ReactToGun(hSender)) {
+        const CString sLine = GetGunSound();
+        SpeakLine(sLine);
+    }
+}
+
+void CAIBase::OnMindsEye(ObjHandle hSender)
+{
+    if (!GameServices().IsSinglePlayer())
+        return;
+    const CSpellInst* pInst = hSender ? CSpellInst::FromHandle(hSender) : nullptr;
+    const ObjHandle hCaster = pInst ? pInst->m_hCaster.m_hTarget : 0;
+    if (!hCaster || !ObjectDerivesFrom(hCaster, "CPlayer") || RespondMindRead())
+        return;
+    const CString sLine = GetMindsEyeSound();
+    if (!sLine.IsEmpty())
+        SpeakLine(sLine);
+    else
+        PlayDialogueById(kMindReadDialogue, nullptr, false, 0, nullptr, nullptr, nullptr, 0,
+                         LineAdvanceTime());
+}
+
+void CAIBase::OnPushed(ObjHandle hSender, MessageHandle hRead)
+{
+    CheckMissionFailedInnocent(hSender);
+    if (!g_pEngine || !hRead || m_Damage.IsInvulnerable() || m_bStrictPath)
+        return;
+    const CSpellInst* pInst = hSender ? CSpellInst::FromHandle(hSender) : nullptr;
+    if (pInst && (pInst->GetSpellBits() & 0x3000000u) != 0 && m_Damage.GetProtectTotem() == 9)
+        return;
+    Vector vVelocity{};
+    g_pEngine->ReadVector(hRead, &vVelocity);
+    RewindMessage(OBJMSG_ACCELERATE, hRead);
+    if (m_pBrain)
+        m_pBrain->BeginKnockBack(vVelocity);
+}
+
+void CAIBase::OnPlayDialogue(MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead)
+        return;
+    const int32_t nId = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
+    const uint8_t nFlag = g_pEngine->ReadByte(hRead);
+    char sAnim[256];
+    g_pEngine->ReadString(hRead, sAnim, sizeof sAnim);
+    const float fAdvance = g_pEngine->ReadFloat(hRead);
+    RewindMessage(OBJMSG_PLAYDIALOGUE, hRead);
+    PlayDialogue(nId, nFlag != 0, fAdvance);
+    if (!m_bMindReadDialogue && m_bTalkAnim) {
+        if (m_bAutoFace && m_pCurTask && CurrentTaskType() == AITASK_PLAYDIALOGUE) {
+            const AITaskPlayDialogueParams params{nId, nFlag, sAnim, m_bAutoFace};
+            m_pCurTask->Start(this, &params);
+        } else if (!std::strchr(sAnim, '"')) {
+            // The animation goes in as one quoted word: a ";" or a blank in it
+            // stays part of the word and runs no further command.
+            char sScript[kMaxScriptText + 1];
+            const int n =
+                std::snprintf(sScript, sizeof sScript, "script;PlayDialogue %d %d \"%s\" %d", nId,
+                              nFlag, sAnim, m_bAutoFace);
+            if (n > 0 && static_cast<size_t>(n) <= kMaxScriptText)
+                SendTriggerText(this, m_hObject, sScript);
+        }
+        m_bDialogueDone = 0;
+    }
+    m_bMindReadDialogue = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Responses
+
+int CAIBase::SpeakLine(const char* sSound)
+{
+    if (!sSound || !*sSound)
+        return 0;
+    return PlayDialogueString(sSound, nullptr, false, 0, nullptr, nullptr, nullptr, 0,
+                              LineAdvanceTime());
+}
+
+int CAIBase::RespondIdle()
+{
+    return SendResponse(m_nResponseIndex[AIRESPONSE_IDLE], m_sResponses[AIRESPONSE_IDLE]);
+}
+int CAIBase::RespondDamage()
+{
+    return SendResponse(m_nResponseIndex[AIRESPONSE_DAMAGE], m_sResponses[AIRESPONSE_DAMAGE]);
+}
+int CAIBase::RespondDeath()
+{
+    return SendResponse(m_nResponseIndex[AIRESPONSE_DEATH], m_sResponses[AIRESPONSE_DEATH]);
+}
+int CAIBase::RespondHolster()
+{
+    return SendResponse(m_nResponseIndex[AIRESPONSE_HOLSTER], m_sResponses[AIRESPONSE_HOLSTER]);
+}
+int CAIBase::RespondNonHolster()
+{
+    return SendResponse(m_nResponseIndex[AIRESPONSE_NONHOLSTER],
+                        m_sResponses[AIRESPONSE_NONHOLSTER]);
+}
+int CAIBase::RespondSpell()
+{
+    return SendResponse(m_nResponseIndex[AIRESPONSE_SPELL], m_sResponses[AIRESPONSE_SPELL]);
+}
+int CAIBase::RespondMindRead()
+{
+    m_bMindReadDialogue = 1;
+    return SendResponse(m_nResponseIndex[AIRESPONSE_MINDREAD], m_sResponses[AIRESPONSE_MINDREAD]);
+}
+
+int CAIBase::IgnoresPlayer(ObjHandle hPlayer)
+{
+    if (!m_pBrain || m_pBrain->m_nMood == AIMOOD_IDLE)
+        return 0;
+    return m_nAlignment == ALIGNMENT_EVIL || IsEnemy(CActor::FromHandle(hPlayer)) ? 1 : 0;
+}
+
+int CAIBase::RespondBadge(ObjHandle hPlayer)
+{
+    if (IgnoresPlayer(hPlayer))
+        return 1;
+    return SendResponse(m_nResponseIndex[AIRESPONSE_BADGE], m_sResponses[AIRESPONSE_BADGE]);
+}
+
+int CAIBase::RespondTalk(ObjHandle hPlayer)
+{
+    if (IgnoresPlayer(hPlayer))
+        return 1;
+    if (RespondClueItem(hPlayer))
+        return 1;
+    return SendResponse(m_nResponseIndex[AIRESPONSE_TALK], m_sResponses[AIRESPONSE_TALK]);
+}
+
+int CAIBase::ReactToGun(ObjHandle hPlayer)
+{
+    if (IgnoresPlayer(hPlayer))
+        return 1;
+    const CPlayer* pFirst = GetFirstPlayer();
+    if (pFirst && GunSightCheck(pFirst->m_hObject) == 0)
+        return 1;
+    return SendResponse(m_nResponseIndex[AIRESPONSE_GUN], m_sResponses[AIRESPONSE_GUN]);
+}
+
+int CAIBase::RespondClueItem(ObjHandle hPlayer)
+{
+    const int nIndex = m_nResponseIndex[AIRESPONSE_CLUEITEM];
+    std::vector<std::string> words;
+    if (nIndex == 0 || !StatementWords(m_sResponses[AIRESPONSE_CLUEITEM], nIndex, &words) ||
+        words.empty())
+        return 0;
+    const bool bDefault = strcasecmp(words[0].c_str(), "default") == 0;
+    if (bDefault)
+        words.erase(words.begin());
+    CPlayer* pPlayer = hPlayer && ObjectDerivesFrom(hPlayer, "CPlayer")
+                           ? static_cast<CPlayer*>(CActor::FromHandle(hPlayer))
+                           : nullptr;
+    if (!pPlayer || words.empty() || std::strcmp(pPlayer->m_sClueItem, words[0].c_str()) != 0)
+        return 0;
+    if (m_bAutoRemoveClueItem)
+        pPlayer->RemoveClueItem(words[0].c_str());
+    if (words.size() == 2)
+        SpeakLine(words[1].c_str());
+    else if (words.size() == 3)
+        SendTriggerTextByName(this, words[1].c_str(), words[2].c_str());
+    return bDefault ? 0 : 1;
 }

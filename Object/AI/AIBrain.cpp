@@ -33,3 +33,5 @@ void CAIBrain::SetMood(int32_t nMood)
 {
     m_nMood = nMood;
 }
+
+void CAIBrain::BeginKnockBack(const Vector& /*vVelocity*/) {}

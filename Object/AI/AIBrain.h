@@ -38,6 +38,9 @@ public:
     int Start(CAIBase* pAI, const void* pParams) override;
     // Stores the mood.
     virtual void SetMood(int32_t nMood);
+    // A push knocks the character back with the velocity; the brain's
+    // combat states decide what that does (nothing here).
+    virtual void BeginKnockBack(const Vector& vVelocity);
     // The next target check examines every candidate.
     void ResetTargetCheck() { m_nTargetCheckFrame = 0; }
 

@@ -30,7 +30,8 @@ const std::vector<ScriptActionSpec> kScriptActions = {
     {"cast", ActionWords::Some, nullptr},     {"hand", ActionWords::Some, "none|phone|gun|badge"},
     {"fire", ActionWords::Some, nullptr},     {"use", ActionWords::Some, nullptr},
     {"keypad", ActionWords::Some, nullptr},   {"keypad-done", ActionWords::Some, nullptr},
-    {"dialogue", ActionWords::Some, nullptr},
+    {"dialogue", ActionWords::Some, nullptr}, {"talkto", ActionWords::Some, nullptr},
+    {"watch", ActionWords::Some, nullptr},
 };
 
 bool ParseDialogueAnswer(const std::string& sWords, DialogueAnswer* pOut)

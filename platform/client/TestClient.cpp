@@ -92,16 +92,17 @@ void TestClient::Pump()
 }
 
 const TestClient::ActionHandler TestClient::s_Handlers[] = {
-    {"start", &TestClient::ActStart},       {"console", &TestClient::ActText},
-    {"chat", &TestClient::ActText},         {"silent", &TestClient::ActFlags},
-    {"answer", &TestClient::ActFlags},      {"keepalive", &TestClient::ActFlags},
-    {"talents", &TestClient::ActFlags},     {"name", &TestClient::ActFlags},
-    {"walk", &TestClient::ActWalk},         {"stop", &TestClient::ActStop},
-    {"save", &TestClient::ActSave},         {"load", &TestClient::ActLoad},
-    {"cast", &TestClient::ActCast},         {"hand", &TestClient::ActHand},
-    {"fire", &TestClient::ActFire},         {"use", &TestClient::ActUse},
-    {"keypad", &TestClient::ActKeypad},     {"keypad-done", &TestClient::ActKeypad},
-    {"dialogue", &TestClient::ActDialogue},
+    {"start", &TestClient::ActStart},         {"console", &TestClient::ActText},
+    {"chat", &TestClient::ActText},           {"silent", &TestClient::ActFlags},
+    {"answer", &TestClient::ActFlags},        {"keepalive", &TestClient::ActFlags},
+    {"talents", &TestClient::ActFlags},       {"name", &TestClient::ActFlags},
+    {"walk", &TestClient::ActWalk},           {"stop", &TestClient::ActStop},
+    {"save", &TestClient::ActSave},           {"load", &TestClient::ActLoad},
+    {"cast", &TestClient::ActCast},           {"hand", &TestClient::ActHand},
+    {"fire", &TestClient::ActFire},           {"use", &TestClient::ActUse},
+    {"keypad", &TestClient::ActKeypad},       {"keypad-done", &TestClient::ActKeypad},
+    {"dialogue", &TestClient::ActDialogue},   {"talkto", &TestClient::ActObjectMessage},
+    {"watch", &TestClient::ActObjectMessage},
 };
 
 void TestClient::RunAction(const ScriptAction& a)
@@ -320,6 +321,17 @@ void TestClient::ActCast(const ScriptAction& a)
     SendCast(words.m_sTalent, hTarget, words.m_vPoint);
 }
 
+std::string TestClient::NameOf(ObjHandle hObject)
+{
+    // A name seen once stays known: a character's death event comes after
+    // its object has gone.
+    const char* sName = m_Engine.GetNameOf(hObject);
+    if (sName != nullptr && sName[0] != '\0')
+        m_KnownNames[hObject] = sName;
+    const auto it = m_KnownNames.find(hObject);
+    return it != m_KnownNames.end() ? it->second : "object " + std::to_string(hObject);
+}
+
 void TestClient::ActFire(const ScriptAction& a)
 {
     CastWords words;
@@ -328,10 +340,35 @@ void TestClient::ActFire(const ScriptAction& a)
     fire.m_bFire = true;
     fire.m_sTarget = words.m_sObject;
     const ObjHandle hTarget = FirstNamed(m_Engine, fire.m_sTarget);
+    if (hTarget != 0)
+        m_KnownNames[hTarget] = fire.m_sTarget;
     if (hTarget == 0)
         Log("fire: no object named " + fire.m_sTarget + " is seen");
     OpenOutcome(fire, a);
     SendFire(hTarget, words.m_vPoint);
+}
+
+void TestClient::ActObjectMessage(const ScriptAction& a)
+{
+    // Object-message ids a player's client sends a character.
+    constexpr uint8_t kWatchStats = 16;
+    constexpr uint8_t kTalkTo = 18;
+    SendToNamed(a, a.m_sAction == "watch" ? kWatchStats : kTalkTo);
+}
+
+void TestClient::SendToNamed(const ScriptAction& a, uint8_t nMessageId)
+{
+    const ObjHandle hObject = FirstNamed(m_Engine, a.m_sRest);
+    if (hObject == 0) {
+        Finish(a, "no object named " + a.m_sRest + " is seen", false);
+        return;
+    }
+    m_KnownNames[hObject] = a.m_sRest;
+    ByteWriter w;
+    w.U32(hObject);
+    w.U8(nMessageId);
+    SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
+    Finish(a, "sent", true);
 }
 
 void TestClient::ActDialogue(const ScriptAction& a)
@@ -431,16 +468,7 @@ void TestClient::ActHand(const ScriptAction& a)
 
 void TestClient::ActUse(const ScriptAction& a)
 {
-    const ObjHandle hObject = FirstNamed(m_Engine, a.m_sRest);
-    if (hObject == 0) {
-        Finish(a, "no object named " + a.m_sRest + " is seen", false);
-        return;
-    }
-    ByteWriter w;
-    w.U32(hObject);
-    w.U8(kObjectMsgActivate);
-    SendMessage(CMSG_OBJECT_MESSAGE, w.Bytes());
-    Finish(a, "sent", true);
+    SendToNamed(a, kObjectMsgActivate);
 }
 
 namespace {
@@ -669,7 +697,7 @@ void TestClient::SendStartWorld(const std::string& sWorld, const std::string& sS
     ByteWriter w;
     w.String(sWorld);
     w.String(sStartPoint);
-    w.U8(0);   // restore
+    w.U8(0);  // restore
     w.U32(nDifficulty);
     w.U32(0);  // start level
     w.U8(pMaxima != nullptr ? 1 : 0);
@@ -753,8 +781,9 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         break;
     }
     case SMSG_ACTOR_SPEAKING:
-        in.U32();
         ++m_nActorSpeaking;
+        m_Speakers.push_back(NameOf(in.U32()));
+        Log("speaking " + m_Speakers.back());
         break;
     case SMSG_ACTOR_SPEECH_DONE: ++m_nActorSpeechDone; return;
     case SMSG_EXIT_LEVEL: OnExitLevel(in); break;
@@ -770,11 +799,25 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         CastOutcome::Damage d;
         d.m_nKind = in.U8();
         d.m_nAmount = in.U32();
-        d.m_sObject = m_Engine.GetNameOf(hOwner);
-        if (d.m_sObject.empty())
-            d.m_sObject = "object " + std::to_string(hOwner);
+        d.m_sObject = NameOf(hOwner);
         if (CastOutcome* pCast = OpenCast(); pCast && !in.Overran())
             pCast->m_Damage.push_back(d);
+        break;
+    }
+    case SMSG_ACTOR_HEALTH: {
+        const std::string sName = NameOf(in.U32());
+        in.U8();  // the first value's index
+        const uint8_t nMask = in.U8();
+        const std::string sHealth = (nMask & 1) != 0 ? std::to_string(in.U16()) : "?";
+        const std::string sMax = (nMask & 4) != 0 ? std::to_string(in.U16()) : "?";
+        m_HealthReports.push_back(sName + " " + sHealth + " of " + sMax);
+        Log("health " + m_HealthReports.back());
+        break;
+    }
+    case SMSG_OBJECT_EVENT: {
+        const std::string sName = NameOf(in.U32());
+        m_ObjectEvents.push_back(sName + " " + in.String());
+        Log("object event " + m_ObjectEvents.back());
         break;
     }
     case SMSG_STAT_UPDATE:

@@ -101,6 +101,12 @@ public:
     std::vector<uint8_t> m_HandStates;           // items of SMSG_HAND_STATE, in order
     size_t m_nGunHolstered = 0;                  // SMSG_GUN_HOLSTERED messages
     size_t m_nShots = 0;                         // shot effects (9) seen
+    // What the client saw of characters: who speaks (SMSG_ACTOR_SPEAKING),
+    // the health values (SMSG_ACTOR_HEALTH, "<name> <health> of <max>", a
+    // value the message lacks as "?") and object events (SMSG_OBJECT_EVENT,
+    // "<name> <event>"), in order.
+    std::vector<std::string> m_Speakers, m_HealthReports, m_ObjectEvents;
+    std::map<ObjHandle, std::string> m_KnownNames;
     size_t m_nSaved = 0, m_nLoaded = 0, m_nLoadErrors = 0, m_nLoadVersionErrors = 0;
     // The level's messages.
     struct Countdown {
@@ -249,6 +255,15 @@ private:
     void ActHand(const ScriptAction& a);
     // "fire <object name> [x y z]": CMSG_PLAYER_ACTION 4 at the object.
     void ActFire(const ScriptAction& a);
+    // "talkto <name>" and "watch <name>": the object message (18 or 16) to
+    // the first object of the name through the player.
+    void ActObjectMessage(const ScriptAction& a);
+    // CMSG_OBJECT_MESSAGE with the id to the first object named by the
+    // action's words, as a player does; done at once (failed without one).
+    void SendToNamed(const ScriptAction& a, uint8_t nMessageId);
+    // The object's name (also of one gone since its name was seen), or
+    // "object <handle>".
+    std::string NameOf(ObjHandle hObject);
     // "use <object name>": CMSG_OBJECT_MESSAGE with the object's handle and
     // OBJMSG_ACTIVATE, as a player uses something; done at once.
     void ActUse(const ScriptAction& a);

@@ -1,10 +1,12 @@
 // Fuzz target: the saved records of a character's movement and of its
-// movement tasks, the summon list and the saved string. The first byte picks
+// movement, action and attack tasks, the summon list and the saved string. The first byte picks
 // the reader, the rest is the record. A loaded movement then runs a few
 // frames on a world with path nodes (so saved routes name nodes that exist
 // and nodes that do not), and a loaded task that came back attached runs its
 // frame operations: a damaged record fails its load or walks nowhere, never
 // reads or indexes outside what it holds.
+#include "AI/AIActionTasks.h"
+#include "AI/AIAttackTasks.h"
 #include "AI/AIBase.h"
 #include "AI/AIMoveTasks.h"
 #include "AI/AIUtilities.h"
@@ -34,19 +36,23 @@ CAIBase* TheWalker(engine::Engine& e)
 }
 
 // Loads a task of type T from the record and runs it when it came back
-// attached.
+// attached, while its character lives (a dead body's task removes it).
 template <class T>
 void LoadTask(engine::Engine& e, MessageHandle hRead)
 {
     auto pTask = std::make_unique<T>();
     if (!pTask->Load(hRead, 0) || !pTask->IsAttached())
         return;
-    for (int i = 0; i < 3 && pTask->IsAttached(); ++i) {
+    const ObjHandle hOwner = pTask->m_pAI->m_hObject;
+    for (int i = 0; i < 3 && pTask->IsAttached() && e.ObjectOf(hOwner); ++i) {
         pTask->Update();
         if (pTask->IsAttached())
             pTask->UpdateState();
         e.RunFrame();
     }
+    // A removed character takes its task with it: nothing of it is touched.
+    if (!e.ObjectOf(hOwner))
+        pTask->m_pAI = nullptr;
 }
 
 }  // namespace
@@ -69,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         e.WriteData(hRead, pData + 1, static_cast<uint32_t>(nSize - 1));
     e.ResetReadPos(hRead);
 
-    switch (pData[0] % 8) {
+    switch (pData[0] % 16) {
     case 0: {
         CAIStateMovement& movement = pAI->m_Movement;
         if (!movement.Load(hRead, 0))
@@ -86,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     case 3: LoadTask<CAITaskFollowPath>(e, hRead); break;
     case 4: LoadTask<CAITaskDodge>(e, hRead); break;
     case 5: LoadTask<CAITaskFaceTarget>(e, hRead); break;
+    case 8: LoadTask<CAITaskFireWeapon>(e, hRead); break;
+    case 9: LoadTask<CAITaskCast>(e, hRead); break;
+    case 10: LoadTask<CAITaskPlayAnimation>(e, hRead); break;
+    case 11: LoadTask<CAITaskPlayDialogue>(e, hRead); break;
+    case 12: LoadTask<CAITaskDead>(e, hRead); break;
+    case 13: LoadTask<CAITaskBeSummoned>(e, hRead); break;
+    case 14: LoadTask<CAITaskWarning>(e, hRead); break;
+    case 15: LoadTask<CAITaskTakenHostage>(e, hRead); break;
     case 6: {
         CAISummonList list;
         if (list.Load(hRead)) {

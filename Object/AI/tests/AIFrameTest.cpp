@@ -333,7 +333,7 @@ TEST_F(AIWorldTest, BaseTaskStoredForm)
     m_Engine.ReleaseMessage(hMsg);
     EXPECT_EQ(CreateTaskById(-1), nullptr);
     EXPECT_EQ(CreateTaskById(AITASK_COUNT), nullptr);
-    EXPECT_EQ(CreateTaskById(AITASK_TALK), nullptr) << "filled by the task families";
+    EXPECT_EQ(CreateTaskById(AITASK_POUNCE), nullptr) << "filled by the task families";
 }
 
 TEST_F(AIWorldTest, BrainMadeAtTheFirstUpdateInMoodZero)

@@ -63,6 +63,10 @@ public:
     void Update() override { Trace().push_back("brain.Update"); }
     void UpdateState() override { Trace().push_back("brain.UpdateState"); }
     void PostUpdate() override { Trace().push_back("brain.PostUpdate"); }
+    void BeginKnockBack(const Vector& /*vVelocity*/) override
+    {
+        Trace().push_back("brain.BeginKnockBack");
+    }
 };
 
 // A task of any id; its behaviour is set by the test through the statics.
@@ -111,7 +115,7 @@ class TestAI : public CAIBase {
 public:
     CAITask* CreateTask(int32_t nId) override
     {
-        if (nId > AITASK_NONE && nId < AITASK_COUNT)
+        if (!s_bRealTasks && nId > AITASK_NONE && nId < AITASK_COUNT)
             return new RecordingTask(nId);
         return CAIBase::CreateTask(nId);
     }
@@ -128,7 +132,16 @@ public:
     // The facing a teleport gives the character.
     void TeleportFacing(const Vector& vForward) { OnTeleportFacing(vForward); }
 
+    // Trigger texts the character received (its scripts read them).
+    void OnTriggerString(const char* sText, ObjHandle hSender) override
+    {
+        m_Triggers.emplace_back(sText);
+        CAIBase::OnTriggerString(sText, hSender);
+    }
+    std::vector<std::string> m_Triggers;
     static inline bool s_bRecordingBrain = true;
+    // The task table's own tasks instead of recording ones.
+    static inline bool s_bRealTasks = false;
 };
 
 class AIWorldTest : public PlayerUpdateTest {
@@ -160,17 +173,28 @@ protected:
                         &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
                         nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
                         CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
-        RegisterTestClasses({&CLASS_RECORD(CAIBase), &m_AIClass, &m_DeathClass,
-                             &CLASS_RECORD(CSpellInst), &CLASS_RECORD(CWeapon),
-                             &CLASS_RECORD(CPistol), &CLASS_RECORD(CBaseBallBat),
-                             &CLASS_RECORD(CWarningObject), LoggingFigureClass()});
+        std::vector<ClassRecord*> classes = {&CLASS_RECORD(CAIBase),
+                                             &m_AIClass,
+                                             &m_DeathClass,
+                                             &CLASS_RECORD(CWeapon),
+                                             &CLASS_RECORD(CPistol),
+                                             &CLASS_RECORD(CBaseBallBat),
+                                             &CLASS_RECORD(CWarningObject),
+                                             LoggingFigureClass()};
+        if (WithTalentInstances())
+            classes.push_back(&CLASS_RECORD(CSpellInst));
+        RegisterTestClasses(classes);
         Trace().clear();
         RecordingTask::s_nRefuseType = -1;
         RecordingTask::s_nReportType = -1;
         RecordingTask::s_nStartFromUpdate = -1;
         RecordingTask::s_bDone = 0;
         TestAI::s_bRecordingBrain = true;
+        TestAI::s_bRealTasks = false;
     }
+
+    // Whether the engine knows the talent-instance class.
+    virtual bool WithTalentInstances() const { return true; }
 
     // The shell on a difficulty level with the player at READY.
     CPlayer* ReadyAt(int32_t nLevel)

@@ -3,6 +3,7 @@
 // counts exceed their bytes, and the guard words.
 #include "AI/AIMoveTasks.h"
 #include "AI/AIUtilities.h"
+#include "AI/tests/SeedFiles.h"
 #include "AI/tests/MovementTestWorld.h"
 #include "Framework/SaveGuard.h"
 
@@ -376,15 +377,7 @@ TEST_F(MovementSave, FuzzSeeds)
     add("string", 7, [&](MessageHandle h) { WriteCString(h, CString("a saved string")); });
     ASSERT_EQ(seeds.size(), 9u);
 
-    const char* sFolder = std::getenv("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS");
-    if (!sFolder || !*sFolder)
-        return;
-    std::filesystem::create_directories(sFolder);
-    for (const auto& [sName, bytes] : seeds) {
-        std::ofstream out(std::filesystem::path(sFolder) / sName, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    aitest::WriteSeedFiles("KESMIR_WRITE_MOVEMENT_RECORD_SEEDS", seeds);
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ const char kWorld[] = "bounds -1000 -100 -1000 1000 500 1000\n"
                       "object CInfoWorldModel\nName Info1\nBitmapName map\nTriggerTarget Keypad1\n"
                       "TriggerMessage LOCK\nend\n"
                       "object CKeypad\nName Keypad1\nCode 4711\nType Piano\nTriggerTarget Info1\n"
-                      "TriggerMessage \"swap other\"\nend\n";
+                      "TriggerMessage \"swap other\"\nend\n"
+                      // A character the clients watch and talk to (16, 18).
+                      "object CAIBase\nName Clerk\nPos 0 40 -200\nend\n";
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {

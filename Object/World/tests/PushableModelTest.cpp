@@ -188,8 +188,10 @@ TEST_F(Pushables, ItCrushesAnAIWhileSlidingAndKillsTilesAlways)
     EXPECT_EQ(MessagesTo(pTile->m_hObject, OBJMSG_KILLED), 1u);
     // Sliding into it.
     Push(pBlock, {0.0f, 0.0f, 1.0f});
+    // The crushed character dies and its object goes: only its handle is read.
+    const ObjHandle hAI = pAI->m_hObject;
     RunFor(0.6f);
-    EXPECT_GE(MessagesTo(pAI->m_hObject, OBJMSG_KILLED), 1u);
+    EXPECT_GE(MessagesTo(hAI, OBJMSG_KILLED), 1u);
 }
 
 TEST_F(Pushables, FallingOntoAnActorOrAPushableKillsIt)
