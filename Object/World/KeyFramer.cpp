@@ -990,9 +990,12 @@ bool CKeyFramer::Load(MessageHandle hRead, int /*nFlags*/)
     int positions[4];
     for (int& n : positions) {
         const float f = r.Float();
-        n = static_cast<int>(f);
-        if (!(f == -1.0f || (f >= 0.0f && f < static_cast<float>(nKeys) && f == std::floor(f))))
+        // Checked before the conversion: a far-off float is no int.
+        const bool bKey =
+            f == -1.0f || (f >= 0.0f && f < static_cast<float>(nKeys) && f == std::floor(f));
+        if (!bKey)
             r.MarkDamaged();
+        n = bKey ? static_cast<int>(f) : -1;
     }
     r.Guard(__LINE__);
 

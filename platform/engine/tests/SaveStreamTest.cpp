@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 using namespace enginetest;
 
@@ -111,6 +112,68 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
     EXPECT_NE(eng.ReadObjectsFromStream(s, nullptr, 1), 0u);
     s->Release();
     EXPECT_EQ(eng.LiveObjectCount(), count);
+    eng.EndWorld();
+    ResetLog();
+    fs::remove_all(dir);
+}
+
+// A model whose file lost animations between the save and the restore: the
+// restored object keeps an animation of the model it has now, and frames
+// advance it without reading past the model's animations.
+TEST(SaveStreams, RestoredAnimationBeyondTheModelFallsBackToItsFirst)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = TempFolder("engine_save_anim_test");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Models");
+    ResetLog();
+    std::ofstream(dir / "Models" / "Guy.abc")
+        << "anim Idle 1.0 1 10 20 10\nanim Walk 1.0 1 10 20 10\nanim Wave 2.0 0 10 20 10\n"
+           "key 1.5 WAVED\n";
+    {
+        engine::Engine eng;
+        RegisterAll(eng);
+        eng.AddResourceFolder(dir.string());
+        eng.SetDiskFolder(dir.string());
+        CObjectCreateRecord rec;
+        ClearRecord(&rec);
+        rec.m_nObjectType = OBJTYPE_MODEL;
+        std::strcpy(rec.m_sFilename, "Models\\Guy.abc");
+        const ObjHandle h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
+        ASSERT_NE(h, 0u);
+        eng.PlayAnimation(h, eng.FindAnimation(h, "Wave"));
+        ASSERT_EQ(eng.CurrentAnimation(h), 2);
+        eng.RunFrames(2);
+        const ObjListHandle list = eng.NewObjectList();
+        eng.AppendToObjectList(list, h);
+        CEngineStream* s = nullptr;
+        ASSERT_EQ(eng.Utility()->OpenDiskFile("anim.sav", "wb", &s), 0u);
+        ASSERT_EQ(eng.WriteObjectsToStream(s, list, nullptr, 0), 0u);
+        s->Release();
+        eng.FreeObjectList(list);
+        eng.EndWorld();
+    }
+    std::ofstream(dir / "Models" / "Guy.abc") << "anim Idle 0.5 0 10 20 10\nkey 0.25 IDLED\n";
+    engine::Engine eng;
+    RegisterAll(eng);
+    eng.AddResourceFolder(dir.string());
+    eng.SetDiskFolder(dir.string());
+    eng.SetFrameTime(0.1f);
+    CEngineStream* s = nullptr;
+    ASSERT_EQ(eng.Utility()->OpenDiskFile("anim.sav", "rb", &s), 0u);
+    ASSERT_EQ(eng.ReadObjectsFromStream(s, nullptr, 0), 0u);
+    s->Release();
+    const ObjHandle h = eng.NextActiveObject(0);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(eng.CurrentAnimation(h), 0);
+    EXPECT_EQ(eng.AnimationStatus(h) & 1u, 0u);
+    Vector box;
+    EXPECT_EQ(eng.Utility()->GetAnimationBox(h, eng.CurrentAnimation(h), &box), 0u);
+    eng.RunFrames(6);
+    const Probe* p = static_cast<const Probe*>(eng.ObjectOf(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_Keys, std::vector<std::string>{"IDLED"});
+    EXPECT_EQ(eng.AnimationStatus(h) & 1u, 1u);  // the first animation, not looping, ran out
     eng.EndWorld();
     ResetLog();
     fs::remove_all(dir);
