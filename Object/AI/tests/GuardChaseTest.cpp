@@ -34,8 +34,8 @@ TEST_F(GuardChase, AHostileCharacterRunsTowardThePlayerItSees)
     TestAI::s_bRealTasks = true;
     CPlayer* pPlayer = ReadyAt(1);
     ASSERT_NE(pPlayer, nullptr);
-    TestAI* pAI = Spawn("Attributes Human;InitialMessage \"SCRIPT;ALIGNMENT 2\"",
-                        {0.0f, 40.0f, 900.0f});
+    TestAI* pAI =
+        Spawn("Attributes Human;InitialMessage \"SCRIPT;ALIGNMENT 2\"", {0.0f, 40.0f, 900.0f});
     ASSERT_NE(pAI, nullptr);
     const Vector vStart = PosOf(pAI->m_hObject);
     const Vector vPlayer = PosOf(pPlayer->m_hObject);
@@ -58,9 +58,9 @@ TEST_F(GuardChase, AHostileCharacterRunsTowardThePlayerItSees)
     EXPECT_TRUE(bChased) << "the character never took up the chase";
     const Vector vNow = PosOf(pAI->m_hObject);
     EXPECT_LT(std::sqrt(VecDistSqr(vNow, PosOf(pPlayer->m_hObject))), fStartGap - 100.0f)
-        << "the character stayed at " << vNow.x << " " << vNow.y << " " << vNow.z
-        << " (start " << vStart.x << " " << vStart.y << " " << vStart.z << ", player "
-        << vPlayer.x << " " << vPlayer.y << " " << vPlayer.z << ")";
+        << "the character stayed at " << vNow.x << " " << vNow.y << " " << vNow.z << " (start "
+        << vStart.x << " " << vStart.y << " " << vStart.z << ", player " << vPlayer.x << " "
+        << vPlayer.y << " " << vPlayer.z << ")";
 }
 
 }  // namespace
