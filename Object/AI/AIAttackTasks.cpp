@@ -169,7 +169,9 @@ void CAITaskFireWeapon::Firing()
         m_bSucceeded = 0;
         return;
     }
+    pWeapon->m_bAIFire = 1;
     if (TakeModelKey(pAI, MODELKEY_FIRE)) {
+        pWeapon->m_bAIFire = 0;
         const Vector& v = pAI->m_vTargetPos;
         pWeapon->FireAt(v.x, v.y, v.z, 1);
         if (m_nShots > 0)

@@ -110,7 +110,8 @@ CWeapon::CWeapon()
       m_bAimSet(0),
       m_bFirstUpdate(1),
       m_nAmmo(0),
-      m_bFirstShot(0)
+      m_bFirstShot(0),
+      m_bAIFire(0)
 {
 }
 

@@ -86,6 +86,9 @@ public:
     int32_t m_bFirstUpdate;
     int32_t m_nAmmo;
     int32_t m_bFirstShot;
+    // Set while an AI character's fire task aims this weapon, cleared at the
+    // shot (not saved, as the aim).
+    uint8_t m_bAIFire;
 
 protected:
     // The barrel point of the weapon's attachment to its owner -> false

@@ -27,10 +27,16 @@ TEST_F(CombatTest, ThreeShotsWithTwoRoundsFireTwiceReloadAndSucceed)
     ASSERT_EQ(pAI->StartTask(AITASK_FIREWEAPON, &nShots, 0), 1);
     EXPECT_EQ(pAI->m_bTaskLocked, 1);
     int nMinAmmo = 2;
+    bool bAimedAsAI = false;
+    int nShotsWithFlagLeft = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
-            if (WeaponOf(pAI))
-                nMinAmmo = std::min(nMinAmmo, WeaponOf(pAI)->m_nAmmo);
+            if (CWeapon* pWeapon = WeaponOf(pAI)) {
+                bAimedAsAI = bAimedAsAI || pWeapon->m_bAIFire == 1;
+                if (pWeapon->m_nAmmo < nMinAmmo && pWeapon->m_bAIFire != 0)
+                    ++nShotsWithFlagLeft;
+                nMinAmmo = std::min(nMinAmmo, pWeapon->m_nAmmo);
+            }
             return pAI->CurrentTaskType() == AITASK_FIREWEAPON && pAI->IsTaskDone();
         },
         300));
@@ -39,6 +45,8 @@ TEST_F(CombatTest, ThreeShotsWithTwoRoundsFireTwiceReloadAndSucceed)
     EXPECT_EQ(pTask->m_nShots, 1) << "the third shot is never fired";
     EXPECT_EQ(nMinAmmo, 0);
     EXPECT_EQ(WeaponOf(pAI)->m_nAmmo, 6) << "reloaded to the default Ammo";
+    EXPECT_TRUE(bAimedAsAI) << "the weapon is marked while the character aims it";
+    EXPECT_EQ(nShotsWithFlagLeft, 0) << "each shot clears the mark";
 }
 
 TEST_F(CombatTest, FireRefusesWithoutAGunAndEndsWithoutTarget)
