@@ -4,6 +4,7 @@
 #include "Framework/CommandMgr.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
+#include "Level/EffectHelpers.h"
 #include "Framework/ObjectSpawning.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
@@ -154,10 +155,7 @@ uint32_t _CAISpawner::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Message
         if (CCommandMgr::IsValidCmd(m_sDeathResponse))
             CCommandMgr::ProcessCmd(this, m_sDeathResponse, -1);
         g_pEngine->DeleteObject(m_hObject);
-    } else if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        char sText[kTriggerTextSize];
-        sText[0] = '\0';
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
+    } else if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
         RewindMessage(msgId, hRead);
         if (strcasecmp(sText, "ON") == 0)
             m_bOn = 1;

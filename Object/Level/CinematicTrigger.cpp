@@ -458,11 +458,7 @@ uint32_t CinematicTrigger::OnEngineMessage(uint32_t msgId, void* pData, float fD
 
 uint32_t CinematicTrigger::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        char sText[kTriggerTextSize];
-        sText[0] = '\0';
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
-        sText[sizeof sText - 1] = '\0';
+    if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
         HandleTriggerMsg(hSender, sText);
         RewindMessage(msgId, hRead);
     }

@@ -55,6 +55,7 @@ inline bool ReadTriggerText(uint32_t msgId, MessageHandle hRead, char (&sText)[k
     RewindMessage(msgId, hRead);
     if (msgId != OBJMSG_TRIGGER || !hRead || !g_pEngine)
         return false;
+    sText[0] = '\0';
     g_pEngine->ReadString(hRead, sText, kTriggerTextSize);
     sText[kTriggerTextSize - 1] = '\0';
     return true;

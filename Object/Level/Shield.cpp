@@ -236,7 +236,7 @@ bool CShield::OnTriggerText(const char* sText)
 uint32_t CShield::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     char sText[kTriggerTextSize];
-    if (g_pEngine && ReadTriggerText(msgId, hRead, sText)) {
+    if (ReadTriggerText(msgId, hRead, sText)) {
         if (OnTriggerText(sText))
             return 0;
         RewindMessage(msgId, hRead);

@@ -2,6 +2,7 @@
 
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/DamageGroupProps.h"
@@ -145,10 +146,7 @@ uint32_t CDamageModel::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 
 uint32_t CDamageModel::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        RewindMessage(msgId, hRead);
-        char sText[kTriggerTextSize] = {};
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
+    if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
         if (strcasecmp(sText, "DAMAGEON") == 0)
             m_bDamageOn = 1;
         else if (strcasecmp(sText, "DAMAGEOFF") == 0)

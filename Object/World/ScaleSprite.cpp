@@ -1,6 +1,7 @@
 #include "World/ScaleSprite.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
@@ -171,10 +172,7 @@ uint32_t CScaleSprite::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 
 uint32_t CScaleSprite::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
-    if (msgId == OBJMSG_TRIGGER && hRead && g_pEngine) {
-        RewindMessage(msgId, hRead);
-        char sText[kTriggerTextSize] = {};
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
+    if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
         RewindMessage(msgId, hRead);
         m_Pictures.OnTriggerText(m_hObject, sText);
     }
