@@ -5,6 +5,7 @@
 #include "Framework/SaveGuard.h"
 #include "Framework/TriggerMsgs.h"
 #include "Level/EffectHelpers.h"
+#include "Level/PuzzleHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
@@ -26,12 +27,6 @@ PropString("TriggerObject", ""), PropString("OnMessage", "ON"), PropString("OffM
     // The plate's create flags: visible, object solid, touch notify.
     constexpr uint32_t kPlateFlags = 0x12001;
     constexpr char kSource[] = "PressurePlate";
-
-    void CopyPlateText(char(&sDest)[kPlateTextMax + 1], const char* sSource)
-    {
-        std::strncpy(sDest, sSource ? sSource : "", kPlateTextMax);
-        sDest[kPlateTextMax] = '\0';
-    }
 }  // namespace
 
 bool IsPlateCharacter(ObjHandle hObject)
@@ -61,8 +56,8 @@ CPressurePlate::CPressurePlate()
       m_fLastPressTime(0.0f),
       m_bPressedOnce(0)
 {
-    CopyPlateText(m_sOnMessage, "ON");
-    CopyPlateText(m_sOffMessage, "OFF");
+    CopyBounded(m_sOnMessage, "ON");
+    CopyBounded(m_sOffMessage, "OFF");
 }
 
 CPressurePlate::~CPressurePlate()
@@ -82,11 +77,11 @@ void CPressurePlate::ReadProps()
 {
     CPropValue value;
     if (ReadLevelProp("TriggerObject", &value))
-        CopyPlateText(m_sTriggerObject, value.m_sString);
+        CopyBounded(m_sTriggerObject, value.m_sString);
     if (ReadLevelProp("OnMessage", &value))
-        CopyPlateText(m_sOnMessage, value.m_sString);
+        CopyBounded(m_sOnMessage, value.m_sString);
     if (ReadLevelProp("OffMessage", &value))
-        CopyPlateText(m_sOffMessage, value.m_sString);
+        CopyBounded(m_sOffMessage, value.m_sString);
     if (ReadLevelProp("DownOffset", &value))
         m_fDownOffset = value.m_fReal;
     if (ReadLevelProp("StayDown", &value))
@@ -248,11 +243,11 @@ void CPressurePlate::Load(MessageHandle hRead)
     e->ReadVector(hRead, &m_vRestPos);
     char sText[kPlateTextMax + 1];
     e->ReadString(hRead, sText, sizeof sText);
-    CopyPlateText(m_sTriggerObject, sText);
+    CopyBounded(m_sTriggerObject, sText);
     e->ReadString(hRead, sText, sizeof sText);
-    CopyPlateText(m_sOnMessage, sText);
+    CopyBounded(m_sOnMessage, sText);
     e->ReadString(hRead, sText, sizeof sText);
-    CopyPlateText(m_sOffMessage, sText);
+    CopyBounded(m_sOffMessage, sText);
     m_fDownOffset = e->ReadFloat(hRead);
     m_bDown = e->ReadByte(hRead);
     m_bStayDown = e->ReadByte(hRead);
