@@ -43,6 +43,21 @@ protected:
         }
         return cond() ? nLimit : -1;
     }
+    // A beast close to the player whose grapple has reached its hold; null
+    // when it did not.
+    BrainAI* Holding()
+    {
+        BrainAI* pAI = Ready(Vector{0.0f, 40.0f, 150.0f});
+        int nRecord = 1;
+        if (!pAI || pAI->StartTask(AITASK_GRAPPLE, &nRecord, 0) != 1)
+            return nullptr;
+        pAI->CommitTask();
+        auto* pTask = static_cast<CAITaskGrapple*>(pAI->m_pCurTask);
+        const bool bHeld =
+            FramesUntil([&] { return pTask->m_nState == CAITaskGrapple::GRAPPLESTATE_HOLD; },
+                        120) >= 0;
+        return bHeld ? pAI : nullptr;
+    }
     CPlayer* m_pPlayer = nullptr;
 };
 
@@ -264,14 +279,8 @@ TEST_F(PhysicalTasks, GrappleHoldsOnAtTheOffsetAndLetsGo)
 
 TEST_F(PhysicalTasks, AGrappleReplacedDuringTheHoldLetsGo)
 {
-    BrainAI* pAI = Ready(Vector{0.0f, 40.0f, 150.0f});
+    BrainAI* pAI = Holding();
     ASSERT_NE(pAI, nullptr);
-    int nRecord = 1;
-    ASSERT_EQ(pAI->StartTask(AITASK_GRAPPLE, &nRecord, 0), 1);
-    pAI->CommitTask();
-    auto* pTask = static_cast<CAITaskGrapple*>(pAI->m_pCurTask);
-    ASSERT_GE(
-        FramesUntil([&] { return pTask->m_nState == CAITaskGrapple::GRAPPLESTATE_HOLD; }, 120), 0);
     ASSERT_NE(m_Engine.FindAttachmentOf(m_pPlayer->m_hObject, pAI->m_hObject), 0u);
     pAI->StartTask(AITASK_IDLE, nullptr, 1);
     pAI->CommitTask();
@@ -285,14 +294,8 @@ class GrappleLoad : public PhysicalTasks, public ::testing::WithParamInterface<b
 
 TEST_P(GrappleLoad, AGrappleLoadedDuringItsHoldLetsGoAsALiveOneWould)
 {
-    BrainAI* pAI = Ready(Vector{0.0f, 40.0f, 150.0f});
+    BrainAI* pAI = Holding();
     ASSERT_NE(pAI, nullptr);
-    int nRecord = 1;
-    ASSERT_EQ(pAI->StartTask(AITASK_GRAPPLE, &nRecord, 0), 1);
-    pAI->CommitTask();
-    auto* pTask = static_cast<CAITaskGrapple*>(pAI->m_pCurTask);
-    ASSERT_GE(
-        FramesUntil([&] { return pTask->m_nState == CAITaskGrapple::GRAPPLESTATE_HOLD; }, 120), 0);
     SaveAs("grapple");
     ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
     Send(CMSG_LOAD_GAME, {7, 0, 'g', 'r', 'a', 'p', 'p', 'l', 'e'});

@@ -3,17 +3,15 @@
 // library's rand() has another range (2^31 - 1 here) and is seeded by nobody,
 // so a chance compared with rand() / 32767 never holds and a run cannot be
 // repeated. No source of Object/ calls rand() or srand().
+#include "Module/tests/SourceLines.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The code of one line with its comments and the contents of its string and
 // character literals taken out; bInBlock carries an open /* */ comment over
@@ -87,25 +85,18 @@ TEST(RandomSource, FindsCallsOfTheCLibraryGenerator)
 
 TEST(RandomSource, NoSourceOfTheModuleCallsTheCLibraryGenerator)
 {
-    const fs::path root(OBJECT_SOURCE_DIR);
-    ASSERT_TRUE(fs::is_directory(root)) << root;
     std::vector<std::string> calls;
-    int nFiles = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string sExt = entry.path().extension().string();
-        if (!entry.is_regular_file() || (sExt != ".h" && sExt != ".cpp"))
-            continue;
-        ++nFiles;
-        std::ifstream file(entry.path());
-        ASSERT_TRUE(file) << entry.path();
-        std::string sLine;
-        bool bInBlock = false;
-        for (int nLine = 1; std::getline(file, sLine); ++nLine) {
+    bool bInBlock = false;
+    std::string sFile;
+    const int nFiles = source_lines::ForEachLine(
+        "", true, [&](const std::string& sPath, int nLine, const std::string& sLine) {
+            if (sPath != sFile) {
+                sFile = sPath;
+                bInBlock = false;
+            }
             if (CallsCRandom(CodeOf(sLine, &bInBlock)))
-                calls.push_back(fs::relative(entry.path(), root).string() + ":" +
-                                std::to_string(nLine) + ": " + sLine);
-        }
-    }
+                calls.push_back(sPath + ":" + std::to_string(nLine) + ": " + sLine);
+        });
     // The walk found the module's sources: a wrong folder must not pass.
     EXPECT_GT(nFiles, 100);
     std::string sAll;
