@@ -407,7 +407,8 @@ CAITaskGrapple::CAITaskGrapple()
       m_bOldRun(0),
       m_vTargetPos{},
       m_vFacing{},
-      m_bHoldsRun(0)
+      m_bHoldsRun(0),
+      m_bSeekAttachment(0)
 {
     if (s_StateMap.BeginFill()) {
         s_StateMap.Set(GRAPPLESTATE_GRAB, &CAITaskGrapple::Grabbing, nullptr);
@@ -446,8 +447,18 @@ void CAITaskGrapple::End()
     CAITask::End();
 }
 
+void CAITaskGrapple::Update()
+{
+    if (m_bSeekAttachment && m_bDone)
+        Detach();
+    CAITask::Update();
+}
+
 void CAITaskGrapple::Detach()
 {
+    if (m_bSeekAttachment && !m_hAttachment && g_pEngine && m_pAI && m_pAI->m_hTarget.m_hTarget)
+        m_hAttachment = g_pEngine->FindAttachmentOf(m_pAI->m_hTarget.m_hTarget, m_pAI->m_hObject);
+    m_bSeekAttachment = 0;
     if (m_hAttachment && g_pEngine)
         g_pEngine->DetachObject(m_hAttachment);
     m_hAttachment = 0;
@@ -551,6 +562,8 @@ bool CAITaskGrapple::Load(MessageHandle hRead, uint32_t dwFlags)
     g_pEngine->ReadVector(hRead, &m_vTargetPos);
     g_pEngine->ReadVector(hRead, &m_vFacing);
     m_bHoldsRun = m_pAI ? 1 : 0;
+    m_hAttachment = 0;
+    m_bSeekAttachment = m_nState == GRAPPLESTATE_HOLD || m_nState == GRAPPLESTATE_RELEASE;
     ReadSaveGuard(hRead, kSource, 3330);
     return true;
 }

@@ -116,6 +116,11 @@ public:
     int Start(CAIBase* pAI, const void* pParams) override;
     // Gives the run flag back and lets go of the target when still attached.
     void End() override;
+    // A grapple loaded during its hold or release was marked done by its
+    // Resume (as every task without a Resume of its own is): at its first
+    // update it lets go of the attachment the engine made again, as a live
+    // grapple does at each of its endings.
+    void Update() override;
     int IsDone() override { return m_bDone; }
     int Succeeded() override { return m_bSucceeded; }
     int32_t GetType() override { return AITASK_GRAPPLE; }
@@ -136,8 +141,15 @@ private:
     void Grabbing();
     void Holding();
     void Releasing();
+    // Lets go of the target: the attachment this task made, or, for a task
+    // loaded during its hold or release, the one the engine made again.
     void Detach();
     void Finish(int bSucceeded);
 
     int32_t m_bHoldsRun;
+    // Set by a load in the hold or the release: the attachment is not
+    // stored, so the task looks up the engine's attachment of the character
+    // to its target when it first needs it (by then every restored object
+    // and attachment exists, whatever order the engine restores them in).
+    int32_t m_bSeekAttachment;
 };

@@ -15,8 +15,10 @@
 #include "Level/CloneObject.h"
 #include "Level/ReflectObject.h"
 #include "Module/EngineInterface.h"
+#include "Player/Weapon.h"
 #include "Framework/GameServices.h"
 #include "Talents/SpellInst.h"
+#include <runtime/CrtRandom.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -254,8 +256,10 @@ void CActor::SetKiller(ObjHandle hDamager)
                                                            : pTalent->m_hCaster.m_hTarget;
         m_Killer.Link(m_hObject, hFor);
         m_nKillKind = 1;
+    } else if (const CWeapon* pWeapon = CWeapon::FromHandle(hDamager)) {
+        m_Killer.Link(m_hObject, pWeapon->m_Owner.m_hTarget);
+        m_nKillKind = 2;
     }
-    // A weapon's damage names the weapon's owner once weapons exist.
 
     if (!GameServices().IsSinglePlayer()) {
         if (CAIBase* pAI = CAIBase::FromHandle(m_Killer.m_hTarget);
@@ -347,7 +351,7 @@ int CActor::TryReflectSpell(ObjHandle hTouching)
 {
     if (m_fReflectChance <= 0.0f || !g_pEngine)
         return 0;
-    if (static_cast<float>(std::rand()) / 32767.0f >= m_fReflectChance)
+    if (static_cast<float>(crt::Rand()) / 32767.0f >= m_fReflectChance)
         return 0;
     CSpellInst* pInst = CSpellInst::FromHandle(hTouching);
     if (!pInst || pInst->IsRemoved() || !pInst->GetDef() ||
@@ -450,7 +454,7 @@ void CActor::CreateClones(float fDistance, int32_t nAttempts, float fLifetime)
         int nSpots = 0;
         const ClassHandle hProbeClass = e->FindClass("BaseClass");
         for (int32_t i = 0; i < nAttempts && nLeft > 0; ++i) {
-            const int nPick = std::rand() % nLeft;
+            const int nPick = crt::Rand() % nLeft;
             Vector vDir = vCandidates[nPick];
             vCandidates[nPick] = vCandidates[--nLeft];
             VecScaleToLength(vDir, fDistance);

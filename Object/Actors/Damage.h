@@ -115,8 +115,8 @@ struct DamageHooks {
 // Empty until the player, the talent instance and the actor code fill it.
 extern DamageHooks g_DamageHooks;
 
-// One word of a blank-separated list, picked with the standard random
-// generator (rand() modulo the word count) -> false (and an empty result)
+// One word of a blank-separated list, picked with the runtime's 15-bit
+// generator (crt::Rand modulo the word count) -> false (and an empty result)
 // when the list holds no word.
 bool PickPainSound(const char* sList, CString* pOut);
 

@@ -2,10 +2,16 @@
 
 #include "Actors/Actor.h"
 #include "Level/CinematicTrigger.h"
+#include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 
 CDialogueWindow* g_pDialogueWindow = nullptr;
+
+namespace {
+// The longest speaker name or decision text a restored window reads back.
+constexpr uint32_t kWindowTextSize = 4096;
+}  // namespace
 
 NO_PROPERTIES(CDialogueWindow)
 // Made only by the server shell; its record names BaseClass as the parent.
@@ -17,7 +23,8 @@ CDialogueWindow::CDialogueWindow()
       m_hCinematicOwner(0),
       m_hAIOwner(0),
       m_nValue(0),
-      m_nOpenId(0)
+      m_nOpenId(0),
+      m_bMore(0)
 {
 }
 
@@ -37,9 +44,77 @@ uint32_t CDialogueWindow::OnEngineMessage(uint32_t msgId, void* pData, float fDa
         if (hGone != 0 && hGone == m_hAIOwner)
             m_hAIOwner = 0;
     }
-    // Not CQelBase's handler: the window has no state, no save block and no
-    // trigger words.
-    return BaseClass::OnEngineMessage(msgId, pData, fData);
+    if (msgId == ENGMSG_SAVESIZE)
+        return 64 + static_cast<uint32_t>(m_sSpeaker.GetLength() + m_sDecisions.GetLength());
+    // Not CQelBase's handler: the window has no state map and no trigger
+    // words; its own part follows BaseClass's in a saved game.
+    return ParentMessageWithOwnPart<BaseClass>(this, msgId, pData, fData, &CDialogueWindow::Save,
+                                               &CDialogueWindow::Load);
+}
+
+void CDialogueWindow::Save(MessageHandle hWrite)
+{
+    g_pEngine->WriteDWord(hWrite, static_cast<uint32_t>(m_nOpenId));
+    g_pEngine->WriteObject(hWrite, m_hCinematicOwner);
+    g_pEngine->WriteObject(hWrite, m_hAIOwner);
+    g_pEngine->WriteDWord(hWrite, static_cast<uint32_t>(m_nValue));
+    g_pEngine->WriteString(hWrite, m_sSpeaker);
+    g_pEngine->WriteByte(hWrite, m_bMore);
+    g_pEngine->WriteString(hWrite, m_sDecisions);
+}
+
+void CDialogueWindow::Load(MessageHandle hRead)
+{
+    static char s_sText[kWindowTextSize];
+    m_nOpenId = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
+    const ObjHandle hCinematic = g_pEngine->ReadObject(hRead);
+    const ObjHandle hAI = g_pEngine->ReadObject(hRead);
+    m_nValue = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
+    s_sText[0] = '\0';
+    g_pEngine->ReadString(hRead, s_sText, sizeof s_sText);
+    s_sText[sizeof s_sText - 1] = '\0';
+    m_sSpeaker = s_sText;
+    m_bMore = g_pEngine->ReadByte(hRead);
+    s_sText[0] = '\0';
+    g_pEngine->ReadString(hRead, s_sText, sizeof s_sText);
+    s_sText[sizeof s_sText - 1] = '\0';
+    m_sDecisions = s_sText;
+
+    // The restored window is the level's window from now on.
+    if (g_pDialogueWindow != nullptr && g_pDialogueWindow != this &&
+        g_pDialogueWindow->m_hObject != 0)
+        g_pEngine->DeleteObject(g_pDialogueWindow->m_hObject);
+    g_pDialogueWindow = this;
+    m_bEnabled = 1;
+    m_hCinematicOwner = 0;
+    m_hAIOwner = 0;
+    // A window whose owner did not come back is closed.
+    if (m_nOpenId == 0 || (hCinematic == 0 && hAI == 0)) {
+        m_nOpenId = 0;
+        return;
+    }
+    // One owner at a time: the cinematic's line comes first, as in Close.
+    if (hCinematic != 0)
+        m_hCinematicOwner = hCinematic;
+    else
+        m_hAIOwner = hAI;
+    if (m_hObject != 0)
+        g_pEngine->WatchObject(m_hObject, hCinematic != 0 ? hCinematic : hAI);
+    SendOpen();
+}
+
+void CDialogueWindow::SendOpen() const
+{
+    if (g_pEngine == nullptr)
+        return;
+    const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_DIALOGUE_WINDOW);
+    if (hMsg == 0)
+        return;
+    g_pEngine->WriteDWord(hMsg, static_cast<uint32_t>(m_nOpenId));
+    g_pEngine->WriteString(hMsg, m_sSpeaker);
+    g_pEngine->WriteByte(hMsg, m_bMore);
+    g_pEngine->WriteString(hMsg, m_sDecisions);
+    g_pEngine->FinishMessage(hMsg);
 }
 
 int CDialogueWindow::Enable()
@@ -75,16 +150,10 @@ int CDialogueWindow::Open(ObjHandle& rhOwner, ObjHandle hOwner, uint32_t nId, ui
         g_pEngine->WatchObject(m_hObject, hOwner);
     m_nValue = nValue;
     m_nOpenId = static_cast<int32_t>(nId);
-    if (g_pEngine != nullptr) {
-        const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_DIALOGUE_WINDOW);
-        if (hMsg != 0) {
-            g_pEngine->WriteDWord(hMsg, nId);
-            g_pEngine->WriteString(hMsg, sSpeaker != nullptr ? sSpeaker : "");
-            g_pEngine->WriteByte(hMsg, bMore);
-            g_pEngine->WriteString(hMsg, sDecisions != nullptr ? sDecisions : "");
-            g_pEngine->FinishMessage(hMsg);
-        }
-    }
+    m_sSpeaker = sSpeaker != nullptr ? sSpeaker : "";
+    m_bMore = bMore;
+    m_sDecisions = sDecisions != nullptr ? sDecisions : "";
+    SendOpen();
     return 1;
 }
 

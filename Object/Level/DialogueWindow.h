@@ -4,9 +4,13 @@
 // creates it after all the world's objects exist. A spoken line that asks
 // for the window opens it; it stays open until the player continues,
 // chooses or closes it, and the answer goes back to the line's owner (a
-// cinematic trigger or an AI character).
+// cinematic trigger or an AI character). A saved game keeps the open
+// window: the restored window takes the place of the one the world start
+// made and shows itself to the clients again.
 #include "Protocol/MessageIds.h"
 #include "Framework/QelBase.h"
+
+#include <mfc/CString.h>
 
 #include <cstdint>
 
@@ -18,7 +22,8 @@ public:
     ~CDialogueWindow() override;
 
     // Clears a watched owner that goes away, gives a precreate record of
-    // type 0 this object's type, and passes everything on to BaseClass.
+    // type 0 this object's type, and passes everything on to BaseClass;
+    // saves and loads the open window after BaseClass's part.
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
 
     // 0 when already enabled; otherwise clears the owners and the open id,
@@ -52,8 +57,21 @@ public:
     ObjHandle m_hAIOwner;         // the AI character whose line holds the window (watched)
     int32_t m_nValue;             // the opener's value, handed back to an AI owner
     int32_t m_nOpenId;            // id of the open window; 0 = none open
+    // What the open window shows, sent again after a load.
+    CString m_sSpeaker;
+    uint8_t m_bMore;
+    CString m_sDecisions;
 
 private:
+    // Stored form: dword open id, objects cinematic owner and AI owner,
+    // dword value, string speaker, byte more, string decisions.
+    void Save(MessageHandle hWrite);
+    // Reads the stored form; the restored window becomes the level's window
+    // (the one the world start made goes), watches its owner again and, with
+    // a window open, sends the open form to all clients.
+    void Load(MessageHandle hRead);
+    // The open form of SMSG_DIALOGUE_WINDOW to all clients.
+    void SendOpen() const;
     // Releases the owner and ends its line: a cinematic is stopped
     // (bStopCinematic) or handed the choice, an AI owner gets StopDialogue.
     void EndOwnersLine(bool bStopCinematic, uint8_t nChoice, uint32_t nLineId);

@@ -70,8 +70,12 @@ void CIdleObject::OnPrecreate(CObjectCreateRecord* pRecord, float fData)
         g_pEngine->ReadPropString("Skin", pRecord->m_sSkinName, sizeof pRecord->m_sSkinName);
         g_pEngine->ReadPropString("FxName", m_sFxName, sizeof m_sFxName);
     } else {
-        CopyRecordText(pRecord->m_sFilename, kDefaultModel);
-        CopyRecordText(pRecord->m_sSkinName, kDefaultSkin);
+        // A figure restored from a saved game comes with the files it was
+        // saved with; one made by code with an empty record is a civilian.
+        if (!pRecord->m_sFilename[0])
+            CopyRecordText(pRecord->m_sFilename, kDefaultModel);
+        if (!pRecord->m_sSkinName[0])
+            CopyRecordText(pRecord->m_sSkinName, kDefaultSkin);
     }
     if ((!pRecord->m_sFilename[0] || !pRecord->m_sSkinName[0]) && g_pServerShell)
         g_pServerShell->BroadcastConsoleText("Missing Model or Skin:  %s, %d", "IdleObject", 76);

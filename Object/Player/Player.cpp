@@ -187,6 +187,7 @@ CPlayer::CPlayer()
       m_bMissionFailed(0),
       m_pPlayerNode(nullptr),
       m_bRestored(0),
+      m_bCastDelayUnsent(0),
       m_pClient(nullptr),
       m_sCharacter("Cain"),
       m_hRingSound(0),

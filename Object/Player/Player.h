@@ -219,6 +219,9 @@ public:
     void AddTalent(const char* sKey);
     void RemoveTalent(const char* sKey);
     void AddCastDelay(float fSeconds);
+    // SMSG_CAST_DELAY with the seconds to the player's client (with flags
+    // 0x81) -> false when there is no client to send it to.
+    bool SendCastDelay(float fSeconds);
     static const char* GetTalentPickupFx(const char* sKey);
 
     // ---- Status bits ----------------------------------------------------------------
@@ -272,6 +275,9 @@ public:
     int32_t m_bMissionFailed;
     CPlayerList::Node* m_pPlayerNode;
     int32_t m_bRestored;
+    // Set when a changed cast delay could not reach the client (a loaded
+    // player has no client yet); AttachClient sends what is left of it.
+    uint8_t m_bCastDelayUnsent;
     CGameClient* m_pClient;
     CString m_sCharacter;
     SoundHandle m_hRingSound;

@@ -370,13 +370,21 @@ void CPlayer::AddCastDelay(float fSeconds)
             return;
         m_CastDelay.m_fDuration = 0.0f;
     }
+    m_bCastDelayUnsent = SendCastDelay(fNew) ? 0 : 1;
+}
+
+bool CPlayer::SendCastDelay(float fSeconds)
+{
+    const ClientHandle hClient = GetClient();
+    if (!hClient)
+        return false;
     MessageHandle hMsg = NewPlayerMessage(kSwitchMessageSize);
     if (!hMsg)
-        return;
-    g_pEngine->WriteFloat(hMsg, fNew);
-    if (GetClient())
-        g_pEngine->DeliverToClient(hMsg, SMSG_CAST_DELAY, GetClient(), 0x81);
+        return false;
+    g_pEngine->WriteFloat(hMsg, fSeconds);
+    g_pEngine->DeliverToClient(hMsg, SMSG_CAST_DELAY, hClient, 0x81);
     ReleasePlayerMessage(hMsg);
+    return true;
 }
 
 const char* CPlayer::GetTalentPickupFx(const char* sKey)

@@ -127,6 +127,10 @@ void CPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
             m_sPhoneReminder = w[2];
         if (!HasStatus(PLAYERSTATUS_HASPHONE))
             return;
+        // Under the state lock no pull state can be queued: the call would
+        // ring for good with the phone marked in hand but never taken out.
+        if (m_bStateLock)
+            return;
         if (m_nSelectedItem == ITEM_GUN) {
             AddState(PLAYERSTATE_GUNHOLSTER, nullptr, true);
             AddState(PLAYERSTATE_PHONEPULL, nullptr, false);

@@ -215,14 +215,22 @@ void CPlayer::OnPlayerAction(MessageHandle hRead)
         if (pDef->m_nSpellType != SPELLTYPE_SELF) {
             if (cast.m_hTarget == m_hObject)
                 return;
+            const Vector vMe = PositionOf(m_hObject);
+            auto inRange = [&](const Vector& v) {
+                const float dx = v.x - vMe.x, dy = v.y - vMe.y, dz = v.z - vMe.z;
+                return dx * dx + dy * dy + dz * dz <= kMaxCastRangeSq;
+            };
             Vector vAim = cast.m_vPoint;
             if (cast.m_hTarget) {
+                // The point is the client's offset from the target; the
+                // target itself must lie within range too, or an offset back
+                // toward the player would reach any object of the level.
                 const Vector v = PositionOf(cast.m_hTarget);
+                if (!inRange(v))
+                    return;
                 vAim = Vector{v.x + vAim.x, v.y + vAim.y, v.z + vAim.z};
             }
-            const Vector vMe = PositionOf(m_hObject);
-            const float dx = vAim.x - vMe.x, dy = vAim.y - vMe.y, dz = vAim.z - vMe.z;
-            if (dx * dx + dy * dy + dz * dz > kMaxCastRangeSq)
+            if (!inRange(vAim))
                 return;
         }
         AddState(PLAYERSTATE_CAST, &cast, true);

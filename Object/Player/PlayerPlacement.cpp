@@ -97,6 +97,12 @@ int CPlayer::AttachClient(CGameClient* pRecord, const void* /*pData*/, uint32_t 
         m_nSelectedItem = 0;
         AddState(PLAYERSTATE_IDLE, nullptr, true);
     }
+    // A loaded player lengthened its cast delay before it had a client: the
+    // client learns what is left of it now, or it would drop its casts.
+    if (m_bCastDelayUnsent) {
+        const float fLeft = m_CastDelay.m_fDuration - m_CastDelay.GetElapsed();
+        m_bCastDelayUnsent = SendCastDelay(fLeft > 0.0f ? fLeft : 0.0f) ? 0 : 1;
+    }
     return 1;
 }
 

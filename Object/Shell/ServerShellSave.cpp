@@ -131,9 +131,13 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     std::vector<uint8_t> graph;
     g_PathMgr.SaveGraph(&graph);
     AppendBlock(file, graph.data(), static_cast<uint32_t>(graph.size()));
-    // Block 5: every active object.
+    // Block 5: every object of the world, the active ones and then those
+    // asleep (a mission text, a trigger waiting to be touched): a load
+    // brings back only what the file holds.
     const ObjListHandle hList = m_pServer->NewObjectList();
     for (ObjHandle h = m_pServer->NextActiveObject(0); h; h = m_pServer->NextActiveObject(h))
+        m_pServer->AppendToObjectList(hList, h);
+    for (ObjHandle h = m_pServer->NextInactiveObject(0); h; h = m_pServer->NextInactiveObject(h))
         m_pServer->AppendToObjectList(hList, h);
     if (!WriteObjects(m_pServer, hList, kSaveObjectsGame, &file)) {
         fail("the objects could not be written");

@@ -17,6 +17,7 @@
 #include "World/DamageObject.h"
 
 #include <ButeMgr.h>
+#include <runtime/CrtRandom.h>
 
 #include <algorithm>
 #include <cmath>
@@ -388,9 +389,11 @@ void CSpellInst::AlterAttributes(const CAlterAttributes& a)
         }
         for (const ObjHandle h : HandlesOf(found)) {
             if (a.m_nAttribute != ATTRIBUTE_DISPEL) {
-                if (IsSelf() && h == m_hCaster.m_hTarget)
+                // Only a SELF talent spares its caster; a talent instance
+                // never hits itself or the instance that cast it.
+                if (h == m_hObject)
                     continue;
-                if (h == m_hObject || h == m_hCaster.m_hTarget)
+                if (h == m_hCaster.m_hTarget && (IsSelf() || FromHandle(h)))
                     continue;
                 if (CSpellInst* pOther = FromHandle(h);
                     pOther && pOther->m_hCaster.m_hTarget == m_hObject)
@@ -564,7 +567,7 @@ void CSpellInst::Summon(const CSummon& s)
     WordListBegin(&words, s.m_sObjectName.c_str());
     if (e->SplitScriptStatement(&words) != SPLIT_OK || words.m_nWords <= 0)
         return;  // blanks only: no creature to choose
-    const char* sClass = words.m_Words[std::rand() % words.m_nWords];
+    const char* sClass = words.m_Words[crt::Rand() % words.m_nWords];
     const ClassHandle hClass = e->FindClass(sClass);
     if (!hClass)
         return;

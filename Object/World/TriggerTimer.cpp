@@ -5,6 +5,7 @@
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
 
+#include <cmath>
 #include <strings.h>
 
 BEGIN_PROPERTIES(CTriggerTimer)
@@ -33,7 +34,8 @@ void SendCountdownMsg(uint8_t nMode, float fSeconds, bool bWithSeconds)
 
 CTriggerTimer::CTriggerTimer()
     : m_fCountDownTime(0.0f),
-      m_bCounting(0)
+      m_bCounting(0),
+      m_bResendCountdown(0)
 {
 }
 
@@ -61,20 +63,34 @@ uint32_t CTriggerTimer::OnEngineMessage(uint32_t msgId, void* pData, float fData
         }
         return nResult;
     }
-    // The countdown time is kept in the save after the trigger's part, so
-    // that "ON" after a load counts as long as before; the running
-    // countdown is not saved.
+    // After the trigger's part: the countdown time, so that "ON" after a
+    // load counts as long as before, then whether a countdown runs and the
+    // seconds it has left, so that it goes on after the load.
     case ENGMSG_SAVE: {
         const uint32_t nResult = CTrigger::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine)
+        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine) {
             g_pEngine->WriteFloat(hWrite, m_fCountDownTime);
+            g_pEngine->WriteByte(hWrite, m_bCounting);
+            g_pEngine->WriteFloat(hWrite, m_bCounting ? RemainingSeconds() : 0.0f);
+        }
         return nResult;
     }
     case ENGMSG_LOAD: {
         const uint32_t nResult = CTrigger::OnEngineMessage(msgId, pData, fData);
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && g_pEngine)
-            m_fCountDownTime = g_pEngine->ReadFloat(hRead);
-        m_bCounting = 0;
+        const MessageHandle hRead = EngineDataToHandle(pData);
+        if (!hRead || !g_pEngine)
+            return nResult;
+        m_fCountDownTime = g_pEngine->ReadFloat(hRead);
+        m_bCounting = g_pEngine->ReadByte(hRead) != 0 ? 1 : 0;
+        const float fRemaining = g_pEngine->ReadFloat(hRead);
+        if (m_bCounting) {
+            // A stored time that is no number or below 0 runs out at once.
+            m_Timer.Start(std::isfinite(fRemaining) && fRemaining > 0.0f ? fRemaining : 0.0f);
+            m_bResendCountdown = 1;
+            g_pEngine->SetActivity(m_hObject, ACTIVITY_AWAKE);
+            g_pEngine->ScheduleUpdate(m_hObject, kCountdownStep);
+            g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
+        }
         return nResult;
     }
     default: return CTrigger::OnEngineMessage(msgId, pData, fData);
@@ -105,10 +121,23 @@ void CTriggerTimer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSen
     CTrigger::HandleTriggerCommand(pWords, hSender);
 }
 
+float CTriggerTimer::RemainingSeconds() const
+{
+    const float fLeft = m_Timer.m_fDuration - m_Timer.GetElapsed();
+    return fLeft > 0.0f ? fLeft : 0.0f;
+}
+
 void CTriggerTimer::UpdateCountdown()
 {
     if (!m_bCounting || !g_pEngine)
         return;
+    // The clients of a loaded game see the countdown again, from where it
+    // stands.
+    if (m_bResendCountdown) {
+        m_bResendCountdown = 0;
+        if (!m_Timer.IsDone())
+            SendCountdownMsg(COUNTDOWN_START, RemainingSeconds(), true);
+    }
     if (m_Timer.IsDone()) {
         SendCountdownMsg(COUNTDOWN_STOP, 0.0f, false);
         m_bCounting = 0;

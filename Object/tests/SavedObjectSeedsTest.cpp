@@ -8,6 +8,7 @@
 // (Object/Module/fuzz/corpus/saved_objects).
 #include "tests/EngineTestWorld.h"
 
+#include "Level/DialogueWindow.h"
 #include "Level/ReflectObject.h"
 #include "Module/fuzz/FuzzWorld.h"
 
@@ -226,6 +227,7 @@ const std::pair<const char*, const char*> kRuntimeSeedObjects[] = {
     {"Arm1", "CMeatArm"},
     {"Reflect1", "CReflectObject"},
     {"PlateBox1", "CPressurePlateContainer"},
+    {"Window1", "CDialogueWindow"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {
@@ -302,6 +304,10 @@ TEST_F(SavedObjectSeeds, RuntimeClassesSavedAloneReadBackAsThemselves)
         // A reflect object without a talent would end at its first update.
         if (auto* pReflect = CReflectObject::FromHandle(p->m_hObject))
             pReflect->m_fLifespan = 100.0f;
+        // A window open for a character's line, with its texts.
+        if (std::string(sClass) == "CDialogueWindow")
+            static_cast<CDialogueWindow*>(p)->OpenForAI(1001, FirstNamed("Meat1"), 1, "Stranger",
+                                                        "Who are you?;Where am I?", 7);
     }
     m_Engine.RunFrames(3);
     CheckSavedAlone(std::begin(kRuntimeSeedObjects), std::end(kRuntimeSeedObjects));

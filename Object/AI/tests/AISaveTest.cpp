@@ -46,20 +46,6 @@ protected:
         CAIBase* p = CAIBase::FromHandle(FirstNamed("Grunt"));
         return static_cast<TestAI*>(p);
     }
-    void SaveAs(const char* sName)
-    {
-        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
-        msg.insert(msg.end(), sName, sName + std::strlen(sName));
-        msg.insert(msg.end(), {0, 0, 0, 0, 0, 0});
-        Send(CMSG_SAVE_GAME, msg);
-    }
-    void LoadFrom(const char* sName)
-    {
-        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
-        msg.insert(msg.end(), sName, sName + std::strlen(sName));
-        Send(CMSG_LOAD_GAME, msg);
-        Run(3);
-    }
     static int CastProfiles(const CAIBase* p, int* pWithTalent)
     {
         int n = 0;

@@ -91,6 +91,30 @@ TEST_F(CombatTest, InnocentHurtByThePlayersWeaponOrATalentNotice)
     EXPECT_EQ(pPlayer->m_bMissionFailed, 1);
 }
 
+TEST_F(CombatTest, AGunHitNamesTheWeaponsOwnerAsKiller)
+{
+    TestAI* pAI = ReadyFighter();
+    ASSERT_NE(pAI, nullptr);
+    CPlayer* pPlayer = Player();
+    TestAI* pArmed = SpawnFighter("Attributes Fighter;Weapon 1", {300.0f, 40.0f, 300.0f}, "Armed");
+    Run(2);
+    CWeapon* pGun = CWeapon::FromHandle(pArmed->m_hWeapon.m_hTarget);
+    ASSERT_NE(pGun, nullptr);
+    // The player's pistol hits the character: the player is its killer.
+    pGun->m_Owner.Link(pGun->m_hObject, pPlayer->m_hObject);
+    SendFloat(pGun->m_hObject, pAI->m_hObject, OBJMSG_ALTERHEALTH, -5.0f);
+    EXPECT_EQ(pAI->m_Killer.m_hTarget, pPlayer->m_hObject);
+    EXPECT_EQ(pAI->m_nKillKind, 2);
+    EXPECT_EQ(pAI->m_bWasHit, 1);
+    // The character's own pistol hits the player: a bullet replaces the
+    // player's earlier killer with the shooter.
+    pGun->m_Owner.Link(pGun->m_hObject, pArmed->m_hObject);
+    pPlayer->m_Killer.Link(pPlayer->m_hObject, pAI->m_hObject);
+    SendFloat(pGun->m_hObject, pPlayer->m_hObject, OBJMSG_ALTERHEALTH, -5.0f);
+    EXPECT_EQ(pPlayer->m_Killer.m_hTarget, pArmed->m_hObject);
+    EXPECT_EQ(pPlayer->m_nKillKind, 2);
+}
+
 TEST_F(CombatTest, DispelKillsOnlyTheSummoned)
 {
     TestAI* pAI = ReadyFighter();

@@ -43,6 +43,21 @@ protected:
         }
         return cond() ? nLimit : -1;
     }
+    // A beast close to the player whose grapple has reached its hold; null
+    // when it did not.
+    BrainAI* Holding()
+    {
+        BrainAI* pAI = Ready(Vector{0.0f, 40.0f, 150.0f});
+        int nRecord = 1;
+        if (!pAI || pAI->StartTask(AITASK_GRAPPLE, &nRecord, 0) != 1)
+            return nullptr;
+        pAI->CommitTask();
+        auto* pTask = static_cast<CAITaskGrapple*>(pAI->m_pCurTask);
+        const bool bHeld =
+            FramesUntil([&] { return pTask->m_nState == CAITaskGrapple::GRAPPLESTATE_HOLD; },
+                        120) >= 0;
+        return bHeld ? pAI : nullptr;
+    }
     CPlayer* m_pPlayer = nullptr;
 };
 
@@ -264,20 +279,55 @@ TEST_F(PhysicalTasks, GrappleHoldsOnAtTheOffsetAndLetsGo)
 
 TEST_F(PhysicalTasks, AGrappleReplacedDuringTheHoldLetsGo)
 {
-    BrainAI* pAI = Ready(Vector{0.0f, 40.0f, 150.0f});
+    BrainAI* pAI = Holding();
     ASSERT_NE(pAI, nullptr);
-    int nRecord = 1;
-    ASSERT_EQ(pAI->StartTask(AITASK_GRAPPLE, &nRecord, 0), 1);
-    pAI->CommitTask();
-    auto* pTask = static_cast<CAITaskGrapple*>(pAI->m_pCurTask);
-    ASSERT_GE(
-        FramesUntil([&] { return pTask->m_nState == CAITaskGrapple::GRAPPLESTATE_HOLD; }, 120), 0);
     ASSERT_NE(m_Engine.FindAttachmentOf(m_pPlayer->m_hObject, pAI->m_hObject), 0u);
     pAI->StartTask(AITASK_IDLE, nullptr, 1);
     pAI->CommitTask();
     EXPECT_EQ(m_Engine.FindAttachmentOf(m_pPlayer->m_hObject, pAI->m_hObject), 0u);
     EXPECT_EQ(pAI->m_bTaskLocked, 0);
 }
+
+// A grapple saved during its hold, loaded, then left to its first update
+// (false) or replaced by another task before it (true).
+class GrappleLoad : public PhysicalTasks, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GrappleLoad, AGrappleLoadedDuringItsHoldLetsGoAsALiveOneWould)
+{
+    BrainAI* pAI = Holding();
+    ASSERT_NE(pAI, nullptr);
+    SaveAs("grapple");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    Send(CMSG_LOAD_GAME, {7, 0, 'g', 'r', 'a', 'p', 'p', 'l', 'e'});
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    auto* pLoaded = static_cast<BrainAI*>(CAIBase::FromHandle(FirstNamed("Beast")));
+    ASSERT_NE(pLoaded, nullptr);
+    const ObjHandle hTarget = pLoaded->m_hTarget.m_hTarget;
+    ASSERT_NE(CPlayer::FromHandle(hTarget), nullptr);
+    ASSERT_EQ(pLoaded->CurrentTaskType(), AITASK_GRAPPLE);
+    auto* pHold = static_cast<CAITaskGrapple*>(pLoaded->m_pCurTask);
+    EXPECT_EQ(pHold->m_nState, CAITaskGrapple::GRAPPLESTATE_HOLD);
+    EXPECT_EQ(pHold->m_hAttachment, 0u) << "the attachment is not stored";
+    // The engine made the attachment again; the loaded task, done by its
+    // resume, lets go of it at its first update, or when it is replaced
+    // before that.
+    ASSERT_NE(m_Engine.FindAttachmentOf(hTarget, pLoaded->m_hObject), 0u);
+    if (GetParam()) {
+        pLoaded->StartTask(AITASK_IDLE, nullptr, 1);
+        pLoaded->CommitTask();
+    } else {
+        Run(2);
+        EXPECT_TRUE(pHold->IsDone());
+    }
+    EXPECT_EQ(m_Engine.FindAttachmentOf(hTarget, pLoaded->m_hObject), 0u);
+    // Nothing holds the character: it stays where it is when its target moves.
+    const Vector vAt = Pos(pLoaded->m_hObject);
+    m_Engine.PlaceObject(hTarget, Vector{300.0f, 40.0f, 100.0f});
+    Run(2);
+    EXPECT_NEAR(Pos(pLoaded->m_hObject).x, vAt.x, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatedOrReplaced, GrappleLoad, ::testing::Bool());
 
 TEST_F(PhysicalTasks, StoredFormsOfTheThreeTasks)
 {

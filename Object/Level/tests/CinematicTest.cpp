@@ -150,6 +150,68 @@ TEST_F(CinematicTest, AnAIOwnersLineEndsWithItsValueAndStaleAnswersChangeNothing
     EXPECT_FALSE(pWindow->IsOpen());
 }
 
+TEST_F(CinematicTest, AWindowOpenAtASaveIsOpenAgainAfterTheLoadAndTheSceneGoesOn)
+{
+    ASSERT_NE(ReadyWithSpeaker(), nullptr);
+    CinematicTrigger* pScene =
+        Scene("Scene", std::string(kDecision) + "Replies1 \"Dummy1 1003;Dummy1 1004\"");
+    ASSERT_NE(pScene, nullptr);
+    Text(pScene->m_hObject, "ON");
+    ASSERT_TRUE(RunUntil([&] { return g_pDialogueWindow && g_pDialogueWindow->IsOpen(); }));
+    ASSERT_EQ(WindowIds(), std::vector<uint32_t>{1001});
+    const auto shown = m_pClient->m_DialogueWindows[0];
+    SaveAs("window1");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    m_pClient->m_DialogueWindows.clear();
+    LoadFrom("window1");
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+
+    // One window, the restored one, open for the restored scene; the client
+    // sees it again with the same id and texts.
+    const ObjHandle hScene = FirstNamed("Scene");
+    ASSERT_NE(hScene, 0u);
+    ASSERT_NE(g_pDialogueWindow, nullptr);
+    EXPECT_EQ(Live("CDialogueWindow"), 1u);
+    EXPECT_EQ(g_pDialogueWindow->m_nOpenId, 1001);
+    EXPECT_EQ(g_pDialogueWindow->m_hCinematicOwner, hScene);
+    ASSERT_EQ(WindowIds(), std::vector<uint32_t>{1001});
+    EXPECT_EQ(m_pClient->m_DialogueWindows[0].m_sSpeaker, shown.m_sSpeaker);
+    EXPECT_EQ(m_pClient->m_DialogueWindows[0].m_bMore, 1);
+    EXPECT_EQ(m_pClient->m_DialogueWindows[0].m_sDecisions, "Who are you?;Where am I?");
+
+    // The answer goes on exactly as without the save: the player's line,
+    // the reply, its trigger text, and the scene ends.
+    Answers({"choose 2 1005", "continue", "continue"});
+    EXPECT_TRUE(RunUntilGone(hScene));
+    EXPECT_EQ(WindowIds(), (std::vector<uint32_t>{1001, 1005, 1004}));
+    EXPECT_EQ(ReceivedTexts(), std::vector<std::string>{"R2:SECOND"});
+    EXPECT_FALSE(g_pDialogueWindow->IsOpen());
+}
+
+TEST_F(CinematicTest, AClosedWindowIsRestoredClosedAndClosingARestoredOneStopsItsScene)
+{
+    ASSERT_NE(ReadyWithSpeaker(), nullptr);
+    SaveAs("closed1");
+    LoadFrom("closed1");
+    ASSERT_NE(g_pDialogueWindow, nullptr);
+    EXPECT_EQ(Live("CDialogueWindow"), 1u);
+    EXPECT_FALSE(g_pDialogueWindow->IsOpen());
+    EXPECT_TRUE(WindowIds().empty());
+
+    CinematicTrigger* pScene = Scene("Scene", std::string(kWindowedLine) + "CanSkip 0");
+    ASSERT_NE(pScene, nullptr);
+    Text(pScene->m_hObject, "ON");
+    ASSERT_TRUE(RunUntil([&] { return g_pDialogueWindow->IsOpen(); }));
+    SaveAs("open1");
+    LoadFrom("open1");
+    const ObjHandle hScene = FirstNamed("Scene");
+    ASSERT_TRUE(g_pDialogueWindow && g_pDialogueWindow->IsOpen());
+    Answers({"close"});
+    EXPECT_TRUE(RunUntilGone(hScene, 1.0f));
+    EXPECT_FALSE(g_pDialogueWindow->IsOpen());
+    EXPECT_EQ(CActor::FromHandle(FirstNamed("Dummy1"))->m_bInDialogueWindow, 0);
+}
+
 TEST_F(CinematicTest, MissionTextGoesOutAtEveryTriggerTextAndAfterALoad)
 {
     ASSERT_NE(Ready(), nullptr);
@@ -169,6 +231,28 @@ TEST_F(CinematicTest, MissionTextGoesOutAtEveryTriggerTextAndAfterALoad)
         EXPECT_EQ(nId, 7u);
         EXPECT_EQ(sText, "Find the way out.");
     }
+}
+
+TEST_F(CinematicTest, ASleepingMissionTextIsInTheSavedGame)
+{
+    ASSERT_NE(Ready(), nullptr);
+    BaseClass* pText = Make("MissionText", "Objective", "ID 7;Text \"Find the way out.\"");
+    ASSERT_NE(pText, nullptr);
+    Run(2);
+    bool bAsleep = false;
+    for (ObjHandle h = m_Engine.NextInactiveObject(0); h; h = m_Engine.NextInactiveObject(h))
+        bAsleep = bAsleep || h == pText->m_hObject;
+    ASSERT_TRUE(bAsleep) << "a mission text sleeps after its first update";
+    SaveAs("asleep1");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    LoadFrom("asleep1");
+    const ObjHandle hLoaded = FirstNamed("Objective");
+    ASSERT_NE(hLoaded, 0u);
+    Text(hLoaded, "SHOW");
+    Run(2);
+    ASSERT_EQ(m_pClient->m_MissionTexts.size(), 1u);
+    EXPECT_EQ(m_pClient->m_MissionTexts[0].first, 7u);
+    EXPECT_EQ(m_pClient->m_MissionTexts[0].second, "Find the way out.");
 }
 
 // ---------------------------------------------------------------------------

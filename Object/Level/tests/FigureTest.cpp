@@ -125,4 +125,27 @@ TEST_F(Figures, IdleFigureKeepsABoundedEffectName)
     EXPECT_EQ(std::string(pFigure->m_sFxName), std::string(31, 'f'));
 }
 
+TEST_F(Figures, AnIdleFigureKeepsItsModelAndSkinOverASavedGame)
+{
+    auto* pFigure = MakeAs<CIdleObject>("CIdleObject", "Idle1",
+                                        "Model models/figure.abc;Skin skins/figure.dtx");
+    ASSERT_NE(pFigure, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("figure.sav", {pFigure->m_hObject}));
+    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile(
+        "figures", "bounds -2000 -2000 -2000 2000 2000 2000\n", "figure.sav"));
+    const ObjHandle hRestored = FirstNamed("Idle1");
+    ASSERT_NE(hRestored, 0u);
+    char sModel[256] = "", sSkin[256] = "";
+    m_Engine.GetModelFiles(hRestored, sModel, sizeof sModel, sSkin, sizeof sSkin);
+    EXPECT_STREQ(sModel, "models/figure.abc");
+    EXPECT_STREQ(sSkin, "skins/figure.dtx");
+    // A figure made by code with an empty record is a civilian.
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    BaseClass* pPlain = SpawnFrom("CIdleObject", &rec);
+    ASSERT_NE(pPlain, nullptr);
+    m_Engine.GetModelFiles(pPlain->m_hObject, sModel, sizeof sModel, sSkin, sizeof sSkin);
+    EXPECT_STREQ(sModel, "models\\characters\\civilian.abc");
+}
+
 }  // namespace

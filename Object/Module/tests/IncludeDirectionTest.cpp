@@ -3,17 +3,15 @@
 // Framework/ or Protocol/ (which includes no module code), or a header from
 // outside the module. Where they need a later subsystem they declare an
 // interface that the later class fills.
+#include "Module/tests/SourceLines.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The folders whose headers Module/ and Framework/ must not include.
 constexpr const char* kLaterFolders[] = {
@@ -73,30 +71,21 @@ TEST(IncludeDirection, ReadsTheIncludeLinesItChecks)
 
 TEST(IncludeDirection, ModuleAndFrameworkIncludeNoLaterSubsystem)
 {
-    const fs::path root(OBJECT_SOURCE_DIR);
     std::vector<std::string> violations;
     int nFiles = 0;
     for (const char* sFolder : {"Module", "Framework"}) {
-        ASSERT_TRUE(fs::is_directory(root / sFolder)) << (root / sFolder);
         // The folder's own sources; tests may reach any subsystem.
-        for (const fs::directory_entry& entry : fs::directory_iterator(root / sFolder)) {
-            const std::string sExt = entry.path().extension().string();
-            if (!entry.is_regular_file() || (sExt != ".h" && sExt != ".cpp"))
-                continue;
-            ++nFiles;
-            std::ifstream file(entry.path());
-            ASSERT_TRUE(file) << entry.path();
-            std::string sLine;
-            for (int nLine = 1; std::getline(file, sLine); ++nLine) {
+        const int n = source_lines::ForEachLine(
+            sFolder, false, [&](const std::string& sPath, int nLine, const std::string& sLine) {
                 const std::string sHeader = IncludedPath(sLine);
                 if (LaterFolderOf(sHeader) == nullptr)
-                    continue;
+                    return;
                 std::ostringstream out;
-                out << sFolder << "/" << entry.path().filename().string() << ":" << nLine
-                    << " includes " << sHeader;
+                out << sPath << ":" << nLine << " includes " << sHeader;
                 violations.push_back(out.str());
-            }
-        }
+            });
+        ASSERT_GE(n, 0) << sFolder;
+        nFiles += n;
     }
     // Both folders hold sources: a wrong folder must not pass by finding nothing.
     EXPECT_GT(nFiles, 10);

@@ -370,6 +370,37 @@ TEST_F(ActionStatesTest, APointWithinRangeIsAcceptedOneBeyondIsRefusedSilently)
     EXPECT_EQ(p->m_CastingSpell.m_hTarget, hFirst);
 }
 
+TEST_F(ActionStatesTest, ANamedTargetMustItselfLieWithinRange)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    const ObjHandle hFigure = Figure()->m_hObject;
+    Vector vMe{};
+    m_Engine.GetPosition(p->m_hObject, &vMe);
+    struct Case {
+        float fTargetX;  // the figure's distance along x from the player
+        float fPointX;   // the client's point (an offset from the target)
+        bool bAccepted;
+    };
+    const Case cases[] = {
+        {3500.0f, -3500.0f, false},  // far target, point back at the player
+        {3500.0f, 0.0f, false},
+        {2000.0f, 500.0f, true},    // near target, an offset still in range
+        {2000.0f, 1000.0f, false},  // near target, an offset out of range
+        {2000.0f, -1000.0f, true},
+    };
+    for (const Case& c : cases) {
+        p->ClearStates();
+        p->m_CastingSpell.Unlink();
+        p->m_bStateLock = 0;
+        p->m_CastDelay.m_fDuration = 0.0f;
+        m_Engine.PlaceObject(hFigure, Vector{vMe.x + c.fTargetX, vMe.y, vMe.z});
+        Cast("RoadBolt", hFigure, Vector{c.fPointX, 0.0f, 0.0f});
+        m_Engine.ReceiveClientMessages();
+        EXPECT_EQ(CurrentType() == PLAYERSTATE_CAST, c.bAccepted) << c.fTargetX << " " << c.fPointX;
+    }
+}
+
 TEST_F(ActionStatesTest, CastStartRefusalsAndTheCastTime)
 {
     CPlayer* p = Ready();

@@ -305,6 +305,32 @@ TEST_F(HandStatesTest, TwoCallsPlayTheCinematicThenTheReminder)
     EXPECT_EQ(p->m_nLockCount, 0);
 }
 
+TEST_F(HandStatesTest, ACallUnderTheStateLockLeavesThePhoneAndTheRingAlone)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->HasStatus(PLAYERSTATUS_HASPHONE));
+    Run(1);
+    const int nState = CurrentType();
+    const uint8_t nSelected = p->m_nSelectedItem;
+    p->m_bStateLock = 1;
+    m_Engine.ClearCaptures();
+    SendTriggerText(nullptr, p->m_hObject, "CELLPHONE Call1 Call2");
+    // The names are taken, but no pull was queued: no ring, no phone in hand.
+    EXPECT_EQ(p->m_sPhoneCinematic, CString("Call1"));
+    EXPECT_EQ(p->m_sPhoneReminder, CString("Call2"));
+    EXPECT_EQ(CurrentType(), nState);
+    EXPECT_EQ(p->m_nSelectedItem, nSelected);
+    EXPECT_EQ(p->m_hRingSound, 0u);
+    EXPECT_EQ(ToClient(SMSG_HAND_STATE), 0u);
+    // Once the lock is clear the same call rings and takes the phone out.
+    p->m_bStateLock = 0;
+    SendTriggerText(nullptr, p->m_hObject, "CELLPHONE");
+    EXPECT_EQ(p->m_nSelectedItem, ITEM_PHONE);
+    EXPECT_NE(p->m_hRingSound, 0u);
+    EXPECT_EQ(ToClient(SMSG_HAND_STATE), 1u);
+}
+
 TEST_F(HandStatesTest, ACallWithoutANamePlaysTheOperator)
 {
     CPlayer* p = Ready();

@@ -72,6 +72,31 @@ TEST_F(PlayerUpdateTest, TheRecordKeepsStashesTimersAndLinksAndTheLoadRebuildsTh
     EXPECT_FALSE(q->HasStatus(PLAYERSTATUS_HASBADGE));
 }
 
+TEST_F(PlayerUpdateTest, TheCastDelayALoadLengthensReachesTheClientOnceItIsAttached)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    p->m_CastDelay.Start(2.0f);
+    SaveAs("del1");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    m_Engine.ClearCaptures();
+    LoadFrom("del1");
+    Run(7);
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    CPlayer* q = Player();
+    ASSERT_NE(q, nullptr);
+    // The saved 2 s plus what was left of them, less the frames since.
+    const auto sent = Sent(SMSG_CAST_DELAY);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_hClient, m_hClient);
+    float fSent = 0.0f;
+    ASSERT_EQ(sent[0].m_Data.size(), 4u);
+    std::memcpy(&fSent, sent[0].m_Data.data(), 4);
+    EXPECT_GT(fSent, 3.0f);
+    EXPECT_LE(fSent, q->m_CastDelay.m_fDuration);
+    EXPECT_EQ(q->m_bCastDelayUnsent, 0);
+}
+
 // Every word of the player's command table once, in single player, with the
 // client message it sends (0: none) and what it changes.
 TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)

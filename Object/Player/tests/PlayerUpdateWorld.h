@@ -11,6 +11,7 @@
 
 #include <TestClient.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,22 @@ protected:
     void Send(uint8_t nId, const std::vector<uint8_t>& data)
     {
         m_Engine.SendFromClient(m_hClient, nId, data.data(), static_cast<uint32_t>(data.size()));
+    }
+    // CMSG_SAVE_GAME from the client: the file name, an empty title, dword 0.
+    void SaveAs(const char* sName)
+    {
+        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
+        msg.insert(msg.end(), sName, sName + std::strlen(sName));
+        msg.insert(msg.end(), {0, 0, 0, 0, 0, 0});
+        Send(CMSG_SAVE_GAME, msg);
+    }
+    // CMSG_LOAD_GAME from the client, then three frames.
+    void LoadFrom(const char* sName)
+    {
+        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
+        msg.insert(msg.end(), sName, sName + std::strlen(sName));
+        Send(CMSG_LOAD_GAME, msg);
+        Run(3);
     }
     // CMSG_PLAYER_UPDATE: word time, flags, [yaw], [position], [frame].
     static std::vector<uint8_t> Input(uint16_t nTime, uint8_t nFlags, uint8_t nYaw = 0,

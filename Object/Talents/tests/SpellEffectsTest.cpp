@@ -268,6 +268,20 @@ TEST_F(SpellEffectsTest, ASelfAreaSparesItsCasterAndOneShotDamageHitsOnce)
     EXPECT_TRUE(Got(pShielded->m_hObject, OBJMSG_ALTERHEALTH).empty());
 }
 
+TEST_F(SpellEffectsTest, AnAreaOfATalentThatIsNotSelfCanHitItsCaster)
+{
+    StartWorld();
+    RecActor* pCaster = SpawnRec("Caster", {0, 0, 0});
+    RecActor* pNear = SpawnRec("Near", {60, 0, 0});
+    const std::string sHurt = Alter("Attribute=HEALTH\nAmount=-5\nAffectee=SPHERE\nFloat=150.0\n");
+    AddTalents(Talent("TiBlast", "SPELL_TYPE=POINT\nSUBTYPE=NONE\nMODIFIER=NONE\n",
+                      {{0.0f, ""}, {10.0f, sHurt}, {0.25f, ""}}));
+    ASSERT_NE(Cast("TiBlast", pCaster->m_hObject, 0, Vector{30, 0, 0}), 0u);
+    m_Engine.RunFrames(3);
+    EXPECT_EQ(Got(pCaster->m_hObject, OBJMSG_ALTERHEALTH).size(), 1u);
+    EXPECT_EQ(Got(pNear->m_hObject, OBJMSG_ALTERHEALTH).size(), 1u);
+}
+
 TEST(SpellEffects, InvisibilityFadesOverTheLastTenth)
 {
     struct Case {

@@ -9,6 +9,8 @@
 #include "Level/CloneObject.h"
 #include "Level/ReflectObject.h"
 
+#include <runtime/CrtRandom.h>
+
 #include <cmath>
 #include <limits>
 
@@ -610,6 +612,29 @@ TEST_F(SpellInstTest, AReflectObjectSendsAProjectileBack)
     EXPECT_NEAR(p->GetMotion().GetSpeed(), 100.0f, 1.0f);  // half strength at once
     EXPECT_FALSE(m_Engine.ObjectOf(hReflect));
     EXPECT_EQ(pTarget->m_ReflectObject.m_hTarget, 0u);
+}
+
+TEST_F(SpellInstTest, AReflectChanceIsTheShareOfProjectilesTurnedBack)
+{
+    StartWorld();
+    TestActor* pCaster = SpawnActor("Caster", {0, 0, 0});
+    TestActor* pTarget = SpawnActor("Target", {300, 0, 0});
+    const ObjHandle hBolt = Cast("TiFreeBolt", pCaster->m_hObject, 0, Vector{300, 0, 0});
+    ASSERT_NE(hBolt, 0u);
+    pTarget->m_fReflectPower = 100.0f;
+    for (const float fChance : {0.9f, 0.1f}) {
+        pTarget->m_fReflectChance = fChance;
+        crt::SeedRandom(123);
+        int nReflected = 0;
+        InModule([&] {
+            for (int i = 0; i < 200; ++i) {
+                // The bolt is the caster's again before each touch.
+                Inst(hBolt)->m_hOwner.Link(hBolt, pCaster->m_hObject);
+                nReflected += pTarget->TryReflectSpell(hBolt);
+            }
+        });
+        EXPECT_NEAR(nReflected, 200.0f * fChance, 20.0f) << fChance;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -99,16 +99,47 @@ TEST_F(TriggerVariants, TimerWithADelayedEntrySendsEachEntryOnce)
     EXPECT_EQ(ReceivedTexts(), (std::vector<std::string>{"R1:now", "R1:later"}));
 }
 
-TEST_F(TriggerVariants, TimerIsNotCountingAfterALoadAndKeepsItsCountdownTime)
+TEST_F(TriggerVariants, ARunningCountdownGoesOnAfterASavedGameIsLoaded)
+{
+    const ObjHandle hReceiver = Receiver("R1");
+    auto* pTimer = MakeAs<CTriggerTimer>("CTriggerTimer", "Timer",
+                                         "CountDownTime 3;TargetName1 R1;MessageName1 done");
+    m_Engine.RunFrame();
+    Text(0, pTimer->m_hObject, "ON");
+    RunFor(1.0f);
+    ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("timer.sav", {hReceiver, pTimer->m_hObject}));
+    ASSERT_NO_FATAL_FAILURE(
+        RestoreObjectsFromFile("triggertest", shell_test::kWorldText, "timer.sav"));
+    m_Engine.ClearCaptures();
+    auto* pLoaded =
+        static_cast<CTriggerTimer*>(static_cast<CQelBase*>(m_Engine.ObjectOf(FirstNamed("Timer"))));
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(pLoaded->m_bCounting, 1);
+    EXPECT_FLOAT_EQ(pLoaded->m_fCountDownTime, 3.0f);
+    // The clients see the countdown again with the seconds it has left.
+    m_Engine.RunFrame();
+    auto counts = Countdowns();
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0][0], COUNTDOWN_START);
+    EXPECT_NEAR(FloatAt(counts[0], 1), 2.0f, 0.1f);
+    RunFor(1.7f);
+    EXPECT_TRUE(ReceivedTexts().empty());
+    RunFor(0.4f);
+    counts = Countdowns();
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[1], std::vector<uint8_t>{COUNTDOWN_STOP});
+    EXPECT_EQ(ReceivedTexts(), std::vector<std::string>{"R1:done"});
+}
+
+TEST_F(TriggerVariants, AStoppedTimerStaysStoppedOverASaveAndKeepsItsCountdownTime)
 {
     auto* pTimer = MakeAs<CTriggerTimer>("CTriggerTimer", "Timer", "CountDownTime 3");
     m_Engine.RunFrame();
-    Text(0, pTimer->m_hObject, "ON");
     SaveLoad(pTimer);
     EXPECT_EQ(pTimer->m_bCounting, 0);
     EXPECT_FLOAT_EQ(pTimer->m_fCountDownTime, 3.0f);
     RunFor(4.0f);
-    EXPECT_EQ(Countdowns().size(), 1u);  // no stop message
+    EXPECT_TRUE(Countdowns().empty());
 }
 
 // ---- Trigger target ---------------------------------------------------------------
