@@ -5,6 +5,7 @@
 #include "AI/AIRegistry.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
+#include "Framework/RealToInt.h"
 #include "Framework/SettingReads.h"
 #include "Framework/Spawner.h"
 #include "Framework/TriggerMsgs.h"
@@ -116,13 +117,7 @@ float AIDifficultyFactor()
 int32_t AIScaledInt(float fValue, float fFactor)
 {
     const double dValue = static_cast<double>(fValue) * static_cast<double>(fFactor);
-    if (std::isnan(dValue))
-        return 0;
-    if (dValue >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (dValue <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(dValue);
+    return RealToInt<int32_t>(dValue);
 }
 
 int32_t HeldWeaponType(const CAIBase* pAI)

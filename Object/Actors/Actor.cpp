@@ -1,6 +1,7 @@
 #include "Actors/Actor.h"
 
 #include "AI/AIRegistry.h"
+#include "Framework/RealToInt.h"
 #include "Module/ClassRegistry.h"
 #include "Protocol/MessageIds.h"
 #include "Module/EngineInterface.h"
@@ -507,9 +508,7 @@ namespace {
 // from 0 to 65535 (NaN gives 0).
 int32_t StatWordValue(float fValue)
 {
-    if (!(fValue > 0.0f))
-        return 0;
-    return fValue >= 65535.0f ? 65535 : static_cast<int32_t>(fValue);
+    return RealToInt<uint16_t>(fValue);
 }
 
 }  // namespace

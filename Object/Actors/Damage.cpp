@@ -1,5 +1,6 @@
 #include "Actors/Damage.h"
 
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
@@ -43,17 +44,6 @@ constexpr DebrisProperty kDebrisProperties[] = {
     {"Plastic", DEBRIS_PLASTIC},     {"Flesh", DEBRIS_FLESH},   {"Liquid", DEBRIS_LIQUID},
     {"Exploding", DEBRIS_EXPLODING}, {"Custom", DEBRIS_CUSTOM},
 };
-
-// A whole number of units for a message: the float truncated toward zero and
-// kept inside the field's range (a negative or oversized difference cannot
-// wrap into a huge amount).
-uint32_t WholeUnits(float fValue, double dMax)
-{
-    if (!(fValue > 0.0f))
-        return 0;
-    const double d = std::trunc(static_cast<double>(fValue));
-    return d >= dMax ? static_cast<uint32_t>(dMax) : static_cast<uint32_t>(d);
-}
 
 // The value minus 1, or the next lower float where 1 is lost in rounding
 // (an unbounded maximum): never equal to the value.
@@ -276,7 +266,7 @@ void CDamage::SendDamageEvent(uint8_t nKind, float fAmount) const
         return;
     g_pEngine->WriteObject(hMsg, m_hOwner);
     g_pEngine->WriteByte(hMsg, nKind);
-    g_pEngine->WriteDWord(hMsg, WholeUnits(fAmount, 4294967295.0));
+    g_pEngine->WriteDWord(hMsg, RealToInt<uint32_t>(fAmount));
     g_pEngine->FinishMessage(hMsg);
 }
 
@@ -308,13 +298,13 @@ void CDamage::SendStatsToClient(ClientHandle hClient)
     // The values travel as 16-bit whole numbers (an unbounded maximum is sent
     // as the largest one).
     if (nMask & STATMASK_MAXHEALTH)
-        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fMaxHealth, 65535.0)));
+        g_pEngine->WriteWord(hMsg, RealToInt<uint16_t>(m_fMaxHealth));
     if (nMask & STATMASK_MAXKESMIR)
-        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fMaxKesmir, 65535.0)));
+        g_pEngine->WriteWord(hMsg, RealToInt<uint16_t>(m_fMaxKesmir));
     if (nMask & STATMASK_HEALTH)
-        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fHealth, 65535.0)));
+        g_pEngine->WriteWord(hMsg, RealToInt<uint16_t>(m_fHealth));
     if (nMask & STATMASK_KESMIR)
-        g_pEngine->WriteWord(hMsg, static_cast<uint16_t>(WholeUnits(m_fKesmir, 65535.0)));
+        g_pEngine->WriteWord(hMsg, RealToInt<uint16_t>(m_fKesmir));
     g_pEngine->FinishMessage(hMsg);
 }
 
@@ -325,7 +315,7 @@ uint32_t CDamage::OnEngineMessage(BaseClass* /*pOwner*/, uint32_t msgId, void* p
 {
     switch (msgId) {
     case ENGMSG_PRECREATE: {
-        const int nFrom = static_cast<int>(fData);
+        const int nFrom = RealToInt<int>(fData);
         if (nFrom == 1 || nFrom == 2)
             ReadProperties();
         break;

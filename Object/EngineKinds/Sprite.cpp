@@ -1,16 +1,13 @@
 #include "EngineKinds/Sprite.h"
 
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
 // A colour value as a whole number in a byte; out-of-range values are held
 // at the ends of the range instead of wrapping.
 static uint8_t ColorByte(float fValue)
 {
-    if (!(fValue > 0.0f))
-        return 0;  // also NaN
-    if (fValue >= 255.0f)
-        return 255;
-    return static_cast<uint8_t>(fValue);
+    return RealToInt<uint8_t>(fValue);
 }
 
 uint32_t SpriteEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData)

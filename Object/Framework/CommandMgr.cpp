@@ -1,6 +1,7 @@
 #include "Framework/CommandMgr.h"
 
 #include "Framework/BaseClass.h"
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 #include "Framework/TriggerMsgs.h"
 
@@ -16,6 +17,16 @@
 namespace {
 
 CCommandMgr* s_pCommandMgr = nullptr;
+
+// The call of ProcessCmd under way: how deep the texts run in it, the work
+// left and the outermost text (named when the work runs out).
+struct CommandCall {
+    int nDepth = 0;
+    int nWorkLeft = 0;
+    bool bDropped = false;
+    const char* sText = nullptr;
+};
+CommandCall s_Call;
 
 bool SameWord(const char* a, const char* b)
 {
@@ -53,13 +64,7 @@ float RandomUnit()
 // A count saved as a real, truncated back to an integer within 32 bits.
 int32_t RealToCount(float f)
 {
-    if (!(f == f))
-        return -1;
-    if (f >= 2147483520.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(f);
+    return RealToInt<int32_t>(f);
 }
 
 // The identifier as the refusal lists it: the delaying commands without an
@@ -180,10 +185,35 @@ bool CCommandMgr::IsValidCmd(const char* sText)
     return false;
 }
 
+bool CCommandMgr::SpendWork()
+{
+    if (s_Call.nWorkLeft > 0) {
+        --s_Call.nWorkLeft;
+        return true;
+    }
+    if (!s_Call.bDropped) {
+        s_Call.bDropped = true;
+        ConsoleLine(
+            "CCommandMgr::ProcessCmd() WARNING! Too much work; the rest of '%.*s' is dropped!",
+            kDroppedTextShown, s_Call.sText ? s_Call.sText : "");
+    }
+    return false;
+}
+
 bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot)
 {
     if (!g_pEngine || !sText || !*sText)
         return false;
+    // The outermost call opens the budget that everything it sets off
+    // shares.
+    struct Level {
+        explicit Level(const char* s)
+        {
+            if (s_Call.nDepth++ == 0)
+                s_Call = CommandCall{1, kWorkBudget, false, s};
+        }
+        ~Level() { --s_Call.nDepth; }
+    } level(sText);
     CWordList words;
     WordListBegin(&words, sText);
     for (;;) {
@@ -200,6 +230,8 @@ bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot)
         }
         if (words.m_nWords < 1)
             continue;
+        if (!SpendWork())
+            break;
         for (int i = 0; i < kNumValidCmds; ++i) {
             const CmdEntry& entry = s_ValidCmds[i];
             if (!SameWord(Word(words, 0), entry.szCmdName) || !CheckArgs(words, entry.nNumArgs))
@@ -240,7 +272,7 @@ bool CCommandMgr::ProcessMsg(CCommandMgr* pMgr, BaseClass* pSender, const CWordL
         ConsoleLine("Could not parse object name(s) '%s'!", sNames);
         return false;
     }
-    for (int i = 0; i < names.m_nWords; ++i)
+    for (int i = 0; i < names.m_nWords && SpendWork(); ++i)
         SendTriggerTextByName(pSender, Word(names, i), sMessage);
     return true;
 }

@@ -70,6 +70,15 @@ public:
     // A command is one word of a statement, so it fits the splitter's text.
     static constexpr uint32_t kMaxCommandText = CWordList::kTextSize;
     static constexpr uint32_t kMaxNameText = 256;
+    // The work one text may set off within one call: its statements, the
+    // statements of the commands they run in turn and the names MSG sends
+    // to, each counting one. Nested MSG statements whose message is itself a
+    // command double the work with each level; past this the rest of the
+    // call is dropped. Delayed commands get a budget of their own each time
+    // they run.
+    static constexpr int kWorkBudget = 16384;
+    // Characters of the text the dropping line names.
+    static constexpr int kDroppedTextShown = 64;
 
     static const CmdEntry s_ValidCmds[kNumValidCmds];
 
@@ -144,4 +153,8 @@ private:
 
     DelayedCmd m_PendingCmds[kNumPendingCmds];
     int m_nRunningSlot = -1;  // the slot whose command Update is running
+
+    // Counts one unit of work of the call under way; false once the budget
+    // is spent (the first time with the console line).
+    static bool SpendWork();
 };

@@ -1,5 +1,6 @@
 #include "Framework/SaveGuard.h"
 
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
 void WriteSaveGuard(MessageHandle hWrite)
@@ -15,7 +16,7 @@ bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine)
     if (g_pEngine->ReadWord(hRead) == SAVE_GUARD_WORD)
         return true;
     const ConVarHandle hVar = g_pEngine->FindConsoleVar("debuglevel");
-    if (hVar && static_cast<int>(g_pEngine->ConsoleVarFloat(hVar)) != 0)
+    if (hVar && RealToInt<int>(g_pEngine->ConsoleVarFloat(hVar)) != 0)
         g_pEngine->ConsolePrintf("SaveGame load function error. (%s::%d)", sSource ? sSource : "",
                                  nLine);
     return false;

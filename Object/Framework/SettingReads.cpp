@@ -1,5 +1,6 @@
 #include "Framework/SettingReads.h"
 
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
 #include <ButeMgr.h>
@@ -25,11 +26,7 @@ int GetConsoleVarInt(const char* sName, int nDefault)
     const float fValue = GetConsoleVarFloat(sName, static_cast<float>(nDefault));
     // Out-of-range values would make the conversion undefined; they end at
     // the nearest representable int.
-    if (!(fValue > -2147483648.0f))
-        return fValue != fValue ? nDefault : INT32_MIN;
-    if (fValue >= 2147483648.0f)
-        return INT32_MAX;
-    return static_cast<int>(fValue);
+    return fValue != fValue ? nDefault : RealToInt<int>(fValue);
 }
 
 float ConsoleVarFloatOr(const char* sName, float fDefault)

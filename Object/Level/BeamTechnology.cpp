@@ -1,6 +1,7 @@
 #include "Level/BeamTechnology.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Framework/RealToInt.h"
 #include "Level/ClientFX.h"
 #include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
@@ -125,7 +126,7 @@ uint32_t CBeamTechnology::OnEngineMessage(uint32_t msgId, void* pData, float fDa
     case ENGMSG_PRECREATE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
-        const int nKind = static_cast<int>(fData);
+        const int nKind = RealToInt<int>(fData);
         if (nKind == 1 || nKind == 2)
             ReadProps(pRecord);
         m_bSendPending = 1;

@@ -4,6 +4,7 @@
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
+#include "Framework/RealToInt.h"
 #include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
@@ -54,7 +55,7 @@ REGISTER_CLASS(CameraKeyBrush, CameraKey, 0, nullptr, nullptr)
 
     bool ReadsProps(float fData)
     {
-        const int nKind = static_cast<int>(fData);
+        const int nKind = RealToInt<int>(fData);
         return nKind == 1 || nKind == 2;
     }
 

@@ -2,6 +2,7 @@
 
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
+#include "Framework/RealToInt.h"
 #include "Framework/SaveGuard.h"
 #include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
@@ -44,7 +45,7 @@ bool IsRestored(float fData)
 
 bool ReadsProps(float fData)
 {
-    const int nKind = static_cast<int>(fData);
+    const int nKind = RealToInt<int>(fData);
     return nKind == 1 || nKind == 2;
 }
 
@@ -183,7 +184,7 @@ uint32_t CClientFX::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
     case ENGMSG_LOAD: {
-        const auto dwFlags = static_cast<uint32_t>(fData);
+        const auto dwFlags = RealToInt<uint32_t>(fData);
         return SaveOrLoadOwnPart(
             CQelBase::OnEngineMessage(msgId, pData, fData), msgId, pData,
             [this, dwFlags](MessageHandle h) { Save(h, dwFlags); },

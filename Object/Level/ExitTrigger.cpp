@@ -1,6 +1,7 @@
 #include "Level/ExitTrigger.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Framework/RealToInt.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
@@ -60,7 +61,7 @@ uint32_t CExitTrigger::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             ReadTextProp("BumperScreen", &m_hstrBumperScreen);
             CPropValue value;
             if (ReadLevelProp("BumperTextID", &value))
-                m_nBumperTextID = static_cast<int32_t>(value.m_fReal);
+                m_nBumperTextID = RealToInt<int32_t>(value.m_fReal);
             if (ReadLevelProp("Fadeout", &value))
                 m_bFadeout = value.m_bBool ? 1 : 0;
         }

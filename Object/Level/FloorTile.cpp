@@ -2,6 +2,7 @@
 
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectSpawning.h"
+#include "Framework/RealToInt.h"
 #include "Framework/SaveGuard.h"
 #include "Framework/TriggerMsgs.h"
 #include "Level/EffectHelpers.h"
@@ -263,7 +264,7 @@ void CFloorTile::UpdateDrop(float fElapsed)
             return;
         }
         if (fElapsed <= m_fFlashTime) {
-            const int nPhase = static_cast<int>(fElapsed * 1000.0f) / kBlinkPhaseMs;
+            const int nPhase = RealToInt<int>(fElapsed * 1000.0f) / kBlinkPhaseMs;
             if (nPhase % 2 == 1) {
                 SetSpriteShown(true);
                 if (m_hSprite && e->ObjectOf(m_hSprite))

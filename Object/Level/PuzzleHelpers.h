@@ -4,6 +4,7 @@
 // class, and the statements of a trigger text.
 #include "Actors/Actor.h"
 #include "Framework/QelBase.h"
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
 #include <engine/EngineRecords.h>
@@ -102,7 +103,7 @@ uint32_t ManagerSetUpMessage(CQelBase* pObject, uint32_t msgId, void* pData, flo
     }
     if (nResult)
         return nResult;
-    const int nFrom = static_cast<int>(fData);
+    const int nFrom = RealToInt<int>(fData);
     if (nFrom == 1 || nFrom == 2)
         fnReadProps();
     if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData))

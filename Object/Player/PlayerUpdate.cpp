@@ -8,6 +8,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/QelBase.h"
+#include "Framework/RealToInt.h"
 #include "Framework/SettingReads.h"
 #include "Level/Camera.h"
 #include "Module/EngineInterface.h"
@@ -63,7 +64,7 @@ uint8_t HeadingByte(float x, float z)
     const double f =
         (std::atan2(static_cast<double>(x), static_cast<double>(z)) / std::numbers::pi + 1.0) *
         0.5 * 255.0;
-    return static_cast<uint8_t>(f < 0.0 ? 0.0 : (f > 255.0 ? 255.0 : f));
+    return RealToInt<uint8_t>(f);
 }
 
 bool CPlayer::HasClientInGame() const

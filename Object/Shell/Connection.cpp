@@ -1,5 +1,6 @@
 #include "Shell/Connection.h"
 
+#include "Framework/RealToInt.h"
 #include "Player/Player.h"
 
 #include "Framework/BaseClass.h"
@@ -488,8 +489,8 @@ bool CConnection::SendRules()
         return false;
     msg.Byte(JOINSTEP_RULES);
     msg.Word(static_cast<uint16_t>(rules.m_nDeckSize));
-    msg.DWord(static_cast<uint32_t>(static_cast<int32_t>(rules.m_fStartingHealth)));
-    msg.DWord(static_cast<uint32_t>(static_cast<int32_t>(rules.m_fStartingKesmir)));
+    msg.DWord(static_cast<uint32_t>(RealToInt<int32_t>(rules.m_fStartingHealth)));
+    msg.DWord(static_cast<uint32_t>(RealToInt<int32_t>(rules.m_fStartingKesmir)));
     if (!msg.IsOk() || g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient,
                                                   kJoinFlagsOrdered) != 0) {
         return false;

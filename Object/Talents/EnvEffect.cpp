@@ -5,6 +5,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/GameServices.h"
+#include "Framework/RealToInt.h"
 #include "Framework/VectorOps.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
@@ -80,7 +81,7 @@ uint32_t EnvSaveOrLoad(T& object, uint32_t msgId, void* pData, float fData)
 int EnvRingOf(int x, int z)
 {
     const double dz = z - 3.5, dx = x - 3.5;
-    return static_cast<int>(std::sqrt(dz * dz + dx * dx)) + 1;
+    return RealToInt<int>(std::sqrt(dz * dz + dx * dx)) + 1;
 }
 
 float EnvTileDelay(float fGrowthDuration, int nRing)
@@ -378,7 +379,7 @@ void CEnvEffect::BuildLine()
         std::atan2(static_cast<double>(m_vCasterOffset.x), static_cast<double>(m_vCasterOffset.z));
     if (a < 0.0)
         a += 2.0 * kPi;
-    const int k = static_cast<int>((a + kPi / 4.0) * 4.0 / kPi) & 7;
+    const int k = RealToInt<int>((a + kPi / 4.0) * 4.0 / kPi) & 7;
     static constexpr int kArms[4][2][2] = {
         {{-1, 0}, {1, 0}}, {{-1, -1}, {1, 1}}, {{0, -1}, {0, 1}}, {{-1, 1}, {1, -1}}};
 
@@ -412,7 +413,7 @@ void CEnvEffect::BuildLine()
             }
             const double dRing =
                 std::sqrt(static_cast<double>((o - 3) * (o - 3) + (m - 3) * (m - 3)));
-            SpawnTile(m, o, vCell, 8 * o + 7 - m, std::min(static_cast<int>(dRing) + 1, 4));
+            SpawnTile(m, o, vCell, 8 * o + 7 - m, std::min(RealToInt<int>(dRing) + 1, 4));
         }
     }
 }
@@ -442,7 +443,7 @@ bool CEnvEffect::IsInside(ObjHandle hObject) const
     const float fd = std::trunc((h.z - a.z + 256.0f) / kEnvCellSize);
     if (!(fc >= 0.0f && fc <= 7.0f && fd >= 0.0f && fd <= 7.0f))
         return false;
-    const int c = static_cast<int>(fc), d = static_cast<int>(fd);
+    const int c = RealToInt<int>(fc), d = RealToInt<int>(fd);
     return (m_CellBits[7 - d] >> c) & 1;
 }
 

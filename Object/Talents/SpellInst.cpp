@@ -3,6 +3,7 @@
 #include "Actors/Actor.h"
 #include "AI/AIBase.h"
 #include "Framework/ObjectMsgs.h"
+#include "Framework/RealToInt.h"
 #include "Framework/VectorOps.h"
 #include "Level/Camera.h"
 #include "Module/ClassRegistry.h"
@@ -201,7 +202,7 @@ CActor* CSpellInst::GetTargetActor() const
 bool CSpellInst::IsRunning() const
 {
     if (GetSubType() == SUBTYPE_BLOCKING)
-        return !m_SpanTimer.IsDone() && static_cast<int32_t>(m_Damage.GetHealth()) > 0;
+        return !m_SpanTimer.IsDone() && RealToInt<int32_t>(m_Damage.GetHealth()) > 0;
     return m_nState == SPELLSTATE_PHASE;
 }
 
@@ -607,7 +608,7 @@ void CSpellInst::UpdateShield()
         return;
     }
     MoveTo(ObjectPositionOf(m_hCaster.m_hTarget));
-    const int32_t h = static_cast<int32_t>(m_Damage.GetHealth());
+    const int32_t h = RealToInt<int32_t>(m_Damage.GetHealth());
     const int32_t t = m_pSpellDef->m_nHealth / 3;
     if (bHolding && m_SpanTimer.IsDone())
         NextPhase(3);

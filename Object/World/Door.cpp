@@ -1,6 +1,7 @@
 #include "World/Door.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Framework/RealToInt.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/VectorOps.h"
 #include "Framework/Waveforms.h"
@@ -162,14 +163,14 @@ uint32_t CDoor::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_FIRSTUPDATE:
         if (CQelBase::OnEngineMessage(msgId, pData, fData) != 0)
             return 1;
-        return InitialUpdate(static_cast<int>(fData)) ? 0 : 1;
+        return InitialUpdate(RealToInt<int>(fData)) ? 0 : 1;
     case ENGMSG_UPDATE: UpdateDoor(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_LOAD:
         CQelBase::OnEngineMessage(msgId, pData, fData);
-        return Load(EngineDataToHandle(pData), static_cast<int>(fData)) ? 0 : 1;
+        return Load(EngineDataToHandle(pData), RealToInt<int>(fData)) ? 0 : 1;
     case ENGMSG_SAVE:
         CQelBase::OnEngineMessage(msgId, pData, fData);
-        return Save(EngineDataToHandle(pData), static_cast<int>(fData)) ? 0 : 1;
+        return Save(EngineDataToHandle(pData), RealToInt<int>(fData)) ? 0 : 1;
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -715,7 +716,7 @@ uint32_t CRotatingDoor::OnEngineMessage(uint32_t msgId, void* pData, float fData
     case ENGMSG_FIRSTUPDATE:
         if (CDoor::OnEngineMessage(msgId, pData, fData) != 0)
             return 1;
-        return InitialRotatingUpdate(static_cast<int>(fData)) ? 0 : 1;
+        return InitialRotatingUpdate(RealToInt<int>(fData)) ? 0 : 1;
     case ENGMSG_SAVE:
         CDoor::OnEngineMessage(msgId, pData, fData);
         return SaveRotating(EngineDataToHandle(pData)) ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "World/Key.h"
 
+#include "Framework/RealToInt.h"
 #include "Framework/SaveGuard.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
@@ -68,7 +69,7 @@ uint32_t CKey::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_PRECREATE: {
         if (BaseClass::OnEngineMessage(msgId, pData, fData) != 0)
             return 1;
-        const int nFrom = static_cast<int>(fData);
+        const int nFrom = RealToInt<int>(fData);
         if (nFrom == 1 || nFrom == 2)
             ReadProps(static_cast<CObjectCreateRecord*>(pData));
         return 0;

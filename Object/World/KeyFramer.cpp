@@ -2,6 +2,7 @@
 
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
+#include "Framework/RealToInt.h"
 #include "Framework/SaveGuard.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
@@ -162,7 +163,7 @@ uint32_t CKeyFramer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_PRECREATE: {
         if (BaseClass::OnEngineMessage(msgId, pData, fData) != 0)
             return 1;
-        const int nFrom = static_cast<int>(fData);
+        const int nFrom = RealToInt<int>(fData);
         if (nFrom == 1 || nFrom == 2)
             ReadProps(static_cast<CObjectCreateRecord*>(pData));
         return 0;
@@ -179,10 +180,10 @@ uint32_t CKeyFramer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         return BaseClass::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
         BaseClass::OnEngineMessage(msgId, pData, fData);
-        return Save(EngineDataToHandle(pData), static_cast<int>(fData)) ? 0 : 1;
+        return Save(EngineDataToHandle(pData), RealToInt<int>(fData)) ? 0 : 1;
     case ENGMSG_LOAD:
         BaseClass::OnEngineMessage(msgId, pData, fData);
-        return Load(EngineDataToHandle(pData), static_cast<int>(fData)) ? 0 : 1;
+        return Load(EngineDataToHandle(pData), RealToInt<int>(fData)) ? 0 : 1;
     default: return BaseClass::OnEngineMessage(msgId, pData, fData);
     }
 }
@@ -995,7 +996,7 @@ bool CKeyFramer::Load(MessageHandle hRead, int /*nFlags*/)
             f == -1.0f || (f >= 0.0f && f < static_cast<float>(nKeys) && f == std::floor(f));
         if (!bKey)
             r.MarkDamaged();
-        n = bKey ? static_cast<int>(f) : -1;
+        n = bKey ? RealToInt<int>(f) : -1;
     }
     r.Guard(__LINE__);
 

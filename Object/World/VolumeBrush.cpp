@@ -1,6 +1,7 @@
 #include "World/VolumeBrush.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Framework/RealToInt.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
@@ -44,9 +45,7 @@ constexpr uint32_t kRecordTextSize = 260;
 // numbers at all) are held to it rather than converted unchecked.
 static uint32_t ColorByte(float f)
 {
-    if (!(f > 0.0f))
-        return 0;
-    return f >= 255.0f ? 255u : static_cast<uint32_t>(f);
+    return RealToInt<uint8_t>(f);
 }
 
 uint16_t Color565(const Vector& vColor)

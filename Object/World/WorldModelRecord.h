@@ -1,5 +1,6 @@
 #pragma once
 // What the world model classes share at precreate and in their updates.
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
 #include <engine/EngineRecords.h>
@@ -21,7 +22,7 @@ inline void SetWorldModelFile(CObjectCreateRecord* pRecord)
 // fData 1 or 2), never for one made by code.
 inline bool IsCreatedFromLevel(float fData)
 {
-    const int nFrom = static_cast<int>(fData);
+    const int nFrom = RealToInt<int>(fData);
     return nFrom == 1 || nFrom == 2;
 }
 
@@ -29,7 +30,7 @@ inline bool IsCreatedFromLevel(float fData)
 // skips the set-up the saved object already has.
 inline bool IsRestoredFromSave(float fData)
 {
-    return static_cast<int>(fData) == 3;
+    return RealToInt<int>(fData) == 3;
 }
 
 // Stops the sound behind the handle, if any, and forgets it.

@@ -472,6 +472,66 @@ TEST_F(CommandMgrTest, ConsoleLinesAreCutAt255Characters)
     EXPECT_EQ(m_Engine.ConsoleLines().back(), ("  Arg[1] = '" + longName).substr(0, 255));
 }
 
+// "MSG (R1 R1) (...)" nested n levels deep: each level runs the level
+// inside it once per name, so R1 receives 2^n texts.
+std::string NestedFanOut(int nLevels, const std::string& sInner)
+{
+    std::string sText = "MSG (R1 R1) " + sInner;
+    for (int i = 1; i < nLevels; ++i)
+        sText = "MSG (R1 R1) (" + sText + ")";
+    return sText;
+}
+
+int CountLinesWith(const std::vector<std::string>& lines, const std::string& sPart)
+{
+    int n = 0;
+    for (const std::string& s : lines)
+        n += s.find(sPart) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+TEST_F(CommandMgrTest, OneTextRunsWithinItsWorkBudget)
+{
+    const std::string kDropped = "CCommandMgr::ProcessCmd() WARNING! Too much work";
+    // 12 levels (4,096 texts) run whole and say nothing.
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(12, "ON").c_str(), -1);
+    EXPECT_EQ(TextsOf(m_hR1).size(), 4096u);
+    EXPECT_EQ(CountLinesWith(m_Engine.ConsoleLines(), kDropped), 0);
+
+    // 24 levels (16.7 million texts) stop at the budget with one line that
+    // names the text's first 64 characters.
+    Log().clear();
+    const std::string sDeep = NestedFanOut(24, "ON");
+    CCommandMgr::ProcessCmd(nullptr, sDeep.c_str(), -1);
+    const size_t nDelivered = TextsOf(m_hR1).size();
+    EXPECT_GT(nDelivered, 0u);
+    EXPECT_LE(nDelivered, static_cast<size_t>(CCommandMgr::kWorkBudget));
+    EXPECT_EQ(CountLinesWith(m_Engine.ConsoleLines(), kDropped), 1);
+    EXPECT_TRUE(
+        ConsoleHasLine(kDropped + "; the rest of '" + sDeep.substr(0, 64) + "' is dropped!"));
+
+    // The next text has a budget of its own; the statements of an ordinary
+    // text all run.
+    Log().clear();
+    m_Engine.ClearConsoleLines();
+    CCommandMgr::ProcessCmd(nullptr,
+                            "MSG (R1 R1) (MSG R1 A); RAND 1 (MSG R1 B) (MSG R1 C); MSG R1 D", -1);
+    EXPECT_EQ(TextsOf(m_hR1), (std::vector<std::string>{"A", "A", "B", "D"}));
+    EXPECT_TRUE(m_Engine.ConsoleLines().empty());
+}
+
+TEST_F(CommandMgrTest, DelayedCommandsGetABudgetEachTimeTheyRun)
+{
+    // The budget is spent in the call that queues the loop, yet the loop
+    // runs later, each time whole.
+    const std::string sText = "LOOP 1 1 (" + NestedFanOut(3, "ON") + "); " + NestedFanOut(24, "X");
+    CCommandMgr::ProcessCmd(nullptr, sText.c_str(), -1);
+    ASSERT_EQ(m_pCmdMgr->CountPendingCmds(), 1);
+    Log().clear();
+    Frames(8);  // two seconds: two runs of the loop
+    EXPECT_EQ(TextsOf(m_hR1), std::vector<std::string>(16, "ON"));
+}
+
 TEST_F(CommandMgrTest, EmptyTextsAndPlainWordsAreNoCommands)
 {
     const char* texts[] = {nullptr, "", "   ", ";;", "OPEN", "OPEN DOOR; CLOSE", "MSGX a b"};

@@ -151,6 +151,30 @@ protected:
     }
 };
 
+// The bumper text id of the level file is a real: truncated, and held to the
+// integer range where it lies beyond it.
+TEST_F(TriggerFixture, ExitTriggerBumperTextIdSaturates)
+{
+    const struct {
+        const char* sValue;
+        int32_t nId;
+    } kCases[] = {{"12.7", 12}, {"1e30", INT32_MAX}, {"-1e30", INT32_MIN}, {"-3.5", -3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sValue);
+        const std::string sWorld = std::string(shell_test::kWorldText) +
+                                   "object CExitTrigger\nName Exit\nPos -500 300 -500\n"
+                                   "BumperTextID " +
+                                   c.sValue + "\nend\n";
+        ASSERT_EQ(m_Engine.LoadWorldText("exitworld", sWorld.c_str()), 0u);
+        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        auto* pExit = static_cast<CExitTrigger*>(
+            static_cast<CQelBase*>(m_Engine.ObjectOf(FirstNamed("Exit"))));
+        ASSERT_NE(pExit, nullptr);
+        EXPECT_EQ(pExit->m_nBumperTextID, c.nId);
+        m_Engine.EndWorld();
+    }
+}
+
 TEST_F(Crumble, OnlyAnActorsFirstTouchStartsItAndItCrumblesThenGoes)
 {
     auto* pCrumble = MakeCrumble();

@@ -282,6 +282,30 @@ TEST_F(SpellInstTest, ShieldAbsorbsOncePerInstanceAndPassesTheExcess)
     EXPECT_FLOAT_EQ(pOwner->GetDamage().GetHealth(), 70.0f);
 }
 
+// A shield's health as large as a definition's integer can be (2^31 - 1,
+// 2^31 as the float the damage holds) counts as the largest integer: the
+// shield runs, takes a hit and stays.
+TEST_F(SpellInstTest, ShieldOfTheLargestHealthRunsAndHolds)
+{
+    AddTalents(TalentText("TiWardMax",
+                          "SPELL_TYPE=SELF\nSUBTYPE=BLOCKING\nHEALTH=2147483647\nLIFESPAN=100.0\n",
+                          {0.1f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 0.5f, 0.5f, 0.5f, 0.5f}));
+    StartWorld();
+    TestActor* pOwner = SpawnActor("Owner", {0, 0, 0});
+    const ObjHandle hShield = Cast("TiWardMax", pOwner->m_hObject, 0);
+    ASSERT_NE(hShield, 0u);
+    m_Engine.RunFrame();
+    ASSERT_EQ(pOwner->m_BlockingSpell.m_hTarget, hShield);
+    EXPECT_TRUE(Inst(hShield)->IsRunning());
+    const MessageHandle h =
+        m_Engine.BeginObjectMessage(pOwner->m_hObject, pOwner->m_hObject, OBJMSG_ALTERHEALTH);
+    m_Engine.WriteFloat(h, -60.0f);
+    m_Engine.FinishMessage(h);
+    m_Engine.RunFrames(10);
+    ASSERT_NE(m_Engine.ObjectOf(hShield), nullptr);
+    EXPECT_TRUE(Inst(hShield)->IsRunning());
+}
+
 TEST_F(SpellInstTest, ShieldIgnoresASecondHitOfTheSameInstance)
 {
     StartWorld();
