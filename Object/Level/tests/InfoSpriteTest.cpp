@@ -101,29 +101,15 @@ TEST_F(InfoSprites, AnswersPlayersAndTheirTelekinesisOnly)
 
 TEST_F(InfoSprites, APlayersUseCountsOnlyFromWithinTheToldDistance)
 {
-    // The player stands about 200 units from the sprite's box.
     ClientHandle hClient = 0;
     const ObjHandle hPlayer = PlayerAt({0.0f, 60.0f, 0.0f}, &hClient)->m_hObject;
     CInfoSprite* pSprite = MakeSprite("BitmapName note.pcx");
-    const uint32_t dwRender = m_Engine.GetRenderFlags(pSprite->m_hObject);
-    const struct {
-        uint32_t nTens;  // the distance the clients are told, in tens
-        uint32_t nId;
-        bool bShown;
-    } cases[] = {
-        {0, OBJMSG_ACTIVATE, true},  // no limit
-        {5, OBJMSG_ACTIVATE, false},
-        {25, OBJMSG_ACTIVATE, true},
-        {5, OBJMSG_TELEKINESIS, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.nTens);
-        m_Engine.SetRenderFlags(pSprite->m_hObject, (c.nTens << 24) | (dwRender & 0xFFFFFF));
+    ExpectTheToldUseDistance(pSprite->m_hObject, [&](uint32_t nId) {
         const size_t nBefore = InfoTexts(hClient);
-        const ObjHandle hSender = c.nId == OBJMSG_ACTIVATE ? hPlayer : SpellOf(hPlayer)->m_hObject;
-        Message(hSender, pSprite->m_hObject, c.nId);
-        EXPECT_EQ(InfoTexts(hClient) - nBefore, c.bShown ? 1u : 0u);
-    }
+        Message(nId == OBJMSG_ACTIVATE ? hPlayer : SpellOf(hPlayer)->m_hObject, pSprite->m_hObject,
+                nId);
+        return InfoTexts(hClient) > nBefore;
+    });
 }
 
 TEST_F(InfoSprites, DamageDestroyAndStoredForm)

@@ -290,6 +290,8 @@ TEST_F(PlayerUpdateTest, DamagedSavesAreRefusedAndChangeNothing)
     ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\run1.sav", kMaxSaveFileSize, &good));
     const ObjHandle hPlayer = Player()->m_hObject;
     auto load = [&](const std::vector<uint8_t>& bytes) {
+        // A new file each time (a file rewritten in place is flushed at close).
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
         ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", bytes));
         Send(CMSG_LOAD_GAME, {3, 0, 'b', 'a', 'd'});
     };

@@ -156,27 +156,14 @@ TEST_F(ToggleSwitches, AUseRunsOnlyTheClickCommand)
 TEST_F(ToggleSwitches, AClickCountsOnlyFromWithinTheToldDistance)
 {
     CToggleSwitch* pClick = Lever("Click0", "ClickCommand \"MSG R1 click\"");
-    const uint32_t dwRender = m_Engine.GetRenderFlags(pClick->m_hObject);
     CPlayer* pPlayer = EnterPlayer();
     ASSERT_NE(pPlayer, nullptr);
-    m_Engine.PlaceObject(pPlayer->m_hObject, {0.0f, 40.0f, 0.0f});  // about 200 away
-    const struct {
-        uint32_t nTens;  // the distance the clients are told, in tens
-        uint32_t nId;
-        bool bRuns;
-    } cases[] = {
-        {0, OBJMSG_ACTIVATE, true},  // no limit
-        {5, OBJMSG_ACTIVATE, false},
-        {25, OBJMSG_ACTIVATE, true},
-        {5, OBJMSG_TELEKINESIS, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.nTens);
+    m_Engine.PlaceObject(pPlayer->m_hObject, {0.0f, 40.0f, 0.0f});
+    ExpectTheToldUseDistance(pClick->m_hObject, [&](uint32_t nId) {
         trigger_test::Log().clear();
-        m_Engine.SetRenderFlags(pClick->m_hObject, (c.nTens << 24) | (dwRender & 0xFFFFFF));
-        Send(pPlayer->m_hObject, pClick->m_hObject, c.nId);
-        EXPECT_EQ(CountText("R1:click"), c.bRuns ? 1u : 0u);
-    }
+        Send(pPlayer->m_hObject, pClick->m_hObject, nId);
+        return CountText("R1:click") == 1;
+    });
 }
 
 TEST_F(ToggleSwitches, SwitchAndManagerSurviveASaveAndALoad)
