@@ -9,6 +9,10 @@
 # process: one process per suite instead of one per test keeps the test
 # command quick as the tests grow, and the tests of a suite still report one
 # by one in the output (ctest --output-on-failure names each failing test).
+# The tests run with a larger heap pad of the C library's allocator
+# (MALLOC_TOP_PAD_): tests that make and drop many worlds, clients and
+# messages otherwise grow and trim the heap thousands of times, and each of
+# those system calls is dear on a virtual machine.
 # A single test runs with the program's own filter, e.g.
 #   build/Object/object_tests --gtest_filter=Switches.RefusedUses
 #
@@ -35,7 +39,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       string(APPEND content
              "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
              "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY "
-             "[==[${TEST_WORKING_DIR}]==])\n")
+             "[==[${TEST_WORKING_DIR}]==] ENVIRONMENT MALLOC_TOP_PAD_=67108864)\n")
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
