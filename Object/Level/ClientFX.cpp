@@ -287,8 +287,13 @@ uint32_t CMiniClientFX::OnEngineMessage(uint32_t msgId, void* pData, float fData
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
     case ENGMSG_WATCHEDGONE:
-        if (g_pEngine)
+        if (g_pEngine) {
             g_pEngine->SetObjFlags(m_hObject, 0);
+            // The effect has nothing left to follow: it goes too, rather
+            // than update every frame for the rest of the level.
+            if (!m_Follow.m_hTarget)
+                g_pEngine->DeleteObject(m_hObject);
+        }
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);

@@ -9,7 +9,8 @@
 // - CMiniClientFX: a short-lived effect that follows an object (talent
 //   suppression, pickups, markers); other code makes one with
 //   CreateMiniClientFX, shows or hides it through its object flags and
-//   removes it with EngineServer::DeleteObject.
+//   removes it with EngineServer::DeleteObject; it removes itself when the
+//   object it follows goes.
 // - CClientTargetObject: a placed marker with a small serial number that
 //   beams name as their end point.
 // - CClientSFX: a run-time class with nothing of its own.

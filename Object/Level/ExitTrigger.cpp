@@ -94,6 +94,12 @@ void CExitTrigger::Activate()
     CPlayer* pPlayer = GetFirstPlayer();
     if (!pPlayer || pPlayer->GetDamage().IsDead())
         return;
+    // A trigger text reaches here whatever the trigger's state: a locked or
+    // spent trigger, or one whose count is not yet reached, only counts.
+    if (!m_bArmed || m_bLocked || m_nActivations + 1 < m_nActivationCount) {
+        CTrigger::Activate();
+        return;
+    }
 
     if (const MessageHandle hMsg =
             g_pEngine->BeginObjectMessage(m_hObject, pPlayer->m_hObject, OBJMSG_ENDLEVITATE))

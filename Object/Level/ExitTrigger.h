@@ -12,8 +12,9 @@ public:
     ~CExitTrigger() override;
 
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
-    // The exit sequence, then CTrigger::Activate. Nothing at all happens
-    // without a first player or while it is dead.
+    // The exit sequence, then CTrigger::Activate; a trigger that does not
+    // fire now (disarmed, locked, its count not reached) only counts.
+    // Nothing at all happens without a first player or while it is dead.
     void Activate() override;
 
     void Save(MessageHandle hWrite);

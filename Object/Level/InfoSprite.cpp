@@ -1,6 +1,7 @@
 #include "Level/InfoSprite.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "Framework/ObjectQueries.h"
 #include "Framework/TriggerMsgs.h"
 #include "Level/EffectHelpers.h"
 #include "Level/InfoWorldModel.h"
@@ -103,10 +104,14 @@ uint32_t CInfoSprite::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 uint32_t CInfoSprite::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     RewindMessage(msgId, hRead);
-    // A sprite tells the clients no use distance: a player's use counts
-    // from anywhere.
+    // A player's own use counts only from within the distance the clients
+    // were told (none unless its render flags tell one); a telekinesis
+    // reaches from afar.
     if (CPlayer* pPlayer = InfoUserOf(msgId, hSender))
-        ShowInfo(pPlayer->GetClient());
+        if (msgId != OBJMSG_ACTIVATE ||
+            IsWithinUseDistance(hSender, m_hObject,
+                                (g_pEngine->GetRenderFlags(m_hObject) >> 24) * 10))
+            ShowInfo(pPlayer->GetClient());
     return CScaleSprite::OnObjectMessage(hSender, msgId, hRead);
 }
 

@@ -89,6 +89,7 @@ void CKeypad::SaveFields(MessageHandle h)
     g_pEngine->WriteString(h, m_sType.c_str());
     g_pEngine->WriteByte(h, m_bSolved);
     g_pEngine->WriteString(h, m_sSongSection.c_str());
+    g_pEngine->WriteObject(h, m_User.m_hTarget);
 }
 
 void CKeypad::LoadFields(MessageHandle h)
@@ -99,6 +100,9 @@ void CKeypad::LoadFields(MessageHandle h)
     m_sType = ReadSavedString(h);
     m_bSolved = g_pEngine->ReadByte(h);
     m_sSongSection = ReadSavedString(h);
+    m_User.Unlink();
+    if (const ObjHandle hUser = g_pEngine->ReadObject(h))
+        m_User.Link(m_hObject, hUser);
 }
 
 uint32_t CKeypad::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
@@ -108,12 +112,15 @@ uint32_t CKeypad::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
         switch (msgId) {
         case OBJMSG_ACTIVATE:
         case OBJMSG_TELEKINESIS:
-            if (CPlayer* pPlayer = InfoUserOf(msgId, hSender))
+            if (CPlayer* pPlayer = InfoUserOf(msgId, hSender)) {
+                m_User.Link(m_hObject, pPlayer->m_hObject);
                 Open(pPlayer->GetClient());
+            }
             break;
         case KEYPADMSG_ENTRY:
-            // Entries come from clients: only a player's count.
-            if (!m_bSolved && hRead && CPlayer::FromHandle(hSender)) {
+            // Entries come from clients: only those of the player whose
+            // screen the keypad opened count.
+            if (!m_bSolved && hRead && IsUser(hSender)) {
                 char sEntry[kKeypadEntrySize];
                 g_pEngine->ReadString(hRead, sEntry, sizeof sEntry);
                 sEntry[sizeof sEntry - 1] = '\0';
@@ -121,13 +128,18 @@ uint32_t CKeypad::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
             }
             break;
         case KEYPADMSG_DONE:
-            if (CPlayer::FromHandle(hSender))
+            if (IsUser(hSender))
                 Fire();
             break;
         default: break;
         }
     }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);
+}
+
+bool CKeypad::IsUser(ObjHandle hSender) const
+{
+    return hSender && hSender == m_User.m_hTarget && CPlayer::FromHandle(hSender);
 }
 
 void CKeypad::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)

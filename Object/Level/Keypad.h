@@ -3,10 +3,12 @@
 // (or a telekinesis a player cast) opens the keypad screen on the player's
 // client; the client sends back the entry (KEYPADMSG_ENTRY) and, once the
 // player closed the screen after a right entry, KEYPADMSG_DONE, at which the
-// keypad sends its trigger message. A keypad of the type "Piano" also takes
+// keypad sends its trigger message. Only the player whose screen it opened
+// last may enter or finish. A keypad of the type "Piano" also takes
 // the songs "Song1", "Song2", ... of the server attributes, each firing its
 // own target and message. Whether it can be used is carried to the clients
 // in render-flag bit 0x4 only.
+#include "Framework/ILink.h"
 #include "Framework/QelBase.h"
 
 #include <string>
@@ -40,11 +42,14 @@ public:
     std::string m_sType;
     uint8_t m_bSolved;
     std::string m_sSongSection;  // "Song<n>" of the song last played; empty after the code
+    CILink m_User;               // the player whose screen the keypad opened last
 
 private:
     void SaveFields(MessageHandle hWrite);
     void LoadFields(MessageHandle hRead);
     void SetUsable(bool bUsable);
+    // Whether the sender is the player whose screen the keypad opened.
+    bool IsUser(ObjHandle hSender) const;
 };
 
 DECLARE_CLASS_RECORD(CKeypad);

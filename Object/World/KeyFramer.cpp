@@ -301,10 +301,13 @@ void CKeyFramer::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
         if (m_bFirstUpdate && IsQueuedWord(sWord)) {
             QueueStatement(words);
         } else if (strcasecmp(sWord, "ON") == 0) {
-            if (m_bFirstUpdate)
+            if (m_bFirstUpdate) {
                 m_bStartActive = 1;
-            else
+                // An "OFF" before the first update cancelled it.
+                g_pEngine->ScheduleUpdate(m_hObject, kUpdateDelay);
+            } else {
                 GoActive(true);
+            }
         } else if (strcasecmp(sWord, "OFF") == 0) {
             GoInactive();
         } else if (strcasecmp(sWord, "PAUSE") == 0) {

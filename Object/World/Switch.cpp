@@ -185,24 +185,53 @@ uint32_t CSwitch::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         }
         return nResult;
     }
-    case ENGMSG_ANIMKEY:
-        if (m_nState == SWITCH_TURNINGON) {
-            m_nState = SWITCH_ON;
-            m_nPending = SWITCH_PENDING_ON;
-            g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
-        } else if (m_nState == SWITCH_TURNINGOFF_ALT || m_nState == SWITCH_TURNINGOFF) {
-            m_nState = SWITCH_OFF;
-            m_nPending = SWITCH_PENDING_OFF;
-            g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
+    case ENGMSG_ANIMKEY: EndTurn(); return CQelBase::OnEngineMessage(msgId, pData, fData);
+    case ENGMSG_UPDATE:
+        // A turning animation without a model key ends the turn when it
+        // has played to its end.
+        if (IsTurning()) {
+            if (g_pEngine->AnimationStatus(m_hObject) & 1u)
+                EndTurn();
+            else
+                g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
         }
+        FinishPending();
         return CQelBase::OnEngineMessage(msgId, pData, fData);
-    case ENGMSG_UPDATE: FinishPending(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         return ParentMessageWithOwnPart<CQelBase>(this, msgId, pData, fData, &CSwitch::Save,
                                                   &CSwitch::Load);
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
     }
+}
+
+bool CSwitch::IsTurning() const
+{
+    return m_nState == SWITCH_TURNINGON || m_nState == SWITCH_TURNINGOFF_ALT ||
+           m_nState == SWITCH_TURNINGOFF;
+}
+
+void CSwitch::EndTurn()
+{
+    if (m_nState == SWITCH_TURNINGON) {
+        m_nState = SWITCH_ON;
+        m_nPending = SWITCH_PENDING_ON;
+    } else if (m_nState == SWITCH_TURNINGOFF_ALT || m_nState == SWITCH_TURNINGOFF) {
+        m_nState = SWITCH_OFF;
+        m_nPending = SWITCH_PENDING_OFF;
+    } else {
+        return;
+    }
+    g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
+}
+
+void CSwitch::WatchTurn(const char* sAnimation)
+{
+    // Without the animation no model key will come: the turn ends at once.
+    if (g_pEngine->FindAnimation(m_hObject, sAnimation) < 0)
+        EndTurn();
+    else
+        g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
 }
 
 void CSwitch::FinishPending()
@@ -296,6 +325,7 @@ void CSwitch::StartTurningOn(CPlayer* pPlayer)
         pPlayer->LockControls();
         m_Player.Link(m_hObject, pPlayer->m_hObject);
     }
+    WatchTurn("OffOn");
 }
 
 void CSwitch::ReleasePlayer()
@@ -313,6 +343,7 @@ void CSwitch::Reset()
     if (m_nState == SWITCH_TURNINGON || m_nState == SWITCH_ON) {
         PlaySwitchAnimation(m_hObject, "OnOff");
         m_nState = SWITCH_TURNINGOFF;
+        WatchTurn("OnOff");
     } else if (m_nState == SWITCH_TURNINGOFF_ALT) {
         m_nState = SWITCH_TURNINGOFF;
     } else {

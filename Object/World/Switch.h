@@ -87,6 +87,12 @@ private:
     void StartTurningOn(CPlayer* pPlayer);
     void ReleasePlayer();
     void FinishPending();
+    bool IsTurning() const;
+    // The end of a turn (a model key, the end of the animation, or at once
+    // without one): the next update finishes it.
+    void EndTurn();
+    // Watches a turn that plays the animation until it ends.
+    void WatchTurn(const char* sAnimation);
 
 public:
     void Save(MessageHandle hWrite);

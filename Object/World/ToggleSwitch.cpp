@@ -189,6 +189,12 @@ uint32_t CToggleSwitch::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Messa
     if (g_pEngine) {
         switch (msgId) {
         case OBJMSG_ACTIVATE:
+            // A player's click counts only from within the distance the
+            // clients were told.
+            if (IsWithinUseDistance(hSender, m_hObject,
+                                    (g_pEngine->GetRenderFlags(m_hObject) >> 24) * 10))
+                RunSwitchCommand(this, m_sClickCommand);
+            break;
         case OBJMSG_TELEKINESIS: RunSwitchCommand(this, m_sClickCommand); break;
         case OBJMSG_ACCELERATE:
             if (hRead) {

@@ -22,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine_test {
@@ -33,6 +35,19 @@ namespace engine_test {
 inline std::filesystem::path ProcessTempDir(const std::string& sName)
 {
     return engine::ProcessTempFolder(sName);
+}
+
+// Writes the file afresh. An old file is removed first: rewriting a file in
+// place (truncating it) makes the file system flush it to disk when it is
+// closed, which costs a test up to tens of milliseconds per file, and the
+// tests of a suite share their process's folders.
+inline void WriteNewFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec))
+        std::filesystem::remove(path, ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Points the module's engine pointer at an engine and puts the previous one

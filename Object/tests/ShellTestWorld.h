@@ -40,15 +40,13 @@ inline std::vector<uint8_t> Encipher(const std::string& sPlain, const char* sKey
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    engine_test::WriteNewFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 inline void WriteText(const std::filesystem::path& path, const std::string& sText)
 {
-    std::ofstream out(path, std::ios::binary);
-    out << sText;
+    engine_test::WriteNewFile(path, sText);
 }
 
 // A message received by one of the test classes.

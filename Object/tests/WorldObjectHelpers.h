@@ -3,6 +3,7 @@
 // class made from a property string, receivers of trigger texts (the
 // "TestReceiver" class of TriggerTestWorld.h), and frames run for a while.
 // Base is the fixture they extend (an engine_test::EngineWorld).
+#include "Framework/ObjectMsgs.h"
 #include "Framework/QelBase.h"
 #include "tests/EngineTestWorld.h"
 
@@ -40,6 +41,32 @@ protected:
     {
         BaseClass* p = Make("TestReceiver", sName, "", {500.0f, 300.0f, 500.0f});
         return p ? p->m_hObject : 0;
+    }
+
+    // For a user about 200 units from the object: a use (OBJMSG_ACTIVATE)
+    // counts only within the distance the object's render flags tell the
+    // clients (top byte, in tens; 0 sets no limit), a telekinesis
+    // (OBJMSG_TELEKINESIS) from afar. fnUse(nId) sends the message and
+    // answers whether it counted.
+    template <class TUse>
+    void ExpectTheToldUseDistance(ObjHandle hObject, TUse fnUse)
+    {
+        const uint32_t dwRender = this->m_Engine.GetRenderFlags(hObject);
+        const struct {
+            uint32_t nTens;
+            uint32_t nId;
+            bool bCounts;
+        } cases[] = {
+            {0, OBJMSG_ACTIVATE, true},
+            {5, OBJMSG_ACTIVATE, false},
+            {25, OBJMSG_ACTIVATE, true},
+            {5, OBJMSG_TELEKINESIS, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.nTens << " tens, message " << c.nId);
+            this->m_Engine.SetRenderFlags(hObject, (c.nTens << 24) | (dwRender & 0xFFFFFF));
+            EXPECT_EQ(fnUse(c.nId), c.bCounts);
+        }
     }
 
     // Runs frames until the game time has advanced by the seconds.

@@ -127,7 +127,7 @@ protected:
 
         const std::filesystem::path rez = engine_test::ProcessTempDir("movement_test_rez");
         std::filesystem::create_directories(rez / "models");
-        std::ofstream(rez / "models" / "walker.abc") << kWalkerModel;
+        engine_test::WriteNewFile(rez / "models" / "walker.abc", kWalkerModel);
         m_Engine.AddResourceFolder(rez.string());
         m_Engine.SetFrameTime(1.0f / 60.0f);
         g_nActiveCameras = 0;

@@ -86,9 +86,9 @@ protected:
         RecordingMeatMonster::Lost().clear();
         const std::filesystem::path rez = engine_test::ProcessTempDir("ailevel_test_rez");
         std::filesystem::create_directories(rez / "models");
-        std::ofstream(rez / "models" / "monster.abc") << kMonsterModel;
-        std::ofstream(rez / "models" / "chest.abc") << kChestModel;
-        std::ofstream(rez / "models" / "piece.abc") << kPieceModel;
+        engine_test::WriteNewFile(rez / "models" / "monster.abc", kMonsterModel);
+        engine_test::WriteNewFile(rez / "models" / "chest.abc", kChestModel);
+        engine_test::WriteNewFile(rez / "models" / "piece.abc", kPieceModel);
         m_Engine.AddResourceFolder(rez.string());
         AddTalents(TalentText("AlBolt",
                               "SPELL_TYPE=POINT\nSUBTYPE=PROJECTILE\nSPEED=200.0\nMODIFIER=NONE\n",

@@ -204,7 +204,7 @@ TEST_F(ClientFXTest, RecordsOfObjectsThatWentAreDropped)
     EXPECT_NE(pFx->m_DamageTimers.Find(hB), nullptr);
 }
 
-TEST_F(ClientFXTest, MiniEffectFollowsSendsOnceStaysWhenItGoesAndLinksAfterLoad)
+TEST_F(ClientFXTest, MiniEffectFollowsSendsOnceLinksAfterLoadAndGoesWithItsObject)
 {
     const ObjHandle hCarrier = MakeTarget("Carrier", {10.0f, 50.0f, 0.0f});
     const ObjHandle hFx = CreateMiniClientFX(hCarrier, "Talk", 1);
@@ -248,9 +248,7 @@ TEST_F(ClientFXTest, MiniEffectFollowsSendsOnceStaysWhenItGoesAndLinksAfterLoad)
 
     m_Engine.DeleteObject(hCarrier2);
     m_Engine.RunFrames(3);
-    EXPECT_EQ(m_Engine.GetObjFlags(hFx2), 0u);
-    m_Engine.GetPosition(hFx2, &v);
-    EXPECT_EQ(v.x, 99.0f);
+    EXPECT_EQ(m_Engine.ObjectOf(hFx2), nullptr);
     EXPECT_EQ(CountEffects(hFx2, SFX_MINICLIENTFX), 0);
 }
 

@@ -15,8 +15,9 @@ const char kExitProps[] = "DestinationWorld Second;StartPointName Arrival;Fadeou
 
 struct ExitCase {
     const char* sName;
-    const char* sProps;   // "" = kExitProps
-    const char* sAction;  // "ai", "player", "lockedword", "deadplayer", "twoplayers", "noplayer"
+    const char* sProps;  // "" = kExitProps
+    // "ai", "player", "word", "spentword", "deadplayer", "twoplayers", "noplayer"
+    const char* sAction;
     size_t nExitMessages;
     size_t nTargetMessages;
     bool bArmedAfter;
@@ -25,7 +26,10 @@ struct ExitCase {
 const ExitCase kExits[] = {
     {"AITouchNeverFires", "", "ai", 0, 0, true},
     {"PlayerTouchFires", "", "player", 1, 1, false},
-    {"WordWhileLockedSendsTheExitOnly", "Locked 1", "lockedword", 1, 0, true},
+    {"WordFires", "", "word", 1, 1, false},
+    {"WordWhileLockedSendsNothing", "Locked 1", "word", 0, 0, true},
+    {"WordBeforeTheCountSendsNothing", "ActivationCount 2", "word", 0, 0, true},
+    {"WordAfterFiringSendsNothingMore", "", "spentword", 0, 0, false},
     {"DeadPlayerSendsNothingAndStaysArmed", "", "deadplayer", 0, 0, true},
     {"NoPlayerSendsNothing", "", "noplayer", 0, 0, true},
     {"TwoPlayers", "", "twoplayers", 1, 1, false},
@@ -51,9 +55,15 @@ TEST_P(ExitTriggerCases, FollowTheExitRules)
 
     if (action == "ai")
         Touch(pExit, pAI->m_hObject);
-    else if (action == "lockedword")
+    else if (action == "word")
         Text(pAI->m_hObject, pExit->m_hObject, "GO");
-    else if (action == "deadplayer") {
+    else if (action == "spentword") {
+        Touch(pExit, pFirst->m_hObject);
+        shell_test::Received().clear();
+        trigger_test::Log().clear();
+        m_Engine.ClearCaptures();
+        Text(pAI->m_hObject, pExit->m_hObject, "GO");
+    } else if (action == "deadplayer") {
         pFirst->GetDamage().SetDead(true);
         Touch(pExit, pFirst->m_hObject);
         Text(0, pExit->m_hObject, "GO");

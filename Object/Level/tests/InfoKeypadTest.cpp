@@ -45,6 +45,11 @@ protected:
     {
         MessageString(hSender, pKeypad->m_hObject, KEYPADMSG_ENTRY, sEntry);
     }
+    // The player uses the keypad: its screen opens on the player's client.
+    void Open(ObjHandle hPlayer, CKeypad* pKeypad)
+    {
+        Message(hPlayer, pKeypad->m_hObject, OBJMSG_ACTIVATE);
+    }
 };
 
 // ---- Info world model ---------------------------------------------------------
@@ -202,6 +207,7 @@ TEST_F(InfoAndKeypad, KeypadEntriesAreComparedExactly)
         m_Engine.ClearCaptures();
         CKeypad* pKeypad = MakeKeypad((std::string("Code ") + c.sCode).c_str());
         ASSERT_NE(pKeypad, nullptr);
+        Open(hPlayer, pKeypad);
         Entry(hPlayer, pKeypad, c.sEntry);
         EXPECT_EQ(pKeypad->m_bSolved, c.bAccepted ? 1 : 0);
         EXPECT_EQ(CountSent(SMSG_KEYPAD_ACCEPTED, hClient), c.bAccepted ? 1u : 0u);
@@ -252,6 +258,7 @@ TEST_F(InfoAndKeypad, KeypadDoneFiresOnlyAfterARightEntry)
     Receiver("R1");
     CKeypad* pKeypad = MakeKeypad("Code 77;TriggerTarget R1;TriggerMessage OPEN");
     ASSERT_NE(pKeypad, nullptr);
+    Open(hPlayer, pKeypad);
     Message(hPlayer, pKeypad->m_hObject, KEYPADMSG_DONE);
     EXPECT_TRUE(Received().empty());
     Entry(hPlayer, pKeypad, "77");
@@ -264,28 +271,45 @@ TEST_F(InfoAndKeypad, KeypadDoneFiresOnlyAfterARightEntry)
     // With an empty target nothing fires.
     ClearReceived();
     CKeypad* pEmpty = MakeKeypad("Code 77;TriggerMessage OPEN");
+    Open(hPlayer, pEmpty);
     Entry(hPlayer, pEmpty, "77");
     Message(hPlayer, pEmpty->m_hObject, KEYPADMSG_DONE);
     EXPECT_TRUE(Received().empty());
 }
 
-TEST_F(InfoAndKeypad, KeypadObeysEntriesAndDoneOnlyFromPlayers)
+TEST_F(InfoAndKeypad, KeypadObeysEntriesAndDoneOnlyFromThePlayerWhoOpenedIt)
 {
-    ClientHandle hClient = 0;
+    ClientHandle hClient = 0, hOtherClient = 0;
     const ObjHandle hPlayer = PlayerAt({-110.0f, 20.0f, 60.0f}, &hClient)->m_hObject;
+    const ObjHandle hOther = PlayerAt({-110.0f, 20.0f, -60.0f}, &hOtherClient)->m_hObject;
     Receiver("R1");
     CKeypad* pKeypad = MakeKeypad("Code 77;TriggerTarget R1;TriggerMessage OPEN");
     const ObjHandle hAI = Make("CActor", "AI1", "", {300.0f, 20.0f, 0.0f})->m_hObject;
-    Entry(hAI, pKeypad, "77");
-    Entry(pKeypad->m_hObject, pKeypad, "77");
-    EXPECT_EQ(pKeypad->m_bSolved, 0);
+    // Before anybody opened it, and from others than the one who did.
     Entry(hPlayer, pKeypad, "77");
+    Open(hPlayer, pKeypad);
+    for (ObjHandle hSender : {hAI, pKeypad->m_hObject, hOther})
+        Entry(hSender, pKeypad, "77");
+    EXPECT_EQ(pKeypad->m_bSolved, 0);
+    EXPECT_EQ(CountSent(SMSG_KEYPAD_REJECTED, hClient) +
+                  CountSent(SMSG_KEYPAD_REJECTED, hOtherClient),
+              0u);
+    Entry(hPlayer, pKeypad, "77");
+    EXPECT_EQ(pKeypad->m_bSolved, 1);
     Message(hAI, pKeypad->m_hObject, KEYPADMSG_DONE);
+    Message(hOther, pKeypad->m_hObject, KEYPADMSG_DONE);
+    EXPECT_TRUE(Received().empty());
+    Message(hPlayer, pKeypad->m_hObject, KEYPADMSG_DONE);
+    EXPECT_EQ(Received(), std::vector<std::string>{"R1:OPEN"});
+    // The one who opened it last is the keypad's user.
+    Open(hOther, pKeypad);
+    ClearReceived();
+    Message(hPlayer, pKeypad->m_hObject, KEYPADMSG_DONE);
     EXPECT_TRUE(Received().empty());
     // An entry longer than a keypad reads is cut, never overruns.
     pKeypad->m_bSolved = 0;
-    Entry(hPlayer, pKeypad, std::string(5000, '7').c_str());
-    EXPECT_EQ(CountSent(SMSG_KEYPAD_REJECTED, hClient), 1u);
+    Entry(hOther, pKeypad, std::string(5000, '7').c_str());
+    EXPECT_EQ(CountSent(SMSG_KEYPAD_REJECTED, hOtherClient), 1u);
 }
 
 TEST_F(InfoAndKeypad, PianoTakesItsCodeAndTheListedSongs)
@@ -300,6 +324,7 @@ TEST_F(InfoAndKeypad, PianoTakesItsCodeAndTheListedSongs)
     Receiver("R3");
     CKeypad* pPiano = MakeKeypad("Code CDE;Type Piano;TriggerTarget R3;TriggerMessage CODE");
     ASSERT_NE(pPiano, nullptr);
+    Open(hPlayer, pPiano);
     struct Case {
         const char* sEntry;
         const char* sFired;  // null: rejected
@@ -335,6 +360,7 @@ TEST_F(InfoAndKeypad, KeypadSurvivesASaveAndALoad)
     const ObjHandle hPlayer = PlayerAt({-110.0f, 20.0f, 60.0f})->m_hObject;
     Receiver("R1");
     CKeypad* pPiano = MakeKeypad("Code 1;Type Piano;TriggerTarget R3;TriggerMessage CODE");
+    Open(hPlayer, pPiano);
     Entry(hPlayer, pPiano, "CDE");
     const std::vector<uint8_t> bytes = SaveBlockOf(pPiano->m_hObject);
     auto* pOther = MakeAs<CKeypad>("CKeypad", "Keypad2", "");
@@ -346,6 +372,7 @@ TEST_F(InfoAndKeypad, KeypadSurvivesASaveAndALoad)
     EXPECT_EQ(pOther->m_sTriggerMessage, "CODE");
     EXPECT_EQ(pOther->m_bSolved, 1);
     EXPECT_EQ(pOther->m_sSongSection, "Song1");
+    EXPECT_EQ(pOther->m_User.m_hTarget, hPlayer);
     Message(hPlayer, pOther->m_hObject, KEYPADMSG_DONE);
     EXPECT_EQ(Received(), std::vector<std::string>{"R1:SONG1"});
 }

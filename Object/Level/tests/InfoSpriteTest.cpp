@@ -99,6 +99,19 @@ TEST_F(InfoSprites, AnswersPlayersAndTheirTelekinesisOnly)
     EXPECT_TRUE(pSprite->TakesClientMessage(OBJMSG_ACTIVATE));
 }
 
+TEST_F(InfoSprites, APlayersUseCountsOnlyFromWithinTheToldDistance)
+{
+    ClientHandle hClient = 0;
+    const ObjHandle hPlayer = PlayerAt({0.0f, 60.0f, 0.0f}, &hClient)->m_hObject;
+    CInfoSprite* pSprite = MakeSprite("BitmapName note.pcx");
+    ExpectTheToldUseDistance(pSprite->m_hObject, [&](uint32_t nId) {
+        const size_t nBefore = InfoTexts(hClient);
+        Message(nId == OBJMSG_ACTIVATE ? hPlayer : SpellOf(hPlayer)->m_hObject, pSprite->m_hObject,
+                nId);
+        return InfoTexts(hClient) > nBefore;
+    });
+}
+
 TEST_F(InfoSprites, DamageDestroyAndStoredForm)
 {
     CInfoSprite* pSprite = MakeSprite("DamagedFilename d.spr;BitmapName note.pcx;"

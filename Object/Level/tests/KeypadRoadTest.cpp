@@ -33,17 +33,20 @@ TEST_F(KeypadRoad, ScriptedEntriesReachTheKeypadThroughTheShell)
     CObjectCreateRecord door = VisibleRecord("Door", {0.0f, 20.0f, 400.0f});
     const ObjHandle hDoor = SpawnFrom("ShellTestTarget", &door)->m_hObject;
 
+    // The keypad takes entries only from the player whose screen it opened.
     char sScript[256];
     const double t = m_Engine.GetClockSeconds();
     std::snprintf(sScript, sizeof sScript,
-                  "%.3f keypad Keypad1 1234\n%.3f keypad Keypad1 4711\n%.3f keypad-done Keypad1\n",
-                  t, t + 0.2, t + 0.4);
+                  "%.3f use Keypad1\n%.3f keypad Keypad1 1234\n%.3f keypad Keypad1 4711\n"
+                  "%.3f keypad-done Keypad1\n",
+                  t, t + 0.1, t + 0.2, t + 0.4);
     testclient::ClientScript script;
     std::string sError;
     ASSERT_TRUE(testclient::ClientScript::Parse(sScript, &script, &sError)) << sError;
     m_pClient->SetScript(script);
     Run(20);
-    EXPECT_EQ(m_pClient->m_KeypadEvents, (std::vector<std::string>{"rejected", "accepted"}));
+    EXPECT_EQ(m_pClient->m_KeypadEvents,
+              (std::vector<std::string>{"open", "rejected", "accepted"}));
     EXPECT_EQ(pKeypad->m_bSolved, 1);
     size_t nOpens = 0;
     for (const auto& m : shell_test::Received())

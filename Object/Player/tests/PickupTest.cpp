@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ActivationDistance,
                                            ActivationCase{11, 12, 1},
                                            ActivationCase{3000, 2550, 255}));
 
-TEST_F(PickupTest, ATouchCountsOnlyAfterTheTwoUpdatesAndATakenPickupGoesInSinglePlayer)
+TEST_F(PickupTest, ATouchCountsOnlyAfterTheTwoUpdatesAndATakenPickupGoesWithItsEffectInSinglePlayer)
 {
     Start();
     CPlayer* pPlayer = EnterPlayer();
@@ -72,6 +72,8 @@ TEST_F(PickupTest, ATouchCountsOnlyAfterTheTwoUpdatesAndATakenPickupGoesInSingle
     RunFor(0.05f);
     EXPECT_EQ(p->m_nUpdateCount, 2);
     const ObjHandle h = p->m_hObject;
+    const ObjHandle hFx = p->m_FxLink.m_hTarget;
+    ASSERT_TRUE(Exists(hFx));
     Touch(p, pPlayer->m_hObject);
     EXPECT_EQ(PickupsOf(pPlayer), nBefore + 1);
     EXPECT_EQ(Texts(), std::vector<std::string>{"R1:taken"});
@@ -80,6 +82,8 @@ TEST_F(PickupTest, ATouchCountsOnlyAfterTheTwoUpdatesAndATakenPickupGoesInSingle
         bSound |= std::string(s.m_Request.m_sFile) == "sounds\\items\\gunpickup.wav";
     EXPECT_TRUE(bSound);
     EXPECT_FALSE(Exists(h));  // respawn time 0: removed
+    m_Engine.RunFrame();
+    EXPECT_FALSE(Exists(hFx)) << "its effect object goes with it";
 }
 
 TEST_F(PickupTest, MultiplayerPickupReappearsAfterItsRespawnTime)

@@ -1,10 +1,14 @@
 // The player's record through a saved game (stashes, timers, links, items,
 // clue and the client view the load rebuilds) and every trigger word of the
 // player once.
+#include "AI/AIBase.h"
+#include "Characters/AIPlayer.h"
 #include "Framework/TriggerMsgs.h"
 #include "Player/Player.h"
 #include "Player/tests/PlayerUpdateWorld.h"
 #include "Shell/GameClient.h"
+#include "Shell/TalentFiles.h"
+#include "Talents/SpellDefs.h"
 
 #include <cstring>
 #include <functional>
@@ -101,8 +105,28 @@ TEST_F(PlayerUpdateTest, TheCastDelayALoadLengthensReachesTheClientOnceItIsAttac
 // client message it sends (0: none) and what it changes.
 TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
 {
+    // SWAP leaves an AI proxy in the player's place.
+    RegisterTestClasses({&CLASS_RECORD(CAIBase), &CLASS_RECORD(CAIPlayer)});
     CPlayer* p = Ready();
     ASSERT_NE(p, nullptr);
+    // What the two cache words load: a talent with a model, a group with a
+    // sprite.
+    CSpellDef* pBolt = FindSpellDef("MainBolt");
+    ASSERT_NE(pBolt, nullptr);
+    pBolt->m_sModelName = "models\\bolt.abc";
+    ClientFxGroup group;
+    std::strcpy(group.m_sName, "Glow");
+    ClientFxCacheItem item;
+    item.m_nType = static_cast<int32_t>(PRELOAD_SPRITE);
+    std::strcpy(item.m_sFile, "sprites\\glow.spr");
+    group.m_Items.push_back(item);
+    s_ClientFxGroups.push_back(group);
+    auto preloaded = [this](uint32_t nType, const std::string& sFile) {
+        for (const engine::PreloadRecord& r : m_Engine.Preloads())
+            if (r.m_nType == nType && r.m_sFile == sFile)
+                return true;
+        return false;
+    };
     struct Case {
         const char* sText;
         uint8_t nMsg;
@@ -133,8 +157,12 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
         {"REMOVEITEM badge", SMSG_REMOVE_ITEM,
          [](CPlayer* q) { return !q->HasStatus(PLAYERSTATUS_HASBADGE); }},
         {"CONSOLE Gravity 12", SMSG_CLIENT_CONSOLE, nullptr},
-        {"CACHETALENT MainBolt", 0, nullptr},
-        {"CACHEFX NoSuchSet", 0, nullptr},
+        {"CACHETALENT MainBolt", 0,
+         [&](CPlayer*) { return preloaded(PRELOAD_MODEL, "models\\bolt.abc"); }},
+        {"CACHEFX NoSuchSet", 0,
+         [&](CPlayer*) { return !preloaded(PRELOAD_SPRITE, "sprites\\glow.spr"); }},
+        {"CACHEFX glow", 0,
+         [&](CPlayer*) { return preloaded(PRELOAD_SPRITE, "sprites\\glow.spr"); }},
         {"ZELVORAN", SMSG_SONG,
          [](CPlayer* q) { return q->GetDamage().GetMaxHealth() == 9999.0f; }},
         {"SONG2", SMSG_SONG, nullptr},
@@ -144,7 +172,8 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
          [](CPlayer* q) { return q->m_bMissionFailed != 0 && q->HasStatus(PLAYERSTATUS_DEAD); }},
         {"SWAPBOBBY", 0, [](CPlayer* q) { return q->m_bStateLock != 0; }},
         {"SONG3", SMSG_SONG, nullptr},
-        {"SWAP", 0, nullptr},
+        {"SWAP", 0, [](CPlayer* q) { return q->m_bSwappedOut != 0 && q->GetProxy() != 0; }},
+        {"SWAP", 0, [](CPlayer* q) { return q->m_bSwappedOut == 0 && q->GetProxy() == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sText);
@@ -159,6 +188,7 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
             EXPECT_TRUE(c.check(p));
     }
     EXPECT_FLOAT_EQ(m_Engine.ConsoleVarFloat(m_Engine.FindConsoleVar("Gravity")), 12.0f);
+    s_ClientFxGroups.clear();
 }
 
 TEST_F(PlayerUpdateTest, SingleplayerWordsDoNothingInMultiplayer)

@@ -290,6 +290,8 @@ TEST_F(PlayerUpdateTest, DamagedSavesAreRefusedAndChangeNothing)
     ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\run1.sav", kMaxSaveFileSize, &good));
     const ObjHandle hPlayer = Player()->m_hObject;
     auto load = [&](const std::vector<uint8_t>& bytes) {
+        // A new file each time (a file rewritten in place is flushed at close).
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
         ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", bytes));
         Send(CMSG_LOAD_GAME, {3, 0, 'b', 'a', 'd'});
     };
@@ -320,24 +322,31 @@ TEST_F(PlayerUpdateTest, DamagedSavesAreRefusedAndChangeNothing)
     EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + 1);
 }
 
-TEST_F(PlayerUpdateTest, ASaveIntoAnUnwritableFolderKeepsTheOldFile)
+TEST_F(PlayerUpdateTest, ASaveThatCannotBeWrittenKeepsTheOldFile)
 {
     CPlayer* pPlayer = Ready();
     ASSERT_NE(pPlayer, nullptr);
-    const std::filesystem::path dir = DeployDir() / "run" / "Save" / "locked";
-    std::filesystem::create_directories(dir);
-    WriteText(dir / "old.sav", "old");
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read |
-                                          std::filesystem::perms::owner_exec);
-    Send(CMSG_SAVE_GAME,
-         {10, 0, 'l', 'o', 'c', 'k', 'e', 'd', '/', 'o', 'l', 'd', 0, 0, 0, 0, 0, 0});
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    if (::geteuid() != 0) {
+    // Paths nobody can write, whoever runs the test: a file where the save's
+    // folder should be, and a folder where its temporary file should be.
+    const std::filesystem::path save = DeployDir() / "run" / "Save";
+    std::filesystem::create_directories(save / "old.sav.tmp" / "inside");
+    WriteText(save / "locked", "old");
+    WriteText(save / "old.sav", "old");
+    const struct {
+        const char* sName;
+        std::filesystem::path kept;
+    } cases[] = {{"locked/old", save / "locked"}, {"old", save / "old.sav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(c.sName)), 0};
+        msg.insert(msg.end(), c.sName, c.sName + std::strlen(c.sName));
+        msg.insert(msg.end(), 6, 0);
+        Send(CMSG_SAVE_GAME, msg);
         EXPECT_EQ(Count(SMSG_GAME_SAVED), 0u);
-        std::ifstream in(dir / "old.sav");
-        std::string s;
-        in >> s;
-        EXPECT_EQ(s, "old");
+        std::ifstream in(c.kept);
+        std::string sKept;
+        in >> sKept;
+        EXPECT_EQ(sKept, "old");
     }
 }
 

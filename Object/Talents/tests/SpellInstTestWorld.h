@@ -121,9 +121,9 @@ protected:
 
         const std::filesystem::path rez = engine_test::ProcessTempDir("spellinst_test_rez");
         std::filesystem::create_directories(rez / "models" / "SpellEffects");
-        std::ofstream(rez / "models" / "spell.abc") << kSpellModel;
-        std::ofstream(rez / "models" / "actor.abc") << kActorModel;
-        std::ofstream(rez / "models" / "SpellEffects" / "Projectile.abc") << kSpellModel;
+        engine_test::WriteNewFile(rez / "models" / "spell.abc", kSpellModel);
+        engine_test::WriteNewFile(rez / "models" / "actor.abc", kActorModel);
+        engine_test::WriteNewFile(rez / "models" / "SpellEffects" / "Projectile.abc", kSpellModel);
         m_Engine.AddResourceFolder(rez.string());
         m_Engine.SetWorldGravity(Vector{0, 0, 0});
         g_nActiveCameras = 0;

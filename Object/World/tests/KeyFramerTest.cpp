@@ -330,17 +330,25 @@ TEST_F(KeyFramers, TriggerWordsBeforeAndAfterTheFirstUpdate)
     EXPECT_EQ(BoxX(), 300.0f);
 }
 
-TEST_F(KeyFramers, OffBeforeTheFirstUpdateLeavesTheKeysInTheWorld)
+TEST_F(KeyFramers, OffBeforeTheFirstUpdateLeavesTheKeysInTheWorldUntilOn)
 {
-    StartWorld(KeyText("K0", {0, 300, 0}) + KeyText("K01", {100, 300, 0}) +
-               MovedText("Box", {0, 300, 0}));
+    StartWorld(KeyText("K0", {0, 300, 0}, "TimeStamp 0") +
+               KeyText("K01", {100, 300, 0}, "TimeStamp 2") + MovedText("Box", {0, 300, 0}));
     CObjectCreateRecord rec = VisibleRecord("KF2", {0, 0, 0});
     BaseClass* p = SpawnFrom("CKeyFramer", &rec, "ObjectName Box;BaseKeyName K;StartActive 1");
     ASSERT_NE(p, nullptr);
     Text(0, p->m_hObject, "OFF");
     RunFor(0.5f);
     EXPECT_NE(FirstNamed("K0"), 0u);
-    EXPECT_EQ(static_cast<CKeyFramer*>(p)->m_bFirstUpdate, 1);
+    auto* pFramer = static_cast<CKeyFramer*>(p);
+    EXPECT_EQ(pFramer->m_bFirstUpdate, 1);
+    // "ON" brings the first update back: the keys are built and it moves.
+    Text(0, p->m_hObject, "ON");
+    RunFor(0.5f);
+    EXPECT_EQ(pFramer->m_bFirstUpdate, 0);
+    EXPECT_EQ(FirstNamed("K0"), 0u);
+    EXPECT_TRUE(pFramer->m_bActive);
+    EXPECT_GT(Pos(FirstNamed("Box")).x, 0.0f);
 }
 
 TEST_F(KeyFramers, OrientationBlendTargetAndAlignment)

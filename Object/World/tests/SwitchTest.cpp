@@ -208,6 +208,45 @@ TEST_F(Switches, ThePlayerIsHeldUntilTheSwitchIsOnOrGone)
     EXPECT_EQ(pPlayer->m_nLockCount, 0);
 }
 
+TEST_F(Switches, ATurnWithoutAModelKeyEndsWithItsAnimationOrAtOnce)
+{
+    const struct {
+        const char* sFile;
+        const char* sModel;
+    } cases[] = {
+        {"noturns.abc", "anim Off 0 0 8 16 4\nanim On 0 0 8 16 4\n"},
+        {"nokeys.abc", "anim Off 0 0 8 16 4\nanim On 0 0 8 16 4\n"
+                       "anim OffOn 0.5 0 8 16 4\nanim OnOff 0.5 0 8 16 4\n"},
+    };
+    CPlayer* pPlayer = EnterPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sFile);
+        shell_test::WriteText(DeployDir() / "run" / "models" / c.sFile, c.sModel);
+        trigger_test::Log().clear();
+        const std::string sProps = std::string("Model models\\") + c.sFile +
+                                   ";Skin skins\\switch.dtx;OnCommand \"MSG R1 on\";"
+                                   "OffCommand \"MSG R3 off\"";
+        auto* pSwitch = MakeAs<CSwitch>("CSwitch", ("Bare" + std::to_string(n++)).c_str(),
+                                        sProps.c_str(), {0.0f, 40.0f, 200.0f});
+        ASSERT_NE(pSwitch, nullptr);
+        Use(pPlayer, pSwitch);
+        EXPECT_EQ(pPlayer->m_nLockCount, 1);
+        RunFor(0.7f);
+        EXPECT_EQ(pSwitch->m_nState, SWITCH_ON);
+        EXPECT_EQ(pPlayer->m_nLockCount, 0);
+        EXPECT_EQ(CountText("R1:on"), 1u);
+        Text(pSwitch->m_hObject, "RESET");
+        RunFor(0.7f);
+        EXPECT_EQ(pSwitch->m_nState, SWITCH_OFF);
+        EXPECT_EQ(CountText("R3:off"), 2u);
+        TurnOn(pPlayer, pSwitch);
+        EXPECT_EQ(pSwitch->m_nState, SWITCH_ON);
+        EXPECT_EQ(pPlayer->m_nLockCount, 0);
+    }
+}
+
 TEST_F(Switches, ManualResetKeepsTheLastCharactersAndIgnoresMismatches)
 {
     CPlayer* pPlayer = EnterPlayer();

@@ -153,6 +153,19 @@ TEST_F(ToggleSwitches, AUseRunsOnlyTheClickCommand)
     EXPECT_EQ(pPlain->m_nState, SWITCH_OFF);
 }
 
+TEST_F(ToggleSwitches, AClickCountsOnlyFromWithinTheToldDistance)
+{
+    CToggleSwitch* pClick = Lever("Click0", "ClickCommand \"MSG R1 click\"");
+    CPlayer* pPlayer = EnterPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    m_Engine.PlaceObject(pPlayer->m_hObject, {0.0f, 40.0f, 0.0f});
+    ExpectTheToldUseDistance(pClick->m_hObject, [&](uint32_t nId) {
+        trigger_test::Log().clear();
+        Send(pPlayer->m_hObject, pClick->m_hObject, nId);
+        return CountText("R1:click") == 1;
+    });
+}
+
 TEST_F(ToggleSwitches, SwitchAndManagerSurviveASaveAndALoad)
 {
     CToggleSwitch* pLever = Lever("Lever0", "ClickCommand \"MSG R1 click\"");

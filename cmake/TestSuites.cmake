@@ -1,0 +1,76 @@
+# One CTest test per GoogleTest suite of a test program.
+#
+#   kesmir_add_test_suites(<target>)
+#
+# After each build of the program its suites are listed (--gtest_list_tests)
+# and each becomes the test "<suite>" that runs the program with
+# --gtest_filter=<suite>.*, in the program's build folder. A test program
+# pays its start-up (loading, relocation, test registration) once per
+# process: one process per suite instead of one per test keeps the test
+# command quick as the tests grow, and the tests of a suite still report one
+# by one in the output (ctest --output-on-failure names each failing test).
+# The tests run with a larger heap pad of the C library's allocator
+# (MALLOC_TOP_PAD_): tests that make and drop many worlds, clients and
+# messages otherwise grow and trim the heap thousands of times, and each of
+# those system calls is dear on a virtual machine.
+# A single test runs with the program's own filter, e.g.
+#   build/Object/object_tests --gtest_filter=Switches.RefusedUses
+#
+# The same file is the build-time script (cmake -P) that writes the tests.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+                  WORKING_DIRECTORY "${TEST_WORKING_DIR}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE result TIMEOUT 60)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${result}):\n${listing}")
+  endif()
+  # Suite lines end with a dot ("Suite." or "Prefix/Suite."), perhaps with a
+  # comment after them; test lines are indented. Comments may hold brackets
+  # and semicolons, which CMake lists do not survive: they go first.
+  string(REGEX REPLACE "  +#[^\n]*" "" listing "${listing}")
+  string(REPLACE ";" "" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(content "")
+  set(count 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+)\\.$")
+      set(suite "${CMAKE_MATCH_1}")
+      string(APPEND content
+             "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+             "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY "
+             "[==[${TEST_WORKING_DIR}]==] ENVIRONMENT MALLOC_TOP_PAD_=67108864)\n")
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+  if(count EQUAL 0)
+    message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test suite")
+  endif()
+  file(WRITE "${CTEST_FILE}" "${content}")
+  return()
+endif()
+
+set(KESMIR_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+
+function(kesmir_add_test_suites target)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  # Written again whenever the program (or this file) is newer.
+  add_custom_command(
+    OUTPUT "${ctest_file}"
+    COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            "-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" "-DCTEST_FILE=${ctest_file}"
+            -P "${KESMIR_TEST_SUITES_SCRIPT}"
+    DEPENDS ${target} "${KESMIR_TEST_SUITES_SCRIPT}"
+    COMMENT "Listing the test suites of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_suites ALL DEPENDS "${ctest_file}")
+  # Before the first build the program has no tests yet: ctest says so.
+  file(WRITE "${include_file}"
+       "if(EXISTS [==[${ctest_file}]==])\n"
+       "  include([==[${ctest_file}]==])\n"
+       "else()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
