@@ -152,8 +152,7 @@ uint32_t CScaleSprite::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     }
     case ENGMSG_FIRSTUPDATE: FirstUpdate(fData); break;
     case ENGMSG_UPDATE: Update(); break;
-    // The two pictures. The engine restores the saved part after the
-    // restored first update: the pictures read back are preloaded then.
+    // The two pictures; the ones read back are preloaded at once.
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         return SaveOrLoadAfterBase<CQelBase>(this, msgId, pData, fData,
