@@ -35,6 +35,16 @@ int CAICowBrain::BeginKnockBack(Vector* pVelocity)
     return EnterState(COWSTATE_THROWN);
 }
 
+void CAICowBrain::PostUpdate()
+{
+    if (m_nState != COWSTATE_THROWN) {
+        CAIBrain::PostUpdate();
+        return;
+    }
+    if (m_pAI)
+        m_pAI->m_bWasHit = 0;
+}
+
 void CAICowBrain::UpdateThrown()
 {
     CAIBase* pAI = m_pAI;

@@ -17,6 +17,9 @@ public:
 
     CAICowBrain();
 
+    // While thrown the cow starts nothing: an idle task would stop its
+    // slide and its fall.
+    void PostUpdate() override;
     int BeginKnockBack(Vector* pVelocity) override;
     bool Save(MessageHandle hWrite, uint32_t dwFlags) override;
     bool Load(MessageHandle hRead, uint32_t dwFlags) override;

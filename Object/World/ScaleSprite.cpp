@@ -222,8 +222,9 @@ void CScaleSprite::FirstUpdate(float fData)
         g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
         g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
         g_pEngine->SetColor(m_hObject, m_fRed, m_fGreen, m_fBlue, m_fAlpha);
+        // A restored sprite's load preloaded its pictures already.
+        m_Pictures.Preload();
     }
-    m_Pictures.Preload();
 }
 
 void CScaleSprite::Update()

@@ -7,7 +7,10 @@
 namespace chartest {
 namespace {
 
-class CharacterFrame : public CharacterWorld {};
+class CharacterFrame : public CharacterWorld {
+protected:
+    ClassRecord m_KillRecordingClass{};  // outlives the objects of the class
+};
 
 TEST_F(CharacterFrame, PropertyTablesRedeclareForTheClassAndItsDescendants)
 {
@@ -34,13 +37,14 @@ TEST_F(CharacterFrame, PropertyTablesRedeclareForTheClassAndItsDescendants)
         {"CAICivilianGirlA", "ModelName", 0x4105, "models\\characters\\girl_1.abc"},
     };
     for (const Case& c : cases) {
-        const auto* pClass = reinterpret_cast<const ClassRecord*>(m_Engine.FindClass(c.sClass));
+        const ClassRecord* pClass = RecordOf(c.sClass);
         ASSERT_NE(pClass, nullptr) << c.sClass;
         const PropertyEntry* p = PropertyOf(pClass, c.sProp);
         ASSERT_NE(p, nullptr) << c.sClass << " " << c.sProp;
         EXPECT_EQ(p->m_nFlags, c.nFlags) << c.sClass << " " << c.sProp;
-        if (c.sDefault)
+        if (c.sDefault) {
             EXPECT_STREQ(p->m_sDefault, c.sDefault) << c.sClass << " " << c.sProp;
+        }
     }
     const PropertyEntry* pA = PropertyOf(&CLASS_RECORD(CAICivilianManA), "SkinVariant");
     const PropertyEntry* pB = PropertyOf(&CLASS_RECORD(CAICivilianWomanB), "SkinVariant");
@@ -81,7 +85,9 @@ TEST_F(CharacterFrame, AVariantKeepsItsOwnSetModelAndSkinWhateverTheLevelSays)
         EXPECT_EQ(ModelOf(p->m_hObject), c.sModel) << c.sClass;
         EXPECT_EQ(SkinOf(p->m_hObject), c.sSkin) << c.sClass;
         EXPECT_EQ(p->m_nWeaponKind, c.nWeaponKind) << c.sClass;
-        EXPECT_EQ(p->m_hWeapon.m_hTarget, 0u) << c.sClass << ": its own set names no weapon";
+        if (c.nWeaponKind == 0) {
+            EXPECT_EQ(p->m_hWeapon.m_hTarget, 0u) << c.sClass << ": its own set names no weapon";
+        }
         EXPECT_EQ(p->m_nAlignment, c.nAlignment) << c.sClass;
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
@@ -147,7 +153,7 @@ public:
 TEST_F(CharacterFrame, OnKilledIsOverridableAndStillActorsCanBeLookedAt)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
-    ClassRecord record{};
+    ClassRecord& record = m_KillRecordingClass;
     FillClassRecord(&record, "CKillRecordingCow", &CLASS_RECORD(CAICowA), 0,
                     &engine_test::CreateInPlace<KillRecordingCow>, &engine_test::DestroyInPlace,
                     nullptr, nullptr, CLASS_RECORD(CAICowA).m_pProperties - 1,

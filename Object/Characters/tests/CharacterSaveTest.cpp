@@ -66,6 +66,7 @@ TEST_F(CharacterSave, EveryFamilyRoundTripsMidState)
     pPlayer->m_nHeldItem = 4;
     pCiv->SetTarget(pPlayer->m_hObject, 0);
     ASSERT_EQ(pCiv->m_pBrain->BeginHostage(), 1);
+    pCiv->CommitTask();
     const MessageHandle h =
         m_Engine.BeginObjectMessage(pPlayer->m_hObject, pCow->m_hObject, OBJMSG_ACCELERATE);
     m_Engine.WriteVector(h, Vector{50.0f, 0.0f, 0.0f});
@@ -75,6 +76,7 @@ TEST_F(CharacterSave, EveryFamilyRoundTripsMidState)
               0);
     pBull->SetTarget(pPlayer->m_hObject, 0);
     ASSERT_EQ(static_cast<CAIButcherBullCBrain*>(pBull->m_pBrain)->BeginCharge(), 1);
+    pBull->CommitTask();
     // Restored characters keep the alignment they had, whatever the family's.
     pBullA->SetAlignment(ALIGNMENT_NEUTRAL);
     Run(1);

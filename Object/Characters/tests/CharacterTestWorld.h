@@ -49,21 +49,23 @@ inline const std::vector<std::string>& PersonModels()
     return s;
 }
 
-// Every section inherits "Human" (health, sight); "Charger" makes every
-// draw of the bull pass, "Sure" every draw fail.
+// Every section inherits "Human" (sight; the civilians' "Person" also at
+// full health); "Charger" makes every draw of the bull pass, "Timid" every
+// draw fail.
 inline const char kCharacterButes[] =
     "[AICowA]\nParent = \"Human\"\n[AIDogA]\nParent = \"Human\"\n"
     "[AIButcherBullA]\nParent = \"Human\"\n[AIButcherBullB]\nParent = \"Human\"\n"
     "[AIButcherBullC]\nParent = \"Human\"\n"
     "[Charger]\nParent = \"Human\"\nAttackChance = 1.0f\nChargeMinRange = 250.0f\n"
-    "MaxAttackRange = 100.0f\n"
-    "[Timid]\nParent = \"Human\"\nAttackChance = 0.0f\nMaxAttackRange = 100.0f\n"
+    "FistMaxRange = 100.0f\n"
+    "[Timid]\nParent = \"Human\"\nAttackChance = 0.0f\nFistMaxRange = 100.0f\n"
     "[Armed]\nParent = \"Human\"\nWeapon = 1\n"
-    "[AICivilianManA]\nParent = \"Human\"\n[AICivilianManB]\nParent = \"Human\"\n"
-    "[AICivilianManC]\nParent = \"Human\"\n[AICivilianManD]\nParent = \"Human\"\n"
-    "[AICivilianWomanA]\nParent = \"Human\"\n[AICivilianWomanB]\nParent = \"Human\"\n"
-    "[AICivilianWomanC]\nParent = \"Human\"\n[AICivilianBoyA]\nParent = \"Human\"\n"
-    "[AICivilianGirlA]\nParent = \"Human\"\n";
+    "[Person]\nParent = \"Human\"\nHealth = 80\n"
+    "[AICivilianManA]\nParent = \"Person\"\n[AICivilianManB]\nParent = \"Person\"\n"
+    "[AICivilianManC]\nParent = \"Person\"\n[AICivilianManD]\nParent = \"Person\"\n"
+    "[AICivilianWomanA]\nParent = \"Person\"\n[AICivilianWomanB]\nParent = \"Person\"\n"
+    "[AICivilianWomanC]\nParent = \"Person\"\n[AICivilianBoyA]\nParent = \"Person\"\n"
+    "[AICivilianGirlA]\nParent = \"Person\"\n";
 
 // Every class of the families, bases first.
 inline std::vector<ClassRecord*> CharacterClasses()
@@ -118,6 +120,13 @@ protected:
 
     // The entry a class's level-property table gives a name: its own table
     // first, then its ancestors' (the nearest declaration holds).
+    static const ClassRecord* RecordOf(const char* sClass)
+    {
+        for (const ClassRecord* p : CharacterClasses())
+            if (std::string(p->m_sName) == sClass)
+                return p;
+        return nullptr;
+    }
     static const PropertyEntry* PropertyOf(const ClassRecord* pClass, const char* sName)
     {
         for (; pClass; pClass = pClass->m_pParent)
@@ -152,7 +161,7 @@ protected:
         }
         return cond() ? nLimit : -1;
     }
-    int Frames(float fSeconds) const
+    int Frames(float fSeconds)
     {
         return static_cast<int>(fSeconds / m_Engine.GetFrameSeconds());
     }

@@ -51,7 +51,7 @@ TEST_F(Civilian, SkinVariantPicksTheSkin)
 
 TEST_F(Civilian, ASkinTextIsFilledNeverFormatted)
 {
-    const std::string s127(127, 'k'), s126 = std::string(124, 'k') + "%d";
+    const std::string s127(127, 'k'), s128 = std::string(126, 'k') + "%d";
     struct Case {
         const char* sWhat;
         std::string sIn;
@@ -64,7 +64,7 @@ TEST_F(Civilian, ASkinTextIsFilledNeverFormatted)
         {"two %d", "a%db%d.dtx", true, "a%db%d.dtx"},
         {"other patterns", "%s%n%x", true, "%s%n%x"},
         {"127 characters", s127, true, s127},
-        {"too long once filled", s126, false, ""},
+        {"too long once filled", s128, false, ""},
     };
     for (const Case& c : cases) {
         char sOut[260] = "";
@@ -72,8 +72,9 @@ TEST_F(Civilian, ASkinTextIsFilledNeverFormatted)
                                      sizeof sOut, 127),
                   c.bOk)
             << c.sWhat;
-        if (c.bOk)
+        if (c.bOk) {
             EXPECT_EQ(std::string(sOut), c.sOut) << c.sWhat;
+        }
     }
     // A placed family base keeps the level's skin name, its "%d" filled.
     ASSERT_NE(ReadyAt(1), nullptr);
@@ -151,6 +152,7 @@ TEST_F(Civilian, HostageUntilFourTasksOrTheGunIsLowered)
 
     // The gun lowered (or the target gone) ends it at once.
     for (bool bGone : {false, true}) {
+        p->CommitTask();
         p->SetTarget(pPlayer->m_hObject, 0);
         ASSERT_EQ(pBrain->BeginHostage(), 1);
         p->CommitTask();
