@@ -11,13 +11,14 @@
 
 BEGIN_PROPERTIES(CAICivilian)
 PropGroup("Properties", PROPFLAG_GROUP3), PropBool("GunStay", false, PROPFLAG_GROUP3),
-    PropBool("GunHostage", false, PROPFLAG_GROUP3), END_PROPERTIES
-    REGISTER_CLASS(CAICivilian, CAIBase, 0, nullptr, nullptr)
+    PropBool("GunHostage", false, PROPFLAG_GROUP3),
+    END_PROPERTIES REGISTER_CLASS(CAICivilian, CAIBase, 0, nullptr, nullptr)
 
         BEGIN_PROPERTIES(CAICivilian_) PropGroup("Properties", PROPFLAG_GROUP3),
     PropString("SkinName", "", PROPFLAG_GROUP3 | PROPFLAG_FILENAME | PROPFLAG_HIDDEN),
     PropString("Attributes", "", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
-    PropLongInt("SkinVariant", 1, PROPFLAG_GROUP3), END_PROPERTIES
+    PropLongInt("SkinVariant", 1, PROPFLAG_GROUP3),
+    END_PROPERTIES
     REGISTER_CLASS(CAICivilian_, CAICivilian, CLASSFLAG_RUNTIMEONLY, nullptr, nullptr)
 
         namespace
@@ -185,8 +186,9 @@ int CAICivilian::CreateBrain()
                    PROPFLAG_GROUP3 | PROPFLAG_FILENAME | PROPFLAG_DIMS | PROPFLAG_HIDDEN)
 
 #define DEFINE_CIVILIAN(Class, nId, sModel)                                                        \
-    BEGIN_PROPERTIES(Class) CIVILIAN_PROPERTIES(sModel), END_PROPERTIES                           \
-        DEFINE_AI_VARIANT_BODY(Class, CAICivilian_, nId, kVariantKeepsWeapon, (void)0)
+    BEGIN_PROPERTIES(Class)                                                                        \
+    CIVILIAN_PROPERTIES(sModel), END_PROPERTIES DEFINE_AI_VARIANT_BODY(                            \
+                                     Class, CAICivilian_, nId, kVariantKeepsWeapon, (void)0)
 
 DEFINE_CIVILIAN(CAICivilianManA, 13, "models\\characters\\manfat_1.abc")
 DEFINE_CIVILIAN(CAICivilianManB, 14, "models\\characters\\manshirt_1.abc")

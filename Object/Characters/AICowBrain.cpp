@@ -28,11 +28,16 @@ int CAICowBrain::BeginKnockBack(Vector* pVelocity)
     CAIBase* pAI = m_pAI;
     if (!pAI || !g_pEngine || !pVelocity)
         return 0;
-    pAI->m_Movement.Stop();
+    // A lying cow has nothing to stop (stopping would end its fall).
+    if (!m_bFalling)
+        pAI->m_Movement.Stop();
+    // Entered first: a push while thrown leaves the state (its exit takes
+    // the friction back) before this push's friction is set.
+    EnterState(COWSTATE_THROWN);
     g_pEngine->ObjectOp10C(pAI->m_hObject, kThrownFriction);
     g_pEngine->GetVector13C(pAI->m_hObject, pVelocity);
     g_pEngine->SetVector134(pAI->m_hObject, VecScale(*pVelocity, 0.001f));
-    return EnterState(COWSTATE_THROWN);
+    return 1;
 }
 
 void CAICowBrain::PostUpdate()

@@ -75,8 +75,8 @@ void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sClassName, boo
 
 #define DEFINE_AI_VARIANT(Class, Family, nId, sModel, bClearWeapon, ConstructorExtra)              \
     BEGIN_PROPERTIES(Class)                                                                        \
-    AI_VARIANT_PROPERTIES(sModel), END_PROPERTIES                                                  \
-        DEFINE_AI_VARIANT_BODY(Class, Family, nId, bClearWeapon, ConstructorExtra)
+    AI_VARIANT_PROPERTIES(sModel),                                                                 \
+        END_PROPERTIES DEFINE_AI_VARIANT_BODY(Class, Family, nId, bClearWeapon, ConstructorExtra)
 
 // Replaces the character's brain with a new Brain from the pools, attached
 // and in its first mood -> 1; on any failure the character is left without
@@ -114,6 +114,6 @@ bool BrainDeclaresItsStates()
 // Beside each brain class: it fits its pool's size class and names the state
 // after its own ones (which its constructor declares).
 #define CHECK_CHARACTER_BRAIN(Brain, nSizeClass)                                                   \
-    static_assert(sizeof(Brain) <= (nSizeClass), #Brain " outgrows its pool's size class");         \
+    static_assert(sizeof(Brain) <= (nSizeClass), #Brain " outgrows its pool's size class");        \
     static_assert(Brain::kStateAfterOwn > BRAINSTATE_INITIAL,                                      \
                   #Brain " numbers its own states from 29")

@@ -360,6 +360,11 @@ TEST_F(BrainCombat, KnockBackPushesThenGivesTheFrictionBack)
     pAI->CommitTask();
     pBrain->UpdateState();
     EXPECT_EQ(pBrain->m_nState, BRAINSTATE_KNOCKBACK) << "still sliding";
+    // A second push while sliding keeps the slide's friction.
+    m_Engine.AddDeliveredPush(pAI->m_hObject, Vector{20.0f, 0.0f, 0.0f});
+    ASSERT_EQ(pBrain->BeginKnockBack(&v), 1);
+    EXPECT_FLOAT_EQ(m_Engine.GetFrictionCoefficient(pAI->m_hObject), 5.0f);
+    pAI->CommitTask();
     m_Engine.SetVelocity(pAI->m_hObject, Vector{1.0f, 0.0f, 0.0f});
     pBrain->UpdateState();
     EXPECT_EQ(pBrain->m_nState, BRAINSTATE_NONE);

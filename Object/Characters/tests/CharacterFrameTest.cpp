@@ -159,11 +159,12 @@ TEST_F(CharacterFrame, OnKilledIsOverridableAndStillActorsCanBeLookedAt)
                     nullptr, nullptr, CLASS_RECORD(CAICowA).m_pProperties - 1,
                     CLASS_RECORD(CAICowA).m_nProperties + 1, sizeof(KillRecordingCow));
     RegisterTestClasses({&record});
-    auto* pCow = SpawnCharacter<KillRecordingCow>("CKillRecordingCow", {0.0f, 40.0f, 400.0f}, "Cow");
+    auto* pCow =
+        SpawnCharacter<KillRecordingCow>("CKillRecordingCow", {0.0f, 40.0f, 400.0f}, "Cow");
     ASSERT_NE(pCow, nullptr);
     Run(2);  // past the damage grace
-    const MessageHandle h = m_Engine.BeginObjectMessage(Player()->m_hObject, pCow->m_hObject,
-                                                        OBJMSG_KILLED);
+    const MessageHandle h =
+        m_Engine.BeginObjectMessage(Player()->m_hObject, pCow->m_hObject, OBJMSG_KILLED);
     m_Engine.FinishMessage(h);
     EXPECT_EQ(pCow->m_nKills, 1);
 

@@ -107,8 +107,7 @@ TEST_F(CharacterSave, EveryFamilyRoundTripsMidState)
     EXPECT_EQ(pCow2->m_nAlignment, ALIGNMENT_NEUTRAL);
     EXPECT_EQ(pCiv2->m_nAlignment, ALIGNMENT_GOOD);
     // The restored cow gets up when its restored timer runs out.
-    EXPECT_GE(FramesUntil([&] { return pCowBrain->m_nState != COWSTATE_THROWN; }, Frames(6.0f)),
-              0);
+    EXPECT_GE(FramesUntil([&] { return pCowBrain->m_nState != COWSTATE_THROWN; }, Frames(6.0f)), 0);
 }
 
 TEST_F(CharacterSave, TheCowBrainLayoutAndADamagedRecord)

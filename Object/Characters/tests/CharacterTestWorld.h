@@ -43,9 +43,9 @@ inline const std::vector<std::string>& AnimalModels()
 }
 inline const std::vector<std::string>& PersonModels()
 {
-    static const std::vector<std::string> s{"manfat_1",     "manshirt_1", "mancoat_1",
-                                            "manmuscle_1",  "womanskirt_1", "womancoat_1",
-                                            "boy_1",        "girl_1"};
+    static const std::vector<std::string> s{"manfat_1",    "manshirt_1",   "mancoat_1",
+                                            "manmuscle_1", "womanskirt_1", "womancoat_1",
+                                            "boy_1",       "girl_1"};
     return s;
 }
 
@@ -70,15 +70,24 @@ inline const char kCharacterButes[] =
 // Every class of the families, bases first.
 inline std::vector<ClassRecord*> CharacterClasses()
 {
-    return {&CLASS_RECORD(CAICow),          &CLASS_RECORD(CAICowA),
-            &CLASS_RECORD(CAIDog),          &CLASS_RECORD(CAIDogA),
-            &CLASS_RECORD(CAIButcherBull),  &CLASS_RECORD(CAIButcherBullA),
-            &CLASS_RECORD(CAIButcherBullB), &CLASS_RECORD(CAIButcherBullC),
-            &CLASS_RECORD(CAICivilian),     &CLASS_RECORD(CAICivilian_),
-            &CLASS_RECORD(CAICivilianManA), &CLASS_RECORD(CAICivilianManB),
-            &CLASS_RECORD(CAICivilianManC), &CLASS_RECORD(CAICivilianManD),
-            &CLASS_RECORD(CAICivilianWomanA), &CLASS_RECORD(CAICivilianWomanB),
-            &CLASS_RECORD(CAICivilianWomanC), &CLASS_RECORD(CAICivilianBoyA),
+    return {&CLASS_RECORD(CAICow),
+            &CLASS_RECORD(CAICowA),
+            &CLASS_RECORD(CAIDog),
+            &CLASS_RECORD(CAIDogA),
+            &CLASS_RECORD(CAIButcherBull),
+            &CLASS_RECORD(CAIButcherBullA),
+            &CLASS_RECORD(CAIButcherBullB),
+            &CLASS_RECORD(CAIButcherBullC),
+            &CLASS_RECORD(CAICivilian),
+            &CLASS_RECORD(CAICivilian_),
+            &CLASS_RECORD(CAICivilianManA),
+            &CLASS_RECORD(CAICivilianManB),
+            &CLASS_RECORD(CAICivilianManC),
+            &CLASS_RECORD(CAICivilianManD),
+            &CLASS_RECORD(CAICivilianWomanA),
+            &CLASS_RECORD(CAICivilianWomanB),
+            &CLASS_RECORD(CAICivilianWomanC),
+            &CLASS_RECORD(CAICivilianBoyA),
             &CLASS_RECORD(CAICivilianGirlA)};
 }
 
@@ -161,10 +170,7 @@ protected:
         }
         return cond() ? nLimit : -1;
     }
-    int Frames(float fSeconds)
-    {
-        return static_cast<int>(fSeconds / m_Engine.GetFrameSeconds());
-    }
+    int Frames(float fSeconds) { return static_cast<int>(fSeconds / m_Engine.GetFrameSeconds()); }
 };
 
 }  // namespace chartest

@@ -32,13 +32,14 @@ TEST_F(Civilian, SkinVariantPicksTheSkin)
     struct Case {
         const char* sProps;
         uint8_t nVariant;
-    } cases[] = {{"SkinVariant 0", 1},  {"SkinVariant 1", 1},   {"SkinVariant -1", 1},
-                 {"SkinVariant 2", 2},  {"SkinVariant 300", 255}, {"", 1}};
+    } cases[] = {{"SkinVariant 0", 1}, {"SkinVariant 1", 1},     {"SkinVariant -1", 1},
+                 {"SkinVariant 2", 2}, {"SkinVariant 300", 255}, {"", 1}};
     for (const Case& c : cases) {
         CAICivilian* p = Civ("CAICivilianManB", c.sProps);
         ASSERT_NE(p, nullptr) << c.sProps;
         EXPECT_EQ(p->m_nSkinVariant, c.nVariant) << c.sProps;
-        const std::string sSkin = "skins\\characters\\manshirt_" + std::to_string(c.nVariant) + ".dtx";
+        const std::string sSkin =
+            "skins\\characters\\manshirt_" + std::to_string(c.nVariant) + ".dtx";
         EXPECT_EQ(SkinOf(p->m_hObject), sSkin) << c.sProps;
         EXPECT_STREQ(p->m_sSkin, sSkin.c_str());
         m_Engine.DeleteObject(p->m_hObject);

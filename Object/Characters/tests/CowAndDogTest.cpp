@@ -52,6 +52,8 @@ TEST_F(CowAndDog, APushThrowsTheCowWhichLiesFiveSecondsOnceAtRest)
     Push(pCow, {100.0f, 0.0f, 0.0f});
     EXPECT_EQ(pBrain->m_nState, COWSTATE_THROWN);
     EXPECT_EQ(pBrain->m_bFalling, 1);
+    EXPECT_EQ(m_Engine.GetFrictionCoefficient(pCow->m_hObject), 5.0f)
+        << "the push while thrown keeps its friction";
     const int n = FramesUntil([&] { return pBrain->m_nState != COWSTATE_THROWN; }, Frames(5.0f));
     ASSERT_GE(n, 0);
     EXPECT_LT(n, Frames(3.5f)) << "up when the first timer ran out";
@@ -69,9 +71,8 @@ TEST_F(CowAndDog, ACowWithoutAFallGetsUpOnceAtRest)
     ASSERT_NE(pCow, nullptr);
     Push(pCow, {300.0f, 0.0f, 0.0f});
     ASSERT_EQ(pCow->m_pBrain->m_nState, COWSTATE_THROWN);
-    ASSERT_GE(FramesUntil([&] { return pCow->m_pBrain->m_nState != COWSTATE_THROWN; },
-                          Frames(3.0f)),
-              0);
+    ASSERT_GE(
+        FramesUntil([&] { return pCow->m_pBrain->m_nState != COWSTATE_THROWN; }, Frames(3.0f)), 0);
     EXPECT_NE(AnimationOf(pCow->m_hObject), "Death1");
 }
 
