@@ -159,17 +159,6 @@ protected:
     }
     // The name of the animation the object plays, "" without one.
     std::string AnimationOf(ObjHandle h) { return m_Engine.CurrentAnimationName(h); }
-    // Frames run until the condition holds -> how many, -1 past the limit.
-    template <class F>
-    int FramesUntil(F cond, int nLimit)
-    {
-        for (int i = 0; i < nLimit; ++i) {
-            if (cond())
-                return i;
-            Run(1);
-        }
-        return cond() ? nLimit : -1;
-    }
     int Frames(float fSeconds) { return static_cast<int>(fSeconds / m_Engine.GetFrameSeconds()); }
 };
 
