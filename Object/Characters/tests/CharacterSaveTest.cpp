@@ -154,3 +154,37 @@ TEST_F(CharacterSave, TheCowBrainLayoutAndADamagedRecord)
 
 }  // namespace
 }  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterSave, TheCivilianLayout)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    auto* p = SpawnCharacter<CAICivilian>("CAICivilianWomanB", {0.0f, 40.0f, 400.0f}, "Civ",
+                                          "SkinVariant 3;GunStay 1");
+    ASSERT_NE(p, nullptr);
+    p->m_bHandsUp = 1;
+    MessageHandle h = NewMessage(8192);
+    p->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f);
+    std::vector<uint8_t> bytes = Bytes(h);
+    m_Engine.ReleaseMessage(h);
+    // After the character's record: four bytes, then the skin as a string.
+    const std::string sSkin = "skins\\characters\\womanskirt_3.dtx";
+    ASSERT_GE(bytes.size(), sSkin.size() + 6);
+    const size_t n = bytes.size() - sSkin.size() - 6;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + n, bytes.begin() + n + 4),
+              (std::vector<uint8_t>{1, 0, 1, 3}));
+    EXPECT_EQ(StringOf(bytes, n + 4), sSkin);
+
+    // The brain's own byte follows the common brain record.
+    h = NewMessage();
+    ASSERT_TRUE(p->m_pBrain->Save(h, 0));
+    bytes = Bytes(h);
+    m_Engine.ReleaseMessage(h);
+    EXPECT_EQ(bytes.back(), 0);
+    EXPECT_EQ(bytes[bytes.size() - 3] | bytes[bytes.size() - 2] << 8, SAVE_GUARD_WORD);
+}
+
+}  // namespace
+}  // namespace chartest
