@@ -16,10 +16,7 @@ PropGroup("Arsenal", PROPFLAG_GROUP4 | PROPFLAG_HIDDEN), END_PROPERTIES
 
         uint32_t CAIButcherBull::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    const uint32_t nResult = CAIBase::OnEngineMessage(msgId, pData, fData);
-    if (msgId == ENGMSG_FIRSTUPDATE && fData != 3.0f)
-        SetAlignment(ALIGNMENT_EVIL);
-    return nResult;
+    return FamilyEngineMessage(*this, msgId, pData, fData, ALIGNMENT_EVIL);
 }
 
 DEFINE_AI_VARIANT(CAIButcherBullA, CAIButcherBull, 9, kBullModel, kVariantClearsWeapon, (void)0)

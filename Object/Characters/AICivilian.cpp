@@ -96,12 +96,7 @@ uint32_t CAICivilian::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         CAIBase::OnEngineMessage(msgId, pData, fData);
         Precreate(static_cast<CObjectCreateRecord*>(pData), fData);
         return 0;
-    case ENGMSG_FIRSTUPDATE: {
-        const uint32_t nResult = CAIBase::OnEngineMessage(msgId, pData, fData);
-        if (fData != 3.0f)
-            SetAlignment(ALIGNMENT_GOOD);
-        return nResult;
-    }
+    case ENGMSG_FIRSTUPDATE: return FamilyEngineMessage(*this, msgId, pData, fData, ALIGNMENT_GOOD);
     case ENGMSG_SAVE: {
         const uint32_t nResult = CAIBase::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle hWrite = EngineDataToHandle(pData))

@@ -8,10 +8,7 @@ REGISTER_CLASS(CAICow, CAIBase, 0, nullptr, nullptr)
 
 uint32_t CAICow::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    const uint32_t nResult = CAIBase::OnEngineMessage(msgId, pData, fData);
-    if (msgId == ENGMSG_FIRSTUPDATE && fData != 3.0f)
-        SetAlignment(ALIGNMENT_NEUTRAL);
-    return nResult;
+    return FamilyEngineMessage(*this, msgId, pData, fData, ALIGNMENT_NEUTRAL);
 }
 
 int CAICow::CreateBrain()

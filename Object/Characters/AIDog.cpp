@@ -7,10 +7,7 @@ REGISTER_CLASS(CAIDog, CAIBase, 0, nullptr, nullptr)
 
 uint32_t CAIDog::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
-    const uint32_t nResult = CAIBase::OnEngineMessage(msgId, pData, fData);
-    if (msgId == ENGMSG_FIRSTUPDATE && fData != 3.0f)
-        SetAlignment(ALIGNMENT_EVIL);
-    return nResult;
+    return FamilyEngineMessage(*this, msgId, pData, fData, ALIGNMENT_EVIL);
 }
 
 DEFINE_AI_VARIANT(CAIDogA, CAIDog, 26, "models\\monsters\\dog_1.abc", kVariantClearsWeapon,

@@ -41,6 +41,18 @@ inline const char* VariantAttributeSet(const char* sClassName)
     return sClassName[0] == 'C' ? sClassName + 1 : sClassName;
 }
 
+// A family base's engine message: CAIBase's handling, then at a first update
+// (unless restored from a saved game, which keeps the saved group) the
+// family's alignment group -> CAIBase's answer.
+inline uint32_t FamilyEngineMessage(CAIBase& ai, uint32_t msgId, void* pData, float fData,
+                                    int32_t nAlignment)
+{
+    const uint32_t nResult = ai.CAIBase::OnEngineMessage(msgId, pData, fData);
+    if (msgId == ENGMSG_FIRSTUPDATE && fData != 3.0f)
+        ai.SetAlignment(nAlignment);
+    return nResult;
+}
+
 // The variant's part of precreate, after its parent's handler: its id and
 // attribute set again (whatever the level said) and, with bClearWeapon, no
 // weapon kind from the level (the attribute set's "Weapon" still arms it).
