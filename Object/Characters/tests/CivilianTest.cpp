@@ -125,12 +125,14 @@ TEST_F(Civilian, HostageUntilFourTasksOrTheGunIsLowered)
     ASSERT_TRUE(p && pCow);
     auto* pBrain = static_cast<CAICivilianBrain*>(p->m_pBrain);
 
-    // A target that is not a player: hands down, state unchanged.
-    p->SetTarget(pCow->m_hObject, 0);
+    // A target that is not a player (the script names it): hands down,
+    // state unchanged.
     const int32_t nBefore = pBrain->m_nState;
-    EXPECT_EQ(pBrain->BeginHostage(), 0);
+    Script(p, "TAKENHOSTAGE Cow");
+    EXPECT_EQ(p->m_hTarget.m_hTarget, pCow->m_hObject);
     EXPECT_EQ(p->m_bHandsUp, 0);
     EXPECT_EQ(pBrain->m_nState, nBefore);
+    EXPECT_EQ(pBrain->BeginHostage(), 0);
 
     pPlayer->m_nHeldItem = kGun;
     p->SetTarget(pPlayer->m_hObject, 0);
