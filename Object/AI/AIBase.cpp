@@ -177,6 +177,7 @@ CAIBase::CAIBase()
       m_bKeepTarget(0),
       m_nHoldCount(0),
       m_bNoRetreat(0),
+      m_bCheckStillActors(0),
       m_fLookEnemiesTimeMin(0.25f),
       m_fLookEnemiesTimeMax(0.75f),
       m_fShieldTime(30.0f),
@@ -377,11 +378,14 @@ void CAIBase::InitialUpdate(float fData)
 {
     // A restored character gets its profiles back from its saved state;
     // only a new one appends the three reaction profiles.
-    if (fData != 3.0f)
-        InitActionProfiles();
+    // A restored character has its motion and movement state from its load,
+    // which comes before this update.
+    if (fData == 3.0f)
+        return;
+    InitActionProfiles();
     m_Motion.Init(m_hObject);
     m_Movement.Start(this, nullptr);
-    if (fData == 3.0f || !g_pEngine)
+    if (!g_pEngine)
         return;
 
     float fFactor = AIDifficultyFactor();

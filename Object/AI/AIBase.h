@@ -12,6 +12,7 @@
 // AIBaseScripts.cpp the script queue.
 #include "AI/AIMovement.h"
 #include "AI/AIScript.h"
+#include "AI/PathNodeList.h"
 #include "Actors/Actor.h"
 #include "Actors/Motion.h"
 #include "Framework/AITimer.h"
@@ -216,7 +217,8 @@ public:
     // ---- Damage, death and responses (AIBaseResponses.cpp) -----------------
     virtual uint32_t OnAlterHealth(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
     uint32_t OnAlterKesmir(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
-    uint32_t OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
+    // Character families that die their own way (bosses) override it.
+    virtual uint32_t OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
     int RespondIdle();
     int RespondDamage();
     int RespondDeath();
@@ -355,12 +357,19 @@ public:
     int32_t m_nCharacterFlag;
     int32_t m_bKeepTarget;
     int32_t m_nHoldCount;
+    // The aggressive mood's damage reaction never switches to the tactical
+    // mood while set.
     int32_t m_bNoRetreat;
+    // While set, the target look also examines AI characters that have not
+    // moved since the last look (not saved).
+    int32_t m_bCheckStillActors;
     float m_fLookEnemiesTimeMin;
     float m_fLookEnemiesTimeMax;
     float m_fShieldTime;
     float m_fHealTime;
-    PtrList<uint16_t> m_Path;
+    // The patrol route (script PATROLPATH); the follow-path task takes
+    // this list type as it is.
+    CPathNodeList m_Path;
     uint32_t m_nEnemyLookFrame;
     uint32_t m_nPlayerLookFrame;
     uint32_t m_nTalentLookFrame;

@@ -165,7 +165,8 @@ void ConsiderCandidate(CAIBase& ai, bool bAllies, bool bActorList, CActor* pCand
     // Every test is a reason to pass the candidate over: the cheap ones (an
     // unmoved AI character above all) come before the engine's.
     if (const auto* pOther = dynamic_cast<const CAIBase*>(pCandidate)) {
-        if (static_cast<uint32_t>(pOther->m_nLastMoveFrame) <= ai.m_nEnemyLookFrame)
+        if ((bAllies || !ai.m_bCheckStillActors) &&
+            static_cast<uint32_t>(pOther->m_nLastMoveFrame) <= ai.m_nEnemyLookFrame)
             return;
         if (!ai.m_AlignTimer.IsDone() || !pOther->m_bCanBeAttacked)
             return;

@@ -497,6 +497,9 @@ void CAIBase::OnPushed(ObjHandle hSender, MessageHandle hRead)
     Vector vVelocity{};
     g_pEngine->ReadVector(hRead, &vVelocity);
     RewindMessage(OBJMSG_ACCELERATE, hRead);
+    // The engine sums the frame's pushes; the brain's knock-back reads them
+    // back (GetVector13C) as the slide to give.
+    g_pEngine->AddDeliveredPush(m_hObject, vVelocity);
     if (m_pBrain)
         m_pBrain->BeginKnockBack(&vVelocity);
 }

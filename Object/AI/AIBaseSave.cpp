@@ -233,8 +233,8 @@ bool CAIBase::SaveAI(MessageHandle hWrite)
     e->WriteFloat(hWrite, m_fShieldTime);
     e->WriteFloat(hWrite, m_fHealTime);
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_Path.GetCount()));
-    for (auto* p = m_Path.First(); p; p = p->m_pNext)
-        e->WriteWord(hWrite, p->m_Value);
+    for (uint16_t nNode : m_Path)
+        e->WriteWord(hWrite, nNode);
     m_LifeTimer.Save(hWrite);
     e->WriteString(hWrite, m_sWalkAnim);
     e->WriteString(hWrite, m_sIdleAnim);
@@ -361,7 +361,8 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
     for (int32_t* p : {&m_bIgnoreCinematics, &m_bTalentsBad, &m_bGunBad, &m_bStrictPath})
         *p = ReadByte(hRead);
 
-    // The profiles are appended to the list the restored first update left.
+    // The profiles are appended to the list (empty: a restored character
+    // appends no reaction profiles of its own).
     const uint32_t nProfiles = ReadByte(hRead);
     if (!Fits(hRead, nProfiles, kProfileBytes))
         return false;
@@ -394,7 +395,7 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
     const uint32_t nPath = e->ReadDWord(hRead);
     if (!Fits(hRead, nPath, kPathEntryBytes))
         return false;
-    m_Path.Clear();
+    m_Path.RemoveAll();
     for (uint32_t i = 0; i < nPath; ++i)
         m_Path.AddTail(e->ReadWord(hRead));
     m_LifeTimer.Load(hRead);

@@ -400,9 +400,7 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
         CPathNodeList route;
         if (n < 1 || !g_PathMgr.GetAIKeyRoute(a1, &route))
             return 0;
-        m_Path.Clear();
-        for (uint16_t nNode : route)
-            m_Path.AddTail(nNode);
+        m_Path = route;
         return 1;
     }
     case AICMD_PAIN: return StartTask(AITASK_PAIN, nullptr, 1);

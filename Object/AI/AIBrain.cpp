@@ -708,10 +708,7 @@ void CAIBrain::UpdatePatrol()
     if (!pTask || pTask->GetType() != AITASK_FOLLOWPATH) {
         StartPatrolPath();
     } else if (pTask->IsDone()) {
-        CPathNodeList route;
-        for (auto* p = pAI->m_Path.First(); p; p = p->m_pNext)
-            route.AddTail(p->m_Value);
-        AITaskFollowPathParams params{&route, 0};
+        AITaskFollowPathParams params{&pAI->m_Path, 0};
         pAI->StartTask(AITASK_FOLLOWPATH, &params, 1);
     } else if (!static_cast<CAITaskFollowPath*>(pTask)->m_Nodes.IsEmpty()) {
         m_nPatrolNode = static_cast<CAITaskFollowPath*>(pTask)->m_Nodes.GetHead();
@@ -725,9 +722,7 @@ void CAIBrain::StartPatrolPath()
     CAIBase* pAI = m_pAI;
     if (!pAI)
         return;
-    CPathNodeList route;
-    for (auto* p = pAI->m_Path.First(); p; p = p->m_pNext)
-        route.AddTail(p->m_Value);
+    CPathNodeList route = pAI->m_Path;
     bool bFound = false;
     if (m_nPatrolNode != kNoPathNode) {
         while (!route.IsEmpty() && route.GetHead() != m_nPatrolNode)
@@ -737,8 +732,8 @@ void CAIBrain::StartPatrolPath()
     if (!bFound) {
         // The route runs twice without a last reached node (kept as it
         // always was: patrols rely on the length).
-        for (auto* p = pAI->m_Path.First(); p; p = p->m_pNext)
-            route.AddTail(p->m_Value);
+        for (uint16_t nNode : pAI->m_Path)
+            route.AddTail(nNode);
     }
     AITaskFollowPathParams params{&route, 0};
     pAI->StartTask(AITASK_FOLLOWPATH, &params, 1);

@@ -121,8 +121,9 @@ public:
     // With bTowardTarget only nodes toward the target qualify.
     virtual int BeginTakeCover(int bTowardTarget);
     virtual int BeginPain();
-    // A push: the pain task, friction, and the engine's push vector (read
-    // into *pVelocity) as velocity -> 0 when the pain task cannot start.
+    // A push: the pain task, friction, and the pushes the engine delivered
+    // this frame (GetVector13C, read into *pVelocity, in thousandths) as
+    // velocity -> 0 when the pain task cannot start.
     virtual int BeginKnockBack(Vector* pVelocity);
     virtual int BeginWatch();
     virtual int BeginHostage();

@@ -366,10 +366,13 @@ int CAIBrain::BeginKnockBack(Vector* pVelocity)
         return 0;
     if (!pAI->StartTask(AITASK_PAIN, nullptr, 0))
         return 0;
+    // Entered first: a push during a knock-back leaves the state (its exit
+    // takes the friction back) before this push's friction is set.
+    EnterState(BRAINSTATE_KNOCKBACK);
     g_pEngine->ObjectOp10C(pAI->m_hObject, 5.0f);
     g_pEngine->GetVector13C(pAI->m_hObject, pVelocity);
     g_pEngine->SetVector134(pAI->m_hObject, VecScale(*pVelocity, 0.001f));
-    return EnterState(BRAINSTATE_KNOCKBACK);
+    return 1;
 }
 
 int CAIBrain::BeginWatch()

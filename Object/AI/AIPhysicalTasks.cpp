@@ -422,9 +422,10 @@ CAITaskGrapple::~CAITaskGrapple()
     CAITaskGrapple::End();
 }
 
+// The grapple takes no record: a null one is the usual call.
 int CAITaskGrapple::Start(CAIBase* pAI, const void* pParams)
 {
-    if (!pAI || !pParams || !pAI->m_hTarget.m_hTarget)
+    if (!pAI || !pAI->m_hTarget.m_hTarget)
         return 0;
     CAITask::Start(pAI, pParams);
     m_bDone = 0;

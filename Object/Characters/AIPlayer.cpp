@@ -4,7 +4,6 @@
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 
-
 BEGIN_PROPERTIES(CAIPlayer)
 PropGroup("Properties", 0), PropString("ModelName", "models\\characters\\cain_1.abc"),
     PropString("SkinName", ""), PropString("Attributes", ""),

@@ -3,10 +3,25 @@
 #include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
+namespace {
+
+// The first damaged guard of a load is always told; the load it belongs to
+// is known by its start (BeginSaveGuardLoad) or, for loads that do not
+// announce themselves, by the game time (a load runs within one moment).
+bool s_bReported = false;
+float s_fReportedAt = 0.0f;
+
+}  // namespace
+
 void WriteSaveGuard(MessageHandle hWrite)
 {
     if (g_pEngine && hWrite)
         g_pEngine->WriteWord(hWrite, SAVE_GUARD_WORD);
+}
+
+void BeginSaveGuardLoad()
+{
+    s_bReported = false;
 }
 
 bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine)
@@ -15,8 +30,13 @@ bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine)
         return false;
     if (g_pEngine->ReadWord(hRead) == SAVE_GUARD_WORD)
         return true;
+    const float fNow = g_pEngine->GetGameTime();
+    const bool bFirst = !s_bReported || s_fReportedAt != fNow;
+    s_bReported = true;
+    s_fReportedAt = fNow;
     const ConVarHandle hVar = g_pEngine->FindConsoleVar("debuglevel");
-    if (hVar && RealToInt<int>(g_pEngine->ConsoleVarFloat(hVar)) != 0)
+    const bool bDebug = hVar && RealToInt<int>(g_pEngine->ConsoleVarFloat(hVar)) != 0;
+    if (bFirst || bDebug)
         g_pEngine->ConsolePrintf("SaveGame load function error. (%s::%d)", sSource ? sSource : "",
                                  nLine);
     return false;

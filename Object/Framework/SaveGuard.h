@@ -2,9 +2,10 @@
 // The save-guard convention of every class that saves: a class writes its
 // own block after its parent's, framed by two guard words 0x55AA, and reads
 // the same fields back in the same order. Each guard word read goes through
-// ReadSaveGuard, which only reports a mismatch (when the console variable
-// "debuglevel" is set to a non-zero number) and never stops or
-// resynchronises the load.
+// ReadSaveGuard, which only reports a mismatch and never stops or
+// resynchronises the load: the first mismatch of a load always, later ones
+// of the same load when the console variable "debuglevel" is set to a
+// non-zero number.
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
@@ -15,5 +16,9 @@ constexpr uint16_t SAVE_GUARD_WORD = 0x55AA;
 void WriteSaveGuard(MessageHandle hWrite);
 
 // Reads a word; true when it is the guard word. A mismatch prints
-// "SaveGame load function error. (<source>::<line>)" when "debuglevel" is set.
+// "SaveGame load function error. (<source>::<line>)": the first of a load
+// always, the others when "debuglevel" is set.
 bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine);
+
+// A load of saved objects begins: its first mismatch is reported.
+void BeginSaveGuardLoad();

@@ -67,10 +67,10 @@ uint32_t CBrain::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         return nResult;
     }
     case ENGMSG_FIRSTUPDATE: {
-        // Also after a restore: the load that follows puts the saved health
-        // back.
+        // A restored brain keeps the health its load put back.
         const uint32_t nResult = CDestructibleModel::OnEngineMessage(msgId, pData, fData);
-        m_Damage.SetHealth(static_cast<float>(m_nNumberOfHits), 0, false);
+        if (!IsRestoredFromSave(fData))
+            m_Damage.SetHealth(static_cast<float>(m_nNumberOfHits), 0, false);
         return nResult;
     }
     case ENGMSG_SAVE:

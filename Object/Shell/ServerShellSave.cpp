@@ -3,6 +3,7 @@
 // temporary file, stamped and renamed over the old file, so a failed save
 // leaves the old one; a load checks the whole file before the running
 // world changes (see SaveFiles.h for the formats).
+#include "Framework/SaveGuard.h"
 #include "Level/Camera.h"
 #include "Player/Player.h"
 #include "AI/PathMgr.h"
@@ -233,6 +234,7 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     if (!save.m_PlayerInit.empty())
         WriteDiskFile(m_pServer, kPlayerInitFile, save.m_PlayerInit);
     objects.Seek(0);
+    BeginSaveGuardLoad();
     bool bOk = m_pServer->ReadObjectsFromStream(&objects, nullptr, kSaveObjectsGame) == 0;
     m_bRestorePlayer = bOk ? 1 : 0;
     bOk = bOk && m_pServer->StartLevel() == 0;
@@ -300,6 +302,7 @@ bool CServerShell::LoadPlayer(const char* sFile)
     MemoryReadStream stream(bytes.data() + kPlayerFileHeaderSize,
                             bytes.size() - kPlayerFileHeaderSize);
     const uint8_t nCameras = g_nActiveCameras;
+    BeginSaveGuardLoad();
     const bool bOk = m_pServer->ReadObjectsFromStream(&stream, nullptr, 0) == 0;
     g_nActiveCameras = nCameras;
     return bOk;

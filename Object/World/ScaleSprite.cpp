@@ -152,8 +152,7 @@ uint32_t CScaleSprite::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     }
     case ENGMSG_FIRSTUPDATE: FirstUpdate(fData); break;
     case ENGMSG_UPDATE: Update(); break;
-    // The two pictures. The engine restores the saved part after the
-    // restored first update: the pictures read back are preloaded then.
+    // The two pictures; the ones read back are preloaded at once.
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         return SaveOrLoadAfterBase<CQelBase>(this, msgId, pData, fData,
@@ -223,8 +222,9 @@ void CScaleSprite::FirstUpdate(float fData)
         g_pEngine->ScheduleUpdate(m_hObject, 0.001f);
         g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
         g_pEngine->SetColor(m_hObject, m_fRed, m_fGreen, m_fBlue, m_fAlpha);
+        // A restored sprite's load preloaded its pictures already.
+        m_Pictures.Preload();
     }
-    m_Pictures.Preload();
 }
 
 void CScaleSprite::Update()

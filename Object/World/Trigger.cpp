@@ -106,7 +106,6 @@ CTrigger::CTrigger()
       m_hstrUnlockKeyName(0),
       m_hstrActivationObjectName(0),
       m_bSendToToucher(0),
-      m_bRestored(0),
       m_bReArm(0)
 {
     if (s_TriggerCommands.IsEmpty()) {
@@ -148,13 +147,11 @@ uint32_t CTrigger::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         return 0;
     case ENGMSG_UPDATE: UpdateEntries(); return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_TOUCHNOTIFY:
-        if (!m_bRestored)
-            OnTouch(EngineDataToHandle(pData));
+        OnTouch(EngineDataToHandle(pData));
         return CQelBase::OnEngineMessage(msgId, pData, fData);
     case ENGMSG_LOAD: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         const bool bLoaded = nResult == 0 && Load(EngineDataToHandle(pData));
-        m_bRestored = 0;
         return bLoaded ? 0 : 1;
     }
     case ENGMSG_SAVE: {
@@ -242,10 +239,9 @@ void CTrigger::ReadProps()
 
 void CTrigger::InitialUpdate(float fData)
 {
-    if (fData == 3.0f) {
-        m_bRestored = 1;
+    // A restored trigger has its state from its load already.
+    if (fData == 3.0f)
         return;
-    }
     if (!g_pEngine)
         return;
     SortTargetMsgs();

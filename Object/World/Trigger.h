@@ -94,7 +94,6 @@ public:
     TextHandle m_hstrActivationObjectName;
     int32_t m_bSendToToucher;
     CILink m_Activator;   // the object that last set the trigger off by touch
-    int32_t m_bRestored;  // between a restoring first update and the load
     int32_t m_bReArm;     // re-arm at once when the current firing ends
 
 protected:

@@ -151,7 +151,25 @@ const char kSeedWorld[] =
     "object CShield\nName Shield1\nPos 600 40 600\nStartOn 1\nShieldedObject Grunt1\nend\n"
     "object CBrain\nName Brain1\nPos 650 40 600\nNumberOfHits 3\nOwner Grunt1\nend\n"
     "object CPsychicChest\nName Chest1\nPos 700 40 600\nSmall 0\nend\n"
-    "object CAIMeatMonster\nName Monster1\nPos 750 40 600\nend\n";
+    "object CAIMeatMonster\nName Monster1\nPos 750 40 600\nend\n"
+    "object CAICivilian\nName Civ0\nPos -900 40 800\nModelName m.abc\nSkinName s_%d.dtx\nSkinVariant 3\nGunStay 1\nend\n"
+    "object CAICivilianManA\nName CivA\nPos -800 40 800\nend\n"
+    "object CAICivilianManB\nName CivB\nPos -700 40 800\nend\n"
+    "object CAICivilianManC\nName CivC\nPos -600 40 800\nend\n"
+    "object CAICivilianManD\nName CivD\nPos -500 40 800\nend\n"
+    "object CAICivilianWomanA\nName CivWA\nPos -400 40 800\nend\n"
+    "object CAICivilianWomanB\nName CivWB\nPos -300 40 800\nGunHostage 1\nend\n"
+    "object CAICivilianWomanC\nName CivWC\nPos -200 40 800\nend\n"
+    "object CAICivilianBoyA\nName CivBoy\nPos -100 40 800\nend\n"
+    "object CAICivilianGirlA\nName CivGirl\nPos 0 40 800\nend\n"
+    "object CAIButcherBull\nName Bull0\nPos 100 40 800\nend\n"
+    "object CAIButcherBullA\nName BullA\nPos 200 40 800\nend\n"
+    "object CAIButcherBullB\nName BullB\nPos 300 40 800\nend\n"
+    "object CAIButcherBullC\nName BullC\nPos 400 40 800\nend\n"
+    "object CAICow\nName Cow0\nPos 500 40 800\nend\n"
+    "object CAICowA\nName CowA\nPos 600 40 800\nend\n"
+    "object CAIDog\nName Dog0\nPos 700 40 800\nend\n"
+    "object CAIDogA\nName DogA\nPos 800 40 800\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -219,6 +237,24 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Brain1", "CBrain"},
     {"Chest1", "CPsychicChest"},
     {"Monster1", "CAIMeatMonster"},
+    {"Civ0", "CAICivilian"},
+    {"CivA", "CAICivilianManA"},
+    {"CivB", "CAICivilianManB"},
+    {"CivC", "CAICivilianManC"},
+    {"CivD", "CAICivilianManD"},
+    {"CivWA", "CAICivilianWomanA"},
+    {"CivWB", "CAICivilianWomanB"},
+    {"CivWC", "CAICivilianWomanC"},
+    {"CivBoy", "CAICivilianBoyA"},
+    {"CivGirl", "CAICivilianGirlA"},
+    {"Bull0", "CAIButcherBull"},
+    {"BullA", "CAIButcherBullA"},
+    {"BullB", "CAIButcherBullB"},
+    {"BullC", "CAIButcherBullC"},
+    {"Cow0", "CAICow"},
+    {"CowA", "CAICowA"},
+    {"Dog0", "CAIDog"},
+    {"DogA", "CAIDogA"},
 };
 
 // Objects of the classes that only code creates, spawned by name.

@@ -23,8 +23,13 @@
 //              aggressive mood and real tasks: the two groups look, pick
 //              each other as targets, chase along routes, take cover and
 //              fight.
+//   Crowd      the thinking scene's level with the character families'
+//              own classes mixed (bystanders, butcher bulls, cows, dogs),
+//              each with its real brain and the sample deployment's models;
+//              their share is the whole frame (they are the level's only
+//              thinkers).
 //
-// Scenes 0 to 5 in that order. Each case reports microseconds per frame (the
+// Scenes 0 to 6 in that order. Each case reports microseconds per frame (the
 // whole frame, and the characters' share: the time spent in their updates).
 // After the runs the program prints, per scene, the characters' time apart
 // from the engine's and the rest, and the growth from size to size
@@ -71,10 +76,14 @@ enum SceneKind : int {
     SCENE_WALKING,
     SCENE_FLEEING,
     SCENE_THINKING,
+    SCENE_CROWD,
     SCENE_COUNT
 };
 const char* const kSceneNames[] = {"standing", "moving",  "talents",
-                                   "walking",  "fleeing", "thinking"};
+                                   "walking",  "fleeing", "thinking", "crowd"};
+// The crowd's classes, in turn.
+const char* const kCrowdClasses[] = {"CAICivilianWomanB", "CAIButcherBullC", "CAICowA",
+                                     "CAIDogA",           "CAIButcherBullA", "CAIButcherBullB"};
 int g_nScene = SCENE_STANDING;
 ObjHandle g_hThreat = 0;  // the player the fleeing scene flees from
 constexpr float kScriptFleeDistance = 10000.0f;
@@ -175,7 +184,7 @@ std::string LevelText(int nScene)
         return s;
     // 40 x 25 nodes, 140 units apart, across the middle of the level; the
     // thinking scene's 25 x 20, 190 apart, every seventh a cover node.
-    const bool bThinking = nScene == SCENE_THINKING;
+    const bool bThinking = nScene >= SCENE_THINKING;
     const int nNodes = bThinking ? 500 : 1000;
     const int nRow = bThinking ? 25 : 40;
     const float fStep = bThinking ? 190.0f : 140.0f;
@@ -216,7 +225,14 @@ struct Scene {
         g_hThreat = pPlayer ? pPlayer->m_hObject : 0;
         std::mt19937 rng(static_cast<uint32_t>(n));
         std::uniform_real_distribution<float> pos(-1500.0f, 1500.0f);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && nScene == SCENE_CROWD; ++i) {
+            ClearCreateRecord(&rec);
+            rec.m_vPos = Vector{pos(rng), 40.0f, pos(rng)};
+            const char* sClass = kCrowdClasses[i % std::size(kCrowdClasses)];
+            if (BaseClass* p = eng.SpawnObject(eng.FindClass(sClass), &rec))
+                characters.push_back(static_cast<CAIBase*>(static_cast<CQelBase*>(p)));
+        }
+        for (int i = 0; i < n && nScene != SCENE_CROWD; ++i) {
             ClearCreateRecord(&rec);
             rec.m_vPos = Vector{pos(rng), 40.0f, pos(rng)};
             BaseClass* p =
@@ -272,7 +288,11 @@ struct Scene {
             if (CSpellInst* pTalent = CSpellInst::FromHandle(hTalent))
                 pTalent->m_nLastMoveFrame = g_nFrame;
         }
+        const auto t0 = std::chrono::steady_clock::now();
         TheEngine().RunFrame();
+        if (m_nScene == SCENE_CROWD)
+            g_fCharacterSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
     std::vector<CAIBase*> characters;

@@ -80,7 +80,7 @@ TEST_F(AISaveTest, AFullRoundTripAndTheCharacterRunsOn)
     p->m_nHoldCount = 1;  // nothing runs between the save and the load
     p->SetTarget(hListener, 0);
     p->SetAlliance(CActor::FromHandle(hListener), 1);
-    p->m_Path.Clear();
+    p->m_Path.RemoveAll();
     for (uint16_t n : {3, 1, 4})
         p->m_Path.AddTail(n);
     p->SetTalentUse(kTalentKey, 0.5f, 0.25f);
@@ -116,9 +116,7 @@ TEST_F(AISaveTest, AFullRoundTripAndTheCharacterRunsOn)
     EXPECT_NE(q->m_pBrain, nullptr);
     EXPECT_NE(q->m_hTarget.m_hTarget, 0u);
     EXPECT_EQ(q->m_Friends.GetCount(), 1);
-    std::vector<uint16_t> path;
-    for (auto* e = q->m_Path.First(); e; e = e->m_pNext)
-        path.push_back(e->m_Value);
+    const std::vector<uint16_t> path(q->m_Path.begin(), q->m_Path.end());
     EXPECT_EQ(path, (std::vector<uint16_t>{3, 1, 4}));
     EXPECT_EQ(q->m_ActionProfiles.GetCount(), nProfiles) << "the list exactly as saved";
     int nLoadedWithTalent = 0;

@@ -349,17 +349,22 @@ TEST_F(BrainCombat, KnockBackPushesThenGivesTheFrictionBack)
     EXPECT_FLOAT_EQ(m_Engine.GetFrictionCoefficient(pAI->m_hObject), 0.0f);
     RecordingTask::s_nRefuseType = -1;
 
-    m_Engine.SetAcceleration(pAI->m_hObject, Vector{50000.0f, 0.0f, 0.0f});
+    // The push delivered this frame, in thousandths (GetVector13C).
+    m_Engine.AddDeliveredPush(pAI->m_hObject, Vector{50.0f, 0.0f, 0.0f});
     ASSERT_EQ(pBrain->BeginKnockBack(&v), 1);
     EXPECT_FLOAT_EQ(v.x, 50000.0f) << "the engine's push vector";
     EXPECT_FLOAT_EQ(m_Engine.GetFrictionCoefficient(pAI->m_hObject), 5.0f);
     Vector vel{};
     m_Engine.GetVelocity(pAI->m_hObject, &vel);
     EXPECT_FLOAT_EQ(vel.x, 50.0f);
-    m_Engine.SetAcceleration(pAI->m_hObject, Vector{});
     pAI->CommitTask();
     pBrain->UpdateState();
     EXPECT_EQ(pBrain->m_nState, BRAINSTATE_KNOCKBACK) << "still sliding";
+    // A second push while sliding keeps the slide's friction.
+    m_Engine.AddDeliveredPush(pAI->m_hObject, Vector{20.0f, 0.0f, 0.0f});
+    ASSERT_EQ(pBrain->BeginKnockBack(&v), 1);
+    EXPECT_FLOAT_EQ(m_Engine.GetFrictionCoefficient(pAI->m_hObject), 5.0f);
+    pAI->CommitTask();
     m_Engine.SetVelocity(pAI->m_hObject, Vector{1.0f, 0.0f, 0.0f});
     pBrain->UpdateState();
     EXPECT_EQ(pBrain->m_nState, BRAINSTATE_NONE);

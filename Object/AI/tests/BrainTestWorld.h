@@ -181,6 +181,17 @@ protected:
         pAI->m_Motion.SetDirection(&d);
         pAI->m_Movement.m_vWantedFacing = d;
     }
+    // Frames run until the condition holds -> how many, -1 past the limit.
+    template <class F>
+    int FramesUntil(F cond, int nLimit)
+    {
+        for (int i = 0; i < nLimit; ++i) {
+            if (cond())
+                return i;
+            Run(1);
+        }
+        return cond() ? nLimit : -1;
+    }
     Vector Pos(ObjHandle h)
     {
         Vector v{};

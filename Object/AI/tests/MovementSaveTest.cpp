@@ -310,10 +310,11 @@ TEST_F(MovementSave, AGuardMismatchIsPrintedOnlyUnderDebugLevel)
         m_Engine.SetConsoleVar("debuglevel", sLevel);
         m_Engine.ClearConsoleLines();
         h = FromBytes(bytes);
+        BeginSaveGuardLoad();
         EXPECT_TRUE(p->m_Movement.Load(h, 0));  // loading goes on
         m_Engine.ReleaseMessage(h);
-        EXPECT_EQ(m_Engine.ConsoleHas("SaveGame load function error. (AIMovement::"),
-                  sLevel[0] == '1');
+        // The only mismatch of the load is told whatever the level.
+        EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame load function error. (AIMovement::"));
     }
 
     // A task's guard names the task family's source and the fixed line.

@@ -246,10 +246,10 @@ TEST_F(PhysicalTasks, GrappleHoldsOnAtTheOffsetAndLetsGo)
                          d.x * std::sin(a) + d.z * std::cos(a)};
     Face(pAI, VecAdd(vAI, vTurned));
     EXPECT_EQ(pAI->StartTask(AITASK_GRAPPLE, &nRecord, 0), 0);
-    EXPECT_EQ(pAI->StartTask(AITASK_GRAPPLE, nullptr, 0), 0) << "a null record";
 
+    // The task takes no record: a null one starts it.
     Face(pAI, vTarget);
-    ASSERT_EQ(pAI->StartTask(AITASK_GRAPPLE, &nRecord, 0), 1);
+    ASSERT_EQ(pAI->StartTask(AITASK_GRAPPLE, nullptr, 0), 1);
     pAI->CommitTask();
     auto* pTask = static_cast<CAITaskGrapple*>(pAI->m_pCurTask);
     ASSERT_GE(

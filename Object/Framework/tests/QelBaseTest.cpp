@@ -362,7 +362,8 @@ TEST_F(QelSaveTest, BrokenGuardIsReportedOnlyWithDebugLevel)
         int nLines;
     };
     const Case cases[] = {
-        {nullptr, true, 0}, {"0", true, 0},  {"0.9", true, 0},
+        // The only mismatch of a load is told whatever the level.
+        {nullptr, true, 1}, {"0", true, 1},  {"0.9", true, 1},
         {"1", true, 1},     {"2", false, 1}, {"-1", false, 1},
     };
     for (const Case& c : cases) {
@@ -389,6 +390,7 @@ TEST_F(QelSaveTest, BrokenGuardIsReportedOnlyWithDebugLevel)
         }
         m_Engine.ClearConsoleLines();
         const ObjHandle hB = Spawn("TestQelPlain", "B");
+        BeginSaveGuardLoad();
         EXPECT_EQ(Load(hB, hMsg), 0u) << sLabel;  // a guard mismatch does not stop the load
         EXPECT_EQ(GuardLines(), c.nLines) << sLabel;
         // The fields after the bad guard were still read.

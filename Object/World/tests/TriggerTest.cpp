@@ -294,20 +294,18 @@ TEST_F(TriggerFixture, SaveAndLoadMidDelaySendsTheRestAtTheSameGameTimes)
     EXPECT_NEAR(got[0].fTime - fLoaded, 0.5f, 0.06f);
 }
 
-TEST_F(TriggerFixture, RestoredTriggerIgnoresTouchesUntilItsLoad)
+TEST_F(TriggerFixture, RestoredTriggerAnswersTouchesAfterItsLoadAndFirstUpdate)
 {
+    // A restored object gets its load, then its first update with fData 3.
     CPlayer* pPlayer = EnterPlayer();
     auto* pTrigger = MakeAs<CTrigger>("CTrigger", "Relay", "");
-    pTrigger->OnEngineMessage(ENGMSG_FIRSTUPDATE, nullptr, 3.0f);
-    EXPECT_EQ(pTrigger->m_bRestored, 1);
-    Touch(pTrigger, pPlayer->m_hObject);
-    EXPECT_EQ(pTrigger->m_bArmed, 1);  // not fired
     const MessageHandle h = NewMessage(4096);
     ASSERT_EQ(pTrigger->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f), 0u);
     m_Engine.ResetReadPos(h);
     ASSERT_EQ(pTrigger->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(h), 0.0f), 0u);
     m_Engine.ReleaseMessage(h);
-    EXPECT_EQ(pTrigger->m_bRestored, 0);
+    pTrigger->OnEngineMessage(ENGMSG_FIRSTUPDATE, nullptr, 3.0f);
+    EXPECT_EQ(pTrigger->m_bArmed, 1);
     Touch(pTrigger, pPlayer->m_hObject);
     EXPECT_EQ(pTrigger->m_bArmed, 0);
 }

@@ -10,6 +10,8 @@
 //                                                          frame away from its last line
 //   "zserver: watch <name>: gone; <t> s"                  when no object has the name
 //                                                          any more
+//   "zserver: watch <name>: animation <anim>; <t> s"      when the animation its model
+//                                                          plays changes (first seen too)
 // For every portal of the running level:
 //   "zserver: portal <name>: open|closed (flags 0x..); <t> s"
 //                                                          when it is first seen (a new
@@ -205,6 +207,7 @@ private:
         Vector m_vLine{};       // where the last line put it
         Vector m_vLast{};       // where it stood after the previous frame
         bool m_bMoved = false;  // moved since the last line
+        std::string m_sAnim;    // the animation of the last animation line
     };
 
     static float Distance(const Vector& a, const Vector& b)
@@ -230,6 +233,7 @@ private:
         }
         Vector v{};
         if (h == 0 || m_Engine.GetPosition(h, &v) != 0) {
+            w->m_sAnim.clear();
             if (w->m_bSeen)
                 m_Engine.ConsolePrintf("zserver: watch %s: gone; %.3f s", w->m_sName.c_str(),
                                        m_Engine.GetGameTime());
@@ -249,6 +253,11 @@ private:
         }
         w->m_bSeen = true;
         w->m_vLast = v;
+        const std::string sAnim = m_Engine.CurrentAnimationName(h);
+        if (!sAnim.empty() && sAnim != w->m_sAnim)
+            m_Engine.ConsolePrintf("zserver: watch %s: animation %s; %.3f s", w->m_sName.c_str(),
+                                   sAnim.c_str(), m_Engine.GetGameTime());
+        w->m_sAnim = sAnim;
     }
 
     void CheckPortals()

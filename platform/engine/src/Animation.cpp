@@ -130,6 +130,15 @@ int32_t Engine::CurrentAnimation(ObjHandle hObject)
     return e != nullptr ? e->m_nAnim : -1;
 }
 
+std::string Engine::CurrentAnimationName(ObjHandle hObject) const
+{
+    const ObjectEntry* e = m->FindMade(hObject);
+    if (e == nullptr || !e->m_pModel || e->m_nAnim < 0 ||
+        static_cast<size_t>(e->m_nAnim) >= e->m_pModel->m_Anims.size())
+        return "";
+    return e->m_pModel->m_Anims[static_cast<size_t>(e->m_nAnim)].m_sName;
+}
+
 void Engine::PlayAnimation(ObjHandle hObject, int32_t nAnim)
 {
     ObjectEntry* e = m->FindMade(hObject);

@@ -37,6 +37,8 @@ public:
     void SetMotionVelocity(ObjHandle hObject, const Vector& vVelocity) override;
     void SetMotionAcceleration(ObjHandle hObject, const Vector& vAccel) override;
     uint32_t GetMotionAcceleration(ObjHandle hObject, Vector* pOut) override;
+    void AddDeliveredPush(ObjHandle hObject, const Vector& vPush) override;
+    uint32_t GetDeliveredPush(ObjHandle hObject, Vector* pOut) override;
     uint32_t StepMotion(ObjHandle hObject, float fSeconds, Vector* pDisplacement) override;
     uint32_t GetPhysicsVector(ObjHandle hObject, Vector* pOut) override;
     uint32_t GetCollisionExtents(ObjHandle hObject, Vector* pOut) override;

@@ -81,6 +81,9 @@ struct ObjectEntry {
     Vector
         m_vContainerAccel;  // what the containers added to m_vAccel at their last pass (FrameMotion)
     float m_fMotionValue = 0.0f;
+    // The pushes delivered in the frame of game time m_fPushTime (not saved).
+    Vector m_vPushes;
+    double m_fPushTime = -1.0;
     uint32_t m_nCollisionFlags = 0;
     MotionMode m_nMotionMode = MotionMode::Physics;
     // Axes (bit 0 x, 1 y, 2 z) whose velocity the frame's motion stopped;

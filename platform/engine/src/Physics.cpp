@@ -48,6 +48,10 @@ namespace engine {
 
 namespace {
 
+// The push unit the delivered pushes are reported in: a thousandth of a
+// unit per second.
+constexpr float kPushUnitsPerVelocity = 1000.0f;
+
 // Entry time in [0, 1] of a box of half size d moving from p by delta into
 // the box [bmin, bmax]; -1 when it does not enter it.
 double SweepTime(const Vector& p, const Vector& d, const Vector& delta, const Vector& bmin,
@@ -506,6 +510,31 @@ uint32_t Engine::PhysicsImpl::GetMotionAcceleration(ObjHandle hObject, Vector* p
     const ObjectEntry* e = m_e.m->FindMade(hObject);
     if (pOut != nullptr)
         *pOut = e != nullptr ? e->m_vAccel : Vector{};
+    return e != nullptr ? 0 : 1;
+}
+
+void Engine::PhysicsImpl::AddDeliveredPush(ObjHandle hObject, const Vector& vPush)
+{
+    ObjectEntry* e = m_e.m->FindMade(hObject);
+    if (e == nullptr || !std::isfinite(vPush.x) || !std::isfinite(vPush.y) ||
+        !std::isfinite(vPush.z))
+        return;
+    const double fNow = m_e.GetGameTime();
+    if (e->m_fPushTime != fNow) {
+        e->m_vPushes = Vector{};
+        e->m_fPushTime = fNow;
+    }
+    e->m_vPushes = Add(e->m_vPushes, vPush);
+}
+
+uint32_t Engine::PhysicsImpl::GetDeliveredPush(ObjHandle hObject, Vector* pOut)
+{
+    const ObjectEntry* e = m_e.m->FindMade(hObject);
+    if (pOut != nullptr) {
+        *pOut = Vector{};
+        if (e != nullptr && e->m_fPushTime == m_e.GetGameTime())
+            *pOut = Scale(e->m_vPushes, kPushUnitsPerVelocity);
+    }
     return e != nullptr ? 0 : 1;
 }
 

@@ -421,7 +421,8 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         std::strncpy(rec.m_sFilename, o.m_State.m_sModel.c_str(), sizeof(rec.m_sFilename) - 1);
         std::strncpy(rec.m_sSkinName, o.m_State.m_sSkin.c_str(), sizeof(rec.m_sSkinName) - 1);
         std::strncpy(rec.m_sName, o.m_State.m_sName.c_str(), sizeof(rec.m_sName) - 1);
-        // Made like a level object: its first update comes below, restored.
+        // Made like a level object: its load and then its restored first
+        // update come below.
         BaseClass* obj =
             m_Creation.Spawn(m_Store.FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
         const ObjHandle h = obj != nullptr ? m_Store.HandleOf(obj) : 0;
@@ -432,7 +433,7 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         e->m_bLevelObject = false;
         const ObjectEntry& s = o.m_State;
         // The saved flags and scale win over what the class's precreate put
-        // into the record: its restored first update and load see the object
+        // into the record: its load and restored first update see the object
         // as it was saved.
         e->m_dwFlags = s.m_dwFlags;
         e->m_vScale = s.m_vScale;
@@ -471,13 +472,10 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         newOf[o.m_hSaved] = h;
         made.emplace_back(h, &o);
     }
+    // Every restored object gets its load first, then (all loaded, so links
+    // between them resolve) its first update with fData 3.0.
     for (const auto& [h, o] : made) {
         ObjectEntry* e = m_Store.FindLive(h);
-        if (e == nullptr)
-            continue;
-        m_Life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE,
-                             &records[static_cast<size_t>(o - saved.data())], 3.0f);
-        e = m_Store.FindLive(h);
         if (e == nullptr)
             continue;
         const MessageHandle reader =
@@ -501,6 +499,11 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
             nResult = 1;
         }
         m_Messages.ReleaseWhenIdle(reader);
+    }
+    for (const auto& [h, o] : made) {
+        if (ObjectEntry* e = m_Store.FindLive(h))
+            m_Life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE,
+                                 &records[static_cast<size_t>(o - saved.data())], 3.0f);
     }
     // Attachments between restored objects; a rotation that is not a
     // rotation becomes none.

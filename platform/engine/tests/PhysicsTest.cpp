@@ -285,7 +285,7 @@ TEST_F(Physics, ContainerChangesAreApplied)
     EXPECT_FLOAT_EQ(Vel(inside).x, 30.0f);
     EXPECT_FLOAT_EQ(Vel(inside).z, 3 * 200.0f * 0.05f);
     Vector own;
-    eng.GetVector13C(inside, &own);
+    eng.GetAcceleration(inside, &own);
     EXPECT_EQ(own.z, 0.0f);  // the object's own acceleration is left alone
 
     // A handler that removes what is inside: nothing is applied to it any more.

@@ -85,16 +85,17 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
     EXPECT_EQ(pa->m_Link.m_hTarget, b);  // the saved handle mapped to the new object
     EXPECT_EQ(eng.GetRenderFlags(a), 0x11u);
     EXPECT_NEAR(eng.GetGameTime(), 0.2f, 1e-5f);  // the clock of the save
-    // Per object: precreate (0.0), first update (3.0), load. The list held a first.
+    // Precreate (0.0) of each, then every load, then every restored first
+    // update (3.0): an object has its saved state before its first update.
     std::vector<std::pair<uint32_t, float>> order;
     for (const LoggedMessage& m : g_Log)
         order.emplace_back(m.m_nId, m.m_fData);
     EXPECT_EQ(order, (std::vector<std::pair<uint32_t, float>>{{ENGMSG_PRECREATE, 0.0f},
                                                               {ENGMSG_PRECREATE, 0.0f},
-                                                              {ENGMSG_FIRSTUPDATE, 3.0f},
+                                                              {ENGMSG_LOAD, 1.0f},
                                                               {ENGMSG_LOAD, 1.0f},
                                                               {ENGMSG_FIRSTUPDATE, 3.0f},
-                                                              {ENGMSG_LOAD, 1.0f}}));
+                                                              {ENGMSG_FIRSTUPDATE, 3.0f}}));
     // The pending update survived the save: 0.5 s after the save's clock.
     const int before = pa->m_nUpdates;
     eng.SetFrameTime(0.1f);

@@ -248,8 +248,20 @@ TEST_F(Services, MotionValuesAndNamesThatForward)
     eng.GetVector130(h, &v);
     EXPECT_EQ(v.y, 2.0f);
     eng.SetAcceleration(h, {0, 0, 4});
-    eng.GetVector13C(h, &v);
+    eng.GetAcceleration(h, &v);
     EXPECT_EQ(v.z, 4.0f);
+    // GetVector13C: the pushes delivered this frame, summed, in thousandths
+    // of a unit per second; the next frame starts from none.
+    eng.GetVector13C(h, &v);
+    EXPECT_EQ(v.x, 0.0f);
+    eng.AddDeliveredPush(h, {600, 0, 0});
+    eng.AddDeliveredPush(h, {0, 0, -200});
+    eng.GetVector13C(h, &v);
+    EXPECT_EQ(v.x, 600000.0f);
+    EXPECT_EQ(v.z, -200000.0f);
+    eng.RunFrame();
+    eng.GetVector13C(h, &v);
+    EXPECT_EQ(v.x, 0.0f);
     eng.SetWorldGravity({0, -10, 0});
     eng.Physics()->StepMotion(h, 2.0f, &v);  // v t + (a + g) t^2 / 2
     EXPECT_FLOAT_EQ(v.y, 4.0f - 20.0f);

@@ -202,6 +202,8 @@ public:
     GetPrecreateResult(ObjHandle hObject) const;  // what the object answered to its precreate
     std::vector<uint8_t> GetObjectEffect(ObjHandle hObject) const;  // kept effect message
     std::string GetSpriteFile(ObjHandle hObject) const;  // current sprite file (kept in saves)
+    // The name of the animation the object's model plays, "" without one.
+    std::string CurrentAnimationName(ObjHandle hObject) const;
     uint32_t GetKeepAwakeCount(ObjHandle hObject) const;
     size_t LiveObjectCount() const;              // not deleted
     bool ObjectExists(ObjHandle hObject) const;  // memory still there (also when marked)

@@ -81,6 +81,14 @@ public:
     virtual void SetMotionVelocity(ObjHandle hObject, const Vector& vVelocity) = 0;
     virtual void SetMotionAcceleration(ObjHandle hObject, const Vector& vAccel) = 0;
     virtual uint32_t GetMotionAcceleration(ObjHandle hObject, Vector* pOut) = 0;
+    // A push delivered to the object (a velocity change, units per second).
+    // The pushes delivered within one frame add up; a new frame starts from
+    // none. Nothing is moved by it: the receiver decides what the push does.
+    virtual void AddDeliveredPush(ObjHandle hObject, const Vector& vPush) = 0;
+    // The pushes delivered to the object this frame, summed, in the engine's
+    // push unit of a thousandth of a unit per second (0.001 times it is the
+    // velocity they give); none delivered gives 0, 0, 0 -> 0.
+    virtual uint32_t GetDeliveredPush(ObjHandle hObject, Vector* pOut) = 0;
     // Displacement of the object's motion over the given seconds (velocity,
     // acceleration, what the containers added to it at their last pass and,
     // with OBJFLAG_GRAVITY, the world gravity); the object itself is not
@@ -242,10 +250,19 @@ public:
     }
     uint32_t GetVector130(ObjHandle hObject, Vector* pOut) { return GetVelocity(hObject, pOut); }
     void SetVector134(ObjHandle hObject, const Vector& v) { SetVelocity(hObject, v); }
-    uint32_t GetVector13C(ObjHandle hObject, Vector* pOut)
+    uint32_t GetAcceleration(ObjHandle hObject, Vector* pOut)
     {
         return m_pPhysics->GetMotionAcceleration(hObject, pOut);
     }
+    void AddDeliveredPush(ObjHandle hObject, const Vector& vPush)
+    {
+        m_pPhysics->AddDeliveredPush(hObject, vPush);
+    }
+    uint32_t GetDeliveredPush(ObjHandle hObject, Vector* pOut)
+    {
+        return m_pPhysics->GetDeliveredPush(hObject, pOut);
+    }
+    uint32_t GetVector13C(ObjHandle hObject, Vector* pOut) { return GetDeliveredPush(hObject, pOut); }
     // Light range, sky, preloading: recorded.
     virtual void SetLightRange(ObjHandle hObject, float fRadius) = 0;
     virtual void DefineSkyBox(const CSkyBox& box) = 0;

@@ -1,0 +1,165 @@
+#pragma once
+// The character families' tests: the brain tests' world (the shell, the
+// client's player at READY on a floor) with every character class of the
+// families registered, models at their table paths with the animations the
+// families play, and attribute sections whose chances are 0.0 or 1.0.
+#include "AI/tests/BrainTestWorld.h"
+#include "Characters/AIButcherBull.h"
+#include "Characters/AIButcherBullBrain.h"
+#include "Characters/AICivilian.h"
+#include "Characters/AICivilianBrain.h"
+#include "Characters/AICow.h"
+#include "Characters/AICowBrain.h"
+#include "Characters/AIDog.h"
+#include "Framework/SaveGuard.h"
+
+#include <string>
+#include <vector>
+
+namespace chartest {
+
+using namespace braintest;
+
+inline const char kAnimalModel[] = "anim Idle 2.0 1 16 30 24\n"
+                                   "anim Walk 1.0 1 16 30 24\n"
+                                   "anim Run 1.0 1 16 30 24\n"
+                                   "anim Charge 1.0 1 16 30 24\n"
+                                   "anim Punch1 0.5 0 16 30 24\n"
+                                   "anim Death1 1.0 0 16 30 24\n"
+                                   "node Head 0 24 20\n";
+inline const char kPersonModel[] = "anim Idle 2.0 1 16 40 16\n"
+                                   "anim Walk 1.0 1 16 40 16\n"
+                                   "anim Run 1.0 1 16 40 16\n"
+                                   "anim IdleHandsUp 2.0 1 16 40 16\n"
+                                   "anim WalkHandsUp 1.0 1 16 40 16\n"
+                                   "anim RunHandsUp 1.0 1 16 40 16\n"
+                                   "node Head 0 34 2\n";
+
+// The model files the families' ids name.
+inline const std::vector<std::string>& AnimalModels()
+{
+    static const std::vector<std::string> s{"bbull_1", "cow_1", "dog_1"};
+    return s;
+}
+inline const std::vector<std::string>& PersonModels()
+{
+    static const std::vector<std::string> s{"manfat_1",    "manshirt_1",   "mancoat_1",
+                                            "manmuscle_1", "womanskirt_1", "womancoat_1",
+                                            "boy_1",       "girl_1"};
+    return s;
+}
+
+// Every section inherits "Human" (sight; the civilians' "Person" also at
+// full health); "Charger" makes every draw of the bull pass, "Timid" every
+// draw fail.
+inline const char kCharacterButes[] =
+    "[AICowA]\nParent = \"Human\"\n[AIDogA]\nParent = \"Human\"\n"
+    "[AIButcherBullA]\nParent = \"Human\"\n[AIButcherBullB]\nParent = \"Human\"\n"
+    "[AIButcherBullC]\nParent = \"Human\"\n"
+    "[Charger]\nParent = \"Human\"\nAttackChance = 1.0f\nChargeMinRange = 250.0f\n"
+    "FistMaxRange = 100.0f\n"
+    "[Timid]\nParent = \"Human\"\nAttackChance = 0.0f\nFistMaxRange = 100.0f\n"
+    "[Armed]\nParent = \"Human\"\nWeapon = 1\n"
+    "[Person]\nParent = \"Human\"\nHealth = 80\n"
+    "[AICivilianManA]\nParent = \"Person\"\n[AICivilianManB]\nParent = \"Person\"\n"
+    "[AICivilianManC]\nParent = \"Person\"\n[AICivilianManD]\nParent = \"Person\"\n"
+    "[AICivilianWomanA]\nParent = \"Person\"\n[AICivilianWomanB]\nParent = \"Person\"\n"
+    "[AICivilianWomanC]\nParent = \"Person\"\n[AICivilianBoyA]\nParent = \"Person\"\n"
+    "[AICivilianGirlA]\nParent = \"Person\"\n";
+
+// Every class of the families, bases first.
+inline std::vector<ClassRecord*> CharacterClasses()
+{
+    return {&CLASS_RECORD(CAICow),
+            &CLASS_RECORD(CAICowA),
+            &CLASS_RECORD(CAIDog),
+            &CLASS_RECORD(CAIDogA),
+            &CLASS_RECORD(CAIButcherBull),
+            &CLASS_RECORD(CAIButcherBullA),
+            &CLASS_RECORD(CAIButcherBullB),
+            &CLASS_RECORD(CAIButcherBullC),
+            &CLASS_RECORD(CAICivilian),
+            &CLASS_RECORD(CAICivilian_),
+            &CLASS_RECORD(CAICivilianManA),
+            &CLASS_RECORD(CAICivilianManB),
+            &CLASS_RECORD(CAICivilianManC),
+            &CLASS_RECORD(CAICivilianManD),
+            &CLASS_RECORD(CAICivilianWomanA),
+            &CLASS_RECORD(CAICivilianWomanB),
+            &CLASS_RECORD(CAICivilianWomanC),
+            &CLASS_RECORD(CAICivilianBoyA),
+            &CLASS_RECORD(CAICivilianGirlA)};
+}
+
+class CharacterWorld : public BrainWorld {
+protected:
+    void SetUp() override
+    {
+        BrainWorld::SetUp();
+        WriteFile(DeployDir() / "AIButes.enc",
+                  Encipher(std::string(kTestAIButes) + kBrainButes + kCharacterButes, kTestKey));
+        const auto run = DeployDir() / "run";
+        std::filesystem::create_directories(run / "models" / "monsters");
+        std::filesystem::create_directories(run / "models" / "characters");
+        for (const auto& s : AnimalModels())
+            WriteText(run / "models" / "monsters" / (s + ".abc"), kAnimalModel);
+        for (const auto& s : PersonModels())
+            WriteText(run / "models" / "characters" / (s + ".abc"), kPersonModel);
+        RegisterTestClasses(CharacterClasses());
+    }
+
+    // A character of the class with the level properties ("Name value;..."),
+    // its first updates done.
+    template <class T = CAIBase>
+    T* SpawnCharacter(const char* sClass, Vector vPos, const char* sName,
+                      const std::string& sProps = "")
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = vPos;
+        CopyRecordText(rec.m_sName, sName);
+        BaseClass* p =
+            m_Engine.SpawnObjectWithProps(m_Engine.FindClass(sClass), &rec, sProps.c_str());
+        if (!p)
+            return nullptr;
+        auto* pAI = dynamic_cast<T*>(static_cast<CAIBase*>(static_cast<CQelBase*>(p)));
+        Run(2);
+        return pAI;
+    }
+
+    // The entry a class's level-property table gives a name: its own table
+    // first, then its ancestors' (the nearest declaration holds).
+    static const ClassRecord* RecordOf(const char* sClass)
+    {
+        for (const ClassRecord* p : CharacterClasses())
+            if (std::string(p->m_sName) == sClass)
+                return p;
+        return nullptr;
+    }
+    static const PropertyEntry* PropertyOf(const ClassRecord* pClass, const char* sName)
+    {
+        for (; pClass; pClass = pClass->m_pParent)
+            for (int32_t i = 0; i < pClass->m_nProperties; ++i)
+                if (std::string(pClass->m_pProperties[i].m_sName) == sName)
+                    return &pClass->m_pProperties[i];
+        return nullptr;
+    }
+
+    std::string ModelOf(ObjHandle h)
+    {
+        char sModel[260] = "", sSkin[260] = "";
+        m_Engine.GetModelFiles(h, sModel, sizeof sModel, sSkin, sizeof sSkin);
+        return sModel;
+    }
+    std::string SkinOf(ObjHandle h)
+    {
+        char sModel[260] = "", sSkin[260] = "";
+        m_Engine.GetModelFiles(h, sModel, sizeof sModel, sSkin, sizeof sSkin);
+        return sSkin;
+    }
+    // The name of the animation the object plays, "" without one.
+    std::string AnimationOf(ObjHandle h) { return m_Engine.CurrentAnimationName(h); }
+    int Frames(float fSeconds) { return static_cast<int>(fSeconds / m_Engine.GetFrameSeconds()); }
+};
+
+}  // namespace chartest

@@ -1,0 +1,93 @@
+// Cows thrown by a push, and the dog that hunts them.
+#include "Characters/tests/CharacterTestWorld.h"
+
+#include "Framework/ObjectMsgs.h"
+
+#include <gtest/gtest.h>
+
+namespace chartest {
+namespace {
+
+class CowAndDog : public CharacterWorld {
+protected:
+    void Push(CAIBase* p, const Vector& v)
+    {
+        const MessageHandle h =
+            m_Engine.BeginObjectMessage(Player()->m_hObject, p->m_hObject, OBJMSG_ACCELERATE);
+        m_Engine.WriteVector(h, v);
+        m_Engine.FinishMessage(h);
+    }
+    float Speed(CAIBase* p)
+    {
+        Vector v{};
+        m_Engine.GetVelocity(p->m_hObject, &v);
+        return VecMag(v);
+    }
+};
+
+TEST_F(CowAndDog, APushThrowsTheCowWhichLiesFiveSecondsOnceAtRest)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIBase* pCow = SpawnCharacter("CAICowA", {0.0f, 40.0f, 400.0f}, "Cow");
+    ASSERT_NE(pCow, nullptr);
+    pCow->m_bRun = 1;
+    pCow->m_Motion.SetSpeed(180.0f);  // running
+    const Vector vStart = Pos(pCow->m_hObject);
+    Push(pCow, {600.0f, 0.0f, 0.0f});
+    auto* pBrain = static_cast<CAICowBrain*>(pCow->m_pBrain);
+    EXPECT_EQ(pBrain->m_nState, COWSTATE_THROWN);
+    EXPECT_EQ(m_Engine.GetFrictionCoefficient(pCow->m_hObject), 5.0f);
+    EXPECT_EQ(pCow->CurrentTaskType() == AITASK_PAIN, false) << "no pain task";
+    // Sliding: no fall while the speed is 3 or more.
+    Run(1);
+    EXPECT_GT(Speed(pCow), 3.0f);
+    EXPECT_NE(AnimationOf(pCow->m_hObject), "Death1");
+    ASSERT_GE(FramesUntil([&] { return AnimationOf(pCow->m_hObject) == "Death1"; }, Frames(5.0f)),
+              0);
+    EXPECT_LT(Speed(pCow), 3.0f);
+    EXPECT_GT(Pos(pCow->m_hObject).x - vStart.x, 50.0f) << "the push slid the cow visibly";
+
+    // A second push while it lies restarts the thrown state, not the fall.
+    Run(Frames(2.0f));
+    Push(pCow, {100.0f, 0.0f, 0.0f});
+    EXPECT_EQ(pBrain->m_nState, COWSTATE_THROWN);
+    EXPECT_EQ(pBrain->m_bFalling, 1);
+    EXPECT_EQ(m_Engine.GetFrictionCoefficient(pCow->m_hObject), 5.0f)
+        << "the push while thrown keeps its friction";
+    const int n = FramesUntil([&] { return pBrain->m_nState != COWSTATE_THROWN; }, Frames(5.0f));
+    ASSERT_GE(n, 0);
+    EXPECT_LT(n, Frames(3.5f)) << "up when the first timer ran out";
+    EXPECT_EQ(pBrain->m_bFalling, 0);
+    EXPECT_EQ(pBrain->m_nMood, AIMOOD_AGGRESSIVE);
+    EXPECT_EQ(m_Engine.GetFrictionCoefficient(pCow->m_hObject), 0.0f) << "friction taken back";
+}
+
+TEST_F(CowAndDog, ACowWithoutAFallGetsUpOnceAtRest)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    // The family base takes the level's model: one without "Death1".
+    CAIBase* pCow =
+        SpawnCharacter("CAICow", {0.0f, 40.0f, 400.0f}, "Cow", "ModelName models\\test\\grunt.abc");
+    ASSERT_NE(pCow, nullptr);
+    Push(pCow, {300.0f, 0.0f, 0.0f});
+    ASSERT_EQ(pCow->m_pBrain->m_nState, COWSTATE_THROWN);
+    ASSERT_GE(
+        FramesUntil([&] { return pCow->m_pBrain->m_nState != COWSTATE_THROWN; }, Frames(3.0f)), 0);
+    EXPECT_NE(AnimationOf(pCow->m_hObject), "Death1");
+}
+
+TEST_F(CowAndDog, TheDogHuntsTheCowAndTheCowHuntsNobody)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    auto* pCow = SpawnCharacter("CAICowA", {0.0f, 40.0f, 400.0f}, "Cow");
+    auto* pDog = SpawnCharacter("CAIDogA", {150.0f, 40.0f, 400.0f}, "Dog");
+    ASSERT_TRUE(pCow && pDog);
+    EXPECT_EQ(pDog->IsEnemy(pCow), 1);
+    EXPECT_EQ(pCow->IsEnemy(pDog), 0);
+    EXPECT_EQ(pCow->IsEnemy(Player()), 0);
+    EXPECT_EQ(pDog->m_pBrain->m_nMood, AIMOOD_AGGRESSIVE) << "the generic brain";
+    EXPECT_EQ(typeid(*pDog->m_pBrain), typeid(CAIBrain));
+}
+
+}  // namespace
+}  // namespace chartest
