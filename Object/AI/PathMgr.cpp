@@ -45,16 +45,6 @@ float DistanceBetween(const Vector& a, const Vector& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Lowest estimate (or distance) on top.
-int CompareLowestF(const CPathNode* a, const CPathNode* b)
-{
-    if (a->m_fF < b->m_fF)
-        return 1;
-    if (a->m_fF > b->m_fF)
-        return -1;
-    return 0;
-}
-
 unsigned char FoldCase(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -164,6 +154,7 @@ CPathEdge* CPathNode::AddEdge(CPathNode* pTo, float fCostFactor, bool bUnique)
     }
     pEdge->m_nTo = pTo->m_nIndex;
     pEdge->m_fCost = DistanceBetween(m_vPos, pTo->m_vPos) * fCostFactor;
+    m_pMgr->m_bSearchStale = true;
     return pEdge;
 }
 
@@ -182,8 +173,6 @@ CPathMgr::CPathMgr(uint32_t nMaxNodes, uint32_t nMaxEdges)
 CPathMgr::~CPathMgr()
 {
     // At unload the engine may be gone: only the memory is given back.
-    m_OpenQueue.reset();
-    m_NearQueue.reset();
     FreeNodes();
 }
 
@@ -204,20 +193,19 @@ void CPathMgr::FreeNodes()
     m_Nodes.clear();
     m_AIKeys.clear();
     m_nEdges = 0;
+    m_bSearchStale = true;
 }
 
 void CPathMgr::Clear()
 {
     if (m_bShowGraph)
         ShowGraph(false);
-    // The queues may still hold nodes of the graph that goes now.
-    m_OpenQueue.reset();
-    m_NearQueue.reset();
     FreeNodes();
     m_NodePool.emplace(kClearBlock, 0);
     m_AIKeyPool.emplace(kClearBlock, 0);
     m_EdgePool.emplace(kClearBlock, 0);
     m_QuadTree.Reset();
+    m_NodeGrid.Clear();
     m_vWorldMin = Vector{};
     m_vWorldMax = Vector{};
     m_Losses = BuildLosses{};
@@ -242,10 +230,11 @@ uint16_t CPathMgr::PlaceNode(CPathNode* pNode, uint16_t nFlags, const CString& s
 {
     const auto nIndex = static_cast<uint16_t>(m_Nodes.size());
     m_Nodes.push_back(pNode);
+    m_bSearchStale = true;
     pNode->m_pMgr = this;
     pNode->m_nIndex = nIndex;
     pNode->m_nFlags = nFlags;
-    pNode->m_nParent = PATHNODE_NONE;
+    pNode->m_fF = 0.0f;
     pNode->m_pEdges = nullptr;
     pNode->m_sName = sName;
     pNode->m_vPos = vPos;
@@ -381,20 +370,39 @@ void CPathMgr::DeletePathPoints()
     }
 }
 
-void CPathMgr::MakeQueues()
+void CPathMgr::MakeSearchData()
 {
+    if (!m_bSearchStale)
+        return;
+    const size_t nNodes = m_Nodes.size();
+    m_SearchNodes.resize(nNodes);
+    m_SearchEdges.resize(m_nEdges);
+    uint32_t nEdge = 0;
+    for (size_t i = 0; i < nNodes; ++i) {
+        SearchNode& s = m_SearchNodes[i];
+        s = SearchNode{m_Nodes[i]->m_vPos, FLT_MAX, 0, nEdge, nEdge, PATHNODE_NONE, 0};
+        for (const CPathEdge* p = m_Nodes[i]->m_pEdges; p != nullptr && nEdge < m_nEdges;
+             p = p->m_pNext)
+            m_SearchEdges[nEdge++] = SearchEdge{p->m_nTo, p->m_fCost};
+        s.m_nEndEdge = nEdge;
+    }
+    m_nSearchStamp = 0;
     // The open queue holds the start and at most one entry per edge (a node
     // may sit in it more than once); the radius queue one entry per node.
-    // Neither grows during a search. A step of at least 1 keeps the queue
-    // valid for an empty graph.
-    const int nOpen = static_cast<int>(std::max<uint32_t>(1, m_nEdges + 1));
-    const int nNear = std::max(1, GetNodeCount());
-    if (!m_OpenQueue || m_OpenQueue->Capacity() < nOpen) {
-        m_OpenQueue.emplace(nOpen);
-        m_OpenEntries.resize(static_cast<size_t>(nOpen));
+    m_OpenQueue.Reserve(static_cast<size_t>(m_nEdges) + 1);
+    m_NearQueue.Reserve(nNodes);
+    m_NodeGrid.Build(m_QuadTree);
+    m_bSearchStale = false;
+}
+
+uint32_t CPathMgr::NextSearchStamp()
+{
+    if (m_nSearchStamp == UINT32_MAX) {
+        for (SearchNode& s : m_SearchNodes)
+            s.m_nStamp = 0;
+        m_nSearchStamp = 0;
     }
-    if (!m_NearQueue || m_NearQueue->Capacity() < nNear)
-        m_NearQueue.emplace(&CompareLowestF, 0, nNear);
+    return ++m_nSearchStamp;
 }
 
 int CPathMgr::BuildGraph(const Vector& vWorldMin, const Vector& vWorldMax)
@@ -432,7 +440,7 @@ int CPathMgr::BuildGraph(const Vector& vWorldMin, const Vector& vWorldMax)
                      [](const CPathNodeAIKey* a, const CPathNodeAIKey* b) {
                          return CompareNoCase(a->m_sName, b->m_sName) < 0;
                      });
-    MakeQueues();
+    MakeSearchData();
 
     if ((m_Losses.m_nPointsDropped | m_Losses.m_nEdgesDropped | m_Losses.m_nNodesOutside) != 0 &&
         g_pEngine != nullptr) {
@@ -468,67 +476,71 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
         pOut->AddTail(nGoal);
         return true;
     }
-    MakeQueues();
+    MakeSearchData();
 
-    for (CPathNode* pNode : m_Nodes) {
-        pNode->m_fF = FLT_MAX;
-        pNode->m_fG = FLT_MAX;
-        pNode->m_nParent = PATHNODE_NONE;
-        pNode->m_nFlags &= static_cast<uint16_t>(~PATHFLAG_CLOSED);
-    }
-    CPathNode* pGoal = m_Nodes[nGoal];
-    CPathNode* pStart = m_Nodes[nStart];
-    pStart->m_fG = 0.0f;
-    pStart->m_fF = DistanceBetween(pStart->m_vPos, pGoal->m_vPos);
-    OpenQueue& open = *m_OpenQueue;
-    size_t nEntries = 0;
-    auto push = [&](CPathNode* pNode) {
-        // Every push follows an edge of a node expanded once, so the entries
-        // (one per edge plus the start) never run out.
-        if (nEntries < m_OpenEntries.size()) {
-            OpenEntry* pEntry = &m_OpenEntries[nEntries++];
-            *pEntry = OpenEntry{pNode, pNode->m_fF};
-            open.Insert(pEntry);
+    // A node's values count only when they carry this search's stamp;
+    // reached for the first time, it starts unreached: cost the largest
+    // float, no predecessor, open.
+    const uint32_t nStamp = NextSearchStamp();
+    SearchNode* const nodes = m_SearchNodes.data();
+    const SearchEdge* const edges = m_SearchEdges.data();
+    auto reach = [nStamp](SearchNode& s) -> SearchNode& {
+        if (s.m_nStamp != nStamp) {
+            s.m_nStamp = nStamp;
+            s.m_fG = FLT_MAX;
+            s.m_nParent = PATHNODE_NONE;
+            s.m_bClosed = 0;
         }
+        return s;
     };
-    push(pStart);
+    const Vector vGoal = nodes[nGoal].m_vPos;
+    SearchNode& start = reach(nodes[nStart]);
+    start.m_fG = 0.0f;
+    CPathHeap& open = m_OpenQueue;
+    open.RemoveAll();
+    open.Insert(DistanceBetween(start.m_vPos, vGoal), nStart);
 
     bool bFound = false;
+    CPathHeap::Entry top;
     while (!bFound) {
-        const OpenEntry* pEntry = open.RemoveTop();
-        while (pEntry != nullptr && (pEntry->m_pNode->m_nFlags & PATHFLAG_CLOSED))
-            pEntry = open.RemoveTop();
-        if (pEntry == nullptr)
+        // A node can sit in the queue more than once: closed ones are passed.
+        bool bTop = open.RemoveTop(&top);
+        while (bTop && nodes[top.m_nIndex].m_bClosed)
+            bTop = open.RemoveTop(&top);
+        if (!bTop)
             break;
-        CPathNode* pCurrent = pEntry->m_pNode;
-        pCurrent->m_nFlags |= PATHFLAG_CLOSED;
-        for (const CPathEdge* pEdge = pCurrent->m_pEdges; pEdge != nullptr;
-             pEdge = pEdge->m_pNext) {
-            CPathNode* pTarget = m_Nodes[pEdge->m_nTo];
-            const float c = pEdge->m_fCost + pCurrent->m_fG;
-            if (!(pTarget->m_fG > c))
+        SearchNode& current = nodes[top.m_nIndex];
+        current.m_bClosed = 1;
+        for (uint32_t e = current.m_nFirstEdge; e < current.m_nEndEdge; ++e) {
+            const SearchEdge& edge = edges[e];
+            SearchNode& target = reach(nodes[edge.m_nTo]);
+            const float c = edge.m_fCost + current.m_fG;
+            if (!(target.m_fG > c))
                 continue;
-            pTarget->m_nParent = pCurrent->m_nIndex;
+            target.m_nParent = static_cast<uint16_t>(top.m_nIndex);
             // The first edge found into the goal ends the search; the goal
             // itself is never pushed.
-            if (pTarget == pGoal) {
+            if (edge.m_nTo == nGoal) {
                 bFound = true;
                 break;
             }
-            // A closed target is updated too; it stays closed.
-            pTarget->m_fG = c;
-            pTarget->m_fF = c + DistanceBetween(pTarget->m_vPos, pGoal->m_vPos);
-            push(pTarget);
+            // A closed target is updated too; it stays closed. Every push
+            // follows an edge of a node expanded once, so the queue's room
+            // (one entry per edge plus the start) never runs out.
+            target.m_fG = c;
+            open.Insert(c + DistanceBetween(target.m_vPos, vGoal), edge.m_nTo);
         }
     }
-    open.RemoveAll();
     if (!bFound)
         return false;
 
     // The route walk never takes more steps than there are nodes.
+    auto parentOf = [&](uint16_t n) {
+        return nodes[n].m_nStamp == nStamp ? nodes[n].m_nParent : PATHNODE_NONE;
+    };
     size_t nLength = 1;
     for (uint16_t n = nGoal; n != nStart; ++nLength) {
-        n = m_Nodes[n]->m_nParent;
+        n = parentOf(n);
         if (n == PATHNODE_NONE || nLength >= nNodes)
             return false;
     }
@@ -536,7 +548,7 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
     uint16_t n = nGoal;
     for (size_t i = nLength; i-- > 0;) {
         pOut->At(static_cast<int>(i)) = n;
-        n = m_Nodes[n]->m_nParent;
+        n = parentOf(n);
     }
     return true;
 }
@@ -550,12 +562,11 @@ void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeL
     if (m_Nodes.empty())
         return;
     const bool bSort = (nFlags & PATHRADIUS_SORT) != 0;
-    if (bSort)
-        MakeQueues();
+    MakeSearchData();
     const float rBox[4] = {vPoint.x - fRadius, vPoint.z - fRadius, vPoint.x + fRadius,
                            vPoint.z + fRadius};
-    m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) {
-        CPathNode* pNode = GetNode(pRef->m_nIndex);
+    auto take = [&](uint16_t nIndex) {
+        CPathNode* pNode = GetNode(nIndex);
         if (pNode == nullptr)
             return;
         if ((nFlags & PATHRADIUS_CLEAR) && g_pEngine != nullptr) {
@@ -568,14 +579,16 @@ void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeL
         }
         pNode->m_fF = DistanceBetween(vPoint, pNode->m_vPos);
         if (bSort)
-            m_NearQueue->Insert(pNode);
+            m_NearQueue.Insert(pNode->m_fF, pNode->m_nIndex);
         else
             pOut->AddTail(pNode->m_nIndex);
-    });
-    if (bSort) {
-        while (CPathNode* pNode = m_NearQueue->RemoveTop())
-            pOut->AddTail(pNode->m_nIndex);
-    }
+    };
+    // The grid answers in the quadtree's order; what it cannot answer (a box
+    // or node boxes not finite or inverted) the quadtree does.
+    if (!m_NodeGrid.ForEachInBox(rBox, take))
+        m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) { take(pRef->m_nIndex); });
+    if (bSort)
+        PopNearQueue(pOut);
 }
 
 void CPathMgr::SortNodesByDistance(const Vector& vPoint, CPathNodeList* pList)
@@ -586,16 +599,26 @@ void CPathMgr::SortNodesByDistance(const Vector& vPoint, CPathNodeList* pList)
         pList->RemoveAll();
         return;
     }
-    MakeQueues();
+    MakeSearchData();
+    // A list may name a node more than once.
+    if (static_cast<size_t>(pList->GetCount()) > m_NearQueue.Capacity())
+        m_NearQueue.Reserve(static_cast<size_t>(pList->GetCount()));
+    m_NearQueue.RemoveAll();
     for (uint16_t nIndex : *pList) {
         if (CPathNode* pNode = GetNode(nIndex)) {
             pNode->m_fF = DistanceBetween(vPoint, pNode->m_vPos);
-            m_NearQueue->Insert(pNode);
+            m_NearQueue.Insert(pNode->m_fF, nIndex);
         }
     }
-    pList->RemoveAll();
-    while (CPathNode* pNode = m_NearQueue->RemoveTop())
-        pList->AddTail(pNode->m_nIndex);
+    PopNearQueue(pList);
+}
+
+void CPathMgr::PopNearQueue(CPathNodeList* pOut)
+{
+    pOut->RemoveAll();
+    CPathHeap::Entry top;
+    while (m_NearQueue.RemoveTop(&top))
+        pOut->AddTail(static_cast<uint16_t>(top.m_nIndex));
 }
 
 uint16_t CPathMgr::FindNodeByName(const char* sName) const
@@ -967,7 +990,7 @@ bool CPathMgr::RestoreGraph(const uint8_t* pData, size_t nLength)
                      [](const CPathNodeAIKey* a, const CPathNodeAIKey* b) {
                          return CompareNoCase(a->m_sName, b->m_sName) < 0;
                      });
-    MakeQueues();
+    MakeSearchData();
     m_bBuilt = 1;
     return true;
 }

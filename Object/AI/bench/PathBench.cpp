@@ -71,8 +71,9 @@ std::string LevelText(int n)
     s += sLine;
 
     // Crossings of a grid turned by 30 degrees: a point's auto-link box
-    // (one step around it) holds its four axial neighbours and none of the
-    // diagonal ones. About one crossing in ten is left out, as holes.
+    // reaches the boxes (the default 16 units around a point) of its four
+    // axial neighbours, 0.87 steps away in x or z, and none of the diagonal
+    // ones, 1.37 steps away. About one crossing in ten is left out, as holes.
     const float fCos = std::cos(0.5235988f), fSin = std::sin(0.5235988f);
     const float fMargin = 32.0f;
     float fStep = 2.0f * kLevelHalf / std::sqrt(static_cast<float>(n) * 1.1f);
@@ -110,12 +111,13 @@ std::string LevelText(int n)
         s += sLine;
     }
 
+    const float fReach = fStep - 16.0f;
     int k = 0;
     for (const auto& [x, z] : crossings) {
         std::snprintf(sLine, sizeof(sLine),
                       "object CPathPoint\nName P%d\nPos %g 40 %g\nAutoLink 1\n"
                       "AutoLinkDims %g 64 %g\nend\n",
-                      k++, x, z, fStep, fStep);
+                      k++, x, z, fReach, fReach);
         s += sLine;
     }
     return s;
@@ -437,7 +439,8 @@ public:
             if (!StandsForTheCase(run))
                 continue;
             const std::string sName = run.benchmark_name();
-            const double t = run.GetAdjustedRealTime();  // in the run's unit
+            // The processor time: the machine may be shared.
+            const double t = run.GetAdjustedCPUTime();  // in the run's unit
             int n = 0, r = 0, flags = 0;
             if (std::sscanf(sName.c_str(), "FindPath/n:%d", &n) == 1)
                 g_PathMicros[n] = t;

@@ -1,0 +1,84 @@
+#pragma once
+// CPathNodeGrid: the index through which the path manager answers radius
+// queries. It holds a copy of the quadtree's entries and finds the entries
+// that overlap a box in a time that follows the number found, not the
+// number of entries, and gives them in the quadtree's own order.
+//
+// The quadtree keeps an entry in the deepest cell that holds it whole and
+// never splits a cell below its minimum area, so in a dense graph its cells,
+// and the entries that straddle the lines between cells, grow with the graph.
+// The grid instead files each entry by its minimum corner in a level of
+// cells at least as large as the entry: level 0 has cells sized to the
+// graph's density (and to most entries), each further level cells twice as
+// large; a query looks at the cells of each level that can hold an overlapping
+// entry and tests only their entries, stored one after the other.
+//
+// The quadtree's walk gives entries in a fixed order (children in quadrant
+// order, then a cell's own entries, newest first) of which every query's
+// answer is a part; each entry carries its place in that order and the found
+// entries are put back into it (a small sort, or a bit per place when many
+// are found).
+//
+// Entries whose rectangle is not a finite, non-inverted one, and query boxes
+// that are not, are left to the quadtree: the grid then says it cannot
+// answer.
+#include "AI/QuadTree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CPathNodeGrid {
+public:
+    // Copies the tree's entries and files them; the room a query needs is
+    // made here, so that queries allocate nothing.
+    void Build(const CQuadTree& tree);
+    // Empty: answers nothing, as an empty tree.
+    void Clear();
+
+    // Whether the grid answers (every entry is one it can file).
+    bool IsUsable() const { return m_bUsable; }
+
+    // Calls fn(uint16_t nIndex) with the owner index of every entry whose
+    // rectangle overlaps the box (touching counts), in the quadtree's order
+    // -> false, having called nothing, when the grid cannot answer this box
+    // (or is not usable): the caller asks the tree.
+    template <class Fn>
+    bool ForEachInBox(const float rBox[4], Fn&& fn)
+    {
+        if (!Gather(rBox))
+            return false;
+        PutInOrder();
+        for (const uint32_t nKey : m_Found)
+            fn(static_cast<uint16_t>(nKey & 0xFFFF));
+        return true;
+    }
+
+private:
+    struct Entry {
+        float m_rRect[4];
+        uint32_t m_nKey;  // place in the tree's order << 16 | owner index
+    };
+    struct Level {
+        double m_fOriginX = 0.0, m_fOriginZ = 0.0;
+        double m_fInvCell = 1.0;                       // 1 / cell size
+        float m_fMaxWidth = 0.0f, m_fMaxDepth = 0.0f;  // of its entries
+        int m_nCellsX = 1, m_nCellsZ = 1;
+        std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first entry; then the end
+        std::vector<Entry> m_Entries;       // cell by cell
+    };
+
+    static int CellOf(double v, double fOrigin, double fInvCell, int nCells);
+    // The keys of the entries overlapping the box into m_Found -> false when
+    // the grid cannot answer it.
+    bool Gather(const float rBox[4]);
+    // Sorts m_Found into the tree's order.
+    void PutInOrder();
+
+    std::vector<Level> m_Levels;
+    bool m_bUsable = false;
+    uint32_t m_nEntries = 0;
+    std::vector<uint32_t> m_Found;    // keys found by the running query
+    std::vector<uint64_t> m_Places;   // one bit per place in the tree's order
+    std::vector<uint16_t> m_IndexAt;  // owner index by place
+};
