@@ -280,6 +280,135 @@ uint32_t CPathMgr::Link(CPathNode* pA, CPathNode* pB, float fFactor, bool bUniqu
     return nLost;
 }
 
+namespace {
+
+// The auto-link points that may pass the pair tests with a point: a grid
+// in x/z over the points' positions, asked for the points within a point's
+// reach in x and z. The reach bounds what the tests can let through: the
+// squared distance bounds |dx| and |dz| by the largest distance, and a
+// point's auto-link box bounds them by its half extents plus the largest
+// node half extents; it is widened a little for rounding. Without a grid
+// (positions or reaches that are not finite numbers) every later point is
+// a candidate.
+class AutoLinkCandidates {
+public:
+    AutoLinkCandidates(const std::vector<CPathNode*>& points, float fMaxDist)
+        : m_Points(points),
+          m_fMaxDist(std::fabs(fMaxDist))
+    {
+        for (const CPathNode* p : points) {
+            if (!std::isfinite(p->m_vPos.x) || !std::isfinite(p->m_vPos.z))
+                return;
+            // (NaN dims never pass the box test, and std::max passes them over.)
+            m_fDimsX = std::max<double>(m_fDimsX, p->m_vDims.x);
+            m_fDimsZ = std::max<double>(m_fDimsZ, p->m_vDims.z);
+        }
+        if (points.empty() || !std::isfinite(m_fMaxDist))
+            return;
+        // Cells as large as the median reach, at most a few per point.
+        std::vector<double> reaches;
+        double x0 = points[0]->m_vPos.x, x1 = x0, z0 = points[0]->m_vPos.z, z1 = z0;
+        for (const CPathNode* p : points) {
+            double rx, rz;
+            Reach(p, &rx, &rz);
+            reaches.push_back(std::max(rx, rz));
+            x0 = std::min<double>(x0, p->m_vPos.x);
+            x1 = std::max<double>(x1, p->m_vPos.x);
+            z0 = std::min<double>(z0, p->m_vPos.z);
+            z1 = std::max<double>(z1, p->m_vPos.z);
+        }
+        auto mid = reaches.begin() + static_cast<ptrdiff_t>(reaches.size() / 2);
+        std::nth_element(reaches.begin(), mid, reaches.end());
+        double fCell = std::max(*mid, 1e-3);
+        const double fMaxCells = 4.0 * static_cast<double>(points.size()) + 16.0;
+        if ((x1 - x0) * (z1 - z0) / (fCell * fCell) > fMaxCells)
+            fCell = std::sqrt((x1 - x0) * (z1 - z0) / fMaxCells);
+        m_fOriginX = x0;
+        m_fOriginZ = z0;
+        m_fInvCell = 1.0 / fCell;
+        m_nCellsX = static_cast<int>(std::min((x1 - x0) / fCell + 1.0, 32768.0));
+        m_nCellsZ = static_cast<int>(std::min((z1 - z0) / fCell + 1.0, 32768.0));
+        const size_t nCells = static_cast<size_t>(m_nCellsX) * static_cast<size_t>(m_nCellsZ);
+        std::vector<uint32_t> cellOf(points.size());
+        m_CellStart.assign(nCells + 1, 0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            cellOf[i] = static_cast<uint32_t>(CellOf(points[i]->m_vPos.z, m_fOriginZ, m_nCellsZ)) *
+                            static_cast<uint32_t>(m_nCellsX) +
+                        static_cast<uint32_t>(CellOf(points[i]->m_vPos.x, m_fOriginX, m_nCellsX));
+            ++m_CellStart[cellOf[i] + 1];
+        }
+        for (size_t c = 0; c < nCells; ++c)
+            m_CellStart[c + 1] += m_CellStart[c];
+        m_InCell.resize(points.size());
+        std::vector<uint32_t> next(m_CellStart.begin(), m_CellStart.end() - 1);
+        for (size_t i = 0; i < points.size(); ++i)
+            m_InCell[next[cellOf[i]]++] = static_cast<uint32_t>(i);
+        m_bGrid = true;
+    }
+
+    // The candidates after point i (by their place in the list), in order,
+    // into *pOut.
+    void After(size_t i, std::vector<uint32_t>* pOut) const
+    {
+        pOut->clear();
+        if (!m_bGrid) {
+            for (size_t j = i + 1; j < m_Points.size(); ++j)
+                pOut->push_back(static_cast<uint32_t>(j));
+            return;
+        }
+        const Vector& a = m_Points[i]->m_vPos;
+        double rx, rz;
+        Reach(m_Points[i], &rx, &rz);
+        const int cx0 = CellOf(a.x - rx, m_fOriginX, m_nCellsX);
+        const int cx1 = CellOf(a.x + rx, m_fOriginX, m_nCellsX);
+        const int cz0 = CellOf(a.z - rz, m_fOriginZ, m_nCellsZ);
+        const int cz1 = CellOf(a.z + rz, m_fOriginZ, m_nCellsZ);
+        for (int cz = cz0; cz <= cz1; ++cz) {
+            const size_t nRow = static_cast<size_t>(cz) * static_cast<size_t>(m_nCellsX);
+            const uint32_t nEnd = m_CellStart[nRow + static_cast<size_t>(cx1) + 1];
+            for (uint32_t k = m_CellStart[nRow + static_cast<size_t>(cx0)]; k < nEnd; ++k) {
+                if (m_InCell[k] > i)
+                    pOut->push_back(m_InCell[k]);
+            }
+        }
+        std::sort(pOut->begin(), pOut->end());
+    }
+
+private:
+    void Reach(const CPathNode* p, double* pX, double* pZ) const
+    {
+        double rx = m_fMaxDist, rz = m_fMaxDist;
+        if (!IsZero(p->m_vAutoLinkDims)) {
+            // (A NaN half extent keeps the distance's reach.)
+            rx = std::min(rx, std::fabs(static_cast<double>(p->m_vAutoLinkDims.x)) + m_fDimsX);
+            rz = std::min(rz, std::fabs(static_cast<double>(p->m_vAutoLinkDims.z)) + m_fDimsZ);
+        }
+        const double fSlack = 1e-4 * (std::fabs(p->m_vPos.x) + std::fabs(p->m_vPos.z)) + 1e-3;
+        *pX = rx * (1.0 + 1e-4) + fSlack;
+        *pZ = rz * (1.0 + 1e-4) + fSlack;
+    }
+    int CellOf(double v, double fOrigin, int nCells) const
+    {
+        const double t = (v - fOrigin) * m_fInvCell;
+        if (!(t >= 0.0))
+            return 0;
+        if (t >= static_cast<double>(nCells))
+            return nCells - 1;
+        return static_cast<int>(t);
+    }
+
+    const std::vector<CPathNode*>& m_Points;
+    double m_fMaxDist;
+    double m_fDimsX = 0.0, m_fDimsZ = 0.0;
+    bool m_bGrid = false;
+    double m_fOriginX = 0.0, m_fOriginZ = 0.0, m_fInvCell = 1.0;
+    int m_nCellsX = 1, m_nCellsZ = 1;
+    std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first point; then the end
+    std::vector<uint32_t> m_InCell;     // the points cell by cell
+};
+
+}  // namespace
+
 void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
 {
     const float fMaxY =
@@ -287,6 +416,9 @@ void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
     const float fMaxDist = static_cast<float>(
         g_AIButes.GetDouble("General", "MaxAutoLinkDist", kDefaultMaxAutoLinkDist));
     const float fMaxDistSq = fMaxDist * fMaxDist;
+    // No distance passes a test against NaN.
+    if (std::isnan(fMaxDistSq))
+        return;
 
     LinkFilter filter{};
     if (g_pEngine != nullptr) {
@@ -295,8 +427,17 @@ void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
         filter.m_hClasses[2] = g_pEngine->FindClass("CRotatingDoor");
     }
 
-    for (size_t i = 0; i < autoLinks.size(); ++i) {
-        CPathNode* pA = m_Nodes[autoLinks[i]];
+    std::vector<CPathNode*> points;
+    points.reserve(autoLinks.size());
+    for (uint16_t nIndex : autoLinks)
+        points.push_back(m_Nodes[nIndex]);
+    const AutoLinkCandidates candidates(points, fMaxDist);
+    std::vector<uint32_t> after;
+
+    // Every pair (A, B) with A before B in the list, in that order: the
+    // candidates leave out only pairs that the tests would refuse.
+    for (size_t i = 0; i < points.size(); ++i) {
+        CPathNode* pA = points[i];
         const bool bBox = !IsZero(pA->m_vAutoLinkDims);
         const Vector aMin{pA->m_vPos.x - pA->m_vAutoLinkDims.x,
                           pA->m_vPos.y - pA->m_vAutoLinkDims.y,
@@ -304,8 +445,9 @@ void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
         const Vector aMax{pA->m_vPos.x + pA->m_vAutoLinkDims.x,
                           pA->m_vPos.y + pA->m_vAutoLinkDims.y,
                           pA->m_vPos.z + pA->m_vAutoLinkDims.z};
-        for (size_t j = i + 1; j < autoLinks.size(); ++j) {
-            CPathNode* pB = m_Nodes[autoLinks[j]];
+        candidates.After(i, &after);
+        for (const uint32_t j : after) {
+            CPathNode* pB = points[j];
             const Vector& b = pB->m_vPos;
             const Vector& bd = pB->m_vDims;
             // Only the first point's auto-link box counts; B's box must
