@@ -533,7 +533,8 @@ void CPathMgr::MakeSearchData()
     // may sit in it more than once); the radius queue one entry per node.
     m_OpenQueue.Reserve(static_cast<size_t>(m_nEdges) + 1);
     m_NearQueue.Reserve(nNodes);
-    m_NodeGrid.Build(m_QuadTree);
+    // (Every entry of the tree is a node's.)
+    m_NodeGrid.Build(m_QuadTree, [this](uint16_t nIndex) { return m_Nodes[nIndex]; });
     m_bSearchStale = false;
 }
 
@@ -707,28 +708,33 @@ void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeL
     MakeSearchData();
     const float rBox[4] = {vPoint.x - fRadius, vPoint.z - fRadius, vPoint.x + fRadius,
                            vPoint.z + fRadius};
-    auto take = [&](uint16_t nIndex) {
-        CPathNode* pNode = GetNode(nIndex);
-        if (pNode == nullptr)
-            return;
+    auto take = [&](CPathNode* pNode, const Vector& vPos) {
         if ((nFlags & PATHRADIUS_CLEAR) && g_pEngine != nullptr) {
             // Flags 4: world geometry only, so a character or a door never
             // hides a node.
-            const CSegmentTest test{pNode->m_vPos, vPoint, INTERSECT_DETAIL, nullptr, nullptr};
+            const CSegmentTest test{vPos, vPoint, INTERSECT_DETAIL, nullptr, nullptr};
             CHitResult hit{};
             if (g_pEngine->TestSegment(test, &hit))
                 return;
         }
-        pNode->m_fF = DistanceBetween(vPoint, pNode->m_vPos);
+        pNode->m_fF = DistanceBetween(vPoint, vPos);
         if (bSort)
             m_NearQueue.Insert(pNode->m_fF, pNode->m_nIndex);
         else
             pOut->AddTail(pNode->m_nIndex);
     };
-    // The grid answers in the quadtree's order; what it cannot answer (a box
-    // or node boxes not finite or inverted) the quadtree does.
-    if (!m_NodeGrid.ForEachInBox(rBox, take))
-        m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) { take(pRef->m_nIndex); });
+    // The grid answers in the quadtree's order, with its copies of the
+    // nodes' positions; what it cannot answer (a box or node boxes not finite
+    // or inverted) the quadtree does. The nodes whose distance will be
+    // written are fetched ahead.
+    const bool bGrid = m_NodeGrid.ForEachInBox(
+        rBox, take, [](CPathNode* pNode) { __builtin_prefetch(&pNode->m_fF, 1); });
+    if (!bGrid) {
+        m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) {
+            if (CPathNode* pNode = GetNode(pRef->m_nIndex))
+                take(pNode, pNode->m_vPos);
+        });
+    }
     if (bSort)
         PopNearQueue(pOut);
 }

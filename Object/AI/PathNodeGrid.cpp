@@ -50,6 +50,7 @@ void CPathNodeGrid::Clear()
     m_Found.clear();
     m_Places.clear();
     m_IndexAt.clear();
+    m_Owners.clear();
 }
 
 int CPathNodeGrid::CellOf(double v, double fOrigin, double fInvCell, int nCells)
@@ -201,14 +202,12 @@ bool CPathNodeGrid::Gather(const float rBox[4])
         // An entry overlapping the box has its minimum corner within the box
         // widened by the level's largest entry to the low side; one cell
         // more takes in any rounding.
-        const int cx0 = std::max(
-            0, CellOf(static_cast<double>(rBox[QR_MINX]) - level.m_fMaxWidth, level.m_fOriginX,
-                      inv, nx) -
-                   1);
-        const int cz0 = std::max(
-            0, CellOf(static_cast<double>(rBox[QR_MINZ]) - level.m_fMaxDepth, level.m_fOriginZ,
-                      inv, nz) -
-                   1);
+        const int cx0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINX]) - level.m_fMaxWidth,
+                                           level.m_fOriginX, inv, nx) -
+                                        1);
+        const int cz0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINZ]) - level.m_fMaxDepth,
+                                           level.m_fOriginZ, inv, nz) -
+                                        1);
         const int cx1 = CellOf(rBox[QR_MAXX], level.m_fOriginX, inv, nx);
         const int cz1 = CellOf(rBox[QR_MAXZ], level.m_fOriginZ, inv, nz);
         const Entry* const entries = level.m_Entries.data();
@@ -258,7 +257,8 @@ void CPathNodeGrid::PutInOrder()
     size_t nOut = 0;
     for (size_t w = nLow >> 6; w <= (nHigh >> 6); ++w) {
         for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
-            const auto nPlace = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)));
+            const auto nPlace =
+                static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)));
             keys[nOut++] = nPlace << 16 | m_IndexAt[nPlace];
         }
         bits[w] = 0;

@@ -24,33 +24,54 @@
 // answer.
 #include "AI/QuadTree.h"
 
+#include <engine/EngineTypes.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+class CPathNode;
 
 class CPathNodeGrid {
 public:
     // Copies the tree's entries and files them; the room a query needs is
     // made here, so that queries allocate nothing.
-    void Build(const CQuadTree& tree);
+    // fnNode(uint16_t nIndex) -> the node that owns the entry (never null).
+    template <class NodeFn>
+    void Build(const CQuadTree& tree, NodeFn&& fnNode)
+    {
+        Build(tree);
+        m_Owners.clear();
+        for (const uint16_t nIndex : m_IndexAt) {
+            CPathNode* pNode = fnNode(nIndex);
+            m_Owners.push_back(Owner{pNode->m_vPos, pNode});
+        }
+    }
     // Empty: answers nothing, as an empty tree.
     void Clear();
 
     // Whether the grid answers (every entry is one it can file).
     bool IsUsable() const { return m_bUsable; }
 
-    // Calls fn(uint16_t nIndex) with the owner index of every entry whose
-    // rectangle overlaps the box (touching counts), in the quadtree's order
-    // -> false, having called nothing, when the grid cannot answer this box
-    // (or is not usable): the caller asks the tree.
-    template <class Fn>
-    bool ForEachInBox(const float rBox[4], Fn&& fn)
+    // Calls fn(CPathNode* pNode) with the node of every entry whose
+    // rectangle overlaps the box (touching counts), in the quadtree's order,
+    // and ahead(CPathNode* pNode) a few entries before, so that the caller
+    // can fetch what it will touch -> false, having called nothing, when the
+    // grid cannot answer this box (or is not usable): the caller asks the
+    // tree. The grid's copies of the nodes' positions are handed along.
+    template <class Fn, class Ahead>
+    bool ForEachInBox(const float rBox[4], Fn&& fn, Ahead&& ahead)
     {
         if (!Gather(rBox))
             return false;
         PutInOrder();
-        for (const uint32_t nKey : m_Found)
-            fn(static_cast<uint16_t>(nKey & 0xFFFF));
+        const size_t n = m_Found.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                ahead(m_Owners[m_Found[i + kAhead] >> 16].m_pNode);
+            const Owner& owner = m_Owners[m_Found[i] >> 16];
+            fn(owner.m_pNode, owner.m_vPos);
+        }
         return true;
     }
 
@@ -68,6 +89,7 @@ private:
         std::vector<Entry> m_Entries;       // cell by cell
     };
 
+    void Build(const CQuadTree& tree);
     static int CellOf(double v, double fOrigin, double fInvCell, int nCells);
     // The keys of the entries overlapping the box into m_Found -> false when
     // the grid cannot answer it.
@@ -81,4 +103,11 @@ private:
     std::vector<uint32_t> m_Found;    // keys found by the running query
     std::vector<uint64_t> m_Places;   // one bit per place in the tree's order
     std::vector<uint16_t> m_IndexAt;  // owner index by place
+    // The node and its position by place (near places lie near).
+    struct Owner {
+        Vector m_vPos;
+        CPathNode* m_pNode;
+    };
+    std::vector<Owner> m_Owners;
+    static constexpr size_t kAhead = 8;
 };

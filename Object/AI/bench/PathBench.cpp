@@ -184,12 +184,12 @@ BoostRTreePeer& RTreePeer(int n)
 
 // Per case, in microseconds (build: milliseconds).
 std::map<int, double> g_PathMicros, g_BoostPathMicros, g_BuildMillis;
-std::map<int, double> g_SameLength;                           // n -> share of pairs
-std::map<std::pair<int, int>, double> g_RadiusMicros;         // (n, radius), unsorted
-std::map<std::pair<int, int>, double> g_SortedRadiusMicros;   // (n, radius), nearest first
-std::map<std::pair<int, int>, double> g_RTreeMicros;          // (n, radius)
-std::map<std::pair<int, int>, double> g_ScanMicros;           // (n, radius)
-std::map<std::pair<int, int>, bool> g_SameSets;               // (n, radius)
+std::map<int, double> g_SameLength;                          // n -> share of pairs
+std::map<std::pair<int, int>, double> g_RadiusMicros;        // (n, radius), unsorted
+std::map<std::pair<int, int>, double> g_SortedRadiusMicros;  // (n, radius), nearest first
+std::map<std::pair<int, int>, double> g_RTreeMicros;         // (n, radius)
+std::map<std::pair<int, int>, double> g_ScanMicros;          // (n, radius)
+std::map<std::pair<int, int>, bool> g_SameSets;              // (n, radius)
 
 // The node pairs of the route benchmarks.
 std::vector<std::pair<uint16_t, uint16_t>> RoutePairs(int n)
@@ -402,31 +402,33 @@ void Register()
         pBuild->Arg(n)->ArgName("n")->Unit(benchmark::kMillisecond);
         pBuild->Iterations(g_bOnce ? 1 : (n <= 5000 ? 5 : 2));
     }
-    auto* pPath = benchmark::RegisterBenchmark("FindPath", BM_FindPath);
-    auto* pBoost = benchmark::RegisterBenchmark("BoostAStar", BM_BoostAStar);
-    auto* pRadius = benchmark::RegisterBenchmark("Radius", BM_Radius);
-    auto* pRTree = benchmark::RegisterBenchmark("RTree", BM_RTree);
-    auto* pScan = benchmark::RegisterBenchmark("Scan", BM_RadiusScan);
-    pPath->ArgName("n")->Unit(benchmark::kMicrosecond);
-    pBoost->ArgName("n")->Unit(benchmark::kMicrosecond);
-    pRadius->ArgNames({"n", "r", "flags"})->Unit(benchmark::kMicrosecond);
-    pRTree->ArgNames({"n", "r"})->Unit(benchmark::kMicrosecond);
-    pScan->ArgNames({"n", "r"})->Unit(benchmark::kMicrosecond);
+    // Each case beside its peer, so that both run under the same load.
     for (int s = 0; s < nSizes; ++s) {
         const int n = kSizes[s];
-        pPath->Arg(n);
-        pBoost->Arg(n);
+        std::vector<benchmark::internal::Benchmark*> cases;
+        cases.push_back(
+            benchmark::RegisterBenchmark("FindPath", BM_FindPath)->Arg(n)->ArgName("n"));
+        cases.push_back(
+            benchmark::RegisterBenchmark("BoostAStar", BM_BoostAStar)->Arg(n)->ArgName("n"));
         for (int r : kRadii) {
-            pRadius->Args({n, r, 0})->Args({n, r, 1});
-            pRTree->Args({n, r});
-            pScan->Args({n, r});
+            cases.push_back(benchmark::RegisterBenchmark("Radius", BM_Radius)
+                                ->Args({n, r, 0})
+                                ->Args({n, r, 1})
+                                ->ArgNames({"n", "r", "flags"}));
+            cases.push_back(benchmark::RegisterBenchmark("RTree", BM_RTree)
+                                ->Args({n, r})
+                                ->ArgNames({"n", "r"}));
+            cases.push_back(benchmark::RegisterBenchmark("Scan", BM_RadiusScan)
+                                ->Args({n, r})
+                                ->ArgNames({"n", "r"}));
             if (g_bOnce)
                 break;
         }
-    }
-    if (g_bOnce) {
-        for (auto* p : {pPath, pBoost, pRadius, pRTree, pScan})
-            p->Iterations(1);
+        for (auto* p : cases) {
+            p->Unit(benchmark::kMicrosecond);
+            if (g_bOnce)
+                p->Iterations(1);
+        }
     }
 }
 
