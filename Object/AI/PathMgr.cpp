@@ -389,12 +389,7 @@ private:
     }
     int CellOf(double v, double fOrigin, int nCells) const
     {
-        const double t = (v - fOrigin) * m_fInvCell;
-        if (!(t >= 0.0))
-            return 0;
-        if (t >= static_cast<double>(nCells))
-            return nCells - 1;
-        return static_cast<int>(t);
+        return CPathNodeGrid::CellOf(v, fOrigin, m_fInvCell, nCells);
     }
 
     const std::vector<CPathNode*>& m_Points;

@@ -75,6 +75,11 @@ public:
         return true;
     }
 
+    // The cell of a coordinate along one axis of cells from fOrigin, each
+    // 1 / fInvCell long: below the first cell (or NaN) the first, beyond
+    // the last the last.
+    static int CellOf(double v, double fOrigin, double fInvCell, int nCells);
+
 private:
     struct Entry {
         float m_rRect[4];
@@ -90,7 +95,6 @@ private:
     };
 
     void Build(const CQuadTree& tree);
-    static int CellOf(double v, double fOrigin, double fInvCell, int nCells);
     // The keys of the entries overlapping the box into m_Found -> false when
     // the grid cannot answer it.
     bool Gather(const float rBox[4]);
