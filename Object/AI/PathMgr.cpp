@@ -45,16 +45,6 @@ float DistanceBetween(const Vector& a, const Vector& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Lowest estimate (or distance) on top.
-int CompareLowestF(const CPathNode* a, const CPathNode* b)
-{
-    if (a->m_fF < b->m_fF)
-        return 1;
-    if (a->m_fF > b->m_fF)
-        return -1;
-    return 0;
-}
-
 unsigned char FoldCase(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -164,6 +154,7 @@ CPathEdge* CPathNode::AddEdge(CPathNode* pTo, float fCostFactor, bool bUnique)
     }
     pEdge->m_nTo = pTo->m_nIndex;
     pEdge->m_fCost = DistanceBetween(m_vPos, pTo->m_vPos) * fCostFactor;
+    m_pMgr->m_bSearchStale = true;
     return pEdge;
 }
 
@@ -182,8 +173,6 @@ CPathMgr::CPathMgr(uint32_t nMaxNodes, uint32_t nMaxEdges)
 CPathMgr::~CPathMgr()
 {
     // At unload the engine may be gone: only the memory is given back.
-    m_OpenQueue.reset();
-    m_NearQueue.reset();
     FreeNodes();
 }
 
@@ -204,20 +193,19 @@ void CPathMgr::FreeNodes()
     m_Nodes.clear();
     m_AIKeys.clear();
     m_nEdges = 0;
+    m_bSearchStale = true;
 }
 
 void CPathMgr::Clear()
 {
     if (m_bShowGraph)
         ShowGraph(false);
-    // The queues may still hold nodes of the graph that goes now.
-    m_OpenQueue.reset();
-    m_NearQueue.reset();
     FreeNodes();
     m_NodePool.emplace(kClearBlock, 0);
     m_AIKeyPool.emplace(kClearBlock, 0);
     m_EdgePool.emplace(kClearBlock, 0);
     m_QuadTree.Reset();
+    m_NodeGrid.Clear();
     m_vWorldMin = Vector{};
     m_vWorldMax = Vector{};
     m_Losses = BuildLosses{};
@@ -242,10 +230,11 @@ uint16_t CPathMgr::PlaceNode(CPathNode* pNode, uint16_t nFlags, const CString& s
 {
     const auto nIndex = static_cast<uint16_t>(m_Nodes.size());
     m_Nodes.push_back(pNode);
+    m_bSearchStale = true;
     pNode->m_pMgr = this;
     pNode->m_nIndex = nIndex;
     pNode->m_nFlags = nFlags;
-    pNode->m_nParent = PATHNODE_NONE;
+    pNode->m_fF = 0.0f;
     pNode->m_pEdges = nullptr;
     pNode->m_sName = sName;
     pNode->m_vPos = vPos;
@@ -291,6 +280,130 @@ uint32_t CPathMgr::Link(CPathNode* pA, CPathNode* pB, float fFactor, bool bUniqu
     return nLost;
 }
 
+namespace {
+
+// The auto-link points that may pass the pair tests with a point: a grid
+// in x/z over the points' positions, asked for the points within a point's
+// reach in x and z. The reach bounds what the tests can let through: the
+// squared distance bounds |dx| and |dz| by the largest distance, and a
+// point's auto-link box bounds them by its half extents plus the largest
+// node half extents; it is widened a little for rounding. Without a grid
+// (positions or reaches that are not finite numbers) every later point is
+// a candidate.
+class AutoLinkCandidates {
+public:
+    AutoLinkCandidates(const std::vector<CPathNode*>& points, float fMaxDist)
+        : m_Points(points),
+          m_fMaxDist(std::fabs(fMaxDist))
+    {
+        for (const CPathNode* p : points) {
+            if (!std::isfinite(p->m_vPos.x) || !std::isfinite(p->m_vPos.z))
+                return;
+            // (NaN dims never pass the box test, and std::max passes them over.)
+            m_fDimsX = std::max<double>(m_fDimsX, p->m_vDims.x);
+            m_fDimsZ = std::max<double>(m_fDimsZ, p->m_vDims.z);
+        }
+        if (points.empty() || !std::isfinite(m_fMaxDist))
+            return;
+        // Cells as large as the median reach, at most a few per point.
+        std::vector<double> reaches;
+        double x0 = points[0]->m_vPos.x, x1 = x0, z0 = points[0]->m_vPos.z, z1 = z0;
+        for (const CPathNode* p : points) {
+            double rx, rz;
+            Reach(p, &rx, &rz);
+            reaches.push_back(std::max(rx, rz));
+            x0 = std::min<double>(x0, p->m_vPos.x);
+            x1 = std::max<double>(x1, p->m_vPos.x);
+            z0 = std::min<double>(z0, p->m_vPos.z);
+            z1 = std::max<double>(z1, p->m_vPos.z);
+        }
+        auto mid = reaches.begin() + static_cast<ptrdiff_t>(reaches.size() / 2);
+        std::nth_element(reaches.begin(), mid, reaches.end());
+        double fCell = std::max(*mid, 1e-3);
+        const double fMaxCells = 4.0 * static_cast<double>(points.size()) + 16.0;
+        if ((x1 - x0) * (z1 - z0) / (fCell * fCell) > fMaxCells)
+            fCell = std::sqrt((x1 - x0) * (z1 - z0) / fMaxCells);
+        m_fOriginX = x0;
+        m_fOriginZ = z0;
+        m_fInvCell = 1.0 / fCell;
+        m_nCellsX = static_cast<int>(std::min((x1 - x0) / fCell + 1.0, 32768.0));
+        m_nCellsZ = static_cast<int>(std::min((z1 - z0) / fCell + 1.0, 32768.0));
+        const size_t nCells = static_cast<size_t>(m_nCellsX) * static_cast<size_t>(m_nCellsZ);
+        std::vector<uint32_t> cellOf(points.size());
+        m_CellStart.assign(nCells + 1, 0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            cellOf[i] = static_cast<uint32_t>(CellOf(points[i]->m_vPos.z, m_fOriginZ, m_nCellsZ)) *
+                            static_cast<uint32_t>(m_nCellsX) +
+                        static_cast<uint32_t>(CellOf(points[i]->m_vPos.x, m_fOriginX, m_nCellsX));
+            ++m_CellStart[cellOf[i] + 1];
+        }
+        for (size_t c = 0; c < nCells; ++c)
+            m_CellStart[c + 1] += m_CellStart[c];
+        m_InCell.resize(points.size());
+        std::vector<uint32_t> next(m_CellStart.begin(), m_CellStart.end() - 1);
+        for (size_t i = 0; i < points.size(); ++i)
+            m_InCell[next[cellOf[i]]++] = static_cast<uint32_t>(i);
+        m_bGrid = true;
+    }
+
+    // The candidates after point i (by their place in the list), in order,
+    // into *pOut.
+    void After(size_t i, std::vector<uint32_t>* pOut) const
+    {
+        pOut->clear();
+        if (!m_bGrid) {
+            for (size_t j = i + 1; j < m_Points.size(); ++j)
+                pOut->push_back(static_cast<uint32_t>(j));
+            return;
+        }
+        const Vector& a = m_Points[i]->m_vPos;
+        double rx, rz;
+        Reach(m_Points[i], &rx, &rz);
+        const int cx0 = CellOf(a.x - rx, m_fOriginX, m_nCellsX);
+        const int cx1 = CellOf(a.x + rx, m_fOriginX, m_nCellsX);
+        const int cz0 = CellOf(a.z - rz, m_fOriginZ, m_nCellsZ);
+        const int cz1 = CellOf(a.z + rz, m_fOriginZ, m_nCellsZ);
+        for (int cz = cz0; cz <= cz1; ++cz) {
+            const size_t nRow = static_cast<size_t>(cz) * static_cast<size_t>(m_nCellsX);
+            const uint32_t nEnd = m_CellStart[nRow + static_cast<size_t>(cx1) + 1];
+            for (uint32_t k = m_CellStart[nRow + static_cast<size_t>(cx0)]; k < nEnd; ++k) {
+                if (m_InCell[k] > i)
+                    pOut->push_back(m_InCell[k]);
+            }
+        }
+        std::sort(pOut->begin(), pOut->end());
+    }
+
+private:
+    void Reach(const CPathNode* p, double* pX, double* pZ) const
+    {
+        double rx = m_fMaxDist, rz = m_fMaxDist;
+        if (!IsZero(p->m_vAutoLinkDims)) {
+            // (A NaN half extent keeps the distance's reach.)
+            rx = std::min(rx, std::fabs(static_cast<double>(p->m_vAutoLinkDims.x)) + m_fDimsX);
+            rz = std::min(rz, std::fabs(static_cast<double>(p->m_vAutoLinkDims.z)) + m_fDimsZ);
+        }
+        const double fSlack = 1e-4 * (std::fabs(p->m_vPos.x) + std::fabs(p->m_vPos.z)) + 1e-3;
+        *pX = rx * (1.0 + 1e-4) + fSlack;
+        *pZ = rz * (1.0 + 1e-4) + fSlack;
+    }
+    int CellOf(double v, double fOrigin, int nCells) const
+    {
+        return CPathNodeGrid::CellOf(v, fOrigin, m_fInvCell, nCells);
+    }
+
+    const std::vector<CPathNode*>& m_Points;
+    double m_fMaxDist;
+    double m_fDimsX = 0.0, m_fDimsZ = 0.0;
+    bool m_bGrid = false;
+    double m_fOriginX = 0.0, m_fOriginZ = 0.0, m_fInvCell = 1.0;
+    int m_nCellsX = 1, m_nCellsZ = 1;
+    std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first point; then the end
+    std::vector<uint32_t> m_InCell;     // the points cell by cell
+};
+
+}  // namespace
+
 void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
 {
     const float fMaxY =
@@ -298,6 +411,9 @@ void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
     const float fMaxDist = static_cast<float>(
         g_AIButes.GetDouble("General", "MaxAutoLinkDist", kDefaultMaxAutoLinkDist));
     const float fMaxDistSq = fMaxDist * fMaxDist;
+    // No distance passes a test against NaN.
+    if (std::isnan(fMaxDistSq))
+        return;
 
     LinkFilter filter{};
     if (g_pEngine != nullptr) {
@@ -306,8 +422,17 @@ void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
         filter.m_hClasses[2] = g_pEngine->FindClass("CRotatingDoor");
     }
 
-    for (size_t i = 0; i < autoLinks.size(); ++i) {
-        CPathNode* pA = m_Nodes[autoLinks[i]];
+    std::vector<CPathNode*> points;
+    points.reserve(autoLinks.size());
+    for (uint16_t nIndex : autoLinks)
+        points.push_back(m_Nodes[nIndex]);
+    const AutoLinkCandidates candidates(points, fMaxDist);
+    std::vector<uint32_t> after;
+
+    // Every pair (A, B) with A before B in the list, in that order: the
+    // candidates leave out only pairs that the tests would refuse.
+    for (size_t i = 0; i < points.size(); ++i) {
+        CPathNode* pA = points[i];
         const bool bBox = !IsZero(pA->m_vAutoLinkDims);
         const Vector aMin{pA->m_vPos.x - pA->m_vAutoLinkDims.x,
                           pA->m_vPos.y - pA->m_vAutoLinkDims.y,
@@ -315,8 +440,9 @@ void CPathMgr::LinkAutomatically(const std::vector<uint16_t>& autoLinks)
         const Vector aMax{pA->m_vPos.x + pA->m_vAutoLinkDims.x,
                           pA->m_vPos.y + pA->m_vAutoLinkDims.y,
                           pA->m_vPos.z + pA->m_vAutoLinkDims.z};
-        for (size_t j = i + 1; j < autoLinks.size(); ++j) {
-            CPathNode* pB = m_Nodes[autoLinks[j]];
+        candidates.After(i, &after);
+        for (const uint32_t j : after) {
+            CPathNode* pB = points[j];
             const Vector& b = pB->m_vPos;
             const Vector& bd = pB->m_vDims;
             // Only the first point's auto-link box counts; B's box must
@@ -381,20 +507,40 @@ void CPathMgr::DeletePathPoints()
     }
 }
 
-void CPathMgr::MakeQueues()
+void CPathMgr::MakeSearchData()
 {
+    if (!m_bSearchStale)
+        return;
+    const size_t nNodes = m_Nodes.size();
+    m_SearchNodes.resize(nNodes);
+    m_SearchEdges.resize(m_nEdges);
+    uint32_t nEdge = 0;
+    for (size_t i = 0; i < nNodes; ++i) {
+        SearchNode& s = m_SearchNodes[i];
+        s = SearchNode{m_Nodes[i]->m_vPos, FLT_MAX, 0, nEdge, nEdge, PATHNODE_NONE, 0};
+        for (const CPathEdge* p = m_Nodes[i]->m_pEdges; p != nullptr && nEdge < m_nEdges;
+             p = p->m_pNext)
+            m_SearchEdges[nEdge++] = SearchEdge{p->m_nTo, p->m_fCost};
+        s.m_nEndEdge = nEdge;
+    }
+    m_nSearchStamp = 0;
     // The open queue holds the start and at most one entry per edge (a node
     // may sit in it more than once); the radius queue one entry per node.
-    // Neither grows during a search. A step of at least 1 keeps the queue
-    // valid for an empty graph.
-    const int nOpen = static_cast<int>(std::max<uint32_t>(1, m_nEdges + 1));
-    const int nNear = std::max(1, GetNodeCount());
-    if (!m_OpenQueue || m_OpenQueue->Capacity() < nOpen) {
-        m_OpenQueue.emplace(nOpen);
-        m_OpenEntries.resize(static_cast<size_t>(nOpen));
+    m_OpenQueue.Reserve(static_cast<size_t>(m_nEdges) + 1);
+    m_NearQueue.Reserve(nNodes);
+    // (Every entry of the tree is a node's.)
+    m_NodeGrid.Build(m_QuadTree, [this](uint16_t nIndex) { return m_Nodes[nIndex]; });
+    m_bSearchStale = false;
+}
+
+uint32_t CPathMgr::NextSearchStamp()
+{
+    if (m_nSearchStamp == UINT32_MAX) {
+        for (SearchNode& s : m_SearchNodes)
+            s.m_nStamp = 0;
+        m_nSearchStamp = 0;
     }
-    if (!m_NearQueue || m_NearQueue->Capacity() < nNear)
-        m_NearQueue.emplace(&CompareLowestF, 0, nNear);
+    return ++m_nSearchStamp;
 }
 
 int CPathMgr::BuildGraph(const Vector& vWorldMin, const Vector& vWorldMax)
@@ -432,7 +578,7 @@ int CPathMgr::BuildGraph(const Vector& vWorldMin, const Vector& vWorldMax)
                      [](const CPathNodeAIKey* a, const CPathNodeAIKey* b) {
                          return CompareNoCase(a->m_sName, b->m_sName) < 0;
                      });
-    MakeQueues();
+    MakeSearchData();
 
     if ((m_Losses.m_nPointsDropped | m_Losses.m_nEdgesDropped | m_Losses.m_nNodesOutside) != 0 &&
         g_pEngine != nullptr) {
@@ -468,67 +614,71 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
         pOut->AddTail(nGoal);
         return true;
     }
-    MakeQueues();
+    MakeSearchData();
 
-    for (CPathNode* pNode : m_Nodes) {
-        pNode->m_fF = FLT_MAX;
-        pNode->m_fG = FLT_MAX;
-        pNode->m_nParent = PATHNODE_NONE;
-        pNode->m_nFlags &= static_cast<uint16_t>(~PATHFLAG_CLOSED);
-    }
-    CPathNode* pGoal = m_Nodes[nGoal];
-    CPathNode* pStart = m_Nodes[nStart];
-    pStart->m_fG = 0.0f;
-    pStart->m_fF = DistanceBetween(pStart->m_vPos, pGoal->m_vPos);
-    OpenQueue& open = *m_OpenQueue;
-    size_t nEntries = 0;
-    auto push = [&](CPathNode* pNode) {
-        // Every push follows an edge of a node expanded once, so the entries
-        // (one per edge plus the start) never run out.
-        if (nEntries < m_OpenEntries.size()) {
-            OpenEntry* pEntry = &m_OpenEntries[nEntries++];
-            *pEntry = OpenEntry{pNode, pNode->m_fF};
-            open.Insert(pEntry);
+    // A node's values count only when they carry this search's stamp;
+    // reached for the first time, it starts unreached: cost the largest
+    // float, no predecessor, open.
+    const uint32_t nStamp = NextSearchStamp();
+    SearchNode* const nodes = m_SearchNodes.data();
+    const SearchEdge* const edges = m_SearchEdges.data();
+    auto reach = [nStamp](SearchNode& s) -> SearchNode& {
+        if (s.m_nStamp != nStamp) {
+            s.m_nStamp = nStamp;
+            s.m_fG = FLT_MAX;
+            s.m_nParent = PATHNODE_NONE;
+            s.m_bClosed = 0;
         }
+        return s;
     };
-    push(pStart);
+    const Vector vGoal = nodes[nGoal].m_vPos;
+    SearchNode& start = reach(nodes[nStart]);
+    start.m_fG = 0.0f;
+    CPathHeap& open = m_OpenQueue;
+    open.RemoveAll();
+    open.Insert(DistanceBetween(start.m_vPos, vGoal), nStart);
 
     bool bFound = false;
+    CPathHeap::Entry top;
     while (!bFound) {
-        const OpenEntry* pEntry = open.RemoveTop();
-        while (pEntry != nullptr && (pEntry->m_pNode->m_nFlags & PATHFLAG_CLOSED))
-            pEntry = open.RemoveTop();
-        if (pEntry == nullptr)
+        // A node can sit in the queue more than once: closed ones are passed.
+        bool bTop = open.RemoveTop(&top);
+        while (bTop && nodes[top.m_nIndex].m_bClosed)
+            bTop = open.RemoveTop(&top);
+        if (!bTop)
             break;
-        CPathNode* pCurrent = pEntry->m_pNode;
-        pCurrent->m_nFlags |= PATHFLAG_CLOSED;
-        for (const CPathEdge* pEdge = pCurrent->m_pEdges; pEdge != nullptr;
-             pEdge = pEdge->m_pNext) {
-            CPathNode* pTarget = m_Nodes[pEdge->m_nTo];
-            const float c = pEdge->m_fCost + pCurrent->m_fG;
-            if (!(pTarget->m_fG > c))
+        SearchNode& current = nodes[top.m_nIndex];
+        current.m_bClosed = 1;
+        for (uint32_t e = current.m_nFirstEdge; e < current.m_nEndEdge; ++e) {
+            const SearchEdge& edge = edges[e];
+            SearchNode& target = reach(nodes[edge.m_nTo]);
+            const float c = edge.m_fCost + current.m_fG;
+            if (!(target.m_fG > c))
                 continue;
-            pTarget->m_nParent = pCurrent->m_nIndex;
+            target.m_nParent = static_cast<uint16_t>(top.m_nIndex);
             // The first edge found into the goal ends the search; the goal
             // itself is never pushed.
-            if (pTarget == pGoal) {
+            if (edge.m_nTo == nGoal) {
                 bFound = true;
                 break;
             }
-            // A closed target is updated too; it stays closed.
-            pTarget->m_fG = c;
-            pTarget->m_fF = c + DistanceBetween(pTarget->m_vPos, pGoal->m_vPos);
-            push(pTarget);
+            // A closed target is updated too; it stays closed. Every push
+            // follows an edge of a node expanded once, so the queue's room
+            // (one entry per edge plus the start) never runs out.
+            target.m_fG = c;
+            open.Insert(c + DistanceBetween(target.m_vPos, vGoal), edge.m_nTo);
         }
     }
-    open.RemoveAll();
     if (!bFound)
         return false;
 
     // The route walk never takes more steps than there are nodes.
+    auto parentOf = [&](uint16_t n) {
+        return nodes[n].m_nStamp == nStamp ? nodes[n].m_nParent : PATHNODE_NONE;
+    };
     size_t nLength = 1;
     for (uint16_t n = nGoal; n != nStart; ++nLength) {
-        n = m_Nodes[n]->m_nParent;
+        n = parentOf(n);
         if (n == PATHNODE_NONE || nLength >= nNodes)
             return false;
     }
@@ -536,7 +686,7 @@ bool CPathMgr::FindPath(uint16_t nStart, uint16_t nGoal, CPathNodeList* pOut)
     uint16_t n = nGoal;
     for (size_t i = nLength; i-- > 0;) {
         pOut->At(static_cast<int>(i)) = n;
-        n = m_Nodes[n]->m_nParent;
+        n = parentOf(n);
     }
     return true;
 }
@@ -550,32 +700,38 @@ void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeL
     if (m_Nodes.empty())
         return;
     const bool bSort = (nFlags & PATHRADIUS_SORT) != 0;
-    if (bSort)
-        MakeQueues();
+    MakeSearchData();
     const float rBox[4] = {vPoint.x - fRadius, vPoint.z - fRadius, vPoint.x + fRadius,
                            vPoint.z + fRadius};
-    m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) {
-        CPathNode* pNode = GetNode(pRef->m_nIndex);
-        if (pNode == nullptr)
-            return;
+    auto take = [&](CPathNode* pNode, const Vector& vPos) {
         if ((nFlags & PATHRADIUS_CLEAR) && g_pEngine != nullptr) {
             // Flags 4: world geometry only, so a character or a door never
             // hides a node.
-            const CSegmentTest test{pNode->m_vPos, vPoint, INTERSECT_DETAIL, nullptr, nullptr};
+            const CSegmentTest test{vPos, vPoint, INTERSECT_DETAIL, nullptr, nullptr};
             CHitResult hit{};
             if (g_pEngine->TestSegment(test, &hit))
                 return;
         }
-        pNode->m_fF = DistanceBetween(vPoint, pNode->m_vPos);
+        pNode->m_fF = DistanceBetween(vPoint, vPos);
         if (bSort)
-            m_NearQueue->Insert(pNode);
+            m_NearQueue.Insert(pNode->m_fF, pNode->m_nIndex);
         else
             pOut->AddTail(pNode->m_nIndex);
-    });
-    if (bSort) {
-        while (CPathNode* pNode = m_NearQueue->RemoveTop())
-            pOut->AddTail(pNode->m_nIndex);
+    };
+    // The grid answers in the quadtree's order, with its copies of the
+    // nodes' positions; what it cannot answer (a box or node boxes not finite
+    // or inverted) the quadtree does. The nodes whose distance will be
+    // written are fetched ahead.
+    const bool bGrid = m_NodeGrid.ForEachInBox(
+        rBox, take, [](CPathNode* pNode) { __builtin_prefetch(&pNode->m_fF, 1); });
+    if (!bGrid) {
+        m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) {
+            if (CPathNode* pNode = GetNode(pRef->m_nIndex))
+                take(pNode, pNode->m_vPos);
+        });
     }
+    if (bSort)
+        PopNearQueue(pOut);
 }
 
 void CPathMgr::SortNodesByDistance(const Vector& vPoint, CPathNodeList* pList)
@@ -586,16 +742,26 @@ void CPathMgr::SortNodesByDistance(const Vector& vPoint, CPathNodeList* pList)
         pList->RemoveAll();
         return;
     }
-    MakeQueues();
+    MakeSearchData();
+    // A list may name a node more than once.
+    if (static_cast<size_t>(pList->GetCount()) > m_NearQueue.Capacity())
+        m_NearQueue.Reserve(static_cast<size_t>(pList->GetCount()));
+    m_NearQueue.RemoveAll();
     for (uint16_t nIndex : *pList) {
         if (CPathNode* pNode = GetNode(nIndex)) {
             pNode->m_fF = DistanceBetween(vPoint, pNode->m_vPos);
-            m_NearQueue->Insert(pNode);
+            m_NearQueue.Insert(pNode->m_fF, nIndex);
         }
     }
-    pList->RemoveAll();
-    while (CPathNode* pNode = m_NearQueue->RemoveTop())
-        pList->AddTail(pNode->m_nIndex);
+    PopNearQueue(pList);
+}
+
+void CPathMgr::PopNearQueue(CPathNodeList* pOut)
+{
+    pOut->RemoveAll();
+    CPathHeap::Entry top;
+    while (m_NearQueue.RemoveTop(&top))
+        pOut->AddTail(static_cast<uint16_t>(top.m_nIndex));
 }
 
 uint16_t CPathMgr::FindNodeByName(const char* sName) const
@@ -967,7 +1133,7 @@ bool CPathMgr::RestoreGraph(const uint8_t* pData, size_t nLength)
                      [](const CPathNodeAIKey* a, const CPathNodeAIKey* b) {
                          return CompareNoCase(a->m_sName, b->m_sName) < 0;
                      });
-    MakeQueues();
+    MakeSearchData();
     m_bBuilt = 1;
     return true;
 }

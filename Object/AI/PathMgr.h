@@ -10,15 +10,19 @@
 // benchmarks.
 //
 // Node indices are 16-bit; 0xFFFF means no node in arguments, results and
-// lists. Searches keep their scratch values in the nodes (m_nParent, m_fF,
-// m_fG, PATHFLAG_CLOSED), so one search runs at a time, on the server
-// thread. Searches allocate nothing: their queues are sized when the graph
-// is built and results go into the caller's lists.
+// lists. A search keeps its scratch values (cost so far, predecessor, closed
+// mark) in the manager's compact copy of the graph and the distances of a
+// radius query in the nodes' m_fF, so one search runs at a time, on the
+// server thread. Searches allocate nothing: the copy, the queues and the
+// radius index are made when the graph is built (or, after a node or an edge
+// was added by hand, at the next search), and results go into the caller's
+// lists.
+#include "AI/PathHeap.h"
+#include "AI/PathNodeGrid.h"
 #include "AI/PathNodeList.h"
 #include "AI/PathPoint.h"
 #include "AI/QuadTree.h"
 #include "ObjectBank.h"
-#include "zPriorityQueue.h"
 
 #include <engine/EngineTypes.h>
 #include <mfc/CString.h>
@@ -45,16 +49,13 @@ public:
     // index, the graph holds its most edges, or the pool cannot supply one.
     CPathEdge* AddEdge(CPathNode* pTo, float fCostFactor, bool bUnique);
 
-    // The fields a search reads and writes come first, in one cache line.
     CPathMgr* m_pMgr;  // the manager whose pools hold this node
     CString m_sName;   // the path point's name; names may repeat
     Vector m_vPos;
     CPathEdge* m_pEdges;  // outgoing edges, newest first
     uint16_t m_nFlags;    // PATHFLAG_
     uint16_t m_nIndex;
-    uint16_t m_nParent;            // A* predecessor
-    float m_fF;                    // A* estimated total; the distance of radius queries
-    float m_fG;                    // A* cost from the start
+    float m_fF;                    // the distance to the point of the last radius query
     Vector m_vDims;                // half extents of the node's box
     Vector m_vAutoLinkDims;        // half extents of the auto-link box; zero = none
     CQuadTreeObjectRef m_QuadRef;  // box in x/z and index
@@ -186,7 +187,6 @@ private:
     void LinkConnections();
     // Links a and b both ways with the factor -> edges that could not be made.
     uint32_t Link(CPathNode* pA, CPathNode* pB, float fFactor, bool bUnique);
-    void MakeQueues();
     void DeletePathPoints();
 
     uint32_t m_nMaxNodes;
@@ -202,41 +202,39 @@ private:
     Vector m_vWorldMax{};
     BuildLosses m_Losses;
 
-    // An entry of the open queue: the node with the estimate it was pushed
-    // with. A later, lower estimate of the same node is a new entry; the
-    // entries already queued keep their keys, so the heap stays in order.
-    struct OpenEntry {
-        CPathNode* m_pNode;
-        float m_fF;
+    // The searches' compact copy of the graph: per node its position, its
+    // edges' place in m_SearchEdges (in list order) and the A* scratch of
+    // the search that last reached it (stamped, so that a search resets
+    // only the nodes it reaches); made again when nodes or edges changed.
+    struct SearchNode {
+        Vector m_vPos;
+        float m_fG;             // cost from the start
+        uint32_t m_nStamp;      // the search whose values these are
+        uint32_t m_nFirstEdge;  // edges [first, end) in m_SearchEdges
+        uint32_t m_nEndEdge;
+        uint16_t m_nParent;  // predecessor
+        uint8_t m_bClosed;
     };
-    // Lowest estimate on top. The queue compares in its own override, one
-    // call less than through a compare function.
-    class OpenQueue final : public zPriorityQueue<OpenEntry> {
-    public:
-        explicit OpenQueue(int nGrowth)
-            : zPriorityQueue<OpenEntry>(&Lower, 0, nGrowth)
-        {
-        }
-
-    protected:
-        int Compare(void* a, void* b) const override
-        {
-            return Lower(static_cast<const OpenEntry*>(a), static_cast<const OpenEntry*>(b));
-        }
-
-    private:
-        static int Lower(const OpenEntry* a, const OpenEntry* b)
-        {
-            return a->m_fF < b->m_fF ? 1 : (a->m_fF > b->m_fF ? -1 : 0);
-        }
+    struct SearchEdge {
+        uint16_t m_nTo;
+        float m_fCost;
     };
+    // Makes the compact copy, the queues (the open queue with room for
+    // every edge plus the start, the radius queue for every node) and the
+    // radius queries' grid when they are stale.
+    void MakeSearchData();
+    // Empties the radius queue into the list (emptied first), nearest first.
+    void PopNearQueue(CPathNodeList* pOut);
+    // The stamp of a new search (every node's stamp reset once they run out).
+    uint32_t NextSearchStamp();
 
-    // The open queue of FindPath and its entries (room for every edge plus
-    // the start) and the queue of sorted radius queries (room for every
-    // node), made when the graph is built.
-    std::optional<OpenQueue> m_OpenQueue;
-    std::vector<OpenEntry> m_OpenEntries;
-    std::optional<zPriorityQueue<CPathNode>> m_NearQueue;
+    std::vector<SearchNode> m_SearchNodes;
+    std::vector<SearchEdge> m_SearchEdges;
+    uint32_t m_nSearchStamp = 0;
+    bool m_bSearchStale = true;
+    CPathHeap m_OpenQueue;
+    CPathHeap m_NearQueue;
+    CPathNodeGrid m_NodeGrid;
     CPathNodeList m_NameScratch;  // the build's name look-ups
 };
 

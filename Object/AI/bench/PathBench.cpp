@@ -3,24 +3,30 @@
 // Levels: n path points at the crossings of a turned grid over a level of
 // 8,000 x 8,000 units, with holes where crossings are left out; each point
 // auto-links to its axial neighbours and walls cut some links, so a node has
-// about four links, as in a level of rooms and corridors. Sizes: 100, 1,000 and 2,000 points (the module's cap), and
-// 10,000 points on a manager made with larger caps.
+// about four links, as in a level of rooms and corridors. Sizes: 1,000 to
+// 50,000 points, on managers whose caps hold them.
 //
 //   FindPath      routes between random node pairs: queries per second and
 //                 heap allocations per query (a counting allocator);
+//   BoostAStar    Boost.Graph's astar_search on the same graph and pairs,
+//                 and the share of pairs whose routes have equal lengths;
 //   Radius        FindNodesInRadius at radii 100, 500 and 2,000, without and
-//                 with sorting, against Scan, a test of every node's box;
+//                 with sorting;
+//   RTree         Boost.Geometry's R-tree on the same boxes and squares
+//                 (and whether it finds the same nodes);
+//   Scan          a test of every node's box;
 //   BuildGraph    the graph built at world start from n auto-link points.
 //
-// After the runs the program prints the growth exponent of FindPath from
-// size to size (log(t2 / t1) / log(n2 / n1): 1 = linear) and the ratio of
-// the scan's time to the radius query's at each size.
+// After the runs the program prints each query's time beside its peer's
+// with the ratio (above 1: the manager is faster), and the growth exponent
+// from size to size (log(t2 / t1) / log(n2 / n1): 1 = linear).
 //
 // "--once" runs each benchmark once at its smallest size, untimed (the test
 // command does that so the program stays working).
 #include "AI/PathMgr.h"
 #include "AI/PathPoint.h"
 #include "AI/bench/BenchEngine.h"
+#include "AI/bench/PathPeers.h"
 #include "Module/EngineInterface.h"
 #include "Module/ModuleExports.h"
 #include "tests/AllocationCounter.h"
@@ -32,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,8 +71,9 @@ std::string LevelText(int n)
     s += sLine;
 
     // Crossings of a grid turned by 30 degrees: a point's auto-link box
-    // (one step around it) holds its four axial neighbours and none of the
-    // diagonal ones. About one crossing in ten is left out, as holes.
+    // reaches the boxes (the default 16 units around a point) of its four
+    // axial neighbours, 0.87 steps away in x or z, and none of the diagonal
+    // ones, 1.37 steps away. About one crossing in ten is left out, as holes.
     const float fCos = std::cos(0.5235988f), fSin = std::sin(0.5235988f);
     const float fMargin = 32.0f;
     float fStep = 2.0f * kLevelHalf / std::sqrt(static_cast<float>(n) * 1.1f);
@@ -103,12 +111,13 @@ std::string LevelText(int n)
         s += sLine;
     }
 
+    const float fReach = fStep - 16.0f;
     int k = 0;
     for (const auto& [x, z] : crossings) {
         std::snprintf(sLine, sizeof(sLine),
                       "object CPathPoint\nName P%d\nPos %g 40 %g\nAutoLink 1\n"
                       "AutoLinkDims %g 64 %g\nend\n",
-                      k++, x, z, fStep, fStep);
+                      k++, x, z, fReach, fReach);
         s += sLine;
     }
     return s;
@@ -127,11 +136,12 @@ void LoadLevel(int n)
     }
 }
 
+// A manager whose caps hold the whole level (the module's own caps hold
+// 2,000 nodes and 8,000 edges).
 CPathMgr* MakeManager(int n)
 {
-    if (n <= static_cast<int>(CPathMgr::kDefaultMaxNodes))
-        return new CPathMgr();
-    return new CPathMgr(static_cast<uint32_t>(n), static_cast<uint32_t>(n) * 5);
+    return new CPathMgr(static_cast<uint32_t>(std::max(n, 2000)),
+                        static_cast<uint32_t>(std::max(n * 6, 8000)));
 }
 
 // A built graph of n nodes, kept for the whole run.
@@ -145,27 +155,81 @@ CPathMgr& BuiltGraph(int n)
         Vector vMin, vMax;
         TheEngine().GetLevelBounds(&vMin, &vMax);
         pMgr->BuildGraph(vMin, vMax);
-        if (pMgr->GetNodeCount() != n) {
-            std::fprintf(stderr, "graph of %d points has %d nodes\n", n, pMgr->GetNodeCount());
+        if (pMgr->GetNodeCount() != n || pMgr->GetBuildLosses().m_nEdgesDropped != 0) {
+            std::fprintf(stderr, "graph of %d points has %d nodes and lost %u edges\n", n,
+                         pMgr->GetNodeCount(), pMgr->GetBuildLosses().m_nEdgesDropped);
             std::exit(1);
         }
     }
     return *pMgr;
 }
 
-std::map<int, double> g_PathMicros;                    // n -> us per query
-std::map<std::pair<int, int>, double> g_RadiusMicros;  // (n, radius) -> us, unsorted
-std::map<std::pair<int, int>, double> g_ScanMicros;    // (n, radius) -> us
-
-void BM_FindPath(benchmark::State& state)
+// The same graph for Boost's A* and R-tree, made once per size.
+BoostAStarPeer& AStarPeer(int n)
 {
-    const int n = static_cast<int>(state.range(0));
-    CPathMgr& mgr = BuiltGraph(n);
+    static std::map<int, std::unique_ptr<BoostAStarPeer>> s_Peers;
+    std::unique_ptr<BoostAStarPeer>& p = s_Peers[n];
+    if (!p)
+        p = std::make_unique<BoostAStarPeer>(BuiltGraph(n));
+    return *p;
+}
+BoostRTreePeer& RTreePeer(int n)
+{
+    static std::map<int, std::unique_ptr<BoostRTreePeer>> s_Peers;
+    std::unique_ptr<BoostRTreePeer>& p = s_Peers[n];
+    if (!p)
+        p = std::make_unique<BoostRTreePeer>(BuiltGraph(n));
+    return *p;
+}
+
+// Per case, in microseconds (build: milliseconds).
+std::map<int, double> g_PathMicros, g_BoostPathMicros, g_BuildMillis;
+std::map<int, double> g_SameLength;                          // n -> share of pairs
+std::map<std::pair<int, int>, double> g_RadiusMicros;        // (n, radius), unsorted
+std::map<std::pair<int, int>, double> g_SortedRadiusMicros;  // (n, radius), nearest first
+std::map<std::pair<int, int>, double> g_RTreeMicros;         // (n, radius)
+std::map<std::pair<int, int>, double> g_ScanMicros;          // (n, radius)
+std::map<std::pair<int, int>, bool> g_SameSets;              // (n, radius)
+
+// The node pairs of the route benchmarks.
+std::vector<std::pair<uint16_t, uint16_t>> RoutePairs(int n)
+{
     std::mt19937 rng(99);
     std::uniform_int_distribution<int> pick(0, n - 1);
     std::vector<std::pair<uint16_t, uint16_t>> pairs(4096);
     for (auto& p : pairs)
         p = {static_cast<uint16_t>(pick(rng)), static_cast<uint16_t>(pick(rng))};
+    return pairs;
+}
+
+// The share of the pairs whose route has the length of Boost's (no cost
+// factors are set, so both are shortest routes), and equally often none.
+double SameLengthShare(int n)
+{
+    CPathMgr& mgr = BuiltGraph(n);
+    BoostAStarPeer& peer = AStarPeer(n);
+    CPathNodeList route;
+    std::vector<uint16_t> other;
+    int nSame = 0, nPairs = 0;
+    for (const auto& [a, b] : RoutePairs(n)) {
+        if (++nPairs > 512)
+            break;
+        const bool bFound = mgr.FindPath(a, b, &route);
+        const double fOther = peer.FindPath(a, b, &other);
+        double fCost = 0.0;
+        for (int i = 0; i + 1 < route.GetCount(); ++i)
+            fCost += mgr.Distance(route[i], route[i + 1]);
+        if (bFound == (fOther >= 0.0) && std::fabs(fCost - std::max(fOther, 0.0)) <= 1e-4 * fCost)
+            ++nSame;
+    }
+    return static_cast<double>(nSame) / static_cast<double>(std::min(nPairs, 512));
+}
+
+void BM_FindPath(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    CPathMgr& mgr = BuiltGraph(n);
+    const auto pairs = RoutePairs(n);
     CPathNodeList route;
     route.Reserve(static_cast<size_t>(n));
     size_t i = 0;
@@ -182,6 +246,30 @@ void BM_FindPath(benchmark::State& state)
     state.counters["edges_per_node"] =
         static_cast<double>(mgr.GetEdgeCount()) / static_cast<double>(mgr.GetNodeCount());
     state.counters["queries_per_s"] = benchmark::Counter(nQueries, benchmark::Counter::kIsRate);
+}
+
+// Boost.Graph's astar_search on the same graph and pairs.
+void BM_BoostAStar(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    BoostAStarPeer& peer = AStarPeer(n);
+    if (!g_SameLength.count(n))
+        g_SameLength[n] = SameLengthShare(n);
+    const auto pairs = RoutePairs(n);
+    std::vector<uint16_t> route;
+    route.reserve(static_cast<size_t>(n));
+    size_t i = 0;
+    int64_t nFound = 0;
+    AllocationCount count;
+    for (auto _ : state) {
+        const auto& p = pairs[i++ & 4095];
+        nFound += peer.FindPath(p.first, p.second, &route) >= 0.0;
+        benchmark::DoNotOptimize(route.size());
+    }
+    const double nQueries = static_cast<double>(state.iterations());
+    state.counters["allocs_per_query"] = static_cast<double>(count.Allocations()) / nQueries;
+    state.counters["found"] = static_cast<double>(nFound) / nQueries;
+    state.counters["same_length"] = g_SameLength[n];
 }
 
 // Query points spread over the level.
@@ -228,6 +316,42 @@ void BM_Radius(benchmark::State& state)
     state.counters["allocs_per_query"] = static_cast<double>(count.Allocations()) / nQueries;
 }
 
+// Whether the R-tree finds the same nodes as the manager at every point.
+bool SameSets(RadiusRun& run, BoostRTreePeer& peer)
+{
+    std::vector<uint16_t> other;
+    for (const Vector& v : run.points) {
+        run.mgr.FindNodesInRadius(v, run.r, &run.near, 0);
+        peer.Query(v.x - run.r, v.z - run.r, v.x + run.r, v.z + run.r, &other);
+        std::vector<uint16_t> mine(run.near.begin(), run.near.end());
+        std::sort(mine.begin(), mine.end());
+        std::sort(other.begin(), other.end());
+        if (mine != other)
+            return false;
+    }
+    return true;
+}
+
+// Boost.Geometry's R-tree on the same boxes and squares.
+void BM_RTree(benchmark::State& state)
+{
+    RadiusRun run(state);
+    BoostRTreePeer& peer = RTreePeer(run.n);
+    const std::pair<int, int> key{run.n, static_cast<int>(run.r)};
+    if (!g_SameSets.count(key))
+        g_SameSets[key] = SameSets(run, peer);
+    std::vector<uint16_t> out;
+    out.reserve(static_cast<size_t>(run.n));
+    size_t i = 0, nFound = 0;
+    for (auto _ : state) {
+        const Vector& v = run.points[i++ & 1023];
+        peer.Query(v.x - run.r, v.z - run.r, v.x + run.r, v.z + run.r, &out);
+        nFound += out.size();
+    }
+    state.counters["found"] = static_cast<double>(nFound) / static_cast<double>(state.iterations());
+    state.counters["same_set"] = g_SameSets[key] ? 1.0 : 0.0;
+}
+
 // The same set found by testing every node's box against the square.
 void BM_RadiusScan(benchmark::State& state)
 {
@@ -253,52 +377,59 @@ void BM_RadiusScan(benchmark::State& state)
 void BM_BuildGraph(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    CPathMgr mgr;
+    std::unique_ptr<CPathMgr> pMgr(MakeManager(n));
     Vector vMin, vMax;
     for (auto _ : state) {
         state.PauseTiming();
         LoadLevel(n);
         TheEngine().GetLevelBounds(&vMin, &vMax);
         state.ResumeTiming();
-        mgr.BuildGraph(vMin, vMax);
+        pMgr->BuildGraph(vMin, vMax);
     }
-    state.counters["edges"] = static_cast<double>(mgr.GetEdgeCount());
+    state.counters["edges"] = static_cast<double>(pMgr->GetEdgeCount());
 }
 
-const int kPathSizes[] = {100, 1000, 2000, 10000};
-const int kRadiusSizes[] = {100, 1000, 2000};
+const int kSizes[] = {1000, 2000, 5000, 10000, 20000, 50000};
 const int kRadii[] = {100, 500, 2000};
-const int kBuildSizes[] = {100, 1000, 2000};
 
 void Register()
 {
-    auto* pPath = benchmark::RegisterBenchmark("FindPath", BM_FindPath);
-    auto* pRadius = benchmark::RegisterBenchmark("Radius", BM_Radius);
-    auto* pScan = benchmark::RegisterBenchmark("Scan", BM_RadiusScan);
-    auto* pBuild = benchmark::RegisterBenchmark("BuildGraph", BM_BuildGraph);
-    pPath->ArgName("n")->Unit(benchmark::kMicrosecond);
-    pRadius->ArgNames({"n", "r", "flags"})->Unit(benchmark::kMicrosecond);
-    pScan->ArgNames({"n", "r"})->Unit(benchmark::kMicrosecond);
-    pBuild->ArgName("n")->Unit(benchmark::kMillisecond);
-    if (g_bOnce) {
-        pPath->Arg(kPathSizes[0])->Iterations(1);
-        pRadius->Args({kRadiusSizes[0], kRadii[0], 0})->Iterations(1);
-        pRadius->Args({kRadiusSizes[0], kRadii[0], 1})->Iterations(1);
-        pScan->Args({kRadiusSizes[0], kRadii[0]})->Iterations(1);
-        pBuild->Arg(kBuildSizes[0])->Iterations(1);
-        return;
+    const int nSizes = g_bOnce ? 1 : static_cast<int>(std::size(kSizes));
+    for (int s = 0; s < nSizes; ++s) {
+        const int n = kSizes[s];
+        // The build of the largest sizes takes long enough to be timed once.
+        auto* pBuild = benchmark::RegisterBenchmark("BuildGraph", BM_BuildGraph);
+        pBuild->Arg(n)->ArgName("n")->Unit(benchmark::kMillisecond);
+        pBuild->Iterations(g_bOnce ? 1 : (n <= 5000 ? 5 : 2));
     }
-    for (int n : kPathSizes)
-        pPath->Arg(n);
-    for (int n : kRadiusSizes) {
+    // Each case beside its peer, so that both run under the same load.
+    for (int s = 0; s < nSizes; ++s) {
+        const int n = kSizes[s];
+        std::vector<benchmark::internal::Benchmark*> cases;
+        cases.push_back(
+            benchmark::RegisterBenchmark("FindPath", BM_FindPath)->Arg(n)->ArgName("n"));
+        cases.push_back(
+            benchmark::RegisterBenchmark("BoostAStar", BM_BoostAStar)->Arg(n)->ArgName("n"));
         for (int r : kRadii) {
-            pRadius->Args({n, r, 0})->Args({n, r, 1});
-            pScan->Args({n, r});
+            cases.push_back(benchmark::RegisterBenchmark("Radius", BM_Radius)
+                                ->Args({n, r, 0})
+                                ->Args({n, r, 1})
+                                ->ArgNames({"n", "r", "flags"}));
+            cases.push_back(benchmark::RegisterBenchmark("RTree", BM_RTree)
+                                ->Args({n, r})
+                                ->ArgNames({"n", "r"}));
+            cases.push_back(benchmark::RegisterBenchmark("Scan", BM_RadiusScan)
+                                ->Args({n, r})
+                                ->ArgNames({"n", "r"}));
+            if (g_bOnce)
+                break;
+        }
+        for (auto* p : cases) {
+            p->Unit(benchmark::kMicrosecond);
+            if (g_bOnce)
+                p->Iterations(1);
         }
     }
-    for (int n : kBuildSizes)
-        pBuild->Arg(n);
-    pBuild->Iterations(5);
 }
 
 // Collects the per-query times for the summary.
@@ -310,42 +441,80 @@ public:
             if (!StandsForTheCase(run))
                 continue;
             const std::string sName = run.benchmark_name();
-            const double us = run.GetAdjustedRealTime();  // in the run's unit (us)
+            // The processor time: the machine may be shared.
+            const double t = run.GetAdjustedCPUTime();  // in the run's unit
             int n = 0, r = 0, flags = 0;
             if (std::sscanf(sName.c_str(), "FindPath/n:%d", &n) == 1)
-                g_PathMicros[n] = us;
-            else if (std::sscanf(sName.c_str(), "Radius/n:%d/r:%d/flags:%d", &n, &r, &flags) == 3 &&
-                     flags == 0)
-                g_RadiusMicros[{n, r}] = us;
+                g_PathMicros[n] = t;
+            else if (std::sscanf(sName.c_str(), "BoostAStar/n:%d", &n) == 1)
+                g_BoostPathMicros[n] = t;
+            else if (std::sscanf(sName.c_str(), "BuildGraph/n:%d", &n) == 1)
+                g_BuildMillis[n] = t;
+            else if (std::sscanf(sName.c_str(), "Radius/n:%d/r:%d/flags:%d", &n, &r, &flags) == 3)
+                (flags == 0 ? g_RadiusMicros : g_SortedRadiusMicros)[{n, r}] = t;
+            else if (std::sscanf(sName.c_str(), "RTree/n:%d/r:%d", &n, &r) == 2)
+                g_RTreeMicros[{n, r}] = t;
             else if (std::sscanf(sName.c_str(), "Scan/n:%d/r:%d", &n, &r) == 2)
-                g_ScanMicros[{n, r}] = us;
+                g_ScanMicros[{n, r}] = t;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
+// log(t2 / t1) / log(n2 / n1): 1 = linear, 2 = square.
+double Growth(double t1, int n1, double t2, int n2)
+{
+    return std::log(t2 / t1) / std::log(static_cast<double>(n2) / n1);
+}
+
+double Lookup(const std::map<std::pair<int, int>, double>& m, std::pair<int, int> key)
+{
+    const auto it = m.find(key);
+    return it == m.end() ? 0.0 : it->second;
+}
+
 void PrintSummary()
 {
-    std::printf("\nFindPath  %8s %14s %14s %8s\n", "n", "us/query", "queries/s", "growth");
+    std::printf("\nFindPath  %8s %12s %12s %10s %8s %12s\n", "n", "us/query", "Boost us",
+                "Boost/ours", "growth", "same length");
     double prevT = 0.0;
     int prevN = 0;
     for (const auto& [n, us] : g_PathMicros) {
         char sGrowth[32] = "";
         if (prevT > 0.0 && us > 0.0)
-            std::snprintf(sGrowth, sizeof(sGrowth), "%.2f",
-                          std::log(us / prevT) / std::log(static_cast<double>(n) / prevN));
-        std::printf("          %8d %14.2f %14.0f %8s\n", n, us, us > 0 ? 1e6 / us : 0.0, sGrowth);
+            std::snprintf(sGrowth, sizeof(sGrowth), "%.2f", Growth(prevT, prevN, us, n));
+        const double boost = g_BoostPathMicros.count(n) ? g_BoostPathMicros[n] : 0.0;
+        std::printf("          %8d %12.2f %12.2f %10.2f %8s %11.1f%%\n", n, us, boost,
+                    us > 0 ? boost / us : 0.0, sGrowth,
+                    100.0 * (g_SameLength.count(n) ? g_SameLength[n] : 0.0));
         prevT = us;
         prevN = n;
     }
-    std::printf("\nRadius    %8s %8s %12s %12s %8s\n", "n", "radius", "query us", "scan us",
-                "ratio");
+    std::printf("\nRadius    %8s %8s %10s %10s %10s %11s %10s %9s\n", "n", "radius", "query us",
+                "sorted us", "R-tree us", "R-tree/ours", "scan us", "same set");
     for (const auto& [key, us] : g_RadiusMicros) {
-        const auto it = g_ScanMicros.find(key);
-        if (it == g_ScanMicros.end() || us <= 0.0)
-            continue;
-        std::printf("          %8d %8d %12.3f %12.3f %8.1f\n", key.first, key.second, us,
-                    it->second, it->second / us);
+        const double rtree = Lookup(g_RTreeMicros, key);
+        std::printf("          %8d %8d %10.3f %10.3f %10.3f %11.2f %10.3f %9s\n", key.first,
+                    key.second, us, Lookup(g_SortedRadiusMicros, key), rtree,
+                    us > 0 ? rtree / us : 0.0, Lookup(g_ScanMicros, key),
+                    g_SameSets.count(key) ? (g_SameSets[key] ? "yes" : "NO") : "");
+    }
+    std::printf("\nBuild     %8s %12s %8s\n", "n", "ms", "growth");
+    prevT = 0.0;
+    prevN = 0;
+    for (const auto& [n, ms] : g_BuildMillis) {
+        char sGrowth[32] = "";
+        if (prevT > 0.0 && ms > 0.0)
+            std::snprintf(sGrowth, sizeof(sGrowth), "%.2f", Growth(prevT, prevN, ms, n));
+        std::printf("          %8d %12.2f %8s\n", n, ms, sGrowth);
+        prevT = ms;
+        prevN = n;
+    }
+    if (g_BuildMillis.size() >= 2) {
+        const auto first = *g_BuildMillis.begin();
+        const auto last = *g_BuildMillis.rbegin();
+        std::printf("          growth %d to %d: %.2f\n", first.first, last.first,
+                    Growth(first.second, first.first, last.second, last.first));
     }
 }
 

@@ -29,7 +29,7 @@ protected:
         std::vector<uint16_t> flags;
         std::vector<float> coords;
         std::vector<std::vector<std::pair<uint16_t, float>>> edges;
-        std::vector<uint16_t> route, near;
+        std::vector<uint16_t> route, near, paths;
         std::vector<std::string> keys;
         bool operator==(const Snapshot&) const = default;
     };
@@ -58,6 +58,14 @@ protected:
         s.route.assign(list.begin(), list.end());
         g_PathMgr.FindNodesInRadius(Vector{0.0f, 40.0f, 0.0f}, 500.0f, &list, PATHRADIUS_SORT);
         s.near.assign(list.begin(), list.end());
+        // The route from every node to every other, one after the other.
+        for (int a = 0; a < g_PathMgr.GetNodeCount(); ++a) {
+            for (int b = 0; b < g_PathMgr.GetNodeCount(); ++b) {
+                if (!g_PathMgr.FindPath(static_cast<uint16_t>(a), static_cast<uint16_t>(b), &list))
+                    s.paths.push_back(PATHNODE_NONE);
+                s.paths.insert(s.paths.end(), list.begin(), list.end());
+            }
+        }
         return s;
     }
 };

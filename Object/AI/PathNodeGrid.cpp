@@ -1,0 +1,266 @@
+#include "AI/PathNodeGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Levels of cells: level 0 and up to this many doublings of its cell size;
+// the last level takes whatever is larger still in one cell.
+constexpr int kLevels = 40;
+// Level 0 aims at about this many entries per cell.
+constexpr double kEntriesPerCell = 2.0;
+// A level has at most this many cells per entry (so that a level of a few
+// entries far apart stays small); its cells grow instead.
+constexpr double kCellsPerEntry = 4.0;
+// Found sets up to this size are sorted by insertion.
+constexpr size_t kInsertionSortMax = 24;
+
+bool IsFinite(const float r[4])
+{
+    return std::isfinite(r[QR_MINX]) && std::isfinite(r[QR_MINZ]) && std::isfinite(r[QR_MAXX]) &&
+           std::isfinite(r[QR_MAXZ]);
+}
+
+bool IsOrdinary(const float r[4])
+{
+    return IsFinite(r) && r[QR_MINX] <= r[QR_MAXX] && r[QR_MINZ] <= r[QR_MAXZ];
+}
+
+// Every entry below the node in the tree's order: the split children in
+// quadrant order, then the node's own entries, newest first.
+template <class Fn>
+void WalkInOrder(const CQuadTreeNode* pNode, Fn& fn)
+{
+    if (pNode->IsSplit()) {
+        for (const CQuadTreeNode* pChild : pNode->m_pChildren)
+            if (pChild != nullptr)
+                WalkInOrder(pChild, fn);
+    }
+    pNode->ForEachOwnEntry(fn);
+}
+
+}  // namespace
+
+void CPathNodeGrid::Clear()
+{
+    m_Levels.clear();
+    m_bUsable = true;
+    m_nEntries = 0;
+    m_Found.clear();
+    m_Places.clear();
+    m_IndexAt.clear();
+    m_Owners.clear();
+}
+
+int CPathNodeGrid::CellOf(double v, double fOrigin, double fInvCell, int nCells)
+{
+    const double t = (v - fOrigin) * fInvCell;
+    if (!(t >= 0.0))
+        return 0;
+    if (t >= static_cast<double>(nCells))
+        return nCells - 1;
+    return static_cast<int>(t);
+}
+
+void CPathNodeGrid::Build(const CQuadTree& tree)
+{
+    Clear();
+    std::vector<Entry> entries;
+    if (tree.GetRoot() != nullptr) {
+        auto take = [&](const CQuadTreeObjectRef* pRef) {
+            const auto nPlace = static_cast<uint32_t>(entries.size());
+            Entry e{};
+            std::copy(pRef->m_rRect, pRef->m_rRect + 4, e.m_rRect);
+            e.m_nKey = nPlace << 16 | pRef->m_nIndex;
+            entries.push_back(e);
+            m_IndexAt.push_back(pRef->m_nIndex);
+            if (!IsOrdinary(pRef->m_rRect))
+                m_bUsable = false;
+        };
+        WalkInOrder(tree.GetRoot(), take);
+    }
+    // Places are 16 bits wide; a tree holds at most 0xFFFF entries.
+    if (entries.size() > 0x10000)
+        m_bUsable = false;
+    if (!m_bUsable || entries.empty()) {
+        m_IndexAt.clear();
+        return;
+    }
+    m_nEntries = static_cast<uint32_t>(entries.size());
+
+    // Level 0's cell: sized to the density of the entries' corners, and no
+    // smaller than nine entries in ten.
+    double fMinX = entries[0].m_rRect[QR_MINX], fMaxX = fMinX;
+    double fMinZ = entries[0].m_rRect[QR_MINZ], fMaxZ = fMinZ;
+    std::vector<double> sizes;
+    sizes.reserve(entries.size());
+    for (const Entry& e : entries) {
+        fMinX = std::min<double>(fMinX, e.m_rRect[QR_MINX]);
+        fMaxX = std::max<double>(fMaxX, e.m_rRect[QR_MINX]);
+        fMinZ = std::min<double>(fMinZ, e.m_rRect[QR_MINZ]);
+        fMaxZ = std::max<double>(fMaxZ, e.m_rRect[QR_MINZ]);
+        sizes.push_back(std::max(static_cast<double>(e.m_rRect[QR_MAXX]) - e.m_rRect[QR_MINX],
+                                 static_cast<double>(e.m_rRect[QR_MAXZ]) - e.m_rRect[QR_MINZ]));
+    }
+    const double fArea = (fMaxX - fMinX) * (fMaxZ - fMinZ);
+    double fCell = std::sqrt(fArea * kEntriesPerCell / static_cast<double>(entries.size()));
+    auto nth = sizes.begin() + static_cast<ptrdiff_t>(sizes.size() * 9 / 10);
+    std::nth_element(sizes.begin(), nth, sizes.end());
+    const double fLargest =
+        std::max({std::fabs(fMinX), std::fabs(fMaxX), std::fabs(fMinZ), std::fabs(fMaxZ)});
+    fCell = std::max({fCell, *nth, 1e-3, fLargest * 1e-6});
+
+    // Each entry to the first level whose cells are as large as it.
+    std::vector<uint8_t> levelOf(entries.size());
+    int nLevels = 1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const float* r = entries[i].m_rRect;
+        const double fSize = std::max(static_cast<double>(r[QR_MAXX]) - r[QR_MINX],
+                                      static_cast<double>(r[QR_MAXZ]) - r[QR_MINZ]);
+        int l = 0;
+        for (double c = fCell; l < kLevels - 1 && fSize > c; c *= 2.0)
+            ++l;
+        levelOf[i] = static_cast<uint8_t>(l);
+        nLevels = std::max(nLevels, l + 1);
+    }
+    m_Levels.resize(static_cast<size_t>(nLevels));
+
+    for (int l = 0; l < nLevels; ++l) {
+        Level& level = m_Levels[static_cast<size_t>(l)];
+        size_t nCount = 0;
+        double x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (levelOf[i] != l)
+                continue;
+            const float* r = entries[i].m_rRect;
+            if (nCount++ == 0) {
+                x0 = x1 = r[QR_MINX];
+                z0 = z1 = r[QR_MINZ];
+            }
+            x0 = std::min<double>(x0, r[QR_MINX]);
+            x1 = std::max<double>(x1, r[QR_MINX]);
+            z0 = std::min<double>(z0, r[QR_MINZ]);
+            z1 = std::max<double>(z1, r[QR_MINZ]);
+            level.m_fMaxWidth = std::max(level.m_fMaxWidth, r[QR_MAXX] - r[QR_MINX]);
+            level.m_fMaxDepth = std::max(level.m_fMaxDepth, r[QR_MAXZ] - r[QR_MINZ]);
+        }
+        if (nCount == 0)
+            continue;
+        double fLevelCell = std::ldexp(fCell, l);
+        const double fMaxCells = kCellsPerEntry * static_cast<double>(nCount) + 16.0;
+        if ((x1 - x0) * (z1 - z0) / (fLevelCell * fLevelCell) > fMaxCells)
+            fLevelCell = std::sqrt((x1 - x0) * (z1 - z0) / fMaxCells);
+        auto cells = [&](double fSpan) {
+            return static_cast<int>(std::min(fSpan / fLevelCell + 1.0, 32768.0));
+        };
+        level.m_fOriginX = x0;
+        level.m_fOriginZ = z0;
+        level.m_fInvCell = 1.0 / fLevelCell;
+        // The last level keeps all of its entries in one cell.
+        level.m_nCellsX = l == kLevels - 1 ? 1 : cells(x1 - x0);
+        level.m_nCellsZ = l == kLevels - 1 ? 1 : cells(z1 - z0);
+
+        // Entries cell by cell (in the tree's order within a cell).
+        const size_t nCells = static_cast<size_t>(level.m_nCellsX) * level.m_nCellsZ;
+        std::vector<uint32_t> cellOf(entries.size());
+        level.m_CellStart.assign(nCells + 1, 0);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (levelOf[i] != l)
+                continue;
+            const float* r = entries[i].m_rRect;
+            const int cx = CellOf(r[QR_MINX], x0, level.m_fInvCell, level.m_nCellsX);
+            const int cz = CellOf(r[QR_MINZ], z0, level.m_fInvCell, level.m_nCellsZ);
+            cellOf[i] = static_cast<uint32_t>(cz) * static_cast<uint32_t>(level.m_nCellsX) +
+                        static_cast<uint32_t>(cx);
+            ++level.m_CellStart[cellOf[i] + 1];
+        }
+        for (size_t c = 0; c < nCells; ++c)
+            level.m_CellStart[c + 1] += level.m_CellStart[c];
+        level.m_Entries.resize(nCount);
+        std::vector<uint32_t> next(level.m_CellStart.begin(), level.m_CellStart.end() - 1);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (levelOf[i] == l)
+                level.m_Entries[next[cellOf[i]]++] = entries[i];
+        }
+    }
+
+    m_Found.reserve(entries.size());
+    m_Places.assign((entries.size() + 63) / 64, 0);
+}
+
+bool CPathNodeGrid::Gather(const float rBox[4])
+{
+    m_Found.clear();
+    if (!m_bUsable || !IsOrdinary(rBox))
+        return false;
+    for (const Level& level : m_Levels) {
+        if (level.m_Entries.empty())
+            continue;
+        const int nx = level.m_nCellsX, nz = level.m_nCellsZ;
+        const double inv = level.m_fInvCell;
+        // An entry overlapping the box has its minimum corner within the box
+        // widened by the level's largest entry to the low side; one cell
+        // more takes in any rounding.
+        const int cx0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINX]) - level.m_fMaxWidth,
+                                           level.m_fOriginX, inv, nx) -
+                                        1);
+        const int cz0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINZ]) - level.m_fMaxDepth,
+                                           level.m_fOriginZ, inv, nz) -
+                                        1);
+        const int cx1 = CellOf(rBox[QR_MAXX], level.m_fOriginX, inv, nx);
+        const int cz1 = CellOf(rBox[QR_MAXZ], level.m_fOriginZ, inv, nz);
+        const Entry* const entries = level.m_Entries.data();
+        for (int cz = cz0; cz <= cz1; ++cz) {
+            // The cells of one row lie one after the other.
+            const size_t nRow = static_cast<size_t>(cz) * static_cast<size_t>(nx);
+            const uint32_t nEnd = level.m_CellStart[nRow + static_cast<size_t>(cx1) + 1];
+            for (uint32_t i = level.m_CellStart[nRow + static_cast<size_t>(cx0)]; i < nEnd; ++i) {
+                if (QuadRectsOverlap(entries[i].m_rRect, rBox))
+                    m_Found.push_back(entries[i].m_nKey);
+            }
+        }
+    }
+    return true;
+}
+
+void CPathNodeGrid::PutInOrder()
+{
+    const size_t n = m_Found.size();
+    if (n < 2)
+        return;
+    uint32_t* const keys = m_Found.data();
+    if (n <= kInsertionSortMax) {
+        for (size_t i = 1; i < n; ++i) {
+            const uint32_t k = keys[i];
+            size_t j = i;
+            for (; j > 0 && keys[j - 1] > k; --j)
+                keys[j] = keys[j - 1];
+            keys[j] = k;
+        }
+        return;
+    }
+    uint32_t nLow = UINT32_MAX, nHigh = 0;
+    for (size_t i = 0; i < n; ++i) {
+        nLow = std::min(nLow, keys[i] >> 16);
+        nHigh = std::max(nHigh, keys[i] >> 16);
+    }
+    const size_t nWords = (nHigh >> 6) - (nLow >> 6) + 1;
+    if (nWords > 4 * n) {
+        std::sort(m_Found.begin(), m_Found.end());
+        return;
+    }
+    // Many found among few places: a bit per place, read back in order.
+    uint64_t* const bits = m_Places.data();
+    for (size_t i = 0; i < n; ++i)
+        bits[keys[i] >> 22] |= uint64_t{1} << ((keys[i] >> 16) & 63);
+    size_t nOut = 0;
+    for (size_t w = nLow >> 6; w <= (nHigh >> 6); ++w) {
+        for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
+            const auto nPlace =
+                static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)));
+            keys[nOut++] = nPlace << 16 | m_IndexAt[nPlace];
+        }
+        bits[w] = 0;
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+// CPathNodeGrid: the index through which the path manager answers radius
+// queries. It holds a copy of the quadtree's entries and finds the entries
+// that overlap a box in a time that follows the number found, not the
+// number of entries, and gives them in the quadtree's own order.
+//
+// The quadtree keeps an entry in the deepest cell that holds it whole and
+// never splits a cell below its minimum area, so in a dense graph its cells,
+// and the entries that straddle the lines between cells, grow with the graph.
+// The grid instead files each entry by its minimum corner in a level of
+// cells at least as large as the entry: level 0 has cells sized to the
+// graph's density (and to most entries), each further level cells twice as
+// large; a query looks at the cells of each level that can hold an overlapping
+// entry and tests only their entries, stored one after the other.
+//
+// The quadtree's walk gives entries in a fixed order (children in quadrant
+// order, then a cell's own entries, newest first) of which every query's
+// answer is a part; each entry carries its place in that order and the found
+// entries are put back into it (a small sort, or a bit per place when many
+// are found).
+//
+// Entries whose rectangle is not a finite, non-inverted one, and query boxes
+// that are not, are left to the quadtree: the grid then says it cannot
+// answer.
+#include "AI/QuadTree.h"
+
+#include <engine/EngineTypes.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CPathNode;
+
+class CPathNodeGrid {
+public:
+    // Copies the tree's entries and files them; the room a query needs is
+    // made here, so that queries allocate nothing.
+    // fnNode(uint16_t nIndex) -> the node that owns the entry (never null).
+    template <class NodeFn>
+    void Build(const CQuadTree& tree, NodeFn&& fnNode)
+    {
+        Build(tree);
+        m_Owners.clear();
+        for (const uint16_t nIndex : m_IndexAt) {
+            CPathNode* pNode = fnNode(nIndex);
+            m_Owners.push_back(Owner{pNode->m_vPos, pNode});
+        }
+    }
+    // Empty: answers nothing, as an empty tree.
+    void Clear();
+
+    // Whether the grid answers (every entry is one it can file).
+    bool IsUsable() const { return m_bUsable; }
+
+    // Calls fn(CPathNode* pNode) with the node of every entry whose
+    // rectangle overlaps the box (touching counts), in the quadtree's order,
+    // and ahead(CPathNode* pNode) a few entries before, so that the caller
+    // can fetch what it will touch -> false, having called nothing, when the
+    // grid cannot answer this box (or is not usable): the caller asks the
+    // tree. The grid's copies of the nodes' positions are handed along.
+    template <class Fn, class Ahead>
+    bool ForEachInBox(const float rBox[4], Fn&& fn, Ahead&& ahead)
+    {
+        if (!Gather(rBox))
+            return false;
+        PutInOrder();
+        const size_t n = m_Found.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                ahead(m_Owners[m_Found[i + kAhead] >> 16].m_pNode);
+            const Owner& owner = m_Owners[m_Found[i] >> 16];
+            fn(owner.m_pNode, owner.m_vPos);
+        }
+        return true;
+    }
+
+    // The cell of a coordinate along one axis of cells from fOrigin, each
+    // 1 / fInvCell long: below the first cell (or NaN) the first, beyond
+    // the last the last.
+    static int CellOf(double v, double fOrigin, double fInvCell, int nCells);
+
+private:
+    struct Entry {
+        float m_rRect[4];
+        uint32_t m_nKey;  // place in the tree's order << 16 | owner index
+    };
+    struct Level {
+        double m_fOriginX = 0.0, m_fOriginZ = 0.0;
+        double m_fInvCell = 1.0;                       // 1 / cell size
+        float m_fMaxWidth = 0.0f, m_fMaxDepth = 0.0f;  // of its entries
+        int m_nCellsX = 1, m_nCellsZ = 1;
+        std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first entry; then the end
+        std::vector<Entry> m_Entries;       // cell by cell
+    };
+
+    void Build(const CQuadTree& tree);
+    // The keys of the entries overlapping the box into m_Found -> false when
+    // the grid cannot answer it.
+    bool Gather(const float rBox[4]);
+    // Sorts m_Found into the tree's order.
+    void PutInOrder();
+
+    std::vector<Level> m_Levels;
+    bool m_bUsable = false;
+    uint32_t m_nEntries = 0;
+    std::vector<uint32_t> m_Found;    // keys found by the running query
+    std::vector<uint64_t> m_Places;   // one bit per place in the tree's order
+    std::vector<uint16_t> m_IndexAt;  // owner index by place
+    // The node and its position by place (near places lie near).
+    struct Owner {
+        Vector m_vPos;
+        CPathNode* m_pNode;
+    };
+    std::vector<Owner> m_Owners;
+    static constexpr size_t kAhead = 8;
+};
