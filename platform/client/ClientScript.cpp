@@ -240,3 +240,24 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
 }
 
 }  // namespace testclient
+
+namespace testclient {
+
+bool ClientScript::CheckWithoutEngineView(std::string* pError) const
+{
+    static const char* const kNamingObjects[] = {"cast",        "fire",   "use",  "keypad",
+                                                 "keypad-done", "talkto", "watch"};
+    for (const ScriptAction& a : m_Actions) {
+        for (const char* sName : kNamingObjects) {
+            if (a.m_sAction != sName)
+                continue;
+            if (pError != nullptr)
+                *pError = "line " + std::to_string(a.m_nLine) + ": '" + a.m_sAction +
+                          "' needs the engine's view";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace testclient

@@ -107,6 +107,10 @@ struct ClientScript {
     // -> false with "line N: what" in *pError for an unknown action, a bad
     // time, a missing word or times that go down.
     static bool Parse(const std::string& sText, ClientScript* pOut, std::string* pError);
+    // For a client out of process, which sees no objects: -> false with
+    // "line N: '<action>' needs the engine's view" for the first action that
+    // names an object (cast, fire, use, keypad, keypad-done, talkto, watch).
+    bool CheckWithoutEngineView(std::string* pError) const;
 };
 
 }  // namespace testclient

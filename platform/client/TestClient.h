@@ -36,6 +36,7 @@
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
 // A cast waits for what comes back (see CastOutcome).
+#include "ClientEnd.h"
 #include "ClientScript.h"
 
 #include "Protocol/LargeMessage.h"
@@ -55,6 +56,9 @@ namespace testclient {
 class TestClient {
 public:
     TestClient(engine::Engine& eng, ClientHandle hClient);
+    // A client on a link of its own (a network link) with its view (out of
+    // process, OwnClockView); nNumber names it in its lines.
+    TestClient(ClientView& view, std::shared_ptr<LinkEnd> pLink, uint32_t nNumber);
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
@@ -184,7 +188,8 @@ public:
     std::vector<CastOutcome> m_Casts;
 
     size_t CountSteps(uint8_t nStep) const;
-    ClientHandle Handle() const { return m_hClient; }
+    ClientHandle Handle() const { return m_hClient; }  // 0 on a link of its own
+    bool LinkClosed() const { return m_pLink == nullptr || m_pLink->Closed(); }
 
     // Where the client reports what happens (join steps, failures, script
     // actions), one line each: "client <number>: <seconds> s: <what>".
@@ -287,10 +292,11 @@ private:
     void ScanEffects(CastOutcome* pCast);
     CastOutcome* OpenCast();
 
-    engine::Engine& m_Engine;
+    std::unique_ptr<ClientView> m_pOwnView;  // the engine's view it made itself
+    ClientView* m_pView;
     ClientHandle m_hClient;
     uint32_t m_nNumber;
-    std::shared_ptr<engine::ClientLink> m_pLink;
+    std::shared_ptr<LinkEnd> m_pLink;
     LargeChunkState m_Chunks;
     std::function<void(const std::string&)> m_Log;
     ClientScript m_Script;
