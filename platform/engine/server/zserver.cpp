@@ -539,6 +539,8 @@ int main(int argc, char** argv)
         script.m_Actions.insert(script.m_Actions.begin(), start);
     }
 
+    if (o.net)
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // clients wait for its lines
     // The module outlives the engine: destroying objects calls into it.
     engine::LoadedModule module;
     engine::Engine eng;
@@ -567,7 +569,6 @@ int main(int argc, char** argv)
         eng.ConsolePrintf("zserver: the module made no server shell");
 
     if (o.net) {
-        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // others wait for the lines
         if (eng.StartNetHost(o.bind, static_cast<uint16_t>(o.port),
                              static_cast<uint32_t>(o.maxPlayers), &error) != 0) {
             std::fprintf(stderr, "zserver: %s\n", error.c_str());
