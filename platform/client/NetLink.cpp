@@ -1,6 +1,7 @@
 // The client's end over the network (NetLink.h).
 #include "NetLink.h"
 
+#include <engine/NetworkSetup.h>
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -40,12 +41,6 @@ std::vector<uint8_t> EnterData(const std::string& sName)
 
 namespace {
 
-bool InitialiseEnet()
-{
-    static const bool bOk = enet_initialize() == 0;
-    return bOk;
-}
-
 double Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -76,7 +71,7 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
         m_pPeer = nullptr;
         return false;
     };
-    if (!InitialiseEnet())
+    if (!engine::InitialiseNetwork())
         return fail("ENet cannot be set up");
     if (m_pHost == nullptr)
         m_pHost = enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0);

@@ -3,20 +3,21 @@
 #include "NetHost.h"
 
 #include "EngineCore.h"
+#include "engine/NetworkSetup.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace engine {
 
-namespace {
-
 // ENet is set up once per process and never torn down (hosts may come and go).
-bool InitialiseEnet()
+bool InitialiseNetwork()
 {
     static const bool bOk = enet_initialize() == 0;
     return bOk;
 }
+
+namespace {
 
 // The host being served: raw datagrams arrive through a callback without
 // a pointer of its own.
@@ -69,7 +70,7 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
             *pError = sWhy;
         return false;
     };
-    if (!InitialiseEnet())
+    if (!InitialiseNetwork())
         return fail("ENet cannot be set up");
     if (nPeers == 0 || nPeers > ENET_PROTOCOL_MAXIMUM_PEER_ID)
         return fail("the number of players must be 1 to " +
