@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace testclient {
@@ -242,6 +243,17 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
 }  // namespace testclient
 
 namespace testclient {
+
+bool ReadWholeFile(const std::string& sPath, std::string* pText)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    *pText = text.str();
+    return true;
+}
 
 bool ClientScript::CheckWithoutEngineView(std::string* pError) const
 {

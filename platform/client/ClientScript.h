@@ -98,6 +98,9 @@ bool ParseKeypad(const std::string& sWords, std::string* pObject, std::string* p
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);
 
+// The whole file's bytes -> false when it cannot be read.
+bool ReadWholeFile(const std::string& sPath, std::string* pText);
+
 // The names of a comma-separated list ("a,b,c"), empty ones left out.
 std::vector<std::string> SplitCommas(const std::string& s);
 

@@ -33,17 +33,6 @@ constexpr double kConnectSeconds = 5.0;
 constexpr double kDefaultSeconds = 10.0;
 constexpr double kTickSeconds = 0.05;
 
-bool ReadFile(const std::string& sPath, std::string* pText)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    *pText = text.str();
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -71,7 +60,7 @@ int main(int argc, char** argv)
     testclient::ClientScript script;
     if (!o.m_sScriptFile.empty()) {
         std::string text;
-        if (!ReadFile(o.m_sScriptFile, &text)) {
+        if (!testclient::ReadWholeFile(o.m_sScriptFile, &text)) {
             std::fprintf(stderr, "zclient: cannot read %s\n", o.m_sScriptFile.c_str());
             return 2;
         }

@@ -83,13 +83,7 @@ namespace {
 
 bool ReadFile(const std::string& sPath, std::string* pText)
 {
-    std::ifstream in(sPath, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    *pText = text.str();
-    return true;
+    return testclient::ReadWholeFile(sPath, pText);
 }
 
 int Usage()
