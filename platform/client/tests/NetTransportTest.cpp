@@ -168,6 +168,19 @@ TEST_F(NetHostTest, JoinsWithItsEnterDataHearsEachWorldAndLeaves)
     EXPECT_TRUE(eng.ConsoleHas("left"));
 }
 
+TEST_F(NetHostTest, ASilentPeerIsTimedOutAndItsClientRemoved)
+{
+    eng.SetNetTimeout(0.5f);
+    NetLink silent;
+    ASSERT_TRUE(Join(silent, "Silent"));
+    // It serves nothing from now on: no acknowledgements, no pings.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Until([&] { return !shell.m_Removed.empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(shell.m_Removed[0], shell.m_Added[0]);
+    EXPECT_EQ(eng.NextClient(0), 0u);
+}
+
 TEST_F(NetHostTest, GuaranteedMessagesArriveInOrderBothWays)
 {
     NetLink link;

@@ -190,6 +190,8 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     peer.m_pPeer = pPeer;
     peer.m_sFrom = AddressText(pPeer->address);
     pPeer->data = &peer;
+    if (m_nTimeoutMs > 0)
+        enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
     m_State.console.PrintF("net: connection from %s", peer.m_sFrom.c_str());
 }
 
@@ -313,6 +315,12 @@ uint32_t Engine::StartNetHost(const std::string& sBind, uint16_t nPort, uint32_t
 void Engine::StopNetHost()
 {
     m->netHost.reset();
+}
+
+void Engine::SetNetTimeout(float fSeconds)
+{
+    if (m->netHost != nullptr)
+        m->netHost->SetTimeout(fSeconds > 0.0f ? static_cast<uint32_t>(fSeconds * 1000.0f) : 0);
 }
 
 bool Engine::HasNetHost() const

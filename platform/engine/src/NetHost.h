@@ -52,6 +52,7 @@ public:
     void Service();
     // Sends what the links hold now.
     void Flush();
+    void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
     // One datagram from the host's socket to the address (dotted or a host
     // name) -> 0; 1 when it cannot be resolved or sent.
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
@@ -76,6 +77,7 @@ private:
     std::string m_sAddress;
     uint16_t m_nPort = 0;
     uint32_t m_nWorldSerial = 0;  // the world whose name the clients were told
+    uint32_t m_nTimeoutMs = 0;    // 0: ENet's own
 };
 
 }  // namespace engine

@@ -179,6 +179,10 @@ public:
     uint32_t StartNetHost(const std::string& sBind, uint16_t nPort, uint32_t nMaxClients,
                           std::string* pError = nullptr);
     void StopNetHost();  // disconnects every peer
+    // A peer that answers nothing for this long is timed out and its client
+    // removed (applies to peers that connect from now on; 0: ENet's own,
+    // 5 to 30 s depending on the round trip).
+    void SetNetTimeout(float fSeconds);
     bool HasNetHost() const;
     // Serves the network host now, as a frame does at its start (tests).
     void ServiceNetwork();
