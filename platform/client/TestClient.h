@@ -1,15 +1,18 @@
 #pragma once
-// The test client: a stand-in for the game's client on top of a client link
-// (engine/Transport.h) and the protocol library (Protocol/). It reads what
-// the server sent (plain messages and large messages in chunk runs), records
-// it, answers the join handshake as a game client does, and follows a
-// script of timed actions. The engine knows nothing of any of this: the
-// client only reads and writes its link.
+// The test client: a stand-in for the game's client on top of a link
+// (ClientEnd.h: an engine's in-process link or the network) and the protocol
+// library (Protocol/). It reads what the server sent (plain messages and
+// large messages in chunk runs), records it, answers the join handshake as a
+// game client does, and follows a script of timed actions. The engine knows
+// nothing of any of this: the client only reads and writes its link, and
+// learns the clock and the objects' names from its view.
 //
 //     const ClientHandle h = eng.ConnectClient();   // enters when a level runs
 //     testclient::TestClient client(eng, h);
 //     client.SetScript(script);                     // optional
 //     for (...) { client.Pump(); eng.RunFrame(); }
+//
+// Out of process (zclient): TestClient client(ownClockView, netLink, 1).
 //
 // Answers per step (step received -> request sent):
 //   ACCEPTED -> HELLO (version, address, level check)
