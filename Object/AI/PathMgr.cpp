@@ -2,6 +2,7 @@
 
 #include "ButeMgr.h"
 #include "Framework/BaseClass.h"
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
 #include <algorithm>
@@ -326,15 +327,16 @@ public:
         m_fOriginX = x0;
         m_fOriginZ = z0;
         m_fInvCell = 1.0 / fCell;
-        m_nCellsX = static_cast<int>(std::min((x1 - x0) / fCell + 1.0, 32768.0));
-        m_nCellsZ = static_cast<int>(std::min((z1 - z0) / fCell + 1.0, 32768.0));
+        m_nCellsX = RealToInt<int>(std::min((x1 - x0) / fCell + 1.0, 32768.0));
+        m_nCellsZ = RealToInt<int>(std::min((z1 - z0) / fCell + 1.0, 32768.0));
         const size_t nCells = static_cast<size_t>(m_nCellsX) * static_cast<size_t>(m_nCellsZ);
         std::vector<uint32_t> cellOf(points.size());
         m_CellStart.assign(nCells + 1, 0);
         for (size_t i = 0; i < points.size(); ++i) {
-            cellOf[i] = static_cast<uint32_t>(CellOf(points[i]->m_vPos.z, m_fOriginZ, m_nCellsZ)) *
-                            static_cast<uint32_t>(m_nCellsX) +
-                        static_cast<uint32_t>(CellOf(points[i]->m_vPos.x, m_fOriginX, m_nCellsX));
+            const int cz = CellOf(points[i]->m_vPos.z, m_fOriginZ, m_nCellsZ);
+            const int cx = CellOf(points[i]->m_vPos.x, m_fOriginX, m_nCellsX);
+            cellOf[i] = static_cast<uint32_t>(cz) * static_cast<uint32_t>(m_nCellsX) +
+                        static_cast<uint32_t>(cx);
             ++m_CellStart[cellOf[i] + 1];
         }
         for (size_t c = 0; c < nCells; ++c)

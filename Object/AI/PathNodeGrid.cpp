@@ -1,5 +1,7 @@
 #include "AI/PathNodeGrid.h"
 
+#include "Framework/RealToInt.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -152,7 +154,7 @@ void CPathNodeGrid::Build(const CQuadTree& tree)
         if ((x1 - x0) * (z1 - z0) / (fLevelCell * fLevelCell) > fMaxCells)
             fLevelCell = std::sqrt((x1 - x0) * (z1 - z0) / fMaxCells);
         auto cells = [&](double fSpan) {
-            return static_cast<int>(std::min(fSpan / fLevelCell + 1.0, 32768.0));
+            return RealToInt<int>(std::min(fSpan / fLevelCell + 1.0, 32768.0));
         };
         level.m_fOriginX = x0;
         level.m_fOriginZ = z0;
