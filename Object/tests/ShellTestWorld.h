@@ -154,7 +154,8 @@ inline const char kServerButesText[] = "[General]\n"
                                        "WalkSpeed = 95\nRunSpeed = 190\n"
                                        "painsounds = \"pain1.wav pain2.wav pain3.wav\"\n";
 // The multiplayer settings the multiplayer shell needs to start.
-inline const char kMultiPlaySettingsText[] = "[Server]\nDeckType = \"Empty\"\n";
+inline const char kMultiPlaySettingsText[] = "[Server]\nDMWorlds = \"shelltest\"\n"
+                                             "DeckType = \"Empty\"\n";
 inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
 // A floor and one start point for the player.
 inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
@@ -183,6 +184,9 @@ protected:
             std::filesystem::remove(dir / "AIButes.enc");
         }
         WriteText(dir / "run" / "shelltest.dat", kWorldText);
+        // The multiplayer shell's world list names "worlds\multi\shelltest".
+        std::filesystem::create_directories(dir / "run" / "worlds" / "multi");
+        WriteText(dir / "run" / "worlds" / "multi" / "shelltest.dat", kWorldText);
         WriteText(dir / "MultiPlaySettings.txt", kMultiPlaySettingsText);
     }
 

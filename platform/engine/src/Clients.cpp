@@ -168,11 +168,16 @@ std::shared_ptr<ClientLink> Engine::GetClientLink(ClientHandle hClient) const
     return c != nullptr ? c->m_pLink : nullptr;
 }
 
-ClientHandle Engine::ConnectClient(bool bLocal)
+ClientHandle Engine::ConnectClient(bool bLocal, const void* pEnterData, uint32_t nEnterLength)
 {
     const ClientHandle h = AddClient(bLocal);
-    if (ClientEntry* c = m->clients.Find(h))
+    if (ClientEntry* c = m->clients.Find(h)) {
         c->m_bEnterWhenRunning = true;
+        if (pEnterData != nullptr && nEnterLength > 0) {
+            const uint8_t* p = static_cast<const uint8_t*>(pEnterData);
+            c->m_EnterData.assign(p, p + nEnterLength);
+        }
+    }
     return h;
 }
 
@@ -217,7 +222,10 @@ void Engine::State::EnterWaitingClients()
         c->m_nEnteredWorld = worldSerial;
         if (c->m_bInWorld)
             eng.ClientExitWorld(h);
-        eng.ClientEnterWorld(h);
+        // A copy: the entry may change while the shell runs.
+        const std::vector<uint8_t> data = c->m_EnterData;
+        eng.ClientEnterWorld(h, data.empty() ? nullptr : data.data(),
+                             static_cast<uint32_t>(data.size()));
     }
 }
 

@@ -106,6 +106,10 @@ public:
     uint32_t LoadWorldText(const char* sWorld, const char* sText,
                            uint32_t dwFlags = LOADLEVEL_NORMAL);
     void EndWorld();                    // destroys every object; no level runs
+    // The running world's name as it was loaded ("" when none runs) and a
+    // serial that grows with every world load.
+    const std::string& GetRunningWorld() const;
+    uint32_t GetWorldSerial() const;
     void SetFrameTime(float fSeconds);  // default 0.05
     float GetFrameTime() const;
     // The engine's clock: seconds of frames run since the engine was made
@@ -150,7 +154,10 @@ public:
     // A client that talks only through its link: AddClient, and the client
     // enters the world (ClientEnterWorld) at the first frame that finds a
     // level running; after a new world starts it enters again.
-    ClientHandle ConnectClient(bool bLocal = true);
+    // The client end may give enter data (a multiplayer client's 11 bytes:
+    // its name), handed to the shell's OnClientEnterWorld at every entry.
+    ClientHandle ConnectClient(bool bLocal = true, const void* pEnterData = nullptr,
+                               uint32_t nEnterLength = 0);
     // The objects the client's player named at the last gathering (each
     // frame asks every client in the world with a player, ENGMSG_GATHEROBJECTS
     // with room for kGatherCapacity handles); empty for an unknown client.
