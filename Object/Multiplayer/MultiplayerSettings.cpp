@@ -73,6 +73,15 @@ std::vector<std::string> SplitSettingList(const std::string& sText)
     return out;
 }
 
+// A number written either way ("100", "250.5", "250.5f").
+static float ReadReal(ButeMgr& settings, const char* sSection, const char* sKey, float fDefault)
+{
+    const ButeValue* pValue = settings.FindSymbol(sSection, sKey);
+    if (pValue != nullptr && pValue->nType == ST_DOUBLE)
+        return static_cast<float>(settings.GetDouble(sSection, sKey, fDefault));
+    return settings.GetFloat(sSection, sKey, fDefault);
+}
+
 float ClampStartingValue(float fValue, float fCap)
 {
     if (std::isnan(fValue))
@@ -98,11 +107,11 @@ MultiplayerSettings ResolveMultiplayerSettings(ButeMgr& settings)
     s.m_nGameType = settings.GetInt(kServer, "GameType", GAMETYPE_DEATHMATCH);
     s.m_bUseWON = settings.GetInt(kServer, "UseWON", 1);
     s.m_bUseGameSpy = settings.GetInt(kServer, "UseGameSpy", 1);
-    s.m_fClientUpdate = settings.GetFloat(kServer, "ClientUpdate", 5.0f);
+    s.m_fClientUpdate = ReadReal(settings, kServer, "ClientUpdate", 5.0f);
     s.m_fStartingHealth =
-        ClampStartingValue(settings.GetFloat(kServer, "StartingHealth", kStartingValueCap));
+        ClampStartingValue(ReadReal(settings, kServer, "StartingHealth", kStartingValueCap));
     s.m_fStartingKesmir =
-        ClampStartingValue(settings.GetFloat(kServer, "StartingKesmir", kStartingValueCap));
+        ClampStartingValue(ReadReal(settings, kServer, "StartingKesmir", kStartingValueCap));
 
     s.m_bTalentRestrictions = settings.GetInt(kServer, "TalentRestrictions", 0);
     s.m_nDeckType = DeckTypeOf(ReadString(settings, kServer, "DeckType").c_str());

@@ -211,6 +211,10 @@ int CMultiplayerShell::AddSpellDef(CSpellDef* pDef)
         if (IsRestrictedTalent(pDef->m_sKey.c_str()))
             return 0;
     }
+    if (FindSpellDef(pDef->m_sKey.c_str()) != nullptr)
+        return 0;
+    // Cached first: its key enters the string table.
+    CacheSpellDef(pDef, 1);
     return CServerShell::AddSpellDef(pDef);
 }
 

@@ -24,12 +24,19 @@ namespace {
 
 using testclient::TestClient;
 
+// A floor with two start points apart: a player placed onto another would kill it.
+const char kArenaText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
+                          "box -1000 -10 -1000 1000 0 1000\n"
+                          "object GameStartPoint\nName West\nPos 0 40 -200\nend\n"
+                          "object GameStartPoint\nName East\nPos 0 40 200\nend\n";
+
 class MultiplayerShellTest : public ShellWorld {
 protected:
     void SetUp() override
     {
         ShellWorld::SetUp();
         RegisterTestClasses({&CLASS_RECORD(CNetPlayer)});
+        WriteWorld("shelltest");
     }
     void TearDown() override
     {
@@ -38,7 +45,7 @@ protected:
     }
 
     static std::filesystem::path RunDir() { return DeployDir() / "run"; }
-    static void WriteWorld(const std::string& sName, const std::string& sText = kWorldText)
+    static void WriteWorld(const std::string& sName, const std::string& sText = kArenaText)
     {
         std::filesystem::create_directories(RunDir() / "worlds" / "multi");
         WriteText(RunDir() / "worlds" / "multi" / (sName + ".dat"), sText);
@@ -51,9 +58,10 @@ protected:
     // when the text names none).
     CMultiplayerShell* Start(const std::string& sSettings = "")
     {
-        std::string sText = "[Server]\n" + sSettings;
+        std::string sText = "[Server]\n";
         if (sSettings.find("Worlds") == std::string::npos)
             sText += "DMWorlds = \"shelltest\"\n";
+        sText += sSettings;
         WriteSettings(sText);
         CreateShell(1);
         return g_pMultiplayerShell;
@@ -199,8 +207,8 @@ TEST_F(MultiplayerShellTest, AListOfFailingWorldsStopsAfterOneCycleUntilAHostCom
 
     // A host command tries again; once a world is there it starts.
     WriteWorld("missing");
-    const uint8_t next[] = {HOSTCMD_NEXT_LEVEL};
-    EXPECT_EQ(m_Engine.SendToServerShell(next, sizeof next), 0u);
+    const uint8_t select[] = {HOSTCMD_SELECT_LEVEL, '1', 0};
+    EXPECT_EQ(m_Engine.SendToServerShell(select, sizeof select), 0u);
     EXPECT_EQ(m_Engine.GetRunningWorld(), "worlds\\multi\\missing");
     EXPECT_EQ(pShell->m_nFailedStarts, 0);
 }
@@ -357,7 +365,7 @@ TEST_F(MultiplayerShellTest, DeathmatchRulesEndTheLevelByKillsAndTime)
         {"kill points 2", "[DeathMatch]\nPlayerKillPoints = 2\nKillLimit = 10\n", 2, 0, 0, 4, false,
          0.4f},
         {"self-kill points", "[DeathMatch]\nSelfKillPoints = -3\n", 1, 1, 0, -2, false, 0.0f},
-        {"time limit 5, second world", "[DeathMatch]\nTimeLimit = 5\n", 0, 0, 32, 0, true, 1.05f},
+        {"time limit 5, second world", "[DeathMatch]\nTimeLimit = 5\n", 0, 0, 31, 0, true, 1.05f},
         {"time limit 5, before its end", "[DeathMatch]\nTimeLimit = 5\n", 0, 0, 29, 0, false,
          0.95f},
         {"team game", "GameType = 3\nTeamWorlds = \"r0;r1\"\n[DeathMatch]\nKillLimit = 1\n", 2, 1,
