@@ -10,6 +10,7 @@
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
 #include "Talents/SpellDef.h"
+#include "Talents/SpellDefs.h"
 #include "tests/ShellTestWorld.h"
 
 #include <TestClient.h>
@@ -35,13 +36,14 @@ protected:
     void SetUp() override
     {
         ShellWorld::SetUp();
-        RegisterTestClasses({&CLASS_RECORD(CNetPlayer)});
+        NetPlayerTakesDefaultName() = false;
         WriteWorld("shelltest");
     }
     void TearDown() override
     {
         m_Clients.clear();
         ShellWorld::TearDown();
+        NetPlayerTakesDefaultName() = true;
     }
 
     static std::filesystem::path RunDir() { return DeployDir() / "run"; }
@@ -572,6 +574,9 @@ TEST_F(MultiplayerShellTest, StringTableEntersNamesOnceAndTellsTheClients)
 
 TEST_F(MultiplayerShellTest, ALateJoinerGetsOneTableThenEntries)
 {
+    // Talents that earlier tests left in the talent table would enter their
+    // keys at the world start and fill the table.
+    g_SpellDefs.Clear();
     CMultiplayerShell* pShell = Start();
     ASSERT_NE(pShell, nullptr);
     CStringTableServer& table = pShell->GetStringTable();
