@@ -1,46 +1,168 @@
 #pragma once
 // CMultiplayerShell: the server shell of a multiplayer game, made instead of
-// the single-player shell when the start data's first int is 1. It builds
-// the single-player shell first and then marks itself as the game's
-// multiplayer shell; every test of the module for a multiplayer or a
-// single-player game is a test of g_pMultiplayerShell.
-//
-// The settings file, the level list, the net game rules and the server
-// listing grow here.
+// the single-player shell when the start data's first int is 1. Beside the
+// single-player shell's work it reads "..\MultiPlaySettings.txt", plays its
+// world list in a cycle, keeps the rules of the running world, the network
+// players' score boards (SMSG_NETGAME), the string table, the talent
+// restrictions and the level check value that joining clients must match.
+#include "Framework/AITimer.h"
+#include "Multiplayer/MultiplayerSettings.h"
+#include "Multiplayer/StringTable.h"
 #include "Shell/ServerShell.h"
 
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
-// The starting decks of a multiplayer game ("Server"/"DeckType"); talent
-// cards exist only with an empty deck.
-constexpr int32_t DECKTYPE_EMPTY = 0;
-constexpr int32_t DECKTYPE_LIMITED = 1;
-constexpr int32_t DECKTYPE_UNLIMITED = 2;
+class CNetGameMgr;
+class CNetPlayer;
 
 // Where the multiplayer shell reads its settings (relative to the working folder).
 constexpr const char* kMultiPlaySettingsFile = "..\\MultiPlaySettings.txt";
+// Every world of the list lies behind this folder.
+constexpr const char* kMultiWorldFolder = "worlds\\multi\\";
+constexpr uint32_t kNetGameMessageSize = 1024;
+constexpr uint32_t kHostSayLength = 511;
+constexpr int32_t kNumRestrictionTotems = 12;
 
-// The deck type of a "DeckType" text, compared without regard to case:
-// "Unlimited" 2, "Limited" 1, anything else 0.
-int32_t DeckTypeOf(const char* sText);
+// A clock for the shell's periodic work: the engine's game time or the
+// system's milliseconds; due once its interval has passed since its start
+// (an interval of 0: at the next check).
+using ShellTimer = CAITimer;
 
 class CMultiplayerShell : public CServerShell {
 public:
     explicit CMultiplayerShell(EngineServer* pServer);
     ~CMultiplayerShell() override;
 
-    // Reads the multiplayer settings file and the deck type, then starts as the single-player shell does -> false when
-    // the settings file cannot be opened or parsed.
+    // ---- Engine operations ------------------------------------------------
+    // Host commands: next world, or a world of the list by index -> 0.
+    uint32_t OnAppMessage(const uint8_t* pData, uint32_t nLength) override;
+    // The base, then the string table and every network player's
+    // NETGAME_PLAYER_INFO to the newcomer.
+    void OnAddClient(ClientHandle hClient) override;
+    BaseClass* OnClientEnterWorld(ClientHandle hClient, void* pData, uint32_t nLength) override;
+    // NETGAME_PLAYER_LEFT to all, then the base.
+    void OnClientExitWorld(ClientHandle hClient) override;
+    void PreStartWorld(const char* sWorld) override;
+    // The base, the timers restart, the world's start time, the talents cached again.
+    void PostStartWorld() override;
+    // The base, then the multiplayer frame.
+    void Update(float fFrameTime) override;
+
+    // ---- The shell's own operations -----------------------------------------
+    // Settings, restrictions, the base's start, the world list -> false
+    // when the settings cannot be read or no world is listed.
     bool InitShell(const void* pStartData, uint32_t nLength) override;
+    // The talent key goes into the string table first.
+    void CacheSpellDef(CSpellDef* pDef, int nCache) override;
+    // An empty name -> 1 at once; else the name goes into the string table first.
+    int CacheClientFx(const char* sGroup) override;
+    // A "CNetPlayer".
+    BaseClass* CreatePlayer() override;
+    // The talent restrictions, then the talent table.
+    int AddSpellDef(CSpellDef* pDef) override;
+    // The string table's id, and the text only when it has none.
+    void WriteTableString(MessageHandle hWrite, const char* sText) override;
 
-    // The starting health and Kesmir of the game rules.
-    float GetStartingHealth() const { return m_fStartingHealth; }
-    float GetStartingKesmir() const { return m_fStartingKesmir; }
+    // ---- Restrictions --------------------------------------------------------
+    void LoadTalentRestrictions();
+    bool IsRestrictedTalent(const char* sKey) const;
+    // The restricted talent keys joined with ';' (for the join handshake).
+    std::string RestrictedTalentList() const;
 
-    uint32_t m_dwLevelCrc = 0;               // the level check value a joining client must match
-    int32_t m_nDeckType = DECKTYPE_LIMITED;  // "Server"/"DeckType" of the settings
-    float m_fStartingHealth = 9999.0f;
-    float m_fStartingKesmir = 9999.0f;
+    // ---- World cycle -----------------------------------------------------------
+    using CServerShell::StartWorld;
+    // Loads the world of that index (modulo the list) -> false with the
+    // world error sent to all.
+    bool StartWorld(int32_t nIndex);
+    // Starts the end of the running level ("General"/"EndWorldTime"
+    // seconds of real time); nothing while an end is pending.
+    void EndWorld();
+    bool IsLevelEndPending() const { return m_EndWorldTimer.m_fDuration > 0.0f; }
+    // The check value of "<world>.dat" (resources first, then the disk) ->
+    // false (value 0) when the file cannot be opened or read whole.
+    bool ComputeLevelCrc(const char* sWorld);
+    // Seconds since the running world started.
+    float GetWorldSeconds() const;
+
+    // ---- Kills and scores --------------------------------------------------------
+    void OnPlayerKilled(CNetPlayer* pKiller, CNetPlayer* pVictim);
+    void OnPlayerSuicide(CNetPlayer* pPlayer);
+    // NETGAME_UPDATE when its timer is due.
+    void SendClientUpdate();
+    // The player's score record when it changed (or bForce) -> whether written.
+    bool WritePlayerScore(MessageHandle hWrite, CNetPlayer* pPlayer, bool bForce);
+    // NETGAME_PLAYER_INFO of the player to one client (0 = all), flags 0x80.
+    void SendPlayerInfo(ClientHandle hTo, CNetPlayer* pPlayer);
+    // The console variable "Say" as host chat, then emptied.
+    void SendHostSay();
+
+    // ---- Values for the rules, listings and clients ----------------------------
+    float GetStartingHealth() const;
+    float GetStartingKesmir() const;
+    const MultiplayerSettings& GetSettings() const { return m_Settings; }
+    const char* GetHostName() const { return m_Settings.m_sSessionName.c_str(); }
+    const char* GetWorldName() const { return m_sWorldName.GetString(); }
+    const char* GetGameTypeName() const { return "deathmatch"; }
+    int32_t GetMaxPlayers() const { return m_nMaxPlayers; }
+    // The engine's host port once it hosts, else the settings' port.
+    uint16_t GetGamePort() const;
+    int32_t CountNetPlayers() const;
+    // The network players in the order of their clients.
+    std::vector<CNetPlayer*> NetPlayers() const;
+    // The 32-byte rules record of the values in force -> false for no record.
+    bool GetServerRules(uint8_t (*pRecord)[kServerRulesRecordSize],
+                        RulesListing listing = RulesListing::GameSpy) const;
+    CStringTableServer& GetStringTable() { return m_StringTable; }
+    CNetGameMgr* GetNetGameMgr() const { return m_pNetGameMgr.get(); }
+
+    // ---- Listing places (the server listings fill them) -------------------------
+    void InitWon() {}
+    void RegisterWon() {}
+    void RenewWon() {}
+    void UpdateWonPlayers(float /*fFrameTime*/) {}
+    void RefreshWonPlayers() {}
+    void UpdateWonGame(const char* /*sWorld*/, int32_t /*nGameType*/, int32_t /*nFlags*/) {}
+    void InitGameSpy() {}
+    void UpdateGameSpy() {}
+    void SendHostStatus() {}
+
+    // ---- Fields ------------------------------------------------------------------
+    MultiplayerSettings m_Settings;  // resolved at start-up
+    std::vector<CString> m_Worlds;   // "worlds\multi\<name>"
+    int32_t m_nCurrentWorld = -1;
+    std::unique_ptr<CNetGameMgr> m_pNetGameMgr;
+    int32_t m_bUseWON = 1;
+    int32_t m_nMaxPlayers = 8;
+    int32_t m_bUseGameSpy = 1;
+    uint16_t m_nGamePort = kDefaultGamePort;
+    CStringTableServer m_StringTable;
+    // Talent restrictions.
+    int32_t m_bTalentRestrictions = 0;
+    int32_t m_nDeckType = DECKTYPE_LIMITED;
+    int32_t m_nDeckSize = 0;
+    int32_t m_bNewTalents = 1;
+    int32_t m_bRetailOnly = 0;
+    std::set<std::string> m_RestrictedTalents;
+    uint8_t m_RestrictedTotems[kNumRestrictionTotems] = {};
+    uint32_t m_dwRestrictedTypes = 0;
+    // Timers: game time for the host list and the score updates, real time
+    // for the level end (interval 0: no end pending).
+    ShellTimer m_HostListTimer;
+    ShellTimer m_ClientUpdateTimer;
+    ShellTimer m_EndWorldTimer;
+    uint32_t m_dwLevelCrc = 0;  // the level check value a joining client must match
+    ConVarHandle m_hSayVar = 0;
+    float m_fStartingHealth = kStartingValueCap;
+    float m_fStartingKesmir = kStartingValueCap;
+    float m_fWorldStartTime = 0.0f;  // game time at the running world's start
+    // World starts that failed in a row; a full cycle of them stops the
+    // cycle until a host command.
+    int32_t m_nFailedStarts = 0;
+    bool m_bCycleStopped = false;
 };
 
 // Non-null while a multiplayer game runs.

@@ -175,14 +175,15 @@ CJoinRules GetJoinRules()
     CJoinRules rules;
     if (!IsMultiplayer())
         return rules;
-    ButeMgr& settings = g_MultiPlaySettings;
-    // "NewTalents" keeps its default when the settings do not give it.
-    rules.m_bNewTalents = settings.GetInt(kSettingsSection, "NewTalents", 1);
-    rules.m_bRetailOnly = settings.GetInt(kSettingsSection, "RetailOnly", 0);
-    rules.m_sRestrictedTalents =
-        settings.GetString(kSettingsSection, "RestrictedTalents", CString(""));
-    rules.m_nDeckSize = settings.GetInt(kSettingsSection, "DeckSize", -1);
-    rules.m_fTimeout = settings.GetFloat(kSettingsSection, "TimeoutTime", kDefaultJoinTimeout);
+    // The talent rules are the shell's, as it resolved them at start-up.
+    const CMultiplayerShell& shell = *g_pMultiplayerShell;
+    rules.m_bNewTalents = shell.m_bNewTalents;
+    rules.m_bRetailOnly = shell.m_bRetailOnly;
+    rules.m_sRestrictedTalents = CString(shell.RestrictedTalentList().c_str());
+    rules.m_nDeckType = shell.m_nDeckType;
+    rules.m_nDeckSize = shell.m_nDeckSize;
+    rules.m_fTimeout =
+        g_MultiPlaySettings.GetFloat(kSettingsSection, "TimeoutTime", kDefaultJoinTimeout);
     rules.m_fStartingHealth = g_pMultiplayerShell->GetStartingHealth();
     rules.m_fStartingKesmir = g_pMultiplayerShell->GetStartingKesmir();
     rules.m_dwLevelCheck = g_pMultiplayerShell->m_dwLevelCrc;

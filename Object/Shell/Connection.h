@@ -69,6 +69,7 @@ struct CJoinRules {
     int32_t m_bNewTalents = 1;               // the server may take talents it lacks
     int32_t m_bRetailOnly = 0;               // only the built-in talents are sent and accepted
     CString m_sRestrictedTalents;            // ';'-separated names the server refuses (exact)
+    int32_t m_nDeckType = 2;                 // DECKTYPE_* of the multiplayer settings
     int32_t m_nDeckSize = -1;                // -1: no limit
     float m_fTimeout = kDefaultJoinTimeout;  // "TimeoutTime"
     float m_fStartingHealth = 9999.0f;

@@ -488,7 +488,11 @@ BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* pData, u
     m_pServer->SetClientState(hClient, 12);
     pRecord->SetPlayer(pPlayer);
     if (CPlayer* pGamePlayer = PlayerOfRecord(pRecord)) {
-        pGamePlayer->AttachClient(pRecord, pData, nLength);
+        // A refused attachment fails the entry: the player goes again.
+        if (!pGamePlayer->AttachClient(pRecord, pData, nLength)) {
+            DeletePlayerOf(m_pServer, pRecord);
+            return nullptr;
+        }
         // The maxima of the last world start go to the entering client's
         // own player.
         if (IsSinglePlayer() && m_bHasMaxima) {

@@ -11,6 +11,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Framework/QelBase.h"
 #include "Level/GameStartPoint.h"
+#include "Multiplayer/NetPlayer.h"
 #include "Player/Player.h"
 #include "Shell/ServerShell.h"
 
@@ -120,9 +121,36 @@ public:
     }
 };
 
+// Whether a LoggingNetPlayer entering without enter data takes the name
+// "Tester" (tests of other things enter clients without data); off, it is
+// refused as the network player refuses it.
+inline bool& NetPlayerTakesDefaultName()
+{
+    static bool s_bOn = true;
+    return s_bOn;
+}
+
+// The network player: CNetPlayer itself, with every object message it
+// receives logged before it handles it.
+class LoggingNetPlayer : public CNetPlayer {
+public:
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override
+    {
+        LogObjectMessage(m_hObject, hSender, msgId, hRead);
+        return CNetPlayer::OnObjectMessage(hSender, msgId, hRead);
+    }
+    int AttachClient(CGameClient* pRecord, const void* pData, uint32_t nLength) override
+    {
+        static const char kDefault[kEnterDataLength] = {'T', 'e', 's', 't', 'e', 'r'};
+        if (pData == nullptr && NetPlayerTakesDefaultName())
+            return CNetPlayer::AttachClient(pRecord, kDefault, kEnterDataLength);
+        return CNetPlayer::AttachClient(pRecord, pData, nLength);
+    }
+};
+
 struct TestClasses {
-    PropertyEntry m_Props[3][1];
-    ClassRecord m_Player{}, m_Target{}, m_ClientTarget{};
+    PropertyEntry m_Props[4][1];
+    ClassRecord m_Player{}, m_Target{}, m_ClientTarget{}, m_NetPlayer{};
 
     TestClasses()
     {
@@ -130,6 +158,8 @@ struct TestClasses {
             engine_test::FillNoProperties(table);
         engine_test::FillTestClass<LoggingPlayer>(&m_Player, "CPlayer", &CLASS_RECORD(CActor),
                                                   m_Props[0], 1, CLASSFLAG_RUNTIMEONLY);
+        engine_test::FillTestClass<LoggingNetPlayer>(&m_NetPlayer, "CNetPlayer", &m_Player,
+                                                     m_Props[3], 1, CLASSFLAG_RUNTIMEONLY);
         engine_test::FillTestClass<LoggingObject>(&m_Target, "ShellTestTarget",
                                                   &CLASS_RECORD(CQelBase), m_Props[1], 1);
         engine_test::FillTestClass<ClientMsgTarget>(&m_ClientTarget, "ShellClientTarget",
@@ -152,7 +182,8 @@ inline const char kServerButesText[] = "[General]\n"
                                        "WalkSpeed = 95\nRunSpeed = 190\n"
                                        "painsounds = \"pain1.wav pain2.wav pain3.wav\"\n";
 // The multiplayer settings the multiplayer shell needs to start.
-inline const char kMultiPlaySettingsText[] = "[Server]\nDeckType = \"Empty\"\n";
+inline const char kMultiPlaySettingsText[] = "[Server]\nDMWorlds = \"shelltest\"\n"
+                                             "DeckType = \"Empty\"\n";
 inline const char kAIButesText[] = "[General]\nMaxAutoLinkY = 128.0\n";
 // A floor and one start point for the player.
 inline const char kWorldText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
@@ -181,6 +212,9 @@ protected:
             std::filesystem::remove(dir / "AIButes.enc");
         }
         WriteText(dir / "run" / "shelltest.dat", kWorldText);
+        // The multiplayer shell's world list names "worlds\multi\shelltest".
+        std::filesystem::create_directories(dir / "run" / "worlds" / "multi");
+        WriteText(dir / "run" / "worlds" / "multi" / "shelltest.dat", kWorldText);
         WriteText(dir / "MultiPlaySettings.txt", kMultiPlaySettingsText);
     }
 
@@ -199,10 +233,10 @@ protected:
         EngineWorld::SetUp();
         Received().clear();
         g_fGravity = -5000.0;  // the module's value before any world start
-        RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase),
-                             &CLASS_RECORD(CActor), &CLASS_RECORD(CDialogueWindow),
-                             &CLASS_RECORD(GameStartPoint), &m_Classes.m_Player,
-                             &m_Classes.m_Target, &m_Classes.m_ClientTarget});
+        RegisterTestClasses(
+            {&CLASS_RECORD(BaseClass), &CLASS_RECORD(CQelBase), &CLASS_RECORD(CActor),
+             &CLASS_RECORD(CDialogueWindow), &CLASS_RECORD(GameStartPoint), &m_Classes.m_Player,
+             &m_Classes.m_NetPlayer, &m_Classes.m_Target, &m_Classes.m_ClientTarget});
         m_Engine.AddResourceFolder((DeployDir() / "run").string());
     }
 

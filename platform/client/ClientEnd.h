@@ -21,6 +21,10 @@
 
 namespace testclient {
 
+// The enter data a multiplayer client gives when it connects: its name in
+// kEnterDataBytes, cut to leave a terminating zero and zero-filled.
+std::vector<uint8_t> EnterData(const std::string& sName);
+
 class LinkEnd {
 public:
     virtual ~LinkEnd() = default;
@@ -66,6 +70,9 @@ public:
     // The engine whose objects, effects and view points the client looks
     // at; null out of process.
     virtual engine::Engine* Engine() = 0;
+    // The file of the running world, found in the client's resource
+    // folders; "" when no world runs or it is not there.
+    virtual std::string RunningWorldFile() const = 0;
 };
 
 class EngineView final : public ClientView {
@@ -91,6 +98,11 @@ public:
         return sName != nullptr ? sName : "";
     }
     engine::Engine* Engine() override { return &m_Engine; }
+    std::string RunningWorldFile() const override
+    {
+        const std::string& sWorld = m_Engine.GetRunningWorld();
+        return sWorld.empty() ? std::string() : m_Engine.FindResourceFile(sWorld + ".dat");
+    }
 
 private:
     engine::Engine& m_Engine;
@@ -112,10 +124,14 @@ public:
     ObjHandle FirstNamed(const std::string&) override { return 0; }
     std::string NameOf(ObjHandle) override { return ""; }
     engine::Engine* Engine() override { return nullptr; }
+    std::string RunningWorldFile() const override { return m_sWorldFile; }
+    // The client end names the world's file when the server tells it the world.
+    void SetRunningWorldFile(std::string sFile) { m_sWorldFile = std::move(sFile); }
 
 private:
     float m_fFrame;
     std::chrono::steady_clock::time_point m_Start;
+    std::string m_sWorldFile;
 };
 
 }  // namespace testclient

@@ -32,13 +32,6 @@ ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t n
     }
 }
 
-std::vector<uint8_t> EnterData(const std::string& sName)
-{
-    std::vector<uint8_t> data(engine::kEnterDataBytes, 0);
-    std::memcpy(data.data(), sName.data(), std::min<size_t>(sName.size(), data.size() - 1));
-    return data;
-}
-
 namespace {
 
 double Now()

@@ -32,9 +32,6 @@ enum class ServerPacket {
 ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t nLength,
                                 engine::WireMessage* pMessage, std::string* pWorld);
 
-// The enter data of a name: its first kEnterDataBytes - 1 bytes, zero-filled.
-std::vector<uint8_t> EnterData(const std::string& sName);
-
 class NetLink final : public LinkEnd {
 public:
     NetLink();

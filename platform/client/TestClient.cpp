@@ -2,12 +2,17 @@
 #include "TestClient.h"
 
 #include "Protocol/JoinProtocol.h"
+#include "Protocol/NetGameMessages.h"
+#include "Protocol/LevelCheck.h"
 #include "Protocol/MessageIds.h"
 #include "Protocol/PlayerWire.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cstring>
 #include <sstream>
 
 namespace testclient {
@@ -310,11 +315,124 @@ void TestClient::ActCast(const ScriptAction& a)
     CastOutcome cast;
     cast.m_sTalent = words.m_sTalent;
     cast.m_sTarget = words.m_sObject;
-    const ObjHandle hTarget = m_pView->FirstNamed(cast.m_sTarget);
+    const ObjHandle hTarget = FindTarget(cast.m_sTarget);
     if (hTarget == 0)
         Log("cast: no object named " + cast.m_sTarget + " is seen");
     OpenOutcome(cast, a);
     SendCast(words.m_sTalent, hTarget, words.m_vPoint);
+}
+
+ObjHandle TestClient::FindTarget(const std::string& sName)
+{
+    static const std::string kClientPrefix = "client:";
+    if (sName.rfind(kClientPrefix, 0) != 0)
+        return m_pView->FirstNamed(sName);
+    engine::Engine* pEngine = m_pView->Engine();
+    if (pEngine == nullptr)
+        return 0;
+    const uint32_t nNumber =
+        static_cast<uint32_t>(std::strtoul(sName.c_str() + kClientPrefix.size(), nullptr, 10));
+    for (ClientHandle h = pEngine->NextClient(0); h != 0; h = pEngine->NextClient(h)) {
+        if (pEngine->GetClientNumber(h) != nNumber)
+            continue;
+        BaseClass* pPlayer = pEngine->GetClientPlayer(h);
+        const ObjHandle hPlayer = pPlayer != nullptr ? pEngine->HandleOf(pPlayer) : 0;
+        if (hPlayer != 0)
+            m_KnownNames[hPlayer] = sName;
+        return hPlayer;
+    }
+    return 0;
+}
+
+std::vector<uint8_t> EnterData(const std::string& sName)
+{
+    std::vector<uint8_t> data(engine::kEnterDataBytes, 0);
+    std::memcpy(data.data(), sName.data(), std::min<size_t>(sName.size(), data.size() - 1));
+    return data;
+}
+
+uint32_t TestClient::RunningLevelCheck() const
+{
+    const std::string sPath = m_pView->RunningWorldFile();
+    std::FILE* pFile = sPath.empty() ? nullptr : std::fopen(sPath.c_str(), "rb");
+    if (pFile == nullptr)
+        return 0;
+    uint32_t dwCheck = 0, nOffset = 0;
+    uint8_t buffer[4096];
+    size_t nRead;
+    while ((nRead = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0) {
+        dwCheck = AddLevelCheck(dwCheck, nOffset, buffer, nRead);
+        nOffset += static_cast<uint32_t>(nRead);
+    }
+    std::fclose(pFile);
+    return dwCheck;
+}
+
+std::string TestClient::ReadTableString(ByteReader& in) const
+{
+    if (!m_bMultiplayer)
+        return in.String();
+    const uint16_t nId = in.U16();
+    if (nId == STRTAB_NONE)
+        return in.String();
+    const auto it = m_TableStrings.find(nId);
+    return it != m_TableStrings.end() ? it->second : "string " + std::to_string(nId);
+}
+
+void TestClient::OnStringTable(ByteReader& in)
+{
+    ++m_nStringTables;
+    const uint16_t nCount = in.U16();
+    for (uint16_t i = 0; i < nCount && !in.Overran(); ++i) {
+        const uint16_t nId = in.U16();
+        m_TableStrings[nId] = in.String();
+    }
+    Log("string table of " + std::to_string(nCount) + " names");
+}
+
+void TestClient::OnNetGame(ByteReader& in)
+{
+    const uint8_t nCode = in.U8();
+    std::string sLine;
+    switch (nCode) {
+    case NETGAME_PLAYER_INFO: {
+        const uint32_t nClient = in.U32();
+        const std::string sName = in.String();
+        const uint8_t nCharacter = in.U8();
+        const uint8_t nSkin = in.U8();
+        const int16_t nFrags = static_cast<int16_t>(in.U16());
+        const int16_t nScore = static_cast<int16_t>(in.U16());
+        const uint16_t nPing = in.U16();
+        sLine = "player info " + std::to_string(nClient) + " '" + sName + "' character " +
+                std::to_string(nCharacter) + " skin " + std::to_string(nSkin) + " frags " +
+                std::to_string(nFrags) + " score " + std::to_string(nScore) + " ping " +
+                std::to_string(nPing);
+        break;
+    }
+    case NETGAME_PLAYER_LEFT: sLine = "player left " + std::to_string(in.U32()); break;
+    case NETGAME_KILL: {
+        const uint32_t nVictim = in.U32();
+        sLine = "kill victim " + std::to_string(nVictim) + " killer " + std::to_string(in.U32());
+        break;
+    }
+    case NETGAME_SUICIDE: sLine = "suicide " + std::to_string(in.U32()); break;
+    case NETGAME_OBSERVER: sLine = "observer " + std::to_string(in.U8()); break;
+    case NETGAME_UPDATE: {
+        sLine = "update progress " + std::to_string(in.U8());
+        for (uint32_t nClient = in.U32(); nClient != kNetGameUpdateEnd && !in.Overran();
+             nClient = in.U32()) {
+            const int16_t nFrags = static_cast<int16_t>(in.U16());
+            const int16_t nScore = static_cast<int16_t>(in.U16());
+            const uint16_t nPing = in.U16();
+            sLine += "; " + std::to_string(nClient) + " frags " + std::to_string(nFrags) +
+                     " score " + std::to_string(nScore) + " ping " + std::to_string(nPing);
+        }
+        break;
+    }
+    default: sLine = "sub-code " + std::to_string(nCode); break;
+    }
+    m_NetGame.push_back(sLine);
+    Log("netgame " + sLine);
 }
 
 std::string TestClient::NameOf(ObjHandle hObject)
@@ -335,7 +453,7 @@ void TestClient::ActFire(const ScriptAction& a)
     CastOutcome fire;
     fire.m_bFire = true;
     fire.m_sTarget = words.m_sObject;
-    const ObjHandle hTarget = m_pView->FirstNamed(fire.m_sTarget);
+    const ObjHandle hTarget = FindTarget(fire.m_sTarget);
     if (hTarget != 0)
         m_KnownNames[hTarget] = fire.m_sTarget;
     if (hTarget == 0)
@@ -790,6 +908,17 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     case SMSG_ACTOR_SPEECH_DONE: ++m_nActorSpeechDone; return;
     case SMSG_EXIT_LEVEL: OnExitLevel(in); break;
     case SMSG_JOIN: OnStep(data); return;
+    case SMSG_NETGAME: OnNetGame(in); break;
+    case SMSG_STRING_TABLE: OnStringTable(in); break;
+    case SMSG_STRING_ENTRY: {
+        const uint16_t nStringId = in.U16();
+        m_TableStrings[nStringId] = in.String();
+        break;
+    }
+    case SMSG_LEVEL_ENDING:
+        ++m_nLevelEndings;
+        Log("level ending");
+        return;
     case SMSG_HAND_STATE: m_HandStates.push_back(in.U8()); break;
     case SMSG_GUN_HOLSTERED: ++m_nGunHolstered; return;
     case SMSG_ACTION_REFUSED:
@@ -823,7 +952,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     }
     case SMSG_OBJECT_EVENT: {
         const std::string sName = NameOf(in.U32());
-        m_ObjectEvents.push_back(sName + " " + in.String());
+        m_ObjectEvents.push_back(sName + " " + ReadTableString(in));
         Log("object event " + m_ObjectEvents.back());
         break;
     }
@@ -930,6 +1059,8 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
     }
     switch (nStep) {
     case JOINSTEP_ACCEPTED:
+        if (m_bMultiplayer)
+            m_dwLevelCheck = RunningLevelCheck();
         if (m_bAnswer)
             SendHello();
         break;

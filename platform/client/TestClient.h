@@ -81,8 +81,19 @@ public:
     bool m_bAnswer = true;  // answer the steps at all
     bool m_bAnswerKeepAlive = true;
     bool m_bAnswerExit = true;  // answer SMSG_EXIT_LEVEL with CMSG_START_WORLD
+    // In a multiplayer game the client sends the level check of the running
+    // world's file with its HELLO and reads table strings (a word id, the
+    // text only after STRTAB_NONE).
+    bool m_bMultiplayer = false;
 
     // ---- What the client got ----------------------------------------------
+    // The string table: ids from SMSG_STRING_TABLE and SMSG_STRING_ENTRY.
+    std::map<uint16_t, std::string> m_TableStrings;
+    size_t m_nStringTables = 0;  // SMSG_STRING_TABLE messages
+    // SMSG_NETGAME: every message as its report line, in order; the level
+    // endings (SMSG_LEVEL_ENDING).
+    std::vector<std::string> m_NetGame;
+    size_t m_nLevelEndings = 0;
     std::vector<uint8_t> m_Steps;                          // every JOINSTEP code, in order
     std::vector<uint32_t> m_Failures;                      // reasons of JOINSTEP_FAILED
     std::vector<std::pair<uint16_t, std::string>> m_Defs;  // TALENT_DEF: string id, text
@@ -191,6 +202,11 @@ public:
     std::vector<CastOutcome> m_Casts;
 
     size_t CountSteps(uint8_t nStep) const;
+    // The level check value of the running world's file (found through the
+    // engine's resource folders), 0 when none runs or it cannot be read.
+    uint32_t RunningLevelCheck() const;
+    // A table string as the server wrote it.
+    std::string ReadTableString(ByteReader& in) const;
     ClientHandle Handle() const { return m_hClient; }  // 0 on a link of its own
     bool LinkClosed() const { return m_pLink == nullptr || m_pLink->Closed(); }
 
@@ -238,6 +254,11 @@ private:
     void OnPlayerState(ByteReader& in);
     void OnCountdown(ByteReader& in);
     void OnExitLevel(ByteReader& in);
+    void OnNetGame(ByteReader& in);
+    void OnStringTable(ByteReader& in);
+    // The object a script names: "client:<number>" is that client's player,
+    // anything else the first object of the name.
+    ObjHandle FindTarget(const std::string& sName);
     // Ends the oldest waiting action named sAction (or any waiting one with
     // an empty name) with its result.
     void Answer(const char* sAction, const std::string& sResult, bool bOk);

@@ -33,6 +33,21 @@ constexpr double kConnectSeconds = 5.0;
 constexpr double kDefaultSeconds = 10.0;
 constexpr double kTickSeconds = 0.05;
 
+// The file of a world the server names ("worlds\multi\arena1"), looked
+// for as "<world>.dat" in the resource folders in the order given; "" when
+// none holds it (the level check then reports 0).
+std::string FindWorldFile(const std::vector<std::string>& rez, const std::string& sWorld)
+{
+    const std::string sFile = testclient::MapEnginePath(sWorld + ".dat");
+    for (const std::string& sFolder : rez) {
+        const std::filesystem::path path =
+            std::filesystem::path(testclient::MapEnginePath(sFolder)) / sFile;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec))
+            return path.string();
+    }
+    return "";
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -80,6 +95,9 @@ int main(int argc, char** argv)
     }
     testclient::OwnClockView view(static_cast<float>(kTickSeconds));
     testclient::TestClient client(view, link, 1);
+    // A game over the network is a multiplayer game: table strings and the
+    // level check of the world the server names.
+    client.m_bMultiplayer = true;
     client.m_nCharacter = 0;
     client.m_nSkin = 0;
     client.m_sPlayerName = o.m_sName;
@@ -94,9 +112,11 @@ int main(int argc, char** argv)
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         link->Service();
-        for (; nWorlds < link->Worlds().size(); ++nWorlds)
-            std::printf("client 1: %.3f s: world %s\n", view.Clock(),
-                        link->Worlds()[nWorlds].c_str());
+        for (; nWorlds < link->Worlds().size(); ++nWorlds) {
+            const std::string& sWorld = link->Worlds()[nWorlds];
+            std::printf("client 1: %.3f s: world %s\n", view.Clock(), sWorld.c_str());
+            view.SetRunningWorldFile(FindWorldFile(o.m_Rez, sWorld));
+        }
         client.Pump();
         for (const auto& out : client.TakeFinished())
             std::printf("client 1: %.3f s: action %s: %s\n", view.Clock(),

@@ -426,7 +426,7 @@ TEST_F(PickupTest, MultiplayerRespawnOverrides)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        WriteSettings(std::string("[Server]\n") + c.sSettings);
+        WriteSettings(std::string("[Server]\nDMWorlds = \"shelltest\"\n") + c.sSettings);
         Start(1);
         auto* p = MakeAs<CPickupObject>(c.sClass, "Item", c.sProps);
         ASSERT_NE(p, nullptr);

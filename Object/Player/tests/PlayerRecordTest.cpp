@@ -193,6 +193,9 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
 
 TEST_F(PlayerUpdateTest, SingleplayerWordsDoNothingInMultiplayer)
 {
+    // The network player starts with 500 health, below the cheat's maximum.
+    WriteText(DeployDir() / "MultiPlaySettings.txt",
+              "[Server]\nDMWorlds = \"shelltest\"\nStartingHealth = 500\n");
     CPlayer* p = Ready(1);
     ASSERT_NE(p, nullptr);
     for (const char* s : {"ZELVORAN", "SONG2", "SONG3", "SONG4", "SONG5"})

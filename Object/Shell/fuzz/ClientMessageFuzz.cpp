@@ -102,11 +102,24 @@ std::string SetUpDeployment()
     WriteBytes(dir / "AIButes.enc", Enciphered("[General]\n"));
     WriteBytes(dir / "run" / "Talents" / "TALENTDEFS.ENC", Enciphered(kTalents));
     std::ofstream(dir / "run" / "fuzz.dat") << kWorld;
-    std::ofstream(dir / "MultiPlaySettings.txt") << "[Server]\nDeckType = \"Empty\"\n";
+    // The multiplayer shell's world list names "worlds\multi\fuzz".
+    fs::create_directories(dir / "run" / "worlds" / "multi");
+    std::ofstream(dir / "run" / "worlds" / "multi" / "fuzz.dat") << kWorld;
+    std::ofstream(dir / "MultiPlaySettings.txt")
+        << "[Server]\nDMWorlds = \"fuzz\"\nDeckType = \"Empty\"\n";
     if (!LoadDeploySettings(CLIENT_FUZZ_KEYS_FILE))
         std::abort();
     fs::current_path(dir / "run");
     return (dir / "run").string();
+}
+
+// The enter data of every client: a name in 11 bytes (a network player
+// takes its name from it; the single-player player ignores it).
+const char kEnterData[11] = {'F', 'u', 'z', 'z'};
+
+void Enter(engine::Engine& eng, ClientHandle h)
+{
+    eng.ClientEnterWorld(h, kEnterData, sizeof kEnterData);
 }
 
 struct Reader {
@@ -148,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     clients.push_back(eng.AddClient(true));
     clients.push_back(eng.AddClient(false));
     for (ClientHandle h : clients)
-        eng.ClientEnterWorld(h);
+        Enter(eng, h);
 
     for (int nOps = 0; in.n > 0 && nOps < 256; ++nOps) {
         const uint8_t nOp = in.Byte() % 5;
@@ -169,14 +182,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             if (eng.GetClientPlayer(h) != nullptr)
                 eng.ClientExitWorld(h);
             else
-                eng.ClientEnterWorld(h);
+                Enter(eng, h);
             break;
         case 3:
             for (ClientHandle& c : clients) {
                 if (c == h) {
                     eng.RemoveClient(c);
                     c = eng.AddClient(c == clients[0]);
-                    eng.ClientEnterWorld(c);
+                    Enter(eng, c);
                 }
             }
             break;

@@ -624,6 +624,9 @@ TEST_F(ConnectionTest, LargeUploadArrivesInChunks)
 
 TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck)
 {
+    // The clients bring their decks (an empty deck keeps nothing at re-entry).
+    WriteText(DeployDir() / "MultiPlaySettings.txt",
+              "[Server]\nDMWorlds = \"shelltest\"\nDeckType = \"Unlimited\"\n");
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
     CConnection* pConn = ConnectionOf(h);
@@ -722,20 +725,25 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
         int32_t nStateAfter;
     } cases[] = {
         {"a deck of one takes one",
-         "[Server]\nDeckSize = 1\n",
+         "[Server]\nDeckType = \"Limited\"\nDeckSize = 1\n",
          {"HsServerA", "HsShared"},
          1,
          {"HsShared"},
          CONNSTATE_SETUP_NAMES_SENT},
         {"a name given twice is not refused at a full deck",
-         "[Server]\nDeckSize = 1\n",
+         "[Server]\nDeckType = \"Limited\"\nDeckSize = 1\n",
          {"HsServerA", "HsServerA"},
          1,
          {},
          CONNSTATE_TABLE_SENT},
-        {"no limit", "[Server]\n", {"HsServerA", "HsShared"}, 2, {}, CONNSTATE_TABLE_SENT},
+        {"no limit",
+         "[Server]\nDeckType = \"Unlimited\"\n",
+         {"HsServerA", "HsShared"},
+         2,
+         {},
+         CONNSTATE_TABLE_SENT},
         {"an unknown and an empty name are refused",
-         "[Server]\n",
+         "[Server]\nDeckType = \"Unlimited\"\n",
          {"HsServerA", "HsNobody", ""},
          1,
          {"HsNobody", ""},
@@ -745,6 +753,8 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
         SCOPED_TRACE(c.sWhat);
         ASSERT_TRUE(
             g_MultiPlaySettings.ParseMemory("settings", c.sSettings, std::strlen(c.sSettings)));
+        // The shell's deck rules, as it resolves them at start-up.
+        g_pMultiplayerShell->LoadTalentRestrictions();
         pRecord->m_GivenTalents.RemoveAll();
         TestClient client(m_Engine, h);
         client.m_bAnswer = false;

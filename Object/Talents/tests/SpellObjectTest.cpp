@@ -210,7 +210,8 @@ TEST_F(SpellObjectTest, DeckTypeDecidesWhetherCardsExistInMultiplayer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sDeck);
-        WriteSettings(std::string("[Server]\nDeckType = \"") + c.sDeck + "\"\n");
+        WriteSettings(std::string("[Server]\nDMWorlds = \"shelltest\"\nDeckType = \"") + c.sDeck +
+                      "\"\n");
         Start(1);
         ASSERT_NE(g_pMultiplayerShell, nullptr);
         EXPECT_EQ(g_pMultiplayerShell->m_nDeckType, c.nType);

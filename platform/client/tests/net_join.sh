@@ -33,17 +33,17 @@ wait_for() {
 "$zserver" -module "$module" -net -fast -port "$port" >"$work/fast.out" 2>&1
 [ $? -eq 2 ] || fail "zserver -net -fast was not refused"
 
-"$zserver" -module "$module" -rez . -multiplayer -world sample -net -port "$port" \
+"$zserver" -module "$module" -rez . -multiplayer -net -port "$port" \
   -frames 300 >"$work/server.out" 2>&1 &
 server_pid=$!
 wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" || fail "the server did not start"
 
 printf '0 name Alice\n1.5 chat hello from Alice\n' >"$work/alice.txt"
 printf '0 name Bob\n2 chat hello from Bob\n' >"$work/bob.txt"
-"$zclient" +connect "127.0.0.1:$port" -name Alice -script "$work/alice.txt" -seconds 4 \
+"$zclient" +connect "127.0.0.1:$port" -rez . -name Alice -script "$work/alice.txt" -seconds 4 \
   >"$work/alice.out" 2>&1 &
 alice=$!
-"$zclient" +connect "127.0.0.1:$port" -name Bob -script "$work/bob.txt" -seconds 4 \
+"$zclient" +connect "127.0.0.1:$port" -rez . -name Bob -script "$work/bob.txt" -seconds 4 \
   >"$work/bob.out" 2>&1 &
 bob=$!
 wait "$alice" || fail "Alice's client failed"
@@ -51,7 +51,7 @@ wait "$bob" || fail "Bob's client failed"
 
 for who in alice bob; do
   grep -q "zclient: steps .*READY.*: ready" "$work/$who.out" || fail "$who was not ready"
-  grep -q "world sample" "$work/$who.out" || fail "$who was not told the world"
+  grep -q "world worlds.multi.arena1" "$work/$who.out" || fail "$who was not told the world"
 done
 grep -qF "chat 'hello from Bob'" "$work/alice.out" || fail "Alice did not hear Bob"
 grep -qF "chat 'hello from Alice'" "$work/bob.out" || fail "Bob did not hear Alice"

@@ -19,8 +19,12 @@
 // Without -client the world is loaded and started by the host. With -client
 // one local test client (platform/client) joins through its link: in single
 // player it asks for the world itself (CMSG_START_WORLD at 0 s, unless its
-// script says otherwise); with -multiplayer the host starts the world and
-// the client enters once it runs. The client's reports go to the console.
+// script says otherwise). With -multiplayer the module's multiplayer shell
+// starts the worlds of its list ("-world" is refused), the server program
+// prints "zserver: world '<name>' started at <t> s" as each starts, and the
+// clients enter once a world runs, each giving its script's player name
+// ("name" at 0 s) as its enter data; a scenario's "client2.txt" adds a
+// second client with that script. The clients' reports go to the console.
 // At the end one line reports the client's handshake. The exit status is
 // non-zero when the world did not start, when the client was refused, or
 // (with -require-ready) when the client is not ready.
@@ -200,7 +204,24 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
                              "real time)\n");
         return 2;
     }
+    if (o->multiplayer && !o->world.empty()) {
+        std::fprintf(stderr, "zserver: -world cannot be given with -multiplayer: the multiplayer "
+                             "shell starts the worlds of its list\n");
+        return 2;
+    }
     return 0;
+}
+
+// The player name a script gives before the first frame ("name" at 0 s).
+std::string ScriptPlayerName(const testclient::ClientScript& script, const std::string& sDefault)
+{
+    for (const testclient::ScriptAction& a : script.m_Actions) {
+        if (a.m_fAt > 0.0)
+            break;
+        if (a.m_sAction == "name")
+            return a.m_sRest;
+    }
+    return sDefault;
 }
 
 // The lines of a file without comments ('#') and blank lines.
@@ -526,6 +547,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zserver: client script: %s\n", scriptError.c_str());
         return 1;
     }
+    // A scenario's "client2.txt" adds a second client with its own script.
+    std::vector<testclient::ClientScript> scripts;
+    if (o.withClient)
+        scripts.push_back(script);
+    if (!o.scenario.empty()) {
+        std::string text2;
+        const std::filesystem::path dir = std::filesystem::absolute(o.scenario);
+        if (ReadFile((dir / "client2.txt").string(), &text2)) {
+            testclient::ClientScript script2;
+            if (!testclient::ClientScript::Parse(text2, &script2, &scriptError)) {
+                std::fprintf(stderr, "zserver: client2.txt: %s\n", scriptError.c_str());
+                return 1;
+            }
+            scripts.push_back(script2);
+        }
+    }
     if (o.withClient && !o.multiplayer && !o.world.empty() && scriptText.empty()) {
         testclient::ScriptAction start;
         start.m_sAction = "start";
@@ -576,9 +613,17 @@ int main(int argc, char** argv)
     }
 
     int status = 0;
-    std::unique_ptr<testclient::TestClient> client;
-    if (o.withClient) {
-        client = std::make_unique<testclient::TestClient>(eng, eng.ConnectClient());
+    // One test client per script; in a multiplayer game each gives its
+    // player name as its enter data when it connects.
+    std::vector<std::unique_ptr<testclient::TestClient>> clients;
+    for (const testclient::ClientScript& clientScript : scripts) {
+        const std::string sName = ScriptPlayerName(clientScript, "Player");
+        const std::vector<uint8_t> enter = testclient::EnterData(sName);
+        const ClientHandle h =
+            o.multiplayer
+                ? eng.ConnectClient(true, enter)
+                : eng.ConnectClient();
+        auto client = std::make_unique<testclient::TestClient>(eng, h);
         client->m_Known = o.talents;
         client->m_Setup = o.talents;
         client->m_nDeckCount = static_cast<uint16_t>(o.talents.size());
@@ -586,40 +631,52 @@ int main(int argc, char** argv)
         client->m_nCharacter = 0;
         client->m_nSkin = 0;
         client->m_sPlayerName = "Player";
+        client->m_bMultiplayer = o.multiplayer;
         client->SetLog([&eng](const std::string& line) { eng.ConsolePrintf("%s", line.c_str()); });
-        client->SetScript(script);
+        client->SetScript(clientScript);
+        clients.push_back(std::move(client));
     }
-    if ((!o.withClient || o.multiplayer) && !o.world.empty()) {
+    if (!o.withClient && !o.world.empty()) {
         if (eng.LoadLevel(o.world.c_str(), LOADLEVEL_NORMAL) != 0 || eng.StartLevel() != 0) {
             std::fprintf(stderr, "zserver: cannot start world '%s'\n", o.world.c_str());
             status = 1;
         }
     }
-    std::unique_ptr<ActionReporter> reporter;
-    if (client)
-        reporter = std::make_unique<ActionReporter>(eng, *client);
+    std::vector<std::unique_ptr<ActionReporter>> reporters;
+    for (const auto& client : clients)
+        reporters.push_back(std::make_unique<ActionReporter>(eng, *client));
     zserver::Watcher watcher(eng, o.watch);
     WorldReporter worldReporter(eng, o);
+    // The worlds the multiplayer shell starts, as they start.
+    uint32_t nWorldSerial = eng.GetWorldSerial();
+    auto reportWorldStart = [&] {
+        if (!o.multiplayer || eng.GetWorldSerial() == nWorldSerial)
+            return;
+        nWorldSerial = eng.GetWorldSerial();
+        eng.ConsolePrintf("zserver: world '%s' started at %.3f s", eng.GetRunningWorld().c_str(),
+                          eng.GetClockSeconds());
+    };
     if (status == 0) {
         watcher.Check();
         engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
         for (int i = 0; i < o.frames; ++i) {
             if (!o.fast)
                 pacer.BeginFrame();
-            if (client) {
-                client->Pump();
-                reporter->Report();
+            for (size_t c = 0; c < clients.size(); ++c) {
+                clients[c]->Pump();
+                reporters[c]->Report();
             }
             eng.RunFrame();
+            reportWorldStart();
             watcher.Check();
             worldReporter.Check();
             if (!o.fast)
                 pacer.EndFrame();
         }
-        if (client) {
-            client->Pump();
-            reporter->Report();
-            reporter->ReportWaiting();
+        for (size_t c = 0; c < clients.size(); ++c) {
+            clients[c]->Pump();
+            reporters[c]->Report();
+            reporters[c]->ReportWaiting();
         }
         if (watcher.Failed())
             status = 1;
@@ -628,7 +685,8 @@ int main(int argc, char** argv)
     eng.StopNetHost();
     if (o.reportEffects)
         ReportEffects(eng);
-    if (client) {
+    reporters.clear();
+    for (std::unique_ptr<testclient::TestClient>& client : clients) {
         std::string steps;
         for (uint8_t s : client->m_Steps)
             steps += " " + JoinStepName(s);
@@ -656,6 +714,10 @@ int main(int argc, char** argv)
                 : "no player";
         eng.ConsolePrintf("zserver: client %u: %s; items:%s", eng.GetClientNumber(client->Handle()),
                           sPlayer.c_str(), items.empty() ? " none" : items.c_str());
+        // In a multiplayer game: the level endings the client saw.
+        if (o.multiplayer)
+            eng.ConsolePrintf("zserver: client %u: level endings %zu",
+                              eng.GetClientNumber(client->Handle()), client->m_nLevelEndings);
         // The talents the client saw its player pick up (talent cards).
         if (!client->m_TalentsPickedUp.empty()) {
             std::string talents;
@@ -687,6 +749,7 @@ int main(int argc, char** argv)
         eng.RemoveClient(client->Handle());
         client.reset();
     }
+    clients.clear();
 
     if (!scenarioName.empty() && status == 0) {
         const std::vector<std::string>& lines = eng.ConsoleLines();

@@ -14,6 +14,7 @@
 #include "EngineCore.h"
 #include "Math3D.h"
 #include "TextUtil.h"
+#include "engine/LoadLevelFlags.h"
 
 #include <algorithm>
 #include <vector>
@@ -49,7 +50,12 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
         m->console.PrintF("LoadLevel: world file '%s' %s", name.c_str(), error.c_str());
         return 1;
     }
-    return LoadWorldText(sWorld, text.c_str(), dwFlags);
+    const uint32_t nResult = LoadWorldText(sWorld, text.c_str(), dwFlags);
+    // LOADLEVEL_START: the engine starts the level itself, also when the
+    // shell loads it from inside its frame.
+    if (nResult == 0 && (dwFlags & LOADLEVEL_START) != 0)
+        StartLevel();
+    return nResult;
 }
 
 uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t dwFlags)
@@ -162,6 +168,16 @@ uint32_t Engine::StartLevel()
         return 1;
     m->creation.SendPendingFirstUpdates();
     return 0;
+}
+
+const std::string& Engine::GetRunningWorld() const
+{
+    return m->worldName;
+}
+
+uint32_t Engine::GetWorldSerial() const
+{
+    return m->worldSerial;
 }
 
 void Engine::EndWorld()

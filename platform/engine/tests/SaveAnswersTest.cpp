@@ -4,6 +4,7 @@
 // level load asked inside a module call acts at once, and clients leave a
 // world before it ends.
 #include "EngineFixture.h"
+#include "engine/LoadLevelFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,47 @@ TEST_F(SaveAnswers, ALevelLoadInsideAModuleCallActsAtOnceAndClientsLeaveFirst)
                                                  "enter 1"}));
     eng.EndWorld();
     EXPECT_EQ(s_Calls.back(), "exit 1");  // a world ends after its clients left
+    eng.SetShell(nullptr);
+}
+
+TEST_F(SaveAnswers, AShellFrameLoadsAndStartsTheNextWorldAndClientsReenterWithTheirData)
+{
+    std::ofstream(m_Dir / "second.dat") << "object Probe\nName Second\nend\n";
+    s_Calls.clear();
+    FakeShell shell;
+    shell.m_Hooks.m_pfnOnClientExitWorld = [](CServerShellZr*, ClientHandle c) {
+        s_Calls.push_back("exit " + std::to_string(c));
+    };
+    shell.m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr*, ClientHandle c, void* pData,
+                                               uint32_t nLength) -> BaseClass* {
+        s_Calls.push_back("enter " + std::to_string(c) + " '" +
+                          std::string(static_cast<const char*>(pData), nLength) + "'");
+        return nullptr;
+    };
+    // The shell's frame loads the second world with LOADLEVEL_START: the
+    // engine starts it, the level object's first update comes at once.
+    shell.m_Hooks.m_pfnUpdate = [](CServerShellZr*, float) {
+        if (g_pEngine->GetLevelObject() != 0)
+            return;
+        s_Calls.push_back("load");
+        g_pEngine->LoadLevel("second", LOADLEVEL_NORMAL | LOADLEVEL_START);
+    };
+    eng.SetShell(shell.AsShell());
+    ASSERT_EQ(eng.LoadWorldText("first", "object Probe\nName First\nend\n"), 0u);
+    eng.StartLevel();
+    const std::vector<uint8_t> data = {'R', 'e', 'd', 0, 0, 0, 0, 0, 0, 0, 0};
+    const ClientHandle c = eng.ConnectClient(true, data);
+    eng.RunFrame();
+    EXPECT_EQ(eng.GetRunningWorld(), "first");
+    eng.EndWorld();
+    const uint32_t nSerial = eng.GetWorldSerial();
+    eng.RunFrame();  // no level: the shell loads the next world
+    EXPECT_EQ(eng.GetRunningWorld(), "second");
+    EXPECT_EQ(eng.GetWorldSerial(), nSerial + 1);
+    eng.RunFrame();  // the client enters it
+    const std::string sEnter = "enter " + std::to_string(c) + " '" + std::string(data.begin(), data.end()) + "'";
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{sEnter, "exit 1", "load", sEnter}));
+    eng.EndWorld();
     eng.SetShell(nullptr);
 }
 

@@ -106,6 +106,10 @@ public:
     uint32_t LoadWorldText(const char* sWorld, const char* sText,
                            uint32_t dwFlags = LOADLEVEL_NORMAL);
     void EndWorld();                    // destroys every object; no level runs
+    // The running world's name as it was loaded ("" when none runs) and a
+    // serial that grows with every world load.
+    const std::string& GetRunningWorld() const;
+    uint32_t GetWorldSerial() const;
     void SetFrameTime(float fSeconds);  // default 0.05
     float GetFrameTime() const;
     // The engine's clock: seconds of frames run since the engine was made

@@ -1,0 +1,685 @@
+// The multiplayer shell on the in-process engine: its world cycle and level
+// check, restrictions, rules, score-board messages, string table and the
+// network player's attachment and death reports.
+#include "Multiplayer/MultiplayerShell.h"
+#include "Protocol/NetGameMessages.h"
+#include "Multiplayer/NetGameMgr.h"
+#include "Multiplayer/NetPlayer.h"
+#include "Protocol/HostCommand.h"
+#include "Protocol/LevelCheck.h"
+#include "Shell/Connection.h"
+#include "Shell/GameClient.h"
+#include "Talents/SpellDef.h"
+#include "Talents/SpellDefs.h"
+#include "tests/ShellTestWorld.h"
+
+#include <TestClient.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+namespace {
+
+using testclient::TestClient;
+
+// A floor with two start points apart: a player placed onto another would kill it.
+const char kArenaText[] = "bounds -1000 -100 -1000 1000 500 1000\n"
+                          "box -1000 -10 -1000 1000 0 1000\n"
+                          "object GameStartPoint\nName West\nPos 0 40 -200\nend\n"
+                          "object GameStartPoint\nName East\nPos 0 40 200\nend\n";
+
+class MultiplayerShellTest : public ShellWorld {
+protected:
+    void SetUp() override
+    {
+        ShellWorld::SetUp();
+        NetPlayerTakesDefaultName() = false;
+        WriteWorld("shelltest");
+    }
+    void TearDown() override
+    {
+        m_Clients.clear();
+        ShellWorld::TearDown();
+        NetPlayerTakesDefaultName() = true;
+    }
+
+    static std::filesystem::path RunDir() { return DeployDir() / "run"; }
+    static void WriteWorld(const std::string& sName, const std::string& sText = kArenaText)
+    {
+        std::filesystem::create_directories(RunDir() / "worlds" / "multi");
+        WriteText(RunDir() / "worlds" / "multi" / (sName + ".dat"), sText);
+    }
+    static void WriteSettings(const std::string& sText)
+    {
+        WriteText(DeployDir() / "MultiPlaySettings.txt", sText);
+    }
+    // The multiplayer shell with the settings (a world list of "shelltest"
+    // when the text names none).
+    CMultiplayerShell* Start(const std::string& sSettings = "")
+    {
+        std::string sText = "[Server]\n";
+        if (sSettings.find("Worlds") == std::string::npos)
+            sText += "DMWorlds = \"shelltest\"\n";
+        sText += sSettings;
+        WriteSettings(sText);
+        CreateShell(1);
+        return g_pMultiplayerShell;
+    }
+    // A test client that connects with its name as enter data.
+    TestClient& Connect(const std::string& sName)
+    {
+        const std::vector<uint8_t> data = testclient::EnterData(sName);
+        const ClientHandle h = m_Engine.ConnectClient(true, data);
+        m_Clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+        m_Clients.back()->m_bMultiplayer = true;
+        m_Clients.back()->m_sPlayerName = sName;
+        return *m_Clients.back();
+    }
+    void Run(int nFrames)
+    {
+        // The clients answer between frames until nothing more comes.
+        auto exchange = [&] {
+            do {
+                for (auto& c : m_Clients)
+                    c->Pump();
+            } while (m_Engine.ReceiveClientMessages() > 0);
+        };
+        for (int i = 0; i < nFrames; ++i) {
+            exchange();
+            m_Engine.RunFrame();
+        }
+        exchange();
+    }
+    CNetPlayer* PlayerOf(const TestClient& client)
+    {
+        return dynamic_cast<CNetPlayer*>(m_Engine.GetClientPlayer(client.Handle()));
+    }
+    // The SMSG_NETGAME messages with a sub-code, as captured.
+    std::vector<engine::CapturedMessage> NetGame(uint8_t nCode) const
+    {
+        std::vector<engine::CapturedMessage> out;
+        for (const auto& c : Sent(SMSG_NETGAME))
+            if (!c.m_Data.empty() && c.m_Data[0] == nCode)
+                out.push_back(c);
+        return out;
+    }
+    size_t ConsoleCount(const std::string& sText) const
+    {
+        const auto& lines = m_Engine.ConsoleLines();
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return l.find(sText) != std::string::npos;
+        }));
+    }
+
+    std::vector<std::unique_ptr<TestClient>> m_Clients;
+};
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<uint8_t> out;
+    for (int v : values)
+        out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and the world cycle
+
+TEST_F(MultiplayerShellTest, StartsOnlyWithAListedWorld)
+{
+    struct Case {
+        const char* sSettings;
+        size_t nWorlds;
+    };
+    const Case cases[] = {
+        {"DMWorlds = \"shelltest\"\n", 1},
+        {"", 0},
+        {"DMWorlds = \"\"\n", 0},
+        {"TeamWorlds = \"a\"\n", 0},
+        {"DMWorlds = \";\"\n", 1},
+        {"DMWorlds = \"a;;b;\"\n", 3},
+        {"GameType = 3\nTeamWorlds = \"t1;t2\"\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sSettings);
+        m_Engine.ClearConsoleLines();
+        std::string sText = std::string("[Server]\n") + c.sSettings;
+        WriteSettings(sText);
+        CreateShell(1);
+        EXPECT_EQ(m_pShell != nullptr, c.nWorlds > 0);
+        EXPECT_EQ(m_Engine.ConsoleHas("ERROR - No worlds selected!"), c.nWorlds == 0);
+        if (g_pMultiplayerShell != nullptr) {
+            EXPECT_EQ(g_pMultiplayerShell->m_Worlds.size(), c.nWorlds);
+            EXPECT_EQ(std::string(g_pMultiplayerShell->m_Worlds[0].GetString())
+                          .rfind("worlds\\multi\\", 0),
+                      0u);
+        }
+        DeleteShell();
+    }
+    // The console variable "Say" exists once the shell started.
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_NE(m_Engine.FindConsoleVar("Say"), 0u);
+}
+
+TEST_F(MultiplayerShellTest, CyclesThroughTheListAndReportsFailures)
+{
+    WriteWorld("w0");
+    WriteWorld("w1");
+    WriteWorld("w2");
+    CMultiplayerShell* pShell = Start("DMWorlds = \"w0;w1;w2\"\n");
+    ASSERT_NE(pShell, nullptr);
+    Run(1);  // the first frame starts world 0
+    EXPECT_EQ(pShell->m_nCurrentWorld, 0);
+    EXPECT_EQ(m_Engine.GetRunningWorld(), "worlds\\multi\\w0");
+    EXPECT_TRUE(pShell->StartWorld(7));
+    EXPECT_EQ(pShell->m_nCurrentWorld, 1);
+    EXPECT_TRUE(pShell->StartWorld(2));
+    EXPECT_TRUE(pShell->StartWorld(pShell->m_nCurrentWorld + 1));
+    EXPECT_EQ(pShell->m_nCurrentWorld, 0);
+    EXPECT_NE(pShell->m_dwLevelCrc, 0u);
+
+    // A world that cannot be loaded: error 2 with its text.
+    std::filesystem::remove(RunDir() / "worlds" / "multi" / "w1.dat");
+    m_Engine.ClearCaptures();
+    EXPECT_FALSE(pShell->StartWorld(1));
+    EXPECT_TRUE(m_Engine.ConsoleHas("Start World Error: Couldn't Load world 'worlds\\multi\\w1'"));
+    ASSERT_EQ(Sent(SMSG_WORLD_ERROR).size(), 1u);
+    EXPECT_EQ(Sent(SMSG_WORLD_ERROR)[0].m_Data, Bytes({WORLDERR_LOAD_FAILED}));
+    EXPECT_EQ(pShell->m_nCurrentWorld, 1);
+    // The old world runs on; no level check of a file that is gone.
+    EXPECT_FALSE(pShell->ComputeLevelCrc("worlds\\multi\\w1"));
+    EXPECT_EQ(pShell->m_dwLevelCrc, 0u);
+    EXPECT_FALSE(pShell->ComputeLevelCrc(""));
+}
+
+TEST_F(MultiplayerShellTest, AListOfFailingWorldsStopsAfterOneCycleUntilAHostCommand)
+{
+    // An empty entry and a missing world.
+    CMultiplayerShell* pShell = Start("DMWorlds = \";missing\"\n");
+    ASSERT_NE(pShell, nullptr);
+    Run(5);
+    EXPECT_EQ(m_Engine.GetLevelObject(), 0u);
+    EXPECT_EQ(ConsoleCount("Start World Error: no world of the list could be started"), 1u);
+    EXPECT_EQ(ConsoleCount("Start World Error: Couldn't Load world"), 2u);
+    EXPECT_EQ(Sent(SMSG_WORLD_ERROR).size(), 2u);
+
+    // A host command tries again; once a world is there it starts.
+    WriteWorld("missing");
+    const uint8_t select[] = {HOSTCMD_SELECT_LEVEL, '1', 0};
+    EXPECT_EQ(m_Engine.SendToServerShell(select, sizeof select), 0u);
+    EXPECT_EQ(m_Engine.GetRunningWorld(), "worlds\\multi\\missing");
+    EXPECT_EQ(pShell->m_nFailedStarts, 0);
+}
+
+TEST_F(MultiplayerShellTest, HostCommandsSelectWorldsWithinTheirBytes)
+{
+    for (int i = 0; i < 3; ++i)
+        WriteWorld("h" + std::to_string(i));
+    CMultiplayerShell* pShell = Start("DMWorlds = \"h0;h1;h2\"\n");
+    ASSERT_NE(pShell, nullptr);
+    Run(1);
+    struct Case {
+        std::vector<uint8_t> bytes;
+        int32_t nWorld;  // the world running afterwards
+        bool bRefused;
+    };
+    const std::vector<uint8_t> nines = {1, '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'};
+    const Case cases[] = {
+        {{0}, 1, false}, {{1, '1', '2', 0}, 0, false}, {{1, '7'}, 1, false},
+        {{1}, 1, true},  {{1, '-', '1', 0}, 1, true},  {nines, 1, true},
+        {{2}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        m_Engine.ClearConsoleLines();
+        EXPECT_EQ(m_Engine.SendToServerShell(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())),
+                  0u);
+        EXPECT_EQ(pShell->m_nCurrentWorld, c.nWorld);
+        EXPECT_EQ(m_Engine.ConsoleHas("Host command refused"), c.bRefused);
+    }
+}
+
+TEST_F(MultiplayerShellTest, LevelCheckReadsTheWholeFileResourcesFirst)
+{
+    CMultiplayerShell* pShell = Start();
+    ASSERT_NE(pShell, nullptr);
+    // Three bytes worked by hand: 0 - (0 + 1) M - (1 + 2) M - (2 + 3) M = -9 M.
+    WriteText(RunDir() / "three.dat", std::string("\x01\x02\x03", 3));
+    EXPECT_TRUE(pShell->ComputeLevelCrc("three"));
+    EXPECT_EQ(pShell->m_dwLevelCrc, 0u - 9u * kLevelCheckMultiplier);
+
+    // A file larger than a chunk.
+    std::string sLarge(10000, '\0');
+    for (size_t i = 0; i < sLarge.size(); ++i)
+        sLarge[i] = static_cast<char>(i * 7);
+    WriteText(RunDir() / "large.dat", sLarge);
+    EXPECT_TRUE(pShell->ComputeLevelCrc("large"));
+    EXPECT_EQ(pShell->m_dwLevelCrc,
+              AddLevelCheck(0, 0, reinterpret_cast<const uint8_t*>(sLarge.data()), sLarge.size()));
+
+    // The resources before the disk.
+    const std::filesystem::path disk = DeployDir() / "disk";
+    std::filesystem::create_directories(disk);
+    WriteText(disk / "three.dat", "other");
+    WriteText(disk / "diskonly.dat", std::string("\x01\x02\x03", 3));
+    m_Engine.SetDiskFolder(disk.string());
+    EXPECT_TRUE(pShell->ComputeLevelCrc("three"));
+    EXPECT_EQ(pShell->m_dwLevelCrc, 0u - 9u * kLevelCheckMultiplier);
+    EXPECT_TRUE(pShell->ComputeLevelCrc("diskonly"));
+    EXPECT_EQ(pShell->m_dwLevelCrc, 0u - 9u * kLevelCheckMultiplier);
+}
+
+// ---------------------------------------------------------------------------
+// Restrictions
+
+TEST_F(MultiplayerShellTest, RestrictionsRefuseByKindTotemAndKey)
+{
+    struct Case {
+        const char* sWhat;
+        const char* sSettings;
+        const char* sKey;
+        int32_t nTotem;
+        uint32_t dwBits;
+        int nAdded;
+        bool bRestrictedAfter;
+    };
+    const char* kOn = "TalentRestrictions = 1\nRestrictedTotems = \"FIRE;ICE\"\n"
+                      "RestrictedTypes = \"Summon;Shield\"\nRestrictedTalents = \"A;B\"\n";
+    const Case cases[] = {
+        {"off", "RestrictedTalents = \"A\"\n", "A", 1, 0x400, 1, false},
+        {"kind bit", kOn, "K1", 1, 0x400, 0, true},
+        {"totem", kOn, "K2", 9, 0x2, 0, true},
+        {"key", kOn, "B", 1, 0x2, 0, true},
+        {"allowed", kOn, "K3", 1, 0x2, 1, false},
+        {"duplicate", kOn, "K3", 1, 0x2, 0, false},
+        {"totem name case", "TalentRestrictions = 1\nRestrictedTotems = \"fire\"\n", "K4", 0, 0, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        if (std::strcmp(c.sWhat, "duplicate") != 0) {
+            DeleteShell();
+            ASSERT_NE(Start(c.sSettings), nullptr);
+        }
+        auto* pDef = new CSpellDef();
+        pDef->m_sKey = c.sKey;
+        pDef->m_nTotem = c.nTotem;
+        pDef->m_dwSpellBits = c.dwBits;
+        const int nAdded = g_pMultiplayerShell->AddSpellDef(pDef);
+        EXPECT_EQ(nAdded, c.nAdded);
+        if (nAdded == 0)
+            delete pDef;
+        EXPECT_EQ(g_pMultiplayerShell->IsRestrictedTalent(c.sKey), c.bRestrictedAfter);
+        // The handshake refuses what the shell refuses.
+        EXPECT_EQ(GetJoinRules().IsRestricted(c.sKey), c.bRestrictedAfter);
+    }
+}
+
+TEST_F(MultiplayerShellTest, TheHandshakeTakesTheShellsDeckRules)
+{
+    struct Case {
+        const char* sSettings;
+        int32_t nType, nSize, bNew, bRetail;
+    };
+    const Case cases[] = {
+        {"DeckType = \"unlimited\"\nDeckSize = 4\n", DECKTYPE_UNLIMITED, -1, 1, 0},
+        {"DeckType = \"LIMITED\"\nDeckSize = 4\n", DECKTYPE_LIMITED, 4, 1, 0},
+        {"DeckType = \"other\"\nDeckSize = 4\n", DECKTYPE_EMPTY, 0, 1, 0},
+        {"TalentRestrictions = 1\nNewTalents = 0\nRetailOnly = 1\n", DECKTYPE_EMPTY, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sSettings);
+        DeleteShell();
+        ASSERT_NE(Start(c.sSettings), nullptr);
+        const CJoinRules rules = GetJoinRules();
+        EXPECT_EQ(rules.m_nDeckType, c.nType);
+        EXPECT_EQ(rules.m_nDeckSize, c.nSize);
+        EXPECT_EQ(rules.m_bNewTalents, c.bNew);
+        EXPECT_EQ(rules.m_bRetailOnly, c.bRetail);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rules
+
+TEST_F(MultiplayerShellTest, DeathmatchRulesEndTheLevelByKillsAndTime)
+{
+    WriteWorld("r0");
+    WriteWorld("r1");
+    struct Case {
+        const char* sWhat;
+        const char* sSettings;
+        int nKills;
+        int nSuicides;
+        int nSecondWorldFrames;  // frames of 10 s on the second world, 0: stay on the first
+        int32_t nFrags;
+        bool bEnded;
+        float fProgress;
+    };
+    const Case cases[] = {
+        {"no limits", "", 3, 0, 0, 3, false, 0.0f},
+        {"kill limit 10", "[DeathMatch]\nKillLimit = 10\n", 10, 0, 0, 10, true, 1.0f},
+        {"10 frags then a suicide", "[DeathMatch]\nKillLimit = 10\n", 10, 1, 0, 9, true, 1.0f},
+        {"kill points 2", "[DeathMatch]\nPlayerKillPoints = 2\nKillLimit = 10\n", 2, 0, 0, 4, false,
+         0.4f},
+        {"self-kill points", "[DeathMatch]\nSelfKillPoints = -3\n", 1, 1, 0, -2, false, 0.0f},
+        {"time limit 5, second world", "[DeathMatch]\nTimeLimit = 5\n", 0, 0, 31, 0, true, 1.05f},
+        {"time limit 5, before its end", "[DeathMatch]\nTimeLimit = 5\n", 0, 0, 29, 0, false,
+         0.95f},
+        {"team game", "GameType = 3\nTeamWorlds = \"r0;r1\"\n[DeathMatch]\nKillLimit = 1\n", 2, 1,
+         0, 0, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        DeleteShell();
+        m_Clients.clear();
+        m_Engine.EndWorld();
+        std::string sSettings = c.sSettings;
+        if (sSettings.find("Worlds") == std::string::npos)
+            sSettings = "DMWorlds = \"r0;r1\"\n" + sSettings;
+        CMultiplayerShell* pShell = Start(sSettings);
+        ASSERT_NE(pShell, nullptr);
+        Connect("Killer");
+        Connect("Victim");
+        Run(2);
+        CNetPlayer* pKiller = PlayerOf(*m_Clients[0]);
+        CNetPlayer* pVictim = PlayerOf(*m_Clients[1]);
+        ASSERT_NE(pKiller, nullptr);
+        ASSERT_NE(pVictim, nullptr);
+        if (c.nSecondWorldFrames > 0) {
+            // The first world ran a while; the limit counts from the second's start.
+            m_Engine.SetFrameTime(10.0f);
+            Run(10);
+            ASSERT_TRUE(pShell->StartWorld(1));
+            Run(c.nSecondWorldFrames);
+            m_Engine.SetFrameTime(0.05f);
+            // The players of the second world.
+            pKiller = PlayerOf(*m_Clients[0]);
+            pVictim = PlayerOf(*m_Clients[1]);
+            ASSERT_NE(pKiller, nullptr);
+            ASSERT_NE(pVictim, nullptr);
+        }
+        for (int i = 0; i < c.nKills; ++i)
+            pShell->OnPlayerKilled(pKiller, pVictim);
+        for (int i = 0; i < c.nSuicides; ++i)
+            pShell->OnPlayerSuicide(pKiller);
+        EXPECT_EQ(pKiller->m_nFrags, c.nFrags);
+        EXPECT_EQ(pVictim->m_nFrags, 0);
+        EXPECT_EQ(pShell->IsLevelEndPending(), c.bEnded);
+        ASSERT_NE(pShell->GetNetGameMgr(), nullptr);
+        // (The second world's seconds are known to a frame of 10 s.)
+        EXPECT_NEAR(pShell->GetNetGameMgr()->GetLevelProgress(), c.fProgress, 0.05f);
+    }
+}
+
+TEST_F(MultiplayerShellTest, ALevelEndsOnceThenTheNextWorldStarts)
+{
+    WriteWorld("e0");
+    WriteWorld("e1");
+    CMultiplayerShell* pShell = Start("DMWorlds = \"e0;e1\"\n");
+    ASSERT_NE(pShell, nullptr);
+    Run(1);
+    m_Engine.ClearCaptures();
+    pShell->EndWorld();
+    pShell->EndWorld();
+    EXPECT_EQ(Sent(SMSG_LEVEL_ENDING).size(), 1u);
+    EXPECT_NE(m_Engine.GetServerModeFlags() & 2u, 0u);
+    // "EndWorldTime" (6 s) of the engine's clock later the next world runs.
+    Run(119);
+    EXPECT_EQ(pShell->m_nCurrentWorld, 0);
+    Run(2);
+    EXPECT_EQ(pShell->m_nCurrentWorld, 1);
+    EXPECT_FALSE(pShell->IsLevelEndPending());
+}
+
+// ---------------------------------------------------------------------------
+// Score board messages
+
+TEST_F(MultiplayerShellTest, KillsSuicidesAndUpdatesByteForByte)
+{
+    CMultiplayerShell* pShell = Start("[DeathMatch]\nKillLimit = 1\n");
+    ASSERT_NE(pShell, nullptr);
+    TestClient& red = Connect("Red");
+    TestClient& blue = Connect("Blue");
+    Run(12);
+    ASSERT_TRUE(red.m_bReady);
+    ASSERT_TRUE(blue.m_bReady);
+    CNetPlayer* pRed = PlayerOf(red);
+    CNetPlayer* pBlue = PlayerOf(blue);
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_NE(pBlue, nullptr);
+
+    // Each client got both players' info.
+    for (const TestClient* c : {&red, &blue}) {
+        const auto infos =
+            std::count_if(c->m_NetGame.begin(), c->m_NetGame.end(),
+                          [](const std::string& s) { return s.rfind("player info", 0) == 0; });
+        EXPECT_GE(infos, 2);
+    }
+    const auto infos = NetGame(NETGAME_PLAYER_INFO);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back().m_dwFlags, 0x80u);
+
+    m_Engine.ClearCaptures();
+    pShell->OnPlayerKilled(pRed, pBlue);
+    pShell->OnPlayerSuicide(pBlue);
+    ASSERT_EQ(NetGame(NETGAME_KILL).size(), 1u);
+    EXPECT_EQ(NetGame(NETGAME_KILL)[0].m_Data, Bytes({2, 2, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(NetGame(NETGAME_KILL)[0].m_dwFlags, 0x81u);
+    ASSERT_EQ(NetGame(NETGAME_SUICIDE).size(), 1u);
+    EXPECT_EQ(NetGame(NETGAME_SUICIDE)[0].m_Data, Bytes({3, 2, 0, 0, 0}));
+    // The scores go out at the next frame: progress 255 (the kill limit is
+    // reached), Red 1 frag, Blue -1.
+    EXPECT_TRUE(NetGame(NETGAME_UPDATE).empty());
+    Run(1);
+    ASSERT_EQ(NetGame(NETGAME_UPDATE).size(), 1u);
+    EXPECT_EQ(NetGame(NETGAME_UPDATE)[0].m_Data,
+              Bytes({5, 255, 1, 0,    0,    0, 1, 0, 0, 0,    0,    0,    2,
+                     0, 0,   0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(NetGame(NETGAME_UPDATE)[0].m_dwFlags, 0x81u);
+
+    // Nothing changed: sub-code, progress and -1 only; then the pings.
+    struct Case {
+        float fLatency;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {0.0f, Bytes({5, 255, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {-1.0f, Bytes({5, 255, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {-0.99f, Bytes({5, 255, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {70.0f, Bytes({5, 255, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLatency);
+        m_Engine.SetClientLatency(red.Handle(), c.fLatency);
+        m_Engine.ClearCaptures();
+        pShell->m_ClientUpdateTimer.Start(0.0f);
+        pShell->SendClientUpdate();
+        ASSERT_EQ(NetGame(NETGAME_UPDATE).size(), 1u);
+        EXPECT_EQ(NetGame(NETGAME_UPDATE)[0].m_Data, c.bytes);
+    }
+
+    // Leaving tells everyone.
+    m_Engine.ClearCaptures();
+    m_Engine.ClientExitWorld(blue.Handle());
+    ASSERT_EQ(NetGame(NETGAME_PLAYER_LEFT).size(), 1u);
+    EXPECT_EQ(NetGame(NETGAME_PLAYER_LEFT)[0].m_Data, Bytes({1, 2, 0, 0, 0}));
+    EXPECT_EQ(NetGame(NETGAME_PLAYER_LEFT)[0].m_dwFlags, 0x80u);
+}
+
+TEST_F(MultiplayerShellTest, HostSayGoesToEveryClientCut)
+{
+    ASSERT_NE(Start(), nullptr);
+    TestClient& red = Connect("Red");
+    Run(2);
+    struct Case {
+        std::string sSay, sChat;
+    };
+    const Case cases[] = {
+        {"hello %s", "Host: hello %s"},
+        {std::string(600, 'x'), "Host: " + std::string(505, 'x')},
+    };
+    for (const Case& c : cases) {
+        red.m_ChatTexts.clear();
+        m_Engine.SetConsoleVar("Say", c.sSay.c_str());
+        Run(1);
+        ASSERT_EQ(red.m_ChatTexts.size(), 1u);
+        EXPECT_EQ(red.m_ChatTexts[0], c.sChat);
+        EXPECT_STREQ(m_Engine.ConsoleVarText(m_Engine.FindConsoleVar("Say")), "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// String table
+
+TEST_F(MultiplayerShellTest, StringTableEntersNamesOnceAndTellsTheClients)
+{
+    CMultiplayerShell* pShell = Start();
+    ASSERT_NE(pShell, nullptr);
+    CStringTableServer& table = pShell->GetStringTable();
+    const size_t nBefore = table.Count();
+    m_Engine.ClearCaptures();
+    EXPECT_EQ(table.GetStringId("ab"), STRTAB_NONE);  // two characters: never entered
+    EXPECT_EQ(table.GetStringId(nullptr), STRTAB_NONE);
+    const uint16_t nId = table.GetStringId("FirstName");
+    EXPECT_EQ(nId, nBefore);
+    EXPECT_EQ(table.GetStringId("FirstName"), nId);
+    ASSERT_EQ(Sent(SMSG_STRING_ENTRY).size(), 1u);
+    EXPECT_EQ(Sent(SMSG_STRING_ENTRY)[0].m_dwFlags, 0x80u);
+    EXPECT_EQ(StringOf(Sent(SMSG_STRING_ENTRY)[0].m_Data, 2), "FirstName");
+    // A name whose entry message cannot be made is not entered.
+    EXPECT_EQ(table.GetStringId(std::string(16u << 20, 'n').c_str()), STRTAB_NONE);
+    EXPECT_EQ(table.Count(), nBefore + 1);
+
+    // A table string: the id alone, or STRTAB_NONE and the text.
+    const MessageHandle h = NewMessage();
+    pShell->WriteTableString(h, "FirstName");
+    pShell->WriteTableString(h, "ab");
+    std::vector<uint8_t> bytes(m_Engine.GetMessageLength(h));
+    m_Engine.ResetReadPos(h);
+    m_Engine.ReadData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    m_Engine.ReleaseMessage(h);
+    EXPECT_EQ(bytes, Bytes({nId & 0xFF, nId >> 8, 0x00, 0x80, 2, 0, 'a', 'b'}));
+
+    // Up to 512 names; the 513th is written in full.
+    for (size_t i = table.Count(); i < 512; ++i)
+        EXPECT_NE(table.GetStringId(("Name" + std::to_string(i)).c_str()), STRTAB_NONE);
+    EXPECT_EQ(table.GetStringId("OneTooMany"), STRTAB_NONE);
+    EXPECT_EQ(pShell->CacheClientFx(""), 1);
+}
+
+TEST_F(MultiplayerShellTest, ALateJoinerGetsOneTableThenEntries)
+{
+    // Talents that earlier tests left in the talent table would enter their
+    // keys at the world start and fill the table.
+    g_SpellDefs.Clear();
+    CMultiplayerShell* pShell = Start();
+    ASSERT_NE(pShell, nullptr);
+    CStringTableServer& table = pShell->GetStringTable();
+    // 512 names of 200 characters: the table message is sized from them.
+    std::vector<std::string> names;
+    for (size_t i = table.Count(); i < 511; ++i) {
+        names.push_back(std::string(196, 'a' + static_cast<char>(i % 26)) +
+                        std::to_string(1000 + i));
+        table.GetStringId(names.back().c_str());
+    }
+    TestClient& late = Connect("Late");
+    Run(3);
+    EXPECT_EQ(late.m_nStringTables, 1u);
+    EXPECT_EQ(late.m_TableStrings.size(), table.Count());
+    for (const auto& [nId, sName] : late.m_TableStrings)
+        EXPECT_EQ(sName, table.NameOf(nId));
+    // A new pair reaches it as an entry.
+    const uint16_t nId = table.GetStringId("LateName");
+    Run(1);
+    EXPECT_EQ(late.m_nStringTables, 1u);
+    EXPECT_EQ(late.m_TableStrings[nId], "LateName");
+}
+
+// ---------------------------------------------------------------------------
+// The network player
+
+TEST_F(MultiplayerShellTest, EnterDataNamesThePlayerOrRefusesTheEntry)
+{
+    ASSERT_NE(Start(), nullptr);
+    Run(1);
+    struct Case {
+        std::vector<uint8_t> data;
+        bool bEntered;
+        std::string sName;
+    };
+    const Case cases[] = {
+        {{}, false, ""},
+        {std::vector<uint8_t>(10, 'x'), false, ""},
+        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K'}, true, "ABCDEFGHIJK"},
+        {{'R', 'e', 'd', 0, 'z', 'z', 0, 0, 0, 0, 0}, true, "Red"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.data));
+        const ClientHandle h = m_Engine.AddClient();
+        BaseClass* pPlayer = m_Engine.ClientEnterWorld(h, c.data.empty() ? nullptr : c.data.data(),
+                                                       static_cast<uint32_t>(c.data.size()));
+        EXPECT_EQ(pPlayer != nullptr, c.bEntered);
+        CGameClient* pRecord = CGameClient::FindByHandle(h);
+        ASSERT_NE(pRecord, nullptr);
+        EXPECT_EQ(pRecord->GetPlayer() != nullptr, c.bEntered);
+        if (auto* pNet = dynamic_cast<CNetPlayer*>(pPlayer)) {
+            EXPECT_EQ(std::string(pNet->m_sNetName.GetString()), c.sName);
+            EXPECT_EQ(pNet->m_nFrags, 0);
+        }
+        m_Engine.RemoveClient(h);
+    }
+}
+
+TEST_F(MultiplayerShellTest, DeathsAreReportedByTheirKiller)
+{
+    ASSERT_NE(Start("StartingHealth = 50\n"), nullptr);
+    TestClient& red = Connect("Red");
+    TestClient& blue = Connect("Blue");
+    Run(12);
+    CNetPlayer* pRed = PlayerOf(red);
+    CNetPlayer* pBlue = PlayerOf(blue);
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_NE(pBlue, nullptr);
+    // Health 50 is raised to 100.
+    EXPECT_FLOAT_EQ(pBlue->m_Damage.GetMaxHealth(), 100.0f);
+    EXPECT_FLOAT_EQ(pBlue->m_Damage.GetHealth(), 100.0f);
+
+    CObjectCreateRecord rec = VisibleRecord("Bystander");
+    BaseClass* pOther = m_Engine.SpawnObject(m_Engine.FindClass("ShellTestTarget"), &rec);
+    ASSERT_NE(pOther, nullptr);
+    struct Case {
+        const char* sWhat;
+        ObjHandle hKiller;
+        uint8_t nCode;  // 0xFF: nothing reported
+    };
+    const Case cases[] = {
+        {"a network player", pRed->m_hObject, NETGAME_KILL},
+        {"a fall", 0, NETGAME_SUICIDE},
+        {"another object", pOther->m_hObject, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        pBlue->ResetStats();
+        pBlue->m_Status.Clear(PLAYERSTATUS_DEAD);
+        m_Engine.ClearCaptures();
+        pBlue->SetKiller(c.hKiller);
+        if (c.hKiller != 0 && c.nCode == 0xFF) {
+            // Not an actor: recorded as no killer; an AI's kill is an actor
+            // that is not a network player.
+            pBlue->m_Killer.Link(pBlue->m_hObject, c.hKiller);
+            pBlue->m_nKillKind = 0;
+        }
+        pBlue->OnDeath();
+        const size_t nKills = NetGame(NETGAME_KILL).size();
+        const size_t nSuicides = NetGame(NETGAME_SUICIDE).size();
+        EXPECT_EQ(nKills, c.nCode == NETGAME_KILL ? 1u : 0u);
+        EXPECT_EQ(nSuicides, c.nCode == NETGAME_SUICIDE ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace shell_test
