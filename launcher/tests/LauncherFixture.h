@@ -122,6 +122,8 @@ protected:
         SetLauncherServices(nullptr, nullptr);
         LauncherStrings().Reset();
         ResetLauncherState();
+        std::error_code ec;
+        fs::remove_all(root.parent_path(), ec);
     }
 
     fs::path Engine() const { return root / "game"; }

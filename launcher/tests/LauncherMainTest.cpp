@@ -99,47 +99,31 @@ TEST_F(StartUpTest, Switches)
         const char* name;
         std::vector<std::string> args;
         bool moveArchives;
+        bool moveClient;
         std::deque<ScriptedDialogs::MultiAnswer> multi;
         int gameShown;
         int multiShown;
         bool started;
         const char* clientArg;  // an argument the client must get, or null
     } cases[] = {
-        {"-gogame in lower case launches at once", {"-gogame"}, false, {}, 0, 0, true, "-gogame"},
-        {"-gogame failing shows the main dialog", {"-gogame"}, true, {}, 1, 0, false, nullptr},
-        {"-GOMULTI with CONNECT launches without MULTI",
-         {"-GOMULTI", "+connect", "127.0.0.1:27888"},
-         false,
-         {},
-         0,
-         0,
-         true,
-         "127.0.0.1:27888"},
-        {"CONNECT alone goes to multiplayer too",
-         {"+Connect", "host:1"},
-         false,
-         {},
-         0,
-         0,
-         true,
-         "+Connect"},
-        {"-GOMULTI shows MULTI, whose Cancel leads to the main dialog",
-         {"-GOMULTI"},
-         false,
-         {{0, "", 5}},
-         1,
-         1,
-         false,
+        // clang-format off
+        {"-gogame in lower case launches at once", {"-gogame"}, false, false, {}, 0, 0, true,
+         "-gogame"},
+        {"-gogame failing shows the main dialog", {"-gogame"}, true, false, {}, 1, 0, false,
          nullptr},
-        {"-GOMULTI and hosting",
-         {"-gomulti", "-gogame"},
-         false,
-         {{1080, "+NetHost 1", 10}},
-         0,
-         1,
-         true,
-         "++UpdateRate\narg 10"},
-        {"a switch inside a longer word", {"x-GOGAMEx"}, false, {}, 0, 0, true, nullptr},
+        {"-gogame without the client program shows the main dialog", {"-gogame"}, false, true,
+         {}, 1, 0, false, nullptr},
+        {"-GOMULTI with CONNECT launches without MULTI",
+         {"-GOMULTI", "+connect", "127.0.0.1:27888"}, false, false, {}, 0, 0, true,
+         "127.0.0.1:27888"},
+        {"CONNECT alone goes to multiplayer too", {"+Connect", "host:1"}, false, false, {}, 0, 0,
+         true, "+Connect"},
+        {"-GOMULTI shows MULTI, whose Cancel leads to the main dialog", {"-GOMULTI"}, false,
+         false, {{0, "", 5}}, 1, 1, false, nullptr},
+        {"-GOMULTI and hosting", {"-gomulti", "-gogame"}, false, false,
+         {{1080, "+NetHost 1", 10}}, 0, 1, true, "++UpdateRate\narg 10"},
+        {"a switch inside a longer word", {"x-GOGAMEx"}, false, false, {}, 0, 0, true, nullptr},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +132,8 @@ TEST_F(StartUpTest, Switches)
         dialogs.multiAnswers = c.multi;
         if (c.moveArchives)
             fs::rename(root / "kesmir", root / "moved");
+        if (c.moveClient)
+            fs::rename(Engine() / "CLIENT.DLL", Engine() / "client.bak");
         EXPECT_EQ(Run(c.args), 0);
         EXPECT_EQ(dialogs.gameShown, c.gameShown);
         EXPECT_EQ(dialogs.multiShown, c.multiShown);
@@ -158,6 +144,44 @@ TEST_F(StartUpTest, Switches)
         if (c.moveArchives) {
             EXPECT_TRUE(MessageShown("Unable to find the Kesmir.rez file."));
             fs::rename(root / "moved", root / "kesmir");
+        }
+        if (c.moveClient) {
+            EXPECT_TRUE(MessageShown("ERROR - Could not launch CLIENT.EXE."));
+            fs::rename(Engine() / "client.bak", Engine() / "CLIENT.DLL");
+        }
+    }
+}
+
+// Each stored value the launcher reads at start-up, missing and stored.
+TEST_F(StartUpTest, StoredValuesAndTheirDefaults)
+{
+    struct Case {
+        const char* line;  // as stored
+        std::string (*value)();
+        const char* byDefault;
+        const char* stored;
+    } cases[] = {
+        {"dword Display Warned=1", [] { return std::to_string(g_bDisplayWarned); }, "0", "1"},
+        {"dword Num Launcher Runs=6", [] { return std::to_string(g_nLauncherRuns); }, "1", "7"},
+        {"dword Last Random=2", [] { return std::to_string(g_nLastRandom); }, "1", "2"},
+        {"dword Sound Provider=4", [] { return std::to_string(g_nSoundProvider); }, "0", "4"},
+        {"string Sound Provider Name=Miles", [] { return g_szSoundProviderName; }, "", "Miles"},
+        {"dword Sound 3D Samples=8", [] { return std::to_string(g_n3DVoices); }, "16", "8"},
+        {"dword Sound 2D Samples=9", [] { return std::to_string(g_n2DVoices); }, "32", "9"},
+        {"dword Sound Reverb=75", [] { return std::to_string(g_nReverb); }, "100", "75"},
+        {"dword Save Rez Files=1", [] { return std::to_string(g_bSaveRezFiles); }, "0", "1"},
+        {"dword Save Commands=1", [] { return std::to_string(g_bSaveCommands); }, "0", "1"},
+        {"string Disc Folder=/media/disc", [] { return g_szDiscRoot; }, "", "/media/disc"},
+    };
+    for (const Case& c : cases) {
+        for (bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(c.line) + (stored ? " stored" : " missing"));
+            ResetLauncherState();
+            // One variant: the draw leaves "Last Random" as read.
+            LauncherStrings().Set(IDS_NUM_VARIANTS, "1");
+            Write(StoreFile(), stored ? std::string(c.line) + "\n" : std::string());
+            EXPECT_EQ(Run({}), 0);
+            EXPECT_EQ(c.value(), stored ? c.stored : c.byDefault);
         }
     }
 }
