@@ -43,6 +43,22 @@ uint32_t ReadDword(const char* name, uint32_t def)
     return g_pRegistry != nullptr ? g_pRegistry->GetDword(name, def) : def;
 }
 
+// The non-empty pieces of a text between separators.
+std::vector<std::string> SplitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(separator, pos);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > pos)
+            pieces.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return pieces;
+}
+
 }  // namespace
 
 void ResetLauncherOptions()
@@ -80,16 +96,7 @@ void LoadRezSettings()
     g_bSaveRezFiles = ReadDword("Save Rez Files", 0) != 0;
     if (!g_bSaveRezFiles)
         return;
-    const std::string joined = ReadString("Rez Files", "");
-    std::size_t pos = 0;
-    while (pos <= joined.size()) {
-        std::size_t end = joined.find('|', pos);
-        if (end == std::string::npos)
-            end = joined.size();
-        if (end > pos)
-            g_CustomRezFiles.push_back(joined.substr(pos, end - pos));
-        pos = end + 1;
-    }
+    g_CustomRezFiles = SplitAt(ReadString("Rez Files", ""), '|');
 }
 
 void LoadExtraParams()
@@ -112,17 +119,7 @@ std::vector<std::string> GetNetOptions()
     static const std::string kConnect = "+connect ";
     if (g_strNetOption.compare(0, kConnect.size(), kConnect) == 0)
         return {"+connect", g_strNetOption.substr(kConnect.size())};
-    std::vector<std::string> words;
-    std::size_t pos = 0;
-    while (pos < g_strNetOption.size()) {
-        std::size_t end = g_strNetOption.find(' ', pos);
-        if (end == std::string::npos)
-            end = g_strNetOption.size();
-        if (end > pos)
-            words.push_back(g_strNetOption.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return words;
+    return SplitAt(g_strNetOption, ' ');
 }
 
 std::vector<std::string> GetDetailOptions()

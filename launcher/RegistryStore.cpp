@@ -270,26 +270,30 @@ uint32_t CRegistryStore::GetDword(const char* name, uint32_t def) const
     return it->second.nDword;
 }
 
-bool CRegistryStore::SetDword(const char* name, uint32_t value)
+bool CRegistryStore::Put(const char* name, Value value)
 {
     if (!m_bOpen || name == nullptr || *name == '\0')
         return false;
-    Value old;
     const auto it = m_Values.find(name);
     const bool had = it != m_Values.end();
-    if (had)
-        old = it->second;
-    Value& slot = m_Values[name];
-    slot.type = ValueType::Dword;
-    slot.nDword = value;
-    slot.strText.clear();
+    Value old = had ? it->second : Value();
+    m_Values[name] = std::move(value);
     if (Save())
         return true;
+    // The file keeps the old value; so does the store.
     if (had)
-        m_Values[name] = old;
+        m_Values[name] = std::move(old);
     else
         m_Values.erase(name);
     return false;
+}
+
+bool CRegistryStore::SetDword(const char* name, uint32_t value)
+{
+    Value v;
+    v.type = ValueType::Dword;
+    v.nDword = value;
+    return Put(name, std::move(v));
 }
 
 const std::string* CRegistryStore::GetString(const char* name, std::string* buffer,
@@ -318,24 +322,12 @@ const std::string* CRegistryStore::GetString(const char* name, std::string* buff
 
 bool CRegistryStore::SetString(const char* name, const char* text)
 {
-    if (!m_bOpen || name == nullptr || *name == '\0' || text == nullptr)
+    if (text == nullptr)
         return false;
-    Value old;
-    const auto it = m_Values.find(name);
-    const bool had = it != m_Values.end();
-    if (had)
-        old = it->second;
-    Value& slot = m_Values[name];
-    slot.type = ValueType::String;
-    slot.nDword = 0;
-    slot.strText = text;
-    if (Save())
-        return true;
-    if (had)
-        m_Values[name] = old;
-    else
-        m_Values.erase(name);
-    return false;
+    Value v;
+    v.type = ValueType::String;
+    v.strText = text;
+    return Put(name, std::move(v));
 }
 
 bool MatchAutoexecKey(std::string_view line, std::string_view key, std::string& value)

@@ -76,6 +76,8 @@ public:
 
 private:
     bool Save();
+    // Stores the value and writes the file; the old value stays when that fails.
+    bool Put(const char* name, Value value);
 
     bool m_bOpen = false;
     std::string m_szProduct;
