@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <spawn.h>
 
 extern char** environ;
@@ -351,6 +352,56 @@ TEST_F(LauncherTest, TheProgramRunsFromItsOwnFolder)
     EXPECT_NE(text.find("arg ..\\kesmir\n"), std::string::npos) << text;
     // The terminal's DETAIL answers Medium.
     EXPECT_NE(text.find("arg ++globaldetail\narg 1\n"), std::string::npos) << text;
+}
+
+// The single-instance checks of the program over the system's real process
+// list: a process with the launcher's file name, or the engine folder's client
+// program, running (stand-ins that sleep). Names of this test's own keep
+// other tests' launchers out of the count.
+TEST_F(LauncherTest, TheProgramRefusesToRunTwice)
+{
+    const std::string name = "Kesmir-" + std::to_string(::getpid());
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / name);
+    fs::create_directories(root / "other");
+    struct Case {
+        const char* name;
+        fs::path sleeper;
+        const char* message;  // on standard error, or null
+    } cases[] = {
+        {"another launcher", root / "other" / launcher::ToUpper(name), nullptr},
+        {"the client running", Engine() / "CLIENT.DLL", "Kesmir is already running."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(c.sleeper);
+        fs::copy_file("/bin/sleep", c.sleeper);
+        pid_t sleeper = 0;
+        const char* sleepArgs[] = {"sleeper", "30", nullptr};
+        ASSERT_EQ(posix_spawn(&sleeper, c.sleeper.c_str(), nullptr, nullptr,
+                              const_cast<char**>(sleepArgs), environ),
+                  0);
+        const fs::path out = root / "out.txt";
+        const std::string script = "XDG_CONFIG_HOME='" + (root / "config").string() + "' '" +
+                                   (Engine() / name).string() + "' -gogame 2> '" + out.string() +
+                                   "'";
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+                  0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ::kill(sleeper, SIGKILL);
+        ::waitpid(sleeper, nullptr, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string text = Read(out);
+        if (c.message != nullptr) {
+            EXPECT_EQ(text, std::string("Kesmir: ") + c.message + "\n");
+        } else {
+            EXPECT_EQ(text, "");
+        }
+        EXPECT_FALSE(fs::exists(StoreFile()));
+    }
 }
 
 }  // namespace
