@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 # "setup-deps.sh fuzz" also installs clang (with libFuzzer) for scripts/fuzz.sh.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libenet-dev)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang)
 fi

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace testclient {
@@ -236,6 +237,38 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
     }
     if (pOut != nullptr)
         *pOut = std::move(script);
+    return true;
+}
+
+}  // namespace testclient
+
+namespace testclient {
+
+bool ReadWholeFile(const std::string& sPath, std::string* pText)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    *pText = text.str();
+    return true;
+}
+
+bool ClientScript::CheckWithoutEngineView(std::string* pError) const
+{
+    static const char* const kNamingObjects[] = {"cast",        "fire",   "use",  "keypad",
+                                                 "keypad-done", "talkto", "watch"};
+    for (const ScriptAction& a : m_Actions) {
+        for (const char* sName : kNamingObjects) {
+            if (a.m_sAction != sName)
+                continue;
+            if (pError != nullptr)
+                *pError = "line " + std::to_string(a.m_nLine) + ": '" + a.m_sAction +
+                          "' needs the engine's view";
+            return false;
+        }
+    }
     return true;
 }
 

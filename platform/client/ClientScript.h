@@ -98,6 +98,9 @@ bool ParseKeypad(const std::string& sWords, std::string* pObject, std::string* p
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);
 
+// The whole file's bytes -> false when it cannot be read.
+bool ReadWholeFile(const std::string& sPath, std::string* pText);
+
 // The names of a comma-separated list ("a,b,c"), empty ones left out.
 std::vector<std::string> SplitCommas(const std::string& s);
 
@@ -107,6 +110,10 @@ struct ClientScript {
     // -> false with "line N: what" in *pError for an unknown action, a bad
     // time, a missing word or times that go down.
     static bool Parse(const std::string& sText, ClientScript* pOut, std::string* pError);
+    // For a client out of process, which sees no objects: -> false with
+    // "line N: '<action>' needs the engine's view" for the first action that
+    // names an object (cast, fire, use, keypad, keypad-done, talkto, watch).
+    bool CheckWithoutEngineView(std::string* pError) const;
 };
 
 }  // namespace testclient

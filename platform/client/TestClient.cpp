@@ -14,12 +14,23 @@ namespace testclient {
 
 TestClient::TestClient(engine::Engine& eng, ClientHandle hClient)
     : m_sVersion(kServerVersionText),
-      m_Engine(eng),
+      m_pOwnView(std::make_unique<EngineView>(eng)),
+      m_pView(m_pOwnView.get()),
       m_hClient(hClient),
       m_nNumber(eng.GetClientNumber(hClient)),
-      m_pLink(eng.GetClientLink(hClient))
+      m_pLink(std::make_shared<InProcessLink>(eng.GetClientLink(hClient)))
 {
     m_fInputSeconds = eng.GetFrameTime();
+}
+
+TestClient::TestClient(ClientView& view, std::shared_ptr<LinkEnd> pLink, uint32_t nNumber)
+    : m_sVersion(kServerVersionText),
+      m_pView(&view),
+      m_hClient(0),
+      m_nNumber(nNumber),
+      m_pLink(std::move(pLink))
+{
+    m_fInputSeconds = view.FrameSeconds();
 }
 
 TestClient::~TestClient()
@@ -40,8 +51,7 @@ void TestClient::Log(const std::string& sWhat)
     if (!m_Log)
         return;
     char prefix[64];
-    std::snprintf(prefix, sizeof(prefix), "client %u: %.3f s: ", m_nNumber,
-                  m_Engine.GetClockSeconds());
+    std::snprintf(prefix, sizeof(prefix), "client %u: %.3f s: ", m_nNumber, m_pView->Clock());
     m_Log(prefix + sWhat);
 }
 
@@ -58,12 +68,12 @@ void TestClient::Pump()
     // Actions whose time has come (a thousandth of a millisecond of slack for
     // the sum of float frame lengths).
     while (m_nNextAction < m_Script.m_Actions.size() &&
-           m_Script.m_Actions[m_nNextAction].m_fAt <= m_Engine.GetClockSeconds() + 1e-6) {
+           m_Script.m_Actions[m_nNextAction].m_fAt <= m_pView->Clock() + 1e-6) {
         RunAction(m_Script.m_Actions[m_nNextAction++]);
     }
     // A walking client sends one record per frame of the server.
-    if (m_bWalking && m_Engine.GetClockSeconds() != m_fLastInputClock) {
-        m_fLastInputClock = m_Engine.GetClockSeconds();
+    if (m_bWalking && m_pView->Clock() != m_fLastInputClock) {
+        m_fLastInputClock = m_pView->Clock();
         SendInput(static_cast<uint8_t>(INPUT_MOVE | INPUT_DIRECTION | (m_bRunning ? INPUT_RUN : 0)),
                   m_nWalkYaw);
     }
@@ -275,34 +285,20 @@ void TestClient::SendFire(ObjHandle hTarget, const Vector& vPoint)
     SendMessage(CMSG_PLAYER_ACTION, w.Bytes());
 }
 
-namespace {
-
-// The handle of the first object of the name (a real client knows the
-// handles of what it sees), 0 when none.
-ObjHandle FirstNamed(engine::Engine& eng, const std::string& sName)
-{
-    ObjHandle h = 0;
-    const ObjListHandle hList = eng.ListObjectsNamed(sName.c_str());
-    if (eng.GetObjectListCount(hList) > 0)
-        h = eng.GetObjectListItem(hList, 0);
-    eng.FreeObjectList(hList);
-    return h;
-}
-
-}  // namespace
-
 void TestClient::OpenOutcome(CastOutcome outcome, const ScriptAction& a)
 {
     // Effects from before the action are not its own. Point effects are
     // kept nowhere: the engine's record must be on to see them.
     m_SeenEffects.clear();
     ScanEffects(nullptr);
-    if (!m_bRecording) {
-        m_Engine.SetCaptureLimit(kCastRecordLimit);
-        m_bRecording = true;
+    if (engine::Engine* pEngine = m_pView->Engine()) {
+        if (!m_bRecording) {
+            pEngine->SetCaptureLimit(kCastRecordLimit);
+            m_bRecording = true;
+        }
+        m_nPointEffectsSeen = pEngine->EffectMessages().size();
     }
-    m_nPointEffectsSeen = m_Engine.EffectMessages().size();
-    outcome.m_fSent = m_Engine.GetClockSeconds();
+    outcome.m_fSent = m_pView->Clock();
     m_Casts.push_back(std::move(outcome));
     m_Waiting.push_back(a);
 }
@@ -314,7 +310,7 @@ void TestClient::ActCast(const ScriptAction& a)
     CastOutcome cast;
     cast.m_sTalent = words.m_sTalent;
     cast.m_sTarget = words.m_sObject;
-    const ObjHandle hTarget = FirstNamed(m_Engine, cast.m_sTarget);
+    const ObjHandle hTarget = m_pView->FirstNamed(cast.m_sTarget);
     if (hTarget == 0)
         Log("cast: no object named " + cast.m_sTarget + " is seen");
     OpenOutcome(cast, a);
@@ -325,8 +321,8 @@ std::string TestClient::NameOf(ObjHandle hObject)
 {
     // A name seen once stays known: a character's death event comes after
     // its object has gone.
-    const char* sName = m_Engine.GetNameOf(hObject);
-    if (sName != nullptr && sName[0] != '\0')
+    const std::string sName = m_pView->NameOf(hObject);
+    if (!sName.empty())
         m_KnownNames[hObject] = sName;
     const auto it = m_KnownNames.find(hObject);
     return it != m_KnownNames.end() ? it->second : "object " + std::to_string(hObject);
@@ -339,7 +335,7 @@ void TestClient::ActFire(const ScriptAction& a)
     CastOutcome fire;
     fire.m_bFire = true;
     fire.m_sTarget = words.m_sObject;
-    const ObjHandle hTarget = FirstNamed(m_Engine, fire.m_sTarget);
+    const ObjHandle hTarget = m_pView->FirstNamed(fire.m_sTarget);
     if (hTarget != 0)
         m_KnownNames[hTarget] = fire.m_sTarget;
     if (hTarget == 0)
@@ -358,7 +354,7 @@ void TestClient::ActObjectMessage(const ScriptAction& a)
 
 void TestClient::SendToNamed(const ScriptAction& a, uint8_t nMessageId)
 {
-    const ObjHandle hObject = FirstNamed(m_Engine, a.m_sRest);
+    const ObjHandle hObject = m_pView->FirstNamed(a.m_sRest);
     if (hObject == 0) {
         Finish(a, "no object named " + a.m_sRest + " is seen", false);
         return;
@@ -425,12 +421,13 @@ void TestClient::AnswerDialogue()
 
 void TestClient::WatchViewPoint()
 {
-    BaseClass* pPlayer = m_Engine.GetClientPlayer(m_hClient);
+    engine::Engine* pEngine = m_pView->Engine();
+    BaseClass* pPlayer = pEngine != nullptr ? pEngine->GetClientPlayer(m_hClient) : nullptr;
     if (pPlayer == nullptr)
         return;
     Vector vPlayer{};
-    m_Engine.GetPosition(m_Engine.HandleOf(pPlayer), &vPlayer);
-    const Vector vView = m_Engine.GetClientViewPoint(m_hClient);
+    pEngine->GetPosition(pEngine->HandleOf(pPlayer), &vPlayer);
+    const Vector vView = pEngine->GetClientViewPoint(m_hClient);
     auto distance = [](const Vector& a, const Vector& b) {
         const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
         return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -486,7 +483,7 @@ void TestClient::ActKeypad(const ScriptAction& a)
     const bool bEntry = a.m_sAction == "keypad";
     if (bEntry)
         ParseKeypad(a.m_sRest, &sObject, &sEntry);
-    const ObjHandle hObject = FirstNamed(m_Engine, sObject);
+    const ObjHandle hObject = m_pView->FirstNamed(sObject);
     if (hObject == 0) {
         Finish(a, "no object named " + sObject + " is seen", false);
         return;
@@ -507,8 +504,12 @@ TestClient::CastOutcome* TestClient::OpenCast()
 
 void TestClient::ScanEffects(CastOutcome* pCast)
 {
+    engine::Engine* pEngine = m_pView->Engine();
+    if (pEngine == nullptr)
+        return;
+    engine::Engine& eng = *pEngine;
     auto scan = [&](ObjHandle h) {
-        std::vector<uint8_t> fx = m_Engine.GetObjectEffect(h);
+        std::vector<uint8_t> fx = eng.GetObjectEffect(h);
         std::vector<uint8_t>& seen = m_SeenEffects[h];
         if (fx == seen)
             return;
@@ -516,11 +517,11 @@ void TestClient::ScanEffects(CastOutcome* pCast)
             pCast->m_Effects.push_back(fx[0]);
         seen = std::move(fx);
     };
-    for (ObjHandle h = m_Engine.NextActiveObject(0); h; h = m_Engine.NextActiveObject(h))
+    for (ObjHandle h = eng.NextActiveObject(0); h; h = eng.NextActiveObject(h))
         scan(h);
-    for (ObjHandle h = m_Engine.NextInactiveObject(0); h; h = m_Engine.NextInactiveObject(h))
+    for (ObjHandle h = eng.NextInactiveObject(0); h; h = eng.NextInactiveObject(h))
         scan(h);
-    const auto& record = m_Engine.EffectMessages();
+    const auto& record = eng.EffectMessages();
     if (m_nPointEffectsSeen > record.size())
         m_nPointEffectsSeen = record.size();  // cleared meanwhile
     for (; m_nPointEffectsSeen < record.size(); ++m_nPointEffectsSeen) {
@@ -549,8 +550,7 @@ void TestClient::WatchCast()
                                             (pCast->m_nShotKind != 2 || !pCast->m_Damage.empty())
                                       : std::find(pCast->m_Effects.begin(), pCast->m_Effects.end(),
                                                   14) != pCast->m_Effects.end();
-    if (pCast->m_bRefused || bOver ||
-        m_Engine.GetClockSeconds() - pCast->m_fSent >= kCastWaitSeconds) {
+    if (pCast->m_bRefused || bOver || m_pView->Clock() - pCast->m_fSent >= kCastWaitSeconds) {
         pCast->m_bDone = true;
         // Done well when the action went out and something was hurt or healed.
         Answer(pCast->m_bFire ? "fire" : "cast", pCast->Describe(),
@@ -716,7 +716,10 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     switch (nId) {
     case SMSG_SERVER_VERSION: m_sServerVersion = in.String(); break;
     case SMSG_CONSOLE_TEXT: m_ConsoleTexts.push_back(in.String()); break;
-    case SMSG_CHAT: m_ChatTexts.push_back(in.String()); break;
+    case SMSG_CHAT:
+        m_ChatTexts.push_back(in.String());
+        Log("chat '" + m_ChatTexts.back() + "'");
+        break;
     case SMSG_WORLD_ERROR:
         m_WorldErrors.push_back(in.U8());
         Log("world error " + std::to_string(m_WorldErrors.back()));
@@ -764,8 +767,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         const ObjHandle hKeypad = in.U32();
         const std::string sType = in.String();
         m_KeypadEvents.push_back("open");
-        Log("keypad " + std::string(m_Engine.GetNameOf(hKeypad)) + " opened (type '" + sType +
-            "')");
+        Log("keypad " + m_pView->NameOf(hKeypad) + " opened (type '" + sType + "')");
         break;
     }
     case SMSG_KEYPAD_ACCEPTED:

@@ -1,15 +1,18 @@
 #pragma once
-// The test client: a stand-in for the game's client on top of a client link
-// (engine/Transport.h) and the protocol library (Protocol/). It reads what
-// the server sent (plain messages and large messages in chunk runs), records
-// it, answers the join handshake as a game client does, and follows a
-// script of timed actions. The engine knows nothing of any of this: the
-// client only reads and writes its link.
+// The test client: a stand-in for the game's client on top of a link
+// (ClientEnd.h: an engine's in-process link or the network) and the protocol
+// library (Protocol/). It reads what the server sent (plain messages and
+// large messages in chunk runs), records it, answers the join handshake as a
+// game client does, and follows a script of timed actions. The engine knows
+// nothing of any of this: the client only reads and writes its link, and
+// learns the clock and the objects' names from its view.
 //
 //     const ClientHandle h = eng.ConnectClient();   // enters when a level runs
 //     testclient::TestClient client(eng, h);
 //     client.SetScript(script);                     // optional
 //     for (...) { client.Pump(); eng.RunFrame(); }
+//
+// Out of process (zclient): TestClient client(ownClockView, netLink, 1).
 //
 // Answers per step (step received -> request sent):
 //   ACCEPTED -> HELLO (version, address, level check)
@@ -36,6 +39,7 @@
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
 // A cast waits for what comes back (see CastOutcome).
+#include "ClientEnd.h"
 #include "ClientScript.h"
 
 #include "Protocol/LargeMessage.h"
@@ -55,6 +59,9 @@ namespace testclient {
 class TestClient {
 public:
     TestClient(engine::Engine& eng, ClientHandle hClient);
+    // A client on a link of its own (a network link) with its view (out of
+    // process, OwnClockView); nNumber names it in its lines.
+    TestClient(ClientView& view, std::shared_ptr<LinkEnd> pLink, uint32_t nNumber);
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
@@ -184,7 +191,8 @@ public:
     std::vector<CastOutcome> m_Casts;
 
     size_t CountSteps(uint8_t nStep) const;
-    ClientHandle Handle() const { return m_hClient; }
+    ClientHandle Handle() const { return m_hClient; }  // 0 on a link of its own
+    bool LinkClosed() const { return m_pLink == nullptr || m_pLink->Closed(); }
 
     // Where the client reports what happens (join steps, failures, script
     // actions), one line each: "client <number>: <seconds> s: <what>".
@@ -287,10 +295,11 @@ private:
     void ScanEffects(CastOutcome* pCast);
     CastOutcome* OpenCast();
 
-    engine::Engine& m_Engine;
+    std::unique_ptr<ClientView> m_pOwnView;  // the engine's view it made itself
+    ClientView* m_pView;
     ClientHandle m_hClient;
     uint32_t m_nNumber;
-    std::shared_ptr<engine::ClientLink> m_pLink;
+    std::shared_ptr<LinkEnd> m_pLink;
     LargeChunkState m_Chunks;
     std::function<void(const std::string&)> m_Log;
     ClientScript m_Script;

@@ -6,6 +6,7 @@
 //           [-client-upload <name>=<file>]... [-client-script <file>]
 //           [-require-ready] [-report-effects] [-scenario <folder>]
 //           [-watch <object name>]... [-report-var <name>]... [-report-gravity]
+//           [-net [-port <n>] [-bind <address>] [-max-players <n>]]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
@@ -41,6 +42,13 @@
 // -report-gravity prints the world gravity the same way
 // ("zserver: world gravity (x, y, z)").
 //
+// -net hosts the game on the network (ENet over UDP, engine/Transport.h):
+// clients join from other processes (zclient) on the game port (-port,
+// default 27888; 0 takes any free port) of the address (-bind, default
+// 127.0.0.1), at most -max-players at once (default 32). The line
+// "zserver: hosting on <address>:<port> for <n> players" says where. Frames
+// are paced in real time: -fast is refused with -net.
+//
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
 // the console lines expected, in order (each must be contained in a line
@@ -51,6 +59,7 @@
 #include "engine/Engine.h"
 #include "engine/FramePacer.h"
 #include "engine/ModuleLoader.h"
+#include "engine/Transport.h"
 
 #include "ClientScript.h"
 #include "Protocol/JoinProtocol.h"
@@ -74,13 +83,7 @@ namespace {
 
 bool ReadFile(const std::string& sPath, std::string* pText)
 {
-    std::ifstream in(sPath, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    *pText = text.str();
-    return true;
+    return testclient::ReadWholeFile(sPath, pText);
 }
 
 int Usage()
@@ -91,7 +94,7 @@ int Usage()
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
                  "[-client-script <file>] [-require-ready] [-report-effects] "
                  "[-scenario <folder>] [-watch <object name>]... [-report-var <name>]... "
-                 "[-report-gravity]\n");
+                 "[-report-gravity] [-net [-port <n>] [-bind <address>] [-max-players <n>]]\n");
     return 2;
 }
 
@@ -110,7 +113,22 @@ struct Options {
     std::vector<std::string> watch;
     std::vector<std::string> reportVars;
     bool reportGravity = false;
+    bool net = false;
+    int port = engine::kDefaultGamePort;
+    std::string bind = "127.0.0.1";
+    int maxPlayers = 32;
 };
+
+// A whole number from lo to hi -> false otherwise.
+bool ParseCount(const std::string& sText, int lo, int hi, int* pOut)
+{
+    char* pEnd = nullptr;
+    const long n = std::strtol(sText.c_str(), &pEnd, 10);
+    if (sText.empty() || *pEnd != 0 || n < lo || n > hi)
+        return false;
+    *pOut = static_cast<int>(n);
+    return true;
+}
 
 // Reads the arguments into *o -> 0, or the exit status for a bad one.
 int ParseArguments(const std::vector<std::string>& args, Options* o)
@@ -148,6 +166,16 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             o->reportVars.push_back(args[++i]);
         } else if (a == "-report-gravity") {
             o->reportGravity = true;
+        } else if (a == "-net") {
+            o->net = true;
+        } else if (a == "-port" && hasValue) {
+            if (!ParseCount(args[++i], 0, 65535, &o->port))
+                return Usage();
+        } else if (a == "-bind" && hasValue) {
+            o->bind = args[++i];
+        } else if (a == "-max-players" && hasValue) {
+            if (!ParseCount(args[++i], 1, 4095, &o->maxPlayers))
+                return Usage();
         } else if (a == "-scenario" && hasValue) {
             o->scenario = args[++i];
         } else if (a == "-client-upload" && hasValue) {
@@ -166,6 +194,11 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else {
             return Usage();
         }
+    }
+    if (o->net && o->fast) {
+        std::fprintf(stderr, "zserver: -fast cannot be used with -net (clients need frames in "
+                             "real time)\n");
+        return 2;
     }
     return 0;
 }
@@ -500,6 +533,8 @@ int main(int argc, char** argv)
         script.m_Actions.insert(script.m_Actions.begin(), start);
     }
 
+    if (o.net)
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // clients wait for its lines
     // The module outlives the engine: destroying objects calls into it.
     engine::LoadedModule module;
     engine::Engine eng;
@@ -526,6 +561,19 @@ int main(int argc, char** argv)
     eng.ConsolePrintf("zserver: %d classes from %s", info.m_nClasses, o.modulePath.c_str());
     if (engine::CreateShell(eng, info) == nullptr)
         eng.ConsolePrintf("zserver: the module made no server shell");
+
+    if (o.net) {
+        if (eng.StartNetHost(o.bind, static_cast<uint16_t>(o.port),
+                             static_cast<uint32_t>(o.maxPlayers), &error) != 0) {
+            std::fprintf(stderr, "zserver: %s\n", error.c_str());
+            return 1;
+        }
+        char sAddress[64] = {};
+        uint16_t nPort = 0;
+        eng.GetHostAddress(sAddress, sizeof(sAddress), &nPort, 0);
+        eng.ConsolePrintf("zserver: hosting on %s:%u for %d players", sAddress, nPort,
+                          o.maxPlayers);
+    }
 
     int status = 0;
     std::unique_ptr<testclient::TestClient> client;
@@ -577,6 +625,7 @@ int main(int argc, char** argv)
             status = 1;
     }
 
+    eng.StopNetHost();
     if (o.reportEffects)
         ReportEffects(eng);
     if (client) {

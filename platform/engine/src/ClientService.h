@@ -24,6 +24,7 @@ struct ClientEntry {
     Vector m_vViewPoint;
     std::shared_ptr<ClientLink> m_pLink;
     bool m_bEnterWhenRunning = false;   // ConnectClient: enters when a level runs
+    std::vector<uint8_t> m_EnterData;   // what ConnectClient gave, for ClientEnterWorld
     uint32_t m_nEnteredWorld = 0;       // serial of the world it entered last
     std::vector<ObjHandle> m_Gathered;  // the player's last ENGMSG_GATHEROBJECTS answer
 };

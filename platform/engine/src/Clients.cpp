@@ -170,9 +170,16 @@ std::shared_ptr<ClientLink> Engine::GetClientLink(ClientHandle hClient) const
 
 ClientHandle Engine::ConnectClient(bool bLocal)
 {
+    return ConnectClient(bLocal, {});
+}
+
+ClientHandle Engine::ConnectClient(bool bLocal, std::vector<uint8_t> enterData)
+{
     const ClientHandle h = AddClient(bLocal);
-    if (ClientEntry* c = m->clients.Find(h))
+    if (ClientEntry* c = m->clients.Find(h)) {
         c->m_bEnterWhenRunning = true;
+        c->m_EnterData = std::move(enterData);
+    }
     return h;
 }
 
@@ -215,9 +222,12 @@ void Engine::State::EnterWaitingClients()
         if (c == nullptr)
             continue;
         c->m_nEnteredWorld = worldSerial;
+        // A copy: leaving the world may add or remove clients.
+        const std::vector<uint8_t> enterData = c->m_EnterData;
         if (c->m_bInWorld)
             eng.ClientExitWorld(h);
-        eng.ClientEnterWorld(h);
+        eng.ClientEnterWorld(h, enterData.empty() ? nullptr : enterData.data(),
+                             static_cast<uint32_t>(enterData.size()));
     }
 }
 

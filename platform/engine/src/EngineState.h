@@ -15,6 +15,7 @@
 #include "CreationService.h"
 #include "MessageStore.h"
 #include "ModelFile.h"
+#include "NetHost.h"
 #include "NetworkService.h"
 #include "ObjectLife.h"
 #include "ObjectStore.h"
@@ -133,6 +134,9 @@ struct Engine::State {
     // Save streams (a service of its own).
     SaveStreamService saves{store,   sched,       clients, life,     messages,
                             console, attachments, network, creation, physics};
+
+    // The network host (engine/Engine.h StartNetHost), when one runs; it goes first.
+    std::unique_ptr<NetHost> netHost;
 };
 
 }  // namespace engine

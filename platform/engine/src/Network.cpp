@@ -35,6 +35,9 @@ void NetworkService::SetPortalState(const char* sPortal, uint32_t dwFlags)
 uint32_t Engine::SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
                               uint16_t nPort)
 {
+    // From the network host's socket when one runs, else kept for the host side.
+    if (m->netHost != nullptr)
+        return m->netHost->SendDatagram(pData, nLength, sAddress, nPort);
     return m->network.Send(pData, nLength, sAddress, nPort);
 }
 

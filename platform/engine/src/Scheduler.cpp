@@ -192,6 +192,8 @@ void Engine::RunFrame()
 {
     DispatchScope scope(m->life);
     m->sched.AdvanceFrame();
+    if (m->netHost != nullptr)
+        m->netHost->Service();
     m->TakeClientMessages();
     m->EnterWaitingClients();
     m->creation.SendPendingFirstUpdates();
@@ -213,6 +215,8 @@ void Engine::RunFrame()
     m->animations.Advance(m->sched.FrameTime());
     m->attachments.PlaceAll();
     m->FinishElapsedSounds();
+    if (m->netHost != nullptr)
+        m->netHost->Flush();
 }
 
 void Engine::RunFrames(int nFrames)

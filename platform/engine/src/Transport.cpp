@@ -40,6 +40,12 @@ WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* 
     return WireResult::Ok;
 }
 
+bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut)
+{
+    size_t used = 0;
+    return DecodeWireMessage(pData, nLength, pOut, &used) == WireResult::Ok && used == nLength;
+}
+
 // ---- LinkChannel ----------------------------------------------------------------
 
 bool LinkChannel::Send(uint8_t nId, const uint8_t* pData, uint32_t nLength, uint32_t dwFlags)

@@ -151,6 +151,8 @@ public:
     // enters the world (ClientEnterWorld) at the first frame that finds a
     // level running; after a new world starts it enters again.
     ClientHandle ConnectClient(bool bLocal = true);
+    // The same with the client's enter data, given to ClientEnterWorld.
+    ClientHandle ConnectClient(bool bLocal, std::vector<uint8_t> enterData);
     // The objects the client's player named at the last gathering (each
     // frame asks every client in the world with a player, ENGMSG_GATHEROBJECTS
     // with room for kGatherCapacity handles); empty for an unknown client.
@@ -167,6 +169,23 @@ public:
     };
     const std::vector<Datagram>& Datagrams() const;                    // what SendDatagram sent
     void SetHostAddress(const std::string& sAddress, uint16_t nPort);  // default "127.0.0.1", 27888
+    // A network host (ENet over UDP, engine/Transport.h) on the address
+    // (dotted or a host name) and port (0: any free one) for at most
+    // nMaxClients -> 0; 1 with *pError when it cannot bind. Its peers become
+    // clients with links of their own (src/NetHost.h); each frame serves it
+    // at its start and sends what the frame delivered at its end.
+    // SendDatagram then sends from its socket, and GetHostAddress gives the
+    // bound address and port.
+    uint32_t StartNetHost(const std::string& sBind, uint16_t nPort, uint32_t nMaxClients,
+                          std::string* pError = nullptr);
+    void StopNetHost();  // disconnects every peer
+    // A peer that answers nothing for this long is timed out and its client
+    // removed (applies to peers that connect from now on; 0: ENet's own,
+    // 5 to 30 s depending on the round trip).
+    void SetNetTimeout(float fSeconds);
+    bool HasNetHost() const;
+    // Serves the network host now, as a frame does at its start (tests).
+    void ServiceNetwork();
 
     // ---- Console ------------------------------------------------------------
     using ConsoleCommandFn = std::function<void(const std::vector<std::string>& words)>;

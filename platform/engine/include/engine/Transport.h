@@ -17,6 +17,15 @@
 //   byte id, byte flags (the low 8 bits), word payload length (<= 1024), payload.
 // A packet between the ends is a dword sequence number (0 for messages that
 // are not guaranteed) and one message in wire form.
+//
+// Over the network (ENet, UDP) one ENet packet holds exactly one message in
+// wire form, on one of three channels: kChannelGuaranteed (reliable, for
+// MSGFLAG_GUARANTEED), kChannelOther (unsequenced) and kChannelEngine, the
+// engines' own messages: ENGINEMSG_ENTER, the client's first message, carries
+// its kEnterDataBytes of enter data; ENGINEMSG_WORLD, sent by the server at
+// every world start (and to a client that enters while a world runs), the
+// world's name. A packet that is not one whole message, or comes on a channel
+// it does not belong to, is malformed and ends the connection.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,6 +38,16 @@ constexpr uint32_t MSGFLAG_GUARANTEED = 0x80;
 constexpr uint32_t kWireHeaderBytes = 4;
 constexpr uint32_t kWireMaxPayload = 1024;
 constexpr size_t kLinkQueueLimit = 8192;
+
+constexpr uint8_t kChannelGuaranteed = 0;
+constexpr uint8_t kChannelOther = 1;
+constexpr uint8_t kChannelEngine = 2;
+constexpr uint8_t kNetChannels = 3;
+constexpr uint8_t ENGINEMSG_ENTER = 1;  // client -> server: the enter data
+constexpr uint8_t ENGINEMSG_WORLD = 2;  // server -> client: the world's name
+constexpr uint32_t kEnterDataBytes = 11;
+// The game port when none is given.
+constexpr uint16_t kDefaultGamePort = 27888;
 
 struct WireMessage {
     uint8_t m_nId = 0;
@@ -47,6 +66,9 @@ enum class WireResult { Ok, NeedMore, Bad };
 // kWireMaxPayload.
 WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* pOut,
                              size_t* pUsed);
+// A packet that must hold exactly one message -> false when it holds less,
+// more, or a length above kWireMaxPayload.
+bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut);
 
 // How a link misbehaves (for tests): each packet sent is lost or swapped
 // with the one after it, and a guaranteed one duplicated, with these

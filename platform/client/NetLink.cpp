@@ -1,0 +1,223 @@
+// The client's end over the network (NetLink.h).
+#include "NetLink.h"
+
+#include <engine/NetworkSetup.h>
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace testclient {
+
+ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t nLength,
+                                engine::WireMessage* pMessage, std::string* pWorld)
+{
+    engine::WireMessage msg;
+    if (!engine::DecodeWirePacket(pData, nLength, &msg))
+        return ServerPacket::Bad;
+    switch (nChannel) {
+    case engine::kChannelGuaranteed:
+    case engine::kChannelOther:
+        if (pMessage != nullptr)
+            *pMessage = std::move(msg);
+        return ServerPacket::Message;
+    case engine::kChannelEngine:
+        if (msg.m_nId != engine::ENGINEMSG_WORLD)
+            return ServerPacket::Bad;
+        if (pWorld != nullptr)
+            pWorld->assign(msg.m_Data.begin(), msg.m_Data.end());
+        return ServerPacket::World;
+    default: return ServerPacket::Bad;
+    }
+}
+
+std::vector<uint8_t> EnterData(const std::string& sName)
+{
+    std::vector<uint8_t> data(engine::kEnterDataBytes, 0);
+    std::memcpy(data.data(), sName.data(), std::min<size_t>(sName.size(), data.size() - 1));
+    return data;
+}
+
+namespace {
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+NetLink::NetLink() = default;
+
+NetLink::~NetLink()
+{
+    if (m_pPeer != nullptr)
+        enet_peer_disconnect_now(m_pPeer, 0);
+    if (m_pHost != nullptr)
+        enet_host_destroy(m_pHost);
+}
+
+bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
+                      const std::vector<uint8_t>& enterData, double fSeconds, std::string* pError,
+                      const std::function<void()>& whileWaiting)
+{
+    auto fail = [&](const std::string& sWhy) {
+        if (pError != nullptr)
+            *pError = sWhy;
+        if (m_pPeer != nullptr)
+            enet_peer_reset(m_pPeer);
+        m_pPeer = nullptr;
+        return false;
+    };
+    if (!engine::InitialiseNetwork())
+        return fail("ENet cannot be set up");
+    if (m_pHost == nullptr)
+        m_pHost = enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0);
+    if (m_pHost == nullptr)
+        return fail("no client socket");
+    ENetAddress address{};
+    if (enet_address_set_host(&address, sHost.c_str()) != 0)
+        return fail("the host '" + sHost + "' cannot be resolved");
+    address.port = nPort;
+    m_pPeer = enet_host_connect(m_pHost, &address, engine::kNetChannels, 0);
+    if (m_pPeer == nullptr)
+        return fail("no connection can be made");
+    const double fEnd = Now() + fSeconds;
+    ENetEvent ev;
+    bool bConnected = false;
+    while (!bConnected && Now() < fEnd) {
+        if (whileWaiting)
+            whileWaiting();
+        const int r = enet_host_service(m_pHost, &ev, whileWaiting ? 1 : 10);
+        if (r < 0)
+            return fail("the connection failed");
+        if (r > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
+            bConnected = true;
+        else if (r > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT)
+            return fail("the server refused the connection");
+        else if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(ev.packet);
+    }
+    if (!bConnected)
+        return fail("not connected within " + std::to_string(static_cast<int>(fSeconds)) + " s");
+    engine::WireMessage enter;
+    enter.m_nId = engine::ENGINEMSG_ENTER;
+    enter.m_nFlags = static_cast<uint8_t>(engine::MSGFLAG_GUARANTEED);
+    enter.m_Data = enterData;
+    std::vector<uint8_t> wire;
+    if (!engine::EncodeWireMessage(enter, &wire))
+        return fail("the enter data is too long");
+    enet_peer_send(m_pPeer, engine::kChannelEngine,
+                   enet_packet_create(wire.data(), wire.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(m_pHost);
+    m_sProblem.clear();
+    return true;
+}
+
+void NetLink::Lost(const std::string& sWhy)
+{
+    if (m_pPeer != nullptr && m_sProblem.empty())
+        m_sProblem = sWhy;
+    if (m_pPeer != nullptr)
+        enet_peer_disconnect_now(m_pPeer, 0);
+    m_pPeer = nullptr;
+}
+
+void NetLink::Service(uint32_t nWaitMs)
+{
+    if (m_pHost == nullptr || m_pPeer == nullptr)
+        return;
+    ENetEvent ev;
+    uint32_t nWait = nWaitMs;
+    while (m_pPeer != nullptr && enet_host_service(m_pHost, &ev, nWait) > 0) {
+        nWait = 0;
+        if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+            m_sProblem = m_sProblem.empty() ? "disconnected by the server" : m_sProblem;
+            m_pPeer = nullptr;
+            break;
+        }
+        if (ev.type != ENET_EVENT_TYPE_RECEIVE)
+            continue;
+        engine::WireMessage msg;
+        std::string sWorld;
+        const ServerPacket kind =
+            DecodeServerPacket(ev.channelID, ev.packet->data, ev.packet->dataLength, &msg, &sWorld);
+        enet_packet_destroy(ev.packet);
+        if (kind == ServerPacket::Bad) {
+            Lost("a malformed packet from the server");
+        } else if (kind == ServerPacket::World) {
+            m_Worlds.push_back(sWorld);
+        } else if (m_Arrived.size() >= engine::kLinkQueueLimit) {
+            Lost("more messages than the client reads");
+        } else {
+            m_Arrived.push_back(std::move(msg));
+        }
+    }
+}
+
+void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWaiting)
+{
+    if (m_pHost == nullptr || m_pPeer == nullptr)
+        return;
+    enet_peer_disconnect_later(m_pPeer, 0);
+    const double fEnd = Now() + fSeconds;
+    ENetEvent ev;
+    while (m_pPeer != nullptr && Now() < fEnd) {
+        if (whileWaiting)
+            whileWaiting();
+        const int r = enet_host_service(m_pHost, &ev, whileWaiting ? 1 : 10);
+        if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(ev.packet);
+        else if (r > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT)
+            m_pPeer = nullptr;
+        else if (r < 0)
+            break;
+    }
+    if (m_pPeer != nullptr)
+        enet_peer_reset(m_pPeer);
+    m_pPeer = nullptr;
+}
+
+bool NetLink::Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags)
+{
+    if (m_pPeer == nullptr)
+        return false;
+    engine::WireMessage msg;
+    msg.m_nId = nId;
+    msg.m_nFlags = static_cast<uint8_t>(dwFlags);
+    msg.m_Data = data;
+    std::vector<uint8_t> wire;
+    if (!engine::EncodeWireMessage(msg, &wire))
+        return false;
+    const bool bGuaranteed = msg.Guaranteed();
+    ENetPacket* packet =
+        enet_packet_create(wire.data(), wire.size(),
+                           bGuaranteed ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet == nullptr)
+        return false;
+    if (enet_peer_send(m_pPeer, bGuaranteed ? engine::kChannelGuaranteed : engine::kChannelOther,
+                       packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+bool NetLink::Receive(engine::WireMessage* pOut)
+{
+    if (m_Arrived.empty())
+        return false;
+    if (pOut != nullptr)
+        *pOut = std::move(m_Arrived.front());
+    m_Arrived.pop_front();
+    return true;
+}
+
+uint32_t NetLink::RoundTripMs() const
+{
+    return m_pPeer != nullptr ? m_pPeer->roundTripTime : 0;
+}
+
+}  // namespace testclient

@@ -1,0 +1,79 @@
+#pragma once
+// The client's end over the network: an ENet client of one peer that speaks
+// the engine's network form (engine/Transport.h): it connects, sends its
+// enter data as its first message on the engine's channel, then carries
+// one message per packet, guaranteed ones on channel 0 (reliable), the
+// others on channel 1 (unsequenced). The server's world names arrive on the
+// engine's channel. A malformed packet from the server, or more messages
+// than kLinkQueueLimit waiting to be read, ends the connection.
+//
+//     NetLink link;
+//     if (!link.Connect("127.0.0.1", 27888, EnterData("Tester"), 5.0, &error)) ...
+//     for (...) { link.Service(); client.Pump(); sleep; }
+//     link.Disconnect(1.0);
+#include "ClientEnd.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace testclient {
+
+// What one packet from the server holds.
+enum class ServerPacket {
+    Message,  // a message for the client (channel 0 or 1)
+    World,    // the name of the world that started
+    Bad,      // malformed: not one whole message, or not on its channel
+};
+ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t nLength,
+                                engine::WireMessage* pMessage, std::string* pWorld);
+
+// The enter data of a name: its first kEnterDataBytes - 1 bytes, zero-filled.
+std::vector<uint8_t> EnterData(const std::string& sName);
+
+class NetLink final : public LinkEnd {
+public:
+    NetLink();
+    ~NetLink() override;
+    NetLink(const NetLink&) = delete;
+    NetLink& operator=(const NetLink&) = delete;
+
+    // Connects to the host (dotted or a name) and port and sends the enter
+    // data -> false with *pError when that fails or takes longer than
+    // fSeconds. While it waits it calls whileWaiting (a server in the same
+    // thread serves its side there).
+    bool Connect(const std::string& sHost, uint16_t nPort, const std::vector<uint8_t>& enterData,
+                 double fSeconds, std::string* pError,
+                 const std::function<void()>& whileWaiting = nullptr);
+    // Sends what was queued and takes what arrived (waits up to nWaitMs for it).
+    void Service(uint32_t nWaitMs = 0);
+    // Says goodbye and waits up to fSeconds for the server to hear it
+    // (calling whileWaiting meanwhile).
+    void Disconnect(double fSeconds, const std::function<void()>& whileWaiting = nullptr);
+
+    bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags) override;
+    bool Receive(engine::WireMessage* pOut) override;
+    bool Closed() const override { return m_pPeer == nullptr; }
+
+    // The world names the server told, in order.
+    const std::vector<std::string>& Worlds() const { return m_Worlds; }
+    // Why the connection ended ("" while it lasts or when the client left).
+    const std::string& Problem() const { return m_sProblem; }
+    // The round trip in milliseconds, as ENet measures it.
+    uint32_t RoundTripMs() const;
+
+private:
+    void Lost(const std::string& sWhy);
+
+    _ENetHost* m_pHost = nullptr;
+    _ENetPeer* m_pPeer = nullptr;
+    std::deque<engine::WireMessage> m_Arrived;
+    std::vector<std::string> m_Worlds;
+    std::string m_sProblem;
+};
+
+}  // namespace testclient

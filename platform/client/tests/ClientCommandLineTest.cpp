@@ -1,0 +1,97 @@
+// The client program's command line: the engine's words as the launcher
+// writes them, the test client's own, and words that cannot be taken.
+#include "ClientCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testclient::ClientOptions;
+
+struct Case {
+    const char* m_sName;
+    std::vector<std::string> m_Args;
+    std::vector<std::string> m_Lines;
+    bool m_bConnect;
+    std::string m_sHost;
+    uint16_t m_nPort;
+};
+
+TEST(ClientCommandLine, EveryWordGivesItsLine)
+{
+    const std::vector<Case> cases = {
+        {"the launcher's words",
+         {"-windowtitle", "Kesmir", "-rez", "..\\kesmir", "-rez", "..\\kesmirl.rez", "++UpdateRate",
+          "5", "+connect", "127.0.0.1:27888"},
+         {"client: window title Kesmir", "client: rez ..\\kesmir", "client: rez ..\\kesmirl.rez",
+          "client: var UpdateRate = 5", "client: connect 127.0.0.1:27888"},
+         true,
+         "127.0.0.1",
+         27888},
+        {"join local",
+         {"+NetJoinLocal", "1"},
+         {"client: join local 127.0.0.1:27888"},
+         true,
+         "127.0.0.1",
+         27888},
+        {"host and find are only named",
+         {"+NetHost", "1", "+NetFind", "1", "+NetJoinLocal", "0"},
+         {"client: NetHost 1: not done by this client",
+          "client: NetFind 1: not done by this client", "client: var NetJoinLocal = 0"},
+         false,
+         "",
+         0},
+        {"the test client's words",
+         {"+CONNECT", "server.example:4000", "-name", "Alice", "-script", "a.txt", "-seconds", "3"},
+         {"client: connect server.example:4000", "client: name Alice", "client: script a.txt",
+          "client: seconds 3"},
+         true,
+         "server.example",
+         4000},
+        {"others are ignored",
+         {"-fullscreen", "+lonely"},
+         {"client: ignored -fullscreen", "client: ignored +lonely"},
+         false,
+         "",
+         0},
+        {"a word without its value", {"-rez"}, {"client: ignored -rez"}, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        ClientOptions o;
+        std::string error;
+        ASSERT_TRUE(testclient::ParseClientCommandLine(c.m_Args, &o, &error)) << error;
+        EXPECT_EQ(o.m_Lines, c.m_Lines);
+        EXPECT_EQ(o.m_bConnect, c.m_bConnect);
+        EXPECT_EQ(o.m_sHost, c.m_sHost);
+        EXPECT_EQ(o.m_nPort, c.m_nPort);
+    }
+}
+
+TEST(ClientCommandLine, ValuesThatCannotBeTakenAreRefused)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"+connect", "127.0.0.1"}, {"+connect", "127.0.0.1:0"}, {"+connect", "127.0.0.1:65536"},
+        {"+connect", ":27888"},    {"+connect", "host:12x"},    {"-seconds", "0"},
+        {"-seconds", "abc"},       {"-seconds", "-1"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        ClientOptions o;
+        std::string error;
+        EXPECT_FALSE(testclient::ParseClientCommandLine(args, &o, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(o.m_bConnect);
+    }
+}
+
+TEST(ClientCommandLine, EnginePathsAreMapped)
+{
+    EXPECT_EQ(testclient::MapEnginePath("..\\kesmir\\Talents"), "../kesmir/Talents");
+    EXPECT_EQ(testclient::MapEnginePath("data/x.rez"), "data/x.rez");
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+// The engine's network host and the client's network link on loopback:
+// joining with enter data, the world names, leaving; guaranteed messages in
+// order both ways; malformed packets dropping their sender while the server
+// runs on; raw datagrams to the shell and answers from the game port; a
+// client that does not read. Every host binds a free port (0), every wait
+// is bounded.
+#include "NetLink.h"
+
+#include <engine/Engine.h>
+#include <engine/ModuleApi.h>
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testclient::NetLink;
+
+// A shell of hooks only, recording what reaches it.
+struct RecordingShell {
+    void* m_pTable = nullptr;
+    ServerShellHooks m_Hooks{};
+    engine::Engine* m_pEngine = nullptr;
+    std::vector<ClientHandle> m_Added, m_Removed;
+    std::vector<std::vector<uint8_t>> m_EnterData;
+    std::vector<std::pair<uint8_t, uint32_t>> m_Messages;  // id, first dword
+    struct Raw {
+        std::string m_sData;
+        uint8_t m_Address[4];
+        uint16_t m_nPort;
+    };
+    std::vector<Raw> m_Raw;
+    std::string m_sAnswer;  // sent back to a raw packet's sender when set
+
+    static RecordingShell& Of(CServerShellZr* p) { return *reinterpret_cast<RecordingShell*>(p); }
+    CServerShellZr* AsShell() { return reinterpret_cast<CServerShellZr*>(this); }
+
+    explicit RecordingShell(engine::Engine& eng)
+        : m_pEngine(&eng)
+    {
+        m_Hooks.m_pfnOnAddClient = [](CServerShellZr* p, ClientHandle h) {
+            Of(p).m_Added.push_back(h);
+        };
+        m_Hooks.m_pfnOnRemoveClient = [](CServerShellZr* p, ClientHandle h) {
+            Of(p).m_Removed.push_back(h);
+        };
+        m_Hooks.m_pfnOnClientEnterWorld = [](CServerShellZr* p, ClientHandle, void* pData,
+                                             uint32_t nLength) -> BaseClass* {
+            const auto* b = static_cast<const uint8_t*>(pData);
+            Of(p).m_EnterData.emplace_back(b, b + (b != nullptr ? nLength : 0));
+            return nullptr;
+        };
+        m_Hooks.m_pfnOnClientMessage = [](CServerShellZr* p, ClientHandle, uint8_t nId,
+                                          MessageHandle hRead) {
+            RecordingShell& s = Of(p);
+            s.m_Messages.emplace_back(nId, s.m_pEngine->ReadDWord(hRead));
+        };
+        m_Hooks.m_pfnOnRawPacket = [](CServerShellZr* p, const uint8_t* pData, uint32_t nLength,
+                                      const uint8_t* pAddress4, uint16_t nPort) -> uint32_t {
+            RecordingShell& s = Of(p);
+            Raw r{std::string(reinterpret_cast<const char*>(pData), nLength), {}, nPort};
+            std::copy(pAddress4, pAddress4 + 4, r.m_Address);
+            s.m_Raw.push_back(r);
+            if (!s.m_sAnswer.empty()) {
+                char sAddress[32];
+                std::snprintf(sAddress, sizeof sAddress, "%d.%d.%d.%d", pAddress4[0], pAddress4[1],
+                              pAddress4[2], pAddress4[3]);
+                s.m_pEngine->SendDatagram(
+                    s.m_sAnswer.data(), static_cast<uint32_t>(s.m_sAnswer.size()), sAddress, nPort);
+            }
+            return 0;
+        };
+    }
+};
+
+class NetHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        eng.SetShell(shell.AsShell());
+        std::string error;
+        ASSERT_EQ(eng.StartNetHost("127.0.0.1", 0, 4, &error), 0u) << error;
+        char sAddress[32] = {};
+        eng.GetHostAddress(sAddress, sizeof sAddress, &port, 0);
+        ASSERT_STREQ(sAddress, "127.0.0.1");
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override
+    {
+        eng.StopNetHost();
+        eng.SetShell(nullptr);
+    }
+
+    // Runs frames and serves the links until the condition holds -> false
+    // after 3 s.
+    bool Until(const std::function<bool()>& done, std::vector<NetLink*> links = {})
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            eng.RunFrame();
+            for (NetLink* l : links)
+                l->Service(2);
+            if (links.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    bool Join(NetLink& link, const std::string& sName)
+    {
+        std::string error;
+        if (!link.Connect("127.0.0.1", port, testclient::EnterData(sName), 3.0, &error,
+                          [&] { eng.ServiceNetwork(); })) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        const size_t n = shell.m_Added.size();
+        return Until([&] { return shell.m_Added.size() > n; }, {&link});
+    }
+
+    void DeliverGuaranteed(ClientHandle h, uint8_t nId, uint32_t nValue)
+    {
+        MessageHandle hMsg = 0;
+        ASSERT_EQ(eng.Utility()->NewMessage(&hMsg, 64), 0u);
+        eng.WriteDWord(hMsg, nValue);
+        eng.DeliverToClient(hMsg, nId, h, engine::MSGFLAG_GUARANTEED);
+        eng.ReleaseMessage(hMsg);
+    }
+
+    engine::Engine eng;
+    RecordingShell shell{eng};
+    uint16_t port = 0;
+};
+
+const char kWorld[] = "bounds -10 -10 -10 10 10 10\n";
+
+TEST_F(NetHostTest, JoinsWithItsEnterDataHearsEachWorldAndLeaves)
+{
+    NetLink link;
+    ASSERT_TRUE(Join(link, "Tester"));
+    ASSERT_EQ(eng.LoadWorldText("arena", kWorld), 0u);
+    ASSERT_TRUE(
+        Until([&] { return !shell.m_EnterData.empty() && !link.Worlds().empty(); }, {&link}));
+    EXPECT_EQ(shell.m_EnterData[0], testclient::EnterData("Tester"));
+    EXPECT_EQ(shell.m_EnterData[0].size(), engine::kEnterDataBytes);
+    ASSERT_EQ(eng.LoadWorldText("second", kWorld), 0u);
+    ASSERT_TRUE(Until([&] { return link.Worlds().size() == 2; }, {&link}));
+    EXPECT_EQ(link.Worlds(), (std::vector<std::string>{"arena", "second"}));
+
+    // Latency: half the round trip, in seconds.
+    float fLatency = -1.0f;
+    EXPECT_EQ(eng.GetClientLatency(shell.m_Added[0], &fLatency), 0u);
+    EXPECT_GT(fLatency, 0.0f);
+    EXPECT_LT(fLatency, 1.0f);
+
+    link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return !shell.m_Removed.empty(); }));
+    EXPECT_EQ(shell.m_Removed[0], shell.m_Added[0]);
+    EXPECT_EQ(eng.NextClient(0), 0u);
+    EXPECT_TRUE(eng.ConsoleHas("left"));
+}
+
+TEST_F(NetHostTest, ASilentPeerIsTimedOutAndItsClientRemoved)
+{
+    eng.SetNetTimeout(0.5f);
+    NetLink silent;
+    ASSERT_TRUE(Join(silent, "Silent"));
+    // It serves nothing from now on: no acknowledgements, no pings.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Until([&] { return !shell.m_Removed.empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(shell.m_Removed[0], shell.m_Added[0]);
+    EXPECT_EQ(eng.NextClient(0), 0u);
+}
+
+TEST_F(NetHostTest, GuaranteedMessagesArriveInOrderBothWays)
+{
+    NetLink link;
+    ASSERT_TRUE(Join(link, "Orderly"));
+    const ClientHandle h = shell.m_Added[0];
+    constexpr uint32_t kCount = 400;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        DeliverGuaranteed(h, 50, i);
+        ASSERT_TRUE(link.Send(60, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0, 0},
+                              engine::MSGFLAG_GUARANTEED));
+        // Messages that may be lost travel beside them.
+        link.Send(61, {0, 0, 0, 0}, 0);
+    }
+    std::vector<uint32_t> toClient;
+    ASSERT_TRUE(Until(
+        [&] {
+            engine::WireMessage msg;
+            while (link.Receive(&msg)) {
+                if (msg.m_nId == 50 && msg.m_Data.size() == 4)
+                    toClient.push_back(msg.m_Data[0] | msg.m_Data[1] << 8);
+            }
+            size_t nFromClient = 0;
+            for (const auto& m : shell.m_Messages)
+                nFromClient += m.first == 60 ? 1 : 0;
+            return toClient.size() == kCount && nFromClient == kCount;
+        },
+        {&link}));
+    std::vector<uint32_t> fromClient;
+    for (const auto& m : shell.m_Messages) {
+        if (m.first == 60)
+            fromClient.push_back(m.second);
+    }
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(toClient[i], i);
+        ASSERT_EQ(fromClient[i], i);
+    }
+}
+
+// A bare ENet client that sends one packet on a channel.
+struct BareClient {
+    ENetHost* m_pHost = enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0);
+    ENetPeer* m_pPeer = nullptr;
+    ~BareClient() { enet_host_destroy(m_pHost); }
+    bool Connect(uint16_t nPort, engine::Engine& server)
+    {
+        ENetAddress a{};
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = nPort;
+        m_pPeer = enet_host_connect(m_pHost, &a, engine::kNetChannels, 0);
+        ENetEvent ev;
+        for (int i = 0; i < 2000 && m_pPeer != nullptr; ++i) {
+            server.ServiceNetwork();
+            if (enet_host_service(m_pHost, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
+                return true;
+        }
+        return false;
+    }
+    void Send(uint8_t nChannel, const std::vector<uint8_t>& bytes)
+    {
+        enet_peer_send(m_pPeer, nChannel,
+                       enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(m_pHost);
+    }
+    // Serves once -> true when the server disconnected it.
+    bool Dropped()
+    {
+        ENetEvent ev;
+        while (enet_host_service(m_pHost, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT)
+                return true;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+        }
+        return false;
+    }
+};
+
+std::vector<uint8_t> Wire(uint8_t nId, std::vector<uint8_t> payload)
+{
+    engine::WireMessage msg;
+    msg.m_nId = nId;
+    msg.m_nFlags = static_cast<uint8_t>(engine::MSGFLAG_GUARANTEED);
+    msg.m_Data = std::move(payload);
+    std::vector<uint8_t> out;
+    engine::EncodeWireMessage(msg, &out);
+    return out;
+}
+
+TEST_F(NetHostTest, AMalformedPacketDropsItsSenderAndTheServerRunsOn)
+{
+    NetLink good;
+    ASSERT_TRUE(Join(good, "Good"));
+    const std::vector<uint8_t> enter = Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Bad"));
+    std::vector<uint8_t> shortWire = Wire(60, {1, 2, 3, 4});
+    shortWire.pop_back();
+    std::vector<uint8_t> longWire = Wire(60, {1, 2, 3, 4});
+    longWire.push_back(9);
+    struct Case {
+        const char* m_sName;
+        bool m_bEnterFirst;
+        uint8_t m_nChannel;
+        std::vector<uint8_t> m_Bytes;
+    };
+    const std::vector<Case> cases = {
+        {"garbage first", false, engine::kChannelEngine, {'h', 'e', 'l', 'l', 'o'}},
+        {"a game message before the enter data", false, engine::kChannelGuaranteed,
+         Wire(60, {1, 2, 3, 4})},
+        {"enter data of 10 bytes", false, engine::kChannelEngine,
+         Wire(engine::ENGINEMSG_ENTER, std::vector<uint8_t>(10, 'x'))},
+        {"a message cut short", true, engine::kChannelGuaranteed, shortWire},
+        {"a message with bytes after it", true, engine::kChannelOther, longWire},
+        {"a length above 1024", true, engine::kChannelGuaranteed, {60, 0x80, 0x01, 0x04, 0}},
+        {"a second enter message", true, engine::kChannelEngine, enter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        BareClient bad;
+        ASSERT_TRUE(bad.Connect(port, eng));
+        const size_t nAdded = shell.m_Added.size(), nRemoved = shell.m_Removed.size();
+        if (c.m_bEnterFirst) {
+            bad.Send(engine::kChannelEngine, enter);
+            ASSERT_TRUE(Until([&] {
+                bad.Dropped();
+                return shell.m_Added.size() > nAdded;
+            }));
+        }
+        bad.Send(c.m_nChannel, c.m_Bytes);
+        EXPECT_TRUE(Until([&] { return bad.Dropped(); }, {&good}));
+        EXPECT_EQ(shell.m_Removed.size(), nRemoved + (c.m_bEnterFirst ? 1 : 0));
+        // The good client is still served.
+        const size_t nMessages = shell.m_Messages.size();
+        good.Send(60, {7, 0, 0, 0}, engine::MSGFLAG_GUARANTEED);
+        EXPECT_TRUE(Until([&] { return shell.m_Messages.size() > nMessages; }, {&good}));
+        EXPECT_FALSE(good.Closed());
+    }
+    EXPECT_TRUE(eng.ConsoleHas("dropped: a malformed packet"));
+}
+
+TEST_F(NetHostTest, RawDatagramsGoToTheShellAndAnswersLeaveFromTheGamePort)
+{
+    shell.m_sAnswer = "\\final\\";
+    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(sock, ENET_SOCKET_NULL);
+    ENetAddress mine{};
+    enet_address_set_host(&mine, "127.0.0.1");
+    ASSERT_EQ(enet_socket_bind(sock, &mine), 0);
+    enet_socket_get_address(sock, &mine);
+    enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
+    ENetAddress host{};
+    enet_address_set_host(&host, "127.0.0.1");
+    host.port = port;
+    auto send = [&](const std::string& s) {
+        ENetBuffer b;
+        b.data = const_cast<char*>(s.data());
+        b.dataLength = s.size();
+        enet_socket_send(sock, &host, &b, 1);
+    };
+    send("not a query");  // ENet's, and ENet ignores it
+    send("\\status\\");
+    std::string answer;
+    ENetAddress from{};
+    ASSERT_TRUE(Until([&] {
+        char buffer[256];
+        ENetBuffer b;
+        b.data = buffer;
+        b.dataLength = sizeof buffer;
+        const int n = enet_socket_receive(sock, &from, &b, 1);
+        if (n > 0)
+            answer.assign(buffer, static_cast<size_t>(n));
+        return !answer.empty();
+    }));
+    enet_socket_destroy(sock);
+    ASSERT_EQ(shell.m_Raw.size(), 1u);
+    EXPECT_EQ(shell.m_Raw[0].m_sData, "\\status\\");
+    EXPECT_EQ(shell.m_Raw[0].m_nPort, mine.port);
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    EXPECT_TRUE(std::equal(loopback, loopback + 4, shell.m_Raw[0].m_Address));
+    EXPECT_EQ(answer, "\\final\\");
+    EXPECT_EQ(from.port, port);
+    // A host name resolves; an address that does not is refused.
+    EXPECT_EQ(eng.SendDatagram("x", 1, "localhost", mine.port), 0u);
+    EXPECT_EQ(eng.SendDatagram("x", 1, "no.such.host.invalid", mine.port), 1u);
+    EXPECT_TRUE(eng.Datagrams().empty());  // sent, not kept
+}
+
+TEST_F(NetHostTest, AClientThatDoesNotReadLosesMessagesInItsLinkOnly)
+{
+    NetLink slow, other;
+    ASSERT_TRUE(Join(slow, "Slow"));
+    ASSERT_TRUE(Join(other, "Other"));
+    const ClientHandle hSlow = shell.m_Added[0];
+    for (uint32_t i = 0; i < 3 * engine::kLinkQueueLimit; ++i) {
+        DeliverGuaranteed(hSlow, 50, i);
+        if (i % 512 == 0)
+            eng.RunFrame();  // the slow client serves nothing meanwhile
+    }
+    eng.RunFrame();
+    EXPECT_TRUE(eng.ConsoleHas("reads too little"));
+    const std::shared_ptr<engine::ClientLink> pLink = eng.GetClientLink(hSlow);
+    ASSERT_NE(pLink, nullptr);
+    EXPECT_LE(pLink->ToClient().Queued(), engine::kLinkQueueLimit);
+    // The other client is served as before.
+    const size_t nMessages = shell.m_Messages.size();
+    other.Send(60, {1, 0, 0, 0}, engine::MSGFLAG_GUARANTEED);
+    EXPECT_TRUE(Until([&] { return shell.m_Messages.size() > nMessages; }, {&other}));
+}
+
+TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)
+{
+    engine::Engine first, second;
+    ASSERT_EQ(first.StartNetHost("127.0.0.1", 0, 2), 0u);
+    uint16_t nPort = 0;
+    char sAddress[32];
+    first.GetHostAddress(sAddress, sizeof sAddress, &nPort, 0);
+    std::string error;
+    EXPECT_EQ(second.StartNetHost("127.0.0.1", nPort, 2, &error), 1u);
+    EXPECT_NE(error.find("cannot bind"), std::string::npos) << error;
+    EXPECT_FALSE(second.HasNetHost());
+    EXPECT_EQ(second.SendDatagram("\\x", 2, "127.0.0.1", 27900), 0u);
+    ASSERT_EQ(second.Datagrams().size(), 1u);
+    EXPECT_EQ(second.Datagrams()[0].m_sData, "\\x");
+}
+
+}  // namespace

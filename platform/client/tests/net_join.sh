@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Two zclients and a zserver -net on loopback: both join the multiplayer
+# game, chat to each other and leave; the server sees them join and leave.
+# Runs in the sample deployment's game folder.
+#   net_join.sh <zserver> <zclient> <object.zko> <port>
+set -u
+zserver="$1" zclient="$2" module="$3" port="$4"
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "net.join: $*"
+  for f in server alice bob; do
+    [ -f "$work/$f.out" ] && { echo "--- $f"; tail -25 "$work/$f.out"; }
+  done
+  exit 1
+}
+# Waits up to $2 seconds for the file $1 to hold the text $3.
+wait_for() {
+  local i
+  for ((i = 0; i < $2 * 10; ++i)); do
+    grep -qF -- "$3" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# -fast makes no sense for a server people connect to.
+"$zserver" -module "$module" -net -fast -port "$port" >"$work/fast.out" 2>&1
+[ $? -eq 2 ] || fail "zserver -net -fast was not refused"
+
+"$zserver" -module "$module" -rez . -multiplayer -world sample -net -port "$port" \
+  -frames 300 >"$work/server.out" 2>&1 &
+server_pid=$!
+wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" || fail "the server did not start"
+
+printf '0 name Alice\n1.5 chat hello from Alice\n' >"$work/alice.txt"
+printf '0 name Bob\n2 chat hello from Bob\n' >"$work/bob.txt"
+"$zclient" +connect "127.0.0.1:$port" -name Alice -script "$work/alice.txt" -seconds 4 \
+  >"$work/alice.out" 2>&1 &
+alice=$!
+"$zclient" +connect "127.0.0.1:$port" -name Bob -script "$work/bob.txt" -seconds 4 \
+  >"$work/bob.out" 2>&1 &
+bob=$!
+wait "$alice" || fail "Alice's client failed"
+wait "$bob" || fail "Bob's client failed"
+
+for who in alice bob; do
+  grep -q "zclient: steps .*READY.*: ready" "$work/$who.out" || fail "$who was not ready"
+  grep -q "world sample" "$work/$who.out" || fail "$who was not told the world"
+done
+grep -qF "chat 'hello from Bob'" "$work/alice.out" || fail "Alice did not hear Bob"
+grep -qF "chat 'hello from Alice'" "$work/bob.out" || fail "Bob did not hear Alice"
+wait_for "$work/server.out" 5 "net: client 2 (" || fail "the server did not see two clients"
+for n in 1 2; do
+  grep -q "net: client $n joined from 127.0.0.1" "$work/server.out" || fail "client $n did not join"
+  wait_for "$work/server.out" 5 "net: client $n (127.0.0.1:" || fail "client $n did not leave"
+done
+[ "$(grep -c "net: client [12] (127.0.0.1:[0-9]*) left" "$work/server.out")" -eq 2 ] ||
+  fail "the server did not see both clients leave"
+echo "net.join: two clients joined, chatted and left"

@@ -1,0 +1,134 @@
+// zclient: the test client as a program of its own, joining a server over
+// the network (zserver -net).
+//
+//   zclient +connect <host>:<port> [-rez <folder>]... [-script <file>]
+//           [-name <name>] [-seconds N] [engine words...]
+//
+// (ClientCommandLine.h has every word.) It connects within 5 s, sends its
+// name as its enter data, answers the join handshake and runs its script on
+// its own clock, printing the test client's lines. Scripts out of process
+// cannot name objects (cast, fire, use, ...): such a script is refused.
+//
+// Exit status: 0 once it is ready and its script ran (with -seconds, at the
+// end of that time, when it was ready and its script ran); 1 when it was
+// refused, not connected within 5 s, disconnected, or not ready and done
+// by the end (10 s without -seconds); 2 for a bad command line or script.
+#include "ClientCommandLine.h"
+#include "ClientEnd.h"
+#include "ClientScript.h"
+#include "NetLink.h"
+#include "Protocol/JoinProtocol.h"
+#include "TestClient.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr double kConnectSeconds = 5.0;
+constexpr double kDefaultSeconds = 10.0;
+constexpr double kTickSeconds = 0.05;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    testclient::ClientOptions o;
+    std::string error;
+    const bool bParsed = testclient::ParseClientCommandLine(
+        std::vector<std::string>(argv + 1, argv + argc), &o, &error);
+    for (const std::string& line : o.m_Lines)
+        std::printf("%s\n", line.c_str());
+    if (!bParsed) {
+        std::fprintf(stderr, "zclient: %s\n", error.c_str());
+        return 2;
+    }
+    // Resource folders are the engine's; this client only looks that they are there.
+    for (const std::string& sRez : o.m_Rez) {
+        if (!std::filesystem::exists(testclient::MapEnginePath(sRez)))
+            std::printf("client: rez %s: not found\n", sRez.c_str());
+    }
+    if (!o.m_bConnect) {
+        std::fprintf(stderr, "zclient: no server to join (+connect <host>:<port>)\n");
+        return 2;
+    }
+    testclient::ClientScript script;
+    if (!o.m_sScriptFile.empty()) {
+        std::string text;
+        if (!testclient::ReadWholeFile(o.m_sScriptFile, &text)) {
+            std::fprintf(stderr, "zclient: cannot read %s\n", o.m_sScriptFile.c_str());
+            return 2;
+        }
+        if (!testclient::ClientScript::Parse(text, &script, &error) ||
+            !script.CheckWithoutEngineView(&error)) {
+            std::fprintf(stderr, "zclient: script %s: %s\n", o.m_sScriptFile.c_str(),
+                         error.c_str());
+            return 2;
+        }
+    }
+
+    auto link = std::make_shared<testclient::NetLink>();
+    if (!link->Connect(o.m_sHost, o.m_nPort, testclient::EnterData(o.m_sName), kConnectSeconds,
+                       &error)) {
+        std::fprintf(stderr, "zclient: %s:%u: %s\n", o.m_sHost.c_str(), o.m_nPort, error.c_str());
+        return 1;
+    }
+    testclient::OwnClockView view(static_cast<float>(kTickSeconds));
+    testclient::TestClient client(view, link, 1);
+    client.m_nCharacter = 0;
+    client.m_nSkin = 0;
+    client.m_sPlayerName = o.m_sName;
+    client.SetLog([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    client.SetScript(script);
+    std::printf("zclient: connected to %s:%u\n", o.m_sHost.c_str(), o.m_nPort);
+
+    const double fEnd = o.m_fSeconds > 0.0 ? o.m_fSeconds : kDefaultSeconds;
+    size_t nWorlds = 0;
+    int status = 1;
+    std::string sWhy;
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        link->Service();
+        for (; nWorlds < link->Worlds().size(); ++nWorlds)
+            std::printf("client 1: %.3f s: world %s\n", view.Clock(),
+                        link->Worlds()[nWorlds].c_str());
+        client.Pump();
+        for (const auto& out : client.TakeFinished())
+            std::printf("client 1: %.3f s: action %s: %s\n", view.Clock(),
+                        out.m_Action.m_sAction.c_str(), out.m_sResult.c_str());
+        link->Service();
+        const bool bDone = client.m_bReady && client.ScriptDone() && client.WaitingActions() == 0;
+        if (!client.m_Failures.empty()) {
+            sWhy = "refused (reason " + std::to_string(client.m_Failures.back()) + ")";
+            break;
+        }
+        if (link->Closed()) {
+            sWhy = link->Problem().empty() ? "disconnected" : link->Problem();
+            break;
+        }
+        if (bDone && o.m_fSeconds <= 0.0) {
+            status = 0;
+            break;
+        }
+        if (view.Clock() >= fEnd) {
+            status = bDone ? 0 : 1;
+            sWhy = !client.m_bReady ? "not ready" : "its script did not finish";
+            break;
+        }
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(kTickSeconds));
+        std::this_thread::sleep_until(next);
+    }
+    link->Disconnect(1.0);
+    std::string steps;
+    for (uint8_t s : client.m_Steps)
+        steps += " " + JoinStepName(s);
+    std::printf("zclient: steps%s: %s\n", steps.c_str(),
+                status == 0 ? "ready" : ("failed: " + sWhy).c_str());
+    return status;
+}

@@ -1,0 +1,339 @@
+// The engine's network host (NetHost.h) and the engine's calls that start
+// and serve it.
+#include "NetHost.h"
+
+#include "EngineCore.h"
+#include "engine/NetworkSetup.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+
+// ENet is set up once per process and never torn down (hosts may come and go).
+bool InitialiseNetwork()
+{
+    static const bool bOk = enet_initialize() == 0;
+    return bOk;
+}
+
+namespace {
+
+// The host being served: raw datagrams arrive through a callback without
+// a pointer of its own.
+thread_local NetHost* t_pServing = nullptr;
+
+std::string AddressText(const ENetAddress& address)
+{
+    char sHost[64] = {};
+    if (enet_address_get_host_ip(&address, sHost, sizeof(sHost)) != 0)
+        return "?";
+    return std::string(sHost) + ":" + std::to_string(address.port);
+}
+
+}  // namespace
+
+struct NetHost::Peer {
+    ENetPeer* m_pPeer = nullptr;
+    ClientHandle m_hClient = 0;  // 0 until its enter data came
+    std::shared_ptr<ClientLink> m_pLink;
+    size_t m_nInFlight = 0;       // its packets ENet holds
+    uint32_t m_nWorldSerial = 0;  // the world whose name it was told
+    bool m_bClosing = false;      // disconnecting: nothing more is taken from it
+    std::string m_sFrom;
+};
+
+NetHost::NetHost(Engine& eng, Engine::State& state)
+    : m_Engine(eng),
+      m_State(state)
+{
+}
+
+NetHost::~NetHost()
+{
+    if (m_pHost == nullptr)
+        return;
+    // Tell every peer, then let ENet send that before the socket closes.
+    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+        ENetPeer* p = &m_pHost->peers[i];
+        if (p->state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect(p, 0);
+    }
+    enet_host_flush(m_pHost);
+    enet_host_destroy(m_pHost);
+}
+
+bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, std::string* pError)
+{
+    auto fail = [&](const std::string& sWhy) {
+        if (pError != nullptr)
+            *pError = sWhy;
+        return false;
+    };
+    if (!InitialiseNetwork())
+        return fail("ENet cannot be set up");
+    if (nPeers == 0 || nPeers > ENET_PROTOCOL_MAXIMUM_PEER_ID)
+        return fail("the number of players must be 1 to " +
+                    std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID));
+    ENetAddress address{};
+    if (enet_address_set_host(&address, sBind.c_str()) != 0)
+        return fail("the address '" + sBind + "' cannot be resolved");
+    address.port = nPort;
+    m_pHost = enet_host_create(&address, nPeers, kNetChannels, 0, 0);
+    if (m_pHost == nullptr)
+        return fail("cannot bind " + sBind + ":" + std::to_string(nPort));
+    m_pHost->intercept = &NetHost::Intercept;
+    ENetAddress bound{};
+    enet_socket_get_address(m_pHost->socket, &bound);
+    char sHost[64] = {};
+    enet_address_get_host_ip(&bound, sHost, sizeof(sHost));
+    m_sAddress = sHost;
+    m_nPort = bound.port;
+    m_Peers.clear();
+    for (size_t i = 0; i < m_pHost->peerCount; ++i)
+        m_Peers.push_back(std::make_unique<Peer>());
+    return true;
+}
+
+void NetHost::Service()
+{
+    if (m_pHost == nullptr)
+        return;
+    Flush();
+    NetHost* pOuter = t_pServing;
+    t_pServing = this;
+    ENetEvent ev;
+    while (enet_host_service(m_pHost, &ev, 0) > 0) {
+        switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT: OnConnect(ev.peer); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnReceive(ev.peer, ev.channelID, ev.packet->data, ev.packet->dataLength);
+            enet_packet_destroy(ev.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev.peer); break;
+        case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+    t_pServing = pOuter;
+    // Latency, and the name of a world that started since the last look.
+    for (auto& p : m_Peers) {
+        if (p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing)
+            continue;
+        m_Engine.SetClientLatency(p->m_hClient,
+                                  static_cast<float>(p->m_pPeer->roundTripTime) / 2000.0f);
+        SendWorldName(*p);
+    }
+}
+
+void NetHost::Flush()
+{
+    if (m_pHost == nullptr)
+        return;
+    for (auto& p : m_Peers) {
+        if (p->m_pLink == nullptr || p->m_pPeer == nullptr)
+            continue;
+        WireMessage msg;
+        while (p->m_nInFlight < kLinkQueueLimit && p->m_pLink->Receive(&msg))
+            SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg);
+        if (p->m_pLink->Closed() && !p->m_bClosing) {
+            // The engine removed the client: it goes once what it was sent has left.
+            p->m_bClosing = true;
+            p->m_hClient = 0;
+            enet_peer_disconnect_later(p->m_pPeer, 0);
+        }
+    }
+    enet_host_flush(m_pHost);
+}
+
+void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
+{
+    std::vector<uint8_t> wire;
+    if (!EncodeWireMessage(msg, &wire))
+        return;
+    const uint32_t dwFlags =
+        nChannel == kChannelOther ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE;
+    ENetPacket* packet = enet_packet_create(wire.data(), wire.size(), dwFlags);
+    if (packet == nullptr)
+        return;
+    packet->userData = &peer;
+    packet->freeCallback = &NetHost::PacketFreed;
+    ++peer.m_nInFlight;
+    if (enet_peer_send(peer.m_pPeer, nChannel, packet) != 0)
+        enet_packet_destroy(packet);  // the callback counts it back
+}
+
+void NetHost::PacketFreed(ENetPacket* pPacket)
+{
+    auto* peer = static_cast<Peer*>(pPacket->userData);
+    if (peer != nullptr && peer->m_nInFlight > 0)
+        --peer->m_nInFlight;
+}
+
+void NetHost::SendWorldName(Peer& peer)
+{
+    if (!m_State.levelRunning || peer.m_nWorldSerial == m_State.worldSerial)
+        return;
+    peer.m_nWorldSerial = m_State.worldSerial;
+    WireMessage msg;
+    msg.m_nId = ENGINEMSG_WORLD;
+    msg.m_nFlags = static_cast<uint8_t>(MSGFLAG_GUARANTEED);
+    const std::string& sName = m_State.worldName;
+    msg.m_Data.assign(sName.begin(),
+                      sName.begin() + std::min<size_t>(sName.size(), kWireMaxPayload));
+    SendToPeer(peer, kChannelEngine, msg);
+}
+
+void NetHost::OnConnect(ENetPeer* pPeer)
+{
+    Peer& peer = *m_Peers[static_cast<size_t>(pPeer - m_pHost->peers)];
+    peer = Peer();
+    peer.m_pPeer = pPeer;
+    peer.m_sFrom = AddressText(pPeer->address);
+    pPeer->data = &peer;
+    if (m_nTimeoutMs > 0)
+        enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
+    m_State.console.PrintF("net: connection from %s", peer.m_sFrom.c_str());
+}
+
+void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData, size_t nLength)
+{
+    auto* p = static_cast<Peer*>(pPeer->data);
+    if (p == nullptr || p->m_bClosing)
+        return;
+    Peer& peer = *p;
+    WireMessage msg;
+    if (!DecodeWirePacket(pData, nLength, &msg) || nChannel >= kNetChannels) {
+        Drop(peer, "a malformed packet");
+        return;
+    }
+    if (peer.m_hClient == 0) {
+        // Only the enter data opens the door.
+        if (nChannel != kChannelEngine || msg.m_nId != ENGINEMSG_ENTER ||
+            msg.m_Data.size() != kEnterDataBytes) {
+            Drop(peer, "a first message that is not its enter data");
+            return;
+        }
+        peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
+        peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
+        m_State.console.PrintF("net: client %u joined from %s",
+                               m_Engine.GetClientNumber(peer.m_hClient), peer.m_sFrom.c_str());
+        SendWorldName(peer);
+        return;
+    }
+    if (nChannel == kChannelEngine) {
+        Drop(peer, "a second enter message");
+        return;
+    }
+    if (peer.m_pLink == nullptr)
+        return;
+    if (!peer.m_pLink->Send(msg.m_nId, msg.m_Data, msg.m_nFlags) && msg.Guaranteed())
+        Drop(peer, "more guaranteed messages than the server takes");
+    // A message that is not guaranteed may be lost: a full link loses it.
+}
+
+void NetHost::Drop(Peer& peer, const char* sWhy)
+{
+    m_State.console.PrintF("net: %s dropped: %s", Describe(peer).c_str(), sWhy);
+    peer.m_bClosing = true;
+    const ClientHandle h = peer.m_hClient;
+    peer.m_hClient = 0;
+    peer.m_pLink = nullptr;
+    peer.m_pPeer->data = nullptr;
+    enet_peer_disconnect_now(peer.m_pPeer, 0);
+    peer.m_pPeer = nullptr;
+    if (h != 0)
+        m_Engine.RemoveClient(h);
+}
+
+void NetHost::OnDisconnect(ENetPeer* pPeer)
+{
+    auto* p = static_cast<Peer*>(pPeer->data);
+    pPeer->data = nullptr;
+    if (p == nullptr)
+        return;
+    const ClientHandle h = p->m_hClient;
+    if (!p->m_bClosing)
+        m_State.console.PrintF("net: %s left", Describe(*p).c_str());
+    p->m_hClient = 0;
+    p->m_pLink = nullptr;
+    p->m_pPeer = nullptr;
+    if (h != 0)
+        m_Engine.RemoveClient(h);
+}
+
+std::string NetHost::Describe(const Peer& peer) const
+{
+    if (peer.m_hClient != 0)
+        return "client " + std::to_string(m_Engine.GetClientNumber(peer.m_hClient)) + " (" +
+               peer.m_sFrom + ")";
+    return "connection " + peer.m_sFrom;
+}
+
+int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
+{
+    if (t_pServing == nullptr || pHost != t_pServing->m_pHost || pHost->receivedDataLength == 0 ||
+        pHost->receivedData[0] != '\\')
+        return 0;
+    // The address's bytes in network order are its dotted parts in order.
+    uint8_t address[4];
+    std::memcpy(address, &pHost->receivedAddress.host, sizeof(address));
+    t_pServing->m_Engine.DeliverRawPacket(pHost->receivedData,
+                                          static_cast<uint32_t>(pHost->receivedDataLength), address,
+                                          pHost->receivedAddress.port);
+    return 1;
+}
+
+uint32_t NetHost::SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
+                               uint16_t nPort)
+{
+    if (m_pHost == nullptr || (pData == nullptr && nLength > 0) || sAddress == nullptr ||
+        sAddress[0] == 0)
+        return 1;
+    ENetAddress address{};
+    if (enet_address_set_host(&address, sAddress) != 0)
+        return 1;
+    address.port = nPort;
+    ENetBuffer buffer;
+    buffer.data = const_cast<char*>(pData);
+    buffer.dataLength = nLength;
+    return enet_socket_send(m_pHost->socket, &address, &buffer, 1) < 0 ? 1 : 0;
+}
+
+// ---- the engine's calls ------------------------------------------------------------
+
+uint32_t Engine::StartNetHost(const std::string& sBind, uint16_t nPort, uint32_t nMaxClients,
+                              std::string* pError)
+{
+    auto host = std::make_unique<NetHost>(*this, *m);
+    if (!host->Start(sBind, nPort, nMaxClients, pError))
+        return 1;
+    m->netHost = std::move(host);
+    m->network.SetHostAddress(m->netHost->Address(), m->netHost->Port());
+    return 0;
+}
+
+void Engine::StopNetHost()
+{
+    m->netHost.reset();
+}
+
+void Engine::SetNetTimeout(float fSeconds)
+{
+    if (m->netHost != nullptr)
+        m->netHost->SetTimeout(fSeconds > 0.0f ? static_cast<uint32_t>(fSeconds * 1000.0f) : 0);
+}
+
+bool Engine::HasNetHost() const
+{
+    return m->netHost != nullptr;
+}
+
+void Engine::ServiceNetwork()
+{
+    if (m->netHost != nullptr) {
+        DispatchScope scope(m->life);
+        m->netHost->Service();
+    }
+}
+
+}  // namespace engine
