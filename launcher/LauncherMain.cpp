@@ -1,0 +1,192 @@
+#include "LauncherMain.h"
+
+#include "CommandLine.h"
+#include "LauncherDialogs.h"
+#include "LauncherOptions.h"
+#include "LauncherPaths.h"
+#include "LauncherStrings.h"
+#include "ProcessCheck.h"
+#include "RegistryStore.h"
+#include "runtime/CrtRandom.h"
+#include "runtime/CrtTime.h"
+
+#include <algorithm>
+#include <limits>
+
+bool g_bNoProcessCheck = false;
+std::string g_szDiscRoot;
+std::string g_szGameVariant = "GAME";
+std::string g_strSetupProgram = "SETUP.EXE";
+uint32_t g_bDisplayWarned = 0;
+int32_t g_nLauncherRuns = 0;
+int32_t g_nLastRandom = 1;
+
+namespace {
+
+constexpr int kMultiCancel = 0;
+
+// The title variant: one of string 63's number of variants, avoiding the
+// last run's as long as 20 redraws allow.
+void DrawVariant()
+{
+    const int n = std::max(1, AutoexecInt(LoadLauncherString(IDS_NUM_VARIANTS)));
+    g_szGameVariant = "GAME";
+    crt::SeedRandom(crt::TimeGetTime());
+    if (n <= 1)
+        return;
+    int d = crt::Rand() % n;
+    for (int i = 0; i < 20; ++i)
+        if (d == g_nLastRandom)
+            d = crt::Rand() % n;
+    g_szGameVariant = "GAME" + std::to_string(d + 1);
+    g_nLastRandom = d;
+}
+
+// Start-up; false when the launcher must end at once.
+bool StartUp(const LauncherSetup& setup, const std::vector<std::string>& args, bool& goMulti,
+             bool& goGame, bool& showMulti)
+{
+    g_strEngineFolder = launcher::FolderOf(setup.strProgramPath);
+    g_strProcRoot = setup.strProcRoot;
+
+    const std::string commandLine = CommandLineText(args);
+    if (commandLine.size() > kOwnCommandLineMax) {
+        ShowLauncherMessage(nullptr, IDS_OWN_COMMAND_LINE_TOO_LONG, kMbOk | kMbIconError);
+        return false;
+    }
+    const std::string upper = launcher::ToUpper(commandLine);
+    goMulti = upper.find("-GOMULTI") != std::string::npos;
+    goGame = upper.find("-GOGAME") != std::string::npos;
+    g_bNoProcessCheck = upper.find("-NOPROCESSCHECK") != std::string::npos;
+
+    if (!g_bNoProcessCheck && IsProcessRunning(launcher::FileNameOf(setup.strProgramPath), 2))
+        return false;
+
+    g_strCaption = LoadLauncherString(IDS_CAPTION);
+    const std::string company = LoadLauncherString(IDS_COMPANY);
+    const std::string version = LoadLauncherString(IDS_VERSION);
+    const std::string product = LoadLauncherString(IDS_PRODUCT);
+    g_strSetupProgram = LoadLauncherString(IDS_SETUP_PROGRAM);
+    g_strRezBase = LoadLauncherString(IDS_REZ_BASE);
+    g_strWindowTitle = LoadLauncherString(IDS_WINDOW_TITLE);
+
+    const std::string clientPath = EnginePath("CLIENT.DLL");
+    if (!g_bNoProcessCheck && IsProcessRunning(clientPath, 1)) {
+        ShowLauncherMessage(nullptr, IDS_ALREADY_RUNNING, kMbOk | kMbIconInformation);
+        return false;
+    }
+
+    g_pRegistry = new CRegistryStore;
+    if (!g_pRegistry->Open(company, product, version, nullptr, setup.strConfigRoot)) {
+        delete g_pRegistry;
+        g_pRegistry = nullptr;
+        return false;
+    }
+
+    std::string disc;
+    std::size_t size = std::numeric_limits<std::size_t>::max();
+    g_pRegistry->GetString("Disc Folder", &disc, &size, "");
+    g_szDiscRoot = disc.empty() ? std::string() : launcher::MapPath(g_strEngineFolder, disc);
+
+    g_bDisplayWarned = g_pRegistry->GetDword("Display Warned", 0);
+    g_nLauncherRuns = static_cast<int32_t>(g_pRegistry->GetDword("Num Launcher Runs", 0));
+    g_nLastRandom = static_cast<int32_t>(g_pRegistry->GetDword("Last Random", 1));
+    LoadSoundSettings();
+    LoadExtraParams();
+    LoadRezSettings();
+    ReadAutoexecSettings(EnginePath("autoexec.cfg"));
+    FindGameArchives(g_szDiscRoot);
+
+    showMulti = true;
+    if (upper.find("CONNECT") != std::string::npos) {
+        goMulti = true;
+        showMulti = false;
+    }
+    DrawVariant();
+    return true;
+}
+
+void MainLoop(const std::vector<std::string>& args, bool goMulti, bool goGame, bool showMulti)
+{
+    for (;;) {
+        const int result = goMulti  ? kGameMultiplayer
+                           : goGame ? kGameLaunch
+                                    : LauncherDialogs().GameDialog();
+        goMulti = false;
+        goGame = false;
+        if (result == kGameLaunch) {
+            if (LaunchGame(args, false))
+                return;
+        } else if (result == kGameSetup) {
+            if (RunSetup())
+                return;
+            ShowLauncherMessage(nullptr, IDS_SETUP_FAILED, kMbOk | kMbIconError);
+        } else if (result == kGameMultiplayer) {
+            if (showMulti && LauncherDialogs().MultiDialog() == kMultiCancel)
+                continue;
+            if (LaunchGame(args, true))
+                return;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool RunProgram(const std::string& folder, const std::string& program)
+{
+    const std::string dir = folder.empty() ? g_strEngineFolder : folder;
+    return StartProgram(launcher::MapPath(dir, program), {program}, dir, nullptr);
+}
+
+bool RunSetup()
+{
+    if (g_szDiscRoot.empty() || !FileExistsInFolder(g_szDiscRoot, g_strSetupProgram))
+        return false;
+    return RunProgram(g_szDiscRoot, g_strSetupProgram);
+}
+
+int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& args)
+{
+    bool goMulti = false;
+    bool goGame = false;
+    bool showMulti = true;
+    if (!StartUp(setup, args, goMulti, goGame, showMulti))
+        return 1;
+    MainLoop(args, goMulti, goGame, showMulti);
+
+    g_nLauncherRuns += 1;
+    g_pRegistry->SetDword("Display Warned", g_bDisplayWarned);
+    g_pRegistry->SetDword("Num Launcher Runs", static_cast<uint32_t>(g_nLauncherRuns));
+    g_pRegistry->SetDword("Last Random", static_cast<uint32_t>(g_nLastRandom));
+    g_pRegistry->Close();
+    delete g_pRegistry;
+    g_pRegistry = nullptr;
+    return 0;
+}
+
+void ResetLauncherState()
+{
+    delete g_pRegistry;
+    g_pRegistry = nullptr;
+    g_bNoProcessCheck = false;
+    g_szDiscRoot.clear();
+    g_szGameVariant = "GAME";
+    g_strSetupProgram = "SETUP.EXE";
+    g_bDisplayWarned = 0;
+    g_nLauncherRuns = 0;
+    g_nLastRandom = 1;
+    g_nUpdateRate = 5;
+    g_nNumRuns = 0;
+    g_strCaption = "Kesmir";
+    g_strDataFolder.clear();
+    g_strMainRez.clear();
+    g_strSoundsPath.clear();
+    g_strRezBase = "..\\kesmir";
+    g_strWindowTitle = "Kesmir";
+    g_nClientPid = 0;
+    g_strEngineFolder = ".";
+    g_strProcRoot = "/proc";
+    ResetLauncherOptions();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The launcher's string table and its message service.
+#include <string>
+
+#include "LauncherDialogs.h"
+
+// String numbers of the launcher's string table.
+enum LauncherString : int {
+    IDS_SETUP_FAILED = 4,
+    IDS_LAUNCH_FAILED = 6,
+    IDS_CAPTION = 9,
+    IDS_COMPANY = 13,
+    IDS_VERSION = 14,
+    IDS_NO_REZ = 17,
+    IDS_WINDOW_TITLE = 57,
+    IDS_PRODUCT = 58,
+    IDS_SETUP_PROGRAM = 61,
+    IDS_REZ_BASE = 62,
+    IDS_NUM_VARIANTS = 63,
+    IDS_ALREADY_RUNNING = 64,
+    IDS_COMMAND_LINE_TOO_LONG = 80,
+    IDS_OWN_COMMAND_LINE_TOO_LONG = 81,
+};
+
+// The string table. Tests may change and restore entries.
+class CLauncherStrings {
+public:
+    // The string of that number; false when the table has none.
+    bool Load(int id, std::string& text) const;
+    // Replaces (or, with null, removes) a string until Reset.
+    void Set(int id, const char* text);
+    // Back to the shipped table.
+    void Reset();
+};
+CLauncherStrings& LauncherStrings();
+
+// The string of that number, or empty text.
+std::string LoadLauncherString(int id);
+
+// The caption of every message box (string 9).
+extern std::string g_strCaption;
+
+// The longest text a message box shows; longer strings are cut.
+constexpr std::size_t kMessageMax = 249;
+
+// A message box with the string of that number as its text ("Error." when the
+// table has none); the button pressed. `owner` is the owning window or null.
+int ShowMessage(void* owner, int id, const std::string& caption, unsigned style);
+// The same with g_strCaption as caption.
+int ShowLauncherMessage(void* owner, int id, unsigned style);
+// A message box with a text of its own.
+int ShowMessageText(void* owner, const std::string& text, const std::string& caption,
+                    unsigned style);

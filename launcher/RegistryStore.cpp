@@ -1,0 +1,426 @@
+#include "RegistryStore.h"
+
+#include "LauncherPaths.h"
+#include "LauncherStrings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CRegistryStore* g_pRegistry = nullptr;
+int32_t g_nUpdateRate = 5;
+int32_t g_nNumRuns = 0;
+
+namespace {
+
+const char kValuesFile[] = "values";
+
+void Escape(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '=': out += "\\="; break;
+        default: out += c;
+        }
+    }
+}
+
+// Reads an escaped text from `pos` up to an unescaped `stop` (or the end when
+// stop is 0); false on a broken escape or when `stop` never comes.
+bool Unescape(std::string_view line, std::size_t& pos, char stop, std::string& out)
+{
+    while (pos < line.size()) {
+        char c = line[pos++];
+        if (stop != 0 && c == stop)
+            return true;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos >= line.size())
+            return false;
+        switch (line[pos++]) {
+        case '\\': out += '\\'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '=': out += '='; break;
+        default: return false;
+        }
+    }
+    return stop == 0;
+}
+
+bool ParseLine(std::string_view line, std::string& name, CRegistryStore::Value& value)
+{
+    std::size_t pos;
+    if (line.substr(0, 6) == "dword ") {
+        value.type = CRegistryStore::ValueType::Dword;
+        pos = 6;
+    } else if (line.substr(0, 7) == "string ") {
+        value.type = CRegistryStore::ValueType::String;
+        pos = 7;
+    } else {
+        return false;
+    }
+    std::string text;
+    if (!Unescape(line, pos, '=', name) || name.empty() || !Unescape(line, pos, 0, text))
+        return false;
+    if (value.type == CRegistryStore::ValueType::String) {
+        value.strText = std::move(text);
+        return true;
+    }
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+    if (n > std::numeric_limits<uint32_t>::max())
+        return false;
+    value.nDword = static_cast<uint32_t>(n);
+    return true;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return true;
+    struct stat st;
+    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ReadWhole(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        return false;
+    text = ss.str();
+    return true;
+}
+
+// Writes the text to a temporary file beside `path` and renames it over it.
+bool WriteWhole(const std::string& path, const std::string& text)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+}  // namespace
+
+void CRegistryStore::Parse(std::string_view text, ValueMap& values,
+                           std::vector<std::pair<int, std::string>>& refused)
+{
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (line.empty())
+            continue;
+        std::string name;
+        Value value;
+        if (ParseLine(line, name, value))
+            values[name] = std::move(value);
+        else
+            refused.emplace_back(lineNumber, std::string(line));
+    }
+}
+
+std::string CRegistryStore::Format(const ValueMap& values,
+                                   const std::vector<std::pair<int, std::string>>& refused)
+{
+    std::string out;
+    for (const auto& [name, value] : values) {
+        out += value.type == ValueType::Dword ? "dword " : "string ";
+        Escape(out, name);
+        out += '=';
+        if (value.type == ValueType::Dword)
+            out += std::to_string(value.nDword);
+        else
+            Escape(out, value.strText);
+        out += '\n';
+    }
+    for (const auto& line : refused) {
+        out += line.second;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string CRegistryStore::UserConfigFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && *xdg == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.config";
+}
+
+bool CRegistryStore::Open(const std::string& company, const std::string& product,
+                          const std::string& version, const char* subKey, const std::string& root,
+                          const char* software)
+{
+    Close();
+    m_szProduct = product;
+    m_szSubKey = subKey != nullptr ? subKey : "";
+    std::vector<std::string> keys;
+    if (software != nullptr)
+        keys.push_back(software);
+    keys.insert(keys.end(), {company, product, version});
+    if (!m_szSubKey.empty())
+        keys.push_back(m_szSubKey);
+
+    std::string folder = root.empty() ? UserConfigFolder() : root;
+    std::string parent;
+    for (std::size_t i = 0; i <= folder.size(); ++i) {
+        // The configuration folder itself may be missing too.
+        if (i == folder.size() || (folder[i] == '/' && i > 0)) {
+            parent = folder.substr(0, i);
+            if (!MakeFolder(parent))
+                return false;
+        }
+    }
+    for (const std::string& key : keys) {
+        // A key name is one folder: no separators, no "." or "..".
+        if (key.empty() || key == "." || key == ".." || key.find('/') != std::string::npos)
+            return false;
+        folder += "/" + key;
+        if (!MakeFolder(folder))
+            return false;
+    }
+
+    ValueMap values;
+    std::vector<std::pair<int, std::string>> refused;
+    const std::string file = folder + "/" + kValuesFile;
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0) {
+        std::string text;
+        if (!S_ISREG(st.st_mode) || !ReadWhole(file, text))
+            return false;
+        Parse(text, values, refused);
+        for (const auto& line : refused)
+            std::fprintf(stderr, "Kesmir: %s:%d: a line that does not read was kept as it is\n",
+                         file.c_str(), line.first);
+    } else if (!WriteWhole(file, std::string())) {
+        return false;
+    }
+    m_strFolder = folder;
+    m_strFile = file;
+    m_Values = std::move(values);
+    m_Refused = std::move(refused);
+    m_bOpen = true;
+    return true;
+}
+
+void CRegistryStore::Close()
+{
+    if (!m_bOpen)
+        return;
+    m_bOpen = false;
+    m_Values.clear();
+    m_Refused.clear();
+}
+
+bool CRegistryStore::Save()
+{
+    return WriteWhole(m_strFile, Format(m_Values, m_Refused));
+}
+
+uint32_t CRegistryStore::GetDword(const char* name, uint32_t def) const
+{
+    if (!m_bOpen || name == nullptr)
+        return def;
+    const auto it = m_Values.find(name);
+    if (it == m_Values.end() || it->second.type != ValueType::Dword)
+        return def;
+    return it->second.nDword;
+}
+
+bool CRegistryStore::Put(const char* name, Value value)
+{
+    if (!m_bOpen || name == nullptr || *name == '\0')
+        return false;
+    const auto it = m_Values.find(name);
+    const bool had = it != m_Values.end();
+    Value old = had ? it->second : Value();
+    m_Values[name] = std::move(value);
+    if (Save())
+        return true;
+    // The file keeps the old value; so does the store.
+    if (had)
+        m_Values[name] = std::move(old);
+    else
+        m_Values.erase(name);
+    return false;
+}
+
+bool CRegistryStore::SetDword(const char* name, uint32_t value)
+{
+    Value v;
+    v.type = ValueType::Dword;
+    v.nDword = value;
+    return Put(name, std::move(v));
+}
+
+const std::string* CRegistryStore::GetString(const char* name, std::string* buffer,
+                                             std::size_t* size, const char* def) const
+{
+    if (buffer == nullptr || size == nullptr)
+        return nullptr;
+    if (m_bOpen && name != nullptr && *size > 0) {
+        const auto it = m_Values.find(name);
+        if (it != m_Values.end() && it->second.type == ValueType::String &&
+            it->second.strText.size() <= *size) {
+            *buffer = it->second.strText;
+            *size = buffer->size();
+            return buffer;
+        }
+    }
+    if (def == nullptr) {
+        buffer->clear();
+        *size = 0;
+        return nullptr;
+    }
+    *buffer = def;
+    *size = buffer->size();
+    return buffer;
+}
+
+bool CRegistryStore::SetString(const char* name, const char* text)
+{
+    if (text == nullptr)
+        return false;
+    Value v;
+    v.type = ValueType::String;
+    v.strText = text;
+    return Put(name, std::move(v));
+}
+
+bool MatchAutoexecKey(std::string_view line, std::string_view key, std::string& value)
+{
+    if (!line.empty() && line.front() == '"')
+        line.remove_prefix(1);
+    if (key.empty() || line.size() < key.size() ||
+        !launcher::EqualNoCase(line.substr(0, key.size()), key))
+        return false;
+    line.remove_prefix(key.size());
+    while (!line.empty() && (line.front() == '"' || line.front() == ' '))
+        line.remove_prefix(1);
+    while (line.size() > 1 && (line.back() == '"' || line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    value.assign(line);
+    return true;
+}
+
+void ReadAutoexecValues(std::string_view text, std::string& updateRate, std::string& numRuns,
+                        std::vector<std::string>* tooLong)
+{
+    updateRate = "10";
+    numRuns = "0";
+    bool sawRate = false;
+    bool sawRuns = false;
+    std::size_t pos = 0;
+    while (pos < text.size() && !(sawRate && sawRuns)) {
+        std::size_t end = text.find('\n', pos);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end;
+        std::string value;
+        const char* key = nullptr;
+        std::string* target = nullptr;
+        if (MatchAutoexecKey(line, "UpdateRate", value)) {
+            key = "UpdateRate";
+            target = &updateRate;
+            sawRate = true;
+        } else if (MatchAutoexecKey(line, "NumRuns", value)) {
+            key = "NumRuns";
+            target = &numRuns;
+            sawRuns = true;
+        } else {
+            continue;
+        }
+        if (value.size() > kAutoexecValueMax) {
+            if (tooLong != nullptr)
+                tooLong->push_back(key);
+            continue;
+        }
+        *target = std::move(value);
+    }
+}
+
+int32_t AutoexecInt(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    int64_t n = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        n = n * 10 + (text[pos] - '0');
+        if (n > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+            n = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    }
+    if (negative)
+        n = -n;
+    if (n > std::numeric_limits<int32_t>::max())
+        n = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(n);
+}
+
+bool ReadAutoexecSettings(const std::string& fileName)
+{
+    std::string text;
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadWhole(fileName, text))
+        return false;
+    std::string rate;
+    std::string runs;
+    std::vector<std::string> tooLong;
+    ReadAutoexecValues(text, rate, runs, &tooLong);
+    for (const std::string& key : tooLong)
+        ShowMessageText(nullptr,
+                        "The value of \"" + key + "\" in \"autoexec.cfg\" is longer than " +
+                            std::to_string(kAutoexecValueMax) + " characters and was not taken.",
+                        g_strCaption, kMbOk | kMbIconWarning);
+    g_nNumRuns = AutoexecInt(runs);
+    g_nUpdateRate = AutoexecInt(rate);
+    if (g_nUpdateRate <= 0)
+        g_nUpdateRate = 5;
+    return true;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The launcher's settings store and the reader of the engine's "autoexec.cfg".
+//
+// The store keeps named values of two types, 32-bit numbers and strings,
+// under a key path (company, product, version and an optional sub-key). Each
+// key path is one file under the user's configuration folder
+// ($XDG_CONFIG_HOME, else $HOME/.config): the folders of the key path with
+// the file "values" in the last one. The file holds one value a line,
+//
+//     dword <name>=<decimal value>
+//     string <name>=<text>
+//
+// where "\" in a name or text is written "\\", a line break "\n", a
+// carriage return "\r" and "=" "\=". A line that does not read is refused
+// (named on standard error) and written back unchanged, so nothing is lost.
+// Every write stores the whole file through a temporary file renamed over the
+// old one.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CRegistryStore {
+public:
+    enum class ValueType { Dword, String };
+    struct Value {
+        ValueType type = ValueType::Dword;
+        uint32_t nDword = 0;
+        std::string strText;
+    };
+    using ValueMap = std::map<std::string, Value>;
+
+    CRegistryStore() = default;
+    ~CRegistryStore() { Close(); }
+    CRegistryStore(const CRegistryStore&) = delete;
+    CRegistryStore& operator=(const CRegistryStore&) = delete;
+
+    // Opens (creating what is missing) the key path company/product/version
+    // and the sub-key when one is given, under `root` (empty: the user's
+    // configuration folder) and, when given, the software folder `software`
+    // below it. Fails when a folder or the file cannot be created or read.
+    bool Open(const std::string& company, const std::string& product, const std::string& version,
+              const char* subKey = nullptr, const std::string& root = std::string(),
+              const char* software = nullptr);
+    void Close();
+    bool IsOpen() const { return m_bOpen; }
+
+    // The stored 32-bit value, else the default (closed store, no name,
+    // missing value, a value of the other type).
+    uint32_t GetDword(const char* name, uint32_t def) const;
+    bool SetDword(const char* name, uint32_t value);
+    // When the store is open, name and buffer are given, the size is above 0
+    // and a string value of at most `*size` characters is stored: the buffer
+    // holds it, `*size` its length, and the result is the buffer. Otherwise
+    // the buffer holds the default and `*size` its length (the result is the
+    // buffer), or, without a default, `*size` is 0 and the result is null.
+    const std::string* GetString(const char* name, std::string* buffer, std::size_t* size,
+                                 const char* def) const;
+    bool SetString(const char* name, const char* text);
+
+    // The file that holds the values of the open key.
+    const std::string& FilePath() const { return m_strFile; }
+
+    // The store's file form: parsing keeps every value of the text (a later
+    // line of one name wins) and the lines that do not read, which `refused`
+    // receives with their line numbers; Format writes them back after the
+    // values.
+    static void Parse(std::string_view text, ValueMap& values,
+                      std::vector<std::pair<int, std::string>>& refused);
+    static std::string Format(const ValueMap& values,
+                              const std::vector<std::pair<int, std::string>>& refused);
+
+    // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
+    static std::string UserConfigFolder();
+
+private:
+    bool Save();
+    // Stores the value and writes the file; the old value stays when that fails.
+    bool Put(const char* name, Value value);
+
+    bool m_bOpen = false;
+    std::string m_szProduct;
+    std::string m_szSubKey;
+    std::string m_strFolder;
+    std::string m_strFile;
+    ValueMap m_Values;
+    std::vector<std::pair<int, std::string>> m_Refused;
+};
+
+// The launcher's store (made and opened at start-up).
+extern CRegistryStore* g_pRegistry;
+
+// "autoexec.cfg", the engine's console configuration file, read with the
+// engine's line rules: a line that begins with a double quote is looked at
+// from its second character; a key matches the line's beginning over the
+// key's own length without regard to case; double quotes and spaces after it
+// are skipped; trailing double quotes and line ends are cut off the value,
+// never its first character. Gives the value, or false when the key does not
+// match.
+bool MatchAutoexecKey(std::string_view line, std::string_view key, std::string& value);
+
+// The longest value an "autoexec.cfg" number holds; a longer one is refused.
+constexpr std::size_t kAutoexecValueMax = 63;
+
+// The values of "UpdateRate" and "NumRuns" read from the text of
+// "autoexec.cfg" ("10" and "0" when a key is missing), stopping after the line
+// on which both were seen. A value longer than kAutoexecValueMax is not
+// taken; `tooLong` receives the names of such keys.
+void ReadAutoexecValues(std::string_view text, std::string& updateRate, std::string& numRuns,
+                        std::vector<std::string>* tooLong = nullptr);
+
+// The integer value of a text as the C runtime's atoi reads it (leading
+// spaces, a sign, digits), held to the range of a signed 32-bit number.
+int32_t AutoexecInt(std::string_view text);
+
+// The network update rate and the engine's run count from "autoexec.cfg".
+extern int32_t g_nUpdateRate;
+extern int32_t g_nNumRuns;
+
+// Reads "UpdateRate" and "NumRuns" of the file into g_nUpdateRate (5 when 0
+// or below) and g_nNumRuns; false, with the globals unchanged, when the file
+// is missing or cannot be read. A value that is too long is named through the
+// launcher's message service and not taken.
+bool ReadAutoexecSettings(const std::string& fileName);

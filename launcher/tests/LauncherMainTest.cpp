@@ -1,0 +1,407 @@
+#include "LauncherFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <spawn.h>
+
+extern char** environ;
+
+namespace {
+
+// The process list as the single-instance checks read it.
+TEST_F(LauncherTest, ProcessChecks)
+{
+    AddProcess(10, "/opt/a/Kesmir");
+    AddProcess(20, "/opt/b/KESMIR");
+    AddProcess(30, (Engine() / "client.dll").string());
+    AddProcess(40, "/opt/c/other (deleted)");
+    fs::create_directories(root / "proc" / "self");  // not a process id
+    fs::create_directories(root / "proc" / "50");    // an executable that cannot be read
+    struct Case {
+        std::string name;
+        int count;
+        bool running;
+        pid_t pid;
+    } cases[] = {
+        {"kesmir", 1, true, 10},
+        {"Kesmir", 2, true, 10},
+        {"Kesmir", 3, false, 10},
+        {(Engine() / "CLIENT.DLL").string(), 1, true, 30},
+        {"/other/folder/CLIENT.DLL", 1, false, 0},
+        {"client.dll", 1, true, 30},
+        {"other", 1, true, 40},
+        {"", 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.count));
+        pid_t pid = 99;
+        EXPECT_EQ(IsProcessRunning(c.name, c.count, &pid), c.running);
+        EXPECT_EQ(pid, c.pid);
+    }
+    g_strProcRoot = (root / "missing").string();
+    EXPECT_FALSE(IsProcessRunning("Kesmir", 1));
+}
+
+TEST_F(LauncherTest, FilesOfTheInstallation)
+{
+    Write(root / "Data" / "Setup.Exe");
+    fs::create_directories(root / "folder");
+    struct Case {
+        std::string folder;
+        std::string file;
+        bool exists;
+    } cases[] = {
+        {"..\\data", "SETUP.EXE", true}, {"..\\data\\", "setup.exe", true},
+        {"../DATA/", "setup.exe", true}, {"", "..\\data\\setup.exe", true},
+        {"..\\data", "", false},         {"..", "folder", false},
+        {"..\\data", "none.exe", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " | " + c.file);
+        EXPECT_EQ(FileExistsInFolder(c.folder, c.file), c.exists);
+    }
+    EXPECT_FALSE(FileExists(""));
+}
+
+// A whole run of the launcher.
+class StartUpTest : public LauncherTest {
+protected:
+    void SetUp() override
+    {
+        LauncherTest::SetUp();
+        fs::create_directories(root / "kesmir");
+        Write(Engine() / "autoexec.cfg", "\"NumRuns\" \"1\"\n");
+        Write(StoreFile(), "dword Num Launcher Runs=1\n");
+    }
+    int Run(const std::vector<std::string>& args)
+    {
+        int status = -1;
+        clientOutput = CaptureClient([&] { status = LauncherMain(setup, args); });
+        return status;
+    }
+    uint32_t Stored(const char* name, uint32_t def)
+    {
+        CRegistryStore store;
+        EXPECT_TRUE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
+                               (root / "config").string()));
+        return store.GetDword(name, def);
+    }
+    bool ClientGot(const std::string& arg) const
+    {
+        return clientOutput.find("arg " + arg + "\n") != std::string::npos;
+    }
+    std::string clientOutput;
+};
+
+TEST_F(StartUpTest, Switches)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool moveArchives;
+        bool moveClient;
+        std::deque<ScriptedDialogs::MultiAnswer> multi;
+        int gameShown;
+        int multiShown;
+        bool started;
+        const char* clientArg;  // an argument the client must get, or null
+    } cases[] = {
+        // clang-format off
+        {"-gogame in lower case launches at once", {"-gogame"}, false, false, {}, 0, 0, true,
+         "-gogame"},
+        {"-gogame failing shows the main dialog", {"-gogame"}, true, false, {}, 1, 0, false,
+         nullptr},
+        {"-gogame without the client program shows the main dialog", {"-gogame"}, false, true,
+         {}, 1, 0, false, nullptr},
+        {"-GOMULTI with CONNECT launches without MULTI",
+         {"-GOMULTI", "+connect", "127.0.0.1:27888"}, false, false, {}, 0, 0, true,
+         "127.0.0.1:27888"},
+        {"CONNECT alone goes to multiplayer too", {"+Connect", "host:1"}, false, false, {}, 0, 0,
+         true, "+Connect"},
+        {"-GOMULTI shows MULTI, whose Cancel leads to the main dialog", {"-GOMULTI"}, false,
+         false, {{0, "", 5}}, 1, 1, false, nullptr},
+        {"-GOMULTI and hosting", {"-gomulti", "-gogame"}, false, false,
+         {{1080, "+NetHost 1", 10}}, 0, 1, true, "++UpdateRate\narg 10"},
+        {"a switch inside a longer word", {"x-GOGAMEx"}, false, false, {}, 0, 0, true, nullptr},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLauncherState();
+        dialogs = ScriptedDialogs();
+        dialogs.multiAnswers = c.multi;
+        if (c.moveArchives)
+            fs::rename(root / "kesmir", root / "moved");
+        if (c.moveClient)
+            fs::rename(Engine() / "CLIENT.DLL", Engine() / "client.bak");
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(dialogs.gameShown, c.gameShown);
+        EXPECT_EQ(dialogs.multiShown, c.multiShown);
+        EXPECT_EQ(!clientOutput.empty(), c.started);
+        if (c.clientArg != nullptr) {
+            EXPECT_TRUE(ClientGot(c.clientArg)) << clientOutput;
+        }
+        if (c.moveArchives) {
+            EXPECT_TRUE(MessageShown("Unable to find the Kesmir.rez file."));
+            fs::rename(root / "moved", root / "kesmir");
+        }
+        if (c.moveClient) {
+            EXPECT_TRUE(MessageShown("ERROR - Could not launch CLIENT.EXE."));
+            fs::rename(Engine() / "client.bak", Engine() / "CLIENT.DLL");
+        }
+    }
+}
+
+// Each stored value the launcher reads at start-up, missing and stored.
+TEST_F(StartUpTest, StoredValuesAndTheirDefaults)
+{
+    struct Case {
+        const char* line;  // as stored
+        std::string (*value)();
+        const char* byDefault;
+        const char* stored;
+    } cases[] = {
+        {"dword Display Warned=1", [] { return std::to_string(g_bDisplayWarned); }, "0", "1"},
+        {"dword Num Launcher Runs=6", [] { return std::to_string(g_nLauncherRuns); }, "1", "7"},
+        {"dword Last Random=2", [] { return std::to_string(g_nLastRandom); }, "1", "2"},
+        {"dword Sound Provider=4", [] { return std::to_string(g_nSoundProvider); }, "0", "4"},
+        {"string Sound Provider Name=Miles", [] { return g_szSoundProviderName; }, "", "Miles"},
+        {"dword Sound 3D Samples=8", [] { return std::to_string(g_n3DVoices); }, "16", "8"},
+        {"dword Sound 2D Samples=9", [] { return std::to_string(g_n2DVoices); }, "32", "9"},
+        {"dword Sound Reverb=75", [] { return std::to_string(g_nReverb); }, "100", "75"},
+        {"dword Save Rez Files=1", [] { return std::to_string(g_bSaveRezFiles); }, "0", "1"},
+        {"dword Save Commands=1", [] { return std::to_string(g_bSaveCommands); }, "0", "1"},
+        {"string Disc Folder=/media/disc", [] { return g_szDiscRoot; }, "", "/media/disc"},
+    };
+    for (const Case& c : cases) {
+        for (bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(c.line) + (stored ? " stored" : " missing"));
+            ResetLauncherState();
+            // One variant: the draw leaves "Last Random" as read.
+            LauncherStrings().Set(IDS_NUM_VARIANTS, "1");
+            Write(StoreFile(), stored ? std::string(c.line) + "\n" : std::string());
+            EXPECT_EQ(Run({}), 0);
+            EXPECT_EQ(c.value(), stored ? c.stored : c.byDefault);
+        }
+    }
+}
+
+TEST_F(StartUpTest, RefusalsEndWithStatusOne)
+{
+    const std::string launcher = setup.strProgramPath;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> processes;
+        int status;
+        const char* message;  // null: nothing shown
+    } cases[] = {
+        {"a second launcher", {}, {"/elsewhere/kesmir", launcher}, 1, nullptr},
+        {"-NOPROCESSCHECK lets it run",
+         {"-noprocesscheck"},
+         {"/elsewhere/kesmir", launcher},
+         0,
+         nullptr},
+        {"the launcher alone", {}, {launcher}, 0, nullptr},
+        {"the client running",
+         {},
+         {launcher, (Engine() / "client.DLL").string()},
+         1,
+         "Kesmir is already running."},
+        {"a client of another installation", {}, {launcher, "/other/CLIENT.DLL"}, 0, nullptr},
+        {"a command line of 256 characters",
+         {std::string(256, 'a')},
+         {},
+         1,
+         "ERROR - The launcher's command line is longer than 255 characters."},
+        {"a command line of 255 characters", {std::string(255, 'a')}, {}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLauncherState();
+        dialogs = ScriptedDialogs();
+        fs::remove_all(root / "proc");
+        fs::create_directories(root / "proc");
+        int pid = 100;
+        for (const std::string& exe : c.processes)
+            AddProcess(pid++, exe);
+        fs::remove(StoreFile());
+        EXPECT_EQ(Run(c.args), c.status);
+        if (c.message != nullptr) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text, c.message);
+            EXPECT_EQ(dialogs.messages[0].caption, "Kesmir");
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+        EXPECT_EQ(dialogs.gameShown, c.status == 0 ? 1 : 0);
+        // Refused before the store: no run was counted.
+        EXPECT_EQ(fs::exists(StoreFile()), c.status == 0);
+    }
+}
+
+TEST_F(StartUpTest, TitleVariantAndRunCount)
+{
+    struct Case {
+        const char* name;
+        const char* variants;  // string 63
+        uint32_t lastRandom;   // stored, 99: none
+        std::vector<std::string> allowed;
+    } cases[] = {
+        {"one variant", "1", 99, {"GAME"}},
+        {"not a number", "x", 99, {"GAME"}},
+        {"three, last 7", "3", 7, {"GAME1", "GAME2", "GAME3"}},
+        {"three, last 1", "3", 1, {"GAME1", "GAME3"}},
+        {"two, last 0", "2", 0, {"GAME2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string store = "dword Num Launcher Runs=4\n";
+        if (c.lastRandom != 99)
+            store += "dword Last Random=" + std::to_string(c.lastRandom) + "\n";
+        for (uint32_t ms : {1u, 77u, 5000u}) {
+            ResetLauncherState();
+            LauncherStrings().Set(IDS_NUM_VARIANTS, c.variants);
+            crt::SetTimeOverride(true, ms);
+            Write(StoreFile(), store);
+            EXPECT_EQ(Run({}), 0);
+            EXPECT_THAT(c.allowed, ::testing::Contains(g_szGameVariant));
+            const uint32_t last = Stored("Last Random", 99);
+            if (g_szGameVariant == "GAME") {
+                EXPECT_EQ(last, c.lastRandom == 99 ? 1u : c.lastRandom);
+            } else
+                EXPECT_EQ("GAME" + std::to_string(last + 1), g_szGameVariant);
+            // Every run counts, also one that quits without playing.
+            EXPECT_EQ(Stored("Num Launcher Runs", 0), 5u);
+        }
+    }
+}
+
+TEST_F(StartUpTest, StoredValuesFeedTheLaunch)
+{
+    // "Num Launcher Runs" stored as a string counts as 0: DETAIL comes.
+    Write(StoreFile(), "string Num Launcher Runs=7\n"
+                       "dword Save Commands=1\nstring Commands=+extra \"a b\"\n"
+                       "dword Save Rez Files=1\nstring Rez Files=|one.rez||two.rez|\n"
+                       "dword Display Warned=1\n"
+                       "string Disc Folder=" +
+                           (root / "disc").string() + "\n");
+    Write(root / "disc" / "setup.exe");
+    EXPECT_EQ(Run({"-GOGAME"}), 0);
+    EXPECT_EQ(dialogs.detailShown, 1);
+    EXPECT_TRUE(ClientGot("++globaldetail\narg 1"));
+    EXPECT_TRUE(ClientGot("..\\custom\\one.rez\narg -rez\narg ..\\custom\\two.rez"));
+    EXPECT_TRUE(ClientGot("-GOGAME\narg +extra\narg a b"));
+    EXPECT_EQ(g_szDiscRoot, (root / "disc").string());
+    EXPECT_EQ(Stored("Num Launcher Runs", 0), 1u);
+    EXPECT_EQ(Stored("Display Warned", 0), 1u);
+}
+
+TEST_F(StartUpTest, SetUpProgram)
+{
+    // The set-up program is the printing client under the set-up's name.
+    struct Case {
+        const char* name;
+        bool disc;
+        bool program;
+        int gameShown;
+    } cases[] = {
+        {"no disc", false, false, 2},
+        {"no program on the disc", true, false, 2},
+        {"started from the disc", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLauncherState();
+        dialogs = ScriptedDialogs();
+        dialogs.gameAnswers = {kGameSetup};
+        fs::remove_all(root / "disc");
+        fs::create_directories(root / "disc");
+        if (c.program)
+            fs::copy_file(TEST_CLIENT_PROGRAM, root / "disc" / "Setup.exe");
+        Write(StoreFile(), c.disc ? "string Disc Folder=../disc\n" : "");
+        g_nClientPid = 0;
+        EXPECT_EQ(Run({}), 0);
+        EXPECT_EQ(dialogs.gameShown, c.gameShown);
+        EXPECT_EQ(MessageShown("ERROR - Unable to launch the setup program."), !c.program);
+    }
+}
+
+// The program itself, copied into a scratch engine folder and started from
+// elsewhere: it finds everything from its own folder and starts the client
+// there.
+TEST_F(LauncherTest, TheProgramRunsFromItsOwnFolder)
+{
+    fs::create_directories(root / "kesmir");
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
+    Write(Engine() / "autoexec.cfg", "NumRuns 2\n");
+    const fs::path out = root / "out.txt";
+    const std::string script = "cd / && XDG_CONFIG_HOME='" + (root / "config").string() + "' '" +
+                               (Engine() / "Kesmir").string() + "' -NOPROCESSCHECK -gogame > '" +
+                               out.string() + "' 2>&1; echo status $? >> '" + out.string() +
+                               "'; sleep 1";
+    pid_t pid = 0;
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string text = Read(out);
+    EXPECT_NE(text.find("status 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("cwd " + Engine().string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("arg ..\\kesmir\n"), std::string::npos) << text;
+    // The terminal's DETAIL answers Medium.
+    EXPECT_NE(text.find("arg ++globaldetail\narg 1\n"), std::string::npos) << text;
+}
+
+// The single-instance checks of the program over the system's real process
+// list: a process with the launcher's file name, or the engine folder's client
+// program, running (stand-ins that sleep). Names of this test's own keep
+// other tests' launchers out of the count.
+TEST_F(LauncherTest, TheProgramRefusesToRunTwice)
+{
+    const std::string name = "Kesmir-" + std::to_string(::getpid());
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / name);
+    fs::create_directories(root / "other");
+    struct Case {
+        const char* name;
+        fs::path sleeper;
+        const char* message;  // on standard error, or null
+    } cases[] = {
+        {"another launcher", root / "other" / launcher::ToUpper(name), nullptr},
+        {"the client running", Engine() / "CLIENT.DLL", "Kesmir is already running."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(c.sleeper);
+        fs::copy_file("/bin/sleep", c.sleeper);
+        pid_t sleeper = 0;
+        const char* sleepArgs[] = {"sleeper", "30", nullptr};
+        ASSERT_EQ(posix_spawn(&sleeper, c.sleeper.c_str(), nullptr, nullptr,
+                              const_cast<char**>(sleepArgs), environ),
+                  0);
+        const fs::path out = root / "out.txt";
+        const std::string script = "XDG_CONFIG_HOME='" + (root / "config").string() + "' '" +
+                                   (Engine() / name).string() + "' -gogame 2> '" + out.string() +
+                                   "'";
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+                  0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ::kill(sleeper, SIGKILL);
+        ::waitpid(sleeper, nullptr, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string text = Read(out);
+        if (c.message != nullptr) {
+            EXPECT_EQ(text, std::string("Kesmir: ") + c.message + "\n");
+        } else {
+            EXPECT_EQ(text, "");
+        }
+        EXPECT_FALSE(fs::exists(StoreFile()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "LauncherFixture.h"
+
+#include <climits>
+
+namespace {
+
+class StoreTest : public LauncherTest {
+protected:
+    bool OpenStore(CRegistryStore& store)
+    {
+        return store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
+                          (root / "config").string());
+    }
+    std::string GetText(const CRegistryStore& store, const char* name, std::size_t size = 1000,
+                        const char* def = "default")
+    {
+        std::string text;
+        const std::string* result = store.GetString(name, &text, &size, def);
+        return result != nullptr ? text : std::string("<none>");
+    }
+};
+
+// What each stored file gives to each read.
+TEST_F(StoreTest, ReadsTypedValuesWithTheirDefaults)
+{
+    Write(StoreFile(), "dword Display Warned=1\n"
+                       "string Num Launcher Runs=5\n"
+                       "string Commands=+fov 90\n"
+                       "dword Save Commands=4294967295\n");
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    struct Case {
+        const char* name;
+        uint32_t dword;    // GetDword with the default 77
+        const char* text;  // GetString with the default "default"
+    } cases[] = {
+        {"Display Warned", 1, "default"},  // a 32-bit value read as a string
+        {"Num Launcher Runs", 77, "5"},    // a string read as a 32-bit value
+        {"Commands", 77, "+fov 90"},      {"Save Commands", 4294967295u, "default"},
+        {"Last Random", 77, "default"},  // missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(store.GetDword(c.name, 77), c.dword);
+        EXPECT_EQ(GetText(store, c.name), c.text);
+    }
+    EXPECT_EQ(GetText(store, "Commands", 0), "default");  // size 0
+    EXPECT_EQ(GetText(store, "Commands", 3), "default");  // longer than the size given
+    EXPECT_EQ(GetText(store, "Missing", 100, nullptr), "<none>");
+    EXPECT_EQ(store.GetDword(nullptr, 3), 3u);
+
+    store.Close();
+    EXPECT_EQ(store.GetDword("Display Warned", 9), 9u);
+    EXPECT_EQ(GetText(store, "Commands"), "default");
+    EXPECT_FALSE(store.SetDword("Display Warned", 2));
+    EXPECT_FALSE(store.SetString("Commands", "x"));
+}
+
+TEST_F(StoreTest, ValuesRoundTripThroughTheFile)
+{
+    const char* awkward = "a=b\\c\nsecond line\r\n\"quoted\" =";
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store));
+        EXPECT_TRUE(store.SetString("Rez Files", awkward));
+        EXPECT_TRUE(store.SetString("odd=name\n", "v"));
+        EXPECT_TRUE(store.SetDword("Num Launcher Runs", 4));
+        EXPECT_TRUE(store.SetString("Num Launcher Runs", "now a string"));
+        EXPECT_TRUE(store.SetDword("Last Random", 0xFFFFFFFFu));
+    }
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    EXPECT_EQ(GetText(store, "Rez Files"), awkward);
+    EXPECT_EQ(GetText(store, "odd=name\n"), "v");
+    EXPECT_EQ(store.GetDword("Num Launcher Runs", 0), 0u);  // the type changed with the write
+    EXPECT_EQ(store.GetDword("Last Random", 1), 0xFFFFFFFFu);
+    // Written whole through a temporary file: nothing else is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(StoreFile().parent_path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(StoreTest, DamagedLinesAreRefusedAndKept)
+{
+    const std::string damaged[] = {
+        "garbage without a type", "dword Num=12x",   "dword Big=4294967296",
+        "string Bad\\q=escape",   "string NoEquals", "dword =5",
+    };
+    std::string text = "dword Display Warned=1\n";
+    for (const std::string& line : damaged)
+        text += line + "\n";
+    text += "string Commands=kept\n";
+    Write(StoreFile(), text);
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store));
+        EXPECT_EQ(store.GetDword("Display Warned", 0), 1u);
+        EXPECT_EQ(GetText(store, "Commands"), "kept");
+        EXPECT_EQ(store.GetDword("Num", 7), 7u);
+        EXPECT_EQ(store.GetDword("Big", 7), 7u);
+        EXPECT_TRUE(store.SetDword("Last Random", 2));
+    }
+    const std::string written = Read(StoreFile());
+    for (const std::string& line : damaged)
+        EXPECT_NE(written.find(line + "\n"), std::string::npos) << line;
+    EXPECT_NE(written.find("dword Last Random=2\n"), std::string::npos);
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeMadeFailsToOpen)
+{
+    // A configuration folder below a plain file can never be created (also
+    // for a user whom permissions do not stop).
+    Write(root / "config" / "file");
+    CRegistryStore store;
+    EXPECT_FALSE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
+                            (root / "config" / "file" / "below").string()));
+    EXPECT_FALSE(store.IsOpen());
+    // The launcher then ends with status 1 and shows nothing.
+    setup.strConfigRoot = (root / "config" / "file" / "below").string();
+    EXPECT_EQ(LauncherMain(setup, {}), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.gameShown, 0);
+    // A store file that is a folder cannot be read.
+    fs::create_directories(root / "other" / "Quarrion Rovuvuruvez" / "Kesmir" / "1.0" / "values");
+    EXPECT_FALSE(
+        store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr, (root / "other").string()));
+    // Names that are no key.
+    EXPECT_FALSE(store.Open("..", "Kesmir", "1.0", nullptr, (root / "config").string()));
+    EXPECT_FALSE(store.Open("a/b", "Kesmir", "1.0", nullptr, (root / "config").string()));
+}
+
+TEST_F(StoreTest, SubKeyAndSoftwareFolder)
+{
+    CRegistryStore store;
+    ASSERT_TRUE(store.Open("Co", "Prod", "2.0", "Sub", (root / "config").string(), "Software"));
+    EXPECT_TRUE(store.SetDword("x", 1));
+    EXPECT_EQ(store.FilePath(),
+              (root / "config" / "Software" / "Co" / "Prod" / "2.0" / "Sub" / "values").string());
+}
+
+// "autoexec.cfg" as the launcher reads it.
+TEST_F(LauncherTest, AutoexecValues)
+{
+    struct Case {
+        const char* name;
+        bool file;
+        std::string text;
+        int32_t rate;
+        int32_t runs;
+        bool tooLong;
+    } cases[] = {
+        {"engine form", true, "\"UpdateRate\" \"20\"\r\n\"NumRuns\" \"3\"\r\n", 20, 3, false},
+        {"lower case", true, "numruns 3\n", 10, 3, false},
+        {"rate 0", true, "UpdateRate 0\nNumRuns 1\n", 5, 1, false},
+        {"rate missing", true, "NumRuns 2\n", 10, 2, false},
+        {"rate not a number", true, "UpdateRate abc\n", 5, 0, false},
+        {"rate negative", true, "UpdateRate -4\n", 5, 0, false},
+        {"rate of 64 digits", true, "UpdateRate " + std::string(64, '7') + "\n", 10, 0, true},
+        {"63 digits", true, "UpdateRate " + std::string(63, '9') + "\n", INT32_MAX, 0, false},
+        {"repeated before both were seen", true,
+         "UpdateRate 7\nUpdateRate 9\nNumRuns 2\nUpdateRate 30\nNumRuns 8\n", 9, 2, false},
+        {"longer word with the key", true, "UpdateRateX 12\n", 5, 0, false},
+        {"quotes after the value", true, "NumRuns 5\"\"\n", 10, 5, false},
+        {"no file", false, "", 5, 0, false},
+    };
+    const fs::path file = Engine() / "autoexec.cfg";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        if (c.file)
+            Write(file, c.text);
+        g_nUpdateRate = 5;
+        g_nNumRuns = 0;
+        dialogs.messages.clear();
+        EXPECT_EQ(ReadAutoexecSettings(file.string()), c.file);
+        EXPECT_EQ(g_nUpdateRate, c.rate);
+        EXPECT_EQ(g_nNumRuns, c.runs);
+        EXPECT_EQ(MessageShown("\"UpdateRate\" in \"autoexec.cfg\" is longer than 63"), c.tooLong);
+    }
+}
+
+TEST(AutoexecLineRules, KeysAndValues)
+{
+    struct Case {
+        const char* line;
+        const char* key;
+        const char* value;  // null: no match
+    } cases[] = {
+        {"\"ScreenWidth\" \"800\"\n", "ScreenWidth", "800"},
+        {"screenwidth\"\" \"\"1024\"\"\"\r\n", "ScreenWidth", "1024"},
+        {"  ScreenWidth 800", "ScreenWidth", nullptr},  // only a leading quote is skipped
+        {"Screen", "ScreenWidth", nullptr},
+        {"RenderDll \"d3d.ren\"", "RenderDll", "d3d.ren"},
+        {"RenderDll", "RenderDll", ""},
+        {"RenderDll \"\"\"", "RenderDll", ""},
+        {"CardDesc Some Card \"", "CardDesc", "Some Card "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string value;
+        const bool matched = MatchAutoexecKey(c.line, c.key, value);
+        EXPECT_EQ(matched, c.value != nullptr);
+        if (matched) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+}  // namespace

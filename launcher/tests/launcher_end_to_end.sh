@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The launcher starts the game's client, which joins a server over loopback:
+# zserver -net hosts the sample world; a scratch installation holds copies of
+# the launcher and the client program (as "CLIENT.DLL") in its engine folder
+# and the data folder "kesmir" beside it; the store counts one launcher run
+# and "autoexec.cfg" one engine run. The launcher is started from another
+# folder with "-NOPROCESSCHECK +connect 127.0.0.1:<port> -seconds 3": it must
+# end with status 0, and the client must take the launcher's arguments, join
+# and be ready. Runs in the sample deployment's game folder.
+#   launcher_end_to_end.sh <zserver> <object.zko> <Kesmir> <zclient> <port>
+set -u
+zserver="$1" module="$2" launcher="$3" zclient="$4" port="$5"
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "launcher.end_to_end: $*"
+  for f in server client; do
+    [ -f "$work/$f.out" ] && { echo "--- $f"; tail -30 "$work/$f.out"; }
+  done
+  exit 1
+}
+# Waits up to $2 seconds for the file $1 to hold the text $3.
+wait_for() {
+  local i
+  for ((i = 0; i < $2 * 10; ++i)); do
+    grep -qF -- "$3" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$zserver" -module "$module" -rez . -multiplayer -world sample -net -port "$port" \
+  -frames 300 >"$work/server.out" 2>&1 &
+server_pid=$!
+wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" || fail "the server did not start"
+
+engine="$work/install/game"
+store="$work/config/Quarrion Rovuvuruvez/Kesmir/1.0"
+mkdir -p "$engine" "$work/install/kesmir" "$store"
+cp "$launcher" "$engine/Kesmir"
+cp "$zclient" "$engine/CLIENT.DLL"
+printf '"NumRuns" "1"\n' >"$engine/autoexec.cfg"
+printf 'dword Num Launcher Runs=1\n' >"$store/values"
+
+# The client inherits the launcher's output and runs on after it ended.
+(cd / && XDG_CONFIG_HOME="$work/config" "$engine/Kesmir" -NOPROCESSCHECK \
+  +connect "127.0.0.1:$port" -seconds 3 >"$work/client.out" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "the launcher ended with status $status"
+grep -q "^dword Num Launcher Runs=2$" "$store/values" || fail "the launcher run was not counted"
+
+wait_for "$work/client.out" 15 "zclient: steps" || fail "the client did not end"
+for line in 'client: rez ..\kesmir' 'client: rez ..\kesmirl.rez' 'client: window title Kesmir' \
+  'client: var UpdateRate = 10' "client: connect 127.0.0.1:$port" 'client: ignored -NOPROCESSCHECK'; do
+  grep -qF -- "$line" "$work/client.out" || fail "the client did not print '$line'"
+done
+grep -q "zclient: steps .*READY.*: ready" "$work/client.out" || fail "the client was not ready"
+wait_for "$work/server.out" 5 "net: client 1 joined from 127.0.0.1" || fail "the server did not see the client join"
+echo "launcher.end_to_end: the launcher started the client, which joined and was ready"
