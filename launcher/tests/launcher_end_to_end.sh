@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The launcher starts the game's client, which joins a server over loopback:
-# zserver -net hosts the sample world; a scratch installation holds copies of
+# zserver -net hosts the first world of the sample's multiplayer list; a scratch installation holds copies of
 # the launcher and the client program (as "CLIENT.DLL") in its engine folder
-# and the data folder "kesmir" beside it; the store counts one launcher run
+# and the data folder "kesmir" (with the multiplayer worlds) beside it; the store counts one launcher run
 # and "autoexec.cfg" one engine run. The launcher is started from another
 # folder with "-NOPROCESSCHECK +connect 127.0.0.1:<port> -seconds 3": it must
 # end with status 0, and the client must take the launcher's arguments, join
@@ -34,14 +34,16 @@ wait_for() {
   return 1
 }
 
-"$zserver" -module "$module" -rez . -multiplayer -world sample -net -port "$port" \
+"$zserver" -module "$module" -rez . -multiplayer -net -port "$port" \
   -frames 300 >"$work/server.out" 2>&1 &
 server_pid=$!
 wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" || fail "the server did not start"
 
 engine="$work/install/game"
 store="$work/config/Quarrion Rovuvuruvez/Kesmir/1.0"
-mkdir -p "$engine" "$work/install/kesmir" "$store"
+mkdir -p "$engine" "$work/install/kesmir/worlds/multi" "$store"
+# The game's data folder holds the worlds the client checks against the server's.
+cp worlds/multi/*.dat "$work/install/kesmir/worlds/multi/"
 cp "$launcher" "$engine/Kesmir"
 cp "$zclient" "$engine/CLIENT.DLL"
 printf '"NumRuns" "1"\n' >"$engine/autoexec.cfg"
