@@ -2,6 +2,7 @@
 // tasks: round trips mid-walk, mid-flee and mid-move-to-object, records whose
 // counts exceed their bytes, and the guard words.
 #include "AI/AIBrain.h"
+#include "tests/MessageBytes.h"
 #include "AI/AIMoveTasks.h"
 #include "AI/AIPhysicalTasks.h"
 #include "AI/AIUtilities.h"
@@ -36,19 +37,10 @@ protected:
         m_Engine.Utility()->NewMessage(&h, nSize);
         return h;
     }
-    std::vector<uint8_t> Bytes(MessageHandle h)
-    {
-        std::vector<uint8_t> out(m_Engine.GetMessageLength(h));
-        m_Engine.ResetReadPos(h);
-        m_Engine.ReadData(h, out.data(), static_cast<uint32_t>(out.size()));
-        return out;
-    }
+    std::vector<uint8_t> Bytes(MessageHandle h) { return MessageBytes(m_Engine, h); }
     MessageHandle FromBytes(const std::vector<uint8_t>& bytes)
     {
-        const MessageHandle h = NewMessage(static_cast<uint32_t>(bytes.size()) + 16);
-        m_Engine.WriteData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        m_Engine.ResetReadPos(h);
-        return h;
+        return MessageFromBytes(m_Engine, bytes);
     }
     // A walker on a route of three nodes, some frames into its walk.
     TestWalker* WalkerOnARoute()

@@ -33,16 +33,6 @@ protected:
         Face(pAI, Pos(m_pPlayer->m_hObject));
         return pAI;
     }
-    template <class F>
-    int FramesUntil(F cond, int nLimit)
-    {
-        for (int i = 0; i < nLimit; ++i) {
-            if (cond())
-                return i;
-            Run(1);
-        }
-        return cond() ? nLimit : -1;
-    }
     // A beast close to the player whose grapple has reached its hold; null
     // when it did not.
     BrainAI* Holding()

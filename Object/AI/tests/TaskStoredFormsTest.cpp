@@ -3,6 +3,7 @@
 // reading past its end; the blocks are seeds of the saved-record fuzz
 // target (written when KESMIR_WRITE_MOVEMENT_RECORD_SEEDS names a folder).
 #include "AI/tests/SeedFiles.h"
+#include "tests/MessageBytes.h"
 #include "AI/tests/CombatTestWorld.h"
 
 #include <cstdlib>
@@ -20,13 +21,7 @@ struct TaskKind {
     std::function<CAITask*()> make;
 };
 
-std::vector<uint8_t> BytesOf(engine::Engine& eng, MessageHandle h)
-{
-    std::vector<uint8_t> bytes(eng.GetMessageLength(h));
-    eng.ResetReadPos(h);
-    eng.ReadData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return bytes;
-}
+std::vector<uint8_t> BytesOf(engine::Engine& eng, MessageHandle h) { return MessageBytes(eng, h); }
 
 TEST_F(CombatTest, TaskBlocksRoundTripAndCutRecordsLoadSafely)
 {

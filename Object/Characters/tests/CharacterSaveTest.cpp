@@ -1,6 +1,7 @@
 // The families' stored forms: a saved game round trip mid-state, the cow
 // brain's layout and a damaged cow record.
 #include "Characters/tests/CharacterTestWorld.h"
+#include "tests/MessageBytes.h"
 
 #include "Framework/ObjectMsgs.h"
 #include "Module/EngineInterface.h"
@@ -35,19 +36,10 @@ protected:
     {
         return dynamic_cast<T*>(CAIBase::FromHandle(FirstNamed(sName)));
     }
-    std::vector<uint8_t> Bytes(MessageHandle h)
-    {
-        std::vector<uint8_t> out(m_Engine.GetMessageLength(h));
-        m_Engine.ResetReadPos(h);
-        m_Engine.ReadData(h, out.data(), static_cast<uint32_t>(out.size()));
-        return out;
-    }
+    std::vector<uint8_t> Bytes(MessageHandle h) { return MessageBytes(m_Engine, h); }
     MessageHandle FromBytes(const std::vector<uint8_t>& bytes)
     {
-        const MessageHandle h = NewMessage(static_cast<uint32_t>(bytes.size()) + 16);
-        m_Engine.WriteData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        m_Engine.ResetReadPos(h);
-        return h;
+        return MessageFromBytes(m_Engine, bytes);
     }
 };
 
