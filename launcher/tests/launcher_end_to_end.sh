@@ -17,22 +17,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "launcher.end_to_end: $*"
-  for f in server client; do
-    [ -f "$work/$f.out" ] && { echo "--- $f"; tail -30 "$work/$f.out"; }
-  done
-  exit 1
-}
-# Waits up to $2 seconds for the file $1 to hold the text $3.
-wait_for() {
-  local i
-  for ((i = 0; i < $2 * 10; ++i)); do
-    grep -qF -- "$3" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+test_name=launcher.end_to_end logs="server client"
+source "$(dirname "${BASH_SOURCE[0]}")/../../platform/client/tests/wait_helpers.sh"
 
 "$zserver" -module "$module" -rez . -multiplayer -net -port "$port" \
   -frames 300 >"$work/server.out" 2>&1 &

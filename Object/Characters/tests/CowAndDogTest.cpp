@@ -1,9 +1,14 @@
-// Cows thrown by a push, and the dog that hunts them.
+// Cows thrown by a push, the dog that hunts them, and the sample push talent
+// cast at a dog.
 #include "Characters/tests/CharacterTestWorld.h"
 
 #include "Framework/ObjectMsgs.h"
+#include "tests/SpellTextHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace chartest {
 namespace {
@@ -87,6 +92,51 @@ TEST_F(CowAndDog, TheDogHuntsTheCowAndTheCowHuntsNobody)
     EXPECT_EQ(pCow->IsEnemy(Player()), 0);
     EXPECT_EQ(pDog->m_pBrain->m_nMood, AIMOOD_AGGRESSIVE) << "the generic brain";
     EXPECT_EQ(typeid(*pDog->m_pBrain), typeid(CAIBrain));
+}
+
+// The sample deployment's push talent, cast by the client's player through
+// the engine at a hostile character, slides it away from the caster.
+class SampleGustCast : public CowAndDog {
+protected:
+    void SetUp() override
+    {
+        CowAndDog::SetUp();
+        const std::string sPack =
+            spelltest::ReadFile(std::string(OBJECT_SOURCE_DIR) + "/../data/talents/SamplePack.txt");
+        ASSERT_NE(sPack.find("\"SampleGust\""), std::string::npos);
+        WriteFile(DeployDir() / "run" / "Talents" / "SamplePack.ENC", Encipher(sPack, kTestKey));
+        m_JoinTalents = {"SampleGust"};
+    }
+};
+
+// Disabled: the cast is taken (talent given, in the deck, in range) but the
+// dog receives no push and the player's Kesmir is not charged; the cast's way
+// from the player's state to the instance's push in this world is still to be
+// followed.
+TEST_F(SampleGustCast, DISABLED_SlidesAHostileDogAwayFromTheCaster)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    pPlayer->m_CastDelay.m_fDuration = 0.0f;
+    pPlayer->m_ActionDelay.m_fDuration = 0.0f;
+    CAIBase* pDog = SpawnCharacter("CAIDogA", {0.0f, 40.0f, 300.0f}, "Dog");
+    ASSERT_NE(pDog, nullptr);
+    ASSERT_EQ(pDog->m_nAlignment, ALIGNMENT_EVIL);
+    const Vector vStart = Pos(pDog->m_hObject);
+
+    m_pClient->SendCast("SampleGust", pDog->m_hObject, Vector{0.0f, 0.0f, 0.0f});
+    ASSERT_GE(
+        FramesUntil([&] { return pDog->m_pBrain->m_nState == BRAINSTATE_KNOCKBACK; }, Frames(3.0f)),
+        0)
+        << "the push reached the dog's brain";
+    float fFarthest = 0.0f;
+    FramesUntil(
+        [&] {
+            fFarthest = std::max(fFarthest, Pos(pDog->m_hObject).z - vStart.z);
+            return pDog->m_pBrain->m_nState != BRAINSTATE_KNOCKBACK;
+        },
+        Frames(5.0f));
+    EXPECT_GT(fFarthest, 50.0f) << "the gust slid the dog visibly away from the player";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace shell_test {
@@ -55,6 +56,9 @@ protected:
         // A connected client enters every world the engine runs.
         m_hClient = m_Engine.ConnectClient();
         m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
+        m_pClient->m_Known = m_JoinTalents;
+        m_pClient->m_Setup = m_JoinTalents;
+        m_pClient->m_nDeckCount = static_cast<uint16_t>(m_JoinTalents.size());
         Run(10);
         return Player();
     }
@@ -191,6 +195,8 @@ protected:
 
     ClientHandle m_hClient = 0;
     std::unique_ptr<TestClient> m_pClient;
+    // The talents the client of Ready holds and sets up at the join.
+    std::vector<std::string> m_JoinTalents;
     ClassRecord m_FigureClass{};
 };
 

@@ -12,22 +12,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "net.join: $*"
-  for f in server alice bob; do
-    [ -f "$work/$f.out" ] && { echo "--- $f"; tail -25 "$work/$f.out"; }
-  done
-  exit 1
-}
-# Waits up to $2 seconds for the file $1 to hold the text $3.
-wait_for() {
-  local i
-  for ((i = 0; i < $2 * 10; ++i)); do
-    grep -qF -- "$3" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+test_name=net.join logs="server alice bob"
+source "$(dirname "${BASH_SOURCE[0]}")/wait_helpers.sh"
 
 # -fast makes no sense for a server people connect to.
 "$zserver" -module "$module" -net -fast -port "$port" >"$work/fast.out" 2>&1

@@ -1,0 +1,24 @@
+# Helpers of the shell tests that run zserver, zclients and the launcher;
+# sourced. The sourcing script sets test_name (the prefix of its messages),
+# work (its scratch folder) and logs (the names of the outputs
+# "$work/<name>.out" a failure shows).
+
+# Prints the failure and the end of each output, and ends the test.
+fail() {
+  echo "$test_name: $*"
+  local f
+  for f in $logs; do
+    [ -f "$work/$f.out" ] && { echo "--- $f"; tail -30 "$work/$f.out"; }
+  done
+  exit 1
+}
+
+# Waits up to $2 seconds for the file $1 to hold the text $3.
+wait_for() {
+  local i
+  for ((i = 0; i < $2 * 10; ++i)); do
+    grep -qF -- "$3" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
