@@ -105,6 +105,7 @@ MultiplayerSettings ResolveMultiplayerSettings(ButeMgr& settings)
     s.m_nGameType = settings.GetInt(kServer, "GameType", GAMETYPE_DEATHMATCH);
     s.m_bUseWON = settings.GetInt(kServer, "UseWON", 1);
     s.m_bUseGameSpy = settings.GetInt(kServer, "UseGameSpy", 1);
+    s.m_sGameSpyMaster = ReadString(settings, kServer, "GameSpyMaster");
     s.m_fClientUpdate = ReadReal(settings, kServer, "ClientUpdate", 5.0f);
     s.m_fStartingHealth =
         ClampStartingValue(ReadReal(settings, kServer, "StartingHealth", kStartingValueCap));

@@ -37,6 +37,7 @@ struct MultiplayerSettings {
     int32_t m_nGameType = GAMETYPE_DEATHMATCH;
     int32_t m_bUseWON = 1;
     int32_t m_bUseGameSpy = 1;
+    std::string m_sGameSpyMaster;  // host name or address; empty: no heartbeats
     float m_fClientUpdate = 5.0f;  // seconds between score updates
     float m_fStartingHealth = kStartingValueCap;
     float m_fStartingKesmir = kStartingValueCap;

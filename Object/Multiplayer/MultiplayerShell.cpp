@@ -1,4 +1,5 @@
 #include "Multiplayer/MultiplayerShell.h"
+#include "Shell/DeploySettings.h"
 
 #include "Framework/CharacterIds.h"
 #include "Framework/RealToInt.h"
@@ -61,7 +62,7 @@ void DeliverNetGame(EngineServer* e, MessageHandle hMsg, ClientHandle hTo, uint3
 }  // namespace
 
 CMultiplayerShell::CMultiplayerShell(EngineServer* pServer)
-    : CServerShell(pServer)
+    : CServerShell(pServer), m_GameSpySender(pServer)
 {
     m_fMoveSpeedFactor = 1.0f;
     m_EndWorldTimer.m_bRealTime = 1;
@@ -71,6 +72,7 @@ CMultiplayerShell::CMultiplayerShell(EngineServer* pServer)
 
 CMultiplayerShell::~CMultiplayerShell()
 {
+    m_GameSpy.Shutdown();
     m_pNetGameMgr.reset();
     m_StringTable.Clear();
     if (g_pMultiplayerShell == this)
@@ -120,6 +122,58 @@ bool CMultiplayerShell::InitShell(const void* pStartData, uint32_t nLength)
     InitGameSpy();
     m_EndWorldTimer.m_fDuration = 0.0f;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// GameSpy listing
+
+constexpr const char* kGameSpyGameName = "kesmir";
+constexpr const char* kGameSpyVersion = "1.0";
+constexpr int32_t kGameSpyQueryPortOffset = 166;
+
+void CMultiplayerShell::InitGameSpy()
+{
+    if (m_bUseGameSpy != 1)
+        return;
+    std::string sKey;
+    if (const CDeploySettings* pKeys = GetDeploySettings()) {
+        sKey = pKeys->m_sGameSpyKey;
+        if (pKeys->m_bGameSpyKeyMalformed && m_pServer != nullptr)
+            m_pServer->ConsolePrintf(
+                "GameSpy: the key in ServerKeys.txt is not six printable characters; "
+                "validate queries go unanswered");
+    }
+    const int32_t nPort = GetGamePort();
+    if (!m_GameSpy.Init(kGameSpyGameName, kGameSpyVersion, sKey.c_str(), 0, nPort,
+                        nPort + kGameSpyQueryPortOffset,
+                        GSFLAG_HOSTPORT_HEARTBEAT | GSFLAG_NO_SOCKET)) {
+        m_bUseGameSpy = 0;
+        return;
+    }
+    sKey.assign(sKey.size(), '\0');
+    if (m_pServer != nullptr) {
+        EngineServer* pServer = m_pServer;
+        m_GameSpy.SetClock([pServer] { return pServer->GetMillisecondTick(); });
+    }
+    m_GameSpy.SetMasterHost(m_Settings.m_sGameSpyMaster);
+    m_GameSpy.SetSender(&m_GameSpySender);
+}
+
+void CMultiplayerShell::UpdateGameSpy()
+{
+    if (m_bUseGameSpy != 1 || !m_GameSpy.IsInitialised())
+        return;
+    const int32_t nPort = GetGamePort();
+    m_GameSpy.SetPorts(nPort, nPort + kGameSpyQueryPortOffset);
+    m_GameSpy.Update();
+}
+
+uint32_t CMultiplayerShell::OnRawPacket(const uint8_t* pData, uint32_t nLength,
+                                        const uint8_t* pAddress4, uint16_t nPort)
+{
+    if (m_bUseGameSpy == 1)
+        AnswerRawPacket(m_GameSpy, pData, nLength, pAddress4, nPort);
+    return 0;
 }
 
 float CMultiplayerShell::GetStartingHealth() const

@@ -6,6 +6,7 @@
 // players' score boards (SMSG_NETGAME), the string table, the talent
 // restrictions and the level check value that joining clients must match.
 #include "Framework/AITimer.h"
+#include "Multiplayer/GameSpyMgr.h"
 #include "Multiplayer/MultiplayerSettings.h"
 #include "Multiplayer/StringTable.h"
 #include "Shell/ServerShell.h"
@@ -51,6 +52,9 @@ public:
     void PostStartWorld() override;
     // The base, then the multiplayer frame.
     void Update(float fFrameTime) override;
+    // A GameSpy query (a packet that begins with "\") -> 0.
+    uint32_t OnRawPacket(const uint8_t* pData, uint32_t nLength, const uint8_t* pAddress4,
+                         uint16_t nPort) override;
 
     // ---- The shell's own operations -----------------------------------------
     // Settings, restrictions, the base's start, the world list -> false
@@ -126,8 +130,10 @@ public:
     void UpdateWonPlayers(float /*fFrameTime*/) {}
     void RefreshWonPlayers() {}
     void UpdateWonGame(const char* /*sWorld*/, int32_t /*nGameType*/, int32_t /*nFlags*/) {}
-    void InitGameSpy() {}
-    void UpdateGameSpy() {}
+    // The GameSpy listing with "UseGameSpy" 1 (off for good when it cannot start).
+    void InitGameSpy();
+    // The listing's ports follow the engine's host; the heartbeat when due.
+    void UpdateGameSpy();
     void SendHostStatus() {}
 
     // ---- Fields ------------------------------------------------------------------
@@ -138,6 +144,8 @@ public:
     int32_t m_bUseWON = 1;
     int32_t m_nMaxPlayers = 8;
     int32_t m_bUseGameSpy = 1;
+    CMyGameSpyMgr m_GameSpy;
+    CGameServSendHandler m_GameSpySender;
     uint16_t m_nGamePort = kDefaultGamePort;
     CStringTableServer m_StringTable;
     // Talent restrictions.

@@ -87,6 +87,16 @@ private:
 
 }  // namespace
 
+bool IsValidGameSpyKey(const std::string& sKey)
+{
+    if (sKey.size() != CDeploySettings::kGameSpyKeyLength)
+        return false;
+    for (unsigned char c : sKey)
+        if (c < 33 || c > 126)
+            return false;
+    return true;
+}
+
 bool CDeploySettings::IsListedKey(const char* pszSpellKey) const
 {
     if (pszSpellKey == nullptr)
@@ -133,6 +143,15 @@ bool CDeploySettings::Load(const char* pszPath)
     if (!bOk) {
         m_sError = read.Error();
         return false;
+    }
+    if (const ButeValue* pKey = bute.FindSymbol(kSection, "GameSpyKey"); pKey != nullptr) {
+        std::string sKey;
+        if (pKey->nType == ST_STRING && pKey->pData != nullptr)
+            sKey = static_cast<const CString*>(pKey->pData)->GetString();
+        if (IsValidGameSpyKey(sKey))
+            next.m_sGameSpyKey = sKey;
+        else
+            next.m_bGameSpyKeyMalformed = true;
     }
     next.m_bLoaded = true;
     *this = next;

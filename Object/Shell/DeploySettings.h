@@ -21,10 +21,16 @@
 //   ListedKey12     = "<talent key>"
 //   FileKey0..3     = <0-255>      the four bytes of the key of the
 //                                  enciphered data files
+//   GameSpyKey      = "<6 chars>"  optional: the key under which the GameSpy
+//                                  master knows the game (six printable
+//                                  characters)
 //
-// Every key must be present and every byte value within 0..255; a file that
-// misses one is refused as a whole, with a message naming the key.
+// Every other key must be present and every byte value within 0..255; a file
+// that misses one is refused as a whole, with a message naming the key. A
+// malformed GameSpyKey counts as absent (and is flagged); its value is never
+// part of a message.
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 class CDeploySettings {
@@ -34,6 +40,7 @@ public:
     static constexpr int kNumListedKeys = 13;
     static constexpr int kNumTransforms = 8;
     static constexpr int kFileKeyLength = 4;
+    static constexpr size_t kGameSpyKeyLength = 6;
 
     // Reads the settings from `pszPath` (the file layer maps backslash paths).
     // On failure the object is left unchanged, false is returned and
@@ -51,11 +58,16 @@ public:
     uint8_t m_Add[2][kNumTransforms] = {};
     std::string m_ListedKeys[kNumListedKeys];
     uint8_t m_FileKey[kFileKeyLength] = {};
+    std::string m_sGameSpyKey;            // empty when absent or malformed
+    bool m_bGameSpyKeyMalformed = false;  // present but not six printable characters
 
 private:
     bool m_bLoaded = false;
     std::string m_sError;
 };
+
+// A usable GameSpy key: exactly six characters from "!" to "~".
+bool IsValidGameSpyKey(const std::string& sKey);
 
 // The module's settings. The first call loads them from the default path
 // unless LoadDeploySettings was called before; returns nullptr while no

@@ -681,5 +681,69 @@ TEST_F(MultiplayerShellTest, DeathsAreReportedByTheirKiller)
     }
 }
 
+// ---------------------------------------------------------------------------
+// GameSpy listing (the engine records what the shell's sender sent)
+
+namespace gamespy_query {
+
+const uint8_t kSource[4] = {10, 1, 2, 3};
+
+std::vector<engine::Engine::Datagram> Ask(engine::Engine& engine, const std::string& sQuery)
+{
+    const size_t nBefore = engine.Datagrams().size();
+    EXPECT_EQ(engine.DeliverRawPacket(reinterpret_cast<const uint8_t*>(sQuery.data()),
+                                      static_cast<uint32_t>(sQuery.size()), kSource, 4321),
+              0u);
+    return {engine.Datagrams().begin() + static_cast<ptrdiff_t>(nBefore), engine.Datagrams().end()};
+}
+
+}  // namespace gamespy_query
+
+TEST_F(MultiplayerShellTest, GameSpyListsTheValuesInForceAndTheRealPort)
+{
+    m_Engine.SetHostAddress("127.0.0.1", 26000);
+    ASSERT_NE(Start("GameSpyMaster = \"master.test\"\nPort = 27000\nMaxPlayers = 12\n"
+                    "SessionName = \"Arena Night\"\nStartingHealth = 250\n"
+                    "[DeathMatch]\nKillLimit = 7\n"),
+              nullptr);
+    Connect("Red");
+    Connect("Blue");
+    Run(3);
+    // The heartbeat of the first frame, to the master.
+    ASSERT_FALSE(m_Engine.Datagrams().empty());
+    const auto& beat = m_Engine.Datagrams().front();
+    EXPECT_EQ(beat.m_sData, "\\heartbeat\\26000\\gamename\\kesmir\\final\\\\queryid\\1.1");
+    EXPECT_EQ(beat.m_sAddress, "master.test");
+    EXPECT_EQ(beat.m_nPort, 27900);
+    EXPECT_EQ(m_Engine.Datagrams().size(), 1u);
+
+    const auto answer = gamespy_query::Ask(m_Engine, "\\status\\");
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].m_sAddress, "10.1.2.3");
+    EXPECT_EQ(answer[0].m_nPort, 4321);
+    EXPECT_EQ(answer[0].m_sData,
+              "\\gamename\\kesmir\\gamever\\1.0\\location\\0\\hostname\\Arena Night"
+              "\\hostport\\26000\\mapname\\shelltest\\gametype\\deathmatch\\numplayers\\2"
+              "\\maxplayers\\12\\FragLimit\\7\\TimeLimit\\0\\StartingHealth\\250"
+              "\\StartingKesmir\\9999\\DeckType\\Empty\\DeckSize\\0\\RestrictedTalents\\no"
+              "\\NewTalents\\yes\\RetailTalentsOnly\\no\\player_0\\Red\\frags_0\\0\\ping_0\\1"
+              "\\skin_0\\0\\player_1\\Blue\\frags_1\\0\\ping_1\\1\\skin_1\\0"
+              "\\final\\\\queryid\\2.1");
+    // The key of the deployment's keys file answers the challenge.
+    const auto secure = gamespy_query::Ask(m_Engine, "\\secure\\Attack");
+    ASSERT_EQ(secure.size(), 1u);
+    EXPECT_EQ(secure[0].m_sData, "\\validate\\RaAfZF/D\\final\\\\queryid\\3.1");
+    // The key is never on the console.
+    EXPECT_EQ(ConsoleCount("Secret"), 0u);
+}
+
+TEST_F(MultiplayerShellTest, GameSpyOffAnswersNothingAndSendsNoHeartbeat)
+{
+    ASSERT_NE(Start("GameSpyMaster = \"master.test\"\nUseGameSpy = 0\n"), nullptr);
+    Run(3);
+    EXPECT_TRUE(gamespy_query::Ask(m_Engine, "\\basic\\").empty());
+    EXPECT_TRUE(m_Engine.Datagrams().empty());
+}
+
 }  // namespace
 }  // namespace shell_test

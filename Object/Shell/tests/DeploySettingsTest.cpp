@@ -84,3 +84,29 @@ TEST(DeploySettings, FailedReloadKeepsTheModuleSettings)
     ASSERT_NE(pSettings, nullptr);
     EXPECT_EQ(pSettings->m_nChecksumFactor, 7919u);
 }
+
+TEST(DeploySettings, TheGameSpyKeyIsOptionalAndAMalformedOneCountsAsAbsent)
+{
+    struct Case {
+        const char* sName;
+        std::string sLine;
+        std::string sKey;
+        bool bMalformed;
+    };
+    const Case cases[] = {
+        {"gs_fixture", "GameSpyKey = \"Secret\"", "Secret", false},
+        {"gs_missing", "", "", false},
+        {"gs_short", "GameSpyKey = \"Secre\"", "", true},
+        {"gs_long", "GameSpyKey = \"Secrets\"", "", true},
+        {"gs_space", "GameSpyKey = \"Sec et\"", "", true},
+        {"gs_number", "GameSpyKey = 123456", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string path = WriteVariant(c.sName, "GameSpyKey = \"Secret\"", c.sLine);
+        CDeploySettings settings;
+        ASSERT_TRUE(settings.Load(path.c_str())) << settings.GetLastError();
+        EXPECT_EQ(settings.m_sGameSpyKey, c.sKey);
+        EXPECT_EQ(settings.m_bGameSpyKeyMalformed, c.bMalformed);
+    }
+}
