@@ -705,18 +705,24 @@ void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeL
     MakeSearchData();
     const float rBox[4] = {vPoint.x - fRadius, vPoint.z - fRadius, vPoint.x + fRadius,
                            vPoint.z + fRadius};
-    auto take = [&](CPathNode* pNode, const Vector& vPos) {
-        if ((nFlags & PATHRADIUS_CLEAR) && g_pEngine != nullptr) {
+    // Held in locals, so that the per-node step keeps them in registers
+    // instead of reading them again after every distance it stores.
+    const bool bClear = (nFlags & PATHRADIUS_CLEAR) && g_pEngine != nullptr;
+    const Vector vAt = vPoint;
+    CPathHeap& nearQueue = m_NearQueue;
+    auto take = [bClear, bSort, vAt, pOut, &nearQueue](CPathNode* pNode, const Vector& vPos) {
+        if (bClear) {
             // Flags 4: world geometry only, so a character or a door never
             // hides a node.
-            const CSegmentTest test{vPos, vPoint, INTERSECT_DETAIL, nullptr, nullptr};
+            const CSegmentTest test{vPos, vAt, INTERSECT_DETAIL, nullptr, nullptr};
             CHitResult hit{};
             if (g_pEngine->TestSegment(test, &hit))
                 return;
         }
-        pNode->m_fF = DistanceBetween(vPoint, vPos);
+        const float fDistance = DistanceBetween(vAt, vPos);
+        pNode->m_fF = fDistance;
         if (bSort)
-            m_NearQueue.Insert(pNode->m_fF, pNode->m_nIndex);
+            nearQueue.Insert(fDistance, pNode->m_nIndex);
         else
             pOut->AddTail(pNode->m_nIndex);
     };

@@ -50,6 +50,7 @@ void CPathNodeGrid::Clear()
     m_bUsable = true;
     m_nEntries = 0;
     m_Found.clear();
+    m_Spare.clear();
     m_Places.clear();
     m_IndexAt.clear();
     m_Owners.clear();
@@ -188,6 +189,7 @@ void CPathNodeGrid::Build(const CQuadTree& tree)
     }
 
     m_Found.reserve(entries.size());
+    m_Spare.resize(entries.size());
     m_Places.assign((entries.size() + 63) / 64, 0);
 }
 
@@ -249,7 +251,22 @@ void CPathNodeGrid::PutInOrder()
     }
     const size_t nWords = (nHigh >> 6) - (nLow >> 6) + 1;
     if (nWords > 4 * n) {
-        std::sort(m_Found.begin(), m_Found.end());
+        // Few found among many places: two passes of a radix sort on the
+        // place (a byte each), stable, through the room made at the build.
+        uint32_t* const spare = m_Spare.data();
+        uint32_t low[257] = {}, high[257] = {};
+        for (size_t i = 0; i < n; ++i) {
+            ++low[((keys[i] >> 16) & 0xFF) + 1];
+            ++high[(keys[i] >> 24) + 1];
+        }
+        for (size_t b = 0; b < 256; ++b) {
+            low[b + 1] += low[b];
+            high[b + 1] += high[b];
+        }
+        for (size_t i = 0; i < n; ++i)
+            spare[low[(keys[i] >> 16) & 0xFF]++] = keys[i];
+        for (size_t i = 0; i < n; ++i)
+            keys[high[spare[i] >> 24]++] = spare[i];
         return;
     }
     // Many found among few places: a bit per place, read back in order.

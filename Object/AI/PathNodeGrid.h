@@ -65,11 +65,15 @@ public:
         if (!Gather(rBox))
             return false;
         PutInOrder();
+        // Read through locals: what fn stores cannot then make the loop read
+        // the arrays' addresses again.
         const size_t n = m_Found.size();
+        const uint32_t* const found = m_Found.data();
+        const Owner* const owners = m_Owners.data();
         for (size_t i = 0; i < n; ++i) {
             if (i + kAhead < n)
-                ahead(m_Owners[m_Found[i + kAhead] >> 16].m_pNode);
-            const Owner& owner = m_Owners[m_Found[i] >> 16];
+                ahead(owners[found[i + kAhead] >> 16].m_pNode);
+            const Owner& owner = owners[found[i] >> 16];
             fn(owner.m_pNode, owner.m_vPos);
         }
         return true;
@@ -105,6 +109,7 @@ private:
     bool m_bUsable = false;
     uint32_t m_nEntries = 0;
     std::vector<uint32_t> m_Found;    // keys found by the running query
+    std::vector<uint32_t> m_Spare;    // room for sorting them
     std::vector<uint64_t> m_Places;   // one bit per place in the tree's order
     std::vector<uint16_t> m_IndexAt;  // owner index by place
     // The node and its position by place (near places lie near).
@@ -113,5 +118,5 @@ private:
         CPathNode* m_pNode;
     };
     std::vector<Owner> m_Owners;
-    static constexpr size_t kAhead = 8;
+    static constexpr size_t kAhead = 16;
 };

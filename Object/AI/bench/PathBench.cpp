@@ -60,14 +60,14 @@ engine::Engine& TheEngine()
     return *s_pEngine;
 }
 
-// The world text of a level of n auto-link points.
-std::string LevelText(int n)
+// The world text of a level of n auto-link points over the x/z square
+// +- fHalf.
+std::string LevelText(int n, float fHalf)
 {
     std::string s;
     char sLine[256];
     std::snprintf(sLine, sizeof(sLine), "bounds %g -100 %g %g 1000 %g\nbox %g -20 %g %g 0 %g\n",
-                  -kLevelHalf, -kLevelHalf, kLevelHalf, kLevelHalf, -kLevelHalf, -kLevelHalf,
-                  kLevelHalf, kLevelHalf);
+                  -fHalf, -fHalf, fHalf, fHalf, -fHalf, -fHalf, fHalf, fHalf);
     s += sLine;
 
     // Crossings of a grid turned by 30 degrees: a point's auto-link box
@@ -76,16 +76,16 @@ std::string LevelText(int n)
     // ones, 1.37 steps away. About one crossing in ten is left out, as holes.
     const float fCos = std::cos(0.5235988f), fSin = std::sin(0.5235988f);
     const float fMargin = 32.0f;
-    float fStep = 2.0f * kLevelHalf / std::sqrt(static_cast<float>(n) * 1.1f);
+    float fStep = 2.0f * fHalf / std::sqrt(static_cast<float>(n) * 1.1f);
     std::vector<std::pair<float, float>> crossings;
     for (;; fStep *= 0.98f) {
         crossings.clear();
-        const int nReach = static_cast<int>(2.0f * kLevelHalf / fStep) + 2;
+        const int nReach = static_cast<int>(2.0f * fHalf / fStep) + 2;
         for (int i = -nReach; i <= nReach; ++i) {
             for (int j = -nReach; j <= nReach; ++j) {
                 const float u = static_cast<float>(i) * fStep, v = static_cast<float>(j) * fStep;
                 const float x = u * fCos - v * fSin, z = u * fSin + v * fCos;
-                if (std::fabs(x) < kLevelHalf - fMargin && std::fabs(z) < kLevelHalf - fMargin)
+                if (std::fabs(x) < fHalf - fMargin && std::fabs(z) < fHalf - fMargin)
                     crossings.emplace_back(x, z);
             }
         }
@@ -97,7 +97,7 @@ std::string LevelText(int n)
     crossings.resize(static_cast<size_t>(n));
 
     // Walls a few steps long cut further links.
-    std::uniform_real_distribution<float> where(-kLevelHalf, kLevelHalf);
+    std::uniform_real_distribution<float> where(-fHalf, fHalf);
     std::uniform_real_distribution<float> length(2.0f * fStep, 5.0f * fStep);
     const int nWalls = std::max(1, n / 25);
     for (int w = 0; w < nWalls; ++w) {
@@ -123,13 +123,22 @@ std::string LevelText(int n)
     return s;
 }
 
-// Loads the level of n points (its path points made, the graph not built).
-void LoadLevel(int n)
+// The half width of a level whose density of points stays that of 10,000
+// points on the standard level: radius queries then find as many nodes at
+// every size.
+float FlatHalf(int n)
 {
-    static std::map<int, std::string> s_Texts;
-    std::string& sText = s_Texts[n];
+    return kLevelHalf * std::sqrt(static_cast<float>(n) / 10000.0f);
+}
+
+// Loads the level of n points over +- fHalf (its path points made, the graph
+// not built).
+void LoadLevel(int n, float fHalf = kLevelHalf)
+{
+    static std::map<std::pair<int, float>, std::string> s_Texts;
+    std::string& sText = s_Texts[{n, fHalf}];
     if (sText.empty())
-        sText = LevelText(n);
+        sText = LevelText(n, fHalf);
     if (TheEngine().LoadWorldText("pathbench", sText.c_str()) != 0) {
         std::fprintf(stderr, "cannot load the level of %d points\n", n);
         std::exit(1);
@@ -144,13 +153,13 @@ CPathMgr* MakeManager(int n)
                         static_cast<uint32_t>(std::max(n * 6, 8000)));
 }
 
-// A built graph of n nodes, kept for the whole run.
-CPathMgr& BuiltGraph(int n)
+// A built graph of n nodes over +- fHalf, kept for the whole run.
+CPathMgr& BuiltGraph(int n, float fHalf = kLevelHalf)
 {
-    static std::map<int, std::unique_ptr<CPathMgr>> s_Graphs;
-    std::unique_ptr<CPathMgr>& pMgr = s_Graphs[n];
+    static std::map<std::pair<int, float>, std::unique_ptr<CPathMgr>> s_Graphs;
+    std::unique_ptr<CPathMgr>& pMgr = s_Graphs[{n, fHalf}];
     if (!pMgr) {
-        LoadLevel(n);
+        LoadLevel(n, fHalf);
         pMgr.reset(MakeManager(n));
         Vector vMin, vMax;
         TheEngine().GetLevelBounds(&vMin, &vMax);
@@ -173,12 +182,12 @@ BoostAStarPeer& AStarPeer(int n)
         p = std::make_unique<BoostAStarPeer>(BuiltGraph(n));
     return *p;
 }
-BoostRTreePeer& RTreePeer(int n)
+BoostRTreePeer& RTreePeer(int n, float fHalf = kLevelHalf)
 {
-    static std::map<int, std::unique_ptr<BoostRTreePeer>> s_Peers;
-    std::unique_ptr<BoostRTreePeer>& p = s_Peers[n];
+    static std::map<std::pair<int, float>, std::unique_ptr<BoostRTreePeer>> s_Peers;
+    std::unique_ptr<BoostRTreePeer>& p = s_Peers[{n, fHalf}];
     if (!p)
-        p = std::make_unique<BoostRTreePeer>(BuiltGraph(n));
+        p = std::make_unique<BoostRTreePeer>(BuiltGraph(n, fHalf));
     return *p;
 }
 
@@ -187,9 +196,13 @@ std::map<int, double> g_PathMicros, g_BoostPathMicros, g_BuildMillis;
 std::map<int, double> g_SameLength;                          // n -> share of pairs
 std::map<std::pair<int, int>, double> g_RadiusMicros;        // (n, radius), unsorted
 std::map<std::pair<int, int>, double> g_SortedRadiusMicros;  // (n, radius), nearest first
-std::map<std::pair<int, int>, double> g_RTreeMicros;         // (n, radius)
+std::map<std::pair<int, int>, double> g_RTreeMicros;         // (n, radius), with distances
+std::map<std::pair<int, int>, double> g_RTreeListMicros;     // (n, radius), indices only
 std::map<std::pair<int, int>, double> g_ScanMicros;          // (n, radius)
 std::map<std::pair<int, int>, bool> g_SameSets;              // (n, radius)
+// The same on levels of fixed density.
+std::map<std::pair<int, int>, double> g_FlatMicros, g_FlatRTreeMicros, g_FlatFound;
+std::map<std::pair<int, int>, bool> g_FlatSameSets;
 
 // The node pairs of the route benchmarks.
 std::vector<std::pair<uint16_t, uint16_t>> RoutePairs(int n)
@@ -272,39 +285,42 @@ void BM_BoostAStar(benchmark::State& state)
     state.counters["same_length"] = g_SameLength[n];
 }
 
-// Query points spread over the level.
-std::vector<Vector> QueryPoints()
+// Query points spread over the level of +- fHalf.
+std::vector<Vector> QueryPoints(float fHalf)
 {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(-kLevelHalf, kLevelHalf);
+    std::uniform_real_distribution<float> pos(-fHalf, fHalf);
     std::vector<Vector> points(1024);
     for (Vector& v : points)
         v = Vector{pos(rng), 40.0f, pos(rng)};
     return points;
 }
 
-// What a radius benchmark works on: the graph of its size, its radius, the
-// query points and a result list with room for every node.
+// What a radius benchmark works on: the graph of its size (on the standard
+// level, or with bFlat on a level of fixed density), its radius, the query
+// points and a result list with room for every node.
 struct RadiusRun {
-    explicit RadiusRun(const benchmark::State& state)
+    RadiusRun(const benchmark::State& state, bool bFlat)
         : n(static_cast<int>(state.range(0))),
           r(static_cast<float>(state.range(1))),
-          mgr(BuiltGraph(n)),
-          points(QueryPoints())
+          fHalf(bFlat ? FlatHalf(n) : kLevelHalf),
+          mgr(BuiltGraph(n, fHalf)),
+          points(QueryPoints(fHalf))
     {
         near.Reserve(static_cast<size_t>(n));
     }
     int n;
     float r;
+    float fHalf;
     CPathMgr& mgr;
     std::vector<Vector> points;
     CPathNodeList near;
 };
 
-void BM_Radius(benchmark::State& state)
+void BM_Radius(benchmark::State& state, bool bFlat)
 {
-    RadiusRun run(state);
-    const int nFlags = static_cast<int>(state.range(2));
+    RadiusRun run(state, bFlat);
+    const int nFlags = bFlat ? 0 : static_cast<int>(state.range(2));
     size_t i = 0, nFound = 0;
     AllocationCount count;
     for (auto _ : state) {
@@ -316,14 +332,20 @@ void BM_Radius(benchmark::State& state)
     state.counters["allocs_per_query"] = static_cast<double>(count.Allocations()) / nQueries;
 }
 
-// Whether the R-tree finds the same nodes as the manager at every point.
+// Whether the R-tree finds the same nodes as the manager at every point,
+// with the same distances.
 bool SameSets(RadiusRun& run, BoostRTreePeer& peer)
 {
     std::vector<uint16_t> other;
     for (const Vector& v : run.points) {
         run.mgr.FindNodesInRadius(v, run.r, &run.near, 0);
-        peer.Query(v.x - run.r, v.z - run.r, v.x + run.r, v.z + run.r, &other);
+        peer.Query(v, run.r, &other, true);
         std::vector<uint16_t> mine(run.near.begin(), run.near.end());
+        for (uint16_t nIndex : mine) {
+            if (std::fabs(peer.DistanceOf(nIndex) - run.mgr.GetNode(nIndex)->m_fF) >
+                1e-3f * (1.0f + run.mgr.GetNode(nIndex)->m_fF))
+                return false;
+        }
         std::sort(mine.begin(), mine.end());
         std::sort(other.begin(), other.end());
         if (mine != other)
@@ -332,30 +354,36 @@ bool SameSets(RadiusRun& run, BoostRTreePeer& peer)
     return true;
 }
 
-// Boost.Geometry's R-tree on the same boxes and squares.
-void BM_RTree(benchmark::State& state)
+// Boost.Geometry's R-tree on the same boxes and squares. With bDistances
+// it does the manager's work: each found node's 3-D distance to the point
+// goes into that node's slot, as the manager leaves it in the node's m_fF;
+// without, it only lists the nodes.
+void BM_RTree(benchmark::State& state, bool bFlat, bool bDistances)
 {
-    RadiusRun run(state);
-    BoostRTreePeer& peer = RTreePeer(run.n);
+    RadiusRun run(state, bFlat);
+    BoostRTreePeer& peer = RTreePeer(run.n, run.fHalf);
+    auto& sameSets = bFlat ? g_FlatSameSets : g_SameSets;
     const std::pair<int, int> key{run.n, static_cast<int>(run.r)};
-    if (!g_SameSets.count(key))
-        g_SameSets[key] = SameSets(run, peer);
+    if (!sameSets.count(key))
+        sameSets[key] = SameSets(run, peer);
     std::vector<uint16_t> out;
     out.reserve(static_cast<size_t>(run.n));
     size_t i = 0, nFound = 0;
+    AllocationCount count;
     for (auto _ : state) {
-        const Vector& v = run.points[i++ & 1023];
-        peer.Query(v.x - run.r, v.z - run.r, v.x + run.r, v.z + run.r, &out);
+        peer.Query(run.points[i++ & 1023], run.r, &out, bDistances);
         nFound += out.size();
     }
-    state.counters["found"] = static_cast<double>(nFound) / static_cast<double>(state.iterations());
-    state.counters["same_set"] = g_SameSets[key] ? 1.0 : 0.0;
+    const double nQueries = static_cast<double>(state.iterations());
+    state.counters["found"] = static_cast<double>(nFound) / nQueries;
+    state.counters["allocs_per_query"] = static_cast<double>(count.Allocations()) / nQueries;
+    state.counters["same_set"] = sameSets[key] ? 1.0 : 0.0;
 }
 
 // The same set found by testing every node's box against the square.
 void BM_RadiusScan(benchmark::State& state)
 {
-    RadiusRun run(state);
+    RadiusRun run(state, false);
     const CPathMgr& mgr = run.mgr;
     const float r = run.r;
     CPathNodeList& near = run.near;
@@ -391,6 +419,7 @@ void BM_BuildGraph(benchmark::State& state)
 
 const int kSizes[] = {1000, 2000, 5000, 10000, 20000, 50000};
 const int kRadii[] = {100, 500, 2000};
+const int kFlatRadii[] = {100, 500};
 
 void Register()
 {
@@ -411,14 +440,29 @@ void Register()
         cases.push_back(
             benchmark::RegisterBenchmark("BoostAStar", BM_BoostAStar)->Arg(n)->ArgName("n"));
         for (int r : kRadii) {
-            cases.push_back(benchmark::RegisterBenchmark("Radius", BM_Radius)
+            cases.push_back(benchmark::RegisterBenchmark("Radius", BM_Radius, false)
                                 ->Args({n, r, 0})
                                 ->Args({n, r, 1})
                                 ->ArgNames({"n", "r", "flags"}));
-            cases.push_back(benchmark::RegisterBenchmark("RTree", BM_RTree)
+            cases.push_back(benchmark::RegisterBenchmark("RTree", BM_RTree, false, true)
+                                ->Args({n, r})
+                                ->ArgNames({"n", "r"}));
+            cases.push_back(benchmark::RegisterBenchmark("RTreeList", BM_RTree, false, false)
                                 ->Args({n, r})
                                 ->ArgNames({"n", "r"}));
             cases.push_back(benchmark::RegisterBenchmark("Scan", BM_RadiusScan)
+                                ->Args({n, r})
+                                ->ArgNames({"n", "r"}));
+            if (g_bOnce)
+                break;
+        }
+        // Levels that grow with the graph at a fixed density: every size
+        // finds about as many nodes.
+        for (int r : kFlatRadii) {
+            cases.push_back(benchmark::RegisterBenchmark("FlatRadius", BM_Radius, true)
+                                ->Args({n, r})
+                                ->ArgNames({"n", "r"}));
+            cases.push_back(benchmark::RegisterBenchmark("FlatRTree", BM_RTree, true, true)
                                 ->Args({n, r})
                                 ->ArgNames({"n", "r"}));
             if (g_bOnce)
@@ -454,6 +498,14 @@ public:
                 (flags == 0 ? g_RadiusMicros : g_SortedRadiusMicros)[{n, r}] = t;
             else if (std::sscanf(sName.c_str(), "RTree/n:%d/r:%d", &n, &r) == 2)
                 g_RTreeMicros[{n, r}] = t;
+            else if (std::sscanf(sName.c_str(), "RTreeList/n:%d/r:%d", &n, &r) == 2)
+                g_RTreeListMicros[{n, r}] = t;
+            else if (std::sscanf(sName.c_str(), "FlatRadius/n:%d/r:%d", &n, &r) == 2) {
+                g_FlatMicros[{n, r}] = t;
+                const auto it = run.counters.find("found");
+                g_FlatFound[{n, r}] = it == run.counters.end() ? 0.0 : it->second.value;
+            } else if (std::sscanf(sName.c_str(), "FlatRTree/n:%d/r:%d", &n, &r) == 2)
+                g_FlatRTreeMicros[{n, r}] = t;
             else if (std::sscanf(sName.c_str(), "Scan/n:%d/r:%d", &n, &r) == 2)
                 g_ScanMicros[{n, r}] = t;
         }
@@ -490,14 +542,34 @@ void PrintSummary()
         prevT = us;
         prevN = n;
     }
-    std::printf("\nRadius    %8s %8s %10s %10s %10s %11s %10s %9s\n", "n", "radius", "query us",
-                "sorted us", "R-tree us", "R-tree/ours", "scan us", "same set");
+    // The R-tree's figure beside ours does the same work (the distances
+    // written); the list-only figure follows for the record.
+    std::printf("\nRadius    %8s %8s %10s %10s %10s %11s %10s %10s %9s\n", "n", "radius",
+                "query us", "sorted us", "R-tree us", "R-tree/ours", "list-only", "scan us",
+                "same set");
     for (const auto& [key, us] : g_RadiusMicros) {
         const double rtree = Lookup(g_RTreeMicros, key);
-        std::printf("          %8d %8d %10.3f %10.3f %10.3f %11.2f %10.3f %9s\n", key.first,
+        std::printf("          %8d %8d %10.3f %10.3f %10.3f %11.2f %10.3f %10.3f %9s\n", key.first,
                     key.second, us, Lookup(g_SortedRadiusMicros, key), rtree,
-                    us > 0 ? rtree / us : 0.0, Lookup(g_ScanMicros, key),
+                    us > 0 ? rtree / us : 0.0, Lookup(g_RTreeListMicros, key),
+                    Lookup(g_ScanMicros, key),
                     g_SameSets.count(key) ? (g_SameSets[key] ? "yes" : "NO") : "");
+    }
+    std::printf("\nFixed density (the level grows with n)\n");
+    std::printf("Radius    %8s %8s %8s %10s %10s %11s %8s %9s\n", "n", "radius", "found",
+                "query us", "R-tree us", "R-tree/ours", "growth", "same set");
+    std::map<int, std::pair<int, double>> prev;  // radius -> (n, us)
+    for (const auto& [key, us] : g_FlatMicros) {
+        const double rtree = Lookup(g_FlatRTreeMicros, key);
+        char sGrowth[32] = "";
+        const auto it = prev.find(key.second);
+        if (it != prev.end() && it->second.second > 0.0 && us > 0.0)
+            std::snprintf(sGrowth, sizeof(sGrowth), "%.2f",
+                          Growth(it->second.second, it->second.first, us, key.first));
+        prev[key.second] = {key.first, us};
+        std::printf("          %8d %8d %8.1f %10.3f %10.3f %11.2f %8s %9s\n", key.first, key.second,
+                    Lookup(g_FlatFound, key), us, rtree, us > 0 ? rtree / us : 0.0, sGrowth,
+                    g_FlatSameSets.count(key) ? (g_FlatSameSets[key] ? "yes" : "NO") : "");
     }
     std::printf("\nBuild     %8s %12s %8s\n", "n", "ms", "growth");
     prevT = 0.0;

@@ -129,6 +129,8 @@ using Entry = std::pair<Box2, uint16_t>;
 
 struct BoostRTreePeer::Impl {
     bgi::rtree<Entry, bgi::rstar<16>> tree;
+    std::vector<Vector> positions;  // by node index
+    std::vector<float> distances;   // by node index: the last query's
 };
 
 BoostRTreePeer::BoostRTreePeer(const CPathMgr& mgr)
@@ -137,6 +139,7 @@ BoostRTreePeer::BoostRTreePeer(const CPathMgr& mgr)
     std::vector<Entry> entries;
     for (int i = 0; i < mgr.GetNodeCount(); ++i) {
         const CPathNode* pNode = mgr.GetNode(static_cast<uint16_t>(i));
+        m->positions.push_back(pNode->m_vPos);
         if (pNode->m_QuadRef.m_pHolder == nullptr)
             continue;  // outside the level's bounds: never found
         const float* r = pNode->m_QuadRef.m_rRect;
@@ -145,15 +148,34 @@ BoostRTreePeer::BoostRTreePeer(const CPathMgr& mgr)
     }
     // The range constructor packs the tree (bulk loading).
     m->tree = bgi::rtree<Entry, bgi::rstar<16>>(entries.begin(), entries.end());
+    m->distances.assign(m->positions.size(), 0.0f);
 }
 
 BoostRTreePeer::~BoostRTreePeer() = default;
 
-void BoostRTreePeer::Query(float fMinX, float fMinZ, float fMaxX, float fMaxZ,
-                           std::vector<uint16_t>* pOut)
+void BoostRTreePeer::Query(const Vector& vPoint, float fRadius, std::vector<uint16_t>* pOut,
+                           bool bDistances)
 {
     pOut->clear();
-    const Box2 box(Point2(fMinX, fMinZ), Point2(fMaxX, fMaxZ));
-    m->tree.query(bgi::intersects(box), boost::make_function_output_iterator(
-                                            [pOut](const Entry& e) { pOut->push_back(e.second); }));
+    const Box2 box(Point2(vPoint.x - fRadius, vPoint.z - fRadius),
+                   Point2(vPoint.x + fRadius, vPoint.z + fRadius));
+    if (!bDistances) {
+        m->tree.query(bgi::intersects(box),
+                      boost::make_function_output_iterator(
+                          [pOut](const Entry& e) { pOut->push_back(e.second); }));
+        return;
+    }
+    const Vector* positions = m->positions.data();
+    float* distances = m->distances.data();
+    m->tree.query(bgi::intersects(box), boost::make_function_output_iterator([&](const Entry& e) {
+                      const Vector& p = positions[e.second];
+                      const float dx = p.x - vPoint.x, dy = p.y - vPoint.y, dz = p.z - vPoint.z;
+                      distances[e.second] = std::sqrt(dx * dx + dy * dy + dz * dz);
+                      pOut->push_back(e.second);
+                  }));
+}
+
+float BoostRTreePeer::DistanceOf(uint16_t nIndex) const
+{
+    return nIndex < m->distances.size() ? m->distances[nIndex] : 0.0f;
 }

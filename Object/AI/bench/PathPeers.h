@@ -3,6 +3,8 @@
 // Boost.Graph's astar_search over the manager's nodes and edges, and
 // Boost.Geometry's R-tree over the nodes' boxes in x/z. Only the benchmark
 // uses Boost; the module neither includes nor links it.
+#include <engine/EngineTypes.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,9 +40,13 @@ public:
     BoostRTreePeer(const BoostRTreePeer&) = delete;
     BoostRTreePeer& operator=(const BoostRTreePeer&) = delete;
 
-    // The nodes whose box meets the x/z rectangle (touching counts) into
-    // *pOut (emptied first).
-    void Query(float fMinX, float fMinZ, float fMaxX, float fMaxZ, std::vector<uint16_t>* pOut);
+    // The nodes whose box meets the x/z square vPoint +- fRadius (touching
+    // counts) into *pOut (emptied first); with bDistances each found node's
+    // 3-D distance to the point is also stored in a slot of that node, as
+    // the manager's radius query leaves it in the node's m_fF.
+    void Query(const Vector& vPoint, float fRadius, std::vector<uint16_t>* pOut, bool bDistances);
+    // The distance the last query with distances left for the node.
+    float DistanceOf(uint16_t nIndex) const;
 
 private:
     struct Impl;
