@@ -190,6 +190,25 @@ protected:
         return p;
     }
 
+    // A character of the class at the gap, its brain in the fight state
+    // with the player as a target of the visibility, the attribute set
+    // replaced by the section and the taunt held back -> its brain.
+    template <class Brain>
+    Brain* FightingAtGap(const char* sClass, float fGap, const char* sSection, int32_t nState,
+                         int32_t nVisibility = TARGETVIS_FULL)
+    {
+        CAIBase* p = CharacterAtGap(sClass, fGap, "F");
+        auto* pBrain = p ? dynamic_cast<Brain*>(p->m_pBrain) : nullptr;
+        if (!pBrain)
+            return nullptr;
+        p->m_sAttributeSet = sSection;
+        p->SetTarget(Player()->m_hObject, 0);
+        p->m_nTargetVisibility = nVisibility;
+        pBrain->m_AggressiveTauntTimer.Start(100.0f);
+        pBrain->m_nState = nState;
+        return pBrain;
+    }
+
     // The entry a class's level-property table gives a name: its own table
     // first, then its ancestors' (the nearest declaration holds).
     static const ClassRecord* RecordOf(const char* sClass)

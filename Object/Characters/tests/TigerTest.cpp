@@ -13,18 +13,8 @@ protected:
     // the visibility given, the taunt held back.
     CAITigerBrain* FightingTiger(float fGap, const char* sSection, int32_t nVisibility = 4)
     {
-        CAIBase* p = CharacterAtGap("CAITigerB", fGap, "T");
-        if (!p)
-            return nullptr;
-        auto* pBrain = dynamic_cast<CAITigerBrain*>(p->m_pBrain);
-        if (!pBrain)
-            return nullptr;
-        p->m_sAttributeSet = sSection;
-        p->SetTarget(Player()->m_hObject, 0);
-        p->m_nTargetVisibility = nVisibility;
-        pBrain->m_AggressiveTauntTimer.Start(100.0f);
-        pBrain->m_nState = TIGERSTATE_FIGHT;
-        return pBrain;
+        return FightingAtGap<CAITigerBrain>("CAITigerB", fGap, sSection, TIGERSTATE_FIGHT,
+                                            nVisibility);
     }
 };
 

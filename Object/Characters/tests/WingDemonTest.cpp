@@ -14,18 +14,7 @@ protected:
     CAIWingDemonBrain* FightingDemon(float fGap, const char* sSection,
                                      const char* sClass = "CAIWingDemonA")
     {
-        CAIBase* p = CharacterAtGap(sClass, fGap, "W");
-        if (!p)
-            return nullptr;
-        auto* pBrain = dynamic_cast<CAIWingDemonBrain*>(p->m_pBrain);
-        if (!pBrain)
-            return nullptr;
-        p->m_sAttributeSet = sSection;
-        p->SetTarget(Player()->m_hObject, 0);
-        p->m_nTargetVisibility = TARGETVIS_FULL;
-        pBrain->m_AggressiveTauntTimer.Start(100.0f);
-        pBrain->m_nState = WDS_FIGHT;
-        return pBrain;
+        return FightingAtGap<CAIWingDemonBrain>(sClass, fGap, sSection, WDS_FIGHT);
     }
 };
 

@@ -25,18 +25,7 @@ protected:
     // target, the taunt held back.
     CAIZombieBrain* FightingZombie(float fGap, const char* sSection)
     {
-        CAIBase* p = CharacterAtGap("CAIZombieB", fGap, "Z");
-        if (!p)
-            return nullptr;
-        auto* pBrain = dynamic_cast<CAIZombieBrain*>(p->m_pBrain);
-        if (!pBrain)
-            return nullptr;
-        p->m_sAttributeSet = sSection;
-        p->SetTarget(Player()->m_hObject, 0);
-        p->m_nTargetVisibility = TARGETVIS_FULL;
-        pBrain->m_AggressiveTauntTimer.Start(100.0f);
-        pBrain->m_nState = ZS_FIGHT;
-        return pBrain;
+        return FightingAtGap<CAIZombieBrain>("CAIZombieB", fGap, sSection, ZS_FIGHT);
     }
     static int ImprisonUses(CAIBase* p)
     {
