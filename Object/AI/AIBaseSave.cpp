@@ -361,11 +361,12 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
     for (int32_t* p : {&m_bIgnoreCinematics, &m_bTalentsBad, &m_bGunBad, &m_bStrictPath})
         *p = ReadByte(hRead);
 
-    // The profiles are appended to the list (empty: a restored character
-    // appends no reaction profiles of its own).
+    // The saved profiles replace the list: whatever the character's creation
+    // put there (a talent of its precreate) is among them already.
     const uint32_t nProfiles = ReadByte(hRead);
     if (!Fits(hRead, nProfiles, kProfileBytes))
         return false;
+    FreeActionProfiles();
     for (uint32_t i = 0; i < nProfiles; ++i) {
         if (ReadByte(hRead) != 1)
             continue;

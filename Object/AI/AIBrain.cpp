@@ -485,6 +485,19 @@ int CAIBrain::ReactMoodIdle()
 
 // ---- Mood updates ------------------------------------------------------------------
 
+void CAIBrain::TauntSound()
+{
+    CAIBase* pAI = m_pAI;
+    if (!pAI || !m_AggressiveTauntTimer.IsDone() ||
+        !(pAI->GetAttributeFloat("TauntChance", 0.5f) < BrainDraw()))
+        return;
+    const CString sSound = pAI->GetRandomSound("taunt", 1);
+    if (sSound.IsEmpty())
+        return;
+    PlaySoundFromObject(pAI->m_hObject, sSound, 2500.0f, 0, false, true, false, 100);
+    m_AggressiveTauntTimer.Start(pAI->GetAttributeFloat("NextTauntTime", 10.0f));
+}
+
 void CAIBrain::UpdateAggressive()
 {
     if (React())
@@ -492,14 +505,7 @@ void CAIBrain::UpdateAggressive()
     CAIBase* pAI = m_pAI;
     if (!pAI)
         return;
-    if (m_AggressiveTauntTimer.IsDone() &&
-        pAI->GetAttributeFloat("TauntChance", 0.5f) < BrainDraw()) {
-        const CString sSound = pAI->GetRandomSound("taunt", 1);
-        if (!sSound.IsEmpty()) {
-            PlaySoundFromObject(pAI->m_hObject, sSound, 2500.0f, 0, false, true, false, 100);
-            m_AggressiveTauntTimer.Start(pAI->GetAttributeFloat("NextTauntTime", 10.0f));
-        }
-    }
+    TauntSound();
     CActor* pTarget = VisibleTarget();
     if (!pTarget)
         return;

@@ -251,6 +251,10 @@ protected:
     CActor* TargetActor() const;
     // An idle sound (idle and wander moods).
     void PlayIdleSound(bool bKeepHandle);
+    // The aggressive taunt: once its timer has run out, a draw above
+    // "TauntChance" plays a "taunt" sound; only a played sound restarts the
+    // timer with "NextTauntTime".
+    void TauntSound();
     // The fist or melee mode below the fist range (hold and patrol).
     void CloseRangeMode();
 };

@@ -1,9 +1,23 @@
 #include "Characters/CharacterFrame.h"
 
-void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sClassName, bool bClearWeapon)
+void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, bool bClearWeapon)
 {
     ai.m_nCharacterId = nCharacterId;
-    ai.m_sAttributeSet = VariantAttributeSet(sClassName);
+    ai.m_sAttributeSet = sAttributeSet;
     if (bClearWeapon)
         ai.m_nWeaponKind = 0;
+}
+
+int GiveWayReactMoodAggressive(CAIBrain& brain)
+{
+    if (brain.CAIBrain::ReactMoodAggressive())
+        return 1;
+    CAIBase* pAI = brain.m_pAI;
+    if (!pAI)
+        return 0;
+    CDamage& damage = pAI->GetDamage();
+    if (damage.GetMaxHealth() > 0.0f && damage.GetHealth() / damage.GetMaxHealth() < 0.5f &&
+        pAI->GetAttributeFloat("FleeDamageChance", 0.5f) > BrainDraw())
+        return brain.BeginMoodTactical();
+    return pAI->m_bWasHit && brain.BeginFallBack() ? 1 : 0;
 }

@@ -26,8 +26,11 @@ constexpr bool kVariantKeepsWeapon = false;
 // The five entries every variant redeclares: group 3 kept, the model of the
 // variant (hidden; the editor shows it), skin and attribute set hidden,
 // group 4 hidden.
-#define AI_VARIANT_PROPERTIES(sModel)                                                              \
-    PropGroup("Properties", PROPFLAG_GROUP3),                                                      \
+#define AI_VARIANT_PROPERTIES(sModel) AI_VARIANT_PROPERTIES_WITH(sModel, PROPFLAG_GROUP3)
+
+// The five entries with the "Properties" group's own flags.
+#define AI_VARIANT_PROPERTIES_WITH(sModel, nGroupFlags)                                            \
+    PropGroup("Properties", nGroupFlags),                                                          \
         PropString("ModelName", sModel,                                                            \
                    PROPFLAG_GROUP3 | PROPFLAG_FILENAME | PROPFLAG_DIMS | PROPFLAG_HIDDEN),         \
         PropString("SkinName", "", PROPFLAG_GROUP3 | PROPFLAG_FILENAME | PROPFLAG_HIDDEN),         \
@@ -56,7 +59,14 @@ inline uint32_t FamilyEngineMessage(CAIBase& ai, uint32_t msgId, void* pData, fl
 // The variant's part of precreate, after its parent's handler: its id and
 // attribute set again (whatever the level said) and, with bClearWeapon, no
 // weapon kind from the level (the attribute set's "Weapon" still arms it).
-void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sClassName, bool bClearWeapon);
+void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, bool bClearWeapon);
+
+// The aggressive reaction of the fighters that give way when hurt: the
+// generic reaction first -> 1 when it reacted; below half health a draw
+// below "FleeDamageChance" -> the tactical mood's result (whatever the
+// character's no-retreat flag says); else a character that was hit falls
+// back -> 1 when that starts.
+int GiveWayReactMoodAggressive(CAIBrain& brain);
 
 #define DECLARE_AI_VARIANT(Class, Family)                                                          \
     class Class : public Family {                                                                  \
@@ -69,11 +79,17 @@ void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sClassName, boo
 // The class record, constructor and precreate of a variant. The property
 // table s_PropDefs_<Class> is written before it.
 #define DEFINE_AI_VARIANT_BODY(Class, Family, nId, bClearWeapon, ConstructorExtra)                 \
+    DEFINE_AI_VARIANT_BODY_WITH_SET(Class, Family, nId, VariantAttributeSet(#Class), bClearWeapon, \
+                                    ConstructorExtra)
+
+// As DEFINE_AI_VARIANT_BODY, with an attribute set not named after the class.
+#define DEFINE_AI_VARIANT_BODY_WITH_SET(Class, Family, nId, sAttributeSet, bClearWeapon,           \
+                                        ConstructorExtra)                                          \
     REGISTER_CLASS(Class, Family, 0, nullptr, nullptr)                                             \
     Class::Class()                                                                                 \
     {                                                                                              \
         m_nCharacterId = nId;                                                                      \
-        m_sAttributeSet = VariantAttributeSet(#Class);                                             \
+        m_sAttributeSet = sAttributeSet;                                                           \
         ConstructorExtra;                                                                          \
     }                                                                                              \
     uint32_t Class::OnEngineMessage(uint32_t msgId, void* pData, float fData)                      \
@@ -81,7 +97,7 @@ void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sClassName, boo
         const uint32_t nResult = Family::OnEngineMessage(msgId, pData, fData);                     \
         if (msgId != ENGMSG_PRECREATE)                                                             \
             return nResult;                                                                        \
-        ApplyVariant(*this, nId, #Class, bClearWeapon);                                            \
+        ApplyVariant(*this, nId, sAttributeSet, bClearWeapon);                                     \
         return 0;                                                                                  \
     }
 

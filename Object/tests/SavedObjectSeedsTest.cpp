@@ -169,7 +169,26 @@ const char kSeedWorld[] =
     "object CAICow\nName Cow0\nPos 500 40 800\nend\n"
     "object CAICowA\nName CowA\nPos 600 40 800\nend\n"
     "object CAIDog\nName Dog0\nPos 700 40 800\nend\n"
-    "object CAIDogA\nName DogA\nPos 800 40 800\nend\n";
+    "object CAIDogA\nName DogA\nPos 800 40 800\nend\n"
+    "object CAIAnubisGuard\nName Guard0\nPos -900 40 1000\nend\n"
+    "object CAIAnubisGuardA\nName GuardA\nPos -800 40 1000\nend\n"
+    "object CAIAnubisGuardPrivate\nName GuardP\nPos -700 40 1000\nend\n"
+    "object CAIAnubisGuardSergeant\nName GuardS\nPos -600 40 1000\nend\n"
+    "object CAIAnubisGuardCaptain\nName GuardC\nPos -500 40 1000\nend\n"
+    "object CAITiger\nName Tiger0\nPos -400 40 1000\nend\n"
+    "object CAITigerA\nName TigerA\nPos -300 40 1000\nend\n"
+    "object CAITigerB\nName TigerB\nPos -200 40 1000\nend\n"
+    "object CAIWingDemon\nName Demon0\nPos -100 40 1000\nend\n"
+    "object CAIWingDemonA\nName DemonA\nPos 0 40 1000\nend\n"
+    "object CAIWingDemonB\nName DemonB\nPos 100 40 1000\nend\n"
+    "object CAIWingDemonC\nName DemonC\nPos 200 40 1000\nend\n"
+    "object CAIZombie\nName Zombie0\nPos 300 40 1000\nend\n"
+    "object CAIZombieA\nName ZombieA\nPos 400 40 1000\nend\n"
+    "object CAIZombieB\nName ZombieB\nPos 500 40 1000\nend\n"
+    "object CAIZombieC\nName ZombieC\nPos 600 40 1000\nend\n"
+    "object CAIZombieD\nName ZombieD\nPos 700 40 1000\nend\n"
+    "object CAIZombieMaster\nName ZMaster0\nPos 800 40 1000\nend\n"
+    "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -255,6 +274,25 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"CowA", "CAICowA"},
     {"Dog0", "CAIDog"},
     {"DogA", "CAIDogA"},
+    {"Guard0", "CAIAnubisGuard"},
+    {"GuardA", "CAIAnubisGuardA"},
+    {"GuardP", "CAIAnubisGuardPrivate"},
+    {"GuardS", "CAIAnubisGuardSergeant"},
+    {"GuardC", "CAIAnubisGuardCaptain"},
+    {"Tiger0", "CAITiger"},
+    {"TigerA", "CAITigerA"},
+    {"TigerB", "CAITigerB"},
+    {"Demon0", "CAIWingDemon"},
+    {"DemonA", "CAIWingDemonA"},
+    {"DemonB", "CAIWingDemonB"},
+    {"DemonC", "CAIWingDemonC"},
+    {"Zombie0", "CAIZombie"},
+    {"ZombieA", "CAIZombieA"},
+    {"ZombieB", "CAIZombieB"},
+    {"ZombieC", "CAIZombieC"},
+    {"ZombieD", "CAIZombieD"},
+    {"ZMaster0", "CAIZombieMaster"},
+    {"ZMasterA", "CAIZombieMasterA"},
 };
 
 // Objects of the classes that only code creates, spawned by name.

@@ -9,19 +9,7 @@ namespace {
 class ButcherBull : public CharacterWorld {
 protected:
     // A bull C facing the player with the gap between them.
-    CAIBase* BullAtGap(float fGap)
-    {
-        CPlayer* pPlayer = Player();
-        const Vector vPlayer = Pos(pPlayer->m_hObject);
-        CAIBase* p = SpawnCharacter("CAIButcherBullC", VecAdd(vPlayer, {0.0f, 0.0f, 400.0f}), "B");
-        if (!p)
-            return nullptr;
-        const float fBoxes = 400.0f - EdgeDistance(p->m_hObject, pPlayer->m_hObject);
-        m_Engine.PlaceObject(p->m_hObject, VecAdd(vPlayer, {0.0f, 0.0f, fGap + fBoxes}));
-        Face(p, vPlayer);
-        HoldLooks(p);
-        return p;
-    }
+    CAIBase* BullAtGap(float fGap) { return CharacterAtGap("CAIButcherBullC", fGap); }
 };
 
 TEST_F(ButcherBull, TheFightDecidesByGapVisibilityTimerAndDraw)

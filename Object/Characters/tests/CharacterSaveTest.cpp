@@ -180,3 +180,46 @@ TEST_F(CharacterSave, TheCivilianLayout)
 
 }  // namespace
 }  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterSave, FightersRoundTripMidState)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    auto* pGuard = SpawnCharacter("CAIAnubisGuardCaptain", {300.0f, 40.0f, 900.0f}, "Guard");
+    auto* pTiger = SpawnCharacter("CAITigerA", {-300.0f, 40.0f, 600.0f}, "Tiger");
+    auto* pDemon = SpawnCharacter("CAIWingDemonC", {0.0f, 40.0f, 1500.0f}, "Demon");
+    ASSERT_TRUE(pGuard && pTiger && pDemon);
+    pDemon->SetTarget(pPlayer->m_hObject, 0);
+    ASSERT_EQ(static_cast<CAIWingDemonBrain*>(pDemon->m_pBrain)->BeginCharge(), 1);
+    pDemon->CommitTask();
+    pTiger->SetTarget(pPlayer->m_hObject, 0);
+    ASSERT_EQ(static_cast<CAITigerBrain*>(pTiger->m_pBrain)->BeginPounce(), 1);
+    pTiger->CommitTask();
+    pGuard->SetAlignment(ALIGNMENT_NEUTRAL);
+    SaveAs("fighters");
+    LoadFrom("fighters");
+
+    auto* pGuard2 = Named("Guard");
+    auto* pTiger2 = Named("Tiger");
+    ASSERT_TRUE(pGuard2 && pTiger2);
+    EXPECT_NE(pTiger2, pTiger) << "a new object";
+    ASSERT_NE(dynamic_cast<CAIAnubisGuardBrain*>(pGuard2->m_pBrain), nullptr);
+    EXPECT_EQ(pGuard2->m_pBrain->m_nState, GUARDSTATE_FIGHT);
+    EXPECT_EQ(pGuard2->m_nAlignment, ALIGNMENT_NEUTRAL) << "restored: the saved alignment";
+    EXPECT_EQ(pGuard2->m_bNoRetreat, 1);
+    EXPECT_EQ(pGuard2->m_nCharacterId, 5);
+    ASSERT_NE(dynamic_cast<CAITigerBrain*>(pTiger2->m_pBrain), nullptr);
+    EXPECT_EQ(pTiger2->m_pBrain->m_nState, TIGERSTATE_POUNCE);
+    EXPECT_EQ(pTiger2->m_Motion.m_bCheckDims, 1) << "the box still turns";
+    auto* pDemon2 = Named("Demon");
+    ASSERT_NE(pDemon2, nullptr);
+    ASSERT_NE(dynamic_cast<CAIWingDemonBrain*>(pDemon2->m_pBrain), nullptr);
+    EXPECT_EQ(pDemon2->m_pBrain->m_nState, WDS_CHARGE);
+    EXPECT_EQ(pDemon2->m_nCharacterId, 65);
+}
+
+}  // namespace
+}  // namespace chartest

@@ -4,7 +4,15 @@
 // families registered, models at their table paths with the animations the
 // families play, and attribute sections whose chances are 0.0 or 1.0.
 #include "AI/tests/BrainTestWorld.h"
+#include "Characters/AIAnubisGuard.h"
+#include "Characters/AIAnubisGuardBrain.h"
 #include "Characters/AIButcherBull.h"
+#include "Characters/AITiger.h"
+#include "Characters/AIWingDemon.h"
+#include "Characters/AIZombie.h"
+#include "Characters/AIZombieBrain.h"
+#include "Characters/AIWingDemonBrain.h"
+#include "Characters/AITigerBrain.h"
 #include "Characters/AIButcherBullBrain.h"
 #include "Characters/AICivilian.h"
 #include "Characters/AICivilianBrain.h"
@@ -25,7 +33,11 @@ inline const char kAnimalModel[] = "anim Idle 2.0 1 16 30 24\n"
                                    "anim Run 1.0 1 16 30 24\n"
                                    "anim Charge 1.0 1 16 30 24\n"
                                    "anim Punch1 0.5 0 16 30 24\n"
+                                   "anim Punch2 0.5 0 16 30 24\n"
                                    "anim Death1 1.0 0 16 30 24\n"
+                                   "anim Grapple1 0.5 0 16 30 24\n"
+                                   "anim Grapple2 1.0 1 16 30 24\n"
+                                   "anim Grapple3 0.5 0 16 30 24\n"
                                    "node Head 0 24 20\n";
 inline const char kPersonModel[] = "anim Idle 2.0 1 16 40 16\n"
                                    "anim Walk 1.0 1 16 40 16\n"
@@ -38,7 +50,8 @@ inline const char kPersonModel[] = "anim Idle 2.0 1 16 40 16\n"
 // The model files the families' ids name.
 inline const std::vector<std::string>& AnimalModels()
 {
-    static const std::vector<std::string> s{"bbull_1", "cow_1", "dog_1"};
+    static const std::vector<std::string> s{"bbull_1", "cow_1",    "dog_1",    "anubisguard_1",
+                                            "tiger_1", "wdemon_1", "zombie_1", "zmaster_1"};
     return s;
 }
 inline const std::vector<std::string>& PersonModels()
@@ -65,7 +78,22 @@ inline const char kCharacterButes[] =
     "[AICivilianManC]\nParent = \"Person\"\n[AICivilianManD]\nParent = \"Person\"\n"
     "[AICivilianWomanA]\nParent = \"Person\"\n[AICivilianWomanB]\nParent = \"Person\"\n"
     "[AICivilianWomanC]\nParent = \"Person\"\n[AICivilianBoyA]\nParent = \"Person\"\n"
-    "[AICivilianGirlA]\nParent = \"Person\"\n";
+    "[AICivilianGirlA]\nParent = \"Person\"\n"
+    "[AIAnubisGuardDefault]\nParent = \"Human\"\n[AIAnubisGuardPrivate]\nParent = \"Human\"\n"
+    "[AIAnubisGuardSergeant]\nParent = \"Human\"\n[AIAnubisGuardCaptain]\nParent = \"Human\"\n"
+    "[AITigerA]\nParent = \"Human\"\n[AITigerB]\nParent = \"Human\"\n"
+    "[Bold]\nParent = \"Human\"\nAttackChance = 1.0f\nCircleChance = 1.0f\nTauntChance = 0.0f\n"
+    "FleeDamageChance = 1.0f\nFistMaxRange = 100.0f\nAdvanceChance = 0.0f\nFallBackChance = 0.0f\n"
+    "[LongReach]\nParent = \"Bold\"\nFistMaxRange = 300.0f\n"
+    "[Wary]\nParent = \"Human\"\nAttackChance = 0.0f\nCircleChance = 0.0f\nTauntChance = 1.0f\n"
+    "FleeDamageChance = 0.0f\nFistMaxRange = 100.0f\nAdvanceChance = 0.0f\nFallBackChance = 0.0f\n"
+    "[Advancer]\nParent = \"Wary\"\nAdvanceChance = 1.0f\n"
+    "[AIWingDemonA]\nParent = \"Human\"\n[AIWingDemonB]\nParent = \"Human\"\n"
+    "[AIWingDemonC]\nParent = \"Human\"\n"
+    "[AIZombieA]\nParent = \"Human\"\n[AIZombieB]\nParent = \"Human\"\n"
+    "[AIZombieC]\nParent = \"Human\"\n[AIZombieD]\nParent = \"Human\"\n"
+    "[AIZombieMasterA]\nParent = \"Human\"\n"
+    "[Grappler]\nParent = \"Bold\"\nGrapple = 1\n";
 
 // Every class of the families, bases first.
 inline std::vector<ClassRecord*> CharacterClasses()
@@ -88,7 +116,26 @@ inline std::vector<ClassRecord*> CharacterClasses()
             &CLASS_RECORD(CAICivilianWomanB),
             &CLASS_RECORD(CAICivilianWomanC),
             &CLASS_RECORD(CAICivilianBoyA),
-            &CLASS_RECORD(CAICivilianGirlA)};
+            &CLASS_RECORD(CAICivilianGirlA),
+            &CLASS_RECORD(CAIAnubisGuard),
+            &CLASS_RECORD(CAIAnubisGuardA),
+            &CLASS_RECORD(CAIAnubisGuardPrivate),
+            &CLASS_RECORD(CAIAnubisGuardSergeant),
+            &CLASS_RECORD(CAIAnubisGuardCaptain),
+            &CLASS_RECORD(CAITiger),
+            &CLASS_RECORD(CAITigerA),
+            &CLASS_RECORD(CAITigerB),
+            &CLASS_RECORD(CAIWingDemon),
+            &CLASS_RECORD(CAIWingDemonA),
+            &CLASS_RECORD(CAIWingDemonB),
+            &CLASS_RECORD(CAIWingDemonC),
+            &CLASS_RECORD(CAIZombie),
+            &CLASS_RECORD(CAIZombieA),
+            &CLASS_RECORD(CAIZombieB),
+            &CLASS_RECORD(CAIZombieC),
+            &CLASS_RECORD(CAIZombieD),
+            &CLASS_RECORD(CAIZombieMaster),
+            &CLASS_RECORD(CAIZombieMasterA)};
 }
 
 class CharacterWorld : public BrainWorld {
@@ -125,6 +172,41 @@ protected:
         auto* pAI = dynamic_cast<T*>(static_cast<CAIBase*>(static_cast<CQelBase*>(p)));
         Run(2);
         return pAI;
+    }
+
+    // A character of the class facing the player with the gap between
+    // their boxes, its own looks held.
+    CAIBase* CharacterAtGap(const char* sClass, float fGap, const char* sName = "B")
+    {
+        CPlayer* pPlayer = Player();
+        const Vector vPlayer = Pos(pPlayer->m_hObject);
+        CAIBase* p = SpawnCharacter(sClass, VecAdd(vPlayer, {0.0f, 0.0f, 400.0f}), sName);
+        if (!p)
+            return nullptr;
+        const float fBoxes = 400.0f - EdgeDistance(p->m_hObject, pPlayer->m_hObject);
+        m_Engine.PlaceObject(p->m_hObject, VecAdd(vPlayer, {0.0f, 0.0f, fGap + fBoxes}));
+        Face(p, vPlayer);
+        HoldLooks(p);
+        return p;
+    }
+
+    // A character of the class at the gap, its brain in the fight state
+    // with the player as a target of the visibility, the attribute set
+    // replaced by the section and the taunt held back -> its brain.
+    template <class Brain>
+    Brain* FightingAtGap(const char* sClass, float fGap, const char* sSection, int32_t nState,
+                         int32_t nVisibility = TARGETVIS_FULL)
+    {
+        CAIBase* p = CharacterAtGap(sClass, fGap, "F");
+        auto* pBrain = p ? dynamic_cast<Brain*>(p->m_pBrain) : nullptr;
+        if (!pBrain)
+            return nullptr;
+        p->m_sAttributeSet = sSection;
+        p->SetTarget(Player()->m_hObject, 0);
+        p->m_nTargetVisibility = nVisibility;
+        pBrain->m_AggressiveTauntTimer.Start(100.0f);
+        pBrain->m_nState = nState;
+        return pBrain;
     }
 
     // The entry a class's level-property table gives a name: its own table
