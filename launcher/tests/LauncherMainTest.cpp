@@ -337,8 +337,10 @@ TEST_F(LauncherTest, TheProgramRunsFromItsOwnFolder)
     fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
     Write(Engine() / "autoexec.cfg", "NumRuns 2\n");
     const fs::path out = root / "out.txt";
+    // Appended: the client the launcher starts may still write after the
+    // launcher's status line.
     const std::string script = "cd / && XDG_CONFIG_HOME='" + (root / "config").string() + "' '" +
-                               (Engine() / "Kesmir").string() + "' -NOPROCESSCHECK -gogame > '" +
+                               (Engine() / "Kesmir").string() + "' -NOPROCESSCHECK -gogame >> '" +
                                out.string() + "' 2>&1; echo status $? >> '" + out.string() +
                                "'; sleep 1";
     pid_t pid = 0;
