@@ -11,6 +11,7 @@
 #include "Shell/GameClient.h"
 #include "Level/ClientFX.h"
 #include "Protocol/MessageIds.h"
+#include "Protocol/WireBytes.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellDefs.h"
 #include "tests/ShellTestWorld.h"
@@ -98,6 +99,13 @@ protected:
     CNetPlayer* PlayerOf(const TestClient& client)
     {
         return dynamic_cast<CNetPlayer*>(m_Engine.GetClientPlayer(client.Handle()));
+    }
+    // A client that joins and enters the world, and its network player.
+    std::pair<TestClient*, CNetPlayer*> Join(const std::string& sName)
+    {
+        TestClient& client = Connect(sName);
+        Run(12);
+        return {&client, PlayerOf(client)};
     }
     // The SMSG_NETGAME messages with a sub-code, as captured.
     std::vector<engine::CapturedMessage> NetGame(uint8_t nCode) const
@@ -709,18 +717,17 @@ Vector Where(ObjHandle hObject)
 
 std::vector<uint8_t> SetupBytes(uint8_t nCharacter, uint8_t nSkin, const std::string& sName)
 {
-    std::vector<uint8_t> bytes{nCharacter, nSkin};
-    bytes.insert(bytes.end(), sName.begin(), sName.end());
-    bytes.push_back(0);
-    return bytes;
+    ByteWriter w;
+    w.U8(nCharacter);
+    w.U8(nSkin);
+    w.String(sName);
+    return w.Bytes();
 }
 
 TEST_F(MultiplayerShellTest, OnlyDeclaredClientMessagesReachThePlayer)
 {
     ASSERT_NE(Start(), nullptr);
-    TestClient& red = Connect("Red");
-    Run(12);
-    CNetPlayer* pRed = PlayerOf(red);
+    auto [pRedClient, pRed] = Join("Red");
     ASSERT_NE(pRed, nullptr);
     struct Case {
         uint8_t nId;
@@ -736,10 +743,11 @@ TEST_F(MultiplayerShellTest, OnlyDeclaredClientMessagesReachThePlayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.nId));
         Received().clear();
-        red.SendMessage(c.nId, {0});
+        pRedClient->SendMessage(c.nId, {0});
         Run(1);
+        const ObjHandle hRed = pRed->m_hObject;
         const bool bReached = std::any_of(Received().begin(), Received().end(), [&](const auto& m) {
-            return m.hTarget == pRed->m_hObject && m.nId == c.nId;
+            return m.hTarget == hRed && m.nId == c.nId;
         });
         EXPECT_EQ(bReached, c.bReaches);
     }
@@ -804,30 +812,28 @@ TEST_F(MultiplayerShellTest, SetUpTakesCharacterSkinModelAndABoundedName)
 TEST_F(MultiplayerShellTest, TheTalkMarkerFollowsTheClientAndGoesAtDeath)
 {
     ASSERT_NE(Start(), nullptr);
-    TestClient& red = Connect("Red");
-    Run(12);
-    CNetPlayer* pRed = PlayerOf(red);
+    auto [pRedClient, pRed] = Join("Red");
     ASSERT_NE(pRed, nullptr);
     // Without the effect class no marker is made and nothing else changes.
-    red.SendMessage(CMSG_TALK_INDICATOR, {1});
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {1});
     Run(1);
     EXPECT_EQ(pRed->m_TalkLink.m_hTarget, 0u);
     RegisterTestClasses({&CLASS_RECORD(CMiniClientFX)});
 
-    red.SendMessage(CMSG_TALK_INDICATOR, {1});
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {1});
     Run(1);
     const ObjHandle hMarker = pRed->m_TalkLink.m_hTarget;
     ASSERT_NE(hMarker, 0u);
-    red.SendMessage(CMSG_TALK_INDICATOR, {7});  // on again: the same marker
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {7});  // on again: the same marker
     Run(1);
     EXPECT_EQ(pRed->m_TalkLink.m_hTarget, hMarker);
-    red.SendMessage(CMSG_TALK_INDICATOR, {0});
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {0});
     Run(1);
     EXPECT_EQ(pRed->m_TalkLink.m_hTarget, 0u);
     EXPECT_EQ(m_Engine.ObjectOf(hMarker), nullptr);
 
     // The marker goes at death; a dead player gets none.
-    red.SendMessage(CMSG_TALK_INDICATOR, {1});
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {1});
     Run(1);
     const ObjHandle hSecond = pRed->m_TalkLink.m_hTarget;
     ASSERT_NE(hSecond, 0u);
@@ -844,9 +850,7 @@ TEST_F(MultiplayerShellTest, TheTalkMarkerFollowsTheClientAndGoesAtDeath)
 TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
 {
     ASSERT_NE(Start(), nullptr);
-    TestClient& red = Connect("Red");
-    Run(12);
-    CNetPlayer* pRed = PlayerOf(red);
+    auto [pRedClient, pRed] = Join("Red");
     ASSERT_NE(pRed, nullptr);
     const uint32_t dwFlags = m_Engine.GetObjFlags(pRed->m_hObject);
     ASSERT_EQ(dwFlags & kObserverHiddenFlags, kObserverHiddenFlags & dwFlags);
@@ -854,7 +858,7 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
     // Alone: watches nobody and stays in place.
     m_Engine.ClearCaptures();
     const Vector vAlone = Where(pRed->m_hObject);
-    red.SendMessage(CMSG_SET_OBSERVER, {1});
+    pRedClient->SendMessage(CMSG_SET_OBSERVER, {1});
     Run(3);
     EXPECT_EQ(pRed->m_bObserver, 1);
     EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, 0u);
@@ -864,13 +868,13 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
     EXPECT_NEAR(vNow.x, vAlone.x, 0.01f);
     EXPECT_NEAR(vNow.z, vAlone.z, 0.01f);
     // On again: no second notice.
-    red.SendMessage(CMSG_SET_OBSERVER, {1});
+    pRedClient->SendMessage(CMSG_SET_OBSERVER, {1});
     Run(1);
     ASSERT_EQ(NetGame(NETGAME_OBSERVER).size(), 1u);
     EXPECT_EQ(NetGame(NETGAME_OBSERVER)[0].m_Data, Bytes({NETGAME_OBSERVER, 1}));
-    EXPECT_EQ(NetGame(NETGAME_OBSERVER)[0].m_hClient, red.Handle());
+    EXPECT_EQ(NetGame(NETGAME_OBSERVER)[0].m_hClient, pRedClient->Handle());
     EXPECT_EQ(NetGame(NETGAME_OBSERVER)[0].m_dwFlags, 0x81u);
-    red.SendMessage(CMSG_SET_OBSERVER, {0});
+    pRedClient->SendMessage(CMSG_SET_OBSERVER, {0});
     Run(1);
     EXPECT_EQ(pRed->m_bObserver, 0);
     EXPECT_EQ(m_Engine.GetObjFlags(pRed->m_hObject) & kObserverHiddenFlags,
@@ -880,9 +884,7 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
     EXPECT_EQ(NetGame(NETGAME_OBSERVER)[1].m_Data, Bytes({NETGAME_OBSERVER, 0}));
 
     // With one other player: always that one, standing where it stands.
-    TestClient& blue = Connect("Blue");
-    Run(12);
-    CNetPlayer* pBlue = PlayerOf(blue);
+    auto [pBlueClient, pBlue] = Join("Blue");
     ASSERT_NE(pBlue, nullptr);
     DeliverBytes(pRed->m_hObject, 0, OBJMSG_SETOBSERVER, {1});
     EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, pBlue->m_hObject);
@@ -894,9 +896,7 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
 
     // Three players: the walk starts behind the observer's own entry and
     // wraps; from a watched player it goes on to the next.
-    TestClient& green = Connect("Green");
-    Run(12);
-    CNetPlayer* pGreen = PlayerOf(green);
+    auto [pGreenClient, pGreen] = Join("Green");
     ASSERT_NE(pGreen, nullptr);
     DeliverBytes(pGreen->m_hObject, 0, OBJMSG_SETOBSERVER, {1});
     EXPECT_EQ(pGreen->m_ObserveLink.m_hTarget, pRed->m_hObject);
@@ -904,7 +904,7 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
     EXPECT_EQ(pGreen->m_ObserveLink.m_hTarget, pBlue->m_hObject);
 
     // The watched player leaves: the observer stays where it is.
-    m_Engine.RemoveClient(blue.Handle());
+    m_Engine.RemoveClient(pBlueClient->Handle());
     Run(2);
     EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, 0u);
     EXPECT_EQ(pRed->m_bObserver, 1);
@@ -913,9 +913,7 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
 TEST_F(MultiplayerShellTest, AnEmptyDeckDropsTheTalentsOfTheDead)
 {
     ASSERT_NE(Start(), nullptr);
-    TestClient& red = Connect("Red");
-    Run(12);
-    CNetPlayer* pRed = PlayerOf(red);
+    auto [pRedClient, pRed] = Join("Red");
     ASSERT_NE(pRed, nullptr);
     ASSERT_NE(pRed->m_pClient, nullptr);
     struct Case {
@@ -950,9 +948,7 @@ TEST_F(MultiplayerShellTest, AnEmptyDeckDropsTheTalentsOfTheDead)
 TEST_F(MultiplayerShellTest, SpeedsComeFromTheSettingsOrThePlayerSection)
 {
     ASSERT_NE(Start(), nullptr);
-    TestClient& red = Connect("Red");
-    Run(12);
-    CNetPlayer* pRed = PlayerOf(red);
+    auto [pRedClient, pRed] = Join("Red");
     ASSERT_NE(pRed, nullptr);
     struct Case {
         const char* sSettings;
@@ -961,7 +957,7 @@ TEST_F(MultiplayerShellTest, SpeedsComeFromTheSettingsOrThePlayerSection)
     };
     const Case cases[] = {
         {"[Server]\nWalkSpeed = 150\nRunSpeed = 300\n", "[Player]\nWalkSpeed = 1\n", 150, 300},
-        {"[Server]\nWalkSpeed = fast\n", "[Player]\nRunSpeed = 250\n", 90, 250},
+        {"[Server]\nWalkSpeed = \"fast\"\n", "[Player]\nRunSpeed = 250\n", 90, 250},
         {"[Server]\n", "[Player]\nWalkSpeed = 120\nRunSpeed = 240\n", 120, 240},
         {"[Server]\n", "[General]\n", 110, 220},
     };
