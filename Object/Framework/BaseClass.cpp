@@ -40,6 +40,11 @@ bool BaseClass::TakesClientMessage(uint8_t /*nId*/) const
     return false;
 }
 
+bool BaseClass::TakesOwnClientMessage(uint8_t /*nId*/) const
+{
+    return false;
+}
+
 void BaseClass::AddAggregate(Aggregate* pAggregate)
 {
     if (!pAggregate)

@@ -25,6 +25,10 @@ public:
     // None here: a class that takes messages from clients names its ids
     // beside its handler and asks its base for the rest.
     virtual bool TakesClientMessage(uint8_t nId) const;
+    // Whether the object, as a client's player, takes a client message of
+    // the id that the server shell does not handle itself. None here: a
+    // player class names the ids its handler reads.
+    virtual bool TakesOwnClientMessage(uint8_t nId) const;
 
     // Puts the aggregate at the head of the chain: the most recently added
     // aggregate sees each message first.

@@ -112,6 +112,11 @@ MultiplayerSettings ResolveMultiplayerSettings(ButeMgr& settings)
     s.m_fStartingKesmir =
         ClampStartingValue(ReadReal(settings, kServer, "StartingKesmir", kStartingValueCap));
 
+    s.m_bHasWalkSpeed = settings.Exist(kServer, "WalkSpeed");
+    s.m_nWalkSpeed = settings.GetInt(kServer, "WalkSpeed", 90);
+    s.m_bHasRunSpeed = settings.Exist(kServer, "RunSpeed");
+    s.m_nRunSpeed = settings.GetInt(kServer, "RunSpeed", 180);
+
     s.m_bTalentRestrictions = settings.GetInt(kServer, "TalentRestrictions", 0);
     s.m_nDeckType = DeckTypeOf(ReadString(settings, kServer, "DeckType").c_str());
     if (s.m_nDeckType == DECKTYPE_UNLIMITED)

@@ -41,6 +41,11 @@ struct MultiplayerSettings {
     float m_fClientUpdate = 5.0f;  // seconds between score updates
     float m_fStartingHealth = kStartingValueCap;
     float m_fStartingKesmir = kStartingValueCap;
+    // The network players' speeds, taken only when the keys exist.
+    bool m_bHasWalkSpeed = false;
+    int32_t m_nWalkSpeed = 90;
+    bool m_bHasRunSpeed = false;
+    int32_t m_nRunSpeed = 180;
     // Talent rules. New talents and retail-only are read only with
     // restrictions on; the lists stay empty with them off.
     int32_t m_bTalentRestrictions = 0;

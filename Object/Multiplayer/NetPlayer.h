@@ -14,6 +14,14 @@
 
 // The length of a client's enter data: the player's name, zero-padded.
 constexpr uint32_t kEnterDataLength = 11;
+// The buffer the set-up's name is read into: at most 127 characters.
+constexpr uint32_t kNetNameSize = 128;
+// What the set-up falls back to for a character without its own keys.
+constexpr const char* kDefaultMultiModel = "models\\characters\\cain_2.abc";
+constexpr const char* kDefaultMultiSkin = "skins\\characters\\cain_1.dtx";
+// The object flags an observer loses while it watches (visible, shadow,
+// both solids, touch notice, gravity).
+constexpr uint32_t kObserverHiddenFlags = 0x36003;
 
 class CNetPlayer : public CPlayer {
 public:
@@ -30,12 +38,36 @@ public:
     // CPlayer's placement, then NETGAME_PLAYER_INFO to all clients -> 0 when
     // the placement failed.
     int SendPlayerInfo();
-    // The multiplayer starting health and Kesmir, as maxima and values.
+    // The multiplayer starting health and Kesmir, as maxima and values; the
+    // speeds of the multiplayer settings when they name them, else the
+    // "Player" section's.
     void ResetStats() override;
-    // CPlayer's death, then the report: killed by a network player, or by
-    // nobody (a suicide: a fall, the world); a death by anything else is not
-    // reported.
+    // The talk marker goes, CPlayer's death, then the report (killed by a
+    // network player, or by nobody: a suicide, a fall, the world; a death by
+    // anything else is not reported) and the talent drop.
     void OnDeath() override;
+
+    // The engine's update runs the observer's follow first; the first
+    // update is CPlayer's with its result.
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
+    // The talk marker (36), observer mode (286, and 37 from the client) and
+    // the set-up (287, from the join handshake once), then CPlayer's handling.
+    uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+    // CPlayer's ids, the talk marker and the observer switch.
+    bool TakesOwnClientMessage(uint8_t nId) const override;
+
+    // Character, model, skin and name from the set-up message.
+    void SetUp(MessageHandle hRead);
+    // The "Talk" marker over the player: on (not while dead, not twice) or off.
+    void SetTalking(bool bOn);
+    // Observer mode: hidden, controls locked, following another player; off
+    // restores the flags and the controls. The client hears of each change.
+    void SetObserver(bool bOn);
+    // Watches the next player of the shell's list after the one watched now
+    // (or after itself), wrapping; nothing with fewer than two players.
+    void FollowNextPlayer();
+    // In observer mode, stands where the watched player stands.
+    void UpdateObserver();
 
     // The client number of this player's client, 0 when none.
     uint32_t GetClientNumber() const;
@@ -52,6 +84,15 @@ public:
     int32_t m_bObserver;
     CILink m_ObserveLink;
     CILink m_TalkLink;
+
+private:
+    // The death to the shell: a kill by a network player or a suicide.
+    void ReportDeath();
+    // With an empty deck and "General"/"DropTalents" on, the client's
+    // talents are forgotten and the client told.
+    void DropTalents();
+
+    bool m_bSetUpDone = false;  // the join handshake's set-up came
 };
 
 DECLARE_CLASS_RECORD(CNetPlayer);

@@ -131,6 +131,8 @@ public:
     // ---- Engine and object messages ------------------------------------------
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
+    // The client messages the player reads from its own client.
+    bool TakesOwnClientMessage(uint8_t nId) const override;
     bool IsPunching(bool bForce) override;
     void MoveTo(const Vector& vPos) override;
     void Update() override;

@@ -126,6 +126,22 @@ uint32_t CPlayer::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
     return CActor::OnObjectMessage(hSender, msgId, hRead);
 }
 
+bool CPlayer::TakesOwnClientMessage(uint8_t nId) const
+{
+    switch (nId) {
+    case CMSG_PLAYER_ACTION:
+    case CMSG_FREEZE_PLAYER:
+    case CMSG_UNFREEZE_PLAYER:
+    case CMSG_HAND_ITEM:
+    case CMSG_DEBUG_COMMAND:
+    case CMSG_RESPAWN:
+    case CMSG_PLAYER_UPDATE:
+    case CMSG_SET_DECK:
+    case CMSG_SWITCH_CHARACTER: return true;
+    default: return CActor::TakesOwnClientMessage(nId);
+    }
+}
+
 bool CPlayer::OnClientMessageId(uint32_t msgId, MessageHandle hRead, uint32_t* pResult)
 {
     switch (msgId) {

@@ -33,6 +33,8 @@ constexpr uint8_t CMSG_USE_PLAYERINIT = 30;  // none
 constexpr uint8_t CMSG_SET_DECK = 31;        // to the player object
 constexpr uint8_t CMSG_DIALOGUE_CLOSE = 34;  // none
 constexpr uint8_t CMSG_SET_MAXIMA = 35;      // float Kesmir, float health
+constexpr uint8_t CMSG_TALK_INDICATOR = 36;  // byte: 1 the player talks, 0 no more (multiplayer)
+constexpr uint8_t CMSG_SET_OBSERVER = 37;    // byte: 1 observer mode on, 0 off (multiplayer)
 
 // Server to client.
 constexpr uint8_t SMSG_CONSOLE_TEXT = 0;  // string

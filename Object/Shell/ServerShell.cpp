@@ -634,7 +634,10 @@ void CServerShell::PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle
         return;
     if (pRecord->m_pConnection != nullptr && pRecord->m_pConnection->OnMessage(nId, hRead))
         return;
-    if (BaseClass* pPlayer = pRecord->GetPlayer())
+    // Only the ids the player's class reads reach it: any other id would
+    // reach its object-message handling as if another object had sent it.
+    BaseClass* pPlayer = pRecord->GetPlayer();
+    if (pPlayer != nullptr && pPlayer->TakesOwnClientMessage(nId))
         pPlayer->OnObjectMessage(pPlayer->m_hObject, nId, hRead);
 }
 

@@ -9,6 +9,9 @@
 #include "Protocol/LevelCheck.h"
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
+#include "Level/ClientFX.h"
+#include "Protocol/MessageIds.h"
+#include "Protocol/WireBytes.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellDefs.h"
 #include "tests/ShellTestWorld.h"
@@ -96,6 +99,13 @@ protected:
     CNetPlayer* PlayerOf(const TestClient& client)
     {
         return dynamic_cast<CNetPlayer*>(m_Engine.GetClientPlayer(client.Handle()));
+    }
+    // A client that joins and enters the world, and its network player.
+    std::pair<TestClient*, CNetPlayer*> Join(const std::string& sName)
+    {
+        TestClient& client = Connect(sName);
+        Run(12);
+        return {&client, PlayerOf(client)};
     }
     // The SMSG_NETGAME messages with a sub-code, as captured.
     std::vector<engine::CapturedMessage> NetGame(uint8_t nCode) const
@@ -743,6 +753,314 @@ TEST_F(MultiplayerShellTest, GameSpyOffAnswersNothingAndSendsNoHeartbeat)
     Run(3);
     EXPECT_TRUE(gamespy_query::Ask(m_Engine, "\\basic\\").empty());
     EXPECT_TRUE(m_Engine.Datagrams().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Client messages, set-up, talk marker and observer mode of the network player
+
+// A message of the bytes delivered to the player as an object message.
+uint32_t DeliverBytes(ObjHandle hTarget, ObjHandle hSender, uint32_t nId,
+                      const std::vector<uint8_t>& bytes)
+{
+    MessageHandle h = 0;
+    if (g_pEngine->Utility()->NewMessage(&h, 1024) != 0 || h == 0)
+        return 1;
+    g_pEngine->WriteData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    g_pEngine->ResetReadPos(h);
+    const uint32_t nResult = g_pEngine->DeliverToObject(h, nId, hSender, hTarget, 0);
+    g_pEngine->ReleaseMessage(h);
+    return nResult;
+}
+
+Vector Where(ObjHandle hObject)
+{
+    Vector v{};
+    g_pEngine->GetPosition(hObject, &v);
+    return v;
+}
+
+std::vector<uint8_t> SetupBytes(uint8_t nCharacter, uint8_t nSkin, const std::string& sName)
+{
+    ByteWriter w;
+    w.U8(nCharacter);
+    w.U8(nSkin);
+    w.String(sName);
+    return w.Bytes();
+}
+
+TEST_F(MultiplayerShellTest, OnlyDeclaredClientMessagesReachThePlayer)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto [pRedClient, pRed] = Join("Red");
+    ASSERT_NE(pRed, nullptr);
+    struct Case {
+        uint8_t nId;
+        bool bReaches;
+    };
+    const Case cases[] = {
+        {CMSG_PLAYER_ACTION, true},  {CMSG_FREEZE_PLAYER, true}, {CMSG_UNFREEZE_PLAYER, true},
+        {CMSG_HAND_ITEM, true},      {CMSG_DEBUG_COMMAND, true}, {CMSG_RESPAWN, true},
+        {CMSG_PLAYER_UPDATE, true},  {CMSG_SET_DECK, true},      {CMSG_SWITCH_CHARACTER, true},
+        {CMSG_TALK_INDICATOR, true}, {CMSG_SET_OBSERVER, true},  {OBJMSG_ACTIVATE, false},
+        {OBJMSG_WATCHSTATS, false},  {OBJMSG_TALKTO, false},     {255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.nId));
+        Received().clear();
+        pRedClient->SendMessage(c.nId, {0});
+        Run(1);
+        const ObjHandle hRed = pRed->m_hObject;
+        const bool bReached = std::any_of(Received().begin(), Received().end(), [&](const auto& m) {
+            return m.hTarget == hRed && m.nId == c.nId;
+        });
+        EXPECT_EQ(bReached, c.bReaches);
+    }
+}
+
+TEST_F(MultiplayerShellTest, SetUpTakesCharacterSkinModelAndABoundedName)
+{
+    ASSERT_NE(Start(), nullptr);
+    Run(1);
+    const char kButes[] = "[Orvek]\nMultiModel = \"models\\mp\\orvek.abc\"\n"
+                          "Skin2 = \"skins\\mp\\orvek_2.dtx\"\n"
+                          "[Priscilla]\nParent = \"Orvek\"\n";
+    ASSERT_TRUE(g_ServerButes.ParseMemory("butes", kButes, sizeof(kButes) - 1));
+    const std::string sLong(200, 'n');
+    struct Case {
+        const char* sWhat;
+        uint8_t nCharacter, nSkin;
+        std::string sName;
+        const char* sCharacter;
+        const char* sModel;
+        const char* sSkin;
+        std::string sKept;
+    };
+    const Case cases[] = {
+        {"own keys", 3, 2, "Red", "Orvek", "models\\mp\\orvek.abc", "skins\\mp\\orvek_2.dtx",
+         "Red"},
+        {"inherited keys", 1, 2, "Blue", "Priscilla", "models\\mp\\orvek.abc",
+         "skins\\mp\\orvek_2.dtx", "Blue"},
+        {"no skin key", 3, 5, "X", "Orvek", "models\\mp\\orvek.abc", kDefaultMultiSkin, "X"},
+        {"no keys", 0, 2, "Y", "Cain", kDefaultMultiModel, kDefaultMultiSkin, "Y"},
+        {"unknown id", 12, 0, sLong, "Cain", kDefaultMultiModel, kDefaultMultiSkin,
+         std::string(kNetNameSize - 1, 'n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const ClientHandle h = m_Engine.AddClient();
+        const std::vector<uint8_t> data = testclient::EnterData("Enter");
+        auto* pPlayer = dynamic_cast<CNetPlayer*>(
+            m_Engine.ClientEnterWorld(h, data.data(), static_cast<uint32_t>(data.size())));
+        ASSERT_NE(pPlayer, nullptr);
+        const ObjHandle hPlayer = pPlayer->m_hObject;
+        // From another object: ignored.
+        DeliverBytes(hPlayer, 0, OBJMSG_PLAYERSETUP, SetupBytes(c.nCharacter, c.nSkin, "Other"));
+        EXPECT_EQ(std::string(pPlayer->m_sNetName.GetString()), "Enter");
+        DeliverBytes(hPlayer, hPlayer, OBJMSG_PLAYERSETUP,
+                     SetupBytes(c.nCharacter, c.nSkin, c.sName));
+        EXPECT_EQ(std::string(pPlayer->m_sNetName.GetString()), c.sKept);
+        EXPECT_EQ(std::string(pPlayer->m_sCharacter.GetString()), c.sCharacter);
+        EXPECT_EQ(pPlayer->m_nSkin, c.nSkin);
+        char sModel[256] = {}, sSkin[256] = {};
+        m_Engine.GetModelFiles(hPlayer, sModel, sizeof(sModel), sSkin, sizeof(sSkin));
+        EXPECT_STREQ(sModel, c.sModel);
+        EXPECT_STREQ(sSkin, c.sSkin);
+        // A second set-up is ignored.
+        DeliverBytes(hPlayer, hPlayer, OBJMSG_PLAYERSETUP, SetupBytes(0, 9, "Again"));
+        EXPECT_EQ(std::string(pPlayer->m_sNetName.GetString()), c.sKept);
+        EXPECT_EQ(pPlayer->m_nSkin, c.nSkin);
+        m_Engine.RemoveClient(h);
+    }
+}
+
+TEST_F(MultiplayerShellTest, TheTalkMarkerFollowsTheClientAndGoesAtDeath)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto [pRedClient, pRed] = Join("Red");
+    ASSERT_NE(pRed, nullptr);
+    // Without the effect class no marker is made and nothing else changes.
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {1});
+    Run(1);
+    EXPECT_EQ(pRed->m_TalkLink.m_hTarget, 0u);
+    RegisterTestClasses({&CLASS_RECORD(CMiniClientFX)});
+
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {1});
+    Run(1);
+    const ObjHandle hMarker = pRed->m_TalkLink.m_hTarget;
+    ASSERT_NE(hMarker, 0u);
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {7});  // on again: the same marker
+    Run(1);
+    EXPECT_EQ(pRed->m_TalkLink.m_hTarget, hMarker);
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {0});
+    Run(1);
+    EXPECT_EQ(pRed->m_TalkLink.m_hTarget, 0u);
+    EXPECT_EQ(m_Engine.ObjectOf(hMarker), nullptr);
+
+    // The marker goes at death; a dead player gets none.
+    pRedClient->SendMessage(CMSG_TALK_INDICATOR, {1});
+    Run(1);
+    const ObjHandle hSecond = pRed->m_TalkLink.m_hTarget;
+    ASSERT_NE(hSecond, 0u);
+    pRed->SetKiller(0);
+    pRed->OnDeath();
+    EXPECT_EQ(pRed->m_TalkLink.m_hTarget, 0u);
+    Run(1);
+    EXPECT_EQ(m_Engine.ObjectOf(hSecond), nullptr);
+    ASSERT_TRUE(pRed->IsDeadNow());
+    pRed->SetTalking(true);
+    EXPECT_EQ(pRed->m_TalkLink.m_hTarget, 0u);
+}
+
+TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto [pRedClient, pRed] = Join("Red");
+    ASSERT_NE(pRed, nullptr);
+    const uint32_t dwFlags = m_Engine.GetObjFlags(pRed->m_hObject);
+    ASSERT_EQ(dwFlags & kObserverHiddenFlags, kObserverHiddenFlags & dwFlags);
+
+    // Alone: watches nobody and stays in place.
+    m_Engine.ClearCaptures();
+    const Vector vAlone = Where(pRed->m_hObject);
+    pRedClient->SendMessage(CMSG_SET_OBSERVER, {1});
+    Run(3);
+    EXPECT_EQ(pRed->m_bObserver, 1);
+    EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, 0u);
+    EXPECT_EQ(m_Engine.GetObjFlags(pRed->m_hObject) & kObserverHiddenFlags, 0u);
+    EXPECT_GT(pRed->m_nLockCount, 0);
+    const Vector vNow = Where(pRed->m_hObject);
+    EXPECT_NEAR(vNow.x, vAlone.x, 0.01f);
+    EXPECT_NEAR(vNow.z, vAlone.z, 0.01f);
+    // On again: no second notice.
+    pRedClient->SendMessage(CMSG_SET_OBSERVER, {1});
+    Run(1);
+    ASSERT_EQ(NetGame(NETGAME_OBSERVER).size(), 1u);
+    EXPECT_EQ(NetGame(NETGAME_OBSERVER)[0].m_Data, Bytes({NETGAME_OBSERVER, 1}));
+    EXPECT_EQ(NetGame(NETGAME_OBSERVER)[0].m_hClient, pRedClient->Handle());
+    EXPECT_EQ(NetGame(NETGAME_OBSERVER)[0].m_dwFlags, 0x81u);
+    pRedClient->SendMessage(CMSG_SET_OBSERVER, {0});
+    Run(1);
+    EXPECT_EQ(pRed->m_bObserver, 0);
+    EXPECT_EQ(m_Engine.GetObjFlags(pRed->m_hObject) & kObserverHiddenFlags,
+              dwFlags & kObserverHiddenFlags | kObserverHiddenFlags);
+    EXPECT_EQ(pRed->m_nLockCount, 0);
+    ASSERT_EQ(NetGame(NETGAME_OBSERVER).size(), 2u);
+    EXPECT_EQ(NetGame(NETGAME_OBSERVER)[1].m_Data, Bytes({NETGAME_OBSERVER, 0}));
+
+    // With one other player: always that one, standing where it stands.
+    auto [pBlueClient, pBlue] = Join("Blue");
+    ASSERT_NE(pBlue, nullptr);
+    DeliverBytes(pRed->m_hObject, 0, OBJMSG_SETOBSERVER, {1});
+    EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, pBlue->m_hObject);
+    Run(2);
+    const Vector vBlue = Where(pBlue->m_hObject);
+    const Vector vRed = Where(pRed->m_hObject);
+    EXPECT_NEAR(vRed.x, vBlue.x, 0.01f);
+    EXPECT_NEAR(vRed.z, vBlue.z, 0.01f);
+
+    // Three players: the walk starts behind the observer's own entry and
+    // wraps; from a watched player it goes on to the next.
+    auto [pGreenClient, pGreen] = Join("Green");
+    ASSERT_NE(pGreen, nullptr);
+    DeliverBytes(pGreen->m_hObject, 0, OBJMSG_SETOBSERVER, {1});
+    EXPECT_EQ(pGreen->m_ObserveLink.m_hTarget, pRed->m_hObject);
+    pGreen->FollowNextPlayer();
+    EXPECT_EQ(pGreen->m_ObserveLink.m_hTarget, pBlue->m_hObject);
+
+    // The watched player leaves: the observer stays where it is.
+    m_Engine.RemoveClient(pBlueClient->Handle());
+    Run(2);
+    EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, 0u);
+    EXPECT_EQ(pRed->m_bObserver, 1);
+}
+
+TEST_F(MultiplayerShellTest, AnEmptyDeckDropsTheTalentsOfTheDead)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto [pRedClient, pRed] = Join("Red");
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_NE(pRed->m_pClient, nullptr);
+    struct Case {
+        int32_t nDeckType;
+        const char* sButes;
+        bool bDropped;
+    };
+    const Case cases[] = {
+        {DECKTYPE_EMPTY, "[General]\n", true},
+        {DECKTYPE_EMPTY, "[General]\nDropTalents = 1\n", true},
+        {DECKTYPE_EMPTY, "[General]\nDropTalents = 0\n", false},
+        {DECKTYPE_LIMITED, "[General]\nDropTalents = 1\n", false},
+        {DECKTYPE_UNLIMITED, "[General]\nDropTalents = 1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nDeckType) + " " + c.sButes);
+        ASSERT_TRUE(g_ServerButes.ParseMemory("butes", c.sButes, std::strlen(c.sButes)));
+        g_pMultiplayerShell->m_nDeckType = c.nDeckType;
+        pRed->ResetStats();
+        pRed->m_Status.Clear(PLAYERSTATUS_DEAD);
+        pRed->m_pClient->m_GivenTalents.SetAt("SampleSpark", 1);
+        pRed->m_pClient->m_Deck = {CString("SampleSpark")};
+        m_Engine.ClearCaptures();
+        pRed->SetKiller(0);
+        pRed->OnDeath();
+        EXPECT_EQ(pRed->m_pClient->m_GivenTalents.GetCount() == 0, c.bDropped);
+        EXPECT_EQ(pRed->m_pClient->m_Deck.empty(), c.bDropped);
+        EXPECT_EQ(Sent(SMSG_CLEAR_TALENTS).size(), c.bDropped ? 1u : 0u);
+    }
+}
+
+TEST_F(MultiplayerShellTest, SpeedsComeFromTheSettingsOrThePlayerSection)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto [pRedClient, pRed] = Join("Red");
+    ASSERT_NE(pRed, nullptr);
+    struct Case {
+        const char* sSettings;
+        const char* sButes;
+        float fWalk, fRun;
+    };
+    const Case cases[] = {
+        {"[Server]\nWalkSpeed = 150\nRunSpeed = 300\n", "[Player]\nWalkSpeed = 1\n", 150, 300},
+        {"[Server]\nWalkSpeed = \"fast\"\n", "[Player]\nRunSpeed = 250\n", 90, 250},
+        {"[Server]\n", "[Player]\nWalkSpeed = 120\nRunSpeed = 240\n", 120, 240},
+        {"[Server]\n", "[General]\n", 110, 220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sSettings);
+        ASSERT_TRUE(
+            g_MultiPlaySettings.ParseMemory("settings", c.sSettings, std::strlen(c.sSettings)));
+        ASSERT_TRUE(g_ServerButes.ParseMemory("butes", c.sButes, std::strlen(c.sButes)));
+        pRed->ResetStats();
+        EXPECT_FLOAT_EQ(pRed->m_fWalkSpeed, c.fWalk);
+        EXPECT_FLOAT_EQ(pRed->m_fRunSpeed, c.fRun);
+    }
+
+    // The player's speeds: insane runs at the walk speed, the boost is x 8.
+    pRed->m_fWalkSpeed = 100.0f;
+    pRed->m_fRunSpeed = 200.0f;
+    const float fWalk = pRed->CActor::GetWalkSpeed();
+    const float fRun = pRed->CActor::GetRunSpeed();
+    struct SpeedCase {
+        bool bInsane, bBoost, bRunning;
+        float fWalk, fRun, fMove;
+    };
+    const SpeedCase speeds[] = {
+        {false, false, false, fWalk, fRun, fWalk},
+        {false, false, true, fWalk, fRun, fRun},
+        {true, false, true, fWalk, fWalk, fWalk},
+        {false, true, true, fWalk * 8, fRun * 8, fRun * 8},
+        {true, true, false, fWalk * 8, fWalk * 8, fWalk * 8},
+    };
+    for (const SpeedCase& c : speeds) {
+        SCOPED_TRACE(testing::Message() << c.bInsane << c.bBoost << c.bRunning);
+        c.bInsane ? pRed->SetStatus(PLAYERSTATUS_INSANE) : pRed->ClearStatus(PLAYERSTATUS_INSANE);
+        c.bRunning ? pRed->SetStatus(PLAYERSTATUS_RUNNING)
+                   : pRed->ClearStatus(PLAYERSTATUS_RUNNING);
+        pRed->m_bSpeedBoost = c.bBoost ? 1 : 0;
+        EXPECT_FLOAT_EQ(pRed->GetWalkSpeed(), c.fWalk);
+        EXPECT_FLOAT_EQ(pRed->GetRunSpeed(), c.fRun);
+        EXPECT_FLOAT_EQ(pRed->GetMoveSpeed(), c.fMove);
+    }
 }
 
 }  // namespace
