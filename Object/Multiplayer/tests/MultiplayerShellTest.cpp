@@ -716,8 +716,9 @@ TEST_F(MultiplayerShellTest, GameSpyListsTheValuesInForceAndTheRealPort)
                     "SessionName = \"Arena Night\"\nStartingHealth = 250\n"
                     "[DeathMatch]\nKillLimit = 7\n"),
               nullptr);
-    Connect("Red");
-    Connect("Blue");
+    // Both players in skin 0, as the answer lists them.
+    Connect("Red").m_nSkin = 0;
+    Connect("Blue").m_nSkin = 0;
     Run(3);
     // The heartbeat of the first frame, to the master.
     ASSERT_FALSE(m_Engine.Datagrams().empty());
