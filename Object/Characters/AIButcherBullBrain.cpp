@@ -25,13 +25,9 @@ int CAIButcherBullCBrain::BeginMoodAggressive()
 
 int CAIButcherBullCBrain::BeginCharge()
 {
-    CAIBase* pAI = m_pAI;
-    if (!pAI || !pAI->m_hTarget.m_hTarget)
+    if (!StartChargeAtTarget(m_pAI))
         return 0;
-    const AITaskChargeParams params{0, 1, 0.0f};
-    if (!pAI->StartTask(AITASK_CHARGE, &params, 0))
-        return 0;
-    pAI->SetAnimation("Charge", 1, 1.0f);
+    m_pAI->SetAnimation("Charge", 1, 1.0f);
     return EnterState(BULLSTATE_CHARGE);
 }
 

@@ -27,11 +27,7 @@ int CAIWingDemonBrain::ReactMoodAggressive()
 
 int CAIWingDemonBrain::BeginCharge()
 {
-    CAIBase* pAI = m_pAI;
-    if (!pAI || !pAI->m_hTarget.m_hTarget)
-        return 0;
-    const AITaskChargeParams params{0, 1, 0.0f};
-    if (!pAI->StartTask(AITASK_CHARGE, &params, 0))
+    if (!StartChargeAtTarget(m_pAI))
         return 0;
     return EnterState(WDS_CHARGE);
 }

@@ -1,5 +1,7 @@
 #include "Characters/CharacterFrame.h"
 
+#include "AI/AIPhysicalTasks.h"
+
 void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, bool bClearWeapon)
 {
     ai.m_nCharacterId = nCharacterId;
@@ -20,4 +22,12 @@ int GiveWayReactMoodAggressive(CAIBrain& brain)
         pAI->GetAttributeFloat("FleeDamageChance", 0.5f) > BrainDraw())
         return brain.BeginMoodTactical();
     return pAI->m_bWasHit && brain.BeginFallBack() ? 1 : 0;
+}
+
+int StartChargeAtTarget(CAIBase* pAI)
+{
+    if (!pAI || !pAI->m_hTarget.m_hTarget)
+        return 0;
+    const AITaskChargeParams params{0, 1, 0.0f};
+    return pAI->StartTask(AITASK_CHARGE, &params, 0) ? 1 : 0;
 }

@@ -68,6 +68,10 @@ void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, 
 // back -> 1 when that starts.
 int GiveWayReactMoodAggressive(CAIBrain& brain);
 
+// Starts the straight charge at the character's target (AITASK_CHARGE
+// {0, 1, 0}, unforced) -> 0 without a target or when the task is refused.
+int StartChargeAtTarget(CAIBase* pAI);
+
 #define DECLARE_AI_VARIANT(Class, Family)                                                          \
     class Class : public Family {                                                                  \
     public:                                                                                        \

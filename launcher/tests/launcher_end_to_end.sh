@@ -10,13 +10,6 @@
 #   launcher_end_to_end.sh <zserver> <object.zko> <Kesmir> <zclient> <port>
 set -u
 zserver="$1" module="$2" launcher="$3" zclient="$4" port="$5"
-work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 test_name=launcher.end_to_end logs="server client"
 source "$(dirname "${BASH_SOURCE[0]}")/../../platform/client/tests/wait_helpers.sh"
 

@@ -5,13 +5,6 @@
 #   net_join.sh <zserver> <zclient> <object.zko> <port>
 set -u
 zserver="$1" zclient="$2" module="$3" port="$4"
-work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 test_name=net.join logs="server alice bob"
 source "$(dirname "${BASH_SOURCE[0]}")/wait_helpers.sh"
 

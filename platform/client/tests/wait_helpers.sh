@@ -1,7 +1,16 @@
 # Helpers of the shell tests that run zserver, zclients and the launcher;
-# sourced. The sourcing script sets test_name (the prefix of its messages),
-# work (its scratch folder) and logs (the names of the outputs
-# "$work/<name>.out" a failure shows).
+# sourced. The sourcing script sets test_name (the prefix of its messages)
+# and logs (the names of the outputs "$work/<name>.out" a failure shows).
+# Sourcing makes the scratch folder $work and, on exit, stops the server
+# whose process id the script puts in server_pid and removes the folder.
+
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # Prints the failure and the end of each output, and ends the test.
 fail() {
