@@ -343,8 +343,10 @@ int CWonServerMgr::RemoveService(uint32_t nTimeoutMs)
 
 int CWonServerMgr::Update(uint32_t nTimeoutMs)
 {
-    // Due once the clock has reached the renewal time (wrapping).
-    if (m_pRecord && static_cast<int32_t>(Now() - m_nNextRenewMs) >= 0)
+    // Due once the clock has reached the renewal time: the difference taken
+    // unsigned, so the tick may wrap.
+    const uint32_t nPast = Now() - m_nNextRenewMs;
+    if (m_pRecord && nPast < 0x80000000u)
         Renew(nTimeoutMs);
     return 0;
 }
