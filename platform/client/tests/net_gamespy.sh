@@ -34,14 +34,10 @@ server_pid=$!
 wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port for 6 players" ||
   fail "the server did not host with the settings' maximum"
 
-printf '0 name Alice\n' >"$work/alice.txt"
-printf '0 name Bob\n' >"$work/bob.txt"
-"$zclient" +connect "127.0.0.1:$port" -rez . -name Alice -script "$work/alice.txt" -seconds 8 \
-  >"$work/alice.out" 2>&1 &
-alice=$!
-"$zclient" +connect "127.0.0.1:$port" -rez . -name Bob -script "$work/bob.txt" -seconds 8 \
-  >"$work/bob.out" 2>&1 &
-bob=$!
+start_client Alice '0 name Alice\n' 8
+alice=$client_pid
+start_client Bob '0 name Bob\n' 8
+bob=$client_pid
 wait_for "$work/server.out" 10 "zserver: client 1 ready" || fail "the first client was not ready"
 wait_for "$work/server.out" 10 "zserver: client 2 ready" || fail "the second client was not ready"
 

@@ -29,14 +29,10 @@ server_pid=$!
 wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port for 4 players" ||
   fail "the server did not start on the port and maximum of its settings"
 
-printf '0 name Alice\n1.5 chat hello from Alice\n' >"$work/alice.txt"
-printf '0 name Bob\n2 chat hello from Bob\n' >"$work/bob.txt"
-"$zclient" +connect "127.0.0.1:$port" -rez . -name Alice -script "$work/alice.txt" -seconds 4 \
-  >"$work/alice.out" 2>&1 &
-alice=$!
-"$zclient" +connect "127.0.0.1:$port" -rez . -name Bob -script "$work/bob.txt" -seconds 4 \
-  >"$work/bob.out" 2>&1 &
-bob=$!
+start_client Alice '0 name Alice\n1.5 chat hello from Alice\n' 4
+alice=$client_pid
+start_client Bob '0 name Bob\n2 chat hello from Bob\n' 4
+bob=$client_pid
 wait "$alice" || fail "Alice's client failed"
 wait "$bob" || fail "Bob's client failed"
 

@@ -48,3 +48,14 @@ scratch_deployment() {
   cat >"$work/deploy/MultiPlaySettings.txt"
   cd "$work/deploy/$(basename "$game")" || fail "no game folder in the copy"
 }
+
+# Starts "$zclient" joining 127.0.0.1:$port as the player $1 with the script
+# $2 (printf's escapes) for $3 seconds; its output goes to
+# "$work/<player in lower case>.out", its process id to client_pid.
+start_client() {
+  local who="${1,,}"
+  printf "$2" >"$work/$who.txt"
+  "$zclient" +connect "127.0.0.1:$port" -rez . -name "$1" -script "$work/$who.txt" \
+    -seconds "$3" >"$work/$who.out" 2>&1 &
+  client_pid=$!
+}
