@@ -72,6 +72,8 @@ CMultiplayerShell::CMultiplayerShell(EngineServer* pServer)
 
 CMultiplayerShell::~CMultiplayerShell()
 {
+    RemoveWon();
+    m_Won.Term();
     m_GameSpy.Shutdown();
     m_pNetGameMgr.reset();
     m_StringTable.Clear();
@@ -174,6 +176,153 @@ uint32_t CMultiplayerShell::OnRawPacket(const uint8_t* pData, uint32_t nLength,
     if (m_bUseGameSpy == 1)
         AnswerRawPacket(m_GameSpy, pData, nLength, pAddress4, nPort);
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// WON listing
+
+constexpr const char* kWonPath = "/Kesmir/Retail";
+constexpr const char* kWonServiceName = "Kesmir Game Server";
+constexpr int32_t kWonRenewSeconds = 60;
+constexpr uint32_t kWonLifespan = 300;
+constexpr uint32_t kWonAddTimeoutMs = 70000;
+constexpr uint32_t kWonTimeoutMs = 10000;
+constexpr size_t kWonHostAddressSize = 31;
+
+namespace {
+// A world's file name without folders and extension.
+std::string WorldFileName(const std::string& sWorld)
+{
+    std::string sFile = sWorld;
+    const size_t nSlash = sFile.find_last_of("\\/");
+    if (nSlash != std::string::npos)
+        sFile.erase(0, nSlash + 1);
+    const size_t nDot = sFile.find('.');
+    if (nDot != std::string::npos)
+        sFile.erase(nDot);
+    return sFile;
+}
+}  // namespace
+
+void CMultiplayerShell::InitWon()
+{
+    if (m_bUseWON != 1)
+        return;
+    if (m_pServer != nullptr) {
+        EngineServer* pServer = m_pServer;
+        m_Won.SetClock([pServer] { return pServer->GetMillisecondTick(); });
+    }
+    if (m_Won.Init(kWonPath, kWonServiceName, kWonRenewSeconds, 0) == 0)
+        AddWonDirectoryServers();
+}
+
+int32_t CMultiplayerShell::AddWonDirectoryServers()
+{
+    WonAddress(&table)[kWonModuleServers] = WonDirectoryServerTable();
+    int32_t nAdded = 0;
+    if (std::any_of(std::begin(table), std::end(table),
+                    [](const WonAddress& a) { return a.m_bValid; })) {
+        for (const WonAddress& a : table)
+            if (a.m_bValid && m_Won.AddDirectoryServer(a) == 0)
+                ++nAdded;
+        return nAdded;
+    }
+    for (int32_t i = 1; i <= kWonModuleServers; ++i) {
+        const std::string sAddrKey = "ServerAddr" + std::to_string(i);
+        const std::string sPortKey = "ServerPort" + std::to_string(i);
+        const CString sAddress = g_ServerButes.GetString("WON", sAddrKey.c_str(), CString(""));
+        const int32_t nPort = g_ServerButes.GetInt("WON", sPortKey.c_str(), 0);
+        if (sAddress.IsEmpty())
+            continue;
+        WonAddress& a = table[i - 1];
+        a.Set(sAddress.GetString(), static_cast<uint16_t>(nPort));
+        if (m_Won.AddDirectoryServer(a) == 0)
+            ++nAdded;
+    }
+    return nAdded;
+}
+
+void CMultiplayerShell::RegisterWon()
+{
+    if (m_bUseWON != 1 || !m_Won.IsInitialised() || m_pServer == nullptr)
+        return;
+    char sHost[kWonHostAddressSize] = {};
+    uint16_t nPort = 0;
+    if (m_pServer->GetHostAddress(sHost, sizeof(sHost), &nPort, 0) != 0)
+        return;
+    WonAddress address;
+    address.Set(sHost, GetGamePort());
+    m_nGameType = m_Settings.m_nGameType;
+    m_nMaxPlayers = m_Settings.m_nMaxPlayers;
+    WonGameRecord game;
+    game.m_bValid = true;
+    game.m_nGameType = m_nGameType;
+    game.m_nMaxPlayers = m_nMaxPlayers;
+    if (!m_Worlds.empty())
+        game.SetMapName(WorldFileName(m_Worlds.front().GetString()).c_str());
+    WonPlayerList players;
+    players.m_bValid = true;
+    uint8_t rules[kServerRulesRecordSize] = {};
+    GetServerRules(&rules, RulesListing::Won);
+    WonBlob blob;
+    blob.Set(0, rules, sizeof(rules));
+    const std::string sDisplay = m_Settings.m_sSessionName.substr(0, kMaxSessionNameLength);
+    if (m_Won.SetService(sDisplay.c_str(), &address, &game, &players, &blob) == 0)
+        m_Won.AddService(kWonLifespan, kWonAddTimeoutMs);
+}
+
+void CMultiplayerShell::RenewWon()
+{
+    if (m_bUseWON == 1)
+        m_Won.Update(kWonTimeoutMs);
+}
+
+void CMultiplayerShell::UpdateWonPlayers(float fSeconds)
+{
+    if (m_bUseWON != 1)
+        return;
+    float& fLeft = WonPlayerCountdown();
+    if (fSeconds < fLeft) {
+        fLeft -= fSeconds;
+        return;
+    }
+    fLeft = 60.0f;
+    WonServiceRecord* pRecord = nullptr;
+    if (m_Won.GetService(&pRecord) != 0 || pRecord == nullptr)
+        return;
+    pRecord->m_Players.m_Players.clear();
+    for (CNetPlayer* pPlayer : NetPlayers()) {
+        WonPlayerRecord r;
+        r.Set(pPlayer->m_sNetName.GetString(), pPlayer->m_nFrags,
+              RealToInt<int32_t>(pPlayer->GetClientLatency() * 1000.0f));
+        pRecord->m_Players.m_Players.push_back(r);
+    }
+    pRecord->m_Players.m_bValid = true;
+}
+
+void CMultiplayerShell::RefreshWonPlayers()
+{
+    if (m_bUseWON != 1)
+        return;
+    UpdateWonPlayers(61.0f);
+    m_Won.ForceRenew();
+}
+
+void CMultiplayerShell::UpdateWonGame(const char* sWorld, int32_t nGameType, int32_t nFirstWord)
+{
+    WonServiceRecord* pRecord = nullptr;
+    if (m_bUseWON != 1 || m_Won.GetService(&pRecord) != 0 || pRecord == nullptr)
+        return;
+    pRecord->m_Game.m_nGameType = nGameType;
+    pRecord->m_Game.SetMapName(sWorld);
+    pRecord->m_Game.m_nFirstWord = nFirstWord;
+    m_Won.ForceRenew();
+}
+
+void CMultiplayerShell::RemoveWon()
+{
+    if (m_bUseWON == 1)
+        m_Won.RemoveService(kWonTimeoutMs);
 }
 
 float CMultiplayerShell::GetStartingHealth() const
@@ -436,14 +585,7 @@ bool CMultiplayerShell::StartWorld(int32_t nIndex)
     m_nFailedStarts = 0;
     m_bCycleStopped = false;
     // The file name without folders and extension names the listed game.
-    std::string sFile = sName;
-    const size_t nSlash = sFile.find_last_of("\\/");
-    if (nSlash != std::string::npos)
-        sFile.erase(0, nSlash + 1);
-    const size_t nDot = sFile.find('.');
-    if (nDot != std::string::npos)
-        sFile.erase(nDot);
-    UpdateWonGame(sFile.c_str(), m_Settings.m_nGameType, 0);
+    UpdateWonGame(WorldFileName(sName).c_str(), m_Settings.m_nGameType, 0);
     return true;
 }
 

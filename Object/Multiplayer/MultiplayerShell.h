@@ -9,6 +9,7 @@
 #include "Multiplayer/GameSpyMgr.h"
 #include "Multiplayer/MultiplayerSettings.h"
 #include "Multiplayer/StringTable.h"
+#include "Multiplayer/WonServerMgr.h"
 #include "Shell/ServerShell.h"
 
 #include <cstdint>
@@ -124,12 +125,22 @@ public:
     CNetGameMgr* GetNetGameMgr() const { return m_pNetGameMgr.get(); }
 
     // ---- Listing places (the server listings fill them) -------------------------
-    void InitWon() {}
-    void RegisterWon() {}
-    void RenewWon() {}
-    void UpdateWonPlayers(float /*fFrameTime*/) {}
-    void RefreshWonPlayers() {}
-    void UpdateWonGame(const char* /*sWorld*/, int32_t /*nGameType*/, int32_t /*nFlags*/) {}
+    // The WON listing with "UseWON" 1: the manager's start, then its
+    // directory servers (the number added).
+    void InitWon();
+    int32_t AddWonDirectoryServers();
+    // The entry of the values in force: session name, the host's address
+    // and port, the first world, no players, the rules record.
+    void RegisterWon();
+    // Every frame: renews the entry when due.
+    void RenewWon();
+    // The module-wide countdown; once it runs out the player list is rebuilt.
+    void UpdateWonPlayers(float fSeconds);
+    // A client entered or left: the list rebuilt and renewed at the next frame.
+    void RefreshWonPlayers();
+    // A world started: the entry's game record and a renewal at the next frame.
+    void UpdateWonGame(const char* sWorld, int32_t nGameType, int32_t nFirstWord);
+    void RemoveWon();
     // The GameSpy listing with "UseGameSpy" 1 (off for good when it cannot start).
     void InitGameSpy();
     // The listing's ports follow the engine's host; the heartbeat when due.
@@ -142,6 +153,8 @@ public:
     int32_t m_nCurrentWorld = -1;
     std::unique_ptr<CNetGameMgr> m_pNetGameMgr;
     int32_t m_bUseWON = 1;
+    CWonServerMgr m_Won;
+    int32_t m_nGameType = GAMETYPE_DEATHMATCH;
     int32_t m_nMaxPlayers = 8;
     int32_t m_bUseGameSpy = 1;
     CMyGameSpyMgr m_GameSpy;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two zclients and a zserver -net on loopback: both join the multiplayer
 # game, chat to each other and leave; the server sees them join and leave.
-# Runs in the sample deployment's game folder.
+# Runs in a scratch copy of the sample deployment's game folder.
 #   net_join.sh <zserver> <zclient> <object.zko> <port>
 set -u
 zserver="$1" zclient="$2" module="$3" port="$4"
@@ -12,19 +12,27 @@ source "$(dirname "${BASH_SOURCE[0]}")/wait_helpers.sh"
 "$zserver" -module "$module" -net -fast -port "$port" >"$work/fast.out" 2>&1
 [ $? -eq 2 ] || fail "zserver -net -fast was not refused"
 
-"$zserver" -module "$module" -rez . -multiplayer -net -port "$port" \
-  -frames 300 >"$work/server.out" 2>&1 &
+# The server hosts on the port and for the players of its settings.
+scratch_deployment <<SETTINGS
+[Server]
+GameType = 1
+DMWorlds = "arena1;arena2"
+Port = $port
+MaxPlayers = 4
+DeckType = "Unlimited"
+TimeoutTime = 15.0f
+[DeathMatch]
+KillLimit = 1
+SETTINGS
+"$zserver" -module "$module" -rez . -multiplayer -net -frames 300 >"$work/server.out" 2>&1 &
 server_pid=$!
-wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" || fail "the server did not start"
+wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port for 4 players" ||
+  fail "the server did not start on the port and maximum of its settings"
 
-printf '0 name Alice\n1.5 chat hello from Alice\n' >"$work/alice.txt"
-printf '0 name Bob\n2 chat hello from Bob\n' >"$work/bob.txt"
-"$zclient" +connect "127.0.0.1:$port" -rez . -name Alice -script "$work/alice.txt" -seconds 4 \
-  >"$work/alice.out" 2>&1 &
-alice=$!
-"$zclient" +connect "127.0.0.1:$port" -rez . -name Bob -script "$work/bob.txt" -seconds 4 \
-  >"$work/bob.out" 2>&1 &
-bob=$!
+start_client Alice '0 name Alice\n1.5 chat hello from Alice\n' 4
+alice=$client_pid
+start_client Bob '0 name Bob\n2 chat hello from Bob\n' 4
+bob=$client_pid
 wait "$alice" || fail "Alice's client failed"
 wait "$bob" || fail "Bob's client failed"
 

@@ -7,6 +7,7 @@
 //           [-require-ready] [-report-effects] [-scenario <folder>]
 //           [-watch <object name>]... [-report-var <name>]... [-report-gravity]
 //           [-net [-port <n>] [-bind <address>] [-max-players <n>]]
+//           [-report-load <frames>]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
@@ -47,11 +48,22 @@
 // ("zserver: world gravity (x, y, z)").
 //
 // -net hosts the game on the network (ENet over UDP, engine/Transport.h):
-// clients join from other processes (zclient) on the game port (-port,
-// default 27888; 0 takes any free port) of the address (-bind, default
-// 127.0.0.1), at most -max-players at once (default 32). The line
-// "zserver: hosting on <address>:<port> for <n> players" says where. Frames
-// are paced in real time: -fast is refused with -net.
+// clients join from other processes (zclient) on the game port (-port; by
+// default "Server"/"Port" of "..\MultiPlaySettings.txt", 27888 when it is 0
+// or missing; -port 0 takes any free port) of the address (-bind, default
+// 127.0.0.1), at most -max-players at once (default "Server"/"MaxPlayers",
+// as the multiplayer shell resolves it). The host starts before the shell,
+// so the shell lists the real port. The line "zserver: hosting on
+// <address>:<port> for <n> players" says where, and "zserver: client <n>
+// ready" comes when a client's join handshake completed. Frames are paced in
+// real time: -fast is refused with -net.
+//
+// -report-load <frames> measures the work of each frame (the clients' turn
+// and the engine's frame, not the pacing's sleep) and prints per round of
+// that many frames "zserver: load round <r>: frame work median <ms> ms, 95th
+// percentile <ms> ms, max <ms> ms", and the resident memory
+// ("zserver: resident memory after round 1: <KiB> KiB", and "... at the end")
+// from /proc/self/status.
 //
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
@@ -66,11 +78,14 @@
 #include "engine/Transport.h"
 
 #include "ClientScript.h"
+#include "Multiplayer/MultiplayerSettings.h"
 #include "Protocol/JoinProtocol.h"
+#include "Protocol/MessageIds.h"
 #include "TestClient.h"
 #include "Watcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +113,8 @@ int Usage()
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
                  "[-client-script <file>] [-require-ready] [-report-effects] "
                  "[-scenario <folder>] [-watch <object name>]... [-report-var <name>]... "
-                 "[-report-gravity] [-net [-port <n>] [-bind <address>] [-max-players <n>]]\n");
+                 "[-report-gravity] [-net [-port <n>] [-bind <address>] [-max-players <n>]] "
+                 "[-report-load <frames>]\n");
     return 2;
 }
 
@@ -118,9 +134,10 @@ struct Options {
     std::vector<std::string> reportVars;
     bool reportGravity = false;
     bool net = false;
-    int port = engine::kDefaultGamePort;
+    int port = -1;  // -1: the multiplayer settings' port
     std::string bind = "127.0.0.1";
-    int maxPlayers = 32;
+    int maxPlayers = -1;  // -1: the multiplayer settings' maximum
+    int reportLoadFrames = 0;
 };
 
 // A whole number from lo to hi -> false otherwise.
@@ -180,6 +197,9 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else if (a == "-max-players" && hasValue) {
             if (!ParseCount(args[++i], 1, 4095, &o->maxPlayers))
                 return Usage();
+        } else if (a == "-report-load" && hasValue) {
+            if (!ParseCount(args[++i], 1, 1000000, &o->reportLoadFrames))
+                return Usage();
         } else if (a == "-scenario" && hasValue) {
             o->scenario = args[++i];
         } else if (a == "-client-upload" && hasValue) {
@@ -210,6 +230,88 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         return 2;
     }
     return 0;
+}
+
+// The port and maximum of players that -net did not give, from the
+// multiplayer settings of the working folder as the shell resolves them.
+void ResolveNetDefaults(Options* o)
+{
+    if (o->port >= 0 && o->maxPlayers >= 0)
+        return;
+    ButeMgr settings;
+    settings.ParseFile("..\\MultiPlaySettings.txt");  // missing: the defaults
+    const MultiplayerSettings s = ResolveMultiplayerSettings(settings);
+    if (o->port < 0)
+        o->port = s.m_nPort;
+    if (o->maxPlayers < 0)
+        o->maxPlayers = std::clamp(s.m_nMaxPlayers, 1, 4095);
+}
+
+// The resident memory of this process in KiB (VmRSS), 0 when unknown.
+long ResidentKiB()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// -report-load: the work time of each frame, reported per round.
+class LoadReporter {
+public:
+    LoadReporter(engine::Engine& eng, int nRoundFrames)
+        : m_Engine(eng),
+          m_nRoundFrames(nRoundFrames)
+    {
+    }
+    bool On() const { return m_nRoundFrames > 0; }
+    void Begin() { m_Start = std::chrono::steady_clock::now(); }
+    void End()
+    {
+        if (!On())
+            return;
+        m_Frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_Start)
+                .count());
+        if (static_cast<int>(m_Frames.size()) < m_nRoundFrames)
+            return;
+        ++m_nRound;
+        std::sort(m_Frames.begin(), m_Frames.end());
+        const size_t n = m_Frames.size();
+        m_Engine.ConsolePrintf("zserver: load round %d: frame work median %.3f ms, 95th "
+                               "percentile %.3f ms, max %.3f ms",
+                               m_nRound, m_Frames[n / 2], m_Frames[std::min(n - 1, n * 95 / 100)],
+                               m_Frames.back());
+        m_Frames.clear();
+        if (m_nRound == 1)
+            m_Engine.ConsolePrintf("zserver: resident memory after round 1: %ld KiB",
+                                   ResidentKiB());
+    }
+    void Finish()
+    {
+        if (On())
+            m_Engine.ConsolePrintf("zserver: resident memory at the end: %ld KiB", ResidentKiB());
+    }
+
+private:
+    engine::Engine& m_Engine;
+    int m_nRoundFrames;
+    int m_nRound = 0;
+    std::vector<double> m_Frames;
+    std::chrono::steady_clock::time_point m_Start;
+};
+
+// With -net: "zserver: client <n> ready" for every client the server told
+// its handshake is complete (read from the captured client messages, which
+// are cleared each frame).
+void ReportReadyClients(engine::Engine& eng)
+{
+    for (const engine::CapturedMessage& c : eng.ClientMessages())
+        if (c.m_nId == SMSG_JOIN && !c.m_Data.empty() && c.m_Data[0] == JOINSTEP_READY)
+            eng.ConsolePrintf("zserver: client %u ready", eng.GetClientNumber(c.m_hClient));
+    eng.ClearCaptures();
 }
 
 // The player name a script gives before the first frame ("name" at 0 s).
@@ -570,13 +672,17 @@ int main(int argc, char** argv)
         script.m_Actions.insert(script.m_Actions.begin(), start);
     }
 
-    if (o.net)
+    if (o.net) {
         std::setvbuf(stdout, nullptr, _IOLBF, 0);  // clients wait for its lines
+        ResolveNetDefaults(&o);
+    }
     // The module outlives the engine: destroying objects calls into it.
     engine::LoadedModule module;
     engine::Engine eng;
     eng.SetConsoleEcho(true);
-    eng.SetCaptureLimit(0);  // the client reads its link; nothing is recorded
+    // The clients read their links; with -net the frame's messages are kept
+    // until its end for the ready lines.
+    eng.SetCaptureLimit(o.net ? 1u << 20 : 0);
     eng.SetFrameTime(o.frameTime);
     for (const std::string& f : o.folders)
         eng.AddResourceFolder(f);
@@ -596,9 +702,6 @@ int main(int argc, char** argv)
         return 1;
     }
     eng.ConsolePrintf("zserver: %d classes from %s", info.m_nClasses, o.modulePath.c_str());
-    if (engine::CreateShell(eng, info) == nullptr)
-        eng.ConsolePrintf("zserver: the module made no server shell");
-
     if (o.net) {
         if (eng.StartNetHost(o.bind, static_cast<uint16_t>(o.port),
                              static_cast<uint32_t>(o.maxPlayers), &error) != 0) {
@@ -611,6 +714,8 @@ int main(int argc, char** argv)
         eng.ConsolePrintf("zserver: hosting on %s:%u for %d players", sAddress, nPort,
                           o.maxPlayers);
     }
+    if (engine::CreateShell(eng, info) == nullptr)
+        eng.ConsolePrintf("zserver: the module made no server shell");
 
     int status = 0;
     // One test client per script; in a multiplayer game each gives its
@@ -656,23 +761,29 @@ int main(int argc, char** argv)
         eng.ConsolePrintf("zserver: world '%s' started at %.3f s", eng.GetRunningWorld().c_str(),
                           eng.GetClockSeconds());
     };
+    LoadReporter load(eng, o.reportLoadFrames);
     if (status == 0) {
         watcher.Check();
         engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
         for (int i = 0; i < o.frames; ++i) {
             if (!o.fast)
                 pacer.BeginFrame();
+            load.Begin();
             for (size_t c = 0; c < clients.size(); ++c) {
                 clients[c]->Pump();
                 reporters[c]->Report();
             }
             eng.RunFrame();
+            load.End();
+            if (o.net)
+                ReportReadyClients(eng);
             reportWorldStart();
             watcher.Check();
             worldReporter.Check();
             if (!o.fast)
                 pacer.EndFrame();
         }
+        load.Finish();
         for (size_t c = 0; c < clients.size(); ++c) {
             clients[c]->Pump();
             reporters[c]->Report();
