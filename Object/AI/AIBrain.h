@@ -166,6 +166,10 @@ public:
     void MarkCoverNode(uint16_t nNode);
     void ReleaseCoverNode();
     void StartPatrolPath();
+    // The patrol's walk: the route started or resumed, again from its start
+    // when it was walked, the last reached node noted, the mood entered
+    // again when the route ran out.
+    void FollowPatrolRoute();
 
     // ---- Update handlers (the state map) -----------------------------------------
     void UpdateAggressive();
