@@ -267,6 +267,9 @@ protected:
 float BrainDraw();
 // Seconds left on a timer, 0 once it is done.
 float TimerSecondsLeft(const CAITimer& timer);
+// The objects of the character's incoming-talent list, in list order, into
+// pOut (at most nMax) -> how many.
+int IncomingTalentHandles(const CAIBase& ai, ObjHandle* pOut, int nMax);
 // Edge distance between two objects: centre distance less the horizontal
 // radius of each box.
 float EdgeDistance(ObjHandle hA, ObjHandle hB);

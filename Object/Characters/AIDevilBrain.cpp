@@ -37,6 +37,14 @@ int CAIDevilBrain::React()
     return 1;
 }
 
+int CAIDevilBrain::BeginFightMood()
+{
+    if (!CAIBrain::BeginMoodAggressive())
+        return 0;
+    m_pAI->m_bRun = 1;
+    return EnterState(DEVILSTATE_FIGHT);
+}
+
 void CAIDevilBrain::AdvanceAndFightOn()
 {
     if (BeginAdvance()) {
@@ -60,10 +68,7 @@ CAIDevilABrain::CAIDevilABrain()
 
 int CAIDevilABrain::BeginMoodAggressive()
 {
-    if (!CAIBrain::BeginMoodAggressive())
-        return 0;
-    m_pAI->m_bRun = 1;
-    return EnterState(DEVILSTATE_FIGHT);
+    return BeginFightMood();
 }
 
 int CAIDevilABrain::LayGlyph()
@@ -155,10 +160,7 @@ CAIDevilBBrain::CAIDevilBBrain()
 
 int CAIDevilBBrain::BeginMoodAggressive()
 {
-    if (!CAIBrain::BeginMoodAggressive())
-        return 0;
-    m_pAI->m_bRun = 1;
-    return EnterState(DEVILSTATE_FIGHT);
+    return BeginFightMood();
 }
 
 void CAIDevilBBrain::Fight()

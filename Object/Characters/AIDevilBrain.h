@@ -16,6 +16,9 @@ public:
     int React() override;
 
 protected:
+    // The aggressive mood of A and B: run, in the fight state -> 0 when the
+    // mood is refused.
+    int BeginFightMood();
     // The advance toward the target and the fight again at once, else the
     // chase, else the fight again.
     void AdvanceAndFightOn();

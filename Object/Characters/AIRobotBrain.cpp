@@ -234,13 +234,7 @@ void CAIRobotCBrain::LearnTalents()
     // Handles first: the list is the perception's and may change under a
     // talent's set-up.
     ObjHandle aTalents[kAIMaxIncomingTalents];
-    int nTalents = 0;
-    auto pos = pAI->m_IncomingTalents.GetHeadPosition();
-    while (pos && nTalents < kAIMaxIncomingTalents) {
-        const CILink* pLink = pAI->m_IncomingTalents.GetNext(pos);
-        if (pLink && pLink->m_hTarget)
-            aTalents[nTalents++] = pLink->m_hTarget;
-    }
+    const int nTalents = IncomingTalentHandles(*pAI, aTalents, kAIMaxIncomingTalents);
     for (int i = 0; i < nTalents; ++i) {
         const CSpellInst* pInst = CSpellInst::FromHandle(aTalents[i]);
         const CSpellDef* pDef = pInst ? pInst->GetDef() : nullptr;
