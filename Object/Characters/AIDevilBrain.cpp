@@ -31,6 +31,8 @@ int CAIDevilBrain::React()
         return 1;
     if (pAI->m_bWasHit && pAI->m_HitTimer.GetElapsed() < 0.5f && pAI->m_bCanFeelPain && BeginPain())
         return 1;
+    // Unlike the generic reaction, any current task, ended or not, is
+    // waited for.
     if (pAI->m_pCurTask)
         return 0;
     SetMood(m_nMood);
