@@ -710,6 +710,14 @@ void CAIBrain::UpdatePatrol()
             BeginAttack())
             return;
     }
+    FollowPatrolRoute();
+}
+
+void CAIBrain::FollowPatrolRoute()
+{
+    CAIBase* pAI = m_pAI;
+    if (!pAI)
+        return;
     CAITask* pTask = pAI->m_pCurTask;
     if (!pTask || pTask->GetType() != AITASK_FOLLOWPATH) {
         StartPatrolPath();

@@ -166,6 +166,10 @@ public:
     void MarkCoverNode(uint16_t nNode);
     void ReleaseCoverNode();
     void StartPatrolPath();
+    // The patrol's walk: the route started or resumed, again from its start
+    // when it was walked, the last reached node noted, the mood entered
+    // again when the route ran out.
+    void FollowPatrolRoute();
 
     // ---- Update handlers (the state map) -----------------------------------------
     void UpdateAggressive();
@@ -263,6 +267,9 @@ protected:
 float BrainDraw();
 // Seconds left on a timer, 0 once it is done.
 float TimerSecondsLeft(const CAITimer& timer);
+// The objects of the character's incoming-talent list, in list order, into
+// pOut (at most nMax) -> how many.
+int IncomingTalentHandles(const CAIBase& ai, ObjHandle* pOut, int nMax);
 // Edge distance between two objects: centre distance less the horizontal
 // radius of each box.
 float EdgeDistance(ObjHandle hA, ObjHandle hB);

@@ -574,6 +574,18 @@ void CAIBrain::UpdateHostage()
 
 // ---- Reactions to incoming talents ---------------------------------------------------
 
+int IncomingTalentHandles(const CAIBase& ai, ObjHandle* pOut, int nMax)
+{
+    int n = 0;
+    auto pos = ai.m_IncomingTalents.GetHeadPosition();
+    while (pos && n < nMax) {
+        const CILink* pLink = ai.m_IncomingTalents.GetNext(pos);
+        if (pLink && pLink->m_hTarget)
+            pOut[n++] = pLink->m_hTarget;
+    }
+    return n;
+}
+
 int CAIBrain::ReactToTalents()
 {
     CAIBase* pAI = m_pAI;
@@ -581,13 +593,7 @@ int CAIBrain::ReactToTalents()
         return 0;
     // Copy the handles first: a reaction may refill the list.
     ObjHandle aTalents[kAIMaxIncomingTalents];
-    int nTalents = 0;
-    auto pos = pAI->m_IncomingTalents.GetHeadPosition();
-    while (pos && nTalents < kAIMaxIncomingTalents) {
-        const CILink* pLink = pAI->m_IncomingTalents.GetNext(pos);
-        if (pLink && pLink->m_hTarget)
-            aTalents[nTalents++] = pLink->m_hTarget;
-    }
+    const int nTalents = IncomingTalentHandles(*pAI, aTalents, kAIMaxIncomingTalents);
     if (nTalents == 0)
         return 0;
     if (CSpellInst* pFirst = CSpellInst::FromHandle(aTalents[0])) {

@@ -1,6 +1,7 @@
 #include "Characters/CharacterFrame.h"
 
 #include "AI/AIPhysicalTasks.h"
+#include "Actors/Actor.h"
 
 void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, bool bClearWeapon)
 {
@@ -30,4 +31,18 @@ int StartChargeAtTarget(CAIBase* pAI)
         return 0;
     const AITaskChargeParams params{0, 1, 0.0f};
     return pAI->StartTask(AITASK_CHARGE, &params, 0) ? 1 : 0;
+}
+
+bool ChooseFightAgainstTarget(CAIBrain& brain, float* pfGap)
+{
+    CAIBase* pAI = brain.m_pAI;
+    if (!pAI || !CActor::FromHandle(pAI->m_hTarget.m_hTarget) ||
+        pAI->m_nTargetVisibility == TARGETVIS_NONE)
+        return false;
+    brain.ChooseAttackModeForTarget();
+    // The choice may have ended the character's brain (a talent's death).
+    if (brain.m_pAI != pAI || !pAI->m_hTarget.m_hTarget)
+        return false;
+    *pfGap = EdgeDistance(pAI->m_hObject, pAI->m_hTarget.m_hTarget);
+    return true;
 }

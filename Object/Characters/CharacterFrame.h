@@ -68,6 +68,11 @@ void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, 
 // back -> 1 when that starts.
 int GiveWayReactMoodAggressive(CAIBrain& brain);
 
+// The start of a fight decision: the target an actor the character sees at
+// all -> true with the attack mode chosen for it and *pfGap the gap between
+// the two boxes; false (nothing chosen) otherwise.
+bool ChooseFightAgainstTarget(CAIBrain& brain, float* pfGap);
+
 // Starts the straight charge at the character's target (AITASK_CHARGE
 // {0, 1, 0}, unforced) -> 0 without a target or when the task is refused.
 int StartChargeAtTarget(CAIBase* pAI);
@@ -109,6 +114,25 @@ int StartChargeAtTarget(CAIBase* pAI);
     BEGIN_PROPERTIES(Class)                                                                        \
     AI_VARIANT_PROPERTIES(sModel),                                                                 \
         END_PROPERTIES DEFINE_AI_VARIANT_BODY(Class, Family, nId, bClearWeapon, ConstructorExtra)
+
+// A variant with a brain of its own (not its family's).
+#define DECLARE_AI_VARIANT_WITH_BRAIN(Class, Family)                                               \
+    class Class : public Family {                                                                  \
+    public:                                                                                        \
+        Class();                                                                                   \
+        uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;               \
+        int CreateBrain() override;                                                                \
+    };                                                                                             \
+    DECLARE_CLASS_RECORD(Class)
+
+// The five entries, the class record, constructor and precreate of a
+// variant, and the creation of its own Brain in the aggressive mood.
+#define DEFINE_AI_VARIANT_WITH_BRAIN(Class, Family, nId, sModel, Brain, ConstructorExtra)          \
+    DEFINE_AI_VARIANT(Class, Family, nId, sModel, kVariantClearsWeapon, ConstructorExtra)          \
+    int Class::CreateBrain()                                                                       \
+    {                                                                                              \
+        return CreateCharacterBrain<Brain>(*this, AIMOOD_AGGRESSIVE);                              \
+    }
 
 // Replaces the character's brain with a new Brain from the pools, attached
 // and in its first mood -> 1; on any failure the character is left without

@@ -188,7 +188,14 @@ const char kSeedWorld[] =
     "object CAIZombieC\nName ZombieC\nPos 600 40 1000\nend\n"
     "object CAIZombieD\nName ZombieD\nPos 700 40 1000\nend\n"
     "object CAIZombieMaster\nName ZMaster0\nPos 800 40 1000\nend\n"
-    "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n";
+    "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n"
+    "object CAIRobot\nName Robot0\nPos -900 40 1200\nend\n"
+    "object CAIRobotA\nName RobotA\nPos -800 40 1200\nend\n"
+    "object CAIRobotB\nName RobotB\nPos -700 40 1200\nend\n"
+    "object CAIRobotC\nName RobotC\nPos -600 40 1200\nend\n"
+    "object CAIDevil\nName Devil0\nPos -500 40 1200\nend\n"
+    "object CAIDevilA\nName DevilA\nPos -400 40 1200\nend\n"
+    "object CAIDevilB\nName DevilB\nPos -300 40 1200\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -293,6 +300,13 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"ZombieD", "CAIZombieD"},
     {"ZMaster0", "CAIZombieMaster"},
     {"ZMasterA", "CAIZombieMasterA"},
+    {"Robot0", "CAIRobot"},
+    {"RobotA", "CAIRobotA"},
+    {"RobotB", "CAIRobotB"},
+    {"RobotC", "CAIRobotC"},
+    {"Devil0", "CAIDevil"},
+    {"DevilA", "CAIDevilA"},
+    {"DevilB", "CAIDevilB"},
 };
 
 // Objects of the classes that only code creates, spawned by name.

@@ -223,3 +223,134 @@ TEST_F(CharacterSave, FightersRoundTripMidState)
 
 }  // namespace
 }  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterSave, RobotsAndDevilsRoundTripMidState)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    struct Spawned {
+        const char* sClass;
+        const char* sName;
+        int32_t nId;
+    } spawned[] = {{"CAIRobot", "Robot0", 0},   {"CAIRobotA", "RobotA", 47},
+                   {"CAIRobotB", "RobotB", 48}, {"CAIRobotC", "RobotC", 49},
+                   {"CAIDevil", "Devil0", 0},   {"CAIDevilA", "DevilA", 23},
+                   {"CAIDevilB", "DevilB", 24}};
+    float fX = -900.0f;
+    for (const Spawned& s : spawned) {
+        ASSERT_NE(SpawnCharacter(s.sClass, {fX, 40.0f, 1200.0f}, s.sName), nullptr) << s.sClass;
+        fX += 250.0f;
+    }
+    auto* pRobotA = Named("RobotA");
+    pRobotA->SetTarget(pPlayer->m_hObject, 0);
+    ASSERT_EQ(static_cast<CAIRobotABrain*>(pRobotA->m_pBrain)->StartCharge(), 1);
+    pRobotA->CommitTask();
+    auto* pC = static_cast<CAIRobotCBrain*>(Named("RobotC")->m_pBrain);
+    pC->m_nMaxLearned = 5;
+    pC->m_nExcess = 2;
+    pC->m_nProfileCount = 6;
+    auto* pDevilA = static_cast<CAIDevilABrain*>(Named("DevilA")->m_pBrain);
+    pDevilA->m_bJustAttacked = 1;
+    pDevilA->m_GlyphTimer.Start(4.0f);
+    static_cast<CAIDevilBBrain*>(Named("DevilB")->m_pBrain)->m_bJustAttacked = 1;
+    SaveAs("robots");
+    LoadFrom("robots");
+
+    for (const Spawned& s : spawned) {
+        SCOPED_TRACE(s.sClass);
+        CAIBase* p = Named(s.sName);
+        ASSERT_NE(p, nullptr);
+        if (s.nId)
+            EXPECT_EQ(p->m_nCharacterId, s.nId);
+        EXPECT_EQ(p->m_nAlignment, ALIGNMENT_EVIL);
+    }
+    EXPECT_EQ(Named("RobotA")->m_pBrain->m_nState, ROBOTSTATE_CHARGING);
+    EXPECT_NE(dynamic_cast<CAIRobotBBrain*>(Named("RobotB")->m_pBrain), nullptr);
+    EXPECT_NE(dynamic_cast<CAIDevilBrain*>(Named("Devil0")->m_pBrain), nullptr);
+    auto* pC2 = dynamic_cast<CAIRobotCBrain*>(Named("RobotC")->m_pBrain);
+    ASSERT_NE(pC2, nullptr);
+    EXPECT_EQ(pC2->m_nMaxLearned, 5);
+    EXPECT_EQ(pC2->m_nExcess, 2);
+    EXPECT_EQ(pC2->m_nProfileCount, 6);
+    auto* pDevilA2 = dynamic_cast<CAIDevilABrain*>(Named("DevilA")->m_pBrain);
+    ASSERT_NE(pDevilA2, nullptr);
+    EXPECT_EQ(pDevilA2->m_bJustAttacked, 1);
+    EXPECT_FLOAT_EQ(pDevilA2->m_GlyphTimer.m_fDuration, 4.0f);
+    EXPECT_FALSE(pDevilA2->m_GlyphTimer.IsDone());
+    auto* pDevilB2 = dynamic_cast<CAIDevilBBrain*>(Named("DevilB")->m_pBrain);
+    ASSERT_NE(pDevilB2, nullptr);
+    EXPECT_EQ(pDevilB2->m_bJustAttacked, 1);
+}
+
+TEST_F(CharacterSave, TheLearningRobotAndDevilBrainLayoutsAndDamagedRecords)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    auto* pC = static_cast<CAIRobotCBrain*>(
+        SpawnCharacter("CAIRobotC", {0.0f, 40.0f, 400.0f}, "C")->m_pBrain);
+    pC->m_nMaxLearned = 3;
+    pC->m_nBaseProfiles = 4;
+    pC->m_nExcess = 5;
+    pC->m_nProfileCount = 7;
+    auto* pA = static_cast<CAIDevilABrain*>(
+        SpawnCharacter("CAIDevilA", {200.0f, 40.0f, 400.0f}, "A")->m_pBrain);
+    pA->m_bJustAttacked = 1;
+    pA->m_GlyphTimer.Start(5.0f);
+    auto* pB = static_cast<CAIDevilBBrain*>(
+        SpawnCharacter("CAIDevilB", {-200.0f, 40.0f, 400.0f}, "B")->m_pBrain);
+    pB->m_bJustAttacked = 1;
+
+    // Each brain's own block after the common one, its guards and where a
+    // damaged guard is reported.
+    struct Layout {
+        CAIBrain* pBrain;
+        std::vector<uint8_t> own;  // the block with the timer's 13 bytes as zeros
+        size_t nTimerAt;           // where the timer's bytes start, 0 without one
+        const char* sFirstGuard;
+        const char* sSecondGuard;
+    } layouts[] = {
+        {pC, {0xAA, 0x55, 3, 4, 5, 7, 0xAA, 0x55}, 0, "AIRobotBrain::526", "AIRobotBrain::533"},
+        {pA,
+         {0xAA, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xAA, 0x55},
+         2,
+         "AIDevilBrain::183",
+         "AIDevilBrain::188"},
+        {pB, {0xAA, 0x55, 1, 0xAA, 0x55}, 0, "AIDevilBrain::319", "AIDevilBrain::323"},
+    };
+    for (Layout& l : layouts) {
+        SCOPED_TRACE(l.sFirstGuard);
+        const MessageHandle h = NewMessage();
+        ASSERT_TRUE(l.pBrain->Save(h, 0));
+        std::vector<uint8_t> bytes = Bytes(h);
+        m_Engine.ReleaseMessage(h);
+        ASSERT_GE(bytes.size(), l.own.size());
+        const size_t n = bytes.size() - l.own.size();
+        std::vector<uint8_t> own(bytes.begin() + static_cast<std::ptrdiff_t>(n), bytes.end());
+        if (l.nTimerAt) {
+            float fDuration = 0.0f;
+            std::memcpy(&fDuration, &own[l.nTimerAt], 4);
+            EXPECT_EQ(fDuration, 5.0f);
+            std::fill(own.begin() + static_cast<std::ptrdiff_t>(l.nTimerAt),
+                      own.begin() + static_cast<std::ptrdiff_t>(l.nTimerAt + 13), 0);
+        }
+        EXPECT_EQ(own, l.own);
+
+        bytes[n] ^= 0xFF;
+        bytes[bytes.size() - 2] ^= 0xFF;
+        m_Engine.SetConsoleVar("debuglevel", "1");
+        m_Engine.ClearConsoleLines();
+        const MessageHandle hRead = FromBytes(bytes);
+        BeginSaveGuardLoad();
+        EXPECT_TRUE(l.pBrain->Load(hRead, 0));
+        m_Engine.ReleaseMessage(hRead);
+        EXPECT_TRUE(m_Engine.ConsoleHas(std::string("(") + l.sFirstGuard + ")"));
+        EXPECT_TRUE(m_Engine.ConsoleHas(std::string("(") + l.sSecondGuard + ")"));
+    }
+    EXPECT_EQ(pC->m_nProfileCount, 7) << "the values read are kept";
+    EXPECT_EQ(pB->m_bJustAttacked, 1);
+}
+
+}  // namespace
+}  // namespace chartest

@@ -18,8 +18,14 @@
 #include "Characters/AICivilianBrain.h"
 #include "Characters/AICow.h"
 #include "Characters/AICowBrain.h"
+#include "Characters/AIDevil.h"
+#include "Characters/AIDevilBrain.h"
 #include "Characters/AIDog.h"
+#include "Characters/AIRobot.h"
+#include "Characters/AIRobotBrain.h"
 #include "Framework/SaveGuard.h"
+#include "Talents/SpellDefs.h"
+#include "tests/SpellTextHelpers.h"
 
 #include <string>
 #include <vector>
@@ -51,7 +57,8 @@ inline const char kPersonModel[] = "anim Idle 2.0 1 16 40 16\n"
 inline const std::vector<std::string>& AnimalModels()
 {
     static const std::vector<std::string> s{"bbull_1", "cow_1",    "dog_1",    "anubisguard_1",
-                                            "tiger_1", "wdemon_1", "zombie_1", "zmaster_1"};
+                                            "tiger_1", "wdemon_1", "zombie_1", "zmaster_1",
+                                            "robot_1", "devil_1"};
     return s;
 }
 inline const std::vector<std::string>& PersonModels()
@@ -93,7 +100,34 @@ inline const char kCharacterButes[] =
     "[AIZombieA]\nParent = \"Human\"\n[AIZombieB]\nParent = \"Human\"\n"
     "[AIZombieC]\nParent = \"Human\"\n[AIZombieD]\nParent = \"Human\"\n"
     "[AIZombieMasterA]\nParent = \"Human\"\n"
-    "[Grappler]\nParent = \"Bold\"\nGrapple = 1\n";
+    "[Grappler]\nParent = \"Bold\"\nGrapple = 1\n"
+    "[AIRobotA]\nParent = \"Human\"\n[AIRobotB]\nParent = \"Human\"\n"
+    "[AIRobotC]\nParent = \"Human\"\n"
+    "[robot_1]\nrun = \"robot_run.wav\"\n"
+    "[Learner]\nParent = \"Bold\"\nMinAttackRange = 150.0f\nMaxAttackRange = 400.0f\n"
+    "CloseAttackChance = 0.0f\n"
+    "[Shy]\nParent = \"Learner\"\nCloseAttackChance = 1.0f\n"
+    "[AIDevilA]\nParent = \"Human\"\n[AIDevilB]\nParent = \"Human\"\n";
+
+// A talent of the table aimed at a target, of one active phase, with the
+// kind bits given (made once; later calls set the bits).
+inline CSpellDef* TestTalent(const char* sKey, uint32_t dwBits)
+{
+    CSpellDef* p = FindSpellDef(sKey);
+    if (!p) {
+        auto pDef = spelltest::ParseOne(std::string("BEGIN_SPELL \"") + sKey +
+                                        "\"\nSPELL_TYPE=TARGETING\nSUBTYPE=NONE\nMODIFIER=NONE\n"
+                                        "BEGIN_PHASE ACTIVE\nPHASE_LENGTH 1.0\nEND_PHASE\n"
+                                        "END_SPELL\n");
+        p = static_cast<CSpellDef*>(pDef.release());
+        if (!p || !InsertSpellDef(p)) {
+            delete p;
+            return nullptr;
+        }
+    }
+    p->m_dwSpellBits = dwBits;
+    return p;
+}
 
 // Every class of the families, bases first.
 inline std::vector<ClassRecord*> CharacterClasses()
@@ -135,7 +169,14 @@ inline std::vector<ClassRecord*> CharacterClasses()
             &CLASS_RECORD(CAIZombieC),
             &CLASS_RECORD(CAIZombieD),
             &CLASS_RECORD(CAIZombieMaster),
-            &CLASS_RECORD(CAIZombieMasterA)};
+            &CLASS_RECORD(CAIZombieMasterA),
+            &CLASS_RECORD(CAIRobot),
+            &CLASS_RECORD(CAIRobotA),
+            &CLASS_RECORD(CAIRobotB),
+            &CLASS_RECORD(CAIRobotC),
+            &CLASS_RECORD(CAIDevil),
+            &CLASS_RECORD(CAIDevilA),
+            &CLASS_RECORD(CAIDevilB)};
 }
 
 class CharacterWorld : public BrainWorld {

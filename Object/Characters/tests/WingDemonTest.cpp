@@ -143,3 +143,54 @@ TEST_F(WingDemon, EveryClassIsAHostileDemonWithTheBrain)
 
 }  // namespace
 }  // namespace chartest
+
+namespace chartest {
+namespace {
+
+// Wing demons whose model has a "taunt" sound set.
+class WingDemonTaunts : public WingDemon {
+protected:
+    void SetUp() override
+    {
+        WingDemon::SetUp();
+        WriteFile(DeployDir() / "AIButes.enc",
+                  Encipher(std::string(kTestAIButes) + kBrainButes + kCharacterButes +
+                               "[wdemon_1]\ntaunt = \"demon_taunt.wav\"\n",
+                           kTestKey));
+    }
+    int TauntSounds() const
+    {
+        int n = 0;
+        for (const engine::SoundRecord& s : m_Engine.Sounds())
+            n += std::string(s.m_Request.m_sFile) == "demon_taunt.wav";
+        return n;
+    }
+};
+
+TEST_F(WingDemonTaunts, AChanceOfOneNeverTauntsAndOfZeroAlways)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    struct Case {
+        const char* sSection;  // "Bold": "TauntChance" 0.0; "Wary": 1.0
+        bool bTaunts;
+    } cases[] = {{"Wary", false}, {"Bold", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sSection);
+        for (int i = 0; i < 3; ++i) {
+            CAIWingDemonBrain* pBrain = FightingDemon(280.0f, c.sSection);
+            ASSERT_NE(pBrain, nullptr);
+            pBrain->m_AttackTimer.Start(100.0f);
+            pBrain->m_AggressiveTauntTimer.Start(0.0f);
+            const int nBefore = TauntSounds();
+            pBrain->UpdateState();
+            EXPECT_EQ(TauntSounds() - nBefore, c.bTaunts ? 1 : 0);
+            // Only a played taunt restarts the timer ("NextTauntTime" 10.0).
+            EXPECT_EQ(pBrain->m_AggressiveTauntTimer.IsDone(), !c.bTaunts);
+            m_Engine.DeleteObject(pBrain->m_pAI->m_hObject);
+            Run(1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace chartest
