@@ -2,7 +2,9 @@
 // The character families' tests: the brain tests' world (the shell, the
 // client's player at READY on a floor) with every character class of the
 // families registered, models at their table paths with the animations the
-// families play, and attribute sections whose chances are 0.0 or 1.0.
+// families play (the recoil among them: without it a push is refused, as
+// the pain task that goes with it is), and attribute sections whose chances
+// are 0.0 or 1.0.
 #include "AI/tests/BrainTestWorld.h"
 #include "Characters/AIAnubisGuard.h"
 #include "Characters/AIAnubisGuardBrain.h"
@@ -35,6 +37,7 @@ inline const char kAnimalModel[] = "anim Idle 2.0 1 16 30 24\n"
                                    "anim Punch1 0.5 0 16 30 24\n"
                                    "anim Punch2 0.5 0 16 30 24\n"
                                    "anim Death1 1.0 0 16 30 24\n"
+                                   "anim RecoilFront 0.5 0 16 30 24\n"
                                    "anim Grapple1 0.5 0 16 30 24\n"
                                    "anim Grapple2 1.0 1 16 30 24\n"
                                    "anim Grapple3 0.5 0 16 30 24\n"
@@ -45,6 +48,7 @@ inline const char kPersonModel[] = "anim Idle 2.0 1 16 40 16\n"
                                    "anim IdleHandsUp 2.0 1 16 40 16\n"
                                    "anim WalkHandsUp 1.0 1 16 40 16\n"
                                    "anim RunHandsUp 1.0 1 16 40 16\n"
+                                   "anim RecoilFront 0.5 0 16 40 16\n"
                                    "node Head 0 34 2\n";
 
 // The model files the families' ids name.

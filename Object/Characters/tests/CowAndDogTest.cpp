@@ -109,11 +109,7 @@ protected:
     }
 };
 
-// Disabled: the cast is taken (talent given, in the deck, in range) but the
-// dog receives no push and the player's Kesmir is not charged; the cast's way
-// from the player's state to the instance's push in this world is still to be
-// followed.
-TEST_F(SampleGustCast, DISABLED_SlidesAHostileDogAwayFromTheCaster)
+TEST_F(SampleGustCast, SlidesAHostileDogAwayFromTheCaster)
 {
     CPlayer* pPlayer = ReadyAt(1);
     ASSERT_NE(pPlayer, nullptr);
