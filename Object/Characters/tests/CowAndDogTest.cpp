@@ -1,5 +1,5 @@
 // Cows thrown by a push, the dog that hunts them, and the sample push talent
-// cast at a dog.
+// cast at a dog and at a psionic child.
 #include "Characters/tests/CharacterTestWorld.h"
 
 #include "Framework/ObjectMsgs.h"
@@ -133,6 +133,23 @@ TEST_F(SampleGustCast, SlidesAHostileDogAwayFromTheCaster)
         },
         Frames(5.0f));
     EXPECT_GT(fFarthest, 50.0f) << "the gust slid the dog visibly away from the player";
+}
+
+// Pushing an innocent child fails the player's mission, however it is
+// protected.
+TEST_F(SampleGustCast, CastAtAPsionicChildFailsTheMission)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    pPlayer->m_CastDelay.m_fDuration = 0.0f;
+    pPlayer->m_ActionDelay.m_fDuration = 0.0f;
+    CAIBase* pChild = SpawnCharacter("CAIPsionicGirlB", {0.0f, 40.0f, 300.0f}, "Kid");
+    ASSERT_NE(pChild, nullptr);
+    pChild->m_Damage.SetInvulnerable(true);
+    m_pClient->SendCast("SampleGust", pChild->m_hObject, Vector{0.0f, 0.0f, 0.0f});
+    ASSERT_GE(FramesUntil([&] { return !m_pClient->m_MissionFailures.empty(); }, Frames(3.0f)), 0);
+    EXPECT_EQ(m_pClient->m_MissionFailures, std::vector<uint32_t>{6502u}) << "once";
+    EXPECT_EQ(pChild->m_pBrain->m_nState, BRAINSTATE_KNOCKBACK);
 }
 
 }  // namespace

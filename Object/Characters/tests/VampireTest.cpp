@@ -69,10 +69,21 @@ TEST_F(Vampire, GoneThirtySecondsAfterItsFirstUpdateFightingOrNot)
         CAIBase* pInmate =
             bFighting ? SpawnCharacter("CAIPsiInmateA", {0.0f, 40.0f, 2200.0f}, "Inmate") : nullptr;
         // Two frames ran since the first update.
-        ASSERT_NE(SpawnCharacter("CAIVampireA", {0.0f, 40.0f, 2500.0f}, "V"), nullptr);
+        CAIBase* p = SpawnCharacter("CAIVampireA", {0.0f, 40.0f, 2500.0f}, "V");
+        ASSERT_NE(p, nullptr);
+        int nFought = 0;
+        if (pInmate) {
+            p->SetTarget(pInmate->m_hObject, 0);
+            nFought = FramesUntil(
+                [&] {
+                    return pInmate->GetDamage().GetHealth() < pInmate->GetDamage().GetMaxHealth();
+                },
+                Frames(10.0f));
+            ASSERT_GE(nFought, 0) << "it strikes the inmate";
+        }
         const int n = FramesUntilGone("V", Frames(31.0f));
         ASSERT_GE(n, 0);
-        EXPECT_NEAR(n + 2, Frames(30.0f), 2);
+        EXPECT_NEAR(nFought + n + 2, Frames(30.0f), 2);
         if (pInmate) {
             m_Engine.DeleteObject(pInmate->m_hObject);
             Run(1);
@@ -110,9 +121,12 @@ TEST_F(Vampire, TheFight)
         {"a target that is not an actor", kNotAnActor, TARGETVIS_FULL, 50.0f, kFree, VS_FIGHT},
         {"not seen", kPlayerTarget, TARGETVIS_NONE, 50.0f, kFree, VS_FIGHT},
         {"within fist range", kPlayerTarget, TARGETVIS_FULL, 50.0f, kFree, BRAINSTATE_ATTACK},
-        {"partly seen within fist range", kPlayerTarget, TARGETVIS_SIDE, 50.0f, kFree, BRAINSTATE_ATTACK},
-        {"the strike refused: the mood again", kPlayerTarget, TARGETVIS_FULL, 50.0f, kPending, VS_FIGHT},
-        {"beyond fist range: chase", kPlayerTarget, TARGETVIS_FULL, 400.0f, kFree, BRAINSTATE_CHASE},
+        {"partly seen within fist range", kPlayerTarget, TARGETVIS_SIDE, 50.0f, kFree,
+         BRAINSTATE_ATTACK},
+        {"the strike refused: the mood again", kPlayerTarget, TARGETVIS_FULL, 50.0f, kPending,
+         VS_FIGHT},
+        {"beyond fist range: chase", kPlayerTarget, TARGETVIS_FULL, 400.0f, kFree,
+         BRAINSTATE_CHASE},
         {"chase refused: advance", kPlayerTarget, TARGETVIS_FULL, 400.0f, kPendingWhileWalking,
          BRAINSTATE_ADVANCE},
         {"both refused: the mood again", kPlayerTarget, TARGETVIS_FULL, 400.0f, kPending, VS_FIGHT},
