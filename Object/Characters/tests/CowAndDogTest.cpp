@@ -107,14 +107,21 @@ protected:
         WriteFile(DeployDir() / "run" / "Talents" / "SamplePack.ENC", Encipher(sPack, kTestKey));
         m_JoinTalents = {"SampleGust"};
     }
+    // The player at READY, casting without a delay.
+    CPlayer* ReadyToCast()
+    {
+        CPlayer* pPlayer = ReadyAt(1);
+        if (pPlayer) {
+            pPlayer->m_CastDelay.m_fDuration = 0.0f;
+            pPlayer->m_ActionDelay.m_fDuration = 0.0f;
+        }
+        return pPlayer;
+    }
 };
 
 TEST_F(SampleGustCast, SlidesAHostileDogAwayFromTheCaster)
 {
-    CPlayer* pPlayer = ReadyAt(1);
-    ASSERT_NE(pPlayer, nullptr);
-    pPlayer->m_CastDelay.m_fDuration = 0.0f;
-    pPlayer->m_ActionDelay.m_fDuration = 0.0f;
+    ASSERT_NE(ReadyToCast(), nullptr);
     CAIBase* pDog = SpawnCharacter("CAIDogA", {0.0f, 40.0f, 300.0f}, "Dog");
     ASSERT_NE(pDog, nullptr);
     ASSERT_EQ(pDog->m_nAlignment, ALIGNMENT_EVIL);
@@ -139,10 +146,7 @@ TEST_F(SampleGustCast, SlidesAHostileDogAwayFromTheCaster)
 // protected.
 TEST_F(SampleGustCast, CastAtAPsionicChildFailsTheMission)
 {
-    CPlayer* pPlayer = ReadyAt(1);
-    ASSERT_NE(pPlayer, nullptr);
-    pPlayer->m_CastDelay.m_fDuration = 0.0f;
-    pPlayer->m_ActionDelay.m_fDuration = 0.0f;
+    ASSERT_NE(ReadyToCast(), nullptr);
     CAIBase* pChild = SpawnCharacter("CAIPsionicGirlB", {0.0f, 40.0f, 300.0f}, "Kid");
     ASSERT_NE(pChild, nullptr);
     pChild->m_Damage.SetInvulnerable(true);
