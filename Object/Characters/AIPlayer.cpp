@@ -1,8 +1,31 @@
 #include "Characters/AIPlayer.h"
 
+#include "AI/AIBaseTasks.h"
+#include "AI/AIBrain.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kPlayerProxyId = 12;
+constexpr char kPlayerProxySet[] = "AIPlayer";
+// What a hostile toucher loses while the proxy walks a path.
+constexpr uint32_t kRemovedTouchFlags = OBJFLAG_GRAVITY | OBJFLAG_WORLDSOLID | OBJFLAG_OBJECTSOLID;
+
+// Copies a file name into a create record's field when it fits whole -> 0
+// (the field unchanged) when it does not.
+bool CopyWholeName(char (&sDest)[128], const char* sName)
+{
+    if (strnlen(sName, kAIModelNameChars + 1) > kAIModelNameChars)
+        return false;
+    CopyRecordText(sDest, sName);
+    return true;
+}
+
+}  // namespace
 
 BEGIN_PROPERTIES(CAIPlayer)
 PropGroup("Properties", 0), PropString("ModelName", "models\\characters\\cain_1.abc"),
@@ -13,6 +36,8 @@ PropGroup("Properties", 0), PropString("ModelName", "models\\characters\\cain_1.
     : m_bSetStartAnim(1),
       m_nFramesSeen(0)
 {
+    m_sAttributeSet = kPlayerProxySet;
+    m_nCharacterId = kPlayerProxyId;
 }
 
 CAIPlayer::~CAIPlayer() = default;
@@ -30,14 +55,17 @@ CAIPlayer* CAIPlayer::FromHandle(ObjHandle hObject)
 void CAIPlayer::CopyPlayerLook(CObjectCreateRecord* pRecord)
 {
     SetAlignment(ALIGNMENT_GOOD);
+    m_sAttributeSet = kPlayerProxySet;
+    m_nCharacterId = kPlayerProxyId;
     CPlayer* pPlayer = GetFirstPlayer();
     if (!pRecord || !pPlayer || !g_pEngine)
         return;
     char sModel[256] = "";
     char sSkin[256] = "";
     g_pEngine->GetModelFiles(pPlayer->m_hObject, sModel, sizeof sModel, sSkin, sizeof sSkin);
-    CopyRecordText(pRecord->m_sFilename, sModel);
-    CopyRecordText(pRecord->m_sSkinName, sSkin);
+    // A cut name would name a file that does not exist.
+    CopyWholeName(pRecord->m_sFilename, sModel);
+    CopyWholeName(pRecord->m_sSkinName, sSkin);
 }
 
 uint32_t CAIPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
@@ -55,11 +83,52 @@ uint32_t CAIPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         if (g_pEngine)
             g_pEngine->SetRenderFlags(m_hObject,
                                       g_pEngine->GetRenderFlags(m_hObject) & ~RENDERFLAG_BIT0);
+        m_bInvulnerable = 1;
         m_Damage.SetInvulnerable(true);
+        m_bAutoFace = 0;
+        return nResult;
+    }
+    case ENGMSG_TOUCHNOTIFY: {
+        const uint32_t nResult = CAIPlayerBase::OnEngineMessage(msgId, pData, fData);
+        if (CurrentTaskType() == AITASK_FOLLOWPATH)
+            RemoveHostileToucher(EngineDataToHandle(pData));
         return nResult;
     }
     default: return CAIPlayerBase::OnEngineMessage(msgId, pData, fData);
     }
+}
+
+void CAIPlayer::RemoveHostileToucher(ObjHandle hToucher)
+{
+    CAIBase* pToucher = CAIBase::FromHandle(hToucher);
+    if (!pToucher || pToucher->m_nAlignment != ALIGNMENT_EVIL || !g_pEngine)
+        return;
+    g_pEngine->SetObjFlags(hToucher, g_pEngine->GetObjFlags(hToucher) & ~kRemovedTouchFlags);
+    pToucher->m_Damage.SetHealth(0.0f, 0, false);
+}
+
+int CAIPlayer::CreateBrain()
+{
+    delete m_pBrain;
+    m_pBrain = nullptr;
+    return 1;
+}
+
+const char* CAIPlayer::GetIdleAnim()
+{
+    if (!m_sIdleAnim.IsEmpty())
+        return m_sIdleAnim;
+    return m_hWeapon.m_hTarget ? "GunPoint" : "Idle";
+}
+
+const char* CAIPlayer::GetWalkAnim()
+{
+    if (!m_sWalkAnim.IsEmpty())
+        return m_sWalkAnim;
+    const bool bGun = m_hWeapon.m_hTarget != 0;
+    if (m_bRun)
+        return bGun ? "RunGun" : "Run";
+    return bGun ? "WalkGun" : "Walk";
 }
 
 void CAIPlayer::Update()
@@ -74,6 +143,6 @@ void CAIPlayer::Update()
         m_nFramesSeen = 1;
     } else if (m_bSetStartAnim) {
         m_bSetStartAnim = 0;
-        SetAnimation("Idle", true, 1.0f);
+        SetAnimation(m_hWeapon.m_hTarget ? "GunPoint" : "Idle", true, 1.0f);
     }
 }

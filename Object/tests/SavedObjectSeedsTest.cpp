@@ -152,7 +152,8 @@ const char kSeedWorld[] =
     "object CBrain\nName Brain1\nPos 650 40 600\nNumberOfHits 3\nOwner Grunt1\nend\n"
     "object CPsychicChest\nName Chest1\nPos 700 40 600\nSmall 0\nend\n"
     "object CAIMeatMonster\nName Monster1\nPos 750 40 600\nend\n"
-    "object CAICivilian\nName Civ0\nPos -900 40 800\nModelName m.abc\nSkinName s_%d.dtx\nSkinVariant 3\nGunStay 1\nend\n"
+    "object CAICivilian\nName Civ0\nPos -900 40 800\nModelName m.abc\nSkinName "
+    "s_%d.dtx\nSkinVariant 3\nGunStay 1\nend\n"
     "object CAICivilianManA\nName CivA\nPos -800 40 800\nend\n"
     "object CAICivilianManB\nName CivB\nPos -700 40 800\nend\n"
     "object CAICivilianManC\nName CivC\nPos -600 40 800\nend\n"
@@ -195,7 +196,25 @@ const char kSeedWorld[] =
     "object CAIRobotC\nName RobotC\nPos -600 40 1200\nend\n"
     "object CAIDevil\nName Devil0\nPos -500 40 1200\nend\n"
     "object CAIDevilA\nName DevilA\nPos -400 40 1200\nend\n"
-    "object CAIDevilB\nName DevilB\nPos -300 40 1200\nend\n";
+    "object CAIDevilB\nName DevilB\nPos -300 40 1200\nend\n"
+    "object CAIEfreeti\nName Efreeti0\nPos -900 40 900\nend\n"
+    "object CAIEfreetiA\nName EfreetiA\nPos -800 40 900\nend\n"
+    "object CAIEfreetiB\nName EfreetiB\nPos -700 40 900\nend\n"
+    "object CAIMutant\nName Mutant0\nPos -600 40 900\nend\n"
+    "object CAIMutantA\nName MutantA\nPos -500 40 900\nend\n"
+    "object CAIPsionic\nName Psionic0\nPos -400 40 900\nend\n"
+    "object CAIPsionicBoyA\nName BoyA\nPos -300 40 900\nend\n"
+    "object CAIPsionicBoyB\nName BoyB\nPos -200 40 900\nend\n"
+    "object CAIPsionicGirlA\nName GirlA\nPos -100 40 900\nend\n"
+    "object CAIPsionicGirlB\nName GirlB\nPos 0 40 900\nend\n"
+    "object CAIPsionicGirlC\nName GirlC\nPos 100 40 900\nend\n"
+    "object CAIPsiInmate\nName Inmate0\nPos 200 40 900\nend\n"
+    "object CAIPsiInmateA\nName InmateA\nPos 300 40 900\nend\n"
+    "object CAIPsiInmateB\nName InmateB\nPos 400 40 900\nend\n"
+    "object CAITed\nName Ted1\nPos 500 40 900\nend\n"
+    "object CAIVampire\nName Vampire0\nPos 600 40 900\nend\n"
+    "object CAIVampireA\nName VampireA\nPos 700 40 900\nend\n"
+    "object CAIPlayer\nName Double1\nPos 800 40 900\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -307,6 +326,24 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Devil0", "CAIDevil"},
     {"DevilA", "CAIDevilA"},
     {"DevilB", "CAIDevilB"},
+    {"Efreeti0", "CAIEfreeti"},
+    {"EfreetiA", "CAIEfreetiA"},
+    {"EfreetiB", "CAIEfreetiB"},
+    {"Mutant0", "CAIMutant"},
+    {"MutantA", "CAIMutantA"},
+    {"Psionic0", "CAIPsionic"},
+    {"BoyA", "CAIPsionicBoyA"},
+    {"BoyB", "CAIPsionicBoyB"},
+    {"GirlA", "CAIPsionicGirlA"},
+    {"GirlB", "CAIPsionicGirlB"},
+    {"GirlC", "CAIPsionicGirlC"},
+    {"Inmate0", "CAIPsiInmate"},
+    {"InmateA", "CAIPsiInmateA"},
+    {"InmateB", "CAIPsiInmateB"},
+    {"Ted1", "CAITed"},
+    {"Vampire0", "CAIVampire"},
+    {"VampireA", "CAIVampireA"},
+    {"Double1", "CAIPlayer"},
 };
 
 // Objects of the classes that only code creates, spawned by name.

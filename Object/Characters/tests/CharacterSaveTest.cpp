@@ -102,6 +102,52 @@ TEST_F(CharacterSave, EveryFamilyRoundTripsMidState)
     EXPECT_GE(FramesUntil([&] { return pCowBrain->m_nState != COWSTATE_THROWN; }, Frames(6.0f)), 0);
 }
 
+TEST_F(CharacterSave, TheAlliesAndTheirFoesRoundTrip)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    struct Case {
+        const char* sClass;
+        const char* sName;
+        int32_t nId;
+        int32_t nAlignment;
+        int32_t nState;  // the brain's state after the load, -1 without a brain
+    } cases[] = {
+        {"CAIEfreetiA", "EfreetiA", 27, ALIGNMENT_GOOD, EFREETISTATE_ATTACK},
+        {"CAIEfreetiB", "EfreetiB", 73, ALIGNMENT_GOOD, EFREETISTATE_ATTACK},
+        {"CAIMutantA", "MutantA", 34, ALIGNMENT_EVIL, MUTANTSTATE_IDLE},
+        {"CAIPsionicBoyA", "BoyA", 40, ALIGNMENT_GOOD, BRAINSTATE_AGGRESSIVE},
+        {"CAIPsionicBoyB", "BoyB", 41, ALIGNMENT_GOOD, BRAINSTATE_AGGRESSIVE},
+        {"CAIPsionicGirlA", "GirlA", 42, ALIGNMENT_GOOD, BRAINSTATE_AGGRESSIVE},
+        {"CAIPsionicGirlB", "GirlB", 43, ALIGNMENT_GOOD, BRAINSTATE_AGGRESSIVE},
+        {"CAIPsionicGirlC", "GirlC", 44, ALIGNMENT_GOOD, BRAINSTATE_AGGRESSIVE},
+        {"CAIPsiInmateA", "InmateA", 38, ALIGNMENT_EVIL, BRAINSTATE_AGGRESSIVE},
+        {"CAIPsiInmateB", "InmateB", 39, ALIGNMENT_EVIL, BRAINSTATE_AGGRESSIVE},
+        {"CAITed", "Ted", 57, ALIGNMENT_NEUTRAL, BRAINSTATE_AGGRESSIVE},
+        {"CAIVampireA", "VampireA", 60, ALIGNMENT_GOOD, VS_FIGHT},
+        {"CAIPlayer", "Double", 12, ALIGNMENT_GOOD, -1},
+    };
+    float fX = -1800.0f;
+    for (const Case& c : cases) {
+        CAIBase* p = SpawnCharacter(c.sClass, {fX, 40.0f, 2800.0f}, c.sName);
+        ASSERT_NE(p, nullptr) << c.sClass;
+        HoldLooks(p);
+        fX += 300.0f;
+    }
+    // The mutant sent to its quiet idle mood.
+    Named("MutantA")->OnTriggerString("SCRIPT;MOOD 5", 0);
+    Run(2);
+    SaveAndLoad("allies");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sClass);
+        CAIBase* p = Named(c.sName);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(m_Engine.GetClassName(m_Engine.GetClassOf(p->m_hObject)), std::string(c.sClass));
+        EXPECT_EQ(p->m_nCharacterId, c.nId);
+        EXPECT_EQ(p->m_nAlignment, c.nAlignment);
+        EXPECT_EQ(p->m_pBrain ? p->m_pBrain->m_nState : -1, c.nState);
+    }
+}
+
 TEST_F(CharacterSave, TheCowBrainLayoutAndADamagedRecord)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -2,7 +2,9 @@
 // The character families' tests: the brain tests' world (the shell, the
 // client's player at READY on a floor) with every character class of the
 // families registered, models at their table paths with the animations the
-// families play, and attribute sections whose chances are 0.0 or 1.0.
+// families play (the recoil among them: without it a push is refused, as
+// the pain task that goes with it is), and attribute sections whose chances
+// are 0.0 or 1.0.
 #include "AI/tests/BrainTestWorld.h"
 #include "Characters/AIAnubisGuard.h"
 #include "Characters/AIAnubisGuardBrain.h"
@@ -21,12 +23,25 @@
 #include "Characters/AIDevil.h"
 #include "Characters/AIDevilBrain.h"
 #include "Characters/AIDog.h"
+#include "Characters/AIEfreeti.h"
+#include "Characters/AIEfreetiBrain.h"
+#include "Characters/AIMutant.h"
+#include "Characters/AIMutantBrain.h"
+#include "Characters/AIPlayer.h"
+#include "Characters/AIPsiInmate.h"
+#include "Characters/AIPsionic.h"
 #include "Characters/AIRobot.h"
 #include "Characters/AIRobotBrain.h"
+#include "Characters/AITed.h"
+#include "Characters/AIVampire.h"
+#include "Characters/AIVampireBrain.h"
+#include "Framework/ObjectMsgs.h"
 #include "Framework/SaveGuard.h"
+#include "Protocol/MessageIds.h"
 #include "Talents/SpellDefs.h"
 #include "tests/SpellTextHelpers.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +56,7 @@ inline const char kAnimalModel[] = "anim Idle 2.0 1 16 30 24\n"
                                    "anim Punch1 0.5 0 16 30 24\n"
                                    "anim Punch2 0.5 0 16 30 24\n"
                                    "anim Death1 1.0 0 16 30 24\n"
+                                   "anim RecoilFront 0.5 0 16 30 24\n"
                                    "anim Grapple1 0.5 0 16 30 24\n"
                                    "anim Grapple2 1.0 1 16 30 24\n"
                                    "anim Grapple3 0.5 0 16 30 24\n"
@@ -51,21 +67,23 @@ inline const char kPersonModel[] = "anim Idle 2.0 1 16 40 16\n"
                                    "anim IdleHandsUp 2.0 1 16 40 16\n"
                                    "anim WalkHandsUp 1.0 1 16 40 16\n"
                                    "anim RunHandsUp 1.0 1 16 40 16\n"
+                                   "anim GunPoint 2.0 1 16 40 16\n"
+                                   "anim RecoilFront 0.5 0 16 40 16\n"
                                    "node Head 0 34 2\n";
 
 // The model files the families' ids name.
 inline const std::vector<std::string>& AnimalModels()
 {
-    static const std::vector<std::string> s{"bbull_1", "cow_1",    "dog_1",    "anubisguard_1",
-                                            "tiger_1", "wdemon_1", "zombie_1", "zmaster_1",
-                                            "robot_1", "devil_1"};
+    static const std::vector<std::string> s{
+        "bbull_1",  "cow_1",   "dog_1",      "anubisguard_1", "tiger_1",  "wdemon_1",
+        "zombie_1", "zmaster_1", "robot_1", "devil_1", "effreeti_1", "mutant_1", "svampire"};
     return s;
 }
 inline const std::vector<std::string>& PersonModels()
 {
-    static const std::vector<std::string> s{"manfat_1",    "manshirt_1",   "mancoat_1",
-                                            "manmuscle_1", "womanskirt_1", "womancoat_1",
-                                            "boy_1",       "girl_1"};
+    static const std::vector<std::string> s{
+        "manfat_1",    "manshirt_1", "mancoat_1", "manmuscle_1", "womanskirt_1",
+        "womancoat_1", "boy_1",      "girl_1",    "ted_1",       "cain_1"};
     return s;
 }
 
@@ -107,7 +125,16 @@ inline const char kCharacterButes[] =
     "[Learner]\nParent = \"Bold\"\nMinAttackRange = 150.0f\nMaxAttackRange = 400.0f\n"
     "CloseAttackChance = 0.0f\n"
     "[Shy]\nParent = \"Learner\"\nCloseAttackChance = 1.0f\n"
-    "[AIDevilA]\nParent = \"Human\"\n[AIDevilB]\nParent = \"Human\"\n";
+    "[AIDevilA]\nParent = \"Human\"\n[AIDevilB]\nParent = \"Human\"\n"
+    "[AIEfreetiA]\nParent = \"Human\"\n[AIEfreetiB]\nParent = \"Human\"\n"
+    "[AIMutantA]\nParent = \"Human\"\n[AITed]\nParent = \"Human\"\n"
+    "[AIPsionicBoyA]\nParent = \"Human\"\n[AIPsionicBoyB]\nParent = \"Human\"\n"
+    "[AIPsionicGirlA]\nParent = \"Human\"\n[AIPsionicGirlB]\nParent = \"Human\"\n"
+    "[AIPsionicGirlC]\nParent = \"Human\"\n"
+    "[AIPsiInmateA]\nParent = \"Human\"\n[AIPsiInmateB]\nParent = \"Human\"\n"
+    "[AIVampireA]\nParent = \"Human\"\n[AIPlayer]\nParent = \"Human\"\n"
+    "[Noisy]\nParent = \"Wary\"\nIdleSoundChance = 0.0f\nIdleSoundTimeMin = 0.0f\n"
+    "[mutant_1]\nidle = \"mutantgrowl\"\n[dog_1]\nidle = \"dogsniff\"\n";
 
 // A talent of the table aimed at a target, of one active phase, with the
 // kind bits given (made once; later calls set the bits).
@@ -176,7 +203,24 @@ inline std::vector<ClassRecord*> CharacterClasses()
             &CLASS_RECORD(CAIRobotC),
             &CLASS_RECORD(CAIDevil),
             &CLASS_RECORD(CAIDevilA),
-            &CLASS_RECORD(CAIDevilB)};
+            &CLASS_RECORD(CAIDevilB),
+            &CLASS_RECORD(CAIEfreeti),
+            &CLASS_RECORD(CAIEfreetiA),
+            &CLASS_RECORD(CAIEfreetiB),
+            &CLASS_RECORD(CAIMutant),
+            &CLASS_RECORD(CAIMutantA),
+            &CLASS_RECORD(CAIPsionic),
+            &CLASS_RECORD(CAIPsionicBoyA),
+            &CLASS_RECORD(CAIPsionicBoyB),
+            &CLASS_RECORD(CAIPsionicGirlA),
+            &CLASS_RECORD(CAIPsionicGirlB),
+            &CLASS_RECORD(CAIPsionicGirlC),
+            &CLASS_RECORD(CAIPsiInmate),
+            &CLASS_RECORD(CAIPsiInmateA),
+            &CLASS_RECORD(CAIPsiInmateB),
+            &CLASS_RECORD(CAITed),
+            &CLASS_RECORD(CAIVampire),
+            &CLASS_RECORD(CAIVampireA)};
 }
 
 class CharacterWorld : public BrainWorld {
@@ -194,6 +238,8 @@ protected:
         for (const auto& s : PersonModels())
             WriteText(run / "models" / "characters" / (s + ".abc"), kPersonModel);
         RegisterTestClasses(CharacterClasses());
+        // The player's double (a class record of its own flags).
+        RegisterTestClasses({&CLASS_RECORD(CAIPlayer)});
     }
 
     // A character of the class with the level properties ("Name value;..."),
@@ -250,6 +296,19 @@ protected:
         return pBrain;
     }
 
+    // What a fight state's table gives a character as its target: none, an
+    // object that is not an actor (a world model), or the player.
+    enum TargetKind { kNoTarget, kNotAnActor, kPlayerTarget };
+    void AimAt(CAIBase* p, TargetKind eTarget)
+    {
+        if (eTarget == kNoTarget)
+            p->m_hTarget.Unlink();
+        else if (eTarget == kNotAnActor)
+            p->m_hTarget.Link(p->m_hObject, SpawnWorldModel(Pos(Player()->m_hObject))->m_hObject);
+        else
+            p->m_hTarget.Link(p->m_hObject, Player()->m_hObject);
+    }
+
     // The entry a class's level-property table gives a name: its own table
     // first, then its ancestors' (the nearest declaration holds).
     static const ClassRecord* RecordOf(const char* sClass)
@@ -279,6 +338,38 @@ protected:
         char sModel[260] = "", sSkin[260] = "";
         m_Engine.GetModelFiles(h, sModel, sizeof sModel, sSkin, sizeof sSkin);
         return sSkin;
+    }
+    // The distance between two points on the floor (the height left out).
+    static float HorizontalGap(const Vector& a, const Vector& b)
+    {
+        return VecMag(Vector{a.x - b.x, 0.0f, a.z - b.z});
+    }
+    // A saved game of the world, loaded again at once (the objects are new).
+    void SaveAndLoad(const char* sName)
+    {
+        const uint8_t nLength = static_cast<uint8_t>(std::strlen(sName));
+        std::vector<uint8_t> msg{nLength, 0};
+        msg.insert(msg.end(), sName, sName + nLength);
+        std::vector<uint8_t> load = msg;
+        msg.insert(msg.end(), {0, 0, 0, 0, 0, 0});
+        Send(CMSG_SAVE_GAME, msg);
+        Run(1);
+        Send(CMSG_LOAD_GAME, load);
+        Run(1);
+    }
+    // The AI character of the name, or null.
+    template <class T = CAIBase>
+    T* Named(const char* sName)
+    {
+        return dynamic_cast<T*>(CAIBase::FromHandle(FirstNamed(sName)));
+    }
+    // A blow (OBJMSG_ALTERHEALTH) from the sender.
+    void Hurt(CAIBase* p, float fDelta, ObjHandle hSender)
+    {
+        const MessageHandle h =
+            m_Engine.BeginObjectMessage(hSender, p->m_hObject, OBJMSG_ALTERHEALTH);
+        m_Engine.WriteFloat(h, fDelta);
+        m_Engine.FinishMessage(h);
     }
     // The name of the animation the object plays, "" without one.
     std::string AnimationOf(ObjHandle h) { return m_Engine.CurrentAnimationName(h); }

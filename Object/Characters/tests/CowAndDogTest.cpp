@@ -1,5 +1,5 @@
 // Cows thrown by a push, the dog that hunts them, and the sample push talent
-// cast at a dog.
+// cast at a dog and at a psionic child.
 #include "Characters/tests/CharacterTestWorld.h"
 
 #include "Framework/ObjectMsgs.h"
@@ -107,18 +107,21 @@ protected:
         WriteFile(DeployDir() / "run" / "Talents" / "SamplePack.ENC", Encipher(sPack, kTestKey));
         m_JoinTalents = {"SampleGust"};
     }
+    // The player at READY, casting without a delay.
+    CPlayer* ReadyToCast()
+    {
+        CPlayer* pPlayer = ReadyAt(1);
+        if (pPlayer) {
+            pPlayer->m_CastDelay.m_fDuration = 0.0f;
+            pPlayer->m_ActionDelay.m_fDuration = 0.0f;
+        }
+        return pPlayer;
+    }
 };
 
-// Disabled: the cast is taken (talent given, in the deck, in range) but the
-// dog receives no push and the player's Kesmir is not charged; the cast's way
-// from the player's state to the instance's push in this world is still to be
-// followed.
-TEST_F(SampleGustCast, DISABLED_SlidesAHostileDogAwayFromTheCaster)
+TEST_F(SampleGustCast, SlidesAHostileDogAwayFromTheCaster)
 {
-    CPlayer* pPlayer = ReadyAt(1);
-    ASSERT_NE(pPlayer, nullptr);
-    pPlayer->m_CastDelay.m_fDuration = 0.0f;
-    pPlayer->m_ActionDelay.m_fDuration = 0.0f;
+    ASSERT_NE(ReadyToCast(), nullptr);
     CAIBase* pDog = SpawnCharacter("CAIDogA", {0.0f, 40.0f, 300.0f}, "Dog");
     ASSERT_NE(pDog, nullptr);
     ASSERT_EQ(pDog->m_nAlignment, ALIGNMENT_EVIL);
@@ -137,6 +140,20 @@ TEST_F(SampleGustCast, DISABLED_SlidesAHostileDogAwayFromTheCaster)
         },
         Frames(5.0f));
     EXPECT_GT(fFarthest, 50.0f) << "the gust slid the dog visibly away from the player";
+}
+
+// Pushing an innocent child fails the player's mission, however it is
+// protected.
+TEST_F(SampleGustCast, CastAtAPsionicChildFailsTheMission)
+{
+    ASSERT_NE(ReadyToCast(), nullptr);
+    CAIBase* pChild = SpawnCharacter("CAIPsionicGirlB", {0.0f, 40.0f, 300.0f}, "Kid");
+    ASSERT_NE(pChild, nullptr);
+    pChild->m_Damage.SetInvulnerable(true);
+    m_pClient->SendCast("SampleGust", pChild->m_hObject, Vector{0.0f, 0.0f, 0.0f});
+    ASSERT_GE(FramesUntil([&] { return !m_pClient->m_MissionFailures.empty(); }, Frames(3.0f)), 0);
+    EXPECT_EQ(m_pClient->m_MissionFailures, std::vector<uint32_t>{6502u}) << "once";
+    EXPECT_EQ(pChild->m_pBrain->m_nState, BRAINSTATE_KNOCKBACK);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using testclient::ClientScript;
@@ -442,3 +444,25 @@ TEST(ClientScript, KeypadActionsNameTheKeypad)
 }
 
 }  // namespace
+
+TEST(TestClient, TellsEachMissionFailure)
+{
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    std::vector<std::string> lines;
+    client.SetLog([&](const std::string& s) { lines.push_back(s); });
+    const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+    // The text id, with and without the extra bytes; a short one is a problem.
+    ASSERT_TRUE(link->Post(SMSG_MISSION_FAILED, {0x66, 0x19, 0, 0}, 0));
+    ASSERT_TRUE(link->Post(SMSG_MISSION_FAILED, {0x65, 0x19, 0, 0, 1, 0}, 0));
+    ASSERT_TRUE(link->Post(SMSG_MISSION_FAILED, {0x65, 0x19}, 0));
+    client.Pump();
+    EXPECT_EQ(client.m_MissionFailures, (std::vector<uint32_t>{6502, 6501}));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& s) {
+                                return s.find("mission failed 6502") != std::string::npos;
+                            }),
+              1);
+    EXPECT_FALSE(client.m_Problems.empty());
+}

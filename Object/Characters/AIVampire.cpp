@@ -1,0 +1,55 @@
+#include "Characters/AIVampire.h"
+
+#include "Characters/AIVampireBrain.h"
+#include "Module/EngineInterface.h"
+
+namespace {
+
+// Stair steps, gravity, touch notices, solidity to objects and the shadow.
+constexpr uint32_t kGhostClearedFlags = OBJFLAG_STAIRSTEP | OBJFLAG_GRAVITY | OBJFLAG_TOUCHNOTIFY |
+                                        OBJFLAG_OBJECTSOLID | OBJFLAG_SHADOW;
+static_assert(kGhostClearedFlags == 0x72002u);
+
+}  // namespace
+
+// The family hides the arsenal group of every vampire.
+BEGIN_PROPERTIES(CAIVampire)
+PropGroup("Arsenal", PROPFLAG_GROUP4 | PROPFLAG_HIDDEN), END_PROPERTIES
+    REGISTER_CLASS(CAIVampire, CAIBase, 0, nullptr, nullptr)
+
+        CAIVampire::CAIVampire()
+{
+    // A level may still change both ("CanBeAttacked", "Invulnerable").
+    m_bCanBeAttacked = 0;
+    m_bInvulnerable = 1;
+}
+
+uint32_t CAIVampire::OnEngineMessage(uint32_t msgId, void* pData, float fData)
+{
+    const uint32_t nResult = FamilyEngineMessage(*this, msgId, pData, fData, ALIGNMENT_GOOD);
+    if (msgId == ENGMSG_FIRSTUPDATE) {
+        // Fresh or restored: a ghost out of the damage list, with a whole
+        // life before it.
+        if (g_pEngine)
+            g_pEngine->SetObjFlags(m_hObject,
+                                   g_pEngine->GetObjFlags(m_hObject) & ~kGhostClearedFlags);
+        m_Damage.RemoveFromList();
+        m_LifeTimer.Start(GetAttributeFloat("TimeToLive", 30.0f));
+    }
+    return nResult;
+}
+
+int CAIVampire::CreateBrain()
+{
+    return CreateCharacterBrain<CAIVampireBrain>(*this, AIMOOD_AGGRESSIVE);
+}
+
+void CAIVampire::Update()
+{
+    CAIBase::Update();
+    if (m_LifeTimer.IsDone() && g_pEngine)
+        g_pEngine->DeleteObject(m_hObject);
+}
+
+DEFINE_AI_VARIANT(CAIVampireA, CAIVampire, 60, "models\\monsters\\svampire.abc",
+                  kVariantClearsWeapon, (void)0)
