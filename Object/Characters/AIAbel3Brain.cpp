@@ -104,10 +104,7 @@ void CAIAbel3Brain::Fight()
     if (hTarget != m_hLastTarget) {
         const CAIBase* pOther = CAIBase::FromHandle(hTarget);
         if (pOther && !pOther->m_bSummoned) {
-            if (pAI->LookForPlayers() && pAI->m_hSeenPlayer.m_hTarget)
-                pAI->SetTarget(pAI->m_hSeenPlayer.m_hTarget, 0);
-            else
-                pAI->SetTarget(0, 0);
+            pAI->SetTarget(LookForVisiblePlayer(), 0);
         }
     }
     m_hLastTarget = pAI->m_hTarget.m_hTarget;

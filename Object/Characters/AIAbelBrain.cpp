@@ -105,14 +105,17 @@ int CAIAbelBrain::BeginKnockBack(Vector* pVelocity)
 
 void CAIAbelBrain::Fight()
 {
+    // The fight also runs as the aggressive mood's reaction, from the states
+    // the brain passes through (an attack, a knock-back).
     CAIBase* pAI = m_pAI;
-    if (!pAI || m_nState != ABELSTATE_FIGHT)
+    if (!pAI)
         return;
     // 1. Only a player is fought.
     if (!TargetIsPlayer()) {
-        if (!pAI->LookForPlayers() || !pAI->m_hSeenPlayer.m_hTarget)
+        const ObjHandle hPlayer = LookForVisiblePlayer();
+        if (!hPlayer)
             return;
-        pAI->SetTarget(pAI->m_hSeenPlayer.m_hTarget, 0);
+        pAI->SetTarget(hPlayer, 0);
     }
     const float fGap = TargetGap();
     if (m_bGuardPhase) {
@@ -206,6 +209,8 @@ void CAIAbelBrain::UpdateRunToCenter()
     if (!pAI)
         return;
     SetRunInvulnerable(true);
+    // The task that ended for the run gave its own walk back.
+    pAI->m_bRun = 1;
     // A player in the way is thrown aside.
     if (pAI->m_hTarget.m_hTarget &&
         TargetGap() < pAI->GetAttributeFloat("WaveOfForceDist", 100.0f) && BeginWaveOfForce())

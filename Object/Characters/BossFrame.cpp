@@ -6,6 +6,7 @@
 #include "Actors/Damage.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
+#include "Framework/RealToInt.h"
 #include "Framework/TriggerMsgs.h"
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
@@ -13,7 +14,9 @@
 
 bool SendBossHitEvent(CAIBase& ai)
 {
-    if (!g_pEngine || !(static_cast<float>(ai.m_nSentHealth) > ai.GetDamage().GetHealth()))
+    // Against the health as the clients are told it (whole units from 0 up):
+    // a health below 0 is reported once as 0, not in every frame.
+    if (!g_pEngine || !(ai.m_nSentHealth > RealToInt<uint16_t>(ai.GetDamage().GetHealth())))
         return false;
     const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_OBJECT_EVENT);
     if (!hMsg)
@@ -78,9 +81,20 @@ bool CAIBossBrain::KeepPlayerTarget()
         return false;
     if (TargetIsPlayer())
         return true;
-    if (pAI->LookForPlayers() && pAI->m_hSeenPlayer.m_hTarget)
-        pAI->SetTarget(pAI->m_hSeenPlayer.m_hTarget, 0);
+    if (const ObjHandle hPlayer = LookForVisiblePlayer())
+        pAI->SetTarget(hPlayer, 0);
     return TargetIsPlayer();
+}
+
+ObjHandle CAIBossBrain::LookForVisiblePlayer()
+{
+    CAIBase* pAI = m_pAI;
+    if (!pAI)
+        return 0;
+    // The look passes over a player that has not moved since the last one
+    // and keeps the player it saw then.
+    pAI->LookForPlayers();
+    return pAI->m_nSeenPlayerVisibility > 0 ? pAI->m_hSeenPlayer.m_hTarget : 0;
 }
 
 int CAIBossBrain::TriggerNamed(const char* sName, const char* sText)

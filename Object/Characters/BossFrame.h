@@ -59,6 +59,9 @@ protected:
     // Without a player as target, looks for a visible one and takes it
     // (unchecked visibility) -> whether the target is a player now.
     bool KeepPlayerTarget();
+    // The players' look -> the player the boss sees (the one kept from an
+    // earlier look while it has not moved since), or 0.
+    ObjHandle LookForVisiblePlayer();
     // Sends the text from the boss to the first object of the name -> 1
     // when the object exists.
     int TriggerNamed(const char* sName, const char* sText);

@@ -188,7 +188,12 @@ const char kSeedWorld[] =
     "object CAIZombieC\nName ZombieC\nPos 600 40 1000\nend\n"
     "object CAIZombieD\nName ZombieD\nPos 700 40 1000\nend\n"
     "object CAIZombieMaster\nName ZMaster0\nPos 800 40 1000\nend\n"
-    "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n";
+    "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n"
+    "object CAIAbel\nName Abel1\nPos -900 40 -200\nOnRoof 1\nend\n"
+    "object CAIAbel2\nName Abel2\nPos -800 40 -200\nFirstBloodTrg Trig1\n"
+    "FirstBloodMsg trigger\nSecondStageTrg Door1\nSecondStageMsg trigger\nend\n"
+    "object CAIAbel3\nName Abel3\nPos -700 40 -200\nInvulnerable \"Door2 trigger\"\n"
+    "EndDazed \"Trig1 trigger\"\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -293,6 +298,9 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"ZombieD", "CAIZombieD"},
     {"ZMaster0", "CAIZombieMaster"},
     {"ZMasterA", "CAIZombieMasterA"},
+    {"Abel1", "CAIAbel"},
+    {"Abel2", "CAIAbel2"},
+    {"Abel3", "CAIAbel3"},
 };
 
 // Objects of the classes that only code creates, spawned by name.
