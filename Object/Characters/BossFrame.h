@@ -28,6 +28,7 @@
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 // The event text the clients show a boss's hit by.
 inline constexpr char kBossHitEvent[] = "BossHit";
@@ -67,6 +68,13 @@ protected:
     int TriggerNamed(const char* sName, const char* sText);
     // As TriggerNamed; without such an object the boss sends it to itself.
     void TriggerNamedOrSelf(const char* sName, const char* sText);
+    // The talent attack of the bosses' fights: once the attack timer has run
+    // out and the target is fully seen, the timer restarts; a draw below
+    // "AttackChance" (0.5) picks a talent (an attack talent when a second
+    // draw is below "DefensiveSpellChance" (0.3)) -> 1 when the attack began.
+    int TalentAttack();
+    // A chase at the target unless the boss chases already.
+    void KeepChasing();
     // The talent of the key becomes the chosen talent (null when unknown).
     void ChooseTalentByKey(const char* sKey);
 };
@@ -87,7 +95,15 @@ public:
     CAIBossBrain* BossBrain() const;
 
 protected:
-    CAIBoss();
+    // The boss's character id (its model and skin) and attribute section.
+    CAIBoss(int32_t nCharacterId, const char* sAttributeSet);
+    // ENGMSG_SAVE or ENGMSG_LOAD of the boss's level texts after CAIBase's
+    // part (nResult its answer; a refused load reads nothing): the texts in
+    // order between two guard words, each read back cut to nMax characters;
+    // a wrong guard is reported with the source file and the line given.
+    void SaveOrLoadTexts(uint32_t msgId, void* pData, uint32_t nResult,
+                         std::initializer_list<CString*> texts, uint32_t nMax, const char* sSource,
+                         int nFirstLine, int nLastLine);
     // The boss's part of precreate, after CAIBase's: its character id and
     // attribute section (whatever the level said), no weapon kind from the
     // level, no pain reactions.

@@ -185,19 +185,11 @@ TEST_F(Abel, TheFightsSteps)
          ATTACKMODE_FIST, AITASK_CHASE},
     };
     for (const Case& c : cases) {
-        auto* p = dynamic_cast<CAIAbel*>(CharacterAtGap("CAIAbel", c.fGap, "Abel1"));
-        ASSERT_NE(p, nullptr) << c.sWhat;
-        CAIAbelBrain* pBrain = Brain(p);
-        p->m_sAttributeSet = c.sSection;
-        p->SetTarget(Player()->m_hObject, 0);
-        p->m_nTargetVisibility = TARGETVIS_FULL;
-        p->SetTalentUse("LightningBolt", 1.0f, 1.0f);
-        p->m_nAttackMode = ATTACKMODE_FIST;
+        CAIAbelBrain* pBrain = ReadyToFight<CAIAbelBrain>("CAIAbel", c.fGap, c.sSection,
+                                                          ABELSTATE_FIGHT, c.bWaveTimerDone);
+        ASSERT_NE(pBrain, nullptr) << c.sWhat;
+        CAIBase* p = pBrain->m_pAI;
         pBrain->m_bGuardPhase = c.bGuardPhase;
-        pBrain->m_nState = ABELSTATE_FIGHT;
-        pBrain->m_AttackTimer.Start(0.0f);
-        pBrain->m_WaveTimer.Start(c.bWaveTimerDone ? 0.0f : 100.0f);
-        p->EndNextTask();
         pBrain->Fight();
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sWhat;
         EXPECT_EQ(p->m_nAttackMode, c.nAttackMode) << c.sWhat;

@@ -41,6 +41,10 @@ public:
 
 class TestBoss : public CAIBoss {
 public:
+    TestBoss()
+        : CAIBoss(0, "")
+    {
+    }
     int CreateBrain() override { return CreateCharacterBrain<TestBossBrain>(*this, AIMOOD_IDLE); }
     void OnDamageAbsorbed(ObjHandle hSender) override { m_hAbsorbedFrom = hSender; }
     TestBossBrain* Brain() const { return dynamic_cast<TestBossBrain*>(m_pBrain); }
