@@ -17,10 +17,18 @@
 //   (no death), 0 lets the ordinary death follow;
 // - the bosses' React (the mood reaction; else wait while the current task
 //   runs; else the mood again) and their Start (the idle mood, else none;
-//   the attack and taunt timers reset), with a few helpers their fights use.
+//   the attack and taunt timers reset), with a few helpers their fights use
+//   (the gap to the target, a player as target, triggers by name, the
+//   talent attack, the chase);
+// - at construction its character id and section, at precreate ApplyBoss,
+//   and the guarded stored form of its level texts (SaveOrLoadTexts).
 //
-// A boss that cannot derive from CAIBoss calls the free functions below
-// from its own overrides.
+// A boss brain declares its map with DECLARE_STATE_MAP(Brain, CAIBrain),
+// creates with CreateCharacterBrain and checks its size against
+// kBossBrainSizeClass (CharacterFrame.h). A boss that cannot derive from
+// CAIBoss calls SendBossHitEvent and the message helpers of
+// Framework/ObjectMsgs.h (ReadMessageAmount, OverwriteMessageAmount) from
+// its own overrides.
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
 #include "AI/AIUtilities.h"
