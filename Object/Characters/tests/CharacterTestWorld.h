@@ -370,21 +370,8 @@ protected:
     // A saved game of the world, loaded again at once (the objects are new).
     void SaveAndLoad(const char* sName)
     {
-        const uint8_t nLength = static_cast<uint8_t>(std::strlen(sName));
-        std::vector<uint8_t> msg{nLength, 0};
-        msg.insert(msg.end(), sName, sName + nLength);
-        std::vector<uint8_t> load = msg;
-        msg.insert(msg.end(), {0, 0, 0, 0, 0, 0});
-        Send(CMSG_SAVE_GAME, msg);
-        Run(1);
-        Send(CMSG_LOAD_GAME, load);
-        Run(1);
-    }
-    // The AI character of the name, or null.
-    template <class T = CAIBase>
-    T* Named(const char* sName)
-    {
-        return dynamic_cast<T*>(CAIBase::FromHandle(FirstNamed(sName)));
+        SaveAs(sName);
+        LoadFrom(sName);
     }
     // A blow (OBJMSG_ALTERHEALTH) from the sender.
     void Hurt(CAIBase* p, float fDelta, ObjHandle hSender)
