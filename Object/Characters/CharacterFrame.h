@@ -61,6 +61,34 @@ inline uint32_t FamilyEngineMessage(CAIBase& ai, uint32_t msgId, void* pData, fl
 // weapon kind from the level (the attribute set's "Weapon" still arms it).
 void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, bool bClearWeapon);
 
+// An armed variant's values: ApplyVariant keeping the level's kind, then
+// the variant's own weapon kind (the attribute set's "Weapon" still
+// replaces it at the first update).
+void ApplyArmedVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet,
+                       uint8_t nWeaponKind);
+
+// The class record, the five entries, constructor and precreate of an armed
+// variant declared by hand (its family's header): id, attribute set and
+// weapon kind at construction and again after the parent's precreate.
+#define DEFINE_ARMED_VARIANT(Class, Family, nId, sModel, sAttributeSet, nWeaponKind,               \
+                             ConstructorExtra)                                                     \
+    BEGIN_PROPERTIES(Class)                                                                        \
+    AI_VARIANT_PROPERTIES(sModel), END_PROPERTIES REGISTER_CLASS(Class, Family, 0, nullptr,        \
+                                                                 nullptr)                          \
+    Class::Class()                                                                                 \
+    {                                                                                              \
+        ApplyArmedVariant(*this, nId, sAttributeSet, nWeaponKind);                                 \
+        ConstructorExtra;                                                                          \
+    }                                                                                              \
+    uint32_t Class::OnEngineMessage(uint32_t msgId, void* pData, float fData)                      \
+    {                                                                                              \
+        const uint32_t nResult = Family::OnEngineMessage(msgId, pData, fData);                     \
+        if (msgId != ENGMSG_PRECREATE)                                                             \
+            return nResult;                                                                        \
+        ApplyArmedVariant(*this, nId, sAttributeSet, nWeaponKind);                                 \
+        return 0;                                                                                  \
+    }
+
 // The aggressive reaction of the fighters that give way when hurt: the
 // generic reaction first -> 1 when it reacted; below half health a draw
 // below "FleeDamageChance" -> the tactical mood's result (whatever the
