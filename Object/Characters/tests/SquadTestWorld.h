@@ -12,26 +12,36 @@
 #include "Characters/AIVoodooBrain.h"
 #include "Characters/tests/CharacterTestWorld.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
 namespace chartest {
 
-// Every set the classes name inherits "Human"; "Orbit" is a djinn's with a
-// wide, slow orbit; the SWAT model's sets say the members' lines.
+// Every set the classes name inherits "Human"; the member D's, redneck
+// B's and the assassin's own sets arm them with a pistol (gun ranges 10 to
+// 1000). "Orbit" is a djinn's with a wide, slow orbit; "SquadBold" makes
+// every draw pass, "SquadWary" none, "Taunter" taunts at every chance; the
+// model sections give the rednecks A a taunt and the SWAT members lines.
 inline const char kSquadButes[] =
     "[AISwat]\nParent = \"Human\"\n[AISwatGuy]\nParent = \"Human\"\n"
     "[AISwatGrenadier]\nParent = \"Human\"\n"
     "[AISwatGuyA]\nParent = \"Human\"\n[AISwatGuyB]\nParent = \"Human\"\n"
-    "[AISwatGuyC]\nParent = \"Human\"\n[AISwatGuyD]\nParent = \"Human\"\n"
+    "[AISwatGuyC]\nParent = \"Human\"\n[AISwatGuyD]\nParent = \"Human\"\nWeapon = 1\n"
     "[AISwatGrenadierA]\nParent = \"Human\"\n[AISwatGrenadierB]\nParent = \"Human\"\n"
     "[AISwatGrenadierC]\nParent = \"Human\"\n"
-    "[AIRedNeckADefault]\nParent = \"Human\"\n[AIRedNeckDefault]\nParent = \"Human\"\n"
-    "[AIVoodoo]\nParent = \"Human\"\n[AIVoodooAssassin]\nParent = \"Human\"\n"
+    "[AIRedNeckADefault]\nParent = \"Human\"\n[AIRedNeckDefault]\nParent = \"Human\"\nWeapon = 1\n"
+    "[AIVoodoo]\nParent = \"Human\"\n[AIVoodooAssassin]\nParent = \"Human\"\nWeapon = 1\n"
     "[AIVoodooThug]\nParent = \"Human\"\n"
     "[AIDjinnA]\nParent = \"Human\"\n"
     "[Orbit]\nParent = \"Human\"\nRadius = 200.0f\nAngVel = 0.25f\nAttackChance = 1.0f\n"
     "NextAttackTime = 3.0f\n"
+    "[SquadBold]\nParent = \"Human\"\nAttackChance = 1.0f\nAdvanceChance = 1.0f\n"
+    "FleeDamageChance = 1.0f\nFistMaxRange = 100.0f\nFallBackChance = 1.0f\nTauntChance = 1.0f\n"
+    "[SquadWary]\nParent = \"Human\"\nAttackChance = 0.0f\nAdvanceChance = 0.0f\n"
+    "FleeDamageChance = 0.0f\nFistMaxRange = 100.0f\nFallBackChance = 0.0f\nTauntChance = 1.0f\n"
+    "[Taunter]\nParent = \"SquadWary\"\nTauntChance = 0.0f\nNextTauntTime = 10.0f\n"
+    "[manfat_1]\ntaunt = \"sounds\\redneck\\taunt.wav\"\n"
     "[manswat_1]\ntalentwarning = \"sounds\\swat\\warn.wav\"\n"
     "talentfail = \"sounds\\swat\\fail.wav\"\ngunfail = \"sounds\\swat\\gun.wav\"\n"
     "[swatgrenadier_1]\ntalentwarning = \"sounds\\swat\\gwarn.wav\"\n"
@@ -51,6 +61,42 @@ inline std::vector<ClassRecord*> SquadClasses()
             &CLASS_RECORD(CAIVoodooAssassin), &CLASS_RECORD(CAIVoodooThug)};
 }
 
+// What the scripted brains tried and which of their Begin operations start.
+struct BeginScript {
+    static inline std::vector<std::string> s_Tried;
+    static inline std::set<std::string> s_Starting;
+    // While set, React reports nothing and the mood's Begin is recorded too.
+    static inline bool s_bScripted = false;
+
+    static int Try(const char* sName)
+    {
+        s_Tried.push_back(sName);
+        return s_Starting.count(sName) ? 1 : 0;
+    }
+};
+
+// A family's brain whose Begin operations only record their names and start
+// as BeginScript says.
+template <class Brain>
+class ScriptedBrain : public Brain {
+public:
+    int React() override { return BeginScript::s_bScripted ? 0 : Brain::React(); }
+    int BeginAttack() override { return BeginScript::Try("attack"); }
+    int BeginChase() override { return BeginScript::Try("chase"); }
+    int BeginAdvance() override { return BeginScript::Try("advance"); }
+    int BeginFallBack() override { return BeginScript::Try("fall back"); }
+    int BeginCloseIn() override { return BeginScript::Try("close in"); }
+    int BeginFeint() override { return BeginScript::Try("feint"); }
+    int BeginTakeCover(int bToward) override
+    {
+        return BeginScript::Try(bToward ? "cover toward" : "cover away");
+    }
+    int BeginMoodAggressive() override
+    {
+        return BeginScript::s_bScripted ? BeginScript::Try("mood") : Brain::BeginMoodAggressive();
+    }
+};
+
 class SquadWorld : public CharacterWorld {
 protected:
     void SetUp() override
@@ -68,8 +114,40 @@ protected:
     }
     void TearDown() override
     {
+        BeginScript::s_bScripted = false;
         CAISwat::ClearWarnedTalent();
         CharacterWorld::TearDown();
+    }
+
+    // The character of the class at the gap from the player, thinking with
+    // the scripted form of Brain, the player its target at the visibility,
+    // its draws from the section.
+    template <class Brain>
+    CAIBase* ScriptedAtGap(const char* sClass, float fGap, const char* sSection,
+                           int32_t nVisibility)
+    {
+        CAIBase* p = CharacterAtGap(sClass, fGap, "M");
+        if (!p || CreateCharacterBrain<ScriptedBrain<Brain>>(*p, AIMOOD_AGGRESSIVE) != 1)
+            return nullptr;
+        p->m_sAttributeSet = sSection;
+        p->SetTarget(Player()->m_hObject, 0);
+        p->m_nTargetVisibility = nVisibility;
+        return p;
+    }
+    // Runs one decision of the brain's fight state with the Begin operations
+    // that start -> what it tried, in order.
+    template <class Brain>
+    std::vector<std::string> Decide(CAIBase* p, void (Brain::*pfnFight)(), int32_t nState,
+                                    std::set<std::string> starting)
+    {
+        auto* pBrain = static_cast<Brain*>(p->m_pBrain);
+        pBrain->m_nState = nState;
+        BeginScript::s_Tried.clear();
+        BeginScript::s_Starting = std::move(starting);
+        BeginScript::s_bScripted = true;
+        (pBrain->*pfnFight)();
+        BeginScript::s_bScripted = false;
+        return BeginScript::s_Tried;
     }
 
     // The client messages of the id sent so far.
