@@ -18,6 +18,7 @@
 #include "Framework/ILink.h"
 #include "Framework/PtrList.h"
 #include "Player/PlayerState.h"
+#include "Protocol/MessageIds.h"
 #include "Protocol/PlayerWire.h"
 #include "zBitSet.h"
 
@@ -58,7 +59,6 @@ constexpr uint8_t SMSG_PLAY_AS_BOBBY = 61;   // byte: 1 to the second character
 constexpr uint8_t SMSG_DECK_RESTORE = 62;    // the deck-slot names, no count
 constexpr uint8_t SMSG_SCREEN_FADE = 20;     // byte in, float seconds [, vector colour]
 constexpr uint8_t SMSG_CAMERA_KEY = 35;      // vector location, object key
-constexpr uint8_t SMSG_MISSION_FAILED = 37;  // dword text id [, bytes]
 constexpr uint8_t SMSG_CLIENT_CONSOLE = 38;  // string variable name
 constexpr uint8_t SMSG_SONG = 58;            // byte 1-5
 // The client's messages to its player that the shell's list leaves out.

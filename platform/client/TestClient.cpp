@@ -900,6 +900,12 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         Log("mission text " + std::to_string(nId) + " '" + m_MissionTexts.back().second + "'");
         break;
     }
+    case SMSG_MISSION_FAILED: {
+        const uint32_t nText = in.U32();
+        m_MissionFailures.push_back(nText);
+        Log("mission failed " + std::to_string(nText));
+        break;
+    }
     case SMSG_ACTOR_SPEAKING:
         ++m_nActorSpeaking;
         m_Speakers.push_back(NameOf(in.U32()));

@@ -155,6 +155,8 @@ public:
     size_t m_nDialogueCloses = 0;
     std::vector<std::string> m_DialogueAnswersSent;  // DialogueAnswer::Describe, in order
     std::vector<std::pair<uint32_t, std::string>> m_MissionTexts;
+    // The text ids of the mission failures received, in order.
+    std::vector<uint32_t> m_MissionFailures;
     size_t m_nActorSpeaking = 0, m_nActorSpeechDone = 0;
     // The view point: whether it has left the client's player (a camera
     // holds it) and how often that happened.
