@@ -3,7 +3,6 @@
 // the restored orbit.
 #include "Characters/tests/SquadTestWorld.h"
 
-#include "Framework/ObjectMsgs.h"
 #include "Framework/VectorOps.h"
 
 #include <gtest/gtest.h>
@@ -13,39 +12,12 @@
 namespace chartest {
 namespace {
 
-class Djinn : public SquadWorld {
-protected:
-    // A djinn A at the point, summoned by hSummoner at once (0: none), its
-    // first updates done; sProps as a level's (empty: made by code).
-    CAIDjinn* SpawnDjinn(Vector vPos, ObjHandle hSummoner, const char* sName = "Djinn",
-                         const std::string& sProps = "")
-    {
-        CObjectCreateRecord rec;
-        ClearCreateRecord(&rec);
-        rec.m_vPos = vPos;
-        CopyRecordText(rec.m_sName, sName);
-        const ClassHandle hClass = m_Engine.FindClass("CAIDjinnA");
-        BaseClass* p = sProps.empty() ? m_Engine.SpawnObject(hClass, &rec)
-                                      : m_Engine.SpawnObjectWithProps(hClass, &rec, sProps.c_str());
-        auto* pDjinn = p ? dynamic_cast<CAIDjinn*>(static_cast<CAIBase*>(static_cast<CQelBase*>(p)))
-                         : nullptr;
-        if (pDjinn && hSummoner) {
-            const MessageHandle h =
-                m_Engine.BeginObjectMessage(hSummoner, pDjinn->m_hObject, OBJMSG_SUMMONED);
-            m_Engine.WriteObject(h, hSummoner);
-            m_Engine.WriteObject(h, hSummoner);
-            m_Engine.WriteByte(h, 0);
-            m_Engine.FinishMessage(h);
-        }
-        Run(2);
-        return pDjinn;
-    }
-};
+class Djinn : public SquadWorld {};
 
 TEST_F(Djinn, WithoutASummonerItGoesAtItsFirstUpdate)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
-    SpawnDjinn({0.0f, 40.0f, 400.0f}, 0, "Lonely", "Attributes Orbit");
+    SpawnDjinn({0.0f, 40.0f, 400.0f}, 0, "Lonely", "Invulnerable 1");
     EXPECT_EQ(FirstNamed("Lonely"), 0u);
 
     CAIDjinn* p = SpawnDjinn({0.0f, 40.0f, 400.0f}, Player()->m_hObject, "Kept");
@@ -158,8 +130,9 @@ TEST_F(Djinn, ItThrowsOnlyAtTargetsNearerToItThanToItsSummoner)
     CPlayer* pPlayer = ReadyAt(1);
     ASSERT_NE(pPlayer, nullptr);
     CAIDjinn* p = SpawnDjinn(VecAdd(Pos(pPlayer->m_hObject), {0.0f, 0.0f, 100.0f}),
-                             pPlayer->m_hObject, "Djinn", "Attributes Orbit");
+                             pPlayer->m_hObject, "Djinn");
     ASSERT_NE(p, nullptr);
+    p->m_sAttributeSet = "Orbit";
     auto* pBrain = dynamic_cast<CAIDjinnBrain*>(p->m_pBrain);
     ASSERT_NE(pBrain, nullptr);
     HoldLooks(p);

@@ -11,6 +11,7 @@
 #include "Characters/AIVoodoo.h"
 #include "Characters/AIVoodooBrain.h"
 #include "Characters/tests/CharacterTestWorld.h"
+#include "Framework/ObjectMsgs.h"
 
 #include <set>
 #include <string>
@@ -148,6 +149,32 @@ protected:
         (pBrain->*pfnFight)();
         BeginScript::s_bScripted = false;
         return BeginScript::s_Tried;
+    }
+
+    // A djinn A at the point, summoned by hSummoner at once (0: none), its
+    // first updates done; sProps as a level's (empty: made by code).
+    CAIDjinn* SpawnDjinn(Vector vPos, ObjHandle hSummoner, const char* sName = "Djinn",
+                         const std::string& sProps = "")
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = vPos;
+        CopyRecordText(rec.m_sName, sName);
+        const ClassHandle hClass = m_Engine.FindClass("CAIDjinnA");
+        BaseClass* p = sProps.empty() ? m_Engine.SpawnObject(hClass, &rec)
+                                      : m_Engine.SpawnObjectWithProps(hClass, &rec, sProps.c_str());
+        auto* pDjinn =
+            p ? dynamic_cast<CAIDjinn*>(static_cast<CAIBase*>(static_cast<CQelBase*>(p))) : nullptr;
+        if (pDjinn && hSummoner) {
+            const MessageHandle h =
+                m_Engine.BeginObjectMessage(hSummoner, pDjinn->m_hObject, OBJMSG_SUMMONED);
+            m_Engine.WriteObject(h, hSummoner);
+            m_Engine.WriteObject(h, hSummoner);
+            m_Engine.WriteByte(h, 0);
+            m_Engine.FinishMessage(h);
+        }
+        Run(2);
+        return pDjinn;
     }
 
     // The client messages of the id sent so far.
