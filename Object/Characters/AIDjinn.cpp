@@ -14,8 +14,9 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfTurn = 3.1415927f;
 // What the djinn's flight needs none of: shadow, solidity against objects,
 // touch reports, gravity and stair steps.
-constexpr uint32_t kFloatingClearedFlags =
-    OBJFLAG_SHADOW | OBJFLAG_OBJECTSOLID | OBJFLAG_TOUCHNOTIFY | OBJFLAG_GRAVITY | OBJFLAG_STAIRSTEP;
+constexpr uint32_t kFloatingClearedFlags = OBJFLAG_SHADOW | OBJFLAG_OBJECTSOLID |
+                                           OBJFLAG_TOUCHNOTIFY | OBJFLAG_GRAVITY |
+                                           OBJFLAG_STAIRSTEP;
 constexpr float kAlpha = 0.9f;
 // The catch-up flight gains this much speed every frame.
 constexpr float kCatchUpGain = 40.0f;
@@ -69,7 +70,8 @@ uint32_t CAIDjinn::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
         g_pEngine->GetColor(m_hObject, &r, &g, &b, &a);
         g_pEngine->SetColor(m_hObject, r, g, b, kAlpha);
-        g_pEngine->SetObjFlags(m_hObject, g_pEngine->GetObjFlags(m_hObject) & ~kFloatingClearedFlags);
+        g_pEngine->SetObjFlags(m_hObject,
+                               g_pEngine->GetObjFlags(m_hObject) & ~kFloatingClearedFlags);
         SetUpOrbit();
         break;
     }

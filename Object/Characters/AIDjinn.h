@@ -18,11 +18,11 @@ public:
     // The orbit from the attribute set, its phase not yet settled.
     void SetUpOrbit();
 
-    float m_fAngle = 0.0f;          // radians
-    float m_fRadius = 0.0f;         // "Radius"
-    float m_fAngularSpeed = 0.0f;   // radians per second ("AngVel" turns)
-    float m_fCatchUpSpeed = 0.0f;   // the flight back to the orbit
-    int32_t m_bPhaseSet = 0;        // the orbit's phase is settled
+    float m_fAngle = 0.0f;         // radians
+    float m_fRadius = 0.0f;        // "Radius"
+    float m_fAngularSpeed = 0.0f;  // radians per second ("AngVel" turns)
+    float m_fCatchUpSpeed = 0.0f;  // the flight back to the orbit
+    int32_t m_bPhaseSet = 0;       // the orbit's phase is settled
 
 private:
     // The second djinn of a summoner takes the side opposite the first.

@@ -277,9 +277,8 @@ int CAISwatGrenadier::CreateBrain()
 // The B members never warn: their first talent seen brings the failure line.
 #define DEFINE_SWAT_VARIANT(Class, Family, kVariant, ConstructorExtra)                             \
     BEGIN_PROPERTIES(Class)                                                                        \
-    AI_VARIANT_PROPERTIES(kSwatModel), END_PROPERTIES REGISTER_CLASS(Class, Family, 0, nullptr,    \
-                                                                     nullptr)                      \
-    Class::Class()                                                                                 \
+    AI_VARIANT_PROPERTIES(kSwatModel),                                                             \
+        END_PROPERTIES REGISTER_CLASS(Class, Family, 0, nullptr, nullptr) Class::Class()           \
     {                                                                                              \
         ApplySwatVariant(*this, kVariant);                                                         \
         ConstructorExtra;                                                                          \

@@ -84,8 +84,8 @@ bool CAISwatBrain::IsAtNode(uint16_t nNode) const
 void CAISwatBrain::FightVisibleInRange(float fGap)
 {
     CAIBase* pAI = m_pAI;
-    if (pAI->m_fMinAttackRange > 0.0f && pAI->m_fMinAttackRange < fGap &&
-        m_AdvanceTimer.IsDone() && Chance("AdvanceChance")) {
+    if (pAI->m_fMinAttackRange > 0.0f && pAI->m_fMinAttackRange < fGap && m_AdvanceTimer.IsDone() &&
+        Chance("AdvanceChance")) {
         if (BeginTakeCover(1) || BeginAdvance())
             return;
     }

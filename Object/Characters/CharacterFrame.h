@@ -73,9 +73,8 @@ void ApplyArmedVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttribute
 #define DEFINE_ARMED_VARIANT(Class, Family, nId, sModel, sAttributeSet, nWeaponKind,               \
                              ConstructorExtra)                                                     \
     BEGIN_PROPERTIES(Class)                                                                        \
-    AI_VARIANT_PROPERTIES(sModel), END_PROPERTIES REGISTER_CLASS(Class, Family, 0, nullptr,        \
-                                                                 nullptr)                          \
-    Class::Class()                                                                                 \
+    AI_VARIANT_PROPERTIES(sModel),                                                                 \
+        END_PROPERTIES REGISTER_CLASS(Class, Family, 0, nullptr, nullptr) Class::Class()           \
     {                                                                                              \
         ApplyArmedVariant(*this, nId, sAttributeSet, nWeaponKind);                                 \
         ConstructorExtra;                                                                          \

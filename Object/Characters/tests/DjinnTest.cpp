@@ -57,8 +57,8 @@ TEST_F(Djinn, TalentMadeOnesCannotBeHurtNorTargetedPlacedOnesFollowTheirProperti
     // A hostile character beside the two looks for targets: the one that
     // may be attacked is taken, the other passed over.
     for (CAIDjinn* p : {pMade, pPlaced}) {
-        CAIBase* pThug = SpawnCharacter("CAIRedNeckA", VecAdd(Pos(p->m_hObject), {60.0f, 0.0f, 0.0f}),
-                                        "Thug");
+        CAIBase* pThug =
+            SpawnCharacter("CAIRedNeckA", VecAdd(Pos(p->m_hObject), {60.0f, 0.0f, 0.0f}), "Thug");
         ASSERT_NE(pThug, nullptr);
         pThug->SetTarget(0, 0);
         pThug->m_AlignTimer.Start(0.0f);

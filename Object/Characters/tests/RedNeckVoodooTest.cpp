@@ -125,8 +125,7 @@ TEST_F(Henchmen, RedneckBClearsItsShotButNeverFeintsAtAFullySeenTarget)
     } cases[] = {
         {"fully seen: the common decisions", TARGETVIS_FULL, "SquadWary", {"feint", "advance"}, {}},
         {"seen from above: the common decisions", TARGETVIS_TOP, "SquadWary", {"feint"}, {}},
-        {"partly seen, no advance drawn: feint", TARGETVIS_SIDE, "SquadWary", {"feint"},
-         {"feint"}},
+        {"partly seen, no advance drawn: feint", TARGETVIS_SIDE, "SquadWary", {"feint"}, {"feint"}},
         {"partly seen, the advance drawn", TARGETVIS_SIDE, "SquadBold", {"advance"}, {"advance"}},
         {"partly seen, neither starts", TARGETVIS_SIDE, "SquadWary", {}, {"feint"}},
     };
@@ -138,9 +137,9 @@ TEST_F(Henchmen, RedneckBClearsItsShotButNeverFeintsAtAFullySeenTarget)
         ASSERT_NE(p->m_hWeapon.m_hTarget, 0u);
         p->m_pBrain->m_AdvanceTimer.Start(0.0f);
         p->m_pBrain->m_AttackTimer.Start(0.0f);
-        EXPECT_EQ(Decide<CAIRedNeckBBrain>(p, &CAIRedNeckBBrain::Fight, REDNECKBSTATE_FIGHT,
-                                           c.starting),
-                  c.tried);
+        EXPECT_EQ(
+            Decide<CAIRedNeckBBrain>(p, &CAIRedNeckBBrain::Fight, REDNECKBSTATE_FIGHT, c.starting),
+            c.tried);
         EXPECT_EQ(p->m_nAttackMode, ATTACKMODE_GUN);
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
@@ -159,21 +158,37 @@ TEST_F(Henchmen, TheAssassinsFight)
         std::vector<std::string> tried;
     } cases[] = {
         {"unseen: nothing", 500.0f, TARGETVIS_NONE, "SquadBold", {"attack"}, {}},
-        {"too far, the chase goes on to the next steps", 1500.0f, TARGETVIS_FULL, "SquadBold",
-         {"chase"}, {"chase", "attack", "advance", "mood"}},
-        {"too far, no chase: advance", 1500.0f, TARGETVIS_FULL, "SquadBold", {"advance"},
+        {"too far, the chase goes on to the next steps",
+         1500.0f,
+         TARGETVIS_FULL,
+         "SquadBold",
+         {"chase"},
+         {"chase", "attack", "advance", "mood"}},
+        {"too far, no chase: advance",
+         1500.0f,
+         TARGETVIS_FULL,
+         "SquadBold",
+         {"advance"},
          {"chase", "advance"}},
         {"too close: fall back", 5.0f, TARGETVIS_FULL, "SquadBold", {"fall back"}, {"fall back"}},
-        {"too close, no fall back: the close attack", 5.0f, TARGETVIS_FULL, "SquadBold",
-         {"attack"}, {"fall back", "attack"}},
+        {"too close, no fall back: the close attack",
+         5.0f,
+         TARGETVIS_FULL,
+         "SquadBold",
+         {"attack"},
+         {"fall back", "attack"}},
         {"in range, every draw lost", 500.0f, TARGETVIS_FULL, "SquadWary", {"attack"}, {"mood"}},
-        {"in range, partly seen: no attack", 500.0f, TARGETVIS_SIDE, "SquadBold", {},
+        {"in range, partly seen: no attack",
+         500.0f,
+         TARGETVIS_SIDE,
+         "SquadBold",
+         {},
          {"advance", "mood"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        CAIBase* p = ScriptedAtGap<CAIVoodooAssassinBrain>("CAIVoodooAssassin", c.fGap,
-                                                           c.sSection, c.nVisibility);
+        CAIBase* p = ScriptedAtGap<CAIVoodooAssassinBrain>("CAIVoodooAssassin", c.fGap, c.sSection,
+                                                           c.nVisibility);
         ASSERT_NE(p, nullptr);
         ASSERT_NE(p->m_hWeapon.m_hTarget, 0u);
         p->m_pBrain->m_AggressiveTauntTimer.Start(100.0f);
@@ -192,7 +207,8 @@ TEST_F(Henchmen, DamageReactionsAndTheAssassinsBurst)
     ASSERT_NE(ReadyAt(1), nullptr);
     // Badly hurt with every draw won: B and the assassin turn tactical, A
     // and the thug fight on.
-    for (const char* sClass : {"CAIRedNeckA", "CAIRedNeckB", "CAIVoodooAssassin", "CAIVoodooThug"}) {
+    for (const char* sClass :
+         {"CAIRedNeckA", "CAIRedNeckB", "CAIVoodooAssassin", "CAIVoodooThug"}) {
         SCOPED_TRACE(sClass);
         CAIBase* p = CharacterAtGap(sClass, 300.0f, "Hurt");
         ASSERT_NE(p, nullptr);

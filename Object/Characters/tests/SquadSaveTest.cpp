@@ -76,8 +76,7 @@ TEST_F(SquadSave, EveryClassRoundTripsWithItsState)
     EXPECT_EQ(Named("CAISwatGrenadierC")->m_nAlignment, ALIGNMENT_GOOD);
     EXPECT_EQ(Named("CAIVoodooThug")->m_nAlignment, ALIGNMENT_EVIL);
     EXPECT_NE(dynamic_cast<CAISwatGuyBrain*>(Named("CAISwatGuyD")->m_pBrain), nullptr);
-    EXPECT_NE(dynamic_cast<CAISwatGrenadierBrain*>(Named("CAISwatGrenadierB")->m_pBrain),
-              nullptr);
+    EXPECT_NE(dynamic_cast<CAISwatGrenadierBrain*>(Named("CAISwatGrenadierB")->m_pBrain), nullptr);
     EXPECT_NE(dynamic_cast<CAIRedNeckABrain*>(Named("CAIRedNeckA")->m_pBrain), nullptr);
     EXPECT_NE(dynamic_cast<CAIVoodooThugBrain*>(Named("CAIVoodooThug")->m_pBrain), nullptr);
     EXPECT_EQ(Named("CAIVoodooThug")->m_bNoRetreat, 1);
@@ -98,7 +97,6 @@ TEST_F(SquadSave, TheMembersRecordAndItsGuards)
     EXPECT_EQ(bytes[n] | bytes[n + 1] << 8, SAVE_GUARD_WORD);
     EXPECT_EQ(bytes[n + 2], kTalentMissionFailed);
     EXPECT_EQ(bytes[n + 7] | bytes[n + 8] << 8, SAVE_GUARD_WORD);
-
 }
 
 TEST_F(SquadSave, TheDjinnsRecordAndItsRestoredOrbit)

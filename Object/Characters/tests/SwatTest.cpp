@@ -26,7 +26,8 @@ class Swat : public SquadWorld {
 protected:
     // A member of the class at the point, TALENTSBAD set, its own looks
     // held (its talent list stays as the test fills it).
-    CAISwat* Member(const char* sClass, Vector vPos = {0.0f, 40.0f, 400.0f}, const char* sName = "S")
+    CAISwat* Member(const char* sClass, Vector vPos = {0.0f, 40.0f, 400.0f},
+                    const char* sName = "S")
     {
         auto* p = SpawnCharacter<CAISwat>(sClass, vPos, sName);
         if (!p)
@@ -131,15 +132,21 @@ TEST_F(Swat, TheTalentRuleOverMembersAndTalentsSeen)
     struct Case {
         const char* sWhat;
         std::vector<std::vector<int>> checks;  // what is seen at each check
-        bool bSpeaking;                         // speaking its own line all along
+        bool bSpeaking;                        // speaking its own line all along
         Outcome a, b;
     } cases[] = {
         {"the same instance twice", {{kBolt}, {kBolt}, {}}, false, {1, 1, 0}, {3, 1, 1}},
         {"a second instance", {{kBolt}, {kBolt, kOtherBolt}, {}}, false, {3, 2, 1}, {3, 1, 1}},
         {"MindsEye never counts", {{kMindsEye}, {kMindsEye}, {}}, false, {0, 0, 0}, {1, 0, 0}},
-        {"Heal: harmless to B only", {{kHeal, kBolt}, {kHeal, kBolt}, {}}, false, {3, 2, 1},
+        {"Heal: harmless to B only",
+         {{kHeal, kBolt}, {kHeal, kBolt}, {}},
+         false,
+         {3, 2, 1},
          {1, 0, 0}},
-        {"another character's talent", {{kForeignBolt}, {kForeignBolt}, {}}, false, {0, 0, 0},
+        {"another character's talent",
+         {{kForeignBolt}, {kForeignBolt}, {}},
+         false,
+         {0, 0, 0},
          {1, 0, 0}},
         {"while speaking", {{kBolt}, {kBolt, kOtherBolt}, {}}, true, {0, 0, 0}, {1, 0, 0}},
     };
