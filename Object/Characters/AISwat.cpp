@@ -136,11 +136,13 @@ void CAISwat::PreloadWeapon(const char* sModel, const char* sSkin)
 void CAISwat::Update()
 {
     CAIBase::Update();
-    const uint32_t dwRules = m_pVariant ? m_pVariant->dwRules : 0;
-    if (dwRules & kSwatWatchesTalents)
-        CheckTalents();
-    if (dwRules & kSwatWatchesGun)
-        CheckGun();
+    CheckTalents();
+    CheckGun();
+}
+
+bool CAISwat::Watches(uint32_t dwRule) const
+{
+    return m_pVariant && (m_pVariant->dwRules & dwRule) != 0;
 }
 
 bool CAISwat::IsSpeaking() const
@@ -171,7 +173,7 @@ void CAISwat::SayLine(const CString& sLine)
 
 void CAISwat::CheckTalents()
 {
-    if (!m_bTalentsBad)
+    if (!Watches(kSwatWatchesTalents) || !m_bTalentsBad)
         return;
     CILink& warned = WarnedTalent();
     for (CILinkList::Position pos = m_IncomingTalents.GetHeadPosition(); pos;) {
@@ -209,7 +211,7 @@ void CAISwat::CheckTalents()
 
 int CAISwat::ReactToGun(ObjHandle hPlayer)
 {
-    if (!m_pVariant || !(m_pVariant->dwRules & kSwatWatchesGun))
+    if (!Watches(kSwatWatchesGun))
         return CAIBase::ReactToGun(hPlayer);
     if (m_bGunBad && m_nGunWarning == kGunWarningNone) {
         SayLine(GetGunFailSound());
@@ -220,7 +222,7 @@ int CAISwat::ReactToGun(ObjHandle hPlayer)
 
 void CAISwat::CheckGun()
 {
-    if (m_nGunWarning != kGunFailLine || IsSpeaking())
+    if (!Watches(kSwatWatchesGun) || m_nGunWarning != kGunFailLine || IsSpeaking())
         return;
     CPlayer* pPlayer = GetFirstPlayer();
     if (pPlayer && !pPlayer->GetDamage().IsDead())

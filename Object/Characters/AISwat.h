@@ -50,10 +50,12 @@ public:
     // CAIBase's update, then the rules the member watches by.
     void Update() override;
 
-    // The talent rule, once a frame.
+    // The talent rule, once a frame (A and B members).
     void CheckTalents();
-    // The gun rule, once a frame after the talent rule.
+    // The gun rule, once a frame after the talent rule (B members).
     void CheckGun();
+    // The member's kind watches by the rule (kSwatWatches*).
+    bool Watches(uint32_t dwRule) const;
     // False for the harmless talents: binding self talents, "Heal",
     // "Telekinesis" and "MindsEye".
     static bool IsThreateningTalent(const CSpellInst* pTalent);

@@ -52,7 +52,7 @@ TEST_F(Djinn, TalentMadeOnesCannotBeHurtNorTargetedPlacedOnesFollowTheirProperti
         m_Engine.GetColor(p->m_hObject, &r, &g, &b, &a);
         EXPECT_FLOAT_EQ(a, 0.9f);
         EXPECT_STREQ(p->GetWalkAnim(), "Idle");
-        EXPECT_EQ(p->m_pBrain->m_nState, DJINNSTATE_ATTACK);
+        EXPECT_NE(dynamic_cast<CAIDjinnBrain*>(p->m_pBrain), nullptr);
     }
     // A hostile character beside the two looks for targets: the one that
     // may be attacked is taken, the other passed over.

@@ -26,7 +26,7 @@ TEST_F(Henchmen, TheClassesValues)
          REDNECKASTATE_FIGHT},
         {"CAIRedNeckB", 46, "AIRedNeckDefault", 1, 0, "models\\characters\\manshirt_1.abc",
          REDNECKBSTATE_FIGHT},
-        {"CAIVoodooAssassin", 61, "AIVoodooAssassin", 1, 0, "models\\characters\\manshirt_1.abc",
+        {"CAIVoodooAssassin", 61, "AIVoodooAssassin", 3, 0, "models\\characters\\manshirt_1.abc",
          ASSASSINSTATE_FIGHT},
         {"CAIVoodooThug", 62, "AIVoodooThug", 4, 1, "models\\characters\\manmuscle_1.abc",
          BRAINSTATE_AGGRESSIVE},

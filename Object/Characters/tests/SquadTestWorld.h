@@ -12,6 +12,7 @@
 #include "Characters/AIVoodooBrain.h"
 #include "Characters/tests/CharacterTestWorld.h"
 #include "Framework/ObjectMsgs.h"
+#include "Player/Weapon.h"
 
 #include <set>
 #include <string>
@@ -19,9 +20,9 @@
 
 namespace chartest {
 
-// Every set the classes name inherits "Human"; the member D's, redneck
-// B's and the assassin's own sets arm them with a pistol (gun ranges 10 to
-// 1000). "Orbit" is a djinn's with a wide, slow orbit; "SquadBold" makes
+// Every set the classes name inherits "Human"; the member D's and redneck
+// B's own sets arm them with a pistol (gun ranges 10 to 1000, as the
+// rifles'). "Orbit" is a djinn's with a wide, slow orbit; "SquadBold" makes
 // every draw pass, "SquadWary" none, "Taunter" taunts at every chance; the
 // model sections give the rednecks A a taunt and the SWAT members lines.
 inline const char kSquadButes[] =
@@ -32,7 +33,7 @@ inline const char kSquadButes[] =
     "[AISwatGrenadierA]\nParent = \"Human\"\n[AISwatGrenadierB]\nParent = \"Human\"\n"
     "[AISwatGrenadierC]\nParent = \"Human\"\n"
     "[AIRedNeckADefault]\nParent = \"Human\"\n[AIRedNeckDefault]\nParent = \"Human\"\nWeapon = 1\n"
-    "[AIVoodoo]\nParent = \"Human\"\n[AIVoodooAssassin]\nParent = \"Human\"\nWeapon = 1\n"
+    "[AIVoodoo]\nParent = \"Human\"\n[AIVoodooAssassin]\nParent = \"Human\"\n"
     "[AIVoodooThug]\nParent = \"Human\"\n"
     "[AIDjinnA]\nParent = \"Human\"\n"
     "[Orbit]\nParent = \"Human\"\nRadius = 200.0f\nAngVel = 0.25f\nAttackChance = 1.0f\n"
@@ -47,6 +48,11 @@ inline const char kSquadButes[] =
     "talentfail = \"sounds\\swat\\fail.wav\"\ngunfail = \"sounds\\swat\\gun.wav\"\n"
     "[swatgrenadier_1]\ntalentwarning = \"sounds\\swat\\gwarn.wav\"\n"
     "talentfail = \"sounds\\swat\\gfail.wav\"\ngunfail = \"sounds\\swat\\ggun.wav\"\n";
+
+// A person who holds a weapon in the right hand and fires it.
+inline const std::string kArmedPersonModel =
+    std::string(kPersonModel) +
+    "anim GunFire 0.3 0 16 40 16\nanim Reload 1.0 0 16 40 16\nnode RightHand 10 20 5\n";
 
 // The classes of these families, bases first.
 inline std::vector<ClassRecord*> SquadClasses()
@@ -108,9 +114,16 @@ protected:
                            kTestKey));
         const auto run = DeployDir() / "run";
         std::filesystem::create_directories(run / "models" / "spelleffects");
-        WriteText(run / "models" / "characters" / "manswat_1.abc", kPersonModel);
+        for (const char* sModel : {"manswat_1", "manfat_1", "manshirt_1", "manmuscle_1"})
+            WriteText(run / "models" / "characters" / (std::string(sModel) + ".abc"),
+                      kArmedPersonModel);
         WriteText(run / "models" / "spelleffects" / "djinn_1.abc", kPersonModel);
         RegisterTestClasses(SquadClasses());
+        // The weapons of their kinds (a world may have some of them already).
+        for (ClassRecord* p : {&CLASS_RECORD(CShotgun), &CLASS_RECORD(CAssaultRifle),
+                               &CLASS_RECORD(CBaseBallBat), &CLASS_RECORD(CGrenadeLauncher)})
+            if (!m_Engine.FindClass(p->m_sName))
+                RegisterTestClasses({p});
         CAISwat::ClearWarnedTalent();
     }
     void TearDown() override

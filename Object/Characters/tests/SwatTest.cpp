@@ -80,15 +80,14 @@ protected:
             p->m_IncomingTalents.AddTail(pLink);
         }
     }
-    // The files of the dialogue sounds the member started.
-    std::vector<std::string> LinesOf(const CAISwat* p) const
+    // The files of the SWAT lines started since ForgetLines.
+    std::vector<std::string> NewLines() const
     {
         std::vector<std::string> out;
         for (const auto& s : m_Engine.Sounds())
             if (std::strstr(s.m_Request.m_sFile, "sounds\\swat\\") && s.m_hSound &&
                 std::find(m_Said.begin(), m_Said.end(), s.m_hSound) == m_Said.end())
                 out.push_back(s.m_Request.m_sFile);
-        (void)p;
         return out;
     }
     // Forgets the lines said so far.
@@ -181,13 +180,13 @@ TEST_F(Swat, TheTalentRuleOverMembersAndTalentsSeen)
             }
             const Outcome none{m.cKind == 'b' ? 1 : 0, 0, 0};
             const Outcome& want = m.cKind == 'a' ? c.a : m.cKind == 'b' ? c.b : none;
-            const auto lines = LinesOf(p);
-            EXPECT_EQ(p->m_nTalentWarning, m.cKind == '-' ? p->m_nTalentWarning : want.nState);
+            const auto lines = NewLines();
             if (m.cKind == '-') {
                 EXPECT_EQ(p->m_nTalentWarning, 0);
                 EXPECT_TRUE(lines.empty());
                 EXPECT_EQ(TalentFailures(), nFailuresBefore);
             } else {
+                EXPECT_EQ(p->m_nTalentWarning, want.nState);
                 EXPECT_EQ(static_cast<int>(lines.size()), want.nLines);
                 EXPECT_EQ(TalentFailures() - nFailuresBefore, want.nFailures);
                 if (!lines.empty()) {
@@ -219,10 +218,12 @@ TEST_F(Swat, TwoMembersShareTheWarnedTalent)
     EXPECT_EQ(CAISwat::WarnedTalent().Owner(), p1->m_hObject);
     EXPECT_EQ(CAISwat::WarnedTalent().m_hTarget, m_Talents[kBolt]);
 
-    // The warning member goes: the link is empty, and the other warns.
+    // The warning member goes (no frame runs: the talent stays): the link
+    // is empty, and the other warns.
     Sees(p1, {});
     m_Engine.DeleteObject(p1->m_hObject);
-    Run(1);
+    ASSERT_EQ(FirstNamed("S1"), 0u);
+    ASSERT_NE(Talent(kBolt), nullptr);
     EXPECT_EQ(CAISwat::WarnedTalent().Owner(), 0u);
     EXPECT_EQ(CAISwat::WarnedTalent().m_hTarget, 0u);
     p2->CheckTalents();
@@ -240,13 +241,13 @@ TEST_F(Swat, TwoMembersShareTheWarnedTalent)
 TEST_F(Swat, TheGunRuleOfTheBMembers)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
+    const size_t nMessages = m_Engine.ClientMessages().size();
     for (const char* sClass : {"CAISwatGuyB", "CAISwatGrenadierB"}) {
         for (const bool bGunBad : {false, true}) {
             SCOPED_TRACE(std::string(sClass) + (bGunBad ? " GUNBAD" : ""));
             CAISwat* p = Member(sClass);
             ASSERT_NE(p, nullptr);
             p->m_bGunBad = bGunBad ? 1 : 0;
-            const size_t nMessages = m_Engine.ClientMessages().size();
             EXPECT_EQ(p->ReactToGun(Player()->m_hObject), 1);
             EXPECT_EQ(p->ReactToGun(Player()->m_hObject), 1);
             EXPECT_EQ(p->m_nGunWarning, bGunBad ? kGunFailLine : kGunWarningNone);
@@ -257,18 +258,20 @@ TEST_F(Swat, TheGunRuleOfTheBMembers)
             p->KillDialogueSound();
             Run(2);
             EXPECT_EQ(p->m_nGunWarning, bGunBad ? kGunMissionFailed : kGunWarningNone);
-            int nGunFailures = 0;
-            for (size_t i = nMessages; i < m_Engine.ClientMessages().size(); ++i) {
-                const auto& m = m_Engine.ClientMessages()[i];
-                if (m.m_nId == SMSG_MISSION_FAILED && m.m_Data.size() >= 4 &&
-                    (m.m_Data[0] | m.m_Data[1] << 8) == 6506)
-                    ++nGunFailures;
-            }
-            EXPECT_EQ(nGunFailures, bGunBad ? 1 : 0);
             m_Engine.DeleteObject(p->m_hObject);
             Run(1);
         }
     }
+    // The first member's failure failed the player's mission (once: the
+    // player takes no second failure).
+    int nGunFailures = 0;
+    for (size_t i = nMessages; i < m_Engine.ClientMessages().size(); ++i) {
+        const auto& m = m_Engine.ClientMessages()[i];
+        if (m.m_nId == SMSG_MISSION_FAILED && m.m_Data.size() >= 4 &&
+            (m.m_Data[0] | m.m_Data[1] << 8) == 6506)
+            ++nGunFailures;
+    }
+    EXPECT_EQ(nGunFailures, 1);
 }
 
 TEST_F(Swat, TheMembersValuesAndWeaponPreloads)
