@@ -22,15 +22,11 @@ constexpr uint32_t kPreloadCached = 1;
 
 constexpr uint32_t kWatchTalentsAndGun = kSwatWatchesTalents | kSwatWatchesGun;
 
-constexpr SwatVariant kGuyA{50, "AISwatGuyA", WEAPON_ASSAULTRIFLE, kSwatWatchesTalents, nullptr};
-constexpr SwatVariant kGuyB{51, "AISwatGuyB", WEAPON_ASSAULTRIFLE, kWatchTalentsAndGun, nullptr};
-constexpr SwatVariant kGuyC{52, "AISwatGuyC", WEAPON_ASSAULTRIFLE, 0, nullptr};
-constexpr SwatVariant kGuyD{53, "AISwatGuyD", WEAPON_ASSAULTRIFLE, 0, nullptr};
-constexpr SwatVariant kGrenadierA{54, "AISwatGrenadierA", WEAPON_GRENADELAUNCHER,
-                                  kSwatWatchesTalents, kGrenadierSoundBase};
-constexpr SwatVariant kGrenadierB{55, "AISwatGrenadierB", WEAPON_GRENADELAUNCHER,
-                                  kWatchTalentsAndGun, kGrenadierSoundBase};
-constexpr SwatVariant kGrenadierC{56, "AISwatGrenadierC", WEAPON_GRENADELAUNCHER, 0, nullptr};
+constexpr SwatVariant kWatchesNothing{0, nullptr};
+constexpr SwatVariant kWatchesTalents{kSwatWatchesTalents, nullptr};
+constexpr SwatVariant kWatchesTalentsAndGun{kWatchTalentsAndGun, nullptr};
+constexpr SwatVariant kGrenadierWatchesTalents{kSwatWatchesTalents, kGrenadierSoundBase};
+constexpr SwatVariant kGrenadierWatchesTalentsAndGun{kWatchTalentsAndGun, kGrenadierSoundBase};
 
 // A new world starts with no talent warned about.
 [[maybe_unused]] const bool s_bWarnedTalentReset = AddWorldStartReset(&CAISwat::ClearWarnedTalent);
@@ -38,12 +34,6 @@ constexpr SwatVariant kGrenadierC{56, "AISwatGrenadierC", WEAPON_GRENADELAUNCHER
 bool PreloadMode()
 {
     return g_pEngine && (g_pEngine->GetServerModeFlags() & SERVERMODE_PRELOAD) != 0;
-}
-
-void ApplySwatVariant(CAISwat& ai, const SwatVariant& v)
-{
-    ApplyArmedVariant(ai, v.nCharacterId, v.sAttributeSet, v.nWeaponKind);
-    ai.m_pVariant = &v;
 }
 
 }  // namespace
@@ -277,29 +267,20 @@ int CAISwatGrenadier::CreateBrain()
 }
 
 // The B members never warn: their first talent seen brings the failure line.
-#define DEFINE_SWAT_VARIANT(Class, Family, kVariant, ConstructorExtra)                             \
-    BEGIN_PROPERTIES(Class)                                                                        \
-    AI_VARIANT_PROPERTIES(kSwatModel),                                                             \
-        END_PROPERTIES REGISTER_CLASS(Class, Family, 0, nullptr, nullptr) Class::Class()           \
-    {                                                                                              \
-        ApplySwatVariant(*this, kVariant);                                                         \
-        ConstructorExtra;                                                                          \
-    }                                                                                              \
-    uint32_t Class::OnEngineMessage(uint32_t msgId, void* pData, float fData)                      \
-    {                                                                                              \
-        const uint32_t nResult = Family::OnEngineMessage(msgId, pData, fData);                     \
-        if (msgId != ENGMSG_PRECREATE)                                                             \
-            return nResult;                                                                        \
-        ApplySwatVariant(*this, kVariant);                                                         \
-        return 0;                                                                                  \
-    }
+#define SWAT_B_START m_nTalentWarning = kTalentWarned, m_bIgnoreHarmless = 1
 
-#define SWAT_B_START (m_nTalentWarning = kTalentWarned, m_bIgnoreHarmless = 1)
-
-DEFINE_SWAT_VARIANT(CAISwatGuyA, CAISwatGuy, kGuyA, (void)0)
-DEFINE_SWAT_VARIANT(CAISwatGuyB, CAISwatGuy, kGuyB, SWAT_B_START)
-DEFINE_SWAT_VARIANT(CAISwatGuyC, CAISwatGuy, kGuyC, (void)0)
-DEFINE_SWAT_VARIANT(CAISwatGuyD, CAISwatGuy, kGuyD, (void)0)
-DEFINE_SWAT_VARIANT(CAISwatGrenadierA, CAISwatGrenadier, kGrenadierA, (void)0)
-DEFINE_SWAT_VARIANT(CAISwatGrenadierB, CAISwatGrenadier, kGrenadierB, SWAT_B_START)
-DEFINE_SWAT_VARIANT(CAISwatGrenadierC, CAISwatGrenadier, kGrenadierC, (void)0)
+DEFINE_ARMED_VARIANT(CAISwatGuyA, CAISwatGuy, 50, kSwatModel, "AISwatGuyA", WEAPON_ASSAULTRIFLE,
+                     m_pVariant = &kWatchesTalents)
+DEFINE_ARMED_VARIANT(CAISwatGuyB, CAISwatGuy, 51, kSwatModel, "AISwatGuyB", WEAPON_ASSAULTRIFLE,
+                     (m_pVariant = &kWatchesTalentsAndGun, SWAT_B_START))
+DEFINE_ARMED_VARIANT(CAISwatGuyC, CAISwatGuy, 52, kSwatModel, "AISwatGuyC", WEAPON_ASSAULTRIFLE,
+                     m_pVariant = &kWatchesNothing)
+DEFINE_ARMED_VARIANT(CAISwatGuyD, CAISwatGuy, 53, kSwatModel, "AISwatGuyD", WEAPON_ASSAULTRIFLE,
+                     m_pVariant = &kWatchesNothing)
+DEFINE_ARMED_VARIANT(CAISwatGrenadierA, CAISwatGrenadier, 54, kSwatModel, "AISwatGrenadierA",
+                     WEAPON_GRENADELAUNCHER, m_pVariant = &kGrenadierWatchesTalents)
+DEFINE_ARMED_VARIANT(CAISwatGrenadierB, CAISwatGrenadier, 55, kSwatModel, "AISwatGrenadierB",
+                     WEAPON_GRENADELAUNCHER,
+                     (m_pVariant = &kGrenadierWatchesTalentsAndGun, SWAT_B_START))
+DEFINE_ARMED_VARIANT(CAISwatGrenadierC, CAISwatGrenadier, 56, kSwatModel, "AISwatGrenadierC",
+                     WEAPON_GRENADELAUNCHER, m_pVariant = &kWatchesNothing)

@@ -10,13 +10,9 @@
 
 class CSpellInst;
 
-// What a lettered member is: its id, attribute set, weapon kind, the rules
-// it watches by and the model name its sound sets are looked up under (null:
-// its model's).
+// What a lettered member watches by and the model name its sound sets are
+// looked up under (null: its model's).
 struct SwatVariant {
-    int32_t nCharacterId;
-    const char* sAttributeSet;
-    uint8_t nWeaponKind;
     uint32_t dwRules;
     const char* sSoundBase;
 };
@@ -72,7 +68,7 @@ public:
     int32_t m_nTalentWarning = kTalentWarningNone;
     int32_t m_nGunWarning = kGunWarningNone;
     int32_t m_bIgnoreHarmless = 0;
-    // The lettered member's values; null for the family bases.
+    // What the lettered member watches by; null for the family bases.
     const SwatVariant* m_pVariant = nullptr;
 
 protected:
@@ -103,20 +99,11 @@ public:
 };
 DECLARE_CLASS_RECORD(CAISwatGrenadier);
 
-// A lettered member: the variant's values at construction and again after
-// its parent's precreate, whatever the level's "Attributes" say.
-#define DECLARE_SWAT_VARIANT(Class, Family)                                                        \
-    class Class : public Family {                                                                  \
-    public:                                                                                        \
-        Class();                                                                                   \
-        uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;               \
-    };                                                                                             \
-    DECLARE_CLASS_RECORD(Class)
-
-DECLARE_SWAT_VARIANT(CAISwatGuyA, CAISwatGuy);
-DECLARE_SWAT_VARIANT(CAISwatGuyB, CAISwatGuy);
-DECLARE_SWAT_VARIANT(CAISwatGuyC, CAISwatGuy);
-DECLARE_SWAT_VARIANT(CAISwatGuyD, CAISwatGuy);
-DECLARE_SWAT_VARIANT(CAISwatGrenadierA, CAISwatGrenadier);
-DECLARE_SWAT_VARIANT(CAISwatGrenadierB, CAISwatGrenadier);
-DECLARE_SWAT_VARIANT(CAISwatGrenadierC, CAISwatGrenadier);
+// The lettered members.
+DECLARE_AI_VARIANT(CAISwatGuyA, CAISwatGuy);
+DECLARE_AI_VARIANT(CAISwatGuyB, CAISwatGuy);
+DECLARE_AI_VARIANT(CAISwatGuyC, CAISwatGuy);
+DECLARE_AI_VARIANT(CAISwatGuyD, CAISwatGuy);
+DECLARE_AI_VARIANT(CAISwatGrenadierA, CAISwatGrenadier);
+DECLARE_AI_VARIANT(CAISwatGrenadierB, CAISwatGrenadier);
+DECLARE_AI_VARIANT(CAISwatGrenadierC, CAISwatGrenadier);
