@@ -115,12 +115,17 @@ void CAISwat::LoadSwat(MessageHandle hRead)
     WarnedTalent().Link(m_hObject, hTalent);
 }
 
-void CAISwat::PreloadWeapon(const char* sModel, const char* sSkin)
+uint32_t CAISwat::KindEngineMessage(uint32_t msgId, void* pData, float fData,
+                                    const char* sWeaponModel, const char* sWeaponSkin)
 {
-    if (!PreloadMode())
-        return;
-    g_pEngine->PreloadFile(PRELOAD_MODEL, sModel, kPreloadCached);
-    g_pEngine->PreloadFile(PRELOAD_TEXTURE, sSkin, kPreloadCached);
+    const uint32_t nResult = CAISwat::OnEngineMessage(msgId, pData, fData);
+    if (msgId == ENGMSG_FIRSTUPDATE && fData != 3.0f)
+        SetAlignment(ALIGNMENT_GOOD);
+    if ((msgId == ENGMSG_FIRSTUPDATE || msgId == ENGMSG_LOAD) && PreloadMode()) {
+        g_pEngine->PreloadFile(PRELOAD_MODEL, sWeaponModel, kPreloadCached);
+        g_pEngine->PreloadFile(PRELOAD_TEXTURE, sWeaponSkin, kPreloadCached);
+    }
+    return nResult;
 }
 
 void CAISwat::Update()
@@ -220,51 +225,28 @@ void CAISwat::CheckGun()
     m_nGunWarning = kGunMissionFailed;
 }
 
-NO_PROPERTIES(CAISwatGuy)
-REGISTER_CLASS(CAISwatGuy, CAISwat, 0, nullptr, nullptr)
+// The two kinds: the rifleman's and the grenadier's set, weapon files and
+// brain.
+#define DEFINE_SWAT_KIND(Class, sAttributeSet, sWeaponModel, sWeaponSkin, Brain)                   \
+    NO_PROPERTIES(Class)                                                                           \
+    REGISTER_CLASS(Class, CAISwat, 0, nullptr, nullptr)                                            \
+    Class::Class()                                                                                 \
+    {                                                                                              \
+        m_sAttributeSet = sAttributeSet;                                                           \
+    }                                                                                              \
+    uint32_t Class::OnEngineMessage(uint32_t msgId, void* pData, float fData)                      \
+    {                                                                                              \
+        return KindEngineMessage(msgId, pData, fData, sWeaponModel, sWeaponSkin);                  \
+    }                                                                                              \
+    int Class::CreateBrain()                                                                       \
+    {                                                                                              \
+        return CreateCharacterBrain<Brain>(*this, AIMOOD_AGGRESSIVE);                              \
+    }
 
-CAISwatGuy::CAISwatGuy()
-{
-    m_sAttributeSet = "AISwatGuy";
-}
-
-uint32_t CAISwatGuy::OnEngineMessage(uint32_t msgId, void* pData, float fData)
-{
-    const uint32_t nResult = CAISwat::OnEngineMessage(msgId, pData, fData);
-    if (msgId == ENGMSG_FIRSTUPDATE && fData != 3.0f)
-        SetAlignment(ALIGNMENT_GOOD);
-    if (msgId == ENGMSG_FIRSTUPDATE || msgId == ENGMSG_LOAD)
-        PreloadWeapon("Models\\Items\\m16.abc", "Skins\\Items\\m16.dtx");
-    return nResult;
-}
-
-int CAISwatGuy::CreateBrain()
-{
-    return CreateCharacterBrain<CAISwatGuyBrain>(*this, AIMOOD_AGGRESSIVE);
-}
-
-NO_PROPERTIES(CAISwatGrenadier)
-REGISTER_CLASS(CAISwatGrenadier, CAISwat, 0, nullptr, nullptr)
-
-CAISwatGrenadier::CAISwatGrenadier()
-{
-    m_sAttributeSet = "AISwatGrenadier";
-}
-
-uint32_t CAISwatGrenadier::OnEngineMessage(uint32_t msgId, void* pData, float fData)
-{
-    const uint32_t nResult = CAISwat::OnEngineMessage(msgId, pData, fData);
-    if (msgId == ENGMSG_FIRSTUPDATE && fData != 3.0f)
-        SetAlignment(ALIGNMENT_GOOD);
-    if (msgId == ENGMSG_FIRSTUPDATE || msgId == ENGMSG_LOAD)
-        PreloadWeapon("Models\\Items\\GrenadeLauncher.abc", "Skins\\Items\\GrenadeLauncher.dtx");
-    return nResult;
-}
-
-int CAISwatGrenadier::CreateBrain()
-{
-    return CreateCharacterBrain<CAISwatGrenadierBrain>(*this, AIMOOD_AGGRESSIVE);
-}
+DEFINE_SWAT_KIND(CAISwatGuy, "AISwatGuy", "Models\\Items\\m16.abc", "Skins\\Items\\m16.dtx",
+                 CAISwatGuyBrain)
+DEFINE_SWAT_KIND(CAISwatGrenadier, "AISwatGrenadier", "Models\\Items\\GrenadeLauncher.abc",
+                 "Skins\\Items\\GrenadeLauncher.dtx", CAISwatGrenadierBrain)
 
 // The B members never warn: their first talent seen brings the failure line.
 #define SWAT_B_START m_nTalentWarning = kTalentWarned, m_bIgnoreHarmless = 1

@@ -72,8 +72,11 @@ public:
     const SwatVariant* m_pVariant = nullptr;
 
 protected:
-    // The weapon's model and skin, preloaded while the server preloads.
-    void PreloadWeapon(const char* sModel, const char* sSkin);
+    // A kind's engine message: CAISwat's, then at a first update (unless
+    // restored) the good side, and at a first update and a load, while the
+    // server preloads, its weapon's model and skin.
+    uint32_t KindEngineMessage(uint32_t msgId, void* pData, float fData, const char* sWeaponModel,
+                               const char* sWeaponSkin);
 
 private:
     // Says a warning or failure line with TALKANIM held off.
