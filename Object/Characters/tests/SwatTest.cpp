@@ -5,7 +5,6 @@
 
 #include "Framework/ObjectSpawning.h"
 #include "Framework/VectorOps.h"
-#include "Framework/WorldStartResets.h"
 #include "Player/Player.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellInst.h"
@@ -230,8 +229,8 @@ TEST_F(Swat, TwoMembersShareTheWarnedTalent)
     EXPECT_EQ(p2->m_nTalentWarning, kTalentWarned);
     EXPECT_EQ(CAISwat::WarnedTalent().Owner(), p2->m_hObject);
 
-    // A world start empties it too.
-    RunWorldStartResets();
+    // A world start empties it too (the shell's, before the world loads).
+    m_pShell->PreStartWorld("floor");
     EXPECT_EQ(CAISwat::WarnedTalent().Owner(), 0u);
     EXPECT_EQ(CAISwat::WarnedTalent().m_hTarget, 0u);
     Sees(p2, {});
