@@ -437,6 +437,10 @@ private:
 // returns false.
 void ForEachAIStatement(const char* sText, const std::function<bool(const CWordList&)>& fn);
 
+// The advance time of a line a character says: "General"/"AutoAdvanceTime"
+// of the server attributes while the clients show subtitles, else 0.
+float LineAdvanceTime();
+
 // The weapon type of the weapon a character holds, -1 without one.
 int32_t HeldWeaponType(const CAIBase* pAI);
 

@@ -360,11 +360,6 @@ constexpr int32_t kMindReadDialogue = 15044;
 constexpr uint16_t kInteractGun = 4;
 constexpr uint16_t kInteractBadge = 5;
 
-float LineAdvanceTime()
-{
-    return g_bSubtitles ? g_ServerButes.GetFloat("General", "AutoAdvanceTime", 0.25f) : 0.0f;
-}
-
 // The words of the nIndex-th statement of a text (1 = first) -> false when
 // the text has fewer statements.
 bool StatementWords(const char* sText, int nIndex, std::vector<std::string>* pWords)
@@ -536,6 +531,11 @@ void CAIBase::OnPlayDialogue(MessageHandle hRead)
 
 // ---------------------------------------------------------------------------
 // Responses
+
+float LineAdvanceTime()
+{
+    return g_bSubtitles ? g_ServerButes.GetFloat("General", "AutoAdvanceTime", 0.25f) : 0.0f;
+}
 
 int CAIBase::SpeakLine(const char* sSound)
 {

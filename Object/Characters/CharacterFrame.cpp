@@ -11,6 +11,13 @@ void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, 
         ai.m_nWeaponKind = 0;
 }
 
+void ApplyArmedVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet,
+                       uint8_t nWeaponKind)
+{
+    ApplyVariant(ai, nCharacterId, sAttributeSet, kVariantKeepsWeapon);
+    ai.m_nWeaponKind = nWeaponKind;
+}
+
 int GiveWayReactMoodAggressive(CAIBrain& brain)
 {
     if (brain.CAIBrain::ReactMoodAggressive())

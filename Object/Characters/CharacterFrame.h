@@ -61,6 +61,12 @@ inline uint32_t FamilyEngineMessage(CAIBase& ai, uint32_t msgId, void* pData, fl
 // weapon kind from the level (the attribute set's "Weapon" still arms it).
 void ApplyVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet, bool bClearWeapon);
 
+// An armed variant's values: ApplyVariant keeping the level's kind, then
+// the variant's own weapon kind (the attribute set's "Weapon" still
+// replaces it at the first update).
+void ApplyArmedVariant(CAIBase& ai, int32_t nCharacterId, const char* sAttributeSet,
+                       uint8_t nWeaponKind);
+
 // The aggressive reaction of the fighters that give way when hurt: the
 // generic reaction first -> 1 when it reacted; below half health a draw
 // below "FleeDamageChance" -> the tactical mood's result (whatever the
@@ -94,19 +100,24 @@ int StartChargeAtTarget(CAIBase* pAI);
 // As DEFINE_AI_VARIANT_BODY, with an attribute set not named after the class.
 #define DEFINE_AI_VARIANT_BODY_WITH_SET(Class, Family, nId, sAttributeSet, bClearWeapon,           \
                                         ConstructorExtra)                                          \
+    DEFINE_AI_VARIANT_APPLYING(                                                                    \
+        Class, Family, m_nCharacterId = nId; m_sAttributeSet = sAttributeSet;                      \
+        ConstructorExtra, ApplyVariant(*this, nId, sAttributeSet, bClearWeapon))
+
+// The class record, a constructor running Construct and a precreate that
+// runs Apply after the parent's.
+#define DEFINE_AI_VARIANT_APPLYING(Class, Family, Construct, Apply)                                \
     REGISTER_CLASS(Class, Family, 0, nullptr, nullptr)                                             \
     Class::Class()                                                                                 \
     {                                                                                              \
-        m_nCharacterId = nId;                                                                      \
-        m_sAttributeSet = sAttributeSet;                                                           \
-        ConstructorExtra;                                                                          \
+        Construct;                                                                                 \
     }                                                                                              \
     uint32_t Class::OnEngineMessage(uint32_t msgId, void* pData, float fData)                      \
     {                                                                                              \
         const uint32_t nResult = Family::OnEngineMessage(msgId, pData, fData);                     \
         if (msgId != ENGMSG_PRECREATE)                                                             \
             return nResult;                                                                        \
-        ApplyVariant(*this, nId, sAttributeSet, bClearWeapon);                                     \
+        Apply;                                                                                     \
         return 0;                                                                                  \
     }
 
@@ -133,6 +144,17 @@ int StartChargeAtTarget(CAIBase* pAI);
     {                                                                                              \
         return CreateCharacterBrain<Brain>(*this, AIMOOD_AGGRESSIVE);                              \
     }
+
+// The five entries, class record, constructor and precreate of an armed
+// variant (declared by DECLARE_AI_VARIANT or by hand): id, attribute set and
+// weapon kind at construction and again after the parent's precreate.
+#define DEFINE_ARMED_VARIANT(Class, Family, nId, sModel, sAttributeSet, nWeaponKind,               \
+                             ConstructorExtra)                                                     \
+    BEGIN_PROPERTIES(Class)                                                                        \
+    AI_VARIANT_PROPERTIES(sModel),                                                                 \
+        END_PROPERTIES DEFINE_AI_VARIANT_APPLYING(                                                 \
+            Class, Family, ApplyArmedVariant(*this, nId, sAttributeSet, nWeaponKind);              \
+            ConstructorExtra, ApplyArmedVariant(*this, nId, sAttributeSet, nWeaponKind))
 
 // Replaces the character's brain with a new Brain (built with the
 // arguments) from the pools, attached and in its first mood -> 1; on any

@@ -18,6 +18,7 @@
 #include "Framework/ILink.h"
 #include "Framework/PtrList.h"
 #include "Player/PlayerState.h"
+#include "Protocol/MessageIds.h"
 #include "Protocol/PlayerWire.h"
 #include "zBitSet.h"
 

@@ -71,6 +71,7 @@ constexpr uint8_t SMSG_EXIT_LEVEL = 31;  // float max Kesmir, float max health, 
 constexpr uint8_t SMSG_TALENT_PICKED_UP = 32;     // string talent key
 constexpr uint8_t SMSG_TALENT_PICKUP_START = 33;  // object: the player
 constexpr uint8_t SMSG_TALENT_PICKUP_END = 34;    // none
+constexpr uint8_t SMSG_MISSION_FAILED = 37;       // dword text id of the reason [, bytes]
 constexpr uint8_t SMSG_MISSION_TEXT = 39;         // dword id, string text
 constexpr uint8_t SMSG_JOIN = 40;                 // byte step code, then its data
 constexpr uint8_t SMSG_LARGE_CHUNK = 41;          // one chunk of a large message

@@ -14,7 +14,6 @@
 
 constexpr uint8_t SMSG_ADD_ITEM = 9;         // byte item, string name
 constexpr uint8_t SMSG_PLAYER_STATE = 43;    // see above
-constexpr uint8_t SMSG_MISSION_FAILED = 37;  // dword text id [, bytes]
 
 // Flags of a CMSG_PLAYER_UPDATE input record.
 constexpr uint8_t INPUT_MOVE = 0x01;

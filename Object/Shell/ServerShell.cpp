@@ -13,6 +13,7 @@
 #include "Shell/LargeMsg.h"
 #include "Multiplayer/MultiplayerShell.h"
 #include "Framework/ObjectMsgs.h"
+#include "Framework/WorldStartResets.h"
 #include "AI/PathMgr.h"
 #include "Player/Player.h"
 #include "Framework/QelBase.h"
@@ -299,6 +300,7 @@ void CServerShell::PreStartWorld(const char* /*sWorld*/)
 {
     m_nNextClientFxId = 1;
     g_PathMgr.Clear();
+    RunWorldStartResets();
     if (g_pDialogueWindow != nullptr)
         g_pDialogueWindow->Disable();
 

@@ -9,6 +9,7 @@
 #include "tests/EngineTestWorld.h"
 
 #include "Level/DialogueWindow.h"
+#include "Framework/ObjectMsgs.h"
 #include "Level/ReflectObject.h"
 #include "Module/fuzz/FuzzWorld.h"
 
@@ -219,7 +220,23 @@ const char kSeedWorld[] =
     "object CAIAbel2\nName Abel2\nPos -800 40 -200\nFirstBloodTrg Trig1\n"
     "FirstBloodMsg trigger\nSecondStageTrg Door1\nSecondStageMsg trigger\nend\n"
     "object CAIAbel3\nName Abel3\nPos -700 40 -200\nInvulnerable \"Door2 trigger\"\n"
-    "EndDazed \"Trig1 trigger\"\nend\n";
+    "EndDazed \"Trig1 trigger\"\nend\n"
+    "object CAISwatGuy\nName Swat0\nPos -900 40 -1000\nend\n"
+    "object CAISwatGrenadier\nName Gren0\nPos -800 40 -1000\nend\n"
+    "object CAISwatGuyA\nName SwatA\nPos -700 40 -1000\nInitialMessage \"SCRIPT;TALENTSBAD 1\"\n"
+    "end\n"
+    "object CAISwatGuyB\nName SwatB\nPos -600 40 -1000\nInitialMessage \"SCRIPT;GUNBAD 1\"\nend\n"
+    "object CAISwatGuyC\nName SwatC\nPos -500 40 -1000\nend\n"
+    "object CAISwatGuyD\nName SwatD\nPos -400 40 -1000\nend\n"
+    "object CAISwatGrenadierA\nName GrenA\nPos -300 40 -1000\nend\n"
+    "object CAISwatGrenadierB\nName GrenB\nPos -200 40 -1000\nend\n"
+    "object CAISwatGrenadierC\nName GrenC\nPos -100 40 -1000\nend\n"
+    "object CAIRedNeck\nName Red0\nPos 0 40 -1000\nend\n"
+    "object CAIRedNeckA\nName RedA\nPos 100 40 -1000\nend\n"
+    "object CAIRedNeckB\nName RedB\nPos 200 40 -1000\nend\n"
+    "object CAIVoodoo\nName Voodoo0\nPos 300 40 -1000\nend\n"
+    "object CAIVoodooAssassin\nName Assassin\nPos 400 40 -1000\nend\n"
+    "object CAIVoodooThug\nName Thug\nPos 500 40 -1000\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -352,6 +369,21 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Abel1", "CAIAbel"},
     {"Abel2", "CAIAbel2"},
     {"Abel3", "CAIAbel3"},
+    {"Swat0", "CAISwatGuy"},
+    {"Gren0", "CAISwatGrenadier"},
+    {"SwatA", "CAISwatGuyA"},
+    {"SwatB", "CAISwatGuyB"},
+    {"SwatC", "CAISwatGuyC"},
+    {"SwatD", "CAISwatGuyD"},
+    {"GrenA", "CAISwatGrenadierA"},
+    {"GrenB", "CAISwatGrenadierB"},
+    {"GrenC", "CAISwatGrenadierC"},
+    {"Red0", "CAIRedNeck"},
+    {"RedA", "CAIRedNeckA"},
+    {"RedB", "CAIRedNeckB"},
+    {"Voodoo0", "CAIVoodoo"},
+    {"Assassin", "CAIVoodooAssassin"},
+    {"Thug", "CAIVoodooThug"},
 };
 
 // Objects of the classes that only code creates, spawned by name.
@@ -361,15 +393,19 @@ const std::pair<const char*, const char*> kRuntimeSeedObjects[] = {
     {"Reflect1", "CReflectObject"},
     {"PlateBox1", "CPressurePlateContainer"},
     {"Window1", "CDialogueWindow"},
+    {"Swat1", "CAISwat"},
 };
 
 class SavedObjectSeeds : public ModuleWorld {
 protected:
-    std::vector<uint8_t> SaveAlone(ObjHandle hObject)
+    // The object written alone (or with the one it needs, hWith).
+    std::vector<uint8_t> SaveAlone(ObjHandle hObject, ObjHandle hWith = 0)
     {
         auto* pStream = new fuzz_world::MemoryStream({});
         const ObjListHandle hList = m_Engine.NewObjectList();
         m_Engine.AppendToObjectList(hList, hObject);
+        if (hWith)
+            m_Engine.AppendToObjectList(hList, hWith);
         EXPECT_EQ(m_Engine.WriteObjectsToStream(pStream, hList, nullptr, 1), 0u);
         m_Engine.FreeObjectList(hList);
         std::vector<uint8_t> bytes = pStream->Bytes();
@@ -380,11 +416,13 @@ protected:
     {
         return m_Engine.GetClassName(m_Engine.GetClassOf(hObject));
     }
-    // Saves each named object alone, restores each stream into a world
-    // without objects and finds the object again; with
-    // KESMIR_WRITE_SAVED_OBJECT_SEEDS set, writes the streams as seeds.
+    // Saves each named object alone (with the object named sWith, when
+    // given), restores each stream into a world without objects and finds
+    // the object again; with KESMIR_WRITE_SAVED_OBJECT_SEEDS set, writes the
+    // streams as seeds.
     void CheckSavedAlone(const std::pair<const char*, const char*>* pBegin,
-                         const std::pair<const char*, const char*>* pEnd)
+                         const std::pair<const char*, const char*>* pEnd,
+                         const char* sWith = nullptr)
     {
         std::vector<std::vector<uint8_t>> saved;
         for (auto* p = pBegin; p != pEnd; ++p) {
@@ -392,7 +430,7 @@ protected:
             const ObjHandle h = FirstNamed(sName);
             ASSERT_NE(h, 0u) << sName;
             ASSERT_EQ(ClassOf(h), sClass);
-            saved.push_back(SaveAlone(h));
+            saved.push_back(SaveAlone(h, sWith ? FirstNamed(sWith) : 0));
             ASSERT_FALSE(saved.back().empty()) << sClass;
         }
 
@@ -444,6 +482,31 @@ TEST_F(SavedObjectSeeds, RuntimeClassesSavedAloneReadBackAsThemselves)
     }
     m_Engine.RunFrames(3);
     CheckSavedAlone(std::begin(kRuntimeSeedObjects), std::end(kRuntimeSeedObjects));
+}
+
+// A djinn goes without its summoner: each is saved with the character that
+// summoned it.
+TEST_F(SavedObjectSeeds, DjinnsSavedWithTheirSummonerReadBackAsThemselves)
+{
+    StartWorldText("seeds", "bounds -1000 -100 -1000 1000 500 1000\n");
+    CObjectCreateRecord rec = VisibleRecord("Summoner1", Vector{0.0f, 40.0f, 0.0f});
+    BaseClass* pSummoner = SpawnFrom("CAIRedNeckA", &rec);
+    ASSERT_NE(pSummoner, nullptr);
+    const std::pair<const char*, const char*> djinns[] = {{"Djinn0", "CAIDjinn"},
+                                                          {"Djinn1", "CAIDjinnA"}};
+    for (const auto& [sName, sClass] : djinns) {
+        CObjectCreateRecord djinn = VisibleRecord(sName, Vector{100.0f, 40.0f, 0.0f});
+        BaseClass* p = SpawnFrom(sClass, &djinn);
+        ASSERT_NE(p, nullptr) << sClass;
+        const MessageHandle h =
+            m_Engine.BeginObjectMessage(pSummoner->m_hObject, p->m_hObject, OBJMSG_SUMMONED);
+        m_Engine.WriteObject(h, pSummoner->m_hObject);
+        m_Engine.WriteObject(h, pSummoner->m_hObject);
+        m_Engine.WriteByte(h, 0);
+        m_Engine.FinishMessage(h);
+    }
+    m_Engine.RunFrames(3);
+    CheckSavedAlone(std::begin(djinns), std::end(djinns), "Summoner1");
 }
 
 }  // namespace
