@@ -198,6 +198,9 @@ public:
     bool ConsoleHas(const std::string& sText) const;  // a line contains the text
     void ClearConsoleLines();
     void SetConsoleEcho(bool bEcho);  // also print lines to stdout
+    // Hands every printed line to fn as it is printed (a host program's
+    // console); null removes it.
+    void SetConsoleListener(std::function<void(const std::string&)> fn);
     // Bounds the kept lines (ConsoleService::SetLineLimit; 0 keeps a limit).
     void SetConsoleLineLimit(size_t nLines, size_t nBytes = 0);
 
