@@ -239,7 +239,9 @@ public:
     size_t ObjectListCount() const;
     // Sends an engine message to an object now (tests, e.g. GATHEROBJECTS).
     uint32_t SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pData, float fData);
-    // Host program messages: SendToHostApp calls the handler synchronously.
+    // Host program messages: SendToHostApp calls the handler synchronously
+    // (every message is recorded, handler or not); asked without a message
+    // it answers 0 while a handler is installed, else 61.
     void SetHostHandler(std::function<void(MessageHandle)> fn);
 
     // ---- EngineServer ---------------------------------------------------------
