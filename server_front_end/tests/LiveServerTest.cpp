@@ -229,6 +229,9 @@ TEST_F(KesmirServLive, HostsAClientWhoseChatShowsAndTakesTheHostsConsole)
     dlg.SetConsoleInput("Say");
     dlg.OnSend();
     ASSERT_TRUE(RefreshUntil(dlg, 5, [&] { return HasLine(dlg, "Say = \"\""); })) << Console(dlg);
+    EXPECT_TRUE(RefreshUntil(dlg, 5, [&] {
+        return ReadText(m_Root / "alice.out").find("chat 'Host: hi'") != std::string::npos;
+    })) << Console(dlg);
     Close(dlg);
 }
 
@@ -237,13 +240,8 @@ TEST_F(KesmirServLive, ShowsThePlayerMovesTheLevelAndBoots)
     CGameServDlg& dlg = Start();
     ASSERT_TRUE(dlg.ServerRunning());
     StartClient("0 name Alice\n", 60);
-    const bool bListed = RefreshUntil(dlg, 15, [&] { return FindPlayer(dlg, "Alice") >= 0; });
-    if (!bListed) {
-        std::lock_guard<std::mutex> lock(dlg.Lock());
-        if (dlg.Shared().m_fLevelTime == 0.0f && dlg.Shared().m_nCurrentLevel == -1)
-            GTEST_SKIP() << "the game module sends no host status";
-    }
-    ASSERT_TRUE(bListed) << Console(dlg);
+    ASSERT_TRUE(RefreshUntil(dlg, 15, [&] { return FindPlayer(dlg, "Alice") >= 0; }))
+        << Console(dlg);
     EXPECT_EQ(dlg.Controls().Text(IDC_PLAYER_COUNT), "1");
     EXPECT_EQ(dlg.Controls().m_Levels.m_Entries[0].m_nStateImage, 1);
 
