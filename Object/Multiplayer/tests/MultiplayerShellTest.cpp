@@ -1117,11 +1117,8 @@ TEST_F(MultiplayerShellTest, HostStatusByteForByteWithTheListOncePerSecond)
     EXPECT_EQ(first[0][9], 1);
     EXPECT_EQ(first[0][10], 0);
 
-    TestClient& red = Connect("Red");
-    TestClient& blue = Connect("Blue");
-    Run(12);
-    CNetPlayer* pRed = PlayerOf(red);
-    CNetPlayer* pBlue = PlayerOf(blue);
+    auto [pRedClient, pRed] = Join("Red");
+    auto [pBlueClient, pBlue] = Join("Blue");
     ASSERT_NE(pRed, nullptr);
     ASSERT_NE(pBlue, nullptr);
 
@@ -1148,7 +1145,7 @@ TEST_F(MultiplayerShellTest, HostStatusByteForByteWithTheListOncePerSecond)
     // Due, two players with negative frags, whole records in client order.
     pRed->m_nFrags = -3;
     pBlue->m_nScore = -7;
-    m_Engine.SetClientLatency(blue.Handle(), 0.25f);
+    m_Engine.SetClientLatency(pBlueClient->Handle(), 0.25f);
     pShell->m_HostListTimer.Start(0.0f);
     host.m_Messages.clear();
     pShell->SendHostStatus();

@@ -105,6 +105,7 @@ TEST(HostMessages, MessagesThatEndEarlyAreRefusedWithAReason)
         {{9, 1, 2}, "an unknown host message type"},
         {{2, 1}, "the level-started message has no world index"},
         {{3, 5, 0, 'a'}, "the console text ends early"},
+        {{3, 0xFF, 0xFF, 'a'}, "the console text ends early"},  // far past the end
     };
     for (const Case& c : cases) {
         std::string sError;
