@@ -7,6 +7,7 @@
 #include "Multiplayer/NetGameMgr.h"
 #include "Multiplayer/NetPlayer.h"
 #include "Protocol/HostCommand.h"
+#include "Protocol/HostMessages.h"
 #include "Protocol/LevelCheck.h"
 #include "Protocol/MessageIds.h"
 #include "Protocol/NetGameMessages.h"
@@ -62,7 +63,8 @@ void DeliverNetGame(EngineServer* e, MessageHandle hMsg, ClientHandle hTo, uint3
 }  // namespace
 
 CMultiplayerShell::CMultiplayerShell(EngineServer* pServer)
-    : CServerShell(pServer), m_GameSpySender(pServer)
+    : CServerShell(pServer),
+      m_GameSpySender(pServer)
 {
     m_fMoveSpeedFactor = 1.0f;
     m_EndWorldTimer.m_bRealTime = 1;
@@ -516,6 +518,9 @@ int32_t CMultiplayerShell::CountNetPlayers() const
 
 void CMultiplayerShell::PreStartWorld(const char* sWorld)
 {
+    HostMessage changing;
+    changing.m_nType = HOSTMSG_LEVEL_CHANGING;
+    SendHostMessage(m_pServer, changing);
     CServerShell::PreStartWorld(sWorld);
     m_ClientUpdateTimer.Start(0.0f);
 }
@@ -531,6 +536,10 @@ void CMultiplayerShell::PostStartWorld()
             static_cast<CMultiplayerShell*>(pShell)->CacheSpellDef(pDef, 1);
         },
         this);
+    HostMessage started;
+    started.m_nType = HOSTMSG_LEVEL_STARTED;
+    started.m_nWorld = static_cast<uint32_t>(m_nCurrentWorld);
+    SendHostMessage(m_pServer, started);
 }
 
 float CMultiplayerShell::GetWorldSeconds() const
@@ -758,6 +767,33 @@ void CMultiplayerShell::SendPlayerInfo(ClientHandle hTo, CNetPlayer* pPlayer)
     m_pServer->WriteWord(hMsg, static_cast<uint16_t>(pPlayer->m_nSentScore));
     m_pServer->WriteWord(hMsg, PingMilliseconds(pPlayer->m_fPing));
     DeliverNetGame(m_pServer, hMsg, hTo, kFlagsPlain);
+}
+
+void CMultiplayerShell::SendHostStatus()
+{
+    // Nothing is built while no host takes messages.
+    if (m_pServer == nullptr || m_pServer->SendToHostApp(0) == kNoHostApp)
+        return;
+    HostMessage status;
+    status.m_nType = HOSTMSG_STATUS;
+    status.m_fLevelTime = GetWorldSeconds();
+    status.m_fProgress = m_pNetGameMgr ? m_pNetGameMgr->GetLevelProgress() : 0.0f;
+    if (m_HostListTimer.IsDone()) {
+        m_HostListTimer.Start(kHostListInterval);
+        status.m_bList = true;
+        for (CNetPlayer* pPlayer : NetPlayers()) {
+            HostPlayerRecord rec;
+            rec.m_nClient = pPlayer->GetClientNumber();
+            rec.m_sName = pPlayer->m_sNetName.GetString();
+            rec.m_fPing = pPlayer->GetClientLatency();
+            rec.m_nFrags = static_cast<int16_t>(pPlayer->m_nFrags);
+            rec.m_nScore = static_cast<int16_t>(pPlayer->m_nScore);
+            status.m_Players.push_back(std::move(rec));
+        }
+    }
+    // The message is sized from its content: eight players with long names
+    // do not fit the fixed size of the other host messages.
+    SendHostMessage(m_pServer, status);
 }
 
 void CMultiplayerShell::SendHostSay()

@@ -28,6 +28,8 @@ constexpr const char* kMultiWorldFolder = "worlds\\multi\\";
 constexpr uint32_t kNetGameMessageSize = 1024;
 constexpr uint32_t kHostSayLength = 511;
 constexpr int32_t kNumRestrictionTotems = 12;
+// Seconds of game time between the player lists sent to the host.
+constexpr float kHostListInterval = 1.0f;
 
 // A clock for the shell's periodic work: the engine's game time or the
 // system's milliseconds; due once its interval has passed since its start
@@ -145,7 +147,10 @@ public:
     void InitGameSpy();
     // The listing's ports follow the engine's host; the heartbeat when due.
     void UpdateGameSpy();
-    void SendHostStatus() {}
+    // HOSTMSG_STATUS to the host program when one takes messages: level
+    // time and progress, and the player list when the list timer is due
+    // (then once per kHostListInterval).
+    void SendHostStatus();
 
     // ---- Fields ------------------------------------------------------------------
     MultiplayerSettings m_Settings;  // resolved at start-up

@@ -106,9 +106,12 @@ public:
     std::string String()
     {
         const uint16_t n = U16();
-        std::string s(n <= Left() ? n : 0, '\0');
-        if (!Data(s.data(), n))
-            s.clear();
+        if (n > Left()) {
+            Data(nullptr, n);  // a length past the end: overrun, nothing copied
+            return std::string();
+        }
+        std::string s(n, '\0');
+        Data(s.data(), n);
         return s;
     }
     // A NUL-terminated string (the rest when no terminator follows).

@@ -4,6 +4,7 @@
 // output goes to the engine console.
 #include "Shell/ServerShellConsole.h"
 
+#include "Protocol/HostMessages.h"
 #include "Protocol/MessageIds.h"
 #include "Framework/CommandMgr.h"
 #include "Module/EngineInterface.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kHostMessageSize = 1024;
+constexpr uint32_t kChatMessageSize = 1024;
 
 // Prints one line per object of the class (or a class derived from it),
 // active objects first, each in engine order -> the number of lines.
@@ -45,7 +46,7 @@ void SendChatToOthers(const char* sText, ClientHandle hExcept)
     if (g_pEngine == nullptr || g_pEngine->Utility() == nullptr)
         return;
     MessageHandle hMsg = 0;
-    if (g_pEngine->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0)
+    if (g_pEngine->Utility()->NewMessage(&hMsg, kChatMessageSize) != 0 || hMsg == 0)
         return;
     g_pEngine->WriteString(hMsg, sText != nullptr ? sText : "");
     for (ClientHandle h = g_pEngine->NextClient(0); h != 0; h = g_pEngine->NextClient(h)) {
@@ -116,13 +117,23 @@ void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead)
 
 void SendHostConsoleText(EngineServer* pServer, const char* sText)
 {
+    HostMessage msg;
+    msg.m_nType = HOSTMSG_CONSOLE_TEXT;
+    msg.m_sText = sText != nullptr ? sText : "";
+    SendHostMessage(pServer, msg);
+}
+
+uint32_t SendHostMessage(EngineServer* pServer, const HostMessage& msg)
+{
+    if (pServer == nullptr || pServer->Utility() == nullptr)
+        return kNoHostApp;
+    const std::vector<uint8_t> bytes = EncodeHostMessage(msg);
     MessageHandle hMsg = 0;
-    if (pServer->Utility() == nullptr ||
-        pServer->Utility()->NewMessage(&hMsg, kHostMessageSize) != 0 || hMsg == 0) {
-        return;
-    }
-    pServer->WriteByte(hMsg, HOSTMSG_CONSOLE_TEXT);
-    pServer->WriteString(hMsg, sText);
-    pServer->SendToHostApp(hMsg);
+    const uint32_t nSize = static_cast<uint32_t>(bytes.size());
+    if (pServer->Utility()->NewMessage(&hMsg, nSize) != 0 || hMsg == 0)
+        return kNoHostApp;
+    pServer->WriteData(hMsg, bytes.data(), nSize);
+    const uint32_t nResult = pServer->SendToHostApp(hMsg);
     pServer->ReleaseMessage(hMsg);
+    return nResult;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class EngineServer;
+struct HostMessage;
 
 // Buffers of the texts read from console requests (terminator included).
 constexpr uint32_t kConsoleCommandSize = 1024;
@@ -17,6 +18,10 @@ constexpr uint32_t kConsoleObjectMsgSize = 1024;
 // left out), delivery flags 0.
 void SendChatToOthers(const char* sText, ClientHandle hExcept);
 
-// HOSTMSG_CONSOLE_TEXT with the text to the host application (nothing when
-// no message can be had).
+// HOSTMSG_CONSOLE_TEXT with the text (at most kHostConsoleTextMax
+// characters) to the host application (nothing when no message can be had).
 void SendHostConsoleText(EngineServer* pServer, const char* sText);
+
+// The message in a message of its own size to the host application -> what
+// SendToHostApp answered (kNoHostApp also when no message can be had).
+uint32_t SendHostMessage(EngineServer* pServer, const HostMessage& msg);

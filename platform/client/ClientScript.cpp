@@ -32,7 +32,8 @@ const std::vector<ScriptActionSpec> kScriptActions = {
     {"fire", ActionWords::Some, nullptr},     {"use", ActionWords::Some, nullptr},
     {"keypad", ActionWords::Some, nullptr},   {"keypad-done", ActionWords::Some, nullptr},
     {"dialogue", ActionWords::Some, nullptr}, {"talkto", ActionWords::Some, nullptr},
-    {"watch", ActionWords::Some, nullptr},
+    {"watch", ActionWords::Some, nullptr},    {"observer", ActionWords::Some, "on|off"},
+    {"talk", ActionWords::Some, "on|off"},
 };
 
 bool ParseDialogueAnswer(const std::string& sWords, DialogueAnswer* pOut)

@@ -36,6 +36,8 @@
 //   keypad <object name> <entry>
 //                          CMSG_OBJECT_MESSAGE to the named keypad with
 //                          KEYPADMSG_ENTRY (8) and the entry; done at once
+//   observer on|off        CMSG_SET_OBSERVER 1 or 0: observer mode (multiplayer)
+//   talk on|off            CMSG_TALK_INDICATOR 1 or 0: the talk marker (multiplayer)
 //   keypad-done <object name>
 //                          CMSG_OBJECT_MESSAGE with KEYPADMSG_DONE (15): the
 //                          player closed the keypad screen; done at once

@@ -117,7 +117,8 @@ const TestClient::ActionHandler TestClient::s_Handlers[] = {
     {"fire", &TestClient::ActFire},           {"use", &TestClient::ActUse},
     {"keypad", &TestClient::ActKeypad},       {"keypad-done", &TestClient::ActKeypad},
     {"dialogue", &TestClient::ActDialogue},   {"talkto", &TestClient::ActObjectMessage},
-    {"watch", &TestClient::ActObjectMessage},
+    {"watch", &TestClient::ActObjectMessage}, {"observer", &TestClient::ActSwitch},
+    {"talk", &TestClient::ActSwitch},
 };
 
 void TestClient::RunAction(const ScriptAction& a)
@@ -169,6 +170,13 @@ void TestClient::ActFlags(const ScriptAction& a)
         m_sPlayerName = a.m_sRest;
     }
     Finish(a, "set", true);
+}
+
+void TestClient::ActSwitch(const ScriptAction& a)
+{
+    const uint8_t nId = a.m_sAction == "observer" ? CMSG_SET_OBSERVER : CMSG_TALK_INDICATOR;
+    SendMessage(nId, {static_cast<uint8_t>(a.m_sRest == "on" ? 1 : 0)});
+    Finish(a, "sent", true);
 }
 
 void TestClient::ActWalk(const ScriptAction& a)
@@ -923,6 +931,10 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         m_TableStrings[nStringId] = in.String();
         break;
     }
+    case SMSG_CLEAR_TALENTS:
+        ++m_nTalentClears;
+        Log("talents cleared");
+        break;
     case SMSG_LEVEL_ENDING:
         ++m_nLevelEndings;
         Log("level ending");

@@ -94,6 +94,7 @@ public:
     // endings (SMSG_LEVEL_ENDING).
     std::vector<std::string> m_NetGame;
     size_t m_nLevelEndings = 0;
+    size_t m_nTalentClears = 0;                            // SMSG_CLEAR_TALENTS received
     std::vector<uint8_t> m_Steps;                          // every JOINSTEP code, in order
     std::vector<uint32_t> m_Failures;                      // reasons of JOINSTEP_FAILED
     std::vector<std::pair<uint16_t, std::string>> m_Defs;  // TALENT_DEF: string id, text
@@ -274,6 +275,8 @@ private:
     void ActStart(const ScriptAction& a);
     void ActText(const ScriptAction& a);
     void ActFlags(const ScriptAction& a);
+    // observer, talk: the switch byte (1 on, 0 off) in its message.
+    void ActSwitch(const ScriptAction& a);
     void ActWalk(const ScriptAction& a);
     void ActStop(const ScriptAction& a);
     void ActSave(const ScriptAction& a);

@@ -6,6 +6,7 @@
 #include "Multiplayer/NetGameMgr.h"
 #include "Multiplayer/NetPlayer.h"
 #include "Protocol/HostCommand.h"
+#include "Protocol/HostMessages.h"
 #include "Protocol/LevelCheck.h"
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
@@ -1062,6 +1063,179 @@ TEST_F(MultiplayerShellTest, SpeedsComeFromTheSettingsOrThePlayerSection)
         EXPECT_FLOAT_EQ(pRed->GetRunSpeed(), c.fRun);
         EXPECT_FLOAT_EQ(pRed->GetMoveSpeed(), c.fMove);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Host-program messages
+
+// A host that records every message it is handed, as bytes.
+struct RecordingHost {
+    explicit RecordingHost(engine::Engine& eng)
+        : m_Engine(eng)
+    {
+        eng.SetHostHandler([this](MessageHandle h) {
+            std::vector<uint8_t> bytes(m_Engine.GetMessageLength(h));
+            m_Engine.ResetReadPos(h);
+            m_Engine.ReadData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            m_Messages.push_back(bytes);
+        });
+    }
+    ~RecordingHost() { m_Engine.SetHostHandler(nullptr); }
+    std::vector<std::vector<uint8_t>> OfType(uint8_t nType) const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& m : m_Messages)
+            if (!m.empty() && m[0] == nType)
+                out.push_back(m);
+        return out;
+    }
+    engine::Engine& m_Engine;
+    std::vector<std::vector<uint8_t>> m_Messages;
+};
+
+// The status header as the shell writes it now.
+ByteWriter StatusHeader(CMultiplayerShell* pShell, uint8_t nList)
+{
+    ByteWriter w;
+    w.U8(HOSTMSG_STATUS);
+    w.F32(pShell->GetWorldSeconds());
+    w.F32(pShell->GetNetGameMgr() != nullptr ? pShell->GetNetGameMgr()->GetLevelProgress() : 0.0f);
+    w.U8(nList);
+    return w;
+}
+
+TEST_F(MultiplayerShellTest, HostStatusByteForByteWithTheListOncePerSecond)
+{
+    CMultiplayerShell* pShell = Start();
+    ASSERT_NE(pShell, nullptr);
+    RecordingHost host(m_Engine);
+    // The first status after the level start carries the list: no players.
+    Run(1);
+    const auto first = host.OfType(HOSTMSG_STATUS);
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first[0].size(), 11u);
+    EXPECT_EQ(first[0][9], 1);
+    EXPECT_EQ(first[0][10], 0);
+
+    auto [pRedClient, pRed] = Join("Red");
+    auto [pBlueClient, pBlue] = Join("Blue");
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_NE(pBlue, nullptr);
+
+    // Once per second of game time (20 frames of 0.05 s): one status each
+    // frame, a list in one of them.
+    host.m_Messages.clear();
+    Run(60);
+    const auto statuses = host.OfType(HOSTMSG_STATUS);
+    EXPECT_EQ(statuses.size(), 60u);
+    std::vector<size_t> lists;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        if (statuses[i].size() > 9 && statuses[i][9] == 1)
+            lists.push_back(i);
+    ASSERT_GE(lists.size(), 2u);
+    for (size_t i = 1; i < lists.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(lists[i] - lists[i - 1]), 20.0, 1.0);
+
+    // Not due: the header and the flag 0 only.
+    host.m_Messages.clear();
+    pShell->SendHostStatus();
+    ASSERT_EQ(host.m_Messages.size(), 1u);
+    EXPECT_EQ(host.m_Messages[0], StatusHeader(pShell, 0).Bytes());
+
+    // Due, two players with negative frags, whole records in client order.
+    pRed->m_nFrags = -3;
+    pBlue->m_nScore = -7;
+    m_Engine.SetClientLatency(pBlueClient->Handle(), 0.25f);
+    pShell->m_HostListTimer.Start(0.0f);
+    host.m_Messages.clear();
+    pShell->SendHostStatus();
+    ByteWriter want = StatusHeader(pShell, 1);
+    for (CNetPlayer* p : {pRed, pBlue}) {
+        want.U8(1);
+        want.U32(p->GetClientNumber());
+        want.String(p->m_sNetName.GetString());
+        want.F32(p->GetClientLatency());
+        want.U16(static_cast<uint16_t>(p->m_nFrags));
+        want.U16(static_cast<uint16_t>(p->m_nScore));
+    }
+    want.U8(0);
+    ASSERT_EQ(host.m_Messages.size(), 1u);
+    EXPECT_EQ(host.m_Messages[0], want.Bytes());
+    HostMessage read;
+    ASSERT_TRUE(DecodeHostMessage(host.m_Messages[0].data(), host.m_Messages[0].size(), &read));
+    ASSERT_EQ(read.m_Players.size(), 2u);
+    EXPECT_EQ(read.m_Players[0].m_sName, "Red");
+    EXPECT_EQ(read.m_Players[0].m_nFrags, -3);
+    EXPECT_EQ(read.m_Players[1].m_nScore, -7);
+    EXPECT_FLOAT_EQ(read.m_Players[1].m_fPing, 0.25f);
+}
+
+TEST_F(MultiplayerShellTest, EightLongNamesTravelWholeInOneStatus)
+{
+    CMultiplayerShell* pShell = Start();
+    ASSERT_NE(pShell, nullptr);
+    for (int i = 0; i < 8; ++i)
+        Connect("P" + std::to_string(i));
+    Run(20);
+    const std::vector<CNetPlayer*> players = pShell->NetPlayers();
+    ASSERT_EQ(players.size(), 8u);
+    for (size_t i = 0; i < players.size(); ++i)
+        players[i]->m_sNetName = std::string(127, static_cast<char>('a' + i)).c_str();
+    RecordingHost host(m_Engine);
+    pShell->m_HostListTimer.Start(0.0f);
+    pShell->SendHostStatus();
+    ASSERT_EQ(host.m_Messages.size(), 1u);
+    const std::vector<uint8_t>& bytes = host.m_Messages[0];
+    // Header 10, eight records of 1 + 4 + 2 + 127 + 4 + 2 + 2, the close 1:
+    // more than the 1,024 bytes of the other host messages.
+    EXPECT_EQ(bytes.size(), 10u + 8u * 142u + 1u);
+    HostMessage read;
+    std::string sError;
+    ASSERT_TRUE(DecodeHostMessage(bytes.data(), bytes.size(), &read, &sError)) << sError;
+    ASSERT_EQ(read.m_Players.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(read.m_Players[i].m_sName, std::string(127, static_cast<char>('a' + i)));
+        EXPECT_EQ(read.m_Players[i].m_nClient, players[i]->GetClientNumber());
+    }
+}
+
+TEST_F(MultiplayerShellTest, LevelMessagesAroundAHostCommandAndChatForTheHost)
+{
+    WriteWorld("h0");
+    WriteWorld("h1");
+    // Without a host: no status is built, the level messages still go out.
+    CMultiplayerShell* pShell = Start("DMWorlds = \"h0;h1\"\n");
+    ASSERT_NE(pShell, nullptr);
+    Run(3);
+    EXPECT_EQ(m_Engine.SendToHostApp(0), kNoHostApp);
+    auto types = [&] {
+        std::vector<uint8_t> out;
+        for (const auto& c : m_Engine.HostMessages())
+            out.push_back(c.m_Data.empty() ? 0xFF : c.m_Data[0]);
+        return out;
+    };
+    EXPECT_EQ(types(), Bytes({HOSTMSG_LEVEL_CHANGING, HOSTMSG_LEVEL_STARTED}));
+    EXPECT_EQ(m_Engine.HostMessages().back().m_Data, Bytes({HOSTMSG_LEVEL_STARTED, 0, 0, 0, 0}));
+
+    RecordingHost host(m_Engine);
+    const uint8_t select[] = {HOSTCMD_SELECT_LEVEL, '3', 0};
+    EXPECT_EQ(m_Engine.SendToServerShell(select, sizeof select), 0u);
+    ASSERT_EQ(host.m_Messages.size(), 2u);
+    EXPECT_EQ(host.m_Messages[0], Bytes({HOSTMSG_LEVEL_CHANGING}));
+    EXPECT_EQ(host.m_Messages[1], Bytes({HOSTMSG_LEVEL_STARTED, 1, 0, 0, 0}));
+    EXPECT_EQ(pShell->m_nCurrentWorld, 1);
+
+    // A client's chat reaches the host as console text.
+    TestClient& red = Connect("Red");
+    Run(12);
+    host.m_Messages.clear();
+    ByteWriter chat;
+    chat.String("hello");
+    red.SendMessage(CMSG_CHAT, chat.Bytes());
+    Run(1);
+    const auto texts = host.OfType(HOSTMSG_CONSOLE_TEXT);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], Bytes({HOSTMSG_CONSOLE_TEXT, 5, 0, 'h', 'e', 'l', 'l', 'o'}));
 }
 
 }  // namespace

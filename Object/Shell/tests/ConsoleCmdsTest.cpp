@@ -1,6 +1,7 @@
 // Console commands, console object messages and chat from clients.
 #include "Framework/ObjectMsgs.h"
 #include "Shell/ServerShellConsole.h"
+#include "Protocol/HostMessages.h"
 #include "tests/ShellTestWorld.h"
 
 #include <string>

@@ -1,5 +1,6 @@
 // The talent files of the "Talents" folder, the effect groups of
 // "..\clientfx.fxf" and what the shell caches from both.
+#include "Protocol/HostMessages.h"
 #include "tests/ShellTestWorld.h"
 #include "Talents/SpellDefs.h"
 #include "tests/SpellTextHelpers.h"

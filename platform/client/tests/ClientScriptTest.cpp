@@ -94,6 +94,44 @@ TEST(TestClient, ActionsRunWhenTheClockReachesThemAndReportWithTheirTime)
                                              "client 1: 0.100 s: console quit"}));
 }
 
+// Observer and talk switches send their byte; a talent drop is reported.
+TEST(TestClient, SwitchesSendTheirByteAndADropOfTalentsIsReported)
+{
+    ClientScript bad;
+    std::string error;
+    EXPECT_FALSE(ClientScript::Parse("0 observer maybe\n", &bad, &error));
+    EXPECT_EQ(error, "line 1: observer takes on or off");
+
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    std::vector<std::string> log;
+    client.SetLog([&](const std::string& line) { log.push_back(line); });
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 observer on\n0 talk on\n0 talk off\n0 observer off\n",
+                                    &script, &error))
+        << error;
+    client.SetScript(script);
+    client.Pump();
+    const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sent;
+    engine::WireMessage msg;
+    while (link->Take(&msg))
+        sent.emplace_back(msg.m_nId, msg.m_Data);
+    const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> want = {
+        {CMSG_SET_OBSERVER, {1}},
+        {CMSG_TALK_INDICATOR, {1}},
+        {CMSG_TALK_INDICATOR, {0}},
+        {CMSG_SET_OBSERVER, {0}},
+    };
+    EXPECT_EQ(sent, want);
+
+    ASSERT_TRUE(link->Post(SMSG_CLEAR_TALENTS, {}, 0));
+    client.Pump();
+    EXPECT_EQ(client.m_nTalentClears, 1u);
+    EXPECT_EQ(log.back(), "client 1: 0.000 s: talents cleared");
+}
+
 // Walking sends one input record per frame (the yaw byte, the run flag and
 // the last server frame of SMSG_PLAYER_STATE); stop sends one stop record;
 // save and load finish at their answers.

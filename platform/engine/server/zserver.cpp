@@ -6,7 +6,7 @@
 //           [-client-upload <name>=<file>]... [-client-script <file>]
 //           [-require-ready] [-report-effects] [-scenario <folder>]
 //           [-watch <object name>]... [-report-var <name>]... [-report-gravity]
-//           [-net [-port <n>] [-bind <address>] [-max-players <n>]]
+//           [-net [-port <n>] [-bind <address>] [-max-players <n>]] [-host]
 //           [-report-load <frames>]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
@@ -65,6 +65,11 @@
 // ("zserver: resident memory after round 1: <KiB> KiB", and "... at the end")
 // from /proc/self/status.
 //
+// -host installs a host program of the server's own (HostProgram.h): it
+// prints each host message of the module ("zserver: host: ...") and runs
+// the timed host actions of a scenario's "host.txt" (level commands and
+// console lines, as a dedicated server front end sends them).
+//
 // -scenario <folder> runs a scenario: the folder's "options" file holds more
 // of these arguments, "client.txt" the client's script and "expected.txt"
 // the console lines expected, in order (each must be contained in a line
@@ -78,6 +83,7 @@
 #include "engine/Transport.h"
 
 #include "ClientScript.h"
+#include "HostProgram.h"
 #include "Multiplayer/MultiplayerSettings.h"
 #include "Protocol/JoinProtocol.h"
 #include "Protocol/MessageIds.h"
@@ -114,7 +120,7 @@ int Usage()
                  "[-client-script <file>] [-require-ready] [-report-effects] "
                  "[-scenario <folder>] [-watch <object name>]... [-report-var <name>]... "
                  "[-report-gravity] [-net [-port <n>] [-bind <address>] [-max-players <n>]] "
-                 "[-report-load <frames>]\n");
+                 "[-host] [-report-load <frames>]\n");
     return 2;
 }
 
@@ -138,6 +144,7 @@ struct Options {
     std::string bind = "127.0.0.1";
     int maxPlayers = -1;  // -1: the multiplayer settings' maximum
     int reportLoadFrames = 0;
+    bool host = false;  // a host program takes the module's host messages
 };
 
 // A whole number from lo to hi -> false otherwise.
@@ -200,6 +207,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else if (a == "-report-load" && hasValue) {
             if (!ParseCount(args[++i], 1, 1000000, &o->reportLoadFrames))
                 return Usage();
+        } else if (a == "-host") {
+            o->host = true;
         } else if (a == "-scenario" && hasValue) {
             o->scenario = args[++i];
         } else if (a == "-client-upload" && hasValue) {
@@ -638,6 +647,17 @@ int main(int argc, char** argv)
             o.withClient = true;
         o.folders.push_back(o.scenario);
     }
+    // A scenario's "host.txt": the host program's timed actions.
+    std::vector<zserver::HostAction> hostActions;
+    if (!o.scenario.empty()) {
+        std::string text;
+        std::string hostError;
+        if (ReadFile((std::filesystem::absolute(o.scenario) / "host.txt").string(), &text) &&
+            !zserver::ParseHostScript(text, &hostActions, &hostError)) {
+            std::fprintf(stderr, "zserver: host.txt: %s\n", hostError.c_str());
+            return 1;
+        }
+    }
     if (!o.scriptFile.empty() && !ReadFile(o.scriptFile, &scriptText)) {
         std::fprintf(stderr, "zserver: cannot read %s\n", o.scriptFile.c_str());
         return 1;
@@ -696,6 +716,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
         return 1;
     }
+    // The host program sees the module's messages from its start-up on.
+    std::unique_ptr<zserver::HostProgram> host;
+    if (o.host)
+        host = std::make_unique<zserver::HostProgram>(eng, std::move(hostActions));
     engine::ModuleInfo info;
     if (engine::ConnectModule(eng, module.Exports(), &info, &error) != 0) {
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
@@ -769,6 +793,8 @@ int main(int argc, char** argv)
             if (!o.fast)
                 pacer.BeginFrame();
             load.Begin();
+            if (host)
+                host->RunDue();
             for (size_t c = 0; c < clients.size(); ++c) {
                 clients[c]->Pump();
                 reporters[c]->Report();

@@ -32,11 +32,15 @@ void ConsoleService::Print(const std::string& sText)
         any = true;
         if (m_bEcho)
             std::printf("%s\n", line.c_str());
+        if (m_Listener)
+            m_Listener(line);
         Keep(std::move(line));
     }
     if (!any) {
         if (m_bEcho)
             std::printf("\n");
+        if (m_Listener)
+            m_Listener(std::string());
         Keep(std::string());
     }
 }
@@ -255,6 +259,10 @@ void Engine::SetConsoleLineLimit(size_t nLines, size_t nBytes)
 void Engine::SetConsoleEcho(bool bEcho)
 {
     m->console.SetEcho(bEcho);
+}
+void Engine::SetConsoleListener(std::function<void(const std::string&)> fn)
+{
+    m->console.SetListener(std::move(fn));
 }
 
 }  // namespace engine

@@ -38,6 +38,8 @@ public:
     static constexpr size_t kDefaultLineLimit = 20000;
     static constexpr size_t kDefaultByteLimit = 16u << 20;
     void SetEcho(bool bEcho) { m_bEcho = bEcho; }
+    // Called with every printed line as it is printed (null: none).
+    void SetListener(std::function<void(const std::string&)> fn) { m_Listener = std::move(fn); }
 
     // Sets (or makes) the variable; its float reading is strtof of the text.
     void SetVar(const std::string& sName, const std::string& sValue);
@@ -66,6 +68,7 @@ private:
     size_t m_nLineLimit = kDefaultLineLimit;
     size_t m_nByteLimit = kDefaultByteLimit;
     bool m_bEcho = false;
+    std::function<void(const std::string&)> m_Listener;
 };
 
 }  // namespace engine

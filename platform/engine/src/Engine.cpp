@@ -112,6 +112,9 @@ void Engine::SetHostHandler(std::function<void(MessageHandle)> fn)
 
 uint32_t Engine::SendToHostApp(MessageHandle hMessage)
 {
+    // Without a message: whether a host takes messages (61: none does).
+    if (hMessage == 0)
+        return m->hostHandler ? 0 : 61;
     MessageEntry* msg = m->messages.Find(hMessage);
     if (msg == nullptr)
         return 61;

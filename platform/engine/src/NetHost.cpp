@@ -192,6 +192,11 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     pPeer->data = &peer;
     if (m_nTimeoutMs > 0)
         enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
+    // ENet's throttle drops unreliable packets whenever the round trip
+    // varies, which frequent frames make it see all the time: a message the
+    // engine sends is sent, never thinned out.
+    enet_peer_throttle_configure(pPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_SCALE, 0);
     m_State.console.PrintF("net: connection from %s", peer.m_sFrom.c_str());
 }
 

@@ -3,6 +3,7 @@
 // whose meaning lies outside the stand-in (stored so tests can read them).
 #include "EngineCore.h"
 #include "Math3D.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,15 +11,6 @@
 namespace engine {
 
 namespace {
-
-void CopyOut(const std::string& s, char* pOut, uint32_t nSize)
-{
-    if (pOut == nullptr || nSize == 0)
-        return;
-    const size_t n = std::min<size_t>(s.size(), nSize - 1);
-    std::memcpy(pOut, s.data(), n);
-    pOut[n] = 0;
-}
 
 }  // namespace
 

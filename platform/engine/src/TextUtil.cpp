@@ -1,10 +1,12 @@
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace engine {
@@ -17,6 +19,15 @@ std::string Trim(const std::string& s)
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
         --e;
     return s.substr(b, e - b);
+}
+
+void CopyOut(const std::string& s, char* pOut, uint32_t nSize)
+{
+    if (pOut == nullptr || nSize == 0)
+        return;
+    const size_t n = std::min<size_t>(s.size(), nSize - 1);
+    std::memcpy(pOut, s.data(), n);
+    pOut[n] = 0;
 }
 
 std::string ToLower(std::string s)

@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers of the engine's parsers.
 #include <cstddef>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ std::string Unquote(const std::string& s);
 // first word, or a double-quoted text for a name with blanks
 // ("\"Remove Fire\" 1"); the value is the rest, trimmed and unquoted.
 void SplitPropertyLine(const std::string& sLine, std::string* pName, std::string* pValue);
+// Copies the text into a caller's buffer of nSize bytes, cut to nSize - 1
+// characters and terminated (nothing for no buffer).
+void CopyOut(const std::string& s, char* pOut, uint32_t nSize);
 
 // Walks a text of the engine's own formats line by line: each line trimmed,
 // blank lines and '#' comments skipped, the line number kept for errors.

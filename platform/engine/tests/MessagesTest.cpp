@@ -205,22 +205,26 @@ TEST_F(Messages, ClientAndEffectMessagesAreKept)
 
 TEST_F(Messages, HostMessagesReachTheHandler)
 {
+    constexpr uint8_t kConsoleText = 3;  // a host message's type byte
     EXPECT_EQ(eng.SendToHostApp(0), 61u);
     MessageHandle m = 0;
     eng.Utility()->NewMessage(&m, 1024);
-    eng.WriteByte(m, HOSTMSG_CONSOLE_TEXT);
+    eng.WriteByte(m, kConsoleText);
     eng.WriteString(m, "hello");
     std::string text;
     eng.SetHostHandler([&](MessageHandle h) {
-        if (eng.ReadByte(h) == HOSTMSG_CONSOLE_TEXT) {
+        if (eng.ReadByte(h) == kConsoleText) {
             char buf[32];
             eng.ReadString(h, buf, sizeof(buf));
             text = buf;
         }
     });
+    EXPECT_EQ(eng.SendToHostApp(0), 0u);  // a host takes messages now
     EXPECT_EQ(eng.SendToHostApp(m), 0u);
     EXPECT_EQ(text, "hello");
     EXPECT_EQ(eng.HostMessages().size(), 1u);
+    eng.SetHostHandler(nullptr);
+    EXPECT_EQ(eng.SendToHostApp(0), 61u);
     eng.ReleaseMessage(m);
 }
 

@@ -58,11 +58,18 @@ TEST_F(Services, ConsoleVariablesCommandsAndLines)
     eng.ExecConsoleCommand("nosuchthing");
     EXPECT_TRUE(eng.ConsoleHas("Unknown console command 'nosuchthing'"));
     eng.ClearConsoleLines();
+    // A host program's console hears every line as it is printed.
+    std::vector<std::string> heard;
+    eng.SetConsoleListener([&heard](const std::string& line) { heard.push_back(line); });
     eng.ConsolePrintf("a %d\nb", 1);
     eng.ConsolePrintf("%s", std::string(5000, 'x').c_str());
     ASSERT_EQ(eng.ConsoleLines().size(), 3u);
     EXPECT_EQ(eng.ConsoleLines()[1], "b");
     EXPECT_EQ(eng.ConsoleLines()[2].size(), 5000u);
+    EXPECT_EQ(heard, eng.ConsoleLines());
+    eng.SetConsoleListener(nullptr);
+    eng.ConsolePrintf("unheard");
+    EXPECT_EQ(heard.size(), 3u);
 }
 
 // The console keeps only recent lines: a long run (or a fuzz campaign) does

@@ -198,6 +198,9 @@ public:
     bool ConsoleHas(const std::string& sText) const;  // a line contains the text
     void ClearConsoleLines();
     void SetConsoleEcho(bool bEcho);  // also print lines to stdout
+    // Hands every printed line to fn as it is printed (a host program's
+    // console); null removes it.
+    void SetConsoleListener(std::function<void(const std::string&)> fn);
     // Bounds the kept lines (ConsoleService::SetLineLimit; 0 keeps a limit).
     void SetConsoleLineLimit(size_t nLines, size_t nBytes = 0);
 
@@ -236,7 +239,9 @@ public:
     size_t ObjectListCount() const;
     // Sends an engine message to an object now (tests, e.g. GATHEROBJECTS).
     uint32_t SendEngineMessage(ObjHandle hObject, uint32_t nMsgId, void* pData, float fData);
-    // Host program messages: SendToHostApp calls the handler synchronously.
+    // Host program messages: SendToHostApp calls the handler synchronously
+    // (every message is recorded, handler or not); asked without a message
+    // it answers 0 while a handler is installed, else 61.
     void SetHostHandler(std::function<void(MessageHandle)> fn);
 
     // ---- EngineServer ---------------------------------------------------------

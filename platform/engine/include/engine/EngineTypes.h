@@ -155,5 +155,3 @@ constexpr uint32_t CONTENTS_OPEN = 64;  // open space inside the world
 constexpr uint32_t MESSAGE_GUARANTEED = 0x80;
 constexpr uint32_t MESSAGE_ORDERED = 0x01;
 
-// Host-program message kinds (first byte of a SendToHostApp message).
-constexpr uint8_t HOSTMSG_CONSOLE_TEXT = 3;

@@ -1,0 +1,125 @@
+#include "FrontEndServices.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+class SharedLibraryLoader final : public ServerLibraryLoader {
+public:
+    void* Open(const std::string& sPath) override
+    {
+        return dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    void* Symbol(void* pLibrary, const char* sName) override
+    {
+        return pLibrary != nullptr ? dlsym(pLibrary, sName) : nullptr;
+    }
+    void Close(void* pLibrary) override
+    {
+        if (pLibrary != nullptr)
+            dlclose(pLibrary);
+    }
+};
+
+constexpr int32_t kSetupGoOn = 12324;
+constexpr int32_t kSetupGoOnChanged = 12325;
+
+// The exit code as the set-up program meant it (only 8 bits reach us).
+int32_t SetupExitCode(int nStatus)
+{
+    const int32_t nCode = WEXITSTATUS(nStatus);
+    if (nCode == (kSetupGoOn & 0xFF))
+        return kSetupGoOn;
+    if (nCode == (kSetupGoOnChanged & 0xFF))
+        return kSetupGoOnChanged;
+    return nCode;
+}
+
+// Waits for the child up to nMs -> true with *pStatus when it ended.
+bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    for (;;) {
+        const pid_t r = waitpid(pid, pStatus, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0)
+            return false;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ServerLibraryLoader> MakeSharedLibraryLoader()
+{
+    return std::make_unique<SharedLibraryLoader>();
+}
+
+SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<std::string>& args,
+                                 uint32_t nTimeoutMs)
+{
+    SetupOutcome out;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, sProgram.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return out;  // NotStarted
+    int nStatus = 0;
+    if (!WaitFor(pid, nTimeoutMs, &nStatus)) {
+        kill(pid, SIGTERM);
+        if (!WaitFor(pid, 1000, &nStatus)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &nStatus, 0);
+        }
+        out.m_nKind = SetupOutcome::TimedOut;
+        return out;
+    }
+    // A program that could not be executed ends with 127 from the spawn.
+    if (!WIFEXITED(nStatus)) {
+        out.m_nKind = SetupOutcome::Exited;
+        out.m_nExitCode = -1;
+        return out;
+    }
+    out.m_nKind = SetupOutcome::Exited;
+    out.m_nExitCode = SetupExitCode(nStatus);
+    return out;
+}
+
+FrontEndServices MakeSystemServices()
+{
+    FrontEndServices s;
+    const auto start = std::chrono::steady_clock::now();
+    s.m_TickMs = [start] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+        return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+    };
+    s.m_SleepMs = [](uint32_t nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); };
+    s.m_MessageBox = [](const std::string& sText, const std::string& sCaption, BoxKind kind) {
+        std::fprintf(stderr, "%s: %s\n", sCaption.c_str(), sText.c_str());
+        return kind == BoxKind::Question ? BoxAnswer::Yes : BoxAnswer::Ok;
+    };
+    s.m_RunSetup = RunProgramWithLimit;
+    s.m_ExitProcess = [](int nStatus) {
+        std::fflush(nullptr);
+        std::_Exit(nStatus);
+    };
+    s.m_pLoader = MakeSharedLibraryLoader();
+    return s;
+}

@@ -1,0 +1,435 @@
+// The dialog's own behaviour: start-up, the console, the refresh, the
+// buttons and closing.
+#include "GameServDlg.h"
+
+#include "FrontEndStrings.h"
+#include "Multiplayer/MultiplayerSettings.h"
+#include "Protocol/HostCommand.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr size_t kMaxConsoleLines = 500;
+constexpr size_t kMaxConsoleText = 490;
+constexpr size_t kMaxConsoleInput = 119;
+constexpr int32_t kSetupGoOn = 12324;
+constexpr int32_t kSetupGoOnChanged = 12325;
+constexpr const char* kSettingsFile = "..\\MultiPlaySettings.txt";
+constexpr const char* kSetupProgram = "Praxil.app";
+constexpr size_t kSelectCommandSize = 128;
+
+// A real from the game as whole units: truncated, 0 for not-a-number, held
+// to the range of int32_t.
+int32_t WholeUnits(double fValue)
+{
+    if (!(fValue == fValue))
+        return 0;
+    const double fMax = std::numeric_limits<int32_t>::max();
+    const double fMin = std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(std::trunc(std::clamp(fValue, fMin, fMax)));
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+const std::string& DialogControls::Text(int nId) const
+{
+    static const std::string sEmpty;
+    const auto it = m_Texts.find(nId);
+    return it != m_Texts.end() ? it->second : sEmpty;
+}
+
+std::string DialogControls::ConsoleText() const
+{
+    std::string s;
+    for (const std::string& line : m_ConsoleLines)
+        s += line + "\r\n";
+    return s;
+}
+
+CGameServDlg::CGameServDlg(FrontEndServices services, std::string sFolder, std::string sCommandLine)
+    : m_Services(std::move(services)),
+      m_sFolder(std::move(sFolder)),
+      m_sCommandLine(std::move(sCommandLine))
+{
+    m_Controls.m_Players.m_ColumnNames = {"Name", "Ping", "Kills", "Score"};
+    m_Controls.m_Levels.m_ColumnNames = {"World"};
+    ResetServerState();
+    g_pGameServDlg = this;
+}
+
+CGameServDlg::~CGameServDlg()
+{
+    ReleaseServer();
+    UnbindServerLibrary();
+    if (g_pGameServDlg == this)
+        g_pGameServDlg = nullptr;
+}
+
+void CGameServDlg::Changed(int nId)
+{
+    if (m_Observer)
+        m_Observer(nId);
+}
+
+void CGameServDlg::SetText(int nId, const std::string& sText)
+{
+    m_Controls.m_Texts[nId] = sText;
+    Changed(nId);
+}
+
+void CGameServDlg::EndDialog()
+{
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    Changed(IDD_GAMESERV);
+}
+
+void CGameServDlg::ReadSettings()
+{
+    // A fresh manager each time: nothing of an earlier file survives a
+    // failed read, and a missing file gives every default.
+    m_Settings.ParseMemory("", "", 0);
+    if (!m_Settings.ParseFile(MapGamePath(kSettingsFile).c_str()))
+        m_Settings.ParseMemory("", "", 0);
+}
+
+std::string CGameServDlg::MapGamePath(const std::string& sPath) const
+{
+    std::string s = sPath;
+    std::replace(s.begin(), s.end(), '\\', '/');
+    if (m_sFolder.empty() || (!s.empty() && s[0] == '/'))
+        return s;
+    return m_sFolder + "/" + s;
+}
+
+bool CGameServDlg::RunSetupProgram()
+{
+    const SetupOutcome out = m_Services.m_RunSetup(
+        m_sFolder + "/" + kSetupProgram, {kSetupProgram, "-KESMIR"}, m_Services.m_nSetupTimeoutMs);
+    return out.m_nKind == SetupOutcome::Exited &&
+           (out.m_nExitCode == kSetupGoOn || out.m_nExitCode == kSetupGoOnChanged);
+}
+
+bool CGameServDlg::OnInitDialog()
+{
+    // The command line, upper-cased: "-GO" anywhere in it counts.
+    m_sCommandLine = Upper(m_sCommandLine);
+    ReadSettings();
+    const bool bGo = m_sCommandLine.find("-GO") != std::string::npos;
+    if (!(m_Settings.GetInt("General", "SkipPraxil", 0) != 0 && bGo)) {
+        if (!RunSetupProgram()) {
+            EndDialog();  // closes the front end without a word
+            return false;
+        }
+        ReadSettings();  // the set-up program may have changed it
+    }
+    const MultiplayerSettings settings = ResolveMultiplayerSettings(m_Settings);
+    SetText(IDC_HOST_NAME, settings.m_sSessionName);
+    SetText(IDC_RUNNING_TIME, "0:00");
+    SetText(IDC_PLAYER_COUNT, "0");
+    SetText(IDC_LEVEL_TIME, "0:00");
+    m_Controls.m_nProgressMin = 0;
+    m_Controls.m_nProgressMax = 100;
+    m_Controls.m_nProgress = 0;
+    Changed(IDC_LEVEL_PROGRESS);
+    const int32_t nWidth = m_Controls.m_nPlayerListWidth;
+    const int32_t nName = nWidth * 40 / 100, nOther = nWidth * 20 / 100;
+    m_Controls.m_Players.m_ColumnWidths = {nName, nOther, nOther, nWidth - nName - 2 * nOther};
+    Changed(IDC_PLAYER_LIST);
+    m_Controls.m_Levels.m_ColumnWidths = {-1};  // sized to its header
+    Changed(IDC_LEVEL_LIST);
+    if (!StartServer())
+        FatalError(IDS_START_FAILED);
+    return !m_bEnded;
+}
+
+// ---- the console ----------------------------------------------------------------
+
+void CGameServDlg::AppendConsoleText(const std::string& sText)
+{
+    std::vector<std::string>& lines = m_Controls.m_ConsoleLines;
+    // The box counts the empty line after the last line break too.
+    const size_t nCount = lines.size() + 1;
+    if (nCount > kMaxConsoleLines) {
+        const size_t nDrop = std::min(lines.size(), nCount * 75 / 100);
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(nDrop));
+    }
+    std::string s = sText.substr(0, kMaxConsoleText);
+    if (!s.empty() && static_cast<unsigned char>(s.back()) < 32)
+        s.pop_back();
+    // Line breaks inside the text start lines of their own.
+    size_t at = 0;
+    for (;;) {
+        const size_t nl = s.find('\n', at);
+        std::string line = s.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        if (nl == std::string::npos)
+            break;
+        at = nl + 1;
+    }
+    Changed(IDC_CONSOLE_OUTPUT);
+}
+
+void CGameServDlg::PrintString(int nId)
+{
+    AppendConsoleText(LoadFrontEndString(nId));
+}
+
+void CGameServDlg::FatalError(int nId)
+{
+    m_Services.m_MessageBox(LoadFrontEndString(nId), LoadFrontEndString(IDS_CAPTION),
+                            BoxKind::Stop);
+    m_bConfirmStop = false;
+    OnCancel();
+    m_Services.m_ExitProcess(1);
+}
+
+std::string CGameServDlg::FormatRunningTime(int32_t nSeconds)
+{
+    char s[48];
+    std::snprintf(s, sizeof s, "%i:%02i:%02i", nSeconds / 3600, nSeconds / 60 % 60, nSeconds % 60);
+    return s;
+}
+
+// ---- the refresh -------------------------------------------------------------------
+
+void CGameServDlg::OnTimer()
+{
+    RefreshDisplay();
+}
+
+void CGameServDlg::RefreshDisplay()
+{
+    if (!m_bRunning || m_pServer == nullptr)
+        return;
+    bool bOutOfMemory = false, bFailed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        bOutOfMemory = m_Shared.m_bOutOfMemory;
+        bFailed = m_Shared.m_bServerFailed;
+    }
+    if (bOutOfMemory) {
+        FatalError(IDS_OUT_OF_MEMORY);
+        return;
+    }
+    if (bFailed) {
+        std::vector<std::string> queue;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            queue.swap(m_Shared.m_ConsoleQueue);
+        }
+        for (const std::string& line : queue)
+            AppendConsoleText(line);
+        StopServer(true);
+        return;
+    }
+    float fLevelTime = 0.0f, fProgress = 0.0f;
+    int32_t nCurrentLevel = -1;
+    bool bNewTable = false;
+    PlayerRecord records[kMaxPlayerRecords];
+    std::vector<std::string> queue;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        fLevelTime = m_Shared.m_fLevelTime;
+        fProgress = m_Shared.m_fLevelProgress;
+        nCurrentLevel = m_Shared.m_nCurrentLevel;
+        if (m_Shared.m_bNewPlayerTable) {
+            bNewTable = true;
+            std::copy(std::begin(m_Shared.m_Players), std::end(m_Shared.m_Players), records);
+            m_Shared.m_bNewPlayerTable = false;
+        }
+        queue.swap(m_Shared.m_ConsoleQueue);
+    }
+    const int32_t nRunning = static_cast<int32_t>(m_Services.m_TickMs() / 1000 - m_nStartTime);
+    if (nRunning != m_nShownRunningTime) {
+        m_nShownRunningTime = nRunning;
+        SetText(IDC_RUNNING_TIME, FormatRunningTime(nRunning));
+    }
+    const int32_t nLevelTime = WholeUnits(fLevelTime);
+    if (nLevelTime != m_nShownLevelTime) {
+        m_nShownLevelTime = nLevelTime;
+        SetText(IDC_LEVEL_TIME, FormatRunningTime(nLevelTime));
+    }
+    // The bar holds its position to its range.
+    const int32_t nProgress = std::clamp(WholeUnits(static_cast<double>(fProgress) * 100.0),
+                                         m_Controls.m_nProgressMin, m_Controls.m_nProgressMax);
+    if (nProgress != m_Controls.m_nProgress) {
+        m_Controls.m_nProgress = nProgress;
+        Changed(IDC_LEVEL_PROGRESS);
+    }
+    if (bNewTable)
+        ShowPlayers(records);
+    if (nCurrentLevel != m_nShownLevel) {
+        std::vector<ListEntry>& levels = m_Controls.m_Levels.m_Entries;
+        if (m_nShownLevel >= 0 && m_nShownLevel < static_cast<int32_t>(levels.size()))
+            levels[static_cast<size_t>(m_nShownLevel)].m_nStateImage = 0;
+        m_nShownLevel = -1;
+        if (nCurrentLevel >= 0 && nCurrentLevel < static_cast<int32_t>(levels.size())) {
+            levels[static_cast<size_t>(nCurrentLevel)].m_nStateImage = 1;
+            m_nShownLevel = nCurrentLevel;
+        }
+        Changed(IDC_LEVEL_LIST);
+    }
+    for (const std::string& line : queue)
+        AppendConsoleText(line);
+}
+
+void CGameServDlg::SetEntryText(ListControl& list, ListEntry& entry, size_t nColumn,
+                                const std::string& s)
+{
+    if (entry.m_Columns.size() <= nColumn)
+        entry.m_Columns.resize(nColumn + 1);
+    if (entry.m_Columns[nColumn] == s)
+        return;
+    entry.m_Columns[nColumn] = s;
+    ++list.m_nTextWrites;
+}
+
+void CGameServDlg::ShowPlayers(const PlayerRecord (&records)[kMaxPlayerRecords])
+{
+    ListControl& list = m_Controls.m_Players;
+    const int32_t nSelectedClient =
+        list.m_nSelected >= 0 && list.m_nSelected < static_cast<int32_t>(list.m_Entries.size())
+            ? list.m_Entries[static_cast<size_t>(list.m_nSelected)].m_nData
+            : -1;
+    const size_t nOldCount = list.m_Entries.size();
+    size_t n = 0;
+    for (; n < kMaxPlayerRecords && records[n].m_nClient != -1; ++n) {
+        const PlayerRecord& r = records[n];
+        if (list.m_Entries.size() <= n)
+            list.m_Entries.emplace_back();
+        ListEntry& entry = list.m_Entries[n];
+        entry.m_nData = r.m_nClient;
+        char sName[sizeof(r.m_sName) + 1] = {};
+        std::copy(std::begin(r.m_sName), std::end(r.m_sName), sName);
+        SetEntryText(list, entry, 0, sName);
+        SetEntryText(list, entry, 1, std::to_string(WholeUnits(r.m_fPing * 1000.0)));
+        SetEntryText(list, entry, 2, std::to_string(r.m_nFrags));
+        SetEntryText(list, entry, 3, std::to_string(r.m_nScore));
+    }
+    list.m_Entries.resize(n);
+    list.m_nSelected = -1;
+    for (size_t i = 0; i < list.m_Entries.size(); ++i) {
+        if (nSelectedClient != -1 && list.m_Entries[i].m_nData == nSelectedClient)
+            list.m_nSelected = static_cast<int32_t>(i);
+    }
+    const bool bBoot = list.m_nSelected != -1;
+    if (bBoot != m_Controls.m_bBootEnabled) {
+        m_Controls.m_bBootEnabled = bBoot;
+        Changed(IDC_BOOT);
+    }
+    Changed(IDC_PLAYER_LIST);
+    if (n != nOldCount || m_Controls.Text(IDC_PLAYER_COUNT) != std::to_string(n))
+        SetText(IDC_PLAYER_COUNT, std::to_string(n));
+}
+
+// ---- the buttons -------------------------------------------------------------------
+
+void CGameServDlg::SetConsoleInput(const std::string& sText)
+{
+    m_Controls.m_Texts[IDC_CONSOLE_INPUT] = sText;
+}
+
+void CGameServDlg::SelectPlayer(int32_t nEntry)
+{
+    const int32_t nCount = static_cast<int32_t>(m_Controls.m_Players.m_Entries.size());
+    m_Controls.m_Players.m_nSelected = nEntry >= 0 && nEntry < nCount ? nEntry : -1;
+}
+
+void CGameServDlg::SelectLevelEntry(int32_t nEntry)
+{
+    const int32_t nCount = static_cast<int32_t>(m_Controls.m_Levels.m_Entries.size());
+    m_Controls.m_Levels.m_nSelected = nEntry >= 0 && nEntry < nCount ? nEntry : -1;
+}
+
+void CGameServDlg::OnSend()
+{
+    if (m_pServer == nullptr)
+        return;
+    const std::string sText = m_Controls.Text(IDC_CONSOLE_INPUT).substr(0, kMaxConsoleInput);
+    if (sText.empty())
+        return;
+    AppendConsoleText(sText);
+    SetText(IDC_CONSOLE_INPUT, "");
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_pServer->RunConsoleString(sText.c_str());
+}
+
+void CGameServDlg::OnClear()
+{
+    if (m_pServer == nullptr)
+        return;
+    m_Controls.m_ConsoleLines.clear();
+    Changed(IDC_CONSOLE_OUTPUT);
+}
+
+void CGameServDlg::OnNextLevel()
+{
+    if (m_pServer == nullptr)
+        return;
+    const uint8_t command[1] = {HOSTCMD_NEXT_LEVEL};
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_pServer->SendToServerShell(command, sizeof command);
+}
+
+void CGameServDlg::OnSelectLevel()
+{
+    if (m_pServer == nullptr)
+        return;
+    const int32_t nEntry = m_Controls.m_Levels.m_nSelected;
+    if (nEntry < 0)
+        return;
+    uint8_t command[kSelectCommandSize] = {HOSTCMD_SELECT_LEVEL};
+    const int nDigits =
+        std::snprintf(reinterpret_cast<char*>(command + 1), sizeof command - 1, "%d", nEntry);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_pServer->SendToServerShell(command, static_cast<uint32_t>(nDigits) + 2);
+}
+
+void CGameServDlg::OnBoot()
+{
+    if (m_pServer == nullptr)
+        return;
+    const ListControl& list = m_Controls.m_Players;
+    if (list.m_nSelected < 0 || list.m_nSelected >= static_cast<int32_t>(list.m_Entries.size()))
+        return;
+    const int32_t nClient = list.m_Entries[static_cast<size_t>(list.m_nSelected)].m_nData;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_pServer->BootClient(static_cast<uint32_t>(nClient));
+}
+
+// ---- closing -------------------------------------------------------------------------
+
+void CGameServDlg::OnCancel()
+{
+    if (m_bEnded)
+        return;
+    if (m_bConfirmStop && m_bRunning &&
+        m_Services.m_MessageBox(LoadFrontEndString(IDS_CONFIRM_STOP),
+                                LoadFrontEndString(IDS_CAPTION),
+                                BoxKind::Question) != BoxAnswer::Yes)
+        return;
+    StopServer(false);
+    EndDialog();
+}
+
+void CGameServDlg::OnDestroy()
+{
+    StopServer(false);
+    ReleaseServer();
+}

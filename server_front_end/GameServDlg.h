@@ -1,0 +1,193 @@
+#pragma once
+// The main dialog of KesmirServ without its window: every behaviour of the
+// dialog (start-up, the 100 ms refresh, the buttons, closing) and the
+// server it drives (binding the server library, resources, hosting, the
+// worker thread). The controls are plain state here (DialogControls); a
+// view shows them and hands the user's actions back.
+//
+// Threads: the window thread calls everything public except the handler's
+// entry points; the worker thread calls the server's Update. One lock
+// guards every call into the server and every field the worker's callbacks
+// write; the callbacks run inside those calls and never take it.
+#include "FrontEndServices.h"
+#include "GameServerAppHandler.h"
+
+#include <ButeMgr.h>
+#include <engine/ServerLibrary.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One entry of a list control.
+struct ListEntry {
+    int32_t m_nData = 0;                 // item data (a player's client number)
+    std::vector<std::string> m_Columns;  // texts by column
+    int32_t m_nStateImage = 0;           // 1: the running level's marker
+};
+
+// A list control: its columns, entries and selection.
+struct ListControl {
+    std::vector<std::string> m_ColumnNames;
+    std::vector<int32_t> m_ColumnWidths;
+    std::vector<ListEntry> m_Entries;
+    int32_t m_nSelected = -1;
+    uint64_t m_nTextWrites = 0;  // texts written into entries (written only when they differ)
+};
+
+// The state of dialog 129's controls.
+struct DialogControls {
+    std::map<int, std::string> m_Texts;  // static texts and the console input
+    int32_t m_nProgressMin = 0, m_nProgressMax = 100, m_nProgress = 0;
+    ListControl m_Players;
+    ListControl m_Levels;
+    std::vector<std::string> m_ConsoleLines;  // the output box, one entry a line
+    bool m_bBootEnabled = false;
+    int32_t m_nPlayerListWidth = 400;  // pixels, set by the view before the start-up
+
+    const std::string& Text(int nId) const;
+    // The output box's text: the lines, each ended by "\r\n".
+    std::string ConsoleText() const;
+};
+
+// A player record of the last status (48 bytes in the dialog's table).
+struct PlayerRecord {
+    int32_t m_nClient = -1;  // -1 ends the table when fewer than 8 are in use
+    char m_sName[32] = {};   // at most 29 characters
+    float m_fPing = 0.0f;    // seconds
+    int32_t m_nFrags = 0;
+    int32_t m_nScore = 0;
+};
+constexpr int kMaxPlayerRecords = 8;
+constexpr size_t kMaxPlayerName = 29;
+
+class CGameServDlg {
+public:
+    // sFolder: the program's own folder (server.dll and Praxil.app are found
+    // there, and the game's "..\" paths below it); sCommandLine: the
+    // program's arguments as one text.
+    CGameServDlg(FrontEndServices services, std::string sFolder, std::string sCommandLine);
+    ~CGameServDlg();
+    CGameServDlg(const CGameServDlg&) = delete;
+    CGameServDlg& operator=(const CGameServDlg&) = delete;
+
+    // ---- The dialog's messages (window thread) ---------------------------------
+    // -> false when the dialog ended during its start-up.
+    bool OnInitDialog();
+    void OnCancel();   // closing (asks while a server runs)
+    void OnTimer();    // every 100 ms
+    void OnDestroy();  // the window goes: the server is stopped and released
+    void OnSend();
+    void OnClear();
+    void OnNextLevel();
+    void OnSelectLevel();
+    void OnBoot();
+    void SelectPlayer(int32_t nEntry);  // -1: none
+    void SelectLevelEntry(int32_t nEntry);
+    void SetConsoleInput(const std::string& sText);
+
+    DialogControls& Controls() { return m_Controls; }
+    const DialogControls& Controls() const { return m_Controls; }
+    // Called with a control's id whenever its state changed, and with
+    // IDD_GAMESERV when the dialog ended.
+    void SetObserver(std::function<void(int nId)> fn) { m_Observer = std::move(fn); }
+    bool Ended() const { return m_bEnded; }
+    bool ServerRunning() const { return m_bRunning; }
+    bool HasServerInterface() const { return m_pServer != nullptr; }
+    const std::string& CommandLine() const { return m_sCommandLine; }
+
+    // ---- The console --------------------------------------------------------------
+    // Appends the text as it is (at most 490 characters, a last control
+    // character dropped) as a line of the output box.
+    void AppendConsoleText(const std::string& sText);
+    void PrintString(int nId);
+    // Box with the text, no more stop question, the dialog cancelled, the
+    // process ended with a non-zero status.
+    void FatalError(int nId);
+    void RefreshDisplay();
+    static std::string FormatRunningTime(int32_t nSeconds);
+
+    // ---- The server ---------------------------------------------------------------
+    bool BindServerLibrary();
+    void UnbindServerLibrary();
+    bool LoadServer();
+    bool AddGameResources();
+    bool FindDataArchive(std::string* pPath);
+    bool InitNetworking();
+    bool HostGame();
+    bool StartServer();
+    bool StopServer(bool bReload);
+    void ReleaseServer();
+    void ResetServerState();
+    void TickServer();
+    void FetchServerError();
+    ServerInterface* Server() const { return m_pServer; }
+    // The game path ("..\kesmir") below the program's folder.
+    std::string MapGamePath(const std::string& sPath) const;
+
+    // ---- The handler's entry points (inside calls made under the lock) ------------
+    void HandleHostMessage(CEngineMessage* pMessage);
+    void ReadStatus(CEngineMessage* pMessage);
+    void QueueConsoleText(const char* sText);
+    void OnOutOfMemory();
+
+    // Shared state as the handler left it (tests; take the lock or stop the worker).
+    struct SharedState {
+        bool m_bLevelChanging = false;
+        int32_t m_nCurrentLevel = -1;
+        float m_fLevelProgress = 0.0f;
+        float m_fLevelTime = 0.0f;
+        std::vector<std::string> m_ConsoleQueue;
+        bool m_bServerFailed = false;
+        bool m_bOutOfMemory = false;
+        bool m_bNewPlayerTable = false;
+        PlayerRecord m_Players[kMaxPlayerRecords];
+    };
+    const SharedState& Shared() const { return m_Shared; }
+    std::mutex& Lock() { return m_Lock; }
+
+private:
+    void Changed(int nId);
+    void SetText(int nId, const std::string& sText);
+    void EndDialog();
+    void ReadSettings();
+    bool RunSetupProgram();
+    void ServerThreadProc();
+    bool StopWorker();
+    void FillLevelList();
+    void ShowPlayers(const PlayerRecord (&records)[kMaxPlayerRecords]);
+    void SetEntryText(ListControl& list, ListEntry& entry, size_t nColumn, const std::string& s);
+
+    FrontEndServices m_Services;
+    std::string m_sFolder;
+    std::string m_sCommandLine;
+    DialogControls m_Controls;
+    std::function<void(int)> m_Observer;
+    bool m_bEnded = false;
+    bool m_bConfirmStop = true;
+    ButeMgr m_Settings;
+
+    // The server library.
+    void* m_hLibrary = nullptr;
+    CreateServerFn m_pfnCreateServer = nullptr;
+    DeleteServerFn m_pfnDeleteServer = nullptr;
+    ServerInterface* m_pServer = nullptr;
+
+    // The worker and what the window thread keeps of the display.
+    std::mutex m_Lock;
+    std::atomic<bool> m_bRunning{false};
+    std::thread m_Worker;
+    std::future<void> m_WorkerEnded;
+    uint32_t m_nLastUpdate = 0;  // the worker's
+    uint32_t m_nStartTime = 0;   // seconds
+    int32_t m_nShownRunningTime = 0;
+    int32_t m_nShownLevelTime = 0;
+    int32_t m_nShownLevel = -1;
+    SharedState m_Shared;  // written by the handler, read under the lock
+};

@@ -1,0 +1,382 @@
+// The server the dialog drives: binding the server library, the resource
+// list, hosting, start and stop, and the worker thread.
+#include "FrontEndStrings.h"
+#include "GameServDlg.h"
+#include "Multiplayer/MultiplayerSettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kServerLibrary = "server.dll";
+constexpr const char* kDataArchive = "..\\kesmir.rez";
+constexpr const char* kDataFolder = "..\\kesmir";
+constexpr const char* kTalentFolder = "..\\Talents";
+constexpr const char* kBuiltInArchives = "talents.rez sounds.rez kesmirp1.rez kesmirp2.rez "
+                                         "kesmirp3.rez kesmirp4.rez kesmirp5.rez kesmirp6.rez "
+                                         "kesmirp7.rez kesmirp8.rez";
+constexpr size_t kMaxTalentArchives = 2048;
+constexpr uint32_t kMinUpdateMs = 8;
+constexpr uint32_t kWorkerSleepMs = 9;
+constexpr uint32_t kErrorTextSize = 255;
+constexpr size_t kMaxConsoleQueueText = 1024;
+constexpr const char* kWorldFolderPrefix = "worlds\\multi\\";
+constexpr int kStopHangStatus = 3;
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& sEnd)
+{
+    return s.size() >= sEnd.size() && Lower(s.substr(s.size() - sEnd.size())) == Lower(sEnd);
+}
+
+// The AddResources form of a list of texts.
+uint8_t AddPaths(ServerInterface* pServer, const std::vector<std::string>& paths)
+{
+    std::vector<const char*> list;
+    for (const std::string& s : paths)
+        list.push_back(s.c_str());
+    return pServer->AddResources(list.data(), static_cast<uint32_t>(list.size()));
+}
+
+}  // namespace
+
+// ---- binding ---------------------------------------------------------------------
+
+bool CGameServDlg::BindServerLibrary()
+{
+    if (m_pServer != nullptr && m_hLibrary != nullptr)
+        return true;
+    ServerLibraryLoader& loader = *m_Services.m_pLoader;
+    m_hLibrary = loader.Open(m_sFolder + "/" + kServerLibrary);
+    if (m_hLibrary == nullptr)
+        return false;
+    m_pfnCreateServer =
+        reinterpret_cast<CreateServerFn>(loader.Symbol(m_hLibrary, kCreateServerExport));
+    m_pfnDeleteServer =
+        reinterpret_cast<DeleteServerFn>(loader.Symbol(m_hLibrary, kDeleteServerExport));
+    if (m_pfnCreateServer == nullptr || m_pfnDeleteServer == nullptr) {
+        loader.Close(m_hLibrary);
+        m_hLibrary = nullptr;
+        m_pfnCreateServer = nullptr;
+        m_pfnDeleteServer = nullptr;
+        return false;
+    }
+    ServerInterface* pServer = nullptr;
+    if (m_pfnCreateServer(kServerInterfaceVersion, kServerInterfaceId, &pServer) != 0 ||
+        pServer == nullptr)
+        return false;
+    m_pServer = pServer;
+    return true;
+}
+
+void CGameServDlg::UnbindServerLibrary()
+{
+    if (m_hLibrary != nullptr && m_pfnDeleteServer != nullptr) {
+        m_pfnDeleteServer();
+        m_Services.m_pLoader->Close(m_hLibrary);
+    } else if (m_hLibrary != nullptr) {
+        m_Services.m_pLoader->Close(m_hLibrary);
+    }
+    m_hLibrary = nullptr;
+    m_pfnCreateServer = nullptr;
+    m_pfnDeleteServer = nullptr;
+    m_pServer = nullptr;
+}
+
+bool CGameServDlg::LoadServer()
+{
+    if (!BindServerLibrary()) {
+        PrintString(IDS_NO_SERVER_DLL);
+        return false;
+    }
+    if (!AddGameResources()) {
+        PrintString(IDS_NO_RESOURCES);
+        return false;
+    }
+    m_pServer->SetAppHandler(&g_AppHandler);
+    return true;
+}
+
+// ---- resources -------------------------------------------------------------------
+
+bool CGameServDlg::FindDataArchive(std::string* pPath)
+{
+    // There are no drives to probe for the game's disc: the archive beside
+    // the game folder is the only place.
+    std::error_code ec;
+    if (!fs::is_regular_file(MapGamePath(kDataArchive), ec))
+        return false;
+    *pPath = kDataArchive;
+    return true;
+}
+
+bool CGameServDlg::AddGameResources()
+{
+    if (m_pServer == nullptr)
+        return false;
+    std::string sArchive;
+    const bool bArchive = FindDataArchive(&sArchive);
+    std::error_code ec;
+    const bool bFolder = fs::is_directory(MapGamePath(kDataFolder), ec);
+    if (!bArchive && !bFolder) {
+        m_Services.m_MessageBox(kNoRezText, kNoRezCaption, BoxKind::Warning);
+        return false;
+    }
+    std::vector<std::string> main = {kDataFolder};
+    if (bArchive)
+        main.push_back(sArchive);
+    CWordList words;
+    WordListBegin(&words, kBuiltInArchives);
+    if (m_pServer->ParseCommandString(&words) == 0) {
+        for (int32_t i = 0; i < words.m_nWords; ++i)
+            main.push_back(std::string("..\\") + words.m_Words[i]);
+    }
+    // The talent archives, by name without regard to case.
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(MapGamePath(kTalentFolder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string sName = it->path().filename().string();
+        if (EndsWithNoCase(sName, ".rez") && it->is_regular_file(ec))
+            names.push_back(sName);
+    }
+    std::sort(names.begin(), names.end());
+    if (names.size() > kMaxTalentArchives)
+        names.resize(kMaxTalentArchives);
+    std::vector<std::string> talents;
+    for (const std::string& sName : names)
+        talents.push_back(std::string(kTalentFolder) + "\\" + sName);
+    AddPaths(m_pServer, talents);
+    return AddPaths(m_pServer, main) != 0;
+}
+
+// ---- hosting ---------------------------------------------------------------------
+
+bool CGameServDlg::InitNetworking()
+{
+    if (!m_pServer->InitNetworking(nullptr, 0))
+        return false;
+    NetServiceRecord* pList = nullptr;
+    if (!m_pServer->GetServiceList(&pList))
+        return false;
+    bool bFound = false;
+    uint32_t hService = 0;
+    for (NetServiceRecord* p = pList; p != nullptr; p = p->m_pNext) {
+        if ((p->m_dwFlags & NETSERVICE_USE) != 0) {
+            hService = p->m_hService;
+            bFound = true;
+            break;
+        }
+    }
+    m_pServer->FreeServiceList(pList);
+    return bFound && m_pServer->SelectService(hService) != 0;
+}
+
+bool CGameServDlg::HostGame()
+{
+    const uint32_t nOption = 1;
+    m_pServer->SetHostOption(&nOption, sizeof nOption);
+    const MultiplayerSettings settings = ResolveMultiplayerSettings(m_Settings);
+    HostGameRecord record;
+    record.m_nPort = settings.m_nPort;
+    record.m_nReserved = 0;
+    record.m_nMaxPlayers = static_cast<uint32_t>(std::max(settings.m_nMaxPlayers, 1));
+    std::snprintf(record.m_sHostName, sizeof record.m_sHostName, "%s",
+                  settings.m_sSessionName.c_str());
+    return m_pServer->HostGame(&record) != 0;
+}
+
+void CGameServDlg::FillLevelList()
+{
+    const MultiplayerSettings settings = ResolveMultiplayerSettings(m_Settings);
+    ListControl& levels = m_Controls.m_Levels;
+    levels.m_Entries.clear();
+    levels.m_nSelected = -1;
+    const std::string sPrefix = Lower(kWorldFolderPrefix);
+    for (const std::string& sWorld : settings.m_Worlds) {
+        ListEntry entry;
+        entry.m_nData = static_cast<int32_t>(levels.m_Entries.size());
+        std::string sShown = sWorld;
+        if (Lower(sShown.substr(0, sPrefix.size())) == sPrefix)
+            sShown.erase(0, sPrefix.size());
+        entry.m_Columns = {sShown};
+        levels.m_Entries.push_back(entry);
+    }
+    Changed(IDC_LEVEL_LIST);
+}
+
+// ---- start and stop --------------------------------------------------------------
+
+bool CGameServDlg::StartServer()
+{
+    if (m_bRunning)
+        StopServer(true);
+    if (m_pServer == nullptr && !LoadServer()) {
+        StopServer(true);
+        return false;
+    }
+    PrintString(IDS_INITIALIZING);
+    if (!InitNetworking() || !HostGame()) {
+        PrintString(IDS_HOST_FAILED);
+        StopServer(true);
+        return false;
+    }
+    if (!m_pServer->LoadObjectModule()) {
+        // The engine's reason first.
+        char sError[kErrorTextSize + 1] = {};
+        m_pServer->GetErrorString(sError, kErrorTextSize);
+        if (sError[0] != 0)
+            AppendConsoleText(sError);
+        PrintString(IDS_NO_BINARIES);
+        StopServer(true);
+        return false;
+    }
+    PrintString(IDS_INITIALIZED);
+    char sAddress[128] = {};
+    uint16_t nPort = 0;
+    m_pServer->GetHostAddress(sAddress, sizeof sAddress, &nPort, 0);
+    FillLevelList();
+    // What the engine and the module said while starting is shown, not lost.
+    for (const std::string& line : m_Shared.m_ConsoleQueue)
+        AppendConsoleText(line);
+    m_Shared = SharedState();
+    m_nStartTime = m_Services.m_TickMs() / 1000;
+    m_nShownRunningTime = 0;
+    m_nShownLevelTime = 0;
+    m_nShownLevel = -1;
+    m_nLastUpdate = m_Services.m_TickMs();
+    m_bRunning = true;
+    std::promise<void> ended;
+    m_WorkerEnded = ended.get_future();
+    m_Worker = std::thread([this, ended = std::move(ended)]() mutable {
+        ServerThreadProc();
+        ended.set_value();
+    });
+    PrintString(IDS_RUNNING);
+    return true;
+}
+
+bool CGameServDlg::StopWorker()
+{
+    m_bRunning = false;
+    if (!m_Worker.joinable())
+        return true;
+    if (m_WorkerEnded.valid() && m_WorkerEnded.wait_for(std::chrono::milliseconds(
+                                     m_Services.m_nStopWaitMs)) != std::future_status::ready)
+        return false;
+    m_Worker.join();
+    return true;
+}
+
+bool CGameServDlg::StopServer(bool bReload)
+{
+    if (m_bRunning || m_Worker.joinable()) {
+        if (!StopWorker()) {
+            // The server does not come back from its update: nothing of it
+            // can be stopped safely any more.
+            const std::string sText = "ERROR - The server did not stop within " +
+                                      std::to_string(m_Services.m_nStopWaitMs) +
+                                      " ms; ending the program.";
+            AppendConsoleText(sText);
+            std::fprintf(stderr, "KesmirServ: %s\n", sText.c_str());
+            m_Services.m_ExitProcess(kStopHangStatus);
+            return false;
+        }
+        PrintString(IDS_STOPPED);
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Shared.m_ConsoleQueue.clear();
+        m_Shared.m_bLevelChanging = false;
+        m_Shared.m_nCurrentLevel = -1;
+        m_Shared.m_fLevelProgress = 0.0f;
+        m_Shared.m_fLevelTime = 0.0f;
+        m_Shared.m_bServerFailed = false;
+    }
+    if (m_pServer != nullptr)
+        UnbindServerLibrary();
+    if (bReload && !LoadServer())
+        return false;
+    return true;
+}
+
+void CGameServDlg::ReleaseServer()
+{
+    if (m_pServer != nullptr) {
+        // The worker may still be inside the server.
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_pServer->SetAppHandler(nullptr);
+    }
+    StopServer(false);
+    ResetServerState();
+}
+
+void CGameServDlg::ResetServerState()
+{
+    m_bRunning = false;
+    m_nStartTime = 0;
+    m_nShownRunningTime = 0;
+    m_nShownLevelTime = 0;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Shared.m_bLevelChanging = false;
+    m_Shared.m_nCurrentLevel = -1;
+}
+
+// ---- the worker ------------------------------------------------------------------
+
+void CGameServDlg::ServerThreadProc()
+{
+    while (m_bRunning) {
+        if (static_cast<uint32_t>(m_Services.m_TickMs() - m_nLastUpdate) >= kMinUpdateMs) {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            TickServer();
+        }
+        m_Services.m_SleepMs(kWorkerSleepMs);
+    }
+}
+
+void CGameServDlg::TickServer()
+{
+    if (m_pServer == nullptr || m_Shared.m_bServerFailed)
+        return;
+    // A level change pending does not hold the updates back: a lost "level
+    // started" must not stop the server.
+    m_nLastUpdate = m_Services.m_TickMs();
+    if (!m_bRunning)
+        return;
+    if (m_pServer->Update(0) != 1) {
+        FetchServerError();
+        m_Shared.m_bServerFailed = true;
+    }
+}
+
+void CGameServDlg::FetchServerError()
+{
+    char sText[kErrorTextSize + 1] = {};
+    m_pServer->GetErrorString(sText, kErrorTextSize);
+    m_Shared.m_ConsoleQueue.emplace_back(sText);
+}
+
+// ---- the handler's entry points ----------------------------------------------
+
+void CGameServDlg::QueueConsoleText(const char* sText)
+{
+    m_Shared.m_ConsoleQueue.emplace_back(std::string(sText).substr(0, kMaxConsoleQueueText));
+}
+
+void CGameServDlg::OnOutOfMemory()
+{
+    // The worker is inside the update, holding the lock: the window thread's
+    // next refresh ends the program.
+    m_Shared.m_bOutOfMemory = true;
+}

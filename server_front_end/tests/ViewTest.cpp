@@ -1,0 +1,137 @@
+// The Qt view offscreen on the model with the scripted server library:
+// every control by its id, a refresh reaching the widgets, the user's
+// actions reaching the server, and the dialog's picture.
+#include "FrontEndFixture.h"
+#include "GameServDlgView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+using KesmirServView = FrontEndTest;
+
+TEST_F(KesmirServView, FindsEveryControlByItsId)
+{
+    CGameServDlg& dlg = Running();
+    GameServDlgView view(dlg);
+    EXPECT_EQ(view.windowTitle(), "Kesmir Server v1.0");
+    EXPECT_EQ(view.objectName(), "129");
+    for (int nId : {IDC_HOST_NAME, IDC_RUNNING_TIME, IDC_PLAYER_COUNT, IDC_LEVEL_TIME})
+        EXPECT_NE(qobject_cast<QLabel*>(view.Control(nId)), nullptr) << nId;
+    EXPECT_NE(qobject_cast<QProgressBar*>(view.Control(IDC_LEVEL_PROGRESS)), nullptr);
+    EXPECT_NE(qobject_cast<QTreeWidget*>(view.Control(IDC_LEVEL_LIST)), nullptr);
+    auto* pPlayers = qobject_cast<QTreeWidget*>(view.Control(IDC_PLAYER_LIST));
+    ASSERT_NE(pPlayers, nullptr);
+    EXPECT_EQ(pPlayers->columnCount(), 4);
+    EXPECT_EQ(pPlayers->headerItem()->text(3), "Score");
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(view.Control(IDC_CONSOLE_OUTPUT)), nullptr);
+    EXPECT_NE(qobject_cast<QLineEdit*>(view.Control(IDC_CONSOLE_INPUT)), nullptr);
+    const std::map<int, QString> buttons = {{IDC_SEND, "Send"},
+                                            {IDC_CLEAR, "Clear"},
+                                            {IDC_NEXT_LEVEL, "&Next Level"},
+                                            {IDC_SELECT_LEVEL, "Select &Level"},
+                                            {IDC_BOOT, "&Boot"}};
+    for (const auto& [nId, sText] : buttons) {
+        auto* pButton = qobject_cast<QPushButton*>(view.Control(nId));
+        ASSERT_NE(pButton, nullptr) << nId;
+        EXPECT_EQ(pButton->text(), sText);
+    }
+    auto* pSend = qobject_cast<QPushButton*>(view.Control(IDC_SEND));
+    EXPECT_TRUE(pSend->isDefault());
+    EXPECT_TRUE(pSend->isHidden());
+    EXPECT_FALSE(view.Control(IDC_BOOT)->isEnabled());
+    EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_HOST_NAME))->text(), "Test Server");
+    EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_RUNNING_TIME))->text(), "0:00");
+    EXPECT_EQ(qobject_cast<QTreeWidget*>(view.Control(IDC_LEVEL_LIST))->topLevelItemCount(), 3);
+}
+
+TEST_F(KesmirServView, ShowsARefreshAndHandsTheUsersActionsOver)
+{
+    CGameServDlg& dlg = Running();
+    GameServDlgView view(dlg);
+    Deliver(
+        StatusMessage(65.0f, 0.25f, true, {{4, "Alice", 0.0315f, 3, 7}, {6, "Bob", 0.1f, -1, 0}}));
+    Deliver(LevelStartedMessage(1));
+    Deliver(ConsoleTextMessage("Alice: hello"));
+    m_nNow += 61000;
+    dlg.OnTimer();
+    EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_PLAYER_COUNT))->text(), "2");
+    EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_LEVEL_TIME))->text(), "0:01:05");
+    EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_RUNNING_TIME))->text(), "0:01:01");
+    EXPECT_EQ(qobject_cast<QProgressBar*>(view.Control(IDC_LEVEL_PROGRESS))->value(), 25);
+    auto* pPlayers = qobject_cast<QTreeWidget*>(view.Control(IDC_PLAYER_LIST));
+    ASSERT_EQ(pPlayers->topLevelItemCount(), 2);
+    EXPECT_EQ(pPlayers->topLevelItem(0)->text(0), "Alice");
+    EXPECT_EQ(pPlayers->topLevelItem(0)->text(1), "31");
+    EXPECT_EQ(pPlayers->topLevelItem(1)->text(2), "-1");
+    auto* pLevels = qobject_cast<QTreeWidget*>(view.Control(IDC_LEVEL_LIST));
+    const QImage marker = GameServDlgView::LevelMarkerIcon().pixmap(16).toImage();
+    EXPECT_NE(pLevels->topLevelItem(0)->icon(0).pixmap(16).toImage(), marker);
+    EXPECT_EQ(pLevels->topLevelItem(1)->icon(0).pixmap(16).toImage(), marker);
+    auto* pConsole = qobject_cast<QPlainTextEdit*>(view.Control(IDC_CONSOLE_OUTPUT));
+    EXPECT_TRUE(pConsole->toPlainText().contains("Alice: hello"));
+    EXPECT_TRUE(pConsole->toPlainText().startsWith("Initializing the server..."));
+
+    // The user's actions reach the server.
+    pPlayers->setCurrentItem(pPlayers->topLevelItem(1));
+    Deliver(
+        StatusMessage(66.0f, 0.25f, true, {{4, "Alice", 0.0315f, 3, 7}, {6, "Bob", 0.1f, -1, 0}}));
+    dlg.OnTimer();
+    EXPECT_TRUE(view.Control(IDC_BOOT)->isEnabled());
+    qobject_cast<QPushButton*>(view.Control(IDC_BOOT))->click();
+    EXPECT_EQ(m_Lib.Current()->m_Boots, std::vector<uint32_t>{6});
+    pLevels->setCurrentItem(pLevels->topLevelItem(2));
+    qobject_cast<QPushButton*>(view.Control(IDC_SELECT_LEVEL))->click();
+    qobject_cast<QPushButton*>(view.Control(IDC_NEXT_LEVEL))->click();
+    EXPECT_EQ(m_Lib.Current()->m_ShellCommands,
+              (std::vector<std::vector<uint8_t>>{{1, '2', 0}, {0}}));
+    auto* pInput = qobject_cast<QLineEdit*>(view.Control(IDC_CONSOLE_INPUT));
+    pInput->setText("Say hi");
+    emit pInput->returnPressed();
+    EXPECT_EQ(m_Lib.Current()->m_ConsoleStrings, std::vector<std::string>{"Say hi"});
+    EXPECT_TRUE(pInput->text().isEmpty());
+    qobject_cast<QPushButton*>(view.Control(IDC_CLEAR))->click();
+    EXPECT_TRUE(pConsole->toPlainText().isEmpty());
+}
+
+TEST_F(KesmirServView, WritesThePictureOfTheRunningDialog)
+{
+    WriteSettings("[General]\nSkipPraxil = 1\n[Server]\nSessionName = \"Kesmir Server\"\n"
+                  "DMWorlds = \"arena1;arena2;arena3\"\n");
+    // As the program does: the window first, then the dialog's start-up.
+    CGameServDlg& dlg = MakeDialog();
+    GameServDlgView view(dlg);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    view.show();
+    Deliver(StatusMessage(
+        754.0f, 0.62f, true,
+        {{1, "Alice", 0.024f, 12, 12}, {2, "Bob", 0.051f, 9, 8}, {3, "Carol", 0.038f, 4, 3}}));
+    Deliver(LevelStartedMessage(1));
+    Deliver(ConsoleTextMessage("Alice: good game"));
+    m_nNow += 3725000;
+    dlg.OnTimer();
+    QApplication::processEvents();
+    const QPixmap picture = view.grab();
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(picture.save(PICTURE_FILE, "PNG"));
+    const QImage image(PICTURE_FILE);
+    EXPECT_EQ(image.size(), view.size());
+    dlg.OnCancel();
+    EXPECT_TRUE(dlg.Ended());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
