@@ -1,6 +1,7 @@
 #include "LauncherOptions.h"
 
 #include "LauncherDialogs.h"
+#include "LauncherStrings.h"
 #include "RegistryStore.h"
 
 #include <cstdio>
@@ -96,14 +97,27 @@ void LoadRezSettings()
     g_bSaveRezFiles = ReadDword("Save Rez Files", 0) != 0;
     if (!g_bSaveRezFiles)
         return;
-    g_CustomRezFiles = SplitAt(ReadString("Rez Files", ""), '|');
+    bool tooLong = false;
+    for (std::string& name : SplitAt(ReadString("Rez Files", ""), '|')) {
+        if (name.size() > kRezNameMax)
+            tooLong = true;
+        else
+            g_CustomRezFiles.push_back(std::move(name));
+    }
+    if (tooLong)
+        ShowLauncherMessage(nullptr, IDS_REZ_NAME_TOO_LONG, kMbOk | kMbIconWarning);
 }
 
 void LoadExtraParams()
 {
     g_bSaveCommands = ReadDword("Save Commands", 0) != 0;
-    if (g_bSaveCommands)
-        g_strExtraParams = ReadString("Commands", "");
+    if (!g_bSaveCommands)
+        return;
+    std::string params = ReadString("Commands", "");
+    if (params.size() > kStoredParamsMax)
+        ShowLauncherMessage(nullptr, IDS_PARAMS_TOO_LONG, kMbOk | kMbIconWarning);
+    else
+        g_strExtraParams = std::move(params);
 }
 
 int ShowDetailDialog(void*)
