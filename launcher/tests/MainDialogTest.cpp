@@ -16,10 +16,18 @@ TEST_F(MainDialogTest, Commands)
         bool ended;
         int result;
     } cases[] = {
-        {1, true, kGameLaunch},   {1000, true, kGameLaunch}, {8, true, kGameMultiplayer},
-        {2, true, kGameQuit},     {3, true, kGameSetup},     {1005, true, kGameSetup},
-        {1007, false, 0},         {4, false, 0},             {9, false, 0},
-        {6, false, 0},            {10, false, 0},            {5, false, 0},
+        {1, true, kGameLaunch},
+        {1000, true, kGameLaunch},
+        {8, true, kGameMultiplayer},
+        {2, true, kGameQuit},
+        {3, true, kGameSetup},
+        {1005, true, kGameSetup},
+        {1007, false, 0},
+        {4, false, 0},
+        {9, false, 0},
+        {6, false, 0},
+        {10, false, 0},
+        {5, false, 0},
         {4711, false, 0},
     };
     for (const Case& c : cases) {
@@ -62,8 +70,8 @@ TEST_F(MainDialogTest, CommandsThatComeBack)
     // The product's web page and the help file of the engine folder.
     dialog.Command(6);
     dialog.Command(10);
-    EXPECT_THAT(opener.opened, ElementsAre(String(IDS_WEB_PRODUCT),
-                                           (Engine() / "Kesmir.hlp").string()));
+    EXPECT_THAT(opener.opened,
+                ElementsAre(String(IDS_WEB_PRODUCT), (Engine() / "Kesmir.hlp").string()));
     EXPECT_FALSE(dialog.IsEnded());
 }
 
@@ -160,7 +168,10 @@ TEST_F(MainDialogTest, MissingLinkControl)
 // Images that hold only the names given, noting every name asked for.
 class FakeImages : public CTitleImages {
 public:
-    explicit FakeImages(std::vector<std::string>* asked) : m_pAsked(asked) {}
+    explicit FakeImages(std::vector<std::string>* asked)
+        : m_pAsked(asked)
+    {
+    }
     bool LoadPalette(const std::string& name, unsigned flags) override
     {
         m_pAsked->push_back("palette " + name + " " + std::to_string(flags));

@@ -53,11 +53,10 @@ TEST_F(PreviewsTest, TemplatesByTheListsThatExist)
 
 TEST_F(PreviewsTest, RowsAndLaunches)
 {
-    Write(Movies() / "Movies.ini",
-          "[zeta]\nName=Zeta Trailer\nFile=zeta.avi\n"
-          "[alpha]\r\nname = Alpha Trailer \r\nFILE=\"Alpha.AVI\"\r\n"
-          "[nameless]\nFile=none.avi\n"
-          "[fileless]\nName=Folder\n");
+    Write(Movies() / "Movies.ini", "[zeta]\nName=Zeta Trailer\nFile=zeta.avi\n"
+                                   "[alpha]\r\nname = Alpha Trailer \r\nFILE=\"Alpha.AVI\"\r\n"
+                                   "[nameless]\nFile=none.avi\n"
+                                   "[fileless]\nName=Folder\n");
     Write(Movies() / "alpha.avi", "movie");
     Write(Demos() / "Demos.ini", "[d]\nName=Demo\nFile=demo.sh\n");
     runner.steps["PREVIEWS"].push_back([this](CDialogModel& d) {
@@ -100,8 +99,8 @@ TEST_F(PreviewsTest, LimitsOfTheProfile)
     messages.messages.clear();
     std::string text;
     for (int i = 0; i < 11; ++i)
-        text += "[" + std::string(99, static_cast<char>('a' + i)) + "]\nName=" +
-                std::to_string(i) + "\n";
+        text += "[" + std::string(99, static_cast<char>('a' + i)) + "]\nName=" + std::to_string(i) +
+                "\n";
     Write(Movies() / "Movies.ini", text);
     ASSERT_TRUE(list.ReadIni("Movies.ini", Movies().string()));
     EXPECT_EQ(list.m_Entries.size(), 10u);

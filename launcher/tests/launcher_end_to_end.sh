@@ -29,7 +29,7 @@ printf '"NumRuns" "1"\n' >"$engine/autoexec.cfg"
 printf 'dword Num Launcher Runs=1\n' >"$store/values"
 
 # The client inherits the launcher's output and runs on after it ended.
-(cd / && XDG_CONFIG_HOME="$work/config" "$engine/Kesmir" -NOPROCESSCHECK \
+(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" "$engine/Kesmir" -NOPROCESSCHECK \
   +connect "127.0.0.1:$port" -seconds 3 >"$work/client.out" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "the launcher ended with status $status"

@@ -47,7 +47,9 @@ void Step()
                 std::fprintf(stderr, "player: %s in %s\n", step.c_str(),
                              view->objectName().toStdString().c_str());
                 s_Steps.pop_front();
-                button->click();
+                // Clicked after this step returns: a click that opens a
+                // dialog runs its event loop, in which the steps go on.
+                QTimer::singleShot(0, button, &QPushButton::click);
                 return;
             }
     } else if (step.rfind("type ", 0) == 0) {
