@@ -1,6 +1,7 @@
 #include "MainDialog.h"
 
 #include "CustomizeDialogs.h"
+#include "DibManager.h"
 #include "DisplayManager.h"
 #include "LauncherDialogs.h"
 #include "LauncherMain.h"
@@ -12,9 +13,46 @@
 
 namespace {
 
+// The title picture and palette from the launcher's resources, the folder
+// "resources" beside it.
+class CResourceTitleImages : public CTitleImages {
+public:
+    CResourceTitleImages() { m_Manager.Init(g_strEngineFolder + "/resources", 0); }
+    bool LoadPalette(const std::string& name, unsigned flags) override
+    {
+        CDibPalette* palette = m_Manager.LoadPalette(name, flags);
+        if (palette != nullptr)
+            m_Manager.m_pCurPalette = palette;
+        return palette != nullptr;
+    }
+    bool LoadPicture(const std::string& name, unsigned flags) override
+    {
+        m_pPicture = m_Manager.LoadDib(name, flags);
+        return m_pPicture != nullptr;
+    }
+    bool Pixels(int& width, int& height, std::vector<uint32_t>& pixels) const override
+    {
+        if (m_pPicture == nullptr)
+            return false;
+        width = m_pPicture->m_nWidth;
+        height = m_pPicture->m_nRows;
+        pixels = DibPixels(*m_pPicture, m_Manager.m_pCurPalette);
+        return true;
+    }
+
+private:
+    CDibManager m_Manager;
+    CDib* m_pPicture = nullptr;
+};
+
+std::unique_ptr<CTitleImages> MakeResourceImages()
+{
+    return std::make_unique<CResourceTitleImages>();
+}
+
 TitleImagesFactory& ImagesFactory()
 {
-    static TitleImagesFactory factory = [] { return std::make_unique<CNoTitleImages>(); };
+    static TitleImagesFactory factory = MakeResourceImages;
     return factory;
 }
 

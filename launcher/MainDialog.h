@@ -26,8 +26,7 @@ public:
     virtual bool Pixels(int& width, int& height, std::vector<uint32_t>& pixels) const = 0;
 };
 
-// The images of the launcher's resources. Until the launcher ships its
-// pictures this finds none, and the picture area stays as drawn by default.
+// Images that find nothing: the picture area stays as drawn by default.
 class CNoTitleImages : public CTitleImages {
 public:
     bool LoadPalette(const std::string&, unsigned) override { return false; }
@@ -35,7 +34,8 @@ public:
     bool Pixels(int&, int&, std::vector<uint32_t>&) const override { return false; }
 };
 
-// Makes the image manager of each showing (tests install their own).
+// Makes the image manager of each showing: by default one over the
+// launcher's resources (DibManager.h); tests install their own.
 using TitleImagesFactory = std::function<std::unique_ptr<CTitleImages>()>;
 void SetTitleImagesFactory(TitleImagesFactory factory);
 

@@ -36,8 +36,9 @@ TEST_F(MainDialogTest, Commands)
         dialog.Open();
         dialog.Command(c.command);
         EXPECT_EQ(dialog.IsEnded(), c.ended);
-        if (c.ended)
+        if (c.ended) {
             EXPECT_EQ(dialog.Result(), c.result);
+        }
     }
     // Escape and the close box quit.
     CMainDialog dialog;

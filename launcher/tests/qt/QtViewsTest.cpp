@@ -5,6 +5,7 @@
 #include "DetailDialogs.h"
 #include "LauncherMain.h"
 #include "LauncherOptions.h"
+#include "LauncherPaths.h"
 #include "MainDialog.h"
 #include "MainDialogView.h"
 #include "Previews.h"
@@ -69,8 +70,9 @@ TEST(QtViews, ControlsSitAtTheirConvertedPositions)
             EXPECT_EQ(widget->x(), r.left);
             EXPECT_EQ(widget->y(), r.top);
             EXPECT_EQ(widget->width(), r.right - r.left);
-            if (c.kind != ControlKind::DropDownList)
+            if (c.kind != ControlKind::DropDownList) {
                 EXPECT_EQ(widget->height(), r.bottom - r.top);
+            }
             if (auto* button = qobject_cast<QPushButton*>(widget)) {
                 EXPECT_EQ(button->text().toStdString(), c.text);
                 EXPECT_EQ(button->isDefault(), c.kind == ControlKind::DefPushButton);
@@ -111,6 +113,8 @@ TEST(QtViews, WidgetsAndModelsMeet)
 TEST(QtViews, MainDialogPicture)
 {
     ResetLauncherState();
+    // The title picture from the resources beside the launcher.
+    g_strEngineFolder = LAUNCHER_FOLDER;
     CMainDialog model;
     CMainDialogView view(model, nullptr);
     model.Open();
@@ -119,6 +123,22 @@ TEST(QtViews, MainDialogPicture)
     QApplication::processEvents();
     const QPixmap picture = view.grab();
     EXPECT_EQ(picture.width(), view.width());
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_NE(model.Images(), nullptr);
+    ASSERT_TRUE(model.Images()->Pixels(width, height, pixels));
+    EXPECT_EQ(width, 228);
+    EXPECT_EQ(height, 189);
+    // The picture area shows the picture, stretched: its middle pixel is the
+    // picture's middle pixel.
+    const QRect area = view.ControlWidget(IDC_GAME_PICTURE)->geometry();
+    const QPoint middle(area.left() + (area.width() - 1) / 2, area.top() + (area.height() - 1) / 2);
+    const QColor shown = picture.toImage().pixelColor(middle);
+    const QColor expected =
+        QColor::fromRgb(pixels[static_cast<std::size_t>(height / 2 * width + width / 2)]);
+    EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green()),
+              40);
     ASSERT_TRUE(picture.save(MAIN_DIALOG_PICTURE, "PNG"));
     ResetLauncherState();
 }
