@@ -7,6 +7,7 @@
 #include "LauncherStrings.h"
 #include "ProcessCheck.h"
 #include "RegistryStore.h"
+#include "SoundProviders.h"
 #include "runtime/CrtRandom.h"
 #include "runtime/CrtTime.h"
 
@@ -163,6 +164,7 @@ int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& arg
     g_pRegistry->Close();
     delete g_pRegistry;
     g_pRegistry = nullptr;
+    FreeSoundProviders();
     return 0;
 }
 
@@ -170,6 +172,7 @@ void ResetLauncherState()
 {
     delete g_pRegistry;
     g_pRegistry = nullptr;
+    FreeSoundProviders();
     g_bNoProcessCheck = false;
     g_szDiscRoot.clear();
     g_szGameVariant = "GAME";

@@ -4,6 +4,7 @@
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -85,7 +86,12 @@ void LoadSoundSettings()
 {
     g_nSoundProvider =
         static_cast<int32_t>(ReadDword("Sound Provider", static_cast<uint32_t>(g_nSoundProvider)));
-    g_szSoundProviderName = ReadString("Sound Provider Name", g_szSoundProviderName);
+    std::string name = ReadString("Sound Provider Name", g_szSoundProviderName);
+    if (name.size() > kStoredProviderNameMax) {
+        ShowLauncherMessage(nullptr, IDS_STORED_PROVIDER_TOO_LONG, kMbOk | kMbIconWarning);
+        name.clear();
+    }
+    g_szSoundProviderName = std::move(name);
     g_n3DVoices = ReadDword("Sound 3D Samples", g_n3DVoices);
     g_n2DVoices = ReadDword("Sound 2D Samples", g_n2DVoices);
     g_nReverb = ReadDword("Sound Reverb", g_nReverb);
@@ -148,9 +154,12 @@ std::vector<std::string> GetSoundOptions()
 {
     if (!g_bSoundChosen)
         return {};
+    // Six decimals with a point, whatever the user's locale.
     char reverb[64];
-    std::snprintf(reverb, sizeof reverb, "%f",
-                  static_cast<double>(static_cast<float>(g_nReverb) * 0.01f));
+    const auto written = std::to_chars(reverb, reverb + sizeof reverb - 1,
+                                       static_cast<double>(static_cast<float>(g_nReverb) * 0.01f),
+                                       std::chars_format::fixed, 6);
+    *written.ptr = '\0';
     return {"++3dsoundprovider",     std::to_string(g_nSoundProvider),
             "++3dsoundprovidername", g_szSoundProviderName,
             "++max3dvoices",         std::to_string(g_n3DVoices),

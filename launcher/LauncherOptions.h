@@ -20,7 +20,9 @@ extern std::string g_strNetOption;
 extern bool g_bDisplayConfirmed;
 extern std::vector<std::string> g_DisplayOptions;
 
-// The 3D sound choice (stored; passed on only once chosen in this run).
+// The 3D sound choice (stored; passed on only once chosen in this run). A
+// stored provider name longer than kStoredProviderNameMax is taken as empty.
+constexpr std::size_t kStoredProviderNameMax = 260;
 extern int32_t g_nSoundProvider;
 extern std::string g_szSoundProviderName;
 extern uint32_t g_n3DVoices;

@@ -97,6 +97,9 @@ const std::map<int, const char*>& ShippedTable()
             {IDS_ALREADY_RUNNING, "Kesmir is already running."},
             {IDS_NO_SOUND_PROVIDERS, "There are no 3D sound providers available on this system."},
             {IDS_NO_3D_SOUND, "No 3D sound"},
+            {IDS_SOUND_QUERY_WARNING,
+             "The 3D sound hardware on your system will now be queried.  This may take up to a "
+             "minute and you may hear a few pops and clicks."},
             {IDS_RATE_T1, "T1 or faster"},
             {IDS_RATE_28K, "28.8kbps"},
             {IDS_RATE_ISDN, "ISDN"},
@@ -119,6 +122,10 @@ const std::map<int, const char*>& ShippedTable()
                                          "characters and was left out."},
             {IDS_PREVIEW_SECTIONS_TOO_LONG, "ERROR - The game previews' list is longer than 1020 "
                                             "characters; the previews past it were left out."},
+            {IDS_PROVIDER_NAME_TOO_LONG, "ERROR - A 3D sound provider's name is longer than 260 "
+                                         "characters; the provider was left out."},
+            {IDS_STORED_PROVIDER_TOO_LONG, "ERROR - The stored 3D sound provider's name is longer "
+                                           "than 260 characters and was not taken."},
         };
         for (const auto& [id, text] : HelpStrings())
             t.emplace(id, text);

@@ -32,6 +32,7 @@ enum LauncherString : int {
     IDS_ALREADY_RUNNING = 64,
     IDS_NO_SOUND_PROVIDERS = 65,
     IDS_NO_3D_SOUND = 66,
+    IDS_SOUND_QUERY_WARNING = 67,
     IDS_RATE_T1 = 73,
     IDS_RATE_28K = 74,
     IDS_RATE_ISDN = 75,
@@ -47,6 +48,8 @@ enum LauncherString : int {
     IDS_ADDRESS_TOO_LONG = 85,
     IDS_PREVIEW_ENTRY_TOO_LONG = 86,
     IDS_PREVIEW_SECTIONS_TOO_LONG = 87,
+    IDS_PROVIDER_NAME_TOO_LONG = 88,
+    IDS_STORED_PROVIDER_TOO_LONG = 89,
 };
 
 // The string table. Tests may change and restore entries.

@@ -275,9 +275,9 @@ TEST_F(CustomizeDialogsTest, HelpLists)
     EXPECT_THAT(runner.shown, ElementsAre("ADVANCED", "ADV_HELP", "ADV_3D"));
     EXPECT_EQ(g_pRegistry->GetDword("AdvOptSel", 0), 16u);
     EXPECT_EQ(g_pRegistry->GetDword("3DCardSel", 9), 9u);
-    // No sound provider: string 65.
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, LoadLauncherString(IDS_NO_SOUND_PROVIDERS));
+    // The query's warning, then no sound provider: string 65.
+    EXPECT_THAT(MessageTexts(), ElementsAre(LoadLauncherString(IDS_SOUND_QUERY_WARNING),
+                                            LoadLauncherString(IDS_NO_SOUND_PROVIDERS)));
     // A help text is cut at 1,999 characters.
     const std::string longText(2500, 'h');
     LauncherStrings().Set(34, longText.c_str());

@@ -11,6 +11,7 @@
 #include "Previews.h"
 #include "QtDialogView.h"
 #include "RegistryStore.h"
+#include "SoundProviders.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ std::vector<DialogTemplate> AllTemplates()
         CPreviewsDialog::MakeTemplate(true, true),
         CPreviewsDialog::MakeTemplate(true, false),
         CPreviewsDialog::MakeTemplate(false, true),
+        CSoundDialog::MakeTemplate(),
     };
 }
 
