@@ -1,6 +1,7 @@
 #include "LauncherMain.h"
 
 #include "CommandLine.h"
+#include "DisplayManager.h"
 #include "LauncherDialogs.h"
 #include "LauncherOptions.h"
 #include "LauncherPaths.h"
@@ -165,6 +166,7 @@ int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& arg
     delete g_pRegistry;
     g_pRegistry = nullptr;
     FreeSoundProviders();
+    FreeDisplayManager();
     return 0;
 }
 
@@ -173,6 +175,7 @@ void ResetLauncherState()
     delete g_pRegistry;
     g_pRegistry = nullptr;
     FreeSoundProviders();
+    FreeDisplayManager();
     g_bNoProcessCheck = false;
     g_szDiscRoot.clear();
     g_szGameVariant = "GAME";

@@ -126,6 +126,9 @@ const std::map<int, const char*>& ShippedTable()
                                          "characters; the provider was left out."},
             {IDS_STORED_PROVIDER_TOO_LONG, "ERROR - The stored 3D sound provider's name is longer "
                                            "than 260 characters and was not taken."},
+            {IDS_AUTOEXEC_DISPLAY_TOO_LONG,
+             "ERROR - A display value of autoexec.cfg is too long (names 128 characters or more, "
+             "numbers 64 or more) and was not taken."},
         };
         for (const auto& [id, text] : HelpStrings())
             t.emplace(id, text);

@@ -50,6 +50,7 @@ enum LauncherString : int {
     IDS_PREVIEW_SECTIONS_TOO_LONG = 87,
     IDS_PROVIDER_NAME_TOO_LONG = 88,
     IDS_STORED_PROVIDER_TOO_LONG = 89,
+    IDS_AUTOEXEC_DISPLAY_TOO_LONG = 90,
 };
 
 // The string table. Tests may change and restore entries.

@@ -3,6 +3,7 @@
 // the main dialog's picture written to a file.
 #include "CustomizeDialogs.h"
 #include "DetailDialogs.h"
+#include "DisplayManager.h"
 #include "LauncherMain.h"
 #include "LauncherOptions.h"
 #include "LauncherPaths.h"
@@ -47,6 +48,7 @@ std::vector<DialogTemplate> AllTemplates()
         CPreviewsDialog::MakeTemplate(true, false),
         CPreviewsDialog::MakeTemplate(false, true),
         CSoundDialog::MakeTemplate(),
+        CDisplayDialog::MakeTemplate(),
     };
 }
 
