@@ -4,6 +4,7 @@
 //
 //     click <button text>        a push button, by its text ("&Multiplayer")
 //     type <control id> <text>   the text of an edit field, as typed
+//     select <control id> <row>  a row of a list
 //
 // Message boxes are answered OK and printed on standard error. Every other
 // argument goes to the launcher as it is.
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -52,6 +54,15 @@ void Step()
                 QTimer::singleShot(0, button, &QPushButton::click);
                 return;
             }
+    } else if (step.rfind("select ", 0) == 0) {
+        const std::size_t space = step.find(' ', 7);
+        const int id = std::atoi(step.substr(7, space - 7).c_str());
+        auto* list = qobject_cast<QListWidget*>(view->ControlWidget(id));
+        if (list != nullptr && space != std::string::npos) {
+            std::fprintf(stderr, "player: %s\n", step.c_str());
+            s_Steps.pop_front();
+            list->setCurrentRow(std::atoi(step.substr(space + 1).c_str()));
+        }
     } else if (step.rfind("type ", 0) == 0) {
         const std::size_t space = step.find(' ', 5);
         const int id = std::atoi(step.substr(5, space - 5).c_str());
