@@ -11,23 +11,10 @@
 # folder.
 #   launcher_qt_end_to_end.sh <zserver> <object.zko> <player> <zclient> <port>
 set -u
-zserver="$1" module="$2" player="$3" zclient="$4" port="$5"
+zserver="$1" module="$2" launcher="$3" zclient="$4" port="$5"
 test_name=launcher.qt_end_to_end logs="server client"
 source "$(dirname "${BASH_SOURCE[0]}")/../../platform/client/tests/wait_helpers.sh"
-
-"$zserver" -module "$module" -rez . -multiplayer -net -port "$port" \
-  -frames 300 >"$work/server.out" 2>&1 &
-server_pid=$!
-wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" || fail "the server did not start"
-
-engine="$work/install/game"
-store="$work/config/Quarrion Rovuvuruvez/Kesmir/1.0"
-mkdir -p "$engine" "$work/install/kesmir/worlds/multi" "$store"
-cp worlds/multi/*.dat "$work/install/kesmir/worlds/multi/"
-cp "$player" "$engine/Kesmir"
-cp "$zclient" "$engine/CLIENT.DLL"
-printf '"NumRuns" "1"\n' >"$engine/autoexec.cfg"
-printf 'dword Num Launcher Runs=1\n' >"$store/values"
+source "$(dirname "${BASH_SOURCE[0]}")/launcher_install.sh"
 printf '%s\n' 'click &Multiplayer' 'click &Join Specific TCP/IP Address' \
   "type 1081 127.0.0.1:$port" 'click OK' >"$work/script.txt"
 
