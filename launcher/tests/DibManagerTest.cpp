@@ -312,3 +312,62 @@ TEST_F(DibFilesTest, NamesAndResources)
 }
 
 }  // namespace
+
+namespace {
+
+// Files that Pillow wrote (tests/images/make_images.py; the folder named by
+// $KESMIR_PILLOW_IMAGES), loaded by their names and compared pixel by pixel
+// and palette by palette.
+TEST_F(DibFilesTest, PillowFiles)
+{
+    const char* folder = std::getenv("KESMIR_PILLOW_IMAGES");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no folder of Pillow's files";
+    std::ifstream manifest(fs::path(folder) / "manifest.txt");
+    ASSERT_TRUE(manifest.good());
+    int files = 0;
+    std::string name, mode;
+    int width = 0, height = 0;
+    while (manifest >> name >> mode >> width >> height) {
+        SCOPED_TRACE(name);
+        ++files;
+        const std::string path = (fs::path(folder) / name).string();
+        CDib dib;
+        ASSERT_TRUE(dib.Load(path, 0));
+        EXPECT_EQ(dib.m_nWidth, width);
+        EXPECT_EQ(dib.m_nRows, height);
+        const std::string pixels = Read(path + ".pixels");
+        const std::size_t bytes = mode == "P" ? 1 : 3;
+        ASSERT_EQ(pixels.size(), bytes * static_cast<std::size_t>(width * height));
+        EXPECT_EQ(dib.m_nDepth, static_cast<int>(8 * bytes));
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = dib.Row(y);
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * width + x) * bytes;
+                if (bytes == 1) {
+                    ASSERT_EQ(row[x], static_cast<uint8_t>(pixels[at])) << x << ", " << y;
+                } else {
+                    // Stored blue, green, red.
+                    ASSERT_EQ(row[3 * x + 2], static_cast<uint8_t>(pixels[at])) << x << ", " << y;
+                    ASSERT_EQ(row[3 * x + 1], static_cast<uint8_t>(pixels[at + 1]));
+                    ASSERT_EQ(row[3 * x], static_cast<uint8_t>(pixels[at + 2]));
+                }
+            }
+        }
+        if (bytes == 1) {
+            const std::string rgb = Read(path + ".palette");
+            ASSERT_EQ(rgb.size(), 768u);
+            CDibPalette palette;
+            ASSERT_TRUE(palette.Load(path, 1));
+            for (std::size_t i = 0; i < 256; ++i)
+                ASSERT_EQ(palette.m_Entries[i],
+                          (PaletteEntry{static_cast<uint8_t>(rgb[3 * i]),
+                                        static_cast<uint8_t>(rgb[3 * i + 1]),
+                                        static_cast<uint8_t>(rgb[3 * i + 2]), 0}))
+                    << i;
+        }
+    }
+    EXPECT_EQ(files, 9);
+}
+
+}  // namespace
