@@ -66,17 +66,6 @@ bool ValidSize(int64_t width, int64_t rows)
     return width > 0 && width <= kDibMaxSize && rows > 0 && rows <= kDibMaxSize;
 }
 
-bool ReadFile(const std::string& path, std::string& data)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    data = ss.str();
-    return true;
-}
-
 // The extension from the last dot, upper-cased; empty without a dot.
 std::string Extension(const std::string& name)
 {
@@ -191,12 +180,12 @@ bool CDib::Load(const std::string& name, uint32_t)
     std::string data;
     bool loaded = false;
     if (ext == ".BMP" || ext == ".PCX" || ext == ".RID" || ext == ".PID") {
-        if (ReadFile(name, data))
+        if (launcher::ReadWholeFile(name, data))
             loaded = ext == ".BMP"   ? LoadBmp(data)
                      : ext == ".PCX" ? LoadPcx(data)
                      : ext == ".RID" ? LoadRid(data)
                                      : LoadPid(data);
-    } else if (ReadFile(ResourcePath(name, ".dib"), data)) {
+    } else if (launcher::ReadWholeFile(ResourcePath(name, ".dib"), data)) {
         loaded = LoadResource(data);
     }
     if (!loaded)
@@ -424,9 +413,9 @@ bool CDibPalette::Load(const std::string& name, uint32_t flags)
     std::string data;
     bool loaded = false;
     if (ext == ".BMP" || ext == ".PCX" || ext == ".PAL") {
-        if (ReadFile(name, data))
+        if (launcher::ReadWholeFile(name, data))
             loaded = ext == ".BMP" ? LoadBmp(data) : ext == ".PCX" ? LoadPcx(data) : LoadPal(data);
-    } else if (ReadFile(ResourcePath(name, ".palette"), data)) {
+    } else if (launcher::ReadWholeFile(ResourcePath(name, ".palette"), data)) {
         loaded = LoadPal(data);
     }
     if (!loaded)

@@ -206,13 +206,11 @@ void CDisplayManager::ChooseDefaultModes()
 
 bool CDisplayManager::ReadAutoexecDisplay(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!launcher::ReadWholeFile(fileName, text))
         return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
     std::vector<std::string> tooLong;
-    const auto values = ReadAutoexecDisplayValues(ss.str(), &tooLong);
+    const auto values = ReadAutoexecDisplayValues(text, &tooLong);
     if (!tooLong.empty())
         ShowLauncherMessage(nullptr, IDS_AUTOEXEC_DISPLAY_TOO_LONG, kMbOk | kMbIconWarning);
     const auto dllName = values.find("RenderDll");

@@ -20,17 +20,6 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
-
 }  // namespace
 
 std::string ProfileSection::Value(std::string_view key) const
@@ -131,7 +120,7 @@ bool CPreviewList::ReadIni(const std::string& iniName, const std::string& folder
     }
     m_Entries.clear();
     std::string text;
-    if (!ReadWholeFile(launcher::MapPath(m_strFolder, iniName), text))
+    if (!launcher::ReadWholeFile(launcher::MapPath(m_strFolder, iniName), text))
         return false;
     bool tooLong = false;
     bool leftOut = false;
