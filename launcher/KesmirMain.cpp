@@ -1,25 +1,15 @@
-// The launcher program: its arguments, its own executable's path and the
-// terminal's dialogs.
-#include "LauncherDialogs.h"
+// The launcher program: its dialogs as Qt windows, or, without a window
+// system, the terminal's dialogs (messages on standard error, each dialog
+// its default answer).
 #include "LauncherMain.h"
-
-#include <climits>
-#include <cstdlib>
-#include <unistd.h>
+#include "qt/QtLauncher.h"
 
 int main(int argc, char** argv)
 {
     LauncherSetup setup;
-    std::string self(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    if (n > 0 && static_cast<std::size_t>(n) < self.size()) {
-        self.resize(static_cast<std::size_t>(n));
-    } else {
-        char* resolved = ::realpath(argv[0], nullptr);
-        self = resolved != nullptr ? resolved : argv[0];
-        std::free(resolved);
-    }
-    setup.strProgramPath = self;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return LauncherMain(setup, args);
+    setup.strProgramPath = OwnProgramPath(argv[0]);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!HasWindowSystem())
+        return LauncherMain(setup, args);
+    return RunQtLauncher(setup, args, argv[0]);
 }

@@ -18,6 +18,8 @@ enum : int { kIdOk = 1, kIdCancel = 2 };
 // The results of the main dialog "GAME".
 enum : int { kGameQuit = 0, kGameLaunch = 1, kGameSetup = 2, kGameMultiplayer = 5 };
 
+// By default the dialogs are the models of MainDialog.h and DetailDialogs.h
+// shown by the dialog runner in use (DialogModel.h).
 class CLauncherDialogs {
 public:
     virtual ~CLauncherDialogs() = default;
@@ -25,12 +27,12 @@ public:
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned style) = 0;
     // The main dialog "GAME": kGameQuit, kGameLaunch, kGameSetup or
     // kGameMultiplayer.
-    virtual int GameDialog() = 0;
+    virtual int GameDialog();
     // The dialog DETAIL: the chosen level, 0 Low, 1 Medium, 2 High.
-    virtual int DetailDialog() = 0;
+    virtual int DetailDialog();
     // The dialog MULTI: 1080 to 1083 for the chosen mode, having set
     // g_strNetOption and g_nUpdateRate as the player chose, or 0 (Cancel).
-    virtual int MultiDialog() = 0;
+    virtual int MultiDialog();
 };
 
 // The dialogs of a terminal: each message goes to standard error and takes
@@ -57,7 +59,26 @@ public:
     bool IsShiftDown() override { return false; }
 };
 
+// Opens a web address or a file with the desktop's default action.
+class COpener {
+public:
+    virtual ~COpener() = default;
+    // True when the target was opened.
+    virtual bool Open(const std::string& target) = 0;
+};
+
+// "xdg-open" with the target as its one argument (started as an argument
+// vector from the search path, never through a shell); success is the
+// program ending with status 0 within 10 seconds.
+class CXdgOpener : public COpener {
+public:
+    bool Open(const std::string& target) override;
+};
+
 // The services in use (the terminal ones until a program installs others).
 CLauncherDialogs& LauncherDialogs();
 CInputService& LauncherInput();
+// The opener in use ("xdg-open" until a test installs another).
+COpener& LauncherOpener();
+void SetLauncherOpener(COpener* pOpener);
 void SetLauncherServices(CLauncherDialogs* pDialogs, CInputService* pInput);

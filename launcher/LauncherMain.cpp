@@ -1,12 +1,14 @@
 #include "LauncherMain.h"
 
 #include "CommandLine.h"
+#include "DisplayManager.h"
 #include "LauncherDialogs.h"
 #include "LauncherOptions.h"
 #include "LauncherPaths.h"
 #include "LauncherStrings.h"
 #include "ProcessCheck.h"
 #include "RegistryStore.h"
+#include "SoundProviders.h"
 #include "runtime/CrtRandom.h"
 #include "runtime/CrtTime.h"
 
@@ -163,6 +165,8 @@ int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& arg
     g_pRegistry->Close();
     delete g_pRegistry;
     g_pRegistry = nullptr;
+    FreeSoundProviders();
+    FreeDisplayManager();
     return 0;
 }
 
@@ -170,6 +174,8 @@ void ResetLauncherState()
 {
     delete g_pRegistry;
     g_pRegistry = nullptr;
+    FreeSoundProviders();
+    FreeDisplayManager();
     g_bNoProcessCheck = false;
     g_szDiscRoot.clear();
     g_szGameVariant = "GAME";

@@ -1,8 +1,10 @@
 #include "LauncherOptions.h"
 
 #include "LauncherDialogs.h"
+#include "LauncherStrings.h"
 #include "RegistryStore.h"
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -84,7 +86,12 @@ void LoadSoundSettings()
 {
     g_nSoundProvider =
         static_cast<int32_t>(ReadDword("Sound Provider", static_cast<uint32_t>(g_nSoundProvider)));
-    g_szSoundProviderName = ReadString("Sound Provider Name", g_szSoundProviderName);
+    std::string name = ReadString("Sound Provider Name", g_szSoundProviderName);
+    if (name.size() > kStoredProviderNameMax) {
+        ShowLauncherMessage(nullptr, IDS_STORED_PROVIDER_TOO_LONG, kMbOk | kMbIconWarning);
+        name.clear();
+    }
+    g_szSoundProviderName = std::move(name);
     g_n3DVoices = ReadDword("Sound 3D Samples", g_n3DVoices);
     g_n2DVoices = ReadDword("Sound 2D Samples", g_n2DVoices);
     g_nReverb = ReadDword("Sound Reverb", g_nReverb);
@@ -96,14 +103,27 @@ void LoadRezSettings()
     g_bSaveRezFiles = ReadDword("Save Rez Files", 0) != 0;
     if (!g_bSaveRezFiles)
         return;
-    g_CustomRezFiles = SplitAt(ReadString("Rez Files", ""), '|');
+    bool tooLong = false;
+    for (std::string& name : SplitAt(ReadString("Rez Files", ""), '|')) {
+        if (name.size() > kRezNameMax)
+            tooLong = true;
+        else
+            g_CustomRezFiles.push_back(std::move(name));
+    }
+    if (tooLong)
+        ShowLauncherMessage(nullptr, IDS_REZ_NAME_TOO_LONG, kMbOk | kMbIconWarning);
 }
 
 void LoadExtraParams()
 {
     g_bSaveCommands = ReadDword("Save Commands", 0) != 0;
-    if (g_bSaveCommands)
-        g_strExtraParams = ReadString("Commands", "");
+    if (!g_bSaveCommands)
+        return;
+    std::string params = ReadString("Commands", "");
+    if (params.size() > kStoredParamsMax)
+        ShowLauncherMessage(nullptr, IDS_PARAMS_TOO_LONG, kMbOk | kMbIconWarning);
+    else
+        g_strExtraParams = std::move(params);
 }
 
 int ShowDetailDialog(void*)
@@ -134,9 +154,12 @@ std::vector<std::string> GetSoundOptions()
 {
     if (!g_bSoundChosen)
         return {};
+    // Six decimals with a point, whatever the user's locale.
     char reverb[64];
-    std::snprintf(reverb, sizeof reverb, "%f",
-                  static_cast<double>(static_cast<float>(g_nReverb) * 0.01f));
+    const auto written = std::to_chars(reverb, reverb + sizeof reverb - 1,
+                                       static_cast<double>(static_cast<float>(g_nReverb) * 0.01f),
+                                       std::chars_format::fixed, 6);
+    *written.ptr = '\0';
     return {"++3dsoundprovider",     std::to_string(g_nSoundProvider),
             "++3dsoundprovidername", g_szSoundProviderName,
             "++max3dvoices",         std::to_string(g_n3DVoices),

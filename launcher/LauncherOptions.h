@@ -20,7 +20,9 @@ extern std::string g_strNetOption;
 extern bool g_bDisplayConfirmed;
 extern std::vector<std::string> g_DisplayOptions;
 
-// The 3D sound choice (stored; passed on only once chosen in this run).
+// The 3D sound choice (stored; passed on only once chosen in this run). A
+// stored provider name longer than kStoredProviderNameMax is taken as empty.
+constexpr std::size_t kStoredProviderNameMax = 260;
 extern int32_t g_nSoundProvider;
 extern std::string g_szSoundProviderName;
 extern uint32_t g_n3DVoices;
@@ -29,6 +31,11 @@ extern uint32_t g_nReverb;
 extern bool g_bSoundChosen;
 
 // Custom archives (names in the "Custom" folder) and extra parameters.
+// Longer names, lists and parameters than these are refused with a message.
+constexpr std::size_t kRezNameMax = 123;
+constexpr std::size_t kRezListMax = 2047;
+constexpr std::size_t kTypedParamsMax = 254;
+constexpr std::size_t kStoredParamsMax = 253;
 extern std::vector<std::string> g_CustomRezFiles;
 extern bool g_bSaveRezFiles;
 extern std::string g_strExtraParams;
@@ -41,9 +48,11 @@ void ResetLauncherOptions();
 // "Sound 2D Samples" and "Sound Reverb", the values in memory as defaults.
 void LoadSoundSettings();
 // Reads "Save Rez Files" and, when set, the names of "Rez Files" (joined by
-// "|", empty pieces dropped).
+// "|", empty pieces dropped; a name above kRezNameMax left out with a
+// message).
 void LoadRezSettings();
-// Reads "Save Commands" and, when set, "Commands".
+// Reads "Save Commands" and, when set, "Commands" (not taken, with a
+// message, when longer than kStoredParamsMax).
 void LoadExtraParams();
 
 // The dialog DETAIL: sets g_nDetailLevel and g_bDetailChosen; 1.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace launcher {
@@ -110,6 +112,19 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view e
             files.push_back(name);
     }
     return files;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        return false;
+    text = ss.str();
+    return true;
 }
 
 }  // namespace launcher

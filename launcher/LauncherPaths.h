@@ -35,6 +35,9 @@ bool IsFolder(const std::string& path);
 // case, sorted by name; empty when the folder cannot be read.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view extension);
 
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text);
+
 }  // namespace launcher
 
 // The engine folder: the launcher's own folder, where the client program and

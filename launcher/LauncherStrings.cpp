@@ -6,29 +6,134 @@ std::string g_strCaption = "Kesmir";
 
 namespace {
 
+// The help texts of the advanced options' help list; the 3D cards' list has
+// no strings (strings 19 to 33 and 72 are absent).
+const std::map<int, const char*>& HelpStrings()
+{
+    static const std::map<int, const char*> help = {
+        {34, "Disable sound\n\nTurns off all of the game's sound effects."},
+        {35, "Disable music\n\nTurns off the game's interactive music system.  Use it to find "
+             "out whether a sound card has trouble with the music."},
+        {36, "Disable movies\n\nThe logo and introduction movies no longer play every time the "
+             "game starts."},
+        {37, "Disable light mapping\n\nTurns off light mapping in every detail setting.  The "
+             "game's menus can change this too."},
+        {38, "Disable fog\n\nTurns off atmospheric fog.  This does not change the game's "
+             "speed."},
+        {39, "Disable line systems\n\nTurns off line systems such as tracer fire.  For "
+             "troubleshooting only."},
+        {40, "Disable model full brights\n\nTurns off the palette technique that keeps some "
+             "colours of the models always bright.  The game's menus can change this too."},
+        {41, "Disable DirectX6 commands\n\nFor troubleshooting only."},
+        {42, "Disable joysticks\n\nTurns off all joysticks."},
+        {43, "Enable optimized surfaces\n\nDraws the 2D surfaces (ammunition, health, armour "
+             "and the crosshair) in an optimised way."},
+        {44, "Enable poly gap fixing\n\nFixes visible gaps between polygons on some 3D "
+             "cards."},
+        {45, "Enable triple buffering\n\nUses more video memory to run faster on some "
+             "cards."},
+        {46, "Enable mipmap sharpening\n\nSharpens mipmaps on some cards."},
+        {47, "Enable software pixel doubling\n\nFor the Zanthrek software renderer: shows 640 "
+             "x 480 as 320 x 240."},
+        {48, "Restore factory defaults\n\nResets the key configuration, the detail level and "
+             "the sound settings."},
+        {71, "Enable single-pass multi-texturing\n\nUses single-pass multi-texturing on cards "
+             "that support it."},
+    };
+    return help;
+}
+
 const std::map<int, const char*>& ShippedTable()
 {
-    static const std::map<int, const char*> table = {
-        {IDS_SETUP_FAILED,
-         "ERROR - Unable to launch the setup program.  Please make sure that your "
-         "Kesmir CD is in the CD-ROM drive and try again."},
-        {IDS_LAUNCH_FAILED, "ERROR - Could not launch CLIENT.EXE.  Please make sure that Kesmir is "
-                            "installed properly."},
-        {IDS_CAPTION, "Kesmir"},
-        {IDS_COMPANY, "Quarrion Rovuvuruvez"},
-        {IDS_VERSION, "1.0"},
-        {IDS_NO_REZ, "ERROR - Unable to find the Kesmir.rez file.  Please make sure that Kesmir is "
-                     "installed properly and that your Kesmir CD is in the CD-ROM drive."},
-        {IDS_WINDOW_TITLE, "Kesmir"},
-        {IDS_PRODUCT, "Kesmir"},
-        {IDS_SETUP_PROGRAM, "SETUP.EXE"},
-        {IDS_REZ_BASE, "..\\kesmir"},
-        {IDS_NUM_VARIANTS, "3"},
-        {IDS_ALREADY_RUNNING, "Kesmir is already running."},
-        {IDS_COMMAND_LINE_TOO_LONG, "ERROR - The command line is too long."},
-        {IDS_OWN_COMMAND_LINE_TOO_LONG,
-         "ERROR - The launcher's command line is longer than 255 characters."},
-    };
+    static const std::map<int, const char*> table = [] {
+        std::map<int, const char*> t = {
+            {IDS_SETUP_FAILED,
+             "ERROR - Unable to launch the setup program.  Please make sure that your "
+             "Kesmir CD is in the CD-ROM drive and try again."},
+            {IDS_LAUNCH_FAILED,
+             "ERROR - Could not launch CLIENT.EXE.  Please make sure that Kesmir is "
+             "installed properly."},
+            {IDS_CAPTION, "Kesmir"},
+            {IDS_NO_PREVIEW_DISC, "ERROR - Can't access the game previews.  Please make sure that "
+                                  "your Kesmir CD is in the "
+                                  "CD-ROM drive and try again."},
+            {IDS_NO_PREVIEWS, "There are no games to preview on this CD."},
+            {IDS_HELP_FAILED,
+             "ERROR - Unable to launch the Kesmir help file.  Please make sure that "
+             "Kesmir is installed properly."},
+            {IDS_COMPANY, "Quarrion Rovuvuruvez"},
+            {IDS_VERSION, "1.0"},
+            {IDS_LAUNCHER_VERSION, "Kesmir Launcher version 1.0"},
+            {IDS_NO_CUSTOM_REZ,
+             "No additional Kesmir .REZ files were found in the \"Custom\" folder.  Kesmir add-on "
+             ".REZ files must be placed in a folder called \"Custom\"."},
+            {IDS_NO_REZ,
+             "ERROR - Unable to find the Kesmir.rez file.  Please make sure that Kesmir is "
+             "installed properly and that your Kesmir CD is in the CD-ROM drive."},
+            {IDS_DISPLAY_WARNING,
+             "The available display options on your system will now be enumerated.  This may take "
+             "some time depending on what hardware is installed.\n\nIf nothing shows up in the "
+             "display dialog, please verify that DirectX is installed properly on your system."},
+            {IDS_ADVANCED_WARNING,
+             "WARNING!  Tinkering with the advanced options can cause the game to run worse (or "
+             "not "
+             "at all) depending on your system configuration.  Please click on the \"Help\" button "
+             "for information on each advanced option before using them."},
+            {IDS_NO_RENDERERS,
+             "No renderers were found.  This problem is usually due to DirectX not being properly "
+             "installed.  Please verify that DirectX is installed and re-run the installer if "
+             "necessary."},
+            {IDS_WEB_FAILED,
+             "ERROR - Unable to launch the web page.  Please make sure that your web browser and "
+             "internet connection are configured properly."},
+            {IDS_WEB_PRODUCT, "https://www.example.com/kesmir/"},
+            {IDS_HELP_FILE, "Kesmir.hlp"},
+            {IDS_WEB_LINK1, "https://www.example.com/"},
+            {IDS_WINDOW_TITLE, "Kesmir"},
+            {IDS_PRODUCT, "Kesmir"},
+            {IDS_SETUP_PROGRAM, "SETUP.EXE"},
+            {IDS_REZ_BASE, "..\\kesmir"},
+            {IDS_NUM_VARIANTS, "3"},
+            {IDS_ALREADY_RUNNING, "Kesmir is already running."},
+            {IDS_NO_SOUND_PROVIDERS, "There are no 3D sound providers available on this system."},
+            {IDS_NO_3D_SOUND, "No 3D sound"},
+            {IDS_SOUND_QUERY_WARNING,
+             "The 3D sound hardware on your system will now be queried.  This may take up to a "
+             "minute and you may hear a few pops and clicks."},
+            {IDS_RATE_T1, "T1 or faster"},
+            {IDS_RATE_28K, "28.8kbps"},
+            {IDS_RATE_ISDN, "ISDN"},
+            {IDS_RATE_CUSTOM, "Custom"},
+            {IDS_WEB_LINK3, "https://www.example.org/kesmir/community/"},
+            {IDS_WEB_LINK4, "https://www.example.net/kesmir/support/"},
+            {IDS_RATE_56K, "56.6kbps"},
+            {IDS_COMMAND_LINE_TOO_LONG, "ERROR - The command line is too long."},
+            {IDS_OWN_COMMAND_LINE_TOO_LONG,
+             "ERROR - The launcher's command line is longer than 255 characters."},
+            {IDS_REZ_NAME_TOO_LONG,
+             "ERROR - A custom .REZ file name is longer than 123 characters and was left out."},
+            {IDS_REZ_LIST_TOO_LONG, "ERROR - The list of custom .REZ files is longer than 2047 "
+                                    "characters and was not saved."},
+            {IDS_PARAMS_TOO_LONG, "ERROR - The command-line parameters are longer than 254 "
+                                  "characters (253 to keep them) "
+                                  "and were not taken."},
+            {IDS_ADDRESS_TOO_LONG, "ERROR - The tcp/ip address is longer than 119 characters."},
+            {IDS_PREVIEW_ENTRY_TOO_LONG, "ERROR - A game preview's name or file is longer than 59 "
+                                         "characters and was left out."},
+            {IDS_PREVIEW_SECTIONS_TOO_LONG, "ERROR - The game previews' list is longer than 1020 "
+                                            "characters; the previews past it were left out."},
+            {IDS_PROVIDER_NAME_TOO_LONG, "ERROR - A 3D sound provider's name is longer than 260 "
+                                         "characters; the provider was left out."},
+            {IDS_STORED_PROVIDER_TOO_LONG, "ERROR - The stored 3D sound provider's name is longer "
+                                           "than 260 characters and was not taken."},
+            {IDS_AUTOEXEC_DISPLAY_TOO_LONG,
+             "ERROR - A display value of autoexec.cfg is too long (names 128 characters or more, "
+             "numbers 64 or more) and was not taken."},
+        };
+        for (const auto& [id, text] : HelpStrings())
+            t.emplace(id, text);
+        return t;
+    }();
     return table;
 }
 

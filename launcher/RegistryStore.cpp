@@ -97,19 +97,6 @@ bool MakeFolder(const std::string& path)
     return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadWhole(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return false;
-    text = ss.str();
-    return true;
-}
-
 // Writes the text to a temporary file beside `path` and renames it over it.
 bool WriteWhole(const std::string& path, const std::string& text)
 {
@@ -229,7 +216,7 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
     struct stat st;
     if (::stat(file.c_str(), &st) == 0) {
         std::string text;
-        if (!S_ISREG(st.st_mode) || !ReadWhole(file, text))
+        if (!S_ISREG(st.st_mode) || !launcher::ReadWholeFile(file, text))
             return false;
         Parse(text, values, refused);
         for (const auto& line : refused)
@@ -407,7 +394,8 @@ bool ReadAutoexecSettings(const std::string& fileName)
 {
     std::string text;
     struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadWhole(fileName, text))
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !launcher::ReadWholeFile(fileName, text))
         return false;
     std::string rate;
     std::string runs;

@@ -3,7 +3,8 @@
 # "setup-deps.sh fuzz" also installs clang (with libFuzzer) for scripts/fuzz.sh.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libboost-dev libboost-graph-dev libenet-dev qstat qt6-base-dev)
+  libboost-dev libboost-graph-dev libenet-dev qstat qt6-base-dev xdg-utils
+  python3-pil)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang)
 fi

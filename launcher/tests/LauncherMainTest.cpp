@@ -9,6 +9,9 @@ extern char** environ;
 
 namespace {
 
+// The program runs with the terminal's dialogs: no window system in sight.
+constexpr const char* kTerminalOnly = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+
 // The process list as the single-instance checks read it.
 TEST_F(LauncherTest, ProcessChecks)
 {
@@ -339,10 +342,10 @@ TEST_F(LauncherTest, TheProgramRunsFromItsOwnFolder)
     const fs::path out = root / "out.txt";
     // Appended: the client the launcher starts may still write after the
     // launcher's status line.
-    const std::string script = "cd / && XDG_CONFIG_HOME='" + (root / "config").string() + "' '" +
-                               (Engine() / "Kesmir").string() + "' -NOPROCESSCHECK -gogame >> '" +
-                               out.string() + "' 2>&1; echo status $? >> '" + out.string() +
-                               "'; sleep 1";
+    const std::string script = "cd / && " + std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
+                               (root / "config").string() + "' '" + (Engine() / "Kesmir").string() +
+                               "' -NOPROCESSCHECK -gogame >> '" + out.string() +
+                               "' 2>&1; echo status $? >> '" + out.string() + "'; sleep 1";
     pid_t pid = 0;
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
@@ -383,9 +386,9 @@ TEST_F(LauncherTest, TheProgramRefusesToRunTwice)
                               const_cast<char**>(sleepArgs), environ),
                   0);
         const fs::path out = root / "out.txt";
-        const std::string script = "XDG_CONFIG_HOME='" + (root / "config").string() + "' '" +
-                                   (Engine() / name).string() + "' -gogame 2> '" + out.string() +
-                                   "'";
+        const std::string script = std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
+                                   (root / "config").string() + "' '" + (Engine() / name).string() +
+                                   "' -gogame 2> '" + out.string() + "'";
         const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),

@@ -12,24 +12,10 @@ set -u
 zserver="$1" module="$2" launcher="$3" zclient="$4" port="$5"
 test_name=launcher.end_to_end logs="server client"
 source "$(dirname "${BASH_SOURCE[0]}")/../../platform/client/tests/wait_helpers.sh"
-
-"$zserver" -module "$module" -rez . -multiplayer -net -port "$port" \
-  -frames 300 >"$work/server.out" 2>&1 &
-server_pid=$!
-wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" || fail "the server did not start"
-
-engine="$work/install/game"
-store="$work/config/Quarrion Rovuvuruvez/Kesmir/1.0"
-mkdir -p "$engine" "$work/install/kesmir/worlds/multi" "$store"
-# The game's data folder holds the worlds the client checks against the server's.
-cp worlds/multi/*.dat "$work/install/kesmir/worlds/multi/"
-cp "$launcher" "$engine/Kesmir"
-cp "$zclient" "$engine/CLIENT.DLL"
-printf '"NumRuns" "1"\n' >"$engine/autoexec.cfg"
-printf 'dword Num Launcher Runs=1\n' >"$store/values"
+source "$(dirname "${BASH_SOURCE[0]}")/launcher_install.sh"
 
 # The client inherits the launcher's output and runs on after it ended.
-(cd / && XDG_CONFIG_HOME="$work/config" "$engine/Kesmir" -NOPROCESSCHECK \
+(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" "$engine/Kesmir" -NOPROCESSCHECK \
   +connect "127.0.0.1:$port" -seconds 3 >"$work/client.out" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "the launcher ended with status $status"

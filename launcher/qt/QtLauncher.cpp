@@ -1,0 +1,68 @@
+#include "QtLauncher.h"
+
+#include "QtDialogView.h"
+
+#include <QApplication>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// The SHIFT key as the window system sees it.
+class CQtKeyboard : public CInputService {
+public:
+    bool IsShiftDown() override
+    {
+        return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+    }
+};
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool HasWindowSystem()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+int RunQtLauncher(const LauncherSetup& setup, const std::vector<std::string>& args,
+                  const char* programName, CLauncherDialogs* messages,
+                  const std::function<void()>& started)
+{
+    // Qt takes its own options out of the arguments it is given: the
+    // launcher's arguments belong to the client, so Qt sees only the name.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {const_cast<char*>(programName), nullptr};
+    QApplication app(qtArgc, qtArgv);
+    CQtDialogs qtDialogs;
+    CQtKeyboard keyboard;
+    CQtDialogRunner runner;
+    SetLauncherServices(messages != nullptr ? messages : &qtDialogs, &keyboard);
+    SetDialogRunner(&runner);
+    if (started)
+        started();
+    const int status = LauncherMain(setup, args);
+    SetDialogRunner(nullptr);
+    SetLauncherServices(nullptr, nullptr);
+    return status;
+}
+
+std::string OwnProgramPath(const char* argv0)
+{
+    std::string self(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (n > 0 && static_cast<std::size_t>(n) < self.size()) {
+        self.resize(static_cast<std::size_t>(n));
+        return self;
+    }
+    char* resolved = ::realpath(argv0, nullptr);
+    self = resolved != nullptr ? resolved : argv0;
+    std::free(resolved);
+    return self;
+}

@@ -1,0 +1,176 @@
+#include "DialogFixture.h"
+#include "DisplayManager.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class DisplayManagerTest : public DialogTest {
+protected:
+    // The render libraries of the given names in the engine folder.
+    void Libraries(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            fs::copy_file(fs::path(RENDER_LIBRARIES) / name, Engine() / name);
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> files;
+        for (const CRenderDll& dll : g_pDisplayManager->m_Dlls)
+            files.push_back(dll.m_strFile);
+        return files;
+    }
+};
+
+TEST_F(DisplayManagerTest, Libraries)
+{
+    Libraries({"TWO.REN", "small.ren", "NOFREE.REN", "NONE.REN", "FULL.REN"});
+    Write(Engine() / "BROKEN.REN", "not a library");
+    g_bDisplayWarned = 1;
+    runner.steps["DISPLAY"].push_back([](CDialogModel& d) { d.Command(1); });
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
+    EXPECT_THAT(Files(), ElementsAre("FULL.REN", "TWO.REN", "small.ren"));
+    CRenderDll& full = g_pDisplayManager->m_Dlls.front();
+    ASSERT_EQ(full.m_Renderers.size(), 2u);
+    // The card name within its field only; no description.
+    EXPECT_EQ(full.m_Renderers.front().m_strName, std::string(100, 'C'));
+    EXPECT_EQ(full.m_Renderers.front().m_strDescription, std::string(103, 'D'));
+    EXPECT_EQ(full.m_strDescription, "");
+    EXPECT_EQ(full.ListText(), "FULL.REN");
+
+    CRenderDll* two = g_pDisplayManager->FindRenderDll("TWO.REN");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->ListText(), "Test render library (TWO.REN)");
+    CRenderer* voodoo = two->FindRenderer("Voodoo Card");
+    CRenderer* software = two->FindRenderer("Software");
+    ASSERT_NE(voodoo, nullptr);
+    ASSERT_NE(software, nullptr);
+    EXPECT_EQ(two->FindRenderer("voodoo card"), nullptr);
+    std::vector<std::string> modes;
+    for (const CDisplayMode& m : voodoo->m_Modes)
+        modes.push_back(m.m_strText);
+    // Small modes dropped, equal modes kept.
+    EXPECT_THAT(modes, ElementsAre("800 x 600 x 16", "640 x 480 x 16", "1024 x 768 x 16",
+                                   "1024 x 768 x 16"));
+    // Defaults: the hardware renderer the first of its listed, the software
+    // renderer 640 x 480 x 16.
+    EXPECT_EQ(voodoo->m_pCurMode->m_strText, "800 x 600 x 16");
+    EXPECT_EQ(software->m_pCurMode->m_strText, "640 x 480 x 16");
+    EXPECT_TRUE(voodoo->m_bHardware);
+    EXPECT_FALSE(software->m_bHardware);
+    CRenderDll* small = g_pDisplayManager->FindRenderDll("small.ren");
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(small->m_Renderers.front().m_Modes.empty());
+}
+
+TEST_F(DisplayManagerTest, DialogAndArguments)
+{
+    Libraries({"TWO.REN", "small.ren", "FULL.REN"});
+    Write(Engine() / "autoexec.cfg",
+          "\"RenderDll\" \"TWO.REN\"\n\"CardDesc\" \"Software\"\n\"ScreenDepth\" \"32\"\n");
+    // The warning declined: asked again.
+    messages.okCancelAnswer = kIdCancel;
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 0);
+    EXPECT_EQ(g_pDisplayManager, nullptr);
+    messages.okCancelAnswer = kIdOk;
+    runner.steps["DISPLAY"].push_back([](CDialogModel& d) {
+        // Preselected from "autoexec.cfg".
+        EXPECT_EQ(d.GetSelection(IDC_DISPLAY_LIBRARIES), 1);
+        EXPECT_THAT(d.RowTexts(IDC_DISPLAY_RENDERERS),
+                    ElementsAre("Glide (Voodoo Card)", "Software renderer (Software)"));
+        EXPECT_EQ(d.GetSelection(IDC_DISPLAY_RENDERERS), 1);
+        EXPECT_EQ(d.RowText(IDC_DISPLAY_MODES, d.GetSelection(IDC_DISPLAY_MODES)),
+                  "640 x 480 x 32");
+        d.Command(1);
+    });
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
+    EXPECT_EQ(g_bDisplayWarned, 1u);
+    EXPECT_TRUE(g_bDisplayConfirmed);
+    EXPECT_THAT(g_DisplayOptions,
+                ElementsAre("++RenderDll", "TWO.REN", "++CardDesc", "Software", "++Renderer",
+                            "Software renderer", "++screenwidth", "640", "++screenheight", "480",
+                            "++screendepth", "32"));
+    // Choosing the small-mode renderer, then Cancel: no display arguments.
+    runner.steps["DISPLAY"].push_back([](CDialogModel& d) {
+        d.SelectRow(IDC_DISPLAY_LIBRARIES, 2);
+        EXPECT_THAT(d.RowTexts(IDC_DISPLAY_MODES), IsEmpty());
+        d.Command(2);
+    });
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 0);
+    EXPECT_FALSE(g_bDisplayConfirmed);
+    EXPECT_THAT(g_DisplayOptions, IsEmpty());
+    // OK on the small-mode renderer: no screen size.
+    runner.steps["DISPLAY"].push_back([](CDialogModel& d) {
+        EXPECT_EQ(d.GetSelection(IDC_DISPLAY_LIBRARIES), 0);
+        d.SelectRow(IDC_DISPLAY_LIBRARIES, 2);
+        d.Command(1);
+    });
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
+    EXPECT_THAT(g_DisplayOptions, ElementsAre("++RenderDll", "small.ren", "++CardDesc", "Tiny Card",
+                                              "++Renderer", "Tiny"));
+    // A renderer without a description: no arguments even after OK.
+    runner.steps["DISPLAY"].push_back([](CDialogModel& d) {
+        d.SelectRow(IDC_DISPLAY_LIBRARIES, 0);
+        d.Command(1);
+    });
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
+    EXPECT_EQ(g_DisplayOptions.size(), 0u);
+    EXPECT_THAT(MessageTexts(),
+                ElementsAre(String(IDS_DISPLAY_WARNING), String(IDS_DISPLAY_WARNING)));
+}
+
+TEST_F(DisplayManagerTest, AutoexecPreselection)
+{
+    Libraries({"TWO.REN"});
+    struct Case {
+        std::string text;
+        bool library;
+        std::string renderer;
+        std::string mode;
+    } cases[] = {
+        // A library that is not there leaves none: the dialog shows the first.
+        {"RenderDll d3d.ren\n", false, "", ""},
+        // A card name in other case is not matched.
+        {"RenderDll TWO.REN\nCardDesc voodoo card\n", true, "", ""},
+        {"RenderDll TWO.REN\nCardDesc Voodoo Card\nScreenWidth 1024\nScreenHeight 768\n", true,
+         "Voodoo Card", "1024 x 768 x 16"},
+        {"RenderDll TWO.REN\nCardDesc Voodoo Card\nScreenWidth 999\n", true, "Voodoo Card",
+         "800 x 600 x 16"},
+        {"RenderDll TWO.REN\nCardDesc " + std::string(128, 'c') + "\n", true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(Engine() / "autoexec.cfg", c.text);
+        CDisplayManager manager;
+        manager.Enumerate("", (Engine() / "autoexec.cfg").string());
+        EXPECT_EQ(manager.m_pCurDll != nullptr, c.library);
+        if (manager.m_pCurDll == nullptr)
+            continue;
+        const CRenderer* renderer = manager.m_pCurDll->m_pCurRenderer;
+        EXPECT_EQ(renderer != nullptr ? renderer->m_strName : "", c.renderer);
+        if (renderer != nullptr)
+            EXPECT_EQ(renderer->m_pCurMode->m_strText, c.mode);
+    }
+    EXPECT_THAT(MessageTexts(), ElementsAre(String(IDS_AUTOEXEC_DISPLAY_TOO_LONG)));
+    std::vector<std::string> tooLong;
+    const auto values = ReadAutoexecDisplayValues(
+        "\"Renderer\" \"x\"\nScreenDepth " + std::string(64, '1') + "\n", &tooLong);
+    EXPECT_EQ(values.at("Renderer"), "x");
+    EXPECT_EQ(values.at("ScreenDepth"), "16");
+    EXPECT_THAT(tooLong, ElementsAre("ScreenDepth"));
+}
+
+TEST_F(DisplayManagerTest, NoLibrary)
+{
+    g_bDisplayWarned = 1;
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 0);
+    Libraries({"TWO.REN"});
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 0);
+    EXPECT_THAT(MessageTexts(), ElementsAre(String(IDS_NO_RENDERERS), String(IDS_NO_RENDERERS)));
+    EXPECT_THAT(runner.shown, IsEmpty());
+}
+
+}  // namespace

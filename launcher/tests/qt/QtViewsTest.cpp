@@ -1,0 +1,159 @@
+// The Qt views offscreen: every template's controls found by id at their
+// converted positions, the events of the widgets reaching the models, and
+// the main dialog's picture written to a file.
+#include "CustomizeDialogs.h"
+#include "DetailDialogs.h"
+#include "DisplayManager.h"
+#include "LauncherMain.h"
+#include "LauncherOptions.h"
+#include "LauncherPaths.h"
+#include "MainDialog.h"
+#include "MainDialogView.h"
+#include "Previews.h"
+#include "QtDialogView.h"
+#include "RegistryStore.h"
+#include "SoundProviders.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class PlainModel : public CDialogModel {
+public:
+    explicit PlainModel(DialogTemplate t)
+        : CDialogModel(std::move(t))
+    {
+    }
+};
+
+std::vector<DialogTemplate> AllTemplates()
+{
+    return {
+        CMainDialog::MakeTemplate(),
+        CDetailDialog::MakeTemplate(),
+        CMultiDialog::MakeTemplate(),
+        CJoinDialog::MakeTemplate(),
+        CCustomizeDialog::MakeTemplate(),
+        CAdvancedDialog::MakeTemplate(),
+        CHelpListDialog::MakeTemplate(CHelpListDialog::Kind::AdvancedOptions),
+        CHelpListDialog::MakeTemplate(CHelpListDialog::Kind::Cards3D),
+        CPreviewsDialog::MakeTemplate(true, true),
+        CPreviewsDialog::MakeTemplate(true, false),
+        CPreviewsDialog::MakeTemplate(false, true),
+        CSoundDialog::MakeTemplate(),
+        CDisplayDialog::MakeTemplate(),
+    };
+}
+
+TEST(QtViews, ControlsSitAtTheirConvertedPositions)
+{
+    for (const DialogTemplate& t : AllTemplates()) {
+        SCOPED_TRACE(t.name);
+        PlainModel model(t);
+        CQtDialogView view(model, nullptr);
+        const DialogBaseUnits base = CQtDialogView::BaseUnitsOf(view.font());
+        EXPECT_GT(base.nCharWidth, 0);
+        EXPECT_EQ(view.width(), DialogUnitsToPixelsX(t.cx, base));
+        EXPECT_EQ(view.height(), DialogUnitsToPixelsY(t.cy, base));
+        EXPECT_EQ(view.windowTitle().toStdString(), t.caption);
+        for (const ControlTemplate& c : t.controls) {
+            if (c.id == kNoControlId)
+                continue;
+            SCOPED_TRACE(c.id);
+            QWidget* widget = view.ControlWidget(c.id);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->objectName().toInt(), c.id);
+            const PixelRect r = ControlPixelRect(c, base);
+            EXPECT_EQ(widget->x(), r.left);
+            EXPECT_EQ(widget->y(), r.top);
+            EXPECT_EQ(widget->width(), r.right - r.left);
+            if (c.kind != ControlKind::DropDownList) {
+                EXPECT_EQ(widget->height(), r.bottom - r.top);
+            }
+            if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                EXPECT_EQ(button->text().toStdString(), c.text);
+                EXPECT_EQ(button->isDefault(), c.kind == ControlKind::DefPushButton);
+            }
+        }
+    }
+}
+
+// The widgets send their events to the model and show its state: the rate
+// list of MULTI filled on opening, a typed address reaching TCPIP's model.
+TEST(QtViews, WidgetsAndModelsMeet)
+{
+    ResetLauncherState();
+    g_nUpdateRate = 7;
+    CMultiDialog multi;
+    CQtDialogView multiView(multi, nullptr);
+    multi.Open();
+    multiView.Sync();
+    auto* combo = qobject_cast<QComboBox*>(multiView.ControlWidget(IDC_MULTI_RATE));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->currentText().toStdString(), "Custom (7)");
+
+    CJoinDialog join;
+    CQtDialogView joinView(join, nullptr);
+    join.Open();
+    auto* edit = qobject_cast<QLineEdit*>(joinView.ControlWidget(IDC_JOIN_ADDRESS));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(" 127.0.0.1:27888 ");
+    emit edit->textEdited(edit->text());
+    qobject_cast<QPushButton*>(joinView.ControlWidget(1))->click();
+    EXPECT_TRUE(join.IsEnded());
+    EXPECT_EQ(g_strNetOption, "+connect  127.0.0.1:27888 ");
+    ResetLauncherState();
+}
+
+// A picture of the main dialog as the player sees it (the README shows it).
+TEST(QtViews, MainDialogPicture)
+{
+    ResetLauncherState();
+    // The title picture from the resources beside the launcher.
+    g_strEngineFolder = LAUNCHER_FOLDER;
+    CMainDialog model;
+    CMainDialogView view(model, nullptr);
+    model.Open();
+    view.Sync();
+    view.show();
+    QApplication::processEvents();
+    const QPixmap picture = view.grab();
+    EXPECT_EQ(picture.width(), view.width());
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_NE(model.Images(), nullptr);
+    ASSERT_TRUE(model.Images()->Pixels(width, height, pixels));
+    EXPECT_EQ(width, 228);
+    EXPECT_EQ(height, 189);
+    // The picture area shows the picture, stretched: its middle pixel is the
+    // picture's middle pixel.
+    const QRect area = view.ControlWidget(IDC_GAME_PICTURE)->geometry();
+    const QPoint middle(area.left() + (area.width() - 1) / 2, area.top() + (area.height() - 1) / 2);
+    const QColor shown = picture.toImage().pixelColor(middle);
+    const QColor expected =
+        QColor::fromRgb(pixels[static_cast<std::size_t>(height / 2 * width + width / 2)]);
+    EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green()),
+              40);
+    ASSERT_TRUE(picture.save(MAIN_DIALOG_PICTURE, "PNG"));
+    ResetLauncherState();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

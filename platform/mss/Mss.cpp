@@ -1,0 +1,118 @@
+#include "mss/mss.h"
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Provider {
+    std::string name;
+    bool opens = false;
+};
+
+std::string s_Folder = ".";
+std::vector<Provider> s_Providers;
+std::map<uint32_t, int32_t> s_Preferences;
+bool s_bOutputFails = false;
+bool s_bStarted = false;
+int32_t s_nOpened = 0;
+
+void ReadProviders()
+{
+    s_Providers.clear();
+    s_bOutputFails = false;
+    std::ifstream in(s_Folder + "/mss32.cfg");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "waveout fails")
+            s_bOutputFails = true;
+        else if (line.size() > 2 && (line[0] == '0' || line[0] == '1') && line[1] == ' ')
+            s_Providers.push_back({line.substr(2), line[0] == '1'});
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void AIL_set_redist_directory(const char* dir)
+{
+    s_Folder = dir != nullptr && *dir != '\0' ? dir : ".";
+}
+
+int32_t AIL_startup()
+{
+    ReadProviders();
+    s_Preferences.clear();
+    s_nOpened = 0;
+    s_bStarted = true;
+    return 1;
+}
+
+void AIL_shutdown()
+{
+    s_bStarted = false;
+}
+
+int32_t AIL_set_preference(uint32_t number, int32_t value)
+{
+    const int32_t old = s_Preferences[number];
+    s_Preferences[number] = value;
+    return old;
+}
+
+int32_t AIL_waveOutOpen(HDIGDRIVER* driver, void*, int32_t, const void*)
+{
+    if (!s_bStarted || s_bOutputFails)
+        return -1;
+    if (driver != nullptr)
+        *driver = 1;
+    return 0;
+}
+
+void AIL_waveOutClose(HDIGDRIVER) {}
+
+int32_t AIL_enumerate_3D_providers(HPROENUM* next, HPROVIDER* provider, const char** name)
+{
+    if (next == nullptr || *next < 0 || static_cast<std::size_t>(*next) >= s_Providers.size())
+        return 0;
+    const std::size_t index = static_cast<std::size_t>(*next);
+    if (provider != nullptr)
+        *provider = static_cast<HPROVIDER>(index + 1);
+    if (name != nullptr)
+        *name = s_Providers[index].name.c_str();
+    *next += 1;
+    return 1;
+}
+
+int32_t AIL_open_3D_provider(HPROVIDER provider)
+{
+    if (provider < 1 || static_cast<std::size_t>(provider) > s_Providers.size() ||
+        !s_Providers[static_cast<std::size_t>(provider - 1)].opens)
+        return 1;
+    ++s_nOpened;
+    return 0;
+}
+
+void AIL_close_3D_provider(HPROVIDER) {}
+
+void AIL_3D_provider_attribute(HPROVIDER, const char*, void* value)
+{
+    if (value != nullptr)
+        *static_cast<int32_t*>(value) = 0;
+}
+
+int32_t MSS_preference(uint32_t number)
+{
+    const auto it = s_Preferences.find(number);
+    return it != s_Preferences.end() ? it->second : 0;
+}
+
+int32_t MSS_open_count()
+{
+    return s_nOpened;
+}
+}
