@@ -188,7 +188,8 @@ const char kSeedWorld[] =
     "object CAIZombieC\nName ZombieC\nPos 600 40 1000\nend\n"
     "object CAIZombieD\nName ZombieD\nPos 700 40 1000\nend\n"
     "object CAIZombieMaster\nName ZMaster0\nPos 800 40 1000\nend\n"
-    "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n";
+    "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n"
+    "object CAIGolgotham\nName Golgie\nPos -300 40 1000\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -293,6 +294,7 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"ZombieD", "CAIZombieD"},
     {"ZMaster0", "CAIZombieMaster"},
     {"ZMasterA", "CAIZombieMasterA"},
+    {"Golgie", "CAIGolgotham"},
 };
 
 // Objects of the classes that only code creates, spawned by name.
