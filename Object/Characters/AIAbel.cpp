@@ -11,10 +11,9 @@ PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
     END_PROPERTIES REGISTER_CLASS(CAIAbel, CAIBase, 0, nullptr, nullptr)
 
         CAIAbel::CAIAbel()
-    : m_bOnRoof(0)
+    : CAIBoss(kAbelCharacterId, "Abel"),
+      m_bOnRoof(0)
 {
-    m_nCharacterId = kAbelCharacterId;
-    m_sAttributeSet = "Abel";
 }
 
 uint32_t CAIAbel::OnEngineMessage(uint32_t msgId, void* pData, float fData)

@@ -2,8 +2,6 @@
 
 #include "Characters/AIAbel2Brain.h"
 #include "Framework/ObjectQueries.h"
-#include "Framework/SaveGuard.h"
-#include "Level/EffectHelpers.h"
 #include "Module/EngineInterface.h"
 
 namespace {
@@ -24,9 +22,8 @@ PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
     END_PROPERTIES REGISTER_CLASS(CAIAbel2, CAIBase, 0, nullptr, nullptr)
 
         CAIAbel2::CAIAbel2()
+    : CAIBoss(kAbelCharacterId, "Abel2")
 {
-    m_nCharacterId = kAbelCharacterId;
-    m_sAttributeSet = "Abel2";
 }
 
 uint32_t CAIAbel2::OnEngineMessage(uint32_t msgId, void* pData, float fData)
@@ -55,20 +52,9 @@ uint32_t CAIAbel2::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         }
         break;
     case ENGMSG_SAVE:
-        if (const MessageHandle hWrite = EngineDataToHandle(pData)) {
-            WriteSaveGuard(hWrite);
-            for (const CString* s : strings)
-                g_pEngine->WriteString(hWrite, *s);
-            WriteSaveGuard(hWrite);
-        }
-        break;
     case ENGMSG_LOAD:
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && nResult == 0) {
-            ReadSaveGuard(hRead, kSource, 240);
-            for (CString* s : strings)
-                *s = ReadSavedText(hRead, kSavedStringChars);
-            ReadSaveGuard(hRead, kSource, 254);
-        }
+        SaveOrLoadTexts(msgId, pData, nResult, {strings[0], strings[1], strings[2], strings[3]},
+                        kSavedStringChars, kSource, 240, 254);
         break;
     default: break;
     }

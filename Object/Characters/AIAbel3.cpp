@@ -2,8 +2,6 @@
 
 #include "Characters/AIAbel3Brain.h"
 #include "Framework/ObjectQueries.h"
-#include "Framework/SaveGuard.h"
-#include "Level/EffectHelpers.h"
 #include "Module/EngineInterface.h"
 
 #include <strings.h>
@@ -42,9 +40,8 @@ PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
     END_PROPERTIES REGISTER_CLASS(CAIAbel3, CAIBase, 0, nullptr, nullptr)
 
         CAIAbel3::CAIAbel3()
+    : CAIBoss(kAbelCharacterId, "Abel3")
 {
-    m_nCharacterId = kAbelCharacterId;
-    m_sAttributeSet = "Abel3";
 }
 
 uint32_t CAIAbel3::OnEngineMessage(uint32_t msgId, void* pData, float fData)
@@ -52,8 +49,6 @@ uint32_t CAIAbel3::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     const uint32_t nResult = CAIBase::OnEngineMessage(msgId, pData, fData);
     if (!g_pEngine)
         return nResult;
-    CString* const strings[] = {&m_sInvulnerableTarget, &m_sInvulnerableMessage, &m_sEndDazedTarget,
-                                &m_sEndDazedMessage};
     switch (msgId) {
     case ENGMSG_PRECREATE:
         if (fData == 1.0f || fData == 2.0f) {
@@ -71,20 +66,11 @@ uint32_t CAIAbel3::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             SetAlignment(ALIGNMENT_EVIL);
         break;
     case ENGMSG_SAVE:
-        if (const MessageHandle hWrite = EngineDataToHandle(pData)) {
-            WriteSaveGuard(hWrite);
-            for (const CString* s : strings)
-                g_pEngine->WriteString(hWrite, *s);
-            WriteSaveGuard(hWrite);
-        }
-        break;
     case ENGMSG_LOAD:
-        if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && nResult == 0) {
-            ReadSaveGuard(hRead, kSource, 278);
-            for (CString* s : strings)
-                *s = ReadSavedText(hRead, kSavedStringChars);
-            ReadSaveGuard(hRead, kSource, 295);
-        }
+        SaveOrLoadTexts(msgId, pData, nResult,
+                        {&m_sInvulnerableTarget, &m_sInvulnerableMessage, &m_sEndDazedTarget,
+                         &m_sEndDazedMessage},
+                        kSavedStringChars, kSource, 278, 295);
         break;
     default: break;
     }

@@ -104,10 +104,7 @@ void CAIAbel3Brain::Fight()
     if (hTarget != m_hLastTarget) {
         const CAIBase* pOther = CAIBase::FromHandle(hTarget);
         if (pOther && !pOther->m_bSummoned) {
-            if (pAI->LookForPlayers() && pAI->m_hSeenPlayer.m_hTarget)
-                pAI->SetTarget(pAI->m_hSeenPlayer.m_hTarget, 0);
-            else
-                pAI->SetTarget(0, 0);
+            pAI->SetTarget(LookForVisiblePlayer(), 0);
         }
     }
     m_hLastTarget = pAI->m_hTarget.m_hTarget;
@@ -133,20 +130,9 @@ void CAIAbel3Brain::Fight()
         if (BeginAttack())
             return;
     }
-    // 6. The talent attack.
-    if (m_AttackTimer.IsDone() && pAI->m_nTargetVisibility == TARGETVIS_FULL) {
-        m_AttackTimer.Start(m_AttackTimer.m_fDuration);
-        if (pAI->GetAttributeFloat("AttackChance", 0.5f) > BrainDraw()) {
-            pAI->SelectAttackMode(ATTACKMODE_TALENT);
-            const float r2 = BrainDraw();
-            pAI->ChooseTalent(r2 < pAI->GetAttributeFloat("DefensiveSpellChance", 0.3f));
-            if (BeginAttack())
-                return;
-        }
-    }
-    // 7. The chase.
-    if (pAI->CurrentTaskType() != AITASK_CHASE)
-        pAI->StartTask(AITASK_CHASE, nullptr, 0);
+    // 6. The talent attack, else 7. the chase.
+    if (!TalentAttack())
+        KeepChasing();
 }
 
 bool CAIAbel3Brain::Save(MessageHandle hWrite, uint32_t dwFlags)

@@ -105,14 +105,17 @@ int CAIAbelBrain::BeginKnockBack(Vector* pVelocity)
 
 void CAIAbelBrain::Fight()
 {
+    // The fight also runs as the aggressive mood's reaction, from the states
+    // the brain passes through (an attack, a knock-back).
     CAIBase* pAI = m_pAI;
-    if (!pAI || m_nState != ABELSTATE_FIGHT)
+    if (!pAI)
         return;
     // 1. Only a player is fought.
     if (!TargetIsPlayer()) {
-        if (!pAI->LookForPlayers() || !pAI->m_hSeenPlayer.m_hTarget)
+        const ObjHandle hPlayer = LookForVisiblePlayer();
+        if (!hPlayer)
             return;
-        pAI->SetTarget(pAI->m_hSeenPlayer.m_hTarget, 0);
+        pAI->SetTarget(hPlayer, 0);
     }
     const float fGap = TargetGap();
     if (m_bGuardPhase) {
@@ -141,20 +144,11 @@ void CAIAbelBrain::Fight()
             }
         }
         // 5. The talent attack.
-        if (m_AttackTimer.IsDone() && pAI->m_nTargetVisibility == TARGETVIS_FULL) {
-            m_AttackTimer.Start(m_AttackTimer.m_fDuration);
-            if (pAI->GetAttributeFloat("AttackChance", 0.5f) > BrainDraw()) {
-                pAI->SelectAttackMode(ATTACKMODE_TALENT);
-                const float r2 = BrainDraw();
-                pAI->ChooseTalent(r2 < pAI->GetAttributeFloat("DefensiveSpellChance", 0.3f));
-                if (BeginAttack())
-                    return;
-            }
-        }
+        if (TalentAttack())
+            return;
     }
     // 6. The chase.
-    if (pAI->CurrentTaskType() != AITASK_CHASE)
-        pAI->StartTask(AITASK_CHASE, nullptr, 0);
+    KeepChasing();
 }
 
 int CAIAbelBrain::BeginWaveOfForce()
@@ -206,6 +200,8 @@ void CAIAbelBrain::UpdateRunToCenter()
     if (!pAI)
         return;
     SetRunInvulnerable(true);
+    // The task that ended for the run gave its own walk back.
+    pAI->m_bRun = 1;
     // A player in the way is thrown aside.
     if (pAI->m_hTarget.m_hTarget &&
         TargetGap() < pAI->GetAttributeFloat("WaveOfForceDist", 100.0f) && BeginWaveOfForce())

@@ -6,14 +6,19 @@
 #include "Actors/Damage.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
+#include "Framework/RealToInt.h"
+#include "Framework/SaveGuard.h"
 #include "Framework/TriggerMsgs.h"
+#include "Level/EffectHelpers.h"
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
 #include "Talents/SpellDefs.h"
 
 bool SendBossHitEvent(CAIBase& ai)
 {
-    if (!g_pEngine || !(static_cast<float>(ai.m_nSentHealth) > ai.GetDamage().GetHealth()))
+    // Against the health as the clients are told it (whole units from 0 up):
+    // a health below 0 is reported once as 0, not in every frame.
+    if (!g_pEngine || !(ai.m_nSentHealth > RealToInt<uint16_t>(ai.GetDamage().GetHealth())))
         return false;
     const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_OBJECT_EVENT);
     if (!hMsg)
@@ -78,9 +83,20 @@ bool CAIBossBrain::KeepPlayerTarget()
         return false;
     if (TargetIsPlayer())
         return true;
-    if (pAI->LookForPlayers() && pAI->m_hSeenPlayer.m_hTarget)
-        pAI->SetTarget(pAI->m_hSeenPlayer.m_hTarget, 0);
+    if (const ObjHandle hPlayer = LookForVisiblePlayer())
+        pAI->SetTarget(hPlayer, 0);
     return TargetIsPlayer();
+}
+
+ObjHandle CAIBossBrain::LookForVisiblePlayer()
+{
+    CAIBase* pAI = m_pAI;
+    if (!pAI)
+        return 0;
+    // The look passes over a player that has not moved since the last one
+    // and keeps the player it saw then.
+    pAI->LookForPlayers();
+    return pAI->m_nSeenPlayerVisibility > 0 ? pAI->m_hSeenPlayer.m_hTarget : 0;
 }
 
 int CAIBossBrain::TriggerNamed(const char* sName, const char* sText)
@@ -100,6 +116,26 @@ void CAIBossBrain::TriggerNamedOrSelf(const char* sName, const char* sText)
         SendTriggerText(m_pAI, m_pAI->m_hObject, sText ? sText : "");
 }
 
+int CAIBossBrain::TalentAttack()
+{
+    CAIBase* pAI = m_pAI;
+    if (!pAI || !m_AttackTimer.IsDone() || pAI->m_nTargetVisibility != TARGETVIS_FULL)
+        return 0;
+    m_AttackTimer.Start(m_AttackTimer.m_fDuration);
+    if (!(pAI->GetAttributeFloat("AttackChance", 0.5f) > BrainDraw()))
+        return 0;
+    pAI->SelectAttackMode(ATTACKMODE_TALENT);
+    const float r2 = BrainDraw();
+    pAI->ChooseTalent(r2 < pAI->GetAttributeFloat("DefensiveSpellChance", 0.3f));
+    return BeginAttack();
+}
+
+void CAIBossBrain::KeepChasing()
+{
+    if (m_pAI && m_pAI->CurrentTaskType() != AITASK_CHASE)
+        m_pAI->StartTask(AITASK_CHASE, nullptr, 0);
+}
+
 void CAIBossBrain::ChooseTalentByKey(const char* sKey)
 {
     if (m_pAI)
@@ -109,8 +145,10 @@ void CAIBossBrain::ChooseTalentByKey(const char* sKey)
 // ---------------------------------------------------------------------------
 // The boss character
 
-CAIBoss::CAIBoss()
+CAIBoss::CAIBoss(int32_t nCharacterId, const char* sAttributeSet)
 {
+    m_nCharacterId = nCharacterId;
+    m_sAttributeSet = sAttributeSet;
     // Bosses are not made stronger or weaker by the difficulty, and a hit
     // starts no pain reaction.
     m_bNoDifficultyScaling = 1;
@@ -121,6 +159,26 @@ void CAIBoss::ApplyBoss(int32_t nCharacterId, const char* sAttributeSet)
 {
     ApplyVariant(*this, nCharacterId, sAttributeSet, kVariantClearsWeapon);
     m_bCanFeelPain = 0;
+}
+
+void CAIBoss::SaveOrLoadTexts(uint32_t msgId, void* pData, uint32_t nResult,
+                              std::initializer_list<CString*> texts, uint32_t nMax,
+                              const char* sSource, int nFirstLine, int nLastLine)
+{
+    const MessageHandle h = EngineDataToHandle(pData);
+    if (!g_pEngine || !h)
+        return;
+    if (msgId == ENGMSG_SAVE) {
+        WriteSaveGuard(h);
+        for (const CString* s : texts)
+            g_pEngine->WriteString(h, *s);
+        WriteSaveGuard(h);
+    } else if (msgId == ENGMSG_LOAD && nResult == 0) {
+        ReadSaveGuard(h, sSource, nFirstLine);
+        for (CString* s : texts)
+            *s = ReadSavedText(h, nMax);
+        ReadSaveGuard(h, sSource, nLastLine);
+    }
 }
 
 CAIBossBrain* CAIBoss::BossBrain() const

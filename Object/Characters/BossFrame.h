@@ -17,10 +17,18 @@
 //   (no death), 0 lets the ordinary death follow;
 // - the bosses' React (the mood reaction; else wait while the current task
 //   runs; else the mood again) and their Start (the idle mood, else none;
-//   the attack and taunt timers reset), with a few helpers their fights use.
+//   the attack and taunt timers reset), with a few helpers their fights use
+//   (the gap to the target, a player as target, triggers by name, the
+//   talent attack, the chase);
+// - at construction its character id and section, at precreate ApplyBoss,
+//   and the guarded stored form of its level texts (SaveOrLoadTexts).
 //
-// A boss that cannot derive from CAIBoss calls the free functions below
-// from its own overrides.
+// A boss brain declares its map with DECLARE_STATE_MAP(Brain, CAIBrain),
+// creates with CreateCharacterBrain and checks its size against
+// kBossBrainSizeClass (CharacterFrame.h). A boss that cannot derive from
+// CAIBoss calls SendBossHitEvent and the message helpers of
+// Framework/ObjectMsgs.h (ReadMessageAmount, OverwriteMessageAmount) from
+// its own overrides.
 #include "AI/AIBase.h"
 #include "AI/AIBrain.h"
 #include "AI/AIUtilities.h"
@@ -28,6 +36,7 @@
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 // The event text the clients show a boss's hit by.
 inline constexpr char kBossHitEvent[] = "BossHit";
@@ -59,11 +68,21 @@ protected:
     // Without a player as target, looks for a visible one and takes it
     // (unchecked visibility) -> whether the target is a player now.
     bool KeepPlayerTarget();
+    // The players' look -> the player the boss sees (the one kept from an
+    // earlier look while it has not moved since), or 0.
+    ObjHandle LookForVisiblePlayer();
     // Sends the text from the boss to the first object of the name -> 1
     // when the object exists.
     int TriggerNamed(const char* sName, const char* sText);
     // As TriggerNamed; without such an object the boss sends it to itself.
     void TriggerNamedOrSelf(const char* sName, const char* sText);
+    // The talent attack of the bosses' fights: once the attack timer has run
+    // out and the target is fully seen, the timer restarts; a draw below
+    // "AttackChance" (0.5) picks a talent (an attack talent when a second
+    // draw is below "DefensiveSpellChance" (0.3)) -> 1 when the attack began.
+    int TalentAttack();
+    // A chase at the target unless the boss chases already.
+    void KeepChasing();
     // The talent of the key becomes the chosen talent (null when unknown).
     void ChooseTalentByKey(const char* sKey);
 };
@@ -84,7 +103,15 @@ public:
     CAIBossBrain* BossBrain() const;
 
 protected:
-    CAIBoss();
+    // The boss's character id (its model and skin) and attribute section.
+    CAIBoss(int32_t nCharacterId, const char* sAttributeSet);
+    // ENGMSG_SAVE or ENGMSG_LOAD of the boss's level texts after CAIBase's
+    // part (nResult its answer; a refused load reads nothing): the texts in
+    // order between two guard words, each read back cut to nMax characters;
+    // a wrong guard is reported with the source file and the line given.
+    void SaveOrLoadTexts(uint32_t msgId, void* pData, uint32_t nResult,
+                         std::initializer_list<CString*> texts, uint32_t nMax, const char* sSource,
+                         int nFirstLine, int nLastLine);
     // The boss's part of precreate, after CAIBase's: its character id and
     // attribute section (whatever the level said), no weapon kind from the
     // level, no pain reactions.

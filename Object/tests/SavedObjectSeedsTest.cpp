@@ -189,6 +189,11 @@ const char kSeedWorld[] =
     "object CAIZombieD\nName ZombieD\nPos 700 40 1000\nend\n"
     "object CAIZombieMaster\nName ZMaster0\nPos 800 40 1000\nend\n"
     "object CAIZombieMasterA\nName ZMasterA\nPos 900 40 1000\nend\n"
+    "object CAIAbel\nName Abel1\nPos -900 40 -200\nOnRoof 1\nend\n"
+    "object CAIAbel2\nName Abel2\nPos -800 40 -200\nFirstBloodTrg Trig1\n"
+    "FirstBloodMsg trigger\nSecondStageTrg Door1\nSecondStageMsg trigger\nend\n"
+    "object CAIAbel3\nName Abel3\nPos -700 40 -200\nInvulnerable \"Door2 trigger\"\n"
+    "EndDazed \"Trig1 trigger\"\nend\n"
     "object CAIGolgotham\nName Golgie\nPos -300 40 1000\nend\n";
 
 // Object name -> class of the world above.
@@ -294,6 +299,9 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"ZombieD", "CAIZombieD"},
     {"ZMaster0", "CAIZombieMaster"},
     {"ZMasterA", "CAIZombieMasterA"},
+    {"Abel1", "CAIAbel"},
+    {"Abel2", "CAIAbel2"},
+    {"Abel3", "CAIAbel3"},
     {"Golgie", "CAIGolgotham"},
 };
 

@@ -152,19 +152,11 @@ TEST_F(Abel3, TheFightsSteps)
          ATTACKMODE_FIST},
     };
     for (const Case& c : cases) {
-        auto* p = dynamic_cast<CAIAbel3*>(CharacterAtGap("CAIAbel3", c.fGap, "Abel3"));
-        ASSERT_NE(p, nullptr) << c.sWhat;
-        CAIAbel3Brain* pBrain = Brain(p);
-        p->m_sAttributeSet = c.sSection;
-        p->SetTarget(Player()->m_hObject, 0);
-        p->m_nTargetVisibility = TARGETVIS_FULL;
-        p->SetTalentUse("LightningBolt", 1.0f, 1.0f);
-        p->m_nAttackMode = ATTACKMODE_FIST;
+        CAIAbel3Brain* pBrain = ReadyToFight<CAIAbel3Brain>("CAIAbel3", c.fGap, c.sSection,
+                                                            ABEL3STATE_FIGHT, c.bWaveTimerDone);
+        ASSERT_NE(pBrain, nullptr) << c.sWhat;
+        CAIBase* p = pBrain->m_pAI;
         pBrain->m_hLastTarget = Player()->m_hObject;
-        pBrain->m_nState = ABEL3STATE_FIGHT;
-        pBrain->m_AttackTimer.Start(0.0f);
-        pBrain->m_WaveTimer.Start(c.bWaveTimerDone ? 0.0f : 100.0f);
-        p->EndNextTask();
         pBrain->Fight();
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sWhat;
         EXPECT_EQ(p->m_nAttackMode, c.nAttackMode) << c.sWhat;

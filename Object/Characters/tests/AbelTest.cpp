@@ -1,6 +1,7 @@
 // Abel on the roof: who may hurt him, the run to the centre, the fight's
 // steps, the guard nodes and his two deaths.
 #include "Characters/tests/AbelTestWorld.h"
+#include "Talents/SpellInst.h"
 
 #include <gtest/gtest.h>
 
@@ -69,22 +70,31 @@ TEST_F(Abel, DamageBySenderWithAndWithoutTheRoof)
     ASSERT_NE(ReadyAt(1), nullptr);
     const ObjHandle hDeath = Place("CDeathWorldModel", "Curtain");
     const ObjHandle hPistol = Place("CWarningObject", "Pistol");
+    // A talent of the player's.
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    BaseClass* pObject = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+    CSpellInst* pInst = pObject ? CSpellInst::FromHandle(pObject->m_hObject) : nullptr;
+    ASSERT_NE(pInst, nullptr);
+    pInst->m_pSpellDef = FindSpellDef("LightningBolt");
+    pInst->m_hOwner.Link(pInst->m_hObject, Player()->m_hObject);
     struct Case {
         const char* sWhat;
         bool bOnRoof;
-        int nSender;  // 0 the player, 1 another object, 2 the death world model
+        int nSender;  // 0 the player, 1 another object, 2 the death world model, 3 a talent
         bool bCounts;
     } cases[] = {
         {"on the roof: the player's blow", true, 0, false},
         {"on the roof: another object", true, 1, false},
         {"on the roof: the death world model", true, 2, true},
+        {"on the roof: the player's talent", true, 3, false},
         {"off the roof: the player's blow", false, 0, false},
         {"off the roof: the death world model", false, 2, false},
     };
     for (const Case& c : cases) {
         CAIAbel* p = RoofAbel(c.bOnRoof);
         ASSERT_NE(p, nullptr) << c.sWhat;
-        const ObjHandle senders[] = {Player()->m_hObject, hPistol, hDeath};
+        const ObjHandle senders[] = {Player()->m_hObject, hPistol, hDeath, pInst->m_hObject};
         p->GetDamage().m_fPendingDamage = -0.5f;
         const float fSeen = Hit(senders[c.nSender], p, -30.0f);
         EXPECT_FLOAT_EQ(fSeen, c.bCounts ? -30.0f : 0.0f) << c.sWhat;
@@ -185,19 +195,11 @@ TEST_F(Abel, TheFightsSteps)
          ATTACKMODE_FIST, AITASK_CHASE},
     };
     for (const Case& c : cases) {
-        auto* p = dynamic_cast<CAIAbel*>(CharacterAtGap("CAIAbel", c.fGap, "Abel1"));
-        ASSERT_NE(p, nullptr) << c.sWhat;
-        CAIAbelBrain* pBrain = Brain(p);
-        p->m_sAttributeSet = c.sSection;
-        p->SetTarget(Player()->m_hObject, 0);
-        p->m_nTargetVisibility = TARGETVIS_FULL;
-        p->SetTalentUse("LightningBolt", 1.0f, 1.0f);
-        p->m_nAttackMode = ATTACKMODE_FIST;
+        CAIAbelBrain* pBrain = ReadyToFight<CAIAbelBrain>("CAIAbel", c.fGap, c.sSection,
+                                                          ABELSTATE_FIGHT, c.bWaveTimerDone);
+        ASSERT_NE(pBrain, nullptr) << c.sWhat;
+        CAIBase* p = pBrain->m_pAI;
         pBrain->m_bGuardPhase = c.bGuardPhase;
-        pBrain->m_nState = ABELSTATE_FIGHT;
-        pBrain->m_AttackTimer.Start(0.0f);
-        pBrain->m_WaveTimer.Start(c.bWaveTimerDone ? 0.0f : 100.0f);
-        p->EndNextTask();
         pBrain->Fight();
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sWhat;
         EXPECT_EQ(p->m_nAttackMode, c.nAttackMode) << c.sWhat;

@@ -145,6 +145,30 @@ protected:
         return p;
     }
 
+    // Abel of the class at the gap from the player, about to fight in the
+    // state: the player his fully seen target, the section's chances, one
+    // talent to choose, fists last, the attack timer run out, the wave's
+    // timer run out or not, no task waiting -> his brain.
+    template <class Brain>
+    Brain* ReadyToFight(const char* sClass, float fGap, const char* sSection, int32_t nState,
+                        bool bWaveTimerDone)
+    {
+        CAIBase* p = CharacterAtGap(sClass, fGap, "Abel");
+        auto* pBrain = p ? dynamic_cast<Brain*>(p->m_pBrain) : nullptr;
+        if (!pBrain)
+            return nullptr;
+        p->m_sAttributeSet = sSection;
+        p->SetTarget(Player()->m_hObject, 0);
+        p->m_nTargetVisibility = TARGETVIS_FULL;
+        p->SetTalentUse("LightningBolt", 1.0f, 1.0f);
+        p->m_nAttackMode = ATTACKMODE_FIST;
+        pBrain->m_nState = nState;
+        pBrain->m_AttackTimer.Start(0.0f);
+        pBrain->m_WaveTimer.Start(bWaveTimerDone ? 0.0f : 100.0f);
+        p->EndNextTask();
+        return pBrain;
+    }
+
     static int32_t NextTask(const CAIBase* p)
     {
         return p->m_pNextTask ? p->m_pNextTask->GetType() : -1;

@@ -41,6 +41,10 @@ public:
 
 class TestBoss : public CAIBoss {
 public:
+    TestBoss()
+        : CAIBoss(0, "")
+    {
+    }
     int CreateBrain() override { return CreateCharacterBrain<TestBossBrain>(*this, AIMOOD_IDLE); }
     void OnDamageAbsorbed(ObjHandle hSender) override { m_hAbsorbedFrom = hSender; }
     TestBossBrain* Brain() const { return dynamic_cast<TestBossBrain*>(m_pBrain); }
@@ -115,13 +119,26 @@ TEST_F(BossFrame, BossHitGoesOutOncePerDropBelowTheLastWholeNumber)
     ASSERT_NE(ReadyAt(1), nullptr);
     TestBoss* pBoss = NewBoss(true);
     ASSERT_NE(pBoss, nullptr);
+    // A health run out is no death here.
+    pBoss->Brain()->m_bHandleKill = 1;
     Run(1);
     m_Engine.ClearCaptures();
     struct Step {
         float fHealth;
         size_t nEvents;  // events so far
-    } steps[] = {{100.0f, 0}, {99.5f, 1}, {99.5f, 1}, {99.2f, 1}, {99.0f, 1},
-                 {98.9f, 2},  {50.0f, 3}, {50.0f, 3}, {60.0f, 3}};
+    } steps[] = {{100.0f, 0},
+                 {99.5f, 1},
+                 {99.5f, 1},
+                 {99.2f, 1},
+                 {99.0f, 1},
+                 {98.9f, 2},
+                 {50.0f, 3},
+                 {50.0f, 3},
+                 {60.0f, 3},
+                 // Below 0 the clients are told 0: one event, not one a frame.
+                 {-10.0f, 4},
+                 {-10.0f, 4},
+                 {-20.0f, 4}};
     for (const Step& s : steps) {
         pBoss->GetDamage().SetHealth(s.fHealth, 0, false);
         Run(1);
