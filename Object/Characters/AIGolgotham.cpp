@@ -52,11 +52,10 @@ PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
     END_PROPERTIES REGISTER_CLASS(CAIGolgotham, CAIBase, 0, nullptr, nullptr)
 
         CAIGolgotham::CAIGolgotham()
-    : m_bUntouchable(0),
+    : CAIBoss(kGolgothamCharacterId, "Golgotham"),
+      m_bUntouchable(0),
       m_bLinkPending(1)
 {
-    m_nCharacterId = kGolgothamCharacterId;
-    m_sAttributeSet = "Golgotham";
     // Unlike the other bosses, the Golgotham follows the difficulty.
     m_bNoDifficultyScaling = 0;
 }

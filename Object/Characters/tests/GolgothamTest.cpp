@@ -6,7 +6,6 @@
 #include "Characters/tests/AbelTestWorld.h"
 #include "Framework/VectorOps.h"
 #include "Level/Shield.h"
-#include "Protocol/MessageIds.h"
 #include "tests/MessageBytes.h"
 
 #include <runtime/CrtRandom.h>
@@ -359,15 +358,9 @@ TEST_F(Golgotham, AFightRoundTripsThroughASavedGame)
     pBrain->m_SummonQueue = {"CAICowA", "CAICowA"};
     Untouchable(p, 1);
     const std::vector<int32_t> order(pBrain->m_PhaseOrder.begin(), pBrain->m_PhaseOrder.end());
-    for (const char* sVerb : {"CMSG_SAVE_GAME", "CMSG_LOAD_GAME"}) {
-        const bool bSave = std::string(sVerb) == "CMSG_SAVE_GAME";
-        std::vector<uint8_t> msg{5, 0, 'g', 'o', 'l', 'g', 'i'};
-        if (bSave)
-            msg.insert(msg.end(), {0, 0, 0, 0, 0, 0});
-        Send(bSave ? CMSG_SAVE_GAME : CMSG_LOAD_GAME, msg);
-        Run(1);
-    }
-    auto* p2 = dynamic_cast<CAIGolgotham*>(CAIBase::FromHandle(FirstNamed("Golgie")));
+    SaveAs("golgi");
+    LoadFrom("golgi");
+    auto* p2 = Named<CAIGolgotham>("Golgie");
     ASSERT_NE(p2, nullptr);
     EXPECT_EQ(p2->m_bUntouchable, 1);
     EXPECT_EQ(p2->m_bLinkPending, 0);
