@@ -236,7 +236,8 @@ const char kSeedWorld[] =
     "object CAIRedNeckB\nName RedB\nPos 200 40 -1000\nend\n"
     "object CAIVoodoo\nName Voodoo0\nPos 300 40 -1000\nend\n"
     "object CAIVoodooAssassin\nName Assassin\nPos 400 40 -1000\nend\n"
-    "object CAIVoodooThug\nName Thug\nPos 500 40 -1000\nend\n";
+    "object CAIVoodooThug\nName Thug\nPos 500 40 -1000\nend\n"
+    "object CAIGolgotham\nName Golgie\nPos -300 40 1000\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -384,6 +385,7 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Voodoo0", "CAIVoodoo"},
     {"Assassin", "CAIVoodooAssassin"},
     {"Thug", "CAIVoodooThug"},
+    {"Golgie", "CAIGolgotham"},
 };
 
 // Objects of the classes that only code creates, spawned by name.
