@@ -1,0 +1,89 @@
+#pragma once
+// The teleporting bosses' tests: Abel's world (logging level objects, blows
+// and kill messages as the engine delivers them) with the bone priest's and
+// the Krebspawn's and Priscilla's classes, their models (with the teleport's "Cast_6"), a
+// stand-in of the reflector puzzle's manager known by its class name, and
+// sections whose summons come at once.
+#include "Characters/AIBonePriest.h"
+#include "Characters/AIBonePriestBrain.h"
+#include "Characters/AIKrebspawn.h"
+#include "Characters/AIKrebspawnBrain.h"
+#include "Characters/AIPriscilla.h"
+#include "Characters/AIPriscillaBrain.h"
+#include "Characters/tests/AbelTestWorld.h"
+
+#include <string>
+#include <vector>
+
+namespace chartest {
+
+inline const char kBossModelText[] = "anim Idle 2.0 1 16 40 16\n"
+                                     "anim Walk 1.0 1 16 40 16\n"
+                                     "anim Run 1.0 1 16 40 16\n"
+                                     "anim Cast_6 0.5 0 16 40 16\n"
+                                     "anim Cast_1 0.5 0 16 40 16\n"
+                                     "anim RecoilFront 0.5 0 16 40 16\n"
+                                     "node Head 0 34 2\n";
+
+inline const char kTeleportingBossButes[] =
+    "[BonePriest]\nParent = \"Human\"\nSummonDelay = 0.0f\n"
+    "[Krebspawn]\nParent = \"Human\"\nSummonDelay = 0.0f\n"
+    "[Priscilla]\nParent = \"Human\"\n"
+    "[NoSummons]\nParent = \"Human\"\nZombiesSummoned = \"\"\nZombieMastersSummoned = \"\"\n"
+    "SummonedCreatures = \"\"\nSummonChance = 1.0f\nAttackChance = 0.0f\n"
+    "DoNothingChance = 0.0f\n"
+    "[Backwards]\nParent = \"NoSummons\"\nMinSummonedZombies = 3\nMaxSummonedZombies = 1\n"
+    "ZombieMasterChance = 0.0f\nMinSummonedCreatures = 4\nMaxSummonedCreatures = 2\n"
+    "[PriestCinema]\nParent = \"BonePriest\"\nDeathCinematicTrigger = \"Cinema\"\n"
+    "DeathCinematicMessage = \"roll\"\n";
+
+class TeleportingBossWorld : public AbelWorld {
+protected:
+    void SetUp() override
+    {
+        AbelWorld::SetUp();
+        WriteFile(DeployDir() / "AIButes.enc",
+                  Encipher(std::string(kTestAIButes) + kBrainButes + kCharacterButes + kAbelButes +
+                               kTeleportingBossButes,
+                           kTestKey));
+        for (const char* sModel : {"BPriest_1", "Krebspawn_1", "hotline_1"})
+            WriteText(DeployDir() / "run" / "models" / "characters" / (std::string(sModel) + ".abc"),
+                      kBossModelText);
+        FillClassRecord(&m_ReflectorClass, "CReflectorMgr", &CLASS_RECORD(CQelBase), 0,
+                        &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
+                        nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
+                        CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
+        RegisterTestClasses({&CLASS_RECORD(CAIBonePriest), &CLASS_RECORD(CAIKrebspawn),
+                             &CLASS_RECORD(CAIPriscilla),
+                             &m_ReflectorClass});
+        Received().clear();
+    }
+
+    // A boss of the class at the point with the health (also its maximum),
+    // past its first updates, its looks held.
+    template <class T>
+    T* SpawnBoss(const char* sClass, const char* sName, Vector vPos, float fHealth,
+                 const std::string& sProps = "")
+    {
+        T* p = SpawnCharacter<T>(sClass, vPos, sName, sProps);
+        if (!p)
+            return nullptr;
+        p->GetDamage().SetMaxHealth(fHealth);
+        p->GetDamage().SetHealth(fHealth, 0, false);
+        HoldLooks(p);
+        return p;
+    }
+
+    // Runs frames until the brain is in the state (at most the seconds).
+    template <class Brain>
+    bool RunUntilState(const Brain* pBrain, int32_t nState, float fSeconds)
+    {
+        for (int i = Frames(fSeconds); i > 0 && pBrain->m_nState != nState; --i)
+            Run(1);
+        return pBrain->m_nState == nState;
+    }
+
+    ClassRecord m_ReflectorClass{};
+};
+
+}  // namespace chartest
