@@ -204,12 +204,13 @@ TEST_F(BonePriest, StagedDeathThenTheRealOne)
     EXPECT_TRUE(p->GetDamage().IsInvulnerable());
     EXPECT_EQ(TextsTo(hCinematic), std::vector<std::string>{"roll"});
     EXPECT_TRUE(TextsTo(m_hMourner).empty());
-    // The cinematic's "kill" ends him.
-    Tell(p, "kill");
+    // The cinematic's "kill" ends him (delivered as the engine does: he goes
+    // once the message is handled).
+    Deliver(hCinematic, p->m_hObject, OBJMSG_TRIGGER, "kill");
     Run(2);
     EXPECT_EQ(TextsTo(hCinematic).size(), 1u);
     EXPECT_EQ(TextsTo(m_hMourner), std::vector<std::string>{"weep"});
-    EXPECT_EQ(NextTask(p) == AITASK_DEATH || p->CurrentTaskType() == AITASK_DEATH, true);
+    EXPECT_EQ(FirstNamed("Priest"), 0u) << "the death task with its effect removes him";
 }
 
 TEST_F(BonePriest, SummonsAtTheSidesPointsOneAtATime)

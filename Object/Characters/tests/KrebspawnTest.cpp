@@ -203,13 +203,13 @@ TEST_F(Krebspawn, DeathSendsTheCinematicOfHisPoint)
         ASSERT_NE(p, nullptr);
         Brain(p)->m_nTeleport = k;
         Received().clear();
-        Kill(Player()->m_hObject, p);
+        Deliver(Player()->m_hObject, p->m_hObject, OBJMSG_KILLED);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(TextsTo(m_hDeaths[i]),
                       i == k ? std::vector<std::string>{"trigger"} : std::vector<std::string>{})
                 << k << " " << i;
-        m_Engine.DeleteObject(p->m_hObject);
         Run(1);
+        EXPECT_EQ(FirstNamed("Kreb1"), 0u);
     }
 }
 

@@ -107,9 +107,9 @@ TEST_F(Priscilla, NowDieMakesTheNextPortionHerDeath)
     Tell(p, "NOWDIE");
     EXPECT_EQ(pBrain->m_bFinalPhase, 1);
     EXPECT_EQ(TextsTo(m_hMourner), std::vector<std::string>{"weep"});
-    Hit(Player()->m_hObject, p, -25.0f);
+    Deliver(Player()->m_hObject, p->m_hObject, OBJMSG_ALTERHEALTH, nullptr, -25.0f);
     Run(1);
-    EXPECT_TRUE(p->CurrentTaskType() == AITASK_DEATH || NextTask(p) == AITASK_DEATH);
+    EXPECT_EQ(FirstNamed("Priscilla1"), 0u) << "the death task with its effect removes her";
 }
 
 TEST_F(Priscilla, StoredWithoutChangingAlignmentOrShield)

@@ -23,6 +23,7 @@ inline const char kBossModelText[] = "anim Idle 2.0 1 16 40 16\n"
                                      "anim Cast_6 0.5 0 16 40 16\n"
                                      "anim Cast_1 0.5 0 16 40 16\n"
                                      "anim RecoilFront 0.5 0 16 40 16\n"
+                                     "anim Death1 1.0 0 16 40 16\n"
                                      "node Head 0 34 2\n";
 
 inline const char kTeleportingBossButes[] =
@@ -72,6 +73,21 @@ protected:
         p->GetDamage().SetHealth(fHealth, 0, false);
         HoldLooks(p);
         return p;
+    }
+
+    // A message delivered by the engine (a death removes the boss once it
+    // is handled): a kill from the sender, a trigger text or a blow.
+    void Deliver(ObjHandle hFrom, ObjHandle hTo, uint32_t nMsg, const char* sText = nullptr,
+                 float fAmount = 0.0f)
+    {
+        const MessageHandle h = m_Engine.BeginObjectMessage(hFrom, hTo, nMsg);
+        if (nMsg == OBJMSG_KILLED)
+            m_Engine.WriteObject(h, hFrom);
+        else if (sText)
+            m_Engine.WriteString(h, sText);
+        else
+            m_Engine.WriteFloat(h, fAmount);
+        m_Engine.FinishMessage(h);
     }
 
     // Runs frames until the brain is in the state (at most the seconds).
