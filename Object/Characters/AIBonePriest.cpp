@@ -78,9 +78,9 @@ uint32_t CAIBonePriest::OnEngineMessage(uint32_t msgId, void* pData, float fData
     case ENGMSG_SAVE:
     case ENGMSG_LOAD: {
         const MessageHandle h = EngineDataToHandle(pData);
-        CString* aTexts[] = {&m_sSideObject[0], &m_sSideObject[1], &m_sSideTarget[0],
+        CString* aTexts[] = {&m_sSideObject[0], &m_sSideObject[1],  &m_sSideTarget[0],
                              &m_sSideTarget[1], &m_sSideMessage[0], &m_sSideMessage[1],
-                             &m_sDeathTarget, &m_sDeathMessage};
+                             &m_sDeathTarget,   &m_sDeathMessage};
         if (h && msgId == ENGMSG_SAVE) {
             WriteSaveGuard(h);
             for (const CString* s : aTexts)

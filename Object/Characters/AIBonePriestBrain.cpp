@@ -73,8 +73,8 @@ int CAIBonePriestBrain::Start(CAIBase* pAI, const void* pParams)
 void CAIBonePriestBrain::SetUpSides()
 {
     m_ZombieClasses = ReadClassList("ZombiesSummoned", "CAIZombieA; CAIZombieB; CAIZombieC");
-    m_ZombieMasterClasses = ReadClassList(
-        "ZombieMastersSummoned", "CAIZombieMasterA; CAIZombieMasterB; CAIZombieMasterC");
+    m_ZombieMasterClasses = ReadClassList("ZombieMastersSummoned",
+                                          "CAIZombieMasterA; CAIZombieMasterB; CAIZombieMasterC");
     if (const CAIBonePriest* pPriest = Priest()) {
         for (int i = 0; i < 2; ++i)
             if (const ObjHandle hSide = FindObjectByName(pPriest->m_sSideObject[i]))
@@ -168,8 +168,7 @@ void CAIBonePriestBrain::Fight()
     if (ReactToTalents() || m_pAI != pAI)
         return;
     m_Task.Validate();
-    if (!m_Task.IsDone() || !m_AttackTimer.IsDone() ||
-        pAI->m_nTargetVisibility != TARGETVIS_FULL)
+    if (!m_Task.IsDone() || !m_AttackTimer.IsDone() || pAI->m_nTargetVisibility != TARGETVIS_FULL)
         return;
     const float a = pAI->GetAttributeFloat("AttackChance", 0.5f);
     const float s = pAI->GetAttributeFloat("SummonChance", 0.3f);

@@ -47,6 +47,9 @@ public:
     void UpdateTeleportOut();
     void UpdateArrive();
     void UpdateDeath() {}
+    // One zombie master, else a drawn count of zombies, onto the queue
+    // (nothing from an empty list).
+    void QueueSummon();
 
     uint8_t m_bFirstUpdate;
     uint8_t m_bShieldBroken;
@@ -65,7 +68,6 @@ private:
     class CAIBonePriest* Priest() const;
     void SetUpSides();
     void CreateQueued();
-    void QueueSummon();
     // Clears both invulnerable flags and sends the priest a kill message.
     void KillPriest();
 };

@@ -168,11 +168,8 @@ void CAIKrebspawnBrain::Fight()
     if (r < s && m_nToSummon == 0) {
         if (pAI->m_hTarget.m_hTarget) {
             const AITaskCastParams params{"SummonCreature", 0, Vector{}, 0};
-            if (WatchNewTask(AITASK_CAST, &params)) {
-                const int nCount =
-                    DrawCount("MinSummonedCreatures", 1, "MaxSummonedCreatures", 1);
-                m_nToSummon = static_cast<uint8_t>(nCount < 0 ? 0 : nCount > 255 ? 255 : nCount);
-            }
+            if (WatchNewTask(AITASK_CAST, &params))
+                m_nToSummon = DrawSummonCount();
         }
     } else if (r - s < a) {
         pAI->SelectAttackMode(ATTACKMODE_TALENT);
@@ -181,6 +178,12 @@ void CAIKrebspawnBrain::Fight()
             return;
     }
     m_AttackTimer.Start(m_AttackTimer.m_fDuration);
+}
+
+uint8_t CAIKrebspawnBrain::DrawSummonCount()
+{
+    const int nCount = DrawCount("MinSummonedCreatures", 1, "MaxSummonedCreatures", 1);
+    return static_cast<uint8_t>(nCount < 0 ? 0 : nCount > 255 ? 255 : nCount);
 }
 
 int CAIKrebspawnBrain::DropTiles()

@@ -59,6 +59,8 @@ public:
     void UpdateArrive();
     void UpdateTileCast();
     void UpdateRevenge();
+    // The creatures of one summon, drawn between the two attributes.
+    uint8_t DrawSummonCount();
     // One stage step at most for a blow leaving the health given.
     void UpdateTileStage(float fNewHealth, float fMaxHealth);
 

@@ -28,7 +28,8 @@ PropGroup("Messages", PROPFLAG_GROUP1), PropString("FirstHitCommand", "", PROPFL
     PropString("PlatformSwitch1", "", PROPFLAG_GROUP1),
     PropString("PlatformSwitch2", "", PROPFLAG_GROUP1),
     PropString("PlatformSwitch3", "", PROPFLAG_GROUP1),
-    PropString("PlatformSwitch4", "", PROPFLAG_GROUP1), PropString("NearDeath", "", PROPFLAG_GROUP1),
+    PropString("PlatformSwitch4", "", PROPFLAG_GROUP1),
+    PropString("NearDeath", "", PROPFLAG_GROUP1),
     PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
     PropString("ModelName", kPriscillaModel,
                PROPFLAG_GROUP3 | PROPFLAG_FILENAME | PROPFLAG_DIMS | PROPFLAG_HIDDEN),
@@ -41,6 +42,7 @@ PropGroup("Messages", PROPFLAG_GROUP1), PropString("FirstHitCommand", "", PROPFL
 
         CAIPriscilla::CAIPriscilla()
     : CAIBoss(kPriscillaCharacterId, "Priscilla"),
+      m_sPlatform{"Platform1Jump0", "Platform2Jump0", "Platform2Jump1", "Platform2Jump2"},
       m_bShieldUp(0),
       m_bFirstHitPending(1),
       m_hShieldFX(0)
@@ -95,11 +97,11 @@ uint32_t CAIPriscilla::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_SAVE:
     case ENGMSG_LOAD: {
         const MessageHandle h = EngineDataToHandle(pData);
-        CString* aTexts[] = {&m_sPlatform[0],       &m_sPlatform[1],      &m_sPlatform[2],
-                             &m_sPlatform[3],       &m_sSwitchTarget[0],  &m_sSwitchMessage[0],
-                             &m_sSwitchTarget[1],   &m_sSwitchMessage[1], &m_sSwitchTarget[2],
-                             &m_sSwitchMessage[2],  &m_sSwitchTarget[3],  &m_sSwitchMessage[3],
-                             &m_sNearDeathTarget,   &m_sNearDeathMessage};
+        CString* aTexts[] = {&m_sPlatform[0],      &m_sPlatform[1],      &m_sPlatform[2],
+                             &m_sPlatform[3],      &m_sSwitchTarget[0],  &m_sSwitchMessage[0],
+                             &m_sSwitchTarget[1],  &m_sSwitchMessage[1], &m_sSwitchTarget[2],
+                             &m_sSwitchMessage[2], &m_sSwitchTarget[3],  &m_sSwitchMessage[3],
+                             &m_sNearDeathTarget,  &m_sNearDeathMessage};
         if (h && msgId == ENGMSG_SAVE) {
             WriteSaveGuard(h);
             for (const CString* s : aTexts)

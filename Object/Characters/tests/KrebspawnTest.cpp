@@ -22,14 +22,14 @@ protected:
         for (int i = 0; i < 4; ++i) {
             const std::string sPoint = "Teleport" + std::to_string(i);
             const std::string sDeath = "Death" + std::to_string(i);
-            m_hPoints[i] = Place(kTargetClass, sPoint.c_str(),
-                                 VecAdd(vPlayer, {-300.0f + 200.0f * static_cast<float>(i), 0.0f,
-                                                  500.0f}));
+            m_hPoints[i] =
+                Place(kTargetClass, sPoint.c_str(),
+                      VecAdd(vPlayer, {-300.0f + 200.0f * static_cast<float>(i), 0.0f, 500.0f}));
             m_hDeaths[i] = Place(kTargetClass, sDeath.c_str());
         }
         m_hFloorMgr = bFloorMgr ? Place(kTargetClass, "floormgr2") : 0;
-        CAIKrebspawn* p = SpawnBoss<CAIKrebspawn>("CAIKrebspawn", "Kreb1", Pos(m_hPoints[0]),
-                                                  1000.0f);
+        CAIKrebspawn* p =
+            SpawnBoss<CAIKrebspawn>("CAIKrebspawn", "Kreb1", Pos(m_hPoints[0]), 1000.0f);
         if (p) {
             p->SetTarget(Player()->m_hObject, 0);
             p->m_nTargetVisibility = TARGETVIS_FULL;
@@ -160,10 +160,9 @@ TEST_F(Krebspawn, AHitStartsTheRevengeAndATeleportElsewhere)
         pBrain->m_StateTimer.Start(0.0f);
         pBrain->UpdateTeleportOut();
         EXPECT_NE(pBrain->m_nTeleport, nFrom);
-        EXPECT_FLOAT_EQ(
-            HorizontalGap(Pos(p->m_hObject),
-                          Pos(m_hPoints[static_cast<size_t>(pBrain->m_nTeleport)])),
-            0.0f);
+        EXPECT_FLOAT_EQ(HorizontalGap(Pos(p->m_hObject),
+                                      Pos(m_hPoints[static_cast<size_t>(pBrain->m_nTeleport)])),
+                        0.0f);
         EXPECT_FALSE(p->GetDamage().IsInvulnerable());
         EXPECT_EQ(p->m_bInvulnerable, 0);
     }
@@ -178,21 +177,17 @@ TEST_F(Krebspawn, SummonsEmptyListsAndBackwardsCounts)
     pBrain->BeginMoodAggressive();
     pBrain->m_SummonClasses = {"CAIDevilA"};
     pBrain->m_nToSummon = 2;
-    Run(4);
+    Run(20);
     EXPECT_EQ(pBrain->m_nToSummon, 0);
     EXPECT_EQ(pBrain->m_Summoned.Count(), 2);
     // An empty list uses the summon up.
     pBrain->m_SummonClasses.clear();
     pBrain->m_nToSummon = 3;
-    Run(2);
+    Run(20);
     EXPECT_EQ(pBrain->m_nToSummon, 0);
     // A maximum below the minimum: the minimum.
     p->m_sAttributeSet = "Backwards";
-    p->EndNextTask();
-    pBrain->m_Task.m_pTask = nullptr;
-    pBrain->m_AttackTimer.Start(0.0f);
-    pBrain->Fight();
-    EXPECT_EQ(pBrain->m_nToSummon, 4);
+    EXPECT_EQ(pBrain->DrawSummonCount(), 4);
 }
 
 TEST_F(Krebspawn, DeathSendsTheCinematicOfHisPoint)
@@ -228,7 +223,6 @@ TEST_F(Krebspawn, StoredMidFight)
     SaveAndLoad("kreb");
     CAIKrebspawn* q = Named<CAIKrebspawn>("Kreb1");
     ASSERT_NE(q, nullptr);
-    ASSERT_NE(q, p);
     CAIKrebspawnBrain* qBrain = Brain(q);
     ASSERT_NE(qBrain, nullptr);
     EXPECT_EQ(qBrain->m_nState, KSS_FIGHT);

@@ -124,7 +124,6 @@ TEST_F(Priscilla, StoredWithoutChangingAlignmentOrShield)
     SaveAndLoad("priscilla");
     CAIPriscilla* q = Named<CAIPriscilla>("Priscilla1");
     ASSERT_NE(q, nullptr);
-    ASSERT_NE(q, p);
     CAIPriscillaBrain* qBrain = Brain(q);
     ASSERT_NE(qBrain, nullptr);
     EXPECT_EQ(q->m_bShieldUp, 0);

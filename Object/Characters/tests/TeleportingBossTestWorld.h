@@ -31,7 +31,7 @@ inline const char kTeleportingBossButes[] =
     "[Krebspawn]\nParent = \"Human\"\nSummonDelay = 0.0f\n"
     "[Priscilla]\nParent = \"Human\"\n"
     "[NoSummons]\nParent = \"Human\"\nZombiesSummoned = \"\"\nZombieMastersSummoned = \"\"\n"
-    "SummonedCreatures = \"\"\nSummonChance = 1.0f\nAttackChance = 0.0f\n"
+    "SummonedCreatures = \"\"\nSummonDelay = 0.0f\nSummonChance = 1.0f\nAttackChance = 0.0f\n"
     "DoNothingChance = 0.0f\n"
     "[Backwards]\nParent = \"NoSummons\"\nMinSummonedZombies = 3\nMaxSummonedZombies = 1\n"
     "ZombieMasterChance = 0.0f\nMinSummonedCreatures = 4\nMaxSummonedCreatures = 2\n"
@@ -48,15 +48,18 @@ protected:
                                kTeleportingBossButes,
                            kTestKey));
         for (const char* sModel : {"BPriest_1", "Krebspawn_1", "hotline_1"})
-            WriteText(DeployDir() / "run" / "models" / "characters" / (std::string(sModel) + ".abc"),
+            WriteText(DeployDir() / "run" / "models" / "characters" /
+                          (std::string(sModel) + ".abc"),
                       kBossModelText);
         FillClassRecord(&m_ReflectorClass, "CReflectorMgr", &CLASS_RECORD(CQelBase), 0,
                         &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
                         nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
                         CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
         RegisterTestClasses({&CLASS_RECORD(CAIBonePriest), &CLASS_RECORD(CAIKrebspawn),
-                             &CLASS_RECORD(CAIPriscilla),
-                             &m_ReflectorClass});
+                             &CLASS_RECORD(CAIPriscilla), &m_ReflectorClass});
+        // The summon and the revenge talents.
+        TestTalent("SummonCreature", 0);
+        TestTalent("SwordBox", 0);
         Received().clear();
     }
 
