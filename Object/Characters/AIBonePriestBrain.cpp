@@ -125,6 +125,8 @@ int CAIBonePriestBrain::BeginMoodAggressive()
     CAIBonePriest* pPriest = Priest();
     if (!pPriest)
         return 0;
+    // Entered directly too (the level's start, an arrival): the mood follows.
+    m_nMood = AIMOOD_AGGRESSIVE;
     FaceAndWalk();
     EnterState(BPS_FIGHT);
     pPriest->SetShieldEffect(true);

@@ -127,6 +127,8 @@ int CAIKrebspawnBrain::BeginMoodAggressive()
 {
     if (!m_pAI)
         return 0;
+    // Entered directly too (the start text, a cast's end): the mood follows.
+    m_nMood = AIMOOD_AGGRESSIVE;
     FaceAndWalk();
     m_TileTimer.Start(m_pAI->GetAttributeFloat("TileDropDelay", 15.0f));
     return EnterState(KSS_FIGHT);
