@@ -155,10 +155,7 @@ uint32_t CAIBonePriest::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandl
         if (const ObjHandle hTarget = FindObjectByName(m_sDeathTarget))
             SendTriggerText(this, hTarget, m_sDeathMessage);
     }
-    if (StartBossDeathTask(*this))
-        return 1;
-    RewindMessage(msgId, hRead);
-    return CAIBase::OnKilled(hSender, msgId, hRead);
+    return EndBossLife(*this, false, hSender, msgId, hRead);
 }
 
 void CAIBonePriest::OnTriggerString(const char* sText, ObjHandle hSender)

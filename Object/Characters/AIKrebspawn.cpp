@@ -53,12 +53,7 @@ uint32_t CAIKrebspawn::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle
                                 GetAttributeString("DeathCinematicMsg", "trigger"));
         }
     }
-    if (RespondDeath())
-        return 1;
-    if (StartBossDeathTask(*this))
-        return 1;
-    RewindMessage(msgId, hRead);
-    return CAIBase::OnKilled(hSender, msgId, hRead);
+    return EndBossLife(*this, true, hSender, msgId, hRead);
 }
 
 void CAIKrebspawn::OnTriggerString(const char* sText, ObjHandle hSender)

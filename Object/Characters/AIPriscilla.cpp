@@ -96,27 +96,21 @@ uint32_t CAIPriscilla::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         break;
     case ENGMSG_SAVE:
     case ENGMSG_LOAD: {
+        SaveOrLoadTexts(msgId, pData, nResult,
+                        {&m_sPlatform[0], &m_sPlatform[1], &m_sPlatform[2], &m_sPlatform[3],
+                         &m_sSwitchTarget[0], &m_sSwitchMessage[0], &m_sSwitchTarget[1],
+                         &m_sSwitchMessage[1], &m_sSwitchTarget[2], &m_sSwitchMessage[2],
+                         &m_sSwitchTarget[3], &m_sSwitchMessage[3], &m_sNearDeathTarget,
+                         &m_sNearDeathMessage},
+                        kSavedTextChars, kSource, 1, 2);
         const MessageHandle h = EngineDataToHandle(pData);
-        CString* aTexts[] = {&m_sPlatform[0],      &m_sPlatform[1],      &m_sPlatform[2],
-                             &m_sPlatform[3],      &m_sSwitchTarget[0],  &m_sSwitchMessage[0],
-                             &m_sSwitchTarget[1],  &m_sSwitchMessage[1], &m_sSwitchTarget[2],
-                             &m_sSwitchMessage[2], &m_sSwitchTarget[3],  &m_sSwitchMessage[3],
-                             &m_sNearDeathTarget,  &m_sNearDeathMessage};
         if (h && msgId == ENGMSG_SAVE) {
-            WriteSaveGuard(h);
-            for (const CString* s : aTexts)
-                g_pEngine->WriteString(h, *s);
-            WriteSaveGuard(h);
             g_pEngine->WriteByte(h, static_cast<uint8_t>(m_bShieldUp));
             g_pEngine->WriteString(h, m_sFirstHitCommand);
             g_pEngine->WriteByte(h, static_cast<uint8_t>(m_bFirstHitPending));
             g_pEngine->WriteObject(h, m_hShieldFX);
             WriteSaveGuard(h);
         } else if (h && nResult == 0) {
-            ReadSaveGuard(h, kSource, 1);
-            for (CString* s : aTexts)
-                *s = ReadSavedText(h, kSavedTextChars);
-            ReadSaveGuard(h, kSource, 2);
             m_bShieldUp = g_pEngine->ReadByte(h) ? 1 : 0;
             m_sFirstHitCommand = ReadSavedText(h, kSavedTextChars);
             m_bFirstHitPending = g_pEngine->ReadByte(h) ? 1 : 0;
@@ -187,12 +181,7 @@ uint32_t CAIPriscilla::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle
 {
     if (!dynamic_cast<CAIPriscillaBrain*>(m_pBrain))
         return 0;
-    if (RespondDeath())
-        return 1;
-    if (StartBossDeathTask(*this))
-        return 1;
-    RewindMessage(msgId, hRead);
-    return CAIBase::OnKilled(hSender, msgId, hRead);
+    return EndBossLife(*this, true, hSender, msgId, hRead);
 }
 
 void CAIPriscilla::OnTriggerString(const char* sText, ObjHandle hSender)

@@ -3,6 +3,7 @@
 #include "AI/AIActionTasks.h"
 #include "AI/AIBaseTasks.h"
 #include "Actors/Damage.h"
+#include "Framework/ObjectMsgs.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
 #include "Level/ClientFX.h"
@@ -172,4 +173,15 @@ int StartBossDeathTask(CAIBase& ai)
     ai.EndNextTask();
     const AITaskDeathParams params{sFx.IsEmpty() ? nullptr : sFx.GetString(), 1};
     return ai.StartTask(AITASK_DEATH, &params, 0);
+}
+
+uint32_t EndBossLife(CAIBase& ai, bool bRespond, ObjHandle hSender, uint32_t msgId,
+                     MessageHandle hRead)
+{
+    if (bRespond && ai.RespondDeath())
+        return 1;
+    if (StartBossDeathTask(ai))
+        return 1;
+    RewindMessage(msgId, hRead);
+    return ai.CAIBase::OnKilled(hSender, msgId, hRead);
 }

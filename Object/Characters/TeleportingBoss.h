@@ -70,3 +70,7 @@ bool ReadWordPair(const char* sProperty, CString* pTarget, CString* pMessage);
 // Ends the next task and starts the death task with the "DeathFX" effect
 // (none when empty) -> whether it started.
 int StartBossDeathTask(CAIBase& ai);
+// The end of a boss's death: the DEATH response when asked for, else the
+// death task, else CAIBase's death -> the kill's answer.
+uint32_t EndBossLife(CAIBase& ai, bool bRespond, ObjHandle hSender, uint32_t msgId,
+                     MessageHandle hRead);
