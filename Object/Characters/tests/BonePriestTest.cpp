@@ -113,7 +113,7 @@ TEST_F(BonePriest, PropertiesPairsAndFirstUpdate)
 TEST_F(BonePriest, WhatReachesHisHealth)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
-    enum Sender { kPlayer, kReflector };
+    enum Sender { kPlayer, kReflector, kDeathTalent, kSunTalent };
     struct Case {
         const char* sWhat;
         int32_t nState;  // 0: fighting
@@ -130,6 +130,8 @@ TEST_F(BonePriest, WhatReachesHisHealth)
         {"fighting", 0, false, kPlayer, OBJMSG_ALTERHEALTH, 290.0f, false},
         {"the reflector", 0, true, kReflector, OBJMSG_ALTERHEALTH, 290.0f, false},
         {"continuous", 0, false, kPlayer, OBJMSG_CONTINUOUSDAMAGE, 290.0f, false},
+        {"a DEATH talent", 0, false, kDeathTalent, OBJMSG_ALTERHEALTH, 300.0f, false},
+        {"a SUN talent", 0, false, kSunTalent, OBJMSG_ALTERHEALTH, 290.0f, false},
     };
     const ObjHandle hReflector = Place("CReflectorMgr", "Reflector");
     for (const Case& c : cases) {
@@ -142,7 +144,12 @@ TEST_F(BonePriest, WhatReachesHisHealth)
                 pBrain->m_nState = c.nState;
         }
         p->SetShieldEffect(c.bShield);
-        const ObjHandle hFrom = c.eSender == kReflector ? hReflector : Player()->m_hObject;
+        const ObjHandle hFrom = c.eSender == kReflector ? hReflector
+                                : c.eSender == kDeathTalent
+                                    ? SpellOf(Player()->m_hObject, TOTEM_DEATH)
+                                : c.eSender == kSunTalent ? SpellOf(Player()->m_hObject, TOTEM_SUN)
+                                                          : Player()->m_hObject;
+        ASSERT_NE(hFrom, 0u) << c.sWhat;
         const float fSeen = Hit(hFrom, p, -10.0f, c.nMsg);
         EXPECT_FLOAT_EQ(p->GetDamage().GetHealth(), c.fHealthAfter) << c.sWhat;
         EXPECT_EQ(p->m_bShieldOn != 0, c.bShieldAfter) << c.sWhat;

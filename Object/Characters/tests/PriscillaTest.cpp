@@ -98,6 +98,22 @@ TEST_F(Priscilla, PortionsPerPlatform)
     EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), 0.0f);
 }
 
+TEST_F(Priscilla, HerOwnTalentsNeverCount)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    Tell(p, "LowerShield");
+    const ObjHandle hOwn = SpellOf(p->m_hObject, TOTEM_FIRE);
+    ASSERT_NE(hOwn, 0u);
+    Hit(hOwn, p, -5.0f);
+    EXPECT_EQ(p->m_bFirstHitPending, 1) << "her own talent is not the first hit";
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    EXPECT_FLOAT_EQ(Hit(hOwn, p, -30.0f), -30.0f) << "it passes whole";
+    EXPECT_FLOAT_EQ(pBrain->m_fPlatformDamage, 0.0f) << "and never counts";
+    EXPECT_EQ(pBrain->m_bPlatformDone, 0);
+}
+
 TEST_F(Priscilla, NowDieMakesTheNextPortionHerDeath)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

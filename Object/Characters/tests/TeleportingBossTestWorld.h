@@ -11,6 +11,7 @@
 #include "Characters/AIPriscilla.h"
 #include "Characters/AIPriscillaBrain.h"
 #include "Characters/tests/AbelTestWorld.h"
+#include "Talents/SpellInst.h"
 
 #include <string>
 #include <vector>
@@ -91,6 +92,22 @@ protected:
         else
             m_Engine.WriteFloat(h, fAmount);
         m_Engine.FinishMessage(h);
+    }
+
+    // A talent instance of the totem cast by the caster (caster and owner).
+    ObjHandle SpellOf(ObjHandle hCaster, int32_t nTotem)
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = {500.0f, 300.0f, 500.0f};
+        BaseClass* p = m_Engine.SpawnObjectWithProps(m_Engine.FindClass("CSpellInst"), &rec, "");
+        CSpellInst* pInst = p ? CSpellInst::FromHandle(p->m_hObject) : nullptr;
+        if (!pInst)
+            return 0;
+        pInst->m_hCaster.Link(pInst->m_hObject, hCaster);
+        pInst->m_hOwner.Link(pInst->m_hObject, hCaster);
+        pInst->m_nTotem = nTotem;
+        return pInst->m_hObject;
     }
 
     // Runs frames until the brain is in the state (at most the seconds).
