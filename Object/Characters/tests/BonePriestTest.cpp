@@ -299,6 +299,7 @@ TEST_F(BonePriest, StoredMidFight)
     pBrain->m_SummonQueue = {"CAIZombieA", "CAIZombieB"};
     pBrain->m_SummonTimer.Start(100.0f);
     pBrain->m_nSummonPoint = 1;
+    pBrain->m_AttackTimer.Start(100.0f);
     SaveAndLoad("priest");
     CAIBonePriest* q = Named<CAIBonePriest>("Priest");
     ASSERT_NE(q, nullptr);
@@ -316,6 +317,17 @@ TEST_F(BonePriest, StoredMidFight)
     EXPECT_FLOAT_EQ(qBrain->m_vSidePos[0].x, m_vFront.x);
     EXPECT_EQ(qBrain->m_bFirstUpdate, 0);
     EXPECT_FLOAT_EQ(q->GetDamage().GetHealth(), 200.0f);
+    // A side and a summon point out of range in the record count as 0 (set
+    // just before the save, with no decision due).
+    qBrain->m_AttackTimer.Start(100.0f);
+    qBrain->m_SummonQueue.clear();
+    qBrain->m_nSide = 7;
+    qBrain->m_nSummonPoint = 5;
+    SaveAndLoad("priest2");
+    CAIBonePriestBrain* rBrain = Brain(Named<CAIBonePriest>("Priest"));
+    ASSERT_NE(rBrain, nullptr);
+    EXPECT_EQ(rBrain->m_nSide, 0);
+    EXPECT_EQ(rBrain->m_nSummonPoint, 0);
 }
 
 }  // namespace

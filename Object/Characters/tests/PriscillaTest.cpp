@@ -149,6 +149,12 @@ TEST_F(Priscilla, StoredWithoutChangingAlignmentOrShield)
     EXPECT_EQ(qBrain->m_nPlatform, 3);
     EXPECT_FLOAT_EQ(qBrain->m_fPlatformDamage, -15.0f);
     EXPECT_EQ(qBrain->m_nState, PRISCILLASTATE_FROZEN);
+    // A counter above the last platform in the record counts as the last.
+    qBrain->m_nPlatform = 9;
+    SaveAndLoad("priscilla2");
+    CAIPriscillaBrain* rBrain = Brain(Named<CAIPriscilla>("Priscilla1"));
+    ASSERT_NE(rBrain, nullptr);
+    EXPECT_EQ(rBrain->m_nPlatform, CAIPriscillaBrain::kLastPlatform);
 }
 
 }  // namespace
