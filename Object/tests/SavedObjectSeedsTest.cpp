@@ -237,7 +237,8 @@ const char kSeedWorld[] =
     "object CAIVoodoo\nName Voodoo0\nPos 300 40 -1000\nend\n"
     "object CAIVoodooAssassin\nName Assassin\nPos 400 40 -1000\nend\n"
     "object CAIVoodooThug\nName Thug\nPos 500 40 -1000\nend\n"
-    "object CAIGolgotham\nName Golgie\nPos -300 40 1000\nend\n";
+    "object CAIGolgotham\nName Golgie\nPos -300 40 1000\nend\n"
+    "EndDazed \"Trig1 trigger\"\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {

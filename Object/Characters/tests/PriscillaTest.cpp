@@ -1,0 +1,161 @@
+// Priscilla: her properties and first update, the shield, the first hit,
+// the portions per platform, the last platform, "NOWDIE", a missing
+// platform node and her stored form.
+#include "Characters/tests/TeleportingBossTestWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace chartest {
+namespace {
+
+class Priscilla : public TeleportingBossWorld {
+protected:
+    CAIPriscilla* Spawn(const std::string& sProps = "NearDeath \"Mourner weep\";"
+                                                    "PlatformSwitch2 \"Switch2 on\"")
+    {
+        m_hMourner = Place(kTargetClass, "Mourner");
+        CAIPriscilla* p = SpawnBoss<CAIPriscilla>(
+            "CAIPriscilla", "Priscilla1", VecAdd(Pos(Player()->m_hObject), {0.0f, 0.0f, 400.0f}),
+            100.0f, sProps);
+        return p;
+    }
+    static CAIPriscillaBrain* Brain(CAIBase* p)
+    {
+        return dynamic_cast<CAIPriscillaBrain*>(p->m_pBrain);
+    }
+    // Her shield lowered and her first hit taken.
+    CAIPriscillaBrain* PastTheFirstHit(CAIPriscilla* p)
+    {
+        Tell(p, "LowerShield");
+        Hit(Player()->m_hObject, p, -5.0f);
+        return Brain(p);
+    }
+
+    ObjHandle m_hMourner = 0;
+};
+
+TEST_F(Priscilla, PropertiesFirstUpdateAndTheShield)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    const char* aNames[] = {"Messages",        "FirstHitCommand", "PlatformSwitch1",
+                            "PlatformSwitch2", "PlatformSwitch3", "PlatformSwitch4",
+                            "NearDeath",       "Properties",      "ModelName",
+                            "Arsenal",         "Platform1",       "Platform2",
+                            "Platform3",       "Platform4"};
+    ASSERT_EQ(CLASS_RECORD(CAIPriscilla).m_nProperties, 14);
+    for (size_t i = 0; i < std::size(aNames); ++i)
+        EXPECT_EQ(std::string(CLASS_RECORD(CAIPriscilla).m_pProperties[i].m_sName), aNames[i]);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_nCharacterId, kPriscillaCharacterId);
+    EXPECT_EQ(std::string(p->m_sAttributeSet), "Priscilla");
+    EXPECT_EQ(p->m_bPushable, 0);
+    EXPECT_EQ(std::string(p->GetWalkAnim()), "Walk");
+    EXPECT_EQ(std::string(p->GetPlatformName(3)), "Platform2Jump1");
+    EXPECT_EQ(std::string(p->m_sSwitchTarget[1]), "Switch2");
+    EXPECT_EQ(p->m_nAlignment, ALIGNMENT_EVIL);
+    EXPECT_EQ(m_Engine.GetRenderFlags(p->m_hObject) & RENDERFLAG_BIT0, 0u);
+    EXPECT_EQ(p->m_bShieldUp, 1);
+    // Behind the shield every blow is zeroed and the first hit stays pending.
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -30.0f), 0.0f);
+    EXPECT_FLOAT_EQ(p->GetDamage().GetHealth(), 100.0f);
+    EXPECT_EQ(p->m_bFirstHitPending, 1);
+    // The first hit through the lowered shield freezes her and does nothing.
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    EXPECT_EQ(p->m_bFirstHitPending, 0);
+    EXPECT_EQ(pBrain->m_nState, PRISCILLASTATE_FROZEN);
+    EXPECT_FLOAT_EQ(p->GetDamage().GetHealth(), 100.0f);
+    Tell(p, "raiseshield");
+    EXPECT_EQ(p->m_bShieldUp, 1);
+    EXPECT_TRUE(BrainDeclaresItsStates<CAIPriscillaBrain>());
+}
+
+TEST_F(Priscilla, PortionsPerPlatform)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -15.0f), -15.0f);
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), -5.0f) << "cut to the portion's rest";
+    EXPECT_FLOAT_EQ(p->GetDamage().GetHealth(), 80.0f);
+    EXPECT_EQ(pBrain->m_bPlatformDone, 1);
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), 0.0f) << "invulnerable until moved";
+    // At counter 0 the fight moves the counter on without a teleport.
+    pBrain->m_nState = PRISCILLASTATE_FIGHT;
+    pBrain->Fight();
+    EXPECT_EQ(pBrain->m_nPlatform, 1);
+    EXPECT_EQ(pBrain->m_bPlatformDone, 0);
+    EXPECT_EQ(pBrain->m_nState, PRISCILLASTATE_FIGHT);
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), 0.0f) << "the portion is complete again";
+    EXPECT_EQ(pBrain->m_bPlatformDone, 1);
+    // No path node of the next platform: no teleport, the counter stays.
+    EXPECT_EQ(pBrain->BeginTeleport(), 0);
+    EXPECT_EQ(pBrain->m_nPlatform, 1);
+    // At the last platform a completed portion leaves her invulnerable.
+    pBrain->m_nPlatform = CAIPriscillaBrain::kLastPlatform;
+    EXPECT_EQ(pBrain->BeginTeleport(), 0);
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), 0.0f);
+}
+
+TEST_F(Priscilla, HerOwnTalentsNeverCount)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    Tell(p, "LowerShield");
+    const ObjHandle hOwn = SpellOf(p->m_hObject, TOTEM_FIRE);
+    ASSERT_NE(hOwn, 0u);
+    Hit(hOwn, p, -5.0f);
+    EXPECT_EQ(p->m_bFirstHitPending, 1) << "her own talent is not the first hit";
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    EXPECT_FLOAT_EQ(Hit(hOwn, p, -30.0f), -30.0f) << "it passes whole";
+    EXPECT_FLOAT_EQ(pBrain->m_fPlatformDamage, 0.0f) << "and never counts";
+    EXPECT_EQ(pBrain->m_bPlatformDone, 0);
+}
+
+TEST_F(Priscilla, NowDieMakesTheNextPortionHerDeath)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    Tell(p, "NOWDIE");
+    EXPECT_EQ(pBrain->m_bFinalPhase, 1);
+    EXPECT_EQ(TextsTo(m_hMourner), std::vector<std::string>{"weep"});
+    Deliver(Player()->m_hObject, p->m_hObject, OBJMSG_ALTERHEALTH, nullptr, -25.0f);
+    Run(1);
+    EXPECT_EQ(FirstNamed("Priscilla1"), 0u) << "the death task with its effect removes her";
+}
+
+TEST_F(Priscilla, StoredWithoutChangingAlignmentOrShield)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    Hit(Player()->m_hObject, p, -15.0f);
+    pBrain->m_nPlatform = 3;
+    p->SetAlignment(ALIGNMENT_GOOD);
+    SaveAndLoad("priscilla");
+    CAIPriscilla* q = Named<CAIPriscilla>("Priscilla1");
+    ASSERT_NE(q, nullptr);
+    CAIPriscillaBrain* qBrain = Brain(q);
+    ASSERT_NE(qBrain, nullptr);
+    EXPECT_EQ(q->m_bShieldUp, 0);
+    EXPECT_EQ(q->m_nAlignment, ALIGNMENT_GOOD);
+    EXPECT_EQ(q->m_bFirstHitPending, 0);
+    EXPECT_EQ(std::string(q->m_sNearDeathTarget), "Mourner");
+    EXPECT_EQ(qBrain->m_nPlatform, 3);
+    EXPECT_FLOAT_EQ(qBrain->m_fPlatformDamage, -15.0f);
+    EXPECT_EQ(qBrain->m_nState, PRISCILLASTATE_FROZEN);
+    // A counter above the last platform in the record counts as the last.
+    qBrain->m_nPlatform = 9;
+    SaveAndLoad("priscilla2");
+    CAIPriscillaBrain* rBrain = Brain(Named<CAIPriscilla>("Priscilla1"));
+    ASSERT_NE(rBrain, nullptr);
+    EXPECT_EQ(rBrain->m_nPlatform, CAIPriscillaBrain::kLastPlatform);
+}
+
+}  // namespace
+}  // namespace chartest

@@ -1,0 +1,125 @@
+#pragma once
+// The teleporting bosses' tests: Abel's world (logging level objects, blows
+// and kill messages as the engine delivers them) with the bone priest's and
+// the Krebspawn's and Priscilla's classes, their models (with the teleport's "Cast_6"), a
+// stand-in of the reflector puzzle's manager known by its class name, and
+// sections whose summons come at once.
+#include "Characters/AIBonePriest.h"
+#include "Characters/AIBonePriestBrain.h"
+#include "Characters/AIKrebspawn.h"
+#include "Characters/AIKrebspawnBrain.h"
+#include "Characters/AIPriscilla.h"
+#include "Characters/AIPriscillaBrain.h"
+#include "Characters/tests/AbelTestWorld.h"
+#include "Talents/SpellInst.h"
+
+#include <string>
+#include <vector>
+
+namespace chartest {
+
+inline const char kBossModelText[] = "anim Idle 2.0 1 16 40 16\n"
+                                     "anim Walk 1.0 1 16 40 16\n"
+                                     "anim Run 1.0 1 16 40 16\n"
+                                     "anim Cast_6 0.5 0 16 40 16\n"
+                                     "anim Cast_1 0.5 0 16 40 16\n"
+                                     "anim RecoilFront 0.5 0 16 40 16\n"
+                                     "anim Death1 1.0 0 16 40 16\n"
+                                     "node Head 0 34 2\n";
+
+inline const char kTeleportingBossButes[] =
+    "[BonePriest]\nParent = \"Human\"\nSummonDelay = 0.0f\n"
+    "[Krebspawn]\nParent = \"Human\"\nSummonDelay = 0.0f\n"
+    "[Priscilla]\nParent = \"Human\"\n"
+    "[NoSummons]\nParent = \"Human\"\nZombiesSummoned = \"\"\nZombieMastersSummoned = \"\"\n"
+    "SummonedCreatures = \"\"\nSummonDelay = 0.0f\nSummonChance = 1.0f\nAttackChance = 0.0f\n"
+    "DoNothingChance = 0.0f\n"
+    "[Backwards]\nParent = \"NoSummons\"\nMinSummonedZombies = 3\nMaxSummonedZombies = 1\n"
+    "ZombieMasterChance = 0.0f\nMinSummonedCreatures = 4\nMaxSummonedCreatures = 2\n"
+    "[PriestCinema]\nParent = \"BonePriest\"\nDeathCinematicTrigger = \"Cinema\"\n"
+    "DeathCinematicMessage = \"roll\"\n";
+
+class TeleportingBossWorld : public AbelWorld {
+protected:
+    void SetUp() override
+    {
+        AbelWorld::SetUp();
+        WriteFile(DeployDir() / "AIButes.enc",
+                  Encipher(std::string(kTestAIButes) + kBrainButes + kCharacterButes + kAbelButes +
+                               kTeleportingBossButes,
+                           kTestKey));
+        for (const char* sModel : {"BPriest_1", "Krebspawn_1", "hotline_1"})
+            WriteText(DeployDir() / "run" / "models" / "characters" /
+                          (std::string(sModel) + ".abc"),
+                      kBossModelText);
+        FillClassRecord(&m_ReflectorClass, "CReflectorMgr", &CLASS_RECORD(CQelBase), 0,
+                        &engine_test::CreateInPlace<CQelBase>, &engine_test::DestroyInPlace,
+                        nullptr, nullptr, CLASS_RECORD(CQelBase).m_pProperties - 1,
+                        CLASS_RECORD(CQelBase).m_nProperties + 1, sizeof(CQelBase));
+        RegisterTestClasses({&CLASS_RECORD(CAIBonePriest), &CLASS_RECORD(CAIKrebspawn),
+                             &CLASS_RECORD(CAIPriscilla), &m_ReflectorClass});
+        // The summon and the revenge talents.
+        TestTalent("SummonCreature", 0);
+        TestTalent("SwordBox", 0);
+        Received().clear();
+    }
+
+    // A boss of the class at the point with the health (also its maximum),
+    // past its first updates, its looks held.
+    template <class T>
+    T* SpawnBoss(const char* sClass, const char* sName, Vector vPos, float fHealth,
+                 const std::string& sProps = "")
+    {
+        T* p = SpawnCharacter<T>(sClass, vPos, sName, sProps);
+        if (!p)
+            return nullptr;
+        p->GetDamage().SetMaxHealth(fHealth);
+        p->GetDamage().SetHealth(fHealth, 0, false);
+        HoldLooks(p);
+        return p;
+    }
+
+    // A message delivered by the engine (a death removes the boss once it
+    // is handled): a kill from the sender, a trigger text or a blow.
+    void Deliver(ObjHandle hFrom, ObjHandle hTo, uint32_t nMsg, const char* sText = nullptr,
+                 float fAmount = 0.0f)
+    {
+        const MessageHandle h = m_Engine.BeginObjectMessage(hFrom, hTo, nMsg);
+        if (nMsg == OBJMSG_KILLED)
+            m_Engine.WriteObject(h, hFrom);
+        else if (sText)
+            m_Engine.WriteString(h, sText);
+        else
+            m_Engine.WriteFloat(h, fAmount);
+        m_Engine.FinishMessage(h);
+    }
+
+    // A talent instance of the totem cast by the caster (caster and owner).
+    ObjHandle SpellOf(ObjHandle hCaster, int32_t nTotem)
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        rec.m_vPos = {500.0f, 300.0f, 500.0f};
+        BaseClass* p = m_Engine.SpawnObjectWithProps(m_Engine.FindClass("CSpellInst"), &rec, "");
+        CSpellInst* pInst = p ? CSpellInst::FromHandle(p->m_hObject) : nullptr;
+        if (!pInst)
+            return 0;
+        pInst->m_hCaster.Link(pInst->m_hObject, hCaster);
+        pInst->m_hOwner.Link(pInst->m_hObject, hCaster);
+        pInst->m_nTotem = nTotem;
+        return pInst->m_hObject;
+    }
+
+    // Runs frames until the brain is in the state (at most the seconds).
+    template <class Brain>
+    bool RunUntilState(const Brain* pBrain, int32_t nState, float fSeconds)
+    {
+        for (int i = Frames(fSeconds); i > 0 && pBrain->m_nState != nState; --i)
+            Run(1);
+        return pBrain->m_nState == nState;
+    }
+
+    ClassRecord m_ReflectorClass{};
+};
+
+}  // namespace chartest
