@@ -316,7 +316,9 @@ void CAIBase::ReadProps(CObjectCreateRecord* pRecord)
         if (const char* s = readString("SkinName"))
             CopyNameCut(pRecord->m_sSkinName, s);
     }
-    if (g_pEngine->ReadPropAny("Invulnerable", &value) == 0)
+    // A class may declare "Invulnerable" as something other than a flag (a
+    // boss's target and text): only the flag's form is taken.
+    if (g_pEngine->ReadPropAny("Invulnerable", &value) == 0 && value.m_nType == PROPTYPE_BOOL)
         m_bInvulnerable = value.m_bBool ? 1 : 0;
     if (g_pEngine->ReadPropAny("Headphones", &value) == 0)
         m_nHeadphones = static_cast<uint8_t>(value.m_nLong);

@@ -339,6 +339,10 @@ bool ReadCString(MessageHandle hRead, CString& s)
 
 void CAITaskRef::Validate()
 {
+    if (m_nLoaded && m_pAI) {
+        m_pTask = (m_nLoaded & 2) ? m_pAI->m_pCurTask : m_pAI->m_pNextTask;
+        m_nLoaded = 0;
+    }
     if (!m_pAI || (m_pTask != m_pAI->m_pCurTask && m_pTask != m_pAI->m_pNextTask))
         m_pTask = nullptr;
 }
@@ -377,4 +381,5 @@ void CAITaskRef::Load(MessageHandle hRead, CAIBase* pAI)
         m_pTask = pAI->m_pNextTask;
     if (bCur)
         m_pTask = pAI->m_pCurTask;
+    m_nLoaded = static_cast<uint8_t>((bNext ? 1 : 0) | (bCur ? 2 : 0));
 }

@@ -56,6 +56,8 @@ void SetObjectVisible(ObjHandle hObject, bool bVisible);
 class CAITaskRef {
 public:
     // Clears the task unless it is still the character's current or next one.
+    // The first call after a load takes the character's task again as the
+    // saved bytes name it: a brain loads before its character's tasks.
     void Validate();
     // 1 without a task, for a detached task, or when the task reports done.
     int IsDone() const;
@@ -69,6 +71,8 @@ public:
 
     CAITask* m_pTask = nullptr;
     CAIBase* m_pAI = nullptr;
+    // The two loaded bytes (bit 0 next, bit 1 current) until the next Validate.
+    uint8_t m_nLoaded = 0;
 };
 
 // The objects a character summoned, at most m_nMax of them, told to die when

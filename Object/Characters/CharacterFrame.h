@@ -134,15 +134,15 @@ int StartChargeAtTarget(CAIBase* pAI);
         return CreateCharacterBrain<Brain>(*this, AIMOOD_AGGRESSIVE);                              \
     }
 
-// Replaces the character's brain with a new Brain from the pools, attached
-// and in its first mood -> 1; on any failure the character is left without
-// a brain -> 0.
-template <class Brain>
-int CreateCharacterBrain(CAIBase& ai, int32_t nFirstMood)
+// Replaces the character's brain with a new Brain (built with the
+// arguments) from the pools, attached and in its first mood -> 1; on any
+// failure the character is left without a brain -> 0.
+template <class Brain, class... Args>
+int CreateCharacterBrain(CAIBase& ai, int32_t nFirstMood, Args... args)
 {
     delete ai.m_pBrain;
     ai.m_pBrain = nullptr;
-    Brain* pBrain = new Brain();
+    Brain* pBrain = new Brain(args...);
     if (!pBrain)
         return 0;
     ai.m_pBrain = pBrain;

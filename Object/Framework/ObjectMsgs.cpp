@@ -18,3 +18,22 @@ void RewindMessage(uint32_t msgId, MessageHandle hRead)
         g_pEngine->ReadByte(hRead);
     }
 }
+
+float ReadMessageAmount(uint32_t msgId, MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead)
+        return 0.0f;
+    RewindMessage(msgId, hRead);
+    const float fAmount = g_pEngine->ReadFloat(hRead);
+    RewindMessage(msgId, hRead);
+    return fAmount;
+}
+
+void OverwriteMessageAmount(uint32_t msgId, MessageHandle hRead, float fAmount)
+{
+    if (!g_pEngine || !hRead)
+        return;
+    RewindMessage(msgId, hRead);
+    g_pEngine->WriteFloat(hRead, fAmount);
+    RewindMessage(msgId, hRead);
+}

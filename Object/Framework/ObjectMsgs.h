@@ -85,3 +85,11 @@ constexpr uint32_t kTriggerTextSize = 256;
 // CMSG_OBJECT_MESSAGE whole) has its object handle and id byte read and
 // dropped; the shell never forwards one. A null reader is left alone.
 void RewindMessage(uint32_t msgId, MessageHandle hRead);
+
+// The first float of a message (a health message's amount), the message
+// rewound before and after; 0.0 without an engine or a reader.
+float ReadMessageAmount(uint32_t msgId, MessageHandle hRead);
+
+// Overwrites the first float of a received message in place (later readers
+// see the new amount), the message rewound before and after.
+void OverwriteMessageAmount(uint32_t msgId, MessageHandle hRead, float fAmount);

@@ -27,14 +27,6 @@ PropString("InitFilename", "Models\\WorldObjects\\OrvekFac\\BrainOnStick.abc",
     constexpr char kSource[] = "Brain";
     constexpr uint32_t kBrainFlashFlags = 2;
     constexpr uint32_t kSavedOwnerMax = 1024;
-
-    // Replaces the amount of a received health message in place.
-    void OverwriteAmount(uint32_t msgId, MessageHandle hRead, float fAmount)
-    {
-        RewindMessage(msgId, hRead);
-        g_pEngine->WriteFloat(hRead, fAmount);
-        RewindMessage(msgId, hRead);
-    }
 }  // namespace
 
 CBrain::CBrain()
@@ -97,9 +89,9 @@ uint32_t CBrain::OnHit(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
     if (fAmount >= 0.0f || m_bUntouchable)
         return 0;
     // Whatever the damage, a hit costs one point.
-    OverwriteAmount(msgId, hRead, -1.0f);
+    OverwriteMessageAmount(msgId, hRead, -1.0f);
     if (!m_HitTimer.IsDone()) {
-        OverwriteAmount(msgId, hRead, 0.0f);
+        OverwriteMessageAmount(msgId, hRead, 0.0f);
         return CDestructibleModel::OnObjectMessage(hSender, msgId, hRead);
     }
     const ObjHandle hOwner = FindObjectByName(m_sOwner.GetString());

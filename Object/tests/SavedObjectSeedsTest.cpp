@@ -214,7 +214,12 @@ const char kSeedWorld[] =
     "object CAITed\nName Ted1\nPos 500 40 900\nend\n"
     "object CAIVampire\nName Vampire0\nPos 600 40 900\nend\n"
     "object CAIVampireA\nName VampireA\nPos 700 40 900\nend\n"
-    "object CAIPlayer\nName Double1\nPos 800 40 900\nend\n";
+    "object CAIPlayer\nName Double1\nPos 800 40 900\nend\n"
+    "object CAIAbel\nName Abel1\nPos -900 40 -200\nOnRoof 1\nend\n"
+    "object CAIAbel2\nName Abel2\nPos -800 40 -200\nFirstBloodTrg Trig1\n"
+    "FirstBloodMsg trigger\nSecondStageTrg Door1\nSecondStageMsg trigger\nend\n"
+    "object CAIAbel3\nName Abel3\nPos -700 40 -200\nInvulnerable \"Door2 trigger\"\n"
+    "EndDazed \"Trig1 trigger\"\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -344,6 +349,9 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Vampire0", "CAIVampire"},
     {"VampireA", "CAIVampireA"},
     {"Double1", "CAIPlayer"},
+    {"Abel1", "CAIAbel"},
+    {"Abel2", "CAIAbel2"},
+    {"Abel3", "CAIAbel3"},
 };
 
 // Objects of the classes that only code creates, spawned by name.

@@ -16,26 +16,6 @@ namespace {
 
 class CharacterSave : public CharacterWorld {
 protected:
-    void SaveAs(const char* sName)
-    {
-        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
-        msg.insert(msg.end(), sName, sName + std::strlen(sName));
-        msg.insert(msg.end(), {0, 0, 0, 0, 0, 0});
-        Send(CMSG_SAVE_GAME, msg);
-        Run(1);
-    }
-    void LoadFrom(const char* sName)
-    {
-        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
-        msg.insert(msg.end(), sName, sName + std::strlen(sName));
-        Send(CMSG_LOAD_GAME, msg);
-        Run(1);
-    }
-    template <class T = CAIBase>
-    T* Named(const char* sName)
-    {
-        return dynamic_cast<T*>(CAIBase::FromHandle(FirstNamed(sName)));
-    }
     std::vector<uint8_t> Bytes(MessageHandle h) { return MessageBytes(m_Engine, h); }
     MessageHandle FromBytes(const std::vector<uint8_t>& bytes)
     {

@@ -327,6 +327,29 @@ protected:
         return nullptr;
     }
 
+    // The client saves the game under the name, or loads it.
+    void SaveAs(const char* sName)
+    {
+        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
+        msg.insert(msg.end(), sName, sName + std::strlen(sName));
+        msg.insert(msg.end(), {0, 0, 0, 0, 0, 0});
+        Send(CMSG_SAVE_GAME, msg);
+        Run(1);
+    }
+    void LoadFrom(const char* sName)
+    {
+        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(sName)), 0};
+        msg.insert(msg.end(), sName, sName + std::strlen(sName));
+        Send(CMSG_LOAD_GAME, msg);
+        Run(1);
+    }
+    // The character of the name (after a load: the restored one).
+    template <class T = CAIBase>
+    T* Named(const char* sName)
+    {
+        return dynamic_cast<T*>(CAIBase::FromHandle(FirstNamed(sName)));
+    }
+
     std::string ModelOf(ObjHandle h)
     {
         char sModel[260] = "", sSkin[260] = "";
