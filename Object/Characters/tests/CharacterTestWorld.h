@@ -380,12 +380,6 @@ protected:
         Send(CMSG_LOAD_GAME, load);
         Run(1);
     }
-    // The AI character of the name, or null.
-    template <class T = CAIBase>
-    T* Named(const char* sName)
-    {
-        return dynamic_cast<T*>(CAIBase::FromHandle(FirstNamed(sName)));
-    }
     // A blow (OBJMSG_ALTERHEALTH) from the sender.
     void Hurt(CAIBase* p, float fDelta, ObjHandle hSender)
     {
