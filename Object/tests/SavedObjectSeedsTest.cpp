@@ -219,7 +219,12 @@ const char kSeedWorld[] =
     "object CAIAbel2\nName Abel2\nPos -800 40 -200\nFirstBloodTrg Trig1\n"
     "FirstBloodMsg trigger\nSecondStageTrg Door1\nSecondStageMsg trigger\nend\n"
     "object CAIAbel3\nName Abel3\nPos -700 40 -200\nInvulnerable \"Door2 trigger\"\n"
-    "EndDazed \"Trig1 trigger\"\nend\n";
+    "EndDazed \"Trig1 trigger\"\nend\n"
+    "object CAIAdrian\nName Adrian1\nPos -600 40 -200\nend\n"
+    "object CAIHotChickA\nName ChickA\nPos -500 40 -200\nend\n"
+    "object CAIHotChickB\nName ChickB\nPos -400 40 -200\nend\n"
+    "object CAIHotChickC\nName ChickC\nPos -300 40 -200\nend\n"
+    "object CAIOrvek\nName Orvek1\nPos -200 40 -200\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -352,6 +357,11 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Abel1", "CAIAbel"},
     {"Abel2", "CAIAbel2"},
     {"Abel3", "CAIAbel3"},
+    {"Adrian1", "CAIAdrian"},
+    {"ChickA", "CAIHotChickA"},
+    {"ChickB", "CAIHotChickB"},
+    {"ChickC", "CAIHotChickC"},
+    {"Orvek1", "CAIOrvek"},
 };
 
 // Objects of the classes that only code creates, spawned by name.
