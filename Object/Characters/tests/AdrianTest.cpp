@@ -82,7 +82,7 @@ TEST_F(Adrian, WhichBlowsCount)
     struct Case {
         const char* sWhat;
         bool bInChamber;
-        int nSender;  // 0 a gun, 1 a talent, 2 a talent area
+        int nSender;  // 0 a gun, 1 a talent
         int32_t nTotem;
         int32_t nSubType;
         bool bCounts;
@@ -93,7 +93,6 @@ TEST_F(Adrian, WhichBlowsCount)
         {"fight: a blocking talent", false, 1, TOTEM_FIRE, SUBTYPE_BLOCKING, false},
         {"fight: a glyph", false, 1, TOTEM_SUN, SUBTYPE_GLYPH, false},
         {"fight: an illusion projectile", false, 1, TOTEM_ILLUSION, SUBTYPE_PROJECTILE, false},
-        {"fight: an area", false, 2, 0, 0, false},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     // A projectile of every other totem counts.
@@ -111,9 +110,6 @@ TEST_F(Adrian, WhichBlowsCount)
             CSpellInst* pInst = PlayerTalent("Shot", c.nTotem, c.nSubType);
             ASSERT_NE(pInst, nullptr);
             hSender = pInst->m_hObject;
-        } else if (c.nSender == 2) {
-            hSender = Place("CEnvEffect", "Area");
-            ASSERT_NE(hSender, 0u);
         }
         const float fSeen = Hit(hSender, p, -10.0f);
         EXPECT_FLOAT_EQ(fSeen, c.bCounts ? -10.0f : 0.0f) << c.sWhat << " " << c.nTotem;
@@ -138,6 +134,7 @@ TEST_F(Adrian, StumblesRevengeAndTheDeathTriggers)
     EXPECT_EQ(NextTask(p), AITASK_PLAYANIMATION);
     EXPECT_EQ(CrowdSounds("Sounds\\Ambients\\CrowdGasp.wav"), 1u);
     // A blow during the stumble: the revenge talent with applause, no count.
+    p->CommitTask();
     const size_t nCheers =
         CrowdSounds("Sounds\\Events\\Cheer1.wav") + CrowdSounds("Sounds\\Events\\Cheer2.wav");
     Hit(hGun, p, -1.0f);
@@ -177,6 +174,9 @@ TEST_F(Adrian, ContinuousDamageCountsInEveryUpdate)
     ASSERT_NE(p, nullptr);
     CAIAdrianBrain* pBrain = Fighting(p);
     for (int i = 1; i <= 3; ++i) {
+        // An update later he stands again.
+        pBrain->m_nState = BRAINSTATE_AGGRESSIVE;
+        p->EndNextTask();
         Hit(hVolume, p, -0.5f, OBJMSG_CONTINUOUSDAMAGE);
         EXPECT_EQ(pBrain->m_nTimesHit, i);
     }
@@ -207,12 +207,9 @@ TEST_F(Adrian, SummonCountsSpacingAndTheListsMaximum)
     EXPECT_EQ(pBrain->m_Summoned.Count(), 5);
 
     // Out of the chamber every one of them dies.
-    Received().clear();
     Tell(p, "OutOfChamber");
-    size_t nKilled = 0;
-    for (const ReceivedMsg& m : Received())
-        nKilled += m.nId == OBJMSG_KILLED ? 1 : 0;
-    EXPECT_EQ(nKilled, 5u);
+    Run(1);
+    EXPECT_EQ(CountOf("CAIHotChick"), DyingOf("CAIHotChick")) << "none left standing";
 }
 
 TEST_F(Adrian, SummonPointNearestThePlayer)

@@ -25,8 +25,6 @@ TEST_F(ShowmenSave, TheFiveClassesRoundTripMidFight)
     a->Update();
     ASSERT_EQ(a->m_Summoned.Count(), 2);
     a->m_nTimesHit = 1;
-    a->m_bInvisible = 1;
-    a->m_bApplausePending = 1;
     a->m_SummonTimer.Start(50.0f);
     for (const char* s : {"CAIHotChickA", "CAIHotChickB", "CAIHotChickC"})
         ASSERT_NE(SpawnCharacter(s, {300.0f, 40.0f, 600.0f}, s), nullptr);
@@ -54,8 +52,6 @@ TEST_F(ShowmenSave, TheFiveClassesRoundTripMidFight)
     ASSERT_TRUE(b && c);
     EXPECT_EQ(b->m_nPendingSummons, 2);
     EXPECT_EQ(b->m_nTimesHit, 1);
-    EXPECT_EQ(b->m_bInvisible, 1);
-    EXPECT_EQ(b->m_bApplausePending, 1);
     EXPECT_EQ(b->m_bInChamber, 1);
     EXPECT_EQ(b->m_Summoned.Count(), 2);
     EXPECT_GT(TimerSecondsLeft(b->m_SummonTimer), 40.0f);

@@ -27,17 +27,18 @@ inline const char kShowmanModelText[] = "anim Idle 2.0 1 16 40 16\n"
 
 // Every performance and decision weight 0 unless a test sets one.
 inline const char kShowmenButes[] =
-    "[Adrian]\nParent = \"Human\"\nSummonChance = 0.0\nBowChance = 0.0\n"
-    "InvisibleChance = 0.0\nDoNothingChance = 1.0\nAttackChance = 0.0\n"
+    "[Adrian]\nParent = \"Human\"\nSummonChance = 0.0f\nBowChance = 0.0f\n"
+    "InvisibleChance = 0.0f\nDoNothingChance = 1.0f\nAttackChance = 0.0f\n"
     "[AdrianMany]\nParent = \"Adrian\"\nMinSummonedCreatures = 2\nMaxSummonedCreatures = 4\n"
-    "[Orvek]\nParent = \"Human\"\nAttackChance = 0.0\nSummonChance = 0.0\nCloneChance = 0.0\n"
-    "DoNothingChance = 1.0\nCylinderAttackChance = 0.0\nBrainDownTrigger = \"BrainDown\"\n"
+    "[Orvek]\nParent = \"Human\"\nAttackChance = 0.0f\nSummonChance = 0.0f\nCloneChance = 0.0f\n"
+    "DoNothingChance = 1.0f\nCylinderAttackChance = 0.0f\nBrainDownTrigger = \"BrainDown\"\n"
     "BrainDownMessage = \"fired\"\n"
-    "[OrvekSummonChance]\nParent = \"Orvek\"\nSummonChance = 1.0\nDoNothingChance = 0.0\n"
-    "[OrvekCloneChance]\nParent = \"Orvek\"\nCloneChance = 1.0\nDoNothingChance = 0.0\n"
-    "[OrvekDoNothingChance]\nParent = \"Orvek\"\n"
-    "[OrvekEmpty]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \"\"\nSummonedCreatures = "
-    "\"\"\n";
+    "[OrvekSummonChance]\nParent = \"Orvek\"\nAttackChance = 0.0f\nSummonChance = 1.0f\n"
+    "CloneChance = 0.0f\nDoNothingChance = 0.0f\n"
+    "[OrvekDoNothingChance]\nParent = \"Orvek\"\nAttackChance = 0.0f\nSummonChance = 0.0f\n"
+    "CloneChance = 0.0f\nDoNothingChance = 1.0f\n"
+    "[OrvekEmpty]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \";\"\n"
+    "SummonedCreatures = \";\"\n";
 
 class ShowmenWorld : public AbelWorld {
 protected:
@@ -51,8 +52,11 @@ protected:
         for (const char* s : {"Adrian_1", "Orvek_1", "hotchick_1"})
             WriteText(DeployDir() / "run" / "models" / "characters" / (std::string(s) + ".abc"),
                       kShowmanModelText);
-        for (const char* s : {"SummonCreature", "Invisibility", "SwordBox", "Clone"})
-            TestTalent(s, 0);
+        // The summons, the invisibility and the clone are cast on the caster.
+        for (const char* s : {"SummonCreature", "Invisibility", "Clone"})
+            if (CSpellDef* pDef = TestTalent(s, 0))
+                pDef->m_nSpellType = SPELLTYPE_SELF;
+        TestTalent("SwordBox", 0);
         TestTalent("Invisibility", SPELLBIT_INVISIBILITY);
         RegisterTestClasses({&CLASS_RECORD(CAIAdrian), &CLASS_RECORD(CAIHotChick),
                              &CLASS_RECORD(CAIHotChickA), &CLASS_RECORD(CAIHotChickB),
@@ -87,6 +91,22 @@ protected:
             if (sFile == r.m_Request.m_sFile && r.m_Request.m_dwFlags == 0 &&
                 r.m_Request.m_hObject == 0 && r.m_Request.m_nVolume == 1)
                 ++n;
+        return n;
+    }
+
+    // The characters of the class that are dying or dead.
+    size_t DyingOf(const char* sClass)
+    {
+        size_t n = 0;
+        const ObjListHandle hList = m_Engine.ListObjectsInSphere({}, 1.0e6f);
+        for (uint32_t i = 0; i < m_Engine.GetObjectListCount(hList); ++i) {
+            CAIBase* p = CAIBase::FromHandle(m_Engine.GetObjectListItem(hList, i));
+            if (p && ObjectDerivesFrom(p->m_hObject, sClass) &&
+                (p->GetDamage().IsDead() || NextTask(p) == AITASK_DEATH ||
+                 p->CurrentTaskType() == AITASK_DEATH))
+                ++n;
+        }
+        m_Engine.FreeObjectList(hList);
         return n;
     }
 
