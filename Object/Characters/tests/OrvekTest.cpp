@@ -53,16 +53,6 @@ protected:
             t->m_fStart -= fSeconds;
     }
     void BrainHit(CAIOrvek* p, float fLeft) { Hit(m_hBrain, p, fLeft, OBJMSG_BRAINHIT); }
-    size_t BossHits(ObjHandle hBoss) const
-    {
-        size_t n = 0;
-        for (const auto& c : Sent(SMSG_OBJECT_EVENT))
-            if (c.m_Data.size() > 4 && StringOf(c.m_Data, 4) == kBossHitEvent &&
-                (c.m_Data[0] | c.m_Data[1] << 8 | c.m_Data[2] << 16 |
-                 static_cast<uint32_t>(c.m_Data[3]) << 24) == hBoss)
-                ++n;
-        return n;
-    }
 
     ObjHandle m_hSelf = 0;
     ObjHandle m_hBrainShield = 0;
