@@ -238,7 +238,12 @@ const char kSeedWorld[] =
     "object CAIVoodooAssassin\nName Assassin\nPos 400 40 -1000\nend\n"
     "object CAIVoodooThug\nName Thug\nPos 500 40 -1000\nend\n"
     "object CAIGolgotham\nName Golgie\nPos -300 40 1000\nend\n"
-    "EndDazed \"Trig1 trigger\"\nend\n";
+    "EndDazed \"Trig1 trigger\"\nend\n"
+    "object CAIAdrian\nName Adrian1\nPos -600 40 -200\nend\n"
+    "object CAIHotChickA\nName ChickA\nPos -500 40 -200\nend\n"
+    "object CAIHotChickB\nName ChickB\nPos -400 40 -200\nend\n"
+    "object CAIHotChickC\nName ChickC\nPos -300 40 -200\nend\n"
+    "object CAIOrvek\nName Orvek1\nPos -200 40 -200\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -387,6 +392,11 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"Assassin", "CAIVoodooAssassin"},
     {"Thug", "CAIVoodooThug"},
     {"Golgie", "CAIGolgotham"},
+    {"Adrian1", "CAIAdrian"},
+    {"ChickA", "CAIHotChickA"},
+    {"ChickB", "CAIHotChickB"},
+    {"ChickC", "CAIHotChickC"},
+    {"Orvek1", "CAIOrvek"},
 };
 
 // Objects of the classes that only code creates, spawned by name.

@@ -100,17 +100,6 @@ protected:
         m_Engine.ReleaseMessage(Hit(hFrom, pTo, nMsg, fAmount));
     }
 
-    size_t BossHits(ObjHandle hBoss) const
-    {
-        size_t n = 0;
-        for (const auto& c : Sent(SMSG_OBJECT_EVENT))
-            if (c.m_Data.size() > 4 && StringOf(c.m_Data, 4) == kBossHitEvent &&
-                (c.m_Data[0] | c.m_Data[1] << 8 | c.m_Data[2] << 16 |
-                 static_cast<uint32_t>(c.m_Data[3]) << 24) == hBoss)
-                ++n;
-        return n;
-    }
-
     ClassRecord m_BossClass{};
 };
 

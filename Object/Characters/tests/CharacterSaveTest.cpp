@@ -52,6 +52,8 @@ TEST_F(CharacterSave, EveryFamilyRoundTripsMidState)
     // Restored characters keep the alignment they had, whatever the family's.
     pBullA->SetAlignment(ALIGNMENT_NEUTRAL);
     Run(1);
+    // The engine never hands a handle out twice (an address may be reused).
+    const ObjHandle hCiv = pCiv->m_hObject;
     SaveAs("farm");
     LoadFrom("farm");
 
@@ -61,7 +63,7 @@ TEST_F(CharacterSave, EveryFamilyRoundTripsMidState)
     auto* pBullA2 = Named("BullA");
     auto* pDog2 = Named("Dog");
     ASSERT_TRUE(pCiv2 && pCow2 && pBull2 && pBullA2 && pDog2);
-    EXPECT_NE(pCiv2, pCiv) << "a new object";
+    EXPECT_NE(pCiv2->m_hObject, hCiv) << "a new object";
     EXPECT_EQ(pCiv2->m_pBrain->m_nState, CIVSTATE_HOSTAGE);
     EXPECT_EQ(pCiv2->m_bHandsUp, 1);
     EXPECT_EQ(pCiv2->m_bGunHostage, 1);
@@ -225,12 +227,14 @@ TEST_F(CharacterSave, FightersRoundTripMidState)
     ASSERT_EQ(static_cast<CAITigerBrain*>(pTiger->m_pBrain)->BeginPounce(), 1);
     pTiger->CommitTask();
     pGuard->SetAlignment(ALIGNMENT_NEUTRAL);
+    const ObjHandle hTiger = pTiger->m_hObject;
     SaveAs("fighters");
     LoadFrom("fighters");
 
     auto* pGuard2 = Named("Guard");
     auto* pTiger2 = Named("Tiger");
     ASSERT_TRUE(pGuard2 && pTiger2);
+    EXPECT_NE(pTiger2->m_hObject, hTiger) << "a new object";
     ASSERT_NE(dynamic_cast<CAIAnubisGuardBrain*>(pGuard2->m_pBrain), nullptr);
     EXPECT_EQ(pGuard2->m_pBrain->m_nState, GUARDSTATE_FIGHT);
     EXPECT_EQ(pGuard2->m_nAlignment, ALIGNMENT_NEUTRAL) << "restored: the saved alignment";

@@ -18,6 +18,7 @@
 #include "Characters/AIButcherBullBrain.h"
 #include "Characters/AICivilian.h"
 #include "Characters/AICivilianBrain.h"
+#include "Characters/BossFrame.h"
 #include "Characters/AICow.h"
 #include "Characters/AICowBrain.h"
 #include "Characters/AIDevil.h"
@@ -384,6 +385,17 @@ protected:
     // The name of the animation the object plays, "" without one.
     std::string AnimationOf(ObjHandle h) { return m_Engine.CurrentAnimationName(h); }
     int Frames(float fSeconds) { return static_cast<int>(fSeconds / m_Engine.GetFrameSeconds()); }
+    // The "BossHit" events the clients were sent about the boss.
+    size_t BossHits(ObjHandle hBoss) const
+    {
+        size_t n = 0;
+        for (const auto& c : Sent(SMSG_OBJECT_EVENT))
+            if (c.m_Data.size() > 4 && StringOf(c.m_Data, 4) == kBossHitEvent &&
+                (c.m_Data[0] | c.m_Data[1] << 8 | c.m_Data[2] << 16 |
+                 static_cast<uint32_t>(c.m_Data[3]) << 24) == hBoss)
+                ++n;
+        return n;
+    }
 };
 
 }  // namespace chartest
