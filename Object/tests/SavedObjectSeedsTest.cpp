@@ -238,7 +238,6 @@ const char kSeedWorld[] =
     "object CAIVoodooAssassin\nName Assassin\nPos 400 40 -1000\nend\n"
     "object CAIVoodooThug\nName Thug\nPos 500 40 -1000\nend\n"
     "object CAIGolgotham\nName Golgie\nPos -300 40 1000\nend\n"
-    "EndDazed \"Trig1 trigger\"\nend\n"
     "object CAIAdrian\nName Adrian1\nPos -600 40 -200\nend\n"
     "object CAIHotChickA\nName ChickA\nPos -500 40 -200\nend\n"
     "object CAIHotChickB\nName ChickB\nPos -400 40 -200\nend\n"
