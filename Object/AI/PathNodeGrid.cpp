@@ -50,6 +50,7 @@ void CPathNodeGrid::Clear()
     m_bUsable = true;
     m_nEntries = 0;
     m_Found.clear();
+    m_nFound = 0;
     m_Spare.clear();
     m_Places.clear();
     m_IndexAt.clear();
@@ -69,6 +70,10 @@ int CPathNodeGrid::CellOf(double v, double fOrigin, double fInvCell, int nCells)
 void CPathNodeGrid::Build(const CQuadTree& tree)
 {
     Clear();
+    struct Entry {
+        float m_rRect[4];
+        uint32_t m_nKey;
+    };
     std::vector<Entry> entries;
     if (tree.GetRoot() != nullptr) {
         auto take = [&](const CQuadTreeObjectRef* pRef) {
@@ -180,26 +185,54 @@ void CPathNodeGrid::Build(const CQuadTree& tree)
         }
         for (size_t c = 0; c < nCells; ++c)
             level.m_CellStart[c + 1] += level.m_CellStart[c];
-        level.m_Entries.resize(nCount);
+        level.m_Rects.resize(nCount);
+        level.m_Keys.resize(nCount);
         std::vector<uint32_t> next(level.m_CellStart.begin(), level.m_CellStart.end() - 1);
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (levelOf[i] == l)
-                level.m_Entries[next[cellOf[i]]++] = entries[i];
+            if (levelOf[i] != l)
+                continue;
+            const uint32_t k = next[cellOf[i]]++;
+            std::copy(entries[i].m_rRect, entries[i].m_rRect + 4, level.m_Rects[k].m_r);
+            level.m_Keys[k] = entries[i].m_nKey;
         }
     }
 
-    m_Found.reserve(entries.size());
+    m_Found.resize(entries.size());
     m_Spare.resize(entries.size());
     m_Places.assign((entries.size() + 63) / 64, 0);
 }
 
+void CPathNodeGrid::InnerCells(double fLow, double fHigh, double fOrigin, double fInvCell,
+                               int nCells, int* pFirst, int* pLast)
+{
+    // An entry was filed in cell c = floor(t) of t = (v - fOrigin) * fInvCell,
+    // which never decreases as v grows: a cell c > t(fLow) holds only
+    // entries with t > t(fLow), so v > fLow; a cell with c + 1 <= t(fHigh)
+    // only entries with t < t(fHigh), so v < fHigh. The last cell also holds
+    // what lies beyond it and is never inner.
+    const double tLow = (fLow - fOrigin) * fInvCell;
+    const double tHigh = (fHigh - fOrigin) * fInvCell;
+    *pFirst = 0;
+    *pLast = -1;
+    if (!(tLow < tHigh - 1.0))
+        return;
+    const double fFirst = std::max(0.0, std::floor(tLow) + 1.0);
+    const double fLast = std::min(static_cast<double>(nCells) - 2.0, std::floor(tHigh) - 1.0);
+    if (fFirst > fLast)
+        return;
+    *pFirst = RealToInt<int>(fFirst);
+    *pLast = RealToInt<int>(fLast);
+}
+
 bool CPathNodeGrid::Gather(const float rBox[4])
 {
-    m_Found.clear();
+    m_nFound = 0;
     if (!m_bUsable || !IsOrdinary(rBox))
         return false;
+    uint32_t* const found = m_Found.data();
+    size_t nFound = 0;
     for (const Level& level : m_Levels) {
-        if (level.m_Entries.empty())
+        if (level.m_Keys.empty())
             continue;
         const int nx = level.m_nCellsX, nz = level.m_nCellsZ;
         const double inv = level.m_fInvCell;
@@ -214,23 +247,44 @@ bool CPathNodeGrid::Gather(const float rBox[4])
                                         1);
         const int cx1 = CellOf(rBox[QR_MAXX], level.m_fOriginX, inv, nx);
         const int cz1 = CellOf(rBox[QR_MAXZ], level.m_fOriginZ, inv, nz);
-        const Entry* const entries = level.m_Entries.data();
+        // Cells whose entries all have their minimum corner inside the box:
+        // each of them overlaps it, and their keys are copied untested.
+        int ix0, ix1, iz0, iz1;
+        InnerCells(rBox[QR_MINX], rBox[QR_MAXX], level.m_fOriginX, inv, nx, &ix0, &ix1);
+        InnerCells(rBox[QR_MINZ], rBox[QR_MAXZ], level.m_fOriginZ, inv, nz, &iz0, &iz1);
+        const Rect* const rects = level.m_Rects.data();
+        const uint32_t* const keys = level.m_Keys.data();
+        const uint32_t* const cellStart = level.m_CellStart.data();
+        auto test = [&](uint32_t nBegin, uint32_t nEnd) {
+            for (uint32_t i = nBegin; i < nEnd; ++i) {
+                found[nFound] = keys[i];
+                nFound += QuadRectsOverlap(rects[i].m_r, rBox);
+            }
+        };
         for (int cz = cz0; cz <= cz1; ++cz) {
             // The cells of one row lie one after the other.
             const size_t nRow = static_cast<size_t>(cz) * static_cast<size_t>(nx);
-            const uint32_t nEnd = level.m_CellStart[nRow + static_cast<size_t>(cx1) + 1];
-            for (uint32_t i = level.m_CellStart[nRow + static_cast<size_t>(cx0)]; i < nEnd; ++i) {
-                if (QuadRectsOverlap(entries[i].m_rRect, rBox))
-                    m_Found.push_back(entries[i].m_nKey);
+            const uint32_t nBegin = cellStart[nRow + static_cast<size_t>(cx0)];
+            const uint32_t nEnd = cellStart[nRow + static_cast<size_t>(cx1) + 1];
+            if (cz < iz0 || cz > iz1 || ix0 > ix1) {
+                test(nBegin, nEnd);
+                continue;
             }
+            const uint32_t nInner = cellStart[nRow + static_cast<size_t>(ix0)];
+            const uint32_t nOuter = cellStart[nRow + static_cast<size_t>(ix1) + 1];
+            test(nBegin, nInner);
+            std::copy(keys + nInner, keys + nOuter, found + nFound);
+            nFound += nOuter - nInner;
+            test(nOuter, nEnd);
         }
     }
+    m_nFound = nFound;
     return true;
 }
 
 void CPathNodeGrid::PutInOrder()
 {
-    const size_t n = m_Found.size();
+    const size_t n = m_nFound;
     if (n < 2)
         return;
     uint32_t* const keys = m_Found.data();
@@ -278,7 +332,7 @@ void CPathNodeGrid::PutInOrder()
         for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
             const auto nPlace =
                 static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)));
-            keys[nOut++] = nPlace << 16 | m_IndexAt[nPlace];
+            keys[nOut++] = nPlace << 16;  // what follows needs only the place
         }
         bits[w] = 0;
     }
