@@ -17,6 +17,10 @@ constexpr double kEntriesPerCell = 2.0;
 constexpr double kCellsPerEntry = 4.0;
 // Found sets up to this size are sorted by insertion.
 constexpr size_t kInsertionSortMax = 24;
+// From this many entries looked at, a query marks a bit per place found
+// instead of sorting: the places it reads back are then at most four times
+// as many words as entries looked at (at most 0x10000 places).
+constexpr size_t kBitsFrom = 256;
 
 bool IsFinite(const float r[4])
 {
@@ -224,13 +228,9 @@ void CPathNodeGrid::InnerCells(double fLow, double fHigh, double fOrigin, double
     *pLast = RealToInt<int>(fLast);
 }
 
-bool CPathNodeGrid::Gather(const float rBox[4])
+template <class Sink>
+void CPathNodeGrid::VisitCandidates(const float rBox[4], Sink& sink) const
 {
-    m_nFound = 0;
-    if (!m_bUsable || !IsOrdinary(rBox))
-        return false;
-    uint32_t* const found = m_Found.data();
-    size_t nFound = 0;
     for (const Level& level : m_Levels) {
         if (level.m_Keys.empty())
             continue;
@@ -248,44 +248,111 @@ bool CPathNodeGrid::Gather(const float rBox[4])
         const int cx1 = CellOf(rBox[QR_MAXX], level.m_fOriginX, inv, nx);
         const int cz1 = CellOf(rBox[QR_MAXZ], level.m_fOriginZ, inv, nz);
         // Cells whose entries all have their minimum corner inside the box:
-        // each of them overlaps it, and their keys are copied untested.
+        // each of them overlaps it, and they are taken untested.
         int ix0, ix1, iz0, iz1;
         InnerCells(rBox[QR_MINX], rBox[QR_MAXX], level.m_fOriginX, inv, nx, &ix0, &ix1);
         InnerCells(rBox[QR_MINZ], rBox[QR_MAXZ], level.m_fOriginZ, inv, nz, &iz0, &iz1);
-        const Rect* const rects = level.m_Rects.data();
-        const uint32_t* const keys = level.m_Keys.data();
         const uint32_t* const cellStart = level.m_CellStart.data();
-        auto test = [&](uint32_t nBegin, uint32_t nEnd) {
-            for (uint32_t i = nBegin; i < nEnd; ++i) {
-                found[nFound] = keys[i];
-                nFound += QuadRectsOverlap(rects[i].m_r, rBox);
-            }
-        };
         for (int cz = cz0; cz <= cz1; ++cz) {
             // The cells of one row lie one after the other.
             const size_t nRow = static_cast<size_t>(cz) * static_cast<size_t>(nx);
             const uint32_t nBegin = cellStart[nRow + static_cast<size_t>(cx0)];
             const uint32_t nEnd = cellStart[nRow + static_cast<size_t>(cx1) + 1];
             if (cz < iz0 || cz > iz1 || ix0 > ix1) {
-                test(nBegin, nEnd);
+                sink.Test(level, nBegin, nEnd);
                 continue;
             }
             const uint32_t nInner = cellStart[nRow + static_cast<size_t>(ix0)];
             const uint32_t nOuter = cellStart[nRow + static_cast<size_t>(ix1) + 1];
-            test(nBegin, nInner);
-            std::copy(keys + nInner, keys + nOuter, found + nFound);
-            nFound += nOuter - nInner;
-            test(nOuter, nEnd);
+            sink.Test(level, nBegin, nInner);
+            sink.Take(level, nInner, nOuter);
+            sink.Test(level, nOuter, nEnd);
         }
     }
-    m_nFound = nFound;
+}
+
+bool CPathNodeGrid::Gather(const float rBox[4])
+{
+    m_nFound = 0;
+    if (!m_bUsable || !IsOrdinary(rBox))
+        return false;
+    // How many entries the query looks at.
+    struct Count {
+        size_t n = 0;
+        void Test(const Level&, uint32_t nBegin, uint32_t nEnd) { n += nEnd - nBegin; }
+        void Take(const Level&, uint32_t nBegin, uint32_t nEnd) { n += nEnd - nBegin; }
+    } count;
+    VisitCandidates(rBox, count);
+    m_bInOrder = count.n >= kBitsFrom;
+    if (!m_bInOrder) {
+        // The keys found, in the order of the cells, for PutInOrder.
+        struct Keys {
+            const float* rBox;
+            uint32_t* found;
+            size_t n = 0;
+            void Test(const Level& level, uint32_t nBegin, uint32_t nEnd)
+            {
+                const Rect* const rects = level.m_Rects.data();
+                const uint32_t* const keys = level.m_Keys.data();
+                for (uint32_t i = nBegin; i < nEnd; ++i) {
+                    found[n] = keys[i];
+                    n += QuadRectsOverlap(rects[i].m_r, rBox);
+                }
+            }
+            void Take(const Level& level, uint32_t nBegin, uint32_t nEnd)
+            {
+                std::copy(level.m_Keys.data() + nBegin, level.m_Keys.data() + nEnd, found + n);
+                n += nEnd - nBegin;
+            }
+        } keys{rBox, m_Found.data()};
+        VisitCandidates(rBox, keys);
+        m_nFound = keys.n;
+        return true;
+    }
+    // Many: a bit per place found, read back in the tree's order.
+    struct Bits {
+        const float* rBox;
+        uint64_t* bits;
+        uint32_t nLow = UINT32_MAX, nHigh = 0;  // of the keys looked at
+        void Mark(uint32_t k, bool bFound)
+        {
+            bits[k >> 22] |= uint64_t{bFound} << ((k >> 16) & 63);
+            nLow = std::min(nLow, k);
+            nHigh = std::max(nHigh, k);
+        }
+        void Test(const Level& level, uint32_t nBegin, uint32_t nEnd)
+        {
+            const Rect* const rects = level.m_Rects.data();
+            const uint32_t* const keys = level.m_Keys.data();
+            for (uint32_t i = nBegin; i < nEnd; ++i)
+                Mark(keys[i], QuadRectsOverlap(rects[i].m_r, rBox));
+        }
+        void Take(const Level& level, uint32_t nBegin, uint32_t nEnd)
+        {
+            const uint32_t* const keys = level.m_Keys.data();
+            for (uint32_t i = nBegin; i < nEnd; ++i)
+                Mark(keys[i], true);
+        }
+    } bits{rBox, m_Places.data()};
+    VisitCandidates(rBox, bits);
+    uint32_t* const found = m_Found.data();
+    size_t nOut = 0;
+    for (size_t w = bits.nLow >> 22; w <= (bits.nHigh >> 22); ++w) {
+        for (uint64_t b = bits.bits[w]; b != 0; b &= b - 1) {
+            // What follows needs only the place.
+            found[nOut++] = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)))
+                            << 16;
+        }
+        bits.bits[w] = 0;
+    }
+    m_nFound = nOut;
     return true;
 }
 
 void CPathNodeGrid::PutInOrder()
 {
     const size_t n = m_nFound;
-    if (n < 2)
+    if (n < 2 || m_bInOrder)
         return;
     uint32_t* const keys = m_Found.data();
     if (n <= kInsertionSortMax) {

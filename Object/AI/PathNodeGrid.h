@@ -110,7 +110,12 @@ private:
     // The keys of the entries overlapping the box into m_Found -> false when
     // the grid cannot answer it.
     bool Gather(const float rBox[4]);
-    // Sorts m_Found into the tree's order.
+    // Calls sink.Test(level, nBegin, nEnd) with the runs of entries of a
+    // level that may overlap the box and sink.Take(level, nBegin, nEnd) with
+    // those that do.
+    template <class Sink>
+    void VisitCandidates(const float rBox[4], Sink& sink) const;
+    // Sorts m_Found into the tree's order (unless Gather left it so).
     void PutInOrder();
 
     std::vector<Level> m_Levels;
@@ -118,6 +123,7 @@ private:
     uint32_t m_nEntries = 0;
     std::vector<uint32_t> m_Found;    // keys found by the running query (room for all)
     size_t m_nFound = 0;              // how many
+    bool m_bInOrder = false;          // whether Gather left them in the tree's order
     std::vector<uint32_t> m_Spare;    // room for sorting them
     std::vector<uint64_t> m_Places;   // one bit per place in the tree's order
     std::vector<uint16_t> m_IndexAt;  // owner index by place
