@@ -11,13 +11,15 @@
 // cells at least as large as the entry: level 0 has cells sized to the
 // graph's density (and to most entries), each further level cells twice as
 // large; a query looks at the cells of each level that can hold an overlapping
-// entry and tests only their entries, stored one after the other.
+// entry and tests only their entries, stored one after the other; the cells
+// whose entries all have their minimum corner inside the box overlap it
+// whole and are taken untested.
 //
 // The quadtree's walk gives entries in a fixed order (children in quadrant
 // order, then a cell's own entries, newest first) of which every query's
 // answer is a part; each entry carries its place in that order and the found
 // entries are put back into it (a small sort, or a bit per place when many
-// are found).
+// are looked at).
 //
 // Entries whose rectangle is not a finite, non-inverted one, and query boxes
 // that are not, are left to the quadtree: the grid then says it cannot
