@@ -17,6 +17,10 @@ constexpr double kEntriesPerCell = 2.0;
 constexpr double kCellsPerEntry = 4.0;
 // Found sets up to this size are sorted by insertion.
 constexpr size_t kInsertionSortMax = 24;
+// From this many entries looked at, a query marks a bit per place found
+// instead of sorting: the places it reads back are then at most four times
+// as many words as entries looked at (at most 0x10000 places).
+constexpr size_t kBitsFrom = 256;
 
 bool IsFinite(const float r[4])
 {
@@ -50,6 +54,7 @@ void CPathNodeGrid::Clear()
     m_bUsable = true;
     m_nEntries = 0;
     m_Found.clear();
+    m_nFound = 0;
     m_Spare.clear();
     m_Places.clear();
     m_IndexAt.clear();
@@ -69,6 +74,10 @@ int CPathNodeGrid::CellOf(double v, double fOrigin, double fInvCell, int nCells)
 void CPathNodeGrid::Build(const CQuadTree& tree)
 {
     Clear();
+    struct Entry {
+        float m_rRect[4];
+        uint32_t m_nKey;
+    };
     std::vector<Entry> entries;
     if (tree.GetRoot() != nullptr) {
         auto take = [&](const CQuadTreeObjectRef* pRef) {
@@ -180,26 +189,50 @@ void CPathNodeGrid::Build(const CQuadTree& tree)
         }
         for (size_t c = 0; c < nCells; ++c)
             level.m_CellStart[c + 1] += level.m_CellStart[c];
-        level.m_Entries.resize(nCount);
+        level.m_Rects.resize(nCount);
+        level.m_Keys.resize(nCount);
         std::vector<uint32_t> next(level.m_CellStart.begin(), level.m_CellStart.end() - 1);
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (levelOf[i] == l)
-                level.m_Entries[next[cellOf[i]]++] = entries[i];
+            if (levelOf[i] != l)
+                continue;
+            const uint32_t k = next[cellOf[i]]++;
+            std::copy(entries[i].m_rRect, entries[i].m_rRect + 4, level.m_Rects[k].m_r);
+            level.m_Keys[k] = entries[i].m_nKey;
         }
     }
 
-    m_Found.reserve(entries.size());
+    m_Found.resize(entries.size());
     m_Spare.resize(entries.size());
     m_Places.assign((entries.size() + 63) / 64, 0);
 }
 
-bool CPathNodeGrid::Gather(const float rBox[4])
+void CPathNodeGrid::InnerCells(double fLow, double fHigh, double fOrigin, double fInvCell,
+                               int nCells, int* pFirst, int* pLast)
 {
-    m_Found.clear();
-    if (!m_bUsable || !IsOrdinary(rBox))
-        return false;
+    // An entry was filed in cell c = floor(t) of t = (v - fOrigin) * fInvCell,
+    // which never decreases as v grows: a cell c > t(fLow) holds only
+    // entries with t > t(fLow), so v > fLow; a cell with c + 1 <= t(fHigh)
+    // only entries with t < t(fHigh), so v < fHigh. The last cell also holds
+    // what lies beyond it and is never inner.
+    const double tLow = (fLow - fOrigin) * fInvCell;
+    const double tHigh = (fHigh - fOrigin) * fInvCell;
+    *pFirst = 0;
+    *pLast = -1;
+    if (!(tLow < tHigh - 1.0))
+        return;
+    const double fFirst = std::max(0.0, std::floor(tLow) + 1.0);
+    const double fLast = std::min(static_cast<double>(nCells) - 2.0, std::floor(tHigh) - 1.0);
+    if (fFirst > fLast)
+        return;
+    *pFirst = RealToInt<int>(fFirst);
+    *pLast = RealToInt<int>(fLast);
+}
+
+template <class Sink>
+void CPathNodeGrid::VisitCandidates(const float rBox[4], Sink& sink) const
+{
     for (const Level& level : m_Levels) {
-        if (level.m_Entries.empty())
+        if (level.m_Keys.empty())
             continue;
         const int nx = level.m_nCellsX, nz = level.m_nCellsZ;
         const double inv = level.m_fInvCell;
@@ -214,24 +247,112 @@ bool CPathNodeGrid::Gather(const float rBox[4])
                                         1);
         const int cx1 = CellOf(rBox[QR_MAXX], level.m_fOriginX, inv, nx);
         const int cz1 = CellOf(rBox[QR_MAXZ], level.m_fOriginZ, inv, nz);
-        const Entry* const entries = level.m_Entries.data();
+        // Cells whose entries all have their minimum corner inside the box:
+        // each of them overlaps it, and they are taken untested.
+        int ix0, ix1, iz0, iz1;
+        InnerCells(rBox[QR_MINX], rBox[QR_MAXX], level.m_fOriginX, inv, nx, &ix0, &ix1);
+        InnerCells(rBox[QR_MINZ], rBox[QR_MAXZ], level.m_fOriginZ, inv, nz, &iz0, &iz1);
+        const uint32_t* const cellStart = level.m_CellStart.data();
         for (int cz = cz0; cz <= cz1; ++cz) {
             // The cells of one row lie one after the other.
             const size_t nRow = static_cast<size_t>(cz) * static_cast<size_t>(nx);
-            const uint32_t nEnd = level.m_CellStart[nRow + static_cast<size_t>(cx1) + 1];
-            for (uint32_t i = level.m_CellStart[nRow + static_cast<size_t>(cx0)]; i < nEnd; ++i) {
-                if (QuadRectsOverlap(entries[i].m_rRect, rBox))
-                    m_Found.push_back(entries[i].m_nKey);
+            const uint32_t nBegin = cellStart[nRow + static_cast<size_t>(cx0)];
+            const uint32_t nEnd = cellStart[nRow + static_cast<size_t>(cx1) + 1];
+            if (cz < iz0 || cz > iz1 || ix0 > ix1) {
+                sink.Test(level, nBegin, nEnd);
+                continue;
             }
+            const uint32_t nInner = cellStart[nRow + static_cast<size_t>(ix0)];
+            const uint32_t nOuter = cellStart[nRow + static_cast<size_t>(ix1) + 1];
+            sink.Test(level, nBegin, nInner);
+            sink.Take(level, nInner, nOuter);
+            sink.Test(level, nOuter, nEnd);
         }
     }
+}
+
+bool CPathNodeGrid::Gather(const float rBox[4])
+{
+    m_nFound = 0;
+    if (!m_bUsable || !IsOrdinary(rBox))
+        return false;
+    // How many entries the query looks at.
+    struct Count {
+        size_t n = 0;
+        void Test(const Level&, uint32_t nBegin, uint32_t nEnd) { n += nEnd - nBegin; }
+        void Take(const Level&, uint32_t nBegin, uint32_t nEnd) { n += nEnd - nBegin; }
+    } count;
+    VisitCandidates(rBox, count);
+    m_bInOrder = count.n >= kBitsFrom;
+    if (!m_bInOrder) {
+        // The keys found, in the order of the cells, for PutInOrder.
+        struct Keys {
+            const float* rBox;
+            uint32_t* found;
+            size_t n = 0;
+            void Test(const Level& level, uint32_t nBegin, uint32_t nEnd)
+            {
+                const Rect* const rects = level.m_Rects.data();
+                const uint32_t* const keys = level.m_Keys.data();
+                for (uint32_t i = nBegin; i < nEnd; ++i) {
+                    found[n] = keys[i];
+                    n += QuadRectsOverlap(rects[i].m_r, rBox);
+                }
+            }
+            void Take(const Level& level, uint32_t nBegin, uint32_t nEnd)
+            {
+                std::copy(level.m_Keys.data() + nBegin, level.m_Keys.data() + nEnd, found + n);
+                n += nEnd - nBegin;
+            }
+        } keys{rBox, m_Found.data()};
+        VisitCandidates(rBox, keys);
+        m_nFound = keys.n;
+        return true;
+    }
+    // Many: a bit per place found, read back in the tree's order.
+    struct Bits {
+        const float* rBox;
+        uint64_t* bits;
+        uint32_t nLow = UINT32_MAX, nHigh = 0;  // of the keys looked at
+        void Mark(uint32_t k, bool bFound)
+        {
+            bits[k >> 22] |= uint64_t{bFound} << ((k >> 16) & 63);
+            nLow = std::min(nLow, k);
+            nHigh = std::max(nHigh, k);
+        }
+        void Test(const Level& level, uint32_t nBegin, uint32_t nEnd)
+        {
+            const Rect* const rects = level.m_Rects.data();
+            const uint32_t* const keys = level.m_Keys.data();
+            for (uint32_t i = nBegin; i < nEnd; ++i)
+                Mark(keys[i], QuadRectsOverlap(rects[i].m_r, rBox));
+        }
+        void Take(const Level& level, uint32_t nBegin, uint32_t nEnd)
+        {
+            const uint32_t* const keys = level.m_Keys.data();
+            for (uint32_t i = nBegin; i < nEnd; ++i)
+                Mark(keys[i], true);
+        }
+    } bits{rBox, m_Places.data()};
+    VisitCandidates(rBox, bits);
+    uint32_t* const found = m_Found.data();
+    size_t nOut = 0;
+    for (size_t w = bits.nLow >> 22; w <= (bits.nHigh >> 22); ++w) {
+        for (uint64_t b = bits.bits[w]; b != 0; b &= b - 1) {
+            // What follows needs only the place.
+            found[nOut++] = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)))
+                            << 16;
+        }
+        bits.bits[w] = 0;
+    }
+    m_nFound = nOut;
     return true;
 }
 
 void CPathNodeGrid::PutInOrder()
 {
-    const size_t n = m_Found.size();
-    if (n < 2)
+    const size_t n = m_nFound;
+    if (n < 2 || m_bInOrder)
         return;
     uint32_t* const keys = m_Found.data();
     if (n <= kInsertionSortMax) {
@@ -278,7 +399,7 @@ void CPathNodeGrid::PutInOrder()
         for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
             const auto nPlace =
                 static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)));
-            keys[nOut++] = nPlace << 16 | m_IndexAt[nPlace];
+            keys[nOut++] = nPlace << 16;  // what follows needs only the place
         }
         bits[w] = 0;
     }

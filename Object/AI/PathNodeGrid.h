@@ -11,13 +11,15 @@
 // cells at least as large as the entry: level 0 has cells sized to the
 // graph's density (and to most entries), each further level cells twice as
 // large; a query looks at the cells of each level that can hold an overlapping
-// entry and tests only their entries, stored one after the other.
+// entry and tests only their entries, stored one after the other; the cells
+// whose entries all have their minimum corner inside the box overlap it
+// whole and are taken untested.
 //
 // The quadtree's walk gives entries in a fixed order (children in quadrant
 // order, then a cell's own entries, newest first) of which every query's
 // answer is a part; each entry carries its place in that order and the found
 // entries are put back into it (a small sort, or a bit per place when many
-// are found).
+// are looked at).
 //
 // Entries whose rectangle is not a finite, non-inverted one, and query boxes
 // that are not, are left to the quadtree: the grid then says it cannot
@@ -67,7 +69,7 @@ public:
         PutInOrder();
         // Read through locals: what fn stores cannot then make the loop read
         // the arrays' addresses again.
-        const size_t n = m_Found.size();
+        const size_t n = m_nFound;
         const uint32_t* const found = m_Found.data();
         const Owner* const owners = m_Owners.data();
         for (size_t i = 0; i < n; ++i) {
@@ -85,9 +87,8 @@ public:
     static int CellOf(double v, double fOrigin, double fInvCell, int nCells);
 
 private:
-    struct Entry {
-        float m_rRect[4];
-        uint32_t m_nKey;  // place in the tree's order << 16 | owner index
+    struct Rect {
+        float m_r[4];
     };
     struct Level {
         double m_fOriginX = 0.0, m_fOriginZ = 0.0;
@@ -95,20 +96,36 @@ private:
         float m_fMaxWidth = 0.0f, m_fMaxDepth = 0.0f;  // of its entries
         int m_nCellsX = 1, m_nCellsZ = 1;
         std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first entry; then the end
-        std::vector<Entry> m_Entries;       // cell by cell
+        // The entries cell by cell: their rectangles, and apart (so that the
+        // entries of cells inside a box are copied without reading their
+        // rectangles) their keys: place in the tree's order << 16 | owner index.
+        std::vector<Rect> m_Rects;
+        std::vector<uint32_t> m_Keys;
     };
+    // The cells of one axis of a level whose entries all have their minimum
+    // corner within [fLow, fHigh] along it: [*pFirst, *pLast] (empty when
+    // *pFirst > *pLast).
+    static void InnerCells(double fLow, double fHigh, double fOrigin, double fInvCell, int nCells,
+                           int* pFirst, int* pLast);
 
     void Build(const CQuadTree& tree);
     // The keys of the entries overlapping the box into m_Found -> false when
     // the grid cannot answer it.
     bool Gather(const float rBox[4]);
-    // Sorts m_Found into the tree's order.
+    // Calls sink.Test(level, nBegin, nEnd) with the runs of entries of a
+    // level that may overlap the box and sink.Take(level, nBegin, nEnd) with
+    // those that do.
+    template <class Sink>
+    void VisitCandidates(const float rBox[4], Sink& sink) const;
+    // Sorts m_Found into the tree's order (unless Gather left it so).
     void PutInOrder();
 
     std::vector<Level> m_Levels;
     bool m_bUsable = false;
     uint32_t m_nEntries = 0;
-    std::vector<uint32_t> m_Found;    // keys found by the running query
+    std::vector<uint32_t> m_Found;    // keys found by the running query (room for all)
+    size_t m_nFound = 0;              // how many
+    bool m_bInOrder = false;          // whether Gather left them in the tree's order
     std::vector<uint32_t> m_Spare;    // room for sorting them
     std::vector<uint64_t> m_Places;   // one bit per place in the tree's order
     std::vector<uint16_t> m_IndexAt;  // owner index by place

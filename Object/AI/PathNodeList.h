@@ -29,10 +29,11 @@ public:
     bool IsEmpty() const { return m_nHead == m_Items.size(); }
     int GetCount() const { return static_cast<int>(m_Items.size() - m_nHead); }
 
-    void AddTail(uint16_t nIndex)
+    // Inlined: radius queries append thousands of nodes.
+    [[gnu::always_inline]] void AddTail(uint16_t nIndex)
     {
         // Reuse the room that removals at the front left before growing.
-        if (m_nHead > 0 && m_Items.size() == m_Items.capacity())
+        if (m_nHead > 0 && m_Items.size() == m_Items.capacity()) [[unlikely]]
             Compact();
         m_Items.push_back(nIndex);
     }
@@ -68,7 +69,7 @@ public:
     }
 
 private:
-    void Compact()
+    [[gnu::noinline]] void Compact()
     {
         if (m_nHead == 0)
             return;

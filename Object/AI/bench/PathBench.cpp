@@ -12,8 +12,10 @@
 //                 and the share of pairs whose routes have equal lengths;
 //   Radius        FindNodesInRadius at radii 100, 500 and 2,000, without and
 //                 with sorting;
-//   RTree         Boost.Geometry's R-tree on the same boxes and squares
-//                 (and whether it finds the same nodes);
+//   RTree         Boost.Geometry's R-tree on the same boxes and squares,
+//                 doing the manager's work (the distances into the nodes,
+//                 the indices into a node list), and whether it finds the
+//                 same nodes; RTreeList the same query listing indices only;
 //   Scan          a test of every node's box;
 //   BuildGraph    the graph built at world start from n auto-link points.
 //
@@ -196,7 +198,7 @@ std::map<int, double> g_PathMicros, g_BoostPathMicros, g_BuildMillis;
 std::map<int, double> g_SameLength;                          // n -> share of pairs
 std::map<std::pair<int, int>, double> g_RadiusMicros;        // (n, radius), unsorted
 std::map<std::pair<int, int>, double> g_SortedRadiusMicros;  // (n, radius), nearest first
-std::map<std::pair<int, int>, double> g_RTreeMicros;         // (n, radius), with distances
+std::map<std::pair<int, int>, double> g_RTreeMicros;         // (n, radius), the same work
 std::map<std::pair<int, int>, double> g_RTreeListMicros;     // (n, radius), indices only
 std::map<std::pair<int, int>, double> g_ScanMicros;          // (n, radius)
 std::map<std::pair<int, int>, bool> g_SameSets;              // (n, radius)
@@ -336,29 +338,35 @@ void BM_Radius(benchmark::State& state, bool bFlat)
 // with the same distances.
 bool SameSets(RadiusRun& run, BoostRTreePeer& peer)
 {
-    std::vector<uint16_t> other;
+    CPathNodeList other;
+    other.Reserve(static_cast<size_t>(run.n));
+    std::vector<float> distances;
     for (const Vector& v : run.points) {
+        peer.Query(v, run.r, &other);
+        distances.clear();
+        for (uint16_t nIndex : other)
+            distances.push_back(run.mgr.GetNode(nIndex)->m_fF);
         run.mgr.FindNodesInRadius(v, run.r, &run.near, 0);
-        peer.Query(v, run.r, &other, true);
-        std::vector<uint16_t> mine(run.near.begin(), run.near.end());
-        for (uint16_t nIndex : mine) {
-            if (std::fabs(peer.DistanceOf(nIndex) - run.mgr.GetNode(nIndex)->m_fF) >
-                1e-3f * (1.0f + run.mgr.GetNode(nIndex)->m_fF))
+        for (int k = 0; k < other.GetCount(); ++k) {
+            const float fMine = run.mgr.GetNode(other[k])->m_fF;
+            if (std::fabs(distances[static_cast<size_t>(k)] - fMine) > 1e-3f * (1.0f + fMine))
                 return false;
         }
+        std::vector<uint16_t> mine(run.near.begin(), run.near.end());
+        std::vector<uint16_t> theirs(other.begin(), other.end());
         std::sort(mine.begin(), mine.end());
-        std::sort(other.begin(), other.end());
-        if (mine != other)
+        std::sort(theirs.begin(), theirs.end());
+        if (mine != theirs)
             return false;
     }
     return true;
 }
 
-// Boost.Geometry's R-tree on the same boxes and squares. With bDistances
-// it does the manager's work: each found node's 3-D distance to the point
-// goes into that node's slot, as the manager leaves it in the node's m_fF;
-// without, it only lists the nodes.
-void BM_RTree(benchmark::State& state, bool bFlat, bool bDistances)
+// Boost.Geometry's R-tree on the same boxes and squares. With bSameWork it
+// does the manager's work: each found node's 3-D distance to the point goes
+// into the node's m_fF and its index into a node list, as the manager's
+// query does; without, it only lists the indices.
+void BM_RTree(benchmark::State& state, bool bFlat, bool bSameWork)
 {
     RadiusRun run(state, bFlat);
     BoostRTreePeer& peer = RTreePeer(run.n, run.fHalf);
@@ -371,8 +379,13 @@ void BM_RTree(benchmark::State& state, bool bFlat, bool bDistances)
     size_t i = 0, nFound = 0;
     AllocationCount count;
     for (auto _ : state) {
-        peer.Query(run.points[i++ & 1023], run.r, &out, bDistances);
-        nFound += out.size();
+        if (bSameWork) {
+            peer.Query(run.points[i++ & 1023], run.r, &run.near);
+            nFound += static_cast<size_t>(run.near.GetCount());
+        } else {
+            peer.List(run.points[i++ & 1023], run.r, &out);
+            nFound += out.size();
+        }
     }
     const double nQueries = static_cast<double>(state.iterations());
     state.counters["found"] = static_cast<double>(nFound) / nQueries;
@@ -543,7 +556,8 @@ void PrintSummary()
         prevN = n;
     }
     // The R-tree's figure beside ours does the same work (the distances
-    // written); the list-only figure follows for the record.
+    // written into the nodes, the indices into a node list); the list-only
+    // figure follows for the record.
     std::printf("\nRadius    %8s %8s %10s %10s %10s %11s %10s %10s %9s\n", "n", "radius",
                 "query us", "sorted us", "R-tree us", "R-tree/ours", "list-only", "scan us",
                 "same set");

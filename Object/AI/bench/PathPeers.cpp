@@ -130,16 +130,17 @@ using Entry = std::pair<Box2, uint16_t>;
 struct BoostRTreePeer::Impl {
     bgi::rtree<Entry, bgi::rstar<16>> tree;
     std::vector<Vector> positions;  // by node index
-    std::vector<float> distances;   // by node index: the last query's
+    std::vector<CPathNode*> nodes;  // by node index
 };
 
-BoostRTreePeer::BoostRTreePeer(const CPathMgr& mgr)
+BoostRTreePeer::BoostRTreePeer(CPathMgr& mgr)
     : m(std::make_unique<Impl>())
 {
     std::vector<Entry> entries;
     for (int i = 0; i < mgr.GetNodeCount(); ++i) {
-        const CPathNode* pNode = mgr.GetNode(static_cast<uint16_t>(i));
+        CPathNode* pNode = mgr.GetNode(static_cast<uint16_t>(i));
         m->positions.push_back(pNode->m_vPos);
+        m->nodes.push_back(pNode);
         if (pNode->m_QuadRef.m_pHolder == nullptr)
             continue;  // outside the level's bounds: never found
         const float* r = pNode->m_QuadRef.m_rRect;
@@ -148,34 +149,39 @@ BoostRTreePeer::BoostRTreePeer(const CPathMgr& mgr)
     }
     // The range constructor packs the tree (bulk loading).
     m->tree = bgi::rtree<Entry, bgi::rstar<16>>(entries.begin(), entries.end());
-    m->distances.assign(m->positions.size(), 0.0f);
 }
 
 BoostRTreePeer::~BoostRTreePeer() = default;
 
-void BoostRTreePeer::Query(const Vector& vPoint, float fRadius, std::vector<uint16_t>* pOut,
-                           bool bDistances)
+namespace {
+
+Box2 SquareAround(const Vector& vPoint, float fRadius)
 {
-    pOut->clear();
-    const Box2 box(Point2(vPoint.x - fRadius, vPoint.z - fRadius),
-                   Point2(vPoint.x + fRadius, vPoint.z + fRadius));
-    if (!bDistances) {
-        m->tree.query(bgi::intersects(box),
-                      boost::make_function_output_iterator(
-                          [pOut](const Entry& e) { pOut->push_back(e.second); }));
-        return;
-    }
-    const Vector* positions = m->positions.data();
-    float* distances = m->distances.data();
-    m->tree.query(bgi::intersects(box), boost::make_function_output_iterator([&](const Entry& e) {
+    return Box2(Point2(vPoint.x - fRadius, vPoint.z - fRadius),
+                Point2(vPoint.x + fRadius, vPoint.z + fRadius));
+}
+
+}  // namespace
+
+void BoostRTreePeer::Query(const Vector& vPoint, float fRadius, CPathNodeList* pOut)
+{
+    pOut->RemoveAll();
+    const Vector* const positions = m->positions.data();
+    CPathNode* const* const nodes = m->nodes.data();
+    const Vector vAt = vPoint;
+    m->tree.query(bgi::intersects(SquareAround(vPoint, fRadius)),
+                  boost::make_function_output_iterator([&](const Entry& e) {
                       const Vector& p = positions[e.second];
-                      const float dx = p.x - vPoint.x, dy = p.y - vPoint.y, dz = p.z - vPoint.z;
-                      distances[e.second] = std::sqrt(dx * dx + dy * dy + dz * dz);
-                      pOut->push_back(e.second);
+                      const float dx = p.x - vAt.x, dy = p.y - vAt.y, dz = p.z - vAt.z;
+                      nodes[e.second]->m_fF = std::sqrt(dx * dx + dy * dy + dz * dz);
+                      pOut->AddTail(e.second);
                   }));
 }
 
-float BoostRTreePeer::DistanceOf(uint16_t nIndex) const
+void BoostRTreePeer::List(const Vector& vPoint, float fRadius, std::vector<uint16_t>* pOut)
 {
-    return nIndex < m->distances.size() ? m->distances[nIndex] : 0.0f;
+    pOut->clear();
+    m->tree.query(bgi::intersects(SquareAround(vPoint, fRadius)),
+                  boost::make_function_output_iterator(
+                      [pOut](const Entry& e) { pOut->push_back(e.second); }));
 }

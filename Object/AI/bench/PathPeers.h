@@ -10,6 +10,7 @@
 #include <vector>
 
 class CPathMgr;
+class CPathNodeList;
 
 // A* of Boost.Graph on a copy of the graph: the same positions, the same
 // edges in the same order, the straight-line distance to the goal as the
@@ -35,18 +36,18 @@ private:
 // the nodes that the manager's quadtree indexes.
 class BoostRTreePeer {
 public:
-    explicit BoostRTreePeer(const CPathMgr& mgr);
+    explicit BoostRTreePeer(CPathMgr& mgr);
     ~BoostRTreePeer();
     BoostRTreePeer(const BoostRTreePeer&) = delete;
     BoostRTreePeer& operator=(const BoostRTreePeer&) = delete;
 
-    // The nodes whose box meets the x/z square vPoint +- fRadius (touching
-    // counts) into *pOut (emptied first); with bDistances each found node's
-    // 3-D distance to the point is also stored in a slot of that node, as
-    // the manager's radius query leaves it in the node's m_fF.
-    void Query(const Vector& vPoint, float fRadius, std::vector<uint16_t>* pOut, bool bDistances);
-    // The distance the last query with distances left for the node.
-    float DistanceOf(uint16_t nIndex) const;
+    // The manager's radius query done through the R-tree: the nodes whose box
+    // meets the x/z square vPoint +- fRadius (touching counts) into *pOut
+    // (emptied first), each found node's 3-D distance to the point left in
+    // its m_fF, as the manager's query leaves them (in the R-tree's order).
+    void Query(const Vector& vPoint, float fRadius, CPathNodeList* pOut);
+    // Only the indices of those nodes into *pOut (emptied first).
+    void List(const Vector& vPoint, float fRadius, std::vector<uint16_t>* pOut);
 
 private:
     struct Impl;

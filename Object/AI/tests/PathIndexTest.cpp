@@ -200,6 +200,17 @@ TEST_F(PathIndexTest, RadiusQueriesAnswerAsTheQuadtreeInItsOrder)
     g_PathMgr.FindNodesInRadius(Vector{0, 40, 0}, std::numeric_limits<float>::infinity(), &near, 0);
     EXPECT_EQ(near.GetCount(), g_PathMgr.GetQuadTree().CountObjects());
 
+    // A dense regular grid of boxes 20 wide, 100 apart: large squares whose
+    // sides fall exactly on boxes' sides and corners, and just beside them.
+    std::string sGrid = kFloor;
+    for (int i = 0; i < 1600; ++i)
+        sGrid += Point(("G" + std::to_string(i)).c_str(), (i % 40) * 100.0f - 2000.0f, 40,
+                       (i / 40) * 100.0f - 2000.0f, "Dims 10 16 10\n");
+    LoadAndBuild(sGrid);
+    for (float fShift : {0.0f, 10.0f, -10.0f, 0.5f, 50.0f})
+        for (float r : {190.0f, 600.0f, 1010.0f, 1990.0f})
+            expectTreeAnswer(Vector{-310.0f + fShift, 40, 90.0f - fShift}, r);
+
     // A node box turned inside out (negative dims): the tree answers all.
     LoadAndBuild(RandomLevel(rng, 100) + Point("Odd", 0, 40, 0, "Dims -30 16 20\n"));
     for (int q = 0; q < 100; ++q)
