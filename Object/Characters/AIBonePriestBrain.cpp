@@ -4,6 +4,7 @@
 #include "AI/AIBaseTasks.h"
 #include "Actors/Damage.h"
 #include "Characters/AIBonePriest.h"
+#include "Characters/BossSummons.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/SaveGuard.h"
@@ -60,11 +61,8 @@ CAIBonePriest* CAIBonePriestBrain::Priest() const
 int CAIBonePriestBrain::Start(CAIBase* pAI, const void* pParams)
 {
     const int nResult = CAIBossBrain::Start(pAI, pParams);
-    if (m_pAI) {
-        m_Summoned.Reset(m_pAI->m_hObject);
-        const int nMax = m_pAI->GetAttributeInt("MaxSummonedCreatures", 5);
-        m_Summoned.m_nMax = static_cast<uint8_t>(nMax < 0 ? 0 : nMax > 255 ? 255 : nMax);
-    }
+    if (m_pAI)
+        ResetSummonList(*m_pAI, m_Summoned);
     m_nWounds = 0;
     m_nSummonPoint = 0;
     return nResult;
@@ -109,15 +107,7 @@ void CAIBonePriestBrain::CreateQueued()
 
 void CAIBonePriestBrain::Update()
 {
-    m_Task.Validate();
-    CAIBrain::Update();
-    if (!m_pAI)
-        return;
-    KeepPlayerTarget();
-    if (m_bFirstUpdate)
-        SetUpSides();
-    CreateQueued();
-    m_Task.Validate();
+    UpdateFight(*this, &CAIBonePriestBrain::SetUpSides, &CAIBonePriestBrain::CreateQueued);
 }
 
 int CAIBonePriestBrain::BeginMoodAggressive()
@@ -163,13 +153,9 @@ void CAIBonePriestBrain::QueueSummon()
 
 void CAIBonePriestBrain::Fight()
 {
+    if (ReactedFirst())
+        return;
     CAIBase* pAI = m_pAI;
-    if (!pAI)
-        return;
-    pAI->LookForTalents();
-    if (ReactToTalents() || m_pAI != pAI)
-        return;
-    m_Task.Validate();
     if (!m_Task.IsDone() || !m_AttackTimer.IsDone() || pAI->m_nTargetVisibility != TARGETVIS_FULL)
         return;
     const float a = pAI->GetAttributeFloat("AttackChance", 0.5f);
@@ -177,15 +163,10 @@ void CAIBonePriestBrain::Fight()
     const float n = pAI->GetAttributeFloat("DoNothingChance", 0.2f);
     const float r = BrainDraw() * (n + s + a);
     if (r < s && m_SummonQueue.empty()) {
-        if (pAI->m_hTarget.m_hTarget) {
-            const AITaskCastParams params{"SummonCreature", 0, Vector{}, 0};
-            if (WatchNewTask(AITASK_CAST, &params))
-                QueueSummon();
-        }
+        if (CastSummon())
+            QueueSummon();
     } else if (r - s < a) {
-        pAI->SelectAttackMode(ATTACKMODE_TALENT);
-        pAI->ChooseTalent(1);
-        if (BeginAttack())
+        if (StartTalentAttack())
             return;
     } else {
         pAI->StartTask(AITASK_MOVETOPOINT, &m_vSidePos[m_nSide], 0);

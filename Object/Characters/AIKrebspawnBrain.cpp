@@ -3,6 +3,7 @@
 #include "AI/AIAttackTasks.h"
 #include "AI/AIBaseTasks.h"
 #include "Actors/Damage.h"
+#include "Characters/BossSummons.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/VectorOps.h"
 #include "Framework/TriggerMsgs.h"
@@ -74,11 +75,8 @@ CAIKrebspawnBrain::CAIKrebspawnBrain()
 int CAIKrebspawnBrain::Start(CAIBase* pAI, const void* pParams)
 {
     const int nResult = CAIBossBrain::Start(pAI, pParams);
-    if (m_pAI) {
-        m_Summoned.Reset(m_pAI->m_hObject);
-        const int nMax = m_pAI->GetAttributeInt("MaxSummonedCreatures", 5);
-        m_Summoned.m_nMax = static_cast<uint8_t>(nMax < 0 ? 0 : nMax > 255 ? 255 : nMax);
-    }
+    if (m_pAI)
+        ResetSummonList(*m_pAI, m_Summoned);
     return nResult;
 }
 
@@ -112,15 +110,7 @@ void CAIKrebspawnBrain::CreateSummoned()
 
 void CAIKrebspawnBrain::Update()
 {
-    m_Task.Validate();
-    CAIBrain::Update();
-    if (!m_pAI)
-        return;
-    KeepPlayerTarget();
-    if (m_bFirstUpdate)
-        SetUp();
-    CreateSummoned();
-    m_Task.Validate();
+    UpdateFight(*this, &CAIKrebspawnBrain::SetUp, &CAIKrebspawnBrain::CreateSummoned);
 }
 
 int CAIKrebspawnBrain::BeginMoodAggressive()
@@ -149,13 +139,9 @@ int CAIKrebspawnBrain::BeginKnockBack(Vector* pVelocity)
 
 void CAIKrebspawnBrain::Fight()
 {
+    if (ReactedFirst())
+        return;
     CAIBase* pAI = m_pAI;
-    if (!pAI)
-        return;
-    pAI->LookForTalents();
-    if (ReactToTalents() || m_pAI != pAI)
-        return;
-    m_Task.Validate();
     if (!m_Task.IsDone())
         return;
     if (!m_AttackTimer.IsDone() || pAI->m_nTargetVisibility != TARGETVIS_FULL) {
@@ -168,15 +154,10 @@ void CAIKrebspawnBrain::Fight()
     const float n = pAI->GetAttributeFloat("DoNothingChance", 0.5f);
     const float r = BrainDraw() * (n + s + a);
     if (r < s && m_nToSummon == 0) {
-        if (pAI->m_hTarget.m_hTarget) {
-            const AITaskCastParams params{"SummonCreature", 0, Vector{}, 0};
-            if (WatchNewTask(AITASK_CAST, &params))
-                m_nToSummon = DrawSummonCount();
-        }
+        if (CastSummon())
+            m_nToSummon = DrawSummonCount();
     } else if (r - s < a) {
-        pAI->SelectAttackMode(ATTACKMODE_TALENT);
-        pAI->ChooseTalent(1);
-        if (BeginAttack())
+        if (StartTalentAttack())
             return;
     }
     m_AttackTimer.Start(m_AttackTimer.m_fDuration);

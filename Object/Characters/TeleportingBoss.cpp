@@ -1,8 +1,10 @@
 #include "Characters/TeleportingBoss.h"
 
 #include "AI/AIActionTasks.h"
+#include "AI/AIAttackTasks.h"
 #include "AI/AIBaseTasks.h"
 #include "Actors/Damage.h"
+#include "Characters/BossSummons.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
@@ -63,6 +65,35 @@ void CAITeleportingBossBrain::FaceAndWalk()
     pAI->m_Movement.SetFaceTarget(1, 1);
     pAI->m_bRun = 0;
     m_AttackTimer.Start(m_AttackTimer.m_fDuration);
+}
+
+bool CAITeleportingBossBrain::ReactedFirst()
+{
+    CAIBase* pAI = m_pAI;
+    if (!pAI)
+        return true;
+    pAI->LookForTalents();
+    if (ReactToTalents() || m_pAI != pAI)
+        return true;
+    m_Task.Validate();
+    return false;
+}
+
+bool CAITeleportingBossBrain::CastSummon()
+{
+    if (!m_pAI || !m_pAI->m_hTarget.m_hTarget)
+        return false;
+    const AITaskCastParams params{kSummonCreatureTalent, 0, Vector{}, 0};
+    return WatchNewTask(AITASK_CAST, &params) != 0;
+}
+
+bool CAITeleportingBossBrain::StartTalentAttack()
+{
+    if (!m_pAI)
+        return false;
+    m_pAI->SelectAttackMode(ATTACKMODE_TALENT);
+    m_pAI->ChooseTalent(1);
+    return BeginAttack() != 0;
 }
 
 void CAITeleportingBossBrain::SetInvulnerable(bool bOn)

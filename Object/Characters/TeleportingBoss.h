@@ -34,6 +34,33 @@ protected:
     int StartArrival(int32_t nState);
     // Face and keep facing the target, walk, the attack timer from now.
     void FaceAndWalk();
+    // The brain's update with the watched task checked before and after and
+    // the player kept as target; between them the first update's set-up
+    // (while m_bFirstUpdate is set, which the set-up clears) and the
+    // pending creatures.
+    template <class Brain>
+    void UpdateFight(Brain& brain, void (Brain::*pSetUp)(), void (Brain::*pCreate)())
+    {
+        m_Task.Validate();
+        CAIBrain::Update();
+        if (!m_pAI)
+            return;
+        KeepPlayerTarget();
+        if (brain.m_bFirstUpdate)
+            (brain.*pSetUp)();
+        (brain.*pCreate)();
+        m_Task.Validate();
+    }
+    // The fight's opening: talents looked for and reacted to, then the
+    // watched task checked -> whether the brain has nothing more to do now
+    // (a reaction was taken or the brain left its character).
+    bool ReactedFirst();
+    // The summon talent cast at the target (none without one) and watched ->
+    // whether it started.
+    bool CastSummon();
+    // A talent attack: the talent mode, a talent chosen and the attack begun
+    // -> whether it began.
+    bool StartTalentAttack();
     // Both invulnerable flags (the character's and its damage aggregate's).
     void SetInvulnerable(bool bOn);
 

@@ -44,6 +44,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace chartest {
@@ -326,6 +327,19 @@ protected:
                 if (std::string(pClass->m_pProperties[i].m_sName) == sName)
                     return &pClass->m_pProperties[i];
         return nullptr;
+    }
+    // A boss class's own three properties: "Properties", "ModelName" and
+    // "Arsenal" with their flags.
+    static void ExpectBossProperties(const ClassRecord* pClass)
+    {
+        ASSERT_NE(pClass, nullptr);
+        ASSERT_EQ(pClass->m_nProperties, 3);
+        for (auto [sName, nFlags] : {std::pair{"Properties", 0x121},
+                                     std::pair{"ModelName", 0x4105}, std::pair{"Arsenal", 0x221}}) {
+            const PropertyEntry* e = PropertyOf(pClass, sName);
+            ASSERT_NE(e, nullptr) << sName;
+            EXPECT_EQ(e->m_nFlags, nFlags) << sName;
+        }
     }
 
     // The client saves the game under the name, or loads it.

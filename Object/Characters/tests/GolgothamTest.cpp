@@ -123,14 +123,9 @@ protected:
 TEST_F(Golgotham, PropertiesLinksAndFirstUpdate)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
-    const ClassRecord* pClass = &CLASS_RECORD(CAIGolgotham);
-    ASSERT_EQ(pClass->m_nProperties, 3);
-    for (auto [sName, nFlags] : {std::pair{"Properties", 0x121}, std::pair{"ModelName", 0x4105},
-                                 std::pair{"Arsenal", 0x221}}) {
-        const PropertyEntry* e = PropertyOf(pClass, sName);
-        ASSERT_NE(e, nullptr) << sName;
-        EXPECT_EQ(e->m_nFlags, nFlags) << sName;
-    }
+    ExpectBossProperties(&CLASS_RECORD(CAIGolgotham));
+    if (HasFatalFailure())
+        return;
     CAIGolgotham* p = Arena();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_nCharacterId, 28);
