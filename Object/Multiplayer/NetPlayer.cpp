@@ -13,6 +13,7 @@
 #include "Shell/GameClient.h"
 
 #include <ButeMgr.h>
+#include <runtime/CrtKeys.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -290,9 +291,14 @@ void CNetPlayer::FollowNextPlayer()
 
 void CNetPlayer::UpdateObserver()
 {
-    if (!m_bObserver || m_ObserveLink.m_hTarget == 0 || g_pEngine == nullptr)
+    if (!m_bObserver || g_pEngine == nullptr)
         return;
-    Vector vPos{};
-    if (g_pEngine->GetPosition(m_ObserveLink.m_hTarget, &vPos) == 0)
-        g_pEngine->PlaceObject(m_hObject, vPos);
+    if (m_ObserveLink.m_hTarget != 0) {
+        Vector vPos{};
+        if (g_pEngine->GetPosition(m_ObserveLink.m_hTarget, &vPos) == 0)
+            g_pEngine->PlaceObject(m_hObject, vPos);
+    }
+    // Holding Space on the server's own computer leaves observer mode.
+    if ((crt::GetAsyncKeyState(crt::kVkSpace) & crt::kKeyHeldBit) != 0)
+        SetObserver(false);
 }

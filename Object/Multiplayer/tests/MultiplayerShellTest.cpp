@@ -18,6 +18,7 @@
 #include "tests/ShellTestWorld.h"
 
 #include <TestClient.h>
+#include <runtime/CrtKeys.h>
 
 #include <algorithm>
 #include <cstring>
@@ -974,6 +975,48 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
     Run(2);
     EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, 0u);
     EXPECT_EQ(pRed->m_bObserver, 1);
+}
+
+namespace {
+bool s_bSpaceHeld = false;
+bool SpaceKeySource(int nVirtualKey)
+{
+    return nVirtualKey == crt::kVkSpace && s_bSpaceHeld;
+}
+}  // namespace
+
+// Holding Space on the server's computer ends observer mode at the next
+// update, whether or not the observer watches anyone; other keys do nothing.
+TEST_F(MultiplayerShellTest, HoldingSpaceOnTheServerEndsObserverMode)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto [pRedClient, pRed] = Join("Red");
+    ASSERT_NE(pRed, nullptr);
+    crt::SetKeyStateSource(&SpaceKeySource);
+    s_bSpaceHeld = false;
+    pRedClient->SendMessage(CMSG_SET_OBSERVER, {1});
+    Run(3);
+    EXPECT_EQ(pRed->m_bObserver, 1);
+    s_bSpaceHeld = true;
+    Run(1);
+    EXPECT_EQ(pRed->m_bObserver, 0);
+    EXPECT_EQ(pRed->m_nLockCount, 0);
+    ASSERT_EQ(NetGame(NETGAME_OBSERVER).size(), 2u);
+    EXPECT_EQ(NetGame(NETGAME_OBSERVER)[1].m_Data, Bytes({NETGAME_OBSERVER, 0}));
+
+    // Watching another player: the same.
+    auto [pBlueClient, pBlue] = Join("Blue");
+    ASSERT_NE(pBlue, nullptr);
+    s_bSpaceHeld = false;
+    DeliverBytes(pRed->m_hObject, 0, OBJMSG_SETOBSERVER, {1});
+    Run(2);
+    ASSERT_EQ(pRed->m_ObserveLink.m_hTarget, pBlue->m_hObject);
+    s_bSpaceHeld = true;
+    Run(1);
+    EXPECT_EQ(pRed->m_bObserver, 0);
+    EXPECT_EQ(pRed->m_ObserveLink.m_hTarget, 0u);
+    s_bSpaceHeld = false;
+    crt::SetKeyStateSource(nullptr);
 }
 
 TEST_F(MultiplayerShellTest, AnEmptyDeckDropsTheTalentsOfTheDead)
