@@ -68,8 +68,13 @@ int CAIOrvekBrain::Start(CAIBase* pAI, const void* pParams)
 
 void CAIOrvekBrain::WatchNextTask()
 {
+    WatchTask(m_pAI ? m_pAI->m_pNextTask : nullptr);
+}
+
+void CAIOrvekBrain::WatchTask(CAITask* pTask)
+{
     m_Task.m_pAI = m_pAI;
-    m_Task.m_pTask = m_pAI ? m_pAI->m_pNextTask : nullptr;
+    m_Task.m_pTask = pTask;
 }
 
 void CAIOrvekBrain::HoldAndFace()
@@ -391,8 +396,7 @@ void CAIOrvekBrain::UpdateDecide()
             if (StartClone())
                 return;
         } else {
-            StartWander();
-            WatchNextTask();
+            WatchTask(StartWander());
         }
     }
     m_AttackTimer.Start(m_AttackTimer.m_fDuration);
@@ -432,8 +436,7 @@ void CAIOrvekBrain::UpdateCloned()
     }
     if (m_CloneTimer.IsDone() && BeginMoodAggressive())
         return;
-    StartWander();
-    WatchNextTask();
+    WatchTask(StartWander());
 }
 
 CAITask* CAIOrvekBrain::StartWander()

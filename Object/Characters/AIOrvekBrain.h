@@ -93,6 +93,10 @@ public:
 
 private:
     void WatchNextTask();
+    // The task becomes the one waited for (null: none, so nothing is waited
+    // for; a wander step that did not start is not mistaken for another
+    // task the character holds).
+    void WatchTask(CAITask* pTask);
     // Stops and keeps facing the target.
     void HoldAndFace();
     // One creature of the wave near the last known target position: taken,

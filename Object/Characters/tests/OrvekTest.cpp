@@ -260,6 +260,35 @@ TEST_F(Orvek, SecondPhaseChoiceByDraw)
     }
 }
 
+// A wander step that cannot start (the character holds another task it
+// has not begun) leaves the brain waiting for nothing, in the decision and
+// among the clones alike.
+TEST_F(Orvek, AWanderStepThatCannotStartIsNotWaitedFor)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    for (const bool bCloned : {false, true}) {
+        CAIOrvek* p = NewOrvek();
+        ASSERT_NE(p, nullptr);
+        CAIOrvekBrain* pBrain = Brain(p);
+        Tell(p, "OutOfCylinder");
+        p->m_nTargetVisibility = TARGETVIS_FULL;
+        if (bCloned) {
+            p->SetTalentUse("Clone", 1.0f, 1.0f);
+            ASSERT_EQ(pBrain->StartClone(), 1);
+        }
+        FinishTask(p);
+        pBrain->m_AttackTimer.Start(0.0f);
+        ASSERT_TRUE(p->StartTask(AITASK_IDLE, nullptr, 0));
+        pBrain->UpdateState();
+        EXPECT_EQ(NextTask(p), AITASK_IDLE) << bCloned;
+        EXPECT_EQ(pBrain->m_Task.m_pTask, nullptr) << bCloned;
+        EXPECT_TRUE(pBrain->m_Task.IsDone()) << bCloned;
+        EXPECT_EQ(pBrain->m_nState, bCloned ? ORVEKSTATE_CLONED : ORVEKSTATE_DECIDE) << bCloned;
+        m_Engine.DeleteObject(p->m_hObject);
+        Run(1);
+    }
+}
+
 TEST_F(Orvek, ClonesSeenOneDestroyedAndTheCloneTime)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
