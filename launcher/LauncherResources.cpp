@@ -59,8 +59,6 @@ bool DecodeIconImage(std::string_view image, IconImage& out)
         return false;
     const std::size_t mask = colourRows + rows * stride;
     const bool hasMask = (image.size() - mask) / maskStride >= rows;
-    if (!hasMask && bits != 32)
-        return false;
     const uint8_t* base = launcher::Bytes(image);
     out.nWidth = width;
     out.nHeight = height;
@@ -90,11 +88,13 @@ bool DecodeIconImage(std::string_view image, IconImage& out)
         }
     }
     // A 32-bit image with alpha keeps it; the others (and 32-bit images whose
-    // alpha is 0 throughout) take their transparency from the mask.
-    if (bits == 32 && (anyAlpha || !hasMask)) {
-        if (!anyAlpha)
-            for (uint32_t& p : out.pixels)
-                p |= 0xFF000000u;
+    // alpha is 0 throughout) take their transparency from the mask, and
+    // without a whole mask (some writers leave its rows unpadded) are opaque.
+    if (bits == 32 && anyAlpha)
+        return true;
+    if (!hasMask) {
+        for (uint32_t& p : out.pixels)
+            p |= 0xFF000000u;
         return true;
     }
     for (std::size_t y = 0; y < rows; ++y) {

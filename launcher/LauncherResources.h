@@ -6,8 +6,9 @@
 //     of images, each an info header with the doubled height, its colour
 //     table, the colour rows bottom-up and the 1-bit mask rows bottom-up, a
 //     set mask bit marking a transparent pixel); images of 1, 4, 8, 24 and 32
-//     bits are read, 32-bit ones with their alpha (the mask may be missing)
-//     and the others through their mask; images stored as PNG are skipped;
+//     bits are read, 32-bit ones with their alpha and the others through
+//     their mask, opaque when the mask is missing or cut short; images
+//     stored as PNG are skipped;
 //   - the wave resource NAME, the file "NAME.wav": a RIFF "WAVE" file of PCM
 //     samples (8 or 16 bits, one or two channels).
 // Every size a file gives is checked: an icon image is at least 1 and at most
