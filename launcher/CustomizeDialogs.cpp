@@ -3,6 +3,7 @@
 #include "LauncherDialogs.h"
 #include "LauncherOptions.h"
 #include "LauncherPaths.h"
+#include "LauncherResources.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
 #include "SoundProviders.h"
@@ -115,6 +116,7 @@ CCustomizeDialog::CCustomizeDialog()
 void CCustomizeDialog::OnOpen()
 {
     LoadRezSettings();
+    SetIcon(kDialogIcon);
     for (const std::string& name : ListCustomArchives())
         AddRow(IDC_CUSTOM_AVAILABLE, name);
     if (RowCount(IDC_CUSTOM_AVAILABLE) == 0) {
@@ -245,6 +247,7 @@ CAdvancedDialog::CAdvancedDialog()
 
 void CAdvancedDialog::OnOpen()
 {
+    SetIcon(kDialogIcon);
     LoadExtraParams();
     SetCheck(IDC_ALWAYS, g_bSaveCommands ? 1 : 0);
     SetText(IDC_ADV_PARAMS, g_strExtraParams);
@@ -326,6 +329,7 @@ CHelpListDialog::CHelpListDialog(Kind kind)
 
 void CHelpListDialog::OnOpen()
 {
+    SetIcon(kDialogIcon);
     if (m_Kind == Kind::AdvancedOptions)
         for (const HelpRow& row : kAdvancedRows)
             AddRow(IDC_HELP_LIST, row.label, row.string);

@@ -2,6 +2,7 @@
 
 #include "LauncherDialogs.h"
 #include "LauncherOptions.h"
+#include "LauncherResources.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
 
@@ -58,6 +59,11 @@ DialogTemplate CDetailDialog::MakeTemplate()
 CDetailDialog::CDetailDialog()
     : CDialogModel(MakeTemplate())
 {
+}
+
+void CDetailDialog::OnOpen()
+{
+    SetIcon(kDialogIcon);
 }
 
 bool CDetailDialog::OnCommand(int id)
@@ -134,6 +140,7 @@ void CMultiDialog::OnOpen()
 {
     g_strNetOption.clear();
     FillRateList();
+    SetIcon(kDialogIcon);
 }
 
 bool CMultiDialog::OnCommand(int id)
@@ -185,6 +192,7 @@ CJoinDialog::CJoinDialog()
 void CJoinDialog::OnOpen()
 {
     g_strNetOption.clear();
+    SetIcon(kDialogIcon);
 }
 
 bool CJoinDialog::OnCommand(int id)

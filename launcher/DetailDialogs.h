@@ -27,6 +27,7 @@ public:
     static DialogTemplate MakeTemplate();
 
 protected:
+    void OnOpen() override;
     bool OnCommand(int id) override;
 };
 

@@ -200,6 +200,12 @@ void CDialogModel::Show(int id, bool visible)
     }
 }
 
+void CDialogModel::SetIcon(const std::string& name)
+{
+    m_strIcon = name;
+    Touch();
+}
+
 int CDialogModel::GetCheck(int id) const
 {
     const ControlState* control = Control(id);

@@ -157,6 +157,11 @@ public:
     // A control's rectangle in the dialog's client coordinates (pixels).
     bool ControlRect(int id, PixelRect& rect) const;
 
+    // The icon resource the dialog shows in its title bar (set on opening;
+    // empty for none).
+    void SetIcon(const std::string& name);
+    const std::string& Icon() const { return m_strIcon; }
+
     // Counts each change of the controls' state, so a view redraws only
     // after a change.
     unsigned Revision() const { return m_nRevision; }
@@ -173,6 +178,7 @@ private:
     DialogTemplate m_Template;
     std::vector<ControlState> m_Controls;
     DialogBaseUnits m_Base;
+    std::string m_strIcon;
     bool m_bEnded = false;
     int m_nResult = 0;
     unsigned m_nRevision = 0;

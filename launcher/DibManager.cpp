@@ -1,5 +1,6 @@
 #include "DibManager.h"
 
+#include "ByteFields.h"
 #include "LauncherPaths.h"
 
 #include <algorithm>
@@ -8,6 +9,12 @@
 #include <sstream>
 
 std::string g_strResourceFolder = "resources";
+
+using launcher::Bytes;
+using launcher::I16;
+using launcher::I32;
+using launcher::U16;
+using launcher::U32;
 
 namespace {
 
@@ -27,39 +34,6 @@ constexpr std::size_t kBmpFileHeader = 14;
 constexpr std::size_t kInfoHeader = 40;
 constexpr std::size_t kPaletteBytes = 768;
 constexpr std::size_t kColourTableBytes = 1024;
-
-uint32_t U32(std::string_view d, std::size_t at)
-{
-    if (at + 4 > d.size())
-        return 0;
-    return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(d[at + 3])) << 24;
-}
-
-int32_t I32(std::string_view d, std::size_t at)
-{
-    return static_cast<int32_t>(U32(d, at));
-}
-
-uint16_t U16(std::string_view d, std::size_t at)
-{
-    if (at + 2 > d.size())
-        return 0;
-    return static_cast<uint16_t>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1])
-                                                                   << 8);
-}
-
-int16_t I16(std::string_view d, std::size_t at)
-{
-    return static_cast<int16_t>(U16(d, at));
-}
-
-const uint8_t* Bytes(std::string_view d, std::size_t at = 0)
-{
-    return reinterpret_cast<const uint8_t*>(d.data()) + at;
-}
 
 bool ValidSize(int64_t width, int64_t rows)
 {

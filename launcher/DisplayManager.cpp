@@ -4,6 +4,7 @@
 #include "LauncherMain.h"
 #include "LauncherOptions.h"
 #include "LauncherPaths.h"
+#include "LauncherResources.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
 
@@ -396,6 +397,7 @@ CDisplayDialog::CDisplayDialog()
 
 void CDisplayDialog::OnOpen()
 {
+    SetIcon(kDialogIcon);
     if (g_pDisplayManager == nullptr)
         return;
     g_pDisplayManager->FillLists(*this);

@@ -6,6 +6,7 @@
 #include "LauncherDialogs.h"
 #include "LauncherMain.h"
 #include "LauncherPaths.h"
+#include "LauncherResources.h"
 #include "LauncherStrings.h"
 #include "Previews.h"
 
@@ -17,7 +18,7 @@ namespace {
 // "resources" beside it.
 class CResourceTitleImages : public CTitleImages {
 public:
-    CResourceTitleImages() { m_Manager.Init(g_strEngineFolder + "/resources", 0); }
+    CResourceTitleImages() { m_Manager.Init(LauncherResourceFolder(), 0); }
     bool LoadPalette(const std::string& name, unsigned flags) override
     {
         CDibPalette* palette = m_Manager.LoadPalette(name, flags);
@@ -118,6 +119,7 @@ CMainDialog::CMainDialog()
 
 void CMainDialog::OnOpen()
 {
+    SetIcon(kDialogIcon);
     m_pImages = ImagesFactory()();
     if (!m_pImages->LoadPalette(g_szGameVariant, 1) && !m_pImages->LoadPalette("GAME", 1))
         m_pImages->LoadPalette("GAME1", 1);
@@ -198,12 +200,6 @@ bool CMainDialog::OnCommand(int id)
     case kCmdHelp: OpenStringTarget(this, IDS_HELP_FILE, IDS_HELP_FAILED); return true;
     default: return false;
     }
-}
-
-int PlayWaveResource(const std::string& name)
-{
-    (void)name;
-    return 0;
 }
 
 int OpenStringTarget(CDialogModel* owner, int id, int errorId)

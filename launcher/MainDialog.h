@@ -91,10 +91,6 @@ private:
     int m_nRepaints = 0;
 };
 
-// Plays the wave resource of that name from the launcher's resources; the
-// launcher ships none, so nothing plays: 0.
-int PlayWaveResource(const std::string& name);
-
 // Opens the target named by string `id` (a web address, or a file of the
 // engine folder) with the desktop's default action: 1 on success. On failure
 // shows string `errorId` (warning icon) when it is above 0 and returns 0; a

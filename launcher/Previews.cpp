@@ -3,6 +3,7 @@
 #include "LauncherDialogs.h"
 #include "LauncherMain.h"
 #include "LauncherPaths.h"
+#include "LauncherResources.h"
 #include "LauncherStrings.h"
 
 #include <fstream>
@@ -175,6 +176,7 @@ void CPreviewsDialog::Fill(int list, const CPreviewList* entries)
 
 void CPreviewsDialog::OnOpen()
 {
+    SetIcon(kDialogIcon);
     Fill(IDC_PREVIEW_MOVIES, m_pMovies);
     Fill(IDC_PREVIEW_DEMOS, m_pDemos);
 }

@@ -3,6 +3,7 @@
 #include "LauncherDialogs.h"
 #include "LauncherOptions.h"
 #include "LauncherPaths.h"
+#include "LauncherResources.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
 #include "mss/mss.h"
@@ -78,7 +79,8 @@ int32_t SoundProviderKind(const std::string& name)
 
 bool BuildProviderList(bool test)
 {
-    // The launcher plays no music that would need stopping first.
+    // The query must not meet the main dialog's music.
+    StopLauncherSound();
     if (g_pSoundProviders != nullptr)
         return true;
     AIL_set_redist_directory(g_strEngineFolder.c_str());

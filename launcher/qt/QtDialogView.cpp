@@ -1,5 +1,6 @@
 #include "QtDialogView.h"
 
+#include "LauncherResources.h"
 #include "MainDialogView.h"
 
 #include <QApplication>
@@ -8,10 +9,13 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +60,22 @@ void SyncCombo(QComboBox* combo, const ControlState& control)
             combo->addItem(Q(row.text));
     }
     combo->setCurrentIndex(control.nSelection);
+}
+
+// The icon resource of that name with every image it holds; a null icon
+// when there is none.
+QIcon IconResource(const std::string& name)
+{
+    QIcon icon;
+    std::vector<IconImage> images;
+    if (!LoadIconResource(name, images))
+        return icon;
+    for (const IconImage& image : images) {
+        const QImage picture(reinterpret_cast<const uchar*>(image.pixels.data()), image.nWidth,
+                             image.nHeight, image.nWidth * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(picture.copy()));
+    }
+    return icon;
 }
 
 }  // namespace
@@ -241,6 +261,10 @@ QWidget* CQtDialogView::ControlWidget(int id) const
 
 void CQtDialogView::Sync()
 {
+    if (m_Model.Icon() != m_strShownIcon) {
+        m_strShownIcon = m_Model.Icon();
+        setWindowIcon(IconResource(m_strShownIcon));
+    }
     if (m_Model.Revision() != m_nShownRevision) {
         m_nShownRevision = m_Model.Revision();
         for (const auto& [id, widget] : m_Widgets) {

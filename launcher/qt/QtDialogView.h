@@ -41,6 +41,7 @@ private:
     std::map<int, QWidget*> m_Widgets;
     std::vector<QWidget*> m_Order;
     unsigned m_nShownRevision = ~0u;
+    std::string m_strShownIcon;
 };
 
 // Shows each dialog model as a modal Qt dialog owned by its owner's view.

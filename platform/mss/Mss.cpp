@@ -19,6 +19,13 @@ bool s_bOutputFails = false;
 bool s_bStarted = false;
 int32_t s_nOpened = 0;
 
+// The sound playing, if any.
+bool s_bPlaying = false;
+MSS_PCM_FORMAT s_PlayingFormat{};
+std::vector<uint8_t> s_PlayingSamples;
+int32_t s_nPcmStarted = 0;
+int32_t s_nPcmStopped = 0;
+
 void ReadProviders()
 {
     s_Providers.clear();
@@ -103,6 +110,57 @@ void AIL_3D_provider_attribute(HPROVIDER, const char*, void* value)
 {
     if (value != nullptr)
         *static_cast<int32_t*>(value) = 0;
+}
+
+int32_t MSS_play_pcm(const MSS_PCM_FORMAT* format, const void* samples, uint32_t bytes)
+{
+    MSS_stop_pcm();
+    if (format == nullptr || samples == nullptr || bytes == 0 || format->rate == 0 ||
+        (format->channels != 1 && format->channels != 2) ||
+        (format->bits != 8 && format->bits != 16))
+        return 0;
+    const uint32_t frame = static_cast<uint32_t>(format->channels) * format->bits / 8;
+    if (bytes % frame != 0)
+        return 0;
+    const auto* first = static_cast<const uint8_t*>(samples);
+    s_PlayingSamples.assign(first, first + bytes);
+    s_PlayingFormat = *format;
+    s_bPlaying = true;
+    ++s_nPcmStarted;
+    return 1;
+}
+
+void MSS_stop_pcm()
+{
+    if (!s_bPlaying)
+        return;
+    s_bPlaying = false;
+    s_PlayingSamples.clear();
+    s_PlayingSamples.shrink_to_fit();
+    ++s_nPcmStopped;
+}
+
+int32_t MSS_pcm_playing(MSS_PCM_FORMAT* format, const void** samples, uint32_t* bytes)
+{
+    if (!s_bPlaying)
+        return 0;
+    if (format != nullptr)
+        *format = s_PlayingFormat;
+    if (samples != nullptr)
+        *samples = s_PlayingSamples.data();
+    if (bytes != nullptr)
+        *bytes = static_cast<uint32_t>(s_PlayingSamples.size());
+    return 1;
+}
+
+int32_t MSS_pcm_started()
+{
+    return s_nPcmStarted;
+}
+
+int32_t MSS_pcm_stopped()
+{
+    return s_nPcmStopped;
 }
 
 int32_t MSS_preference(uint32_t number)

@@ -4,11 +4,17 @@ three-plane PCX files (RGB pictures) of widths 5, 8 and 228, and for each
 its pixels ("<file>.pixels": palette indices, or red, green, blue triples,
 rows top down) and, for palette pictures, its palette ("<file>.palette", 768
 bytes); "manifest.txt" lists them, one a line: file, mode, width, height.
+Besides, icon files of one image each (32 bits with alpha, 8 bits) and wave
+files of Python's wave module (8-bit mono, 16-bit stereo), each with its
+pixels as red, green, blue, alpha or its samples ("<file>.raw"); the lines of
+"resources.txt" list them: "icon", file, width, height, 0 or "wave", file,
+rate, channels, bits.
 
     make_images.py <folder>
 """
 import os
 import sys
+import wave
 
 from PIL import Image
 
@@ -53,6 +59,35 @@ def main(folder):
                     out.write(bytes(image.getpalette()[:768]))
             lines.append(f"{name} {image.mode} {width} {height}\n")
     with open(os.path.join(folder, "manifest.txt"), "w") as out:
+        out.writelines(lines)
+    write_resources(folder)
+
+
+def write_resources(folder):
+    lines = []
+    translucent = Image.new("RGBA", (16, 16))
+    translucent.putdata([(x * 16, y * 16, 200, (x * 17 + y * 3) % 256)
+                         for y in range(16) for x in range(16)])
+    opaque = indexed(13, 7)
+    for name, image in (("alpha.ico", translucent), ("indexed.ico", opaque)):
+        path = os.path.join(folder, name)
+        image.save(path, "ICO", bitmap_format="bmp", sizes=[image.size])
+        with open(path + ".raw", "wb") as out:
+            out.write(bytes(c for p in image.convert("RGBA").getdata() for c in p))
+        lines.append(f"icon {name} {image.size[0]} {image.size[1]} 0\n")
+    for name, rate, channels, width in (("mono8.wav", 11025, 1, 1),
+                                        ("stereo16.wav", 22050, 2, 2)):
+        samples = bytes((i * 37) % 256 for i in range(channels * width * 301))
+        path = os.path.join(folder, name)
+        with wave.open(path, "wb") as out:
+            out.setnchannels(channels)
+            out.setsampwidth(width)
+            out.setframerate(rate)
+            out.writeframes(samples)
+        with open(path + ".raw", "wb") as out:
+            out.write(samples)
+        lines.append(f"wave {name} {rate} {channels} {width * 8}\n")
+    with open(os.path.join(folder, "resources.txt"), "w") as out:
         out.writelines(lines)
 
 

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
@@ -144,6 +145,19 @@ TEST(QtViews, MainDialogPicture)
     EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green()),
               40);
     ASSERT_TRUE(picture.save(MAIN_DIALOG_PICTURE, "PNG"));
+    // The window shows the icon "ICON" in both of its sizes; a dialog whose
+    // icon resource is missing shows none of its own.
+    const QIcon icon = view.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+    const QColor centre = icon.pixmap(QSize(32, 32)).toImage().pixelColor(16, 8);
+    EXPECT_EQ(centre.alpha(), 255);
+    PlainModel plain(CDetailDialog::MakeTemplate());
+    CQtDialogView plainView(plain, nullptr);
+    plain.SetIcon("NOICON");
+    plainView.Sync();
+    EXPECT_TRUE(plainView.windowIcon().availableSizes().isEmpty());
     ResetLauncherState();
 }
 

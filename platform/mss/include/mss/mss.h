@@ -6,6 +6,11 @@
 // "0 " (whether it opens) and its name; a line "waveout fails" makes the
 // digital output fail to open; other lines are ignored. Without the file
 // there is no provider.
+//
+// Digital sound: the launcher hands over PCM samples with their form, to play
+// asynchronously. The stand-in plays nothing; it keeps what it was asked to
+// play (a copy of the samples) until that is stopped or replaced, so tests
+// can check it.
 #include <cstdint>
 
 extern "C" {
@@ -29,6 +34,31 @@ int32_t AIL_enumerate_3D_providers(HPROENUM* next, HPROVIDER* provider, const ch
 int32_t AIL_open_3D_provider(HPROVIDER provider);
 void AIL_close_3D_provider(HPROVIDER provider);
 void AIL_3D_provider_attribute(HPROVIDER provider, const char* name, void* value);
+
+// The form of PCM samples: interleaved channels, little-endian, 8-bit
+// samples unsigned and 16-bit samples signed.
+struct MSS_PCM_FORMAT {
+    uint32_t rate;
+    uint16_t channels;
+    uint16_t bits;
+};
+
+// Starts playing `bytes` bytes of samples asynchronously (the library keeps
+// its own copy), stopping any sound playing: 1 when started; 0, with nothing
+// started and the earlier sound stopped, when the form is not one it plays
+// (a rate of 0, channels other than 1 and 2, bits other than 8 and 16), the
+// samples are not whole frames or there are none.
+int32_t MSS_play_pcm(const MSS_PCM_FORMAT* format, const void* samples, uint32_t bytes);
+// Stops the sound playing, if any.
+void MSS_stop_pcm();
+
+// The sound playing: 1 with its form, its samples and their size out, 0
+// when none plays (for tests).
+int32_t MSS_pcm_playing(MSS_PCM_FORMAT* format, const void** samples, uint32_t* bytes);
+// How many sounds were started and how many playing sounds were stopped
+// (by MSS_stop_pcm or by a new sound) since the program started.
+int32_t MSS_pcm_started();
+int32_t MSS_pcm_stopped();
 
 // The preference values set since the last AIL_startup, by number (0 when
 // not set): for tests.
