@@ -12,7 +12,23 @@
 namespace chartest {
 namespace {
 
-class Djinn : public SquadWorld {};
+class Djinn : public SquadWorld {
+protected:
+    // A djinn of the client's player 100 units in front of it, drawing from
+    // the "Orbit" section -> its brain, or null.
+    CAIDjinnBrain* DjinnOfThePlayer()
+    {
+        CPlayer* pPlayer = ReadyAt(1);
+        if (!pPlayer)
+            return nullptr;
+        CAIDjinn* p = SpawnDjinn(VecAdd(Pos(pPlayer->m_hObject), {0.0f, 0.0f, 100.0f}),
+                                 pPlayer->m_hObject, "Djinn");
+        if (!p)
+            return nullptr;
+        p->m_sAttributeSet = "Orbit";
+        return dynamic_cast<CAIDjinnBrain*>(p->m_pBrain);
+    }
+};
 
 TEST_F(Djinn, WithoutASummonerItGoesAtItsFirstUpdate)
 {
@@ -125,16 +141,46 @@ TEST_F(Djinn, FarFromItsOrbitItCatchesUpFasterEveryFrame)
     EXPECT_GT(fSpeed, 400.0f) << "it sped up on the way";
 }
 
+// The summons message puts every summoned character in the wander mood, the
+// djinn too; the wander mood reacts as the djinn's aggressive one does (it
+// looks for targets) and turns aggressive at the first target, and from then
+// on the djinn throws its bolts.
+TEST_F(Djinn, SummonedItWandersUntilItHasATargetAndThenThrows)
+{
+    CAIDjinnBrain* pBrain = DjinnOfThePlayer();
+    ASSERT_NE(pBrain, nullptr);
+    CPlayer* pPlayer = Player();
+    auto* p = dynamic_cast<CAIDjinn*>(pBrain->m_pAI);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(pBrain->m_nMood, AIMOOD_WANDER);
+    Run(Frames(1.0f));
+    EXPECT_EQ(pBrain->m_nMood, AIMOOD_WANDER) << "nobody to fight yet";
+    EXPECT_EQ(pBrain->m_AttackTimer.m_fDuration, 0.0f) << "no bolt while it wanders";
+
+    // A foe it hears wherever it looks: a wandering djinn faces the point
+    // its wander chose, not its orbit's way.
+    p->m_fHearRange = 1000.0f;
+    CAIBase* pFoe = SpawnCharacter("CAIRedNeckB",
+                                   VecAdd(Pos(pPlayer->m_hObject), {0.0f, 60.0f, 250.0f}), "Foe");
+    ASSERT_NE(pFoe, nullptr);
+    HoldLooks(pFoe);
+    ASSERT_GE(FramesUntil([&] { return pBrain->m_nMood == AIMOOD_AGGRESSIVE; }, Frames(3.0f)), 0)
+        << "a target turns the wander mood aggressive";
+    EXPECT_EQ(p->m_hTarget.m_hTarget, pFoe->m_hObject);
+    EXPECT_EQ(pBrain->m_nState, DJINNSTATE_ATTACK);
+    // Once its orbit brings it nearer to the foe than the summoner is.
+    EXPECT_GE(FramesUntil([&] { return pBrain->m_AttackTimer.m_fDuration == 3.0f; }, Frames(5.0f)),
+              0)
+        << "a bolt thrown";
+}
+
 TEST_F(Djinn, ItThrowsOnlyAtTargetsNearerToItThanToItsSummoner)
 {
-    CPlayer* pPlayer = ReadyAt(1);
-    ASSERT_NE(pPlayer, nullptr);
-    CAIDjinn* p = SpawnDjinn(VecAdd(Pos(pPlayer->m_hObject), {0.0f, 0.0f, 100.0f}),
-                             pPlayer->m_hObject, "Djinn");
-    ASSERT_NE(p, nullptr);
-    p->m_sAttributeSet = "Orbit";
-    auto* pBrain = dynamic_cast<CAIDjinnBrain*>(p->m_pBrain);
+    CAIDjinnBrain* pBrain = DjinnOfThePlayer();
     ASSERT_NE(pBrain, nullptr);
+    CPlayer* pPlayer = Player();
+    auto* p = dynamic_cast<CAIDjinn*>(pBrain->m_pAI);
+    ASSERT_NE(p, nullptr);
     HoldLooks(p);
     // Halfway, a little nearer to the summoner; then beyond the djinn.
     for (const float fZ : {40.0f, 400.0f}) {

@@ -13,40 +13,6 @@
 
 namespace {
 
-// The code of one line with its comments and the contents of its string and
-// character literals taken out; bInBlock carries an open /* */ comment over
-// to the next line.
-std::string CodeOf(const std::string& sLine, bool* bInBlock)
-{
-    std::string sCode;
-    for (size_t i = 0; i < sLine.size(); ++i) {
-        const char c = sLine[i];
-        const char cNext = i + 1 < sLine.size() ? sLine[i + 1] : '\0';
-        if (*bInBlock) {
-            if (c == '*' && cNext == '/') {
-                *bInBlock = false;
-                ++i;
-            }
-            continue;
-        }
-        if (c == '/' && cNext == '/')
-            break;
-        if (c == '/' && cNext == '*') {
-            *bInBlock = true;
-            ++i;
-            continue;
-        }
-        sCode += c;
-        if (c == '"' || c == '\'') {
-            // Skip to the closing quote (escapes included).
-            for (++i; i < sLine.size() && sLine[i] != c; ++i)
-                i += sLine[i] == '\\' ? 1 : 0;
-            sCode += c;
-        }
-    }
-    return sCode;
-}
-
 // Whether the code calls the C library's generator.
 bool CallsCRandom(const std::string& sCode)
 {
@@ -74,12 +40,12 @@ TEST(RandomSource, FindsCallsOfTheCLibraryGenerator)
     };
     for (const auto& c : kCases) {
         bool bInBlock = false;
-        EXPECT_EQ(CallsCRandom(CodeOf(c.sLine, &bInBlock)), c.bCalls) << c.sLine;
+        EXPECT_EQ(CallsCRandom(source_lines::CodeOf(c.sLine, &bInBlock)), c.bCalls) << c.sLine;
     }
     // A block comment that spans lines hides the calls inside it.
     bool bInBlock = false;
-    EXPECT_FALSE(CallsCRandom(CodeOf("/* a draw:", &bInBlock)));
-    EXPECT_FALSE(CallsCRandom(CodeOf("   rand() */ int x;", &bInBlock)));
+    EXPECT_FALSE(CallsCRandom(source_lines::CodeOf("/* a draw:", &bInBlock)));
+    EXPECT_FALSE(CallsCRandom(source_lines::CodeOf("   rand() */ int x;", &bInBlock)));
     EXPECT_FALSE(bInBlock);
 }
 
@@ -94,7 +60,7 @@ TEST(RandomSource, NoSourceOfTheModuleCallsTheCLibraryGenerator)
                 sFile = sPath;
                 bInBlock = false;
             }
-            if (CallsCRandom(CodeOf(sLine, &bInBlock)))
+            if (CallsCRandom(source_lines::CodeOf(sLine, &bInBlock)))
                 calls.push_back(sPath + ":" + std::to_string(nLine) + ": " + sLine);
         });
     // The walk found the module's sources: a wrong folder must not pass.

@@ -46,4 +46,45 @@ int ForEachLine(const std::string& sFolder, bool bRecursive, TFn fn)
     return nFiles;
 }
 
+// The code of one line with its comments taken out and, unless
+// bKeepLiterals, the contents of its string and character literals too (the
+// quotes stay); bInBlock carries an open /* */ comment over to the next line.
+inline std::string CodeOf(const std::string& sLine, bool* bInBlock, bool bKeepLiterals = false)
+{
+    std::string sCode;
+    for (size_t i = 0; i < sLine.size(); ++i) {
+        const char c = sLine[i];
+        const char cNext = i + 1 < sLine.size() ? sLine[i + 1] : '\0';
+        if (*bInBlock) {
+            if (c == '*' && cNext == '/') {
+                *bInBlock = false;
+                ++i;
+            }
+            continue;
+        }
+        if (c == '/' && cNext == '/')
+            break;
+        if (c == '/' && cNext == '*') {
+            *bInBlock = true;
+            ++i;
+            continue;
+        }
+        sCode += c;
+        if (c == '"' || c == '\'') {
+            // Skip to the closing quote (escapes included).
+            for (++i; i < sLine.size() && sLine[i] != c; ++i) {
+                const bool bEscape = sLine[i] == '\\' && i + 1 < sLine.size();
+                if (bKeepLiterals) {
+                    sCode += sLine[i];
+                    if (bEscape)
+                        sCode += sLine[i + 1];
+                }
+                i += bEscape ? 1 : 0;
+            }
+            sCode += c;
+        }
+    }
+    return sCode;
+}
+
 }  // namespace source_lines
