@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,23 @@ protected:
         return pBrain;
     }
     void RunSeconds(float fSeconds) { Run(Frames(fSeconds) + 1); }
+    // The brain's states frame by frame over the time (each once in a row),
+    // until the state nStop when given; fnEach runs after every frame.
+    std::vector<int32_t> StatesOver(
+        CAIMeatMonsterBrain* pBrain, float fSeconds, int32_t nStop,
+        const std::function<void()>& fnEach = [] {})
+    {
+        std::vector<int32_t> states;
+        for (int i = 0; i < Frames(fSeconds); ++i) {
+            Run(1);
+            fnEach();
+            if (states.empty() || states.back() != pBrain->m_nState)
+                states.push_back(pBrain->m_nState);
+            if (pBrain->m_nState == nStop)
+                break;
+        }
+        return states;
+    }
 
     Vector m_vSides[4]{};
     ObjHandle m_hSides[4]{};
@@ -483,14 +501,7 @@ TEST_F(MeatMonster, TheStepAfterThePickComesFirstWithItsDelay)
     crt::SeedRandom(5);
     Tell(p, "level0");
     const int32_t nPicked = pBrain->m_nStep;
-    std::vector<int32_t> states;
-    for (int i = 0; i < Frames(12.0f); ++i) {
-        Run(1);
-        if (states.empty() || states.back() != pBrain->m_nState)
-            states.push_back(pBrain->m_nState);
-        if (pBrain->m_nState == MMS_POUNDSTART)
-            break;
-    }
+    const std::vector<int32_t> states = StatesOver(pBrain, 12.0f, MMS_POUNDSTART);
     const std::vector<int32_t> kExpected = {MMS_PAINSTART, MMS_PAINPAUSE, MMS_PAINEND,
                                             MMS_SINK,      MMS_STAYDOWN,  MMS_RISE,
                                             MMS_UP,        MMS_POUNDSTART};
@@ -550,15 +561,11 @@ TEST_F(MeatMonster, TheStagedDeathTellsItsTargetOnceAndHidesTheMonster)
     Received().clear();
     Tell(p, "level3");
     ASSERT_EQ(pBrain->m_nState, MMS_DEATH1);
-    std::vector<int32_t> states;
-    for (int i = 0; i < Frames(8.0f); ++i) {
-        Run(1);
-        if (states.empty() || states.back() != pBrain->m_nState)
-            states.push_back(pBrain->m_nState);
+    const std::vector<int32_t> states = StatesOver(pBrain, 8.0f, -1, [&] {
         if (pBrain->m_nState == MMS_DEATH2) {
             EXPECT_EQ(p->CountMeatPieces(), 0);
         }
-    }
+    });
     EXPECT_EQ(states, (std::vector<int32_t>{MMS_DEATH1, MMS_DEATH2, MMS_DEATH3, MMS_DOWN}));
     EXPECT_EQ(TextsTo(m_hDeath), std::vector<std::string>{"trigger"}) << "once";
     EXPECT_EQ(p->m_bThinkInCinematics, 1);
@@ -659,6 +666,22 @@ TEST_F(MeatMonster, AFightRoundTripsThroughASavedGame)
     m_Engine.ReleaseMessage(hOut);
     EXPECT_EQ(pBrain2->m_nLevel, 0);
     EXPECT_EQ(pBrain2->m_nStep, 0);
+
+    // A record whose count of sides the bytes left cannot hold fails.
+    const MessageHandle hSaved = NewMessage(8192);
+    p2->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(hSaved), 0.0f);
+    std::vector<uint8_t> bad = MessageBytes(m_Engine, hSaved);
+    m_Engine.ReleaseMessage(hSaved);
+    ASSERT_GT(bad.size(), 8u);
+    const size_t nCount = bad.size() - 3 - p2->m_SideOrder.size();
+    ASSERT_EQ(bad[nCount], p2->m_SideOrder.size());
+    const MessageHandle hGood = MessageFromBytes(m_Engine, bad);
+    EXPECT_EQ(p2->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(hGood), 0.0f), 0u);
+    m_Engine.ReleaseMessage(hGood);
+    bad[nCount] = 200;
+    const MessageHandle hBad = MessageFromBytes(m_Engine, bad);
+    EXPECT_NE(p2->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(hBad), 0.0f), 0u);
+    m_Engine.ReleaseMessage(hBad);
 }
 
 // Without the talent-instance class a pound is reported and casts nothing.
