@@ -446,12 +446,6 @@ void CAIMeatMonster::CastPoundTalent(const char* sTalent)
         SpellReportGetClassFailed(kSource, kCastClassLine);
         return;
     }
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    const ObjHandle hInst = SpawnObjectHandle(hClass, &rec);
-    CSpellInst* pInst = CSpellInst::FromHandle(hInst);
-    if (!pInst)
-        return;
     Vector vMonster{};
     e->GetPosition(m_hObject, &vMonster);
     const CString sNode = m_bPoundLeft ? GetAttributeString("LeftTalentNode", "LArT")
@@ -460,6 +454,15 @@ void CAIMeatMonster::CastPoundTalent(const char* sTalent)
     Rotation rNode{};
     if (!e->GetNodePlacement(m_hObject, sNode.GetString(), &vCast, &rNode))
         vCast = vMonster;
+    // The instance starts where it is cast from: its start position is
+    // where a projectile's push is measured from.
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_vPos = vCast;
+    const ObjHandle hInst = SpawnObjectHandle(hClass, &rec);
+    CSpellInst* pInst = CSpellInst::FromHandle(hInst);
+    if (!pInst)
+        return;
     Vector vDir = VecSub(m_vCenter, vMonster);
     vDir.y = 0.0f;
     VecScaleToLength(vDir, 1.0f);

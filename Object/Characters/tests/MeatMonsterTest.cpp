@@ -440,6 +440,14 @@ TEST_F(MeatMonster, PoundsCastFromTheirArmTowardTheCentre)
     Rotation r{};
     m_Engine.GetNodePlacement(p->m_hObject, "LArT", &vArm, &r);
     EXPECT_LT(VecMag(VecSub(pInst->m_vPoint, vArm)), 1.0f) << "from the left arm";
+    EXPECT_LT(VecMag(VecSub(pInst->m_vStartPos, vArm)), 1.0f);
+    Rotation rInst{};
+    m_Engine.GetOrientation(pInst->m_hObject, &rInst);
+    Vector vUp{}, vRight{}, vForward{};
+    m_Engine.RotationAxes(rInst, &vUp, &vRight, &vForward);
+    Vector vToCentre = VecSub(m_vCenter, Pos(p->m_hObject));
+    vToCentre.y = 0.0f;
+    EXPECT_GT(VecDot(vForward, vToCentre), 0.99f * VecMag(vToCentre)) << "toward the centre";
     RunSeconds(0.5f);
     EXPECT_EQ(p->m_bPounding, 0) << "cleared when the end is done";
     EXPECT_EQ(pBrain->m_nState, MMS_UP);
