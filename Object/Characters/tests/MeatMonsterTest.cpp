@@ -633,6 +633,14 @@ TEST_F(MeatMonster, AFightRoundTripsThroughASavedGame)
     EXPECT_EQ(brain[nAt + 17], 0u) << "up";
     EXPECT_EQ(brain[nAt + 22], 1u) << "step 1";
     EXPECT_EQ(brain[brain.size() - 1], 0x55u);
+    // A wrong guard is reported with the brain's source and line.
+    std::vector<uint8_t> wrong = brain;
+    wrong[nAt] = 0;
+    BeginSaveGuardLoad();
+    const MessageHandle hWrong = MessageFromBytes(m_Engine, wrong);
+    pBrain->Load(hWrong, 0);
+    m_Engine.ReleaseMessage(hWrong);
+    EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame load function error. (aimeatmonsterbrain::571)"));
 
     SaveAndLoad("meat");
     auto* p2 = Named<CAIMeatMonster>("Meaty");
