@@ -300,10 +300,12 @@ void CAIMeatMonster::CreatePiece(int32_t nPiece, bool bGrowBack)
         if (hNew && e->AttachObject(m_hObject, hNew, sNode.GetString(), Vector{}, Rotation{},
                                     &hAttach) != 0) {
             // A piece that cannot ride on its node is not kept; the slot
-            // counts as missing.
+            // counts as missing and, like a lost piece, is tried again
+            // after the regrowth time (not in every frame).
             m_Pieces[nPiece].Unlink();
             e->DeleteObject(hNew);
             hAttach = 0;
+            m_fPieceLostTime[nPiece] = e->GetGameTime();
         }
         m_hPieceAttach[nPiece] = hAttach;
         if (CMeat* pMeat = CMeat::FromHandle(m_Pieces[nPiece].Target())) {

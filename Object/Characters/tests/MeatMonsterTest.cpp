@@ -350,6 +350,26 @@ TEST_F(MeatMonster, LostMeatGrowsBackFadingInWhileTheBrainIsThere)
     EXPECT_TRUE(Piece(p, 0)->m_Damage.IsInvulnerable());
 }
 
+TEST_F(MeatMonster, APieceWithoutItsNodeIsMissingAndTriedAgainAfterTheRegrowthTime)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    std::string sModel = kMeatModelText;
+    sModel.erase(sModel.find("node Meat8"));
+    WriteText(DeployDir() / "run" / "models" / "characters" / "MeatMonster_1.abc", sModel);
+    CAIMeatMonster* p = Chamber();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->CountMeatPieces(), 7);
+    EXPECT_EQ(p->m_Pieces[8].Target(), 0u);
+    const size_t nMeat = static_cast<size_t>(s_MeatPieces.GetCount());
+    const float fTried = p->m_fPieceLostTime[8];
+    RunSeconds(2.0f);
+    EXPECT_EQ(static_cast<size_t>(s_MeatPieces.GetCount()), nMeat) << "no piece made meanwhile";
+    EXPECT_FLOAT_EQ(p->m_fPieceLostTime[8], fTried);
+    RunSeconds(3.5f);
+    EXPECT_GT(p->m_fPieceLostTime[8], fTried) << "tried again";
+    EXPECT_EQ(p->m_hPieceAttach[8], 0u);
+}
+
 TEST_F(MeatMonster, TheLevelsWords)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
