@@ -410,6 +410,36 @@ TEST_F(MeatMonster, TheLevelsWords)
     }
 }
 
+TEST_F(MeatMonster, AnimationKeysPlayTheirSoundsFromTheMonster)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIMeatMonster* p = Chamber();
+    ASSERT_NE(p, nullptr);
+    const std::pair<const char*, const char*> kKeys[] = {
+        {"sound attack0", "sounds\\characters\\meatmonster\\attack0.wav"},
+        {"sound attack1", "sounds\\characters\\meatmonster\\attack0.wav"},
+        {"SOUND MeatRaise", "sounds\\characters\\meatmonster\\raisegrowl1.wav"},
+        {"sound meatsink", "sounds\\characters\\meatmonster\\sinkgrowl1.wav"},
+        {"sound handhit", "sounds\\characters\\meatmonster\\handhit1.wav"},
+        {"sound deathstart", "sounds\\characters\\meatmonster\\deathstart1.wav"},
+        {"sound roar", ""},
+        {"sound", ""},
+    };
+    for (const auto& [sKey, sFile] : kKeys) {
+        const size_t nBefore = m_Engine.Sounds().size();
+        std::string sText = sKey;
+        m_Engine.SendEngineMessage(p->m_hObject, ENGMSG_ANIMKEY, sText.data(), 0.0f);
+        std::vector<std::string> played;
+        for (size_t i = nBefore; i < m_Engine.Sounds().size(); ++i) {
+            const engine::SoundRecord& r = m_Engine.Sounds()[i];
+            played.push_back(r.m_Request.m_sFile);
+            EXPECT_FLOAT_EQ(r.m_Request.m_fOuterRadius, 8000.0f) << sKey;
+        }
+        EXPECT_EQ(played, *sFile ? std::vector<std::string>{sFile} : std::vector<std::string>{})
+            << sKey;
+    }
+}
+
 TEST_F(MeatMonster, SinksVisitTheDrawnSidesThenStayAtTheFirst)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
