@@ -355,9 +355,7 @@ TEST_F(BonePriest, TheRecordsFieldByField)
         EXPECT_EQ(in.String(), sText);
     EXPECT_EQ(in.U8(), 0u) << "the shield is down";
     EXPECT_EQ(in.U32(), p->m_hShieldFX);
-    EXPECT_EQ(in.U16(), SAVE_GUARD_WORD);
-    EXPECT_EQ(in.Left(), 0u);
-    EXPECT_FALSE(in.Overran());
+    ExpectRecordEnd(in);
 
     // The brain: guard, two bytes, the summon timer, the three class lists,
     // the two side positions, side and summon point, the summoned list, the
@@ -387,9 +385,7 @@ TEST_F(BonePriest, TheRecordsFieldByField)
     ExpectTask(b, false, false);
     EXPECT_EQ(b.U32(), 2u) << "the wounds";
     EXPECT_FLOAT_EQ(b.F32(), -123.5f);
-    EXPECT_EQ(b.U16(), SAVE_GUARD_WORD);
-    EXPECT_EQ(b.Left(), 0u);
-    EXPECT_FALSE(b.Overran());
+    ExpectRecordEnd(b);
 }
 
 }  // namespace

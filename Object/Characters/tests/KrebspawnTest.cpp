@@ -291,8 +291,7 @@ TEST_F(Krebspawn, TheRecordsFieldByField)
     EXPECT_EQ(b.U32(), m_hFloorMgr);
     ExpectSummonList(b, p->m_hObject, 5);
     ExpectTask(b, true, false);
-    EXPECT_EQ(b.Left(), 0u);
-    EXPECT_FALSE(b.Overran());
+    ExpectRecordEnd(b, false);
 }
 
 }  // namespace

@@ -189,9 +189,7 @@ TEST_F(Priscilla, TheRecordsFieldByField)
     EXPECT_EQ(in.String(), "msg Mourner weep");
     EXPECT_EQ(in.U8(), 1u) << "the first hit is pending";
     EXPECT_EQ(in.U32(), p->m_hShieldFX);
-    EXPECT_EQ(in.U16(), SAVE_GUARD_WORD);
-    EXPECT_EQ(in.Left(), 0u);
-    EXPECT_FALSE(in.Overran());
+    ExpectRecordEnd(in);
 
     // The brain: guard, the near-death timer, the portion and the damage
     // taken, the platform, the destination, three bytes, the task, two
@@ -211,9 +209,7 @@ TEST_F(Priscilla, TheRecordsFieldByField)
     ExpectTask(b, false, false);
     EXPECT_EQ(b.U8(), 1u) << "the final phase";
     EXPECT_EQ(b.U8(), 1u) << "reserved";
-    EXPECT_EQ(b.U16(), SAVE_GUARD_WORD);
-    EXPECT_EQ(b.Left(), 0u);
-    EXPECT_FALSE(b.Overran());
+    ExpectRecordEnd(b);
 }
 
 }  // namespace

@@ -182,6 +182,15 @@ protected:
         EXPECT_EQ(in.U8(), 0u) << "game time";
         in.U32();
     }
+    // The end of a record: its closing guard word when it has one, and
+    // nothing left over or missing.
+    static void ExpectRecordEnd(ByteReader& in, bool bGuard = true)
+    {
+        if (bGuard)
+            EXPECT_EQ(in.U16(), SAVE_GUARD_WORD);
+        EXPECT_EQ(in.Left(), 0u);
+        EXPECT_FALSE(in.Overran());
+    }
     // A stored summoned list: its owner, its maximum, its creatures.
     static void ExpectSummonList(ByteReader& in, ObjHandle hOwner, uint8_t nMax,
                                  const std::vector<ObjHandle>& creatures = {})
