@@ -386,6 +386,11 @@ TEST_F(BonePriest, TheRecordsFieldByField)
     EXPECT_EQ(b.U32(), 2u) << "the wounds";
     EXPECT_FLOAT_EQ(b.F32(), -123.5f);
     ExpectRecordEnd(b);
+
+    // Damaged guard words are told with the source file and the line, and
+    // the load goes on.
+    ExpectCharacterGuardReports(p, "AIBonePriest", {{0, 334}, {own.size() - 2, 371}});
+    ExpectBrainGuardReports(pBrain, "aibonepriestbrain", {{0, 600}, {brain.size() - 2, 657}});
 }
 
 }  // namespace

@@ -210,6 +210,12 @@ TEST_F(Priscilla, TheRecordsFieldByField)
     EXPECT_EQ(b.U8(), 1u) << "the final phase";
     EXPECT_EQ(b.U8(), 1u) << "reserved";
     ExpectRecordEnd(b);
+
+    // Damaged guard words are told with the source file and the line, and
+    // the load goes on.
+    ExpectCharacterGuardReports(
+        p, "AIPriscilla", {{0, 1}, {own.size() - 2 - 4 - 1 - 18 - 1 - 2, 2}, {own.size() - 2, 3}});
+    ExpectBrainGuardReports(pBrain, "AIPriscillaBrain", {{0, 1}, {brain.size() - 2, 2}});
 }
 
 }  // namespace

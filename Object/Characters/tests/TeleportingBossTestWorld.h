@@ -11,6 +11,7 @@
 #include "Characters/AIPriscilla.h"
 #include "Characters/AIPriscillaBrain.h"
 #include "Characters/tests/AbelTestWorld.h"
+#include "Framework/SaveGuard.h"
 #include "Level/ClientFX.h"
 #include "Protocol/WireBytes.h"
 #include "Talents/SpellInst.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -128,35 +130,52 @@ protected:
         return pBrain->m_nState == nState;
     }
 
-    // The bytes a record adds to its base's part: the whole record and the
-    // base's part alone are written at the same moment, and the base's bytes
-    // must open the whole record.
-    std::vector<uint8_t> OwnBytes(const std::function<void(MessageHandle)>& writeWhole,
-                                  const std::function<void(MessageHandle)>& writeBase)
+    // A whole record and the length of its base's part, both written at the
+    // same moment; the base's bytes must open the whole record.
+    std::pair<std::vector<uint8_t>, size_t>
+    WholeAndBase(const std::function<void(MessageHandle)>& writeWhole,
+                 const std::function<void(MessageHandle)>& writeBase)
     {
         const MessageHandle hWhole = NewMessage(8192);
         const MessageHandle hBase = NewMessage(8192);
         writeWhole(hWhole);
         writeBase(hBase);
-        const std::vector<uint8_t> whole = MessageBytes(m_Engine, hWhole);
+        std::vector<uint8_t> whole = MessageBytes(m_Engine, hWhole);
         const std::vector<uint8_t> base = MessageBytes(m_Engine, hBase);
         m_Engine.ReleaseMessage(hWhole);
         m_Engine.ReleaseMessage(hBase);
-        if (whole.size() < base.size() || !std::equal(base.begin(), base.end(), whole.begin())) {
+        size_t nBase = base.size();
+        if (whole.size() < nBase || !std::equal(base.begin(), base.end(), whole.begin())) {
             ADD_FAILURE() << "the base's part does not open the record";
-            return {};
+            nBase = whole.size();
         }
-        return std::vector<uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(base.size()),
+        return {std::move(whole), nBase};
+    }
+    // The bytes a record adds to its base's part.
+    std::vector<uint8_t> OwnBytes(const std::function<void(MessageHandle)>& writeWhole,
+                                  const std::function<void(MessageHandle)>& writeBase)
+    {
+        const auto [whole, nBase] = WholeAndBase(writeWhole, writeBase);
+        return std::vector<uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(nBase),
                                     whole.end());
+    }
+    // A character's record (or only CAIBase's part) written or read.
+    static void SaveCharacter(CAIBase* p, MessageHandle h)
+    {
+        p->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f);
+    }
+    static void SaveCharacterBase(CAIBase* p, MessageHandle h)
+    {
+        p->CAIBase::OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f);
+    }
+    static void LoadCharacter(CAIBase* p, MessageHandle h)
+    {
+        p->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(h), 0.0f);
     }
     // A character's saved record after CAIBase's part.
     std::vector<uint8_t> CharacterOwnBytes(CAIBase* p)
     {
-        return OwnBytes(
-            [p](MessageHandle h) { p->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f); },
-            [p](MessageHandle h) {
-                p->CAIBase::OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f);
-            });
+        return OwnBytes(std::bind_front(SaveCharacter, p), std::bind_front(SaveCharacterBase, p));
     }
     // A brain's saved record after CAIBrain's part; the whole record read
     // back by the brain takes exactly its bytes.
@@ -172,6 +191,49 @@ protected:
         EXPECT_EQ(m_Engine.GetMessageBytesLeft(hWhole), 0u) << "the load took every byte";
         m_Engine.ReleaseMessage(hWhole);
         return own;
+    }
+    // A record written by save with the guard words at the offsets (from
+    // the end of the base's part) damaged, read back by load with
+    // "debuglevel" 1 -> the console names the source file and each line.
+    void ExpectGuardReports(const std::function<void(MessageHandle)>& save,
+                            const std::function<void(MessageHandle)>& saveBase,
+                            const std::function<void(MessageHandle)>& load, const char* sSource,
+                            const std::vector<std::pair<size_t, int>>& guards)
+    {
+        auto [bytes, nBase] = WholeAndBase(save, saveBase);
+        for (const auto& [nAt, nLine] : guards) {
+            ASSERT_LT(nBase + nAt + 1, bytes.size());
+            EXPECT_EQ(bytes[nBase + nAt] | bytes[nBase + nAt + 1] << 8, SAVE_GUARD_WORD) << nLine;
+            bytes[nBase + nAt] ^= 0xFF;
+        }
+        m_Engine.SetConsoleVar("debuglevel", "1");
+        m_Engine.ClearConsoleLines();
+        BeginSaveGuardLoad();
+        const MessageHandle hRead = MessageFromBytes(m_Engine, bytes);
+        load(hRead);
+        EXPECT_EQ(m_Engine.GetMessageBytesLeft(hRead), 0u) << "the load goes on past each guard";
+        m_Engine.ReleaseMessage(hRead);
+        m_Engine.SetConsoleVar("debuglevel", "0");
+        for (const auto& [nAt, nLine] : guards)
+            EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame load function error. (" +
+                                            std::string(sSource) + "::" + std::to_string(nLine) +
+                                            ")"))
+                << sSource << " " << nLine;
+    }
+    // The same for a character's record after CAIBase's part and for a
+    // brain's after CAIBrain's.
+    void ExpectCharacterGuardReports(CAIBase* p, const char* sSource,
+                                     const std::vector<std::pair<size_t, int>>& guards)
+    {
+        ExpectGuardReports(std::bind_front(SaveCharacter, p), std::bind_front(SaveCharacterBase, p),
+                           std::bind_front(LoadCharacter, p), sSource, guards);
+    }
+    void ExpectBrainGuardReports(CAIBrain* pBrain, const char* sSource,
+                                 const std::vector<std::pair<size_t, int>>& guards)
+    {
+        ExpectGuardReports([pBrain](MessageHandle h) { pBrain->Save(h, 0); },
+                           [pBrain](MessageHandle h) { pBrain->CAIBrain::Save(h, 0); },
+                           [pBrain](MessageHandle h) { pBrain->Load(h, 0); }, sSource, guards);
     }
     // A stored timer: its duration, the seconds run, real time off, the
     // milliseconds run.
