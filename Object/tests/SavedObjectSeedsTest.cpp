@@ -243,7 +243,12 @@ const char kSeedWorld[] =
     "object CAIHotChickA\nName ChickA\nPos -500 40 -200\nend\n"
     "object CAIHotChickB\nName ChickB\nPos -400 40 -200\nend\n"
     "object CAIHotChickC\nName ChickC\nPos -300 40 -200\nend\n"
-    "object CAIOrvek\nName Orvek1\nPos -200 40 -200\nend\n";
+    "object CAIOrvek\nName Orvek1\nPos -200 40 -200\nend\n"
+    "object CAIBonePriest\nName Priest1\nPos -100 40 -200\nTeleportToFront \"Trig1 trigger\"\n"
+    "Death \"Door1 trigger\"\nend\n"
+    "object CAIKrebspawn\nName Kreb1\nPos 0 40 -200\nInitialMessage StartTileDrop\nend\n"
+    "object CAIPriscilla\nName Priscilla1\nPos 100 40 -200\nFirstHitCommand \"msg Door1 trigger\"\n"
+    "NearDeath \"Trig1 trigger\"\nend\n";
 
 // Object name -> class of the world above.
 const std::pair<const char*, const char*> kSeedObjects[] = {
@@ -397,6 +402,9 @@ const std::pair<const char*, const char*> kSeedObjects[] = {
     {"ChickB", "CAIHotChickB"},
     {"ChickC", "CAIHotChickC"},
     {"Orvek1", "CAIOrvek"},
+    {"Priest1", "CAIBonePriest"},
+    {"Kreb1", "CAIKrebspawn"},
+    {"Priscilla1", "CAIPriscilla"},
 };
 
 // Objects of the classes that only code creates, spawned by name.

@@ -99,6 +99,18 @@ protected:
         return out;
     }
 
+    // The live objects of the class.
+    size_t CountOf(const char* sClass)
+    {
+        size_t n = 0;
+        const ObjListHandle hList = m_Engine.ListObjectsInSphere({}, 1.0e6f);
+        for (uint32_t i = 0; i < m_Engine.GetObjectListCount(hList); ++i)
+            if (ObjectDerivesFrom(m_Engine.GetObjectListItem(hList, i), sClass))
+                ++n;
+        m_Engine.FreeObjectList(hList);
+        return n;
+    }
+
     // A health message delivered as the engine does -> the amount every
     // later reader of the message sees.
     float Hit(ObjHandle hFrom, CAIBase* pTo, float fAmount, uint32_t nMsg = OBJMSG_ALTERHEALTH)

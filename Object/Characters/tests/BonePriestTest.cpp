@@ -330,5 +330,68 @@ TEST_F(BonePriest, StoredMidFight)
     EXPECT_EQ(rBrain->m_nSummonPoint, 0);
 }
 
+TEST_F(BonePriest, TheRecordsFieldByField)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIBonePriest* p = Spawn(300.0f);
+    ASSERT_NE(p, nullptr);
+    CAIBonePriestBrain* pBrain = Fighting(p);
+    ASSERT_NE(p->m_hShieldFX, 0u);
+    pBrain->m_bShieldBroken = 1;
+    pBrain->m_SummonTimer.Start(7.5f);
+    pBrain->m_SummonQueue = {"CAIZombieB"};
+    pBrain->m_nSummonPoint = 1;
+    pBrain->m_nWounds = 2;
+    pBrain->m_fDamageTaken = -123.5f;
+    pBrain->m_Task.m_pTask = nullptr;
+
+    // The character: guard, the six side texts, the death pair, the shield
+    // byte and effect, guard.
+    const std::vector<uint8_t> own = CharacterOwnBytes(p);
+    ByteReader in(own);
+    EXPECT_EQ(in.U16(), SAVE_GUARD_WORD);
+    for (const char* sText :
+         {"frontpoint", "backpoint", "Front", "Back", "arrive", "arrive", "Mourner", "weep"})
+        EXPECT_EQ(in.String(), sText);
+    EXPECT_EQ(in.U8(), 0u) << "the shield is down";
+    EXPECT_EQ(in.U32(), p->m_hShieldFX);
+    ExpectRecordEnd(in);
+
+    // The brain: guard, two bytes, the summon timer, the three class lists,
+    // the two side positions, side and summon point, the summoned list, the
+    // task, the wounds and the damage taken, guard.
+    const std::vector<uint8_t> brain = BrainOwnBytes(pBrain);
+    ByteReader b(brain);
+    EXPECT_EQ(b.U16(), SAVE_GUARD_WORD);
+    EXPECT_EQ(b.U8(), 0u) << "the first think is done";
+    EXPECT_EQ(b.U8(), 1u) << "the shield was broken";
+    ExpectTimer(b, 7.5f);
+    for (const std::vector<std::string>& list :
+         {std::vector<std::string>{"CAIZombieA", "CAIZombieB", "CAIZombieC"},
+          std::vector<std::string>{"CAIZombieMasterA", "CAIZombieMasterB", "CAIZombieMasterC"},
+          std::vector<std::string>{"CAIZombieB"}}) {
+        ASSERT_EQ(b.U8(), list.size());
+        for (const std::string& sClass : list)
+            EXPECT_EQ(b.String(), sClass);
+    }
+    for (const Vector& v : {m_vFront, m_vBack}) {
+        EXPECT_FLOAT_EQ(b.F32(), v.x);
+        EXPECT_FLOAT_EQ(b.F32(), v.y);
+        EXPECT_FLOAT_EQ(b.F32(), v.z);
+    }
+    EXPECT_EQ(b.U8(), 1u) << "the back side";
+    EXPECT_EQ(b.U8(), 1u) << "the summon point";
+    ExpectSummonList(b, p->m_hObject, 5);
+    ExpectTask(b, false, false);
+    EXPECT_EQ(b.U32(), 2u) << "the wounds";
+    EXPECT_FLOAT_EQ(b.F32(), -123.5f);
+    ExpectRecordEnd(b);
+
+    // Damaged guard words are told with the source file and the line, and
+    // the load goes on.
+    ExpectCharacterGuardReports(p, "AIBonePriest", {{0, 334}, {own.size() - 2, 371}});
+    ExpectBrainGuardReports(pBrain, "aibonepriestbrain", {{0, 600}, {brain.size() - 2, 657}});
+}
+
 }  // namespace
 }  // namespace chartest

@@ -215,6 +215,13 @@ TEST_F(Krebspawn, StoredMidFight)
     ASSERT_NE(p, nullptr);
     CAIKrebspawnBrain* pBrain = Brain(p);
     pBrain->BeginMoodAggressive();
+    // One creature summoned before the save.
+    const CStringVector classes = pBrain->m_SummonClasses;
+    pBrain->m_SummonClasses = {"CAIDevilA"};
+    pBrain->m_nToSummon = 1;
+    Run(2);
+    ASSERT_EQ(pBrain->m_Summoned.Count(), 1);
+    pBrain->m_SummonClasses = classes;
     pBrain->m_nTeleport = 2;
     pBrain->m_nTiles = 24;
     pBrain->m_nTileStage = 2;
@@ -234,6 +241,57 @@ TEST_F(Krebspawn, StoredMidFight)
     EXPECT_EQ(qBrain->m_TeleportPoints.size(), 4u);
     EXPECT_EQ(qBrain->m_hFloorMgr, FirstNamed("floormgr2"));
     EXPECT_EQ(qBrain->m_bFirstUpdate, 0);
+    // The restored list holds the restored creature, and his death kills it.
+    EXPECT_EQ(qBrain->m_Summoned.m_hOwner, q->m_hObject);
+    ASSERT_EQ(qBrain->m_Summoned.Count(), 1);
+    EXPECT_EQ(CountOf("CAIDevilA"), 1u);
+    // Past the damage grace of his first updates after the restore.
+    Run(3);
+    Deliver(Player()->m_hObject, q->m_hObject, OBJMSG_KILLED);
+    Run(Frames(3.0f));
+    EXPECT_EQ(CountOf("CAIDevilA"), 0u);
+}
+
+TEST_F(Krebspawn, TheRecordsFieldByField)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIKrebspawn* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIKrebspawnBrain* pBrain = Brain(p);
+    pBrain->BeginMoodAggressive();
+    pBrain->m_SummonTimer.Start(4.0f);
+    pBrain->m_nToSummon = 2;
+    pBrain->m_nTeleport = 2;
+    pBrain->m_nTiles = 124;
+    pBrain->m_nTileStage = 3;
+    // The teleport's animation: the watched task is the next one.
+    ASSERT_EQ(pBrain->BeginTeleport(), 1);
+
+    EXPECT_TRUE(CharacterOwnBytes(p).empty()) << "the character saves nothing of its own";
+
+    // The brain, without guards: the first-update byte, the summon and tile
+    // timers, the creatures to come, the class list, the points, three
+    // words, the floor manager, the summoned list, the task.
+    const std::vector<uint8_t> brain = BrainOwnBytes(pBrain);
+    ByteReader b(brain);
+    EXPECT_EQ(b.U8(), 0u) << "the first update is done";
+    ExpectTimer(b, 4.0f);
+    ExpectTimer(b, 15.0f);
+    EXPECT_EQ(b.U8(), 2u) << "creatures to come";
+    ASSERT_EQ(b.U8(), 6u);
+    for (const char* sClass :
+         {"CAIWingDemonA", "CAIWingDemonB", "CAIWingDemonC", "CAIDevilA", "CAIDevilB", "CAIDevilA"})
+        EXPECT_EQ(b.String(), sClass);
+    ASSERT_EQ(b.U8(), 4u);
+    for (ObjHandle hPoint : m_hPoints)
+        EXPECT_EQ(b.U32(), hPoint);
+    EXPECT_EQ(b.U16(), 2u) << "the point";
+    EXPECT_EQ(b.U16(), 124u) << "the tiles";
+    EXPECT_EQ(b.U16(), 3u) << "the stage";
+    EXPECT_EQ(b.U32(), m_hFloorMgr);
+    ExpectSummonList(b, p->m_hObject, 5);
+    ExpectTask(b, true, false);
+    ExpectRecordEnd(b, false);
 }
 
 }  // namespace

@@ -157,5 +157,66 @@ TEST_F(Priscilla, StoredWithoutChangingAlignmentOrShield)
     EXPECT_EQ(rBrain->m_nPlatform, CAIPriscillaBrain::kLastPlatform);
 }
 
+TEST_F(Priscilla, TheRecordsFieldByField)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn("FirstHitCommand \"msg Mourner weep\";PlatformSwitch2 \"Switch2 on\";"
+                            "NearDeath \"Mourner weep\";Platform3 Ledge");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->m_hShieldFX, 0u);
+    CAIPriscillaBrain* pBrain = Brain(p);
+    ASSERT_NE(pBrain, nullptr);
+    pBrain->m_NearDeathTimer.Start(2.5f);
+    pBrain->m_fPlatformDamage = -7.5f;
+    pBrain->m_nPlatform = 2;
+    pBrain->m_vTeleportDest = {10.0f, 20.0f, 30.0f};
+    pBrain->m_bPlatformDone = 1;
+    pBrain->m_bNearDeath = 1;
+    pBrain->m_bFinalPhase = 1;
+    pBrain->m_Task.m_pTask = nullptr;
+
+    // The character: guard, the four platforms, the four switch pairs, the
+    // near-death pair, guard, the shield byte, the first-hit command and
+    // its pending byte, the shield effect, guard.
+    const std::vector<uint8_t> own = CharacterOwnBytes(p);
+    ByteReader in(own);
+    EXPECT_EQ(in.U16(), SAVE_GUARD_WORD);
+    for (const char* sText : {"Platform1Jump0", "Platform2Jump0", "Ledge", "Platform2Jump2", "", "",
+                              "Switch2", "on", "", "", "", "", "Mourner", "weep"})
+        EXPECT_EQ(in.String(), sText);
+    EXPECT_EQ(in.U16(), SAVE_GUARD_WORD);
+    EXPECT_EQ(in.U8(), 1u) << "the shield is up";
+    EXPECT_EQ(in.String(), "msg Mourner weep");
+    EXPECT_EQ(in.U8(), 1u) << "the first hit is pending";
+    EXPECT_EQ(in.U32(), p->m_hShieldFX);
+    ExpectRecordEnd(in);
+
+    // The brain: guard, the near-death timer, the portion and the damage
+    // taken, the platform, the destination, three bytes, the task, two
+    // bytes, guard.
+    const std::vector<uint8_t> brain = BrainOwnBytes(pBrain);
+    ByteReader b(brain);
+    EXPECT_EQ(b.U16(), SAVE_GUARD_WORD);
+    ExpectTimer(b, 2.5f);
+    EXPECT_FLOAT_EQ(b.F32(), -20.0f) << "the portion per platform";
+    EXPECT_FLOAT_EQ(b.F32(), -7.5f);
+    EXPECT_EQ(b.U8(), 2u) << "the platform";
+    for (float f : {10.0f, 20.0f, 30.0f})
+        EXPECT_FLOAT_EQ(b.F32(), f);
+    EXPECT_EQ(b.U8(), 1u) << "the platform done";
+    EXPECT_EQ(b.U8(), 0u) << "reserved";
+    EXPECT_EQ(b.U8(), 1u) << "near death";
+    ExpectTask(b, false, false);
+    EXPECT_EQ(b.U8(), 1u) << "the final phase";
+    EXPECT_EQ(b.U8(), 1u) << "reserved";
+    ExpectRecordEnd(b);
+
+    // Damaged guard words are told with the source file and the line, and
+    // the load goes on.
+    ExpectCharacterGuardReports(
+        p, "AIPriscilla", {{0, 1}, {own.size() - 2 - 4 - 1 - 18 - 1 - 2, 2}, {own.size() - 2, 3}});
+    ExpectBrainGuardReports(pBrain, "AIPriscillaBrain", {{0, 1}, {brain.size() - 2, 2}});
+}
+
 }  // namespace
 }  // namespace chartest

@@ -110,18 +110,6 @@ protected:
         return n;
     }
 
-    // The live objects of the class.
-    size_t CountOf(const char* sClass)
-    {
-        size_t n = 0;
-        const ObjListHandle hList = m_Engine.ListObjectsInSphere({}, 1.0e6f);
-        for (uint32_t i = 0; i < m_Engine.GetObjectListCount(hList); ++i)
-            if (ObjectDerivesFrom(m_Engine.GetObjectListItem(hList, i), sClass))
-                ++n;
-        m_Engine.FreeObjectList(hList);
-        return n;
-    }
-
     // The boss 400 units in front of the player, past his first updates,
     // the player his fully seen target.
     template <class T>
