@@ -50,6 +50,7 @@ CNetPlayer::CNetPlayer()
       m_nSkin(0),
       m_bObserver(0)
 {
+    ShieldUntilPlaced();
 }
 
 CNetPlayer::~CNetPlayer()
@@ -95,6 +96,8 @@ int CNetPlayer::SendPlayerInfo()
 {
     if (!CPlayer::PlaceAtStart())
         return 0;
+    // The player's own update lifts the shield from here on.
+    m_bPlaced = true;
     if (g_pMultiplayerShell != nullptr)
         g_pMultiplayerShell->SendPlayerInfo(0, this);
     return 1;
@@ -177,7 +180,20 @@ uint32_t CNetPlayer::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
     if (msgId == ENGMSG_UPDATE)
         UpdateObserver();
-    return CPlayer::OnEngineMessage(msgId, pData, fData);
+    const uint32_t nResult = CPlayer::OnEngineMessage(msgId, pData, fData);
+    // A player whose client is still joining has no starting values yet (its
+    // health comes with its placement): nothing hurts it until then, so no
+    // one scores a kill on a player who has not entered the game.
+    if (!m_bPlaced && (msgId == ENGMSG_UPDATE || msgId == ENGMSG_FIRSTUPDATE))
+        ShieldUntilPlaced();
+    return nResult;
+}
+
+void CNetPlayer::ShieldUntilPlaced()
+{
+    m_Damage.SetInvulnerable(true);
+    m_Damage.m_fPendingDamage = 0.0f;
+    m_Damage.m_fPendingKesmir = 0.0f;
 }
 
 uint32_t CNetPlayer::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
@@ -197,6 +213,11 @@ uint32_t CNetPlayer::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageH
             SetObserver(g_pEngine->ReadByte(hRead) != 0);
         break;
     case OBJMSG_SETOBSERVER: SetObserver(g_pEngine->ReadByte(hRead) != 0); break;
+    case OBJMSG_KILLED:
+        // A player still joining cannot be killed (see ShieldUntilPlaced).
+        if (!m_bPlaced)
+            return 0;
+        break;
     case OBJMSG_PLAYERSETUP:
         // Only the join handshake's own delivery sets the player up, once.
         if (!bFromClient || m_bSetUpDone)

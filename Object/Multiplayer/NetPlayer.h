@@ -63,6 +63,8 @@ public:
     // Observer mode: hidden, controls locked, following another player; off
     // restores the flags and the controls. The client hears of each change.
     void SetObserver(bool bOn);
+    // Invulnerable, nothing pending: the state of a player still joining.
+    void ShieldUntilPlaced();
     // Watches the next player of the shell's list after the one watched now
     // (or after itself), wrapping; nothing with fewer than two players.
     void FollowNextPlayer();
@@ -84,6 +86,7 @@ public:
     int32_t m_bObserver;
     CILink m_ObserveLink;
     CILink m_TalkLink;
+    bool m_bPlaced = false;  // placed at the end of the join: can be hurt
 
 private:
     // The death to the shell: a kill by a network player or a suicide.

@@ -1019,6 +1019,45 @@ TEST_F(MultiplayerShellTest, HoldingSpaceOnTheServerEndsObserverMode)
     crt::SetKeyStateSource(nullptr);
 }
 
+// A player whose client is still joining cannot be hurt or killed (it has
+// no starting values yet, and a kill would score); once placed it can.
+TEST_F(MultiplayerShellTest, APlayerStillJoiningCannotBeHurt)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto [pRedClient, pRed] = Join("Red");
+    ASSERT_NE(pRed, nullptr);
+    TestClient& blue = Connect("Blue");
+    CNetPlayer* pBlue = nullptr;
+    for (int i = 0; i < 12 && pBlue == nullptr; ++i) {
+        Run(1);
+        pBlue = PlayerOf(blue);
+    }
+    ASSERT_NE(pBlue, nullptr);
+    ASSERT_FALSE(pBlue->m_bPlaced);
+    auto hurt = [&](CNetPlayer* pVictim, float fAmount) {
+        const MessageHandle hMsg =
+            m_Engine.BeginObjectMessage(0, pVictim->m_hObject, OBJMSG_ALTERHEALTH);
+        m_Engine.WriteFloat(hMsg, fAmount);
+        m_Engine.FinishMessage(hMsg);
+    };
+    const float fBefore = pBlue->m_Damage.GetHealth();
+    hurt(pBlue, -500.0f);
+    DeliverBytes(pBlue->m_hObject, 0, OBJMSG_KILLED, {});
+    EXPECT_FLOAT_EQ(pBlue->m_Damage.GetHealth(), fBefore);
+    EXPECT_FALSE(pBlue->IsDeadNow());
+    EXPECT_TRUE(NetGame(NETGAME_KILL).empty());
+
+    Run(10);
+    EXPECT_FALSE(pBlue->IsDeadNow());
+    ASSERT_TRUE(pBlue->m_bPlaced);
+    const float fStart = pBlue->m_Damage.GetHealth();
+    ASSERT_GT(fStart, 10.0f);
+    Run(1);
+    hurt(pBlue, -10.0f);
+    Run(1);
+    EXPECT_FLOAT_EQ(pBlue->m_Damage.GetHealth(), fStart - 10.0f);
+}
+
 TEST_F(MultiplayerShellTest, AnEmptyDeckDropsTheTalentsOfTheDead)
 {
     ASSERT_NE(Start(), nullptr);
