@@ -217,11 +217,18 @@ void CPathNodeGrid::Build(const CQuadTree& tree)
             x1 = std::max<double>(x1, r[QR_MINX]);
             z0 = std::min<double>(z0, r[QR_MINZ]);
             z1 = std::max<double>(z1, r[QR_MINZ]);
-            level.m_fMaxWidth = std::max(level.m_fMaxWidth, r[QR_MAXX] - r[QR_MINX]);
-            level.m_fMaxDepth = std::max(level.m_fMaxDepth, r[QR_MAXZ] - r[QR_MINZ]);
+            level.m_fMaxWidth =
+                std::max(level.m_fMaxWidth, static_cast<double>(r[QR_MAXX]) - r[QR_MINX]);
+            level.m_fMaxDepth =
+                std::max(level.m_fMaxDepth, static_cast<double>(r[QR_MAXZ]) - r[QR_MINZ]);
         }
         if (nCount == 0)
             continue;
+        // A difference of two floats is exact in a double unless their sizes
+        // lie far apart, and then a step up covers its rounding: the largest
+        // entry is never underestimated (see VisitCandidates).
+        level.m_fMaxWidth = std::nextafter(std::nextafter(level.m_fMaxWidth, HUGE_VAL), HUGE_VAL);
+        level.m_fMaxDepth = std::nextafter(std::nextafter(level.m_fMaxDepth, HUGE_VAL), HUGE_VAL);
         double fLevelCell = std::ldexp(fCell, l);
         const double fMaxCells = kCellsPerEntry * static_cast<double>(nCount) + 16.0;
         if ((x1 - x0) * (z1 - z0) / (fLevelCell * fLevelCell) > fMaxCells)
@@ -303,14 +310,14 @@ void CPathNodeGrid::VisitCandidates(const float rBox[4], Sink& sink) const
         const int nx = level.m_nCellsX, nz = level.m_nCellsZ;
         const double inv = level.m_fInvCell;
         // An entry overlapping the box has its minimum corner within the box
-        // widened by the level's largest entry to the low side; one cell
-        // more takes in any rounding.
-        const int cx0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINX]) - level.m_fMaxWidth,
-                                           level.m_fOriginX, inv, nx) -
-                                        1);
-        const int cz0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINZ]) - level.m_fMaxDepth,
-                                           level.m_fOriginZ, inv, nz) -
-                                        1);
+        // widened by the level's largest entry to the low side. That bound,
+        // rounded to nearest, stays at or below every such corner (a float),
+        // and the cell reckoning never decreases as its value grows: the
+        // first cell holding such a corner is never left out.
+        const int cx0 = CellOf(static_cast<double>(rBox[QR_MINX]) - level.m_fMaxWidth,
+                               level.m_fOriginX, inv, nx);
+        const int cz0 = CellOf(static_cast<double>(rBox[QR_MINZ]) - level.m_fMaxDepth,
+                               level.m_fOriginZ, inv, nz);
         const int cx1 = CellOf(rBox[QR_MAXX], level.m_fOriginX, inv, nx);
         const int cz1 = CellOf(rBox[QR_MAXZ], level.m_fOriginZ, inv, nz);
         // Cells whose entries all have their minimum corner inside the box:

@@ -101,8 +101,8 @@ private:
     };
     struct Level {
         double m_fOriginX = 0.0, m_fOriginZ = 0.0;
-        double m_fInvCell = 1.0;                       // 1 / cell size
-        float m_fMaxWidth = 0.0f, m_fMaxDepth = 0.0f;  // of its entries
+        double m_fInvCell = 1.0;                      // 1 / cell size
+        double m_fMaxWidth = 0.0, m_fMaxDepth = 0.0;  // of its entries, never below
         int m_nCellsX = 1, m_nCellsZ = 1;
         std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first entry; then the end
         // The entries cell by cell: their rectangles, and apart (so that the
