@@ -101,8 +101,9 @@ private:
     };
     struct Level {
         double m_fOriginX = 0.0, m_fOriginZ = 0.0;
-        double m_fInvCell = 1.0;                      // 1 / cell size
-        double m_fMaxWidth = 0.0, m_fMaxDepth = 0.0;  // of its entries, never below
+        double m_fInvCell = 1.0;  // 1 / cell size
+        // The size of its largest entry, never below the exact one.
+        double m_fMaxWidth = 0.0, m_fMaxDepth = 0.0;
         int m_nCellsX = 1, m_nCellsZ = 1;
         std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first entry; then the end
         // The entries cell by cell: their rectangles, and apart (so that the
@@ -142,7 +143,7 @@ private:
     // keys in order and cleared again (whole groups: see TakeMarks).
     std::vector<uint8_t> m_Marks;
     std::vector<uint16_t> m_IndexAt;  // owner index by place
-    // The node and its position by place (near places lie near).
+    // The node, its index and its position by place (near places lie near).
     struct Owner {
         Vector m_vPos;
         uint16_t m_nIndex;
