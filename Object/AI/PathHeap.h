@@ -55,9 +55,12 @@ public:
         const size_t n = m_nCount;
         size_t i = 1;
         for (size_t c = 2; c <= n; c = 2 * i) {
-            // The lower child; of two equal children the left one.
-            if (c < n && h[c].m_fKey > h[c + 1].m_fKey)
-                ++c;
+            // The lower child; of two equal children the left one. Chosen
+            // without a branch: the slot after the last is read even when
+            // it holds no entry (the one that held the moving entry), and then
+            // not taken.
+            const bool bRight = (c < n) & (h[c].m_fKey > h[c + 1].m_fKey);
+            c += bRight;
             if (!(h[c].m_fKey < moving.m_fKey))
                 break;
             h[i] = h[c];

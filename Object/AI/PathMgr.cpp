@@ -710,7 +710,8 @@ void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeL
     const bool bClear = (nFlags & PATHRADIUS_CLEAR) && g_pEngine != nullptr;
     const Vector vAt = vPoint;
     CPathHeap& nearQueue = m_NearQueue;
-    auto take = [bClear, bSort, vAt, pOut, &nearQueue](CPathNode* pNode, const Vector& vPos) {
+    auto take = [bClear, bSort, vAt, pOut, &nearQueue](CPathNode* pNode, const Vector& vPos,
+                                                        uint16_t nIndex) {
         if (bClear) {
             // Flags 4: world geometry only, so a character or a door never
             // hides a node.
@@ -722,21 +723,34 @@ void CPathMgr::FindNodesInRadius(const Vector& vPoint, float fRadius, CPathNodeL
         const float fDistance = DistanceBetween(vAt, vPos);
         pNode->m_fF = fDistance;
         if (bSort)
-            nearQueue.Insert(fDistance, pNode->m_nIndex);
+            nearQueue.Insert(fDistance, nIndex);
         else
-            pOut->AddTail(pNode->m_nIndex);
+            pOut->AddTail(nIndex);
     };
+    // The nodes whose distance will be written are fetched ahead.
+    auto fetch = [](CPathNode* pNode) { __builtin_prefetch(&pNode->m_fF, 1); };
     // The grid answers in the quadtree's order, with its copies of the
     // nodes' positions; what it cannot answer (a box or node boxes not finite
-    // or inverted) the quadtree does. The nodes whose distance will be
-    // written are fetched ahead.
-    const bool bGrid = m_NodeGrid.ForEachInBox(
-        rBox, take, [](CPathNode* pNode) { __builtin_prefetch(&pNode->m_fF, 1); });
-    if (!bGrid) {
+    // or inverted) the quadtree does.
+    if (!m_NodeGrid.FindInBox(rBox)) {
         m_QuadTree.ForEachInBox(rBox, [&](CQuadTreeObjectRef* pRef) {
             if (CPathNode* pNode = GetNode(pRef->m_nIndex))
-                take(pNode, pNode->m_vPos);
+                take(pNode, pNode->m_vPos, pRef->m_nIndex);
         });
+    } else if (bClear || bSort) {
+        m_NodeGrid.ForEachFound(take, fetch);
+    } else if (const size_t nFound = m_NodeGrid.GetFoundCount(); nFound > 0) {
+        // The plain query, the most frequent: every node found is taken, so
+        // the indices go straight into the list's room.
+        pOut->Resize(nFound);
+        uint16_t* const out = &pOut->At(0);
+        size_t k = 0;
+        m_NodeGrid.ForEachFound(
+            [vAt, out, &k](CPathNode* pNode, const Vector& vPos, uint16_t nIndex) {
+                pNode->m_fF = DistanceBetween(vAt, vPos);
+                out[k++] = nIndex;
+            },
+            fetch);
     }
     if (bSort)
         PopNearQueue(pOut);

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -15,12 +20,70 @@ constexpr double kEntriesPerCell = 2.0;
 // A level has at most this many cells per entry (so that a level of a few
 // entries far apart stays small); its cells grow instead.
 constexpr double kCellsPerEntry = 4.0;
-// Found sets up to this size are sorted by insertion.
+// Found sets up to this size whose places lie far apart are sorted by
+// insertion.
 constexpr size_t kInsertionSortMax = 24;
-// From this many entries looked at, a query marks a bit per place found
-// instead of sorting: the places it reads back are then at most four times
-// as many words as entries looked at (at most 0x10000 places).
-constexpr size_t kBitsFrom = 256;
+// A found set is put in order through a mark per place when the groups of
+// marks between its first and last place are at most this many per entry
+// found (reading back a group of 16 marks costs about as much as moving an
+// entry in a sort); else it is sorted.
+constexpr size_t kGroupsPerFound = 4;
+
+// A place's mark: the high bit of its byte. Marks are read back a group at
+// a time.
+constexpr uint8_t kMarked = 0x80;
+constexpr size_t kMarkGroup = 16;
+
+// The places of a group of marks written out unconditionally before a loop
+// takes the rest.
+constexpr size_t kWrittenAlways = 8;
+
+// The number of bits set in the 16 bits of a group's marks.
+uint32_t CountMarked(uint32_t x)
+{
+    x = x - ((x >> 1) & 0x5555);
+    x = (x & 0x3333) + ((x >> 2) & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
+// A bit per marked place of the group of marks at p.
+uint32_t MarkedInGroup(const uint8_t* p)
+{
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#else
+    uint32_t nMarked = 0;
+    for (uint32_t i = 0; i < 16; ++i)
+        nMarked |= static_cast<uint32_t>(p[i] >> 7) << i;
+    return nMarked;
+#endif
+}
+
+// A query box as the entries are compared with it: (max x, max z, -min x,
+// -min z). An entry's rectangle is stored as (min x, min z, -max x, -max z),
+// so that it overlaps the box (touching counts) when each of its four values
+// is no greater than the box's: one comparison of four lanes, no branches.
+class Bounds {
+public:
+    explicit Bounds(const float rBox[4])
+        : m_r{rBox[QR_MAXX], rBox[QR_MAXZ], -rBox[QR_MINX], -rBox[QR_MINZ]}
+    {
+    }
+    bool Overlap(const float rEntry[4]) const
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(rEntry), _mm_load_ps(m_r))) == 0xF;
+#else
+        return (rEntry[0] <= m_r[0]) & (rEntry[1] <= m_r[1]) & (rEntry[2] <= m_r[2]) &
+               (rEntry[3] <= m_r[3]);
+#endif
+    }
+
+private:
+    alignas(16) float m_r[4];
+};
 
 bool IsFinite(const float r[4])
 {
@@ -56,7 +119,7 @@ void CPathNodeGrid::Clear()
     m_Found.clear();
     m_nFound = 0;
     m_Spare.clear();
-    m_Places.clear();
+    m_Marks.clear();
     m_IndexAt.clear();
     m_Owners.clear();
 }
@@ -154,11 +217,18 @@ void CPathNodeGrid::Build(const CQuadTree& tree)
             x1 = std::max<double>(x1, r[QR_MINX]);
             z0 = std::min<double>(z0, r[QR_MINZ]);
             z1 = std::max<double>(z1, r[QR_MINZ]);
-            level.m_fMaxWidth = std::max(level.m_fMaxWidth, r[QR_MAXX] - r[QR_MINX]);
-            level.m_fMaxDepth = std::max(level.m_fMaxDepth, r[QR_MAXZ] - r[QR_MINZ]);
+            level.m_fMaxWidth =
+                std::max(level.m_fMaxWidth, static_cast<double>(r[QR_MAXX]) - r[QR_MINX]);
+            level.m_fMaxDepth =
+                std::max(level.m_fMaxDepth, static_cast<double>(r[QR_MAXZ]) - r[QR_MINZ]);
         }
         if (nCount == 0)
             continue;
+        // A difference of two floats is exact in a double unless their sizes
+        // lie far apart, and then a step up covers its rounding: the largest
+        // entry is never underestimated (see VisitCandidates).
+        level.m_fMaxWidth = std::nextafter(std::nextafter(level.m_fMaxWidth, HUGE_VAL), HUGE_VAL);
+        level.m_fMaxDepth = std::nextafter(std::nextafter(level.m_fMaxDepth, HUGE_VAL), HUGE_VAL);
         double fLevelCell = std::ldexp(fCell, l);
         const double fMaxCells = kCellsPerEntry * static_cast<double>(nCount) + 16.0;
         if ((x1 - x0) * (z1 - z0) / (fLevelCell * fLevelCell) > fMaxCells)
@@ -196,14 +266,17 @@ void CPathNodeGrid::Build(const CQuadTree& tree)
             if (levelOf[i] != l)
                 continue;
             const uint32_t k = next[cellOf[i]]++;
-            std::copy(entries[i].m_rRect, entries[i].m_rRect + 4, level.m_Rects[k].m_r);
+            const float* r = entries[i].m_rRect;
+            level.m_Rects[k] = Rect{{r[QR_MINX], r[QR_MINZ], -r[QR_MAXX], -r[QR_MAXZ]}};
             level.m_Keys[k] = entries[i].m_nKey;
         }
     }
 
-    m_Found.resize(entries.size());
+    // TakeMarks may write a group's worth past the last place found.
+    m_Found.resize(entries.size() + kMarkGroup);
     m_Spare.resize(entries.size());
-    m_Places.assign((entries.size() + 63) / 64, 0);
+    // Whole groups of marks: the last group read may reach past the last place.
+    m_Marks.assign((entries.size() + kMarkGroup - 1) / kMarkGroup * kMarkGroup, 0);
 }
 
 void CPathNodeGrid::InnerCells(double fLow, double fHigh, double fOrigin, double fInvCell,
@@ -237,14 +310,14 @@ void CPathNodeGrid::VisitCandidates(const float rBox[4], Sink& sink) const
         const int nx = level.m_nCellsX, nz = level.m_nCellsZ;
         const double inv = level.m_fInvCell;
         // An entry overlapping the box has its minimum corner within the box
-        // widened by the level's largest entry to the low side; one cell
-        // more takes in any rounding.
-        const int cx0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINX]) - level.m_fMaxWidth,
-                                           level.m_fOriginX, inv, nx) -
-                                        1);
-        const int cz0 = std::max(0, CellOf(static_cast<double>(rBox[QR_MINZ]) - level.m_fMaxDepth,
-                                           level.m_fOriginZ, inv, nz) -
-                                        1);
+        // widened by the level's largest entry to the low side. That bound,
+        // rounded to nearest, stays at or below every such corner (a float),
+        // and the cell reckoning never decreases as its value grows: the
+        // first cell holding such a corner is never left out.
+        const int cx0 = CellOf(static_cast<double>(rBox[QR_MINX]) - level.m_fMaxWidth,
+                               level.m_fOriginX, inv, nx);
+        const int cz0 = CellOf(static_cast<double>(rBox[QR_MINZ]) - level.m_fMaxDepth,
+                               level.m_fOriginZ, inv, nz);
         const int cx1 = CellOf(rBox[QR_MAXX], level.m_fOriginX, inv, nx);
         const int cz1 = CellOf(rBox[QR_MAXZ], level.m_fOriginZ, inv, nz);
         // Cells whose entries all have their minimum corner inside the box:
@@ -276,131 +349,113 @@ bool CPathNodeGrid::Gather(const float rBox[4])
     m_nFound = 0;
     if (!m_bUsable || !IsOrdinary(rBox))
         return false;
-    // How many entries the query looks at.
-    struct Count {
+    // The keys found, in the order of the cells, for PutInOrder.
+    struct Keys {
+        Bounds bounds;
+        uint32_t* found;
         size_t n = 0;
-        void Test(const Level&, uint32_t nBegin, uint32_t nEnd) { n += nEnd - nBegin; }
-        void Take(const Level&, uint32_t nBegin, uint32_t nEnd) { n += nEnd - nBegin; }
-    } count;
-    VisitCandidates(rBox, count);
-    m_bInOrder = count.n >= kBitsFrom;
-    if (!m_bInOrder) {
-        // The keys found, in the order of the cells, for PutInOrder.
-        struct Keys {
-            const float* rBox;
-            uint32_t* found;
-            size_t n = 0;
-            void Test(const Level& level, uint32_t nBegin, uint32_t nEnd)
-            {
-                const Rect* const rects = level.m_Rects.data();
-                const uint32_t* const keys = level.m_Keys.data();
-                for (uint32_t i = nBegin; i < nEnd; ++i) {
-                    found[n] = keys[i];
-                    n += QuadRectsOverlap(rects[i].m_r, rBox);
-                }
-            }
-            void Take(const Level& level, uint32_t nBegin, uint32_t nEnd)
-            {
-                std::copy(level.m_Keys.data() + nBegin, level.m_Keys.data() + nEnd, found + n);
-                n += nEnd - nBegin;
-            }
-        } keys{rBox, m_Found.data()};
-        VisitCandidates(rBox, keys);
-        m_nFound = keys.n;
-        return true;
-    }
-    // Many: a bit per place found, read back in the tree's order.
-    struct Bits {
-        const float* rBox;
-        uint64_t* bits;
-        uint32_t nLow = UINT32_MAX, nHigh = 0;  // of the keys looked at
-        void Mark(uint32_t k, bool bFound)
-        {
-            bits[k >> 22] |= uint64_t{bFound} << ((k >> 16) & 63);
-            nLow = std::min(nLow, k);
-            nHigh = std::max(nHigh, k);
-        }
         void Test(const Level& level, uint32_t nBegin, uint32_t nEnd)
         {
             const Rect* const rects = level.m_Rects.data();
             const uint32_t* const keys = level.m_Keys.data();
-            for (uint32_t i = nBegin; i < nEnd; ++i)
-                Mark(keys[i], QuadRectsOverlap(rects[i].m_r, rBox));
+            for (uint32_t i = nBegin; i < nEnd; ++i) {
+                found[n] = keys[i];
+                n += bounds.Overlap(rects[i].m_r);
+            }
         }
         void Take(const Level& level, uint32_t nBegin, uint32_t nEnd)
         {
-            const uint32_t* const keys = level.m_Keys.data();
-            for (uint32_t i = nBegin; i < nEnd; ++i)
-                Mark(keys[i], true);
+            std::copy(level.m_Keys.data() + nBegin, level.m_Keys.data() + nEnd, found + n);
+            n += nEnd - nBegin;
         }
-    } bits{rBox, m_Places.data()};
-    VisitCandidates(rBox, bits);
-    uint32_t* const found = m_Found.data();
-    size_t nOut = 0;
-    for (size_t w = bits.nLow >> 22; w <= (bits.nHigh >> 22); ++w) {
-        for (uint64_t b = bits.bits[w]; b != 0; b &= b - 1) {
-            // What follows needs only the place.
-            found[nOut++] = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)))
-                            << 16;
-        }
-        bits.bits[w] = 0;
-    }
-    m_nFound = nOut;
+    } keys{Bounds(rBox), m_Found.data()};
+    VisitCandidates(rBox, keys);
+    m_nFound = keys.n;
     return true;
 }
 
 void CPathNodeGrid::PutInOrder()
 {
     const size_t n = m_nFound;
-    if (n < 2 || m_bInOrder)
+    if (n < 2)
         return;
     uint32_t* const keys = m_Found.data();
+    // The range of places found, reckoned in two independent chains.
+    uint32_t nLow0 = UINT32_MAX, nLow1 = UINT32_MAX, nHigh0 = 0, nHigh1 = 0;
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        nLow0 = std::min(nLow0, keys[i]);
+        nHigh0 = std::max(nHigh0, keys[i]);
+        nLow1 = std::min(nLow1, keys[i + 1]);
+        nHigh1 = std::max(nHigh1, keys[i + 1]);
+    }
+    if (i < n) {
+        nLow0 = std::min(nLow0, keys[i]);
+        nHigh0 = std::max(nHigh0, keys[i]);
+    }
+    const uint32_t nLow = std::min(nLow0, nLow1) >> 16;
+    const uint32_t nHigh = std::max(nHigh0, nHigh1) >> 16;
+    const size_t nGroups = (nHigh / kMarkGroup) - (nLow / kMarkGroup) + 1;
+    if (nGroups <= kGroupsPerFound * n) {
+        // Many found among few places: a mark per place, read back in order.
+        uint8_t* const marks = m_Marks.data();
+        for (size_t k = 0; k < n; ++k)
+            marks[keys[k] >> 16] = kMarked;
+        m_nFound = TakeMarks(nLow, nHigh, keys);
+        return;
+    }
     if (n <= kInsertionSortMax) {
-        for (size_t i = 1; i < n; ++i) {
-            const uint32_t k = keys[i];
-            size_t j = i;
-            for (; j > 0 && keys[j - 1] > k; --j)
+        for (size_t k = 1; k < n; ++k) {
+            const uint32_t key = keys[k];
+            size_t j = k;
+            for (; j > 0 && keys[j - 1] > key; --j)
                 keys[j] = keys[j - 1];
-            keys[j] = k;
+            keys[j] = key;
         }
         return;
     }
-    uint32_t nLow = UINT32_MAX, nHigh = 0;
-    for (size_t i = 0; i < n; ++i) {
-        nLow = std::min(nLow, keys[i] >> 16);
-        nHigh = std::max(nHigh, keys[i] >> 16);
+    // Few found among many places: two passes of a radix sort on the place
+    // (a byte each), stable, through the room made at the build.
+    uint32_t* const spare = m_Spare.data();
+    uint32_t lowByte[257] = {}, highByte[257] = {};
+    for (size_t k = 0; k < n; ++k) {
+        ++lowByte[((keys[k] >> 16) & 0xFF) + 1];
+        ++highByte[(keys[k] >> 24) + 1];
     }
-    const size_t nWords = (nHigh >> 6) - (nLow >> 6) + 1;
-    if (nWords > 4 * n) {
-        // Few found among many places: two passes of a radix sort on the
-        // place (a byte each), stable, through the room made at the build.
-        uint32_t* const spare = m_Spare.data();
-        uint32_t low[257] = {}, high[257] = {};
-        for (size_t i = 0; i < n; ++i) {
-            ++low[((keys[i] >> 16) & 0xFF) + 1];
-            ++high[(keys[i] >> 24) + 1];
-        }
-        for (size_t b = 0; b < 256; ++b) {
-            low[b + 1] += low[b];
-            high[b + 1] += high[b];
-        }
-        for (size_t i = 0; i < n; ++i)
-            spare[low[(keys[i] >> 16) & 0xFF]++] = keys[i];
-        for (size_t i = 0; i < n; ++i)
-            keys[high[spare[i] >> 24]++] = spare[i];
-        return;
+    for (size_t b = 0; b < 256; ++b) {
+        lowByte[b + 1] += lowByte[b];
+        highByte[b + 1] += highByte[b];
     }
-    // Many found among few places: a bit per place, read back in order.
-    uint64_t* const bits = m_Places.data();
-    for (size_t i = 0; i < n; ++i)
-        bits[keys[i] >> 22] |= uint64_t{1} << ((keys[i] >> 16) & 63);
+    for (size_t k = 0; k < n; ++k)
+        spare[lowByte[(keys[k] >> 16) & 0xFF]++] = keys[k];
+    for (size_t k = 0; k < n; ++k)
+        keys[highByte[spare[k] >> 24]++] = spare[k];
+}
+
+size_t CPathNodeGrid::TakeMarks(uint32_t nLow, uint32_t nHigh, uint32_t* pOut)
+{
+    uint8_t* const marks = m_Marks.data();
     size_t nOut = 0;
-    for (size_t w = nLow >> 6; w <= (nHigh >> 6); ++w) {
-        for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
-            const auto nPlace =
-                static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b)));
-            keys[nOut++] = nPlace << 16;  // what follows needs only the place
+    for (size_t g = nLow / kMarkGroup * kMarkGroup; g <= nHigh; g += kMarkGroup) {
+        uint32_t nMarked = MarkedInGroup(marks + g);
+        if (nMarked == 0)
+            continue;
+        std::memset(marks + g, 0, kMarkGroup);
+        // The first places are written whatever their number (past it, a
+        // place beyond the group), so that no branch depends on how many
+        // there are; pOut has the room. What follows needs only the place.
+        const uint32_t nCount = CountMarked(nMarked);
+        uint32_t* const p = pOut + nOut;
+        for (size_t k = 0; k < kWrittenAlways; ++k) {
+            p[k] = static_cast<uint32_t>(g + static_cast<size_t>(__builtin_ctz(nMarked | 0x10000)))
+                   << 16;
+            nMarked &= nMarked - 1;
         }
-        bits[w] = 0;
+        for (size_t k = kWrittenAlways; nMarked != 0; ++k) {
+            p[k] = static_cast<uint32_t>(g + static_cast<size_t>(__builtin_ctz(nMarked))) << 16;
+            nMarked &= nMarked - 1;
+        }
+        nOut += nCount;
     }
+    return nOut;
 }

@@ -18,8 +18,8 @@
 // The quadtree's walk gives entries in a fixed order (children in quadrant
 // order, then a cell's own entries, newest first) of which every query's
 // answer is a part; each entry carries its place in that order and the found
-// entries are put back into it (a small sort, or a bit per place when many
-// are looked at).
+// entries are put back into it (a mark per place when their places lie close
+// together, else a small sort).
 //
 // Entries whose rectangle is not a finite, non-inverted one, and query boxes
 // that are not, are left to the quadtree: the grid then says it cannot
@@ -45,8 +45,8 @@ public:
         Build(tree);
         m_Owners.clear();
         for (const uint16_t nIndex : m_IndexAt) {
-            CPathNode* pNode = fnNode(nIndex);
-            m_Owners.push_back(Owner{pNode->m_vPos, pNode});
+            auto* pNode = fnNode(nIndex);  // CPathNode is complete where this is used
+            m_Owners.push_back(Owner{pNode->m_vPos, nIndex, pNode});
         }
     }
     // Empty: answers nothing, as an empty tree.
@@ -55,18 +55,27 @@ public:
     // Whether the grid answers (every entry is one it can file).
     bool IsUsable() const { return m_bUsable; }
 
-    // Calls fn(CPathNode* pNode) with the node of every entry whose
-    // rectangle overlaps the box (touching counts), in the quadtree's order,
-    // and ahead(CPathNode* pNode) a few entries before, so that the caller
-    // can fetch what it will touch -> false, having called nothing, when the
-    // grid cannot answer this box (or is not usable): the caller asks the
-    // tree. The grid's copies of the nodes' positions are handed along.
-    template <class Fn, class Ahead>
-    bool ForEachInBox(const float rBox[4], Fn&& fn, Ahead&& ahead)
+    // Finds every entry whose rectangle overlaps the box (touching counts)
+    // and puts them in the quadtree's order -> false, having found nothing,
+    // when the grid cannot answer this box (or is not usable): the caller
+    // asks the tree.
+    bool FindInBox(const float rBox[4])
     {
         if (!Gather(rBox))
             return false;
         PutInOrder();
+        return true;
+    }
+    // How many entries the last FindInBox found.
+    size_t GetFoundCount() const { return m_nFound; }
+    // Calls fn(CPathNode* pNode, const Vector& vPos, uint16_t nIndex) with the
+    // owner of each entry the last FindInBox found, in order (the grid's copy
+    // of the node's position and the owner index handed along), and
+    // ahead(CPathNode* pNode) a few entries before, so that the caller can
+    // fetch what it will touch.
+    template <class Fn, class Ahead>
+    void ForEachFound(Fn&& fn, Ahead&& ahead) const
+    {
         // Read through locals: what fn stores cannot then make the loop read
         // the arrays' addresses again.
         const size_t n = m_nFound;
@@ -76,9 +85,8 @@ public:
             if (i + kAhead < n)
                 ahead(owners[found[i + kAhead] >> 16].m_pNode);
             const Owner& owner = owners[found[i] >> 16];
-            fn(owner.m_pNode, owner.m_vPos);
+            fn(owner.m_pNode, owner.m_vPos, owner.m_nIndex);
         }
-        return true;
     }
 
     // The cell of a coordinate along one axis of cells from fOrigin, each
@@ -87,13 +95,15 @@ public:
     static int CellOf(double v, double fOrigin, double fInvCell, int nCells);
 
 private:
-    struct Rect {
+    // An entry's rectangle as (min x, min z, -max x, -max z): see Bounds.
+    struct alignas(16) Rect {
         float m_r[4];
     };
     struct Level {
         double m_fOriginX = 0.0, m_fOriginZ = 0.0;
-        double m_fInvCell = 1.0;                       // 1 / cell size
-        float m_fMaxWidth = 0.0f, m_fMaxDepth = 0.0f;  // of its entries
+        double m_fInvCell = 1.0;  // 1 / cell size
+        // The size of its largest entry, never below the exact one.
+        double m_fMaxWidth = 0.0, m_fMaxDepth = 0.0;
         int m_nCellsX = 1, m_nCellsZ = 1;
         std::vector<uint32_t> m_CellStart;  // per cell (row by row) its first entry; then the end
         // The entries cell by cell: their rectangles, and apart (so that the
@@ -117,21 +127,26 @@ private:
     // those that do.
     template <class Sink>
     void VisitCandidates(const float rBox[4], Sink& sink) const;
-    // Sorts m_Found into the tree's order (unless Gather left it so).
+    // Sorts m_Found into the tree's order.
     void PutInOrder();
+    // The places marked in m_Marks within [nLow, nHigh], in order, as keys
+    // (place << 16) into pOut, their marks cleared -> how many.
+    size_t TakeMarks(uint32_t nLow, uint32_t nHigh, uint32_t* pOut);
 
     std::vector<Level> m_Levels;
     bool m_bUsable = false;
     uint32_t m_nEntries = 0;
-    std::vector<uint32_t> m_Found;    // keys found by the running query (room for all)
-    size_t m_nFound = 0;              // how many
-    bool m_bInOrder = false;          // whether Gather left them in the tree's order
-    std::vector<uint32_t> m_Spare;    // room for sorting them
-    std::vector<uint64_t> m_Places;   // one bit per place in the tree's order
+    std::vector<uint32_t> m_Found;  // keys found by the running query (room for all)
+    size_t m_nFound = 0;            // how many
+    std::vector<uint32_t> m_Spare;  // room for sorting them
+    // A byte per place in the tree's order, marked while a query puts its
+    // keys in order and cleared again (whole groups: see TakeMarks).
+    std::vector<uint8_t> m_Marks;
     std::vector<uint16_t> m_IndexAt;  // owner index by place
-    // The node and its position by place (near places lie near).
+    // The node, its index and its position by place (near places lie near).
     struct Owner {
         Vector m_vPos;
+        uint16_t m_nIndex;
         CPathNode* m_pNode;
     };
     std::vector<Owner> m_Owners;

@@ -164,24 +164,23 @@ TEST_F(PathIndexTest, RadiusQueriesAnswerAsTheQuadtreeInItsOrder)
 {
     std::mt19937 rng(8);
     LoadAndBuild(RandomLevel(rng, 600));
-    const CQuadTree& tree = g_PathMgr.GetQuadTree();
     std::uniform_real_distribution<float> pos(-4200.0f, 4200.0f);
     std::uniform_real_distribution<float> radius(0.0f, 2500.0f);
     CPathNodeList near;
     std::vector<CQuadTreeObjectRef*> refs;
-    auto expectTreeAnswer = [&](const Vector& v, float r) {
+    auto expectTreeAnswer = [&](const Vector& v, float r, CPathMgr& mgr = g_PathMgr) {
         const float rBox[4] = {v.x - r, v.z - r, v.x + r, v.z + r};
         refs.clear();
-        tree.FindInBox(rBox, &refs);
+        mgr.GetQuadTree().FindInBox(rBox, &refs);
         std::vector<uint16_t> expected;
         for (const CQuadTreeObjectRef* p : refs)
             expected.push_back(p->m_nIndex);
-        g_PathMgr.FindNodesInRadius(v, r, &near, 0);
+        mgr.FindNodesInRadius(v, r, &near, 0);
         ASSERT_EQ(Items(near), expected) << v.x << " " << v.z << " r " << r;
         // Sorted, the same heap takes them in the same order.
-        g_PathMgr.SortNodesByDistance(v, &near);
+        mgr.SortNodesByDistance(v, &near);
         const std::vector<uint16_t> sorted = Items(near);
-        g_PathMgr.FindNodesInRadius(v, r, &near, PATHRADIUS_SORT);
+        mgr.FindNodesInRadius(v, r, &near, PATHRADIUS_SORT);
         ASSERT_EQ(Items(near), sorted);
     };
     for (int q = 0; q < 600; ++q)
@@ -210,6 +209,26 @@ TEST_F(PathIndexTest, RadiusQueriesAnswerAsTheQuadtreeInItsOrder)
     for (float fShift : {0.0f, 10.0f, -10.0f, 0.5f, 50.0f})
         for (float r : {190.0f, 600.0f, 1010.0f, 1990.0f})
             expectTreeAnswer(Vector{-310.0f + fShift, 40, 90.0f - fShift}, r);
+
+    // Many small boxes, 8,100 of them 40 apart, on a manager whose caps
+    // hold them: small squares on the lines where the tree first splits find
+    // a few nodes, or some dozens, whose places in its order lie far apart;
+    // squares elsewhere find nodes whose places lie close together.
+    std::string sDense = kFloor;
+    for (int i = 0; i < 8100; ++i)
+        sDense += Point(("D" + std::to_string(i)).c_str(), (i % 90) * 40.0f - 1790.0f, 40,
+                        (i / 90) * 40.0f - 1790.0f, "Dims 5 16 5\n");
+    LoadWorld(sDense);
+    CPathMgr dense(9000, 9000);
+    Build(dense);
+    ASSERT_EQ(dense.GetNodeCount(), 8100);
+    for (float r : {5.0f, 30.0f, 60.0f, 110.0f, 150.0f, 190.0f, 300.0f}) {
+        for (float fAlong : {-1500.0f, -333.0f, 0.0f, 17.0f, 777.0f}) {
+            expectTreeAnswer(Vector{0.0f, 40, fAlong}, r, dense);
+            expectTreeAnswer(Vector{fAlong, 40, 0.0f}, r, dense);
+            expectTreeAnswer(Vector{fAlong, 40, fAlong + 20.0f}, r, dense);
+        }
+    }
 
     // A node box turned inside out (negative dims): the tree answers all.
     LoadAndBuild(RandomLevel(rng, 100) + Point("Odd", 0, 40, 0, "Dims -30 16 20\n"));
