@@ -17,9 +17,18 @@ namespace ailevel_test {
 using spellinst_test::TalentText;
 using spellinst_test::TestActor;
 
-// A meat monster that records OnMeatLost.
+// A bare meat monster that records OnMeatLost: the tests make its pieces
+// themselves, so its first update creates none, and it keeps the tests'
+// model (no character id until its precreate has chosen the model).
 class RecordingMeatMonster : public CAIMeatMonster {
 public:
+    RecordingMeatMonster() { m_nCharacterId = 0; }
+    uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override
+    {
+        if (msgId == ENGMSG_FIRSTUPDATE)
+            return CAIBase::OnEngineMessage(msgId, pData, fData);
+        return CAIMeatMonster::OnEngineMessage(msgId, pData, fData);
+    }
     void OnMeatLost(int32_t nPiece) override { Lost().push_back(nPiece); }
     static std::vector<int32_t>& Lost()
     {
