@@ -300,10 +300,12 @@ void CAIMeatMonster::CreatePiece(int32_t nPiece, bool bGrowBack)
         if (hNew && e->AttachObject(m_hObject, hNew, sNode.GetString(), Vector{}, Rotation{},
                                     &hAttach) != 0) {
             // A piece that cannot ride on its node is not kept; the slot
-            // counts as missing.
+            // counts as missing and, like a lost piece, is tried again
+            // after the regrowth time (not in every frame).
             m_Pieces[nPiece].Unlink();
             e->DeleteObject(hNew);
             hAttach = 0;
+            m_fPieceLostTime[nPiece] = e->GetGameTime();
         }
         m_hPieceAttach[nPiece] = hAttach;
         if (CMeat* pMeat = CMeat::FromHandle(m_Pieces[nPiece].Target())) {
@@ -446,12 +448,6 @@ void CAIMeatMonster::CastPoundTalent(const char* sTalent)
         SpellReportGetClassFailed(kSource, kCastClassLine);
         return;
     }
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    const ObjHandle hInst = SpawnObjectHandle(hClass, &rec);
-    CSpellInst* pInst = CSpellInst::FromHandle(hInst);
-    if (!pInst)
-        return;
     Vector vMonster{};
     e->GetPosition(m_hObject, &vMonster);
     const CString sNode = m_bPoundLeft ? GetAttributeString("LeftTalentNode", "LArT")
@@ -460,6 +456,15 @@ void CAIMeatMonster::CastPoundTalent(const char* sTalent)
     Rotation rNode{};
     if (!e->GetNodePlacement(m_hObject, sNode.GetString(), &vCast, &rNode))
         vCast = vMonster;
+    // The instance starts where it is cast from: its start position is
+    // where a projectile's push is measured from.
+    CObjectCreateRecord rec;
+    ClearCreateRecord(&rec);
+    rec.m_vPos = vCast;
+    const ObjHandle hInst = SpawnObjectHandle(hClass, &rec);
+    CSpellInst* pInst = CSpellInst::FromHandle(hInst);
+    if (!pInst)
+        return;
     Vector vDir = VecSub(m_vCenter, vMonster);
     vDir.y = 0.0f;
     VecScaleToLength(vDir, 1.0f);

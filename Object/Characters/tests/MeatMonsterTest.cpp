@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,23 @@ protected:
         return pBrain;
     }
     void RunSeconds(float fSeconds) { Run(Frames(fSeconds) + 1); }
+    // The brain's states frame by frame over the time (each once in a row),
+    // until the state nStop when given; fnEach runs after every frame.
+    std::vector<int32_t> StatesOver(
+        CAIMeatMonsterBrain* pBrain, float fSeconds, int32_t nStop,
+        const std::function<void()>& fnEach = [] {})
+    {
+        std::vector<int32_t> states;
+        for (int i = 0; i < Frames(fSeconds); ++i) {
+            Run(1);
+            fnEach();
+            if (states.empty() || states.back() != pBrain->m_nState)
+                states.push_back(pBrain->m_nState);
+            if (pBrain->m_nState == nStop)
+                break;
+        }
+        return states;
+    }
 
     Vector m_vSides[4]{};
     ObjHandle m_hSides[4]{};
@@ -332,6 +350,26 @@ TEST_F(MeatMonster, LostMeatGrowsBackFadingInWhileTheBrainIsThere)
     EXPECT_TRUE(Piece(p, 0)->m_Damage.IsInvulnerable());
 }
 
+TEST_F(MeatMonster, APieceWithoutItsNodeIsMissingAndTriedAgainAfterTheRegrowthTime)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    std::string sModel = kMeatModelText;
+    sModel.erase(sModel.find("node Meat8"));
+    WriteText(DeployDir() / "run" / "models" / "characters" / "MeatMonster_1.abc", sModel);
+    CAIMeatMonster* p = Chamber();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->CountMeatPieces(), 7);
+    EXPECT_EQ(p->m_Pieces[8].Target(), 0u);
+    const size_t nMeat = static_cast<size_t>(s_MeatPieces.GetCount());
+    const float fTried = p->m_fPieceLostTime[8];
+    RunSeconds(2.0f);
+    EXPECT_EQ(static_cast<size_t>(s_MeatPieces.GetCount()), nMeat) << "no piece made meanwhile";
+    EXPECT_FLOAT_EQ(p->m_fPieceLostTime[8], fTried);
+    RunSeconds(3.5f);
+    EXPECT_GT(p->m_fPieceLostTime[8], fTried) << "tried again";
+    EXPECT_EQ(p->m_hPieceAttach[8], 0u);
+}
+
 TEST_F(MeatMonster, TheLevelsWords)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
@@ -369,6 +407,36 @@ TEST_F(MeatMonster, TheLevelsWords)
         } else if (*c.sAnim) {
             EXPECT_EQ(AskedAnimation(p), c.sAnim) << c.sText;
         }
+    }
+}
+
+TEST_F(MeatMonster, AnimationKeysPlayTheirSoundsFromTheMonster)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIMeatMonster* p = Chamber();
+    ASSERT_NE(p, nullptr);
+    const std::pair<const char*, const char*> kKeys[] = {
+        {"sound attack0", "sounds\\characters\\meatmonster\\attack0.wav"},
+        {"sound attack1", "sounds\\characters\\meatmonster\\attack0.wav"},
+        {"SOUND MeatRaise", "sounds\\characters\\meatmonster\\raisegrowl1.wav"},
+        {"sound meatsink", "sounds\\characters\\meatmonster\\sinkgrowl1.wav"},
+        {"sound handhit", "sounds\\characters\\meatmonster\\handhit1.wav"},
+        {"sound deathstart", "sounds\\characters\\meatmonster\\deathstart1.wav"},
+        {"sound roar", ""},
+        {"sound", ""},
+    };
+    for (const auto& [sKey, sFile] : kKeys) {
+        const size_t nBefore = m_Engine.Sounds().size();
+        std::string sText = sKey;
+        m_Engine.SendEngineMessage(p->m_hObject, ENGMSG_ANIMKEY, sText.data(), 0.0f);
+        std::vector<std::string> played;
+        for (size_t i = nBefore; i < m_Engine.Sounds().size(); ++i) {
+            const engine::SoundRecord& r = m_Engine.Sounds()[i];
+            played.push_back(r.m_Request.m_sFile);
+            EXPECT_FLOAT_EQ(r.m_Request.m_fOuterRadius, 8000.0f) << sKey;
+        }
+        EXPECT_EQ(played, *sFile ? std::vector<std::string>{sFile} : std::vector<std::string>{})
+            << sKey;
     }
 }
 
@@ -422,6 +490,14 @@ TEST_F(MeatMonster, PoundsCastFromTheirArmTowardTheCentre)
     Rotation r{};
     m_Engine.GetNodePlacement(p->m_hObject, "LArT", &vArm, &r);
     EXPECT_LT(VecMag(VecSub(pInst->m_vPoint, vArm)), 1.0f) << "from the left arm";
+    EXPECT_LT(VecMag(VecSub(pInst->m_vStartPos, vArm)), 1.0f);
+    Rotation rInst{};
+    m_Engine.GetOrientation(pInst->m_hObject, &rInst);
+    Vector vUp{}, vRight{}, vForward{};
+    m_Engine.RotationAxes(rInst, &vUp, &vRight, &vForward);
+    Vector vToCentre = VecSub(m_vCenter, Pos(p->m_hObject));
+    vToCentre.y = 0.0f;
+    EXPECT_GT(VecDot(vForward, vToCentre), 0.99f * VecMag(vToCentre)) << "toward the centre";
     RunSeconds(0.5f);
     EXPECT_EQ(p->m_bPounding, 0) << "cleared when the end is done";
     EXPECT_EQ(pBrain->m_nState, MMS_UP);
@@ -483,14 +559,7 @@ TEST_F(MeatMonster, TheStepAfterThePickComesFirstWithItsDelay)
     crt::SeedRandom(5);
     Tell(p, "level0");
     const int32_t nPicked = pBrain->m_nStep;
-    std::vector<int32_t> states;
-    for (int i = 0; i < Frames(12.0f); ++i) {
-        Run(1);
-        if (states.empty() || states.back() != pBrain->m_nState)
-            states.push_back(pBrain->m_nState);
-        if (pBrain->m_nState == MMS_POUNDSTART)
-            break;
-    }
+    const std::vector<int32_t> states = StatesOver(pBrain, 12.0f, MMS_POUNDSTART);
     const std::vector<int32_t> kExpected = {MMS_PAINSTART, MMS_PAINPAUSE, MMS_PAINEND,
                                             MMS_SINK,      MMS_STAYDOWN,  MMS_RISE,
                                             MMS_UP,        MMS_POUNDSTART};
@@ -550,15 +619,11 @@ TEST_F(MeatMonster, TheStagedDeathTellsItsTargetOnceAndHidesTheMonster)
     Received().clear();
     Tell(p, "level3");
     ASSERT_EQ(pBrain->m_nState, MMS_DEATH1);
-    std::vector<int32_t> states;
-    for (int i = 0; i < Frames(8.0f); ++i) {
-        Run(1);
-        if (states.empty() || states.back() != pBrain->m_nState)
-            states.push_back(pBrain->m_nState);
+    const std::vector<int32_t> states = StatesOver(pBrain, 8.0f, -1, [&] {
         if (pBrain->m_nState == MMS_DEATH2) {
             EXPECT_EQ(p->CountMeatPieces(), 0);
         }
-    }
+    });
     EXPECT_EQ(states, (std::vector<int32_t>{MMS_DEATH1, MMS_DEATH2, MMS_DEATH3, MMS_DOWN}));
     EXPECT_EQ(TextsTo(m_hDeath), std::vector<std::string>{"trigger"}) << "once";
     EXPECT_EQ(p->m_bThinkInCinematics, 1);
@@ -618,6 +683,14 @@ TEST_F(MeatMonster, AFightRoundTripsThroughASavedGame)
     EXPECT_EQ(brain[nAt + 17], 0u) << "up";
     EXPECT_EQ(brain[nAt + 22], 1u) << "step 1";
     EXPECT_EQ(brain[brain.size() - 1], 0x55u);
+    // A wrong guard is reported with the brain's source and line.
+    std::vector<uint8_t> wrong = brain;
+    wrong[nAt] = 0;
+    BeginSaveGuardLoad();
+    const MessageHandle hWrong = MessageFromBytes(m_Engine, wrong);
+    pBrain->Load(hWrong, 0);
+    m_Engine.ReleaseMessage(hWrong);
+    EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame load function error. (aimeatmonsterbrain::571)"));
 
     SaveAndLoad("meat");
     auto* p2 = Named<CAIMeatMonster>("Meaty");
@@ -659,6 +732,22 @@ TEST_F(MeatMonster, AFightRoundTripsThroughASavedGame)
     m_Engine.ReleaseMessage(hOut);
     EXPECT_EQ(pBrain2->m_nLevel, 0);
     EXPECT_EQ(pBrain2->m_nStep, 0);
+
+    // A record whose count of sides the bytes left cannot hold fails.
+    const MessageHandle hSaved = NewMessage(8192);
+    p2->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(hSaved), 0.0f);
+    std::vector<uint8_t> bad = MessageBytes(m_Engine, hSaved);
+    m_Engine.ReleaseMessage(hSaved);
+    ASSERT_GT(bad.size(), 8u);
+    const size_t nCount = bad.size() - 3 - p2->m_SideOrder.size();
+    ASSERT_EQ(bad[nCount], p2->m_SideOrder.size());
+    const MessageHandle hGood = MessageFromBytes(m_Engine, bad);
+    EXPECT_EQ(p2->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(hGood), 0.0f), 0u);
+    m_Engine.ReleaseMessage(hGood);
+    bad[nCount] = 200;
+    const MessageHandle hBad = MessageFromBytes(m_Engine, bad);
+    EXPECT_NE(p2->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(hBad), 0.0f), 0u);
+    m_Engine.ReleaseMessage(hBad);
 }
 
 // Without the talent-instance class a pound is reported and casts nothing.
