@@ -215,7 +215,7 @@ TEST_F(KesmirServStartUp, AddsTheResourcesThatAreThere)
     }
 }
 
-TEST_F(KesmirServStartUp, StartFailuresReloadTheLibraryAndEndTheProgram)
+TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
 {
     // What the engine says while it hosts and loads the module (the console
     // text it sends and its error text) is the reason a start failed.
