@@ -788,7 +788,13 @@ int main(int argc, char** argv)
     LoadReporter load(eng, o.reportLoadFrames);
     if (status == 0) {
         watcher.Check();
-        engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
+        // With -net the wait between frames serves the socket, so a burst of
+        // datagrams is read as it comes rather than piling up until the next frame.
+        engine::FramePacer pacer = engine::FramePacer::RealTime(
+            o.frameTime, o.net ? engine::FramePacer::SleepFn([&eng](double s) {
+                eng.ServeNetworkFor(s);
+            })
+                               : nullptr);
         for (int i = 0; i < o.frames; ++i) {
             if (!o.fast)
                 pacer.BeginFrame();
