@@ -182,6 +182,25 @@ TEST_F(NetHostTest, ASilentPeerIsTimedOutAndItsClientRemoved)
     EXPECT_EQ(eng.NextClient(0), 0u);
 }
 
+TEST_F(NetHostTest, AnEchoComesBackAsTheServerReadsIt)
+{
+    NetLink link;
+    ASSERT_TRUE(Join(link, "Echo"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(link.SendEcho());
+    std::vector<uint32_t> trips;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (trips.size() < 3 && std::chrono::steady_clock::now() < end) {
+        link.Service(1);
+        eng.ServiceNetwork();  // no frame runs
+        const std::vector<uint32_t> more = link.TakeEchoRoundTrips();
+        trips.insert(trips.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(trips.size(), 3u);
+    EXPECT_EQ(link.OldestEchoWaitingMs(), 0u);
+    EXPECT_TRUE(shell.m_Messages.empty());  // the shell never hears of it
+}
+
 TEST_F(NetHostTest, GuaranteedMessagesArriveInOrderBothWays)
 {
     NetLink link;
@@ -295,6 +314,8 @@ TEST_F(NetHostTest, AMalformedPacketDropsItsSenderAndTheServerRunsOn)
         {"a message with bytes after it", true, engine::kChannelOther, longWire},
         {"a length above 1024", true, engine::kChannelGuaranteed, {60, 0x80, 0x01, 0x04, 0}},
         {"a second enter message", true, engine::kChannelEngine, enter},
+        {"an echo of 9 bytes", true, engine::kChannelEngine,
+         Wire(engine::ENGINEMSG_ECHO, std::vector<uint8_t>(9, 1))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_sName);

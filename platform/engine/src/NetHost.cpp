@@ -304,7 +304,10 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         return;
     }
     if (nChannel == kChannelEngine) {
-        Drop(peer, "a second enter message");
+        if (msg.m_nId == ENGINEMSG_ECHO && msg.m_Data.size() <= kEchoBytes)
+            SendToPeer(peer, kChannelEngine, msg);
+        else
+            Drop(peer, "a second enter message");
         return;
     }
     if (peer.m_pLink == nullptr)
