@@ -56,7 +56,8 @@
 // so the shell lists the real port. The line "zserver: hosting on
 // <address>:<port> for <n> players" says where, and "zserver: client <n>
 // ready" comes when a client's join handshake completed. Frames are paced in
-// real time: -fast is refused with -net.
+// real time: -fast is refused with -net; between frames the server serves
+// its socket rather than sleeping, so datagrams are read as they come.
 //
 // -report-load <frames> measures the work of each frame (the clients' turn
 // and the engine's frame, not the pacing's sleep) and prints per round of
