@@ -89,6 +89,7 @@ TEST_F(AbelSave, ACastLostByALoadLetsTheGuardPhaseRunGoOn)
     ASSERT_NE(pPlayer, nullptr);
     Place(kTargetClass, "RoofCenter", {0.0f, 40.0f, 1500.0f});
     Place(kTargetClass, "StartGuardsTrigger");
+    Place(kTargetClass, "DeathCinematic");
     auto* p1 = SpawnAbel<CAIAbel>("CAIAbel", "Abel1", {0.0f, 40.0f, 1300.0f}, "OnRoof 1");
     ASSERT_NE(p1, nullptr);
     auto* b1 = dynamic_cast<CAIAbelBrain*>(p1->m_pBrain);
@@ -115,6 +116,9 @@ TEST_F(AbelSave, ACastLostByALoadLetsTheGuardPhaseRunGoOn)
         << "the run to the centre and the guards";
     EXPECT_EQ(TextsTo(FindObjectByName("StartGuardsTrigger")),
               std::vector<std::string>{"trigger"});
+    // The fight reaches its end: the next loss of all health.
+    Kill(pPlayer->m_hObject, q1);
+    EXPECT_EQ(TextsTo(FindObjectByName("DeathCinematic")), std::vector<std::string>{"trigger"});
 }
 
 // Saved in his pause after a charge, the second Abel keeps the time he had

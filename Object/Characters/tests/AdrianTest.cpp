@@ -181,6 +181,10 @@ TEST_F(Adrian, OutOfTheChamberDuringABowHeFightsOn)
                           Frames(3.0f)),
               0)
         << "the brain thinks again";
+    // The fight reaches its end.
+    const ObjHandle hCinematic = Place(kTargetClass, "DeathCinematicTrigger");
+    Kill(Player()->m_hObject, p);
+    EXPECT_EQ(TextsTo(hCinematic), std::vector<std::string>{"ON"});
 }
 
 TEST_F(Adrian, ContinuousDamageCountsInEveryUpdate)

@@ -355,6 +355,10 @@ TEST_F(Orvek, OutOfTheCylinderDuringThePainTheFightGoesOn)
     Pass(pBrain, 2.0f);
     pBrain->UpdateState();
     EXPECT_FALSE(pBrain->m_AttackTimer.IsDone()) << "a decision of the second phase was drawn";
+    // The fight reaches its end.
+    const ObjHandle hCinematic = Place(kTargetClass, "DeathCinematicTrigger");
+    Kill(Player()->m_hObject, p);
+    EXPECT_EQ(TextsTo(hCinematic), std::vector<std::string>{"ON"});
 }
 
 TEST_F(Orvek, ClonesSeenOneDestroyedAndTheCloneTime)
