@@ -243,6 +243,23 @@ protected:
     bool PriestEnded() { return Told("Mourner") || Down("Priest"); }
     bool PriscillaEnded() { return Down("Priscilla1"); }
     bool MeatEnded() { return Told("MeatDeath"); }
+    // A cow thrown by a push.
+    CAIBase* PushedCow()
+    {
+        CAIBase* p = SpawnCharacter("CAICowA", {0.0f, 40.0f, 400.0f}, "Cow");
+        if (!p)
+            return nullptr;
+        const MessageHandle h =
+            m_Engine.BeginObjectMessage(Player()->m_hObject, p->m_hObject, OBJMSG_ACCELERATE);
+        m_Engine.WriteVector(h, {600.0f, 0.0f, 0.0f});
+        m_Engine.FinishMessage(h);
+        return BrainOf<CAICowBrain>(p)->m_nState == COWSTATE_THROWN ? p : nullptr;
+    }
+    bool CowUp()
+    {
+        auto* pBrain = BrainOf<CAICowBrain>(Named<CAIBase>("Cow"));
+        return pBrain && pBrain->m_nState != COWSTATE_THROWN;
+    }
     // The level's third word: the meat monster's staged death.
     void PressMeat(CAIBase* p) { Tell(p, "level3"); }
     // The level's part in Orvek's fight: its volumes kill the guards, the
@@ -293,7 +310,7 @@ protected:
         const ObjHandle hShield =
             pGolgotham->m_TotemShields[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target();
         const CShield* pShield = hShield ? CShield::FromHandle(hShield) : nullptr;
-        if (pShield && pShield->m_nShieldState == 0)
+        if (pShield && pShield->m_nShieldState == SHIELD_OFF)
             Hit(pGolgotham->m_TotemBrains[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target(),
                 p, -1.0f, OBJMSG_BRAINHIT);
     }
@@ -393,6 +410,11 @@ protected:
     // player hits her.
     void PressPriscilla(CAIBase* p)
     {
+        // After her first hit she stands frozen until the level's command
+        // gives her a mood.
+        if (auto* pBrain = BrainOf<CAIPriscillaBrain>(p);
+            pBrain && pBrain->m_nState == PRISCILLASTATE_FROZEN)
+            Tell(p, "SCRIPT;MOOD 0");
         Tell(p, "LowerShield");
         Tell(p, "NOWDIE");
         Blow(p, -25.0f);
@@ -430,18 +452,6 @@ constexpr const char kStallPlayAnimation[] =
     "stalls until a play-animation task whose animation is stopped ends";
 constexpr const char kStallAbelWave[] =
     "stalls until Abel saved in the guard phase's wave of force fights again";
-constexpr const char kStallGolgothamNone[] =
-    "stalls until a first summon without a target takes a totem";
-constexpr const char kStallOrvekWave[] = "stalls until a wave that makes nothing is finished";
-// Stalls found by the table, in classes mended elsewhere.
-constexpr const char kStallGolgothamFight[] =
-    "stalls: the aggressive mood's reaction reports a reaction at every update, so the fight "
-    "state's update, which lowers the totem's shield once the wave is dead, never runs";
-constexpr const char kStallPriscillaNoNode[] =
-    "stalls: a done portion whose next platform has no path node (the teleport cannot start) "
-    "leaves her unhurtable, NOWDIE or not";
-constexpr const char kStallPriscilla[] =
-    "stalls until NOWDIE after the last platform's portion makes her hurtable";
 
 const std::vector<FightTable::Row>& FightTable::Rows()
 {
@@ -583,7 +593,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return w.OrvekWave("Orvek");
      },
      &World::PressOrvek, &World::OrvekEnded},
-    {"Orvek_WaveOfNothing", "Orvek1", kStallOrvekWave, 90.0f,
+    {"Orvek_WaveOfNothing", "Orvek1", kNone, 90.0f,
      [](World& w) {
          return w.OrvekWave("OrvekNothing");
      },
@@ -629,7 +639,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressOrvek, &World::OrvekEnded},
     // The Golgotham: a totem's phase ends when its brain is hit through the
     // shield window.
-    {"Golgotham_ShieldDelay", "Golgie", kStallGolgothamFight, 60.0f,
+    {"Golgotham_ShieldDelay", "Golgie", kNone, 60.0f,
      [](World& w) {
          SummonTalent(true);
          crt::SeedRandom(3);
@@ -641,7 +651,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIGolgothamBrain>(p)->m_nState == GS_SHIELDDELAY;
      },
      &World::PressGolgotham, &World::GolgothamTotemDone},
-    {"Golgotham_FirstSummonWithoutATarget", "Golgie", kStallGolgothamNone, 60.0f,
+    {"Golgotham_FirstSummonWithoutATarget", "Golgie", kNone, 60.0f,
      [](World& w) {
          SummonTalent(true);
          crt::SeedRandom(3);
@@ -652,6 +662,26 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          p->m_hTarget.Unlink();
          pBrain->BeginSummon();
          return pBrain->m_nState == GS_SUMMON;
+     },
+     &World::PressGolgotham, &World::GolgothamTotemDone},
+    {"Golgotham_ShieldWindow", "Golgie", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         crt::SeedRandom(3);
+         CAIBase* p = w.GolgothamArena();
+         auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
+         if (!pBrain)
+             return false;
+         p->SetTarget(w.Player()->m_hObject, 0);
+         pBrain->SetMood(AIMOOD_AGGRESSIVE);
+         p->CommitTask();
+         pBrain->m_nCurrentTotem = 1;
+         pBrain->m_SummonQueue.clear();
+         pBrain->BeginFight();
+         // The wave is dead: the sun's shield goes down for its window.
+         pBrain->UpdateFight();
+         const CShield* pShield = CShield::FromHandle(w.FirstNamed("sunshield"));
+         return pShield && pShield->m_nShieldState == SHIELD_OFF;
      },
      &World::PressGolgotham, &World::GolgothamTotemDone},
     // The bone priest: three wounds, the staged death and the cinematic's
@@ -717,7 +747,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      [](World& w) { return w.PriscillaAhead() != nullptr; },
      &World::PressPriscilla,
      &World::PriscillaEnded},
-    {"Priscilla_PortionDone", "Priscilla1", kStallPriscillaNoNode, 30.0f,
+    {"Priscilla_PortionDone", "Priscilla1", kNone, 30.0f,
      [](World& w) {
          CAIBase* p = w.PriscillaAhead();
          if (!p)
@@ -729,7 +759,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressPriscilla,
      &World::PriscillaEnded},
-    {"Priscilla_LastPortionThenNowDie", "Priscilla1", kStallPriscilla, 30.0f,
+    {"Priscilla_LastPortionThenNowDie", "Priscilla1", kNone, 30.0f,
      [](World& w) {
          CAIBase* p = w.PriscillaAhead();
          auto* pBrain = World::BrainOf<CAIPriscillaBrain>(p);
@@ -743,8 +773,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          w.Tell(p, "NOWDIE");
          return pBrain->m_bPlatformDone == 1 && pBrain->m_bFinalPhase == 1;
      },
-     [](World& w, CAIBase* p) { w.Blow(p, -25.0f); },
-     &World::PriscillaEnded},
+     &World::PressPriscilla, &World::PriscillaEnded},
     // The meat monster: the level's third word is its staged death.
     {"MeatMonster_Up", "Meaty", kNone, 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
      &World::PressMeat, &World::MeatEnded},
@@ -768,23 +797,16 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return pBrain->BeginSink() == 1;
      },
      &World::PressMeat, &World::MeatEnded},
-    // A cow pushed over gets up again.
-    {"Cow_Thrown", "Cow", kNone, 15.0f,
+    // A cow pushed over gets up again, saved while it slides or while it lies.
+    {"Cow_Thrown", "Cow", kNone, 15.0f, [](World& w) { return w.PushedCow() != nullptr; },
+     [](World&, CAIBase*) {}, &World::CowUp},
+    {"Cow_Lying", "Cow", kNone, 15.0f,
      [](World& w) {
-         CAIBase* p = w.SpawnCharacter("CAICowA", {0.0f, 40.0f, 400.0f}, "Cow");
-         if (!p)
-             return false;
-         const MessageHandle h =
-             w.m_Engine.BeginObjectMessage(w.Player()->m_hObject, p->m_hObject, OBJMSG_ACCELERATE);
-         w.m_Engine.WriteVector(h, {600.0f, 0.0f, 0.0f});
-         w.m_Engine.FinishMessage(h);
-         return World::BrainOf<CAICowBrain>(p)->m_nState == COWSTATE_THROWN;
+         CAIBase* p = w.PushedCow();
+         return p && w.FramesUntil([&] { return w.AnimationOf(p->m_hObject) == "Death1"; },
+                                   w.Frames(5.0f)) >= 0;
      },
-     [](World&, CAIBase*) {},
-     [](World& w) {
-         auto* pBrain = World::BrainOf<CAICowBrain>(w.Named<CAIBase>("Cow"));
-         return pBrain && pBrain->m_nState != COWSTATE_THROWN;
-     }},
+     [](World&, CAIBase*) {}, &World::CowUp},
     // A civilian placed as the family base keeps the skin it was made with.
     {"Civilian_PlacedDirectly", "Civ", kNone, 1.0f,
      [](World& w) {
