@@ -281,9 +281,12 @@ protected:
         }
         Blow(p, -50.0f, "Pistol");
     }
-    // The Golgotham with the stations of the six totems and its own shield.
+    // The Golgotham with the stations of the six totems and its own shield
+    // (its summons cast on itself, its phase order drawn from a fixed seed).
     CAIBase* GolgothamArena()
     {
+        SummonTalent(true);
+        crt::SeedRandom(3);
         for (const char* s : {"sun", "illusion", "science", "demon", "death", "truth"}) {
             const std::string sName = s;
             Place(kTargetClass, (sName + "brain").c_str());
@@ -641,8 +644,6 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     // shield window.
     {"Golgotham_ShieldDelay", "Golgie", kNone, 60.0f,
      [](World& w) {
-         SummonTalent(true);
-         crt::SeedRandom(3);
          CAIBase* p = w.GolgothamArena();
          if (!p)
              return false;
@@ -653,8 +654,6 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressGolgotham, &World::GolgothamTotemDone},
     {"Golgotham_FirstSummonWithoutATarget", "Golgie", kNone, 60.0f,
      [](World& w) {
-         SummonTalent(true);
-         crt::SeedRandom(3);
          CAIBase* p = w.GolgothamArena();
          auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
          if (!pBrain)
@@ -666,8 +665,6 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressGolgotham, &World::GolgothamTotemDone},
     {"Golgotham_ShieldWindow", "Golgie", kNone, 60.0f,
      [](World& w) {
-         SummonTalent(true);
-         crt::SeedRandom(3);
          CAIBase* p = w.GolgothamArena();
          auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
          if (!pBrain)
