@@ -54,8 +54,9 @@ CAISwat::~CAISwat()
 
 CILink& CAISwat::WarnedTalent()
 {
-    static CILink* s_pLink = new CILink();
-    return *s_pLink;
+    // Freed (and let go of) when the module is unloaded.
+    static CILink s_Link;
+    return s_Link;
 }
 
 void CAISwat::ClearWarnedTalent()

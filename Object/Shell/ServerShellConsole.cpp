@@ -64,7 +64,7 @@ void CServerShell::OnConsoleCommand(ClientHandle /*hClient*/, MessageHandle hRea
         return;
     char sText[kConsoleCommandSize];
     m_pServer->ReadString(hRead, sText, sizeof(sText));
-    if (CCommandMgr::ProcessCmd(nullptr, sText, -1))
+    if (CCommandMgr::ProcessConsoleCmd(sText))
         m_pServer->ConsolePrintf("Sent Command '%s'", sText);
 }
 
