@@ -167,6 +167,10 @@ public:
     int TaskSucceeded();
     // The type of the current task, -1 without one.
     int32_t CurrentTaskType() const;
+    // Opens a creature just made to its summoner's kill: the grace of its
+    // first updates is over and an appearance still running (current or
+    // pending) ends, giving back the vulnerability it held.
+    void EndAppearance();
 
     // ---- Perception, targets and alliances --------------------------------------
     int GunSightCheck(ObjHandle hPlayer);

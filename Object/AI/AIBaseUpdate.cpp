@@ -244,3 +244,12 @@ int32_t CAIBase::CurrentTaskType() const
 {
     return m_pCurTask ? m_pCurTask->GetType() : -1;
 }
+
+void CAIBase::EndAppearance()
+{
+    m_nDamageGrace = 0;
+    if (m_pNextTask && m_pNextTask->GetType() == AITASK_BESUMMONED)
+        EndNextTask();
+    if (m_pCurTask && m_pCurTask->IsAttached() && m_pCurTask->GetType() == AITASK_BESUMMONED)
+        m_pCurTask->End();
+}

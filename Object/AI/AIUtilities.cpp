@@ -235,6 +235,10 @@ void CAISummonList::KillAll()
         if (p->m_Value->m_hTarget)
             targets.push_back(p->m_Value->m_hTarget);
     for (ObjHandle hTarget : targets) {
+        // A creature still in its first updates or its appearance takes the
+        // kill too: its summoner ends it whatever shields it.
+        if (CAIBase* pAI = CAIBase::FromHandle(hTarget))
+            pAI->EndAppearance();
         g_pEngine->ResetReadPos(hMsg);
         g_pEngine->DeliverToObject(hMsg, OBJMSG_KILLED, m_hOwner, hTarget, 0);
     }

@@ -95,7 +95,8 @@ public:
     bool Add(ObjHandle hObject);
     // Purges the dead links -> the live ones.
     int Count();
-    // OBJMSG_KILLED from the owner to every live link (one message for all).
+    // OBJMSG_KILLED from the owner to every live link (one message for all),
+    // a character still appearing included (CAIBase::EndAppearance).
     void KillAll();
 
     // Owner, maximum, link count (dead ones included), each link's target

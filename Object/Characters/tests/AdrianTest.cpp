@@ -254,6 +254,45 @@ TEST_F(Adrian, SummonsStillPendingEndWithTheChamber)
     EXPECT_EQ(CountOf("CAIHotChick"), DyingOf("CAIHotChick")) << "none comes into the fight";
 }
 
+// A hot chick that has not yet appeared, or still appears, when the chamber
+// ends (her appearance keeps her from being hurt) never comes into the fight,
+// also when the game is saved and loaded just after.
+class AdrianChamberEnd : public Adrian,
+                         public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(AdrianChamberEnd, EveryHotChickEndsWithIt)
+{
+    const auto [nFrames, bSaved] = GetParam();
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIAdrian* p = NewAdrian();
+    ASSERT_NE(p, nullptr);
+    CAIAdrianBrain* pBrain = Brain(p);
+    pBrain->m_nPendingSummons = 1;
+    pBrain->m_SummonTimer.Start(0.0f);
+    pBrain->Update();
+    ASSERT_EQ(pBrain->m_Summoned.Count(), 1);
+    Run(nFrames);
+    CAIBase* pChick = FirstOf("CAIHotChick");
+    ASSERT_NE(pChick, nullptr);
+    const bool bAppearing = nFrames > 2;
+    if (bAppearing) {
+        EXPECT_EQ(pChick->CurrentTaskType(), AITASK_BESUMMONED);
+        EXPECT_TRUE(pChick->m_bInvulnerable) << "her appearance shields her";
+    }
+    Tell(p, "OutOfChamber");
+    if (bAppearing) {
+        EXPECT_TRUE(pChick->GetDamage().IsDead()) << "the kill is taken whole";
+    }
+    if (bSaved)
+        SaveAndLoad("chamber");
+    for (int i = 0; i < 6; ++i)
+        Run(20);
+    EXPECT_EQ(CountOf("CAIHotChick"), DyingOf("CAIHotChick")) << "none comes into the fight";
+}
+
+INSTANTIATE_TEST_SUITE_P(, AdrianChamberEnd,
+                         ::testing::Combine(::testing::Values(0, 1, 4), ::testing::Bool()));
+
 // A "MaxTimesDazed" beyond the byte the count is kept in is reached at the
 // count's top, and the death trigger starts.
 TEST_F(Adrian, AMaxTimesDazedBeyondTheCountsByteIsReachedAtItsTop)

@@ -24,6 +24,9 @@ inline const char kShowmanModelText[] = "anim Idle 2.0 1 16 40 16\n"
                                         "anim Cast_1 0.5 0 16 40 16\n"
                                         "anim RecoilFront 0.5 0 16 40 16\n"
                                         "node Head 0 34 2\n";
+// The hot chicks also appear by their summon animation.
+inline const std::string kHotChickModelText = std::string(kShowmanModelText) +
+                                              "anim Summon 1.0 0 16 40 16\n";
 
 // Every performance and decision weight 0 unless a test sets one.
 inline const char kShowmenButes[] =
@@ -53,7 +56,7 @@ protected:
                            kTestKey));
         for (const char* s : {"Adrian_1", "Orvek_1", "hotchick_1"})
             WriteText(DeployDir() / "run" / "models" / "characters" / (std::string(s) + ".abc"),
-                      kShowmanModelText);
+                      s == std::string("hotchick_1") ? kHotChickModelText : kShowmanModelText);
         // The summons, the invisibility and the clone are cast on the caster.
         for (const char* s : {"SummonCreature", "Invisibility", "Clone"})
             if (CSpellDef* pDef = TestTalent(s, 0))
@@ -94,6 +97,19 @@ protected:
                 r.m_Request.m_hObject == 0 && r.m_Request.m_nVolume == 1)
                 ++n;
         return n;
+    }
+
+    // The first character of the class found, null without one.
+    CAIBase* FirstOf(const char* sClass)
+    {
+        CAIBase* pFound = nullptr;
+        const ObjListHandle hList = m_Engine.ListObjectsInSphere({}, 1.0e6f);
+        for (uint32_t i = 0; i < m_Engine.GetObjectListCount(hList) && !pFound; ++i)
+            if (CAIBase* p = CAIBase::FromHandle(m_Engine.GetObjectListItem(hList, i));
+                p && ObjectDerivesFrom(p->m_hObject, sClass))
+                pFound = p;
+        m_Engine.FreeObjectList(hList);
+        return pFound;
     }
 
     // The characters of the class that are dying or dead.
