@@ -430,7 +430,7 @@ int CAITaskDeath::Start(CAIBase* pAI, const void* pParams)
     const Vector vPos = AIPositionOf(pAI->m_hObject);
     const CString sSound = pAI->GetDeathSound();
     if (!sSound.IsEmpty()) {
-        const float fRadius = pAI->GetAttributeFloat("PainDeathRadius", 1000.0f);
+        const float fRadius = pAI->GetAttributeLength("PainDeathRadius", 1000.0f);
         if (pAI->GetAttributeInt("PainDeathLocal", 0))
             PlaySoundLocal(sSound, fRadius, 4, 0, 100);
         else

@@ -357,6 +357,11 @@ float CAIBase::GetAttributeFloat(const char* sKey, float fDefault)
     return GetButeFloatInherited(&g_AIButes, m_sAttributeSet, sKey, fDefault);
 }
 
+float CAIBase::GetAttributeLength(const char* sKey, float fDefault)
+{
+    return GetButeLengthInherited(&g_AIButes, m_sAttributeSet, sKey, fDefault);
+}
+
 int CAIBase::GetAttributeInt(const char* sKey, int nDefault)
 {
     return GetButeIntInherited(&g_AIButes, m_sAttributeSet, sKey, nDefault);
@@ -402,9 +407,9 @@ void CAIBase::InitialUpdate(float fData)
     SetScaledHealth(fFactor);
     m_Damage.SetInvulnerable(m_bInvulnerable != 0);
 
-    m_fSightRange = GetAttributeFloat("SightRange", 1000.0f);
+    m_fSightRange = GetAttributeLength("SightRange", 1000.0f);
     m_fSightAngle = GetAttributeFloat("SightAngle", 0.707f);
-    m_fHearRange = GetAttributeFloat("HearRange", 1000.0f);
+    m_fHearRange = GetAttributeLength("HearRange", 1000.0f);
     m_fWalkSpeed = GetAttributeFloat("WalkSpeed", 90.0f);
     m_fRunSpeed = GetAttributeFloat("RunSpeed", 180.0f);
 
@@ -418,11 +423,11 @@ void CAIBase::InitialUpdate(float fData)
 
     m_fLookEnemiesTimeMin = GetAttributeFloat("LookEnemiesTimeMin", 0.25f);
     m_fLookEnemiesTimeMax = GetAttributeFloat("LookEnemiesTimeMax", 0.75f);
-    m_fGunSightRange = GetAttributeFloat("GunSightRange", 300.0f);
+    m_fGunSightRange = GetAttributeLength("GunSightRange", 300.0f);
     m_fShieldTime = GetAttributeFloat("ShieldTime", 30.0f);
     m_fHealTime = GetAttributeFloat("HealTime", 30.0f);
-    m_fMinAttackRange = GetAttributeFloat("MinAttackRange", 10.0f);
-    m_fMaxAttackRange = GetAttributeFloat("MaxAttackRange", 750.0f);
+    m_fMinAttackRange = GetAttributeLength("MinAttackRange", 10.0f);
+    m_fMaxAttackRange = GetAttributeLength("MaxAttackRange", 750.0f);
     m_fReflectChance = GetAttributeFloat("ReflectChance", 0.0f);
     m_fReflectPower = GetAttributeFloat("ReflectThreshold", 1.5f);
     m_fThawDelayMin = GetAttributeFloat("ThawDelayMin", 1.0f);
@@ -513,7 +518,7 @@ void CAIBase::OnTouchNotify(ObjHandle hToucher)
         RemoveSpellObject(hToucher);
     if (m_pBrain && m_pBrain->m_nMood == AIMOOD_FOLLOW && CurrentTaskType() != AITASK_FEINT &&
         !m_bStrictPath && hToucher == m_hFollowObject.m_hTarget) {
-        const float fDist = GetAttributeFloat("BumpDist", 100.0f);
+        const float fDist = GetAttributeLength("BumpDist", 100.0f);
         AITaskFeintParams params;
         params.fSide = (crt::Rand() & 1) ? -fDist : fDist;
         g_pEngine->GetPosition(hToucher, &params.vCentre);

@@ -148,6 +148,9 @@ public:
 
     // ---- Attribute reads (section m_sAttributeSet, "Parent" chains) ---------
     float GetAttributeFloat(const char* sKey, float fDefault);
+    // A radius, distance or range in world units (GetButeLengthInherited):
+    // a value that is no length gives the default.
+    float GetAttributeLength(const char* sKey, float fDefault);
     int GetAttributeInt(const char* sKey, int nDefault);
     CString GetAttributeString(const char* sKey, const char* sDefault);
     // Whether a section of the chain has the key.

@@ -4,6 +4,7 @@
 #include "AI/AIBrain.h"
 #include "AI/AIUtilities.h"
 #include "Framework/ObjectMsgs.h"
+#include "Framework/SettingReads.h"
 #include "Player/Weapon.h"
 #include "Talents/SpellInst.h"
 #include "Framework/VectorOps.h"
@@ -205,26 +206,26 @@ float CAIBase::SelectAttackMode(int32_t nMode)
     case ATTACKMODE_TALENT:
         if (!m_pCurTalent)
             return 0.0f;
-        m_fMaxAttackRange = GetAttributeFloat("MaxAttackRange", 750.0f);
-        m_fMinAttackRange = GetAttributeFloat("MinAttackRange", 10.0f);
+        m_fMaxAttackRange = GetAttributeLength("MaxAttackRange", 750.0f);
+        m_fMinAttackRange = GetAttributeLength("MinAttackRange", 10.0f);
         return static_cast<float>(-m_pCurTalent->m_nTargetHealthCost);
     case ATTACKMODE_GUN: {
         if (!pWeapon)
             return 0.0f;
         const int nShots = pWeapon->GetInt("ShotsPerFire", 1);
         const int nDamage = pWeapon->GetInt("DamagePerShot", -10);
-        m_fMaxAttackRange = pWeapon->GetFloat("MaxRange", 1000.0f);
-        m_fMinAttackRange = pWeapon->GetFloat("MinRange", 10.0f);
+        m_fMaxAttackRange = LengthOr(pWeapon->GetFloat("MaxRange", 1000.0f), 1000.0f);
+        m_fMinAttackRange = LengthOr(pWeapon->GetFloat("MinRange", 10.0f), 10.0f);
         return -static_cast<float>(nShots) * static_cast<float>(nDamage);
     }
     case ATTACKMODE_MELEE:
         if (!pWeapon)
             return 0.0f;
-        m_fMaxAttackRange = pWeapon->GetFloat("MaxMeleeRange", 10.0f);
-        m_fMinAttackRange = pWeapon->GetFloat("MinMeleeRange", 0.0f);
+        m_fMaxAttackRange = LengthOr(pWeapon->GetFloat("MaxMeleeRange", 10.0f), 10.0f);
+        m_fMinAttackRange = LengthOr(pWeapon->GetFloat("MinMeleeRange", 0.0f), 0.0f);
         return -static_cast<float>(pWeapon->GetInt("MeleeDamage", -5));
     case ATTACKMODE_FIST:
-        m_fMaxAttackRange = GetAttributeFloat("FistMaxRange", 10.0f);
+        m_fMaxAttackRange = GetAttributeLength("FistMaxRange", 10.0f);
         m_fMinAttackRange = 0.0f;
         return -GetPunchDamage();
     default: return 0.0f;

@@ -606,7 +606,7 @@ int CAIBase::CanMoveTo(const Vector& vFrom, const Vector& vTo, int bCheckLedge, 
         return (hIgnore && hit.m_hObject == hIgnore) ? 1 : 0;
 
     if (!m_bStrictPath && bCheckLedge) {
-        const float fDrop = GetAttributeFloat("LedgeHeightOk", e.y) + e.y;
+        const float fDrop = GetAttributeLength("LedgeHeightOk", e.y) + e.y;
         Vector vBelow = vEnd;
         vBelow.y -= fDrop;
         if (!TestSegmentFiltered(vEnd, vBelow, &filter, &hit))

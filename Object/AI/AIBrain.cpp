@@ -256,8 +256,8 @@ int CAIBrain::BeginMoodWander()
     CAIBase* pAI = m_pAI;
     pAI->m_bRun = 0;
     m_fWanderTime = pAI->GetAttributeFloat("WanderTime", 2.0f);
-    m_fMinWanderRange = pAI->GetAttributeFloat("MinWanderRange", 250.0f);
-    m_fMaxWanderRange = pAI->GetAttributeFloat("MaxWanderRange", 1000.0f);
+    m_fMinWanderRange = pAI->GetAttributeLength("MinWanderRange", 250.0f);
+    m_fMaxWanderRange = pAI->GetAttributeLength("MaxWanderRange", 1000.0f);
     m_fMaxWanderArc = pAI->GetAttributeFloat("MaxWanderArc", 45.0f) * kPi / 180.0f;
     m_rWanderHeading = Rotation{};
     m_WanderTimer.Start(m_fWanderTime);
@@ -568,7 +568,7 @@ void CAIBrain::CloseRangeMode()
 {
     CAIBase* pAI = m_pAI;
     CActor* pTarget = TargetActor();
-    pAI->m_fMinAttackRange = pAI->GetAttributeFloat("FistMaxRange", 10.0f);
+    pAI->m_fMinAttackRange = pAI->GetAttributeLength("FistMaxRange", 10.0f);
     if (pTarget && pAI->m_fMinAttackRange > 0.0f &&
         EdgeDistance(pAI->m_hObject, pTarget->m_hObject) < pAI->m_fMinAttackRange)
         pAI->SelectAttackMode(pAI->m_hWeapon.m_hTarget ? ATTACKMODE_MELEE : ATTACKMODE_FIST);

@@ -285,9 +285,9 @@ int CAIBrain::BeginFeint()
     const Vector P = ObjectPositionOf(pAI->m_hObject);
     const float c = 4.0f * std::sqrt(P.x * P.x + P.z * P.z);
     // The step covers what a dodge covers (the same movement).
-    const float fStep = pAI->GetAttributeFloat("DodgeDistMin", 100.0f) +
-                        BrainDraw() * (pAI->GetAttributeFloat("DodgeDistMax", 200.0f) -
-                                       pAI->GetAttributeFloat("DodgeDistMin", 100.0f));
+    const float fStep = pAI->GetAttributeLength("DodgeDistMin", 100.0f) +
+                        BrainDraw() * (pAI->GetAttributeLength("DodgeDistMax", 200.0f) -
+                                       pAI->GetAttributeLength("DodgeDistMin", 100.0f));
     auto sideDistance = [&](int32_t nSide) { return nSide == 1 && c != 0.0f ? fStep : -fStep; };
     m_bCircleSide = crt::Rand() % 2;
     AITaskFeintParams params{sideDistance(m_bCircleSide), pAI->m_vTargetPos};

@@ -652,8 +652,8 @@ int CAITaskDodge::Start(CAIBase* pAI, const void* pParams)
     const Vector vFrom = AIPositionOf(params.hFrom);
     const Vector u = AIUnitOrZero(VecSub(P, vFrom));
     const float s = VecDot(VecSub(vPass, P), Vector{u.z, 0.0f, -u.x});
-    float fLength = AIRandomBetween(pAI->GetAttributeFloat("DodgeDistMin", 100.0f),
-                                    pAI->GetAttributeFloat("DodgeDistMax", 200.0f));
+    float fLength = AIRandomBetween(pAI->GetAttributeLength("DodgeDistMin", 100.0f),
+                                    pAI->GetAttributeLength("DodgeDistMax", 200.0f));
     if (s >= 0.0f)
         fLength = -fLength;
     const AITaskFeintParams feint{fLength, vFrom};

@@ -6,6 +6,7 @@
 #include "Framework/ObjectQueries.h"
 #include "Level/EffectHelpers.h"
 #include "Framework/ObjectSpawning.h"
+#include "Framework/SettingReads.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
@@ -20,6 +21,9 @@
 
 namespace {
 
+// The distance within which a player lets the spawner work, without the
+// level's "ActiveRadius".
+constexpr float kDefaultActiveRadius = 300.0f;
 constexpr uint32_t kSpawnerFlags = OBJFLAG_VISIBLE | OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID;
 // Save counts: the fewest bytes one entry of each list takes.
 constexpr uint32_t kObjectBytes = 4;
@@ -79,7 +83,7 @@ PropString("AIList", ""), PropString("BaseSpawnName", ""), PropLongInt("MaxAIs",
       m_nMaxAIs(3),
       m_fSpawnDelay(0.0f),
       m_bImmediateSpawn(0),
-      m_fActiveRadiusSq(300.0f * 300.0f),
+      m_fActiveRadiusSq(kDefaultActiveRadius * kDefaultActiveRadius),
       m_fNextSpawnTime(0.0f),
       m_bOn(1),
       m_nHitPoints(100)
@@ -182,8 +186,10 @@ void _CAISpawner::ReadProps(const CObjectCreateRecord* pRecord)
         m_fSpawnDelay = value.m_fReal;
     if (g_pEngine->ReadPropAny("ImmediateSpawn", &value) == 0)
         m_bImmediateSpawn = value.m_bBool ? 1 : 0;
-    if (g_pEngine->ReadPropAny("ActiveRadius", &value) == 0)
-        m_fActiveRadiusSq = value.m_fReal * value.m_fReal;
+    if (g_pEngine->ReadPropAny("ActiveRadius", &value) == 0) {
+        const float fRadius = LengthOr(value.m_fReal, kDefaultActiveRadius);
+        m_fActiveRadiusSq = fRadius * fRadius;
+    }
     if (g_pEngine->ReadPropAny("StartOn", &value) == 0)
         m_bOn = value.m_bBool ? 1 : 0;
     if (g_pEngine->ReadPropAny("HitPoints", &value) == 0)

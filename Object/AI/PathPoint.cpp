@@ -1,5 +1,6 @@
 #include "AI/PathPoint.h"
 
+#include "Framework/SettingReads.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "ObjectBank.h"
@@ -94,11 +95,11 @@ void CPathPoint::ReadProperties()
             m_nFlags |= f.nFlag;
     }
     if (g_pEngine->ReadPropAny("Dims", &value) == 0)
-        m_vDims = value.m_vVector;
+        m_vDims = LengthsOr(value.m_vVector, m_vDims);
     if (g_pEngine->ReadPropAny("AutoLink", &value) == 0 && value.m_bBool)
         m_nFlags |= PATHFLAG_AUTOLINK;
     if (g_pEngine->ReadPropAny("AutoLinkDims", &value) == 0)
-        m_vAutoLinkDims = value.m_vVector;
+        m_vAutoLinkDims = LengthsOr(value.m_vVector, m_vAutoLinkDims);
 
     for (int n = 1; n <= kMaxConnections; ++n) {
         char sKey[32];

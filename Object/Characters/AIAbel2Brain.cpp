@@ -89,7 +89,7 @@ void CAIAbel2Brain::Fight()
     if (!(pAI->GetAttributeFloat("AttackChance", 0.5f) > BrainDraw()))
         return;
     // 5. Fists up close, a talent at range.
-    if (TargetGap() < pAI->GetAttributeFloat("FistMaxRange", 10.0f)) {
+    if (TargetGap() < pAI->GetAttributeLength("FistMaxRange", 10.0f)) {
         pAI->SelectAttackMode(ATTACKMODE_FIST);
     } else {
         pAI->SelectAttackMode(ATTACKMODE_TALENT);

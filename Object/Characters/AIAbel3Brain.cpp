@@ -123,7 +123,7 @@ void CAIAbel3Brain::Fight()
     // 3. The gap.
     const float fGap = TargetGap();
     // 4. The close-range cast.
-    if (m_WaveTimer.IsDone() && fGap < pAI->GetAttributeFloat("WaveOfForceDist", 100.0f)) {
+    if (m_WaveTimer.IsDone() && fGap < pAI->GetAttributeLength("WaveOfForceDist", 100.0f)) {
         m_WaveTimer.Start(pAI->GetAttributeFloat("WaveOfForceDelay", 2.0f));
         if (pAI->GetAttributeFloat("WaveOfForceChance", 0.5f) > BrainDraw()) {
             pAI->SelectAttackMode(ATTACKMODE_TALENT);
@@ -133,7 +133,7 @@ void CAIAbel3Brain::Fight()
         }
     }
     // 5. Fists.
-    if (fGap < pAI->GetAttributeFloat("FistMaxRange", 10.0f)) {
+    if (fGap < pAI->GetAttributeLength("FistMaxRange", 10.0f)) {
         pAI->SelectAttackMode(ATTACKMODE_FIST);
         if (BeginAttack())
             return;

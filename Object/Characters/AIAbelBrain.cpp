@@ -120,7 +120,7 @@ void CAIAbelBrain::Fight()
     const float fGap = TargetGap();
     if (m_bGuardPhase) {
         // 3. Fists only.
-        if (fGap < pAI->GetAttributeFloat("FistMaxRange", 10.0f)) {
+        if (fGap < pAI->GetAttributeLength("FistMaxRange", 10.0f)) {
             pAI->SelectAttackMode(ATTACKMODE_FIST);
             if (BeginAttack())
                 return;
@@ -131,7 +131,7 @@ void CAIAbelBrain::Fight()
         if (ReactToTalents() || !m_pAI)
             return;
         // 4. The close-range cast.
-        if (m_WaveTimer.IsDone() && fGap < pAI->GetAttributeFloat("WaveOfForceDist", 100.0f)) {
+        if (m_WaveTimer.IsDone() && fGap < pAI->GetAttributeLength("WaveOfForceDist", 100.0f)) {
             m_WaveTimer.Start(pAI->GetAttributeFloat("WaveOfForceDelay", 2.0f));
             if (pAI->GetAttributeFloat("WaveOfForceChance", 0.75f) >= BrainDraw()) {
                 pAI->m_Movement.Stop();
@@ -208,7 +208,7 @@ void CAIAbelBrain::UpdateRunToCenter()
     pAI->m_bRun = 1;
     // A player in the way is thrown aside.
     if (pAI->m_hTarget.m_hTarget &&
-        TargetGap() < pAI->GetAttributeFloat("WaveOfForceDist", 100.0f) && BeginWaveOfForce())
+        TargetGap() < pAI->GetAttributeLength("WaveOfForceDist", 100.0f) && BeginWaveOfForce())
         return;
     m_Task.Validate();
     if (!m_Task.IsDone())
@@ -250,9 +250,9 @@ int CAIAbelBrain::BeginGuards()
     d = AIUnitOrZero(d);
     if (const ObjHandle hCain = FindObjectByName(pAI->GetAttributeString("CainNode", "CainNode")))
         g_pEngine->PlaceObject(hCain,
-                               VecAdd(p, VecScale(d, pAI->GetAttributeFloat("CainDist", 50.0f))));
+                               VecAdd(p, VecScale(d, pAI->GetAttributeLength("CainDist", 50.0f))));
     const float fSpread = pAI->GetAttributeFloat("GuardSpread", 60.0f) * kDegreesToRadians;
-    const float fDist = pAI->GetAttributeFloat("GuardDist", 100.0f);
+    const float fDist = pAI->GetAttributeLength("GuardDist", 100.0f);
     for (int i = 0; i < kAbelGuardNodes; ++i) {
         const std::string sKey = "GuardNode" + std::to_string(i);
         const ObjHandle hNode =

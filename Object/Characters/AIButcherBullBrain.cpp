@@ -50,7 +50,7 @@ void CAIButcherBullCBrain::UpdateFight()
     const float fGap = EdgeDistance(pAI->m_hObject, hTarget);
     if (fGap > pAI->m_fMaxAttackRange) {
         if (m_AttackTimer.IsDone() && BrainDraw() < pAI->GetAttributeFloat("AttackChance", 0.5f) &&
-            fGap > pAI->GetAttributeFloat("ChargeMinRange", 250.0f) && BeginCharge())
+            fGap > pAI->GetAttributeLength("ChargeMinRange", 250.0f) && BeginCharge())
             return;
         if (!BeginChase() && !BeginAdvance())
             BeginMoodAggressive();

@@ -105,14 +105,14 @@ void CAIDevilABrain::Fight()
     float fGap = 0.0f;
     if (m_nState != DEVILSTATE_FIGHT || !ChooseFightAgainstTarget(*this, &fGap))
         return;
-    if (fGap > pAI->GetAttributeFloat("GlyphRange", 100.0f)) {
+    if (fGap > pAI->GetAttributeLength("GlyphRange", 100.0f)) {
         if (m_GlyphTimer.IsDone())
             LayGlyph();
         else if (!BeginAdvance())
             BeginChase();
         return;
     }
-    if (m_AttackTimer.IsDone() && fGap <= pAI->GetAttributeFloat("FistMaxRange", 10.0f)) {
+    if (m_AttackTimer.IsDone() && fGap <= pAI->GetAttributeLength("FistMaxRange", 10.0f)) {
         pAI->SelectAttackMode(ATTACKMODE_FIST);
         // A blow, then a step back, then a blow again.
         if (m_bJustAttacked) {

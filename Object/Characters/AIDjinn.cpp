@@ -59,7 +59,7 @@ void CAIDjinn::SetUpOrbit(bool bRestored)
     m_bPhaseSet = bRestored ? 1 : 0;
     if (!bRestored || !std::isfinite(m_fAngle))
         m_fAngle = 0.0f;
-    m_fRadius = GetButeLengthInherited(&g_AIButes, m_sAttributeSet, "Radius", 100.0f);
+    m_fRadius = GetAttributeLength("Radius", 100.0f);
     m_fAngularSpeed = GetAttributeFloat("AngVel", 0.5f) * kTwoPi;
 }
 

@@ -446,8 +446,8 @@ CAITask* CAIOrvekBrain::StartWander()
     g_pEngine->GetOrientation(pAI->m_hObject, &rRot);
     Vector vUp{}, vRight{}, vForward{};
     g_pEngine->RotationAxes(rRot, &vUp, &vRight, &vForward);
-    const float fMin = pAI->GetAttributeFloat("MinWanderRange", 25.0f);
-    const float d = fMin + BrainDraw() * (pAI->GetAttributeFloat("MaxWanderRange", 200.0f) - fMin);
+    const float fMin = pAI->GetAttributeLength("MinWanderRange", 25.0f);
+    const float d = fMin + BrainDraw() * (pAI->GetAttributeLength("MaxWanderRange", 200.0f) - fMin);
     const float fArc = pAI->GetAttributeFloat("MaxWanderArc", 30.0f) * kDegreesToRadians;
     const float theta = -fArc + BrainDraw() * 2.0f * fArc;
     Vector vPoint = VecAdd(vPos, VecScale(vForward, d * std::cos(theta)));

@@ -96,7 +96,7 @@ void CAIRobotABrain::UpdateChargeFight()
     float fGap = 0.0f;
     if (m_nState != ROBOTSTATE_CHARGE_FIGHT || !ChooseFightAgainstTarget(*this, &fGap))
         return;
-    if (fGap > pAI->GetAttributeFloat("ChargeMaxRange", 500.0f)) {
+    if (fGap > pAI->GetAttributeLength("ChargeMaxRange", 500.0f)) {
         PursueFarTarget();
         return;
     }
@@ -105,7 +105,7 @@ void CAIRobotABrain::UpdateChargeFight()
         return;
     if (nVisibility != TARGETVIS_FULL && nVisibility != TARGETVIS_TOP && BeginCloseIn())
         return;
-    if (fGap < pAI->GetAttributeFloat("ChargeMinRange", 250.0f) && !BeginFallBack() && !BeginFlee())
+    if (fGap < pAI->GetAttributeLength("ChargeMinRange", 250.0f) && !BeginFallBack() && !BeginFlee())
         return;
     if (m_CircleTimer.IsDone() && pAI->GetAttributeFloat("CircleChance", 0.5f) > BrainDraw())
         BeginCircle();
@@ -182,7 +182,7 @@ void CAIRobotBBrain::UpdateKeepDistance()
     const int32_t nVisibility = pAI->m_nTargetVisibility;
     if (nVisibility != TARGETVIS_FULL && nVisibility != TARGETVIS_TOP && BeginCloseIn())
         return;
-    if (fGap < pAI->GetAttributeFloat("FistMaxRange", 50.0f))
+    if (fGap < pAI->GetAttributeLength("FistMaxRange", 50.0f))
         BeginFallBack();
     if (m_CircleTimer.IsDone() && pAI->GetAttributeFloat("CircleChance", 0.5f) > BrainDraw())
         BeginCircle();

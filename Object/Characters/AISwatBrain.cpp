@@ -119,7 +119,7 @@ void CAISwatBrain::Fight()
         if (!Chance("AttackChance"))
             return;
         pAI->SelectAttackMode(pAI->m_hWeapon.m_hTarget ? ATTACKMODE_MELEE : ATTACKMODE_FIST);
-        if (pAI->GetAttributeFloat("FistMaxRange", 10.0f) < fGap) {
+        if (pAI->GetAttributeLength("FistMaxRange", 10.0f) < fGap) {
             if (!BeginChase())
                 BeginAdvance();
         } else {

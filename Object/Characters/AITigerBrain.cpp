@@ -55,12 +55,12 @@ void CAITigerBrain::Fight()
         return;
     pAI->SelectAttackMode(ATTACKMODE_FIST);
     const float fGap = EdgeDistance(pAI->m_hObject, hTarget);
-    if (fGap > pAI->GetAttributeFloat("PounceMaxRange", 500.0f)) {
+    if (fGap > pAI->GetAttributeLength("PounceMaxRange", 500.0f)) {
         if (!BeginChase() && !BeginFallBack())
             BeginMoodAggressive();
         return;
     }
-    const float fMinRange = pAI->GetAttributeFloat("PounceMinRange", 250.0f);
+    const float fMinRange = pAI->GetAttributeLength("PounceMinRange", 250.0f);
     if (m_AttackTimer.IsDone() && pAI->m_nTargetVisibility == TARGETVIS_FULL &&
         BrainDraw() < pAI->GetAttributeFloat("AttackChance", 0.5f)) {
         if (fGap > fMinRange && BeginPounce())

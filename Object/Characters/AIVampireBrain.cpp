@@ -39,7 +39,7 @@ void CAIVampireBrain::UpdateFight()
     if (!CActor::FromHandle(hTarget) || pAI->m_nTargetVisibility == TARGETVIS_NONE)
         return;
     ChooseAttackModeForTarget();
-    if (EdgeDistance(pAI->m_hObject, hTarget) <= pAI->GetAttributeFloat("FistMaxRange", 10.0f)) {
+    if (EdgeDistance(pAI->m_hObject, hTarget) <= pAI->GetAttributeLength("FistMaxRange", 10.0f)) {
         if (!BeginAttack())
             BeginMoodAggressive();
         return;

@@ -62,7 +62,7 @@ void CAIWingDemonBrain::Fight()
             return;
         pAI->SelectAttackMode(pAI->m_hWeapon.m_hTarget ? ATTACKMODE_MELEE : ATTACKMODE_FIST);
     }
-    const float fChargeMinRange = pAI->GetAttributeFloat("ChargeMinRange", 250.0f);
+    const float fChargeMinRange = pAI->GetAttributeLength("ChargeMinRange", 250.0f);
     if (m_AttackTimer.IsDone()) {
         if (BrainDraw() < pAI->GetAttributeFloat("AttackChance", 0.5f) && fGap > fChargeMinRange &&
             BeginCharge())

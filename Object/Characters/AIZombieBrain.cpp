@@ -50,7 +50,7 @@ void CAIZombieBrain::Fight()
     float fReach = pAI->m_fMaxAttackRange;
     if (fGap <= pAI->m_fMinAttackRange) {
         pAI->SelectAttackMode(ATTACKMODE_FIST);
-        fReach = pAI->GetAttributeFloat("FistMaxRange", 10.0f);
+        fReach = pAI->GetAttributeLength("FistMaxRange", 10.0f);
     }
     if (fGap <= fReach && m_AttackTimer.IsDone() && pAI->m_nTargetVisibility == TARGETVIS_FULL &&
         BrainDraw() < pAI->GetAttributeFloat("AttackChance", 0.5f)) {

@@ -1,5 +1,6 @@
 #include "EngineKinds/Light.h"
 
+#include "Framework/SettingReads.h"
 #include "Module/EngineInterface.h"
 
 uint32_t FogSphereEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData)
@@ -10,8 +11,7 @@ uint32_t FogSphereEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData,
         pRecord->m_nObjectType = OBJTYPE_LIGHT;
         pRecord->m_dwFlags = OBJFLAG_VISIBLE | OBJFLAG_BIT7;
         // Read at every precreate; without the property the range is 0.
-        CPropValue value;
-        pFog->m_fLightRadius = ReadLevelProp("LightRadius", &value) ? value.m_fReal : 0.0f;
+        pFog->m_fLightRadius = ReadLevelLength("LightRadius", 0.0f);
     } else if (pFog && msgId == ENGMSG_FIRSTUPDATE && g_pEngine) {
         g_pEngine->SetLightRange(pFog->m_hObject, pFog->m_fLightRadius);
     }

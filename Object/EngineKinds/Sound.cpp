@@ -1,5 +1,6 @@
 #include "EngineKinds/Sound.h"
 
+#include "Framework/SettingReads.h"
 #include "Module/EngineInterface.h"
 
 #include <cstring>
@@ -21,12 +22,6 @@ uint8_t ByteOf(int32_t nValue)
     if (nValue > 255)
         return 255;
     return static_cast<uint8_t>(nValue);
-}
-
-float ReadReal(const char* sName, float fDefault)
-{
-    CPropValue value;
-    return ReadLevelProp(sName, &value) ? value.m_fReal : fDefault;
 }
 
 int32_t ReadLong(const char* sName, int32_t nDefault)
@@ -54,8 +49,8 @@ void ReadSoundProperties(Sound* pSound, float fData)
     }
     if (!ReadLevelPropText("Filename", pSound->m_sFilename, sizeof(pSound->m_sFilename)))
         pSound->m_sFilename[0] = '\0';
-    pSound->m_fOuterRadius = ReadReal("OuterRadius", kDefaultOuterRadius);
-    pSound->m_fInnerRadius = ReadReal("InnerRadius", kDefaultInnerRadius);
+    pSound->m_fOuterRadius = ReadLevelLength("OuterRadius", kDefaultOuterRadius);
+    pSound->m_fInnerRadius = ReadLevelLength("InnerRadius", kDefaultInnerRadius);
     pSound->m_nVolume = ByteOf(ReadLong("Volume", kDefaultVolume));
     pSound->m_nPriority = ByteOf(ReadLong("Priority", kDefaultPriority));
     pSound->m_bAmbient = ReadBool("Ambient", kDefaultAmbient);

@@ -1,5 +1,6 @@
 #include "Framework/SettingReads.h"
 
+#include "Framework/BaseClass.h"
 #include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
@@ -7,6 +8,27 @@
 
 #include <cmath>
 #include <cstring>
+
+// ---------------------------------------------------------------------------
+// Lengths
+
+float LengthOr(float fValue, float fDefault)
+{
+    // Written so that NaN fails both comparisons and gives the default.
+    return fValue >= 0.0f && fValue <= kMaxSettingLength ? fValue : fDefault;
+}
+
+Vector LengthsOr(const Vector& vValue, const Vector& vDefault)
+{
+    return Vector{LengthOr(vValue.x, vDefault.x), LengthOr(vValue.y, vDefault.y),
+                  LengthOr(vValue.z, vDefault.z)};
+}
+
+float ReadLevelLength(const char* sName, float fDefault)
+{
+    CPropValue value;
+    return ReadLevelProp(sName, &value) ? LengthOr(value.m_fReal, fDefault) : fDefault;
+}
 
 // ---------------------------------------------------------------------------
 // Console variables
@@ -79,8 +101,7 @@ float GetButeFloatInherited(ButeMgr* pButes, const char* sTag, const char* sKey,
 
 float GetButeLengthInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault)
 {
-    const float fValue = GetButeFloatInherited(pButes, sTag, sKey, fDefault);
-    return fValue >= 0.0f && fValue <= kMaxSettingLength ? fValue : fDefault;
+    return LengthOr(GetButeFloatInherited(pButes, sTag, sKey, fDefault), fDefault);
 }
 
 int GetButeIntInherited(ButeMgr* pButes, const char* sTag, const char* sKey, int nDefault)

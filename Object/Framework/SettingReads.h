@@ -1,9 +1,23 @@
 #pragma once
 // Reading settings with defaults: console variables, and attribute-file
 // values that inherit through a "Parent" key.
+#include <engine/EngineTypes.h>
 #include <mfc/CString.h>
 
 class ButeMgr;
+
+// ---------------------------------------------------------------------------
+// Lengths: radii, distances and ranges in world units read from attribute
+// files and level data. A value that is not finite, below 0 or above
+// kMaxSettingLength is no length: the default stands in for it.
+// ---------------------------------------------------------------------------
+constexpr float kMaxSettingLength = 1.0e6f;
+float LengthOr(float fValue, float fDefault);
+// Each component a length (LengthOr with the default's component).
+Vector LengthsOr(const Vector& vValue, const Vector& vDefault);
+// The level property of the object being made as a length: the default
+// without the property.
+float ReadLevelLength(const char* sName, float fDefault);
 
 // ---------------------------------------------------------------------------
 // Console variables.
@@ -30,9 +44,8 @@ constexpr int kMaxButeParentDepth = 32;
 
 // A value that is not a finite number gives the default.
 float GetButeFloatInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault);
-// A length or distance in world units: GetButeFloatInherited's value when it
-// lies within 0 to kMaxSettingLength, else the default.
-constexpr float kMaxSettingLength = 1.0e6f;
+// A length or distance in world units: GetButeFloatInherited's value as a
+// length (LengthOr).
 float GetButeLengthInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault);
 int GetButeIntInherited(ButeMgr* pButes, const char* sTag, const char* sKey, int nDefault);
 CString GetButeStringInherited(ButeMgr* pButes, const char* sTag, const char* sKey,

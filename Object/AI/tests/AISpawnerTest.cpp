@@ -89,6 +89,23 @@ TEST_F(AISpawnerTest, SpawnsOnePerStepUpToMaxAIs)
     EXPECT_EQ(Live(p), 2);
 }
 
+// A level's "ActiveRadius" that is no length (below 0, beyond the longest
+// length) is the default 300.
+TEST_F(AISpawnerTest, AnActiveRadiusThatIsNoLengthIsTheDefault)
+{
+    ASSERT_TRUE(World());
+    for (const char* sRadius : {"-5", "2.0e6", "3.0e38"}) {
+        const std::string sName = std::string("Spawner_") + sRadius;
+        _CAISpawner* p =
+            Spawner(std::string("ActiveRadius ") + sRadius, "_CAISpawner", sName.c_str());
+        ASSERT_NE(p, nullptr) << sRadius;
+        EXPECT_EQ(p->m_fActiveRadiusSq, 300.0f * 300.0f) << sRadius;
+    }
+    _CAISpawner* p = Spawner("ActiveRadius 500", "_CAISpawner", "Spawner_500");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_fActiveRadiusSq, 500.0f * 500.0f);
+}
+
 TEST_F(AISpawnerTest, AllRemovedSpawnsAtOnceWhateverTheDelay)
 {
     ASSERT_TRUE(World());

@@ -114,16 +114,31 @@ TEST_F(Djinn, TwoDjinnsOfOneSummonerCircleHalfATurnApart)
     pPlayer->m_SummonedCreature2.Unlink();
 }
 
-TEST_F(Djinn, ARadiusOutOfTheLengthsRangeIsTheDefault)
+// Lengths beyond their range (1.0e39, 2.0e6, -5) are the defaults: the orbit's
+// radius, the sight and hearing ranges, the fist's reach.
+TEST_F(Djinn, LengthsOutOfTheLengthsRangeAreTheDefaults)
 {
     CPlayer* pPlayer = ReadyAt(1);
     ASSERT_NE(pPlayer, nullptr);
     CAIDjinn* p = SpawnDjinn({100.0f, 40.0f, 0.0f}, pPlayer->m_hObject, "D");
     ASSERT_NE(p, nullptr);
-    for (auto [sSection, fRadius] : {std::pair{"Orbit", 200.0f}, std::pair{"FarOrbit", 100.0f},
-                                     std::pair{"WideOrbit", 100.0f},
-                                     std::pair{"InsideOutOrbit", 100.0f}}) {
+    struct Case {
+        const char* sSection;
+        float fRadius, fSight, fHear, fFist;
+    };
+    for (const Case& c : {Case{"Orbit", 200.0f, 2000.0f, 100.0f, 10.0f},
+                          Case{"NearOrbit", 150.0f, 1500.0f, 1200.0f, 50.0f},
+                          Case{"FarOrbit", 100.0f, 1000.0f, 1000.0f, 10.0f},
+                          Case{"WideOrbit", 100.0f, 1000.0f, 1000.0f, 10.0f},
+                          Case{"InsideOutOrbit", 100.0f, 1000.0f, 1000.0f, 10.0f}}) {
+        const char* sSection = c.sSection;
+        const float fRadius = c.fRadius;
         p->m_sAttributeSet = sSection;
+        p->InitialUpdate(1.0f);
+        EXPECT_EQ(p->m_fSightRange, c.fSight) << sSection;
+        EXPECT_EQ(p->m_fHearRange, c.fHear) << sSection;
+        p->SelectAttackMode(ATTACKMODE_FIST);
+        EXPECT_EQ(p->m_fMaxAttackRange, c.fFist) << sSection;
         p->SetUpOrbit(false);
         EXPECT_EQ(p->m_fRadius, fRadius) << sSection;
         // On its orbit again once it has caught up.

@@ -23,7 +23,8 @@ namespace chartest {
 // Every set the classes name inherits "Human"; the member D's and redneck
 // B's own sets arm them with a pistol (gun ranges 10 to 1000, as the
 // rifles'). "Orbit" is a djinn's with a wide, slow orbit ("FarOrbit",
-// "WideOrbit" and "InsideOutOrbit" radii beyond a length's range); "SquadBold" makes
+// "WideOrbit" and "InsideOutOrbit" radii, sight, hearing and fist ranges
+// beyond a length's range, "NearOrbit" all within it); "SquadBold" makes
 // every draw pass, "SquadWary" none, "Taunter" taunts at every chance; the
 // model sections give the rednecks A a taunt and the SWAT members lines.
 inline const char kSquadButes[] =
@@ -39,9 +40,14 @@ inline const char kSquadButes[] =
     "[AIDjinnA]\nParent = \"Human\"\n"
     "[Orbit]\nParent = \"Human\"\nRadius = 200.0f\nAngVel = 0.25f\nAttackChance = 1.0f\n"
     "NextAttackTime = 3.0f\n"
-    "[FarOrbit]\nParent = \"Orbit\"\nRadius = 1.0e39f\n"
-    "[WideOrbit]\nParent = \"Orbit\"\nRadius = 2.0e6f\n"
-    "[InsideOutOrbit]\nParent = \"Orbit\"\nRadius = -5.0f\n"
+    "[FarOrbit]\nParent = \"Orbit\"\nRadius = 1.0e39f\nSightRange = 1.0e39f\n"
+    "HearRange = 1.0e39f\nFistMaxRange = 1.0e39f\n"
+    "[WideOrbit]\nParent = \"Orbit\"\nRadius = 2.0e6f\nSightRange = 2.0e6f\n"
+    "HearRange = 2.0e6f\nFistMaxRange = 2.0e6f\n"
+    "[InsideOutOrbit]\nParent = \"Orbit\"\nRadius = -5.0f\nSightRange = -5.0f\n"
+    "HearRange = -5.0f\nFistMaxRange = -5.0f\n"
+    "[NearOrbit]\nParent = \"Orbit\"\nRadius = 150.0f\nSightRange = 1500.0f\n"
+    "HearRange = 1200.0f\nFistMaxRange = 50.0f\n"
     "[SquadBold]\nParent = \"Human\"\nAttackChance = 1.0f\nAdvanceChance = 1.0f\n"
     "FleeDamageChance = 1.0f\nFistMaxRange = 100.0f\nFallBackChance = 1.0f\nTauntChance = 1.0f\n"
     "[SquadWary]\nParent = \"Human\"\nAttackChance = 0.0f\nAdvanceChance = 0.0f\n"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace utility_test;
 
@@ -77,6 +78,22 @@ TEST(InheritedButesTest, FollowParentChains)
 
 // ---------------------------------------------------------------------------
 // Console variables
+
+// A length is finite and within 0 to kMaxSettingLength; anything else is the
+// default, component by component for a vector of lengths.
+TEST(SettingLengths, NoLengthIsTheDefault)
+{
+    // 1.0e39 in a text reads as infinity.
+    const float fInf = std::numeric_limits<float>::infinity();
+    for (float f : {fInf, -fInf, -5.0f, std::nanf(""), 2.0e6f, -0.5f, kMaxSettingLength * 1.5f})
+        EXPECT_EQ(LengthOr(f, 7.0f), 7.0f) << f;
+    for (float f : {0.0f, 0.5f, 300.0f, kMaxSettingLength})
+        EXPECT_EQ(LengthOr(f, 7.0f), f) << f;
+    const Vector v = LengthsOr(Vector{std::nanf(""), 40.0f, -5.0f}, Vector{1.0f, 2.0f, 3.0f});
+    EXPECT_EQ(v.x, 1.0f);
+    EXPECT_EQ(v.y, 40.0f);
+    EXPECT_EQ(v.z, 3.0f);
+}
 
 TEST_F(EngineUtilities, ConsoleVariablesWithDefaults)
 {
