@@ -76,16 +76,20 @@ int CPlayer::AttachClient(CGameClient* pRecord, const void* /*pData*/, uint32_t 
         RemoveObjectFlags(m_hObject, kPlayerPlacedFlags);
     }
 
+    // The fall distances are lengths: one that is no length is the default.
     if (IsMultiplayer()) {
-        m_fSafeFallDist = g_ServerButes.GetFloat("Multiplayer", "SafeFallDist", 128.0f);
-        m_fDeathFallDist = g_ServerButes.GetFloat("Multiplayer", "DeathFallDist", 512.0f);
-        m_fMinFallDist = g_ServerButes.GetFloat("Multiplayer", "MinFallDist", 64.0f);
+        m_fSafeFallDist =
+            LengthOr(g_ServerButes.GetFloat("Multiplayer", "SafeFallDist", 128.0f), 128.0f);
+        m_fDeathFallDist =
+            LengthOr(g_ServerButes.GetFloat("Multiplayer", "DeathFallDist", 512.0f), 512.0f);
+        m_fMinFallDist =
+            LengthOr(g_ServerButes.GetFloat("Multiplayer", "MinFallDist", 64.0f), 64.0f);
     } else {
         m_fSafeFallDist =
-            GetButeFloatInherited(&g_ServerButes, m_sCharacter, "SafeFallDist", 128.0f);
+            GetButeLengthInherited(&g_ServerButes, m_sCharacter, "SafeFallDist", 128.0f);
         m_fDeathFallDist =
-            GetButeFloatInherited(&g_ServerButes, m_sCharacter, "DeathFallDist", 192.0f);
-        m_fMinFallDist = GetButeFloatInherited(&g_ServerButes, m_sCharacter, "MinFallDist", 64.0f);
+            GetButeLengthInherited(&g_ServerButes, m_sCharacter, "DeathFallDist", 192.0f);
+        m_fMinFallDist = GetButeLengthInherited(&g_ServerButes, m_sCharacter, "MinFallDist", 64.0f);
     }
 
     m_nLockCount = 0;
