@@ -2,8 +2,8 @@
 // invulnerability of the other pieces, death reports, the touch of a
 // projectile, a monster that goes away, save and load; the arm's box,
 // switching it off and its contact flag.
-#include "Level/meat.h"
-#include "Level/meatarm.h"
+#include "Characters/meat.h"
+#include "Characters/meatarm.h"
 #include "Level/tests/AILevelWorld.h"
 
 #include <string>
