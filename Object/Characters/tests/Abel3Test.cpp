@@ -160,8 +160,9 @@ TEST_F(Abel3, TheFightsSteps)
         pBrain->Fight();
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sWhat;
         EXPECT_EQ(p->m_nAttackMode, c.nAttackMode) << c.sWhat;
-        if (c.nState == ABEL3STATE_FIGHT)
+        if (c.nState == ABEL3STATE_FIGHT) {
             EXPECT_EQ(NextTask(p), AITASK_CHASE) << c.sWhat;
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

@@ -260,8 +260,9 @@ TEST_F(Adrian, TheOutOfChamberWord)
         ASSERT_NE(p, nullptr);
         Tell(p, sText);
         EXPECT_EQ(Brain(p)->m_bInChamber, bLeaves ? 0 : 1) << sText;
-        if (bLeaves)
+        if (bLeaves) {
             EXPECT_EQ(Brain(p)->m_nMood, AIMOOD_AGGRESSIVE) << sText;
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

@@ -253,8 +253,9 @@ TEST_F(Orvek, SecondPhaseChoiceByDraw)
         pBrain->UpdateState();
         EXPECT_EQ(NextTask(p), c.nTask) << c.sSet;
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sSet;
-        if (std::string(c.sSet) == "SummonChance")
+        if (std::string(c.sSet) == "SummonChance") {
             EXPECT_EQ(pBrain->m_nToSummon, 1) << c.sSet;
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

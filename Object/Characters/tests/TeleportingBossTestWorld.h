@@ -248,8 +248,9 @@ protected:
     // nothing left over or missing.
     static void ExpectRecordEnd(ByteReader& in, bool bGuard = true)
     {
-        if (bGuard)
+        if (bGuard) {
             EXPECT_EQ(in.U16(), SAVE_GUARD_WORD);
+        }
         EXPECT_EQ(in.Left(), 0u);
         EXPECT_FALSE(in.Overran());
     }

@@ -182,10 +182,12 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
         Run(1);
         p = Player();
         ASSERT_NE(p, nullptr);
-        if (c.nMsg)
+        if (c.nMsg) {
             EXPECT_GT(Count(c.nMsg), nBefore);
-        if (c.check)
+        }
+        if (c.check) {
             EXPECT_TRUE(c.check(p));
+        }
     }
     EXPECT_FLOAT_EQ(m_Engine.ConsoleVarFloat(m_Engine.FindConsoleVar("Gravity")), 12.0f);
     s_ClientFxGroups.clear();

@@ -371,8 +371,9 @@ TEST_F(PlayerTest, CastDelayAddsUpToItsCapAndReportsItself)
         p->AddCastDelay(c.fAdd);
         const auto sent = To(h, SMSG_CAST_DELAY);
         ASSERT_EQ(sent.size(), c.bSent ? 1u : 0u);
-        if (c.bSent)
+        if (c.bSent) {
             EXPECT_NEAR(FloatAt(sent[0], 0), c.fWant, 1e-4);
+        }
         EXPECT_NEAR(p->m_CastDelay.m_fDuration, c.fWant, 1e-4);
     }
 }
@@ -545,8 +546,9 @@ TEST_F(PlayerTest, APlayerForgetsAClientRecordThatGoes)
     pRecord->SetPlayer(p);
     p->m_pClient = pRecord;
     m_Engine.RemoveClient(h);
-    if (CPlayer* pLeft = CPlayer::FromHandle(hPlayer))
+    if (CPlayer* pLeft = CPlayer::FromHandle(hPlayer)) {
         EXPECT_EQ(pLeft->m_pClient, nullptr);
+    }
     m_Engine.RunFrames(2);
 }
 
