@@ -4,6 +4,7 @@
 #include "LauncherPaths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,20 @@ constexpr std::size_t kColourTableBytes = 1024;
 bool ValidSize(int64_t width, int64_t rows)
 {
     return width > 0 && width <= kDibMaxSize && rows > 0 && rows <= kDibMaxSize;
+}
+
+// The most bytes `coded` bytes of run-length data decode to: a run of up to
+// 63 copies takes two bytes, a literal one.
+std::size_t RunLengthCapacity(std::size_t coded)
+{
+    return coded / 2 * 63 + coded % 2;
+}
+
+// The most pixels `coded` bytes of packed PID data give: a control byte of
+// 0x80 or more alone writes up to 127 pixels.
+std::size_t PackedCapacity(std::size_t coded)
+{
+    return coded * 127;
 }
 
 // The extension from the last dot, upper-cased; empty without a dot.
@@ -79,6 +94,16 @@ bool DecodeRunLine(std::string_view data, std::size_t& pos, uint8_t* out, std::s
 
 }  // namespace
 
+std::size_t DibBytes(int64_t width, int64_t height, int bitsPerPixel)
+{
+    const int64_t rows = height < 0 ? -height : height;
+    if (!ValidSize(width, rows) || (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32))
+        return 0;
+    const int64_t stride = ((width * bitsPerPixel / 8) + 3) & ~int64_t(3);
+    const uint64_t bytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows);
+    return bytes <= kDibMaxBytes ? static_cast<std::size_t>(bytes) : 0;
+}
+
 CDisplayPalette& DisplayPalette()
 {
     return *s_pDisplay;
@@ -107,7 +132,7 @@ bool CDib::Create(int32_t width, int32_t height, int bitsPerPixel, uint32_t)
 {
     Free();
     const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
-    if (!ValidSize(width, rows) || (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32))
+    if (DibBytes(width, height, bitsPerPixel) == 0)
         return false;
     m_Header.nWidth = width;
     m_Header.nHeight = height;
@@ -154,12 +179,12 @@ bool CDib::Load(const std::string& name, uint32_t)
     std::string data;
     bool loaded = false;
     if (ext == ".BMP" || ext == ".PCX" || ext == ".RID" || ext == ".PID") {
-        if (launcher::ReadWholeFile(name, data))
+        if (launcher::ReadWholeFile(name, data, kDibMaxFileBytes))
             loaded = ext == ".BMP"   ? LoadBmp(data)
                      : ext == ".PCX" ? LoadPcx(data)
                      : ext == ".RID" ? LoadRid(data)
                                      : LoadPid(data);
-    } else if (launcher::ReadWholeFile(ResourcePath(name, ".dib"), data)) {
+    } else if (launcher::ReadWholeFile(ResourcePath(name, ".dib"), data, kDibMaxFileBytes)) {
         loaded = LoadResource(data);
     }
     if (!loaded)
@@ -174,16 +199,14 @@ bool CDib::LoadBmp(std::string_view data)
     const std::string_view info = data.substr(kBmpFileHeader);
     const uint32_t headerSize = U32(info, 0);
     const uint16_t depth = U16(info, 14);
-    if (headerSize < kInfoHeader || (depth != 8 && depth != 24 && depth != 32) ||
-        U32(info, 16) != 0)
+    if (headerSize < kInfoHeader || U32(info, 16) != 0)
         return false;
-    if (!Create(I32(info, 4), I32(info, 8), depth, 0))
-        return false;
+    // The rows must be in the file before the picture is made.
+    const std::size_t bytes = DibBytes(I32(info, 4), I32(info, 8), depth);
     const std::size_t offset = U32(data, 10);
-    if (offset > data.size() || data.size() - offset < m_Bits.size()) {
-        Free();
+    if (bytes == 0 || offset > data.size() || data.size() - offset < bytes ||
+        !Create(I32(info, 4), I32(info, 8), depth, 0))
         return false;
-    }
     std::memcpy(m_Bits.data(), Bytes(data, offset), m_Bits.size());
     return true;
 }
@@ -193,13 +216,14 @@ bool CDib::LoadResource(std::string_view data)
     const uint32_t headerSize = U32(data, 0);
     const uint16_t depth = U16(data, 14);
     if (data.size() < kInfoHeader || headerSize < kInfoHeader || headerSize > data.size() ||
-        U32(data, 16) != 0 || !Create(I32(data, 4), I32(data, 8), depth, 0))
+        U32(data, 16) != 0)
         return false;
+    // The rows must be in the file before the picture is made.
+    const std::size_t bytes = DibBytes(I32(data, 4), I32(data, 8), depth);
     const std::size_t offset = headerSize + (depth == 8 ? kColourTableBytes : 0);
-    if (offset > data.size() || data.size() - offset < m_Bits.size()) {
-        Free();
+    if (bytes == 0 || offset > data.size() || data.size() - offset < bytes ||
+        !Create(I32(data, 4), I32(data, 8), depth, 0))
         return false;
-    }
     std::memcpy(m_Bits.data(), Bytes(data, offset), m_Bits.size());
     return true;
 }
@@ -217,7 +241,13 @@ bool CDib::LoadPcx(std::string_view data)
         return false;
     const int32_t width = right - left + 1;
     const int32_t height = bottom - top + 1;
-    if (lineBytes < width || !Create(width, height, planes * 8, 0))
+    // The data must be able to code every line before the picture is made.
+    const std::size_t decoded = static_cast<std::size_t>(planes) *
+                                static_cast<std::size_t>(lineBytes) *
+                                static_cast<std::size_t>(height);
+    if (lineBytes < width || DibBytes(width, height, planes * 8) == 0 ||
+        RunLengthCapacity(data.size() - kPcxHeader) < decoded ||
+        !Create(width, height, planes * 8, 0))
         return false;
     std::vector<uint8_t> line(static_cast<std::size_t>(planes) *
                               static_cast<std::size_t>(lineBytes));
@@ -265,7 +295,14 @@ bool CDib::LoadPid(std::string_view data)
     if (data.size() < kPidPixels)
         return false;
     const uint32_t flags = U32(data, 4);
-    if (!Create(I32(data, 8), I32(data, 12), 8, 0))
+    const int32_t headerWidth = I32(data, 8), headerHeight = I32(data, 12);
+    // The data must be able to code every pixel before the picture is made.
+    const std::size_t coded = data.size() - kPidPixels;
+    const std::size_t capacity =
+        (flags & 0x20) != 0 ? PackedCapacity(coded) : RunLengthCapacity(coded);
+    const int64_t pixels = int64_t(headerWidth) * std::abs(int64_t(headerHeight));
+    if (DibBytes(headerWidth, headerHeight, 8) == 0 || capacity < static_cast<uint64_t>(pixels) ||
+        !Create(headerWidth, headerHeight, 8, 0))
         return false;
     const uint8_t fill = (flags & 0x100) != 0 ? static_cast<uint8_t>(U32(data, 24) & 0xFF) : 0;
     std::size_t pos = kPidPixels;
@@ -387,9 +424,9 @@ bool CDibPalette::Load(const std::string& name, uint32_t flags)
     std::string data;
     bool loaded = false;
     if (ext == ".BMP" || ext == ".PCX" || ext == ".PAL") {
-        if (launcher::ReadWholeFile(name, data))
+        if (launcher::ReadWholeFile(name, data, kDibMaxFileBytes))
             loaded = ext == ".BMP" ? LoadBmp(data) : ext == ".PCX" ? LoadPcx(data) : LoadPal(data);
-    } else if (launcher::ReadWholeFile(ResourcePath(name, ".palette"), data)) {
+    } else if (launcher::ReadWholeFile(ResourcePath(name, ".palette"), data, kDibMaxFileBytes)) {
         loaded = LoadPal(data);
     }
     if (!loaded)

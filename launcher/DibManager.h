@@ -8,10 +8,14 @@
 // resource NAME is the file "NAME.dib" (the info header, for 8 bits the
 // 1,024-byte colour table, then the rows bottom-up, each padded to four
 // bytes) and the "PALETTE" resource NAME the file "NAME.palette" (768 bytes
-// of red, green, blue). Every size a file gives is checked: a picture is at
-// least 1 and at most kDibMaxSize pixels wide and high, and the rows it needs
-// must lie within the file; a refused file loads nothing.
+// of red, green, blue). Every size a file gives is checked before anything is
+// made for it: a picture is at least 1 and at most kDibMaxSize pixels wide and
+// high, its rows take at most kDibMaxBytes, and the file must hold them (for
+// run-length and packed data: enough bytes to code them at the densest); a
+// file of more than kDibMaxFileBytes is not read. A refused file loads
+// nothing.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +23,16 @@
 #include <vector>
 
 constexpr int32_t kDibMaxSize = 16384;
+// The most bytes a picture's rows take (rows x stride): 64 MiB, a 4096 x 4096
+// picture of 32 bits.
+constexpr std::size_t kDibMaxBytes = std::size_t(64) << 20;
+// The largest image or palette file read: the largest picture as
+// uncompressible run-length data (two bytes a pixel byte) and its headers.
+constexpr std::size_t kDibMaxFileBytes = 2 * kDibMaxBytes + (std::size_t(1) << 16);
+
+// The bytes of the rows of a picture of that width, height (either sign) and
+// depth (8, 24 or 32 bits), or 0 when it is outside the bounds above.
+std::size_t DibBytes(int64_t width, int64_t height, int bitsPerPixel);
 
 struct BitmapInfoHeader {
     uint32_t nSize = 40;

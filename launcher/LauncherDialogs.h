@@ -33,6 +33,8 @@ public:
     // The dialog MULTI: 1080 to 1083 for the chosen mode, having set
     // g_strNetOption and g_nUpdateRate as the player chose, or 0 (Cancel).
     virtual int MultiDialog();
+    // Whether MessageBox writes its text to standard error itself.
+    virtual bool PrintsMessages() const { return false; }
 };
 
 // The dialogs of a terminal: each message goes to standard error and takes
@@ -44,6 +46,7 @@ public:
     int GameDialog() override;
     int DetailDialog() override;
     int MultiDialog() override;
+    bool PrintsMessages() const override { return true; }
 };
 
 // Whether the SHIFT key is held at this moment.

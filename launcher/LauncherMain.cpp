@@ -53,7 +53,7 @@ bool StartUp(const LauncherSetup& setup, const std::vector<std::string>& args, b
 
     const std::string commandLine = CommandLineText(args);
     if (commandLine.size() > kOwnCommandLineMax) {
-        ShowLauncherMessage(nullptr, IDS_OWN_COMMAND_LINE_TOO_LONG, kMbOk | kMbIconError);
+        ShowEndingMessage(LoadLauncherString(IDS_OWN_COMMAND_LINE_TOO_LONG), kMbOk | kMbIconError);
         return false;
     }
     const std::string upper = launcher::ToUpper(commandLine);
@@ -61,8 +61,10 @@ bool StartUp(const LauncherSetup& setup, const std::vector<std::string>& args, b
     goGame = upper.find("-GOGAME") != std::string::npos;
     g_bNoProcessCheck = upper.find("-NOPROCESSCHECK") != std::string::npos;
 
-    if (!g_bNoProcessCheck && IsProcessRunning(launcher::FileNameOf(setup.strProgramPath), 2))
+    if (!g_bNoProcessCheck && IsProcessRunning(launcher::FileNameOf(setup.strProgramPath), 2)) {
+        ShowEndingMessage(LoadLauncherString(IDS_ANOTHER_LAUNCHER), kMbOk | kMbIconInformation);
         return false;
+    }
 
     g_strCaption = LoadLauncherString(IDS_CAPTION);
     const std::string company = LoadLauncherString(IDS_COMPANY);
@@ -74,12 +76,15 @@ bool StartUp(const LauncherSetup& setup, const std::vector<std::string>& args, b
 
     const std::string clientPath = EnginePath("CLIENT.DLL");
     if (!g_bNoProcessCheck && IsProcessRunning(clientPath, 1)) {
-        ShowLauncherMessage(nullptr, IDS_ALREADY_RUNNING, kMbOk | kMbIconInformation);
+        ShowEndingMessage(LoadLauncherString(IDS_ALREADY_RUNNING), kMbOk | kMbIconInformation);
         return false;
     }
 
     g_pRegistry = new CRegistryStore;
     if (!g_pRegistry->Open(company, product, version, nullptr, setup.strConfigRoot)) {
+        ShowEndingMessage(LoadLauncherString(IDS_NO_SETTINGS_STORE) + "  " +
+                              g_pRegistry->LastError(),
+                          kMbOk | kMbIconError);
         delete g_pRegistry;
         g_pRegistry = nullptr;
         return false;

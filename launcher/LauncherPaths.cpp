@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -114,14 +115,28 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view e
     return files;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text)
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
+    // At most one byte past the limit is read: enough to refuse the file.
+    const std::streamsize limit =
+        maxBytes < static_cast<std::size_t>(std::numeric_limits<std::streamsize>::max())
+            ? static_cast<std::streamsize>(maxBytes) + 1
+            : std::numeric_limits<std::streamsize>::max();
+    char buffer[65536];
+    std::streamsize total = 0;
+    while (total < limit) {
+        in.read(buffer, std::min<std::streamsize>(sizeof buffer, limit - total));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        ss.write(buffer, got);
+        total += got;
+    }
+    if (in.bad() || static_cast<std::size_t>(total) > maxBytes)
         return false;
     text = ss.str();
     return true;

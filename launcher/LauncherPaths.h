@@ -35,8 +35,10 @@ bool IsFolder(const std::string& path);
 // case, sorted by name; empty when the folder cannot be read.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view extension);
 
-// The whole content of a file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& text);
+// The whole content of a file; false when it cannot be read or holds more
+// than maxBytes.
+bool ReadWholeFile(const std::string& path, std::string& text,
+                   std::size_t maxBytes = static_cast<std::size_t>(-1));
 
 }  // namespace launcher
 

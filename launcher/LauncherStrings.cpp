@@ -1,13 +1,14 @@
 #include "LauncherStrings.h"
 
+#include <cstdio>
 #include <map>
 
 std::string g_strCaption = "Kesmir";
 
 namespace {
 
-// The help texts of the advanced options' help list; the 3D cards' list has
-// no strings (strings 19 to 33 and 72 are absent).
+// The help texts of the advanced options' help list and of the 3D cards'
+// help list, each beginning with its row's label.
 const std::map<int, const char*>& HelpStrings()
 {
     static const std::map<int, const char*> help = {
@@ -39,6 +40,41 @@ const std::map<int, const char*>& HelpStrings()
              "the sound settings."},
         {71, "Enable single-pass multi-texturing\n\nUses single-pass multi-texturing on cards "
              "that support it."},
+        {49, "Command-line\n\nThe parameters typed here are added to the end of the game's "
+             "command line at every launch.  With \"Always specify these command-line "
+             "parameters\" checked they are kept for the next time the launcher runs."},
+        {19, "3DFX Voodoo1\n\nA 3D add-on card beside a 2D display card.  It shows the game "
+             "full screen only, at 640 x 480 at most."},
+        {20, "3DFX Voodoo2\n\nA 3D add-on card beside a 2D display card.  It shows the game "
+             "full screen only, at 800 x 600 at most (1024 x 768 with two cards)."},
+        {21, "3DFX Banshee\n\nA combined 2D and 3D card.  If surfaces flicker, try \"Enable "
+             "triple buffering\"."},
+        {22, "Intel i740\n\nA combined 2D and 3D card.  Keep its driver up to date; with an "
+             "older driver use a lower detail level."},
+        {23, "Matrox G200\n\nA combined 2D and 3D card.  If textures look blurred, try "
+             "\"Enable mipmap sharpening\"."},
+        {24, "nVidia Riva TNT\n\nA combined 2D and 3D card that supports single-pass "
+             "multi-texturing: try \"Enable single-pass multi-texturing\"."},
+        {25, "nVidia Riva 128\n\nA combined 2D and 3D card.  If gaps show between polygons, "
+             "try \"Enable poly gap fixing\"."},
+        {26, "ATI Rage Pro\n\nA combined 2D and 3D card.  If gaps show between polygons, try "
+             "\"Enable poly gap fixing\"; use the medium or low detail level."},
+        {27, "3DLabs Permedia2\n\nA combined 2D and 3D card.  If the 2D surfaces draw slowly, "
+             "try \"Enable optimized surfaces\"."},
+        {28, "Rendition V2x00\n\nA combined 2D and 3D card (V2100 and V2200).  Use the medium "
+             "or low detail level."},
+        {29, "S3 Savage\n\nA combined 2D and 3D card.  If textures look blurred, try "
+             "\"Enable mipmap sharpening\"."},
+        {30, "S3 Virge\n\nAn early combined 2D and 3D card, too slow for most of the game's "
+             "effects: use the low detail level, or the software renderer."},
+        {31, "Matrox M3D\n\nA 3D add-on card beside a 2D display card.  It shows the game "
+             "full screen only."},
+        {32, "Matrox MGA\n\nThe Millennium and Mystique cards: their 3D support is limited; "
+             "use the low detail level, or the software renderer."},
+        {33, "Rendition V1000\n\nAn early combined 2D and 3D card.  Use the low detail "
+             "level."},
+        {72, "ATI Rage 128\n\nA combined 2D and 3D card that supports single-pass "
+             "multi-texturing: try \"Enable single-pass multi-texturing\"."},
     };
     return help;
 }
@@ -51,7 +87,7 @@ const std::map<int, const char*>& ShippedTable()
              "ERROR - Unable to launch the setup program.  Please make sure that your "
              "Kesmir CD is in the CD-ROM drive and try again."},
             {IDS_LAUNCH_FAILED,
-             "ERROR - Could not launch CLIENT.EXE.  Please make sure that Kesmir is "
+             "ERROR - Could not launch CLIENT.DLL.  Please make sure that Kesmir is "
              "installed properly."},
             {IDS_CAPTION, "Kesmir"},
             {IDS_NO_PREVIEW_DISC, "ERROR - Can't access the game previews.  Please make sure that "
@@ -126,6 +162,10 @@ const std::map<int, const char*>& ShippedTable()
                                          "characters; the provider was left out."},
             {IDS_STORED_PROVIDER_TOO_LONG, "ERROR - The stored 3D sound provider's name is longer "
                                            "than 260 characters and was not taken."},
+            {IDS_ANOTHER_LAUNCHER,
+             "Another Kesmir launcher is already running.  Close it first, or start this one "
+             "with -NOPROCESSCHECK."},
+            {IDS_NO_SETTINGS_STORE, "ERROR - Unable to open the launcher's settings."},
             {IDS_AUTOEXEC_DISPLAY_TOO_LONG,
              "ERROR - A display value of autoexec.cfg is too long (names 128 characters or more, "
              "numbers 64 or more) and was not taken."},
@@ -185,6 +225,13 @@ std::string LoadLauncherString(int id)
 int ShowMessageText(void*, const std::string& text, const std::string& caption, unsigned style)
 {
     return LauncherDialogs().MessageBox(text, caption, style);
+}
+
+void ShowEndingMessage(const std::string& text, unsigned style)
+{
+    if (!LauncherDialogs().PrintsMessages())
+        std::fprintf(stderr, "%s: %s\n", g_strCaption.c_str(), text.c_str());
+    ShowMessageText(nullptr, text, g_strCaption, style);
 }
 
 int ShowMessage(void* owner, int id, const std::string& caption, unsigned style)

@@ -51,6 +51,8 @@ enum LauncherString : int {
     IDS_PROVIDER_NAME_TOO_LONG = 88,
     IDS_STORED_PROVIDER_TOO_LONG = 89,
     IDS_AUTOEXEC_DISPLAY_TOO_LONG = 90,
+    IDS_ANOTHER_LAUNCHER = 91,
+    IDS_NO_SETTINGS_STORE = 92,
 };
 
 // The string table. Tests may change and restore entries.
@@ -82,3 +84,6 @@ int ShowLauncherMessage(void* owner, int id, unsigned style);
 // A message box with a text of its own.
 int ShowMessageText(void* owner, const std::string& text, const std::string& caption,
                     unsigned style);
+// Why the launcher ends before its main dialog: on standard error, and in a
+// message box where the dialogs are windows.
+void ShowEndingMessage(const std::string& text, unsigned style);

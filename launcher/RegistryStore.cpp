@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,40 @@ bool WriteWhole(const std::string& path, const std::string& text)
     return false;
 }
 
+// An exclusive lock of a folder (flock), waited for at most
+// kStoreLockWaitMs; released when it goes.
+class CFolderLock {
+public:
+    explicit CFolderLock(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        for (int waited = 0;; waited += kStepMs) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_bLocked = true;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kStoreLockWaitMs)
+                return;
+            ::usleep(kStepMs * 1000);
+        }
+    }
+    ~CFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);  // also releases the lock
+    }
+    CFolderLock(const CFolderLock&) = delete;
+    CFolderLock& operator=(const CFolderLock&) = delete;
+    bool Locked() const { return m_bLocked; }
+
+private:
+    static constexpr int kStepMs = 5;
+    int m_fd;
+    bool m_bLocked = false;
+};
+
 }  // namespace
 
 void CRegistryStore::Parse(std::string_view text, ValueMap& values,
@@ -191,6 +226,7 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
     if (!m_szSubKey.empty())
         keys.push_back(m_szSubKey);
 
+    m_strError.clear();
     std::string folder = root.empty() ? UserConfigFolder() : root;
     std::string parent;
     for (std::size_t i = 0; i <= folder.size(); ++i) {
@@ -198,16 +234,18 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
         if (i == folder.size() || (folder[i] == '/' && i > 0)) {
             parent = folder.substr(0, i);
             if (!MakeFolder(parent))
-                return false;
+                return Fail(parent);
         }
     }
     for (const std::string& key : keys) {
         // A key name is one folder: no separators, no "." or "..".
-        if (key.empty() || key == "." || key == ".." || key.find('/') != std::string::npos)
+        if (key.empty() || key == "." || key == ".." || key.find('/') != std::string::npos) {
+            m_strError = "\"" + key + "\" is not a key name.";
             return false;
+        }
         folder += "/" + key;
         if (!MakeFolder(folder))
-            return false;
+            return Fail(folder);
     }
 
     ValueMap values;
@@ -216,14 +254,18 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
     struct stat st;
     if (::stat(file.c_str(), &st) == 0) {
         std::string text;
-        if (!S_ISREG(st.st_mode) || !launcher::ReadWholeFile(file, text))
+        if (!S_ISREG(st.st_mode)) {
+            m_strError = file + ": not a file.";
             return false;
+        }
+        if (!launcher::ReadWholeFile(file, text))
+            return Fail(file);
         Parse(text, values, refused);
         for (const auto& line : refused)
             std::fprintf(stderr, "Kesmir: %s:%d: a line that does not read was kept as it is\n",
                          file.c_str(), line.first);
     } else if (!WriteWhole(file, std::string())) {
-        return false;
+        return Fail(file);
     }
     m_strFolder = folder;
     m_strFile = file;
@@ -242,9 +284,10 @@ void CRegistryStore::Close()
     m_Refused.clear();
 }
 
-bool CRegistryStore::Save()
+bool CRegistryStore::Fail(const std::string& path)
 {
-    return WriteWhole(m_strFile, Format(m_Values, m_Refused));
+    m_strError = path + ": " + std::strerror(errno) + ".";
+    return false;
 }
 
 uint32_t CRegistryStore::GetDword(const char* name, uint32_t def) const
@@ -261,18 +304,29 @@ bool CRegistryStore::Put(const char* name, Value value)
 {
     if (!m_bOpen || name == nullptr || *name == '\0')
         return false;
-    const auto it = m_Values.find(name);
-    const bool had = it != m_Values.end();
-    Value old = had ? it->second : Value();
-    m_Values[name] = std::move(value);
-    if (Save())
-        return true;
-    // The file keeps the old value; so does the store.
-    if (had)
-        m_Values[name] = std::move(old);
-    else
-        m_Values.erase(name);
-    return false;
+    const CFolderLock lock(m_strFolder);
+    if (!lock.Locked())
+        return false;
+    // The file as it is now: another launcher may have saved since we read it.
+    ValueMap values;
+    std::vector<std::pair<int, std::string>> refused;
+    std::string text;
+    struct stat st;
+    if (::stat(m_strFile.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || !launcher::ReadWholeFile(m_strFile, text))
+            return false;
+        Parse(text, values, refused);
+    } else {
+        // The file went: what this store holds is written again.
+        values = m_Values;
+        refused = m_Refused;
+    }
+    values[name] = std::move(value);
+    if (!WriteWhole(m_strFile, Format(values, refused)))
+        return false;  // the file keeps the old value; so does the store
+    m_Values = std::move(values);
+    m_Refused = std::move(refused);
+    return true;
 }
 
 bool CRegistryStore::SetDword(const char* name, uint32_t value)

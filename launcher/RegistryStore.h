@@ -13,13 +13,19 @@
 // where "\" in a name or text is written "\\", a line break "\n", a
 // carriage return "\r" and "=" "\=". A line that does not read is refused
 // (named on standard error) and written back unchanged, so nothing is lost.
-// Every write stores the whole file through a temporary file renamed over the
-// old one.
+// Every write changes only its own value: under an exclusive lock of the key's
+// folder (flock, waited for at most kStoreLockWaitMs) it reads the file again,
+// sets the value and writes the file through a temporary file beside it that
+// is renamed over the old one. So two launchers sharing a store keep each
+// other's values, and a save cut short leaves the old file whole.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// How long a save waits for another process's save of the same key.
+constexpr int kStoreLockWaitMs = 2000;
 
 class CRegistryStore {
 public:
@@ -61,6 +67,8 @@ public:
 
     // The file that holds the values of the open key.
     const std::string& FilePath() const { return m_strFile; }
+    // Why the last Open failed (a path and the system's reason).
+    const std::string& LastError() const { return m_strError; }
 
     // The store's file form: parsing keeps every value of the text (a later
     // line of one name wins) and the lines that do not read, which `refused`
@@ -75,9 +83,10 @@ public:
     static std::string UserConfigFolder();
 
 private:
-    bool Save();
-    // Stores the value and writes the file; the old value stays when that fails.
+    // Stores the value into the file as it is now and takes the file's other
+    // values; the old value stays when that fails.
     bool Put(const char* name, Value value);
+    bool Fail(const std::string& path);
 
     bool m_bOpen = false;
     std::string m_szProduct;
@@ -86,6 +95,7 @@ private:
     std::string m_strFile;
     ValueMap m_Values;
     std::vector<std::pair<int, std::string>> m_Refused;
+    std::string m_strError;
 };
 
 // The launcher's store (made and opened at start-up).

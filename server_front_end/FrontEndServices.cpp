@@ -63,6 +63,12 @@ bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus)
 
 }  // namespace
 
+void ReportOnStandardError(const std::string& sText)
+{
+    std::fprintf(stderr, "KesmirServ: %s\n", sText.c_str());
+    std::fflush(stderr);
+}
+
 std::unique_ptr<ServerLibraryLoader> MakeSharedLibraryLoader()
 {
     return std::make_unique<SharedLibraryLoader>();

@@ -53,6 +53,10 @@ struct FrontEndServices {
     uint32_t m_nSetupTimeoutMs = 10 * 60 * 1000;
 };
 
+// Writes "KesmirServ: " and the text as a line on standard error: why the
+// program ends or goes on without what it was asked for.
+void ReportOnStandardError(const std::string& sText);
+
 // The real clock, sleep, set-up runner, library loader and process end; no
 // message box (it answers Ok and Yes: the program's view sets its own).
 FrontEndServices MakeSystemServices();

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -102,8 +103,15 @@ void CGameServDlg::ReadSettings()
     // A fresh manager each time: nothing of an earlier file survives a
     // failed read, and a missing file gives every default.
     m_Settings.ParseMemory("", "", 0);
-    if (!m_Settings.ParseFile(MapGamePath(kSettingsFile).c_str()))
+    const std::string sPath = MapGamePath(kSettingsFile);
+    if (!m_Settings.ParseFile(sPath.c_str())) {
+        std::error_code ec;
+        if (std::filesystem::exists(sPath, ec))
+            ReportOnStandardError(std::string(kSettingsFile) + " does not read (" +
+                                  m_Settings.GetErrorString().GetString() +
+                                  "); every setting takes its default.");
         m_Settings.ParseMemory("", "", 0);
+    }
 }
 
 std::string CGameServDlg::MapGamePath(const std::string& sPath) const
@@ -117,10 +125,33 @@ std::string CGameServDlg::MapGamePath(const std::string& sPath) const
 
 bool CGameServDlg::RunSetupProgram()
 {
-    const SetupOutcome out = m_Services.m_RunSetup(
-        m_sFolder + "/" + kSetupProgram, {kSetupProgram, "-KESMIR"}, m_Services.m_nSetupTimeoutMs);
-    return out.m_nKind == SetupOutcome::Exited &&
-           (out.m_nExitCode == kSetupGoOn || out.m_nExitCode == kSetupGoOnChanged);
+    const std::string sProgram = m_sFolder + "/" + kSetupProgram;
+    const SetupOutcome out =
+        m_Services.m_RunSetup(sProgram, {kSetupProgram, "-KESMIR"}, m_Services.m_nSetupTimeoutMs);
+    if (out.m_nKind == SetupOutcome::Exited &&
+        (out.m_nExitCode == kSetupGoOn || out.m_nExitCode == kSetupGoOnChanged))
+        return true;
+    // The front end closes without a window; the operator learns why here.
+    std::string sWhy;
+    switch (out.m_nKind) {
+    case SetupOutcome::NotStarted:
+        sWhy = "The set-up program " + sProgram + " could not be started";
+        m_nEndStatus = 1;
+        break;
+    case SetupOutcome::TimedOut:
+        sWhy = std::string("The set-up program ") + kSetupProgram + " did not end within " +
+               std::to_string(m_Services.m_nSetupTimeoutMs / 1000) + " s and was stopped";
+        m_nEndStatus = 1;
+        break;
+    case SetupOutcome::Exited:
+        sWhy = std::string("The set-up program ") + kSetupProgram + " ended with the code " +
+               std::to_string(out.m_nExitCode) + ", not " + std::to_string(kSetupGoOn) + " or " +
+               std::to_string(kSetupGoOnChanged);
+        break;
+    }
+    ReportOnStandardError(sWhy + "; the server was not started. \"-GO\" with \"General\"/SkipPraxil 1 in " +
+                          kSettingsFile + " skips the set-up program.");
+    return false;
 }
 
 bool CGameServDlg::OnInitDialog()
@@ -151,8 +182,15 @@ bool CGameServDlg::OnInitDialog()
     Changed(IDC_PLAYER_LIST);
     m_Controls.m_Levels.m_ColumnWidths = {-1};  // sized to its header
     Changed(IDC_LEVEL_LIST);
-    if (!StartServer())
-        FatalError(IDS_START_FAILED);
+    // The console lines of a failed start are its reason.
+    const size_t nFirstLine = m_Controls.m_ConsoleLines.size();
+    if (!StartServer()) {
+        const std::vector<std::string>& lines = m_Controls.m_ConsoleLines;
+        std::string sReason;
+        for (size_t i = std::min(nFirstLine, lines.size()); i < lines.size(); ++i)
+            sReason += (sReason.empty() ? "" : "\n") + lines[i];
+        FatalError(IDS_START_FAILED, sReason);
+    }
     return !m_bEnded;
 }
 
@@ -190,10 +228,13 @@ void CGameServDlg::PrintString(int nId)
     AppendConsoleText(LoadFrontEndString(nId));
 }
 
-void CGameServDlg::FatalError(int nId)
+void CGameServDlg::FatalError(int nId, const std::string& sReason)
 {
-    m_Services.m_MessageBox(LoadFrontEndString(nId), LoadFrontEndString(IDS_CAPTION),
-                            BoxKind::Stop);
+    std::string sText = LoadFrontEndString(nId);
+    if (!sReason.empty())
+        sText += "\n\n" + sReason;
+    ReportOnStandardError(sText);
+    m_Services.m_MessageBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
     m_bConfirmStop = false;
     OnCancel();
     m_Services.m_ExitProcess(1);
@@ -213,38 +254,35 @@ void CGameServDlg::OnTimer()
     RefreshDisplay();
 }
 
-void CGameServDlg::RefreshDisplay()
+bool CGameServDlg::RefreshDisplay()
 {
     if (!m_bRunning || m_pServer == nullptr)
-        return;
-    bool bOutOfMemory = false, bFailed = false;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        bOutOfMemory = m_Shared.m_bOutOfMemory;
-        bFailed = m_Shared.m_bServerFailed;
-    }
-    if (bOutOfMemory) {
+        return true;
+    // The worker holds the lock through the engine's whole update: the
+    // window never waits for it (an engine that hangs must leave the window
+    // able to stop it), it shows the state at the next refresh instead.
+    std::unique_lock<std::mutex> lock(m_Lock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    if (m_Shared.m_bOutOfMemory) {
+        lock.unlock();
         FatalError(IDS_OUT_OF_MEMORY);
-        return;
+        return true;
     }
-    if (bFailed) {
-        std::vector<std::string> queue;
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            queue.swap(m_Shared.m_ConsoleQueue);
-        }
+    std::vector<std::string> queue;
+    if (m_Shared.m_bServerFailed) {
+        queue.swap(m_Shared.m_ConsoleQueue);
+        lock.unlock();
         for (const std::string& line : queue)
             AppendConsoleText(line);
         StopServer(true);
-        return;
+        return true;
     }
     float fLevelTime = 0.0f, fProgress = 0.0f;
     int32_t nCurrentLevel = -1;
     bool bNewTable = false;
     PlayerRecord records[kMaxPlayerRecords];
-    std::vector<std::string> queue;
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
         fLevelTime = m_Shared.m_fLevelTime;
         fProgress = m_Shared.m_fLevelProgress;
         nCurrentLevel = m_Shared.m_nCurrentLevel;
@@ -254,6 +292,7 @@ void CGameServDlg::RefreshDisplay()
             m_Shared.m_bNewPlayerTable = false;
         }
         queue.swap(m_Shared.m_ConsoleQueue);
+        lock.unlock();
     }
     const int32_t nRunning = static_cast<int32_t>(m_Services.m_TickMs() / 1000 - m_nStartTime);
     if (nRunning != m_nShownRunningTime) {
@@ -287,6 +326,7 @@ void CGameServDlg::RefreshDisplay()
     }
     for (const std::string& line : queue)
         AppendConsoleText(line);
+    return true;
 }
 
 void CGameServDlg::SetEntryText(ListControl& list, ListEntry& entry, size_t nColumn,
@@ -366,8 +406,17 @@ void CGameServDlg::OnSend()
         return;
     AppendConsoleText(sText);
     SetText(IDC_CONSOLE_INPUT, "");
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_pServer->RunConsoleString(sText.c_str());
+    std::unique_lock<std::mutex> lock(m_Lock, std::defer_lock);
+    if (LockForCommand(lock))
+        m_pServer->RunConsoleString(sText.c_str());
+}
+
+bool CGameServDlg::LockForCommand(std::unique_lock<std::mutex>& lock)
+{
+    if (TryLockFor(lock, m_Services.m_nStopWaitMs))
+        return true;
+    AppendConsoleText("ERROR - The server is busy and did not take the command.");
+    return false;
 }
 
 void CGameServDlg::OnClear()
@@ -383,8 +432,9 @@ void CGameServDlg::OnNextLevel()
     if (m_pServer == nullptr)
         return;
     const uint8_t command[1] = {HOSTCMD_NEXT_LEVEL};
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_pServer->SendToServerShell(command, sizeof command);
+    std::unique_lock<std::mutex> lock(m_Lock, std::defer_lock);
+    if (LockForCommand(lock))
+        m_pServer->SendToServerShell(command, sizeof command);
 }
 
 void CGameServDlg::OnSelectLevel()
@@ -397,8 +447,9 @@ void CGameServDlg::OnSelectLevel()
     uint8_t command[kSelectCommandSize] = {HOSTCMD_SELECT_LEVEL};
     const int nDigits =
         std::snprintf(reinterpret_cast<char*>(command + 1), sizeof command - 1, "%d", nEntry);
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_pServer->SendToServerShell(command, static_cast<uint32_t>(nDigits) + 2);
+    std::unique_lock<std::mutex> lock(m_Lock, std::defer_lock);
+    if (LockForCommand(lock))
+        m_pServer->SendToServerShell(command, static_cast<uint32_t>(nDigits) + 2);
 }
 
 void CGameServDlg::OnBoot()
@@ -409,8 +460,9 @@ void CGameServDlg::OnBoot()
     if (list.m_nSelected < 0 || list.m_nSelected >= static_cast<int32_t>(list.m_Entries.size()))
         return;
     const int32_t nClient = list.m_Entries[static_cast<size_t>(list.m_nSelected)].m_nData;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_pServer->BootClient(static_cast<uint32_t>(nClient));
+    std::unique_lock<std::mutex> lock(m_Lock, std::defer_lock);
+    if (LockForCommand(lock))
+        m_pServer->BootClient(static_cast<uint32_t>(nClient));
 }
 
 // ---- closing -------------------------------------------------------------------------

@@ -98,6 +98,9 @@ public:
     // IDD_GAMESERV when the dialog ended.
     void SetObserver(std::function<void(int nId)> fn) { m_Observer = std::move(fn); }
     bool Ended() const { return m_bEnded; }
+    // The program's exit status once the dialog ended during its start-up:
+    // 1 when the set-up program could not be run or did not end in time, else 0.
+    int EndStatus() const { return m_nEndStatus; }
     bool ServerRunning() const { return m_bRunning; }
     bool HasServerInterface() const { return m_pServer != nullptr; }
     const std::string& CommandLine() const { return m_sCommandLine; }
@@ -107,10 +110,14 @@ public:
     // character dropped) as a line of the output box.
     void AppendConsoleText(const std::string& sText);
     void PrintString(int nId);
-    // Box with the text, no more stop question, the dialog cancelled, the
+    // Box with the text (and the reason below it, when given), the same on
+    // standard error, no more stop question, the dialog cancelled, the
     // process ended with a non-zero status.
-    void FatalError(int nId);
-    void RefreshDisplay();
+    void FatalError(int nId, const std::string& sReason = std::string());
+    // -> false when it skipped this refresh: the worker held the lock (it holds
+    // it through the engine's whole update, which may hang) and a refresh
+    // never waits for it.
+    bool RefreshDisplay();
     static std::string FormatRunningTime(int32_t nSeconds);
 
     // ---- The server ---------------------------------------------------------------
@@ -158,6 +165,14 @@ private:
     void EndDialog();
     void ReadSettings();
     bool RunSetupProgram();
+    // Takes the lock for a command to the server, waiting at most the stop
+    // limit; says so on the console when the server stays busy.
+    bool LockForCommand(std::unique_lock<std::mutex>& lock);
+    // Takes the lock when it comes free within nMs.
+    static bool TryLockFor(std::unique_lock<std::mutex>& lock, uint32_t nMs);
+    // The reason a start failed, on the console: what the engine and the
+    // module said while starting, the engine's error text and string nId.
+    void ShowStartFailure(int nId);
     void ServerThreadProc();
     bool StopWorker();
     void FillLevelList();
@@ -170,6 +185,7 @@ private:
     DialogControls m_Controls;
     std::function<void(int)> m_Observer;
     bool m_bEnded = false;
+    int m_nEndStatus = 0;
     bool m_bConfirmStop = true;
     ButeMgr m_Settings;
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -224,22 +225,18 @@ bool CGameServDlg::StartServer()
     if (m_bRunning)
         StopServer(true);
     if (m_pServer == nullptr && !LoadServer()) {
-        StopServer(true);
+        // Loading again would fail the same way, with the same words.
+        StopServer(false);
         return false;
     }
     PrintString(IDS_INITIALIZING);
     if (!InitNetworking() || !HostGame()) {
-        PrintString(IDS_HOST_FAILED);
+        ShowStartFailure(IDS_HOST_FAILED);
         StopServer(true);
         return false;
     }
     if (!m_pServer->LoadObjectModule()) {
-        // The engine's reason first.
-        char sError[kErrorTextSize + 1] = {};
-        m_pServer->GetErrorString(sError, kErrorTextSize);
-        if (sError[0] != 0)
-            AppendConsoleText(sError);
-        PrintString(IDS_NO_BINARIES);
+        ShowStartFailure(IDS_NO_BINARIES);
         StopServer(true);
         return false;
     }
@@ -268,6 +265,31 @@ bool CGameServDlg::StartServer()
     return true;
 }
 
+void CGameServDlg::ShowStartFailure(int nId)
+{
+    // The worker does not run yet: the queue is the window thread's.
+    std::vector<std::string> queue;
+    queue.swap(m_Shared.m_ConsoleQueue);
+    for (const std::string& line : queue)
+        AppendConsoleText(line);
+    char sError[kErrorTextSize + 1] = {};
+    m_pServer->GetErrorString(sError, kErrorTextSize);
+    if (sError[0] != 0)
+        AppendConsoleText(sError);
+    PrintString(nId);
+}
+
+bool CGameServDlg::TryLockFor(std::unique_lock<std::mutex>& lock, uint32_t nMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool CGameServDlg::StopWorker()
 {
     m_bRunning = false;
@@ -290,7 +312,7 @@ bool CGameServDlg::StopServer(bool bReload)
                                       std::to_string(m_Services.m_nStopWaitMs) +
                                       " ms; ending the program.";
             AppendConsoleText(sText);
-            std::fprintf(stderr, "KesmirServ: %s\n", sText.c_str());
+            ReportOnStandardError(sText);
             m_Services.m_ExitProcess(kStopHangStatus);
             return false;
         }
@@ -313,9 +335,11 @@ bool CGameServDlg::StopServer(bool bReload)
 void CGameServDlg::ReleaseServer()
 {
     if (m_pServer != nullptr) {
-        // The worker may still be inside the server.
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_pServer->SetAppHandler(nullptr);
+        // The worker may still be inside the server; one that never comes
+        // back is dealt with by the stop.
+        std::unique_lock<std::mutex> lock(m_Lock, std::defer_lock);
+        if (TryLockFor(lock, m_Services.m_nStopWaitMs))
+            m_pServer->SetAppHandler(nullptr);
     }
     StopServer(false);
     ResetServerState();

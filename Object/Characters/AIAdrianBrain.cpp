@@ -13,6 +13,7 @@
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellInst.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -218,6 +219,9 @@ void CAIAdrianBrain::Update()
 void CAIAdrianBrain::LeaveChamber()
 {
     m_bInChamber = 0;
+    // The creatures still to come belong to the chamber's show: none follows
+    // him into the fight.
+    m_nPendingSummons = 0;
     m_Summoned.KillAll();
 }
 
@@ -281,8 +285,11 @@ int CAIAdrianBrain::OnCountingHit()
     CAIBase* pAI = m_pAI;
     if (!pAI)
         return 0;
-    ++m_nTimesHit;
-    if (m_nTimesHit < pAI->GetAttributeInt("MaxTimesDazed", 4)) {
+    // The count is a byte in the stored form: it holds at its top, and a
+    // "MaxTimesDazed" beyond it is reached there.
+    if (m_nTimesHit < kMaxTimesHit)
+        ++m_nTimesHit;
+    if (m_nTimesHit < std::min(pAI->GetAttributeInt("MaxTimesDazed", 4), int{kMaxTimesHit})) {
         const CString sAnim = pAI->GetAttributeString("StumbleAnimation", "RecoilFront");
         const AITaskPlayAnimationParams params{sAnim, 0};
         if (!pAI->StartTask(AITASK_PLAYANIMATION, &params, 0)) {

@@ -19,6 +19,8 @@ enum AdrianBrainState : int32_t {
 
 // The summon points are "SummonPoint0" to "SummonPoint3".
 constexpr int kAdrianSummonPoints = 4;
+// The most counting hits kept (the count is saved as a byte).
+constexpr uint8_t kMaxTimesHit = 255;
 
 class CAIAdrianBrain : public CAIBossBrain {
     DECLARE_STATE_MAP(CAIAdrianBrain, CAIBrain)

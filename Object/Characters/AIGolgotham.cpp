@@ -13,6 +13,8 @@
 namespace {
 
 constexpr char kSource[] = "AIGolgotham";
+// A timer's stored form: duration, elapsed seconds, real-time flag, ticks.
+constexpr uint32_t kSavedTimerBytes = 4 + 4 + 1 + 4;
 
 // A station of the arena: its totem and the keys (with defaults) of its
 // brain, shield and post names.
@@ -270,6 +272,10 @@ void CAIGolgotham::Save(MessageHandle hWrite)
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_bUntouchable));
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_bLinkPending));
     WriteSaveGuard(hWrite);
+    // Appended after the record: the brain's open shield window, so that a
+    // restored fight keeps the totem's shield down for the time it had left.
+    const CAIGolgothamBrain* pBrain = GolgothamBrain();
+    (pBrain ? pBrain->m_ShieldDownTimer : CAITimer()).Save(hWrite);
 }
 
 void CAIGolgotham::Load(MessageHandle hRead)
@@ -280,4 +286,11 @@ void CAIGolgotham::Load(MessageHandle hRead)
     m_bUntouchable = g_pEngine->ReadByte(hRead);
     m_bLinkPending = g_pEngine->ReadByte(hRead);
     ReadSaveGuard(hRead, kSource, 493);
+    // A record written without the shield window leaves it closed.
+    if (g_pEngine->GetMessageBytesLeft(hRead) < kSavedTimerBytes)
+        return;
+    CAITimer window;
+    window.Load(hRead);
+    if (CAIGolgothamBrain* pBrain = GolgothamBrain())
+        pBrain->m_ShieldDownTimer = window;
 }

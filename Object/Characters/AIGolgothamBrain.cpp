@@ -211,6 +211,12 @@ int CAIGolgothamBrain::BeginSummon()
         FillQueue();
         m_Task.m_pAI = pAI;
         m_Task.m_pTask = pAI->m_pNextTask;
+    } else if (m_nCurrentTotem == kNoTotem) {
+        // Without a cast (no target yet, or refused) the first phase still
+        // takes its totem, so that the fight has a shield to drop and a wave
+        // to bring; this wave makes nothing.
+        NextTotem();
+        m_SummonQueue.clear();
     }
     EnterState(GS_SUMMON);
     return 1;

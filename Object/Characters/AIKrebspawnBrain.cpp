@@ -273,8 +273,12 @@ void CAIKrebspawnBrain::UpdateRevenge()
 {
     SetInvulnerable(true);
     m_Task.Validate();
-    if (m_Task.IsDone())
-        BeginTeleport();
+    if (m_Task.IsDone() && !BeginTeleport()) {
+        // No teleport (its animation refused): he stays where he is and the
+        // fight goes on as after a failed arrival, open to blows again.
+        SetInvulnerable(false);
+        DropTiles();
+    }
 }
 
 void CAIKrebspawnBrain::UpdateTileStage(float fNewHealth, float fMaxHealth)
@@ -301,7 +305,10 @@ int CAIKrebspawnBrain::FilterDamage(ObjHandle /*hSender*/, uint32_t msgId, Messa
         return 1;
     const float fAmount = ReadMessageAmount(msgId, hRead);
     const CDamage& damage = pAI->GetDamage();
-    UpdateTileStage(damage.GetHealth() + fAmount, damage.GetMaxHealth());
+    // A blow his invulnerability stops (the teleport's states) leaves his
+    // health, and so the tile stage, as it is.
+    if (!damage.IsInvulnerable())
+        UpdateTileStage(damage.GetHealth() + fAmount, damage.GetMaxHealth());
     if (m_nState != KSS_TELEPORTANIM && m_nState != KSS_TELEPORTOUT && m_nState != KSS_TILECAST &&
         m_nState != KSS_REVENGE)
         BeginRevenge();

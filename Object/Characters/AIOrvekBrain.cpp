@@ -122,14 +122,11 @@ void CAIOrvekBrain::Update()
 void CAIOrvekBrain::SummonOne()
 {
     CAIBase* pAI = m_pAI;
-    if (m_CreatureClasses.empty()) {
-        // Nothing can ever be made: the wave is used up.
-        if (m_nToSummon > 0)
-            --m_nToSummon;
-        return;
-    }
-    if (SummonFromList(*pAI, m_Summoned, m_CreatureClasses, pAI->m_vTargetPos,
-                       pAI->m_hTarget.m_hTarget) == SummonOutcome::Taken)
+    // A creature that cannot be made counts as done, so that the wave ends;
+    // one refused by a list full of live creatures is tried again.
+    const SummonOutcome outcome = SummonFromList(*pAI, m_Summoned, m_CreatureClasses,
+                                                 pAI->m_vTargetPos, pAI->m_hTarget.m_hTarget);
+    if (m_nToSummon > 0 && SummonUsedUp(outcome, m_Summoned))
         --m_nToSummon;
 }
 

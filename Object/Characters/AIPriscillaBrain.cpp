@@ -112,6 +112,12 @@ void CAIPriscillaBrain::OnNowDie()
     m_bFinalPhase = 1;
 }
 
+void CAIPriscillaBrain::BeginPortion()
+{
+    m_bPlatformDone = 0;
+    m_fPlatformDamage = 0.0f;
+}
+
 void CAIPriscillaBrain::OnFirstHit()
 {
     EnterState(PRISCILLASTATE_FROZEN);
@@ -167,6 +173,12 @@ void CAIPriscillaBrain::Fight()
         }
         if (BeginTeleport())
             return;
+        // No teleport: she fights on where she is. Short of the last platform
+        // (no path node, the animation refused) she takes a new portion at
+        // once; on the last one she waits for "NOWDIE", after which the new
+        // portion is her death.
+        if (m_nPlatform < kLastPlatform || m_bFinalPhase)
+            BeginPortion();
     }
     pAI->LookForTargets();
     const ObjHandle hTarget = pAI->m_hTarget.m_hTarget;
@@ -236,8 +248,7 @@ int CAIPriscillaBrain::BeginTeleportIn()
     if (m_nPlatform >= 1 && m_nPlatform <= kLastPlatform)
         SendTriggerTextByName(m_pAI, pPriscilla->m_sSwitchTarget[m_nPlatform - 1],
                               pPriscilla->m_sSwitchMessage[m_nPlatform - 1]);
-    m_bPlatformDone = 0;
-    m_fPlatformDamage = 0.0f;
+    BeginPortion();
     if (!WatchNewTask(AITASK_BESUMMONED, nullptr))
         return 0;
     pPriscilla->SetShield(true);

@@ -41,6 +41,8 @@ public:
     virtual int OnDamage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead);
 
     void OnNowDie();
+    // A new portion of damage to take on the platform she stands on.
+    void BeginPortion();
     void OnFirstHit();
 
     void Fight();

@@ -27,6 +27,11 @@ SummonOutcome SummonFromList(CAIBase& summoner, CAISummonList& list, const CStri
     return SummonOutcome::Taken;
 }
 
+bool SummonUsedUp(SummonOutcome outcome, CAISummonList& list)
+{
+    return outcome != SummonOutcome::Refused || list.Count() == 0;
+}
+
 uint8_t DrawSummonCount(CAIBase& ai)
 {
     const int nMin = ai.GetAttributeInt("MinSummonedCreatures", 1);

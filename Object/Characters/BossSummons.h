@@ -24,6 +24,12 @@ enum class SummonOutcome { NotMade, Taken, Refused };
 SummonOutcome SummonFromList(CAIBase& summoner, CAISummonList& list, const CStringVector& classes,
                              const Vector& vPos, ObjHandle hFace);
 
+// Whether a summon attempt uses up one creature of a wave: taken by the list,
+// or never to be made (nothing made: no class of that name, an empty class
+// list; refused by a list holding no live creature, as with a maximum of
+// 0). A list full of live creatures refuses only for now: not used up.
+bool SummonUsedUp(SummonOutcome outcome, CAISummonList& list);
+
 // A wave's count: min + rand mod (max - min + 1) of the two keys (both 1 by
 // default); a span of 0 takes min or max by a random bit. Held to 0-255.
 uint8_t DrawSummonCount(CAIBase& ai);

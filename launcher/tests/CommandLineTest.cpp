@@ -211,7 +211,7 @@ TEST_F(LaunchTest, RefusedCancelledOrFailed)
         {"SHIFT and Cancel", 0, true, kIdCancel, false, false, 0, nullptr},
         {"SHIFT and OK", 0, true, kIdOk, false, false, 1, nullptr},
         {"no client program", 0, false, kIdOk, true, false, 0,
-         "ERROR - Could not launch CLIENT.EXE.  Please make sure that Kesmir is installed "
+         "ERROR - Could not launch CLIENT.DLL.  Please make sure that Kesmir is installed "
          "properly."},
         {"no archives", 0, false, kIdOk, false, true, 0,
          "ERROR - Unable to find the Kesmir.rez file."},

@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+#include <string>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -239,6 +242,23 @@ TEST_F(CustomizeDialogsTest, ExtraParameters)
     EXPECT_EQ(messages.messages.size(), 1u);
 }
 
+// Each row of a help list shows a text of its own that begins with the
+// row's label.
+void ExpectEveryRowHasItsOwnText(CDialogModel& d)
+{
+    std::set<std::string> texts;
+    for (int row = 0; row < d.RowCount(IDC_HELP_LIST); ++row) {
+        d.SelectRow(IDC_HELP_LIST, row);
+        const std::string text = d.GetText(IDC_HELP_TEXT);
+        std::string label = d.RowText(IDC_HELP_LIST, row);
+        while (!label.empty() && label.back() == ' ')
+            label.pop_back();
+        EXPECT_EQ(text.rfind(label + "\r\n\r\n", 0), 0u) << row << ": " << text;
+        EXPECT_GT(text.size(), label.size() + 4) << row;
+        EXPECT_TRUE(texts.insert(text).second) << row << ": " << text;
+    }
+}
+
 TEST_F(CustomizeDialogsTest, HelpLists)
 {
     runner.steps["ADV_HELP"].push_back([](CDialogModel& d) {
@@ -251,16 +271,16 @@ TEST_F(CustomizeDialogsTest, HelpLists)
         // Every line feed after a carriage return.
         const std::string text = d.GetText(IDC_HELP_TEXT);
         EXPECT_EQ(text.rfind("Disable light mapping\r\n\r\n", 0), 0u) << text;
-        // "Command-line" has no string: the text stays.
+        ExpectEveryRowHasItsOwnText(d);
         d.SelectRow(IDC_HELP_LIST, 16);
-        EXPECT_EQ(d.GetText(IDC_HELP_TEXT), text);
         d.Command(1);
     });
     runner.steps["ADV_3D"].push_back([](CDialogModel& d) {
         EXPECT_EQ(d.RowCount(IDC_HELP_LIST), 16);
         EXPECT_EQ(d.RowText(IDC_HELP_LIST, 10), "ATI Rage 128");
         EXPECT_EQ(d.GetSelection(IDC_HELP_LIST), 0);
-        EXPECT_EQ(d.GetText(IDC_HELP_TEXT), "");
+        EXPECT_EQ(d.GetText(IDC_HELP_TEXT).rfind("3DFX Voodoo1\r\n\r\n", 0), 0u);
+        ExpectEveryRowHasItsOwnText(d);
         d.SelectRow(IDC_HELP_LIST, 5);
         d.Command(2);
     });

@@ -1,5 +1,6 @@
 #include "DibManager.h"
 #include "LauncherFixture.h"
+#include "../fuzz/AddressSpaceLimit.h"
 
 #include <gmock/gmock.h>
 
@@ -236,6 +237,61 @@ TEST(DibManager, RefusedFiles)
     ASSERT_TRUE(runs.LoadPcx(pcxRuns.data));
     EXPECT_THAT(RowOf(runs, 0, 2), ElementsAre(7, 7));
     EXPECT_THAT(RowOf(runs, 1, 2), ElementsAre(0, 0));
+}
+
+TEST(DibManager, PictureSizeBounds)
+{
+    struct Case {
+        int64_t width, height;
+        int depth;
+        std::size_t bytes;  // 0: refused
+    } cases[] = {
+        {5, 2, 8, 16},
+        {5, -2, 24, 32},
+        {4096, 4096, 32, kDibMaxBytes},
+        {4097, 4096, 32, 0},
+        {16384, 4096, 8, kDibMaxBytes},
+        {16384, 16384, 32, 0},
+        {16385, 1, 8, 0},
+        {0, 1, 8, 0},
+        {1, 1, 16, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DibBytes(c.width, c.height, c.depth), c.bytes)
+            << c.width << " x " << c.height << " x " << c.depth;
+}
+
+// A header that claims more than its file holds is refused before anything
+// is made for it: under a memory limit far below the claimed picture every
+// loader says no instead of running out of memory.
+TEST(DibManagerDeathTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // 40 bytes: an info header of 16384 x 16384 x 32 (1 GiB of rows).
+    Bytes info;
+    info.u32(40).u32(16384).u32(16384).u16(1).u16(32).fill(24);
+    Bytes bmp;
+    bmp.u8('B').u8('M').u32(54).u32(0).u32(54);
+    bmp.data += info.data;
+    Bytes pidRuns;
+    pidRuns.fill(4).u32(0).u32(16384).u32(16384).fill(16).raw({0xFF, 1});
+    Bytes pidPacked;
+    pidPacked.fill(4).u32(0x20).u32(16384).u32(16384).fill(16).raw({0xFF});
+    Bytes pcx = PcxHeader(3, 16384, 16384, 16384);
+    pcx.raw({0xFF, 1});
+    auto loadAll = [&] {
+        LimitAddressSpaceAbove(std::size_t(256) << 20);
+        CDib dib;
+        const bool loaded[] = {dib.LoadResource(info.data), dib.LoadBmp(bmp.data),
+                               dib.LoadPid(pidRuns.data), dib.LoadPid(pidPacked.data),
+                               dib.LoadPcx(pcx.data)};
+        int nLoaded = 0;
+        for (bool b : loaded)
+            nLoaded += b ? 1 : 0;
+        std::fprintf(stderr, "loaded %d\n", nLoaded);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(loadAll(), testing::ExitedWithCode(0), "loaded 0");
 }
 
 // A display that works through a palette with 20 reserved colours.

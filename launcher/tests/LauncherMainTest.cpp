@@ -150,7 +150,7 @@ TEST_F(StartUpTest, Switches)
             fs::rename(root / "moved", root / "kesmir");
         }
         if (c.moveClient) {
-            EXPECT_TRUE(MessageShown("ERROR - Could not launch CLIENT.EXE."));
+            EXPECT_TRUE(MessageShown("ERROR - Could not launch CLIENT.DLL."));
             fs::rename(Engine() / "client.bak", Engine() / "CLIENT.DLL");
         }
     }
@@ -200,7 +200,12 @@ TEST_F(StartUpTest, RefusalsEndWithStatusOne)
         int status;
         const char* message;  // null: nothing shown
     } cases[] = {
-        {"a second launcher", {}, {"/elsewhere/kesmir", launcher}, 1, nullptr},
+        {"a second launcher",
+         {},
+         {"/elsewhere/kesmir", launcher},
+         1,
+         "Another Kesmir launcher is already running.  Close it first, or start this one with "
+         "-NOPROCESSCHECK."},
         {"-NOPROCESSCHECK lets it run",
          {"-noprocesscheck"},
          {"/elsewhere/kesmir", launcher},
@@ -373,7 +378,9 @@ TEST_F(LauncherTest, TheProgramRefusesToRunTwice)
         fs::path sleeper;
         const char* message;  // on standard error, or null
     } cases[] = {
-        {"another launcher", root / "other" / launcher::ToUpper(name), nullptr},
+        {"another launcher", root / "other" / launcher::ToUpper(name),
+         "Another Kesmir launcher is already running.  Close it first, or start this one with "
+         "-NOPROCESSCHECK."},
         {"the client running", Engine() / "CLIENT.DLL", "Kesmir is already running."},
     };
     for (const Case& c : cases) {

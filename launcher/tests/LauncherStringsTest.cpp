@@ -34,7 +34,7 @@ TEST_F(LauncherTest, MessageService)
         int id;
         const char* text;
     } shipped[] = {
-        {IDS_LAUNCH_FAILED, "ERROR - Could not launch CLIENT.EXE.  Please make sure that Kesmir "
+        {IDS_LAUNCH_FAILED, "ERROR - Could not launch CLIENT.DLL.  Please make sure that Kesmir "
                             "is installed properly."},
         {IDS_CAPTION, "Kesmir"},
         {IDS_COMPANY, "Quarrion Rovuvuruvez"},

@@ -1,6 +1,7 @@
 #include "LauncherFixture.h"
 
 #include <climits>
+#include <thread>
 
 namespace {
 
@@ -116,10 +117,18 @@ TEST_F(StoreTest, AStoreThatCannotBeMadeFailsToOpen)
     EXPECT_FALSE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
                             (root / "config" / "file" / "below").string()));
     EXPECT_FALSE(store.IsOpen());
-    // The launcher then ends with status 1 and shows nothing.
+    EXPECT_NE(store.LastError().find((root / "config" / "file").string() + ": "),
+              std::string::npos)
+        << store.LastError();
+    // The launcher then ends with status 1 and says why.
     setup.strConfigRoot = (root / "config" / "file" / "below").string();
     EXPECT_EQ(LauncherMain(setup, {}), 1);
-    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text.rfind("ERROR - Unable to open the launcher's settings.  " +
+                                                 (root / "config" / "file").string() + ": ",
+                                             0),
+              0u)
+        << dialogs.messages[0].text;
     EXPECT_EQ(dialogs.gameShown, 0);
     // A store file that is a folder cannot be read.
     fs::create_directories(root / "other" / "Quarrion Rovuvuruvez" / "Kesmir" / "1.0" / "values");
@@ -128,6 +137,46 @@ TEST_F(StoreTest, AStoreThatCannotBeMadeFailsToOpen)
     // Names that are no key.
     EXPECT_FALSE(store.Open("..", "Kesmir", "1.0", nullptr, (root / "config").string()));
     EXPECT_FALSE(store.Open("a/b", "Kesmir", "1.0", nullptr, (root / "config").string()));
+}
+
+// Two launchers on one store: each save changes only its own value, so
+// neither undoes the other's, also when they save at the same time.
+TEST_F(StoreTest, TwoStoresKeepEachOthersValues)
+{
+    CRegistryStore first, second;
+    ASSERT_TRUE(OpenStore(first));
+    ASSERT_TRUE(OpenStore(second));
+    EXPECT_TRUE(first.SetDword("Display Warned", 1));
+    EXPECT_TRUE(second.SetString("Commands", "+fov 90"));
+    EXPECT_TRUE(first.SetDword("Num Launcher Runs", 3));
+    {
+        CRegistryStore reader;
+        ASSERT_TRUE(OpenStore(reader));
+        EXPECT_EQ(reader.GetDword("Display Warned", 0), 1u);
+        EXPECT_EQ(GetText(reader, "Commands"), "+fov 90");
+        EXPECT_EQ(reader.GetDword("Num Launcher Runs", 0), 3u);
+    }
+    // A save takes up what the other saved.
+    EXPECT_EQ(first.GetDword("Display Warned", 0), 1u);
+    EXPECT_EQ(GetText(first, "Commands"), "+fov 90");
+
+    constexpr int kValues = 60;
+    auto saveMany = [](CRegistryStore& store, const std::string& prefix) {
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_TRUE(store.SetDword((prefix + std::to_string(i)).c_str(),
+                                       static_cast<uint32_t>(i)));
+    };
+    std::thread a(saveMany, std::ref(first), "a");
+    std::thread b(saveMany, std::ref(second), "b");
+    a.join();
+    b.join();
+    CRegistryStore reader;
+    ASSERT_TRUE(OpenStore(reader));
+    for (int i = 0; i < kValues; ++i) {
+        EXPECT_EQ(reader.GetDword(("a" + std::to_string(i)).c_str(), 999), uint32_t(i)) << i;
+        EXPECT_EQ(reader.GetDword(("b" + std::to_string(i)).c_str(), 999), uint32_t(i)) << i;
+    }
+    EXPECT_EQ(GetText(reader, "Commands"), "+fov 90");
 }
 
 TEST_F(StoreTest, SubKeyAndSoftwareFolder)

@@ -23,6 +23,11 @@ ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t n
             *pMessage = std::move(msg);
         return ServerPacket::Message;
     case engine::kChannelEngine:
+        if (msg.m_nId == engine::ENGINEMSG_ECHO && msg.m_Data.size() <= engine::kEchoBytes) {
+            if (pMessage != nullptr)
+                *pMessage = std::move(msg);
+            return ServerPacket::Echo;
+        }
         if (msg.m_nId != engine::ENGINEMSG_WORLD)
             return ServerPacket::Bad;
         if (pWorld != nullptr)
@@ -142,10 +147,13 @@ void NetLink::Service(uint32_t nWaitMs)
             Lost("a malformed packet from the server");
         } else if (kind == ServerPacket::World) {
             m_Worlds.push_back(sWorld);
+        } else if (kind == ServerPacket::Echo) {
+            OnEcho(msg.m_Data);
         } else if (m_Arrived.size() >= engine::kLinkQueueLimit) {
             Lost("more messages than the client reads");
         } else {
             m_Arrived.push_back(std::move(msg));
+            ++m_nArrivedCount;
         }
     }
 }
@@ -196,6 +204,58 @@ bool NetLink::Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFla
         return false;
     }
     return true;
+}
+
+bool NetLink::SendEcho()
+{
+    if (m_pPeer == nullptr)
+        return false;
+    const uint32_t nToken = m_nNextEcho++;
+    engine::WireMessage msg;
+    msg.m_nId = engine::ENGINEMSG_ECHO;
+    msg.m_nFlags = static_cast<uint8_t>(engine::MSGFLAG_GUARANTEED);
+    for (int i = 0; i < 4; ++i)
+        msg.m_Data.push_back(static_cast<uint8_t>(nToken >> (8 * i)));
+    std::vector<uint8_t> wire;
+    engine::EncodeWireMessage(msg, &wire);
+    ENetPacket* packet = enet_packet_create(wire.data(), wire.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet == nullptr)
+        return false;
+    if (enet_peer_send(m_pPeer, engine::kChannelEngine, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    m_EchoesOut.emplace_back(nToken, Now());
+    return true;
+}
+
+void NetLink::OnEcho(const std::vector<uint8_t>& data)
+{
+    if (data.size() != 4)
+        return;
+    const uint32_t nToken = data[0] | data[1] << 8 | data[2] << 16 | uint32_t{data[3]} << 24;
+    // Echoes come back in order (one reliable channel): older ones are lost.
+    while (!m_EchoesOut.empty() && m_EchoesOut.front().first != nToken)
+        m_EchoesOut.pop_front();
+    if (m_EchoesOut.empty())
+        return;
+    m_EchoRoundTrips.push_back(
+        static_cast<uint32_t>((Now() - m_EchoesOut.front().second) * 1000.0 + 0.5));
+    m_EchoesOut.pop_front();
+}
+
+std::vector<uint32_t> NetLink::TakeEchoRoundTrips()
+{
+    std::vector<uint32_t> out;
+    out.swap(m_EchoRoundTrips);
+    return out;
+}
+
+uint32_t NetLink::OldestEchoWaitingMs() const
+{
+    return m_EchoesOut.empty()
+               ? 0
+               : static_cast<uint32_t>((Now() - m_EchoesOut.front().second) * 1000.0);
 }
 
 bool NetLink::Receive(engine::WireMessage* pOut)

@@ -27,6 +27,7 @@ namespace testclient {
 enum class ServerPacket {
     Message,  // a message for the client (channel 0 or 1)
     World,    // the name of the world that started
+    Echo,     // the server's echo of what the client sent (in the message's data)
     Bad,      // malformed: not one whole message, or not on its channel
 };
 ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t nLength,
@@ -62,6 +63,15 @@ public:
     const std::string& Problem() const { return m_sProblem; }
     // The round trip in milliseconds, as ENet measures it.
     uint32_t RoundTripMs() const;
+    // How many messages have arrived from the server so far.
+    uint64_t MessagesArrived() const { return m_nArrivedCount; }
+    // Sends an echo request (ENGINEMSG_ECHO) -> false when it cannot go.
+    bool SendEcho();
+    // The round trips of the echoes that came back since the last call, in
+    // milliseconds.
+    std::vector<uint32_t> TakeEchoRoundTrips();
+    // How long the oldest echo not yet back has waited, in milliseconds (0: none).
+    uint32_t OldestEchoWaitingMs() const;
 
 private:
     void Lost(const std::string& sWhy);
@@ -71,6 +81,11 @@ private:
     std::deque<engine::WireMessage> m_Arrived;
     std::vector<std::string> m_Worlds;
     std::string m_sProblem;
+    uint64_t m_nArrivedCount = 0;
+    uint32_t m_nNextEcho = 0;
+    std::deque<std::pair<uint32_t, double>> m_EchoesOut;  // token, when sent
+    std::vector<uint32_t> m_EchoRoundTrips;
+    void OnEcho(const std::vector<uint8_t>& data);
 };
 
 }  // namespace testclient

@@ -89,7 +89,7 @@ TEST_F(KesmirServRefresh, ShowsWhatTheHandlerStored)
         CGameServDlg& dlg = Running();
         dlg.RefreshDisplay();
         c.act(*this);
-        dlg.RefreshDisplay();
+        Refresh();
         c.check(*this, dlg.Controls());
         dlg.OnCancel();
         m_pDlg.reset();

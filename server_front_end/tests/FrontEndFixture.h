@@ -315,6 +315,13 @@ public:  // the cases of a table reach the fixture through a reference
         std::lock_guard<std::mutex> lock(m_pDlg->Lock());
         m_Lib.Current()->Send(bytes);
     }
+    // A refresh that is not skipped: the worker may hold the lock for an
+    // update the moving clock started, and a refresh never waits for it.
+    void Refresh()
+    {
+        for (int i = 0; i < 5000 && !m_pDlg->RefreshDisplay(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     bool ConsoleHas(const std::string& sText) const
     {
         for (const std::string& line : m_pDlg->Controls().m_ConsoleLines)

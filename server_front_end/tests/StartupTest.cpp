@@ -13,20 +13,22 @@ TEST_F(KesmirServStartUp, RunsTheSetUpProgramUnlessSkippedWithGo)
         const char* sCommandLine;
         SetupOutcome outcome;
         bool bRuns, bGoesOn;
+        const char* sSaid;  // on standard error when it does not go on
+        int nStatus;        // the exit status then
     };
     const SetupOutcome ok{SetupOutcome::Exited, 12324};
     const std::vector<Case> cases = {
-        {0, "-go", ok, true, true},
-        {0, "", ok, true, true},
-        {1, "-go", ok, false, true},
-        {1, "-GO", ok, false, true},
-        {1, "+connect x -Go", ok, false, true},
-        {1, "", ok, true, true},
-        {0, "", {SetupOutcome::Exited, 12325}, true, true},
-        {0, "", {SetupOutcome::Exited, 0}, true, false},
-        {0, "", {SetupOutcome::Exited, 36}, true, false},
-        {0, "", {SetupOutcome::NotStarted, 0}, true, false},
-        {0, "", {SetupOutcome::TimedOut, 0}, true, false},
+        {0, "-go", ok, true, true, "", 0},
+        {0, "", ok, true, true, "", 0},
+        {1, "-go", ok, false, true, "", 0},
+        {1, "-GO", ok, false, true, "", 0},
+        {1, "+connect x -Go", ok, false, true, "", 0},
+        {1, "", ok, true, true, "", 0},
+        {0, "", {SetupOutcome::Exited, 12325}, true, true, "", 0},
+        {0, "", {SetupOutcome::Exited, 0}, true, false, "Praxil.app ended with the code 0", 0},
+        {0, "", {SetupOutcome::Exited, 36}, true, false, "Praxil.app ended with the code 36", 0},
+        {0, "", {SetupOutcome::NotStarted, 0}, true, false, "Praxil.app could not be started", 1},
+        {0, "", {SetupOutcome::TimedOut, 0}, true, false, "Praxil.app did not end within", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nSkip << " '" << c.sCommandLine << "' "
@@ -37,7 +39,9 @@ TEST_F(KesmirServStartUp, RunsTheSetUpProgramUnlessSkippedWithGo)
         m_Boxes.clear();
         m_SetupOutcome = c.outcome;
         CGameServDlg& dlg = MakeDialog(c.sCommandLine);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(dlg.OnInitDialog(), c.bGoesOn);
+        const std::string sSaid = testing::internal::GetCapturedStderr();
         EXPECT_EQ(m_SetupRuns.size(), c.bRuns ? 1u : 0u);
         if (c.bRuns) {
             EXPECT_EQ(m_SetupRuns[0], (m_Root / "game" / "Praxil.app").string());
@@ -46,14 +50,39 @@ TEST_F(KesmirServStartUp, RunsTheSetUpProgramUnlessSkippedWithGo)
         }
         EXPECT_EQ(dlg.Ended(), !c.bGoesOn);
         EXPECT_EQ(dlg.ServerRunning(), c.bGoesOn);
-        // Refused: closed without a word.
+        // Refused: closed without a window, the reason on standard error.
         if (!c.bGoesOn) {
             EXPECT_TRUE(m_Boxes.empty());
             EXPECT_TRUE(m_Lib.m_Opened.empty());
+            EXPECT_NE(sSaid.find(std::string("KesmirServ: The set-up program ")),
+                      std::string::npos)
+                << sSaid;
+            EXPECT_NE(sSaid.find(c.sSaid), std::string::npos) << sSaid;
+            EXPECT_EQ(dlg.EndStatus(), c.nStatus);
+        } else {
+            EXPECT_EQ(sSaid, "");
         }
         m_pDlg.reset();
         m_Lib.m_Opened.clear();
     }
+}
+
+TEST_F(KesmirServStartUp, ASettingsFileThatDoesNotReadIsNamed)
+{
+    // "SkipPraxil" in a file that does not read counts for nothing: the
+    // set-up program runs although "-GO" was given, and both are said.
+    WriteSettings("[General]\nSkipPraxil = 1\n[Server\nSessionName = \"Broken\"\n");
+    m_SetupOutcome = {SetupOutcome::NotStarted, 0};
+    CGameServDlg& dlg = MakeDialog("-go");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dlg.OnInitDialog());
+    const std::string sSaid = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_SetupRuns.size(), 1u);
+    EXPECT_NE(sSaid.find("KesmirServ: ..\\MultiPlaySettings.txt does not read ("),
+              std::string::npos)
+        << sSaid;
+    EXPECT_NE(sSaid.find("could not be started"), std::string::npos) << sSaid;
+    EXPECT_EQ(dlg.EndStatus(), 1);
 }
 
 TEST_F(KesmirServStartUp, ReadsTheSettingsAgainAfterTheSetUpProgram)
@@ -149,13 +178,16 @@ TEST_F(KesmirServStartUp, AddsTheResourcesThatAreThere)
         EXPECT_EQ(dlg.OnInitDialog(), c.bStarts);
         FakeServer& server = *m_Lib.m_Servers.front();
         if (!c.bStarts) {
-            ASSERT_GE(m_Boxes.size(), 2u);
+            // The warning once: a failed load is not loaded again.
+            ASSERT_EQ(m_Boxes.size(), 2u);
             EXPECT_EQ(m_Boxes[0].sText, "ERROR - Could not find a rez file or directory tree!");
             EXPECT_EQ(m_Boxes[0].sCaption, "Kesmir");
             EXPECT_EQ(m_Boxes[0].kind, BoxKind::Warning);
             EXPECT_TRUE(ConsoleHas("ERROR - Unable to load Kesmir resources."));
-            EXPECT_EQ(m_Boxes.back().sText, "ERROR - Unable to start server.");
+            EXPECT_EQ(m_Boxes.back().sText, "ERROR - Unable to start server.\n\n"
+                                            "ERROR - Unable to load Kesmir resources.");
             EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
+            EXPECT_EQ(m_Lib.m_Servers.size(), 1u);
             EXPECT_TRUE(server.m_ResourceCalls.empty());
             EXPECT_EQ(server.m_pHandler, nullptr);
         } else {
@@ -183,33 +215,49 @@ TEST_F(KesmirServStartUp, AddsTheResourcesThatAreThere)
     }
 }
 
-TEST_F(KesmirServStartUp, StartFailuresReloadTheLibraryAndEndTheProgram)
+TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
 {
+    // What the engine says while it hosts and loads the module (the console
+    // text it sends and its error text) is the reason a start failed.
+    auto failing = [](std::function<void(FakeServer&)> fail, const char* sError) {
+        return [fail, sError](FakeLibrary& l) {
+            l.m_Setup = [fail, sError](FakeServer& s) {
+                fail(s);
+                s.m_sError = sError;
+            };
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(FakeLibrary&)> arrange;
-        const char* sLine;
-        size_t nServers;  // made, the reload's among them
+        std::vector<std::string> reason;  // the box's lines below its text
+        size_t nOpened;                   // library loads: a failed load is not repeated
+        size_t nServers;                  // made, the reload's among them
     };
     const std::vector<Case> cases = {
         {"no library", [](FakeLibrary& l) { l.m_bMissing = true; },
-         "ERROR - Unable to load SERVER.DLL.", 0},
+         {"ERROR - Unable to load SERVER.DLL."}, 1, 0},
         {"no exports", [](FakeLibrary& l) { l.m_bNoExports = true; },
-         "ERROR - Unable to load SERVER.DLL.", 0},
+         {"ERROR - Unable to load SERVER.DLL."}, 1, 0},
         {"refused server", [](FakeLibrary& l) { l.m_bCreateFails = true; },
-         "ERROR - Unable to load SERVER.DLL.", 0},
+         {"ERROR - Unable to load SERVER.DLL."}, 1, 0},
         {"resources refused",
          [](FakeLibrary& l) { l.m_Setup = [](FakeServer& s) { s.m_bResourcesOk = false; }; },
-         "ERROR - Unable to load Kesmir resources.", 2},
+         {"ERROR - Unable to load Kesmir resources."}, 1, 1},
         {"no network service",
-         [](FakeLibrary& l) { l.m_Setup = [](FakeServer& s) { s.m_bNetworkOk = false; }; },
-         "ERROR - Unable to host the game.", 2},
-        {"hosting refused",
-         [](FakeLibrary& l) { l.m_Setup = [](FakeServer& s) { s.m_bHostOk = false; }; },
-         "ERROR - Unable to host the game.", 2},
+         failing([](FakeServer& s) { s.m_bNetworkOk = false; }, "No network service"),
+         {"Initializing the server...", "No network service", "ERROR - Unable to host the game."},
+         2, 2},
+        {"port in use",
+         failing([](FakeServer& s) { s.m_bHostOk = false; }, "Port 27888: address in use"),
+         {"Initializing the server...", "Port 27888: address in use",
+          "ERROR - Unable to host the game."},
+         2, 2},
         {"no module",
-         [](FakeLibrary& l) { l.m_Setup = [](FakeServer& s) { s.m_bModuleOk = false; }; },
-         "ERROR - Unable to load the game binaries.", 2},
+         failing([](FakeServer& s) { s.m_bModuleOk = false; }, "Key file missing"),
+         {"Initializing the server...", "module loaded", "Key file missing",
+          "ERROR - Unable to load the game binaries."},
+         2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,13 +266,19 @@ TEST_F(KesmirServStartUp, StartFailuresReloadTheLibraryAndEndTheProgram)
         m_Boxes.clear();
         m_ExitStatuses.clear();
         CGameServDlg& dlg = MakeDialog();
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(dlg.OnInitDialog());
-        EXPECT_TRUE(ConsoleHas(c.sLine));
-        // The failed start unbound the library and loaded it again.
-        EXPECT_EQ(m_Lib.m_Opened.size(), 2u);
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        for (const std::string& line : c.reason)
+            EXPECT_TRUE(ConsoleHas(line)) << line;
+        EXPECT_EQ(m_Lib.m_Opened.size(), c.nOpened);
         EXPECT_EQ(m_Lib.m_Servers.size(), c.nServers);
         ASSERT_FALSE(m_Boxes.empty());
-        EXPECT_EQ(m_Boxes.back().sText, "ERROR - Unable to start server.");
+        std::string sText = "ERROR - Unable to start server.\n";
+        for (const std::string& line : c.reason)
+            sText += "\n" + line;
+        EXPECT_EQ(m_Boxes.back().sText, sText);
+        EXPECT_EQ(sSaid, "KesmirServ: " + sText + "\n");
         EXPECT_EQ(m_Boxes.back().kind, BoxKind::Stop);
         EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
         EXPECT_FALSE(dlg.ServerRunning());

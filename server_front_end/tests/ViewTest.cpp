@@ -61,7 +61,7 @@ TEST_F(KesmirServView, ShowsARefreshAndHandsTheUsersActionsOver)
     Deliver(LevelStartedMessage(1));
     Deliver(ConsoleTextMessage("Alice: hello"));
     m_nNow += 61000;
-    dlg.OnTimer();
+    Refresh();  // what the view's timer does
     EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_PLAYER_COUNT))->text(), "2");
     EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_LEVEL_TIME))->text(), "0:01:05");
     EXPECT_EQ(qobject_cast<QLabel*>(view.Control(IDC_RUNNING_TIME))->text(), "0:01:01");
@@ -83,7 +83,7 @@ TEST_F(KesmirServView, ShowsARefreshAndHandsTheUsersActionsOver)
     pPlayers->setCurrentItem(pPlayers->topLevelItem(1));
     Deliver(
         StatusMessage(66.0f, 0.25f, true, {{4, "Alice", 0.0315f, 3, 7}, {6, "Bob", 0.1f, -1, 0}}));
-    dlg.OnTimer();
+    Refresh();  // what the view's timer does
     EXPECT_TRUE(view.Control(IDC_BOOT)->isEnabled());
     qobject_cast<QPushButton*>(view.Control(IDC_BOOT))->click();
     EXPECT_EQ(m_Lib.Current()->m_Boots, std::vector<uint32_t>{6});
@@ -116,7 +116,7 @@ TEST_F(KesmirServView, WritesThePictureOfTheRunningDialog)
     Deliver(LevelStartedMessage(1));
     Deliver(ConsoleTextMessage("Alice: good game"));
     m_nNow += 3725000;
-    dlg.OnTimer();
+    Refresh();  // what the view's timer does
     QApplication::processEvents();
     const QPixmap picture = view.grab();
     ASSERT_FALSE(picture.isNull());

@@ -2,6 +2,8 @@
 // of memory, and callbacks that arrive inside the window thread's calls.
 #include "FrontEndFixture.h"
 
+#include <future>
+
 namespace {
 
 using KesmirServWorker = FrontEndTest;
@@ -98,7 +100,7 @@ TEST_F(KesmirServWorker, CallbacksInsideTheWindowThreadsCallsNeedNoLock)
         dlg.OnNextLevel();
         dlg.RefreshDisplay();
     }
-    dlg.RefreshDisplay();
+    Refresh();
     EXPECT_TRUE(ConsoleHas("command taken"));
     EXPECT_EQ(dlg.Controls().m_Levels.m_Entries.at(1).m_nStateImage, 1);
     EXPECT_EQ(m_Lib.Current()->m_ShellCommands.size(), 50u);
@@ -113,6 +115,48 @@ TEST_F(KesmirServWorker, StoppingWaitsForTheWorkerAndSaysSo)
     EXPECT_EQ(dlg.Controls().m_ConsoleLines.back(), "Server stopped.");
     EXPECT_EQ(m_Lib.m_nDeletes, 1);
     EXPECT_TRUE(m_ExitStatuses.empty());
+}
+
+// An engine that hangs inside its update holds the lock: the window's
+// refresh skips instead of waiting, a command gives up at the stop limit, and
+// closing the window reaches the stop limit, which ends the program.
+TEST_F(KesmirServWorker, AHungUpdateLeavesTheWindowAbleToStop)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> bInside{false};
+    m_Lib.m_Setup = [this, released, &bInside](FakeServer& s) {
+        s.m_Tick = [this] { return m_nNow.load(); };
+        s.m_OnUpdate = [released, &bInside](FakeServer&) {
+            bInside = true;
+            released.wait_for(std::chrono::seconds(60));
+        };
+    };
+    m_SleepHook = [this](uint32_t nMs) {
+        m_nNow += nMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    m_nStopWaitMs = 100;
+    CGameServDlg& dlg = Running();
+    for (int i = 0; i < 5000 && !bInside; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(bInside);
+    // The window thread: a refresh, Next Level, then Escape (answered Yes).
+    std::future<bool> window = std::async(std::launch::async, [&dlg] {
+        const bool bRefreshed = dlg.RefreshDisplay();
+        dlg.OnTimer();
+        dlg.OnNextLevel();
+        dlg.OnCancel();
+        return bRefreshed;
+    });
+    const bool bBack = window.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(bBack) << "the window waited for the engine";
+    EXPECT_FALSE(window.get());
+    EXPECT_TRUE(ConsoleHas("ERROR - The server is busy and did not take the command."));
+    EXPECT_TRUE(ConsoleHas("ERROR - The server did not stop within 100 ms; ending the program."));
+    EXPECT_EQ(m_ExitStatuses, std::vector<int>{3});
+    EXPECT_TRUE(dlg.Ended());
 }
 
 using KesmirServWorkerDeathTest = FrontEndTest;

@@ -28,8 +28,10 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     // The game's paths ("..\kesmir", "..\MultiPlaySettings.txt") are below the
     // program's folder for the front end, the engine and the game module alike.
     const std::string sFolder = ProgramFolder();
-    if (sFolder.empty() || chdir(sFolder.c_str()) != 0)
+    if (sFolder.empty() || chdir(sFolder.c_str()) != 0) {
+        ReportOnStandardError("The program's own folder \"" + sFolder + "\" cannot be entered.");
         return 1;
+    }
 
     FrontEndServices services = MakeSystemServices();
     QWidget* pParent = nullptr;
@@ -48,6 +50,7 @@ int CBrandleApp::InitInstance(int argc, char** argv)
         }
         return BoxAnswer::Ok;
     };
+    int nStatus = 0;
     {
         CGameServDlg dlg(std::move(services), sFolder, sCommandLine);
         GameServDlgView view(dlg);
@@ -56,9 +59,11 @@ int CBrandleApp::InitInstance(int argc, char** argv)
         if (dlg.OnInitDialog()) {
             view.show();
             view.exec();
+        } else {
+            nStatus = dlg.EndStatus();
         }
         pParent = nullptr;
         dlg.OnDestroy();
     }
-    return 0;
+    return nStatus;
 }

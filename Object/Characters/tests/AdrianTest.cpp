@@ -207,6 +207,59 @@ TEST_F(Adrian, SummonCountsSpacingAndTheListsMaximum)
     EXPECT_EQ(CountOf("CAIHotChick"), DyingOf("CAIHotChick")) << "none left standing";
 }
 
+TEST_F(Adrian, SummonsStillPendingEndWithTheChamber)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIAdrian* p = NewAdrian();
+    ASSERT_NE(p, nullptr);
+    CAIAdrianBrain* pBrain = Brain(p);
+    pBrain->m_nPendingSummons = 3;
+    pBrain->m_SummonTimer.Start(0.0f);
+    pBrain->Update();
+    ASSERT_EQ(CountOf("CAIHotChick"), 1u);
+    // The first has appeared (no longer shielded by its appearance).
+    Run(20);
+    ASSERT_EQ(CountOf("CAIHotChick"), 1u);
+    pBrain->m_SummonTimer.Start(10.0f);
+    Tell(p, "OutOfChamber");
+    EXPECT_EQ(pBrain->m_nPendingSummons, 0);
+    for (int i = 0; i < 4; ++i)
+        Run(20);
+    EXPECT_EQ(CountOf("CAIHotChick"), DyingOf("CAIHotChick")) << "none comes into the fight";
+}
+
+// A "MaxTimesDazed" beyond the byte the count is kept in is reached at the
+// count's top, and the death trigger starts.
+TEST_F(Adrian, AMaxTimesDazedBeyondTheCountsByteIsReachedAtItsTop)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    const ObjHandle hGun = Place("CWarningObject", "Pistol");
+    const ObjHandle hDeath0 = Place(kTargetClass, "StartDeathTrigger0");
+    CAIAdrian* p = NewAdrian("AdrianDazedLong");
+    ASSERT_NE(p, nullptr);
+    p->GetDamage().SetMaxHealth(10000.0f);
+    p->GetDamage().SetHealth(10000.0f, 0, false);
+    CAIAdrianBrain* pBrain = Fighting(p);
+    for (int i = 0; i < 254; ++i) {
+        pBrain->m_nState = BRAINSTATE_AGGRESSIVE;
+        p->EndNextTask();
+        Hit(hGun, p, -1.0f);
+    }
+    ASSERT_EQ(pBrain->m_nTimesHit, 254);
+    EXPECT_EQ(pBrain->m_nState, ADRIANSTATE_STUMBLE);
+    EXPECT_TRUE(TextsTo(hDeath0).empty());
+    pBrain->m_nState = BRAINSTATE_AGGRESSIVE;
+    p->EndNextTask();
+    Hit(hGun, p, -1.0f);
+    EXPECT_EQ(TextsTo(hDeath0), std::vector<std::string>{"ON"});
+    EXPECT_EQ(pBrain->m_nState, BRAINSTATE_IDLE);
+    // Further blows keep the count at its top and start the trigger again.
+    pBrain->m_nState = BRAINSTATE_AGGRESSIVE;
+    Hit(hGun, p, -1.0f);
+    EXPECT_EQ(pBrain->m_nTimesHit, kMaxTimesHit);
+    EXPECT_EQ(TextsTo(hDeath0).size(), 2u);
+}
+
 TEST_F(Adrian, SummonPointNearestThePlayer)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -4,6 +4,7 @@
 #include "Characters/AIGolgotham.h"
 #include "Characters/AIGolgothamBrain.h"
 #include "Characters/tests/AbelTestWorld.h"
+#include "Framework/SaveGuard.h"
 #include "Framework/VectorOps.h"
 #include "Level/Shield.h"
 #include "tests/MessageBytes.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace chartest {
@@ -339,6 +341,85 @@ TEST_F(Golgotham, EmptySummonGroupsMakeWavesWithoutCreatures)
     pBrain->UpdateSummon();
     EXPECT_EQ(pBrain->m_nState, GS_FIGHT);
     EXPECT_EQ(p->CountLiveCreatures(), 0);
+}
+
+// The player out of sight when the first summon starts: no cast, but the
+// phase takes its totem; the wave makes nothing, so the totem's shield drops,
+// and once the player is the target the next wave is cast and comes.
+TEST_F(Golgotham, AFirstSummonWithoutATargetTakesTheTotemAndTheFightGoesOn)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIGolgotham* p = Arena();
+    ASSERT_NE(p, nullptr);
+    CAIGolgothamBrain* pBrain = Brain(p);
+    pBrain->BuildSummonGroups();
+    pBrain->m_PhaseOrder = {1, 2};
+    pBrain->SetMood(AIMOOD_AGGRESSIVE);
+    p->SetTarget(0, 0);
+    ASSERT_EQ(pBrain->BeginSummon(), 1);
+    EXPECT_EQ(pBrain->m_nCurrentTotem, 1);
+    EXPECT_TRUE(pBrain->m_SummonQueue.empty()) << "no cast, no creatures";
+    pBrain->UpdateSummon();
+    ASSERT_EQ(pBrain->m_nState, GS_FIGHT);
+    pBrain->UpdateFight();
+    EXPECT_EQ(ShieldState(m_Shields[0]), SHIELD_OFF);
+    // The player comes into sight; the window ends with a wave.
+    p->SetTarget(Player()->m_hObject, 0);
+    p->m_vTargetPos = Pos(Player()->m_hObject);
+    pBrain->m_ShieldDownTimer.m_fStart -= kTotemShieldDownSeconds;
+    pBrain->UpdateFight();
+    EXPECT_EQ(ShieldState(m_Shields[0]), SHIELD_ON);
+    EXPECT_EQ(pBrain->m_nState, GS_SUMMON);
+    EXPECT_EQ(NextTask(p), AITASK_CAST);
+    EXPECT_EQ(pBrain->m_SummonQueue.size(), 4u);
+    pBrain->UpdateSummon();
+    EXPECT_EQ(p->CountLiveCreatures(), 1);
+}
+
+// The totem's shield window keeps the time it had left over a saved game;
+// a record written without it leaves the window closed.
+TEST_F(Golgotham, TheShieldWindowKeepsItsTimeLeftOverASavedGame)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIGolgotham* p = Arena();
+    ASSERT_NE(p, nullptr);
+    CAIGolgothamBrain* pBrain = FightingForSun(p);
+    pBrain->UpdateFight();
+    ASSERT_EQ(ShieldState(m_Shields[0]), SHIELD_OFF);
+    pBrain->m_ShieldDownTimer.m_fStart -= 10.0f;
+    SaveAs("golgiwindow");
+    LoadFrom("golgiwindow");
+    auto* p2 = Named<CAIGolgotham>("Golgie");
+    ASSERT_NE(p2, nullptr);
+    CAIGolgothamBrain* pBrain2 = Brain(p2);
+    ASSERT_NE(pBrain2, nullptr);
+    const CAITimer& window = pBrain2->m_ShieldDownTimer;
+    EXPECT_FLOAT_EQ(window.m_fDuration, kTotemShieldDownSeconds);
+    EXPECT_NEAR(window.m_fDuration - window.GetElapsed(), 20.0f, 0.5f);
+    ASSERT_EQ(ShieldState(FirstNamed("sunshield")), SHIELD_OFF);
+    pBrain2->UpdateFight();
+    EXPECT_EQ(ShieldState(FirstNamed("sunshield")), SHIELD_OFF) << "still within the window";
+    EXPECT_EQ(pBrain2->m_nState, GS_FIGHT);
+
+    // The record: the window's timer follows the Golgotham's closing guard.
+    const MessageHandle hWrite = NewMessage(8192);
+    p2->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(hWrite), 0.0f);
+    std::vector<uint8_t> bytes = MessageBytes(m_Engine, hWrite);
+    m_Engine.ReleaseMessage(hWrite);
+    constexpr size_t kTimer = 4 + 4 + 1 + 4;
+    ASSERT_GT(bytes.size(), kTimer + 2);
+    const size_t nTimer = bytes.size() - kTimer;
+    EXPECT_EQ(bytes[nTimer - 2] | bytes[nTimer - 1] << 8, SAVE_GUARD_WORD);
+    float fDuration = 0.0f;
+    std::memcpy(&fDuration, &bytes[nTimer], sizeof fDuration);
+    EXPECT_FLOAT_EQ(fDuration, kTotemShieldDownSeconds);
+    // Without the timer (an older record) the window is closed.
+    bytes.resize(nTimer);
+    const MessageHandle hRead = MessageFromBytes(m_Engine, bytes);
+    EXPECT_EQ(p2->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(hRead), 0.0f), 0u);
+    m_Engine.ReleaseMessage(hRead);
+    ASSERT_NE(Brain(p2), nullptr);
+    EXPECT_TRUE(Brain(p2)->m_ShieldDownTimer.IsDone());
 }
 
 TEST_F(Golgotham, AFightRoundTripsThroughASavedGame)

@@ -168,6 +168,53 @@ TEST_F(Krebspawn, AHitStartsTheRevengeAndATeleportElsewhere)
     }
 }
 
+// A teleport whose animation the model lacks: he drops tiles where he
+// stands, open to blows again, and the blows bring his death.
+TEST_F(Krebspawn, ATeleportThatCannotStartLeavesHimHurtable)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIKrebspawn* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIKrebspawnBrain* pBrain = Brain(p);
+    p->m_sAttributeSet = "KrebspawnNoTeleport";
+    Tell(p, "StartTileDrop");
+    Hit(Player()->m_hObject, p, -50.0f);
+    ASSERT_EQ(pBrain->m_nState, KSS_REVENGE);
+    p->EndNextTask();
+    pBrain->m_Task = CAITaskRef{};
+    pBrain->UpdateState();
+    EXPECT_EQ(pBrain->m_nState, KSS_TILECAST) << "tiles where he stands";
+    EXPECT_FALSE(p->GetDamage().IsInvulnerable());
+    EXPECT_EQ(p->m_bInvulnerable, 0);
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -100.0f), -100.0f);
+    EXPECT_FLOAT_EQ(p->GetDamage().GetHealth(), 850.0f);
+    Deliver(Player()->m_hObject, p->m_hObject, OBJMSG_ALTERHEALTH, nullptr, -900.0f);
+    Run(1);
+    EXPECT_EQ(FirstNamed("Kreb1"), 0u) << "the death task removes him";
+}
+
+// A blow his teleport's invulnerability stops does not move the tile stage:
+// the next drop is still one tile.
+TEST_F(Krebspawn, ABlockedBlowLeavesTheTileStage)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIKrebspawn* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIKrebspawnBrain* pBrain = Brain(p);
+    Tell(p, "StartTileDrop");
+    for (int32_t nState : {KSS_TELEPORTANIM, KSS_TELEPORTOUT}) {
+        pBrain->m_nState = nState;
+        p->m_bInvulnerable = 1;
+        p->GetDamage().SetInvulnerable(true);
+        Hit(Player()->m_hObject, p, -500.0f);
+        EXPECT_FLOAT_EQ(p->GetDamage().GetHealth(), 1000.0f) << nState;
+        EXPECT_EQ(pBrain->m_nTileStage, 1) << nState;
+    }
+    p->EndNextTask();
+    pBrain->DropTiles();
+    EXPECT_LT(pBrain->m_nTiles, 10) << "one tile";
+}
+
 TEST_F(Krebspawn, SummonsEmptyListsAndBackwardsCounts)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -53,6 +53,7 @@ protected:
             t->m_fStart -= fSeconds;
     }
     void BrainHit(CAIOrvek* p, float fLeft) { Hit(m_hBrain, p, fLeft, OBJMSG_BRAINHIT); }
+    void WaveThatMakesNothing(const char* sSection, uint8_t nListMax);
 
     ObjHandle m_hSelf = 0;
     ObjHandle m_hBrainShield = 0;
@@ -224,6 +225,48 @@ TEST_F(Orvek, EmptyClassListsUseTheWaveUp)
     pBrain->Update();
     EXPECT_EQ(pBrain->m_nToSummon, 0);
     EXPECT_EQ(CountOf("CAIRobot"), 0u);
+}
+
+// A wave whose creatures cannot be made (a name that is no class, a list
+// that takes none) ends all the same: the brain-down trigger fires, and the
+// open fight brings no robot without a cast.
+void Orvek::WaveThatMakesNothing(const char* sSection, uint8_t nListMax)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIOrvek* p = NewOrvek(sSection);
+    ASSERT_NE(p, nullptr);
+    CAIOrvekBrain* pBrain = Brain(p);
+    pBrain->m_Summoned.m_nMax = nListMax;
+    p->SetMood(AIMOOD_AGGRESSIVE);
+    pBrain->UpdateState();
+    ASSERT_EQ(pBrain->m_nState, ORVEKSTATE_CYLINDER_SUMMON);
+    ASSERT_EQ(pBrain->m_nToSummon, 3);
+    FinishTask(p);
+    Received().clear();
+    for (int i = 0; i < 4; ++i) {
+        pBrain->UpdateState();
+        Pass(pBrain, 1.5f);
+    }
+    EXPECT_EQ(pBrain->m_nToSummon, 0);
+    EXPECT_EQ(CountOf("CAIAnubisGuardPrivate"), 0u);
+    EXPECT_EQ(TextsTo(m_hBrainDown), std::vector<std::string>{"fired"});
+    EXPECT_EQ(pBrain->m_nState, ORVEKSTATE_DOWN);
+    Tell(p, "OutOfCylinder");
+    for (int i = 0; i < 3; ++i) {
+        pBrain->Update();
+        Pass(pBrain, 1.5f);
+    }
+    EXPECT_EQ(CountOf("CAIRobot"), 0u) << "no robot without a cast";
+}
+
+TEST_F(Orvek, AWaveOfANameThatIsNoClassEnds)
+{
+    WaveThatMakesNothing("OrvekNoClass", 5);
+}
+
+TEST_F(Orvek, AWaveForAListThatTakesNoneEnds)
+{
+    WaveThatMakesNothing("Orvek", 0);
 }
 
 TEST_F(Orvek, SecondPhaseChoiceByDraw)

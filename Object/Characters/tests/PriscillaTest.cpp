@@ -128,6 +128,55 @@ TEST_F(Priscilla, NowDieMakesTheNextPortionHerDeath)
     EXPECT_EQ(FirstNamed("Priscilla1"), 0u) << "the death task with its effect removes her";
 }
 
+// "NOWDIE" after the last platform's portion was taken: the next portion is
+// her death. Before it she waits, unhurtable, as the level's word is due.
+TEST_F(Priscilla, NowDieAfterTheLastPortionLetsTheNextPortionKill)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    pBrain->m_nPlatform = CAIPriscillaBrain::kLastPlatform;
+    pBrain->m_nState = PRISCILLASTATE_FIGHT;
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -20.0f), -20.0f);
+    ASSERT_EQ(pBrain->m_bPlatformDone, 1);
+    pBrain->Fight();
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), 0.0f) << "waiting for the word";
+    Tell(p, "NOWDIE");
+    pBrain->Fight();
+    EXPECT_EQ(pBrain->m_bPlatformDone, 0);
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), -10.0f) << "hurtable again";
+    Deliver(Player()->m_hObject, p->m_hObject, OBJMSG_ALTERHEALTH, nullptr, -15.0f);
+    Run(1);
+    EXPECT_EQ(FirstNamed("Priscilla1"), 0u) << "the portion is her death";
+}
+
+// No path node for the next platform after the second portion: she fights on
+// where she is and every blow counts again.
+TEST_F(Priscilla, AMissingPlatformNodeLeavesHerHurtable)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIPriscilla* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    CAIPriscillaBrain* pBrain = PastTheFirstHit(p);
+    pBrain->m_nState = PRISCILLASTATE_FIGHT;
+    Hit(Player()->m_hObject, p, -20.0f);
+    pBrain->Fight();
+    ASSERT_EQ(pBrain->m_nPlatform, 1);
+    Hit(Player()->m_hObject, p, -10.0f);
+    ASSERT_EQ(pBrain->m_bPlatformDone, 1) << "the second portion";
+    pBrain->Fight();
+    EXPECT_EQ(pBrain->m_nPlatform, 1) << "no teleport";
+    EXPECT_EQ(pBrain->m_nState, PRISCILLASTATE_FIGHT);
+    const float fBefore = p->GetDamage().GetHealth();
+    EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -5.0f), -5.0f);
+    EXPECT_FLOAT_EQ(p->GetDamage().GetHealth(), fBefore - 5.0f);
+    Tell(p, "NOWDIE");
+    Deliver(Player()->m_hObject, p->m_hObject, OBJMSG_ALTERHEALTH, nullptr, -20.0f);
+    Run(1);
+    EXPECT_EQ(FirstNamed("Priscilla1"), 0u) << "the portion after the word is her death";
+}
+
 TEST_F(Priscilla, StoredWithoutChangingAlignmentOrShield)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

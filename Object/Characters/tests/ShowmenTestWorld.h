@@ -30,6 +30,7 @@ inline const char kShowmenButes[] =
     "[Adrian]\nParent = \"Human\"\nSummonChance = 0.0f\nBowChance = 0.0f\n"
     "InvisibleChance = 0.0f\nDoNothingChance = 1.0f\nAttackChance = 0.0f\n"
     "[AdrianMany]\nParent = \"Adrian\"\nMinSummonedCreatures = 2\nMaxSummonedCreatures = 4\n"
+    "[AdrianDazedLong]\nParent = \"Adrian\"\nMaxTimesDazed = 300\n"
     "[Orvek]\nParent = \"Human\"\nAttackChance = 0.0f\nSummonChance = 0.0f\nCloneChance = 0.0f\n"
     "DoNothingChance = 1.0f\nCylinderAttackChance = 0.0f\nBrainDownTrigger = \"BrainDown\"\n"
     "BrainDownMessage = \"fired\"\n"
@@ -38,7 +39,8 @@ inline const char kShowmenButes[] =
     "[OrvekDoNothingChance]\nParent = \"Orvek\"\nAttackChance = 0.0f\nSummonChance = 0.0f\n"
     "CloneChance = 0.0f\nDoNothingChance = 1.0f\n"
     "[OrvekEmpty]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \";\"\n"
-    "SummonedCreatures = \";\"\n";
+    "SummonedCreatures = \";\"\n"
+    "[OrvekNoClass]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \"CAINoSuchCreature\"\n";
 
 class ShowmenWorld : public AbelWorld {
 protected:

@@ -40,6 +40,7 @@ inline const char kBossModelText[] = "anim Idle 2.0 1 16 40 16\n"
 inline const char kTeleportingBossButes[] =
     "[BonePriest]\nParent = \"Human\"\nSummonDelay = 0.0f\n"
     "[Krebspawn]\nParent = \"Human\"\nSummonDelay = 0.0f\n"
+    "[KrebspawnNoTeleport]\nParent = \"Krebspawn\"\nTeleportAnim = \"NoSuchAnim\"\n"
     "[Priscilla]\nParent = \"Human\"\n"
     "[NoSummons]\nParent = \"Human\"\nZombiesSummoned = \"\"\nZombieMastersSummoned = \"\"\n"
     "SummonedCreatures = \"\"\nSummonDelay = 0.0f\nSummonChance = 1.0f\nAttackChance = 0.0f\n"

@@ -1,6 +1,6 @@
 // Fuzz target of the client end's decoding of a packet from the server:
 // the first byte picks the channel, the rest is the packet. Any bytes give
-// a message, a world name or "bad" without a crash; a message holds at most
+// a message, a world name, an echo or "bad" without a crash; a message holds at most
 // kWireMaxPayload bytes and encodes back to exactly the packet.
 #include "NetLink.h"
 
@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             std::abort();
     }
     if (kind == testclient::ServerPacket::World && sWorld.size() > engine::kWireMaxPayload)
+        std::abort();
+    if (kind == testclient::ServerPacket::Echo && msg.m_Data.size() > engine::kEchoBytes)
         std::abort();
     return 0;
 }

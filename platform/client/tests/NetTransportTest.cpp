@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,25 @@ TEST_F(NetHostTest, ASilentPeerIsTimedOutAndItsClientRemoved)
     EXPECT_EQ(eng.NextClient(0), 0u);
 }
 
+TEST_F(NetHostTest, AnEchoComesBackAsTheServerReadsIt)
+{
+    NetLink link;
+    ASSERT_TRUE(Join(link, "Echo"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(link.SendEcho());
+    std::vector<uint32_t> trips;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (trips.size() < 3 && std::chrono::steady_clock::now() < end) {
+        link.Service(1);
+        eng.ServiceNetwork();  // no frame runs
+        const std::vector<uint32_t> more = link.TakeEchoRoundTrips();
+        trips.insert(trips.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(trips.size(), 3u);
+    EXPECT_EQ(link.OldestEchoWaitingMs(), 0u);
+    EXPECT_TRUE(shell.m_Messages.empty());  // the shell never hears of it
+}
+
 TEST_F(NetHostTest, GuaranteedMessagesArriveInOrderBothWays)
 {
     NetLink link;
@@ -294,6 +314,8 @@ TEST_F(NetHostTest, AMalformedPacketDropsItsSenderAndTheServerRunsOn)
         {"a message with bytes after it", true, engine::kChannelOther, longWire},
         {"a length above 1024", true, engine::kChannelGuaranteed, {60, 0x80, 0x01, 0x04, 0}},
         {"a second enter message", true, engine::kChannelEngine, enter},
+        {"an echo of 9 bytes", true, engine::kChannelEngine,
+         Wire(engine::ENGINEMSG_ECHO, std::vector<uint8_t>(9, 1))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_sName);
@@ -386,6 +408,117 @@ TEST_F(NetHostTest, AClientThatDoesNotReadLosesMessagesInItsLinkOnly)
     const size_t nMessages = shell.m_Messages.size();
     other.Send(60, {1, 0, 0, 0}, engine::MSGFLAG_GUARANTEED);
     EXPECT_TRUE(Until([&] { return shell.m_Messages.size() > nMessages; }, {&other}));
+}
+
+TEST_F(NetHostTest, ConnectionsWithoutEnterDataHoldNoPlayerPlaceAndAreDroppedInTime)
+{
+    eng.SetNetEnterDeadline(0.5f);
+    // As many silent connections as the server has players.
+    std::vector<std::unique_ptr<BareClient>> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(std::make_unique<BareClient>());
+        ASSERT_TRUE(silent.back()->Connect(port, eng));
+    }
+    // Every player's place is still free.
+    NetLink players[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Join(players[i], "Player" + std::to_string(i)));
+    // One more is refused once its enter data came.
+    NetLink extra;
+    std::string error;
+    ASSERT_TRUE(extra.Connect("127.0.0.1", port, testclient::EnterData("Extra"), 3.0, &error,
+                              [&] { eng.ServiceNetwork(); }))
+        << error;
+    EXPECT_TRUE(Until([&] { return extra.Closed(); }, {&extra}));
+    EXPECT_TRUE(eng.ConsoleHas("dropped: the server is full"));
+    EXPECT_EQ(shell.m_Added.size(), 4u);
+    // The silent ones go once their time is up; the players stay.
+    size_t nDropped = 0;
+    EXPECT_TRUE(Until(
+        [&] {
+            for (auto& c : silent) {
+                if (c != nullptr && c->Dropped()) {
+                    c.reset();
+                    ++nDropped;
+                }
+            }
+            return nDropped == silent.size();
+        },
+        {&players[0], &players[1], &players[2], &players[3]}));
+    EXPECT_TRUE(eng.ConsoleHas("dropped: no enter message in time"));
+    EXPECT_TRUE(shell.m_Removed.empty());
+    for (NetLink& p : players)
+        EXPECT_FALSE(p.Closed());
+}
+
+TEST_F(NetHostTest, AFrameTakesEveryDatagramWaitingSoAFloodDoesNotHideAPlayersMessage)
+{
+    NetLink player;
+    ASSERT_TRUE(Join(player, "Player"));
+    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(sock, ENET_SOCKET_NULL);
+    ENetAddress host{};
+    enet_address_set_host(&host, "127.0.0.1");
+    host.port = port;
+    struct Case {
+        const char* m_sName;
+        std::string m_sDatagram;
+    };
+    const Case cases[] = {{"junk", std::string("\x01\x02junk!", 7)}, {"queries", "\\status\\"}};
+    uint32_t nValue = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        shell.m_Raw.clear();
+        // Far more than one read of the socket takes, then the player's message.
+        for (int i = 0; i < 2000; ++i) {
+            ENetBuffer b;
+            b.data = const_cast<char*>(c.m_sDatagram.data());
+            b.dataLength = c.m_sDatagram.size();
+            enet_socket_send(sock, &host, &b, 1);
+        }
+        const size_t nMessages = shell.m_Messages.size();
+        ASSERT_TRUE(player.Send(60, {static_cast<uint8_t>(++nValue), 0, 0, 0},
+                                engine::MSGFLAG_GUARANTEED));
+        player.Service();
+        eng.RunFrame();
+        ASSERT_EQ(shell.m_Messages.size(), nMessages + 1);
+        EXPECT_EQ(shell.m_Messages.back(), std::make_pair(uint8_t{60}, nValue));
+        // The shell hears a bounded share of the queries (64 an address a second).
+        EXPECT_LE(shell.m_Raw.size(), 64u);
+    }
+    enet_socket_destroy(sock);
+}
+
+TEST_F(NetHostTest, APacketAboveTheLargestMessageIsRefusedAtItsFirstFragment)
+{
+    BareClient client;
+    ASSERT_TRUE(client.Connect(port, eng));
+    client.Send(engine::kChannelEngine,
+                Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Large")));
+    ASSERT_TRUE(Until([&] {
+        client.Dropped();
+        return !shell.m_Added.empty();
+    }));
+    // The largest message arrives.
+    std::vector<uint8_t> largest = Wire(60, std::vector<uint8_t>(engine::kWireMaxPayload, 0));
+    largest[4] = 42;
+    client.Send(engine::kChannelGuaranteed, largest);
+    ASSERT_TRUE(Until([&] {
+        client.Dropped();
+        return !shell.m_Messages.empty();
+    }));
+    EXPECT_EQ(shell.m_Messages[0], std::make_pair(uint8_t{60}, 42u));
+    // One of 64 KiB is never gathered: its fragments are refused, so it is
+    // neither delivered nor acknowledged.
+    client.Send(engine::kChannelGuaranteed, std::vector<uint8_t>(64 * 1024, 7));
+    for (int i = 0; i < 50; ++i) {
+        eng.RunFrame();
+        EXPECT_FALSE(client.Dropped());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(eng.ConsoleHas("malformed"));
+    EXPECT_EQ(shell.m_Messages.size(), 1u);
+    EXPECT_FALSE(enet_list_empty(&client.m_pPeer->sentReliableCommands));
 }
 
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)

@@ -56,7 +56,8 @@
 // so the shell lists the real port. The line "zserver: hosting on
 // <address>:<port> for <n> players" says where, and "zserver: client <n>
 // ready" comes when a client's join handshake completed. Frames are paced in
-// real time: -fast is refused with -net.
+// real time: -fast is refused with -net; between frames the server serves
+// its socket rather than sleeping, so datagrams are read as they come.
 //
 // -report-load <frames> measures the work of each frame (the clients' turn
 // and the engine's frame, not the pacing's sleep) and prints per round of
@@ -788,7 +789,13 @@ int main(int argc, char** argv)
     LoadReporter load(eng, o.reportLoadFrames);
     if (status == 0) {
         watcher.Check();
-        engine::FramePacer pacer = engine::FramePacer::RealTime(o.frameTime);
+        // With -net the wait between frames serves the socket, so a burst of
+        // datagrams is read as it comes rather than piling up until the next frame.
+        engine::FramePacer pacer = engine::FramePacer::RealTime(
+            o.frameTime, o.net ? engine::FramePacer::SleepFn([&eng](double s) {
+                eng.ServeNetworkFor(s);
+            })
+                               : nullptr);
         for (int i = 0; i < o.frames; ++i) {
             if (!o.fast)
                 pacer.BeginFrame();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace engine {
 
@@ -41,6 +42,7 @@ struct NetHost::Peer {
     uint32_t m_nWorldSerial = 0;  // the world whose name it was told
     bool m_bClosing = false;      // disconnecting: nothing more is taken from it
     std::string m_sFrom;
+    std::chrono::steady_clock::time_point m_Connected{};  // when it connected
 };
 
 NetHost::NetHost(Engine& eng, Engine::State& state)
@@ -79,10 +81,19 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     if (enet_address_set_host(&address, sBind.c_str()) != 0)
         return fail("the address '" + sBind + "' cannot be resolved");
     address.port = nPort;
-    m_pHost = enet_host_create(&address, nPeers, kNetChannels, 0, 0);
+    // Room for the players and as many again waiting for their enter data.
+    const size_t nSlots = std::min<size_t>(
+        ENET_PROTOCOL_MAXIMUM_PEER_ID, size_t{nPeers} + std::max(nPeers, kSparePeers));
+    m_pHost = enet_host_create(&address, nSlots, kNetChannels, 0, 0);
     if (m_pHost == nullptr)
         return fail("cannot bind " + sBind + ":" + std::to_string(nPort));
+    m_nMaxClients = nPeers;
     m_pHost->intercept = &NetHost::Intercept;
+    // No packet is larger than one message in wire form: ENet refuses a
+    // larger one at its first fragment instead of gathering it.
+    m_pHost->maximumPacketSize = kWireHeaderBytes + kWireMaxPayload;
+    // A burst of datagrams waits in the socket until the next service.
+    enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_RCVBUF, kReceiveBuffer);
     ENetAddress bound{};
     enet_socket_get_address(m_pHost->socket, &bound);
     char sHost[64] = {};
@@ -100,21 +111,8 @@ void NetHost::Service()
     if (m_pHost == nullptr)
         return;
     Flush();
-    NetHost* pOuter = t_pServing;
-    t_pServing = this;
-    ENetEvent ev;
-    while (enet_host_service(m_pHost, &ev, 0) > 0) {
-        switch (ev.type) {
-        case ENET_EVENT_TYPE_CONNECT: OnConnect(ev.peer); break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            OnReceive(ev.peer, ev.channelID, ev.packet->data, ev.packet->dataLength);
-            enet_packet_destroy(ev.packet);
-            break;
-        case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev.peer); break;
-        case ENET_EVENT_TYPE_NONE: break;
-        }
-    }
-    t_pServing = pOuter;
+    Drain(Clock::now() + std::chrono::milliseconds(kServiceBudgetMs));
+    DropLateEntries();
     // Latency, and the name of a world that started since the last look.
     for (auto& p : m_Peers) {
         if (p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing)
@@ -122,6 +120,78 @@ void NetHost::Service()
         m_Engine.SetClientLatency(p->m_hClient,
                                   static_cast<float>(p->m_pPeer->roundTripTime) / 2000.0f);
         SendWorldName(*p);
+    }
+}
+
+void NetHost::ServeFor(double fSeconds)
+{
+    if (m_pHost == nullptr)
+        return;
+    const Clock::time_point end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(0.0, fSeconds)));
+    for (;;) {
+        Drain(end);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0)
+            break;
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(m_pHost->socket, &condition, static_cast<enet_uint32>(left.count())) !=
+            0)
+            break;
+    }
+    DropLateEntries();
+    const auto rest = end - Clock::now();
+    if (rest > Clock::duration::zero())
+        std::this_thread::sleep_for(rest);
+}
+
+void NetHost::Drain(Clock::time_point deadline)
+{
+    NetHost* pOuter = t_pServing;
+    t_pServing = this;
+    ENetEvent ev;
+    for (;;) {
+        // One service reads a batch of datagrams (ENet takes at most 256 at
+        // a time), then dispatches one event.
+        int r;
+        while ((r = enet_host_service(m_pHost, &ev, 0)) > 0) {
+            OnEvent(ev);
+            if (Clock::now() >= deadline)
+                break;
+        }
+        if (r < 0 || Clock::now() >= deadline)
+            break;
+        // More left in the socket?
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(m_pHost->socket, &condition, 0) != 0 ||
+            (condition & ENET_SOCKET_WAIT_RECEIVE) == 0)
+            break;
+    }
+    t_pServing = pOuter;
+}
+
+void NetHost::OnEvent(ENetEvent& ev)
+{
+    switch (ev.type) {
+    case ENET_EVENT_TYPE_CONNECT: OnConnect(ev.peer); break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        OnReceive(ev.peer, ev.channelID, ev.packet->data, ev.packet->dataLength);
+        enet_packet_destroy(ev.packet);
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev.peer); break;
+    case ENET_EVENT_TYPE_NONE: break;
+    }
+}
+
+void NetHost::DropLateEntries()
+{
+    const Clock::time_point now = Clock::now();
+    const auto limit = std::chrono::duration<double>(m_fEnterSeconds);
+    for (auto& p : m_Peers) {
+        if (p->m_pPeer != nullptr && p->m_hClient == 0 && !p->m_bClosing &&
+            now - p->m_Connected > limit)
+            Drop(*p, "no enter message in time");
     }
 }
 
@@ -189,6 +259,7 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     peer = Peer();
     peer.m_pPeer = pPeer;
     peer.m_sFrom = AddressText(pPeer->address);
+    peer.m_Connected = Clock::now();
     pPeer->data = &peer;
     if (m_nTimeoutMs > 0)
         enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
@@ -218,6 +289,13 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
             Drop(peer, "a first message that is not its enter data");
             return;
         }
+        const auto nClients = std::count_if(m_Peers.begin(), m_Peers.end(), [](const auto& p) {
+            return p->m_hClient != 0;
+        });
+        if (static_cast<uint32_t>(nClients) >= m_nMaxClients) {
+            Drop(peer, "the server is full");
+            return;
+        }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
         m_State.console.PrintF("net: client %u joined from %s",
@@ -226,7 +304,10 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         return;
     }
     if (nChannel == kChannelEngine) {
-        Drop(peer, "a second enter message");
+        if (msg.m_nId == ENGINEMSG_ECHO && msg.m_Data.size() <= kEchoBytes)
+            SendToPeer(peer, kChannelEngine, msg);
+        else
+            Drop(peer, "a second enter message");
         return;
     }
     if (peer.m_pLink == nullptr)
@@ -279,6 +360,8 @@ int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
     if (t_pServing == nullptr || pHost != t_pServing->m_pHost || pHost->receivedDataLength == 0 ||
         pHost->receivedData[0] != '\\')
         return 0;
+    if (!t_pServing->TakeRawAllowance(pHost->receivedAddress.host))
+        return 1;  // read and dropped
     // The address's bytes in network order are its dotted parts in order.
     uint8_t address[4];
     std::memcpy(address, &pHost->receivedAddress.host, sizeof(address));
@@ -286,6 +369,24 @@ int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
                                           static_cast<uint32_t>(pHost->receivedDataLength), address,
                                           pHost->receivedAddress.port);
     return 1;
+}
+
+bool NetHost::TakeRawAllowance(uint32_t nHost)
+{
+    const Clock::time_point now = Clock::now();
+    if (now - m_RawWindow >= std::chrono::seconds(1)) {
+        m_RawWindow = now;
+        m_nRawInWindow = 0;
+        m_RawByAddress.clear();
+    }
+    if (m_nRawInWindow >= kRawPerSecond)
+        return false;
+    uint32_t& nFrom = m_RawByAddress[nHost];
+    if (nFrom >= kRawPerAddress)
+        return false;
+    ++nFrom;
+    ++m_nRawInWindow;
+    return true;
 }
 
 uint32_t NetHost::SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
@@ -331,6 +432,23 @@ void Engine::SetNetTimeout(float fSeconds)
 bool Engine::HasNetHost() const
 {
     return m->netHost != nullptr;
+}
+
+void Engine::SetNetEnterDeadline(float fSeconds)
+{
+    if (m->netHost != nullptr)
+        m->netHost->SetEnterDeadline(fSeconds > 0.0f ? fSeconds : kEnterSeconds);
+}
+
+void Engine::ServeNetworkFor(double fSeconds)
+{
+    if (m->netHost == nullptr) {
+        if (fSeconds > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(fSeconds));
+        return;
+    }
+    DispatchScope scope(m->life);
+    m->netHost->ServeFor(fSeconds);
 }
 
 void Engine::ServiceNetwork()

@@ -5,7 +5,11 @@
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
 // data; the engine then adds the client (ConnectClient), which enters the
-// world when a level runs. From then on each packet of channel 0 or 1 is one
+// world when a level runs. A peer whose enter data has not come within
+// kEnterSeconds (SetEnterDeadline) is dropped. Waiting peers hold no
+// player's place: the ENet host has room for the players and as many again
+// (at least kSparePeers) waiting, and enter data that would make more
+// clients than the players allowed drops its sender ("the server is full"). From then on each packet of channel 0 or 1 is one
 // message into the client's link, and what the module delivers to the client
 // leaves from its link as one packet each. A malformed packet disconnects
 // its sender; a disconnect or ENet's time-out removes the client, and a
@@ -19,18 +23,42 @@
 // disconnected.
 //
 // Raw datagrams that reach the game port and start with '\' (queries of the
-// server listings) are not ENet's: they go to the shell's OnRawPacket.
-// SendDatagram sends from the host's own socket, so answers leave from the
-// game port.
+// server listings) are not ENet's: they go to the shell's OnRawPacket, at
+// most kRawPerAddress a second from one address and kRawPerSecond in all
+// (the rest are read and dropped, so a flood of queries costs no more than
+// any other junk). SendDatagram sends from the host's own socket, so
+// answers leave from the game port.
+//
+// Floods: each service reads the socket until nothing is left or
+// kServiceBudgetMs has passed, so the players' packets are not lost behind
+// datagrams from elsewhere; the socket's receive buffer is kReceiveBuffer
+// bytes (as far as the system allows), and ServeFor serves the socket while
+// the host waits between frames. ENet refuses a packet above the largest
+// message in wire form at its first fragment, so no peer makes the host
+// gather more than that.
 #include "engine/Engine.h"
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
+
+// A connected peer must send its enter data within this many seconds.
+constexpr double kEnterSeconds = 5.0;
+// Peers that may wait for their enter data beside a full server, at least.
+constexpr uint32_t kSparePeers = 16;
+// How long one service may read the socket, in milliseconds.
+constexpr int kServiceBudgetMs = 10;
+// The socket's receive buffer asked for, in bytes.
+constexpr int kReceiveBuffer = 4 * 1024 * 1024;
+// Raw datagrams given to the shell per second: from one address, in all.
+constexpr uint32_t kRawPerAddress = 64;
+constexpr uint32_t kRawPerSecond = 1024;
 
 class NetHost {
 public:
@@ -50,9 +78,13 @@ public:
     // messages, disconnects, raw datagrams; refreshes the latencies and
     // tells the clients of a new world.
     void Service();
+    // Serves the socket for fSeconds (the wait between frames): takes what
+    // arrives as it arrives, and returns when the time has passed.
+    void ServeFor(double fSeconds);
     // Sends what the links hold now.
     void Flush();
     void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
+    void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
     // One datagram from the host's socket to the address (dotted or a host
     // name) -> 0; 1 when it cannot be resolved or sent.
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
@@ -60,6 +92,13 @@ public:
 
 private:
     struct Peer;
+    using Clock = std::chrono::steady_clock;
+    // Takes what arrived until the socket is empty or the deadline passed.
+    void Drain(Clock::time_point deadline);
+    void OnEvent(ENetEvent& ev);
+    void DropLateEntries();
+    // Whether one more raw datagram from the address may go to the shell now.
+    bool TakeRawAllowance(uint32_t nHost);
     static int Intercept(ENetHost* pHost, ENetEvent* pEvent);
     static void PacketFreed(ENetPacket* pPacket);
     void OnConnect(ENetPeer* pPeer);
@@ -78,6 +117,12 @@ private:
     uint16_t m_nPort = 0;
     uint32_t m_nWorldSerial = 0;  // the world whose name the clients were told
     uint32_t m_nTimeoutMs = 0;    // 0: ENet's own
+    uint32_t m_nMaxClients = 0;
+    double m_fEnterSeconds = kEnterSeconds;
+    // The raw datagrams given to the shell in the current second.
+    Clock::time_point m_RawWindow{};
+    uint32_t m_nRawInWindow = 0;
+    std::unordered_map<uint32_t, uint32_t> m_RawByAddress;
 };
 
 }  // namespace engine

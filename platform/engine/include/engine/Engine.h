@@ -188,8 +188,14 @@ public:
     // 5 to 30 s depending on the round trip).
     void SetNetTimeout(float fSeconds);
     bool HasNetHost() const;
+    // A connected peer that has not sent its enter data within this many
+    // seconds is dropped (0: the host's own, 5 s; tests).
+    void SetNetEnterDeadline(float fSeconds);
     // Serves the network host now, as a frame does at its start (tests).
     void ServiceNetwork();
+    // Waits fSeconds while serving the network host's socket (a paced
+    // server's wait between frames; without a host, a sleep).
+    void ServeNetworkFor(double fSeconds);
 
     // ---- Console ------------------------------------------------------------
     using ConsoleCommandFn = std::function<void(const std::vector<std::string>& words)>;

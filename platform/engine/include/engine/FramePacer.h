@@ -23,17 +23,19 @@ public:
     {
     }
 
-    // The host's steady clock and a real sleep.
-    static FramePacer RealTime(double fFrameSeconds)
+    // The host's steady clock in seconds.
+    static double SteadySeconds()
     {
-        return FramePacer(
-            fFrameSeconds,
-            [] {
-                return std::chrono::duration<double>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
-            },
-            [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); });
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    // The host's steady clock and a real sleep (or the wait given, such as
+    // one that serves the network meanwhile).
+    static FramePacer RealTime(double fFrameSeconds, SleepFn wait = nullptr)
+    {
+        if (!wait)
+            wait = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+        return FramePacer(fFrameSeconds, &SteadySeconds, std::move(wait));
     }
 
     // Call once before each frame runs.

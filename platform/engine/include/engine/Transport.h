@@ -24,7 +24,10 @@
 // engines' own messages: ENGINEMSG_ENTER, the client's first message, carries
 // its kEnterDataBytes of enter data; ENGINEMSG_WORLD, sent by the server at
 // every world start (and to a client that enters while a world runs), the
-// world's name. A packet that is not one whole message, or comes on a channel
+// world's name; ENGINEMSG_ECHO, from a client that has entered, with at most
+// kEchoBytes, which the server sends straight back on the same channel as it
+// reads it (the client's measure of how fast the server takes its packets).
+// A packet that is not one whole message, or comes on a channel
 // it does not belong to, is malformed and ends the connection.
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +48,8 @@ constexpr uint8_t kChannelEngine = 2;
 constexpr uint8_t kNetChannels = 3;
 constexpr uint8_t ENGINEMSG_ENTER = 1;  // client -> server: the enter data
 constexpr uint8_t ENGINEMSG_WORLD = 2;  // server -> client: the world's name
+constexpr uint8_t ENGINEMSG_ECHO = 3;   // client -> server -> client: the same bytes
+constexpr uint32_t kEchoBytes = 8;
 constexpr uint32_t kEnterDataBytes = 11;
 // The game port when none is given.
 constexpr uint16_t kDefaultGamePort = 27888;
