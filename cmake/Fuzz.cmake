@@ -8,7 +8,8 @@
 #   - fuzz_replay_<name>: built with the normal compiler and a small driver
 #     main (cmake/FuzzReplayMain.cpp) that feeds every file of the corpus to
 #     the entry point; the test "fuzz.<name>" replays the corpus, so an input
-#     that once crashed stays fixed;
+#     that once crashed stays fixed, and checks that the replay leaves
+#     nothing in the temporary folder;
 #   - fuzz_<name>: with KESMIR_FUZZ on (clang only), the libFuzzer program
 #     built with AddressSanitizer and UndefinedBehaviorSanitizer, run by
 #     scripts/fuzz.sh <name> <seconds>.
@@ -27,6 +28,7 @@ if(KESMIR_FUZZ)
 endif()
 
 set(KESMIR_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/FuzzReplayMain.cpp)
+set(KESMIR_NO_TEMP_LEFTOVERS ${CMAKE_CURRENT_LIST_DIR}/tests/no_temp_leftovers.sh)
 
 function(add_fuzz_target name)
   cmake_parse_arguments(FT "" "CORPUS" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
@@ -46,7 +48,9 @@ function(add_fuzz_target name)
   target_link_libraries(fuzz_replay_${name} PRIVATE ${FT_LIBS})
   target_include_directories(fuzz_replay_${name} PRIVATE ${FT_INCLUDES})
   target_compile_definitions(fuzz_replay_${name} PRIVATE ${FT_DEFINITIONS})
-  add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} ${FT_CORPUS})
+  # The replay leaves nothing in the temporary folder.
+  add_test(NAME fuzz.${name}
+           COMMAND bash ${KESMIR_NO_TEMP_LEFTOVERS} $<TARGET_FILE:fuzz_replay_${name}> ${FT_CORPUS})
 
   if(KESMIR_FUZZ)
     add_executable(fuzz_${name} ${FT_SOURCES})

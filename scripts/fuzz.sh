@@ -11,9 +11,12 @@
 # read). An input that fails is written to build-fuzz/findings/TARGET/; add
 # it to the target's corpus in the repository once it is fixed, so that the
 # test command replays it. Exits non-zero when the campaign found a failure.
+# JOBS sets the build's parallel jobs (default: the processor count), as for
+# the test command.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
+JOBS="${JOBS:-$(nproc)}"
 
 bash "$root/scripts/setup-deps.sh" fuzz
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -44,7 +47,7 @@ if [ -z "$corpus" ]; then
   exit 2
 fi
 
-ninja -C "$build" -j4 "fuzz_$target" >/dev/null
+ninja -C "$build" -j "$JOBS" "fuzz_$target" >/dev/null
 program="$(find "$build" -type f -name "fuzz_$target" -perm -u+x | head -n 1)"
 work="$build/corpus/$target"
 findings="$build/findings/$target"

@@ -202,10 +202,15 @@ void CAITaskPlayAnimation::Update()
     if (!pAI || m_bDone || !pAI->m_sCurAnim.IsEmpty())
         return;
     EngineServer* e = g_pEngine;
-    if (e->GetAnimationLoop(pAI->m_hObject))
+    const bool bReplaced =
+        e->CurrentAnimation(pAI->m_hObject) != e->FindAnimation(pAI->m_hObject, m_sAnim);
+    // A looping animation of a looping task plays on. A single play ends when
+    // another animation took its place, looping or not: a stop sets the
+    // looping idle, and a task waiting for a loop to finish would hold the
+    // character's thinking locked for good.
+    if ((m_bLoop || !bReplaced) && e->GetAnimationLoop(pAI->m_hObject))
         return;
-    if (e->CurrentAnimation(pAI->m_hObject) != e->FindAnimation(pAI->m_hObject, m_sAnim) ||
-        (e->AnimationStatus(pAI->m_hObject) & 1u) != 0) {
+    if (bReplaced || (e->AnimationStatus(pAI->m_hObject) & 1u) != 0) {
         m_bDone = 1;
         m_bSucceeded = 1;
     }

@@ -485,16 +485,17 @@ int CAIBrain::ReactMoodIdle()
 
 // ---- Mood updates ------------------------------------------------------------------
 
-void CAIBrain::TauntSound()
+void CAIBrain::TauntSound(bool bRestartWithoutSound)
 {
     CAIBase* pAI = m_pAI;
     if (!pAI || !m_AggressiveTauntTimer.IsDone() ||
         !(pAI->GetAttributeFloat("TauntChance", 0.5f) < BrainDraw()))
         return;
     const CString sSound = pAI->GetRandomSound("taunt", 1);
-    if (sSound.IsEmpty())
+    if (sSound.IsEmpty() && !bRestartWithoutSound)
         return;
-    PlaySoundFromObject(pAI->m_hObject, sSound, 2500.0f, 0, false, true, false, 100);
+    if (!sSound.IsEmpty())
+        PlaySoundFromObject(pAI->m_hObject, sSound, 2500.0f, 0, false, true, false, 100);
     m_AggressiveTauntTimer.Start(pAI->GetAttributeFloat("NextTauntTime", 10.0f));
 }
 

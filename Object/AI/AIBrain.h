@@ -256,9 +256,10 @@ protected:
     // An idle sound (idle and wander moods).
     void PlayIdleSound(bool bKeepHandle);
     // The aggressive taunt: once its timer has run out, a draw above
-    // "TauntChance" plays a "taunt" sound; only a played sound restarts the
-    // timer with "NextTauntTime".
-    void TauntSound();
+    // "TauntChance" plays a "taunt" sound; a played sound restarts the timer
+    // with "NextTauntTime", and with bRestartWithoutSound so does a won draw
+    // whose set has no sound.
+    void TauntSound(bool bRestartWithoutSound = false);
     // The fist or melee mode below the fist range (hold and patrol).
     void CloseRangeMode();
 };

@@ -55,10 +55,25 @@ uint32_t CAIAbel2::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_LOAD:
         SaveOrLoadTexts(msgId, pData, nResult, {strings[0], strings[1], strings[2], strings[3]},
                         kSavedStringChars, kSource, 240, 254);
+        SaveOrLoadPause(msgId, EngineDataToHandle(pData), nResult);
         break;
     default: break;
     }
     return nResult;
+}
+
+void CAIAbel2::SaveOrLoadPause(uint32_t msgId, MessageHandle h, uint32_t nResult)
+{
+    if (!g_pEngine || !h)
+        return;
+    auto* pBrain = dynamic_cast<CAIAbel2Brain*>(m_pBrain);
+    CAITimer pause;  // stands in for a missing brain's, so the bytes match
+    CAITimer& timer = pBrain ? pBrain->m_PauseTimer : pause;
+    if (msgId == ENGMSG_SAVE)
+        timer.Save(h);
+    else if (msgId == ENGMSG_LOAD && nResult == 0 &&
+             g_pEngine->GetMessageBytesLeft(h) >= CAITimer::kSavedBytes)
+        timer.Load(h);
 }
 
 int CAIAbel2::CreateBrain()

@@ -18,6 +18,10 @@ public:
     CString m_sSecondStageMsg;
 
 protected:
+    // The brain's pause, appended to the stored form after the texts so that
+    // a load keeps the time it had left; a record without it leaves the
+    // pause as the brain was made.
+    void SaveOrLoadPause(uint32_t msgId, MessageHandle h, uint32_t nResult);
     // A damage volume's absorbed blow also cancels the pending hint.
     void OnDamageAbsorbed(ObjHandle hSender) override;
 };

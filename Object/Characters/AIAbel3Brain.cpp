@@ -75,8 +75,13 @@ int CAIAbel3Brain::BeginDazed()
     CAIBase* pAI = m_pAI;
     if (!pAI)
         return 0;
-    pAI->m_Movement.Stop();
+    // The state first: the stop's idle animation is the dazed one. The idle
+    // task takes the place of the task he was dazed in, so that a stopped
+    // chase does not stay current and the fight starts a new one after.
     EnterState(ABEL3STATE_DAZED);
+    pAI->EndNextTask();
+    if (!pAI->StartTask(AITASK_IDLE, nullptr, 0))
+        pAI->m_Movement.Stop();
     m_DazedTimer.Start(pAI->GetAttributeFloat("DazedTime", 15.0f));
     return 1;
 }
@@ -88,6 +93,9 @@ void CAIAbel3Brain::UpdateDazed()
     if (const CAIAbel3* pAbel = Abel())
         TriggerNamedOrSelf(pAbel->m_sEndDazedTarget, pAbel->m_sEndDazedMessage);
     BeginMoodAggressive();
+    // Out of the daze, a standing Abel takes his own idle animation again.
+    if (m_pAI && m_nState != ABEL3STATE_DAZED && m_pAI->m_Movement.m_nState == MOVESTATE_STOPPED)
+        m_pAI->m_Movement.Stop();
 }
 
 void CAIAbel3Brain::Fight()

@@ -169,7 +169,11 @@ void CAIAbelBrain::UpdateWaveOfForce()
     if (!m_pAI)
         return;
     m_Task.Validate();
-    const bool bGoOn = m_bGuardPhase ? m_Task.Succeeded() != 0 : m_Task.IsDone() != 0;
+    // The run goes on once the cast is over. In the guard phase a success
+    // lets it go on at once; a cast that ended without one, or that a load
+    // lost (the watched task is not kept in a saved game), counts as over
+    // too, or he would stand in this state for good, absorbing every blow.
+    const bool bGoOn = m_Task.IsDone() != 0 || (m_bGuardPhase && m_Task.Succeeded() != 0);
     if (bGoOn && !BeginRunToCenter())
         BeginMoodAggressive();
 }

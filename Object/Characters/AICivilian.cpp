@@ -78,8 +78,14 @@ void CAICivilian::Precreate(CObjectCreateRecord* pRecord, float fData)
         if (g_pEngine->ReadPropAny("SkinVariant", &value) == 0)
             m_nSkinVariant = SkinVariantOf(value.m_nLong);
     }
-    if (!pRecord || m_nSkinVariant == 0)
+    if (!pRecord)
         return;
+    // Without a variant the record's skin is kept as it is, so that a load
+    // puts back the skin the civilian was made with.
+    if (m_nSkinVariant == 0) {
+        std::snprintf(m_sSkin, sizeof m_sSkin, "%s", pRecord->m_sSkinName);
+        return;
+    }
     // The skin text is a pattern of the table or the level's own name: only
     // its one "%d" is filled, nothing of it is ever formatted.
     if (FormatCivilianSkin(pRecord->m_sSkinName, m_nSkinVariant, m_sSkin, sizeof m_sSkin,
@@ -130,7 +136,10 @@ void CAICivilian::LoadCivilian(MessageHandle hRead)
     m_nSkinVariant = g_pEngine->ReadByte(hRead);
     g_pEngine->ReadString(hRead, m_sSkin, sizeof m_sSkin);
     m_sSkin[sizeof m_sSkin - 1] = 0;
-    // The skin it was saved with, whatever its "SkinVariant" says now.
+    // The skin it was saved with, whatever its "SkinVariant" says now (a
+    // record without one leaves the skin the object has).
+    if (!m_sSkin[0])
+        return;
     char sModel[kCivilianSkinChars] = "";
     char sSkin[kCivilianSkinChars] = "";
     g_pEngine->GetModelFiles(m_hObject, sModel, sizeof sModel, sSkin, sizeof sSkin);

@@ -1,5 +1,7 @@
 #include "Characters/AICowBrain.h"
 
+#include "AI/AIBaseTasks.h"
+
 #include "Framework/SaveGuard.h"
 #include "Framework/VectorOps.h"
 #include "Module/EngineInterface.h"
@@ -65,6 +67,11 @@ void CAICowBrain::UpdateThrown()
     }
     if (m_FallTimer.IsDone()) {
         m_bFalling = 0;
+        // The task from before the push ends: an idle task never does, and
+        // the cow would lie in its fall for good. The mood then starts
+        // afresh and the new idle task stands the cow up.
+        if (pAI->m_pCurTask && pAI->m_pCurTask->IsAttached())
+            pAI->m_pCurTask->End();
         BackToMood();
     }
 }

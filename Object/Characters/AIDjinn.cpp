@@ -3,8 +3,13 @@
 #include "AI/AIBaseTasks.h"
 #include "Characters/AIDjinnBrain.h"
 #include "Framework/SaveGuard.h"
+#include "Framework/SettingReads.h"
 #include "Framework/VectorOps.h"
 #include "Module/EngineInterface.h"
+
+#include <ButeMgr.h>
+
+#include <cmath>
 
 namespace {
 
@@ -47,11 +52,14 @@ int CAIDjinn::CreateBrain()
     return CreateCharacterBrain<CAIDjinnBrain>(*this, AIMOOD_AGGRESSIVE);
 }
 
-void CAIDjinn::SetUpOrbit()
+void CAIDjinn::SetUpOrbit(bool bRestored)
 {
-    m_bPhaseSet = 0;
-    m_fAngle = 0.0f;
-    m_fRadius = GetAttributeFloat("Radius", 100.0f);
+    // A restored djinn goes on from the angle it was saved at (a stored
+    // angle that is not a number starts the orbit again).
+    m_bPhaseSet = bRestored ? 1 : 0;
+    if (!bRestored || !std::isfinite(m_fAngle))
+        m_fAngle = 0.0f;
+    m_fRadius = GetButeLengthInherited(&g_AIButes, m_sAttributeSet, "Radius", 100.0f);
     m_fAngularSpeed = GetAttributeFloat("AngVel", 0.5f) * kTwoPi;
 }
 
@@ -72,7 +80,7 @@ uint32_t CAIDjinn::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         g_pEngine->SetColor(m_hObject, r, g, b, kAlpha);
         g_pEngine->SetObjFlags(m_hObject,
                                g_pEngine->GetObjFlags(m_hObject) & ~kFloatingClearedFlags);
-        SetUpOrbit();
+        SetUpOrbit(fData == 3.0f);
         break;
     }
     case ENGMSG_SAVE:

@@ -15,8 +15,10 @@ public:
     // CAIBase's update, then the orbit round the summoner.
     void Update() override;
 
-    // The orbit from the attribute set, its phase not yet settled.
-    void SetUpOrbit();
+    // The orbit from the attribute set ("Radius" a length within the
+    // settings' range); a fresh djinn's phase is not yet settled, a restored
+    // one keeps its saved angle and phase.
+    void SetUpOrbit(bool bRestored);
 
     float m_fAngle = 0.0f;         // radians
     float m_fRadius = 0.0f;        // "Radius"

@@ -54,8 +54,9 @@ CAISwat::~CAISwat()
 
 CILink& CAISwat::WarnedTalent()
 {
-    static CILink* s_pLink = new CILink();
-    return *s_pLink;
+    // Freed (and let go of) when the module is unloaded.
+    static CILink s_Link;
+    return s_Link;
 }
 
 void CAISwat::ClearWarnedTalent()
@@ -104,6 +105,9 @@ void CAISwat::SaveSwat(MessageHandle hWrite)
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_nTalentWarning));
     g_pEngine->WriteObject(hWrite, WarnedTalent().m_hTarget);
     WriteSaveGuard(hWrite);
+    // Appended: the gun rule's step, so that a failure line said before a
+    // save still fails the mission after the load.
+    g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_nGunWarning));
 }
 
 void CAISwat::LoadSwat(MessageHandle hRead)
@@ -113,6 +117,13 @@ void CAISwat::LoadSwat(MessageHandle hRead)
     const ObjHandle hTalent = g_pEngine->ReadObject(hRead);
     ReadSaveGuard(hRead, kSource, __LINE__);
     WarnedTalent().Link(m_hObject, hTalent);
+    // A record without the gun rule's step (or with an unknown one) leaves
+    // it where the constructor put it.
+    if (g_pEngine->GetMessageBytesLeft(hRead) >= 1) {
+        const uint8_t nGun = g_pEngine->ReadByte(hRead);
+        if (nGun <= kGunMissionFailed)
+            m_nGunWarning = nGun;
+    }
 }
 
 uint32_t CAISwat::KindEngineMessage(uint32_t msgId, void* pData, float fData,

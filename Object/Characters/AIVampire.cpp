@@ -9,6 +9,8 @@ namespace {
 constexpr uint32_t kGhostClearedFlags = OBJFLAG_STAIRSTEP | OBJFLAG_GRAVITY | OBJFLAG_TOUCHNOTIFY |
                                         OBJFLAG_OBJECTSOLID | OBJFLAG_SHADOW;
 static_assert(kGhostClearedFlags == 0x72002u);
+// A stored timer: duration, elapsed, real-time flag, start milliseconds.
+constexpr uint32_t kSavedTimerBytes = 4 + 4 + 1 + 4;
 
 }  // namespace
 
@@ -27,14 +29,30 @@ PropGroup("Arsenal", PROPFLAG_GROUP4 | PROPFLAG_HIDDEN), END_PROPERTIES
 uint32_t CAIVampire::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
     const uint32_t nResult = FamilyEngineMessage(*this, msgId, pData, fData, ALIGNMENT_GOOD);
-    if (msgId == ENGMSG_FIRSTUPDATE) {
-        // Fresh or restored: a ghost out of the damage list, with a whole
-        // life before it.
+    switch (msgId) {
+    case ENGMSG_FIRSTUPDATE:
+        // Fresh or restored: a ghost out of the damage list. A fresh one
+        // gets a whole life; a restored one the rest of the life it was
+        // saved with (a record without it: a whole life).
         if (g_pEngine)
             g_pEngine->SetObjFlags(m_hObject,
                                    g_pEngine->GetObjFlags(m_hObject) & ~kGhostClearedFlags);
         m_Damage.RemoveFromList();
-        m_LifeTimer.Start(GetAttributeFloat("TimeToLive", 30.0f));
+        if (fData != 3.0f || !m_bLifeRestored)
+            m_LifeTimer.Start(GetAttributeFloat("TimeToLive", 30.0f));
+        m_bLifeRestored = false;
+        break;
+    case ENGMSG_SAVE:
+        if (const MessageHandle hWrite = EngineDataToHandle(pData); hWrite && g_pEngine)
+            m_LifeTimer.Save(hWrite);
+        break;
+    case ENGMSG_LOAD:
+        if (const MessageHandle hRead = EngineDataToHandle(pData);
+            hRead && g_pEngine && nResult == 0 &&
+            g_pEngine->GetMessageBytesLeft(hRead) >= kSavedTimerBytes)
+            m_bLifeRestored = m_LifeTimer.Load(hRead);
+        break;
+    default: break;
     }
     return nResult;
 }

@@ -3,8 +3,9 @@
 // cannot be hurt or attacked, passes through objects without gravity, is on
 // no list of damageable objects, chases the nearest enemy and strikes it at
 // fist range (CAIVampireBrain), and removes itself "TimeToLive" seconds
-// after its first update. A restored vampire gets a fresh life: its life
-// is not saved. CAIVampireA is the placeable vampire.
+// after its first update. Its life is saved at the end of its record, so a
+// restored vampire lives only the rest of it. CAIVampireA is the placeable
+// vampire.
 #include "Characters/CharacterFrame.h"
 
 class CAIVampire : public CAIBase {
@@ -20,6 +21,8 @@ public:
     // The vampire's own life, started at every first update (the
     // character's summoned life, CAIBase::m_LifeTimer, is another).
     CAITimer m_LifeTimer;
+    // A load read the life; the restored first update keeps it.
+    bool m_bLifeRestored = false;
 };
 DECLARE_CLASS_RECORD(CAIVampire);
 

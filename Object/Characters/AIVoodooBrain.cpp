@@ -30,7 +30,9 @@ void CAIVoodooAssassinBrain::Fight()
     CAIBase* pAI = m_pAI;
     if (!pAI || m_nState != ASSASSINSTATE_FIGHT)
         return;
-    TauntSound();
+    // The decision is spent whether or not the set has a sound, so a set
+    // without sounds does not draw again every frame.
+    TauntSound(true);
     const ObjHandle hTarget = pAI->m_hTarget.m_hTarget;
     if (!hTarget || !CActor::FromHandle(hTarget) || pAI->m_nTargetVisibility == TARGETVIS_NONE)
         return;

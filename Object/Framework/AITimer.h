@@ -42,6 +42,8 @@ public:
     // clock now (read with the loaded flag and tick), so the remaining delay
     // is the one that was saved.
     bool Load(MessageHandle hRead);
+    // Bytes of the stored form.
+    static constexpr uint32_t kSavedBytes = 4 + 4 + 1 + 4;
 
     uint32_t m_dwStartTick;  // system milliseconds at the start
     int32_t m_bRealTime;     // 0: game clock; non-zero: system clock

@@ -11,22 +11,54 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <strings.h>
+#include <unordered_set>
 
 namespace {
 
 CCommandMgr* s_pCommandMgr = nullptr;
 
-// The call of ProcessCmd under way: how deep the texts run in it, the work
-// left and the outermost text (named when the work runs out).
+// The call of ProcessCmd under way: how deep the texts run in it, whether
+// its work ran out and the outermost text (named when the work runs out).
 struct CommandCall {
     int nDepth = 0;
-    int nWorkLeft = 0;
     bool bDropped = false;
     const char* sText = nullptr;
 };
 CommandCall s_Call;
+
+// The work budget the texts draw on: one per frame (a new game time opens a
+// new one) unless a console line holds one of its own.
+struct WorkPool {
+    int nLeft = 0;
+    float fTime = 0.0f;
+    bool bStarted = false;
+    bool bOwn = false;  // a console line's: no refill at a new game time
+};
+WorkPool s_Pool;
+
+void RefillForFrame()
+{
+    if (s_Pool.bOwn || !g_pEngine)
+        return;
+    const float fNow = g_pEngine->GetGameTime();
+    if (!s_Pool.bStarted || fNow != s_Pool.fTime)
+        s_Pool = WorkPool{CCommandMgr::kWorkBudget, fNow, true, false};
+}
+
+// The texts whose work ran out, by hash: each is named on the console once.
+constexpr size_t kMaxDroppedTexts = 1024;
+std::unordered_set<size_t> s_DroppedTexts;
+
+bool FirstDropOf(const char* sText)
+{
+    if (s_DroppedTexts.size() >= kMaxDroppedTexts)
+        s_DroppedTexts.clear();
+    return s_DroppedTexts.insert(std::hash<std::string_view>{}(sText ? sText : "")).second;
+}
 
 bool SameWord(const char* a, const char* b)
 {
@@ -115,6 +147,9 @@ void DelayedCmd::Reset()
 CCommandMgr::CCommandMgr()
 {
     s_pCommandMgr = this;
+    // A new game starts with a full budget and names every dropped text anew.
+    s_Pool = WorkPool{};
+    s_DroppedTexts.clear();
 }
 
 CCommandMgr::~CCommandMgr()
@@ -140,6 +175,7 @@ void CCommandMgr::ClearPendingCmds()
 {
     for (DelayedCmd& cmd : m_PendingCmds)
         cmd.Reset();
+    m_nHeldBackSlot = -1;
 }
 
 void CCommandMgr::ConsoleLine(const char* sFormat, ...)
@@ -185,15 +221,23 @@ bool CCommandMgr::IsValidCmd(const char* sText)
     return false;
 }
 
+int CCommandMgr::FrameWorkLeft()
+{
+    RefillForFrame();
+    return s_Pool.nLeft;
+}
+
 bool CCommandMgr::SpendWork()
 {
-    if (s_Call.nWorkLeft > 0) {
-        --s_Call.nWorkLeft;
+    if (s_Pool.nLeft > 0) {
+        --s_Pool.nLeft;
         return true;
     }
     if (!s_Call.bDropped) {
         s_Call.bDropped = true;
-        ConsoleLine(
+        // A text that runs again and again (a loop) is named once.
+        if (FirstDropOf(s_Call.sText))
+            ConsoleLine(
             "CCommandMgr::ProcessCmd() WARNING! Too much work; the rest of '%.*s' is dropped!",
             kDroppedTextShown, s_Call.sText ? s_Call.sText : "");
     }
@@ -204,13 +248,14 @@ bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot)
 {
     if (!g_pEngine || !sText || !*sText)
         return false;
-    // The outermost call opens the budget that everything it sets off
-    // shares.
+    // Everything the outermost call sets off draws on the frame's budget.
     struct Level {
         explicit Level(const char* s)
         {
-            if (s_Call.nDepth++ == 0)
-                s_Call = CommandCall{1, kWorkBudget, false, s};
+            if (s_Call.nDepth++ == 0) {
+                s_Call = CommandCall{1, false, s};
+                RefillForFrame();
+            }
         }
         ~Level() { --s_Call.nDepth; }
     } level(sText);
@@ -245,6 +290,15 @@ bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot)
         }
     }
     return true;
+}
+
+bool CCommandMgr::ProcessConsoleCmd(const char* sText)
+{
+    const WorkPool frame = s_Pool;
+    s_Pool = WorkPool{kWorkBudget, frame.fTime, frame.bStarted, true};
+    const bool bResult = ProcessCmd(nullptr, sText, -1);
+    s_Pool = frame;
+    return bResult;
 }
 
 // ---------------------------------------------------------------------------
@@ -461,17 +515,28 @@ void CCommandMgr::Update()
     if (!g_pEngine)
         return;
     float fFrame = g_pEngine->GetFrameSeconds();
-    // One pass over the slots in index order. A command queued by one that
-    // runs in this pass is counted down in the same pass when it took a
-    // later slot (so a DELAY 0 placed there runs this frame), and from the
-    // next frame on when it took an earlier one.
-    for (int i = 0; i < kNumPendingCmds; ++i) {
+    // One pass over the slots in index order, from the first slot a spent
+    // budget held back in the last pass (so that costly commands early in
+    // the order cannot hold back later ones for good). A command queued by
+    // one that runs in this pass is counted down in the same pass when it
+    // took a slot later in the pass (so a DELAY 0 placed there runs this
+    // frame), and from the next frame on otherwise.
+    const int nFirst = m_nHeldBackSlot >= 0 ? m_nHeldBackSlot : 0;
+    m_nHeldBackSlot = -1;
+    for (int k = 0; k < kNumPendingCmds; ++k) {
+        const int i = (nFirst + k) % kNumPendingCmds;
         DelayedCmd& slot = m_PendingCmds[i];
         if (!slot.InUse())
             continue;
         slot.fDelay -= fFrame;
         if (slot.fDelay > 0.0f)
             continue;
+        // The frame's work is spent: the command stays due for the next.
+        if (FrameWorkLeft() <= 0) {
+            if (m_nHeldBackSlot < 0)
+                m_nHeldBackSlot = i;
+            continue;
+        }
 
         BaseClass* pSender = nullptr;
         if (!slot.sObjectName.empty()) {

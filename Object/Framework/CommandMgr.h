@@ -70,13 +70,15 @@ public:
     // A command is one word of a statement, so it fits the splitter's text.
     static constexpr uint32_t kMaxCommandText = CWordList::kTextSize;
     static constexpr uint32_t kMaxNameText = 256;
-    // The work one text may set off within one call: its statements, the
-    // statements of the commands they run in turn and the names MSG sends
-    // to, each counting one. Nested MSG statements whose message is itself a
-    // command double the work with each level; past this the rest of the
-    // call is dropped. Delayed commands get a budget of their own each time
-    // they run.
-    static constexpr int kWorkBudget = 16384;
+    // The command work one frame may set off in all: the statements of every
+    // text run while the frame's game time holds (the texts triggers and
+    // objects send, the pending commands Update runs), the statements of the
+    // commands they run in turn and the names MSG sends to, each counting
+    // one. Nested MSG statements whose message is itself a command double
+    // the work with each level; past this the rest of the text under way is
+    // dropped, and pending commands that come due wait for the next frame.
+    // A console line runs on a budget of the same size of its own.
+    static constexpr int kWorkBudget = 2048;
     // Characters of the text the dropping line names.
     static constexpr int kDroppedTextShown = 64;
 
@@ -94,6 +96,11 @@ public:
     // command are ignored. nSlot is the pending slot being run, -1 otherwise.
     // False for a null or empty text.
     static bool ProcessCmd(BaseClass* pSender, const char* sText, int nSlot);
+    // ProcessCmd for a line typed at the console: it runs on a work budget
+    // of its own and leaves the frame's budget as it was.
+    static bool ProcessConsoleCmd(const char* sText);
+    // The work the current frame has left (kWorkBudget at a new frame).
+    static int FrameWorkLeft();
     // True when the first statement of the text is a command with the right
     // number of words (a wrong count is reported on the console).
     static bool IsValidCmd(const char* sText);
@@ -153,6 +160,7 @@ private:
 
     DelayedCmd m_PendingCmds[kNumPendingCmds];
     int m_nRunningSlot = -1;  // the slot whose command Update is running
+    int m_nHeldBackSlot = -1;  // the first due slot the last pass held back
 
     // Counts one unit of work of the call under way; false once the budget
     // is spent (the first time with the console line).

@@ -73,7 +73,14 @@ float GetButeFloatInherited(ButeMgr* pButes, const char* sTag, const char* sKey,
         fValue = pButes->GetFloat(sAt, sKey, fDefault);
         return pButes->Success();
     });
-    return fValue;
+    // A value out of the float's range (or not a number) is no setting.
+    return std::isfinite(fValue) ? fValue : fDefault;
+}
+
+float GetButeLengthInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault)
+{
+    const float fValue = GetButeFloatInherited(pButes, sTag, sKey, fDefault);
+    return fValue >= 0.0f && fValue <= kMaxSettingLength ? fValue : fDefault;
 }
 
 int GetButeIntInherited(ButeMgr* pButes, const char* sTag, const char* sKey, int nDefault)

@@ -28,7 +28,12 @@ float ConsoleVarFloatOr(const char* sName, float fDefault);
 // ---------------------------------------------------------------------------
 constexpr int kMaxButeParentDepth = 32;
 
+// A value that is not a finite number gives the default.
 float GetButeFloatInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault);
+// A length or distance in world units: GetButeFloatInherited's value when it
+// lies within 0 to kMaxSettingLength, else the default.
+constexpr float kMaxSettingLength = 1.0e6f;
+float GetButeLengthInherited(ButeMgr* pButes, const char* sTag, const char* sKey, float fDefault);
 int GetButeIntInherited(ButeMgr* pButes, const char* sTag, const char* sKey, int nDefault);
 CString GetButeStringInherited(ButeMgr* pButes, const char* sTag, const char* sKey,
                                const char* sDefault);

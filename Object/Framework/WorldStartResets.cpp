@@ -5,11 +5,11 @@
 namespace {
 
 // Built on first use, so that registrations from any file's static
-// initialisation find it; never destroyed.
+// initialisation find it; freed when the module is unloaded.
 std::vector<void (*)()>& Resets()
 {
-    static auto* s_pResets = new std::vector<void (*)()>();
-    return *s_pResets;
+    static std::vector<void (*)()> s_Resets;
+    return s_Resets;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "Shell/GameClient.h"
 
 CDialogueWindow* g_pDialogueWindow = nullptr;
 
@@ -24,7 +25,8 @@ CDialogueWindow::CDialogueWindow()
       m_hAIOwner(0),
       m_nValue(0),
       m_nOpenId(0),
-      m_bMore(0)
+      m_bMore(0),
+      m_hShownTo(0)
 {
 }
 
@@ -103,8 +105,33 @@ void CDialogueWindow::Load(MessageHandle hRead)
     SendOpen();
 }
 
-void CDialogueWindow::SendOpen() const
+namespace {
+// The client of the game's first player (clients in the order they came),
+// else the first client there is; 0 when none is there.
+ClientHandle FirstPlayersClient()
 {
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        if (p->m_Value->m_hClient != 0 && p->m_Value->m_hPlayer != 0)
+            return p->m_Value->m_hClient;
+    }
+    return g_pEngine != nullptr ? g_pEngine->NextClient(0) : 0;
+}
+}  // namespace
+
+bool CDialogueWindow::IsShownTo(ClientHandle hClient) const
+{
+    if (m_nOpenId == 0 || hClient == 0)
+        return false;
+    // A client that has gone since passes the window on to the first player's.
+    const ClientHandle hShownTo =
+        m_hShownTo != 0 && CGameClient::FindByHandle(m_hShownTo) != nullptr ? m_hShownTo
+                                                                             : FirstPlayersClient();
+    return hClient == hShownTo;
+}
+
+void CDialogueWindow::SendOpen()
+{
+    m_hShownTo = FirstPlayersClient();
     if (g_pEngine == nullptr)
         return;
     const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_DIALOGUE_WINDOW);

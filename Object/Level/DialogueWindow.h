@@ -10,6 +10,7 @@
 #include "Protocol/MessageIds.h"
 #include "Framework/QelBase.h"
 
+#include <engine/EngineTypes.h>
 #include <mfc/CString.h>
 
 #include <cstdint>
@@ -51,6 +52,9 @@ public:
     // StopDialogue (value). The client closed its window itself, so no close
     // message is sent.
     void OnChoice(uint32_t nId, uint8_t nChoice, uint32_t nLineId);
+    // Whether a close request of the client counts: only the client the
+    // open window was shown to may close it for everyone.
+    bool IsShownTo(ClientHandle hClient) const;
 
     int32_t m_bEnabled;
     ObjHandle m_hCinematicOwner;  // the cinematic trigger whose line holds the window (watched)
@@ -61,6 +65,9 @@ public:
     CString m_sSpeaker;
     uint8_t m_bMore;
     CString m_sDecisions;
+    // The client the window is shown to: the client of the game's first
+    // player when it opened (the one client of a single-player game), 0 for none.
+    ClientHandle m_hShownTo;
 
 private:
     // Stored form: dword open id, objects cinematic owner and AI owner,
@@ -70,8 +77,9 @@ private:
     // (the one the world start made goes), watches its owner again and, with
     // a window open, sends the open form to all clients.
     void Load(MessageHandle hRead);
-    // The open form of SMSG_DIALOGUE_WINDOW to all clients.
-    void SendOpen() const;
+    // The open form of SMSG_DIALOGUE_WINDOW to all clients; the client of
+    // the first player is the one it is shown to.
+    void SendOpen();
     // Releases the owner and ends its line: a cinematic is stopped
     // (bStopCinematic) or handed the choice, an AI owner gets StopDialogue.
     void EndOwnersLine(bool bStopCinematic, uint8_t nChoice, uint32_t nLineId);

@@ -162,6 +162,26 @@ void WriteServerRules(const MultiplayerSettings& s, RulesListing listing,
     else
         std::snprintf(sSize, sizeof(sSize), "0");
     std::memcpy(record + 17, sSize, sizeof(sSize));
-    PutInt16(record + 26, s.m_nKillLimit);
-    PutInt32(record + 28, s.m_nTimeLimit);
+    PutInt16(record + 26, s.IsTeamGame() ? 0 : s.m_nKillLimit);
+    PutInt32(record + 28, s.IsTeamGame() ? 0 : s.m_nTimeLimit);
+}
+
+std::vector<uint8_t> WriteStartData(int32_t nMode, int32_t nMaxPlayers)
+{
+    std::vector<uint8_t> data(kStartDataMaxPlayersOffset + 4, 0);
+    PutInt32(data.data() + kStartDataModeOffset, nMode);
+    PutInt32(data.data() + kStartDataMaxPlayersOffset, nMaxPlayers);
+    return data;
+}
+
+int32_t StartDataMaxPlayers(const void* pData, uint32_t nLength)
+{
+    if (pData == nullptr || nLength < kStartDataMaxPlayersOffset + 4)
+        return 0;
+    const auto* p = static_cast<const uint8_t*>(pData) + kStartDataMaxPlayersOffset;
+    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(p[0]) |
+                                           static_cast<uint32_t>(p[1]) << 8 |
+                                           static_cast<uint32_t>(p[2]) << 16 |
+                                           static_cast<uint32_t>(p[3]) << 24);
+    return n > 0 ? n : 0;
 }

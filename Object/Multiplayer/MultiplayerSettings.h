@@ -88,8 +88,18 @@ MultiplayerSettings ResolveMultiplayerSettings(ButeMgr& settings);
 // written field by field, the rest zero: int16 starting health at 0, int16
 // Kesmir at 2, int32 restrictions at 4, new talents at 8, retail only at 12,
 // uint8 deck type at 16, char[9] deck size text at 17, int16 kill limit at
-// 26, int32 time limit in minutes at 28.
+// 26, int32 time limit in minutes at 28. A team game has no kill or time
+// limit: both are 0 there, whatever section "DeathMatch" holds.
 constexpr size_t kServerRulesRecordSize = 32;
 enum class RulesListing { GameSpy, Won };  // "All" or "ALL" for an unlimited deck
 void WriteServerRules(const MultiplayerSettings& s, RulesListing listing,
                       uint8_t (&record)[kServerRulesRecordSize]);
+
+// The engine's start data of a game: int32 game mode (1 multiplayer) and,
+// when the server program hosts on the network, int32 the most players its
+// host takes; little-endian.
+constexpr uint32_t kStartDataModeOffset = 0;
+constexpr uint32_t kStartDataMaxPlayersOffset = 4;
+std::vector<uint8_t> WriteStartData(int32_t nMode, int32_t nMaxPlayers);
+// The host's maximum of players in the start data, or 0 when it gives none.
+int32_t StartDataMaxPlayers(const void* pData, uint32_t nLength);

@@ -20,10 +20,13 @@
 #include <ButeMgr.h>
 #include <engine/LoadLevelFlags.h>
 
+#include <runtime/CrtTime.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 CMultiplayerShell* g_pMultiplayerShell = nullptr;
@@ -109,7 +112,7 @@ bool CMultiplayerShell::InitShell(const void* pStartData, uint32_t nLength)
     g_MultiPlaySettings.ParseMemory("", "", 0);
     if (!g_MultiPlaySettings.ParseFile(kMultiPlaySettingsFile))
         return false;
-    m_Settings = ResolveMultiplayerSettings(g_MultiPlaySettings);
+    m_Settings = ResolveSettings();
     m_fStartingHealth = ClampStartingValue(m_Settings.m_fStartingHealth, GetHealthCap());
     m_fStartingKesmir = ClampStartingValue(m_Settings.m_fStartingKesmir, GetKesmirCap());
     LoadTalentRestrictions();
@@ -127,7 +130,10 @@ bool CMultiplayerShell::InitShell(const void* pStartData, uint32_t nLength)
     }
     m_nGamePort = m_Settings.m_nPort;
     m_bUseWON = m_Settings.m_bUseWON;
-    m_nMaxPlayers = m_Settings.m_nMaxPlayers;
+    // The engine's host takes at most the players its server program was
+    // told; the listings say that number, not the settings' one.
+    const int32_t nHostMax = StartDataMaxPlayers(pStartData, nLength);
+    m_nMaxPlayers = nHostMax > 0 ? nHostMax : m_Settings.m_nMaxPlayers;
     InitWon();
     RegisterWon();
     m_HostListTimer.Start(0.0f);
@@ -164,10 +170,9 @@ void CMultiplayerShell::InitGameSpy()
         return;
     }
     sKey.assign(sKey.size(), '\0');
-    if (m_pServer != nullptr) {
-        EngineServer* pServer = m_pServer;
-        m_GameSpy.SetClock([pServer] { return pServer->GetMillisecondTick(); });
-    }
+    // Heartbeats keep wall-clock time: the engine's tick falls behind it
+    // when frames run late under load.
+    m_GameSpy.SetClock([] { return crt::HostTimeGetTime(); });
     m_GameSpy.SetMasterHost(m_Settings.m_sGameSpyMaster);
     m_GameSpy.SetSender(&m_GameSpySender);
 }
@@ -264,7 +269,6 @@ void CMultiplayerShell::RegisterWon()
     WonAddress address;
     address.Set(sHost, GetGamePort());
     m_nGameType = m_Settings.m_nGameType;
-    m_nMaxPlayers = m_Settings.m_nMaxPlayers;
     WonGameRecord game;
     game.m_bValid = true;
     game.m_nGameType = m_nGameType;
@@ -354,6 +358,19 @@ uint16_t CMultiplayerShell::GetGamePort() const
         m_pServer->GetHostAddress(sAddress, sizeof(sAddress), &nPort, 0) == 0 && nPort != 0)
         return nPort;
     return m_nGamePort;
+}
+
+MultiplayerSettings CMultiplayerShell::ResolveSettings() const
+{
+    MultiplayerSettings s = ResolveMultiplayerSettings(g_MultiPlaySettings);
+    if (m_pServer == nullptr)
+        return s;
+    for (auto [sVar, pnLimit] : {std::pair{"KillLimit", &s.m_nKillLimit},
+                                 std::pair{"TimeLimit", &s.m_nTimeLimit}}) {
+        if (const ConVarHandle hVar = m_pServer->FindConsoleVar(sVar); hVar != 0)
+            *pnLimit = RealToInt<int32_t>(m_pServer->ConsoleVarFloat(hVar));
+    }
+    return s;
 }
 
 bool CMultiplayerShell::GetServerRules(uint8_t (*pRecord)[kServerRulesRecordSize],
@@ -590,7 +607,7 @@ bool CMultiplayerShell::StartWorld(int32_t nIndex)
     nIndex = ((nIndex % nCount) + nCount) % nCount;
 
     uint8_t nError = 0;
-    const MultiplayerSettings s = ResolveMultiplayerSettings(g_MultiPlaySettings);
+    const MultiplayerSettings s = ResolveSettings();
     if (s.IsTeamGame())
         m_pNetGameMgr.reset(new CNetTeamMgr());
     else
@@ -600,6 +617,7 @@ bool CMultiplayerShell::StartWorld(int32_t nIndex)
         nError = WORLDERR_NET_START;
     }
 
+    const CString sRunningWorld = m_sWorldName;
     m_sWorldName = m_Worlds[nIndex];
     m_nCurrentWorld = nIndex;
     const std::string sName = m_sWorldName.GetString();
@@ -614,6 +632,8 @@ bool CMultiplayerShell::StartWorld(int32_t nIndex)
         nError = WORLDERR_LEVEL_CHECK;
     }
     if (nError != 0) {
+        // The world name stays the one still running (none when no level runs).
+        m_sWorldName = m_pServer->GetLevelObject() != 0 ? sRunningWorld : CString();
         SendWorldError(0, nError);
         if (++m_nFailedStarts >= nCount && !m_bCycleStopped) {
             m_bCycleStopped = true;

@@ -120,9 +120,16 @@ public:
     float GetStartingHealth() const;
     float GetStartingKesmir() const;
     const MultiplayerSettings& GetSettings() const { return m_Settings; }
+    // The settings file's values as the game plays them: the console
+    // variables "KillLimit" and "TimeLimit" (minutes), when the server was
+    // given them ("+KillLimit 5" on its command line), take the place of the
+    // limits of section "DeathMatch".
+    MultiplayerSettings ResolveSettings() const;
     const char* GetHostName() const { return m_Settings.m_sSessionName.c_str(); }
+    // The running world ("" while none runs).
     const char* GetWorldName() const { return m_sWorldName.GetString(); }
-    const char* GetGameTypeName() const { return "deathmatch"; }
+    // The players the game takes: the engine's host's maximum when the
+    // start data gives one, else "Server"/"MaxPlayers".
     int32_t GetMaxPlayers() const { return m_nMaxPlayers; }
     // The engine's host port once it hosts, else the settings' port.
     uint16_t GetGamePort() const;

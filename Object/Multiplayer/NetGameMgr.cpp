@@ -5,7 +5,9 @@
 
 int CNetDeathMatchMgr::Init()
 {
-    const MultiplayerSettings s = ResolveMultiplayerSettings(g_MultiPlaySettings);
+    const MultiplayerSettings s = g_pMultiplayerShell != nullptr
+                                      ? g_pMultiplayerShell->ResolveSettings()
+                                      : ResolveMultiplayerSettings(g_MultiPlaySettings);
     m_nKillLimit = s.m_nKillLimit;
     m_nTimeLimit = s.m_nTimeLimit * 60;
     m_nKillPoints = s.m_nPlayerKillPoints;

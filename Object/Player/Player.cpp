@@ -212,7 +212,8 @@ CPlayer::CPlayer()
       m_fMinFallDist(0.0f),
       m_vPosition{},
       m_bSwitchPending(0),
-      m_nClientFreezes(0)
+      m_nClientFreezes(0),
+      m_bPhonePending(0)
 {
     // The motion aggregate answers first.
     AddAggregate(&m_Motion);

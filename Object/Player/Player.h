@@ -315,6 +315,9 @@ public:
     int32_t m_bSwitchPending;
     // Freezes this player's client asked for and has not released yet.
     int32_t m_nClientFreezes;
+    // A CELLPHONE came while the state lock was set (a cast, a landing, a
+    // death): the call rings once the lock clears. Saved with the player.
+    uint8_t m_bPhonePending;
 
 private:
     void FreeInputRecords();
@@ -342,6 +345,9 @@ private:
     void SendSpecialEffect(uint8_t nType);
     void SendFloatToSelf(uint32_t msgId, float fValue);
     void CheckFall(const Vector& vNewPos);
+    // The CELLPHONE call: the phone is pulled (a drawn gun holstered first),
+    // taken and put away, and the ring plays. Needs the lock clear.
+    void StartPhoneCall();
 };
 
 // Small message helpers the player's sources share.

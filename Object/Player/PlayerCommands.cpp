@@ -95,6 +95,27 @@ void FillPlayerCommands()
         s_PlayerCmds.SetAt(kPlayerCmdWords[i], i);
 }
 
+void CPlayer::StartPhoneCall()
+{
+    m_bPhonePending = 0;
+    if (!HasStatus(PLAYERSTATUS_HASPHONE) || m_bStateLock)
+        return;
+    if (m_nSelectedItem == ITEM_GUN) {
+        AddState(PLAYERSTATE_GUNHOLSTER, nullptr, true);
+        AddState(PLAYERSTATE_PHONEPULL, nullptr, false);
+    } else {
+        AddState(PLAYERSTATE_PHONEPULL, nullptr, true);
+    }
+    m_nSelectedItem = ITEM_PHONE;
+    AddState(PLAYERSTATE_PHONETALKING, nullptr, false);
+    AddState(PLAYERSTATE_PHONEAWAY, nullptr, false);
+    m_bStateLock = 1;
+    if (!m_hRingSound)
+        m_hRingSound = PlaySoundLocal("sounds\\items\\cellring.wav", kRingRadius, kRingPriority,
+                                      kRingFlags, 100);
+    SendByteToClient(SMSG_HAND_STATE, ITEM_PHONE);
+}
+
 void CPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
 {
     CActor::HandleTriggerCommand(pWords, hSender);
@@ -127,24 +148,13 @@ void CPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
             m_sPhoneReminder = w[2];
         if (!HasStatus(PLAYERSTATUS_HASPHONE))
             return;
-        // Under the state lock no pull state can be queued: the call would
-        // ring for good with the phone marked in hand but never taken out.
-        if (m_bStateLock)
+        // Under the state lock no pull state can be queued: the call waits
+        // and rings once the lock clears (Update).
+        if (m_bStateLock) {
+            m_bPhonePending = 1;
             return;
-        if (m_nSelectedItem == ITEM_GUN) {
-            AddState(PLAYERSTATE_GUNHOLSTER, nullptr, true);
-            AddState(PLAYERSTATE_PHONEPULL, nullptr, false);
-        } else {
-            AddState(PLAYERSTATE_PHONEPULL, nullptr, true);
         }
-        m_nSelectedItem = ITEM_PHONE;
-        AddState(PLAYERSTATE_PHONETALKING, nullptr, false);
-        AddState(PLAYERSTATE_PHONEAWAY, nullptr, false);
-        m_bStateLock = 1;
-        if (!m_hRingSound)
-            m_hRingSound = PlaySoundLocal("sounds\\items\\cellring.wav", kRingRadius, kRingPriority,
-                                          kRingFlags, 100);
-        SendByteToClient(SMSG_HAND_STATE, ITEM_PHONE);
+        StartPhoneCall();
         return;
     case PCMD_REMINDER:
         if (nWords < 2)

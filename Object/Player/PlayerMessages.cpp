@@ -59,6 +59,22 @@ Vector PositionOf(ObjHandle hObject)
     return v;
 }
 
+// Where a cast's range to a named target is measured: a world model's nearest
+// point of its box (position plus and minus its half sizes) to vFrom, any
+// other object's position vPos.
+Vector NearestPointOfTarget(ObjHandle hTarget, const Vector& vPos, const Vector& vFrom)
+{
+    if (g_pEngine->Utility()->GetObjectType(hTarget) != OBJTYPE_WORLDMODEL)
+        return vPos;
+    Vector vHalf{};
+    g_pEngine->GetExtents(hTarget, &vHalf);
+    auto clamp = [](float f, float fCentre, float fHalf) {
+        return std::fmax(fCentre - fHalf, std::fmin(f, fCentre + fHalf));
+    };
+    return Vector{clamp(vFrom.x, vPos.x, vHalf.x), clamp(vFrom.y, vPos.y, vHalf.y),
+                  clamp(vFrom.z, vPos.z, vHalf.z)};
+}
+
 // OBJMSG_PICKUP of an item to the player itself.
 void PickUp(CPlayer* pPlayer, uint8_t nKind, const char* sKey)
 {
@@ -239,9 +255,12 @@ void CPlayer::OnPlayerAction(MessageHandle hRead)
             if (cast.m_hTarget) {
                 // The point is the client's offset from the target; the
                 // target itself must lie within range too, or an offset back
-                // toward the player would reach any object of the level.
+                // toward the player would reach any object of the level. A
+                // world model counts from the nearest point of its box, so a
+                // long wall or floor whose centre lies far away still takes
+                // a cast at its near end.
                 const Vector v = PositionOf(cast.m_hTarget);
-                if (!inRange(v))
+                if (!inRange(NearestPointOfTarget(cast.m_hTarget, v, vMe)))
                     return;
                 vAim = Vector{v.x + vAim.x, v.y + vAim.y, v.z + vAim.z};
             }

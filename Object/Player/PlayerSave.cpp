@@ -106,6 +106,7 @@ struct LoadedRecord {
     uint8_t bStateLock = 0, bPlayingAsBobby = 0, nActiveCameras = 0, bLockedSent = 0;
     Vector vFallStart{};
     uint8_t bOnGround = 0, bMissionFailed = 0;
+    uint8_t bPhonePending = 0;
 
     ~LoadedRecord()
     {
@@ -176,6 +177,9 @@ bool ReadRecord(RecordReader& r, LoadedRecord* p)
     p->bOnGround = r.Byte();
     p->bMissionFailed = r.Byte();
     r.Guard(2859);
+    // Appended later: a record saved before it ends at the guard.
+    if (!r.Damaged() && g_pEngine->GetMessageBytesLeft(r.Handle()) > 0)
+        p->bPhonePending = r.Byte();
     return !r.Damaged();
 }
 
@@ -278,6 +282,7 @@ void CPlayer::Save(MessageHandle hWrite)
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_bOnGround));
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_bMissionFailed));
     WriteSaveGuard(hWrite);
+    g_pEngine->WriteByte(hWrite, m_bPhonePending);
 }
 
 bool CPlayer::Load(MessageHandle hRead)
@@ -350,6 +355,7 @@ bool CPlayer::Load(MessageHandle hRead)
     m_vFallStart = rec.vFallStart;
     m_bOnGround = rec.bOnGround;
     m_bMissionFailed = rec.bMissionFailed;
+    m_bPhonePending = rec.bPhonePending ? 1 : 0;
     if (rec.nItems & kItemPhone)
         SendAddItemToAll(ITEM_PHONE, "Phone", false);
     if (rec.nItems & kItemGun)

@@ -114,6 +114,9 @@ void CPlayer::Update()
         m_Damage.SendStatsToClient(GetClient());
         return;
     }
+    // A call that came under the state lock rings once the lock is clear.
+    if (m_bPhonePending && !m_bStateLock)
+        StartPhoneCall();
     CActor::Update();
 
     // Kesmir: an insane player regains it (and loses health) once the

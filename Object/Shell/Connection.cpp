@@ -22,6 +22,8 @@
 #include <string>
 
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
+uint64_t CConnection::s_nQueueCount = 0;
+uint64_t CConnection::s_nSlotGrants = 0;
 
 namespace {
 
@@ -183,7 +185,9 @@ CConnection::CConnection(CGameClient* pClient)
       m_bTimeoutActive(0),
       m_pClient(pClient),
       m_nUploadedTalents(0),
-      m_nUploadBytes(0)
+      m_nUploadBytes(0),
+      m_nQueuedAt(0),
+      m_nSlotGrant(0)
 {
     if (s_StateMap.BeginFill()) {
         s_StateMap.Set(CONNSTATE_QUEUED, &CConnection::WaitForSlot, nullptr);
@@ -358,11 +362,41 @@ void CConnection::Restart()
     Start();
 }
 
+uint64_t CConnection::LastGrantToAddress() const
+{
+    uint64_t nLast = 0;
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        const CConnection* pOther = p->m_Value->m_pConnection;
+        if (pOther != nullptr && pOther->m_sAddress == m_sAddress)
+            nLast = std::max(nLast, pOther->m_nSlotGrant);
+    }
+    return nLast;
+}
+
+CConnection* CConnection::NextInLine()
+{
+    CConnection* pBest = nullptr;
+    uint64_t nBestGrant = 0;
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        CConnection* pWaiting = p->m_Value->m_pConnection;
+        if (pWaiting == nullptr || pWaiting->m_nState != CONNSTATE_QUEUED)
+            continue;
+        const uint64_t nGrant = pWaiting->LastGrantToAddress();
+        if (pBest == nullptr || nGrant < nBestGrant ||
+            (nGrant == nBestGrant && pWaiting->m_nQueuedAt < pBest->m_nQueuedAt)) {
+            pBest = pWaiting;
+            nBestGrant = nGrant;
+        }
+    }
+    return pBest;
+}
+
 void CConnection::WaitForSlot()
 {
-    if (s_pTalentExchangeClient != nullptr)
+    if (s_pTalentExchangeClient != nullptr || NextInLine() != this)
         return;
     s_pTalentExchangeClient = m_pClient;
+    m_nSlotGrant = ++s_nSlotGrants;
     m_SlotTimer.Start(kTalentExchangeDeadline);
     if (!RequestTalents())
         Fail(JOINFAIL_REQUEST_TALENTS);
@@ -651,6 +685,12 @@ void CConnection::OnHello(MessageHandle hRead)
         Fail(JOINFAIL_LEVEL_CHECK);
         return;
     }
+    // The address the engine saw, not the value the client claims.
+    char sAddress[kClientAddressSize] = {};
+    if (m_pClient != nullptr)
+        g_pEngine->GetClientAddress(m_pClient->m_hClient, sAddress, sizeof(sAddress));
+    m_sAddress = sAddress;
+    m_nQueuedAt = ++s_nQueueCount;
     SetState(CONNSTATE_QUEUED);
 }
 

@@ -16,7 +16,11 @@
 //
 // One client at a time exchanges talent definitions (s_pTalentExchangeClient);
 // the others wait in QUEUED. The slot has an overall deadline that
-// keep-alives do not extend, so one client cannot hold it for ever.
+// keep-alives do not extend, so one client cannot hold it for ever. A free
+// slot goes to the waiting client of the network address served longest ago
+// (never served first), among the clients of one address to the one that
+// queued first: one sender's many joiners cannot fill the queue ahead of
+// other senders, and the joiners of one machine still take their turns.
 #include "Framework/AITimer.h"
 #include "Framework/BaseState.h"
 #include "Framework/HashTable.h"
@@ -60,6 +64,8 @@ constexpr float kKeepAliveInterval = 1.0f;
 constexpr float kDefaultJoinTimeout = 15.0f;
 // Buffer of a talent name read from a request (at most 255 characters).
 constexpr uint32_t kTalentNameSize = 256;
+// Buffer of a client's network address text (dotted IPv4 or IPv6).
+constexpr uint32_t kClientAddressSize = 64;
 // Buffer of a player name read from JOINREQ_SETUP (at most 255 characters).
 constexpr uint32_t kPlayerNameSize = 256;
 
@@ -128,6 +134,9 @@ public:
 
     // The client that holds the talent-exchange slot, or null.
     static CGameClient* s_pTalentExchangeClient;
+    // The clients' turns at the slot: counters of queue entries and of grants.
+    static uint64_t s_nQueueCount;
+    static uint64_t s_nSlotGrants;
 
     CAITimer m_TimeoutTimer;
     CAITimer m_KeepAliveTimer;
@@ -144,10 +153,21 @@ public:
     int32_t m_nUploadedTalents;
     // Byte count of the upload being parsed (for the integrity check).
     uint32_t m_nUploadBytes;
+    // The network address the client joined from ("" for none, e.g. a
+    // client of the server's own process), read at its HELLO.
+    CString m_sAddress;
+    // When it last queued for the slot, and the grant that last gave it the
+    // slot (0: never); the slot goes by these (see above).
+    uint64_t m_nQueuedAt;
+    uint64_t m_nSlotGrant;
 
 private:
     // State updates of the map.
     void WaitForSlot();
+    // The waiting connection whose turn it is at a free slot, or null.
+    static CConnection* NextInLine();
+    // The latest grant of the slot to any client of this connection's address.
+    uint64_t LastGrantToAddress() const;
     void Restart();
 
     void UpdateTimers();

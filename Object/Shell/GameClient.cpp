@@ -96,6 +96,7 @@ void CGameClient::Reset()
     delete m_pConnection;
     m_pConnection = nullptr;
     m_Chunks.Reset();
+    m_ChatRate = CChatRate();
     m_GivenTalents.RemoveAll();
 }
 

@@ -8,6 +8,7 @@
 // order.
 #include "Framework/HashTable.h"
 #include "Shell/LargeMsg.h"
+#include "Shell/ServerShellConsole.h"
 #include "Framework/PtrList.h"
 
 #include <engine/EngineTypes.h>
@@ -76,5 +77,6 @@ public:
     CString m_sPlayerName;
     LargeChunkState m_Chunks;  // the large message being reassembled
     int32_t m_nAddress;        // the client's address value (0 = none given)
+    CChatRate m_ChatRate;      // how much chat the client may send now
     CGameClientList::Node* m_pListNode;
 };

@@ -737,9 +737,11 @@ void CServerShell::OnUsePlayerInit(ClientHandle, MessageHandle)
     m_bUsePlayerInit = 1;
 }
 
-void CServerShell::OnDialogueClose(ClientHandle, MessageHandle)
+void CServerShell::OnDialogueClose(ClientHandle hClient, MessageHandle)
 {
-    if (g_pDialogueWindow != nullptr)
+    // The window is shared: a request of any other client would close it
+    // for everyone.
+    if (g_pDialogueWindow != nullptr && g_pDialogueWindow->IsShownTo(hClient))
         g_pDialogueWindow->Close();
 }
 

@@ -6,8 +6,10 @@
 
 #include "Protocol/HostMessages.h"
 #include "Protocol/MessageIds.h"
+#include "Framework/AITimer.h"
 #include "Framework/CommandMgr.h"
 #include "Module/EngineInterface.h"
+#include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
 #include "Framework/TriggerMsgs.h"
 
@@ -61,7 +63,7 @@ void CServerShell::OnConsoleCommand(ClientHandle /*hClient*/, MessageHandle hRea
         return;
     char sText[kConsoleCommandSize];
     m_pServer->ReadString(hRead, sText, sizeof(sText));
-    if (CCommandMgr::ProcessCmd(nullptr, sText, -1))
+    if (CCommandMgr::ProcessConsoleCmd(sText))
         m_pServer->ConsolePrintf("Sent Command '%s'", sText);
 }
 
@@ -104,12 +106,38 @@ void CServerShell::OnConsoleObjectMessage(ClientHandle /*hClient*/, MessageHandl
             "No objects of type '%s' exist (NOTE: object type IS case-sensitive)", sClass);
 }
 
+bool CChatRate::Take(uint32_t dwNowMs)
+{
+    if (m_bStarted) {
+        const uint32_t dwElapsed = dwNowMs - m_dwLastMs;
+        m_nCreditMs = dwElapsed >= kFullCreditMs - m_nCreditMs ? kFullCreditMs
+                                                                : m_nCreditMs + dwElapsed;
+    }
+    m_bStarted = true;
+    m_dwLastMs = dwNowMs;
+    if (m_nCreditMs < kLineCostMs)
+        return false;
+    m_nCreditMs -= kLineCostMs;
+    m_bDropping = false;
+    return true;
+}
+
 void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead)
 {
     if (hClient == 0 || hRead == 0 || m_pServer == nullptr)
         return;
     char sText[kChatTextSize];
     m_pServer->ReadString(hRead, sText, sizeof(sText));
+    // A client that floods the chat would reach every other client and the
+    // host with each line: beyond its rate the lines are dropped.
+    if (CGameClient* pRecord = CGameClient::FindByHandle(hClient);
+        pRecord != nullptr && !pRecord->m_ChatRate.Take(AITimerSystemTick())) {
+        if (!pRecord->m_ChatRate.m_bDropping)
+            m_pServer->ConsolePrintf("Chat of client %u dropped: more than %d lines a second",
+                                     m_pServer->GetClientNumber(hClient), kChatLinesPerSecond);
+        pRecord->m_ChatRate.m_bDropping = true;
+        return;
+    }
     SendChatToOthers(sText, hClient);
     SendHostConsoleText(m_pServer, sText);
 }

@@ -14,6 +14,26 @@ constexpr uint32_t kConsoleCommandSize = 1024;
 constexpr uint32_t kConsoleObjectNameSize = 256;
 constexpr uint32_t kConsoleObjectMsgSize = 1024;
 
+// The chat one client may send: up to kChatBurstLines lines at once, and
+// kChatLinesPerSecond a second after that; what goes beyond is dropped.
+constexpr int32_t kChatLinesPerSecond = 5;
+constexpr int32_t kChatBurstLines = 5;
+class CChatRate {
+public:
+    // A line at the tick (system milliseconds) -> true when it may go out.
+    bool Take(uint32_t dwNowMs);
+    // True from the first line dropped until a line goes out again: the
+    // drop of a burst is reported once.
+    bool m_bDropping = false;
+
+private:
+    static constexpr uint32_t kLineCostMs = 1000 / kChatLinesPerSecond;
+    static constexpr uint32_t kFullCreditMs = kLineCostMs * kChatBurstLines;
+    uint32_t m_dwLastMs = 0;
+    uint32_t m_nCreditMs = kFullCreditMs;
+    bool m_bStarted = false;
+};
+
 // SMSG_CHAT with the text to every connected client except hExcept (0 = none
 // left out), delivery flags 0.
 void SendChatToOthers(const char* sText, ClientHandle hExcept);

@@ -285,8 +285,11 @@ public:  // the cases of a table reach the fixture through a reference
             return m_SetupOutcome;
         };
         s.m_ExitProcess = [this](int nStatus) {
-            if (m_bRealExit)
+            if (m_bRealExit) {
+                // A death test's child ends here without its destructors.
+                engine::RemoveProcessTempFolders();
                 std::_Exit(nStatus);
+            }
             m_ExitStatuses.push_back(nStatus);
         };
         s.m_pLoader = std::make_shared<FakeLoader>(m_Lib);

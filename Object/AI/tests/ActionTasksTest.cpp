@@ -5,6 +5,8 @@
 #include "Framework/VectorOps.h"
 #include "Player/Weapon.h"
 
+#include <algorithm>
+
 namespace aitest {
 namespace {
 
@@ -80,6 +82,38 @@ TEST_F(CombatTest, LoopingAnimationStaysUnlockedAndResumes)
     ASSERT_TRUE(RunTask(pAI));
     EXPECT_EQ(pAI->TaskSucceeded(), 1);
     EXPECT_EQ(pAI->m_pCurTask->Resume(), 0) << "a single play ends";
+}
+
+// A stop sets the looping idle in the middle of a single play: the play has
+// been replaced, so it ends, and the character thinks again.
+TEST_F(CombatTest, SinglePlayEndsWhenAStopReplacesIt)
+{
+    TestAI* pAI = ReadyFighter();
+    ASSERT_NE(pAI, nullptr);
+    const AITaskPlayAnimationParams wave{"Wave", 0};
+    ASSERT_EQ(pAI->StartTask(AITASK_PLAYANIMATION, &wave, 0), 1);
+    Run(3);
+    ASSERT_EQ(pAI->CurrentTaskType(), AITASK_PLAYANIMATION);
+    ASSERT_EQ(pAI->IsTaskDone(), 0) << "the wave still plays";
+    Trace().clear();
+    Run(3);
+    EXPECT_TRUE(std::find(Trace().begin(), Trace().end(), "brain.Update") == Trace().end())
+        << "a locked play holds the thinking";
+    Trace().clear();
+    pAI->m_Movement.Stop();
+    Run(2);
+    EXPECT_EQ(pAI->IsTaskDone(), 1) << "the idle took the wave's place";
+    EXPECT_EQ(pAI->TaskSucceeded(), 1);
+    EXPECT_TRUE(std::find(Trace().begin(), Trace().end(), "brain.Update") != Trace().end())
+        << "the ended play lets the brain think";
+    // A looping play replaced by the idle goes on, as before.
+    const AITaskPlayAnimationParams talk{"Talk", 1};
+    ASSERT_EQ(pAI->StartTask(AITASK_PLAYANIMATION, &talk, 0), 1);
+    Run(3);
+    pAI->m_Movement.Stop();
+    Run(2);
+    ASSERT_EQ(pAI->CurrentTaskType(), AITASK_PLAYANIMATION);
+    EXPECT_EQ(pAI->IsTaskDone(), 0);
 }
 
 TEST_F(CombatTest, WarningEndsOnTheHolsterOrAfterItsTime)

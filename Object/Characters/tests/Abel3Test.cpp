@@ -134,6 +134,37 @@ TEST_F(Abel3, TheDazeAndItsAnimations)
     EXPECT_EQ(std::string(p->GetIdleAnim()), sIdle);
 }
 
+// Dazed in the middle of a chase, he shows the dazed animation while he
+// stands, and the stopped chase is no longer his task: after the daze the
+// fight starts a new one, even when he has no talent to attack with.
+TEST_F(Abel3, DazedInAChaseHeShowsItAndDropsTheStoppedChase)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIAbel3Brain* pBrain =
+        ReadyToFight<CAIAbel3Brain>("CAIAbel3", 300.0f, "AbelShy", ABEL3STATE_FIGHT, true);
+    ASSERT_NE(pBrain, nullptr);
+    CAIBase* p = pBrain->m_pAI;
+    p->ClearTalentUse();
+    pBrain->m_hLastTarget = Player()->m_hObject;
+    pBrain->Fight();
+    ASSERT_EQ(NextTask(p), AITASK_CHASE);
+    Run(2);
+    ASSERT_EQ(p->CurrentTaskType(), AITASK_CHASE);
+    ASSERT_NE(p->m_Movement.m_nState, MOVESTATE_STOPPED) << "the chase moves";
+    Tell(p, "DAZED");
+    Run(2);
+    EXPECT_EQ(AnimationOf(p->m_hObject), "Dazed");
+    EXPECT_EQ(p->m_Movement.m_nState, MOVESTATE_STOPPED);
+    // The stopped chase is gone, so the fight will start a new one.
+    EXPECT_EQ(p->CurrentTaskType(), AITASK_IDLE);
+    pBrain->m_DazedTimer.Start(0.0f);
+    pBrain->UpdateState();
+    ASSERT_EQ(pBrain->m_nState, ABEL3STATE_FIGHT);
+    EXPECT_NE(p->CurrentTaskType(), AITASK_CHASE);
+    Run(1);
+    EXPECT_NE(AnimationOf(p->m_hObject), "Dazed");
+}
+
 TEST_F(Abel3, TheFightsSteps)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -294,6 +294,33 @@ TEST_F(Abel, MissingCentreNodesAndTriggersAreSkipped)
     EXPECT_EQ(m_Engine.ObjectOf(hAbel), nullptr);
 }
 
+// A cast that ends without success, in the guard phase as before it, lets
+// the run to the centre go on; one still running holds it.
+TEST_F(Abel, ACastThatEndsWithoutSuccessLetsTheRunGoOn)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    for (const int32_t bGuardPhase : {0, 1}) {
+        CAIAbel* p = RoofAbel(true);
+        ASSERT_NE(p, nullptr);
+        CAIAbelBrain* pBrain = Brain(p);
+        pBrain->m_bGuardPhase = bGuardPhase;
+        p->SetTarget(Player()->m_hObject, 0);
+        p->EndNextTask();
+        ASSERT_EQ(pBrain->BeginWaveOfForce(), 1) << bGuardPhase;
+        p->CommitTask();
+        ASSERT_EQ(p->CurrentTaskType(), AITASK_CAST) << bGuardPhase;
+        pBrain->UpdateState();
+        EXPECT_EQ(pBrain->m_nState, ABELSTATE_WAVEOFFORCE) << "the cast runs: " << bGuardPhase;
+        p->m_pCurTask->m_bDone = 1;
+        p->m_pCurTask->m_bSucceeded = 0;
+        pBrain->UpdateState();
+        EXPECT_EQ(pBrain->m_nState, ABELSTATE_RUNTOCENTER) << bGuardPhase;
+        EXPECT_EQ(NextTask(p), AITASK_MOVETOPOINT) << bGuardPhase;
+        m_Engine.DeleteObject(p->m_hObject);
+        Run(1);
+    }
+}
+
 TEST_F(Abel, HisTwoDeaths)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

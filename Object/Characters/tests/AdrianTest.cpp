@@ -2,6 +2,7 @@
 // revenge and the death triggers, the summoned hot chicks and where they
 // appear, the out-of-chamber word, the crowd's sounds and the kill message.
 #include "Characters/tests/ShowmenTestWorld.h"
+#include "AI/AIActionTasks.h"
 #include "Characters/BossSummons.h"
 
 #include <runtime/CrtRandom.h>
@@ -159,6 +160,31 @@ TEST_F(Adrian, StumblesRevengeAndTheDeathTriggers)
     Received().clear();
     Hit(hGun, p, -1.0f);
     EXPECT_EQ(TextsTo(hDeath0), std::vector<std::string>{"ON"});
+}
+
+// Told out of his chamber in the middle of a bow, he stops; the stop ends
+// the bow, and he fights on instead of standing until he is hit.
+TEST_F(Adrian, OutOfTheChamberDuringABowHeFightsOn)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIAdrian* p = NewAdrian();
+    ASSERT_NE(p, nullptr);
+    p->EndNextTask();
+    const AITaskPlayAnimationParams bow{"Bow", 0};
+    ASSERT_EQ(p->StartTask(AITASK_PLAYANIMATION, &bow, 0), 1);
+    p->CommitTask();
+    Run(2);
+    ASSERT_EQ(p->CurrentTaskType(), AITASK_PLAYANIMATION);
+    ASSERT_EQ(p->m_bTaskLocked, 1);
+    Tell(p, "OutOfChamber");
+    EXPECT_GE(FramesUntil([&] { return p->CurrentTaskType() != AITASK_PLAYANIMATION; },
+                          Frames(3.0f)),
+              0)
+        << "the brain thinks again";
+    // The fight reaches its end.
+    const ObjHandle hCinematic = Place(kTargetClass, "DeathCinematicTrigger");
+    Kill(Player()->m_hObject, p);
+    EXPECT_EQ(TextsTo(hCinematic), std::vector<std::string>{"ON"});
 }
 
 TEST_F(Adrian, ContinuousDamageCountsInEveryUpdate)

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace chartest {
 namespace {
@@ -177,6 +180,42 @@ TEST_F(CharacterSave, TheCowBrainLayoutAndADamagedRecord)
 
 namespace chartest {
 namespace {
+
+TEST_F(CharacterSave, EveryCivilianKeepsItsSkinOverALoad)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    // The family base placed directly (its skin the level's, with and
+    // without a variant to fill), then the nine variants.
+    const std::vector<std::pair<std::string, std::string>> civilians{
+        {"CAICivilian", "ModelName models\\characters\\manfat_1.abc;SkinName skins\\own.dtx"},
+        {"CAICivilian",
+         "ModelName models\\characters\\manfat_1.abc;SkinName skins\\own_%d.dtx;SkinVariant 3"},
+        {"CAICivilianManA", ""},   {"CAICivilianManB", "SkinVariant 2"},
+        {"CAICivilianManC", ""},   {"CAICivilianManD", ""},
+        {"CAICivilianWomanA", ""}, {"CAICivilianWomanB", "SkinVariant 3"},
+        {"CAICivilianWomanC", ""}, {"CAICivilianBoyA", ""},
+        {"CAICivilianGirlA", ""}};
+    std::vector<std::string> skins;
+    float fX = -1500.0f;
+    for (size_t i = 0; i < civilians.size(); ++i) {
+        const std::string sName = "Civ" + std::to_string(i);
+        CAIBase* p = SpawnCharacter(civilians[i].first.c_str(), {fX, 40.0f, 2800.0f},
+                                    sName.c_str(), civilians[i].second);
+        ASSERT_NE(p, nullptr) << civilians[i].first;
+        HoldLooks(p);
+        skins.push_back(SkinOf(p->m_hObject));
+        EXPECT_FALSE(skins.back().empty()) << civilians[i].first;
+        fX += 300.0f;
+    }
+    EXPECT_EQ(skins[0], "skins\\own.dtx");
+    EXPECT_EQ(skins[1], "skins\\own_3.dtx");
+    SaveAndLoad("civilians");
+    for (size_t i = 0; i < civilians.size(); ++i) {
+        CAIBase* p = Named(("Civ" + std::to_string(i)).c_str());
+        ASSERT_NE(p, nullptr) << civilians[i].first;
+        EXPECT_EQ(SkinOf(p->m_hObject), skins[i]) << civilians[i].first << " " << i;
+    }
+}
 
 TEST_F(CharacterSave, TheCivilianLayout)
 {

@@ -67,6 +67,28 @@ TEST_F(CowAndDog, APushThrowsTheCowWhichLiesFiveSecondsOnceAtRest)
     EXPECT_EQ(m_Engine.GetFrictionCoefficient(pCow->m_hObject), 0.0f) << "friction taken back";
 }
 
+// A cow pushed while it idles gets up after its fall: the idle from before
+// the push ends, and a new one stands it up.
+TEST_F(CowAndDog, AnIdleCowPushedOverGetsUpAfterItsFall)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIBase* pCow = SpawnCharacter("CAICowA", {0.0f, 40.0f, 400.0f}, "Cow");
+    ASSERT_NE(pCow, nullptr);
+    Run(2);
+    ASSERT_EQ(pCow->CurrentTaskType(), AITASK_IDLE);
+    Push(pCow, {300.0f, 0.0f, 0.0f});
+    ASSERT_GE(FramesUntil([&] { return AnimationOf(pCow->m_hObject) == "Death1"; }, Frames(5.0f)),
+              0);
+    ASSERT_GE(
+        FramesUntil([&] { return pCow->m_pBrain->m_nState != COWSTATE_THROWN; }, Frames(6.0f)), 0);
+    EXPECT_GE(FramesUntil([&] { return AnimationOf(pCow->m_hObject) != "Death1"; }, Frames(1.0f)),
+              0)
+        << "up again";
+    Run(Frames(2.0f));
+    EXPECT_NE(AnimationOf(pCow->m_hObject), "Death1");
+    EXPECT_EQ(pCow->CurrentTaskType(), AITASK_IDLE);
+}
+
 TEST_F(CowAndDog, ACowWithoutAFallGetsUpOnceAtRest)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

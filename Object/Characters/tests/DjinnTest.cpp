@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace chartest {
 namespace {
@@ -111,6 +112,26 @@ TEST_F(Djinn, TwoDjinnsOfOneSummonerCircleHalfATurnApart)
     EXPECT_NEAR(VecMag(VecAdd(a, b)), 0.0f, 0.5f);
     pPlayer->m_SummonedCreature1.Unlink();
     pPlayer->m_SummonedCreature2.Unlink();
+}
+
+TEST_F(Djinn, ARadiusOutOfTheLengthsRangeIsTheDefault)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    CAIDjinn* p = SpawnDjinn({100.0f, 40.0f, 0.0f}, pPlayer->m_hObject, "D");
+    ASSERT_NE(p, nullptr);
+    for (auto [sSection, fRadius] : {std::pair{"Orbit", 200.0f}, std::pair{"FarOrbit", 100.0f},
+                                     std::pair{"WideOrbit", 100.0f},
+                                     std::pair{"InsideOutOrbit", 100.0f}}) {
+        p->m_sAttributeSet = sSection;
+        p->SetUpOrbit(false);
+        EXPECT_EQ(p->m_fRadius, fRadius) << sSection;
+        // On its orbit again once it has caught up.
+        Run(Frames(2.0f));
+        const Vector v = Pos(p->m_hObject);
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << sSection;
+        EXPECT_NEAR(VecMag(VecSub(v, Pos(pPlayer->m_hObject))), fRadius, 0.5f) << sSection;
+    }
 }
 
 TEST_F(Djinn, FarFromItsOrbitItCatchesUpFasterEveryFrame)

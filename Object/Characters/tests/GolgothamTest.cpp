@@ -4,6 +4,7 @@
 #include "Characters/AIGolgotham.h"
 #include "Characters/AIGolgothamBrain.h"
 #include "Characters/tests/AbelTestWorld.h"
+#include "Characters/tests/ArenaTestData.h"
 #include "Framework/SaveGuard.h"
 #include "Framework/VectorOps.h"
 #include "Level/Shield.h"
@@ -20,15 +21,6 @@
 namespace chartest {
 namespace {
 
-inline const char kGolgothamButes[] =
-    "[Golgotham]\nParent = \"Human\"\nAttackChance = 0.0f\nShieldDelay = 1.0f\n"
-    "SunSummonGroup0 = \"CAICowA;CAICowA;CAICowA;CAICowA\"\n"
-    "IllusionSummonGroup0 = \"CAICowA\"\nScienceSummonGroup0 = \"CAICowA\"\n"
-    "DemonSummonGroup0 = \"CAICowA\"\nDeathSummonGroup0 = \"CAICowA\"\n"
-    "TruthSummonGroup0 = \"CAICowA\"\n"
-    "[GolgothamTrigger]\nParent = \"Golgotham\"\nSummonTrigger = \"Summoner\"\n"
-    "[GolgothamEmpty]\nParent = \"Human\"\nAttackChance = 0.0f\n";
-
 class Golgotham : public AbelWorld {
 protected:
     void SetUp() override
@@ -40,21 +32,8 @@ protected:
                            kTestKey));
         WriteText(DeployDir() / "run" / "models" / "characters" / "golgotham_1.abc",
                   kAbelModelText);
-        CSpellDef* pDef = FindSpellDef("SummonCreature");
-        if (!pDef) {
-            pDef = new CSpellDef;
-            pDef->m_sKey = "SummonCreature";
-            InsertSpellDef(pDef);
-        }
         // A summoning is cast on the caster itself.
-        pDef->m_nSpellType = SPELLTYPE_SELF;
-        if (pDef->m_nPhases == 0) {
-            auto* pPhase = new CSpellDef::Phase;
-            pPhase->m_nKind = PHASE_ACTIVE;
-            pPhase->m_fLength = 0.5f;
-            pDef->m_Phases.Insert(pPhase, ZLIST_BACK);
-            pDef->m_nPhases = 1;
-        }
+        SummonTalent(true);
         RegisterTestClasses({&CLASS_RECORD(CAIGolgotham), &CLASS_RECORD(CShield)});
     }
 

@@ -4,6 +4,7 @@
 #include "Characters/AIMeatMonster.h"
 #include "Characters/AIMeatMonsterBrain.h"
 #include "Characters/tests/AbelTestWorld.h"
+#include "Characters/tests/ArenaTestData.h"
 #include "AI/AIActionTasks.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/VectorOps.h"
@@ -21,49 +22,6 @@
 
 namespace chartest {
 namespace {
-
-inline const char kMeatModelText[] = "anim Idle 2.0 1 100 120 100\n"
-                                     "anim IdleDown 2.0 1 100 40 100\n"
-                                     "anim static_model 1.0 1 100 120 100\n"
-                                     "anim Walk 1.0 1 100 120 100\n"
-                                     "anim RecoilStart 0.5 0 100 120 100\n"
-                                     "anim RecoilEnd 0.5 0 100 120 100\n"
-                                     "anim Sink 0.5 0 100 120 100\n"
-                                     "anim RaiseUp 0.5 0 100 120 100\n"
-                                     "anim LeftHitStart 0.5 0 100 120 100\n"
-                                     "anim LeftHitLoop 1.0 1 100 120 100\n"
-                                     "anim LeftHitEnd 0.5 0 100 120 100\n"
-                                     "key 0.2 FIRE\n"
-                                     "anim RightHitStart 0.5 0 100 120 100\n"
-                                     "anim RightHitLoop 1.0 1 100 120 100\n"
-                                     "anim RightHitEnd 0.5 0 100 120 100\n"
-                                     "key 0.2 FIRE\n"
-                                     "anim FrontHitStart 0.5 0 100 120 100\n"
-                                     "anim FrontHitLoop 1.0 1 100 120 100\n"
-                                     "anim FrontHitEnd 0.5 0 100 120 100\n"
-                                     "key 0.2 FIRE\n"
-                                     "anim Death1 0.5 0 100 120 100\n"
-                                     "anim Death2 1.0 1 100 120 100\n"
-                                     "anim Death3 0.5 0 100 120 100\n"
-                                     "anim LSwipeEnd 1.0 1 100 120 100\n"
-                                     "anim LPoundEnd 1.0 1 100 120 100\n"
-                                     "node Brain 0 200 0\n"
-                                     "node Meat1 40 100 0\nnode Meat2 -40 100 0\n"
-                                     "node Meat3 0 100 40\nnode Meat4 0 100 -40\n"
-                                     "node Meat5 40 150 0\nnode Meat6 -40 150 0\n"
-                                     "node Meat7 0 150 40\nnode Meat8 0 150 -40\n"
-                                     "node LArT -90 60 50\nnode RArT 90 60 50\n";
-
-// Three levels (the third without steps); variants of the delay divider,
-// a level with a pause first, and a long pain for the regrowth's clock.
-inline const char kMeatButes[] =
-    "[MeatMonster]\nParent = \"Human\"\nLevel1 = \"Left 2; Right 3\"\n"
-    "Level2 = \"Random; Left 1.5; Right 1.5; Wait 6\"\nLevel3 = \"Random\"\n"
-    "MeatRegenerateTime = 5.0f\nMeatRegenerateEffect = \"Regrow\"\nIdleSoundChance = 1.0f\n"
-    "[MeatHalf]\nParent = \"MeatMonster\"\nDelayDivider = 2.0f\n"
-    "[MeatUndivided]\nParent = \"MeatMonster\"\nDelayDivider = 0.0f\n"
-    "[MeatWait]\nParent = \"MeatMonster\"\nLevel1 = \"wait 6; LEFT 2 extra words\"\n"
-    "Level2 = \"\"\n";
 
 class MeatMonster : public AbelWorld {
 protected:

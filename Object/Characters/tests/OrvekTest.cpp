@@ -333,6 +333,34 @@ TEST_F(Orvek, AWanderStepThatCannotStartIsNotWaitedFor)
     }
 }
 
+// Told out of his cylinder during his pain, he stops; the stop ends the
+// pain's animation, and the second phase's decisions go on.
+TEST_F(Orvek, OutOfTheCylinderDuringThePainTheFightGoesOn)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIOrvek* p = NewOrvek("OrvekDoNothingChance");
+    ASSERT_NE(p, nullptr);
+    CAIOrvekBrain* pBrain = Brain(p);
+    ASSERT_EQ(pBrain->StartPain(), 1);
+    p->CommitTask();
+    Run(2);
+    ASSERT_EQ(p->CurrentTaskType(), AITASK_PLAYANIMATION);
+    Tell(p, "OutOfCylinder");
+    ASSERT_EQ(pBrain->m_nState, ORVEKSTATE_DECIDE);
+    Run(2);
+    EXPECT_TRUE(p->CurrentTaskType() != AITASK_PLAYANIMATION || p->IsTaskDone())
+        << "the stop ended the pain";
+    p->m_nTargetVisibility = TARGETVIS_FULL;
+    pBrain->m_AttackTimer.Start(1.0f);
+    Pass(pBrain, 2.0f);
+    pBrain->UpdateState();
+    EXPECT_FALSE(pBrain->m_AttackTimer.IsDone()) << "a decision of the second phase was drawn";
+    // The fight reaches its end.
+    const ObjHandle hCinematic = Place(kTargetClass, "DeathCinematicTrigger");
+    Kill(Player()->m_hObject, p);
+    EXPECT_EQ(TextsTo(hCinematic), std::vector<std::string>{"ON"});
+}
+
 TEST_F(Orvek, ClonesSeenOneDestroyedAndTheCloneTime)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

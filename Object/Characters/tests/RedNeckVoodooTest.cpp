@@ -106,7 +106,9 @@ TEST_F(Henchmen, TauntsOnlyWhenTheDrawIsAboveTheChance)
                 bTaunted |= std::string(m_Engine.Sounds()[i].m_Request.m_sFile) ==
                             "sounds\\redneck\\taunt.wav";
             EXPECT_EQ(bTaunted, bTaunts && bHasTaunt);
-            EXPECT_EQ(p->m_pBrain->m_AggressiveTauntTimer.IsDone(), !(bTaunts && bHasTaunt));
+            // A won draw restarts the timer: the redneck's with its sound,
+            // the assassin's even without one.
+            EXPECT_EQ(p->m_pBrain->m_AggressiveTauntTimer.IsDone(), !bTaunts);
             m_Engine.DeleteObject(p->m_hObject);
             Run(1);
         }

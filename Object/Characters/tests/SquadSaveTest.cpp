@@ -89,14 +89,46 @@ TEST_F(SquadSave, TheMembersRecordAndItsGuards)
     auto* pOther = SpawnCharacter("CAIRedNeckA", {300.0f, 40.0f, 600.0f}, "R");
     ASSERT_TRUE(p && pOther);
     p->m_nTalentWarning = kTalentMissionFailed;
+    p->m_nGunWarning = kGunFailLine;
     CAISwat::WarnedTalent().Link(p->m_hObject, pOther->m_hObject);
     std::vector<uint8_t> bytes = Record(p);
-    // Guard, byte state, object (a dword), guard.
-    ASSERT_GE(bytes.size(), 9u);
-    const size_t n = bytes.size() - 9;
+    // Guard, byte state, object (a dword), guard, then the gun rule's step.
+    ASSERT_GE(bytes.size(), 10u);
+    const size_t n = bytes.size() - 10;
     EXPECT_EQ(bytes[n] | bytes[n + 1] << 8, SAVE_GUARD_WORD);
     EXPECT_EQ(bytes[n + 2], kTalentMissionFailed);
     EXPECT_EQ(bytes[n + 7] | bytes[n + 8] << 8, SAVE_GUARD_WORD);
+    EXPECT_EQ(bytes[n + 9], kGunFailLine);
+    // Read back whole, and without the appended byte (an older record).
+    for (size_t nCut : {size_t{0}, size_t{1}}) {
+        p->m_nGunWarning = kGunWarningNone;
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - static_cast<long>(nCut));
+        const MessageHandle h = MessageFromBytes(m_Engine, cut);
+        p->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(h), 0.0f);
+        EXPECT_EQ(m_Engine.GetMessageBytesLeft(h), 0u) << nCut;
+        m_Engine.ReleaseMessage(h);
+        EXPECT_EQ(p->m_nGunWarning, nCut ? kGunWarningNone : kGunFailLine) << nCut;
+    }
+}
+
+TEST_F(SquadSave, AGunWarningSavedMidLineStillFailsTheMission)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    auto* p = SpawnCharacter<CAISwat>("CAISwatGuyB", {0.0f, 40.0f, 400.0f}, "S");
+    ASSERT_NE(p, nullptr);
+    HoldLooks(p);
+    p->m_bGunBad = 1;
+    ASSERT_EQ(p->ReactToGun(Player()->m_hObject), 1);
+    ASSERT_EQ(p->m_nGunWarning, kGunFailLine);
+    ASSERT_TRUE(p->IsSpeaking()) << "the failure line is being said";
+    const int nBefore = ClientMessagesOf(SMSG_MISSION_FAILED);
+    SaveAndLoad("gunline");
+    auto* q = Named<CAISwat>("S");
+    ASSERT_NE(q, nullptr);
+    // The restored member is not speaking: the failure follows at once.
+    Run(Frames(5.0f));
+    EXPECT_EQ(q->m_nGunWarning, kGunMissionFailed);
+    EXPECT_EQ(ClientMessagesOf(SMSG_MISSION_FAILED), nBefore + 1);
 }
 
 TEST_F(SquadSave, TheDjinnsRecordAndItsRestoredOrbit)
@@ -131,10 +163,12 @@ TEST_F(SquadSave, TheDjinnsRecordAndItsRestoredOrbit)
     auto* p2 = Named<CAIDjinn>("D");
     ASSERT_NE(p2, nullptr) << "its summoner came back with it";
     EXPECT_NE(p2->m_hSummoner.m_hTarget, 0u);
-    // The first update of the restored djinn set its orbit up again.
+    // The first update of the restored djinn read its radius and speed
+    // again and went on from the angle it was saved at.
     EXPECT_EQ(p2->m_fRadius, 100.0f);
     EXPECT_FLOAT_EQ(p2->m_fAngularSpeed, 0.5f * 6.2831855f);
-    EXPECT_LT(p2->m_fAngle, 1.0f);
+    EXPECT_GE(p2->m_fAngle, 1.0f);
+    EXPECT_LT(p2->m_fAngle, 1.0f + 4.0f * p2->m_fAngularSpeed);
     EXPECT_EQ(p2->m_nAlignment, ALIGNMENT_GOOD);
     EXPECT_TRUE(p2->GetDamage().IsInvulnerable());
 }

@@ -22,7 +22,8 @@ namespace chartest {
 
 // Every set the classes name inherits "Human"; the member D's and redneck
 // B's own sets arm them with a pistol (gun ranges 10 to 1000, as the
-// rifles'). "Orbit" is a djinn's with a wide, slow orbit; "SquadBold" makes
+// rifles'). "Orbit" is a djinn's with a wide, slow orbit ("FarOrbit",
+// "WideOrbit" and "InsideOutOrbit" radii beyond a length's range); "SquadBold" makes
 // every draw pass, "SquadWary" none, "Taunter" taunts at every chance; the
 // model sections give the rednecks A a taunt and the SWAT members lines.
 inline const char kSquadButes[] =
@@ -38,6 +39,9 @@ inline const char kSquadButes[] =
     "[AIDjinnA]\nParent = \"Human\"\n"
     "[Orbit]\nParent = \"Human\"\nRadius = 200.0f\nAngVel = 0.25f\nAttackChance = 1.0f\n"
     "NextAttackTime = 3.0f\n"
+    "[FarOrbit]\nParent = \"Orbit\"\nRadius = 1.0e39f\n"
+    "[WideOrbit]\nParent = \"Orbit\"\nRadius = 2.0e6f\n"
+    "[InsideOutOrbit]\nParent = \"Orbit\"\nRadius = -5.0f\n"
     "[SquadBold]\nParent = \"Human\"\nAttackChance = 1.0f\nAdvanceChance = 1.0f\n"
     "FleeDamageChance = 1.0f\nFistMaxRange = 100.0f\nFallBackChance = 1.0f\nTauntChance = 1.0f\n"
     "[SquadWary]\nParent = \"Human\"\nAttackChance = 0.0f\nAdvanceChance = 0.0f\n"

@@ -4,8 +4,11 @@
 #include "Characters/tests/CharacterTestWorld.h"
 
 #include "Actors/Damage.h"
+#include "tests/MessageBytes.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace chartest {
 namespace {
@@ -91,18 +94,33 @@ TEST_F(Vampire, GoneThirtySecondsAfterItsFirstUpdateFightingOrNot)
     }
 }
 
-TEST_F(Vampire, RestoredItLivesAFreshLife)
+TEST_F(Vampire, RestoredItLivesTheRestOfItsLife)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
-    ASSERT_NE(SpawnCharacter("CAIVampireA", {0.0f, 40.0f, 2500.0f}, "V"), nullptr);
+    CAIBase* pFirst = SpawnCharacter("CAIVampireA", {0.0f, 40.0f, 2500.0f}, "V");
+    ASSERT_NE(pFirst, nullptr);
     Run(Frames(20.0f));
+    // The life is appended to the record: its timer's stored form at the end.
+    const MessageHandle hAll = NewMessage(8192);
+    const MessageHandle hBase = NewMessage(8192);
+    pFirst->OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(hAll), 0.0f);
+    pFirst->CAIBase::OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(hBase), 0.0f);
+    const std::vector<uint8_t> all = MessageBytes(m_Engine, hAll);
+    const size_t nBase = MessageBytes(m_Engine, hBase).size();
+    m_Engine.ReleaseMessage(hAll);
+    m_Engine.ReleaseMessage(hBase);
+    ASSERT_EQ(all.size(), nBase + 13) << "duration, elapsed, real-time flag, milliseconds";
+    float fDuration = 0.0f;
+    std::memcpy(&fDuration, &all[nBase], sizeof fDuration);
+    EXPECT_EQ(fDuration, 30.0f);
+
     SaveAndLoad("vampire");
     CAIBase* p = Named("V");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & 0x72002u, 0u) << "a ghost again";
     const int n = FramesUntilGone("V", Frames(31.0f));
     ASSERT_GE(n, 0);
-    EXPECT_NEAR(n, Frames(30.0f), 3) << "thirty seconds again";
+    EXPECT_NEAR(n, Frames(10.0f), 3) << "the ten seconds it had left";
 }
 
 TEST_F(Vampire, TheFight)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -490,28 +491,48 @@ int CountLinesWith(const std::vector<std::string>& lines, const std::string& sPa
     return n;
 }
 
-TEST_F(CommandMgrTest, OneTextRunsWithinItsWorkBudget)
+// The work units of NestedFanOut(n, a plain text): each level is one
+// statement and two names, and runs the level inside it twice.
+int FanOutWork(int nLevels)
 {
-    const std::string kDropped = "CCommandMgr::ProcessCmd() WARNING! Too much work";
-    // 12 levels (4,096 texts) run whole and say nothing.
-    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(12, "ON").c_str(), -1);
-    EXPECT_EQ(TextsOf(m_hR1).size(), 4096u);
+    return 3 * ((1 << nLevels) - 1);
+}
+
+const std::string kDropped = "CCommandMgr::ProcessCmd() WARNING! Too much work";
+
+TEST_F(CommandMgrTest, OneFrameRunsWithinItsWorkBudget)
+{
+    // The deepest fan-out the budget holds runs whole and says nothing.
+    int nFit = 1;
+    while (FanOutWork(nFit + 1) <= CCommandMgr::kWorkBudget)
+        ++nFit;
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(nFit, "ON").c_str(), -1);
+    EXPECT_EQ(TextsOf(m_hR1).size(), size_t{1} << nFit);
     EXPECT_EQ(CountLinesWith(m_Engine.ConsoleLines(), kDropped), 0);
 
     // 24 levels (16.7 million texts) stop at the budget with one line that
     // names the text's first 64 characters.
+    Frame();
     Log().clear();
     const std::string sDeep = NestedFanOut(24, "ON");
     CCommandMgr::ProcessCmd(nullptr, sDeep.c_str(), -1);
-    const size_t nDelivered = TextsOf(m_hR1).size();
-    EXPECT_GT(nDelivered, 0u);
-    EXPECT_LE(nDelivered, static_cast<size_t>(CCommandMgr::kWorkBudget));
+    EXPECT_GT(TextsOf(m_hR1).size(), 0u);
     EXPECT_EQ(CountLinesWith(m_Engine.ConsoleLines(), kDropped), 1);
     EXPECT_TRUE(
         ConsoleHasLine(kDropped + "; the rest of '" + sDeep.substr(0, 64) + "' is dropped!"));
+    EXPECT_EQ(CCommandMgr::FrameWorkLeft(), 0);
 
-    // The next text has a budget of its own; the statements of an ordinary
+    // Later texts of the same frame share what is left of its budget: the
+    // frame's work stays within it.
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(3, "ON").c_str(), -1);
+    CCommandMgr::ProcessCmd(nullptr, "MSG R1 A", -1);
+    const std::vector<std::string> texts = TextsOf(m_hR1);
+    EXPECT_LE(texts.size(), static_cast<size_t>(CCommandMgr::kWorkBudget));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "A"), 0);
+
+    // The next frame has a budget of its own; the statements of an ordinary
     // text all run.
+    Frame();
     Log().clear();
     m_Engine.ClearConsoleLines();
     CCommandMgr::ProcessCmd(nullptr,
@@ -520,16 +541,68 @@ TEST_F(CommandMgrTest, OneTextRunsWithinItsWorkBudget)
     EXPECT_TRUE(m_Engine.ConsoleLines().empty());
 }
 
-TEST_F(CommandMgrTest, DelayedCommandsGetABudgetEachTimeTheyRun)
+TEST_F(CommandMgrTest, LoopingTextsShareOneBudgetPerFrameAndEachGetsItsTurn)
 {
-    // The budget is spent in the call that queues the loop, yet the loop
-    // runs later, each time whole.
-    const std::string sText = "LOOP 1 1 (" + NestedFanOut(3, "ON") + "); " + NestedFanOut(24, "X");
-    CCommandMgr::ProcessCmd(nullptr, sText.c_str(), -1);
-    ASSERT_EQ(m_pCmdMgr->CountPendingCmds(), 1);
+    // Twenty loops of a deep fan-out every frame, then a cheap loop in a
+    // later slot.
+    const ObjHandle hR2 = Spawn("TestReceiver", "R2");
+    const std::string sHeavy = "LOOP 0.25 0.25 (" + NestedFanOut(24, "ON") + ")";
+    for (int i = 0; i < 20; ++i)
+        CCommandMgr::ProcessCmd(nullptr, sHeavy.c_str(), -1);
+    CCommandMgr::ProcessCmd(nullptr, "LOOP 0.25 0.25 (MSG R2 TICK)", -1);
+    ASSERT_EQ(m_pCmdMgr->CountPendingCmds(), 21);
+    size_t nTicks = 0;
+    for (int i = 0; i < 30; ++i) {
+        Log().clear();
+        Frame();
+        // Every text R1 receives is one unit of the frame's work.
+        EXPECT_LE(TextsOf(m_hR1).size(), static_cast<size_t>(CCommandMgr::kWorkBudget));
+        nTicks += TextsOf(hR2).size();
+    }
+    EXPECT_GT(nTicks, 0u);
+    EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 21);
+}
+
+TEST_F(CommandMgrTest, ALoopOutOfWorkIsNamedOnce)
+{
+    const std::string sLoop = "LOOP 0.25 0.25 (" + NestedFanOut(24, "ON") + ")";
+    CCommandMgr::ProcessCmd(nullptr, sLoop.c_str(), -1);
+    Frames(12);
+    EXPECT_EQ(CountLinesWith(m_Engine.ConsoleLines(), kDropped), 1);
+}
+
+TEST_F(CommandMgrTest, AConsoleLineRunsOnABudgetOfItsOwn)
+{
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(24, "ON").c_str(), -1);
+    ASSERT_EQ(CCommandMgr::FrameWorkLeft(), 0);
     Log().clear();
-    Frames(8);  // two seconds: two runs of the loop
-    EXPECT_EQ(TextsOf(m_hR1), std::vector<std::string>(16, "ON"));
+    // The spent frame does not hold the line back, and the line's own work
+    // stays within a budget.
+    EXPECT_TRUE(CCommandMgr::ProcessConsoleCmd("MSG R1 A"));
+    EXPECT_EQ(TextsOf(m_hR1), std::vector<std::string>{"A"});
+    Log().clear();
+    CCommandMgr::ProcessConsoleCmd(NestedFanOut(24, "ON").c_str());
+    EXPECT_GT(TextsOf(m_hR1).size(), 0u);
+    EXPECT_LE(TextsOf(m_hR1).size(), static_cast<size_t>(CCommandMgr::kWorkBudget));
+    // The frame's budget is as the line found it.
+    EXPECT_EQ(CCommandMgr::FrameWorkLeft(), 0);
+    Frame();
+    EXPECT_EQ(CCommandMgr::FrameWorkLeft(), CCommandMgr::kWorkBudget);
+}
+
+TEST_F(CommandMgrTest, DelayedCommandsHeldBackBySpentWorkRunLaterWithTheirCounts)
+{
+    // A loop that spends every frame's budget takes the first slot; the
+    // repeat behind it is held back while the work is spent, runs first in
+    // the next frame and keeps its three runs.
+    const ObjHandle hR2 = Spawn("TestReceiver", "R2");
+    CCommandMgr::ProcessCmd(nullptr, ("LOOP 0.25 0.25 (" + NestedFanOut(24, "ON") + ")").c_str(),
+                            -1);
+    CCommandMgr::ProcessCmd(nullptr, "REPEAT 3 3 0.25 0.25 (MSG R2 TICK)", -1);
+    ASSERT_EQ(m_pCmdMgr->CountPendingCmds(), 2);
+    Frames(16);
+    EXPECT_EQ(TextsOf(hR2), std::vector<std::string>(3, "TICK"));
+    EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 1);
 }
 
 TEST_F(CommandMgrTest, EmptyTextsAndPlainWordsAreNoCommands)

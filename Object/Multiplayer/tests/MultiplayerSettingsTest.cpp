@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -17,6 +21,39 @@ MultiplayerSettings Resolve(const std::string& sText)
     ButeMgr settings;
     settings.ParseMemory("settings", sText.data(), sText.size());
     return ResolveMultiplayerSettings(settings);
+}
+
+// The sample deployment plays a game of its maximum of players: each world
+// of its list has a start point of its own for every player (a player
+// placed onto another kills it), and a kill limit of a real game, so that
+// levels do not end as the players arrive.
+TEST(MultiplayerSettings, TheSampleDeploymentSeatsItsPlayersForARealGame)
+{
+    const std::string sData = std::string(OBJECT_SOURCE_DIR) + "/../data/";
+    ButeMgr file;
+    ASSERT_TRUE(file.ParseFile((sData + "MultiPlaySettings.txt").c_str()));
+    const MultiplayerSettings s = ResolveMultiplayerSettings(file);
+    EXPECT_GE(s.m_nMaxPlayers, 8);
+    EXPECT_GE(s.m_nKillLimit, 10);
+    ASSERT_FALSE(s.m_Worlds.empty());
+    for (const std::string& sWorld : s.m_Worlds) {
+        SCOPED_TRACE(sWorld);
+        std::ifstream in(sData + "worlds/multi/" + sWorld + ".dat");
+        ASSERT_TRUE(in.good());
+        // Each start point's position, counted once.
+        std::set<std::tuple<float, float, float>> points;
+        bool bInStartPoint = false;
+        for (std::string sLine; std::getline(in, sLine);) {
+            if (sLine.rfind("object ", 0) == 0)
+                bInStartPoint = sLine == "object GameStartPoint";
+            std::istringstream words(sLine);
+            std::string sKey;
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            if (bInStartPoint && words >> sKey && sKey == "Pos" && words >> x >> y >> z)
+                points.emplace(x, y, z);
+        }
+        EXPECT_GE(points.size(), static_cast<size_t>(s.m_nMaxPlayers));
+    }
 }
 
 TEST(MultiplayerSettings, ResolvesEachValueAtItsDefaultAndItsEdges)

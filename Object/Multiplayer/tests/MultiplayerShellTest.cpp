@@ -10,6 +10,7 @@
 #include "Protocol/LevelCheck.h"
 #include "Shell/Connection.h"
 #include "Shell/GameClient.h"
+#include "Shell/ServerShellConsole.h"
 #include "Level/ClientFX.h"
 #include "Protocol/MessageIds.h"
 #include "Protocol/WireBytes.h"
@@ -19,6 +20,7 @@
 
 #include <TestClient.h>
 #include <runtime/CrtKeys.h>
+#include <runtime/CrtTime.h>
 
 #include <algorithm>
 #include <cstring>
@@ -750,6 +752,99 @@ TEST_F(MultiplayerShellTest, GameSpyListsTheValuesInForceAndTheRealPort)
     EXPECT_EQ(ConsoleCount("Secret"), 0u);
 }
 
+// The listings say what the server does: the host's maximum of players
+// from the start data, the world still running after one failed to start,
+// and no kill or time limit in a team game.
+TEST_F(MultiplayerShellTest, ListingsTellTheMaximumTheRunningWorldAndTheLimitsInForce)
+{
+    WriteWorld("w0");
+    WriteWorld("w1");
+    WriteSettings("[Server]\nDMWorlds = \"w0;w1\"\nMaxPlayers = 8\nGameSpyMaster = \"m.test\"\n"
+                  "[DeathMatch]\nKillLimit = 20\nTimeLimit = 15\n");
+    const std::vector<uint8_t> start = WriteStartData(1, 2);
+    m_Engine.SetStartParams(start.data(), static_cast<uint32_t>(start.size()));
+    m_pShell = static_cast<CServerShell*>(CreateGameServerShell(&m_Engine));
+    m_Engine.SetShell(m_pShell);
+    CMultiplayerShell* pShell = g_pMultiplayerShell;
+    ASSERT_NE(pShell, nullptr);
+    Run(1);
+    const auto info = gamespy_query::Ask(m_Engine, "\\info\\rules\\");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_NE(info[0].m_sData.find("\\mapname\\w0\\"), std::string::npos) << info[0].m_sData;
+    EXPECT_NE(info[0].m_sData.find("\\maxplayers\\2\\"), std::string::npos) << info[0].m_sData;
+    EXPECT_NE(info[0].m_sData.find("\\FragLimit\\20\\TimeLimit\\15\\"), std::string::npos);
+    WonServiceRecord* pEntry = nullptr;
+    ASSERT_EQ(pShell->m_Won.GetService(&pEntry), 0);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pEntry->m_Game.m_nMaxPlayers, 2);
+
+    // w1 fails to load: w0 runs on and the listing names it.
+    std::filesystem::remove(RunDir() / "worlds" / "multi" / "w1.dat");
+    EXPECT_FALSE(pShell->StartWorld(1));
+    EXPECT_STREQ(pShell->GetWorldName(), "worlds\\multi\\w0");
+    const auto after = gamespy_query::Ask(m_Engine, "\\info\\");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0].m_sData.find("\\mapname\\w0\\"), std::string::npos) << after[0].m_sData;
+    EXPECT_STREQ(pEntry->m_Game.m_sMapName, "w0");
+    DeleteShell();
+
+    // A team game lists neither limit.
+    WriteWorld("t0");
+    ASSERT_NE(Start("GameType = 3\nTeamWorlds = \"t0\"\n[DeathMatch]\nKillLimit = 20\n"
+                    "TimeLimit = 15\n"),
+              nullptr);
+    Run(1);
+    const auto team = gamespy_query::Ask(m_Engine, "\\rules\\");
+    ASSERT_EQ(team.size(), 1u);
+    EXPECT_NE(team[0].m_sData.find("\\FragLimit\\0\\TimeLimit\\0\\"), std::string::npos)
+        << team[0].m_sData;
+    // Without a maximum in the start data the settings' one is listed.
+    EXPECT_EQ(g_pMultiplayerShell->GetMaxPlayers(), 8);
+}
+
+// The server's console variables "KillLimit" and "TimeLimit" take the place
+// of the settings' limits, for the rules and the listings alike.
+TEST_F(MultiplayerShellTest, ConsoleLimitsTakeThePlaceOfTheSettings)
+{
+    m_Engine.SetConsoleVar("KillLimit", "3");
+    m_Engine.SetConsoleVar("TimeLimit", "2");
+    ASSERT_NE(Start("[DeathMatch]\nKillLimit = 20\nTimeLimit = 15\n"), nullptr);
+    Run(1);
+    const auto* pRules = dynamic_cast<const CNetDeathMatchMgr*>(g_pMultiplayerShell->GetNetGameMgr());
+    ASSERT_NE(pRules, nullptr);
+    EXPECT_EQ(pRules->m_nKillLimit, 3);
+    EXPECT_EQ(pRules->m_nTimeLimit, 120);
+    const auto rules = gamespy_query::Ask(m_Engine, "\\rules\\");
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_NE(rules[0].m_sData.find("\\FragLimit\\3\\TimeLimit\\2\\"), std::string::npos);
+}
+
+// The heartbeat keeps the host's clock, not the engine's tick, which falls
+// behind it when frames run late.
+TEST_F(MultiplayerShellTest, TheHeartbeatKeepsTheHostsClock)
+{
+    crt::SetTimeOverride(true, 1000);
+    ASSERT_NE(Start("GameSpyMaster = \"master.test\"\n"), nullptr);
+    auto beats = [&] {
+        return std::count_if(m_Engine.Datagrams().begin(), m_Engine.Datagrams().end(),
+                             [](const auto& d) { return d.m_sAddress == "master.test"; });
+    };
+    Run(1);
+    EXPECT_EQ(beats(), 1);
+    // Far more than a minute of frames, but the host's clock stands still.
+    m_Engine.SetFrameTime(1.0f);
+    Run(70);
+    EXPECT_EQ(beats(), 1);
+    // A minute of the host's clock in one short frame.
+    crt::SetTimeOverride(true, 1000 + 59999);
+    Run(1);
+    EXPECT_EQ(beats(), 1);
+    crt::SetTimeOverride(true, 1000 + 60000);
+    Run(1);
+    EXPECT_EQ(beats(), 2);
+    crt::SetTimeOverride(false);
+}
+
 TEST_F(MultiplayerShellTest, GameSpyOffAnswersNothingAndSendsNoHeartbeat)
 {
     ASSERT_NE(Start("GameSpyMaster = \"master.test\"\nUseGameSpy = 0\n"), nullptr);
@@ -1318,6 +1413,42 @@ TEST_F(MultiplayerShellTest, LevelMessagesAroundAHostCommandAndChatForTheHost)
     const auto texts = host.OfType(HOSTMSG_CONSOLE_TEXT);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], Bytes({HOSTMSG_CONSOLE_TEXT, 5, 0, 'h', 'e', 'l', 'l', 'o'}));
+}
+
+// A client's chat is held to its rate: a burst beyond it is dropped with one
+// console line, the others' chat goes on, and the allowance comes back.
+TEST_F(MultiplayerShellTest, AChatFloodIsHeldToARate)
+{
+    ASSERT_NE(Start(), nullptr);
+    TestClient& red = Connect("Red");
+    TestClient& blue = Connect("Blue");
+    Run(12);
+    auto say = [](TestClient& c, int nLines) {
+        for (int i = 0; i < nLines; ++i) {
+            ByteWriter chat;
+            chat.String("line " + std::to_string(i));
+            c.SendMessage(CMSG_CHAT, chat.Bytes());
+        }
+    };
+    const std::string kDropped = "dropped: more than 5 lines a second";
+    blue.m_ChatTexts.clear();
+    red.m_ChatTexts.clear();
+    say(red, 1000);
+    Run(1);
+    EXPECT_EQ(blue.m_ChatTexts.size(), static_cast<size_t>(kChatBurstLines));
+    EXPECT_EQ(ConsoleCount(kDropped), 1u);
+    // Another client's chat is not held by Red's flood.
+    say(blue, 2);
+    Run(1);
+    EXPECT_EQ(red.m_ChatTexts.size(), 2u);
+    // A second later Red may speak again; a new burst is reported again.
+    m_Engine.SetFrameTime(1.0f);
+    Run(1);
+    blue.m_ChatTexts.clear();
+    say(red, 20);
+    Run(1);
+    EXPECT_EQ(blue.m_ChatTexts.size(), static_cast<size_t>(kChatBurstLines));
+    EXPECT_EQ(ConsoleCount(kDropped), 2u);
 }
 
 }  // namespace

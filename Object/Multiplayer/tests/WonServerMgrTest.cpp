@@ -9,6 +9,7 @@
 #include "Protocol/WireBytes.h"
 #include "tests/ShellTestWorld.h"
 
+#include <algorithm>
 #include <TestClient.h>
 #include <won/WonStandIn.h>
 
@@ -373,10 +374,13 @@ TEST_F(WonShellTest, TheEntryCarriesTheValuesInForceByteForByte)
     EXPECT_EQ(add.m_Objects[2].m_nType, 3u);
     MultiplayerSettings s;
     s.m_nMaxPlayers = 12;
+    s.m_nGameType = GAMETYPE_TEAM;
     s.m_fStartingHealth = 250.0f;
     s.m_nKillLimit = 7;
     uint8_t rules[kServerRulesRecordSize] = {};
     WriteServerRules(s, RulesListing::Won, rules);
+    // A team game has no kill or time limit: both are listed as 0.
+    EXPECT_TRUE(std::all_of(rules + 26, rules + 32, [](uint8_t b) { return b == 0; }));
     std::vector<uint8_t> blob = {32, 0, 0, 0};
     blob.insert(blob.end(), std::begin(rules), std::end(rules));
     EXPECT_EQ(add.m_Objects[2].m_Bytes, blob);

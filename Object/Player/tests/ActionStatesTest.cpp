@@ -401,6 +401,47 @@ TEST_F(ActionStatesTest, ANamedTargetMustItselfLieWithinRange)
     }
 }
 
+TEST_F(ActionStatesTest, AWorldModelCountsFromTheNearestPointOfItsBox)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    Vector vMe{};
+    m_Engine.GetPosition(p->m_hObject, &vMe);
+    // A 6,000-unit model along x whose centre lies 3,050 units away: its near
+    // end is 50 units from the player.
+    BaseClass* pLong = SpawnWorldModel(Vector{vMe.x + 3050.0f, vMe.y, vMe.z});
+    ASSERT_NE(pLong, nullptr);
+    m_Engine.SetExtents(pLong->m_hObject, Vector{3000.0f, 50.0f, 50.0f});
+    struct Case {
+        float fPointX;  // the client's point, an offset from the model's centre
+        bool bAccepted;
+    };
+    const Case cases[] = {
+        {-2850.0f, true},   // 200 units ahead of the player
+        {0.0f, false},      // the far centre itself
+        {-5600.0f, true},   // behind the player, still within range
+        {-6000.0f, false},  // behind the player, out of range
+    };
+    for (const Case& c : cases) {
+        p->ClearStates();
+        p->m_CastingSpell.Unlink();
+        p->m_bStateLock = 0;
+        p->m_CastDelay.m_fDuration = 0.0f;
+        Cast("RoadBolt", pLong->m_hObject, Vector{c.fPointX, 0.0f, 0.0f});
+        m_Engine.ReceiveClientMessages();
+        EXPECT_EQ(CurrentType() == PLAYERSTATE_CAST, c.bAccepted) << c.fPointX;
+    }
+    // Far away as a whole, the model refuses even a point offset back toward
+    // the player.
+    m_Engine.PlaceObject(pLong->m_hObject, Vector{vMe.x + 6000.0f, vMe.y, vMe.z});
+    p->ClearStates();
+    p->m_bStateLock = 0;
+    p->m_CastDelay.m_fDuration = 0.0f;
+    Cast("RoadBolt", pLong->m_hObject, Vector{-5900.0f, 0.0f, 0.0f});
+    m_Engine.ReceiveClientMessages();
+    EXPECT_NE(CurrentType(), PLAYERSTATE_CAST);
+}
+
 TEST_F(ActionStatesTest, CastStartRefusalsAndTheCastTime)
 {
     CPlayer* p = Ready();

@@ -305,29 +305,34 @@ TEST_F(HandStatesTest, TwoCallsPlayTheCinematicThenTheReminder)
     EXPECT_EQ(p->m_nLockCount, 0);
 }
 
-TEST_F(HandStatesTest, ACallUnderTheStateLockLeavesThePhoneAndTheRingAlone)
+TEST_F(HandStatesTest, ACallUnderTheStateLockRingsOnceTheLockClears)
 {
     CPlayer* p = Ready();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->HasStatus(PLAYERSTATUS_HASPHONE));
+    ASSERT_NE(Scene("Call1"), nullptr);
     Run(1);
-    const int nState = CurrentType();
     const uint8_t nSelected = p->m_nSelectedItem;
     p->m_bStateLock = 1;
     m_Engine.ClearCaptures();
     SendTriggerText(nullptr, p->m_hObject, "CELLPHONE Call1 Call2");
-    // The names are taken, but no pull was queued: no ring, no phone in hand.
+    // The names are taken, but no pull can be queued under the lock: no
+    // ring, no phone in hand yet, for as long as the lock holds.
     EXPECT_EQ(p->m_sPhoneCinematic, CString("Call1"));
     EXPECT_EQ(p->m_sPhoneReminder, CString("Call2"));
-    EXPECT_EQ(CurrentType(), nState);
+    Run(3);
     EXPECT_EQ(p->m_nSelectedItem, nSelected);
     EXPECT_EQ(p->m_hRingSound, 0u);
     EXPECT_EQ(ToClient(SMSG_HAND_STATE), 0u);
-    // Once the lock is clear the same call rings and takes the phone out.
+    // Once the lock clears the call rings by itself, once.
     p->m_bStateLock = 0;
-    SendTriggerText(nullptr, p->m_hObject, "CELLPHONE");
+    Run(1);
+    EXPECT_EQ(CurrentType(), PLAYERSTATE_PHONEPULL);
     EXPECT_EQ(p->m_nSelectedItem, ITEM_PHONE);
     EXPECT_NE(p->m_hRingSound, 0u);
+    EXPECT_EQ(ToClient(SMSG_HAND_STATE), 1u);
+    EXPECT_EQ(p->m_bPhonePending, 0);
+    ASSERT_TRUE(RunUntil([&] { return Idle() && !p->HasStatus(PLAYERSTATUS_PHONECALL); }));
     EXPECT_EQ(ToClient(SMSG_HAND_STATE), 1u);
 }
 

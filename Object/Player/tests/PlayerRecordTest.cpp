@@ -4,11 +4,13 @@
 #include "AI/AIBase.h"
 #include "Characters/AIPlayer.h"
 #include "Framework/TriggerMsgs.h"
+#include "Level/CinematicTrigger.h"
 #include "Player/Player.h"
 #include "Player/tests/PlayerUpdateWorld.h"
 #include "Shell/GameClient.h"
 #include "Shell/TalentFiles.h"
 #include "Talents/SpellDefs.h"
+#include "tests/MessageBytes.h"
 
 #include <cstring>
 #include <functional>
@@ -101,14 +103,64 @@ TEST_F(PlayerUpdateTest, TheCastDelayALoadLengthensReachesTheClientOnceItIsAttac
     EXPECT_EQ(q->m_bCastDelayUnsent, 0);
 }
 
-// Every word of the player's command table once, in single player, with the
-// client message it sends (0: none) and what it changes.
-TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
+TEST_F(PlayerUpdateTest, ACallPendingAtASaveRingsAfterTheLoad)
 {
-    // SWAP leaves an AI proxy in the player's place.
-    RegisterTestClasses({&CLASS_RECORD(CAIBase), &CLASS_RECORD(CAIPlayer)});
     CPlayer* p = Ready();
     ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->HasStatus(PLAYERSTATUS_HASPHONE));
+    // A call that came under the state lock waits through the save.
+    p->m_bStateLock = 1;
+    SendTriggerText(nullptr, p->m_hObject, "CELLPHONE");
+    SaveAs("ring1");
+    Run(1);
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    EXPECT_NE(p->m_nSelectedItem, ITEM_PHONE);
+    p->m_bPhonePending = 0;
+    LoadFrom("ring1");
+    Run(7);
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    CPlayer* q = Player();
+    ASSERT_NE(q, nullptr);
+    // The loaded player's queue starts empty, the lock clears, the call rings.
+    EXPECT_EQ(q->m_bPhonePending, 0);
+    EXPECT_EQ(q->m_nSelectedItem, ITEM_PHONE);
+    EXPECT_NE(q->m_hRingSound, 0u);
+}
+
+// Every word of the player's command table once, in single player, with the
+// client message it sends (0: none), that message's payload when the row
+// gives one, and what it changes.
+TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
+{
+    // SWAP leaves an AI proxy in the player's place; NEWPHONECIN names a scene.
+    RegisterTestClasses(
+        {&CLASS_RECORD(CAIBase), &CLASS_RECORD(CAIPlayer), &CLASS_RECORD(CinematicTrigger)});
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    CObjectCreateRecord sceneRec;
+    ClearCreateRecord(&sceneRec);
+    CopyRecordText(sceneRec.m_sName, "PhoneScene");
+    auto* pScene =
+        static_cast<CinematicTrigger*>(SpawnFrom("CinematicTrigger", &sceneRec, "OneTimeOnly 0"));
+    ASSERT_NE(pScene, nullptr);
+    // A payload as the engine writes it.
+    auto payload = [this](const std::function<void(MessageHandle)>& write) {
+        const MessageHandle h = NewMessage();
+        write(h);
+        std::vector<uint8_t> out = MessageBytes(m_Engine, h);
+        m_Engine.ReleaseMessage(h);
+        return out;
+    };
+    auto fade = [&](uint8_t nIn, float fSeconds, const Vector* pColour) {
+        return payload([&](MessageHandle h) {
+            m_Engine.WriteByte(h, nIn);
+            m_Engine.WriteFloat(h, fSeconds);
+            if (pColour)
+                m_Engine.WriteVector(h, *pColour);
+        });
+    };
+    auto song = [&](uint8_t n) { return payload([&](MessageHandle h) { m_Engine.WriteByte(h, n); }); };
+    const Vector vBlack{0.0f, 0.0f, 0.0f}, vWhite{255.0f, 255.0f, 255.0f};
     // What the two cache words load: a talent with a model, a group with a
     // sprite.
     CSpellDef* pBolt = FindSpellDef("MainBolt");
@@ -131,6 +183,8 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
         const char* sText;
         uint8_t nMsg;
         std::function<bool(CPlayer*)> check;
+        std::vector<uint8_t> payload = {};        // the last nMsg's bytes; empty: not checked
+        std::function<void(CPlayer*)> prepare = {};  // run before the word
     };
     const std::vector<Case> cases = {
         {"cellphone cin1", SMSG_HAND_STATE,
@@ -142,9 +196,9 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
          [](CPlayer* q) {
              return q->m_sPhoneReminder.IsEmpty() && q->m_sPhoneCinematic.IsEmpty();
          }},
-        {"FADEIN 2", SMSG_SCREEN_FADE, nullptr},
-        {"FADEOUT", SMSG_SCREEN_FADE, nullptr},
-        {"FADEOUTWHITE", SMSG_SCREEN_FADE, nullptr},
+        {"FADEIN 2", SMSG_SCREEN_FADE, nullptr, fade(1, 2.0f, nullptr)},
+        {"FADEOUT", SMSG_SCREEN_FADE, nullptr, fade(0, 1.0f, &vBlack)},
+        {"FADEOUTWHITE 0.5", SMSG_SCREEN_FADE, nullptr, fade(0, 0.5f, &vWhite)},
         {"INFO hello there", SMSG_INFO_TEXT, nullptr},
         {"PICKUP ClueItem Key7", SMSG_ADD_ITEM,
          [](CPlayer* q) {
@@ -152,8 +206,17 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
                     std::strcmp(q->m_sClueModel, "models\\clueitems\\Key7.abc") == 0;
          }},
         {"REMOVECLUEITEM Key7", 0, [](CPlayer* q) { return q->m_sClueItem.IsEmpty(); }},
-        {"MUSIC play track 3", SMSG_MUSIC, nullptr},
+        {"MUSIC play track 3", SMSG_MUSIC, nullptr, payload([&](MessageHandle h) {
+             m_Engine.WriteByte(h, 1);
+             m_Engine.WriteString(h, "play track 3");
+         })},
         {"NEWPHONECIN Nobody", 0, [](CPlayer* q) { return q->m_PhoneCinematic.m_hTarget == 0; }},
+        {"NEWPHONECIN PhoneScene", 0,
+         [&](CPlayer* q) {
+             // Started: running, or already through its (empty) dialogue.
+             return q->m_PhoneCinematic.m_hTarget == pScene->m_hObject &&
+                    (pScene->m_bRunning || pScene->m_bDialogueDone);
+         }},
         {"REMOVEITEM badge", SMSG_REMOVE_ITEM,
          [](CPlayer* q) { return !q->HasStatus(PLAYERSTATUS_HASBADGE); }},
         {"CONSOLE Gravity 12", SMSG_CLIENT_CONSOLE, nullptr},
@@ -164,26 +227,47 @@ TEST_F(PlayerUpdateTest, EveryTriggerWordOnce)
         {"CACHEFX glow", 0,
          [&](CPlayer*) { return preloaded(PRELOAD_SPRITE, "sprites\\glow.spr"); }},
         {"ZELVORAN", SMSG_SONG,
-         [](CPlayer* q) { return q->GetDamage().GetMaxHealth() == 9999.0f; }},
-        {"SONG2", SMSG_SONG, nullptr},
-        {"SONG4", SMSG_SONG, nullptr},
-        {"SONG5", SMSG_SONG, nullptr},
+         [](CPlayer* q) {
+             return q->GetDamage().GetMaxHealth() == 9999.0f &&
+                    q->GetDamage().GetKesmir() == 9999.0f;
+         },
+         song(1)},
+        {"SONG2", SMSG_SONG,
+         [](CPlayer* q) {
+             return q->GetDamage().GetHealth() == q->GetDamage().GetMaxHealth() &&
+                    q->GetDamage().GetKesmir() == q->GetDamage().GetMaxKesmir();
+         },
+         song(2),
+         [](CPlayer* q) {
+             q->GetDamage().SetHealth(5.0f, 0, false);
+             q->GetDamage().SetKesmir(5.0f, 0, false);
+         }},
+        {"SONG4", SMSG_SONG, nullptr, song(4)},
+        {"SONG5", SMSG_SONG, nullptr, song(5)},
         {"MISSIONFAILED caught", SMSG_MISSION_FAILED,
          [](CPlayer* q) { return q->m_bMissionFailed != 0 && q->HasStatus(PLAYERSTATUS_DEAD); }},
         {"SWAPBOBBY", 0, [](CPlayer* q) { return q->m_bStateLock != 0; }},
-        {"SONG3", SMSG_SONG, nullptr},
+        {"SONG3", SMSG_SONG, [](CPlayer* q) { return q->GetDamage().IsDead(); }, song(3),
+         [](CPlayer* q) { q->GetDamage().SetDead(false); }},
         {"SWAP", 0, [](CPlayer* q) { return q->m_bSwappedOut != 0 && q->GetProxy() != 0; }},
         {"SWAP", 0, [](CPlayer* q) { return q->m_bSwappedOut == 0 && q->GetProxy() == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sText);
         const size_t nBefore = c.nMsg ? Count(c.nMsg) : 0;
+        if (c.prepare)
+            c.prepare(p);
         SendTriggerText(nullptr, p->m_hObject, c.sText);
         Run(1);
         p = Player();
         ASSERT_NE(p, nullptr);
         if (c.nMsg) {
             EXPECT_GT(Count(c.nMsg), nBefore);
+        }
+        if (!c.payload.empty()) {
+            const auto sent = Sent(c.nMsg);
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back().m_Data, c.payload);
         }
         if (c.check) {
             EXPECT_TRUE(c.check(p));

@@ -25,6 +25,7 @@
 #include <EncFile.h>
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
+#include <engine/TestFolders.h>
 
 #include <unistd.h>
 
@@ -89,14 +90,14 @@ std::vector<uint8_t> Enciphered(const char* sText)
     return out;
 }
 
-// The deployment, once per process: <tmp>/deploy/{ServerButes.enc,
+// The deployment, once per process (removed at its end):
+// <tmp>/client_message_fuzz_<pid>/{ServerButes.enc,
 // AIButes.enc, run/{Talents/TALENTDEFS.ENC, fuzz.dat}}, with run/ as the
 // working folder so that "..\X" finds deploy/X.
 std::string SetUpDeployment()
 {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("client_message_fuzz_" + std::to_string(::getpid()));
+    const fs::path dir = engine::ProcessTempFolder("client_message_fuzz");
     fs::create_directories(dir / "run" / "Talents");
     WriteBytes(dir / "ServerButes.enc", Enciphered(kServerButes));
     WriteBytes(dir / "AIButes.enc", Enciphered("[General]\n"));

@@ -12,6 +12,7 @@
 #include <EncFile.h>
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
+#include <engine/TestFolders.h>
 
 #include <unistd.h>
 
@@ -57,14 +58,14 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& sTe
               static_cast<std::streamsize>(bytes.size()));
 }
 
-// The deployment, once per process: <tmp>/<name>_<pid>/{ServerButes.enc,
+// The deployment, once per process (removed at its end):
+// <tmp>/<name>_<pid>/{ServerButes.enc,
 // AIButes.enc, run/{Talents/TALENTDEFS.ENC, models/fuzz/*.abc}}, with run/
 // as the working folder so that "..\X" finds the deployment's X.
 inline std::string SetUpDeployment(const char* sName)
 {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / (std::string(sName) + "_" + std::to_string(::getpid()));
+    const fs::path dir = engine::ProcessTempFolder(sName);
     fs::create_directories(dir / "run" / "Talents");
     fs::create_directories(dir / "run" / "models" / "fuzz");
     WriteBytes(dir / "ServerButes.enc", kServerButes, true);

@@ -336,6 +336,59 @@ TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
     EXPECT_TRUE(second.m_bReady);
 }
 
+// Silent joiners of one address cannot fill the slot's queue: after the
+// first one's step time-out the slot goes to the joiner of another address
+// that waited, not to the same sender's next joiner, and the turns then
+// alternate between the addresses; the joiners of one address take their
+// turns in the order they queued.
+TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    std::vector<ClientHandle> handles;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::vector<TestClient*> all;
+    for (const char* sAddress : {"10.0.0.66", "10.0.0.66", "10.0.0.66", "10.0.0.7", "10.0.0.7"}) {
+        const ClientHandle h = EnterClient();
+        m_Engine.SetClientAddress(h, sAddress);
+        handles.push_back(h);
+        clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+        all.push_back(clients.back().get());
+        Exchange({all.back()});  // its HELLO: it waits for the slot
+    }
+    // The sender's joiners stay alive while they wait and go silent once
+    // they hold the slot.
+    for (int i = 0; i < 3; ++i)
+        clients[static_cast<size_t>(i)]->m_bAnswer = false;
+    auto seconds = [&](int nSeconds) {
+        for (int n = 0; n < nSeconds; ++n) {
+            for (int i = 0; i < 3; ++i) {
+                if (ConnectionOf(handles[static_cast<size_t>(i)])->m_nState == CONNSTATE_QUEUED)
+                    clients[static_cast<size_t>(i)]->Send(JOINREQ_KEEPALIVE);
+            }
+            Exchange(all);
+            Run(all, 1, 1000);
+        }
+    };
+    Run(all, 1);
+    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[0]));
+    EXPECT_EQ(ConnectionOf(handles[0])->m_sAddress, "10.0.0.66");
+
+    // The step time-out stays 15 s; then the joiner of the other address
+    // that waited comes first, and the turns alternate between the addresses.
+    seconds(14);
+    EXPECT_TRUE(clients[0]->m_Failures.empty());
+    seconds(2);
+    EXPECT_EQ(clients[0]->m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+    EXPECT_TRUE(clients[3]->m_bReady);
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[1]));
+    EXPECT_EQ(ConnectionOf(handles[4])->m_nState, CONNSTATE_QUEUED);
+    EXPECT_EQ(ConnectionOf(handles[2])->m_nState, CONNSTATE_QUEUED);
+    seconds(15);
+    EXPECT_TRUE(clients[4]->m_bReady);
+    seconds(1);
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[2]));
+}
+
 TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut)
 {
     ASSERT_NE(CreateShell(0), nullptr);

@@ -650,6 +650,28 @@ TEST_F(ServerShellTest, DialogueMessagesReachTheWindow)
     EXPECT_EQ(closed[0].m_Data, std::vector<uint8_t>(4, 0));
 }
 
+// The shared window closes only at the request of the client it was shown
+// to; another client's request changes nothing for anyone.
+TEST_F(ServerShellTest, OnlyTheClientShownTheWindowClosesIt)
+{
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hFirst = m_Engine.AddClient();
+    const ClientHandle hOther = m_Engine.AddClient();
+    ASSERT_NE(g_pDialogueWindow, nullptr);
+    EXPECT_EQ(g_pDialogueWindow->OpenForAI(42, 0, 0, "Abel", nullptr, 0), 1);
+    EXPECT_EQ(g_pDialogueWindow->m_hShownTo, hFirst);
+
+    m_Engine.ClearCaptures();
+    EXPECT_EQ(m_Engine.SendFromClient(hOther, CMSG_DIALOGUE_CLOSE, nullptr, 0), 0u);
+    EXPECT_TRUE(g_pDialogueWindow->IsOpen());
+    EXPECT_TRUE(Sent(SMSG_DIALOGUE_WINDOW).empty());
+    EXPECT_EQ(m_Engine.SendFromClient(hFirst, CMSG_DIALOGUE_CLOSE, nullptr, 0), 0u);
+    EXPECT_FALSE(g_pDialogueWindow->IsOpen());
+    ASSERT_EQ(Sent(SMSG_DIALOGUE_WINDOW).size(), 1u);
+    EXPECT_EQ(Sent(SMSG_DIALOGUE_WINDOW)[0].m_hClient, 0u);
+}
+
 TEST_F(ServerShellTest, RestoringEntryTakesTheFirstPlayerInTheWorld)
 {
     CServerShell* pShell = CreateShell(0);

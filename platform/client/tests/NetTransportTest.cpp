@@ -161,6 +161,12 @@ TEST_F(NetHostTest, JoinsWithItsEnterDataHearsEachWorldAndLeaves)
     EXPECT_EQ(eng.GetClientLatency(shell.m_Added[0], &fLatency), 0u);
     EXPECT_GT(fLatency, 0.0f);
     EXPECT_LT(fLatency, 1.0f);
+    // The address it joined from, without the port; none for an unknown client.
+    char sAddress[64] = "x";
+    EXPECT_EQ(eng.GetClientAddress(shell.m_Added[0], sAddress, sizeof sAddress), 0u);
+    EXPECT_STREQ(sAddress, "127.0.0.1");
+    EXPECT_EQ(eng.GetClientAddress(shell.m_Added[0] + 100, sAddress, sizeof sAddress), 1u);
+    EXPECT_STREQ(sAddress, "");
 
     link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
     ASSERT_TRUE(Until([&] { return !shell.m_Removed.empty(); }));

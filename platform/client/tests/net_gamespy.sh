@@ -2,8 +2,8 @@
 # qstat reads the server: zserver -net with two zclients ready, a UDP
 # listener on 127.0.0.1:27900 as the GameSpy master. The first heartbeat
 # names the host port; stock qstat's GameSpy query shows the session, the
-# map, 2 of the maximum, the rules, both players with frags and the host
-# port. Runs in a scratch copy of the sample deployment's game folder.
+# map, 2 of the maximum the server was given (-max-players 3 over the
+# settings' 6), the rules, both players with frags and the host port. Runs in a scratch copy of the sample deployment's game folder.
 #   net_gamespy.sh <zserver> <zclient> <object.zko> <udp_listener> <port>
 set -u
 zserver="$1" zclient="$2" module="$3" listener="$4" port="$5"
@@ -28,11 +28,11 @@ SETTINGS
 "$listener" 127.0.0.1 27900 "$work/master.out" 25 >"$work/listener.out" 2>&1 &
 helper_pids=$!
 sleep 0.2
-"$zserver" -module "$module" -rez . -multiplayer -net -port "$port" -frames 400 \
+"$zserver" -module "$module" -rez . -multiplayer -net -port "$port" -max-players 3 -frames 400 \
   >"$work/server.out" 2>&1 &
 server_pid=$!
-wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port for 6 players" ||
-  fail "the server did not host with the settings' maximum"
+wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port for 3 players" ||
+  fail "the server did not host with the maximum it was given"
 
 start_client Alice '0 name Alice\n' 8
 alice=$client_pid
@@ -51,7 +51,7 @@ expect() { grep -qF -- "$1" "$work/qstat.out" || fail "qstat did not show $1"; }
 expect '<name>Loopback Arena</name>'
 expect '<map>arena1</map>'
 expect '<numplayers>2</numplayers>'
-expect '<maxplayers>6</maxplayers>'
+expect '<maxplayers>3</maxplayers>'
 # qstat takes the answer's "hostport" as the game port of the address it shows.
 expect "<hostname>127.0.0.1:$port</hostname>"
 expect '<rule name="StartingHealth">150</rule>'

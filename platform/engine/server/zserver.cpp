@@ -709,8 +709,11 @@ int main(int argc, char** argv)
         eng.AddResourceFolder(f);
     for (const auto& [name, value] : o.vars)
         eng.SetConsoleVar(name.c_str(), value.c_str());
-    const int gameType = o.multiplayer ? 1 : 0;
-    eng.SetStartParams(&gameType, sizeof(gameType));
+    // A game hosted on the network tells the shell its most players, which
+    // the shell's listings name.
+    const std::vector<uint8_t> startData = WriteStartData(o.multiplayer ? 1 : 0,
+                                                          o.net ? o.maxPlayers : 0);
+    eng.SetStartParams(startData.data(), static_cast<uint32_t>(startData.size()));
 
     std::string error;
     if (module.Load(o.modulePath, &error) != 0) {

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -21,6 +22,7 @@ struct ClientEntry {
     bool m_bInWorld = false;
     BaseClass* m_pPlayer = nullptr;
     float m_fLatency = 0.0f;
+    std::string m_sAddress;  // the network address it joined from ("" for none)
     Vector m_vViewPoint;
     std::shared_ptr<ClientLink> m_pLink;
     bool m_bEnterWhenRunning = false;   // ConnectClient: enters when a level runs

@@ -5,6 +5,7 @@
 #include "EngineCore.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 
@@ -69,6 +70,24 @@ uint32_t Engine::GetClientLatency(ClientHandle hClient, float* pSeconds)
     if (pSeconds != nullptr)
         *pSeconds = c != nullptr ? c->m_fLatency : 0.0f;
     return c != nullptr ? 0 : 1;
+}
+
+uint32_t Engine::GetClientAddress(ClientHandle hClient, char* sBuffer, uint32_t nSize)
+{
+    const ClientEntry* c = m->clients.Find(hClient);
+    const std::string sAddress = c != nullptr ? c->m_sAddress : std::string();
+    if (sBuffer != nullptr && nSize > 0) {
+        const size_t n = std::min<size_t>(sAddress.size(), nSize - 1);
+        std::memcpy(sBuffer, sAddress.data(), n);
+        sBuffer[n] = '\0';
+    }
+    return sAddress.empty() ? 1 : 0;
+}
+
+void Engine::SetClientAddress(ClientHandle hClient, const std::string& sAddress)
+{
+    if (ClientEntry* c = m->clients.Find(hClient))
+        c->m_sAddress = sAddress;
 }
 
 void Engine::SetClientViewPoint(ClientHandle hClient, const Vector& vPos)

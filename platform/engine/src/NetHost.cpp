@@ -24,12 +24,17 @@ namespace {
 // a pointer of its own.
 thread_local NetHost* t_pServing = nullptr;
 
-std::string AddressText(const ENetAddress& address)
+std::string HostText(const ENetAddress& address)
 {
     char sHost[64] = {};
     if (enet_address_get_host_ip(&address, sHost, sizeof(sHost)) != 0)
         return "?";
-    return std::string(sHost) + ":" + std::to_string(address.port);
+    return sHost;
+}
+
+std::string AddressText(const ENetAddress& address)
+{
+    return HostText(address) + ":" + std::to_string(address.port);
 }
 
 }  // namespace
@@ -298,6 +303,7 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
+        m_Engine.SetClientAddress(peer.m_hClient, HostText(pPeer->address));
         m_State.console.PrintF("net: client %u joined from %s",
                                m_Engine.GetClientNumber(peer.m_hClient), peer.m_sFrom.c_str());
         SendWorldName(peer);

@@ -42,3 +42,19 @@ TEST(CrtTime, PinnedValueThenTickSourceThenHostClock)
     EXPECT_LE(b - a, 1000u);
     crt::SetTickSource(nullptr);
 }
+
+// The host's clock never asks the tick source: a pinned value, else the
+// host's steady clock.
+TEST(CrtTime, HostClockSkipsTheTickSource)
+{
+    crt::SetTickSource(&TestSource);
+    s_bSourceAnswers = true;
+    s_nSourceMs = 5;
+    crt::SetTimeOverride(true, 90000);
+    EXPECT_EQ(crt::HostTimeGetTime(), 90000u);
+    crt::SetTimeOverride(false);
+    const uint32_t a = crt::HostTimeGetTime(), b = crt::HostTimeGetTime();
+    EXPECT_LE(b - a, 1000u);
+    EXPECT_NE(a, 5u);
+    crt::SetTickSource(nullptr);
+}

@@ -445,6 +445,10 @@ public:
     void SetClientState(ClientHandle hClient, uint32_t nState) override;
     uint32_t GetClientState(ClientHandle hClient) override;
     uint32_t GetClientLatency(ClientHandle hClient, float* pSeconds) override;
+    uint32_t GetClientAddress(ClientHandle hClient, char* sBuffer, uint32_t nSize) override;
+    // The address GetClientAddress gives (the network host sets it when a
+    // client joins; tests may set one for a client of their own).
+    void SetClientAddress(ClientHandle hClient, const std::string& sAddress);
     void SetClientViewPoint(ClientHandle hClient, const Vector& vPos) override;
     uint32_t NextRestoredClient(uint32_t hPrev) override;
     uint32_t GetRestoredClientFlags(uint32_t hEntry) override;

@@ -462,6 +462,10 @@ public:
     virtual void SetClientState(ClientHandle hClient, uint32_t nState) = 0;
     virtual uint32_t GetClientState(ClientHandle hClient) = 0;
     virtual uint32_t GetClientLatency(ClientHandle hClient, float* pSeconds) = 0;  // -> 0
+    // The network address (dotted, without the port) a client joined from,
+    // written with its terminator -> 0; 1 ("" written) for a client that did
+    // not come over the network, or an unknown one.
+    virtual uint32_t GetClientAddress(ClientHandle hClient, char* sBuffer, uint32_t nSize) = 0;
     virtual void SetClientViewPoint(ClientHandle hClient, const Vector& vPos) = 0;
     // Clients restored from a saved game (filled by the save piece).
     virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;  // 0 starts and ends

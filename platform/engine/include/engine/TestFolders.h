@@ -14,18 +14,27 @@
 
 namespace engine {
 
+// The folders ProcessTempFolder made, removed when the process ends.
+struct ProcessTempFolders {
+    std::vector<std::filesystem::path> m_Paths;
+    void RemoveAll()
+    {
+        std::error_code ec;
+        for (const auto& p : m_Paths)
+            std::filesystem::remove_all(p, ec);
+        m_Paths.clear();
+    }
+    ~ProcessTempFolders() { RemoveAll(); }
+    static ProcessTempFolders& Get()
+    {
+        static ProcessTempFolders folders;
+        return folders;
+    }
+};
+
 inline std::filesystem::path ProcessTempFolder(const std::string& sName)
 {
-    struct Folders {
-        std::vector<std::filesystem::path> m_Paths;
-        ~Folders()
-        {
-            std::error_code ec;
-            for (const auto& p : m_Paths)
-                std::filesystem::remove_all(p, ec);
-        }
-    };
-    static Folders folders;
+    ProcessTempFolders& folders = ProcessTempFolders::Get();
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / (sName + "_" + std::to_string(::getpid()));
     std::error_code ec;
@@ -35,6 +44,13 @@ inline std::filesystem::path ProcessTempFolder(const std::string& sName)
     }
     std::filesystem::create_directories(dir, ec);
     return dir;
+}
+
+// Removes the process's folders now: for a process that ends without running
+// its destructors (std::_Exit, as a death test's child does).
+inline void RemoveProcessTempFolders()
+{
+    ProcessTempFolders::Get().RemoveAll();
 }
 
 }  // namespace engine

@@ -10,7 +10,13 @@ namespace crt {
 
 uint32_t TimeGetTime();
 
-// While on, TimeGetTime returns nMs instead of the real clock.
+// The host's own clock, never the engine's tick (which advances with the
+// engine's frames and falls behind when frames run late): a test's pinned
+// value when one is set, else the host's steady clock. For what must keep
+// wall-clock time, such as the listing heartbeats.
+uint32_t HostTimeGetTime();
+
+// While on, TimeGetTime and HostTimeGetTime return nMs instead of the real clock.
 void SetTimeOverride(bool bOn, uint32_t nMs = 0);
 
 // A source of the tick: -> true with *pMs set, false when it cannot answer

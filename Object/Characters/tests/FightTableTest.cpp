@@ -1,0 +1,874 @@
+// Fights that always end: every boss class in each of its fight states (and
+// the characters whose fight state must pass) is saved and loaded in that
+// state, then hit and sent the level's words as a fight goes on, and its
+// end (the death, its trigger, its cinematic or the notice the level waits
+// for) must come within a bounded simulated time.
+#include "Characters/AIGolgotham.h"
+#include "Characters/AIGolgothamBrain.h"
+#include "Characters/AIMeatMonster.h"
+#include "Characters/AIMeatMonsterBrain.h"
+#include "Characters/tests/ArenaTestData.h"
+#include "Characters/tests/ShowmenTestWorld.h"
+#include "Characters/tests/SquadTestWorld.h"
+#include "Characters/tests/TeleportingBossTestWorld.h"
+#include "Framework/VectorOps.h"
+#include "Level/Shield.h"
+#include "Characters/meat.h"
+
+#include <runtime/CrtRandom.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace chartest {
+namespace {
+
+// Adrian bows and Orvek's decisions all fight; the second Orvek has a wave
+// of a class that makes nothing.
+inline const char kFightTableButes[] =
+    "[AdrianBow]\nParent = \"Adrian\"\nBowChance = 1.0f\nDoNothingChance = 0.0f\n"
+    "[OrvekNothing]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \"CNoSuchClass\"\n"
+    "SummonedCreatures = \"CNoSuchClass\"\n";
+
+// One row: a class in one fight state.
+template <class World>
+struct FightRow {
+    const char* sName;   // class and state: the test's name
+    const char* sBoss;   // the name the character is placed under
+    const char* sStall;  // the stall a mend still to land leaves; null when none
+    float fBound;        // simulated seconds the end may take after the load
+    // Builds the world and the character and drives it into the state -> false when it could not.
+    std::function<bool(World&)> drive;
+    // Every half second after the load: the player's blows and the level's words.
+    std::function<void(World&, CAIBase*)> press;
+    // The end has come.
+    std::function<bool(World&)> ended;
+};
+template <class World>
+std::ostream& operator<<(std::ostream& os, const FightRow<World>& r)
+{
+    return os << r.sName;
+}
+
+// What the tables share: the row of the test's parameter driven into its
+// state, a saved game loaded at once, then the fight goes on until its end
+// or its bound.
+template <class World, class Base>
+class FightTableOf : public Base, public ::testing::WithParamInterface<FightRow<World>> {
+protected:
+    void DriveRow()
+    {
+        const FightRow<World>& r = this->GetParam();
+        if (r.sStall)
+            GTEST_SKIP() << r.sStall;
+        World& w = static_cast<World&>(*this);
+        ASSERT_NE(this->ReadyAt(1), nullptr);
+        ASSERT_TRUE(r.drive(w)) << "driven into the state";
+        this->Run(1);
+        this->SaveAndLoad("fight");
+        Received().clear();
+        const int nPress = this->Frames(0.5f);
+        for (int i = 0; i < this->Frames(r.fBound); ++i) {
+            if (i % nPress == 0)
+                if (CAIBase* p = this->template Named<CAIBase>(r.sBoss))
+                    r.press(w, p);
+            this->Run(1);
+            if (r.ended(w))
+                return;
+        }
+        FAIL() << r.sName << ": no end within " << r.fBound << " simulated seconds";
+    }
+};
+
+class FightTable : public FightTableOf<FightTable, TeleportingBossWorld> {
+public:
+    using Row = FightRow<FightTable>;
+    // One row per class and fight state.
+    static const std::vector<Row>& Rows();
+
+protected:
+    void SetUp() override
+    {
+        TeleportingBossWorld::SetUp();
+        WriteFile(DeployDir() / "AIButes.enc",
+                  Encipher(std::string(kTestAIButes) + kBrainButes + kCharacterButes + kAbelButes +
+                               kTeleportingBossButes + kShowmenButes + kGolgothamButes +
+                               kMeatButes + kFightTableButes,
+                           kTestKey));
+        const auto models = DeployDir() / "run" / "models" / "characters";
+        for (const char* s : {"Adrian_1", "Orvek_1", "hotchick_1"})
+            WriteText(models / (std::string(s) + ".abc"), kShowmanModelText);
+        WriteText(models / "golgotham_1.abc", kAbelModelText);
+        WriteText(models / "MeatMonster_1.abc", kMeatModelText);
+        for (const char* s : {"Invisibility", "Clone"})
+            if (CSpellDef* pDef = TestTalent(s, 0))
+                pDef->m_nSpellType = SPELLTYPE_SELF;
+        TestTalent("Invisibility", SPELLBIT_INVISIBILITY);
+        for (const char* s : {"MeatPound", "MeatDoublePound"})
+            if (CSpellDef* pDef = TestTalent(s, 0))
+                pDef->m_nSpellType = SPELLTYPE_POINT;
+        RegisterTestClasses({&CLASS_RECORD(CAIAdrian), &CLASS_RECORD(CAIHotChick),
+                             &CLASS_RECORD(CAIHotChickA), &CLASS_RECORD(CAIHotChickB),
+                             &CLASS_RECORD(CAIHotChickC), &CLASS_RECORD(CAIOrvek),
+                             &CLASS_RECORD(CAIGolgotham), &CLASS_RECORD(CShield),
+                             &CLASS_RECORD(CAIMeatMonster), &CLASS_RECORD(CMeat)});
+        Received().clear();
+    }
+
+    // The trigger texts the object of the name got since the load.
+    std::vector<std::string> TextsToNamed(const char* sName)
+    {
+        const ObjHandle h = FirstNamed(sName);
+        return h ? TextsTo(h) : std::vector<std::string>{};
+    }
+    bool Told(const char* sName) { return !TextsToNamed(sName).empty(); }
+    // The character is gone, dead or dying.
+    bool Down(const char* sName)
+    {
+        CAIBase* p = Named<CAIBase>(sName);
+        return !p || p->GetDamage().IsDead() || NextTask(p) == AITASK_DEATH ||
+               p->CurrentTaskType() == AITASK_DEATH;
+    }
+    // A blow from the object of the name (the player without one).
+    void Blow(CAIBase* p, float fAmount, const char* sFrom = nullptr)
+    {
+        const ObjHandle hFrom = sFrom ? FirstNamed(sFrom) : Player()->m_hObject;
+        Deliver(hFrom ? hFrom : Player()->m_hObject, p->m_hObject, OBJMSG_ALTERHEALTH, nullptr,
+                fAmount);
+    }
+    // Every live character of the class is killed (the level's volumes).
+    void KillAll(const char* sClass)
+    {
+        std::vector<ObjHandle> found;
+        const ObjListHandle hList = m_Engine.ListObjectsInSphere({}, 1.0e6f);
+        for (uint32_t i = 0; i < m_Engine.GetObjectListCount(hList); ++i) {
+            const ObjHandle h = m_Engine.GetObjectListItem(hList, i);
+            CAIBase* p = CAIBase::FromHandle(h);
+            if (p && ObjectDerivesFrom(h, sClass) && !p->GetDamage().IsDead())
+                found.push_back(h);
+        }
+        m_Engine.FreeObjectList(hList);
+        for (ObjHandle h : found)
+            Deliver(Player()->m_hObject, h, OBJMSG_ALTERHEALTH, nullptr, -10000.0f);
+    }
+    CAIBase* BossAhead(const char* sClass, const char* sName, float fHealth,
+                       const std::string& sProps = "", float fAhead = 400.0f)
+    {
+        CAIBase* p = SpawnBoss<CAIBase>(
+            sClass, sName, VecAdd(Pos(Player()->m_hObject), {0.0f, 0.0f, fAhead}), fHealth, sProps);
+        if (p) {
+            p->SetTarget(Player()->m_hObject, 0);
+            p->m_nTargetVisibility = TARGETVIS_FULL;
+        }
+        return p;
+    }
+    template <class Brain>
+    static Brain* BrainOf(CAIBase* p)
+    {
+        return p ? dynamic_cast<Brain*>(p->m_pBrain) : nullptr;
+    }
+
+    // Abel on the roof with its centre, the curtain that may hurt him, the
+    // guards' trigger and the death cinematic.
+    CAIBase* Roof(float fHealth)
+    {
+        const Vector vPlayer = Pos(Player()->m_hObject);
+        Place(kTargetClass, "RoofCenter", VecAdd(vPlayer, {0.0f, 0.0f, 900.0f}));
+        Place(kTargetClass, "DeathCinematic");
+        Place(kTargetClass, "StartGuardsTrigger");
+        Place("CDeathWorldModel", "Curtain");
+        CAIBase* p = BossAhead("CAIAbel", "Abel1", 200.0f, "OnRoof 1");
+        if (!p)
+            return nullptr;
+        p->GetDamage().SetHealth(fHealth, 0, false);
+        BrainOf<CAIAbelBrain>(p)->Update();
+        return p;
+    }
+    // The curtain's blow while Abel fights away from the centre. The test
+    // world's moves are too slow for his runs, so he is put where a run and
+    // a chase would take him: at the centre while he runs there, else off it.
+    void PressAbel(CAIBase* p)
+    {
+        auto* pBrain = BrainOf<CAIAbelBrain>(p);
+        const ObjHandle hCenter = FirstNamed("RoofCenter");
+        if (!pBrain || !hCenter)
+            return;
+        if (pBrain->m_nState == ABELSTATE_RUNTOCENTER) {
+            m_Engine.PlaceObject(p->m_hObject, Pos(hCenter));
+            return;
+        }
+        m_Engine.PlaceObject(p->m_hObject, VecAdd(Pos(hCenter), {0.0f, 0.0f, -300.0f}));
+        Blow(p, -30.0f, "Curtain");
+    }
+    // Orvek in his cylinder with his shields, the brain-down trigger and the
+    // death cinematic; the pistol that shoots him.
+    CAIBase* Cylinder(const char* sSection)
+    {
+        Place(kTargetClass, "SelfShield");
+        Place(kTargetClass, "BrainShield");
+        Place(kTargetClass, "BrainDown");
+        Place(kTargetClass, "DeathCinematicTrigger");
+        Place("CWarningObject", "Pistol");
+        CAIBase* p = BossAhead("CAIOrvek", "Orvek1", 200.0f);
+        if (!p)
+            return nullptr;
+        p->m_sAttributeSet = sSection;
+        auto* pBrain = BrainOf<CAIOrvekBrain>(p);
+        pBrain->m_bLookupPending = 1;
+        pBrain->m_CreatureClasses.clear();
+        pBrain->Update();
+        p->EndNextTask();
+        return p;
+    }
+    // Orvek's first wave under way.
+    bool OrvekWave(const char* sSection)
+    {
+        SummonTalent(true);
+        CAIBase* p = Cylinder(sSection);
+        if (!p)
+            return false;
+        p->SetMood(AIMOOD_AGGRESSIVE);
+        auto* pBrain = BrainOf<CAIOrvekBrain>(p);
+        pBrain->UpdateState();
+        return pBrain->m_nState == ORVEKSTATE_CYLINDER_SUMMON;
+    }
+    // The ends the rows wait for.
+    bool AbelEnded() { return Told("DeathCinematic"); }
+    bool OrvekEnded() { return Told("DeathCinematicTrigger") || Down("Orvek1"); }
+    bool PriestEnded() { return Told("Mourner") || Down("Priest"); }
+    bool PriscillaEnded() { return Down("Priscilla1"); }
+    bool MeatEnded() { return Told("MeatDeath"); }
+    // A cow thrown by a push.
+    CAIBase* PushedCow()
+    {
+        CAIBase* p = SpawnCharacter("CAICowA", {0.0f, 40.0f, 400.0f}, "Cow");
+        if (!p)
+            return nullptr;
+        const MessageHandle h =
+            m_Engine.BeginObjectMessage(Player()->m_hObject, p->m_hObject, OBJMSG_ACCELERATE);
+        m_Engine.WriteVector(h, {600.0f, 0.0f, 0.0f});
+        m_Engine.FinishMessage(h);
+        return BrainOf<CAICowBrain>(p)->m_nState == COWSTATE_THROWN ? p : nullptr;
+    }
+    bool CowUp()
+    {
+        auto* pBrain = BrainOf<CAICowBrain>(Named<CAIBase>("Cow"));
+        return pBrain && pBrain->m_nState != COWSTATE_THROWN;
+    }
+    // The level's third word: the meat monster's staged death.
+    void PressMeat(CAIBase* p) { Tell(p, "level3"); }
+    // The level's part in Orvek's fight: its volumes kill the guards, the
+    // brain-down trigger is answered, an exposed brain is shot and he is
+    // sent out of the cylinder; out of it the pistol shoots him.
+    void PressOrvek(CAIBase* p)
+    {
+        auto* pBrain = BrainOf<CAIOrvekBrain>(p);
+        if (!pBrain)
+            return;
+        Tell(p, "KILLANUBISGUARDS");
+        if (pBrain->m_bCylinderPhase) {
+            if (Told("BrainDown"))
+                Tell(p, "CONTINUE");
+            // The exposed brain is destroyed: he leaves the cylinder.
+            if (pBrain->m_nState == ORVEKSTATE_BRAIN_EXPOSED)
+                Tell(p, "OutOfCylinder");
+            return;
+        }
+        Blow(p, -50.0f, "Pistol");
+    }
+    // The Golgotham with the stations of the six totems and its own shield
+    // (its summons cast on itself, its phase order drawn from a fixed seed).
+    CAIBase* GolgothamArena()
+    {
+        SummonTalent(true);
+        crt::SeedRandom(3);
+        for (const char* s : {"sun", "illusion", "science", "demon", "death", "truth"}) {
+            const std::string sName = s;
+            Place(kTargetClass, (sName + "brain").c_str());
+            Place("CShield", (sName + "shield").c_str());
+            Place(kTargetClass, (sName + "post").c_str());
+        }
+        Place(kTargetClass, "golgieshield");
+        CAIBase* p = SpawnAbel<CAIGolgotham>(
+            "CAIGolgotham", "Golgie", VecAdd(Pos(Player()->m_hObject), {0.0f, 0.0f, 400.0f}), "");
+        if (p)
+            Run(1);
+        return p;
+    }
+    // The player's part in the Golgotham's fight: the wave is killed, and
+    // the brain of a totem whose shield is down is hit until it is done.
+    void PressGolgotham(CAIBase* p)
+    {
+        KillAll("CAICowA");
+        auto* pBrain = BrainOf<CAIGolgothamBrain>(p);
+        auto* pGolgotham = dynamic_cast<CAIGolgotham*>(p);
+        if (!pBrain || !pGolgotham || pBrain->m_nState != GS_FIGHT ||
+            pBrain->m_nCurrentTotem < 0 || pBrain->m_nCurrentTotem >= 10)
+            return;
+        const ObjHandle hShield =
+            pGolgotham->m_TotemShields[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target();
+        const CShield* pShield = hShield ? CShield::FromHandle(hShield) : nullptr;
+        if (pShield && pShield->m_nShieldState == SHIELD_OFF)
+            Hit(pGolgotham->m_TotemBrains[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target(),
+                p, -1.0f, OBJMSG_BRAINHIT);
+    }
+    bool GolgothamTotemDone()
+    {
+        auto* pBrain = BrainOf<CAIGolgothamBrain>(Named<CAIBase>("Golgie"));
+        return pBrain && pBrain->m_nState == GS_TOTEMDONE;
+    }
+    // The meat monster's chamber: four sides, the centre and the death's
+    // target.
+    CAIBase* MeatChamber()
+    {
+        const Vector vPlayer = Pos(Player()->m_hObject);
+        Vector vFirst{};
+        const char* const aNames[] = {"SideA", "SideB", "SideC", "SideD"};
+        for (int i = 0; i < 4; ++i) {
+            const Vector v =
+                VecAdd(vPlayer, {-300.0f + 200.0f * static_cast<float>(i), 0.0f, 600.0f});
+            Place(kTargetClass, aNames[i], v);
+            if (i == 0)
+                vFirst = v;
+        }
+        Place(kTargetClass, "MeatDeath");
+        const Vector vCenter = VecAdd(vPlayer, {0.0f, 0.0f, 300.0f});
+        char sCenter[96];
+        std::snprintf(sCenter, sizeof sCenter, "Center %g %g %g", vCenter.x, vCenter.y, vCenter.z);
+        return SpawnCharacter<CAIMeatMonster>(
+            "CAIMeatMonster", vFirst, "Meaty",
+            "Side1 SideA;Side2 SideB;Side3 SideC;Side4 SideD;" + std::string(sCenter) +
+                ";Death \"MeatDeath trigger\"");
+    }
+    // The Krebspawn at the first of the points (the floor manager and each
+    // point's cinematic logging what they get).
+    CAIBase* KrebspawnAt(int nPoints)
+    {
+        const Vector vPlayer = Pos(Player()->m_hObject);
+        std::vector<Vector> points;
+        for (int i = 0; i < nPoints; ++i) {
+            const std::string sPoint = "Teleport" + std::to_string(i);
+            points.push_back(
+                VecAdd(vPlayer, {-300.0f + 200.0f * static_cast<float>(i), 0.0f, 500.0f}));
+            Place(kTargetClass, sPoint.c_str(), points.back());
+        }
+        for (int i = 0; i < 4; ++i)
+            Place(kTargetClass, ("Death" + std::to_string(i)).c_str());
+        Place(kTargetClass, "floormgr2");
+        CAIBase* p = SpawnBoss<CAIBase>("CAIKrebspawn", "Kreb1", points.front(), 1000.0f);
+        if (p) {
+            p->SetTarget(Player()->m_hObject, 0);
+            p->m_nTargetVisibility = TARGETVIS_FULL;
+        }
+        return p;
+    }
+    bool KrebspawnDied()
+    {
+        for (int i = 0; i < 4; ++i)
+            if (Told(("Death" + std::to_string(i)).c_str()))
+                return true;
+        return Down("Kreb1");
+    }
+    // The bone priest between his side points, the cinematic and the
+    // arrival targets logging what they get, the reflector puzzle's manager.
+    CAIBase* PriestBetweenSides()
+    {
+        const Vector vPlayer = Pos(Player()->m_hObject);
+        Place(kTargetClass, "frontpoint", VecAdd(vPlayer, {-200.0f, 0.0f, 400.0f}));
+        Place(kTargetClass, "backpoint", VecAdd(vPlayer, {200.0f, 0.0f, 400.0f}));
+        for (const char* s : {"Front", "Back", "Mourner", "Cinema"})
+            Place(kTargetClass, s);
+        Place("CReflectorMgr", "Reflector");
+        CAIBase* p = SpawnBoss<CAIBase>(
+            "CAIBonePriest", "Priest", VecAdd(vPlayer, {200.0f, 0.0f, 400.0f}), 300.0f,
+            "TeleportToFront \"Front arrive\";TeleportToBack \"Back arrive\";"
+            "Death \"Mourner weep\"");
+        if (p) {
+            p->m_sAttributeSet = "PriestCinema";
+            p->SetTarget(Player()->m_hObject, 0);
+            p->m_nTargetVisibility = TARGETVIS_FULL;
+        }
+        return p;
+    }
+    // The reflector breaks his shield, the player wounds him and the
+    // cinematic ends his staged death.
+    void PressPriest(CAIBase* p)
+    {
+        if (auto* pBrain = BrainOf<CAIBonePriestBrain>(p); pBrain && pBrain->m_nState == BPS_DEATH)
+            Deliver(FirstNamed("Cinema"), p->m_hObject, OBJMSG_TRIGGER, "kill");
+        Blow(p, -1.0f, "Reflector");
+        Blow(p, -501.0f);
+    }
+    CAIBase* PriscillaAhead()
+    {
+        Place(kTargetClass, "Mourner");
+        return BossAhead("CAIPriscilla", "Priscilla1", 100.0f, "NearDeath \"Mourner weep\"");
+    }
+    // The level lowers her shield and, near her end, says "NOWDIE"; the
+    // player hits her.
+    void PressPriscilla(CAIBase* p)
+    {
+        // After her first hit she stands frozen until the level's command
+        // gives her a mood.
+        if (auto* pBrain = BrainOf<CAIPriscillaBrain>(p);
+            pBrain && pBrain->m_nState == PRISCILLASTATE_FROZEN)
+            Tell(p, "SCRIPT;MOOD 0");
+        Tell(p, "LowerShield");
+        Tell(p, "NOWDIE");
+        Blow(p, -25.0f);
+    }
+    CAIBase* AdrianAhead(const char* sSection)
+    {
+        Place("CWarningObject", "Pistol");
+        Place(kTargetClass, "StartDeathTrigger0");
+        Place(kTargetClass, "StartDeathTrigger1");
+        CAIBase* p = BossAhead("CAIAdrian", "Adrian1", 200.0f);
+        if (p) {
+            p->m_sAttributeSet = sSection;
+            p->SetTalentUse("SwordBox", 1.0f, 1.0f);
+        }
+        return p;
+    }
+    // The level lets him out of his chamber; the pistol shoots him.
+    void PressAdrian(CAIBase* p)
+    {
+        if (auto* pBrain = BrainOf<CAIAdrianBrain>(p); pBrain && pBrain->m_bInChamber)
+            Tell(p, "OutOfChamber");
+        Blow(p, -1.0f, "Pistol");
+    }
+    bool AdrianDied() { return Told("StartDeathTrigger0") || Told("StartDeathTrigger1"); }
+
+    std::string m_sSkin;
+};
+
+using World = FightTable;
+
+// Stalls still to be mended elsewhere; a row names one only until its mend
+// is merged.
+constexpr const char* kNone = nullptr;
+constexpr const char kStallPlayAnimation[] =
+    "stalls until a play-animation task whose animation is stopped ends";
+constexpr const char kStallAbelWave[] =
+    "stalls until Abel saved in the guard phase's wave of force fights again";
+
+const std::vector<FightTable::Row>& FightTable::Rows()
+{
+    static const std::vector<Row> rows{
+    // Abel on the roof: the curtain's blows; his second death is the
+    // cinematic.
+    {"Abel_Fight", "Abel1", kNone, 60.0f,
+     [](World& w) {
+         CAIBase* p = w.Roof(60.0f);
+         return p && World::BrainOf<CAIAbelBrain>(p)->m_nState != ABELSTATE_RUNTOCENTER;
+     },
+     &World::PressAbel, &World::AbelEnded},
+    {"Abel_RunToCenter", "Abel1", kNone, 60.0f,
+     [](World& w) {
+         CAIBase* p = w.Roof(10.0f);
+         if (!p)
+             return false;
+         w.Hit(w.FirstNamed("Curtain"), p, -30.0f);
+         return World::BrainOf<CAIAbelBrain>(p)->m_nState == ABELSTATE_RUNTOCENTER;
+     },
+     &World::PressAbel, &World::AbelEnded},
+    {"Abel_GuardPhaseWaveOfForce", "Abel1", kStallAbelWave, 60.0f,
+     [](World& w) {
+         CAIBase* p = w.Roof(10.0f);
+         auto* pBrain = World::BrainOf<CAIAbelBrain>(p);
+         if (!pBrain)
+             return false;
+         pBrain->m_bGuardPhase = 1;
+         p->EndNextTask();
+         return pBrain->BeginWaveOfForce() == 1;
+     },
+     &World::PressAbel, &World::AbelEnded},
+    // Abel's second meeting never dies: his end is the second stage.
+    {"Abel2_Fight", "Abel2", kNone, 30.0f,
+     [](World& w) {
+         w.Place(kTargetClass, "Stager");
+         return w.BossAhead("CAIAbel2", "Abel2", 200.0f,
+                            "SecondStageTrg Stager;SecondStageMsg staged") != nullptr;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
+     [](World& w) { return w.Told("Stager"); }},
+    {"Abel2_KnockTaunt", "Abel2", kNone, 30.0f,
+     [](World& w) {
+         w.Place(kTargetClass, "Stager");
+         CAIBase* p = w.BossAhead("CAIAbel2", "Abel2", 200.0f,
+                                  "SecondStageTrg Stager;SecondStageMsg staged");
+         auto* pBrain = World::BrainOf<CAIAbel2Brain>(p);
+         if (!pBrain)
+             return false;
+         Vector v{0.0f, 0.0f, -100.0f};
+         pBrain->BeginKnockBack(&v);
+         return pBrain->m_bKnockTaunt == 1;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
+     [](World& w) { return w.Told("Stager"); }},
+    // Abel's last meeting: his end is the level's word once he is low.
+    {"Abel3_Fight", "Abel3", kNone, 30.0f,
+     [](World& w) {
+         w.Place(kTargetClass, "Shield");
+         return w.BossAhead("CAIAbel3", "Abel3", 200.0f, "Invulnerable \"Shield raise\"") !=
+                nullptr;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
+     [](World& w) { return w.Told("Shield"); }},
+    {"Abel3_Dazed", "Abel3", kNone, 30.0f,
+     [](World& w) {
+         w.Place(kTargetClass, "Waker");
+         CAIBase* p = w.BossAhead("CAIAbel3", "Abel3", 200.0f, "EndDazed \"Waker wake\"");
+         if (!p)
+             return false;
+         w.Tell(p, "dazed");
+         return World::BrainOf<CAIAbel3Brain>(p)->m_nState == ABEL3STATE_DAZED;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -1.0f); },
+     [](World& w) {
+         CAIBase* p = w.Named<CAIBase>("Abel3");
+         auto* pBrain = World::BrainOf<CAIAbel3Brain>(p);
+         // Awake and fighting again: a chase or an attack under way.
+         return w.Told("Waker") && pBrain && pBrain->m_nState != ABEL3STATE_DAZED &&
+                (p->CurrentTaskType() == AITASK_CHASE || NextTask(p) == AITASK_CHASE ||
+                 pBrain->m_nState == BRAINSTATE_ATTACK);
+     }},
+    // Adrian: four counted blows bring a death trigger.
+    {"Adrian_InTheChamber", "Adrian1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         return w.AdrianAhead("Adrian") != nullptr;
+     },
+     &World::PressAdrian, &World::AdrianDied},
+    {"Adrian_Fight", "Adrian1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.AdrianAhead("Adrian");
+         if (!p)
+             return false;
+         w.Tell(p, "OutOfChamber");
+         return World::BrainOf<CAIAdrianBrain>(p)->m_bInChamber == 0;
+     },
+     &World::PressAdrian, &World::AdrianDied},
+    {"Adrian_Stumble", "Adrian1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.AdrianAhead("Adrian");
+         if (!p)
+             return false;
+         w.Tell(p, "OutOfChamber");
+         p->EndNextTask();
+         w.Hit(w.FirstNamed("Pistol"), p, -1.0f);
+         return World::BrainOf<CAIAdrianBrain>(p)->m_nState == ADRIANSTATE_STUMBLE;
+     },
+     &World::PressAdrian, &World::AdrianDied},
+    {"Adrian_BowToldOutOfChamber", "Adrian1", kStallPlayAnimation, 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.AdrianAhead("AdrianBow");
+         if (!p)
+             return false;
+         p->SetMood(AIMOOD_AGGRESSIVE);
+         w.FramesUntil([&] { return w.AnimationOf(p->m_hObject) == "Bow"; }, w.Frames(5.0f));
+         if (w.AnimationOf(p->m_hObject) != "Bow")
+             return false;
+         w.Tell(p, "OutOfChamber");
+         return true;
+     },
+     &World::PressAdrian, &World::AdrianDied},
+    // Orvek: the cylinder's phases with the level's words, then the pistol.
+    {"Orvek_Shielded", "Orvek1", kNone, 90.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.Cylinder("Orvek");
+         if (!p)
+             return false;
+         p->SetMood(AIMOOD_AGGRESSIVE);
+         return World::BrainOf<CAIOrvekBrain>(p)->m_nState == ORVEKSTATE_SHIELDED;
+     },
+     &World::PressOrvek, &World::OrvekEnded},
+    {"Orvek_CylinderSummon", "Orvek1", kNone, 90.0f,
+     [](World& w) {
+         return w.OrvekWave("Orvek");
+     },
+     &World::PressOrvek, &World::OrvekEnded},
+    {"Orvek_WaveOfNothing", "Orvek1", kNone, 90.0f,
+     [](World& w) {
+         return w.OrvekWave("OrvekNothing");
+     },
+     &World::PressOrvek, &World::OrvekEnded},
+    {"Orvek_Down", "Orvek1", kNone, 90.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.Cylinder("Orvek");
+         if (!p)
+             return false;
+         auto* pBrain = World::BrainOf<CAIOrvekBrain>(p);
+         pBrain->m_bBrainDownPending = 1;
+         pBrain->EnterDown();
+         return pBrain->m_nState == ORVEKSTATE_DOWN;
+     },
+     [](World& w, CAIBase* p) {
+         // The level answers the brain-down trigger it saw before the save.
+         if (World::BrainOf<CAIOrvekBrain>(p)->m_nState == ORVEKSTATE_DOWN)
+             w.Tell(p, "CONTINUE");
+         w.PressOrvek(p);
+     },
+     &World::OrvekEnded},
+    {"Orvek_OutOfTheCylinder", "Orvek1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.Cylinder("Orvek");
+         if (!p)
+             return false;
+         w.Tell(p, "OutOfCylinder");
+         return World::BrainOf<CAIOrvekBrain>(p)->m_bCylinderPhase == 0;
+     },
+     &World::PressOrvek, &World::OrvekEnded},
+    {"Orvek_PainToldOutOfCylinder", "Orvek1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.Cylinder("Orvek");
+         auto* pBrain = World::BrainOf<CAIOrvekBrain>(p);
+         if (!pBrain || pBrain->StartPain() != 1)
+             return false;
+         w.Tell(p, "OutOfCylinder");
+         return true;
+     },
+     &World::PressOrvek, &World::OrvekEnded},
+    // The Golgotham: a totem's phase ends when its brain is hit through the
+    // shield window.
+    {"Golgotham_ShieldDelay", "Golgie", kNone, 60.0f,
+     [](World& w) {
+         CAIBase* p = w.GolgothamArena();
+         if (!p)
+             return false;
+         p->SetTarget(w.Player()->m_hObject, 0);
+         p->SetMood(AIMOOD_AGGRESSIVE);
+         return World::BrainOf<CAIGolgothamBrain>(p)->m_nState == GS_SHIELDDELAY;
+     },
+     &World::PressGolgotham, &World::GolgothamTotemDone},
+    {"Golgotham_FirstSummonWithoutATarget", "Golgie", kNone, 60.0f,
+     [](World& w) {
+         CAIBase* p = w.GolgothamArena();
+         auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
+         if (!pBrain)
+             return false;
+         p->m_hTarget.Unlink();
+         pBrain->BeginSummon();
+         return pBrain->m_nState == GS_SUMMON;
+     },
+     &World::PressGolgotham, &World::GolgothamTotemDone},
+    {"Golgotham_ShieldWindow", "Golgie", kNone, 60.0f,
+     [](World& w) {
+         CAIBase* p = w.GolgothamArena();
+         auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
+         if (!pBrain)
+             return false;
+         p->SetTarget(w.Player()->m_hObject, 0);
+         pBrain->SetMood(AIMOOD_AGGRESSIVE);
+         p->CommitTask();
+         pBrain->m_nCurrentTotem = 1;
+         pBrain->m_SummonQueue.clear();
+         pBrain->BeginFight();
+         // The wave is dead: the sun's shield goes down for its window.
+         pBrain->UpdateFight();
+         const CShield* pShield = CShield::FromHandle(w.FirstNamed("sunshield"));
+         return pShield && pShield->m_nShieldState == SHIELD_OFF;
+     },
+     &World::PressGolgotham, &World::GolgothamTotemDone},
+    // The bone priest: three wounds, the staged death and the cinematic's
+    // "kill".
+    {"BonePriest_Fight", "Priest", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(false);
+         CAIBase* p = w.PriestBetweenSides();
+         auto* pBrain = World::BrainOf<CAIBonePriestBrain>(p);
+         return pBrain && pBrain->BeginMoodAggressive() == 1;
+     },
+     &World::PressPriest, &World::PriestEnded},
+    {"BonePriest_StagedDeath", "Priest", kNone, 30.0f,
+     [](World& w) {
+         SummonTalent(false);
+         CAIBase* p = w.PriestBetweenSides();
+         auto* pBrain = World::BrainOf<CAIBonePriestBrain>(p);
+         if (!pBrain || pBrain->BeginMoodAggressive() != 1)
+             return false;
+         w.Kill(w.Player()->m_hObject, p);
+         return pBrain->m_nState == BPS_DEATH;
+     },
+     &World::PressPriest, &World::PriestEnded},
+    // The Krebspawn: his death sends the cinematic of his point.
+    {"Krebspawn_Idle", "Kreb1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(false);
+         return w.KrebspawnAt(4) != nullptr;
+     },
+     [](World& w, CAIBase* p) {
+         // The level's initial message comes once.
+         if (p->m_pBrain && p->m_pBrain->m_nMood == AIMOOD_IDLE)
+             w.Tell(p, "StartTileDrop");
+         w.Blow(p, -400.0f);
+     },
+     &World::KrebspawnDied},
+    {"Krebspawn_Revenge", "Kreb1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(false);
+         CAIBase* p = w.KrebspawnAt(4);
+         if (!p)
+             return false;
+         w.Tell(p, "StartTileDrop");
+         w.Hit(w.Player()->m_hObject, p, -50.0f);
+         return World::BrainOf<CAIKrebspawnBrain>(p)->m_nState == KSS_REVENGE;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -400.0f); },
+     &World::KrebspawnDied},
+    {"Krebspawn_TeleportWithNowhereToGo", "Kreb1", kNone, 60.0f,
+     [](World& w) {
+         SummonTalent(false);
+         CAIBase* p = w.KrebspawnAt(1);
+         if (!p)
+             return false;
+         w.Tell(p, "StartTileDrop");
+         w.Hit(w.Player()->m_hObject, p, -50.0f);
+         return World::BrainOf<CAIKrebspawnBrain>(p)->m_nState == KSS_REVENGE;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -400.0f); },
+     &World::KrebspawnDied},
+    // Priscilla: "NOWDIE" makes the next portion her death.
+    {"Priscilla_Shielded", "Priscilla1", kNone, 30.0f,
+     [](World& w) { return w.PriscillaAhead() != nullptr; },
+     &World::PressPriscilla,
+     &World::PriscillaEnded},
+    {"Priscilla_PortionDone", "Priscilla1", kNone, 30.0f,
+     [](World& w) {
+         CAIBase* p = w.PriscillaAhead();
+         if (!p)
+             return false;
+         w.Tell(p, "LowerShield");
+         w.Hit(w.Player()->m_hObject, p, -5.0f);
+         w.Hit(w.Player()->m_hObject, p, -20.0f);
+         return World::BrainOf<CAIPriscillaBrain>(p)->m_bPlatformDone == 1;
+     },
+     &World::PressPriscilla,
+     &World::PriscillaEnded},
+    {"Priscilla_LastPortionThenNowDie", "Priscilla1", kNone, 30.0f,
+     [](World& w) {
+         CAIBase* p = w.PriscillaAhead();
+         auto* pBrain = World::BrainOf<CAIPriscillaBrain>(p);
+         if (!pBrain)
+             return false;
+         w.Tell(p, "LowerShield");
+         w.Hit(w.Player()->m_hObject, p, -5.0f);
+         pBrain->m_nPlatform = CAIPriscillaBrain::kLastPlatform;
+         w.Hit(w.Player()->m_hObject, p, -20.0f);
+         pBrain->BeginTeleport();
+         w.Tell(p, "NOWDIE");
+         return pBrain->m_bPlatformDone == 1 && pBrain->m_bFinalPhase == 1;
+     },
+     &World::PressPriscilla, &World::PriscillaEnded},
+    // The meat monster: the level's third word is its staged death.
+    {"MeatMonster_Up", "Meaty", kNone, 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
+     &World::PressMeat, &World::MeatEnded},
+    {"MeatMonster_Pain", "Meaty", kNone, 30.0f,
+     [](World& w) {
+         CAIBase* p = w.MeatChamber();
+         if (!p)
+             return false;
+         w.Tell(p, "level1");
+         return World::BrainOf<CAIMeatMonsterBrain>(p)->m_nState == MMS_PAINSTART;
+     },
+     &World::PressMeat, &World::MeatEnded},
+    {"MeatMonster_Sink", "Meaty", kNone, 30.0f,
+     [](World& w) {
+         CAIBase* p = w.MeatChamber();
+         auto* pBrain = World::BrainOf<CAIMeatMonsterBrain>(p);
+         if (!pBrain)
+             return false;
+         pBrain->m_bDown = 0;
+         p->EndNextTask();
+         return pBrain->BeginSink() == 1;
+     },
+     &World::PressMeat, &World::MeatEnded},
+    // A cow pushed over gets up again, saved while it slides or while it lies.
+    {"Cow_Thrown", "Cow", kNone, 15.0f, [](World& w) { return w.PushedCow() != nullptr; },
+     [](World&, CAIBase*) {}, &World::CowUp},
+    {"Cow_Lying", "Cow", kNone, 15.0f,
+     [](World& w) {
+         CAIBase* p = w.PushedCow();
+         return p && w.FramesUntil([&] { return w.AnimationOf(p->m_hObject) == "Death1"; },
+                                   w.Frames(5.0f)) >= 0;
+     },
+     [](World&, CAIBase*) {}, &World::CowUp},
+    // A civilian placed as the family base keeps the skin it was made with.
+    {"Civilian_PlacedDirectly", "Civ", kNone, 1.0f,
+     [](World& w) {
+         CAIBase* p = w.SpawnCharacter("CAICivilian", {0.0f, 40.0f, 400.0f}, "Civ",
+                                       "ModelName models\\characters\\manfat_1.abc;"
+                                       "SkinName skins\\own.dtx");
+         if (!p)
+             return false;
+         w.m_sSkin = w.SkinOf(p->m_hObject);
+         return w.m_sSkin == "skins\\own.dtx";
+     },
+     [](World&, CAIBase*) {},
+     [](World& w) {
+         CAIBase* p = w.Named<CAIBase>("Civ");
+         return p && w.SkinOf(p->m_hObject) == w.m_sSkin;
+     }},
+    };
+    return rows;
+}
+
+TEST_P(FightTable, EndsWithinItsBoundAfterASaveAndLoad)
+{
+    DriveRow();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, FightTable, ::testing::ValuesIn(FightTable::Rows()),
+                         [](const ::testing::TestParamInfo<FightTable::Row>& info) {
+                             return std::string(info.param.sName);
+                         });
+
+// A SWAT member saved while he says the gun's failure line: the failure
+// still comes.
+class SquadFightTable : public FightTableOf<SquadFightTable, SquadWorld> {
+public:
+    using Row = FightRow<SquadFightTable>;
+    static const std::vector<Row>& Rows();
+};
+
+const std::vector<SquadFightTable::Row>& SquadFightTable::Rows()
+{
+    static const std::vector<Row> rows{
+        {"Swat_GunFailureLine", "S", kNone, 10.0f,
+         [](SquadFightTable& w) {
+             auto* p = w.SpawnCharacter<CAISwat>("CAISwatGuyB", {0.0f, 40.0f, 400.0f}, "S");
+             if (!p)
+                 return false;
+             w.HoldLooks(p);
+             p->m_bGunBad = 1;
+             return p->ReactToGun(w.Player()->m_hObject) == 1 && p->IsSpeaking();
+         },
+         [](SquadFightTable&, CAIBase*) {},
+         [](SquadFightTable& w) { return w.ClientMessagesOf(SMSG_MISSION_FAILED) > 0; }},
+    };
+    return rows;
+}
+
+TEST_P(SquadFightTable, EndsWithinItsBoundAfterASaveAndLoad)
+{
+    DriveRow();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, SquadFightTable, ::testing::ValuesIn(SquadFightTable::Rows()),
+                         [](const ::testing::TestParamInfo<SquadFightTable::Row>& info) {
+                             return std::string(info.param.sName);
+                         });
+
+}  // namespace
+}  // namespace chartest
