@@ -153,9 +153,8 @@ TEST_F(Djinn, FarFromItsOrbitItCatchesUpFasterEveryFrame)
             VecMag(VecSub(Pos(p->m_hObject), Pos(pPlayer->m_hObject))) <= p->m_fRadius + 0.5f) {
             bReached = true;
             break;
-        } {
-        ASSERT_FLOAT_EQ(p->m_fCatchUpSpeed, fSpeed + 40.0f) << "frame " << i;
         }
+        ASSERT_FLOAT_EQ(p->m_fCatchUpSpeed, fSpeed + 40.0f) << "frame " << i;
         EXPECT_NEAR(fMoved, fFrame * fSpeed, 0.01f) << "frame " << i;
         fSpeed = p->m_fCatchUpSpeed;
     }

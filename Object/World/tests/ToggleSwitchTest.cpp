@@ -197,9 +197,8 @@ TEST_F(ToggleSwitches, SwitchAndManagerSurviveASaveAndALoad)
             m_Engine.BeginObjectMessage(0, pManager->m_hObject, OBJMSG_TOGGLESWITCHON)) {
         m_Engine.WriteByte(h, 7);
         m_Engine.FinishMessage(h);
-    } {
-    EXPECT_EQ(pManager->m_sState, CString("10"));
     }
+    EXPECT_EQ(pManager->m_sState, CString("10"));
 }
 
 }  // namespace
