@@ -32,6 +32,7 @@ namespace {
 // of a class that makes nothing.
 inline const char kFightTableButes[] =
     "[AdrianBow]\nParent = \"Adrian\"\nBowChance = 1.0f\nDoNothingChance = 0.0f\n"
+    "SummonChance = 0.0f\nInvisibleChance = 0.0f\nWaveAnimation = \"Bow\"\n"
     "[OrvekNothing]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \"CNoSuchClass\"\n"
     "SummonedCreatures = \"CNoSuchClass\"\n";
 
@@ -40,7 +41,6 @@ template <class World>
 struct FightRow {
     const char* sName;   // class and state: the test's name
     const char* sBoss;   // the name the character is placed under
-    const char* sStall;  // the stall a mend still to land leaves; null when none
     float fBound;        // simulated seconds the end may take after the load
     // Builds the world and the character and drives it into the state -> false when it could not.
     std::function<bool(World&)> drive;
@@ -64,8 +64,6 @@ protected:
     void DriveRow()
     {
         const FightRow<World>& r = this->GetParam();
-        if (r.sStall)
-            GTEST_SKIP() << r.sStall;
         World& w = static_cast<World&>(*this);
         ASSERT_NE(this->ReadyAt(1), nullptr);
         ASSERT_TRUE(r.drive(w)) << "driven into the state";
@@ -448,26 +446,18 @@ protected:
 
 using World = FightTable;
 
-// Stalls still to be mended elsewhere; a row names one only until its mend
-// is merged.
-constexpr const char* kNone = nullptr;
-constexpr const char kStallPlayAnimation[] =
-    "stalls until a play-animation task whose animation is stopped ends";
-constexpr const char kStallAbelWave[] =
-    "stalls until Abel saved in the guard phase's wave of force fights again";
-
 const std::vector<FightTable::Row>& FightTable::Rows()
 {
     static const std::vector<Row> rows{
     // Abel on the roof: the curtain's blows; his second death is the
     // cinematic.
-    {"Abel_Fight", "Abel1", kNone, 60.0f,
+    {"Abel_Fight", "Abel1", 60.0f,
      [](World& w) {
          CAIBase* p = w.Roof(60.0f);
          return p && World::BrainOf<CAIAbelBrain>(p)->m_nState != ABELSTATE_RUNTOCENTER;
      },
      &World::PressAbel, &World::AbelEnded},
-    {"Abel_RunToCenter", "Abel1", kNone, 60.0f,
+    {"Abel_RunToCenter", "Abel1", 60.0f,
      [](World& w) {
          CAIBase* p = w.Roof(10.0f);
          if (!p)
@@ -476,7 +466,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIAbelBrain>(p)->m_nState == ABELSTATE_RUNTOCENTER;
      },
      &World::PressAbel, &World::AbelEnded},
-    {"Abel_GuardPhaseWaveOfForce", "Abel1", kStallAbelWave, 60.0f,
+    {"Abel_GuardPhaseWaveOfForce", "Abel1", 60.0f,
      [](World& w) {
          CAIBase* p = w.Roof(10.0f);
          auto* pBrain = World::BrainOf<CAIAbelBrain>(p);
@@ -488,7 +478,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressAbel, &World::AbelEnded},
     // Abel's second meeting never dies: his end is the second stage.
-    {"Abel2_Fight", "Abel2", kNone, 30.0f,
+    {"Abel2_Fight", "Abel2", 30.0f,
      [](World& w) {
          w.Place(kTargetClass, "Stager");
          return w.BossAhead("CAIAbel2", "Abel2", 200.0f,
@@ -496,7 +486,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
      [](World& w) { return w.Told("Stager"); }},
-    {"Abel2_KnockTaunt", "Abel2", kNone, 30.0f,
+    {"Abel2_KnockTaunt", "Abel2", 30.0f,
      [](World& w) {
          w.Place(kTargetClass, "Stager");
          CAIBase* p = w.BossAhead("CAIAbel2", "Abel2", 200.0f,
@@ -511,7 +501,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
      [](World& w) { return w.Told("Stager"); }},
     // Abel's last meeting: his end is the level's word once he is low.
-    {"Abel3_Fight", "Abel3", kNone, 30.0f,
+    {"Abel3_Fight", "Abel3", 30.0f,
      [](World& w) {
          w.Place(kTargetClass, "Shield");
          return w.BossAhead("CAIAbel3", "Abel3", 200.0f, "Invulnerable \"Shield raise\"") !=
@@ -519,7 +509,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
      [](World& w) { return w.Told("Shield"); }},
-    {"Abel3_Dazed", "Abel3", kNone, 30.0f,
+    {"Abel3_Dazed", "Abel3", 30.0f,
      [](World& w) {
          w.Place(kTargetClass, "Waker");
          CAIBase* p = w.BossAhead("CAIAbel3", "Abel3", 200.0f, "EndDazed \"Waker wake\"");
@@ -538,13 +528,13 @@ const std::vector<FightTable::Row>& FightTable::Rows()
                  pBrain->m_nState == BRAINSTATE_ATTACK);
      }},
     // Adrian: four counted blows bring a death trigger.
-    {"Adrian_InTheChamber", "Adrian1", kNone, 60.0f,
+    {"Adrian_InTheChamber", "Adrian1", 60.0f,
      [](World& w) {
          SummonTalent(true);
          return w.AdrianAhead("Adrian") != nullptr;
      },
      &World::PressAdrian, &World::AdrianDied},
-    {"Adrian_Fight", "Adrian1", kNone, 60.0f,
+    {"Adrian_Fight", "Adrian1", 60.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.AdrianAhead("Adrian");
@@ -554,7 +544,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIAdrianBrain>(p)->m_bInChamber == 0;
      },
      &World::PressAdrian, &World::AdrianDied},
-    {"Adrian_Stumble", "Adrian1", kNone, 60.0f,
+    {"Adrian_Stumble", "Adrian1", 60.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.AdrianAhead("Adrian");
@@ -566,7 +556,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIAdrianBrain>(p)->m_nState == ADRIANSTATE_STUMBLE;
      },
      &World::PressAdrian, &World::AdrianDied},
-    {"Adrian_BowToldOutOfChamber", "Adrian1", kStallPlayAnimation, 60.0f,
+    {"Adrian_BowToldOutOfChamber", "Adrian1", 60.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.AdrianAhead("AdrianBow");
@@ -581,7 +571,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressAdrian, &World::AdrianDied},
     // Orvek: the cylinder's phases with the level's words, then the pistol.
-    {"Orvek_Shielded", "Orvek1", kNone, 90.0f,
+    {"Orvek_Shielded", "Orvek1", 90.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.Cylinder("Orvek");
@@ -591,17 +581,17 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIOrvekBrain>(p)->m_nState == ORVEKSTATE_SHIELDED;
      },
      &World::PressOrvek, &World::OrvekEnded},
-    {"Orvek_CylinderSummon", "Orvek1", kNone, 90.0f,
+    {"Orvek_CylinderSummon", "Orvek1", 90.0f,
      [](World& w) {
          return w.OrvekWave("Orvek");
      },
      &World::PressOrvek, &World::OrvekEnded},
-    {"Orvek_WaveOfNothing", "Orvek1", kNone, 90.0f,
+    {"Orvek_WaveOfNothing", "Orvek1", 90.0f,
      [](World& w) {
          return w.OrvekWave("OrvekNothing");
      },
      &World::PressOrvek, &World::OrvekEnded},
-    {"Orvek_Down", "Orvek1", kNone, 90.0f,
+    {"Orvek_Down", "Orvek1", 90.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.Cylinder("Orvek");
@@ -619,7 +609,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          w.PressOrvek(p);
      },
      &World::OrvekEnded},
-    {"Orvek_OutOfTheCylinder", "Orvek1", kNone, 60.0f,
+    {"Orvek_OutOfTheCylinder", "Orvek1", 60.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.Cylinder("Orvek");
@@ -629,7 +619,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIOrvekBrain>(p)->m_bCylinderPhase == 0;
      },
      &World::PressOrvek, &World::OrvekEnded},
-    {"Orvek_PainToldOutOfCylinder", "Orvek1", kNone, 60.0f,
+    {"Orvek_PainToldOutOfCylinder", "Orvek1", 60.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.Cylinder("Orvek");
@@ -642,7 +632,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressOrvek, &World::OrvekEnded},
     // The Golgotham: a totem's phase ends when its brain is hit through the
     // shield window.
-    {"Golgotham_ShieldDelay", "Golgie", kNone, 60.0f,
+    {"Golgotham_ShieldDelay", "Golgie", 60.0f,
      [](World& w) {
          CAIBase* p = w.GolgothamArena();
          if (!p)
@@ -652,7 +642,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIGolgothamBrain>(p)->m_nState == GS_SHIELDDELAY;
      },
      &World::PressGolgotham, &World::GolgothamTotemDone},
-    {"Golgotham_FirstSummonWithoutATarget", "Golgie", kNone, 60.0f,
+    {"Golgotham_FirstSummonWithoutATarget", "Golgie", 60.0f,
      [](World& w) {
          CAIBase* p = w.GolgothamArena();
          auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
@@ -663,7 +653,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return pBrain->m_nState == GS_SUMMON;
      },
      &World::PressGolgotham, &World::GolgothamTotemDone},
-    {"Golgotham_ShieldWindow", "Golgie", kNone, 60.0f,
+    {"Golgotham_ShieldWindow", "Golgie", 60.0f,
      [](World& w) {
          CAIBase* p = w.GolgothamArena();
          auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
@@ -683,7 +673,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressGolgotham, &World::GolgothamTotemDone},
     // The bone priest: three wounds, the staged death and the cinematic's
     // "kill".
-    {"BonePriest_Fight", "Priest", kNone, 60.0f,
+    {"BonePriest_Fight", "Priest", 60.0f,
      [](World& w) {
          SummonTalent(false);
          CAIBase* p = w.PriestBetweenSides();
@@ -691,7 +681,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return pBrain && pBrain->BeginMoodAggressive() == 1;
      },
      &World::PressPriest, &World::PriestEnded},
-    {"BonePriest_StagedDeath", "Priest", kNone, 30.0f,
+    {"BonePriest_StagedDeath", "Priest", 30.0f,
      [](World& w) {
          SummonTalent(false);
          CAIBase* p = w.PriestBetweenSides();
@@ -703,7 +693,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressPriest, &World::PriestEnded},
     // The Krebspawn: his death sends the cinematic of his point.
-    {"Krebspawn_Idle", "Kreb1", kNone, 60.0f,
+    {"Krebspawn_Idle", "Kreb1", 60.0f,
      [](World& w) {
          SummonTalent(false);
          return w.KrebspawnAt(4) != nullptr;
@@ -715,7 +705,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          w.Blow(p, -400.0f);
      },
      &World::KrebspawnDied},
-    {"Krebspawn_Revenge", "Kreb1", kNone, 60.0f,
+    {"Krebspawn_Revenge", "Kreb1", 60.0f,
      [](World& w) {
          SummonTalent(false);
          CAIBase* p = w.KrebspawnAt(4);
@@ -727,7 +717,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World& w, CAIBase* p) { w.Blow(p, -400.0f); },
      &World::KrebspawnDied},
-    {"Krebspawn_TeleportWithNowhereToGo", "Kreb1", kNone, 60.0f,
+    {"Krebspawn_TeleportWithNowhereToGo", "Kreb1", 60.0f,
      [](World& w) {
          SummonTalent(false);
          CAIBase* p = w.KrebspawnAt(1);
@@ -740,11 +730,11 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      [](World& w, CAIBase* p) { w.Blow(p, -400.0f); },
      &World::KrebspawnDied},
     // Priscilla: "NOWDIE" makes the next portion her death.
-    {"Priscilla_Shielded", "Priscilla1", kNone, 30.0f,
+    {"Priscilla_Shielded", "Priscilla1", 30.0f,
      [](World& w) { return w.PriscillaAhead() != nullptr; },
      &World::PressPriscilla,
      &World::PriscillaEnded},
-    {"Priscilla_PortionDone", "Priscilla1", kNone, 30.0f,
+    {"Priscilla_PortionDone", "Priscilla1", 30.0f,
      [](World& w) {
          CAIBase* p = w.PriscillaAhead();
          if (!p)
@@ -756,7 +746,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressPriscilla,
      &World::PriscillaEnded},
-    {"Priscilla_LastPortionThenNowDie", "Priscilla1", kNone, 30.0f,
+    {"Priscilla_LastPortionThenNowDie", "Priscilla1", 30.0f,
      [](World& w) {
          CAIBase* p = w.PriscillaAhead();
          auto* pBrain = World::BrainOf<CAIPriscillaBrain>(p);
@@ -772,9 +762,9 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressPriscilla, &World::PriscillaEnded},
     // The meat monster: the level's third word is its staged death.
-    {"MeatMonster_Up", "Meaty", kNone, 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
+    {"MeatMonster_Up", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
      &World::PressMeat, &World::MeatEnded},
-    {"MeatMonster_Pain", "Meaty", kNone, 30.0f,
+    {"MeatMonster_Pain", "Meaty", 30.0f,
      [](World& w) {
          CAIBase* p = w.MeatChamber();
          if (!p)
@@ -783,7 +773,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIMeatMonsterBrain>(p)->m_nState == MMS_PAINSTART;
      },
      &World::PressMeat, &World::MeatEnded},
-    {"MeatMonster_Sink", "Meaty", kNone, 30.0f,
+    {"MeatMonster_Sink", "Meaty", 30.0f,
      [](World& w) {
          CAIBase* p = w.MeatChamber();
          auto* pBrain = World::BrainOf<CAIMeatMonsterBrain>(p);
@@ -795,9 +785,9 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressMeat, &World::MeatEnded},
     // A cow pushed over gets up again, saved while it slides or while it lies.
-    {"Cow_Thrown", "Cow", kNone, 15.0f, [](World& w) { return w.PushedCow() != nullptr; },
+    {"Cow_Thrown", "Cow", 15.0f, [](World& w) { return w.PushedCow() != nullptr; },
      [](World&, CAIBase*) {}, &World::CowUp},
-    {"Cow_Lying", "Cow", kNone, 15.0f,
+    {"Cow_Lying", "Cow", 15.0f,
      [](World& w) {
          CAIBase* p = w.PushedCow();
          return p && w.FramesUntil([&] { return w.AnimationOf(p->m_hObject) == "Death1"; },
@@ -805,7 +795,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World&, CAIBase*) {}, &World::CowUp},
     // A civilian placed as the family base keeps the skin it was made with.
-    {"Civilian_PlacedDirectly", "Civ", kNone, 1.0f,
+    {"Civilian_PlacedDirectly", "Civ", 1.0f,
      [](World& w) {
          CAIBase* p = w.SpawnCharacter("CAICivilian", {0.0f, 40.0f, 400.0f}, "Civ",
                                        "ModelName models\\characters\\manfat_1.abc;"
@@ -845,7 +835,7 @@ public:
 const std::vector<SquadFightTable::Row>& SquadFightTable::Rows()
 {
     static const std::vector<Row> rows{
-        {"Swat_GunFailureLine", "S", kNone, 10.0f,
+        {"Swat_GunFailureLine", "S", 10.0f,
          [](SquadFightTable& w) {
              auto* p = w.SpawnCharacter<CAISwat>("CAISwatGuyB", {0.0f, 40.0f, 400.0f}, "S");
              if (!p)
