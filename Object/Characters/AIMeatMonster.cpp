@@ -11,7 +11,7 @@
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/VectorOps.h"
 #include "Level/EffectHelpers.h"
-#include "Level/meat.h"
+#include "Characters/meat.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Talents/SpellInst.h"

@@ -34,8 +34,6 @@ public:
     // No brain: one it may have goes -> 1.
     int CreateBrain() override;
 
-    // Turns the proxy along a teleport's forward axis.
-    void FaceAlong(const Vector& vForward) { OnTeleportFacing(vForward); }
     // The player's side, set and id; then the first player's model and skin
     // into the create record, each only when it fits the record's field
     // (a longer name leaves the record's own).

@@ -7,6 +7,7 @@
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
+#include <optional>
 
 class IGameServices {
 public:
@@ -34,6 +35,14 @@ public:
     virtual int AddUniqueString(const char* sText) = 0;
     // The client whose player is that object, 0 when none.
     virtual ClientHandle FindClientOfPlayer(ObjHandle hPlayer) const = 0;
+    // Whether the running game deals the players' talents from a starting
+    // deck (a multiplayer game whose deck type is not empty): a level's
+    // talent cards are then not placed (false without a multiplayer shell).
+    virtual bool DealsTalentDecks() const { return false; }
+    // The respawn time in seconds that the multiplayer settings impose on
+    // every talent card ("Server"/"TalentRespawnOverride" set: its
+    // "TalentRespawnTime"), none when they impose none (and in single player).
+    virtual std::optional<float> GetTalentRespawnOverride() const { return std::nullopt; }
 
 protected:
     ~IGameServices() = default;

@@ -167,13 +167,7 @@ uint32_t CQelBase::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_UPDATE: {
         if (m_bPendingMove) {
             m_bPendingMove = 0;
-            MoveTo(m_vMoveTarget);
-            if (g_pEngine) {
-                g_pEngine->SetOrientation(m_hObject, m_rMoveRotation);
-                Vector vUp, vRight, vForward;
-                g_pEngine->RotationAxes(m_rMoveRotation, &vUp, &vRight, &vForward);
-                OnTeleportFacing(vForward);
-            }
+            ArriveAt(m_vMoveTarget, m_rMoveRotation);
         }
         Update();
         UpdateState();
@@ -366,6 +360,17 @@ void CQelBase::MoveTo(const Vector& vPos)
 {
     if (g_pEngine)
         g_pEngine->PlaceObject(m_hObject, vPos);
+}
+
+void CQelBase::ArriveAt(const Vector& vPos, const Rotation& rRot)
+{
+    MoveTo(vPos);
+    if (!g_pEngine)
+        return;
+    g_pEngine->SetOrientation(m_hObject, rRot);
+    Vector vUp, vRight, vForward;
+    g_pEngine->RotationAxes(rRot, &vUp, &vRight, &vForward);
+    OnTeleportFacing(vForward);
 }
 
 int CQelBase::SetAnimation(const char* sAnimation, bool bLoop, float fScale)

@@ -72,6 +72,9 @@ public:
     virtual bool HasMoved(bool bForce);
     // Places the object (no collision).
     virtual void MoveTo(const Vector& vPos);
+    // A teleport's arrival: MoveTo, the orientation, and the new forward
+    // axis as the facing direction of an object that steers itself.
+    void ArriveAt(const Vector& vPos, const Rotation& rRot);
     // The generic trigger words; subclasses handle their own words and pass
     // the rest on. Wrong word counts and unknown words do nothing.
     virtual void HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender);

@@ -4,7 +4,6 @@
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
-#include "Framework/RealToInt.h"
 #include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
@@ -52,12 +51,6 @@ REGISTER_CLASS(CameraKeyBrush, CameraKey, 0, nullptr, nullptr)
     constexpr float kRestoredFirstUpdate = 3.0f;
     constexpr float kIdleTimeout = 1.0f;
     constexpr float kKeepAwakeInterval = 1.0f;
-
-    bool ReadsProps(float fData)
-    {
-        const int nKind = RealToInt<int>(fData);
-        return nKind == 1 || nKind == 2;
-    }
 
     void RaiseCameraCount()
     {

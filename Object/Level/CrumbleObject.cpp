@@ -20,10 +20,20 @@ PropString("CrumbleFX"), PropReal("TimeTillCrumble", 3.0f), PropReal("TimeTillGo
     constexpr uint32_t kCrumbledFlags =
         OBJFLAG_OBJECTSOLID | OBJFLAG_WORLDSOLID | OBJFLAG_TOUCHNOTIFY;
 
-    void CopyFxName(char(&sDest)[kCrumbleFxMax + 1], const char* sSource)
+    // Takes the effect name when it fits (at most kCrumbleFxMax characters)
+    // -> false, leaving no name, when it is longer: a cut name would name
+    // another effect set.
+    bool CopyFxName(char(&sDest)[kCrumbleFxMax + 1], const char* sSource)
     {
-        std::strncpy(sDest, sSource ? sSource : "", kCrumbleFxMax);
-        sDest[kCrumbleFxMax] = '\0';
+        const size_t nLength = sSource ? strnlen(sSource, kCrumbleFxMax + 1) : 0;
+        if (nLength > static_cast<size_t>(kCrumbleFxMax)) {
+            sDest[0] = '\0';
+            return false;
+        }
+        if (nLength)
+            std::memcpy(sDest, sSource, nLength);
+        sDest[nLength] = '\0';
+        return true;
     }
 }  // namespace
 
@@ -54,8 +64,9 @@ uint32_t CCrumbleObject::OnEngineMessage(uint32_t msgId, void* pData, float fDat
         auto* pRecord = static_cast<CObjectCreateRecord*>(pData);
         if (fData == 1.0f || fData == 2.0f) {
             CPropValue value;
-            if (ReadLevelProp("CrumbleFX", &value))
-                CopyFxName(m_szCrumbleFX, value.m_sString);
+            if (ReadLevelProp("CrumbleFX", &value) && !CopyFxName(m_szCrumbleFX, value.m_sString))
+                g_pEngine->ConsolePrintf("%s: CrumbleFX longer than %d characters, no effect",
+                                         pRecord ? pRecord->m_sName : "", kCrumbleFxMax);
             if (ReadLevelProp("TimeTillCrumble", &value))
                 m_fTimeTillCrumble = value.m_fReal;
             if (ReadLevelProp("TimeTillGone", &value))
@@ -91,7 +102,8 @@ uint32_t CCrumbleObject::OnEngineMessage(uint32_t msgId, void* pData, float fDat
     case ENGMSG_LOAD: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle h = EngineDataToHandle(pData)) {
-            char sName[kCrumbleFxMax + 1];
+            // One character more than a name holds tells a longer name.
+            char sName[kCrumbleFxMax + 2];
             g_pEngine->ReadString(h, sName, sizeof sName);
             CopyFxName(m_szCrumbleFX, sName);
             m_fTimeTillCrumble = g_pEngine->ReadFloat(h);

@@ -298,7 +298,7 @@ void CShield::Load(MessageHandle hRead)
 {
     EngineServer* e = g_pEngine;
     const uint8_t nState = e->ReadByte(hRead);
-    m_nShieldState = nState <= SHIELD_OFF ? nState : SHIELD_OFF;
+    m_nShieldState = nState <= SHIELD_OFF ? int32_t{nState} : int32_t{SHIELD_OFF};
     m_bLinkPending = e->ReadByte(hRead) ? 1 : 0;
     m_sOnFX = ReadSavedText(hRead, kSavedStringMax);
     m_sTurnOnFX = ReadSavedText(hRead, kSavedStringMax);

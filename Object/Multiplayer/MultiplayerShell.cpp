@@ -65,6 +65,15 @@ void DeliverNetGame(EngineServer* e, MessageHandle hMsg, ClientHandle hTo, uint3
 }
 }  // namespace
 
+namespace {
+// The shell factory makes this shell for a multiplayer game.
+[[maybe_unused]] const bool s_bMakerInstalled = [] {
+    SetMultiplayerShellMaker(
+        [](EngineServer* pServer) -> CServerShell* { return new CMultiplayerShell(pServer); });
+    return true;
+}();
+}  // namespace
+
 CMultiplayerShell::CMultiplayerShell(EngineServer* pServer)
     : CServerShell(pServer),
       m_GameSpySender(pServer)
@@ -467,6 +476,27 @@ void CMultiplayerShell::WriteTableString(MessageHandle hWrite, const char* sText
     m_pServer->WriteWord(hWrite, nId);
     if (nId == STRTAB_NONE)
         m_pServer->WriteString(hWrite, sText != nullptr ? sText : "");
+}
+
+void CMultiplayerShell::FillJoinRules(CJoinRules* pRules) const
+{
+    pRules->m_bNewTalents = m_bNewTalents;
+    pRules->m_bRetailOnly = m_bRetailOnly;
+    pRules->m_sRestrictedTalents = CString(RestrictedTalentList().c_str());
+    pRules->m_nDeckType = m_nDeckType;
+    pRules->m_nDeckSize = m_nDeckSize;
+    pRules->m_fTimeout =
+        g_MultiPlaySettings.GetFloat("Server", "TimeoutTime", kDefaultJoinTimeout);
+    pRules->m_fStartingHealth = GetStartingHealth();
+    pRules->m_fStartingKesmir = GetStartingKesmir();
+    pRules->m_dwLevelCheck = m_dwLevelCrc;
+}
+
+std::optional<float> CMultiplayerShell::GetTalentRespawnOverride() const
+{
+    if (!g_MultiPlaySettings.GetInt("Server", "TalentRespawnOverride", 0))
+        return std::nullopt;
+    return g_MultiPlaySettings.GetFloat("Server", "TalentRespawnTime", 10.0f);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,14 @@ public:
     int AddSpellDef(CSpellDef* pDef) override;
     // The string table's id, and the text only when it has none.
     void WriteTableString(MessageHandle hWrite, const char* sText) override;
+    // The talent rules as resolved at start-up, "TimeoutTime", the starting
+    // values and the level check value.
+    void FillJoinRules(CJoinRules* pRules) const override;
+    bool IsSinglePlayer() const override { return false; }
+    // The deck type is not empty.
+    bool DealsTalentDecks() const override { return m_nDeckType != DECKTYPE_EMPTY; }
+    // "TalentRespawnTime" (10 s by default) while "TalentRespawnOverride" is set.
+    std::optional<float> GetTalentRespawnOverride() const override;
 
     // ---- Restrictions --------------------------------------------------------
     void LoadTalentRestrictions();

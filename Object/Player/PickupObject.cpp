@@ -2,6 +2,7 @@
 
 #include "Actors/Actor.h"
 #include "Framework/CommandMgr.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/SaveGuard.h"
@@ -10,7 +11,6 @@
 #include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Shell/ServerShell.h"
 
@@ -40,7 +40,7 @@ constexpr uint32_t kTouchableFlags = OBJFLAG_VISIBLE | OBJFLAG_TOUCHNOTIFY | OBJ
 
 bool IsSinglePlayerGame()
 {
-    return g_pMultiplayerShell == nullptr;
+    return GameServices().IsSinglePlayer();
 }
 
 // A string property that replaces the value only when it is not empty.
@@ -70,7 +70,7 @@ CPickupObject::CPickupObject()
       m_bGravity(1),
       m_bClickable(0),
       m_nDistanceToActivate(0),
-      m_fRespawnTime(g_pMultiplayerShell ? 10.0f : 0.0f),
+      m_fRespawnTime(GameServices().IsSinglePlayer() ? 0.0f : 10.0f),
       m_bWaitForTrigger(0),
       m_bPlayerOnly(1),
       m_bFromWorld(0),
@@ -268,7 +268,7 @@ void CPickupObject::ReadProps()
         m_sClickCommand = value.m_sString;
     if (ReadLevelProp("DistanceToActivate", &value))
         m_nDistanceToActivate = static_cast<uint32_t>(value.m_nLong < 0 ? 0 : value.m_nLong);
-    if (ReadLevelProp(g_pMultiplayerShell ? "MPRespawnTime" : "RespawnTime", &value))
+    if (ReadLevelProp(GameServices().IsSinglePlayer() ? "RespawnTime" : "MPRespawnTime", &value))
         m_fRespawnTime = value.m_fReal;
     if (ReadLevelProp("WaitForTrigger", &value))
         m_bWaitForTrigger = value.m_bBool ? 1 : 0;

@@ -1,7 +1,7 @@
 #include "Player/Player.h"
 
 #include "Actors/Damage.h"
-#include "Characters/AIPlayer.h"
+#include "AI/AIBase.h"
 #include "Level/BeamTechnology.h"
 #include "Level/ClientFX.h"
 #include "Framework/ObjectMsgs.h"
@@ -367,14 +367,8 @@ void CPlayer::OnTeleportToProxy()
     m_bPendingMove = 0;
     if (!g_pEngine)
         return;
-    CAIPlayer* pProxy = CAIPlayer::FromHandle(m_AIProxy.m_hTarget);
-    if (!pProxy)
-        return;
-    pProxy->MoveTo(m_vMoveTarget);
-    g_pEngine->SetOrientation(pProxy->m_hObject, m_rMoveRotation);
-    Vector vUp, vRight, vForward;
-    g_pEngine->RotationAxes(m_rMoveRotation, &vUp, &vRight, &vForward);
-    pProxy->FaceAlong(vForward);
+    if (CQelBase* pProxy = QelObjectOfClass(m_AIProxy.m_hTarget, "CAIPlayer"))
+        pProxy->ArriveAt(m_vMoveTarget, m_rMoveRotation);
 }
 
 void CPlayer::DetachHeld(CILink& link)

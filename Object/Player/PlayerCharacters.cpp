@@ -2,10 +2,10 @@
 // talent operations, the cast delay and the pickups the switch hands to the
 // player itself.
 #include "Actors/Damage.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SettingReads.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Shell/GameClient.h"
 #include "Talents/SpellDef.h"
@@ -279,7 +279,7 @@ void CPlayer::OnPickup(MessageHandle hRead)
     case ITEM_TALENT: {
         const std::string sKey = ReadName(hRead);
         uint32_t nShow = g_pEngine->ReadDWord(hRead);
-        if (g_pMultiplayerShell)
+        if (!GameServices().IsSinglePlayer())
             nShow = 0;
         if (!FindSpellDef(sKey.c_str()) || !m_pClient ||
             PlayerTableHas(m_pClient->m_GivenTalents, sKey.c_str())) {

@@ -3,13 +3,13 @@
 // mission failure, console variables, caching, swaps and the single-player
 // words).
 #include "Actors/Damage.h"
+#include "Framework/GameServices.h"
 #include "Framework/HashTable.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Shell/ServerShell.h"
 #include "Talents/SpellDefs.h"
@@ -126,7 +126,7 @@ void CPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
         return;
     const int nWords = pWords->m_nWords;
     const char* const* w = pWords->m_Words;
-    const bool bSingle = g_pMultiplayerShell == nullptr;
+    const bool bSingle = GameServices().IsSinglePlayer();
     const ClientHandle hClient = GetClient();
     auto fade = [&](uint8_t nIn, bool bColour, float fColour) {
         const float fSeconds = nWords > 1 ? static_cast<float>(std::atof(w[1])) : 1.0f;

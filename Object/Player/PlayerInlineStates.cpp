@@ -1,7 +1,6 @@
 // The player's inline states (pushed, play dialogue, fall, land, clear,
 // swap out, play as the second character) and the swap of the player with
 // its AI proxy.
-#include "Characters/AIPlayer.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/TriggerMsgs.h"
 #include "Module/EngineInterface.h"

@@ -3,14 +3,13 @@
 // deck, character switch), the object messages the player handles itself,
 // and the debug commands.
 #include "Actors/Damage.h"
-#include "Characters/AIPlayer.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/SettingReads.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Level/DialogueWindow.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
@@ -50,7 +49,7 @@ constexpr uint8_t ACTION_BADGE = 5;
 
 bool IsSingle()
 {
-    return g_pMultiplayerShell == nullptr;
+    return GameServices().IsSinglePlayer();
 }
 
 Vector PositionOf(ObjHandle hObject)

@@ -2,12 +2,12 @@
 // any point, the default items, the stats of the played character, death,
 // and the small operations that clear its hands.
 #include "Actors/Damage.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/SettingReads.h"
 #include "Level/GameStartPoint.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
@@ -31,7 +31,7 @@ constexpr int32_t kLockedLineBobby = 268062;
 
 bool IsMultiplayer()
 {
-    return g_pMultiplayerShell != nullptr;
+    return !GameServices().IsSinglePlayer();
 }
 
 // The start point the player is placed at: the one named by the world

@@ -5,6 +5,7 @@
 // and land states.
 #include "AI/AIBase.h"
 #include "Actors/Damage.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/QelBase.h"
@@ -12,7 +13,6 @@
 #include "Framework/SettingReads.h"
 #include "Level/Camera.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Player/StateBody.h"
 #include "Shell/Connection.h"
@@ -253,7 +253,7 @@ void CPlayer::ProcessInput()
     if (IsDeadNow())
         m_Motion.SetSpeed(0.0f);
     if (fFrame > 0.0f) {
-        if (!g_pMultiplayerShell) {
+        if (GameServices().IsSinglePlayer()) {
             MoveStep(fFrame);
         } else {
             const CPlayerState* pState = GetCurrentState();

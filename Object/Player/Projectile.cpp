@@ -224,11 +224,11 @@ CProjectileTurret::CProjectileTurret()
       m_fSpare(0.0f),
       m_hShotClass(0),
       m_sShotClass("CFireBall"),
-      m_sFireFx("TurretFire"),
       m_nDamage(1),
       m_fSpeed(50.0f),
       m_fRateOfFire(1.0f),
-      m_bFiring(0)
+      m_bFiring(0),
+      m_sFireFx("TurretFire")
 {
 }
 

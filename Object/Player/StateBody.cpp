@@ -1,10 +1,10 @@
 #include "Player/StateBody.h"
 
+#include "Framework/GameServices.h"
 #include "Framework/SettingReads.h"
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/TriggerMsgs.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 
 #include <ButeMgr.h>
@@ -83,7 +83,7 @@ int CStateDeath::Start()
                             kSoundVolumeFull, 0, true);
 
     const CString sFx = DeathFxName(pPlayer->m_sCharacter, pPlayer->m_Damage.GetKillerTotem(),
-                                    g_pMultiplayerShell != nullptr);
+                                    !GameServices().IsSinglePlayer());
     if (const MessageHandle hMsg = e->BeginObjectEffectMessage(hPlayer)) {
         e->WriteByte(hMsg, SFX_PLAYER_DEATH);
         e->WriteDWord(hMsg, static_cast<uint32_t>(pPlayer->m_nSerial));

@@ -1,12 +1,12 @@
 #include "Player/Weapon.h"
 
 #include "Actors/Actor.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/SettingReads.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Shell/ServerShell.h"
 
 #include <ButeMgr.h>
@@ -304,7 +304,7 @@ int CWeapon::Fire()
     float fSpread = GetFloat("SpreadAngle", 0.0f);
     if (m_bFirstShot) {
         const int nDifficulty = g_pServerShell ? g_pServerShell->m_nDifficulty : 1;
-        if (!g_pMultiplayerShell && nDifficulty >= 0 && nDifficulty < 2)
+        if (GameServices().IsSinglePlayer() && nDifficulty >= 0 && nDifficulty < 2)
             fSpread += WeaponSpreadRandom(kFirstShotWidening[nDifficulty]);
         m_bFirstShot = 0;
     }

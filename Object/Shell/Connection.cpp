@@ -8,7 +8,6 @@
 #include "Module/EngineInterface.h"
 #include "Shell/GameClient.h"
 #include "Shell/LargeMsg.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Framework/ObjectMsgs.h"
 #include "Shell/ServerShell.h"
 #include "Talents/SpellDefs.h"
@@ -28,11 +27,9 @@ uint64_t CConnection::s_nSlotGrants = 0;
 
 namespace {
 
-constexpr const char* kSettingsSection = "Server";
-
 bool IsMultiplayer()
 {
-    return g_pMultiplayerShell != nullptr;
+    return !GameServices().IsSinglePlayer();
 }
 
 // A message being built for a step: made with a capacity, released at the
@@ -175,20 +172,8 @@ bool CJoinRules::IsRestricted(const char* sName) const
 CJoinRules GetJoinRules()
 {
     CJoinRules rules;
-    if (!IsMultiplayer())
-        return rules;
-    // The talent rules are the shell's, as it resolved them at start-up.
-    const CMultiplayerShell& shell = *g_pMultiplayerShell;
-    rules.m_bNewTalents = shell.m_bNewTalents;
-    rules.m_bRetailOnly = shell.m_bRetailOnly;
-    rules.m_sRestrictedTalents = CString(shell.RestrictedTalentList().c_str());
-    rules.m_nDeckType = shell.m_nDeckType;
-    rules.m_nDeckSize = shell.m_nDeckSize;
-    rules.m_fTimeout =
-        g_MultiPlaySettings.GetFloat(kSettingsSection, "TimeoutTime", kDefaultJoinTimeout);
-    rules.m_fStartingHealth = g_pMultiplayerShell->GetStartingHealth();
-    rules.m_fStartingKesmir = g_pMultiplayerShell->GetStartingKesmir();
-    rules.m_dwLevelCheck = g_pMultiplayerShell->m_dwLevelCrc;
+    if (IsMultiplayer() && g_pServerShell != nullptr)
+        g_pServerShell->FillJoinRules(&rules);
     return rules;
 }
 

@@ -2,7 +2,6 @@
 
 #include "Shell/Connection.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Shell/ServerShell.h"
 #include "Talents/SpellDefs.h"
@@ -132,7 +131,7 @@ void CGameClient::Update()
 
 int CGameClient::OnEnterWorld()
 {
-    const bool bSingle = g_pMultiplayerShell == nullptr;
+    const bool bSingle = GameServices().IsSinglePlayer();
     if (bSingle && g_pEngine != nullptr)
         g_pEngine->SetServerModeFlags(2);
     if (CPlayer* pPlayer = PlayerOfRecord(this))

@@ -11,7 +11,6 @@
 #include "Module/EngineInterface.h"
 #include "Shell/GameClient.h"
 #include "Shell/LargeMsg.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/WorldStartResets.h"
 #include "AI/PathMgr.h"
@@ -135,6 +134,15 @@ bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError)
 // ---------------------------------------------------------------------------
 // Creation
 
+namespace {
+constinit MultiplayerShellMaker s_pfnMultiplayerShellMaker = nullptr;
+}  // namespace
+
+void SetMultiplayerShellMaker(MultiplayerShellMaker pfnMaker)
+{
+    s_pfnMultiplayerShellMaker = pfnMaker;
+}
+
 CServerShellZr* CreateGameServerShell(EngineServer* pServer)
 {
     if (pServer == nullptr)
@@ -161,8 +169,13 @@ CServerShellZr* CreateGameServerShell(EngineServer* pServer)
     }
 
     const int32_t nGameType = nStart >= 4 ? FirstInt(startData) : 0;
-    CServerShell* pShell =
-        nGameType == 1 ? new CMultiplayerShell(pServer) : new CServerShell(pServer);
+    CServerShell* pShell = nullptr;
+    if (nGameType != 1)
+        pShell = new CServerShell(pServer);
+    else if (s_pfnMultiplayerShellMaker != nullptr)
+        pShell = s_pfnMultiplayerShellMaker(pServer);
+    if (pShell == nullptr)
+        return nullptr;
     if (!pShell->InitShell(nStart != 0 ? startData : nullptr, nStart)) {
         delete pShell;
         return nullptr;
@@ -236,7 +249,7 @@ CServerShell::~CServerShell()
 
 bool CServerShell::IsSinglePlayer() const
 {
-    return g_pMultiplayerShell == nullptr;
+    return true;
 }
 
 bool CServerShell::InitShell(const void* pStartData, uint32_t nLength)
@@ -244,7 +257,7 @@ bool CServerShell::InitShell(const void* pStartData, uint32_t nLength)
     if (pStartData == nullptr || nLength < 4 || m_pServer == nullptr)
         return false;
     m_nGameType = FirstInt(pStartData);
-    m_nDifficulty = g_pMultiplayerShell != nullptr ? 2 : 0;
+    m_nDifficulty = IsSinglePlayer() ? 0 : 2;
     m_nStartLevel = 0;
 
     InitConsoleVar(m_pServer, "ShowTriggers", "0");
@@ -375,7 +388,7 @@ void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)
     m_bRestorePlayer = m_pServer->ReadByte(hRead);
     m_nDifficulty = static_cast<int32_t>(m_pServer->ReadDWord(hRead));
     m_nStartLevel = static_cast<int32_t>(m_pServer->ReadDWord(hRead));
-    if (g_pMultiplayerShell != nullptr) {
+    if (!IsSinglePlayer()) {
         // Multiplayer plays hard, and player files belong to single player:
         // no client takes over a restored player.
         m_nDifficulty = 2;

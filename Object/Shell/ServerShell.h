@@ -37,6 +37,14 @@ constexpr const char* kAIButesFile = "..\\AIButes.enc";
 constexpr size_t kFileKeyTextSize = 5;
 bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError);
 
+class CServerShell;
+struct CJoinRules;
+// What CreateGameServerShell makes for a multiplayer game (game type 1):
+// the multiplayer subsystem installs its maker when the module loads.
+// Without one a multiplayer game gets no shell.
+using MultiplayerShellMaker = CServerShell* (*)(EngineServer* pServer);
+void SetMultiplayerShellMaker(MultiplayerShellMaker pfnMaker);
+
 class CServerShell : public CServerShellZr, public IGameServices {
 public:
     explicit CServerShell(EngineServer* pServer);
@@ -66,6 +74,9 @@ public:
     // when the name is already there (the caller keeps the definition).
     virtual int AddSpellDef(CSpellDef* pDef);
     float GetKesmirCap() override { return 9999.0f; }
+    // The rules of the join exchange in this game: the defaults here; a
+    // multiplayer shell fills in its settings.
+    virtual void FillJoinRules(CJoinRules* /*pRules*/) const {}
     float GetHealthCap() override { return 9999.0f; }
     // Writes a text into a message as a plain string.
     void WriteTableString(MessageHandle hWrite, const char* sText) override;

@@ -9,7 +9,6 @@
 #include "Framework/AITimer.h"
 #include "Framework/CommandMgr.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
 #include "Framework/TriggerMsgs.h"
@@ -60,7 +59,7 @@ void SendChatToOthers(const char* sText, ClientHandle hExcept)
 
 void CServerShell::OnConsoleCommand(ClientHandle /*hClient*/, MessageHandle hRead)
 {
-    if (g_pMultiplayerShell != nullptr || m_pServer == nullptr)
+    if (!IsSinglePlayer() || m_pServer == nullptr)
         return;
     char sText[kConsoleCommandSize];
     m_pServer->ReadString(hRead, sText, sizeof(sText));
@@ -70,7 +69,7 @@ void CServerShell::OnConsoleCommand(ClientHandle /*hClient*/, MessageHandle hRea
 
 void CServerShell::OnConsoleObjectMessage(ClientHandle /*hClient*/, MessageHandle hRead)
 {
-    if (g_pMultiplayerShell != nullptr || m_pServer == nullptr)
+    if (!IsSinglePlayer() || m_pServer == nullptr)
         return;
     char sObject[kConsoleObjectNameSize];
     char sMsg[kConsoleObjectMsgSize];

@@ -4,7 +4,6 @@
 #include "Shell/ServerShell.h"
 
 #include "Shell/Connection.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Shell/ServerShellConsole.h"
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellParser.h"
@@ -30,7 +29,7 @@ constexpr int kTalentFilesLine = 2473;
 
 bool IsMultiplayer()
 {
-    return g_pMultiplayerShell != nullptr;
+    return !GameServices().IsSinglePlayer();
 }
 
 bool ContainsUpper(const char* sPath, const char* sUpperPart)

@@ -25,11 +25,6 @@ bool DerivesFrom(ObjHandle hObject, const char* sClass)
     return ObjectDerivesFrom(hObject, sClass);
 }
 
-bool HasFlags(ObjHandle hObject, uint32_t dwFlags)
-{
-    return g_pEngine && (g_pEngine->GetObjFlags(hObject) & dwFlags) == dwFlags;
-}
-
 constexpr char kBounceSound[] = "sounds\\SpellEffects\\PsiSuppressantGrenade\\grenbounce.wav";
 // Strings of the saved block are read into buffers of this size.
 constexpr uint32_t kSavedStringSize = 256;

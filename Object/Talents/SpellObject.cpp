@@ -1,12 +1,12 @@
 #include "Talents/SpellObject.h"
 
 #include "Framework/CommandMgr.h"
+#include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SettingReads.h"
 #include "Level/ClientFX.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
-#include "Multiplayer/MultiplayerShell.h"
 #include "Player/Player.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #define CARD_HIDDEN_LOOK_PROPS                                                                     \
@@ -153,13 +154,13 @@ CSpellObject::~CSpellObject() = default;
 
 bool CSpellObject::DeckForbidsCards()
 {
-    return g_pMultiplayerShell && g_pMultiplayerShell->m_nDeckType != DECKTYPE_EMPTY;
+    return GameServices().DealsTalentDecks();
 }
 
 void CSpellObject::ApplyTalentRespawnOverride()
 {
-    if (g_pMultiplayerShell && g_MultiPlaySettings.GetInt("Server", "TalentRespawnOverride", 0))
-        m_fRespawnTime = g_MultiPlaySettings.GetFloat("Server", "TalentRespawnTime", 10.0f);
+    if (const std::optional<float> fSeconds = GameServices().GetTalentRespawnOverride())
+        m_fRespawnTime = *fSeconds;
 }
 
 void CSpellObject::CacheTalent()
@@ -224,7 +225,7 @@ int CSpellObject::GiveTo(ObjHandle hToucher)
         // A talent the player knows: the command runs; a multiplayer card
         // stays, a single-player card is used up without teaching anything.
         RunCommand(m_sCommand);
-        if (g_pMultiplayerShell)
+        if (!GameServices().IsSinglePlayer())
             return 0;
         PlayPickupSound();
         OnPickedUp();
@@ -270,7 +271,7 @@ int CSpellObject::SetUpTalent()
     if (!g_pEngine)
         return 0;
     const CSpellDef* pDef = FindSpellDef(m_sTalentKey.GetString());
-    m_sPickupFxName = g_pMultiplayerShell ? "MP" : "";
+    m_sPickupFxName = GameServices().IsSinglePlayer() ? "" : "MP";
     if (!pDef) {
         g_pEngine->ConsolePrintf("Talent Error in Object: (%s) - Could not find talent: (%s)",
                                  g_pEngine->GetNameOf(m_hObject), m_sTalentKey.GetString());
@@ -294,7 +295,7 @@ int CSpellObject::SetUpTalent()
     if (pStream)
         pStream->Release();
     g_pEngine->SetModelFiles(m_hObject, m_sModel.GetString(), m_sSkin.GetString());
-    if (g_pMultiplayerShell) {
+    if (!GameServices().IsSinglePlayer()) {
         if (const MessageHandle h = g_pEngine->BeginObjectEffectMessage(m_hObject)) {
             g_pEngine->WriteByte(h, SFX_TALENTCARD);
             g_pEngine->WriteByte(h, static_cast<uint8_t>(pDef->m_nTotem));

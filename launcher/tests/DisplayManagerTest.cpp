@@ -151,8 +151,9 @@ TEST_F(DisplayManagerTest, AutoexecPreselection)
             continue;
         const CRenderer* renderer = manager.m_pCurDll->m_pCurRenderer;
         EXPECT_EQ(renderer != nullptr ? renderer->m_strName : "", c.renderer);
-        if (renderer != nullptr)
+        if (renderer != nullptr) {
             EXPECT_EQ(renderer->m_pCurMode->m_strText, c.mode);
+        }
     }
     EXPECT_THAT(MessageTexts(), ElementsAre(String(IDS_AUTOEXEC_DISPLAY_TOO_LONG)));
     std::vector<std::string> tooLong;

@@ -105,8 +105,9 @@ TEST_F(AIScriptTest, ScriptWordsQueueClearAndFlag)
         EXPECT_EQ(p->m_nScripts, c.nScripts);
         const auto q = Queue(p);
         ASSERT_EQ(static_cast<int>(q.size()), c.nScripts);
-        if (c.nFlags >= 0 && !q.empty())
+        if (c.nFlags >= 0 && !q.empty()) {
             EXPECT_EQ(q.back()->m_nFlags, c.nFlags);
+        }
     }
     // The rest of the text after SCRIPT is the script: later words are not
     // read as trigger words.
@@ -470,8 +471,9 @@ TEST_F(AIScriptTest, CommandTable)
             EXPECT_EQ(started, Strings{c.sStart});
         else
             EXPECT_TRUE(started.empty());
-        if (c.check)
+        if (c.check) {
             EXPECT_TRUE(c.check(p));
+        }
         p->CommitTask();
     }
 }

@@ -54,8 +54,9 @@ TEST_F(CombatTest, StartsAndRefusals)
     for (const Case& c : cases) {
         pAI->m_bTaskLocked = 0;
         EXPECT_EQ(pAI->StartTask(c.nId, c.pParams, 1), c.nFighter) << c.nId;
-        if (c.nFighter)
+        if (c.nFighter) {
             EXPECT_EQ(pAI->m_bTaskLocked, c.nLocked) << c.nId;
+        }
         pAI->m_hDialogueSound = 0;
         Run(30);  // the animations end between cases
         EXPECT_EQ(pPlain->StartTask(c.nId, c.pParams, 1), c.nPlain) << c.nId;

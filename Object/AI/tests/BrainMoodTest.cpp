@@ -57,8 +57,9 @@ TEST_F(BrainWorld, EachMoodEntersItsStateWithItsSteps)
         EXPECT_FALSE(pBrain->m_AttackTimer.IsDone()) << "the old state's exit ran";
         EXPECT_EQ(Started(AITASK_IDLE), row.nMood == AIMOOD_IDLE);
         EXPECT_EQ(pAI->m_bNoRetreat, row.nMood == AIMOOD_PATROL ? 1 : 0);
-        if (row.nMood == AIMOOD_IDLE)
+        if (row.nMood == AIMOOD_IDLE) {
             EXPECT_EQ(pBrain->m_bIdleFlag, 0);
+        }
         if (row.nMood == AIMOOD_WANDER) {
             EXPECT_FLOAT_EQ(pBrain->m_fWanderTime, 2.0f);
             EXPECT_FLOAT_EQ(pBrain->m_fMinWanderRange, 250.0f);

@@ -121,8 +121,9 @@ TEST_F(CombatTest, UsefulnessFallsWithAlliesAndDistance)
         if (CILink* pLink = NewLink()) {
             pLink->Link(pAI->m_hObject, pAlly->m_hObject);
             pAI->m_Allies.AddTail(pLink);
-            if (pAI->m_Allies.GetCount() == 3)
+            if (pAI->m_Allies.GetCount() == 3) {
                 EXPECT_NEAR(pAI->GetTalentUsefulness(pCrowded), 0.4f, 1e-5f);
+            }
         }
     EXPECT_LT(pAI->GetTalentUsefulness(pCrowded), 0.1f) << "five allies";
     pAI->m_vTargetPos = VecAdd(Pos(pAI->m_hObject), Vector{300.0f, 0.0f, 0.0f});

@@ -199,15 +199,18 @@ TEST_F(PathFollow, WalksEndAsTheirWorldsAllow)
                 << r.vEnd.x << " " << r.vEnd.y << " " << r.vEnd.z;
             EXPECT_EQ(p->m_Movement.HasArrived(), c.nArrives);
         }
-        if (c.nArrives == 1)
+        if (c.nArrives == 1) {
             EXPECT_LT(HorizDist(r.vEnd, c.vGoal), 24.0f);
+        }
         for (const Vector& v : c.passes)
             EXPECT_LT(r.Closest(v), 32.0f) << "at " << v.x << " " << v.z;
         EXPECT_GE(r.MinX(), c.fMinX);
-        if (!c.bCheckFloor)
+        if (!c.bCheckFloor) {
             EXPECT_LT(r.vEnd.y, -400.0f);  // down on the lower floor
-        if (c.bFloor == false && c.bCheckFloor)
+        }
+        if (c.bFloor == false && c.bCheckFloor) {
             EXPECT_NEAR(r.vEnd.y, kStandY, 1.0f);  // stayed above the ledge
+        }
         if (bCrate) {
             // Detoured without a pause, to the free side (left), never
             // toward the wall on the right.

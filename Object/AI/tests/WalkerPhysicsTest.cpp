@@ -111,8 +111,9 @@ TEST_F(WalkerPhysics, AgainstAWallOrAStandingCharacterItMakesLessThanHalfItsStep
         StartWorld(c.sWorld);
         TestWalker* p = SpawnWalker("w", 0, 0);
         ASSERT_NE(p, nullptr);
-        if (c.bCharacter)
+        if (c.bCharacter) {
             ASSERT_NE(SpawnWalker("stands", 116, 0), nullptr);
+        }
         const std::vector<Vector> moves = Drive(p, 120, nullptr);
         // Touching at x = 84 after 56 frames; from then on less than half.
         for (size_t i = 58; i < moves.size(); ++i)

@@ -203,10 +203,12 @@ TEST_F(Abel, TheFightsSteps)
         pBrain->Fight();
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sWhat;
         EXPECT_EQ(p->m_nAttackMode, c.nAttackMode) << c.sWhat;
-        if (c.nTask >= 0)
+        if (c.nTask >= 0) {
             EXPECT_EQ(NextTask(p), c.nTask) << c.sWhat;
-        if (!c.bGuardPhase && c.fGap < 100.0f && c.bWaveTimerDone)
+        }
+        if (!c.bGuardPhase && c.fGap < 100.0f && c.bWaveTimerDone) {
             EXPECT_FLOAT_EQ(pBrain->m_WaveTimer.m_fDuration, 2.0f) << c.sWhat;
+        }
         if (std::string(c.sWhat).rfind("close: the wave", 0) == 0) {
             ASSERT_NE(p->m_pCurTalent, nullptr);
             EXPECT_EQ(std::string(p->m_pCurTalent->m_sKey.c_str()), "WaveOfForce");

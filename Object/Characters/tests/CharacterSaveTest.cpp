@@ -331,8 +331,9 @@ TEST_F(CharacterSave, RobotsAndDevilsRoundTripMidState)
         SCOPED_TRACE(s.sClass);
         CAIBase* p = Named(s.sName);
         ASSERT_NE(p, nullptr);
-        if (s.nId)
+        if (s.nId) {
             EXPECT_EQ(p->m_nCharacterId, s.nId);
+        }
         EXPECT_EQ(p->m_nAlignment, ALIGNMENT_EVIL);
     }
     EXPECT_EQ(Named("RobotA")->m_pBrain->m_nState, ROBOTSTATE_CHARGING);

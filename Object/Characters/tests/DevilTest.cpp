@@ -112,10 +112,12 @@ TEST_F(Devil, BothFightsDecideByBandTimersAndTheLastBlow)
         pBrain->UpdateState();
         EXPECT_EQ(pBrain->m_nState, c.nState);
         EXPECT_EQ(p->m_pNextTask ? p->m_pNextTask->GetType() : -1, c.nTask);
-        if (c.nAttackMode >= 0)
+        if (c.nAttackMode >= 0) {
             EXPECT_EQ(p->m_nAttackMode, c.nAttackMode);
-        if (std::string(c.sClass) == "CAIDevilB" && c.nAttackMode < 0)
+        }
+        if (std::string(c.sClass) == "CAIDevilB" && c.nAttackMode < 0) {
             EXPECT_FLOAT_EQ(p->m_fMinAttackRange, 10.0f);
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

@@ -13,7 +13,7 @@
 #include "Characters/tests/TeleportingBossTestWorld.h"
 #include "Framework/VectorOps.h"
 #include "Level/Shield.h"
-#include "Level/meat.h"
+#include "Characters/meat.h"
 
 #include <runtime/CrtRandom.h>
 

@@ -8,7 +8,7 @@
 #include "AI/AIActionTasks.h"
 #include "Framework/ObjectSpawning.h"
 #include "Framework/VectorOps.h"
-#include "Level/meat.h"
+#include "Characters/meat.h"
 #include "Talents/SpellInst.h"
 #include "tests/MessageBytes.h"
 

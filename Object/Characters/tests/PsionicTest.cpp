@@ -120,13 +120,15 @@ TEST_F(Psionic, PushesReachAChildHoweverItIsProtected)
             EXPECT_GT(v.x, 0.0f);
             if (std::string(c.sWhat) == "inmate")
                 vInmateVelocity = v;
-            else if (vInmateVelocity.x > 0.0f)
+            else if (vInmateVelocity.x > 0.0f) {
                 EXPECT_FLOAT_EQ(v.x, vInmateVelocity.x);
+            }
         }
         Run(2);
         EXPECT_EQ(m_pClient->m_MissionFailures.size() > nFailures, c.bMissionFailed);
-        if (c.bMissionFailed)
+        if (c.bMissionFailed) {
             EXPECT_EQ(m_pClient->m_MissionFailures.back(), 6502u) << "an innocent was hurt";
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

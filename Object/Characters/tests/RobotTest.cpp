@@ -124,8 +124,9 @@ TEST_F(Robot, EachVariantsFightDecidesByGapVisibilityTimersAndDraws)
         pBrain->m_CircleTimer.Start(0.0f);
         pBrain->UpdateState();
         EXPECT_EQ(pBrain->m_nState, c.nState);
-        if (c.nTask >= 0)
+        if (c.nTask >= 0) {
             EXPECT_EQ(p->m_pNextTask ? p->m_pNextTask->GetType() : -1, c.nTask);
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

@@ -169,8 +169,9 @@ TEST_F(Swat, TheTalentRuleOverMembersAndTalentsSeen)
             ASSERT_TRUE(MakeTalents(pOther->m_hObject));
             ForgetLines();
             const int nFailuresBefore = TalentFailures();
-            if (c.bSpeaking)
+            if (c.bSpeaking) {
                 ASSERT_EQ(p->PlayDialogueSound("own.wav", true, false, false), 1);
+            }
             for (const auto& seen : c.checks) {
                 Sees(p, seen);
                 p->CheckTalents();
@@ -337,8 +338,9 @@ TEST_F(Swat, TheMembersValuesAndWeaponPreloads)
     m_Engine.SetServerModeFlags(0);
     EXPECT_EQ(CLASS_RECORD(CAISwat).m_dwFlags, CLASSFLAG_RUNTIMEONLY);
     for (ClassRecord* p : SquadClasses())
-        if (p != &CLASS_RECORD(CAISwat))
+        if (p != &CLASS_RECORD(CAISwat)) {
             EXPECT_EQ(p->m_dwFlags, 0u) << p->m_sName;
+        }
 }
 
 }  // namespace

@@ -55,8 +55,9 @@ TEST_F(Tiger, TheFightDecidesByGapVisibilityTimersAndDraws)
         const bool bCloseIn = c.nVisibility != 4 && pBrain->m_nState == BRAINSTATE_CLOSEIN;
         EXPECT_TRUE(pBrain->m_nState == c.nState || bCloseIn)
             << c.sWhat << ": " << pBrain->m_nState;
-        if (c.nTask >= 0)
+        if (c.nTask >= 0) {
             EXPECT_EQ(p->m_pNextTask ? p->m_pNextTask->GetType() : -1, c.nTask) << c.sWhat;
+        }
         EXPECT_EQ(p->m_nAttackMode, ATTACKMODE_FIST) << c.sWhat;
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);

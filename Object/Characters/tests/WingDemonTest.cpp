@@ -49,8 +49,9 @@ TEST_F(WingDemon, TheFightDecidesByGapTimersAndDraws)
         pBrain->m_CircleTimer.Start(0.0f);
         pBrain->UpdateState();
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sWhat;
-        if (c.nTask >= 0)
+        if (c.nTask >= 0) {
             EXPECT_EQ(p->m_pNextTask ? p->m_pNextTask->GetType() : -1, c.nTask) << c.sWhat;
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

@@ -74,8 +74,9 @@ TEST_F(Zombie, TheFightDecidesByReachTimersAndDraws)
         pBrain->m_AdvanceTimer.Start(0.0f);
         pBrain->UpdateState();
         EXPECT_EQ(pBrain->m_nState, c.nState) << c.sWhat;
-        if (c.nState == ZS_GRAPPLE)
+        if (c.nState == ZS_GRAPPLE) {
             EXPECT_EQ(p->m_pNextTask ? p->m_pNextTask->GetType() : -1, AITASK_GRAPPLE);
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }
@@ -167,8 +168,9 @@ TEST_F(Zombie, ZombiesAndMastersAreHostileAndNeverRetreat)
         EXPECT_EQ(p->m_bNoRetreat, 1);
         EXPECT_EQ(dynamic_cast<CAIZombieBrain*>(p->m_pBrain) != nullptr, c.bZombieBrain);
         EXPECT_EQ(p->m_pBrain->m_nMood, AIMOOD_AGGRESSIVE);
-        if (c.bZombieBrain)
+        if (c.bZombieBrain) {
             EXPECT_STREQ(p->GetWalkAnim(), "Walk");
+        }
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }

@@ -37,6 +37,8 @@ TEST(GameServices, WithoutAShellObjectsGetTheNoShellAnswers)
     EXPECT_EQ(services.FindUniqueString("a"), -1);
     EXPECT_EQ(services.AddUniqueString("a"), -1);
     EXPECT_EQ(services.FindClientOfPlayer(5), 0u);
+    EXPECT_FALSE(services.DealsTalentDecks());
+    EXPECT_FALSE(services.GetTalentRespawnOverride().has_value());
 }
 
 TEST(GameServices, InstalledServicesAnswerUntilTheyAreRemoved)

@@ -591,8 +591,9 @@ TEST_P(Replies, FollowTheDecision)
     EXPECT_TRUE(RunUntilGone(hScene));
     EXPECT_EQ(WindowIds(), c.windows);
     EXPECT_EQ(ReceivedTexts(), c.texts);
-    if (c.sConsole[0])
+    if (c.sConsole[0]) {
         EXPECT_TRUE(ConsoleHasLine(c.sConsole));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cinematic, Replies, ::testing::ValuesIn(kReplies),

@@ -5,7 +5,9 @@
 #include "Framework/ObjectMsgs.h"
 #include "Protocol/MessageIds.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace trigger_fixture {
 namespace {
@@ -240,12 +242,47 @@ TEST_F(Crumble, SaveAndLoadMidCountdownCrumblesOnTime)
     EXPECT_EQ(Sent(SMSG_CLIENT_FX).size(), 1u);
 }
 
-TEST_F(Crumble, LongEffectNamesAreCut)
+// An effect name is kept whole, from the level and from a saved game; a
+// longer one is refused (no effect name, and from the level a console
+// line), never cut to the name of another effect set.
+TEST_F(Crumble, EffectNamesAreKeptWholeOrRefused)
 {
-    const std::string sProps = "CrumbleFX " + std::string(100, 'f');
-    auto* pCrumble = static_cast<CCrumbleObject*>(
-        static_cast<CQelBase*>(Make("CCrumbleObject", "C", sProps.c_str())));
-    EXPECT_EQ(std::strlen(pCrumble->m_szCrumbleFX), static_cast<size_t>(kCrumbleFxMax));
+    const struct {
+        size_t nLength;
+        bool bKept;
+    } kCases[] = {{1, true}, {63, true}, {64, false}, {100, false}};
+    const std::string sRefused = "C: CrumbleFX longer than 63 characters, no effect";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nLength);
+        const std::string sName(c.nLength, 'f');
+        const std::string sKept = c.bKept ? sName : "";
+        m_Engine.ClearConsoleLines();
+        const std::string sProps = "CrumbleFX " + sName;
+        auto* pCrumble = static_cast<CCrumbleObject*>(
+            static_cast<CQelBase*>(Make("CCrumbleObject", "C", sProps.c_str())));
+        EXPECT_EQ(std::string(pCrumble->m_szCrumbleFX), sKept);
+        const auto& lines = m_Engine.ConsoleLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), sRefused), c.bKept ? 0 : 1);
+
+        // A saved crumble object with that name, read back by one whose
+        // effect is "Dust".
+        const MessageHandle h = NewMessage(8192);
+        ASSERT_EQ(pCrumble->CQelBase::OnEngineMessage(ENGMSG_SAVE, EngineHandleToData(h), 0.0f),
+                  0u);
+        m_Engine.WriteString(h, sName.c_str());
+        m_Engine.WriteFloat(h, 3.0f);
+        m_Engine.WriteFloat(h, 1.0f);
+        m_Engine.WriteDWord(h, 0);
+        m_Engine.WriteDWord(h, 0);
+        m_Engine.WriteFloat(h, 0.0f);
+        auto* pLoaded = MakeCrumble();
+        m_Engine.ResetReadPos(h);
+        ASSERT_EQ(pLoaded->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(h), 0.0f), 0u);
+        EXPECT_EQ(m_Engine.GetMessageBytesLeft(h), 0u);
+        m_Engine.ReleaseMessage(h);
+        EXPECT_EQ(std::string(pLoaded->m_szCrumbleFX), sKept);
+        EXPECT_FLOAT_EQ(pLoaded->m_fTimeTillGone, 1.0f);
+    }
 }
 
 }  // namespace

@@ -93,8 +93,9 @@ TEST_P(PlateRiders, PressAndReleaseOnce)
         for (ObjHandle h : riders)
             m_Engine.PlaceObject(h, kOnPlate);
     }
-    if (c.bPressed)
+    if (c.bPressed) {
         EXPECT_FLOAT_EQ(PlateY(), fRest - 8.0f);
+    }
     const int nLastOn = TestLamp::s_nFrame;
     for (ObjHandle h : riders)
         m_Engine.PlaceObject(h, kAway);

@@ -60,10 +60,12 @@ TEST_F(SoundFXTest, RequestFlagsByProperties)
         EXPECT_EQ(r.m_fOuterRadius, 400.0f);
         EXPECT_EQ(r.m_fInnerRadius, 50.0f);
         EXPECT_EQ(r.m_vPosition.x, 200.0f);
-        if (c.dwFlags & SOUNDREQ_VOLUME)
+        if (c.dwFlags & SOUNDREQ_VOLUME) {
             EXPECT_EQ(r.m_nVolume, 99);
-        if (c.dwFlags & SOUNDREQ_PITCH)
+        }
+        if (c.dwFlags & SOUNDREQ_PITCH) {
             EXPECT_EQ(r.m_fPitch, 1.5f);
+        }
         m_Engine.DeleteObject(h);
         m_Engine.RunFrame();
         // The destructor stops what plays.

@@ -1039,8 +1039,8 @@ TEST_F(MultiplayerShellTest, AnObserverFollowsTheNextPlayerHiddenAndLocked)
     pRedClient->SendMessage(CMSG_SET_OBSERVER, {0});
     Run(1);
     EXPECT_EQ(pRed->m_bObserver, 0);
-    EXPECT_EQ(m_Engine.GetObjFlags(pRed->m_hObject) & kObserverHiddenFlags,
-              dwFlags & kObserverHiddenFlags | kObserverHiddenFlags);
+    // Off again: every flag the observer mode took away is set.
+    EXPECT_EQ(m_Engine.GetObjFlags(pRed->m_hObject) & kObserverHiddenFlags, kObserverHiddenFlags);
     EXPECT_EQ(pRed->m_nLockCount, 0);
     ASSERT_EQ(NetGame(NETGAME_OBSERVER).size(), 2u);
     EXPECT_EQ(NetGame(NETGAME_OBSERVER)[1].m_Data, Bytes({NETGAME_OBSERVER, 0}));

@@ -200,8 +200,9 @@ TEST_F(WonTest, AddServiceNeedsARecordServersObjectsAndTheDirectorysYes)
         won_standin::SetResult("WONDirAddServiceA", c.nDirectory);
         EXPECT_EQ(mgr.AddService(300, 70000), c.nResult) << c.sWhat;
         EXPECT_EQ(won_standin::CallsOf("WONDirAddServiceA").size(), c.nCalls) << c.sWhat;
-        if (c.nResult == 0)
+        if (c.nResult == 0) {
             EXPECT_EQ(mgr.NextRenewTime(), 65000u);
+        }
         EXPECT_EQ(won_standin::OpenObjects(), c.nResult == 0 || c.nCalls > 0 ? 3 : 0) << c.sWhat;
     }
     CWonServerMgr empty;

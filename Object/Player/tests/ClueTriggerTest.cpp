@@ -90,8 +90,9 @@ TEST_F(ClueTriggerTest, FoundAndNotFoundWithTheirReactions)
         const ObjHandle h = p->m_hObject;
         Touch(p, m_pPlayer->m_hObject);
         EXPECT_EQ(Texts(), c.texts);
-        if (c.sSpoken)
+        if (c.sSpoken) {
             EXPECT_TRUE(Spoke(c.sSpoken));
+        }
         EXPECT_EQ(!Exists(h), c.bGone);
         EXPECT_EQ(m_pPlayer->m_sClueItem, CString(c.sHeldAfter));
         if (Exists(h))

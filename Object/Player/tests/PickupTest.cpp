@@ -140,8 +140,9 @@ TEST_F(PickupTest, TriggerWords)
         m_Engine.GetScale(p->m_hObject, &vScale);
         EXPECT_EQ(vScale.x, c.vScale.x);
         EXPECT_EQ(vScale.z, c.vScale.z);
-        if (std::string(c.sText) == "TELEPORT")
+        if (std::string(c.sText) == "TELEPORT") {
             EXPECT_EQ(p->m_nUpdateCount, 0);
+        }
         m_Engine.DeleteObject(p->m_hObject);
     }
 }
@@ -293,8 +294,9 @@ TEST_F(PickupTest, EachKindSendsItsMessage)
             EXPECT_EQ(d[0], c.head[0]);
         else
             EXPECT_EQ(FloatAt(d, 0), c.fAmount);
-        if (c.nSize == 5)
+        if (c.nSize == 5) {
             EXPECT_EQ(d[4], std::string(c.sClass) == "CPowerupContainer" ? 0 : 1) << "refill";
+        }
     }
 }
 

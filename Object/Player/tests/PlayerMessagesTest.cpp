@@ -118,10 +118,11 @@ protected:
             ASSERT_NE(p, nullptr);
             for (uint8_t nReply : {SMSG_ACTION_REFUSED, SMSG_HAND_STATE})
                 EXPECT_EQ(Count(nReply) > 0, c.nReply == nReply) << int(nReply);
-            if (c.check)
+            if (c.check) {
                 EXPECT_TRUE(c.check(p))
                     << "state " << CurrentType() << " lock " << int(p->m_bStateLock) << " item "
                     << int(p->m_nSelectedItem);
+            }
         }
     }
     // The last client message of an id, or null.
@@ -617,7 +618,7 @@ TEST_F(PlayerMessagesTest, ClientIdsActOnlyForThePlayersOwnObject)
     struct Id {
         uint8_t nId;
         Fill fill;
-        std::function<void(CPlayer*)> standing;
+        std::function<void(CPlayer*)> standing{};
     };
     const std::vector<Id> ids = {
         {CMSG_PLAYER_ACTION, Action(1, "", m_hOther)},

@@ -170,8 +170,9 @@ TEST_F(PlayerRules, ASaveCarriesTheRestartFileWhenThereIsOneAndLoadsEitherWay)
         std::vector<uint8_t> restart;
         ASSERT_TRUE(m_pShell->SavePlayer("playerinit.sav"));
         ASSERT_TRUE(ReadDiskFile(&m_Engine, "playerinit.sav", kMaxSaveFileSize, &restart));
-        if (!bRestart)
+        if (!bRestart) {
             ASSERT_EQ(m_Engine.Utility()->RemoveDiskFile("playerinit.sav"), 0u);
+        }
         const std::vector<uint8_t> file = SaveRun1();
         CheckedSave save;
         ASSERT_EQ(CheckSaveBytes(file, &save), SaveCheck::Ok);

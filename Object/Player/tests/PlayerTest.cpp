@@ -371,8 +371,9 @@ TEST_F(PlayerTest, CastDelayAddsUpToItsCapAndReportsItself)
         p->AddCastDelay(c.fAdd);
         const auto sent = To(h, SMSG_CAST_DELAY);
         ASSERT_EQ(sent.size(), c.bSent ? 1u : 0u);
-        if (c.bSent)
+        if (c.bSent) {
             EXPECT_NEAR(FloatAt(sent[0], 0), c.fWant, 1e-4);
+        }
         EXPECT_NEAR(p->m_CastDelay.m_fDuration, c.fWant, 1e-4);
     }
 }
@@ -545,8 +546,9 @@ TEST_F(PlayerTest, APlayerForgetsAClientRecordThatGoes)
     pRecord->SetPlayer(p);
     p->m_pClient = pRecord;
     m_Engine.RemoveClient(h);
-    if (CPlayer* pLeft = CPlayer::FromHandle(hPlayer))
+    if (CPlayer* pLeft = CPlayer::FromHandle(hPlayer)) {
         EXPECT_EQ(pLeft->m_pClient, nullptr);
+    }
     m_Engine.RunFrames(2);
 }
 
@@ -601,6 +603,28 @@ TEST_F(PlayerTest, SwapOutAndBack)
     EXPECT_EQ(pProxy->m_nHoldCount, 0);
     EXPECT_TRUE(m_Engine.GetObjFlags(hProxy) & OBJFLAG_VISIBLE);
     EXPECT_FALSE(m_Engine.GetObjFlags(p->m_hObject) & OBJFLAG_VISIBLE);
+
+    // A teleport aimed at the swapped-out player places the proxy, turned and
+    // facing along the target's forward axis; the player stays.
+    const Vector vPlayer = PositionOf(p->m_hObject);
+    const float fHalf = std::sqrt(0.5f);
+    p->m_vMoveTarget = Vector{300.0f, 16.1f, -100.0f};
+    p->m_rMoveRotation = Rotation{0.0f, fHalf, 0.0f, fHalf};
+    p->m_bPendingMove = 1;
+    pProxy->m_Movement.m_vWantedFacing = Vector{0.0f, 0.0f, 0.0f};
+    p->OnEngineMessage(ENGMSG_UPDATE, nullptr, 0.0f);
+    EXPECT_EQ(p->m_bPendingMove, 0);
+    EXPECT_FLOAT_EQ(PositionOf(hProxy).x, 300.0f);
+    EXPECT_FLOAT_EQ(PositionOf(hProxy).z, -100.0f);
+    EXPECT_FLOAT_EQ(PositionOf(p->m_hObject).x, vPlayer.x);
+    EXPECT_FLOAT_EQ(PositionOf(p->m_hObject).z, vPlayer.z);
+    Rotation rProxy{};
+    m_Engine.GetOrientation(hProxy, &rProxy);
+    EXPECT_FLOAT_EQ(rProxy.y, fHalf);
+    Vector vUp, vRight, vForward;
+    m_Engine.RotationAxes(p->m_rMoveRotation, &vUp, &vRight, &vForward);
+    EXPECT_NEAR(pProxy->m_Movement.m_vWantedFacing.x, vForward.x, 1e-5f);
+    EXPECT_NEAR(pProxy->m_Movement.m_vWantedFacing.z, vForward.z, 1e-5f);
 
     // Back: at the proxy's place with its model.
     m_Engine.PlaceObject(hProxy, Vector{200.0f, 16.1f, 200.0f});

@@ -216,8 +216,9 @@ TEST(SaveFiles, NamesAcceptedAndRefused)
         std::string sPath;
         const bool bOk = ResolveSaveName(c.sName.c_str(), &sPath);
         EXPECT_EQ(bOk, c.sPath != nullptr) << c.sName;
-        if (c.sPath && bOk)
+        if (c.sPath && bOk) {
             EXPECT_EQ(sPath, c.sPath);
+        }
     }
 }
 

@@ -148,8 +148,9 @@ TEST_F(WeaponTest, ShotsHitKindsDamageAndRange)
                            shots[0].vEnd.z - c.vStart.z};
             EXPECT_FLOAT_EQ(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1000.0f);
         }
-        if (c.nKind == SHOTHIT_WORLD)
+        if (c.nKind == SHOTHIT_WORLD) {
             EXPECT_NEAR(shots[0].vEnd.y, 0.0f, 0.01f);
+        }
     }
 }
 
@@ -222,8 +223,9 @@ TEST_F(WeaponTest, TheFirstShotWidensOnceByDifficulty)
         const float fAngle = std::acos(std::min(1.0f, fDot));
         // Three turns of at most the widening each.
         EXPECT_LE(fAngle, c.fBound * 1.8f + 1e-3f);
-        if (c.nDifficulty == 2)
+        if (c.nDifficulty == 2) {
             EXPECT_NEAR(fAngle, 0.0f, 1e-3f);
+        }
     }
 }
 

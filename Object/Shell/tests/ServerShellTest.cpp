@@ -496,8 +496,9 @@ TEST_F(ServerShellTest, WorldStartAndGameFlagsComeFromLocalClientsFilesOnlyInSin
             EXPECT_EQ(pShell->m_bRestorePlayer, 0);
             EXPECT_TRUE(WorldErrors().empty());
         }
-        if (bSingle)  // there is no "player.sav" to restore
+        if (bSingle) {  // there is no "player.sav" to restore
             EXPECT_EQ(WorldErrors(), std::vector<uint8_t>{WORLDERR_PLAYER_LOAD});
+        }
 
         // Messages every game takes still pass.
         const uint8_t on = 1;

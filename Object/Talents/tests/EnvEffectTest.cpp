@@ -401,8 +401,9 @@ TEST_F(EnvEffectTest, HurtingAnInnocentFailsTheFirstPlayersMission)
         InModule([&] { pAI->CheckMissionFailedInnocent(c.hDamager); });
         const std::vector<Received> got = Got(pPlayer->m_hObject, OBJMSG_TRIGGER);
         EXPECT_EQ(got.size(), c.nSent);
-        if (!got.empty())
+        if (!got.empty()) {
             EXPECT_EQ(got[0].hFrom, pAI->m_hObject);
+        }
     }
     g_ActorDialogueHooks = saved;
     s_bAlternate = false;

@@ -62,8 +62,9 @@ TEST_F(DamageModelTest, DamageModelHurtsTouchersOnlyWhileOn)
         for (float f : sent)
             EXPECT_FLOAT_EQ(f, -0.5f);  // 0.05 s frames x -10
         ObjHandle hSender = 0;
-        if (!MessagesTo(hToucher, OBJMSG_CONTINUOUSDAMAGE, &hSender).empty())
+        if (!MessagesTo(hToucher, OBJMSG_CONTINUOUSDAMAGE, &hSender).empty()) {
             EXPECT_EQ(hSender, pModel->m_hObject);
+        }
         m_Engine.DeleteObject(pModel->m_hObject);
         m_Engine.DeleteObject(hToucher);
         m_Engine.RunFrame();

@@ -7,6 +7,7 @@
 #include "Framework/ObjectQueries.h"
 #include "Protocol/MessageIds.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace trigger_fixture {
@@ -307,8 +308,15 @@ TEST_F(TriggerVariants, ClientUseCountsOnlyFromWithinTheToldDistance)
         m_Engine.BeginObjectMessage(pOther->m_hObject, pModel->m_hObject, OBJMSG_ACTIVATE);
     m_Engine.FinishMessage(h);
     EXPECT_EQ(Received().size(), 2u);
-    EXPECT_TRUE(CTriggerWorldModel().TakesClientMessage(OBJMSG_ACTIVATE));
-    EXPECT_FALSE(CTriggerWorldModel().TakesClientMessage(OBJMSG_TELEKINESIS));
+    // Of every id a client's object message can carry (one byte), the model
+    // takes only the use. The telekinesis talent's activation cannot come
+    // from a client at all: its id does not fit the byte (its low byte, 38,
+    // is one of the refused ids).
+    static_assert(OBJMSG_TELEKINESIS > UINT8_MAX);
+    const CTriggerWorldModel model;
+    for (uint32_t nId = 0; nId <= UINT8_MAX; ++nId)
+        EXPECT_EQ(model.TakesClientMessage(static_cast<uint8_t>(nId)), nId == OBJMSG_ACTIVATE)
+            << nId;
 }
 
 TEST(UseDistanceHelpers, DistanceZeroSetsNoLimit)

@@ -322,8 +322,9 @@ TEST_F(WorldModels, SeeThroughModelsKeepTheirSolidityAndRoofsNeverHaveIt)
         ASSERT_NE(p, nullptr) << c.sClass;
         const uint32_t dwFlags = m_Engine.GetObjFlags(p->m_hObject);
         EXPECT_EQ((dwFlags & OBJFLAG_SOLID) != 0, c.bSolid) << c.sClass << " " << c.sSolid;
-        if (c.dwRender != ~0u)
+        if (c.dwRender != ~0u) {
             EXPECT_EQ(m_Engine.GetRenderFlags(p->m_hObject), c.dwRender) << c.sClass;
+        }
         // A walker stepping toward the doorway from the near side.
         const float z = WalkSolidBox({0.0f, 20.01f, -60.0f}, 30).z;
         EXPECT_EQ(z < 0.0f, c.bSolid) << c.sClass << " " << c.sSolid << ": z " << z;

@@ -405,8 +405,9 @@ TEST(ClientScript, DialogueAnswersAreContinueCloseOrAChoiceWithItsLine)
     for (const auto& c : cases) {
         testclient::DialogueAnswer a;
         EXPECT_EQ(testclient::ParseDialogueAnswer(c.sWords, &a), c.bOk) << c.sWords;
-        if (c.bOk)
+        if (c.bOk) {
             EXPECT_EQ(a.Describe(), c.sDescribed);
+        }
     }
     std::string error;
     EXPECT_FALSE(ClientScript::Parse("0 dialogue choose x 1\n", nullptr, &error));

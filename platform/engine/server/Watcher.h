@@ -207,7 +207,7 @@ private:
         Vector m_vLine{};       // where the last line put it
         Vector m_vLast{};       // where it stood after the previous frame
         bool m_bMoved = false;  // moved since the last line
-        std::string m_sAnim;    // the animation of the last animation line
+        std::string m_sAnim{};  // the animation of the last animation line
     };
 
     static float Distance(const Vector& a, const Vector& b)

@@ -143,8 +143,9 @@ TEST(PropertyString, RotationAnglesTurnBackIntoTheRotation)
         const float want[3] = {c.angles.x, c.angles.y, c.angles.z};
         const float got[3] = {v.m_vVector.x, v.m_vVector.y, v.m_vVector.z};
         for (int i = 0; i < 3; ++i) {
-            if (!std::isnan(want[i]))
+            if (!std::isnan(want[i])) {
                 EXPECT_NEAR(got[i], want[i], 1e-4f) << c.value << " axis " << i;
+            }
         }
         const Rotation back = engine::QFromAngles(got[0], got[1], got[2]);
         const Rotation& r = v.m_rRotation;

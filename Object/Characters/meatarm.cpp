@@ -1,10 +1,10 @@
-#include "Level/meatarm.h"
+#include "Characters/meatarm.h"
 
 #include "Characters/AIMeatMonster.h"
 #include "Framework/ObjectQueries.h"
 #include "Framework/SaveGuard.h"
 #include "Level/EffectHelpers.h"
-#include "Level/meat.h"
+#include "Characters/meat.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"

@@ -1,4 +1,4 @@
-#include "Level/meat.h"
+#include "Characters/meat.h"
 
 #include "Characters/AIMeatMonster.h"
 #include "Framework/ObjectMsgs.h"

@@ -2,8 +2,8 @@
 // invulnerability of the other pieces, death reports, the touch of a
 // projectile, a monster that goes away, save and load; the arm's box,
 // switching it off and its contact flag.
-#include "Level/meat.h"
-#include "Level/meatarm.h"
+#include "Characters/meat.h"
+#include "Characters/meatarm.h"
 #include "Level/tests/AILevelWorld.h"
 
 #include <string>
@@ -88,8 +88,9 @@ TEST_F(MeatTest, AFadeOfTwoSecondsShowsItsAlphaAlongTheWay)
         float r, g, b, a;
         m_Engine.GetColor(p->m_hObject, &r, &g, &b, &a);
         EXPECT_NEAR(p->m_fAlpha, s.fAlpha, 0.06f) << "after " << s.fAfter;
-        if (s.fAfter > 0.0f)
+        if (s.fAfter > 0.0f) {
             EXPECT_NEAR(a, s.fAlpha, 0.06f);
+        }
     }
 }
 
@@ -141,10 +142,12 @@ TEST_P(MeatHits, FollowTheSenderRules)
     else
         EXPECT_FLOAT_EQ(pHit->m_Damage.GetHealth(), fBefore);
     for (CMeat* pOther : {p1, p3})
-        if (pOther != pHit)
+        if (pOther != pHit) {
             EXPECT_EQ(pOther->m_Damage.m_bInvulnerable != 0, c.bOthersInvulnerable);
-    if (p0 != pHit)
+        }
+    if (p0 != pHit) {
         EXPECT_EQ(p0->m_Damage.m_bInvulnerable, 0);
+    }
     EXPECT_EQ(pHit->m_Damage.m_bInvulnerable, 0);
 }
 
