@@ -521,6 +521,23 @@ TEST_F(Orvek, WordsInAnyCaseAndWithFurtherWords)
     EXPECT_EQ(CountOf("CAIAnubisGuardPrivate"), DyingOf("CAIAnubisGuardPrivate"));
 }
 
+// A guard made in the same frame as "KILLANUBISGUARDS" (still in its first
+// updates) dies with the wave too.
+TEST_F(Orvek, AGuardJustMadeDiesWithTheWave)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIOrvek* p = NewOrvek();
+    ASSERT_NE(p, nullptr);
+    Brain(p)->m_nToSummon = 1;
+    Brain(p)->m_nState = ORVEKSTATE_CYLINDER_SUMMON;
+    Brain(p)->UpdateState();
+    ASSERT_EQ(Brain(p)->m_Summoned.Count(), 1);
+    Tell(p, "killanubisguards");
+    for (int i = 0; i < 4; ++i)
+        Run(20);
+    EXPECT_EQ(CountOf("CAIAnubisGuardPrivate"), DyingOf("CAIAnubisGuardPrivate"));
+}
+
 TEST_F(Orvek, DeathWithAndWithoutTheCinematic)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
