@@ -508,34 +508,23 @@ TEST_F(Orvek, WordsInAnyCaseAndWithFurtherWords)
         m_Engine.DeleteObject(p->m_hObject);
         Run(1);
     }
-    // KILLANUBISGUARDS kills the wave.
-    CAIOrvek* p = NewOrvek();
-    ASSERT_NE(p, nullptr);
-    Brain(p)->m_nToSummon = 1;
-    Brain(p)->m_nState = ORVEKSTATE_CYLINDER_SUMMON;
-    Brain(p)->UpdateState();
-    ASSERT_EQ(Brain(p)->m_Summoned.Count(), 1);
-    Run(3);
-    Tell(p, "killanubisguards");
-    Run(1);
-    EXPECT_EQ(CountOf("CAIAnubisGuardPrivate"), DyingOf("CAIAnubisGuardPrivate"));
-}
-
-// A guard made in the same frame as "KILLANUBISGUARDS" (still in its first
-// updates) dies with the wave too.
-TEST_F(Orvek, AGuardJustMadeDiesWithTheWave)
-{
-    ASSERT_NE(ReadyAt(1), nullptr);
-    CAIOrvek* p = NewOrvek();
-    ASSERT_NE(p, nullptr);
-    Brain(p)->m_nToSummon = 1;
-    Brain(p)->m_nState = ORVEKSTATE_CYLINDER_SUMMON;
-    Brain(p)->UpdateState();
-    ASSERT_EQ(Brain(p)->m_Summoned.Count(), 1);
-    Tell(p, "killanubisguards");
-    for (int i = 0; i < 4; ++i)
+    // KILLANUBISGUARDS kills the wave, a guard made in the same frame (still
+    // in its first updates) too.
+    for (const int nFrames : {3, 0}) {
+        CAIOrvek* p = NewOrvek();
+        ASSERT_NE(p, nullptr);
+        Brain(p)->m_nToSummon = 1;
+        Brain(p)->m_nState = ORVEKSTATE_CYLINDER_SUMMON;
+        Brain(p)->UpdateState();
+        ASSERT_EQ(Brain(p)->m_Summoned.Count(), 1);
+        Run(nFrames);
+        Tell(p, "killanubisguards");
         Run(20);
-    EXPECT_EQ(CountOf("CAIAnubisGuardPrivate"), DyingOf("CAIAnubisGuardPrivate"));
+        EXPECT_EQ(CountOf("CAIAnubisGuardPrivate"), DyingOf("CAIAnubisGuardPrivate"))
+            << nFrames << " frames";
+        m_Engine.DeleteObject(p->m_hObject);
+        Run(1);
+    }
 }
 
 TEST_F(Orvek, DeathWithAndWithoutTheCinematic)
