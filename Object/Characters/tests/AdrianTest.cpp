@@ -288,6 +288,7 @@ TEST_P(AdrianChamberEnd, EveryHotChickEndsWithIt)
     for (int i = 0; i < 6; ++i)
         Run(20);
     EXPECT_EQ(CountOf("CAIHotChick"), DyingOf("CAIHotChick")) << "none comes into the fight";
+    EXPECT_EQ(CountOf("CAIHotChick"), 0u) << "gone once dead, none kept by her appearance";
 }
 
 INSTANTIATE_TEST_SUITE_P(, AdrianChamberEnd,
