@@ -459,6 +459,9 @@ TEST_F(NetHostTest, ConnectionsWithoutEnterDataHoldNoPlayerPlaceAndAreDroppedInT
 
 TEST_F(NetHostTest, AFrameTakesEveryDatagramWaitingSoAFloodDoesNotHideAPlayersMessage)
 {
+    // The frame's reading budget is not what is tested: a busy machine must
+    // not cut the burst short.
+    eng.SetNetServiceBudget(5000);
     NetLink player;
     ASSERT_TRUE(Join(player, "Player"));
     ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);

@@ -116,7 +116,7 @@ void NetHost::Service()
     if (m_pHost == nullptr)
         return;
     Flush();
-    Drain(Clock::now() + std::chrono::milliseconds(kServiceBudgetMs));
+    Drain(Clock::now() + std::chrono::milliseconds(m_nServiceBudgetMs));
     DropLateEntries();
     // Latency, and the name of a world that started since the last look.
     for (auto& p : m_Peers) {
@@ -444,6 +444,12 @@ void Engine::SetNetEnterDeadline(float fSeconds)
 {
     if (m->netHost != nullptr)
         m->netHost->SetEnterDeadline(fSeconds > 0.0f ? fSeconds : kEnterSeconds);
+}
+
+void Engine::SetNetServiceBudget(int nMs)
+{
+    if (m->netHost != nullptr)
+        m->netHost->SetServiceBudget(nMs > 0 ? nMs : kServiceBudgetMs);
 }
 
 void Engine::ServeNetworkFor(double fSeconds)

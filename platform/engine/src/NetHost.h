@@ -85,6 +85,7 @@ public:
     void Flush();
     void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
     void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
+    void SetServiceBudget(int nMs) { m_nServiceBudgetMs = nMs; }
     // One datagram from the host's socket to the address (dotted or a host
     // name) -> 0; 1 when it cannot be resolved or sent.
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
@@ -119,6 +120,7 @@ private:
     uint32_t m_nTimeoutMs = 0;    // 0: ENet's own
     uint32_t m_nMaxClients = 0;
     double m_fEnterSeconds = kEnterSeconds;
+    int m_nServiceBudgetMs = kServiceBudgetMs;
     // The raw datagrams given to the shell in the current second.
     Clock::time_point m_RawWindow{};
     uint32_t m_nRawInWindow = 0;

@@ -191,6 +191,10 @@ public:
     // A connected peer that has not sent its enter data within this many
     // seconds is dropped (0: the host's own, 5 s; tests).
     void SetNetEnterDeadline(float fSeconds);
+    // How long one service of the network host may read its socket, in
+    // milliseconds (0: the default); tests that count on a whole burst
+    // being read in one frame on a busy machine raise it.
+    void SetNetServiceBudget(int nMs);
     // Serves the network host now, as a frame does at its start (tests).
     void ServiceNetwork();
     // Waits fSeconds while serving the network host's socket (a paced
