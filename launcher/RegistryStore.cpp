@@ -251,21 +251,18 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
     ValueMap values;
     std::vector<std::pair<int, std::string>> refused;
     const std::string file = folder + "/" + kValuesFile;
-    struct stat st;
-    if (::stat(file.c_str(), &st) == 0) {
-        std::string text;
-        if (!S_ISREG(st.st_mode)) {
-            m_strError = file + ": not a file.";
-            return false;
-        }
-        if (!launcher::ReadWholeFile(file, text))
-            return Fail(file);
-        Parse(text, values, refused);
+    switch (ReadFile(file, values, refused)) {
+    case FileRead::Read:
         for (const auto& line : refused)
             std::fprintf(stderr, "Kesmir: %s:%d: a line that does not read was kept as it is\n",
                          file.c_str(), line.first);
-    } else if (!WriteWhole(file, std::string())) {
-        return Fail(file);
+        break;
+    case FileRead::Missing:
+        if (!WriteWhole(file, std::string()))
+            return Fail(file);
+        break;
+    case FileRead::NotAFile: m_strError = file + ": not a file."; return false;
+    case FileRead::Failed: return Fail(file);
     }
     m_strFolder = folder;
     m_strFile = file;
@@ -290,6 +287,21 @@ bool CRegistryStore::Fail(const std::string& path)
     return false;
 }
 
+CRegistryStore::FileRead CRegistryStore::ReadFile(const std::string& file, ValueMap& values,
+                                                  std::vector<std::pair<int, std::string>>& refused)
+{
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0)
+        return FileRead::Missing;
+    if (!S_ISREG(st.st_mode))
+        return FileRead::NotAFile;
+    std::string text;
+    if (!launcher::ReadWholeFile(file, text))
+        return FileRead::Failed;
+    Parse(text, values, refused);
+    return FileRead::Read;
+}
+
 uint32_t CRegistryStore::GetDword(const char* name, uint32_t def) const
 {
     if (!m_bOpen || name == nullptr)
@@ -310,16 +322,13 @@ bool CRegistryStore::Put(const char* name, Value value)
     // The file as it is now: another launcher may have saved since we read it.
     ValueMap values;
     std::vector<std::pair<int, std::string>> refused;
-    std::string text;
-    struct stat st;
-    if (::stat(m_strFile.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !launcher::ReadWholeFile(m_strFile, text))
-            return false;
-        Parse(text, values, refused);
-    } else {
+    const FileRead read = ReadFile(m_strFile, values, refused);
+    if (read == FileRead::Missing) {
         // The file went: what this store holds is written again.
         values = m_Values;
         refused = m_Refused;
+    } else if (read != FileRead::Read) {
+        return false;
     }
     values[name] = std::move(value);
     if (!WriteWhole(m_strFile, Format(values, refused)))

@@ -87,6 +87,11 @@ private:
     // values; the old value stays when that fails.
     bool Put(const char* name, Value value);
     bool Fail(const std::string& path);
+    // Reads the values file into values and refused: Missing when there is
+    // none (nothing read), NotAFile, Failed (errno tells why).
+    enum class FileRead { Read, Missing, NotAFile, Failed };
+    static FileRead ReadFile(const std::string& file, ValueMap& values,
+                             std::vector<std::pair<int, std::string>>& refused);
 
     bool m_bOpen = false;
     std::string m_szProduct;

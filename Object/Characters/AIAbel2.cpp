@@ -71,9 +71,8 @@ void CAIAbel2::SaveOrLoadPause(uint32_t msgId, MessageHandle h, uint32_t nResult
     CAITimer& timer = pBrain ? pBrain->m_PauseTimer : pause;
     if (msgId == ENGMSG_SAVE)
         timer.Save(h);
-    else if (msgId == ENGMSG_LOAD && nResult == 0 &&
-             g_pEngine->GetMessageBytesLeft(h) >= CAITimer::kSavedBytes)
-        timer.Load(h);
+    else if (msgId == ENGMSG_LOAD && nResult == 0)
+        timer.LoadAppended(h);
 }
 
 int CAIAbel2::CreateBrain()

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr char kSource[] = "AIGolgotham";
-// A timer's stored form: duration, elapsed seconds, real-time flag, ticks.
-constexpr uint32_t kSavedTimerBytes = 4 + 4 + 1 + 4;
 
 // A station of the arena: its totem and the keys (with defaults) of its
 // brain, shield and post names.
@@ -287,10 +285,9 @@ void CAIGolgotham::Load(MessageHandle hRead)
     m_bLinkPending = g_pEngine->ReadByte(hRead);
     ReadSaveGuard(hRead, kSource, 493);
     // A record written without the shield window leaves it closed.
-    if (g_pEngine->GetMessageBytesLeft(hRead) < kSavedTimerBytes)
-        return;
     CAITimer window;
-    window.Load(hRead);
+    if (!window.LoadAppended(hRead))
+        return;
     if (CAIGolgothamBrain* pBrain = GolgothamBrain())
         pBrain->m_ShieldDownTimer = window;
 }

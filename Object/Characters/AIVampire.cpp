@@ -9,8 +9,6 @@ namespace {
 constexpr uint32_t kGhostClearedFlags = OBJFLAG_STAIRSTEP | OBJFLAG_GRAVITY | OBJFLAG_TOUCHNOTIFY |
                                         OBJFLAG_OBJECTSOLID | OBJFLAG_SHADOW;
 static_assert(kGhostClearedFlags == 0x72002u);
-// A stored timer: duration, elapsed, real-time flag, start milliseconds.
-constexpr uint32_t kSavedTimerBytes = 4 + 4 + 1 + 4;
 
 }  // namespace
 
@@ -47,10 +45,8 @@ uint32_t CAIVampire::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             m_LifeTimer.Save(hWrite);
         break;
     case ENGMSG_LOAD:
-        if (const MessageHandle hRead = EngineDataToHandle(pData);
-            hRead && g_pEngine && nResult == 0 &&
-            g_pEngine->GetMessageBytesLeft(hRead) >= kSavedTimerBytes)
-            m_bLifeRestored = m_LifeTimer.Load(hRead);
+        if (nResult == 0)
+            m_bLifeRestored = m_LifeTimer.LoadAppended(EngineDataToHandle(pData));
         break;
     default: break;
     }

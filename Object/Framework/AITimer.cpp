@@ -66,3 +66,10 @@ bool CAITimer::Load(MessageHandle hRead)
     m_fStart = GetTime() - fElapsed;
     return true;
 }
+
+bool CAITimer::LoadAppended(MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead || g_pEngine->GetMessageBytesLeft(hRead) < kSavedBytes)
+        return false;
+    return Load(hRead);
+}

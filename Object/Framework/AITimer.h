@@ -44,6 +44,10 @@ public:
     bool Load(MessageHandle hRead);
     // Bytes of the stored form.
     static constexpr uint32_t kSavedBytes = 4 + 4 + 1 + 4;
+    // Load for a timer appended to the end of an older record: read only when
+    // the stored form is there (kSavedBytes left) -> false, the timer as it
+    // was, for a record written without it.
+    bool LoadAppended(MessageHandle hRead);
 
     uint32_t m_dwStartTick;  // system milliseconds at the start
     int32_t m_bRealTime;     // 0: game clock; non-zero: system clock

@@ -1,6 +1,7 @@
 #include "Multiplayer/MultiplayerSettings.h"
 
 #include "Framework/RealToInt.h"
+#include "Protocol/WireBytes.h"
 
 #include <mfc/CString.h>
 
@@ -178,10 +179,7 @@ int32_t StartDataMaxPlayers(const void* pData, uint32_t nLength)
 {
     if (pData == nullptr || nLength < kStartDataMaxPlayersOffset + 4)
         return 0;
-    const auto* p = static_cast<const uint8_t*>(pData) + kStartDataMaxPlayersOffset;
-    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(p[0]) |
-                                           static_cast<uint32_t>(p[1]) << 8 |
-                                           static_cast<uint32_t>(p[2]) << 16 |
-                                           static_cast<uint32_t>(p[3]) << 24);
+    ByteReader r(static_cast<const uint8_t*>(pData) + kStartDataMaxPlayersOffset, 4);
+    const int32_t n = static_cast<int32_t>(r.U32());
     return n > 0 ? n : 0;
 }

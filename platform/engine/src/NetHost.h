@@ -9,9 +9,10 @@
 // kEnterSeconds (SetEnterDeadline) is dropped. Waiting peers hold no
 // player's place: the ENet host has room for the players and as many again
 // (at least kSparePeers) waiting, and enter data that would make more
-// clients than the players allowed drops its sender ("the server is full"). From then on each packet of channel 0 or 1 is one
-// message into the client's link, and what the module delivers to the client
-// leaves from its link as one packet each. A malformed packet disconnects
+// clients than the players allowed drops its sender ("the server is full").
+// From then on each packet of channel 0 or 1 is one message into the
+// client's link, and what the module delivers to the client leaves from its
+// link as one packet each. A malformed packet disconnects
 // its sender; a disconnect or ENet's time-out removes the client, and a
 // client the engine removed is disconnected once its last messages left.
 //
