@@ -7,6 +7,7 @@
 #include "LauncherResources.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
+#include "libfile/SharedLibraryCheck.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -87,9 +88,16 @@ std::string CRenderDll::ListText() const
     return m_strDescription.empty() ? m_strFile : m_strDescription + " (" + m_strFile + ")";
 }
 
-bool CRenderDll::Load(const std::string& path)
+bool CRenderDll::Load(const std::string& path, std::string* problem)
 {
     m_strFile = launcher::FileNameOf(path);
+    // A segment past the end of a cut-short file would be mapped all the
+    // same and end the launcher with SIGBUS at its first touch.
+    if (std::string why = libfile::SharedLibraryProblem(path); !why.empty()) {
+        if (problem != nullptr)
+            *problem = std::move(why);
+        return false;
+    }
     // By its full path only: never from the working directory or a search
     // path.
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -176,8 +184,13 @@ int CDisplayManager::ScanRenderDlls(const std::string& folder)
     int added = 0;
     for (const std::string& name : launcher::ListFiles(dir, ".REN")) {
         CRenderDll dll;
-        if (!dll.Load(dir + "/" + name))
+        std::string problem;
+        if (!dll.Load(dir + "/" + name, &problem)) {
+            if (!problem.empty())
+                ShowNoticeMessage(LoadLauncherString(IDS_RENDER_LIBRARY_DAMAGED) + "  " + problem,
+                                  kMbOk | kMbIconWarning);
             continue;
+        }
         m_Dlls.push_back(std::move(dll));
         ++added;
     }
@@ -208,7 +221,8 @@ void CDisplayManager::ChooseDefaultModes()
 bool CDisplayManager::ReadAutoexecDisplay(const std::string& fileName)
 {
     std::string text;
-    if (!launcher::ReadWholeFile(fileName, text))
+    // Start-up read the same file and named it when it could not be taken.
+    if (!launcher::ReadWholeFile(fileName, text, kAutoexecMaxFileBytes))
         return false;
     std::vector<std::string> tooLong;
     const auto values = ReadAutoexecDisplayValues(text, &tooLong);

@@ -53,8 +53,10 @@ class CRenderDll {
 public:
     // Loads the library of that path (the engine folder's file), lists its
     // renderers and modes and frees it; false when it is no library, lacks
-    // an export or lists nothing.
-    bool Load(const std::string& path);
+    // an export or lists nothing. A damaged file (cut short, not a shared
+    // library of this machine) is refused before it is mapped: `problem`
+    // then receives "<path>: <reason>".
+    bool Load(const std::string& path, std::string* problem = nullptr);
     CRenderer* FindRenderer(const std::string& name);
     std::string ListText() const;
     std::string m_strFile;
@@ -72,6 +74,9 @@ std::map<std::string, std::string> ReadAutoexecDisplayValues(std::string_view te
 class CDisplayManager {
 public:
     bool Enumerate(const std::string& folder, const std::string& configFile);
+    // Loads every render library of the folder (the engine folder when
+    // empty); each damaged one is named with its reason (string 93, in a box
+    // and on standard error) and left out. The number loaded.
     int ScanRenderDlls(const std::string& folder);
     void ChooseDefaultModes();
     bool ReadAutoexecDisplay(const std::string& fileName);

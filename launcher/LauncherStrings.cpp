@@ -166,6 +166,10 @@ const std::map<int, const char*>& ShippedTable()
              "Another Kesmir launcher is already running.  Close it first, or start this one "
              "with -NOPROCESSCHECK."},
             {IDS_NO_SETTINGS_STORE, "ERROR - Unable to open the launcher's settings."},
+            {IDS_RENDER_LIBRARY_DAMAGED,
+             "ERROR - A render library is damaged and was left out; install it again."},
+            {IDS_SETTING_NOT_SAVED,
+             "ERROR - Unable to save the launcher's settings; changes of this run may be lost."},
             {IDS_AUTOEXEC_DISPLAY_TOO_LONG,
              "ERROR - A display value of autoexec.cfg is too long (names 128 characters or more, "
              "numbers 64 or more) and was not taken."},
@@ -227,11 +231,16 @@ int ShowMessageText(void*, const std::string& text, const std::string& caption, 
     return LauncherDialogs().MessageBox(text, caption, style);
 }
 
-void ShowEndingMessage(const std::string& text, unsigned style)
+void ShowNoticeMessage(const std::string& text, unsigned style)
 {
     if (!LauncherDialogs().PrintsMessages())
         std::fprintf(stderr, "%s: %s\n", g_strCaption.c_str(), text.c_str());
     ShowMessageText(nullptr, text, g_strCaption, style);
+}
+
+void ShowEndingMessage(const std::string& text, unsigned style)
+{
+    ShowNoticeMessage(text, style);
 }
 
 int ShowMessage(void* owner, int id, const std::string& caption, unsigned style)

@@ -53,6 +53,8 @@ enum LauncherString : int {
     IDS_AUTOEXEC_DISPLAY_TOO_LONG = 90,
     IDS_ANOTHER_LAUNCHER = 91,
     IDS_NO_SETTINGS_STORE = 92,
+    IDS_RENDER_LIBRARY_DAMAGED = 93,
+    IDS_SETTING_NOT_SAVED = 94,
 };
 
 // The string table. Tests may change and restore entries.
@@ -84,6 +86,8 @@ int ShowLauncherMessage(void* owner, int id, unsigned style);
 // A message box with a text of its own.
 int ShowMessageText(void* owner, const std::string& text, const std::string& caption,
                     unsigned style);
-// Why the launcher ends before its main dialog: on standard error, and in a
-// message box where the dialogs are windows.
+// A message the player must see wherever he looks: on standard error, and
+// in a message box where the dialogs are windows.
+void ShowNoticeMessage(const std::string& text, unsigned style);
+// Why the launcher ends before its main dialog (as ShowNoticeMessage).
 void ShowEndingMessage(const std::string& text, unsigned style);

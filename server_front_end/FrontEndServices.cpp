@@ -1,5 +1,7 @@
 #include "FrontEndServices.h"
 
+#include "libfile/SharedLibraryCheck.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,11 @@ class SharedLibraryLoader final : public ServerLibraryLoader {
 public:
     void* Open(const std::string& sPath) override
     {
+        // A cut-short file would be mapped all the same and end the program
+        // with SIGBUS at its first touch.
+        m_sError = libfile::SharedLibraryProblem(sPath);
+        if (!m_sError.empty())
+            return nullptr;
         return dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     void* Symbol(void* pLibrary, const char* sName) override
@@ -29,6 +36,10 @@ public:
         if (pLibrary != nullptr)
             dlclose(pLibrary);
     }
+    std::string LastError() const override { return m_sError; }
+
+private:
+    std::string m_sError;
 };
 
 constexpr int32_t kSetupGoOn = 12324;

@@ -27,9 +27,13 @@ public:
     virtual void* Open(const std::string& sPath) = 0;  // null when it cannot be loaded
     virtual void* Symbol(void* pLibrary, const char* sName) = 0;
     virtual void Close(void* pLibrary) = 0;
+    // Why the last Open gave null, when the loader knows ("<path>: <reason>");
+    // empty otherwise.
+    virtual std::string LastError() const { return std::string(); }
 };
 
-// dlopen, dlsym and dlclose.
+// dlopen, dlsym and dlclose; a damaged file (cut short, another machine's)
+// is refused before it is mapped, with its reason in LastError.
 std::unique_ptr<ServerLibraryLoader> MakeSharedLibraryLoader();
 
 struct FrontEndServices {

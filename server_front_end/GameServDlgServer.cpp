@@ -62,8 +62,11 @@ bool CGameServDlg::BindServerLibrary()
         return true;
     ServerLibraryLoader& loader = *m_Services.m_pLoader;
     m_hLibrary = loader.Open(m_sFolder + "/" + kServerLibrary);
-    if (m_hLibrary == nullptr)
+    if (m_hLibrary == nullptr) {
+        if (const std::string sWhy = loader.LastError(); !sWhy.empty())
+            AppendConsoleText(sWhy);
         return false;
+    }
     m_pfnCreateServer =
         reinterpret_cast<CreateServerFn>(loader.Symbol(m_hLibrary, kCreateServerExport));
     m_pfnDeleteServer =

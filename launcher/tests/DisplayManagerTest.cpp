@@ -140,6 +140,10 @@ TEST_F(DisplayManagerTest, AutoexecPreselection)
         {"RenderDll TWO.REN\nCardDesc Voodoo Card\nScreenWidth 999\n", true, "Voodoo Card",
          "800 x 600 x 16"},
         {"RenderDll TWO.REN\nCardDesc " + std::string(128, 'c') + "\n", true, "", ""},
+        // The engine's form with CR LF line ends.
+        {"\"RenderDll\" \"TWO.REN\"\r\n\"CardDesc\" \"Voodoo Card\"\r\n\"ScreenWidth\" "
+         "\"1024\"\r\n\"ScreenHeight\" \"768\"\r\n",
+         true, "Voodoo Card", "1024 x 768 x 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -172,6 +176,35 @@ TEST_F(DisplayManagerTest, NoLibrary)
     EXPECT_EQ(ShowDisplayDialog(nullptr), 0);
     EXPECT_THAT(MessageTexts(), ElementsAre(String(IDS_NO_RENDERERS), String(IDS_NO_RENDERERS)));
     EXPECT_THAT(runner.shown, IsEmpty());
+}
+
+TEST_F(DisplayManagerTest, DamagedLibrariesAreNamedAndLeftOut)
+{
+    // A render library cut short as an interrupted copy leaves it, and one
+    // of another machine: refused before they are mapped (no SIGBUS), each
+    // named with its reason; the whole library is still offered.
+    Libraries({"TWO.REN"});
+    const std::string whole = Read(Engine() / "TWO.REN");
+    ASSERT_GT(whole.size(), 8192u);
+    Write(Engine() / "CUT.REN", whole.substr(0, whole.size() / 2));
+    std::string arm = whole;
+    arm[18] = static_cast<char>(183);
+    arm[19] = 0;
+    Write(Engine() / "ARM.REN", arm);
+    g_bDisplayWarned = 1;
+    runner.steps["DISPLAY"].push_back([](CDialogModel& d) { d.Command(1); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(Files(), ElementsAre("TWO.REN"));
+    const std::string head = String(IDS_RENDER_LIBRARY_DAMAGED) + "  ";
+    ASSERT_EQ(MessageTexts().size(), 2u);
+    EXPECT_EQ(MessageTexts()[0], head + (Engine() / "ARM.REN").string() +
+                                     ": wrong machine: ELF machine 183, x86-64 (62) is needed");
+    EXPECT_THAT(MessageTexts()[1],
+                ::testing::StartsWith(head + (Engine() / "CUT.REN").string() + ": cut short: "));
+    for (const std::string& text : MessageTexts())
+        EXPECT_NE(said.find(text), std::string::npos) << said;
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 # folder. The script presses "&Display..." and OK, "&Advanced...", "3D
 # &Sound...", chooses "Miles 2D Stereo Positional Audio" with OK, closes
 # ADVANCED and launches; the client must print the display and sound
-# arguments.
-#   launcher_display_sound.sh <player> <printing client> <render library> <mss32.cfg>
+# arguments. With "cut", a copy of the render library cut to half its size
+# (as an interrupted copy leaves it) lies beside it as "CUT.REN": the
+# launcher names it with its reason, leaves it out and goes on (no SIGBUS).
+#   launcher_display_sound.sh <player> <printing client> <render library> <mss32.cfg> [cut]
 set -u
-player="$1" client="$2" library="$3" providers="$4"
+player="$1" client="$2" library="$3" providers="$4" cut="${5:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -24,6 +26,9 @@ mkdir -p "$engine" "$work/install/kesmir" "$store"
 cp "$player" "$engine/Kesmir"
 cp "$client" "$engine/CLIENT.DLL"
 cp "$library" "$engine/"
+if [ -n "$cut" ]; then
+  head -c "$(( $(stat -c %s "$library") / 2 ))" "$library" >"$engine/CUT.REN"
+fi
 cp "$providers" "$engine/mss32.cfg"
 printf 'NumRuns 1\n' >"$engine/autoexec.cfg"
 printf 'dword Num Launcher Runs=1\n' >"$store/values"
@@ -49,4 +54,9 @@ grep -qF -- "$(cat "$work/want.txt")" "$work/got.txt" || fail "the client did no
 for line in 'player: click OK in DISPLAY' 'player: click OK in 3DSOUND' 'player: click OK in ADVANCED'; do
   grep -qF -- "$line" "$work/out.txt" || fail "the player did not print '$line'"
 done
+if [ -n "$cut" ]; then
+  grep -qF -- "message: Kesmir: ERROR - A render library is damaged and was left out; install it again.  $engine/CUT.REN: cut short: " \
+    "$work/out.txt" || fail "the cut render library was not named with its reason"
+  echo "launcher.display_sound: the cut render library was named and left out"
+fi
 echo "launcher.display_sound: the client received the display and sound choices"

@@ -311,4 +311,35 @@ TEST_F(KesmirServStartUp, AFailedUpdateStopsAndReloadsWithTheDialogOpen)
     EXPECT_TRUE(dlg.Ended());
 }
 
+using KesmirServStartUpDeathTest = FrontEndTest;
+
+TEST_F(KesmirServStartUpDeathTest, ACutShortServerLibraryIsRefusedWithItsReason)
+{
+    // "server.dll" cut short as an interrupted copy leaves it: the real
+    // loader refuses it before it is mapped, and the program ends with
+    // status 1 and the reason, not by SIGBUS.
+    {
+        std::ifstream in(SERVER_LIBRARY_FILE, std::ios::binary);
+        std::vector<char> bytes(300000);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_EQ(in.gcount(), 300000);
+        std::ofstream(m_Root / "game" / "server.dll", std::ios::binary).write(bytes.data(), 300000);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            m_bRealExit = true;
+            FrontEndServices services = Services();
+            services.m_pLoader = MakeSharedLibraryLoader();
+            m_pDlg = std::make_unique<CGameServDlg>(std::move(services),
+                                                    (m_Root / "game").string(), "-go");
+            m_pDlg->OnInitDialog();
+            std::_Exit(0);  // not reached
+        },
+        testing::ExitedWithCode(1),
+        "box: ERROR - Unable to start server.\n\n[^\n]*/game/server.dll: cut short: loadable "
+        "segment [0-9]+ \\(file bytes [0-9]+ to [0-9]+\\) ends past the end of the "
+        "file \\(300000 bytes\\)");
+}
+
 }  // namespace

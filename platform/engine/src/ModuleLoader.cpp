@@ -2,6 +2,8 @@
 // class records handed to the engine, and the shell's creation.
 #include "engine/ModuleLoader.h"
 
+#include "libfile/SharedLibraryCheck.h"
+
 #include <dlfcn.h>
 
 namespace engine {
@@ -58,6 +60,13 @@ void LoadedModule::Unload()
 uint32_t LoadedModule::Load(const std::string& sPath, std::string* pError)
 {
     Unload();
+    // A damaged file (cut short by an interrupted copy) would be mapped all
+    // the same and end the program with SIGBUS: it is refused with why.
+    if (const std::string sProblem = libfile::SharedLibraryProblem(sPath); !sProblem.empty()) {
+        if (pError != nullptr)
+            *pError = "cannot load " + sProblem;
+        return 1;
+    }
     m_pLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_pLibrary == nullptr) {
         if (pError != nullptr)

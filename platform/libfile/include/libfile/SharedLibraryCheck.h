@@ -1,0 +1,53 @@
+#pragma once
+// The check of a shared library file before it is handed to the system's
+// loader (dlopen). The loader trusts the file's program headers and maps
+// every loadable segment from the file: a segment that lies past the end of
+// a file cut short (an interrupted copy) is mapped all the same, and the
+// first touch of it kills the program with SIGBUS, without a word. So every
+// program that loads a library checks it here first and refuses a damaged
+// one with the reason.
+//
+// What is checked, each field read on its own at its fixed offset,
+// little-endian, every offset and size checked against the file's size
+// before it is used:
+//   - the ELF header (64 bytes): the magic, class 64-bit, data little-endian,
+//     version 1, type ET_DYN (a shared object), machine x86-64, the header
+//     and program header entry sizes of ELF64;
+//   - the program header table: at least one entry, inside the file, and the
+//     file range of every segment (above all every PT_LOAD) inside the file;
+//     at least one PT_LOAD;
+//   - the section header table, when the header names one: its entry size
+//     and the table inside the file.
+// The file may still change between this check and the load; the check is
+// against damage, not against an attacker racing the loader.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace libfile {
+
+// The result of a check: ok, or why the file must not be loaded.
+struct LibraryCheck {
+    bool m_bOk = false;
+    // Empty when ok; else a sentence without the file's name, e.g. "cut
+    // short: loadable segment 3 (file bytes 20480 to 24576) ends past the
+    // end of the file (20000 bytes)".
+    std::string m_strReason;
+};
+
+// Reads `size` bytes at `offset` into `out` -> true when all of them came.
+using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, std::size_t size)>;
+
+// The checks on a file of `fileSize` bytes read through `read`.
+LibraryCheck CheckSharedLibrary(uint64_t fileSize, const ReadAt& read);
+// The same on bytes in memory.
+LibraryCheck CheckSharedLibraryBytes(const uint8_t* data, std::size_t size);
+// The same on the file of that path (a file that cannot be opened or is not
+// a regular file is refused with the system's reason).
+LibraryCheck CheckSharedLibraryFile(const std::string& path);
+
+// "<path>: <reason>" when the file must not be loaded, empty when it may.
+std::string SharedLibraryProblem(const std::string& path);
+
+}  // namespace libfile
