@@ -24,18 +24,6 @@ Bytes ReadAll(const std::string& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Put16(Bytes& b, std::size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put64(Bytes& b, std::size_t at, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        b[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 uint64_t Get64(const Bytes& b, std::size_t at)
 {
     uint64_t v = 0;
@@ -112,35 +100,28 @@ TEST_F(SharedLibraryCheckTest, DamagedCopiesAreRefusedWithTheirReason)
     cases.push_back({"cut right after the header", Cut(64),
                      "cut short: the program header table"});
     cases.push_back({"cut inside the header", Cut(40), "less than the 64-byte ELF header"});
-    Bytes b = m_Library;
-    b[4] = 1;
-    cases.push_back({"wrong class", b, "wrong class: a 32-bit ELF file"});
-    b = m_Library;
-    b[5] = 2;
-    cases.push_back({"big-endian", b, "wrong byte order"});
-    b = m_Library;
-    Put16(b, 18, 183);
-    cases.push_back({"wrong machine", b, "wrong machine: ELF machine 183"});
-    b = m_Library;
-    Put16(b, 16, 2);
-    cases.push_back({"an executable", b, "not a shared library: an executable"});
+    // The whole library with one field of `width` bytes at `at` changed.
+    auto changed = [this](std::size_t at, std::size_t width, uint64_t value) {
+        Bytes b = m_Library;
+        for (std::size_t i = 0; i < width; ++i)
+            b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        return b;
+    };
+    cases.push_back({"wrong class", changed(4, 1, 1), "wrong class: a 32-bit ELF file"});
+    cases.push_back({"big-endian", changed(5, 1, 2), "wrong byte order"});
+    cases.push_back({"wrong machine", changed(18, 2, 183), "wrong machine: ELF machine 183"});
+    cases.push_back({"an executable", changed(16, 2, 2), "not a shared library: an executable"});
     const std::string script = "#!/bin/sh\necho not a library\n";
     cases.push_back({"not ELF", Bytes(script.begin(), script.end()), "no ELF header"});
     cases.push_back({"empty", Bytes(), "the file is empty"});
-    b = m_Library;
-    Put64(b, load + 8, m_Library.size() + 4096);
     const std::string pastEnd =
         "loadable segment 0 starts at byte " + std::to_string(m_Library.size() + 4096);
-    cases.push_back({"segment offset past the end", b, pastEnd.c_str()});
-    b = m_Library;
-    Put64(b, 40, m_Library.size() - 10);
-    cases.push_back({"section headers past the end", b, "the section header table"});
-    b = m_Library;
-    Put16(b, 56, 0);
-    cases.push_back({"no program headers", b, "no program headers"});
-    b = m_Library;
-    Put16(b, 54, 32);
-    cases.push_back({"wrong program header size", b, "program header size 32"});
+    cases.push_back({"segment offset past the end", changed(load + 8, 8, m_Library.size() + 4096),
+                     pastEnd.c_str()});
+    cases.push_back({"section headers past the end", changed(40, 8, m_Library.size() - 10),
+                     "the section header table"});
+    cases.push_back({"no program headers", changed(56, 2, 0), "no program headers"});
+    cases.push_back({"wrong program header size", changed(54, 2, 32), "program header size 32"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
