@@ -1,8 +1,10 @@
 // Replays fuzz inputs through a target's LLVMFuzzerTestOneInput without
 // libFuzzer: every regular file under each argument (a file or a folder,
 // walked in name order) is read whole and handed to the entry point once.
-// Exits 0 when every input ran (a crash ends the program), 1 when an
-// argument is missing or a corpus holds no input.
+// Arguments that begin with "-" are libFuzzer's flags ("-rss_limit_mb=2048",
+// or one a target's LLVMFuzzerInitialize added): the replay has no use for
+// them and passes over them. Exits 0 when every input ran (a crash ends the
+// program), 1 when an argument is missing or a corpus holds no input.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,8 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue;  // a libFuzzer flag
         const fs::path arg(argv[i]);
         std::error_code ec;
         if (fs::is_directory(arg, ec)) {
