@@ -27,12 +27,16 @@ namespace {
 
 constexpr int kMultiCancel = 0;
 
+// Whether this run drew a title variant (g_nLastRandom is then its own).
+bool s_bDrewVariant = false;
+
 // The title variant: one of string 63's number of variants, avoiding the
 // last run's as long as 20 redraws allow.
 void DrawVariant()
 {
     const int n = std::max(1, AutoexecInt(LoadLauncherString(IDS_NUM_VARIANTS)));
     g_szGameVariant = "GAME";
+    s_bDrewVariant = false;
     crt::SeedRandom(crt::TimeGetTime());
     if (n <= 1)
         return;
@@ -42,6 +46,25 @@ void DrawVariant()
             d = crt::Rand() % n;
     g_szGameVariant = "GAME" + std::to_string(d + 1);
     g_nLastRandom = d;
+    s_bDrewVariant = true;
+}
+
+// The bookkeeping values written at exit, each changed from what the store
+// holds at that moment (other launchers may have run meanwhile): one more
+// run, the display warning accepted by this run or another, the variant this
+// run drew (or, when it drew none, the one stored).
+void WriteBookkeeping()
+{
+    uint32_t runs = 0;
+    if (g_pRegistry->ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }, &runs))
+        g_nLauncherRuns = static_cast<int32_t>(runs);
+    else
+        g_nLauncherRuns += 1;
+    g_pRegistry->ChangeDword("Display Warned", 0,
+                             [](uint32_t stored) { return stored != 0 ? stored : g_bDisplayWarned; });
+    g_pRegistry->ChangeDword("Last Random", 1, [](uint32_t stored) {
+        return s_bDrewVariant ? static_cast<uint32_t>(g_nLastRandom) : stored;
+    });
 }
 
 // Start-up; false when the launcher must end at once.
@@ -163,10 +186,7 @@ int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& arg
         return 1;
     MainLoop(args, goMulti, goGame, showMulti);
 
-    g_nLauncherRuns += 1;
-    g_pRegistry->SetDword("Display Warned", g_bDisplayWarned);
-    g_pRegistry->SetDword("Num Launcher Runs", static_cast<uint32_t>(g_nLauncherRuns));
-    g_pRegistry->SetDword("Last Random", static_cast<uint32_t>(g_nLastRandom));
+    WriteBookkeeping();
     g_pRegistry->Close();
     delete g_pRegistry;
     g_pRegistry = nullptr;
@@ -188,6 +208,7 @@ void ResetLauncherState()
     g_bDisplayWarned = 0;
     g_nLauncherRuns = 0;
     g_nLastRandom = 1;
+    s_bDrewVariant = false;
     g_nUpdateRate = 5;
     g_nNumRuns = 0;
     g_strCaption = "Kesmir";

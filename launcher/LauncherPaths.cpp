@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
-#include <fstream>
-#include <limits>
-#include <sstream>
 #include <system_error>
 
 namespace launcher {
@@ -115,30 +118,63 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view e
     return files;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes,
+                   std::string* why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (why != nullptr)
+        why->clear();
+    auto fail = [&](const std::string& reason) {
+        if (why != nullptr)
+            *why = path + ": " + reason;
         return false;
-    std::ostringstream ss;
-    // At most one byte past the limit is read: enough to refuse the file.
-    const std::streamsize limit =
-        maxBytes < static_cast<std::size_t>(std::numeric_limits<std::streamsize>::max())
-            ? static_cast<std::streamsize>(maxBytes) + 1
-            : std::numeric_limits<std::streamsize>::max();
-    char buffer[65536];
-    std::streamsize total = 0;
-    while (total < limit) {
-        in.read(buffer, std::min<std::streamsize>(sizeof buffer, limit - total));
-        const std::streamsize got = in.gcount();
-        if (got <= 0)
-            break;
-        ss.write(buffer, got);
-        total += got;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? false : fail(std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        return fail(reason);
     }
-    if (in.bad() || static_cast<std::size_t>(total) > maxBytes)
-        return false;
-    text = ss.str();
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a file");
+    }
+    auto tooLarge = [&](uint64_t size) {
+        return fail(std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                    " bytes a file of its kind may hold");
+    };
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        return tooLarge(size);
+    }
+    // The file may grow while it is read: at most one byte past the limit is
+    // read, enough to refuse it.
+    std::string data;
+    data.reserve(static_cast<std::size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        const std::size_t room = maxBytes - std::min(maxBytes, data.size());
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, room + 1));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            return fail(reason);
+        }
+        if (got == 0)
+            break;
+        data.append(buffer, static_cast<std::size_t>(got));
+        if (data.size() > maxBytes) {
+            ::close(fd);
+            return tooLarge(data.size());
+        }
+    }
+    ::close(fd);
+    text = std::move(data);
     return true;
 }
 

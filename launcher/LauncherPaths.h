@@ -35,10 +35,14 @@ bool IsFolder(const std::string& path);
 // case, sorted by name; empty when the folder cannot be read.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view extension);
 
-// The whole content of a file; false when it cannot be read or holds more
-// than maxBytes.
-bool ReadWholeFile(const std::string& path, std::string& text,
-                   std::size_t maxBytes = static_cast<std::size_t>(-1));
+// The whole content of a file of at most maxBytes (every reader states the
+// limit of its kind of file); false when it cannot be read or holds more.
+// `why`, when given, receives "<path>: <reason>" for a file that is there but
+// was not taken (larger than the limit, not a regular file, a read error),
+// and stays empty for a file that does not exist. A file over the limit is
+// refused by its size before anything is read.
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes,
+                   std::string* why = nullptr);
 
 }  // namespace launcher
 

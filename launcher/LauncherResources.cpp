@@ -5,6 +5,8 @@
 #include "mss/mss.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 
 using launcher::U16;
 using launcher::U32;
@@ -106,6 +108,20 @@ bool DecodeIconImage(std::string_view image, IconImage& out)
     return true;
 }
 
+// A resource file of at most maxBytes; one that is there but is refused
+// (larger, unreadable) is named on standard error, once a run for each file
+// (every dialog loads the icon).
+bool ReadResourceFile(const std::string& path, std::string& data, std::size_t maxBytes)
+{
+    std::string why;
+    if (launcher::ReadWholeFile(path, data, maxBytes, &why))
+        return true;
+    static std::set<std::string> s_Named;
+    if (!why.empty() && s_Named.insert(path).second)
+        std::fprintf(stderr, "Kesmir: %s; the resource is not used\n", why.c_str());
+    return false;
+}
+
 }  // namespace
 
 std::string LauncherResourceFolder()
@@ -145,7 +161,8 @@ bool LoadIconResource(const std::string& name, std::vector<IconImage>& images)
 {
     images.clear();
     std::string data;
-    return !name.empty() && launcher::ReadWholeFile(LauncherResourceFile(name, ".ico"), data) &&
+    return !name.empty() &&
+           ReadResourceFile(LauncherResourceFile(name, ".ico"), data, kIconMaxFileBytes) &&
            ParseIcon(data, images);
 }
 
@@ -208,7 +225,8 @@ bool LoadWaveResource(const std::string& name, WaveSound& wave)
 {
     wave = WaveSound{};
     std::string data;
-    return !name.empty() && launcher::ReadWholeFile(LauncherResourceFile(name, ".wav"), data) &&
+    return !name.empty() &&
+           ReadResourceFile(LauncherResourceFile(name, ".wav"), data, kWaveMaxFileBytes) &&
            ParseWave(data, wave);
 }
 

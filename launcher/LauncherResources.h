@@ -23,6 +23,12 @@
 inline constexpr const char* kDialogIcon = "ICON";
 
 constexpr int32_t kIconMaxSize = 256;
+// The largest icon and wave files read (a larger one is refused by its size
+// before it is read, and named on standard error): an icon of a few images
+// of at most 256 x 256 pixels at 32 bits (about 260 KiB each), and the title
+// music, over six minutes of 44.1 kHz 16-bit stereo.
+constexpr std::size_t kIconMaxFileBytes = 4 << 20;
+constexpr std::size_t kWaveMaxFileBytes = 64 << 20;
 
 // The folder of the launcher's resources.
 std::string LauncherResourceFolder();

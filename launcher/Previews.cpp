@@ -6,6 +6,7 @@
 #include "LauncherResources.h"
 #include "LauncherStrings.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -121,8 +122,13 @@ bool CPreviewList::ReadIni(const std::string& iniName, const std::string& folder
     }
     m_Entries.clear();
     std::string text;
-    if (!launcher::ReadWholeFile(launcher::MapPath(m_strFolder, iniName), text))
+    std::string why;
+    if (!launcher::ReadWholeFile(launcher::MapPath(m_strFolder, iniName), text,
+                                 kPreviewProfileMaxBytes, &why)) {
+        if (!why.empty())
+            std::fprintf(stderr, "Kesmir: %s\n", why.c_str());
         return false;
+    }
     bool tooLong = false;
     bool leftOut = false;
     bool anySection = false;

@@ -33,6 +33,9 @@ std::vector<ProfileSection> ParseProfile(std::string_view text);
 // The longest "Name" and "File" of a preview, and the room of all section
 // names together (each with its terminating zero).
 constexpr std::size_t kPreviewValueMax = 59;
+// The largest profile file read: its lists hold at most 1,020 characters of
+// sections, with their entries a few kilobytes.
+constexpr std::size_t kPreviewProfileMaxBytes = 1 << 20;
 constexpr std::size_t kPreviewSectionsMax = 1020;
 
 class PreviewEntry {

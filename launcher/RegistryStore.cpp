@@ -4,6 +4,8 @@
 #include "LauncherStrings.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +13,10 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 CRegistryStore* g_pRegistry = nullptr;
@@ -98,48 +102,142 @@ bool MakeFolder(const std::string& path)
     return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Writes the text to a temporary file beside `path` and renames it over it.
-bool WriteWhole(const std::string& path, const std::string& text)
+// Writes the text to a temporary file beside `path` and renames it over it;
+// false with "<path>: <the system's reason>" in `why` when that fails (the
+// old file then stays as it was).
+bool WriteWhole(const std::string& path, const std::string& text, std::string& why)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    if (fd < 0) {
+        why = path + ": " + std::strerror(errno);
         return false;
+    }
     std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
+    int error = 0;
+    while (error == 0 && done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok)
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
             done += static_cast<std::size_t>(n);
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
+    if (::fsync(fd) != 0 && error == 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error == 0)
         return true;
     ::unlink(temp.c_str());
+    why = path + ": " + std::strerror(error);
     return false;
 }
 
-// An exclusive lock of a folder (flock), waited for at most
-// kStoreLockWaitMs; released when it goes.
+void IgnoreSignal(int) {}
+
+// Ends a blocking system call of this thread with EINTR once a time has
+// passed: a timer sends SIGALRM to this thread (unblocked, with a handler
+// that does nothing, installed without SA_RESTART), and again every 10 ms
+// after that in case the first came just before the call blocked. The
+// handler and the mask before it are back when it goes.
+class CWaitLimit {
+public:
+    explicit CWaitLimit(int limitMs)
+    {
+        struct sigaction action {};
+        action.sa_handler = IgnoreSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        if (::sigaction(SIGALRM, &action, &m_OldAction) != 0)
+            return;
+        m_bHandler = true;
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        ::pthread_sigmask(SIG_UNBLOCK, &alarm, &m_OldMask);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = SIGALRM;
+        event._sigev_un._tid = ::gettid();
+        if (::timer_create(CLOCK_MONOTONIC, &event, &m_Timer) != 0)
+            return;
+        m_bTimer = true;
+        itimerspec when{};
+        when.it_value.tv_sec = limitMs / 1000;
+        when.it_value.tv_nsec = static_cast<long>(limitMs % 1000) * 1000000L + 1;
+        when.it_interval.tv_nsec = 10 * 1000000L;
+        m_bArmed = ::timer_settime(m_Timer, 0, &when, nullptr) == 0;
+    }
+    ~CWaitLimit()
+    {
+        // A signal the timer sent is taken on the way back from the system
+        // call that deletes it, while the handler is still ours.
+        if (m_bTimer)
+            ::timer_delete(m_Timer);
+        if (m_bHandler) {
+            ::pthread_sigmask(SIG_SETMASK, &m_OldMask, nullptr);
+            ::sigaction(SIGALRM, &m_OldAction, nullptr);
+        }
+    }
+    CWaitLimit(const CWaitLimit&) = delete;
+    CWaitLimit& operator=(const CWaitLimit&) = delete;
+    // False when the timer could not be set: the wait would have no end.
+    bool Armed() const { return m_bArmed; }
+
+private:
+    struct sigaction m_OldAction {};
+    sigset_t m_OldMask{};
+    timer_t m_Timer{};
+    bool m_bHandler = false;
+    bool m_bTimer = false;
+    bool m_bArmed = false;
+};
+
+// An exclusive lock of a folder (flock), waited for (a blocking flock) at
+// most limitMs; released when it goes. Error() says why it was not taken.
 class CFolderLock {
 public:
-    explicit CFolderLock(const std::string& folder)
+    CFolderLock(const std::string& folder, int limitMs)
         : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            m_strError = folder + ": " + std::strerror(errno);
             return;
-        for (int waited = 0;; waited += kStepMs) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        }
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_bLocked = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK) {
+            m_strError = folder + ": " + std::strerror(errno);
+            return;
+        }
+        const CWaitLimit limit(limitMs);
+        if (!limit.Armed()) {
+            m_strError = folder + ": the wait for its lock could not be limited: " +
+                         std::strerror(errno);
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX) == 0) {
                 m_bLocked = true;
                 return;
             }
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kStoreLockWaitMs)
+            if (errno != EINTR) {
+                m_strError = folder + ": " + std::strerror(errno);
                 return;
-            ::usleep(kStepMs * 1000);
+            }
+            // Another signal may have ended the wait early: wait on.
+            if (std::chrono::steady_clock::now() >= end) {
+                m_strError = folder + ": another program held the settings' lock for " +
+                             std::to_string(limitMs) + " ms";
+                return;
+            }
         }
     }
     ~CFolderLock()
@@ -150,11 +248,12 @@ public:
     CFolderLock(const CFolderLock&) = delete;
     CFolderLock& operator=(const CFolderLock&) = delete;
     bool Locked() const { return m_bLocked; }
+    const std::string& Error() const { return m_strError; }
 
 private:
-    static constexpr int kStepMs = 5;
     int m_fd;
     bool m_bLocked = false;
+    std::string m_strError;
 };
 
 }  // namespace
@@ -168,9 +267,13 @@ void CRegistryStore::Parse(std::string_view text, ValueMap& values,
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
+        std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNumber;
+        // A file edited elsewhere may end its lines with CR LF; a carriage
+        // return of a value is always written escaped ("\\r").
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         if (line.empty())
             continue;
         std::string name;
@@ -251,18 +354,21 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
     ValueMap values;
     std::vector<std::pair<int, std::string>> refused;
     const std::string file = folder + "/" + kValuesFile;
-    switch (ReadFile(file, values, refused)) {
+    std::string why;
+    switch (ReadFile(file, values, refused, &why)) {
     case FileRead::Read:
         for (const auto& line : refused)
             std::fprintf(stderr, "Kesmir: %s:%d: a line that does not read was kept as it is\n",
                          file.c_str(), line.first);
         break;
     case FileRead::Missing:
-        if (!WriteWhole(file, std::string()))
-            return Fail(file);
+        if (!WriteWhole(file, std::string(), why)) {
+            m_strError = why + ".";
+            return false;
+        }
         break;
     case FileRead::NotAFile: m_strError = file + ": not a file."; return false;
-    case FileRead::Failed: return Fail(file);
+    case FileRead::Failed: m_strError = why + "."; return false;
     }
     m_strFolder = folder;
     m_strFile = file;
@@ -288,7 +394,8 @@ bool CRegistryStore::Fail(const std::string& path)
 }
 
 CRegistryStore::FileRead CRegistryStore::ReadFile(const std::string& file, ValueMap& values,
-                                                  std::vector<std::pair<int, std::string>>& refused)
+                                                  std::vector<std::pair<int, std::string>>& refused,
+                                                  std::string* why)
 {
     struct stat st;
     if (::stat(file.c_str(), &st) != 0)
@@ -296,8 +403,12 @@ CRegistryStore::FileRead CRegistryStore::ReadFile(const std::string& file, Value
     if (!S_ISREG(st.st_mode))
         return FileRead::NotAFile;
     std::string text;
-    if (!launcher::ReadWholeFile(file, text))
+    std::string reason;
+    if (!launcher::ReadWholeFile(file, text, kStoreMaxFileBytes, &reason)) {
+        if (why != nullptr)
+            *why = reason.empty() ? file + ": it went while it was read" : reason;
         return FileRead::Failed;
+    }
     Parse(text, values, refused);
     return FileRead::Read;
 }
@@ -312,30 +423,71 @@ uint32_t CRegistryStore::GetDword(const char* name, uint32_t def) const
     return it->second.nDword;
 }
 
-bool CRegistryStore::Put(const char* name, Value value)
+bool CRegistryStore::Change(const char* name, const std::function<Value(const Value*)>& change)
 {
     if (!m_bOpen || name == nullptr || *name == '\0')
         return false;
-    const CFolderLock lock(m_strFolder);
+    const CFolderLock lock(m_strFolder, m_nLockWaitMs);
     if (!lock.Locked())
-        return false;
+        return SaveFailed(lock.Error());
     // The file as it is now: another launcher may have saved since we read it.
     ValueMap values;
     std::vector<std::pair<int, std::string>> refused;
-    const FileRead read = ReadFile(m_strFile, values, refused);
+    std::string why;
+    const FileRead read = ReadFile(m_strFile, values, refused, &why);
     if (read == FileRead::Missing) {
         // The file went: what this store holds is written again.
         values = m_Values;
         refused = m_Refused;
+    } else if (read == FileRead::NotAFile) {
+        return SaveFailed(m_strFile + ": not a file");
     } else if (read != FileRead::Read) {
-        return false;
+        return SaveFailed(why);
     }
-    values[name] = std::move(value);
-    if (!WriteWhole(m_strFile, Format(values, refused)))
-        return false;  // the file keeps the old value; so does the store
+    const auto stored = values.find(name);
+    Value changed = change(stored != values.end() ? &stored->second : nullptr);
+    values[name] = std::move(changed);
+    if (!WriteWhole(m_strFile, Format(values, refused), why))
+        return SaveFailed(why);  // the file keeps the old value; so does the store
     m_Values = std::move(values);
     m_Refused = std::move(refused);
     return true;
+}
+
+bool CRegistryStore::Put(const char* name, Value value)
+{
+    return Change(name, [&value](const Value*) { return std::move(value); });
+}
+
+bool CRegistryStore::ChangeDword(const char* name, uint32_t def,
+                                 const std::function<uint32_t(uint32_t)>& change,
+                                 uint32_t* result)
+{
+    uint32_t written = 0;
+    const bool saved = Change(name, [&](const Value* stored) {
+        Value v;
+        v.type = ValueType::Dword;
+        v.nDword = change(stored != nullptr && stored->type == ValueType::Dword ? stored->nDword
+                                                                                 : def);
+        written = v.nDword;
+        return v;
+    });
+    if (saved && result != nullptr)
+        *result = written;
+    return saved;
+}
+
+bool CRegistryStore::SaveFailed(const std::string& why)
+{
+    m_strSaveError = why;
+    if (!m_bSaveFailureShown) {
+        // Once per store (the launcher opens one a run): the first failed
+        // save names the file and the system's reason.
+        m_bSaveFailureShown = true;
+        ShowNoticeMessage(LoadLauncherString(IDS_SETTING_NOT_SAVED) + "  " + why + ".",
+                          kMbOk | kMbIconError);
+    }
+    return false;
 }
 
 bool CRegistryStore::SetDword(const char* name, uint32_t value)
@@ -456,10 +608,15 @@ int32_t AutoexecInt(std::string_view text)
 bool ReadAutoexecSettings(const std::string& fileName)
 {
     std::string text;
-    struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !launcher::ReadWholeFile(fileName, text))
+    std::string why;
+    if (!launcher::ReadWholeFile(fileName, text, kAutoexecMaxFileBytes, &why)) {
+        // A missing file is no error; one that is there but cannot be taken
+        // is named with its reason.
+        if (!why.empty())
+            ShowNoticeMessage("\"autoexec.cfg\" was not read: " + why + ".",
+                              kMbOk | kMbIconWarning);
         return false;
+    }
     std::string rate;
     std::string runs;
     std::vector<std::string> tooLong;

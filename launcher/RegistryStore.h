@@ -11,21 +11,41 @@
 //     string <name>=<text>
 //
 // where "\" in a name or text is written "\\", a line break "\n", a
-// carriage return "\r" and "=" "\=". A line that does not read is refused
+// carriage return "\r" and "=" "\=". Lines may end with CR LF (a file
+// edited on another system); the carriage return is not part of the line. A
+// line that does not read is refused
 // (named on standard error) and written back unchanged, so nothing is lost.
 // Every write changes only its own value: under an exclusive lock of the key's
 // folder (flock, waited for at most kStoreLockWaitMs) it reads the file again,
 // sets the value and writes the file through a temporary file beside it that
 // is renamed over the old one. So two launchers sharing a store keep each
-// other's values, and a save cut short leaves the old file whole.
+// other's values, and a save cut short leaves the old file whole. A value
+// that counts or remembers across launchers is changed from what the file
+// holds at that moment, under the same lock (ChangeDword). A save that fails
+// is said once per store, in a box and on standard error, with the file and
+// the system's reason (string 94).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// How long a save waits for another process's save of the same key.
-constexpr int kStoreLockWaitMs = 2000;
+// The largest values file the store reads: its values are a few short
+// numbers and texts (the longest, the custom archive list, 2,047
+// characters).
+constexpr std::size_t kStoreMaxFileBytes = 1 << 20;
+// The largest "autoexec.cfg" read (the engine's console variables, a few
+// kilobytes).
+constexpr std::size_t kAutoexecMaxFileBytes = 1 << 20;
+
+// How long a save waits for another process's save of the same key. A save
+// holds the lock for one read and one write (with fsync) of a file of a few
+// hundred bytes: milliseconds, some tens on a slow disk. A handful of
+// launchers saving at once each wait for the others' saves, well under a
+// second; the limit is there for a lock that is never released (a process
+// stopped while it held it).
+constexpr int kStoreLockWaitMs = 10000;
 
 class CRegistryStore {
 public:
@@ -56,6 +76,12 @@ public:
     // missing value, a value of the other type).
     uint32_t GetDword(const char* name, uint32_t def) const;
     bool SetDword(const char* name, uint32_t value);
+    // Stores change(the value the file holds now: def when it is missing or
+    // a string) under the store's lock, so that launchers running together
+    // keep each other's changes; *result, when given, receives the value
+    // written.
+    bool ChangeDword(const char* name, uint32_t def, const std::function<uint32_t(uint32_t)>& change,
+                     uint32_t* result = nullptr);
     // When the store is open, name and buffer are given, the size is above 0
     // and a string value of at most `*size` characters is stored: the buffer
     // holds it, `*size` its length, and the result is the buffer. Otherwise
@@ -69,6 +95,10 @@ public:
     const std::string& FilePath() const { return m_strFile; }
     // Why the last Open failed (a path and the system's reason).
     const std::string& LastError() const { return m_strError; }
+    // Why the last save failed ("<path>: <reason>"), empty when none did.
+    const std::string& LastSaveError() const { return m_strSaveError; }
+    // How long a save waits for the lock (kStoreLockWaitMs unless changed).
+    void SetLockWaitMs(int ms) { m_nLockWaitMs = ms; }
 
     // The store's file form: parsing keeps every value of the text (a later
     // line of one name wins) and the lines that do not read, which `refused`
@@ -83,15 +113,20 @@ public:
     static std::string UserConfigFolder();
 
 private:
-    // Stores the value into the file as it is now and takes the file's other
-    // values; the old value stays when that fails.
+    // Under the lock: stores change(the value the file holds now, or null)
+    // into the file as it is now and takes the file's other values; the old
+    // value stays when that fails.
+    bool Change(const char* name, const std::function<Value(const Value*)>& change);
     bool Put(const char* name, Value value);
     bool Fail(const std::string& path);
-    // Reads the values file into values and refused: Missing when there is
-    // none (nothing read), NotAFile, Failed (errno tells why).
+    // Notes why a save failed and says so the first time -> false.
+    bool SaveFailed(const std::string& why);
+    // Reads the values file (at most kStoreMaxFileBytes) into values and
+    // refused: Missing when there is none (nothing read), NotAFile, Failed
+    // ("<path>: <reason>" in why).
     enum class FileRead { Read, Missing, NotAFile, Failed };
     static FileRead ReadFile(const std::string& file, ValueMap& values,
-                             std::vector<std::pair<int, std::string>>& refused);
+                             std::vector<std::pair<int, std::string>>& refused, std::string* why);
 
     bool m_bOpen = false;
     std::string m_szProduct;
@@ -101,6 +136,9 @@ private:
     ValueMap m_Values;
     std::vector<std::pair<int, std::string>> m_Refused;
     std::string m_strError;
+    std::string m_strSaveError;
+    bool m_bSaveFailureShown = false;
+    int m_nLockWaitMs = kStoreLockWaitMs;
 };
 
 // The launcher's store (made and opened at start-up).

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <functional>
 #include <spawn.h>
 
 extern char** environ;
@@ -284,6 +285,52 @@ TEST_F(StartUpTest, TitleVariantAndRunCount)
             EXPECT_EQ(Stored("Num Launcher Runs", 0), 5u);
         }
     }
+}
+
+// Dialogs whose main dialog runs an action (another launcher's exit) and
+// then quits.
+class DialogsWithAction : public ScriptedDialogs {
+public:
+    int GameDialog() override
+    {
+        if (action)
+            action();
+        return ScriptedDialogs::GameDialog();
+    }
+    std::function<void()> action;
+};
+
+// Another launcher that ran and ended while this one was open: its count,
+// its accepted display warning and its variant are kept; this run adds its
+// own run and, when it drew one, its variant.
+TEST_F(StartUpTest, OtherLaunchersChangesMeanwhileAreKept)
+{
+    DialogsWithAction others;
+    SetLauncherServices(&others, &shift);
+    others.action = [this] {
+        CRegistryStore store;
+        ASSERT_TRUE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
+                               (root / "config").string()));
+        store.SetDword("Num Launcher Runs", 7);
+        store.SetDword("Display Warned", 1);
+        store.SetDword("Last Random", 2);
+    };
+    // One variant: this run draws none.
+    LauncherStrings().Set(IDS_NUM_VARIANTS, "1");
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Stored("Num Launcher Runs", 0), 8u);
+    EXPECT_EQ(g_nLauncherRuns, 8);
+    EXPECT_EQ(Stored("Display Warned", 0), 1u);
+    EXPECT_EQ(Stored("Last Random", 9), 2u);
+    // Three variants: this run's draw is the last one.
+    ResetLauncherState();
+    SetLauncherServices(&others, &shift);
+    LauncherStrings().Set(IDS_NUM_VARIANTS, "3");
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Stored("Num Launcher Runs", 0), 8u);
+    EXPECT_EQ(Stored("Display Warned", 0), 1u);
+    EXPECT_EQ("GAME" + std::to_string(Stored("Last Random", 9) + 1), g_szGameVariant);
+    SetLauncherServices(&dialogs, &shift);
 }
 
 TEST_F(StartUpTest, StoredValuesFeedTheLaunch)

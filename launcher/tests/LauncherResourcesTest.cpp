@@ -363,6 +363,53 @@ TEST_F(LauncherResourcesTest, RefusedWaves)
     }
 }
 
+// Icon and wave files are read only up to their stated size: a larger one
+// is refused by its size, before it is read, and named with the reason.
+TEST_F(LauncherResourcesTest, FilesOverTheirLimitAreRefusedWithTheReason)
+{
+    struct Case {
+        const char* suffix;
+        std::size_t limit;
+        std::function<bool(const std::string&)> load;
+    } cases[] = {
+        {".ico", kIconMaxFileBytes,
+         [](const std::string& name) {
+             std::vector<IconImage> images;
+             return LoadIconResource(name, images);
+         }},
+        {".wav", kWaveMaxFileBytes,
+         [](const std::string& name) {
+             WaveSound wave;
+             return LoadWaveResource(name, wave);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        // Sparse files: one byte over the limit, and 1 GiB.
+        for (const std::uintmax_t size : {std::uintmax_t{c.limit} + 1, std::uintmax_t{1} << 30}) {
+            const std::string name = "BIG" + std::to_string(size);
+            const fs::path path = Engine() / "resources" / (name + c.suffix);
+            Write(path);
+            fs::resize_file(path, size);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(c.load(name));
+            EXPECT_FALSE(c.load(name));  // named once
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said, "Kesmir: " + path.string() + ": " + std::to_string(size) +
+                                " bytes, more than the " + std::to_string(c.limit) +
+                                " bytes a file of its kind may hold; the resource is not used\n");
+            fs::remove(path);
+        }
+    }
+    // A file at its limit is read (and refused here as no icon, silently).
+    const fs::path icon = Engine() / "resources" / "EDGE.ico";
+    Write(icon);
+    fs::resize_file(icon, kIconMaxFileBytes);
+    std::string data;
+    EXPECT_TRUE(launcher::ReadWholeFile(icon.string(), data, kIconMaxFileBytes));
+    EXPECT_EQ(data.size(), kIconMaxFileBytes);
+}
+
 // The resources the build makes, in the engine folder's "resources".
 class ShippedResourcesTest : public LauncherResourcesTest {
 protected:

@@ -3,6 +3,13 @@
 #include <climits>
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class StoreTest : public LauncherTest {
@@ -55,6 +62,24 @@ TEST_F(StoreTest, ReadsTypedValuesWithTheirDefaults)
     EXPECT_EQ(GetText(store, "Commands"), "default");
     EXPECT_FALSE(store.SetDword("Display Warned", 2));
     EXPECT_FALSE(store.SetString("Commands", "x"));
+}
+
+TEST_F(StoreTest, LinesEndingWithCrLfRead)
+{
+    // A values file written on another system: CR LF line ends.
+    Write(StoreFile(), "dword Num Launcher Runs=5\r\n"
+                       "string Commands=+fov 90\r\n"
+                       "string Text=a\\rb\r\n"
+                       "\r\n"
+                       "dword Last Random=2\r\n");
+    CRegistryStore store;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(OpenStore(store));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no line refused
+    EXPECT_EQ(store.GetDword("Num Launcher Runs", 77), 5u);
+    EXPECT_EQ(store.GetDword("Last Random", 77), 2u);
+    EXPECT_EQ(GetText(store, "Commands"), "+fov 90");
+    EXPECT_EQ(GetText(store, "Text"), "a\rb");  // an escaped carriage return stays
 }
 
 TEST_F(StoreTest, ValuesRoundTripThroughTheFile)
@@ -177,6 +202,201 @@ TEST_F(StoreTest, TwoStoresKeepEachOthersValues)
         EXPECT_EQ(reader.GetDword(("b" + std::to_string(i)).c_str(), 999), uint32_t(i)) << i;
     }
     EXPECT_EQ(GetText(reader, "Commands"), "+fov 90");
+}
+
+// Launchers saving at the same time, each in its own process, counting one
+// value up and keeping one of its own: no count is lost and no save fails.
+TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
+{
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store));
+        ASSERT_TRUE(store.SetDword("Num Launcher Runs", 0));
+    }
+    constexpr int kProcesses = 4;
+    constexpr int kSaves = 150;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CRegistryStore store;
+            int failed = OpenStore(store) ? 0 : 100;
+            const std::string own = "Launcher " + std::to_string(p);
+            for (int i = 0; i < kSaves && failed == 0; ++i) {
+                failed += store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; })
+                              ? 0
+                              : 1;
+                failed += store.SetString(own.c_str(), std::to_string(i).c_str()) ? 0 : 1;
+            }
+            if (!store.LastSaveError().empty())
+                std::fprintf(stderr, "%s\n", store.LastSaveError().c_str());
+            ::_exit(failed);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    EXPECT_EQ(store.GetDword("Num Launcher Runs", 0), uint32_t{kProcesses * kSaves});
+    for (int p = 0; p < kProcesses; ++p)
+        EXPECT_EQ(GetText(store, ("Launcher " + std::to_string(p)).c_str()),
+                  std::to_string(kSaves - 1));
+}
+
+// A save waits for the lock in the system (a blocking lock, listed as a
+// waiter in /proc/locks), not by trying again and again, and goes on when
+// the lock is released.
+TEST_F(StoreTest, ASaveWaitsForTheLockUntilItIsReleased)
+{
+    CRegistryStore first;
+    ASSERT_TRUE(OpenStore(first));
+    const int holder = ::open(StoreFile().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(holder);  // the lock belongs to the parent's open folder
+        CRegistryStore store;
+        ::_exit(OpenStore(store) && store.SetDword("Last Random", 2) ? 0 : 1);
+    }
+    // The child's wait appears in the system's lock list as "-> FLOCK ...
+    // <pid>" (bounded: a child that never waits fails the test).
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);)
+            waiting = waiting || (line.find("-> FLOCK") != std::string::npos &&
+                                  line.find(" " + std::to_string(pid) + " ") != std::string::npos);
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting);
+    ::close(holder);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    EXPECT_EQ(store.GetDword("Last Random", 0), 2u);
+}
+
+// A save that fails says so once, with the file and the reason, in a box
+// and on standard error; the store keeps the old value.
+TEST_F(StoreTest, ASaveThatFailsIsSaidOnce)
+{
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    ASSERT_TRUE(store.SetDword("Last Random", 1));
+    // Another program holds the lock past the (shortened) wait.
+    const std::string folder = StoreFile().parent_path().string();
+    const int holder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    store.SetLockWaitMs(100);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.SetDword("Last Random", 2));
+    EXPECT_FALSE(store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::close(holder);
+    const std::string why = folder + ": another program held the settings' lock for 100 ms";
+    EXPECT_EQ(store.LastSaveError(), why);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const std::string text = LoadLauncherString(IDS_SETTING_NOT_SAVED) + "  " + why + ".";
+    EXPECT_EQ(dialogs.messages[0].text, text);
+    EXPECT_EQ(said, "Kesmir: " + text + "\n");
+    EXPECT_EQ(store.GetDword("Last Random", 0), 1u);
+    // The next failure (the file became a folder) is noted, not said again.
+    fs::remove(StoreFile());
+    fs::create_directories(StoreFile());
+    EXPECT_FALSE(store.SetDword("Last Random", 3));
+    EXPECT_EQ(store.LastSaveError(), StoreFile().string() + ": not a file");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// Clears the capabilities that let root write where permissions forbid it
+// (this process only: a death test's child).
+void ObeyFilePermissions()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    ::syscall(SYS_capset, &header, data);
+}
+
+// A read-only settings folder: the launcher's saves at exit fail, and the
+// player is told once, with the file and the system's reason.
+TEST_F(StoreTest, AReadOnlyFolderIsSaidOnceARun)
+{
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store));
+    }
+    const fs::path folder = StoreFile().parent_path();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            ObeyFilePermissions();
+            ::chmod(folder.c_str(), 0500);
+            setup.strConfigRoot = (root / "config").string();
+            // Standard error into a file for the run, then back.
+            const fs::path saidFile = root / "said.txt";
+            std::fflush(stderr);
+            const int saved = ::dup(2);
+            const int fd = ::open(saidFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            ::close(fd);
+            LauncherMain(setup, {"-NOPROCESSCHECK"});
+            std::fflush(stderr);
+            ::dup2(saved, 2);
+            const std::string said = Read(saidFile);
+            std::fprintf(stderr, "boxes %zu\n", dialogs.messages.size());
+            for (const ShownMessage& m : dialogs.messages)
+                std::fprintf(stderr, "box: %s\n", m.text.c_str());
+            std::fprintf(stderr, "said: %s", said.c_str());
+            std::fflush(stderr);
+            ::_exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "boxes 1\nbox: ERROR - Unable to save the launcher's settings; changes of this run may "
+        "be lost.  [^\n]*/1.0/values: Permission denied.\nsaid: Kesmir: ERROR - Unable to save "
+        "[^\n]*/1.0/values: Permission denied.\n$");
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
+// The values file is read up to its limit; a larger one is refused with the
+// reason, and the launcher ends saying it.
+TEST_F(StoreTest, AValuesFileOverItsLimitIsRefused)
+{
+    Write(StoreFile());
+    fs::resize_file(StoreFile(), kStoreMaxFileBytes + 1);
+    CRegistryStore store;
+    EXPECT_FALSE(OpenStore(store));
+    EXPECT_EQ(store.LastError(), StoreFile().string() + ": " +
+                                     std::to_string(kStoreMaxFileBytes + 1) +
+                                     " bytes, more than the " + std::to_string(kStoreMaxFileBytes) +
+                                     " bytes a file of its kind may hold.");
+    // "autoexec.cfg" too, named in a box and on standard error.
+    const fs::path autoexec = Engine() / "autoexec.cfg";
+    Write(autoexec);
+    fs::resize_file(autoexec, kAutoexecMaxFileBytes + 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadAutoexecSettings(autoexec.string()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "\"autoexec.cfg\" was not read: " + autoexec.string() + ": " +
+                  std::to_string(kAutoexecMaxFileBytes + 1) + " bytes, more than the " +
+                  std::to_string(kAutoexecMaxFileBytes) + " bytes a file of its kind may hold.");
+    EXPECT_EQ(said, "Kesmir: " + dialogs.messages[0].text + "\n");
 }
 
 TEST_F(StoreTest, SubKeyAndSoftwareFolder)
