@@ -41,9 +41,7 @@ public:
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    // The file's check (a damaged file is refused before it is mapped),
-    // dlopen + the four exports -> 0; non-zero with a message otherwise
-    // ("cannot load <path>: <reason>").
+    // dlopen + the four exports -> 0; non-zero with a message otherwise.
     uint32_t Load(const std::string& sPath, std::string* pError);
     const ModuleExports& Exports() const { return m_Exports; }
     void* Library() const { return m_pLibrary; }
