@@ -223,7 +223,9 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
     out.WriteU32(nWritten);
     // A link to an object that is not in the stream (not listed, or removed
     // by an earlier object's save) becomes none: it could name nothing at
-    // the restore.
+    // the restore. So does a client's player removed that way.
+    for (size_t i = 0; i < clients.size(); ++i)
+        linksAt.push_back(nCountAt + 4 + static_cast<uint32_t>(8 * i + 4));
     for (uint32_t at : linksAt) {
         out.SetCursor(at);
         const ObjHandle hLinked = out.ReadU32();
@@ -235,10 +237,7 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
     out.SetCursor(nEnd);
     std::vector<const Attachment*> attached;
     for (const auto& [hAttach, a] : m_Attachments.All()) {
-        const bool bParent =
-            std::find(handles.begin(), handles.end(), a.m_hParent) != handles.end();
-        const bool bChild = std::find(handles.begin(), handles.end(), a.m_hChild) != handles.end();
-        if (bParent && bChild)
+        if (written.count(a.m_hParent) != 0 && written.count(a.m_hChild) != 0)
             attached.push_back(&a);
     }
     out.WriteU32(static_cast<uint32_t>(attached.size()));
@@ -305,7 +304,7 @@ std::string CheckSavedHandles(const ParsedStream& parsed)
         }
     }
     for (const auto& [flags, h] : parsed.m_Clients) {
-        if (!held(h))
+        if (h != 0 && !held(h))  // 0: a client whose player is not in the stream
             return dangling("a client", h);
     }
     for (const SavedAttachment& a : parsed.m_Attachments) {

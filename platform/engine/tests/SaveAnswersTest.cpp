@@ -236,15 +236,7 @@ std::vector<uint8_t> ProbeStream(const std::vector<StreamProbe>& probes,
 // line naming why, and creates nothing.
 TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnythingIsMade)
 {
-    g_Hooks.onEngine = [](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
-        const MessageHandle msg = EngineDataToHandle(pData);
-        if (id == ENGMSG_LOAD) {
-            p->m_nValue = static_cast<int>(g_pEngine->ReadDWord(msg));
-            p->m_Link.m_hOwner = p->m_hObject;
-            g_pEngine->SetTrackedRef(&p->m_Link, g_pEngine->ReadObject(msg));
-        }
-        return 0;
-    };
+    g_Hooks.onEngine = SaveValueAndLink;
     ASSERT_EQ(eng.LoadWorldText("w", "", LOADLEVEL_NOOBJECTS), 0u);
     eng.StartLevel();
     const std::vector<uint8_t> good = ProbeStream({{7, 9}, {9, 0}}, {7}, {{7, 9}});
@@ -283,6 +275,9 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
         EXPECT_EQ(eng.LiveObjectCount(), nLive);
         eng.RunFrames(2);
     }
+    // A client whose player is not in the stream names none (0), and is no damage.
+    VectorStream noPlayer(ProbeStream({{7, 0}}, {0}));
+    EXPECT_EQ(eng.Utility()->CheckObjectStream(&noPlayer), 0u);
     // The same objects with their handles holding together come back linked.
     VectorStream in(good);
     eng.ClearConsoleLines();
@@ -302,21 +297,7 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
 // link empty, and one whose link target was saved too keeps it.
 TEST_F(SaveAnswers, ALinkToAnObjectNotInTheStreamIsWrittenAsNone)
 {
-    g_Hooks.onEngine = [](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
-        const MessageHandle msg = EngineDataToHandle(pData);
-        if (id == ENGMSG_SAVESIZE)
-            return 64;
-        if (id == ENGMSG_SAVE) {
-            g_pEngine->WriteDWord(msg, static_cast<uint32_t>(p->m_nValue));
-            g_pEngine->WriteObject(msg, p->m_Link.m_hTarget);
-        }
-        if (id == ENGMSG_LOAD) {
-            p->m_nValue = static_cast<int>(g_pEngine->ReadDWord(msg));
-            p->m_Link.m_hOwner = p->m_hObject;
-            g_pEngine->SetTrackedRef(&p->m_Link, g_pEngine->ReadObject(msg));
-        }
-        return 0;
-    };
+    g_Hooks.onEngine = SaveValueAndLink;
     ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
     eng.StartLevel();
     const ObjHandle a = SpawnProbe({}, {}, 0), b = SpawnProbe({}, {}, 0);
