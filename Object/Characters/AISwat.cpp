@@ -10,6 +10,8 @@
 #include "Talents/SpellInst.h"
 #include "Player/Weapon.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,6 +21,9 @@ constexpr char kSwatModel[] = "models\\characters\\manswat_1.abc";
 // The grenadiers A and B speak with the lines of their own sound sets.
 constexpr char kGrenadierSoundBase[] = "swatgrenadier_1";
 constexpr uint32_t kPreloadCached = 1;
+// The longest line a load restores, in seconds: a saved time left above it
+// is damage.
+constexpr float kLongestRestoredLine = 60.0f;
 
 constexpr uint32_t kWatchTalentsAndGun = kSwatWatchesTalents | kSwatWatchesGun;
 
@@ -108,6 +113,11 @@ void CAISwat::SaveSwat(MessageHandle hWrite)
     // Appended: the gun rule's step, so that a failure line said before a
     // save still fails the mission after the load.
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_nGunWarning));
+    // Appended after it: the time left of the line being said, which a
+    // failure line's mission failure waits for.
+    CAITimer line;
+    line.Start(LineTimeLeft());
+    line.Save(hWrite);
 }
 
 void CAISwat::LoadSwat(MessageHandle hRead)
@@ -123,6 +133,16 @@ void CAISwat::LoadSwat(MessageHandle hRead)
         const uint8_t nGun = g_pEngine->ReadByte(hRead);
         if (nGun <= kGunMissionFailed)
             m_nGunWarning = nGun;
+    }
+    // A record without the line's time left (or with a time that is not a
+    // length) restores no line: the member is not speaking.
+    // The rest runs on the game clock from the load, whatever clock the
+    // record names.
+    CAITimer line;
+    if (line.LoadAppended(hRead)) {
+        const float fLeft = line.m_fDuration - line.GetElapsed();
+        if (std::isfinite(fLeft) && fLeft > 0.0f)
+            m_RestoredLine.Start(std::min(fLeft, kLongestRestoredLine));
     }
 }
 
@@ -153,7 +173,21 @@ bool CAISwat::Watches(uint32_t dwRule) const
 
 bool CAISwat::IsSpeaking() const
 {
-    return m_hDialogueSound != 0 || m_bDialoguePlaying != 0;
+    return m_hDialogueSound != 0 || m_bDialoguePlaying != 0 || !m_RestoredLine.IsDone();
+}
+
+float CAISwat::LineTimeLeft() const
+{
+    float fLeft = 0.0f;
+    if (m_hDialogueSound != 0 && g_pEngine && !g_pEngine->SoundFinished(m_hDialogueSound)) {
+        // A line of another's saying (not started by SayLine) counts whole.
+        fLeft = m_hDialogueSound == m_hLineSound
+                    ? m_LineTimer.m_fDuration - m_LineTimer.GetElapsed()
+                    : g_pEngine->GetSoundLength(m_hDialogueSound);
+    }
+    if (!m_RestoredLine.IsDone())
+        fLeft = std::max(fLeft, m_RestoredLine.m_fDuration - m_RestoredLine.GetElapsed());
+    return std::clamp(fLeft, 0.0f, kLongestRestoredLine);
 }
 
 bool CAISwat::IsThreateningTalent(const CSpellInst* pTalent)
@@ -175,6 +209,10 @@ void CAISwat::SayLine(const CString& sLine)
     m_bTalkAnim = 0;
     PlayDialogueString(sLine, nullptr, true, 0, nullptr, nullptr, nullptr, 0, LineAdvanceTime());
     m_bTalkAnim = bTalkAnim;
+    // A new line takes the place of one restored from a save.
+    m_RestoredLine.m_fDuration = 0.0f;
+    m_hLineSound = m_hDialogueSound;
+    m_LineTimer.Start(m_hLineSound && g_pEngine ? g_pEngine->GetSoundLength(m_hLineSound) : 0.0f);
 }
 
 void CAISwat::CheckTalents()

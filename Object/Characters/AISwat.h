@@ -55,8 +55,13 @@ public:
     // False for the harmless talents: binding self talents, "Heal",
     // "Telekinesis" and "MindsEye".
     static bool IsThreateningTalent(const CSpellInst* pTalent);
-    // A dialogue sound of the member's own is playing.
+    // A dialogue sound of the member's own is playing, or the rest of a line
+    // he was saying when the game was saved has not run out yet.
     bool IsSpeaking() const;
+    // Seconds left of the line the member is saying (0: none): what a save
+    // keeps, so that a failure waiting for the line's end comes when it
+    // would have ended, not at the load.
+    float LineTimeLeft() const;
 
     // The one talent a member last warned about, shared by every member:
     // its owner is that member. Never destroyed, so no static destructor
@@ -70,6 +75,12 @@ public:
     int32_t m_bIgnoreHarmless = 0;
     // What the lettered member watches by; null for the family bases.
     const SwatVariant* m_pVariant = nullptr;
+    // Runs for the length of the last line SayLine started (m_hLineSound).
+    CAITimer m_LineTimer;
+    SoundHandle m_hLineSound = 0;
+    // The rest of a line said before the save the member was loaded from;
+    // done otherwise.
+    CAITimer m_RestoredLine;
 
 protected:
     // A kind's engine message: CAISwat's, then at a first update (unless

@@ -7,10 +7,12 @@
 
 #include <runtime/CrtRandom.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -49,15 +51,37 @@ void RefillForFrame()
         s_Pool = WorkPool{CCommandMgr::kWorkBudget, fNow, true, false};
 }
 
-// The texts whose work ran out, by hash: each is named on the console once.
-constexpr size_t kMaxDroppedTexts = 1024;
+// The texts whose work ran out, and those held to a later frame, by hash:
+// each is named on the console once.
+constexpr size_t kMaxNamedTexts = 1024;
 std::unordered_set<size_t> s_DroppedTexts;
+std::unordered_set<size_t> s_HeldTextsNamed;
+
+bool FirstNamingOf(std::unordered_set<size_t>& named, const char* sText)
+{
+    if (named.size() >= kMaxNamedTexts)
+        named.clear();
+    return named.insert(std::hash<std::string_view>{}(sText ? sText : "")).second;
+}
 
 bool FirstDropOf(const char* sText)
 {
-    if (s_DroppedTexts.size() >= kMaxDroppedTexts)
-        s_DroppedTexts.clear();
-    return s_DroppedTexts.insert(std::hash<std::string_view>{}(sText ? sText : "")).second;
+    return FirstNamingOf(s_DroppedTexts, sText);
+}
+
+// The first object of the name as its game object, or null (also for an
+// empty name).
+BaseClass* FirstObjectNamed(const std::string& sName)
+{
+    BaseClass* pObject = nullptr;
+    if (!g_pEngine || sName.empty())
+        return nullptr;
+    if (const ObjListHandle hList = g_pEngine->ListObjectsNamed(sName.c_str())) {
+        if (g_pEngine->GetObjectListCount(hList) > 0)
+            pObject = g_pEngine->ObjectOf(g_pEngine->GetObjectListItem(hList, 0));
+        g_pEngine->FreeObjectList(hList);
+    }
+    return pObject;
 }
 
 bool SameWord(const char* a, const char* b)
@@ -150,6 +174,7 @@ CCommandMgr::CCommandMgr()
     // A new game starts with a full budget and names every dropped text anew.
     s_Pool = WorkPool{};
     s_DroppedTexts.clear();
+    s_HeldTextsNamed.clear();
 }
 
 CCommandMgr::~CCommandMgr()
@@ -176,6 +201,8 @@ void CCommandMgr::ClearPendingCmds()
     for (DelayedCmd& cmd : m_PendingCmds)
         cmd.Reset();
     m_nHeldBackSlot = -1;
+    m_HeldTexts.clear();
+    m_nHeldChars = 0;
 }
 
 void CCommandMgr::ConsoleLine(const char* sFormat, ...)
@@ -248,6 +275,23 @@ bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot)
 {
     if (!g_pEngine || !sText || !*sText)
         return false;
+    // A text from outside (not a pending command's, not inside another
+    // text) that finds the frame's work spent waits whole for the next
+    // frame: one runaway text must not erase an unrelated one.
+    if (s_Call.nDepth == 0 && nSlot < 0 && s_pCommandMgr && !s_Pool.bOwn &&
+        FrameWorkLeft() <= 0) {
+        if (s_pCommandMgr->HoldText(pSender, sText)) {
+            if (FirstNamingOf(s_HeldTextsNamed, sText))
+                ConsoleLine("CCommandMgr::ProcessCmd() WARNING! No work left this frame; '%.*s' "
+                            "is held to the next frame.",
+                            kDroppedTextShown, sText);
+        } else if (FirstDropOf(sText)) {
+            ConsoleLine("CCommandMgr::ProcessCmd() WARNING! Too many texts held; '%.*s' is "
+                        "dropped!",
+                        kDroppedTextShown, sText);
+        }
+        return true;
+    }
     // Everything the outermost call sets off draws on the frame's budget.
     struct Level {
         explicit Level(const char* s)
@@ -290,6 +334,29 @@ bool CCommandMgr::ProcessCmd(BaseClass* pSender, const char* sText, int nSlot)
         }
     }
     return true;
+}
+
+bool CCommandMgr::HoldText(BaseClass* pSender, const char* sText)
+{
+    const size_t nChars = std::strlen(sText);
+    if (m_HeldTexts.size() >= kMaxHeldTexts || nChars > kMaxHeldChars - m_nHeldChars)
+        return false;
+    m_HeldTexts.push_back(HeldText{sText, pSender ? pSender->m_hObject : 0, {}});
+    m_nHeldChars += nChars;
+    return true;
+}
+
+void CCommandMgr::RunHeldTexts()
+{
+    while (!m_HeldTexts.empty() && FrameWorkLeft() > 0) {
+        HeldText held = std::move(m_HeldTexts.front());
+        m_HeldTexts.pop_front();
+        m_nHeldChars -= std::min(m_nHeldChars, held.sText.size());
+        BaseClass* pSender = held.hSender ? g_pEngine->ObjectOf(held.hSender) : nullptr;
+        if (!held.hSender && !held.sSenderName.empty())
+            pSender = FirstObjectNamed(held.sSenderName);
+        ProcessCmd(pSender, held.sText.c_str(), -1);
+    }
 }
 
 bool CCommandMgr::ProcessConsoleCmd(const char* sText)
@@ -515,6 +582,8 @@ void CCommandMgr::Update()
     if (!g_pEngine)
         return;
     float fFrame = g_pEngine->GetFrameSeconds();
+    // Texts held from an earlier frame come first.
+    RunHeldTexts();
     // One pass over the slots in index order, from the first slot a spent
     // budget held back in the last pass (so that costly commands early in
     // the order cannot hold back later ones for good). A command queued by
@@ -538,15 +607,7 @@ void CCommandMgr::Update()
             continue;
         }
 
-        BaseClass* pSender = nullptr;
-        if (!slot.sObjectName.empty()) {
-            ObjListHandle hList = g_pEngine->ListObjectsNamed(slot.sObjectName.c_str());
-            if (hList) {
-                if (g_pEngine->GetObjectListCount(hList) > 0)
-                    pSender = g_pEngine->ObjectOf(g_pEngine->GetObjectListItem(hList, 0));
-                g_pEngine->FreeObjectList(hList);
-            }
-        }
+        BaseClass* pSender = FirstObjectNamed(slot.sObjectName);
 
         // The command may change or free its own slot while it runs, so it
         // runs from a copy of the text.
@@ -586,6 +647,14 @@ void CCommandMgr::Save(MessageHandle hWrite) const
         g_pEngine->WriteString(hWrite, slot.sId.c_str());
         g_pEngine->WriteString(hWrite, slot.sObjectName.c_str());
     }
+    // Appended: the texts held to the next frame, each with its sender's
+    // name, so that a save between two frames keeps them.
+    g_pEngine->WriteDWord(hWrite, static_cast<uint32_t>(m_HeldTexts.size()));
+    for (const HeldText& held : m_HeldTexts) {
+        g_pEngine->WriteString(hWrite, held.sText.c_str());
+        g_pEngine->WriteString(hWrite, held.hSender ? g_pEngine->GetNameOf(held.hSender)
+                                                    : held.sSenderName.c_str());
+    }
 }
 
 void CCommandMgr::Load(MessageHandle hRead)
@@ -613,5 +682,25 @@ void CCommandMgr::Load(MessageHandle hRead)
         slot.sObjectName = sName;
         if (!slot.InUse())
             slot.Reset();
+    }
+    // The held texts, when the block has them (an older block has none);
+    // the bounds of HoldText hold here too.
+    m_HeldTexts.clear();
+    m_nHeldChars = 0;
+    if (g_pEngine->GetMessageBytesLeft(hRead) < 4)
+        return;
+    const uint32_t nHeld = g_pEngine->ReadDWord(hRead);
+    for (uint32_t i = 0; i < nHeld && i < kMaxHeldTexts; ++i) {
+        if (g_pEngine->GetMessageBytesLeft(hRead) < 4)
+            break;
+        g_pEngine->ReadString(hRead, sCommand, sizeof(sCommand));
+        g_pEngine->ReadString(hRead, sName, sizeof(sName));
+        sCommand[sizeof(sCommand) - 1] = '\0';
+        sName[sizeof(sName) - 1] = '\0';
+        const size_t nChars = std::strlen(sCommand);
+        if (nChars == 0 || nChars > kMaxHeldChars - m_nHeldChars)
+            continue;
+        m_HeldTexts.push_back(HeldText{sCommand, 0, sName});
+        m_nHeldChars += nChars;
     }
 }

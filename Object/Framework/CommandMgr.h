@@ -24,7 +24,9 @@
 #include <engine/EngineRecords.h>
 #include <engine/EngineTypes.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 class BaseClass;
@@ -81,6 +83,13 @@ public:
     static constexpr int kWorkBudget = 2048;
     // Characters of the text the dropping line names.
     static constexpr int kDroppedTextShown = 64;
+    // A text that arrives once the frame's work is spent (a trigger's, an
+    // object's) is held whole to the next frame instead of being dropped,
+    // and runs there before the pending commands, in the order the texts
+    // came. At most this many texts, of this many characters in all, are
+    // held; a text past either bound is dropped with the console line.
+    static constexpr size_t kMaxHeldTexts = 64;
+    static constexpr size_t kMaxHeldChars = 64 * 1024;
 
     static const CmdEntry s_ValidCmds[kNumValidCmds];
 
@@ -120,6 +129,7 @@ public:
     void Load(MessageHandle hRead);
 
     const DelayedCmd& GetPendingCmd(int nSlot) const { return m_PendingCmds[nSlot]; }
+    size_t CountHeldTexts() const { return m_HeldTexts.size(); }
     int CountPendingCmds() const;
     void ClearPendingCmds();
 
@@ -158,7 +168,21 @@ private:
                       int32_t nMaxTimes, float fMinDelay, float fMaxDelay, const char* sCommand,
                       int nSlot);
 
+    // A text held to the next frame with its sender: by handle while the
+    // sender lives in this world, by name once read back from a save.
+    struct HeldText {
+        std::string sText;
+        ObjHandle hSender = 0;
+        std::string sSenderName;
+    };
+    // Holds the text when the bounds leave room -> false when it is dropped.
+    bool HoldText(BaseClass* pSender, const char* sText);
+    // Runs the held texts in order while the frame's work lasts.
+    void RunHeldTexts();
+
     DelayedCmd m_PendingCmds[kNumPendingCmds];
+    std::deque<HeldText> m_HeldTexts;
+    size_t m_nHeldChars = 0;
     int m_nRunningSlot = -1;  // the slot whose command Update is running
     int m_nHeldBackSlot = -1;  // the first due slot the last pass held back
 

@@ -190,6 +190,16 @@ TEST(DibManager, RefusedFiles)
     ridShort.fill(8).u32(4).u32(2).fill(16).fill(7);
     Bytes pidNegative;
     pidNegative.fill(4).u32(0x20).u32(-3).u32(2).fill(16);
+    // Headers of 8000 x 8000 x 8 (61 MiB of rows, under the picture cap) in
+    // files of a few dozen bytes: only the check that the data can code every
+    // row refuses them.
+    Bytes pidRunsUnderCap;
+    pidRunsUnderCap.fill(4).u32(0).u32(8000).u32(8000).fill(16).raw({0xFF, 1});
+    Bytes pidPackedUnderCap;
+    pidPackedUnderCap.fill(4).u32(0x20).u32(8000).u32(8000).fill(16).raw({0xFF, 1});
+    Bytes pcxUnderCap = PcxHeader(1, 8000, 8000, 8000);
+    pcxUnderCap.raw({0xFF, 1});
+    ASSERT_GT(DibBytes(8000, 8000, 8), 0u) << "under the cap";
     std::string bmpShort = good.substr(0, good.size() - 1);
     std::string bmp16 = Bmp8(4, {{1, 2, 3, 4, 5, 6, 7, 8}}, 0, 16);
     std::string bmpHuge = good;
@@ -215,6 +225,9 @@ TEST(DibManager, RefusedFiles)
         {"rid of width 0", ridZero.data, &CDib::LoadRid},
         {"rid rows past the end", ridShort.data, &CDib::LoadRid},
         {"pid of negative width", pidNegative.data, &CDib::LoadPid},
+        {"pid runs under the cap, rows past the end", pidRunsUnderCap.data, &CDib::LoadPid},
+        {"packed pid under the cap, rows past the end", pidPackedUnderCap.data, &CDib::LoadPid},
+        {"pcx under the cap, rows past the end", pcxUnderCap.data, &CDib::LoadPcx},
         {"empty pid", "", &CDib::LoadPid},
         {"empty resource", "", &CDib::LoadResource},
     };

@@ -92,22 +92,26 @@ TEST_F(SquadSave, TheMembersRecordAndItsGuards)
     p->m_nGunWarning = kGunFailLine;
     CAISwat::WarnedTalent().Link(p->m_hObject, pOther->m_hObject);
     std::vector<uint8_t> bytes = Record(p);
-    // Guard, byte state, object (a dword), guard, then the gun rule's step.
-    ASSERT_GE(bytes.size(), 10u);
-    const size_t n = bytes.size() - 10;
+    // Guard, byte state, object (a dword), guard, then the gun rule's step
+    // and the time left of the line being said (a timer; none here).
+    constexpr size_t kLine = CAITimer::kSavedBytes;
+    ASSERT_GE(bytes.size(), 10u + kLine);
+    const size_t n = bytes.size() - 10 - kLine;
     EXPECT_EQ(bytes[n] | bytes[n + 1] << 8, SAVE_GUARD_WORD);
     EXPECT_EQ(bytes[n + 2], kTalentMissionFailed);
     EXPECT_EQ(bytes[n + 7] | bytes[n + 8] << 8, SAVE_GUARD_WORD);
     EXPECT_EQ(bytes[n + 9], kGunFailLine);
-    // Read back whole, and without the appended byte (an older record).
-    for (size_t nCut : {size_t{0}, size_t{1}}) {
+    // Read back whole, without the line's time and without the gun rule's
+    // step too (older records).
+    for (size_t nCut : {size_t{0}, kLine, kLine + 1}) {
         p->m_nGunWarning = kGunWarningNone;
         const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - static_cast<long>(nCut));
         const MessageHandle h = MessageFromBytes(m_Engine, cut);
         p->OnEngineMessage(ENGMSG_LOAD, EngineHandleToData(h), 0.0f);
         EXPECT_EQ(m_Engine.GetMessageBytesLeft(h), 0u) << nCut;
         m_Engine.ReleaseMessage(h);
-        EXPECT_EQ(p->m_nGunWarning, nCut ? kGunWarningNone : kGunFailLine) << nCut;
+        EXPECT_EQ(p->m_nGunWarning, nCut > kLine ? kGunWarningNone : kGunFailLine) << nCut;
+        EXPECT_FALSE(p->IsSpeaking()) << nCut;
     }
 }
 

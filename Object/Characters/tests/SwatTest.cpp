@@ -238,6 +238,44 @@ TEST_F(Swat, TwoMembersShareTheWarnedTalent)
     RemoveTalents();
 }
 
+// A failure line said before a save: the mission fails when the line would
+// have ended, not at the load (the restored member says no sound, but the
+// rest of his line is kept), and a load of an older record without the
+// line's time fails it at once.
+TEST_F(Swat, AFailureLineSavedMidwayFailsTheMissionWhenItWouldHaveEnded)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    m_Engine.SetSoundLength("sounds\\swat\\fail.wav", 2.0f);
+    CAISwat* p = Member("CAISwatGuyA");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(MakeTalents(p->m_hObject));
+    p->m_nTalentWarning = kTalentWarned;
+    Sees(p, {kBolt});
+    p->CheckTalents();
+    ASSERT_EQ(p->m_nTalentWarning, kTalentFailLine);
+    ASSERT_EQ(NewLines(), std::vector<std::string>{"sounds\\swat\\fail.wav"});
+    Sees(p, {});
+    RemoveTalents();
+    Run(Frames(0.5f) - 1);
+    ASSERT_TRUE(p->IsSpeaking());
+    EXPECT_NEAR(p->LineTimeLeft(), 1.5f, 0.11f);
+    const int nBefore = TalentFailures();
+    const ObjHandle hBefore = p->m_hObject;
+    SaveAndLoad("failline");
+    auto* q = dynamic_cast<CAISwat*>(CAIBase::FromHandle(FirstNamed("S")));
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(q->m_hObject, hBefore) << "restored";
+    EXPECT_TRUE(q->IsSpeaking()) << "the rest of the line";
+    Run(Frames(1.25f));
+    EXPECT_EQ(q->m_nTalentWarning, kTalentFailLine);
+    EXPECT_EQ(TalentFailures(), nBefore) << "not before the line's end";
+    Run(Frames(0.5f));
+    EXPECT_EQ(q->m_nTalentWarning, kTalentMissionFailed);
+    EXPECT_EQ(TalentFailures(), nBefore + 1);
+    Run(Frames(1.0f));
+    EXPECT_EQ(TalentFailures(), nBefore + 1) << "once";
+}
+
 TEST_F(Swat, TheGunRuleOfTheBMembers)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -166,4 +166,45 @@ TEST_F(AITimerTest, LoadResumesAgainstTheClockOfLoading)
     }
 }
 
+// A timer appended to a record that an older build wrote without it: the
+// record ends where the timer would begin (or holds only part of one), and
+// the timer keeps the value it had before the load, a delay still running,
+// with nothing read; a record that holds it whole gives the saved timer.
+TEST_F(AITimerTest, AnAppendedTimerMissingFromAnOlderRecordKeepsItsValue)
+{
+    RunTo(5.0f);
+    CAITimer saved;
+    saved.Start(7.0f);
+    RunTo(6.0f);
+    for (uint32_t nBytes = 0; nBytes <= CAITimer::kSavedBytes; ++nBytes) {
+        SCOPED_TRACE(nBytes);
+        const MessageHandle h = NewMessage();
+        if (nBytes == CAITimer::kSavedBytes) {
+            ASSERT_TRUE(saved.Save(h));
+        } else {
+            for (uint32_t i = 0; i < nBytes; ++i)
+                m_Engine.WriteByte(h, 0x41);
+        }
+        m_Engine.ResetReadPos(h);
+        // The value a class gives the timer before its load: a delay of 3 s
+        // that has just begun.
+        CAITimer timer;
+        timer.Start(3.0f);
+        const bool bRead = timer.LoadAppended(h);
+        if (nBytes < CAITimer::kSavedBytes) {
+            EXPECT_FALSE(bRead);
+            EXPECT_EQ(m_Engine.GetMessageBytesLeft(h), nBytes) << "nothing read";
+            EXPECT_EQ(timer.m_fDuration, 3.0f);
+            EXPECT_NEAR(timer.GetElapsed(), 0.0f, 1e-4f);
+            EXPECT_FALSE(timer.IsDone());
+        } else {
+            EXPECT_TRUE(bRead);
+            EXPECT_EQ(timer.m_fDuration, 7.0f);
+            EXPECT_NEAR(timer.GetElapsed(), 1.0f, 1e-4f);
+            EXPECT_FALSE(timer.IsDone());
+        }
+        m_Engine.ReleaseMessage(h);
+    }
+}
+
 }  // namespace

@@ -605,6 +605,73 @@ TEST_F(CommandMgrTest, DelayedCommandsHeldBackBySpentWorkRunLaterWithTheirCounts
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 1);
 }
 
+const std::string kHeld = "CCommandMgr::ProcessCmd() WARNING! No work left this frame; '";
+
+// A runaway text spends the frame's work; an unrelated text that comes later
+// in the same frame (a door's trigger text) is held whole, named once, and
+// runs first in the next frame on behalf of its sender.
+TEST_F(CommandMgrTest, ATextThatFindsTheFramesWorkSpentRunsInTheNextFrame)
+{
+    const ObjHandle hDoor = Spawn("TestReceiver", "Door");
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(24, "ON").c_str(), -1);
+    ASSERT_EQ(CCommandMgr::FrameWorkLeft(), 0);
+    EXPECT_TRUE(CCommandMgr::ProcessCmd(Object(m_hSender), "MSG Door OPEN; MSG Door LOCK", -1));
+    EXPECT_TRUE(TextsOf(hDoor).empty()) << "not in the spent frame";
+    EXPECT_EQ(m_pCmdMgr->CountHeldTexts(), 1u);
+    EXPECT_TRUE(ConsoleHasLine(kHeld + "MSG Door OPEN; MSG Door LOCK' is held to the next frame."));
+    Frame();
+    EXPECT_EQ(TextsOf(hDoor), (std::vector<std::string>{"OPEN", "LOCK"}));
+    for (const Received& r : Log())
+        if (r.hTarget == hDoor) {
+            EXPECT_EQ(r.hSender, m_hSender);
+        }
+    EXPECT_EQ(m_pCmdMgr->CountHeldTexts(), 0u);
+    // One line for the text, not one per frame.
+    Frames(4);
+    EXPECT_EQ(CountLinesWith(m_Engine.ConsoleLines(), kHeld), 1);
+}
+
+// What is held is bounded: past kMaxHeldTexts texts (or kMaxHeldChars
+// characters) a text is dropped with a line; the held ones survive a save
+// and load of the manager with their senders' names, and run in order.
+TEST_F(CommandMgrTest, HeldTextsAreBoundedAndKeptByASave)
+{
+    const ObjHandle hDoor = Spawn("TestReceiver", "Door");
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(24, "ON").c_str(), -1);
+    ASSERT_EQ(CCommandMgr::FrameWorkLeft(), 0);
+    for (size_t i = 0; i <= CCommandMgr::kMaxHeldTexts; ++i)
+        CCommandMgr::ProcessCmd(Object(m_hSender), ("MSG Door T" + std::to_string(i)).c_str(), -1);
+    EXPECT_EQ(m_pCmdMgr->CountHeldTexts(), CCommandMgr::kMaxHeldTexts);
+    const std::string sLast = "MSG Door T" + std::to_string(CCommandMgr::kMaxHeldTexts);
+    EXPECT_TRUE(ConsoleHasLine("CCommandMgr::ProcessCmd() WARNING! Too many texts held; '" + sLast +
+                               "' is dropped!"));
+    MessageHandle hMsg = 0;
+    ASSERT_EQ(g_pEngine->Utility()->NewMessage(&hMsg, 56400), 0u);
+    m_pCmdMgr->Save(hMsg);
+    m_Engine.ResetReadPos(hMsg);
+    m_pCmdMgr->ClearPendingCmds();
+    EXPECT_EQ(m_pCmdMgr->CountHeldTexts(), 0u);
+    m_pCmdMgr->Load(hMsg);
+    m_Engine.ReleaseMessage(hMsg);
+    EXPECT_EQ(m_pCmdMgr->CountHeldTexts(), CCommandMgr::kMaxHeldTexts);
+    Frame();
+    std::vector<std::string> want;
+    for (size_t i = 0; i < CCommandMgr::kMaxHeldTexts; ++i)
+        want.push_back("T" + std::to_string(i));
+    EXPECT_EQ(TextsOf(hDoor), want);
+    for (const Received& r : Log())
+        if (r.hTarget == hDoor) {
+            EXPECT_EQ(r.hSender, m_hSender) << "the sender by its saved name";
+        }
+
+    // One text longer than the characters held may take is dropped.
+    Log().clear();
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(24, "ON").c_str(), -1);
+    const std::string sLong = "MSG Door " + std::string(CCommandMgr::kMaxHeldChars, 'L');
+    CCommandMgr::ProcessCmd(nullptr, sLong.c_str(), -1);
+    EXPECT_EQ(m_pCmdMgr->CountHeldTexts(), 0u);
+}
+
 TEST_F(CommandMgrTest, EmptyTextsAndPlainWordsAreNoCommands)
 {
     const char* texts[] = {nullptr, "", "   ", ";;", "OPEN", "OPEN DOOR; CLOSE", "MSGX a b"};

@@ -23,7 +23,11 @@
 // both ends are restored; the portal flags are set again on restoring.
 // Handles written with WriteObject inside the object's data are listed by
 // offset and mapped to the restored objects (handles inside sub-messages
-// are not mapped).
+// are not mapped). A handle of an object the stream does not hold is
+// written as 0 (none), so every saved handle is an object's own and every
+// link (in the data, of a client or of an attachment) names an object of the
+// stream or none; a reader refuses a stream that breaks this before it
+// makes anything from it.
 #include "SaveStreamService.h"
 
 #include "EngineCore.h"
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
 
@@ -139,6 +144,8 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
     }
 
     uint32_t nResult = 0;
+    std::unordered_set<ObjHandle> written;
+    std::vector<uint32_t> linksAt;  // where handles inside the objects' data lie in `out`
     DispatchScope scope(m_Life);
     for (ObjHandle h : handles) {
         ObjectEntry* e = m_Store.FindLive(h);
@@ -201,20 +208,36 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         out.WriteU32(static_cast<uint32_t>(msg->m_ObjectOffsets.size()));
         for (uint32_t off : msg->m_ObjectOffsets)
             out.WriteU32(off);
+        const uint32_t nDataAt = out.Cursor() + 4;
         PutBytes(out, msg->m_Buffer.Data());
+        for (uint32_t off : msg->m_ObjectOffsets) {
+            if (static_cast<uint64_t>(off) + 4 <= msg->m_Buffer.Data().size())
+                linksAt.push_back(nDataAt + off);
+        }
         m_Messages.ReleaseWhenIdle(writer);
+        written.insert(h);
         ++nWritten;
     }
     const uint32_t nEnd = out.Cursor();
     out.SetCursor(nCountAt);
     out.WriteU32(nWritten);
+    // A link to an object that is not in the stream (not listed, or removed
+    // by an earlier object's save) becomes none: it could name nothing at
+    // the restore. So does a client's player removed that way.
+    for (size_t i = 0; i < clients.size(); ++i)
+        linksAt.push_back(nCountAt + 4 + static_cast<uint32_t>(8 * i + 4));
+    for (uint32_t at : linksAt) {
+        out.SetCursor(at);
+        const ObjHandle hLinked = out.ReadU32();
+        if (hLinked != 0 && written.count(hLinked) == 0) {
+            out.SetCursor(at);
+            out.WriteU32(0);
+        }
+    }
     out.SetCursor(nEnd);
     std::vector<const Attachment*> attached;
     for (const auto& [hAttach, a] : m_Attachments.All()) {
-        const bool bParent =
-            std::find(handles.begin(), handles.end(), a.m_hParent) != handles.end();
-        const bool bChild = std::find(handles.begin(), handles.end(), a.m_hChild) != handles.end();
-        if (bParent && bChild)
+        if (written.count(a.m_hParent) != 0 && written.count(a.m_hChild) != 0)
             attached.push_back(&a);
     }
     out.WriteU32(static_cast<uint32_t>(attached.size()));
@@ -248,6 +271,50 @@ struct ParsedStream {
     std::vector<SavedAttachment> m_Attachments;
     std::vector<std::pair<std::string, uint32_t>> m_Portals;
 };
+
+// Every saved handle is one object's own and not 0, and every link of the
+// stream names one of them (0 in an object's data is none) -> empty, else
+// what is wrong. Two objects under one handle would leave links to the one
+// naming the other, which may be gone by the time they are used.
+std::string CheckSavedHandles(const ParsedStream& parsed)
+{
+    std::unordered_map<ObjHandle, const SavedObject*> byHandle;
+    for (const SavedObject& o : parsed.m_Objects) {
+        if (o.m_hSaved == 0)
+            return "an object of class '" + o.m_sClass + "' has no saved handle";
+        const auto [it, bNew] = byHandle.emplace(o.m_hSaved, &o);
+        if (!bNew)
+            return "saved handle " + std::to_string(o.m_hSaved) + " repeats (objects of class '" +
+                   it->second->m_sClass + "' and '" + o.m_sClass + "')";
+    }
+    const auto held = [&](ObjHandle h) { return byHandle.count(h) != 0; };
+    const auto dangling = [](const std::string& sWho, ObjHandle h) {
+        return sWho + " links to saved handle " + std::to_string(h) +
+               ", which is not in the stream";
+    };
+    for (const SavedObject& o : parsed.m_Objects) {
+        for (uint32_t off : o.m_Offsets) {
+            ObjHandle h = 0;
+            for (int b = 3; b >= 0; --b)
+                h = (h << 8) | o.m_Data[off + static_cast<uint32_t>(b)];
+            if (h != 0 && !held(h))
+                return dangling("the object of class '" + o.m_sClass + "' (saved handle " +
+                                    std::to_string(o.m_hSaved) + ")",
+                                h);
+        }
+    }
+    for (const auto& [flags, h] : parsed.m_Clients) {
+        if (h != 0 && !held(h))  // 0: a client whose player is not in the stream
+            return dangling("a client", h);
+    }
+    for (const SavedAttachment& a : parsed.m_Attachments) {
+        for (ObjHandle h : {a.m_hParent, a.m_hChild}) {
+            if (!held(h))
+                return dangling("an attachment", h);
+        }
+    }
+    return {};
+}
 
 // Reads the stream from its position to its end (the position is restored
 // when bKeepPosition) and checks it whole -> empty on success, else what is wrong.
@@ -289,7 +356,8 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     }
     std::vector<SavedObject>& saved = pOut->m_Objects;
     saved.resize(nObjects);
-    for (SavedObject& o : saved) {
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SavedObject& o = saved[i];
         o.m_hSaved = in.ReadU32();
         o.m_sClass = in.ReadStdString();
         ObjectEntry& s = o.m_State;
@@ -328,19 +396,21 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
         s.m_fAnimTime = in.ReadF32();
         s.m_bAnimLoop = in.ReadU8() != 0;
         s.m_bAnimDone = in.ReadU8() != 0;
-        if (!GetBytes(in, &s.m_Effect))
-            return "damaged object data";
-        const uint32_t nOffsets = in.ReadU32();
-        if (nOffsets > in.BytesLeft() / 4)
-            return "damaged object data";
-        o.m_Offsets.resize(nOffsets);
-        for (uint32_t& off : o.m_Offsets)
-            off = in.ReadU32();
-        if (!GetBytes(in, &o.m_Data))
-            return "damaged object data";
+        bool bWhole = GetBytes(in, &s.m_Effect);
+        const uint32_t nOffsets = bWhole ? in.ReadU32() : 0;
+        bWhole = bWhole && nOffsets <= in.BytesLeft() / 4;
+        if (bWhole) {
+            o.m_Offsets.resize(nOffsets);
+            for (uint32_t& off : o.m_Offsets)
+                off = in.ReadU32();
+        }
+        if (!bWhole || !GetBytes(in, &o.m_Data) || in.Overran())
+            return "the record of object " + std::to_string(i + 1) + " (class '" + o.m_sClass +
+                   "') ends early";
         for (uint32_t off : o.m_Offsets) {
             if (static_cast<uint64_t>(off) + 4 > o.m_Data.size())
-                return "damaged object data";
+                return "a link of object " + std::to_string(i + 1) + " (class '" + o.m_sClass +
+                       "') lies outside its data";
         }
         if (store.FindClass(o.m_sClass.c_str()) == 0)
             return "unknown class '" + o.m_sClass + "'";
@@ -371,7 +441,7 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     }
     if (in.Overran() || in.BytesLeft() != 0)
         return "damaged stream";
-    return {};
+    return CheckSavedHandles(*pOut);
 }
 
 }  // namespace

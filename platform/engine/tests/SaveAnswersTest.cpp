@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,191 @@ TEST_F(SaveAnswers, TheStreamCheckCreatesNothingAndReadsAndWritesAnswerRefusals)
     for (const std::string& line : eng.ConsoleLines())
         bNamed = bNamed || line.find("'Probe' refused its record") != std::string::npos;
     EXPECT_TRUE(bNamed);
+}
+
+// An object stream written field by field as the engine writes it (version
+// 3): probes whose data is a dword value and one link (WriteObject), a
+// client list and attachments between saved handles.
+struct StreamProbe {
+    uint32_t hSaved;
+    uint32_t hLink;  // inside the data, at offset 4
+    uint32_t nLinkAt = 4;
+};
+struct StreamAttachment {
+    uint32_t hParent, hChild;
+};
+std::vector<uint8_t> ProbeStream(const std::vector<StreamProbe>& probes,
+                                 const std::vector<uint32_t>& clients = {},
+                                 const std::vector<StreamAttachment>& attachments = {})
+{
+    std::vector<uint8_t> b;
+    auto u8 = [&](uint8_t v) { b.push_back(v); };
+    auto u16 = [&](uint16_t v) {
+        u8(static_cast<uint8_t>(v));
+        u8(static_cast<uint8_t>(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    };
+    auto f32 = [&](float f) {
+        uint32_t v = 0;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    };
+    auto str = [&](const std::string& s) {
+        u16(static_cast<uint16_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+    };
+    b.insert(b.end(), {'Z', 'S', 'A', 'V'});
+    u32(3);
+    u32(0);
+    f32(0.0f);
+    u32(static_cast<uint32_t>(clients.size()));
+    u32(static_cast<uint32_t>(probes.size()));
+    for (uint32_t h : clients) {
+        u32(0);
+        u32(h);
+    }
+    for (const StreamProbe& p : probes) {
+        u32(p.hSaved);
+        str("Probe");
+        u16(OBJTYPE_PLAIN);
+        u16(0);
+        u32(0), u32(0), u32(0);  // flags, render flags, third flags
+        for (int i = 0; i < 9; ++i)  // position, scale, half size
+            f32(i >= 3 && i < 6 ? 1.0f : 0.0f);
+        f32(0), f32(0), f32(0), f32(1);  // rotation
+        f32(1), f32(1), f32(1), f32(1);  // colour
+        str("P" + std::to_string(p.hSaved)), str(""), str(""), str("");
+        u32(0);
+        f32(0), f32(-1);  // idle timeout, no update pending
+        for (int i = 0; i < 6; ++i)  // velocity, acceleration
+            f32(0);
+        f32(0), f32(0), f32(0);
+        u32(0), f32(0), u8(0);
+        u32(0), f32(0), u8(0), u8(0);  // animation
+        u32(0);  // no effect
+        u32(1), u32(p.nLinkAt);
+        u32(8), u32(5), u32(p.hLink);
+    }
+    u32(static_cast<uint32_t>(attachments.size()));
+    for (const StreamAttachment& a : attachments) {
+        u32(a.hParent), u32(a.hChild), str("");
+        for (int i = 0; i < 7; ++i)
+            f32(i == 6 ? 1.0f : 0.0f);
+    }
+    u32(0);  // portals
+    return b;
+}
+
+// The reader checks a stream's saved handles before it makes anything from
+// it: a handle two objects share, a link (in an object's data, of a client
+// or of an attachment) to a handle the stream does not hold, a record that
+// ends early. Each is refused by the check and by the reader with a console
+// line naming why, and creates nothing.
+TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnythingIsMade)
+{
+    g_Hooks.onEngine = SaveValueAndLink;
+    ASSERT_EQ(eng.LoadWorldText("w", "", LOADLEVEL_NOOBJECTS), 0u);
+    eng.StartLevel();
+    const std::vector<uint8_t> good = ProbeStream({{7, 9}, {9, 0}}, {7}, {{7, 9}});
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + (good.size() * 3) / 4);
+    const struct {
+        const char* sName;
+        std::vector<uint8_t> stream;
+        const char* sReason;
+    } cases[] = {
+        {"repeated handle", ProbeStream({{7, 7}, {7, 0}}),
+         "saved handle 7 repeats (objects of class 'Probe' and 'Probe')"},
+        {"repeated handle, links between them", ProbeStream({{2, 2}, {4, 0}, {2, 4}}),
+         "saved handle 2 repeats"},
+        {"dangling link", ProbeStream({{7, 12}, {9, 0}}),
+         "the object of class 'Probe' (saved handle 7) links to saved handle 12, which is not "
+         "in the stream"},
+        {"dangling client", ProbeStream({{7, 9}, {9, 0}}, {5}),
+         "a client links to saved handle 5, which is not in the stream"},
+        {"dangling attachment", ProbeStream({{7, 9}, {9, 0}}, {}, {{9, 3}}),
+         "an attachment links to saved handle 3, which is not in the stream"},
+        {"no saved handle", ProbeStream({{0, 0}}), "an object of class 'Probe' has no saved handle"},
+        {"link outside the data", ProbeStream({{7, 0, 6}}),
+         "a link of object 1 (class 'Probe') lies outside its data"},
+        {"cut short", cut, "the record of object 2 (class 'Probe') ends early"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const size_t nLive = eng.LiveObjectCount();
+        eng.ClearConsoleLines();
+        VectorStream check(c.stream);
+        EXPECT_NE(eng.Utility()->CheckObjectStream(&check), 0u);
+        EXPECT_TRUE(eng.ConsoleHas(std::string("CheckObjectStream: ") + c.sReason));
+        VectorStream in(c.stream);
+        EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
+        EXPECT_TRUE(eng.ConsoleHas(std::string("ReadObjectsFromStream: ") + c.sReason));
+        EXPECT_EQ(eng.LiveObjectCount(), nLive);
+        eng.RunFrames(2);
+    }
+    // A client whose player is not in the stream names none (0), and is no damage.
+    VectorStream noPlayer(ProbeStream({{7, 0}}, {0}));
+    EXPECT_EQ(eng.Utility()->CheckObjectStream(&noPlayer), 0u);
+    // The same objects with their handles holding together come back linked.
+    VectorStream in(good);
+    eng.ClearConsoleLines();
+    ASSERT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
+    const ObjListHandle l7 = eng.ListObjectsNamed("P7"), l9 = eng.ListObjectsNamed("P9");
+    const ObjHandle a = eng.GetObjectListItem(l7, 0), b = eng.GetObjectListItem(l9, 0);
+    eng.FreeObjectList(l7);
+    eng.FreeObjectList(l9);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(static_cast<Probe*>(eng.ObjectOf(a))->m_Link.m_hTarget, b);
+    EXPECT_EQ(static_cast<Probe*>(eng.ObjectOf(b))->m_Link.m_hTarget, 0u);
+}
+
+// A link to an object that is not saved with it is written as none, so the
+// stream still holds together: an object saved alone comes back with its
+// link empty, and one whose link target was saved too keeps it.
+TEST_F(SaveAnswers, ALinkToAnObjectNotInTheStreamIsWrittenAsNone)
+{
+    g_Hooks.onEngine = SaveValueAndLink;
+    ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
+    eng.StartLevel();
+    const ObjHandle a = SpawnProbe({}, {}, 0), b = SpawnProbe({}, {}, 0);
+    Probe* pa = static_cast<Probe*>(eng.ObjectOf(a));
+    pa->m_nValue = 41;
+    pa->m_Link.m_hOwner = a;
+    eng.SetTrackedRef(&pa->m_Link, b);
+    for (const bool bWithTarget : {false, true}) {
+        SCOPED_TRACE(bWithTarget);
+        const ObjListHandle list = eng.NewObjectList();
+        eng.AppendToObjectList(list, a);
+        if (bWithTarget)
+            eng.AppendToObjectList(list, b);
+        VectorStream out;
+        ASSERT_EQ(eng.WriteObjectsToStream(&out, list, nullptr, 0), 0u);
+        eng.FreeObjectList(list);
+        const size_t nLive = eng.LiveObjectCount();
+        std::set<ObjHandle> before;
+        for (ObjHandle h = eng.NextActiveObject(0); h != 0; h = eng.NextActiveObject(h))
+            before.insert(h);
+        out.Seek(0);
+        ASSERT_EQ(eng.ReadObjectsFromStream(&out, nullptr, 0), 0u);
+        ASSERT_EQ(eng.LiveObjectCount(), nLive + (bWithTarget ? 2 : 1));
+        // The restored copy of a: the restored object with value 41.
+        const Probe* pCopy = nullptr;
+        for (ObjHandle h = eng.NextActiveObject(0); h != 0; h = eng.NextActiveObject(h)) {
+            const auto* p = static_cast<const Probe*>(eng.ObjectOf(h));
+            if (before.count(h) == 0 && p != nullptr && p->m_nValue == 41)
+                pCopy = p;
+        }
+        ASSERT_NE(pCopy, nullptr);
+        if (bWithTarget) {
+            EXPECT_NE(pCopy->m_Link.m_hTarget, 0u);
+            EXPECT_NE(pCopy->m_Link.m_hTarget, b);  // the restored copy of b
+        } else {
+            EXPECT_EQ(pCopy->m_Link.m_hTarget, 0u);
+        }
+    }
 }
 
 TEST_F(SaveAnswers, DiskFilesAreMadeWithTheirFoldersRenamedAndRemoved)

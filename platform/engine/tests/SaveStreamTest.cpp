@@ -19,21 +19,7 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
     fs::create_directories(dir);
     ResetLog();
     // Each probe saves its value and the handle of its link target.
-    g_Hooks.onEngine = [](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
-        const MessageHandle msg = EngineDataToHandle(pData);
-        if (id == ENGMSG_SAVESIZE)
-            return 64;
-        if (id == ENGMSG_SAVE) {
-            g_pEngine->WriteDWord(msg, static_cast<uint32_t>(p->m_nValue));
-            g_pEngine->WriteObject(msg, p->m_Link.m_hTarget);
-        }
-        if (id == ENGMSG_LOAD) {
-            p->m_nValue = static_cast<int>(g_pEngine->ReadDWord(msg));
-            p->m_Link.m_hOwner = p->m_hObject;
-            g_pEngine->SetTrackedRef(&p->m_Link, g_pEngine->ReadObject(msg));
-        }
-        return 0;
-    };
+    g_Hooks.onEngine = SaveValueAndLink;
     {
         engine::Engine eng;
         RegisterAll(eng);

@@ -128,4 +128,21 @@ std::filesystem::path TempFolder(const std::string& sName)
     return engine::ProcessTempFolder(sName);
 }
 
+uint32_t SaveValueAndLink(Probe* p, uint32_t id, void* pData, float)
+{
+    const MessageHandle msg = EngineDataToHandle(pData);
+    if (id == ENGMSG_SAVESIZE)
+        return 64;
+    if (id == ENGMSG_SAVE) {
+        g_pEngine->WriteDWord(msg, static_cast<uint32_t>(p->m_nValue));
+        g_pEngine->WriteObject(msg, p->m_Link.m_hTarget);
+    }
+    if (id == ENGMSG_LOAD) {
+        p->m_nValue = static_cast<int>(g_pEngine->ReadDWord(msg));
+        p->m_Link.m_hOwner = p->m_hObject;
+        g_pEngine->SetTrackedRef(&p->m_Link, g_pEngine->ReadObject(msg));
+    }
+    return 0;
+}
+
 }  // namespace enginetest

@@ -70,6 +70,9 @@ public:
 // "Tint" colour, "Facing" rotation, "Label" string.
 ClassRecord** Records(int* pCount);
 void ResetLog();
+// An onEngine hook: the probe saves its value (a dword) and the target of
+// its link (WriteObject) in 64 bytes, and loads them back, linking anew.
+uint32_t SaveValueAndLink(Probe* p, uint32_t id, void* pData, float fData);
 void RegisterAll(engine::Engine& eng);
 void ClearRecord(CObjectCreateRecord* r);
 
