@@ -273,8 +273,8 @@ int CAIMeatMonsterBrain::NextLevel()
         return 0;
     const int64_t nNext = static_cast<int64_t>(m_nLevel) + 1;
     if (nNext >= m_nLevels) {
-        // Past the last level: the death; a death refused goes on at the
-        // first level.
+        // Past the last level: the death, which starts whatever animations
+        // the model lacks.
         m_nLevel = 0;
         if (BeginDeath1())
             return 1;
@@ -416,10 +416,19 @@ int CAIMeatMonsterBrain::BeginEndDoublePound()
 // ---------------------------------------------------------------------------
 // The staged death
 
+void CAIMeatMonsterBrain::PlayDeathStage(const char* sAnim, int32_t bLoop, bool bWatch)
+{
+    // A stage whose animation the model lacks goes on all the same with
+    // nothing to wait for: the notice and the final death must still come.
+    if (!PlayAnimation(nullptr, sAnim, bLoop, bWatch) && bWatch)
+        m_Task = CAITaskRef{};
+}
+
 int CAIMeatMonsterBrain::BeginDeath1()
 {
-    if (!PlayAnimation(nullptr, "Death1", 0, true))
+    if (!m_pAI)
         return 0;
+    PlayDeathStage("Death1", 0, true);
     PlayDeathSound();
     m_nDeathNotice = kNoticePending;
     return EnterState(MMS_DEATH1);
@@ -431,16 +440,16 @@ int CAIMeatMonsterBrain::BeginDeath2()
     if (!pMonster)
         return 0;
     pMonster->RemoveAllPieces();
-    if (!PlayAnimation(nullptr, "Death2", 1, false))
-        return 0;
+    PlayDeathStage("Death2", 1, false);
     m_StateTimer.Start(m_pAI->GetAttributeFloat("DeathPauseTime", 3.0f));
     return EnterState(MMS_DEATH2);
 }
 
 int CAIMeatMonsterBrain::BeginDeath3()
 {
-    if (!PlayAnimation(nullptr, "Death3", 0, false))
+    if (!m_pAI)
         return 0;
+    PlayDeathStage("Death3", 0, false);
     return EnterState(MMS_DEATH3);
 }
 
