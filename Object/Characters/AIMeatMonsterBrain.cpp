@@ -243,7 +243,7 @@ int CAIMeatMonsterBrain::BeginMoodAggressive()
     if (fDivider != 0.0f)
         fDelay /= fDivider;
     m_AttackTimer.Start(fDelay);
-    m_SinkTimer.Start(pAI->GetAttributeFloat("GoDownTime", 120.0f));
+    m_SinkTimer.Start(BossSeconds(*pAI, "GoDownTime", 120.0f));
     return EnterState(MMS_UP);
 }
 
@@ -326,7 +326,7 @@ int CAIMeatMonsterBrain::BeginPausePain()
 {
     if (!PlayAnimation("PausePain", "RecoilStart", 1, false))
         return 0;
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("PainPauseTime", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "PainPauseTime", 3.0f));
     return EnterState(MMS_PAINPAUSE);
 }
 
@@ -349,7 +349,7 @@ int CAIMeatMonsterBrain::BeginStayDown()
         pMonster->CreateMissingPieces();
         pMonster->MoveToNextSide();
     }
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("StayDownPause", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "StayDownPause", 3.0f));
     return EnterState(MMS_STAYDOWN);
 }
 
@@ -373,7 +373,7 @@ int CAIMeatMonsterBrain::BeginPausePound()
                                      : PlayAnimation("PauseRightPound", "RightHitLoop", 1, false);
     if (!nStarted)
         return 0;
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("PoundPauseTime", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "PoundPauseTime", 3.0f));
     return EnterState(MMS_POUNDPAUSE);
 }
 
@@ -397,7 +397,7 @@ int CAIMeatMonsterBrain::BeginPauseDoublePound()
 {
     if (!PlayAnimation("PauseDoublePound", "FrontHitLoop", 1, false))
         return 0;
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("DoublePoundPauseTime", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "DoublePoundPauseTime", 3.0f));
     return EnterState(MMS_DOUBLEPAUSE);
 }
 
@@ -441,7 +441,7 @@ int CAIMeatMonsterBrain::BeginDeath2()
         return 0;
     pMonster->RemoveAllPieces();
     PlayDeathStage("Death2", 1, false);
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("DeathPauseTime", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "DeathPauseTime", 3.0f));
     return EnterState(MMS_DEATH2);
 }
 

@@ -384,6 +384,24 @@ TEST_F(Golgotham, TheTotemShieldsProtectTheirBrainsUntilTheirWaveDies)
     EXPECT_EQ(CBrain::FromHandle(hSun)->m_bUntouchable, 1);
 }
 
+// The fight opens with the shield delay; out of range, the delay still runs
+// out and the first wave is summoned.
+TEST_F(Golgotham, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIGolgotham* p = Arena();
+    ASSERT_NE(p, nullptr);
+    CAIGolgothamBrain* pBrain = Brain(p);
+    for (const char* sSection : {"GolgothamShieldDelayHuge", "GolgothamShieldDelayBelow"}) {
+        p->m_sAttributeSet = sSection;
+        Aggressive(p);
+        ASSERT_EQ(pBrain->m_nState, GS_SHIELDDELAY) << sSection;
+        EXPECT_GE(FramesUntil([&] { return pBrain->m_nState == GS_SUMMON; }, Frames(4.0f)), 0)
+            << sSection;
+        pBrain->SetMood(AIMOOD_IDLE);
+    }
+}
+
 TEST_F(Golgotham, TheLevelsWordsAndTheSummonTrigger)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

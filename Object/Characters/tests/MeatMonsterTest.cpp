@@ -132,6 +132,16 @@ protected:
         pBrain->m_Task.Validate();
         return pBrain;
     }
+    // The monster, its side markers and its death's target gone, a frame
+    // run.
+    void ClearChamber(CAIMeatMonster* p)
+    {
+        m_Engine.DeleteObject(p->m_hObject);
+        for (ObjHandle h : m_hSides)
+            m_Engine.DeleteObject(h);
+        m_Engine.DeleteObject(m_hDeath);
+        Run(1);
+    }
     void RunSeconds(float fSeconds) { Run(Frames(fSeconds) + 1); }
     // The final death's events sent so far.
     size_t DeathEvents()
@@ -429,11 +439,7 @@ TEST_F(MeatMonster, SinksVisitTheDrawnSidesThenStayAtTheFirst)
         m_Engine.PlaceObject(p->m_hObject, m_vSides[2]);
         EXPECT_EQ(p->MoveToNextSide(), 0);
         EXPECT_LT(HorizontalGap(Pos(p->m_hObject), m_vSides[2]), 0.5f);
-        m_Engine.DeleteObject(p->m_hObject);
-        for (ObjHandle h : m_hSides)
-            m_Engine.DeleteObject(h);
-        m_Engine.DeleteObject(m_hDeath);
-        Run(1);
+        ClearChamber(p);
     }
 }
 
@@ -631,11 +637,42 @@ TEST_F(MeatMonster, TheStagedDeathGoesOnWithoutEachOfItsAnimations)
         EXPECT_EQ(DeathEvents(), nEventsBefore + 1) << sMissing;
         EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & OBJFLAG_VISIBLE, 0u) << sMissing;
         EXPECT_EQ(p->CountMeatPieces(), 0) << sMissing;
-        m_Engine.DeleteObject(p->m_hObject);
-        for (ObjHandle h : m_hSides)
-            m_Engine.DeleteObject(h);
-        m_Engine.DeleteObject(m_hDeath);
-        Run(1);
+        ClearChamber(p);
+    }
+}
+
+// The fight ends when the brain piece, bared of its meat, is destroyed at
+// the last level and the staged death has played: the pieces' hit points and
+// the death's pause must let that happen however they are set. Out of range
+// each, talents destroy every piece, the brain's loss starts the next level,
+// and the death past the last one comes to its end.
+TEST_F(MeatMonster, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    for (const char* sSection : {"MeatHitPointsHuge", "MeatHitPointsZero", "MeatHitPointsBelow",
+                                 "MeatDeathPauseHuge", "MeatDeathPauseBelow"}) {
+        CAIMeatMonster* p = Chamber();
+        ASSERT_NE(p, nullptr) << sSection;
+        p->m_sAttributeSet = sSection;
+        p->RemoveAllPieces();
+        p->CreateMissingPieces();
+        ASSERT_EQ(p->CountMeatPieces(), 8) << sSection;
+        CAIMeatMonsterBrain* pBrain = Brain(p);
+        for (int i = 1; i < kMeatPieceCount; ++i)
+            DestroyPiece(p, i);
+        EXPECT_EQ(p->CountMeatPieces(), 0) << sSection;
+        DestroyPiece(p, kMeatBrainPiece);
+        EXPECT_EQ(pBrain->m_nState, MMS_PAINSTART) << sSection;
+        EXPECT_EQ(pBrain->m_nLevel, 1) << sSection;
+
+        Received().clear();
+        const size_t nEventsBefore = DeathEvents();
+        Tell(p, "level3");
+        EXPECT_EQ(StatesOver(pBrain, 8.0f, MMS_DOWN).back(), MMS_DOWN) << sSection;
+        EXPECT_EQ(DeathEvents(), nEventsBefore + 1) << sSection;
+        EXPECT_EQ(TextsTo(m_hDeath), std::vector<std::string>{"trigger"}) << sSection;
+        EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & OBJFLAG_VISIBLE, 0u) << sSection;
+        ClearChamber(p);
     }
 }
 
