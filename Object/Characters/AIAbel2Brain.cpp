@@ -166,7 +166,7 @@ int CAIAbel2Brain::BeginPause()
         return 0;
     pAI->StartTask(AITASK_IDLE, nullptr, 0);
     EnterState(ABEL2STATE_PAUSE);
-    m_PauseTimer.Start(pAI->GetAttributeFloat("PauseDelay", 5.0f));
+    m_PauseTimer.Start(BossSeconds(*pAI, "PauseDelay", 5.0f));
     return 1;
 }
 

@@ -5,6 +5,9 @@
 #include "Framework/ObjectMsgs.h"
 #include "Module/EngineInterface.h"
 
+#include <algorithm>
+#include <limits>
+
 CAIAbel3Brain::CAIAbel3Brain()
     : m_bLowHealth(0),
       m_bFirstUpdate(1),
@@ -60,7 +63,13 @@ int CAIAbel3Brain::FilterDamage(ObjHandle /*hSender*/, uint32_t msgId, MessageHa
     if (!pAI)
         return 0;
     const float fAmount = ReadMessageAmount(msgId, hRead);
-    if (pAI->GetAttributeFloat("LowHitPoints", 100.0f) > pAI->GetDamage().GetHealth() + fAmount) {
+    // His damage record never lets his health reach 0: a threshold at or
+    // below 0 would never be crossed, the phase never start and every later
+    // blow be refused. Such a threshold lies just above 0, the least health
+    // he holds, so the blow that would take him to 0 crosses it.
+    const float fLow =
+        std::max(pAI->GetAttributeFloat("LowHitPoints", 100.0f), std::numeric_limits<float>::min());
+    if (fLow > pAI->GetDamage().GetHealth() + fAmount) {
         m_bLowHealth = 1;
         if (const CAIAbel3* pAbel = Abel())
             TriggerNamedOrSelf(pAbel->m_sInvulnerableTarget, pAbel->m_sInvulnerableMessage);
@@ -82,7 +91,7 @@ int CAIAbel3Brain::BeginDazed()
     pAI->EndNextTask();
     if (!pAI->StartTask(AITASK_IDLE, nullptr, 0))
         pAI->m_Movement.Stop();
-    m_DazedTimer.Start(pAI->GetAttributeFloat("DazedTime", 15.0f));
+    m_DazedTimer.Start(BossSeconds(*pAI, "DazedTime", 15.0f));
     return 1;
 }
 
@@ -124,7 +133,7 @@ void CAIAbel3Brain::Fight()
     const float fGap = TargetGap();
     // 4. The close-range cast.
     if (m_WaveTimer.IsDone() && fGap < pAI->GetAttributeLength("WaveOfForceDist", 100.0f)) {
-        m_WaveTimer.Start(pAI->GetAttributeFloat("WaveOfForceDelay", 2.0f));
+        m_WaveTimer.Start(BossSeconds(*pAI, "WaveOfForceDelay", 2.0f));
         if (pAI->GetAttributeFloat("WaveOfForceChance", 0.5f) > BrainDraw()) {
             pAI->SelectAttackMode(ATTACKMODE_TALENT);
             ChooseTalentByKey("WaveOfForce");

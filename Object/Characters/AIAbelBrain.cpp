@@ -132,7 +132,7 @@ void CAIAbelBrain::Fight()
             return;
         // 4. The close-range cast.
         if (m_WaveTimer.IsDone() && fGap < pAI->GetAttributeLength("WaveOfForceDist", 100.0f)) {
-            m_WaveTimer.Start(pAI->GetAttributeFloat("WaveOfForceDelay", 2.0f));
+            m_WaveTimer.Start(BossSeconds(*pAI, "WaveOfForceDelay", 2.0f));
             if (pAI->GetAttributeFloat("WaveOfForceChance", 0.75f) >= BrainDraw()) {
                 pAI->m_Movement.Stop();
                 pAI->m_Movement.SetFaceTarget(1, 1);

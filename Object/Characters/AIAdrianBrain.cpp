@@ -82,7 +82,7 @@ int CAIAdrianBrain::BeginChamberIdle()
     CAIBase* pAI = m_pAI;
     if (!pAI)
         return 0;
-    m_IdleActionTimer.Start(pAI->GetAttributeFloat("NextIdleActionTime", 5.0f));
+    m_IdleActionTimer.Start(BossSeconds(*pAI, "NextIdleActionTime", 5.0f));
     pAI->m_Movement.Stop();
     pAI->m_Movement.SetFaceTarget(1, 1);
     pAI->m_bRun = 0;
@@ -148,7 +148,7 @@ void CAIAdrianBrain::Perform()
         pAI->StartTask(AITASK_CAST, &params, 0);
     }
     WatchNextTask();
-    m_IdleActionTimer.Start(pAI->GetAttributeFloat("NextIdleActionTime", 5.0f));
+    m_IdleActionTimer.Start(BossSeconds(*pAI, "NextIdleActionTime", 5.0f));
 }
 
 Vector CAIAdrianBrain::SummonPlace() const
@@ -185,7 +185,7 @@ void CAIAdrianBrain::SummonOne()
     // summon is used up.
     SummonFromList(*pAI, m_Summoned, m_SummonClasses, SummonPlace(), pAI->m_hTarget.m_hTarget);
     --m_nPendingSummons;
-    m_SummonTimer.Start(pAI->GetAttributeFloat("SummonDelay", 1.0f));
+    m_SummonTimer.Start(BossSeconds(*pAI, "SummonDelay", 1.0f));
 }
 
 void CAIAdrianBrain::Update()
@@ -210,7 +210,7 @@ void CAIAdrianBrain::Update()
             PlayRandomCrowdSound(m_GaspSounds);
         } else {
             PlayRandomCrowdSound(m_ApplauseSounds);
-            m_InvisibleTimer.Start(pAI->GetAttributeFloat("NextInvisibleTime", 5.0f));
+            m_InvisibleTimer.Start(BossSeconds(*pAI, "NextInvisibleTime", 5.0f));
         }
     }
     m_bInvisible = bInvisible;

@@ -102,7 +102,7 @@ void CAIBonePriestBrain::CreateQueued()
     case kNothingCreated: m_SummonQueue.pop_back(); break;
     case kListFull: break;
     }
-    m_SummonTimer.Start(pAI->GetAttributeFloat("SummonDelay", 1.0f));
+    m_SummonTimer.Start(BossSeconds(*pAI, "SummonDelay", 1.0f));
 }
 
 void CAIBonePriestBrain::Update()

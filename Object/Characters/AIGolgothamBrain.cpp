@@ -158,7 +158,7 @@ int CAIGolgothamBrain::BeginMoodAggressive()
         m_pGolgotham->SwitchPostsOff();
     }
     if (m_pAI)
-        m_StateTimer.Start(m_pAI->GetAttributeFloat("ShieldDelay", 3.0f));
+        m_StateTimer.Start(BossSeconds(*m_pAI, "ShieldDelay", 3.0f));
     EnterState(GS_SHIELDDELAY);
     return 1;
 }
@@ -258,7 +258,7 @@ int CAIGolgothamBrain::BeginFight()
     const std::string sKey = std::string(TotemName(m_nCurrentTotem)) + "Spells";
     pAI->ParseTalentList(pAI->GetAttributeString(sKey.c_str(), "").GetString());
     m_AttackTimer.Start(0.0f);
-    m_StateTimer.Start(pAI->GetAttributeFloat("FightingTime", 60.0f));
+    m_StateTimer.Start(BossSeconds(*pAI, "FightingTime", 60.0f));
     m_Task = CAITaskRef{};
     EnterState(GS_FIGHT);
     return 1;
@@ -293,7 +293,7 @@ void CAIGolgothamBrain::UpdateFight()
                 m_Task.m_pTask = pAI->m_pNextTask;
             }
         }
-        m_AttackTimer.Start(pAI->GetAttributeFloat("NextAttackTime", 3.0f));
+        m_AttackTimer.Start(BossSeconds(*pAI, "NextAttackTime", 3.0f));
     }
 }
 

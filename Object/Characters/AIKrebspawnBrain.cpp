@@ -105,7 +105,7 @@ void CAIKrebspawnBrain::CreateSummoned()
         m_nToSummon = 0;
     else if (SummonNear(*pClass, pAI->m_vTargetPos) == kSummoned)
         --m_nToSummon;
-    m_SummonTimer.Start(pAI->GetAttributeFloat("SummonDelay", 1.0f));
+    m_SummonTimer.Start(BossSeconds(*pAI, "SummonDelay", 1.0f));
 }
 
 void CAIKrebspawnBrain::Update()
@@ -120,7 +120,7 @@ int CAIKrebspawnBrain::BeginMoodAggressive()
     // Entered directly too (the start text, a cast's end): the mood follows.
     m_nMood = AIMOOD_AGGRESSIVE;
     FaceAndWalk();
-    m_TileTimer.Start(m_pAI->GetAttributeFloat("TileDropDelay", 15.0f));
+    m_TileTimer.Start(BossSeconds(*m_pAI, "TileDropDelay", 15.0f));
     return EnterState(KSS_FIGHT);
 }
 

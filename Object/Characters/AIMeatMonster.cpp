@@ -280,7 +280,7 @@ void CAIMeatMonster::SetBrainPieceInvulnerable(bool bOn)
     if (CMeat* pBrainPiece = CMeat::FromHandle(m_Pieces[kMeatBrainPiece].Target())) {
         pBrainPiece->m_Damage.SetInvulnerable(bOn);
         if (bOn)
-            pBrainPiece->SetHealth(GetAttributeFloat("MeatHitPoints", 50.0f));
+            pBrainPiece->SetHealth(BossHealth(*this, "MeatHitPoints", 50.0f));
     }
 }
 
@@ -309,7 +309,7 @@ void CAIMeatMonster::CreatePiece(int32_t nPiece, bool bGrowBack)
         }
         m_hPieceAttach[nPiece] = hAttach;
         if (CMeat* pMeat = CMeat::FromHandle(m_Pieces[nPiece].Target())) {
-            const float fHitPoints = GetAttributeFloat("MeatHitPoints", 50.0f);
+            const float fHitPoints = BossHealth(*this, "MeatHitPoints", 50.0f);
             pMeat->SetMonster(this, sNode.GetString(), nPiece);
             // The piece's own first update comes after this: it starts at
             // the same health.
@@ -320,7 +320,7 @@ void CAIMeatMonster::CreatePiece(int32_t nPiece, bool bGrowBack)
                 e->GetColor(pMeat->m_hObject, &r, &g, &b, &a);
                 e->SetColor(pMeat->m_hObject, r, g, b, 0.0f);
                 pMeat->m_fAlpha = 0.0f;
-                pMeat->m_FadeTimer.Start(GetAttributeFloat("MeatAlphaTime", 2.0f));
+                pMeat->m_FadeTimer.Start(BossSeconds(*this, "MeatAlphaTime", 2.0f));
                 const CString sEffect = GetAttributeString("MeatRegenerateEffect", "");
                 if (!sEffect.IsEmpty())
                     StartClientFX(pMeat->m_hObject, sEffect.GetString(), 0);
@@ -332,7 +332,7 @@ void CAIMeatMonster::CreatePiece(int32_t nPiece, bool bGrowBack)
     if (nPiece != kMeatBrainPiece) {
         if (CMeat* pMeat = CMeat::FromHandle(m_Pieces[nPiece].Target())) {
             pMeat->m_Damage.SetInvulnerable(false);
-            pMeat->SetHealth(GetAttributeFloat("MeatHitPoints", 50.0f));
+            pMeat->SetHealth(BossHealth(*this, "MeatHitPoints", 50.0f));
         }
     }
 }
@@ -382,7 +382,7 @@ void CAIMeatMonster::FindPieceAttachments()
 
 void CAIMeatMonster::InitFight()
 {
-    m_fMeatRegenerateTime = GetAttributeFloat("MeatRegenerateTime", 120.0f);
+    m_fMeatRegenerateTime = BossSeconds(*this, "MeatRegenerateTime", 120.0f);
     SetObjectVisible(m_hObject, false);
     SetAlignment(ALIGNMENT_EVIL);
     SetAnimation("static_model", 1, 1.0f);

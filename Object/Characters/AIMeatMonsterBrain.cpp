@@ -243,7 +243,7 @@ int CAIMeatMonsterBrain::BeginMoodAggressive()
     if (fDivider != 0.0f)
         fDelay /= fDivider;
     m_AttackTimer.Start(fDelay);
-    m_SinkTimer.Start(pAI->GetAttributeFloat("GoDownTime", 120.0f));
+    m_SinkTimer.Start(BossSeconds(*pAI, "GoDownTime", 120.0f));
     return EnterState(MMS_UP);
 }
 
@@ -273,8 +273,8 @@ int CAIMeatMonsterBrain::NextLevel()
         return 0;
     const int64_t nNext = static_cast<int64_t>(m_nLevel) + 1;
     if (nNext >= m_nLevels) {
-        // Past the last level: the death; a death refused goes on at the
-        // first level.
+        // Past the last level: the death, which starts whatever animations
+        // the model lacks.
         m_nLevel = 0;
         if (BeginDeath1())
             return 1;
@@ -326,7 +326,7 @@ int CAIMeatMonsterBrain::BeginPausePain()
 {
     if (!PlayAnimation("PausePain", "RecoilStart", 1, false))
         return 0;
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("PainPauseTime", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "PainPauseTime", 3.0f));
     return EnterState(MMS_PAINPAUSE);
 }
 
@@ -349,7 +349,7 @@ int CAIMeatMonsterBrain::BeginStayDown()
         pMonster->CreateMissingPieces();
         pMonster->MoveToNextSide();
     }
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("StayDownPause", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "StayDownPause", 3.0f));
     return EnterState(MMS_STAYDOWN);
 }
 
@@ -373,7 +373,7 @@ int CAIMeatMonsterBrain::BeginPausePound()
                                      : PlayAnimation("PauseRightPound", "RightHitLoop", 1, false);
     if (!nStarted)
         return 0;
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("PoundPauseTime", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "PoundPauseTime", 3.0f));
     return EnterState(MMS_POUNDPAUSE);
 }
 
@@ -397,7 +397,7 @@ int CAIMeatMonsterBrain::BeginPauseDoublePound()
 {
     if (!PlayAnimation("PauseDoublePound", "FrontHitLoop", 1, false))
         return 0;
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("DoublePoundPauseTime", 3.0f));
+    m_StateTimer.Start(BossSeconds(*m_pAI, "DoublePoundPauseTime", 3.0f));
     return EnterState(MMS_DOUBLEPAUSE);
 }
 
@@ -416,10 +416,19 @@ int CAIMeatMonsterBrain::BeginEndDoublePound()
 // ---------------------------------------------------------------------------
 // The staged death
 
+void CAIMeatMonsterBrain::PlayDeathStage(const char* sAnim, int32_t bLoop, bool bWatch)
+{
+    // A stage whose animation the model lacks goes on all the same with
+    // nothing to wait for: the notice and the final death must still come.
+    if (!PlayAnimation(nullptr, sAnim, bLoop, bWatch) && bWatch)
+        m_Task = CAITaskRef{};
+}
+
 int CAIMeatMonsterBrain::BeginDeath1()
 {
-    if (!PlayAnimation(nullptr, "Death1", 0, true))
+    if (!m_pAI)
         return 0;
+    PlayDeathStage("Death1", 0, true);
     PlayDeathSound();
     m_nDeathNotice = kNoticePending;
     return EnterState(MMS_DEATH1);
@@ -431,16 +440,16 @@ int CAIMeatMonsterBrain::BeginDeath2()
     if (!pMonster)
         return 0;
     pMonster->RemoveAllPieces();
-    if (!PlayAnimation(nullptr, "Death2", 1, false))
-        return 0;
-    m_StateTimer.Start(m_pAI->GetAttributeFloat("DeathPauseTime", 3.0f));
+    PlayDeathStage("Death2", 1, false);
+    m_StateTimer.Start(BossSeconds(*m_pAI, "DeathPauseTime", 3.0f));
     return EnterState(MMS_DEATH2);
 }
 
 int CAIMeatMonsterBrain::BeginDeath3()
 {
-    if (!PlayAnimation(nullptr, "Death3", 0, false))
+    if (!m_pAI)
         return 0;
+    PlayDeathStage("Death3", 0, false);
     return EnterState(MMS_DEATH3);
 }
 

@@ -142,6 +142,9 @@ private:
     int PlayAnimation(const char* sKey, const char* sDefault, int32_t bLoop, bool bWatch);
     // Enters the state when the animation started -> 0 when refused.
     int PlayAndEnter(const char* sKey, const char* sDefault, int32_t bLoop, int32_t nState);
+    // The animation of a death stage, watched when bWatch; a model without it
+    // leaves nothing to wait for, and the stage goes on.
+    void PlayDeathStage(const char* sAnim, int32_t bLoop, bool bWatch);
     // A random "death" sound as dialogue.
     void PlayDeathSound();
     // The up state's check: the idle sound, the sink after its time, the

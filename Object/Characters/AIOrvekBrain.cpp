@@ -114,7 +114,7 @@ void CAIOrvekBrain::Update()
     }
     if (!m_bCylinderPhase && m_nToSummon > 0 && m_SummonTimer.IsDone()) {
         SummonOne();
-        m_SummonTimer.Start(pAI->GetAttributeFloat("SummonDelay", 1.0f));
+        m_SummonTimer.Start(BossSeconds(*pAI, "SummonDelay", 1.0f));
     }
     m_Task.Validate();
 }
@@ -160,7 +160,7 @@ int CAIOrvekBrain::RaiseShields()
     TellShield(m_SelfShield, "BrainShieldOnMsg", "ON");
     TellShield(m_BrainShield, "BrainShieldOnMsg", "ON");
     SetObjectVisible(m_pAI->m_hObject, false);
-    m_ShieldTimer.Start(m_pAI->GetAttributeFloat("ShieldDelay", 3.0f));
+    m_ShieldTimer.Start(BossSeconds(*m_pAI, "ShieldDelay", 3.0f));
     return EnterState(ORVEKSTATE_SHIELDED);
 }
 
@@ -201,7 +201,7 @@ void CAIOrvekBrain::UpdateCylinderSummon()
     if (m_nToSummon > 0) {
         if (m_SummonTimer.IsDone()) {
             SummonOne();
-            m_SummonTimer.Start(m_pAI->GetAttributeFloat("CylinderSummonDelay", 1.0f));
+            m_SummonTimer.Start(BossSeconds(*m_pAI, "CylinderSummonDelay", 1.0f));
         }
         return;
     }
@@ -224,7 +224,7 @@ int CAIOrvekBrain::LowerBrainShield()
         }
         TellShield(m_BrainShield, "BrainShieldOffMsg", "OFF");
     }
-    m_ShieldTimer.Start(pAI->GetAttributeFloat("ShieldDelay", 3.0f));
+    m_ShieldTimer.Start(BossSeconds(*pAI, "ShieldDelay", 3.0f));
     return EnterState(ORVEKSTATE_BRAIN_EXPOSED);
 }
 
@@ -263,7 +263,7 @@ void CAIOrvekBrain::UpdateCylinderAttack()
             if (pAI->Attack())
                 WatchNextTask();
         }
-        m_AttackTimer.Start(pAI->GetAttributeFloat("CylinderNextAttackTime", 3.0f));
+        m_AttackTimer.Start(BossSeconds(*pAI, "CylinderNextAttackTime", 3.0f));
     }
 }
 
@@ -410,7 +410,7 @@ int CAIOrvekBrain::StartClone()
         return 0;
     }
     WatchNextTask();
-    m_CloneTimer.Start(pAI->GetAttributeFloat("CloneTime", 10.0f));
+    m_CloneTimer.Start(BossSeconds(*pAI, "CloneTime", 10.0f));
     return EnterState(ORVEKSTATE_CLONED);
 }
 

@@ -188,8 +188,8 @@ void CAIPriscillaBrain::Fight()
     if (!m_AttackTimer.IsDone() || pAI->m_nTargetVisibility == 0)
         return;
     const bool bShield = pPriscilla->m_bShieldUp != 0;
-    m_AttackTimer.Start(bShield ? pAI->GetAttributeFloat("FrequentNextAttackTime", 0.5f)
-                                : pAI->GetAttributeFloat("NextAttackTime", 3.0f));
+    m_AttackTimer.Start(bShield ? BossSeconds(*pAI, "FrequentNextAttackTime", 0.5f)
+                                : BossSeconds(*pAI, "NextAttackTime", 3.0f));
     const float r = BrainDraw();
     const float fChance = bShield ? pAI->GetAttributeFloat("FrequentAttackChance", 0.75f)
                                   : pAI->GetAttributeFloat("AttackChance", 0.5f);

@@ -8,11 +8,22 @@
 #include "Framework/ObjectQueries.h"
 #include "Framework/RealToInt.h"
 #include "Framework/SaveGuard.h"
+#include "Framework/SettingReads.h"
 #include "Framework/TriggerMsgs.h"
 #include "Level/EffectHelpers.h"
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
 #include "Talents/SpellDefs.h"
+
+float BossSeconds(CAIBase& ai, const char* sKey, float fDefault)
+{
+    return SecondsOr(ai.GetAttributeFloat(sKey, fDefault), fDefault);
+}
+
+float BossHealth(CAIBase& ai, const char* sKey, float fDefault)
+{
+    return HealthOr(ai.GetAttributeFloat(sKey, fDefault), fDefault);
+}
 
 bool SendBossHitEvent(CAIBase& ai)
 {

@@ -45,6 +45,14 @@ inline constexpr char kBossHitEvent[] = "BossHit";
 // whole number reported -> whether it was sent.
 bool SendBossHitEvent(CAIBase& ai);
 
+// Attribute reads on which the end of a boss's fight depends, held to ranges
+// in which the fight ends (Framework/SettingReads.h): the seconds of a pause,
+// delay or phase the fight waits out (SecondsOr), and the hit points of what
+// the fight must destroy (HealthOr). A value out of its range gives the
+// default.
+float BossSeconds(CAIBase& ai, const char* sKey, float fDefault);
+float BossHealth(CAIBase& ai, const char* sKey, float fDefault);
+
 class CAIBossBrain : public CAIBrain {
 public:
     // Attaches, then the idle mood, else mood None; the attack and taunt

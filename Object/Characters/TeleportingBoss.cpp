@@ -46,7 +46,7 @@ int CAITeleportingBossBrain::StartTeleportOut(int32_t nState)
     const CString sFx = pAI->GetAttributeString("TeleportOutFX", "DemonologyTeleportOut");
     CreateClientFXOnObject(pAI->m_hObject, sFx, kTeleportOutFxFlags);
     EnterState(nState);
-    m_StateTimer.Start(pAI->GetAttributeFloat("TeleportFXTime", 1.0f));
+    m_StateTimer.Start(BossSeconds(*pAI, "TeleportFXTime", 1.0f));
     return 1;
 }
 

@@ -24,6 +24,17 @@ Vector LengthsOr(const Vector& vValue, const Vector& vDefault)
                   LengthOr(vValue.z, vDefault.z)};
 }
 
+float SecondsOr(float fValue, float fDefault)
+{
+    // NaN fails both comparisons and gives the default.
+    return fValue >= 0.0f && fValue <= kMaxSettingSeconds ? fValue : fDefault;
+}
+
+float HealthOr(float fValue, float fDefault)
+{
+    return fValue > 0.0f && fValue <= kMaxSettingHealth ? fValue : fDefault;
+}
+
 float ReadLevelLength(const char* sName, float fDefault)
 {
     CPropValue value;

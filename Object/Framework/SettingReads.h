@@ -20,6 +20,24 @@ Vector LengthsOr(const Vector& vValue, const Vector& vDefault);
 float ReadLevelLength(const char* sName, float fDefault);
 
 // ---------------------------------------------------------------------------
+// Durations: seconds of the pauses, delays and phases a character waits out,
+// read from attribute files. A value that is not finite, below 0 or above
+// kMaxSettingSeconds is no duration: the default stands in for it, so that
+// every wait a fight goes through runs out.
+// ---------------------------------------------------------------------------
+constexpr float kMaxSettingSeconds = 3600.0f;
+float SecondsOr(float fValue, float fDefault);
+
+// ---------------------------------------------------------------------------
+// Healths: hit points of a character or a piece read from attribute files.
+// A value that is not above 0 or above kMaxSettingHealth is no health: the
+// default stands in for it, so that what a fight must destroy can be
+// destroyed.
+// ---------------------------------------------------------------------------
+constexpr float kMaxSettingHealth = 1.0e6f;
+float HealthOr(float fValue, float fDefault);
+
+// ---------------------------------------------------------------------------
 // Console variables.
 // ---------------------------------------------------------------------------
 // The variable's numeric value, or the default when the name is null, the

@@ -163,11 +163,7 @@ void CShield::UpdateShield()
 {
     EngineServer* e = g_pEngine;
     if (m_bLinkPending) {
-        if (!m_sShieldedObject.IsEmpty()) {
-            m_Shielded.Link(m_hObject, FindObjectByName(m_sShieldedObject.GetString()));
-            if (m_Shielded.m_hTarget)
-                TellShielded(m_nShieldState == SHIELD_ON);
-        }
+        LinkShielded();
         m_bLinkPending = 0;
     }
     if (m_PhaseTimer.GetElapsed() < m_PhaseTimer.m_fDuration) {
@@ -185,14 +181,37 @@ void CShield::UpdateShield()
     }
 }
 
+bool CShield::LinkShielded()
+{
+    if (!m_sShieldedObject.IsEmpty()) {
+        m_Shielded.Link(m_hObject, FindObjectByName(m_sShieldedObject.GetString()));
+        if (m_Shielded.m_hTarget)
+            TellShielded(m_nShieldState == SHIELD_ON);
+    }
+    return m_Shielded.m_hTarget != 0;
+}
+
 void CShield::SetActive(bool bOn)
 {
     if (!g_pEngine)
         return;
     SetUpFlags(bOn);
     m_nShieldState = bOn ? SHIELD_ON : SHIELD_OFF;
-    TellShielded(bOn);
     m_PhaseTimer.m_fDuration = 0.0f;
+    // Switched before its update looked up what it shields (a boss switching
+    // its shields in its own first update): the look-up comes now, since the
+    // switch stops the updates that would have made it. An object not there
+    // yet is left to the next update, which still comes.
+    if (m_bLinkPending) {
+        if (LinkShielded() || m_sShieldedObject.IsEmpty()) {
+            m_bLinkPending = 0;
+            g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
+        } else {
+            g_pEngine->ScheduleUpdate(m_hObject, kShieldUpdate);
+        }
+        return;
+    }
+    TellShielded(bOn);
     g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
 }
 

@@ -33,7 +33,8 @@ public:
     uint32_t OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead) override;
     bool IsAttackable() override;
 
-    // Up or down at once: no phase, no further updates.
+    // Up or down at once: no phase, no further updates (but the one that
+    // looks up a shielded object not yet there).
     void SetActive(bool bOn);
 
     int32_t m_nShieldState;
@@ -57,6 +58,9 @@ private:
     void UpdateShield();
     void SetUpFlags(bool bUp);
     void TellShielded(bool bUntouchable);
+    // Links the object named ShieldedObject and tells it the shield's state
+    // (untouchable while on) -> whether the link holds an object.
+    bool LinkShielded();
     void StartPhase(int32_t nState, float fDuration);
     // A trigger text -> true when the shield consumed it.
     bool OnTriggerText(const char* sText);

@@ -171,6 +171,38 @@ TEST_F(Abel2, TheWarningObjectsGoOffForTheChargeAndOnAfterThePause)
     }
 }
 
+// After each charge he pauses with the warning objects off; the fight goes
+// on only when the pause ends: out of range, the pause still ends, the
+// warnings come on again and he fights.
+TEST_F(Abel2, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    const ObjHandle hA = Place("CWarningObject", "WarningA");
+    const ObjHandle hB = Place("CWarningObject", "WarningB");
+    auto* pA = dynamic_cast<CWarningObject*>(m_Engine.ObjectOf(hA));
+    ASSERT_NE(pA, nullptr);
+    for (const char* sSection : {"Abel2PauseHuge", "Abel2PauseBelow"}) {
+        CAIAbel2* p = Spawn(200.0f, sSection);
+        ASSERT_NE(p, nullptr) << sSection;
+        CAIAbel2Brain* pBrain = Brain(p);
+        pA->m_bActive = 0;
+        p->EndNextTask();
+        ASSERT_EQ(pBrain->BeginPause(), 1) << sSection;
+        EXPECT_GE(FramesUntil(
+                      [&] {
+                          pBrain->UpdateState();
+                          return pBrain->m_nState != ABEL2STATE_PAUSE;
+                      },
+                      Frames(6.0f)),
+                  0)
+            << sSection;
+        EXPECT_EQ(pA->m_bActive, 1) << sSection;
+        m_Engine.DeleteObject(p->m_hObject);
+        Run(1);
+    }
+    m_Engine.DeleteObject(hB);
+}
+
 TEST_F(Abel2, AChargeUnderTheBrainRunsToItsEndBeforeThePause)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

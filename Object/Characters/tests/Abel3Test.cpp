@@ -106,6 +106,40 @@ TEST_F(Abel3, NoBlowKillsHimAndClientEffectsNeverReachHim)
     EXPECT_EQ(Brain(p)->m_bLowHealth, 0) << "the filter was not asked";
 }
 
+// The end of the last meeting hangs on two values of his section: the
+// threshold must be crossed however it is set (at or below 0, by the blow
+// that would take him to 0, which his damage record refuses), and a daze
+// must end however long it is set. Out of range each, the invulnerable
+// target hears its text once, later blows are absorbed, and the daze ends
+// with the end-dazed target's text.
+TEST_F(Abel3, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    for (const char* sSection :
+         {"Abel3LowZero", "Abel3LowBelow", "Abel3LowHuge", "Abel3DazedHuge", "Abel3DazedBelow"}) {
+        Received().clear();
+        CAIAbel3* p = Spawn(120.0f);
+        ASSERT_NE(p, nullptr) << sSection;
+        p->m_sAttributeSet = sSection;
+        CAIAbel3Brain* pBrain = Brain(p);
+        for (int i = 0; i < 20 && !pBrain->m_bLowHealth; ++i)
+            Hit(Player()->m_hObject, p, -10.0f);
+        EXPECT_EQ(pBrain->m_bLowHealth, 1) << sSection;
+        EXPECT_EQ(TextsTo(m_hShield), std::vector<std::string>{"raise"}) << sSection;
+        EXPECT_FLOAT_EQ(Hit(Player()->m_hObject, p, -10.0f), 0.0f) << sSection;
+        Tell(p, "DAZED");
+        ASSERT_EQ(pBrain->m_nState, ABEL3STATE_DAZED) << sSection;
+        EXPECT_GE(FramesUntil([&] { return pBrain->m_nState != ABEL3STATE_DAZED; }, Frames(16.0f)),
+                  0)
+            << sSection;
+        EXPECT_EQ(TextsTo(m_hWaker), std::vector<std::string>{"wake"}) << sSection;
+        m_Engine.DeleteObject(p->m_hObject);
+        m_Engine.DeleteObject(m_hShield);
+        m_Engine.DeleteObject(m_hWaker);
+        Run(1);
+    }
+}
+
 TEST_F(Abel3, TheDazeAndItsAnimations)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

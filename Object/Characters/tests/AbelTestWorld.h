@@ -38,7 +38,15 @@ inline const char kAbelButes[] =
     "LowHitPoints = 100.0f\nInvulnerableSpellDeck = \"LightningBolt 1.0 0.0\"\n"
     "[AbelShy]\nParent = \"Human\"\nAttackChance = 0.0f\nWaveOfForceChance = 0.0f\n"
     "DefensiveSpellChance = 0.0f\n"
-    "[AbelQuick]\nParent = \"Abel2\"\nPauseDelay = 0.0f\n";
+    "[AbelQuick]\nParent = \"Abel2\"\nPauseDelay = 0.0f\n"
+    // Values out of the ranges in which his fights end.
+    "[Abel3LowZero]\nParent = \"Abel3\"\nLowHitPoints = 0.0f\n"
+    "[Abel3LowBelow]\nParent = \"Abel3\"\nLowHitPoints = -50.0f\n"
+    "[Abel3LowHuge]\nParent = \"Abel3\"\nLowHitPoints = 1.0e30f\n"
+    "[Abel3DazedHuge]\nParent = \"Abel3\"\nDazedTime = 1.0e30f\n"
+    "[Abel3DazedBelow]\nParent = \"Abel3\"\nDazedTime = -5.0f\n"
+    "[Abel2PauseHuge]\nParent = \"Abel2\"\nPauseDelay = 1.0e30f\n"
+    "[Abel2PauseBelow]\nParent = \"Abel2\"\nPauseDelay = -5.0f\n";
 
 // A logging level object under the class name ("ShellTestTarget" is the
 // shell tests' own).

@@ -34,7 +34,10 @@ inline const char kGolgothamButes[] =
     "DemonSummonGroup0 = \"CAICowA\"\nDeathSummonGroup0 = \"CAICowA\"\n"
     "TruthSummonGroup0 = \"CAICowA\"\n"
     "[GolgothamTrigger]\nParent = \"Golgotham\"\nSummonTrigger = \"Summoner\"\n"
-    "[GolgothamEmpty]\nParent = \"Human\"\nAttackChance = 0.0f\n";
+    "[GolgothamEmpty]\nParent = \"Human\"\nAttackChance = 0.0f\n"
+    // Values out of the ranges in which its fight ends.
+    "[GolgothamShieldDelayHuge]\nParent = \"Golgotham\"\nShieldDelay = 1.0e30f\n"
+    "[GolgothamShieldDelayBelow]\nParent = \"Golgotham\"\nShieldDelay = -3.0f\n";
 
 inline const char kMeatModelText[] = "anim Idle 2.0 1 100 120 100\n"
                                      "anim IdleDown 2.0 1 100 40 100\n"
@@ -77,6 +80,12 @@ inline const char kMeatButes[] =
     "[MeatHalf]\nParent = \"MeatMonster\"\nDelayDivider = 2.0f\n"
     "[MeatUndivided]\nParent = \"MeatMonster\"\nDelayDivider = 0.0f\n"
     "[MeatWait]\nParent = \"MeatMonster\"\nLevel1 = \"wait 6; LEFT 2 extra words\"\n"
-    "Level2 = \"\"\n";
+    "Level2 = \"\"\n"
+    // Values out of the ranges in which its fight ends.
+    "[MeatHitPointsHuge]\nParent = \"MeatMonster\"\nMeatHitPoints = 1.0e30f\n"
+    "[MeatHitPointsZero]\nParent = \"MeatMonster\"\nMeatHitPoints = 0.0f\n"
+    "[MeatHitPointsBelow]\nParent = \"MeatMonster\"\nMeatHitPoints = -50.0f\n"
+    "[MeatDeathPauseHuge]\nParent = \"MeatMonster\"\nDeathPauseTime = 1.0e30f\n"
+    "[MeatDeathPauseBelow]\nParent = \"MeatMonster\"\nDeathPauseTime = -3.0f\n";
 
 }  // namespace chartest

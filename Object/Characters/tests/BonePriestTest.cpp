@@ -203,6 +203,16 @@ TEST_F(BonePriest, ThreeWoundsWithATeleportBetween)
     EXPECT_FALSE(p->GetDamage().IsDead());
 }
 
+// The teleport waits out its effect's time, in which he cannot be hurt:
+// out of range, the time still runs out and he arrives.
+TEST_F(BonePriest, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    ExpectTheTeleportOutEnds<CAIBonePriest, CAIBonePriestBrain>(
+        [&] { return Spawn(); }, BPS_TELEPORTOUT,
+        {"BonePriestTeleportHuge", "BonePriestTeleportBelow"});
+}
+
 TEST_F(BonePriest, StagedDeathThenTheRealOne)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -7,7 +7,9 @@
 #include "Characters/tests/ArenaTestData.h"
 #include "Framework/SaveGuard.h"
 #include "Framework/VectorOps.h"
+#include "Level/Brain.h"
 #include "Level/Shield.h"
+#include "Talents/SpellInst.h"
 #include "tests/MessageBytes.h"
 
 #include <runtime/CrtRandom.h>
@@ -34,7 +36,8 @@ protected:
                   kAbelModelText);
         // A summoning is cast on the caster itself.
         SummonTalent(true);
-        RegisterTestClasses({&CLASS_RECORD(CAIGolgotham), &CLASS_RECORD(CShield)});
+        RegisterTestClasses(
+            {&CLASS_RECORD(CAIGolgotham), &CLASS_RECORD(CShield), &CLASS_RECORD(CBrain)});
     }
 
     // The stations of the sun and illusion totems (brain, shield, post), its
@@ -44,8 +47,16 @@ protected:
     {
         for (const char* s : {"sun", "illusion"}) {
             const std::string sName = s;
-            m_Brains.push_back(Place(kTargetClass, (sName + "brain").c_str()));
-            m_Shields.push_back(Place("CShield", (sName + "shield").c_str()));
+            if (m_bStationBrains) {
+                m_Brains.push_back(Place("CBrain", (sName + "brain").c_str(), {0.0f, 40.0f, 0.0f},
+                                         "NumberOfHits 4;Owner Golgie"));
+                m_Shields.push_back(Place("CShield", (sName + "shield").c_str(),
+                                          {0.0f, 40.0f, 0.0f},
+                                          "ShieldedObject " + sName + "brain"));
+            } else {
+                m_Brains.push_back(Place(kTargetClass, (sName + "brain").c_str()));
+                m_Shields.push_back(Place("CShield", (sName + "shield").c_str()));
+            }
             m_Posts.push_back(Place(kTargetClass, (sName + "post").c_str()));
         }
         m_hOwnShield = Place(kTargetClass, "golgieshield");
@@ -97,8 +108,31 @@ protected:
         return pBrain;
     }
 
+    // A hit of the player's talent on the station's brain -> the points the
+    // brain has left after it.
+    float TalentHitOnBrain(ObjHandle hBrain)
+    {
+        CObjectCreateRecord rec;
+        ClearCreateRecord(&rec);
+        BaseClass* pObject = m_Engine.SpawnObject(m_Engine.FindClass("CSpellInst"), &rec);
+        CSpellInst* pInst = pObject ? CSpellInst::FromHandle(pObject->m_hObject) : nullptr;
+        CBrain* pBrain = CBrain::FromHandle(hBrain);
+        if (!pInst || !pBrain)
+            return -100.0f;
+        pInst->m_hOwner.Link(pInst->m_hObject, Player()->m_hObject);
+        pInst->m_hCaster.Link(pInst->m_hObject, Player()->m_hObject);
+        const MessageHandle h =
+            m_Engine.BeginObjectMessage(pInst->m_hObject, hBrain, OBJMSG_ALTERHEALTH);
+        m_Engine.WriteFloat(h, -10.0f);
+        m_Engine.FinishMessage(h);
+        return pBrain->m_Damage.GetHealth();
+    }
+
     std::vector<ObjHandle> m_Brains, m_Shields, m_Posts;
     ObjHandle m_hOwnShield = 0;
+    // The stations have brains of their own (CBrain, four hits each, the
+    // Golgotham their owner) inside their shields.
+    bool m_bStationBrains = false;
 };
 
 TEST_F(Golgotham, PropertiesLinksAndFirstUpdate)
@@ -274,6 +308,98 @@ TEST_F(Golgotham, TheShieldWindowLastsThirtySecondsUnlessTheBrainIsHit)
     ASSERT_EQ(ShieldState(m_Shields[0]), SHIELD_OFF);
     BrainHit(p, 1.0f);
     EXPECT_EQ(ShieldState(m_Shields[0]), SHIELD_ON);
+}
+
+// The stations' shields protect their brains from the Golgotham's first
+// update on, which switches them on before they looked their brains up: in
+// the shield delay and while the sun's wave lives, a player's talent on a
+// brain takes no point and tells the Golgotham nothing, also after a saved
+// game; once the wave is dead only the sun's brain is open, and its hit
+// counts for the sun.
+TEST_F(Golgotham, TheTotemShieldsProtectTheirBrainsUntilTheirWaveDies)
+{
+    CPlayer* pPlayer = ReadyAt(1);
+    ASSERT_NE(pPlayer, nullptr);
+    m_bStationBrains = true;
+    CAIGolgotham* p = Arena();
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(CBrain::FromHandle(m_Brains[i]), nullptr) << i;
+        EXPECT_EQ(CShield::FromHandle(m_Shields[i])->m_Shielded.Target(), m_Brains[i]) << i;
+        EXPECT_EQ(CBrain::FromHandle(m_Brains[i])->m_bUntouchable, 1) << i;
+    }
+    CAIGolgothamBrain* pBrain = Aggressive(p);
+    pBrain->m_nCurrentTotem = 1;
+    ASSERT_EQ(pBrain->m_nState, GS_SHIELDDELAY);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(TalentHitOnBrain(m_Brains[i]), 4.0f) << "in the shield delay: " << i;
+        EXPECT_EQ(pBrain->m_nState, GS_SHIELDDELAY) << i;
+    }
+
+    // The sun's wave: three cows live, the fight on.
+    p->m_vTargetPos = VecAdd(Pos(pPlayer->m_hObject), {0.0f, 0.0f, -300.0f});
+    ASSERT_EQ(pBrain->BeginSummon(), 1);
+    for (int n = 0; n < 3; ++n)
+        pBrain->UpdateSummon();
+    ASSERT_EQ(p->CountLiveCreatures(), 3);
+    pBrain->m_SummonQueue.clear();
+    pBrain->m_Task = CAITaskRef{};
+    pBrain->UpdateSummon();
+    ASSERT_EQ(pBrain->m_nState, GS_FIGHT);
+    pBrain->UpdateFight();
+    ASSERT_EQ(ShieldState(m_Shields[0]), SHIELD_ON) << "the wave lives";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(TalentHitOnBrain(m_Brains[i]), 4.0f) << "the wave lives: " << i;
+        EXPECT_EQ(pBrain->m_nState, GS_FIGHT) << i;
+    }
+
+    SaveAndLoad("golgibrains");
+    auto* p2 = Named<CAIGolgotham>("Golgie");
+    ASSERT_NE(p2, nullptr);
+    CAIGolgothamBrain* pBrain2 = Brain(p2);
+    ASSERT_NE(pBrain2, nullptr);
+    ASSERT_EQ(pBrain2->m_nState, GS_FIGHT);
+    ASSERT_EQ(p2->CountLiveCreatures(), 3);
+    const ObjHandle hSun = FirstNamed("sunbrain");
+    const ObjHandle hIllusion = FirstNamed("illusionbrain");
+    for (const ObjHandle hBrain : {hSun, hIllusion}) {
+        EXPECT_FLOAT_EQ(TalentHitOnBrain(hBrain), 4.0f) << "after the load: " << hBrain;
+        EXPECT_EQ(pBrain2->m_nState, GS_FIGHT);
+    }
+
+    // The wave dead: the sun's shield drops and its brain takes the hit,
+    // which raises the shield again with a new wave of the sun; the
+    // illusion's brain stays shut.
+    for (const CILink& slot : p2->m_Creatures)
+        if (CActor* pCreature = CActor::FromHandle(slot.Target()))
+            pCreature->GetDamage().SetHealth(0.0f, 0, false);
+    pBrain2->UpdateFight();
+    ASSERT_EQ(ShieldState(FirstNamed("sunshield")), SHIELD_OFF);
+    EXPECT_FLOAT_EQ(TalentHitOnBrain(hIllusion), 4.0f);
+    EXPECT_EQ(pBrain2->m_nState, GS_FIGHT);
+    EXPECT_FLOAT_EQ(TalentHitOnBrain(hSun), 3.0f);
+    EXPECT_EQ(pBrain2->m_nState, GS_SUMMON);
+    EXPECT_EQ(pBrain2->m_nCurrentTotem, 1);
+    EXPECT_EQ(ShieldState(FirstNamed("sunshield")), SHIELD_ON);
+    EXPECT_EQ(CBrain::FromHandle(hSun)->m_bUntouchable, 1);
+}
+
+// The fight opens with the shield delay; out of range, the delay still runs
+// out and the first wave is summoned.
+TEST_F(Golgotham, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIGolgotham* p = Arena();
+    ASSERT_NE(p, nullptr);
+    CAIGolgothamBrain* pBrain = Brain(p);
+    for (const char* sSection : {"GolgothamShieldDelayHuge", "GolgothamShieldDelayBelow"}) {
+        p->m_sAttributeSet = sSection;
+        Aggressive(p);
+        ASSERT_EQ(pBrain->m_nState, GS_SHIELDDELAY) << sSection;
+        EXPECT_GE(FramesUntil([&] { return pBrain->m_nState == GS_SUMMON; }, Frames(4.0f)), 0)
+            << sSection;
+        pBrain->SetMood(AIMOOD_IDLE);
+    }
 }
 
 TEST_F(Golgotham, TheLevelsWordsAndTheSummonTrigger)

@@ -195,6 +195,16 @@ TEST_F(Krebspawn, ATeleportThatCannotStartLeavesHimHurtable)
 
 // A blow his teleport's invulnerability stops does not move the tile stage:
 // the next drop is still one tile.
+// The teleport waits out its effect's time, in which he cannot be hurt:
+// out of range, the time still runs out and he arrives.
+TEST_F(Krebspawn, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    ExpectTheTeleportOutEnds<CAIKrebspawn, CAIKrebspawnBrain>(
+        [&] { return Spawn(); }, KSS_TELEPORTOUT,
+        {"KrebspawnTeleportHuge", "KrebspawnTeleportBelow"});
+}
+
 TEST_F(Krebspawn, ABlockedBlowLeavesTheTileStage)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -132,7 +132,26 @@ protected:
         pBrain->m_Task.Validate();
         return pBrain;
     }
+    // The monster, its side markers and its death's target gone, a frame
+    // run.
+    void ClearChamber(CAIMeatMonster* p)
+    {
+        m_Engine.DeleteObject(p->m_hObject);
+        for (ObjHandle h : m_hSides)
+            m_Engine.DeleteObject(h);
+        m_Engine.DeleteObject(m_hDeath);
+        Run(1);
+    }
     void RunSeconds(float fSeconds) { Run(Frames(fSeconds) + 1); }
+    // The final death's events sent so far.
+    size_t DeathEvents()
+    {
+        size_t n = 0;
+        for (const auto& c : Sent(SMSG_OBJECT_EVENT))
+            if (c.m_Data.size() > 4 && StringOf(c.m_Data, 4) == "MeatMonsterDeath")
+                ++n;
+        return n;
+    }
     // The brain's states frame by frame over the time (each once in a row),
     // until the state nStop when given; fnEach runs after every frame.
     std::vector<int32_t> StatesOver(
@@ -420,11 +439,7 @@ TEST_F(MeatMonster, SinksVisitTheDrawnSidesThenStayAtTheFirst)
         m_Engine.PlaceObject(p->m_hObject, m_vSides[2]);
         EXPECT_EQ(p->MoveToNextSide(), 0);
         EXPECT_LT(HorizontalGap(Pos(p->m_hObject), m_vSides[2]), 0.5f);
-        m_Engine.DeleteObject(p->m_hObject);
-        for (ObjHandle h : m_hSides)
-            m_Engine.DeleteObject(h);
-        m_Engine.DeleteObject(m_hDeath);
-        Run(1);
+        ClearChamber(p);
     }
 }
 
@@ -586,13 +601,79 @@ TEST_F(MeatMonster, TheStagedDeathTellsItsTargetOnceAndHidesTheMonster)
     EXPECT_EQ(TextsTo(m_hDeath), std::vector<std::string>{"trigger"}) << "once";
     EXPECT_EQ(p->m_bThinkInCinematics, 1);
     EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & OBJFLAG_VISIBLE, 0u);
-    size_t nEvents = 0;
-    for (const auto& c : Sent(SMSG_OBJECT_EVENT))
-        if (c.m_Data.size() > 4 && StringOf(c.m_Data, 4) == "MeatMonsterDeath")
-            ++nEvents;
-    EXPECT_EQ(nEvents, 1u);
+    EXPECT_EQ(DeathEvents(), 1u);
     EXPECT_EQ(pBrain->m_bDown, 1);
     EXPECT_EQ(std::string(p->GetIdleAnim()), "IdleDown");
+}
+
+// A model that lacks one of the death's three animations still dies: the
+// stage without its animation goes on, the death target hears of it once,
+// the death event comes and the monster is hidden.
+TEST_F(MeatMonster, TheStagedDeathGoesOnWithoutEachOfItsAnimations)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    for (const std::string sMissing : {"Death1", "Death2", "Death3"}) {
+        std::string sModel = kMeatModelText;
+        const size_t nAt = sModel.find("anim " + sMissing + " ");
+        ASSERT_NE(nAt, std::string::npos) << sMissing;
+        sModel.erase(nAt, sModel.find('\n', nAt) + 1 - nAt);
+        const std::string sFile = "MeatWithout" + sMissing + ".abc";
+        WriteText(DeployDir() / "run" / "models" / "characters" / sFile, sModel);
+        CAIMeatMonster* p = Chamber();
+        ASSERT_NE(p, nullptr) << sMissing;
+        m_Engine.SetModelFiles(p->m_hObject, ("models\\characters\\" + sFile).c_str(), "");
+        ASSERT_EQ(m_Engine.FindAnimation(p->m_hObject, sMissing.c_str()), -1) << sMissing;
+        CAIMeatMonsterBrain* pBrain = Brain(p);
+        Received().clear();
+        const size_t nEventsBefore = DeathEvents();
+        Tell(p, "level3");
+        std::vector<int32_t> states{pBrain->m_nState};
+        for (const int32_t nState : StatesOver(pBrain, 8.0f, -1))
+            if (nState != states.back())
+                states.push_back(nState);
+        EXPECT_EQ(states, (std::vector<int32_t>{MMS_DEATH1, MMS_DEATH2, MMS_DEATH3, MMS_DOWN}))
+            << sMissing;
+        EXPECT_EQ(TextsTo(m_hDeath), std::vector<std::string>{"trigger"}) << sMissing;
+        EXPECT_EQ(DeathEvents(), nEventsBefore + 1) << sMissing;
+        EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & OBJFLAG_VISIBLE, 0u) << sMissing;
+        EXPECT_EQ(p->CountMeatPieces(), 0) << sMissing;
+        ClearChamber(p);
+    }
+}
+
+// The fight ends when the brain piece, bared of its meat, is destroyed at
+// the last level and the staged death has played: the pieces' hit points and
+// the death's pause must let that happen however they are set. Out of range
+// each, talents destroy every piece, the brain's loss starts the next level,
+// and the death past the last one comes to its end.
+TEST_F(MeatMonster, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    for (const char* sSection : {"MeatHitPointsHuge", "MeatHitPointsZero", "MeatHitPointsBelow",
+                                 "MeatDeathPauseHuge", "MeatDeathPauseBelow"}) {
+        CAIMeatMonster* p = Chamber();
+        ASSERT_NE(p, nullptr) << sSection;
+        p->m_sAttributeSet = sSection;
+        p->RemoveAllPieces();
+        p->CreateMissingPieces();
+        ASSERT_EQ(p->CountMeatPieces(), 8) << sSection;
+        CAIMeatMonsterBrain* pBrain = Brain(p);
+        for (int i = 1; i < kMeatPieceCount; ++i)
+            DestroyPiece(p, i);
+        EXPECT_EQ(p->CountMeatPieces(), 0) << sSection;
+        DestroyPiece(p, kMeatBrainPiece);
+        EXPECT_EQ(pBrain->m_nState, MMS_PAINSTART) << sSection;
+        EXPECT_EQ(pBrain->m_nLevel, 1) << sSection;
+
+        Received().clear();
+        const size_t nEventsBefore = DeathEvents();
+        Tell(p, "level3");
+        EXPECT_EQ(StatesOver(pBrain, 8.0f, MMS_DOWN).back(), MMS_DOWN) << sSection;
+        EXPECT_EQ(DeathEvents(), nEventsBefore + 1) << sSection;
+        EXPECT_EQ(TextsTo(m_hDeath), std::vector<std::string>{"trigger"}) << sSection;
+        EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & OBJFLAG_VISIBLE, 0u) << sSection;
+        ClearChamber(p);
+    }
 }
 
 TEST_F(MeatMonster, AFightRoundTripsThroughASavedGame)

@@ -135,6 +135,48 @@ TEST_F(Orvek, CylinderTimelineBrainDownOnceThenExposure)
     EXPECT_EQ(pBrain->m_nState, ORVEKSTATE_CYLINDER_SUMMON);
 }
 
+// His cylinder's rounds (shields up, a wave made one guard at a time, the
+// brain exposed, an attack, the shields again) wait out the shield delay and
+// the summon delay: out of range each, a round still comes to its end and the
+// next wave begins.
+TEST_F(Orvek, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    for (const char* sSection : {"OrvekShieldDelayHuge", "OrvekShieldDelayBelow",
+                                 "OrvekSummonDelayHuge", "OrvekSummonDelayBelow"}) {
+        CAIOrvek* p = NewOrvek(sSection);
+        ASSERT_NE(p, nullptr) << sSection;
+        CAIOrvekBrain* pBrain = Brain(p);
+        p->SetMood(AIMOOD_AGGRESSIVE);
+        pBrain->UpdateState();
+        ASSERT_EQ(pBrain->m_nState, ORVEKSTATE_CYLINDER_SUMMON) << sSection;
+        FinishTask(p);
+        p->m_vTargetPos = Pos(Player()->m_hObject);
+        const size_t nGuards = CountOf("CAIAnubisGuardPrivate");
+        for (int i = 0; i < 4; ++i) {
+            pBrain->UpdateState();
+            Pass(pBrain, 1.5f);
+        }
+        EXPECT_EQ(pBrain->m_nToSummon, 0) << sSection;
+        EXPECT_EQ(CountOf("CAIAnubisGuardPrivate"), nGuards + 3) << sSection;
+        pBrain->KillSummoned();
+        pBrain->UpdateState();
+        Tell(p, "continue");
+        ASSERT_EQ(pBrain->m_nState, ORVEKSTATE_BRAIN_EXPOSED) << sSection;
+        Pass(pBrain, 3.5f);
+        pBrain->UpdateState();
+        EXPECT_EQ(pBrain->m_nState, ORVEKSTATE_CYLINDER_ATTACK) << sSection;
+        FinishTask(p);
+        pBrain->UpdateState();
+        ASSERT_EQ(pBrain->m_nState, ORVEKSTATE_SHIELDED) << sSection;
+        Pass(pBrain, 3.5f);
+        pBrain->UpdateState();
+        EXPECT_EQ(pBrain->m_nState, ORVEKSTATE_CYLINDER_SUMMON) << sSection;
+        m_Engine.DeleteObject(p->m_hObject);
+        Run(1);
+    }
+}
+
 TEST_F(Orvek, HitsWhileExposedAndInTheCylinder)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

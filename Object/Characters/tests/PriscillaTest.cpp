@@ -177,6 +177,16 @@ TEST_F(Priscilla, AMissingPlatformNodeLeavesHerHurtable)
     EXPECT_EQ(FirstNamed("Priscilla1"), 0u) << "the portion after the word is her death";
 }
 
+// The teleport waits out its effect's time, in which she cannot be hurt:
+// out of range, the time still runs out and she arrives.
+TEST_F(Priscilla, EachFightEndingValueOutOfRangeStillLetsTheFightEnd)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    ExpectTheTeleportOutEnds<CAIPriscilla, CAIPriscillaBrain>(
+        [&] { return Spawn(); }, PRISCILLASTATE_TELEPORTOUT,
+        {"PriscillaTeleportHuge", "PriscillaTeleportBelow"});
+}
+
 TEST_F(Priscilla, StoredWithoutChangingAlignmentOrShield)
 {
     ASSERT_NE(ReadyAt(1), nullptr);

@@ -25,8 +25,8 @@ inline const char kShowmanModelText[] = "anim Idle 2.0 1 16 40 16\n"
                                         "anim RecoilFront 0.5 0 16 40 16\n"
                                         "node Head 0 34 2\n";
 // The hot chicks also appear by their summon animation.
-inline const std::string kHotChickModelText = std::string(kShowmanModelText) +
-                                              "anim Summon 1.0 0 16 40 16\n";
+inline const std::string kHotChickModelText =
+    std::string(kShowmanModelText) + "anim Summon 1.0 0 16 40 16\n";
 
 // Every performance and decision weight 0 unless a test sets one.
 inline const char kShowmenButes[] =
@@ -43,7 +43,12 @@ inline const char kShowmenButes[] =
     "CloneChance = 0.0f\nDoNothingChance = 1.0f\n"
     "[OrvekEmpty]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \";\"\n"
     "SummonedCreatures = \";\"\n"
-    "[OrvekNoClass]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \"CAINoSuchCreature\"\n";
+    "[OrvekNoClass]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \"CAINoSuchCreature\"\n"
+    // Values out of the ranges in which his fight ends.
+    "[OrvekShieldDelayHuge]\nParent = \"Orvek\"\nShieldDelay = 1.0e30f\n"
+    "[OrvekShieldDelayBelow]\nParent = \"Orvek\"\nShieldDelay = -3.0f\n"
+    "[OrvekSummonDelayHuge]\nParent = \"Orvek\"\nCylinderSummonDelay = 1.0e30f\n"
+    "[OrvekSummonDelayBelow]\nParent = \"Orvek\"\nCylinderSummonDelay = -1.0f\n";
 
 class ShowmenWorld : public AbelWorld {
 protected:

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 #include <string>
@@ -48,7 +49,14 @@ inline const char kTeleportingBossButes[] =
     "[Backwards]\nParent = \"NoSummons\"\nMinSummonedZombies = 3\nMaxSummonedZombies = 1\n"
     "ZombieMasterChance = 0.0f\nMinSummonedCreatures = 4\nMaxSummonedCreatures = 2\n"
     "[PriestCinema]\nParent = \"BonePriest\"\nDeathCinematicTrigger = \"Cinema\"\n"
-    "DeathCinematicMessage = \"roll\"\n";
+    "DeathCinematicMessage = \"roll\"\n"
+    // Values out of the ranges in which their fights end.
+    "[BonePriestTeleportHuge]\nParent = \"BonePriest\"\nTeleportFXTime = 1.0e30f\n"
+    "[BonePriestTeleportBelow]\nParent = \"BonePriest\"\nTeleportFXTime = -2.0f\n"
+    "[KrebspawnTeleportHuge]\nParent = \"Krebspawn\"\nTeleportFXTime = 1.0e30f\n"
+    "[KrebspawnTeleportBelow]\nParent = \"Krebspawn\"\nTeleportFXTime = -2.0f\n"
+    "[PriscillaTeleportHuge]\nParent = \"Priscilla\"\nTeleportFXTime = 1.0e30f\n"
+    "[PriscillaTeleportBelow]\nParent = \"Priscilla\"\nTeleportFXTime = -2.0f\n";
 
 class TeleportingBossWorld : public AbelWorld {
 protected:
@@ -120,6 +128,31 @@ protected:
         pInst->m_hOwner.Link(pInst->m_hObject, hCaster);
         pInst->m_nTotem = nTotem;
         return pInst->m_hObject;
+    }
+
+    // The teleport waits out its effect's time, in which the boss cannot be
+    // hurt: with each section's out-of-range time, the boss made by fnSpawn
+    // begins its teleport out, waits in nState, and leaves it 2 s later.
+    template <class Boss, class Brain>
+    void ExpectTheTeleportOutEnds(const std::function<Boss*()>& fnSpawn, int32_t nState,
+                                  std::initializer_list<const char*> sections)
+    {
+        for (const char* sSection : sections) {
+            Boss* p = fnSpawn();
+            ASSERT_NE(p, nullptr) << sSection;
+            auto* pBrain = dynamic_cast<Brain*>(p->m_pBrain);
+            ASSERT_NE(pBrain, nullptr) << sSection;
+            p->m_sAttributeSet = sSection;
+            p->EndNextTask();
+            ASSERT_EQ(pBrain->BeginTeleportOut(), 1) << sSection;
+            pBrain->UpdateState();
+            EXPECT_EQ(pBrain->m_nState, nState) << "the effect's time runs: " << sSection;
+            pBrain->m_StateTimer.m_fStart -= 2.0f;
+            pBrain->UpdateState();
+            EXPECT_NE(pBrain->m_nState, nState) << sSection;
+            m_Engine.DeleteObject(p->m_hObject);
+            Run(1);
+        }
     }
 
     // Runs frames until the brain is in the state (at most the seconds).

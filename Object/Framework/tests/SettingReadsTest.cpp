@@ -95,6 +95,21 @@ TEST(SettingLengths, NoLengthIsTheDefault)
     EXPECT_EQ(v.z, 3.0f);
 }
 
+// A duration is finite and within 0 to kMaxSettingSeconds; a health is above
+// 0 and at most kMaxSettingHealth; anything else is the default.
+TEST(SettingDurationsAndHealths, OutOfRangeIsTheDefault)
+{
+    const float fInf = std::numeric_limits<float>::infinity();
+    for (float f : {fInf, -fInf, std::nanf(""), -0.5f, 1.0e30f, kMaxSettingSeconds * 1.5f})
+        EXPECT_EQ(SecondsOr(f, 3.0f), 3.0f) << f;
+    for (float f : {0.0f, 0.25f, 120.0f, kMaxSettingSeconds})
+        EXPECT_EQ(SecondsOr(f, 3.0f), f) << f;
+    for (float f : {fInf, -fInf, std::nanf(""), 0.0f, -50.0f, 1.0e30f, kMaxSettingHealth * 2.0f})
+        EXPECT_EQ(HealthOr(f, 50.0f), 50.0f) << f;
+    for (float f : {0.5f, 50.0f, kMaxSettingHealth})
+        EXPECT_EQ(HealthOr(f, 50.0f), f) << f;
+}
+
 TEST_F(EngineUtilities, ConsoleVariablesWithDefaults)
 {
     m_Engine.SetConsoleVar("Speed", "2.75");
