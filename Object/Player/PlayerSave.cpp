@@ -381,6 +381,10 @@ bool CPlayer::Load(MessageHandle hRead)
         g_pEngine->DeleteObject(pLink->m_hTarget);
         pLink->Unlink();
     }
+    // The player's states are not saved, so no cast state comes back to
+    // release the talent the save caught it casting: the instance runs on by
+    // itself, and the restored player may cast at once.
+    m_CastingSpell.Unlink();
     SendByteToAll(SMSG_CHARACTER, m_bPlayingAsBobby ? 0 : 1);
     if (m_CastDelay.m_fDuration != 0.0f)
         AddCastDelay(m_CastDelay.m_fDuration);

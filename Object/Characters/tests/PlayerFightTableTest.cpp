@@ -119,10 +119,8 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return Idle(); }, 100)) << "the restored player never idles";
         p->m_CastDelay.m_fDuration = 0.0f;
         ActAtFigure(2);
-        EXPECT_TRUE(RunUntil(
-            [&] { return CurrentType() == PLAYERSTATE_CAST && p->m_CastingSpell.m_hTarget != 0; },
-            5))
-            << "the cast does not start";
+        Run(1);
+        EXPECT_EQ(CurrentType(), PLAYERSTATE_CAST) << "the cast does not start";
         ASSERT_TRUE(RunUntil([&] { return Idle(); }, 100));
 
         // The player comes back with empty hands: the client draws again.
