@@ -314,6 +314,10 @@ bool CPlayer::Load(MessageHandle hRead)
     for (uint32_t i = 0; i < kStatusBits; ++i)
         if (rec.status.Test(i))
             SetStatus(i);
+    // The phone states are not saved: a call the save caught ringing or
+    // running has nothing left to end it, and its bit would keep the player
+    // busy (every action and hand item refused) for good.
+    ClearStatus(PLAYERSTATUS_PHONECALL);
     for (const std::string& s : rec.deck) {
         SendAddItemToAll(ITEM_TALENT, s.c_str(), true);
         pRecord->AddTalent(s.c_str());

@@ -27,6 +27,12 @@ const char kFighterModel[] = "anim Idle 2.0 1 16 40 16\n"
                              "anim GunFire 0.5 0 16 40 16\nkey 0.2 FIRE\n"
                              "anim Holster 0.5 0 16 40 16\nkey 0.2 DETACH\n"
                              "anim Cast_1 1.0 0 16 40 16\n"
+                             "anim RecoilFront 0.5 0 16 40 16\n"
+                             "anim Give 1.0 0 16 40 16\n"
+                             "key 0.2 ATTACH\nkey 0.4 ACTIVATE\nkey 0.6 DETACH\n"
+                             "anim PhonePull 0.5 0 16 40 16\nkey 0.2 ATTACH\n"
+                             "anim PhoneTalk 1.0 1 16 40 16\n"
+                             "anim PhoneAway 0.5 0 16 40 16\nkey 0.2 DETACH\n"
                              "node RightHand 10 30 5\n";
 // A bolt whose instance outlives the cast by seconds (a binding talent).
 const char kFighterTalents[] = "BEGIN_SPELL \"Bolt\"\nSPELL_TYPE=TARGETING\nSUBTYPE=NONE\n"
@@ -89,7 +95,13 @@ protected:
     }
 
 public:
-    // CMSG_PLAYER_ACTION at the figure: 2 cast (the bolt), 4 fire.
+    // The gun put away -> whether the player is idle with empty hands.
+    bool Holstered()
+    {
+        Send(CMSG_HAND_ITEM, {ITEM_GUN});
+        return RunUntil([&] { return Idle() && !HeldWeapon(); }, 100);
+    }
+    // CMSG_PLAYER_ACTION at the figure: 2 cast (the bolt), 4 fire, 5 badge.
     void ActAtFigure(uint8_t nAction)
     {
         const std::string sKey = nAction == 2 ? "Bolt" : "";
@@ -157,8 +169,7 @@ const std::vector<PlayerRow>& PlayerFightTable::Rows()
          }},
         {"Drawing",
          [](W& w) {
-             w.Send(CMSG_HAND_ITEM, {ITEM_GUN});
-             if (!w.RunUntil([&] { return w.Idle() && !w.HeldWeapon(); }, 100))
+             if (!w.Holstered())
                  return false;
              w.Send(CMSG_HAND_ITEM, {ITEM_GUN});
              w.Run(2);
@@ -181,6 +192,31 @@ const std::vector<PlayerRow>& PlayerFightTable::Rows()
              w.ActAtFigure(2);
              w.Run(4);
              return w.CurrentType() == PLAYERSTATE_CAST;
+         }},
+        {"Recoiling",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Figure()->m_hObject, w.Player()->m_hObject, OBJMSG_ALTERHEALTH);
+             w.m_Engine.WriteFloat(h, -1.0f);
+             w.m_Engine.FinishMessage(h);
+             w.Run(1);
+             return w.CurrentType() == PLAYERSTATE_RECOIL;
+         }},
+        {"ShowingTheBadge",
+         [](W& w) {
+             if (!w.Holstered())
+                 return false;
+             w.ActAtFigure(5);
+             w.Run(3);
+             return w.CurrentType() == PLAYERSTATE_BADGESHOW;
+         }},
+        {"OnThePhone",
+         [](W& w) {
+             if (!w.Holstered())
+                 return false;
+             w.Send(CMSG_HAND_ITEM, {ITEM_PHONE});
+             w.Run(3);
+             return w.CurrentType() == PLAYERSTATE_PHONEPULL;
          }},
         // Two shots sent while the cast runs get no answer; the save falls
         // in the frame the cast's animation ends, before its state ends.
