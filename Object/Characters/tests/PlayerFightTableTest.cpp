@@ -28,20 +28,24 @@ const char kFighterModel[] = "anim Idle 2.0 1 16 40 16\n"
                              "anim Holster 0.5 0 16 40 16\nkey 0.2 DETACH\n"
                              "anim Cast_1 1.0 0 16 40 16\n"
                              "anim RecoilFront 0.5 0 16 40 16\n"
+                             "anim TalentPickUp 1.0 0 16 40 16\n"
                              "anim Give 1.0 0 16 40 16\n"
                              "key 0.2 ATTACH\nkey 0.4 ACTIVATE\nkey 0.6 DETACH\n"
                              "anim PhonePull 0.5 0 16 40 16\nkey 0.2 ATTACH\n"
                              "anim PhoneTalk 1.0 1 16 40 16\n"
                              "anim PhoneAway 0.5 0 16 40 16\nkey 0.2 DETACH\n"
                              "node RightHand 10 30 5\n";
-// A bolt whose instance outlives the cast by seconds (a binding talent).
+// A bolt whose instance outlives the cast by seconds (a binding talent), and
+// a talent the player picks up.
 const char kFighterTalents[] = "BEGIN_SPELL \"Bolt\"\nSPELL_TYPE=TARGETING\nSUBTYPE=NONE\n"
                                "MODIFIER=BINDING\nCAST_ANI=\"Cast_1\"\nACT_OFFSET=0.05\n"
                                "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\n"
                                "BEGIN_PHASE ACTIVE\nPHASE_LENGTH 5.0\n"
                                "BEGIN_EFFECT ALTER_ATTRIBUTES\nattribute=HEALTH\nAMOUNT=-1\n"
                                "Affectee=TARGET\nEND_EFFECT\nEND_PHASE\n"
-                               "BEGIN_PHASE RESOLUTION\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n";
+                               "BEGIN_PHASE RESOLUTION\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n"
+                               "BEGIN_SPELL \"Spare\"\nSPELL_TYPE=SELF\nSUBTYPE=NONE\n"
+                               "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n";
 
 class PlayerFightTable;
 
@@ -202,6 +206,26 @@ const std::vector<PlayerRow>& PlayerFightTable::Rows()
              w.Run(1);
              return w.CurrentType() == PLAYERSTATE_RECOIL;
          }},
+        {"Pushed",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Figure()->m_hObject, w.Player()->m_hObject, OBJMSG_ACCELERATE);
+             w.m_Engine.WriteVector(h, Vector{0.0f, 0.0f, -200.0f});
+             w.m_Engine.FinishMessage(h);
+             w.Run(1);
+             return w.CurrentType() == PLAYERSTATE_PUSHED;
+         }},
+        {"PickingUpATalent",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Player()->m_hObject, w.Player()->m_hObject, OBJMSG_PICKUP);
+             w.m_Engine.WriteByte(h, ITEM_TALENT);
+             w.m_Engine.WriteString(h, "Spare");
+             w.m_Engine.WriteDWord(h, 1);
+             w.m_Engine.FinishMessage(h);
+             w.Run(2);
+             return w.CurrentType() == PLAYERSTATE_PICKUPTALENT;
+         }},
         {"ShowingTheBadge",
          [](W& w) {
              if (!w.Holstered())
@@ -217,6 +241,15 @@ const std::vector<PlayerRow>& PlayerFightTable::Rows()
              w.Send(CMSG_HAND_ITEM, {ITEM_PHONE});
              w.Run(3);
              return w.CurrentType() == PLAYERSTATE_PHONEPULL;
+         }},
+        // The level calls: the gun goes away and the phone rings in the hand.
+        {"CalledByTheLevel",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Figure()->m_hObject, w.Player()->m_hObject, OBJMSG_TRIGGER);
+             w.m_Engine.WriteString(h, "CELLPHONE");
+             w.m_Engine.FinishMessage(h);
+             return w.RunUntilState(PLAYERSTATE_PHONEPULL);
          }},
         // Two shots sent while the cast runs get no answer; the save falls
         // in the frame the cast's animation ends, before its state ends.
