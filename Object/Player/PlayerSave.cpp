@@ -314,6 +314,10 @@ bool CPlayer::Load(MessageHandle hRead)
     for (uint32_t i = 0; i < kStatusBits; ++i)
         if (rec.status.Test(i))
             SetStatus(i);
+    // The phone states are not saved: a call the save caught ringing or
+    // running has nothing left to end it, and its bit would keep the player
+    // busy (every action and hand item refused) for good.
+    ClearStatus(PLAYERSTATUS_PHONECALL);
     for (const std::string& s : rec.deck) {
         SendAddItemToAll(ITEM_TALENT, s.c_str(), true);
         pRecord->AddTalent(s.c_str());
@@ -381,6 +385,10 @@ bool CPlayer::Load(MessageHandle hRead)
         g_pEngine->DeleteObject(pLink->m_hTarget);
         pLink->Unlink();
     }
+    // The player's states are not saved, so no cast state comes back to
+    // release the talent the save caught it casting: the instance runs on by
+    // itself, and the restored player may cast at once.
+    m_CastingSpell.Unlink();
     SendByteToAll(SMSG_CHARACTER, m_bPlayingAsBobby ? 0 : 1);
     if (m_CastDelay.m_fDuration != 0.0f)
         AddCastDelay(m_CastDelay.m_fDuration);

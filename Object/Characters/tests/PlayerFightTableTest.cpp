@@ -1,0 +1,290 @@
+// The player's rows of the fight table: the player is saved and loaded in
+// each of its action states (a cast ending with two shots sent while it
+// ran among them), and the restored player must fight on: a cast starts
+// its talent, a shot from the pistol (drawn again when its hands came back
+// empty) hurts the figure, and the player walks.
+#include "Player/StateCast.h"
+#include "Player/tests/HandItemsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+namespace {
+
+// The hand world's player with a cast animation (1.0 s: the cast ends with
+// the animation).
+const char kFighterModel[] = "anim Idle 2.0 1 16 40 16\n"
+                             "anim IdleGun 2.0 1 16 40 16\n"
+                             "anim Walk 1.0 1 16 40 16\n"
+                             "anim Run 1.0 1 16 40 16\n"
+                             "anim UnHolster 0.5 0 16 40 16\nkey 0.2 ATTACH\n"
+                             "anim GunFire 0.5 0 16 40 16\nkey 0.2 FIRE\n"
+                             "anim Holster 0.5 0 16 40 16\nkey 0.2 DETACH\n"
+                             "anim Cast_1 1.0 0 16 40 16\n"
+                             "anim RecoilFront 0.5 0 16 40 16\n"
+                             "anim TalentPickUp 1.0 0 16 40 16\n"
+                             "anim Give 1.0 0 16 40 16\n"
+                             "key 0.2 ATTACH\nkey 0.4 ACTIVATE\nkey 0.6 DETACH\n"
+                             "anim PhonePull 0.5 0 16 40 16\nkey 0.2 ATTACH\n"
+                             "anim PhoneTalk 1.0 1 16 40 16\n"
+                             "anim PhoneAway 0.5 0 16 40 16\nkey 0.2 DETACH\n"
+                             "node RightHand 10 30 5\n";
+// A bolt whose instance outlives the cast by seconds (a binding talent), and
+// a talent the player picks up.
+const char kFighterTalents[] = "BEGIN_SPELL \"Bolt\"\nSPELL_TYPE=TARGETING\nSUBTYPE=NONE\n"
+                               "MODIFIER=BINDING\nCAST_ANI=\"Cast_1\"\nACT_OFFSET=0.05\n"
+                               "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\n"
+                               "BEGIN_PHASE ACTIVE\nPHASE_LENGTH 5.0\n"
+                               "BEGIN_EFFECT ALTER_ATTRIBUTES\nattribute=HEALTH\nAMOUNT=-1\n"
+                               "Affectee=TARGET\nEND_EFFECT\nEND_PHASE\n"
+                               "BEGIN_PHASE RESOLUTION\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n"
+                               "BEGIN_SPELL \"Spare\"\nSPELL_TYPE=SELF\nSUBTYPE=NONE\n"
+                               "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n";
+
+class PlayerFightTable;
+
+// One row: the player driven into an action state from idle with the gun drawn.
+struct PlayerRow {
+    const char* sName;
+    std::function<bool(PlayerFightTable&)> drive;
+};
+std::ostream& operator<<(std::ostream& os, const PlayerRow& r)
+{
+    return os << r.sName;
+}
+
+class PlayerFightTable : public HandItemsTest, public ::testing::WithParamInterface<PlayerRow> {
+public:
+    static const std::vector<PlayerRow>& Rows();
+
+protected:
+    void SetUp() override
+    {
+        HandItemsTest::SetUp();
+        const auto run = DeployDir() / "run";
+        WriteText(run / "models" / "test" / "hero.abc", kFighterModel);
+        // The saved game names the world: the engine loads it from its file.
+        WriteText(run / "handworld.dat", kHandWorld);
+        WriteFile(run / "Talents" / "TALENTDEFS.ENC", Encipher(kFighterTalents, kTestKey));
+    }
+
+    // The player at READY holding the bolt, the gun drawn, idle.
+    CPlayer* ReadyArmed()
+    {
+        if (!CreateShell(0))
+            return nullptr;
+        if (m_Engine.LoadWorldText("handworld", kHandWorld) != 0 || m_Engine.StartLevel() != 0)
+            return nullptr;
+        m_pShell->m_sWorldName = "handworld";
+        m_hClient = m_Engine.ConnectClient();
+        m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
+        m_pClient->m_Known = {"Bolt"};
+        m_pClient->m_Setup = m_pClient->m_Known;
+        m_pClient->m_nDeckCount = 1;
+        Run(10);
+        CPlayer* p = Player();
+        if (!p)
+            return nullptr;
+        p->m_ActionDelay.m_fDuration = 0.0f;
+        p->m_CastDelay.m_fDuration = 0.0f;
+        m_Engine.SetOrientation(p->m_hObject, Rotation{0.0f, 0.0f, 0.0f, 1.0f});
+        Send(CMSG_HAND_ITEM, {ITEM_GUN});
+        return RunUntil([&] { return Idle() && HeldWeapon(); }, 100) ? p : nullptr;
+    }
+
+public:
+    // The gun put away -> whether the player is idle with empty hands.
+    bool Holstered()
+    {
+        Send(CMSG_HAND_ITEM, {ITEM_GUN});
+        return RunUntil([&] { return Idle() && !HeldWeapon(); }, 100);
+    }
+    // CMSG_PLAYER_ACTION at the figure: 2 cast (the bolt), 4 fire, 5 badge.
+    void ActAtFigure(uint8_t nAction)
+    {
+        const std::string sKey = nAction == 2 ? "Bolt" : "";
+        std::vector<uint8_t> d = {nAction, static_cast<uint8_t>(sKey.size()), 0};
+        d.insert(d.end(), sKey.begin(), sKey.end());
+        const size_t nAt = d.size();
+        d.resize(nAt + 4 + 12, 0);
+        const ObjHandle hFigure = Figure()->m_hObject;
+        std::memcpy(&d[nAt], &hFigure, 4);
+        Send(CMSG_PLAYER_ACTION, d);
+    }
+    // Runs until the current state is of the type -> whether it came.
+    bool RunUntilState(int nType) { return RunUntil([&] { return CurrentType() == nType; }, 60); }
+    bool Idle() { return CurrentType() == PLAYERSTATE_IDLE; }
+    bool PlayerAnimationOver()
+    {
+        return (m_Engine.AnimationStatus(Player()->m_hObject) & 1u) != 0;
+    }
+
+protected:
+    // The restored player's fight: a cast that starts, a shot that hurts, a walk.
+    void FightOn()
+    {
+        CPlayer* p = Player();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(Count(SMSG_LOAD_ERROR), 0u);
+        ASSERT_TRUE(RunUntil([&] { return Idle(); }, 100)) << "the restored player never idles";
+        p->m_CastDelay.m_fDuration = 0.0f;
+        ActAtFigure(2);
+        Run(1);
+        EXPECT_EQ(CurrentType(), PLAYERSTATE_CAST) << "the cast does not start";
+        ASSERT_TRUE(RunUntil([&] { return Idle(); }, 100));
+
+        // The player comes back with empty hands: the client draws again.
+        if (!HeldWeapon()) {
+            if (p->m_nSelectedItem == ITEM_GUN) {
+                Send(CMSG_HAND_ITEM, {ITEM_GUN});
+                RunUntil([&] { return Idle() && p->m_nSelectedItem == ITEM_NONE; }, 100);
+            }
+            Send(CMSG_HAND_ITEM, {ITEM_GUN});
+            ASSERT_TRUE(RunUntil([&] { return Idle() && HeldWeapon(); }, 100))
+                << "the gun is not drawn again";
+        }
+        const float fBefore = Figure()->m_Damage.GetHealth();
+        ActAtFigure(4);
+        EXPECT_TRUE(RunUntil([&] { return Figure()->m_Damage.GetHealth() < fBefore; }, 60))
+            << "the shot does not hurt";
+        ASSERT_TRUE(RunUntil([&] { return Idle(); }, 100));
+
+        const float fZ = PositionOf(p->m_hObject).z;
+        Walk(10);
+        EXPECT_GT(PositionOf(p->m_hObject).z, fZ + 10.0f) << "the player does not walk";
+    }
+};
+
+const std::vector<PlayerRow>& PlayerFightTable::Rows()
+{
+    using W = PlayerFightTable;
+    static const std::vector<PlayerRow> rows{
+        {"Idle", [](W& w) { return w.Idle(); }},
+        {"Moving",
+         [](W& w) {
+             w.Walk(3);
+             return w.CurrentType() == PLAYERSTATE_MOVE;
+         }},
+        {"Drawing",
+         [](W& w) {
+             if (!w.Holstered())
+                 return false;
+             w.Send(CMSG_HAND_ITEM, {ITEM_GUN});
+             w.Run(2);
+             return w.CurrentType() == PLAYERSTATE_GUNPULL;
+         }},
+        {"Holstering",
+         [](W& w) {
+             w.Send(CMSG_HAND_ITEM, {ITEM_GUN});
+             w.Run(2);
+             return w.CurrentType() == PLAYERSTATE_GUNHOLSTER;
+         }},
+        {"Firing",
+         [](W& w) {
+             w.ActAtFigure(4);
+             w.Run(2);
+             return w.CurrentType() == PLAYERSTATE_GUNFIRE;
+         }},
+        {"Casting",
+         [](W& w) {
+             w.ActAtFigure(2);
+             w.Run(4);
+             return w.CurrentType() == PLAYERSTATE_CAST;
+         }},
+        {"Recoiling",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Figure()->m_hObject, w.Player()->m_hObject, OBJMSG_ALTERHEALTH);
+             w.m_Engine.WriteFloat(h, -1.0f);
+             w.m_Engine.FinishMessage(h);
+             w.Run(1);
+             return w.CurrentType() == PLAYERSTATE_RECOIL;
+         }},
+        {"Pushed",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Figure()->m_hObject, w.Player()->m_hObject, OBJMSG_ACCELERATE);
+             w.m_Engine.WriteVector(h, Vector{0.0f, 0.0f, -200.0f});
+             w.m_Engine.FinishMessage(h);
+             w.Run(1);
+             return w.CurrentType() == PLAYERSTATE_PUSHED;
+         }},
+        {"PickingUpATalent",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Player()->m_hObject, w.Player()->m_hObject, OBJMSG_PICKUP);
+             w.m_Engine.WriteByte(h, ITEM_TALENT);
+             w.m_Engine.WriteString(h, "Spare");
+             w.m_Engine.WriteDWord(h, 1);
+             w.m_Engine.FinishMessage(h);
+             w.Run(2);
+             return w.CurrentType() == PLAYERSTATE_PICKUPTALENT;
+         }},
+        {"ShowingTheBadge",
+         [](W& w) {
+             if (!w.Holstered())
+                 return false;
+             w.ActAtFigure(5);
+             w.Run(3);
+             return w.CurrentType() == PLAYERSTATE_BADGESHOW;
+         }},
+        {"OnThePhone",
+         [](W& w) {
+             if (!w.Holstered())
+                 return false;
+             w.Send(CMSG_HAND_ITEM, {ITEM_PHONE});
+             w.Run(3);
+             return w.CurrentType() == PLAYERSTATE_PHONEPULL;
+         }},
+        // The level calls: the gun goes away and the phone rings in the hand.
+        {"CalledByTheLevel",
+         [](W& w) {
+             const MessageHandle h = w.m_Engine.BeginObjectMessage(
+                 w.Figure()->m_hObject, w.Player()->m_hObject, OBJMSG_TRIGGER);
+             w.m_Engine.WriteString(h, "CELLPHONE");
+             w.m_Engine.FinishMessage(h);
+             return w.RunUntilState(PLAYERSTATE_PHONEPULL);
+         }},
+        // Two shots sent while the cast runs get no answer; the save falls
+        // in the frame the cast's animation ends, before its state ends.
+        {"CastEndingWithShotsQueued",
+         [](W& w) {
+             w.ActAtFigure(2);
+             if (!w.RunUntilState(PLAYERSTATE_CAST))
+                 return false;
+             w.ActAtFigure(4);
+             w.Run(2);
+             w.ActAtFigure(4);
+             return w.RunUntil([&] {
+                 return w.CurrentType() == PLAYERSTATE_CAST && w.PlayerAnimationOver();
+             }, 60);
+         }},
+    };
+    return rows;
+}
+
+TEST_P(PlayerFightTable, FightsOnAfterASaveAndLoad)
+{
+    ASSERT_NE(ReadyArmed(), nullptr);
+    ASSERT_TRUE(GetParam().drive(*this)) << "driven into the state";
+    SaveAs("fight");
+    Run(1);
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    LoadFrom("fight");
+    FightOn();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryActionState, PlayerFightTable,
+                         ::testing::ValuesIn(PlayerFightTable::Rows()),
+                         [](const ::testing::TestParamInfo<PlayerRow>& info) {
+                             return std::string(info.param.sName);
+                         });
+
+}  // namespace
+}  // namespace shell_test
