@@ -198,8 +198,8 @@ private:
     void EndStart(StartState state, StartFailure failure);
     // On the worker, holding the lock: a first world or a failure ends the start.
     void NoteStartProgress();
-    // The window thread: -> false when the start did not end within its limit.
-    bool WaitForStart();
+    // The window thread: -> how the start ended (Starting: not within its limit).
+    StartState WaitForStart(StartFailure* pFailure);
     // The reason a start failed, on the console: what the engine and the
     // module said while starting, the engine's error text and what failed.
     void ShowStartFailure(StartFailure failure);

@@ -284,7 +284,9 @@ bool CGameServDlg::StartServer()
             ServerThreadProc();
         ended.set_value();
     });
-    if (!WaitForStart()) {
+    StartFailure failure = StartFailure::None;
+    const StartState state = WaitForStart(&failure);
+    if (state == StartState::Starting) {
         // The worker is inside the server holding its lock: nothing of the
         // server may be touched; the stop that follows ends the program.
         std::string sStep;
@@ -296,7 +298,7 @@ bool CGameServDlg::StartServer()
                           std::to_string(m_Services.m_nStartWaitMs) + " ms while " + sStep + ".");
         return false;
     }
-    if (m_eStart == StartState::Running) {
+    if (state == StartState::Running) {
         FillLevelList();
         ShowQueuedLines();  // what the start said, "Server is running." last
         return true;
@@ -305,8 +307,8 @@ bool CGameServDlg::StartServer()
     // ends the program.
     if (!StopWorkerOrEnd())
         return false;
-    ShowStartFailure(m_eStartFailure);
-    switch (m_eStartFailure) {
+    ShowStartFailure(failure);
+    switch (failure) {
     case StartFailure::Library:
     case StartFailure::NoResourceTree:
     case StartFailure::Resources:
@@ -394,11 +396,13 @@ void CGameServDlg::NoteStartProgress()
     }
 }
 
-bool CGameServDlg::WaitForStart()
+CGameServDlg::StartState CGameServDlg::WaitForStart(StartFailure* pFailure)
 {
     std::unique_lock<std::mutex> start(m_StartMutex);
-    return m_StartChanged.wait_for(start, std::chrono::milliseconds(m_Services.m_nStartWaitMs),
-                                   [this] { return m_eStart != StartState::Starting; });
+    m_StartChanged.wait_for(start, std::chrono::milliseconds(m_Services.m_nStartWaitMs),
+                            [this] { return m_eStart != StartState::Starting; });
+    *pFailure = m_eStartFailure;
+    return m_eStart;
 }
 
 void CGameServDlg::ShowQueuedLines()
