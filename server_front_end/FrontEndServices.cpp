@@ -18,14 +18,26 @@ namespace {
 
 class SharedLibraryLoader final : public ServerLibraryLoader {
 public:
-    void* Open(const std::string& sPath) override
+    void* Open(const std::string& sPath, std::string* pError) override
     {
         // A cut-short file would be mapped all the same and end the program
-        // with SIGBUS at its first touch.
-        m_sError = libfile::SharedLibraryProblem(sPath);
-        if (!m_sError.empty())
+        // with SIGBUS at its first touch: it is refused with its reason.
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryFile(sPath);
+        if (!check.m_bOk) {
+            if (pError != nullptr)
+                *pError = check.m_strReason;
             return nullptr;
-        return dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+        void* pLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (pLibrary == nullptr && pError != nullptr) {
+            // The loader names the file first; the caller names it itself.
+            const char* sWhy = dlerror();
+            std::string s = sWhy != nullptr ? sWhy : "";
+            if (s.rfind(sPath + ": ", 0) == 0)
+                s.erase(0, sPath.size() + 2);
+            *pError = s;
+        }
+        return pLibrary;
     }
     void* Symbol(void* pLibrary, const char* sName) override
     {
@@ -36,25 +48,7 @@ public:
         if (pLibrary != nullptr)
             dlclose(pLibrary);
     }
-    std::string LastError() const override { return m_sError; }
-
-private:
-    std::string m_sError;
 };
-
-constexpr int32_t kSetupGoOn = 12324;
-constexpr int32_t kSetupGoOnChanged = 12325;
-
-// The exit code as the set-up program meant it (only 8 bits reach us).
-int32_t SetupExitCode(int nStatus)
-{
-    const int32_t nCode = WEXITSTATUS(nStatus);
-    if (nCode == (kSetupGoOn & 0xFF))
-        return kSetupGoOn;
-    if (nCode == (kSetupGoOnChanged & 0xFF))
-        return kSetupGoOnChanged;
-    return nCode;
-}
 
 // Waits for the child up to nMs -> true with *pStatus when it ended.
 bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus)
@@ -94,8 +88,13 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, sProgram.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    // The spawn reports a program that is missing or may not be executed.
+    if (const int nError = posix_spawn(&pid, sProgram.c_str(), nullptr, nullptr, argv.data(),
+                                       environ);
+        nError != 0) {
+        out.m_nError = nError;
         return out;  // NotStarted
+    }
     int nStatus = 0;
     if (!WaitFor(pid, nTimeoutMs, &nStatus)) {
         kill(pid, SIGTERM);
@@ -106,14 +105,8 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
         out.m_nKind = SetupOutcome::TimedOut;
         return out;
     }
-    // A program that could not be executed ends with 127 from the spawn.
-    if (!WIFEXITED(nStatus)) {
-        out.m_nKind = SetupOutcome::Exited;
-        out.m_nExitCode = -1;
-        return out;
-    }
     out.m_nKind = SetupOutcome::Exited;
-    out.m_nExitCode = SetupExitCode(nStatus);
+    out.m_nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     return out;
 }
 

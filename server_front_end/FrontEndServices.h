@@ -17,23 +17,23 @@ enum class BoxAnswer { Ok, Yes, No };
 struct SetupOutcome {
     enum Kind { Exited, NotStarted, TimedOut };
     Kind m_nKind = NotStarted;
-    int32_t m_nExitCode = 0;  // Exited: the program's exit code
+    int32_t m_nExitCode = 0;  // Exited: the program's exit code (-1: ended by a signal)
+    int m_nError = 0;         // NotStarted: the system's error number (0: unknown)
 };
 
 // Opens the server library file and finds its exports.
 class ServerLibraryLoader {
 public:
     virtual ~ServerLibraryLoader() = default;
-    virtual void* Open(const std::string& sPath) = 0;  // null when it cannot be loaded
+    // Null when it cannot be loaded, with the loader's reason in *pError
+    // (without the file's name).
+    virtual void* Open(const std::string& sPath, std::string* pError) = 0;
     virtual void* Symbol(void* pLibrary, const char* sName) = 0;
     virtual void Close(void* pLibrary) = 0;
-    // Why the last Open gave null, when the loader knows ("<path>: <reason>");
-    // empty otherwise.
-    virtual std::string LastError() const { return std::string(); }
 };
 
 // dlopen, dlsym and dlclose; a damaged file (cut short, another machine's)
-// is refused before it is mapped, with its reason in LastError.
+// is refused before it is mapped, with its reason.
 std::unique_ptr<ServerLibraryLoader> MakeSharedLibraryLoader();
 
 struct FrontEndServices {
@@ -52,8 +52,11 @@ struct FrontEndServices {
     // Ends the process with the status (does not return in the program).
     std::function<void(int nStatus)> m_ExitProcess;
     std::shared_ptr<ServerLibraryLoader> m_pLoader;
-    // How long a stop waits for the worker, and the set-up program's limit.
+    // How long a stop waits for the worker, how long the start waits for the
+    // server to host the game and start its first world, and the set-up
+    // program's limit.
     uint32_t m_nStopWaitMs = 1000;
+    uint32_t m_nStartWaitMs = 10 * 1000;
     uint32_t m_nSetupTimeoutMs = 10 * 60 * 1000;
 };
 
@@ -66,8 +69,7 @@ void ReportOnStandardError(const std::string& sText);
 FrontEndServices MakeSystemServices();
 
 // Runs a program without a shell (posix_spawn) and waits for it with a
-// limit; at the limit it is sent SIGTERM, then SIGKILL after a second.
-// This platform carries only the low 8 bits of an exit code: 36 and 37 are
-// reported as the set-up program's 12324 and 12325.
+// limit; at the limit it is sent SIGTERM, then SIGKILL after a second. The
+// exit code is the program's (this platform carries its low 8 bits).
 SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<std::string>& args,
                                  uint32_t nTimeoutMs);

@@ -5,7 +5,7 @@ std::string LoadFrontEndString(int nId)
     switch (nId) {
     case IDS_CAPTION: return "KesmirServ";
     case IDS_NO_RESOURCES: return "ERROR - Unable to load Kesmir resources.";
-    case IDS_NO_SERVER_DLL: return "ERROR - Unable to load SERVER.DLL.";
+    case IDS_NO_SERVER_DLL: return "ERROR - Unable to load server.dll.";
     case IDS_OUT_OF_MEMORY: return "ERROR - Out of memory.  The server will be shutdown.";
     case IDS_NO_BINARIES: return "ERROR - Unable to load the game binaries.";
     case IDS_START_FAILED: return "ERROR - Unable to start server.";

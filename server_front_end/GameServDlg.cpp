@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -18,8 +19,13 @@ namespace {
 constexpr size_t kMaxConsoleLines = 500;
 constexpr size_t kMaxConsoleText = 490;
 constexpr size_t kMaxConsoleInput = 119;
+// The set-up program lets the server start with 12324, or 12325 when it
+// changed the settings; a program of this system can end with only the low
+// 8 bits of those, 36 and 37.
 constexpr int32_t kSetupGoOn = 12324;
 constexpr int32_t kSetupGoOnChanged = 12325;
+constexpr int32_t kSetupGoOnLow = kSetupGoOn & 0xFF;
+constexpr int32_t kSetupGoOnChangedLow = kSetupGoOnChanged & 0xFF;
 constexpr const char* kSettingsFile = "..\\MultiPlaySettings.txt";
 constexpr const char* kSetupProgram = "Praxil.app";
 constexpr size_t kSelectCommandSize = 128;
@@ -128,29 +134,43 @@ bool CGameServDlg::RunSetupProgram()
     const std::string sProgram = m_sFolder + "/" + kSetupProgram;
     const SetupOutcome out =
         m_Services.m_RunSetup(sProgram, {kSetupProgram, "-KESMIR"}, m_Services.m_nSetupTimeoutMs);
+    const int32_t nCode = out.m_nExitCode;
     if (out.m_nKind == SetupOutcome::Exited &&
-        (out.m_nExitCode == kSetupGoOn || out.m_nExitCode == kSetupGoOnChanged))
+        (nCode == kSetupGoOnLow || nCode == kSetupGoOnChangedLow || nCode == kSetupGoOn ||
+         nCode == kSetupGoOnChanged))
         return true;
-    // The front end closes without a window; the operator learns why here.
+    // The front end closes without its window; the operator learns why in a
+    // box and on standard error.
+    const std::string sCodes =
+        std::to_string(kSetupGoOnLow) + " or " + std::to_string(kSetupGoOnChangedLow);
     std::string sWhy;
     switch (out.m_nKind) {
     case SetupOutcome::NotStarted:
-        sWhy = "The set-up program " + sProgram + " could not be started";
+        sWhy = "The set-up program " + sProgram + " could not be started (" +
+               (out.m_nError != 0 ? std::string(std::strerror(out.m_nError))
+                                  : std::string("no reason given")) +
+               ")";
         m_nEndStatus = 1;
         break;
     case SetupOutcome::TimedOut:
-        sWhy = std::string("The set-up program ") + kSetupProgram + " did not end within " +
+        sWhy = "The set-up program " + sProgram + " did not end within " +
                std::to_string(m_Services.m_nSetupTimeoutMs / 1000) + " s and was stopped";
         m_nEndStatus = 1;
         break;
     case SetupOutcome::Exited:
-        sWhy = std::string("The set-up program ") + kSetupProgram + " ended with the code " +
-               std::to_string(out.m_nExitCode) + ", not " + std::to_string(kSetupGoOn) + " or " +
-               std::to_string(kSetupGoOnChanged);
+        sWhy = "The set-up program " + sProgram +
+               (nCode < 0 ? std::string(" was ended by a signal")
+                          : " ended with the code " + std::to_string(nCode)) +
+               ", not " + sCodes;
         break;
     }
-    ReportOnStandardError(sWhy + "; the server was not started. \"-GO\" with \"General\"/SkipPraxil 1 in " +
-                          kSettingsFile + " skips the set-up program.");
+    const std::string sText = sWhy + "; the server was not started. It starts when the set-up "
+                                     "program ends with " + sCodes +
+                              " (" + std::to_string(kSetupGoOnChangedLow) +
+                              ": it changed the settings); \"-GO\" with \"General\"/SkipPraxil 1 "
+                              "in " + kSettingsFile + " skips it.";
+    ReportOnStandardError(sText);
+    m_Services.m_MessageBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
     return false;
 }
 
@@ -162,7 +182,7 @@ bool CGameServDlg::OnInitDialog()
     const bool bGo = m_sCommandLine.find("-GO") != std::string::npos;
     if (!(m_Settings.GetInt("General", "SkipPraxil", 0) != 0 && bGo)) {
         if (!RunSetupProgram()) {
-            EndDialog();  // closes the front end without a word
+            EndDialog();  // closes the front end; the box said why
             return false;
         }
         ReadSettings();  // the set-up program may have changed it
@@ -258,6 +278,13 @@ bool CGameServDlg::RefreshDisplay()
 {
     if (!m_bRunning || m_pServer == nullptr)
         return true;
+    // The running time is the window's own clock: it goes on while the
+    // engine hangs.
+    const int32_t nRunning = static_cast<int32_t>(m_Services.m_TickMs() / 1000 - m_nStartTime);
+    if (nRunning != m_nShownRunningTime) {
+        m_nShownRunningTime = nRunning;
+        SetText(IDC_RUNNING_TIME, FormatRunningTime(nRunning));
+    }
     // The worker holds the lock through the engine's whole update: the
     // window never waits for it (an engine that hangs must leave the window
     // able to stop it), it shows the state at the next refresh instead.
@@ -293,11 +320,6 @@ bool CGameServDlg::RefreshDisplay()
         }
         queue.swap(m_Shared.m_ConsoleQueue);
         lock.unlock();
-    }
-    const int32_t nRunning = static_cast<int32_t>(m_Services.m_TickMs() / 1000 - m_nStartTime);
-    if (nRunning != m_nShownRunningTime) {
-        m_nShownRunningTime = nRunning;
-        SetText(IDC_RUNNING_TIME, FormatRunningTime(nRunning));
     }
     const int32_t nLevelTime = WholeUnits(fLevelTime);
     if (nLevelTime != m_nShownLevelTime) {

@@ -6,9 +6,12 @@
 // view shows them and hands the user's actions back.
 //
 // Threads: the window thread calls everything public except the handler's
-// entry points; the worker thread calls the server's Update. One lock
-// guards every call into the server and every field the worker's callbacks
-// write; the callbacks run inside those calls and never take it.
+// entry points; the worker thread makes the start's calls into the server
+// (binding, hosting, the module, the first world) and then its Updates. One
+// lock guards every call into the server and every field the worker's
+// callbacks write; the callbacks run inside those calls and never take it.
+// The window never waits for that lock without a limit: the start waits for
+// the worker at most the start limit, a stop at most the stop limit.
 #include "FrontEndServices.h"
 #include "GameServerAppHandler.h"
 
@@ -16,6 +19,7 @@
 #include <engine/ServerLibrary.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -99,7 +103,8 @@ public:
     void SetObserver(std::function<void(int nId)> fn) { m_Observer = std::move(fn); }
     bool Ended() const { return m_bEnded; }
     // The program's exit status once the dialog ended during its start-up:
-    // 1 when the set-up program could not be run or did not end in time, else 0.
+    // 1 when the set-up program could not be run or did not end in time, else 0
+    // (it refused).
     int EndStatus() const { return m_nEndStatus; }
     bool ServerRunning() const { return m_bRunning; }
     bool HasServerInterface() const { return m_pServer != nullptr; }
@@ -121,13 +126,19 @@ public:
     static std::string FormatRunningTime(int32_t nSeconds);
 
     // ---- The server ---------------------------------------------------------------
+    // -> false with the file and the loader's reason in BindError().
     bool BindServerLibrary();
     void UnbindServerLibrary();
     bool LoadServer();
     bool AddGameResources();
+    // What the last binding found wrong: "<the file as on disk>: <reason>".
+    const std::string& BindError() const { return m_sBindError; }
     bool FindDataArchive(std::string* pPath);
     bool InitNetworking();
     bool HostGame();
+    // Hosts the game and waits for its first world; the calls into the server
+    // run on the worker, and a start that does not answer within the start
+    // limit fails with that reason (the worker is then left to the stop).
     bool StartServer();
     bool StopServer(bool bReload);
     void ReleaseServer();
@@ -148,6 +159,7 @@ public:
     struct SharedState {
         bool m_bLevelChanging = false;
         int32_t m_nCurrentLevel = -1;
+        bool m_bNoWorld = false;  // the game said no world of its list could be started
         float m_fLevelProgress = 0.0f;
         float m_fLevelTime = 0.0f;
         std::vector<std::string> m_ConsoleQueue;
@@ -155,6 +167,10 @@ public:
         bool m_bOutOfMemory = false;
         bool m_bNewPlayerTable = false;
         PlayerRecord m_Players[kMaxPlayerRecords];
+        // The engine's console line that came last within the current call
+        // into the server: the game sends some of its console lines to the
+        // host as well, and those are shown once.
+        std::string m_sLastEngineLine;
     };
     const SharedState& Shared() const { return m_Shared; }
     std::mutex& Lock() { return m_Lock; }
@@ -170,11 +186,34 @@ private:
     bool LockForCommand(std::unique_lock<std::mutex>& lock);
     // Takes the lock when it comes free within nMs.
     static bool TryLockFor(std::unique_lock<std::mutex>& lock, uint32_t nMs);
+    // How a start ended on the worker.
+    enum class StartState { Idle, Starting, Running, Failed };
+    enum class StartFailure { None, Library, NoResourceTree, Resources, Hosting, Module, NoWorld,
+                              Update };
+    // The worker's start: the calls into the server under the lock, its lines
+    // queued in the order they came -> false when it failed.
+    bool RunStart(bool bResourceTree);
+    StartFailure RunStartSteps(bool bResourceTree);
+    void SetStartStep(const char* sStep);
+    void EndStart(StartState state, StartFailure failure);
+    // On the worker, holding the lock: a first world or a failure ends the start.
+    void NoteStartProgress();
+    // The window thread: -> how the start ended (Starting: not within its limit).
+    StartState WaitForStart(StartFailure* pFailure);
     // The reason a start failed, on the console: what the engine and the
-    // module said while starting, the engine's error text and string nId.
-    void ShowStartFailure(int nId);
+    // module said while starting, the engine's error text and what failed.
+    void ShowStartFailure(StartFailure failure);
+    // The queued lines into the output box, when the lock comes free within
+    // the stop limit (else the next refresh shows them).
+    void ShowQueuedLines();
+    void QueueLine(const std::string& sText);
+    bool HasResourceTree();
+    bool AddResourceLists();
+    std::vector<std::string> BindFailureLines() const;
     void ServerThreadProc();
     bool StopWorker();
+    // StopWorker, or the end of the program when the worker does not come back.
+    bool StopWorkerOrEnd();
     void FillLevelList();
     void ShowPlayers(const PlayerRecord (&records)[kMaxPlayerRecords]);
     void SetEntryText(ListControl& list, ListEntry& entry, size_t nColumn, const std::string& s);
@@ -190,6 +229,7 @@ private:
     ButeMgr m_Settings;
 
     // The server library.
+    std::string m_sBindError;
     void* m_hLibrary = nullptr;
     CreateServerFn m_pfnCreateServer = nullptr;
     DeleteServerFn m_pfnDeleteServer = nullptr;
@@ -206,4 +246,11 @@ private:
     int32_t m_nShownLevelTime = 0;
     int32_t m_nShownLevel = -1;
     SharedState m_Shared;  // written by the handler, read under the lock
+
+    // The start as the worker reports it; never held across a call into the server.
+    std::mutex m_StartMutex;
+    std::condition_variable m_StartChanged;
+    StartState m_eStart = StartState::Idle;
+    StartFailure m_eStartFailure = StartFailure::None;
+    std::string m_sStartStep;  // what the worker is doing
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,17 +17,27 @@ constexpr uint32_t kNameBuffer = 256;
 void CGameServDlg::HandleHostMessage(CEngineMessage* pMessage)
 {
     pMessage->Rewind();
+    const std::string sLastEngineLine = std::move(m_Shared.m_sLastEngineLine);
+    m_Shared.m_sLastEngineLine.clear();
     switch (pMessage->ReadByte()) {
     case HOSTMSG_STATUS: ReadStatus(pMessage); break;
     case HOSTMSG_LEVEL_CHANGING: m_Shared.m_bLevelChanging = true; break;
-    case HOSTMSG_LEVEL_STARTED:
+    case HOSTMSG_LEVEL_STARTED: {
+        const uint32_t nWorld = pMessage->ReadDWord();
         m_Shared.m_bLevelChanging = false;
-        m_Shared.m_nCurrentLevel = static_cast<int32_t>(pMessage->ReadDWord());
+        // "No world could be started" reads as level -1: no marker.
+        m_Shared.m_nCurrentLevel = static_cast<int32_t>(nWorld);
+        m_Shared.m_bNoWorld = nWorld == kNoWorldStarted;
+        NoteStartProgress();
         break;
+    }
     case HOSTMSG_CONSOLE_TEXT: {
         char sText[kMaxHostText + 1] = {};
         pMessage->ReadString(sText, sizeof sText);
-        m_Shared.m_ConsoleQueue.emplace_back(sText);
+        // The game prints some lines on the engine's console and sends them
+        // to the host as well: the line that just came is not shown twice.
+        if (sLastEngineLine.empty() || sLastEngineLine != sText)
+            m_Shared.m_ConsoleQueue.emplace_back(sText);
         break;
     }
     default: break;

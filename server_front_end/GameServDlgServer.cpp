@@ -29,6 +29,7 @@ constexpr uint32_t kWorkerSleepMs = 9;
 constexpr uint32_t kErrorTextSize = 255;
 constexpr size_t kMaxConsoleQueueText = 1024;
 constexpr const char* kWorldFolderPrefix = "worlds\\multi\\";
+constexpr const char* kSettingsFile = "..\\MultiPlaySettings.txt";
 constexpr int kStopHangStatus = 3;
 
 std::string Lower(std::string s)
@@ -60,30 +61,47 @@ bool CGameServDlg::BindServerLibrary()
 {
     if (m_pServer != nullptr && m_hLibrary != nullptr)
         return true;
-    ServerLibraryLoader& loader = *m_Services.m_pLoader;
-    m_hLibrary = loader.Open(m_sFolder + "/" + kServerLibrary);
-    if (m_hLibrary == nullptr) {
-        if (const std::string sWhy = loader.LastError(); !sWhy.empty())
-            AppendConsoleText(sWhy);
+    m_sBindError.clear();
+    // The file as it is on disk names every failure, with what is wrong.
+    const std::string sPath = m_sFolder + "/" + kServerLibrary;
+    auto fail = [&](const std::string& sWhy) {
+        m_sBindError = sPath + ": " + sWhy;
         return false;
-    }
+    };
+    ServerLibraryLoader& loader = *m_Services.m_pLoader;
+    std::string sWhy;
+    m_hLibrary = loader.Open(sPath, &sWhy);
+    if (m_hLibrary == nullptr)
+        return fail(sWhy.empty() ? "it cannot be loaded" : sWhy);
     m_pfnCreateServer =
         reinterpret_cast<CreateServerFn>(loader.Symbol(m_hLibrary, kCreateServerExport));
     m_pfnDeleteServer =
         reinterpret_cast<DeleteServerFn>(loader.Symbol(m_hLibrary, kDeleteServerExport));
     if (m_pfnCreateServer == nullptr || m_pfnDeleteServer == nullptr) {
+        const char* sMissing =
+            m_pfnCreateServer == nullptr ? kCreateServerExport : kDeleteServerExport;
         loader.Close(m_hLibrary);
         m_hLibrary = nullptr;
         m_pfnCreateServer = nullptr;
         m_pfnDeleteServer = nullptr;
-        return false;
+        return fail(std::string("it has no export \"") + sMissing +
+                    "\": it is not the engine's server library");
     }
     ServerInterface* pServer = nullptr;
-    if (m_pfnCreateServer(kServerInterfaceVersion, kServerInterfaceId, &pServer) != 0 ||
-        pServer == nullptr)
-        return false;
+    const int32_t nResult = m_pfnCreateServer(kServerInterfaceVersion, kServerInterfaceId, &pServer);
+    if (nResult != 0 || pServer == nullptr)
+        return fail(std::string(kCreateServerExport) + " refused version " +
+                    std::to_string(kServerInterfaceVersion) + " of the server interface (result " +
+                    std::to_string(nResult) + "): it may be of another engine version");
     m_pServer = pServer;
     return true;
+}
+
+std::vector<std::string> CGameServDlg::BindFailureLines() const
+{
+    return {LoadFrontEndString(IDS_NO_SERVER_DLL), m_sBindError,
+            std::string("KesmirServ loads the engine's server library from its own folder as ") +
+                kServerLibrary + ": put the one of this build there and start KesmirServ again."};
 }
 
 void CGameServDlg::UnbindServerLibrary()
@@ -103,7 +121,8 @@ void CGameServDlg::UnbindServerLibrary()
 bool CGameServDlg::LoadServer()
 {
     if (!BindServerLibrary()) {
-        PrintString(IDS_NO_SERVER_DLL);
+        for (const std::string& line : BindFailureLines())
+            AppendConsoleText(line);
         return false;
     }
     if (!AddGameResources()) {
@@ -127,18 +146,29 @@ bool CGameServDlg::FindDataArchive(std::string* pPath)
     return true;
 }
 
+bool CGameServDlg::HasResourceTree()
+{
+    std::string sArchive;
+    std::error_code ec;
+    return FindDataArchive(&sArchive) || fs::is_directory(MapGamePath(kDataFolder), ec);
+}
+
 bool CGameServDlg::AddGameResources()
 {
     if (m_pServer == nullptr)
         return false;
-    std::string sArchive;
-    const bool bArchive = FindDataArchive(&sArchive);
-    std::error_code ec;
-    const bool bFolder = fs::is_directory(MapGamePath(kDataFolder), ec);
-    if (!bArchive && !bFolder) {
+    if (!HasResourceTree()) {
         m_Services.m_MessageBox(kNoRezText, kNoRezCaption, BoxKind::Warning);
         return false;
     }
+    return AddResourceLists();
+}
+
+bool CGameServDlg::AddResourceLists()
+{
+    std::string sArchive;
+    const bool bArchive = FindDataArchive(&sArchive);
+    std::error_code ec;
     std::vector<std::string> main = {kDataFolder};
     if (bArchive)
         main.push_back(sArchive);
@@ -225,61 +255,207 @@ void CGameServDlg::FillLevelList()
 
 bool CGameServDlg::StartServer()
 {
-    if (m_bRunning)
+    if (m_bRunning || m_Worker.joinable())
         StopServer(true);
-    if (m_pServer == nullptr && !LoadServer()) {
-        // Loading again would fail the same way, with the same words.
-        StopServer(false);
-        return false;
+    // The warning box about the game's resources is the window's: whether it
+    // is due is found here, before the worker binds the library.
+    const bool bResourceTree = m_pServer != nullptr || HasResourceTree();
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Shared = SharedState();
     }
-    PrintString(IDS_INITIALIZING);
-    if (!InitNetworking() || !HostGame()) {
-        ShowStartFailure(IDS_HOST_FAILED);
-        StopServer(true);
-        return false;
+    {
+        std::lock_guard<std::mutex> start(m_StartMutex);
+        m_eStart = StartState::Starting;
+        m_eStartFailure = StartFailure::None;
+        m_sStartStep.clear();
     }
-    if (!m_pServer->LoadObjectModule()) {
-        ShowStartFailure(IDS_NO_BINARIES);
-        StopServer(true);
-        return false;
-    }
-    PrintString(IDS_INITIALIZED);
-    char sAddress[128] = {};
-    uint16_t nPort = 0;
-    m_pServer->GetHostAddress(sAddress, sizeof sAddress, &nPort, 0);
-    FillLevelList();
-    // What the engine and the module said while starting is shown, not lost.
-    for (const std::string& line : m_Shared.m_ConsoleQueue)
-        AppendConsoleText(line);
-    m_Shared = SharedState();
     m_nStartTime = m_Services.m_TickMs() / 1000;
     m_nShownRunningTime = 0;
     m_nShownLevelTime = 0;
     m_nShownLevel = -1;
-    m_nLastUpdate = m_Services.m_TickMs();
+    // The first update comes at once: it starts the game's first world.
+    m_nLastUpdate = m_Services.m_TickMs() - kMinUpdateMs;
     m_bRunning = true;
     std::promise<void> ended;
     m_WorkerEnded = ended.get_future();
-    m_Worker = std::thread([this, ended = std::move(ended)]() mutable {
-        ServerThreadProc();
+    m_Worker = std::thread([this, bResourceTree, ended = std::move(ended)]() mutable {
+        if (RunStart(bResourceTree))
+            ServerThreadProc();
         ended.set_value();
     });
-    PrintString(IDS_RUNNING);
-    return true;
+    StartFailure failure = StartFailure::None;
+    const StartState state = WaitForStart(&failure);
+    if (state == StartState::Starting) {
+        // The worker is inside the server holding its lock: nothing of the
+        // server may be touched; the stop that follows ends the program.
+        std::string sStep;
+        {
+            std::lock_guard<std::mutex> start(m_StartMutex);
+            sStep = m_sStartStep;
+        }
+        AppendConsoleText("ERROR - The server did not answer within " +
+                          std::to_string(m_Services.m_nStartWaitMs) + " ms while " + sStep + ".");
+        return false;
+    }
+    if (state == StartState::Running) {
+        FillLevelList();
+        ShowQueuedLines();  // what the start said, "Server is running." last
+        return true;
+    }
+    // The worker has ended or ends now; an engine that does not let it go
+    // ends the program.
+    if (!StopWorkerOrEnd())
+        return false;
+    ShowStartFailure(failure);
+    switch (failure) {
+    case StartFailure::Library:
+    case StartFailure::NoResourceTree:
+    case StartFailure::Resources:
+        // Loading again would fail the same way, with the same words.
+        StopServer(false);
+        break;
+    default: StopServer(true); break;
+    }
+    return false;
 }
 
-void CGameServDlg::ShowStartFailure(int nId)
+bool CGameServDlg::RunStart(bool bResourceTree)
 {
-    // The worker does not run yet: the queue is the window thread's.
+    StartFailure failure = StartFailure::None;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        failure = RunStartSteps(bResourceTree);
+    }
+    if (failure == StartFailure::None)
+        return true;
+    EndStart(StartState::Failed, failure);
+    return false;
+}
+
+CGameServDlg::StartFailure CGameServDlg::RunStartSteps(bool bResourceTree)
+{
+    if (m_pServer == nullptr) {
+        SetStartStep("loading server.dll");
+        if (!BindServerLibrary())
+            return StartFailure::Library;
+        if (!bResourceTree)
+            return StartFailure::NoResourceTree;
+        SetStartStep("adding the game's resources");
+        if (!AddResourceLists())
+            return StartFailure::Resources;
+        m_pServer->SetAppHandler(&g_AppHandler);
+    }
+    QueueLine(LoadFrontEndString(IDS_INITIALIZING));
+    SetStartStep("hosting the game");
+    if (!InitNetworking() || !HostGame())
+        return StartFailure::Hosting;
+    SetStartStep("loading the game module");
+    if (!m_pServer->LoadObjectModule())
+        return StartFailure::Module;
+    QueueLine(LoadFrontEndString(IDS_INITIALIZED));
+    char sAddress[128] = {};
+    uint16_t nPort = 0;
+    m_pServer->GetHostAddress(sAddress, sizeof sAddress, &nPort, 0);
+    SetStartStep("starting the first world of the list");
+    return StartFailure::None;
+}
+
+void CGameServDlg::SetStartStep(const char* sStep)
+{
+    std::lock_guard<std::mutex> start(m_StartMutex);
+    m_sStartStep = sStep;
+}
+
+void CGameServDlg::EndStart(StartState state, StartFailure failure)
+{
+    {
+        std::lock_guard<std::mutex> start(m_StartMutex);
+        if (m_eStart != StartState::Starting)
+            return;
+        m_eStart = state;
+        m_eStartFailure = failure;
+    }
+    m_StartChanged.notify_all();
+}
+
+void CGameServDlg::NoteStartProgress()
+{
+    {
+        std::lock_guard<std::mutex> start(m_StartMutex);
+        if (m_eStart != StartState::Starting)
+            return;
+    }
+    if (m_Shared.m_bNoWorld) {
+        EndStart(StartState::Failed, StartFailure::NoWorld);
+    } else if (m_Shared.m_nCurrentLevel >= 0) {
+        QueueLine(LoadFrontEndString(IDS_RUNNING));
+        EndStart(StartState::Running, StartFailure::None);
+    } else if (m_Shared.m_bServerFailed || m_Shared.m_bOutOfMemory) {
+        EndStart(StartState::Failed, StartFailure::Update);
+    }
+}
+
+CGameServDlg::StartState CGameServDlg::WaitForStart(StartFailure* pFailure)
+{
+    std::unique_lock<std::mutex> start(m_StartMutex);
+    m_StartChanged.wait_for(start, std::chrono::milliseconds(m_Services.m_nStartWaitMs),
+                            [this] { return m_eStart != StartState::Starting; });
+    *pFailure = m_eStartFailure;
+    return m_eStart;
+}
+
+void CGameServDlg::ShowQueuedLines()
+{
+    std::vector<std::string> queue;
+    {
+        std::unique_lock<std::mutex> lock(m_Lock, std::defer_lock);
+        if (!TryLockFor(lock, m_Services.m_nStopWaitMs))
+            return;
+        queue.swap(m_Shared.m_ConsoleQueue);
+    }
+    for (const std::string& line : queue)
+        AppendConsoleText(line);
+}
+
+void CGameServDlg::ShowStartFailure(StartFailure failure)
+{
+    // The worker has ended: the queue and the server are the window thread's.
     std::vector<std::string> queue;
     queue.swap(m_Shared.m_ConsoleQueue);
     for (const std::string& line : queue)
         AppendConsoleText(line);
+    switch (failure) {
+    case StartFailure::Library:
+        for (const std::string& line : BindFailureLines())
+            AppendConsoleText(line);
+        return;
+    case StartFailure::NoResourceTree:
+        m_Services.m_MessageBox(kNoRezText, kNoRezCaption, BoxKind::Warning);
+        PrintString(IDS_NO_RESOURCES);
+        return;
+    case StartFailure::Resources: PrintString(IDS_NO_RESOURCES); return;
+    case StartFailure::NoWorld: {
+        // The game's lines above name each world and why it did not start.
+        const MultiplayerSettings settings = ResolveMultiplayerSettings(m_Settings);
+        AppendConsoleText(std::string("ERROR - No world of the list \"") +
+                          WorldListKeyName(settings.m_nGameType) + "\" in " + kSettingsFile +
+                          " could be started: name worlds that are in the game's resources.");
+        return;
+    }
+    case StartFailure::Update:
+        // The engine's error text is queued above.
+        AppendConsoleText("ERROR - The server failed while starting its first world.");
+        return;
+    case StartFailure::Hosting:
+    case StartFailure::Module:
+    case StartFailure::None: break;
+    }
     char sError[kErrorTextSize + 1] = {};
     m_pServer->GetErrorString(sError, kErrorTextSize);
     if (sError[0] != 0)
         AppendConsoleText(sError);
-    PrintString(nId);
+    PrintString(failure == StartFailure::Module ? IDS_NO_BINARIES : IDS_HOST_FAILED);
 }
 
 bool CGameServDlg::TryLockFor(std::unique_lock<std::mutex>& lock, uint32_t nMs)
@@ -305,20 +481,25 @@ bool CGameServDlg::StopWorker()
     return true;
 }
 
+bool CGameServDlg::StopWorkerOrEnd()
+{
+    if (StopWorker())
+        return true;
+    // The server does not come back from its call: nothing of it can be
+    // stopped safely any more.
+    const std::string sText = "ERROR - The server did not stop within " +
+                              std::to_string(m_Services.m_nStopWaitMs) + " ms; ending the program.";
+    AppendConsoleText(sText);
+    ReportOnStandardError(sText);
+    m_Services.m_ExitProcess(kStopHangStatus);
+    return false;
+}
+
 bool CGameServDlg::StopServer(bool bReload)
 {
     if (m_bRunning || m_Worker.joinable()) {
-        if (!StopWorker()) {
-            // The server does not come back from its update: nothing of it
-            // can be stopped safely any more.
-            const std::string sText = "ERROR - The server did not stop within " +
-                                      std::to_string(m_Services.m_nStopWaitMs) +
-                                      " ms; ending the program.";
-            AppendConsoleText(sText);
-            ReportOnStandardError(sText);
-            m_Services.m_ExitProcess(kStopHangStatus);
+        if (!StopWorkerOrEnd())
             return false;
-        }
         PrintString(IDS_STOPPED);
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Shared.m_ConsoleQueue.clear();
@@ -367,6 +548,7 @@ void CGameServDlg::ServerThreadProc()
         if (static_cast<uint32_t>(m_Services.m_TickMs() - m_nLastUpdate) >= kMinUpdateMs) {
             std::lock_guard<std::mutex> lock(m_Lock);
             TickServer();
+            NoteStartProgress();
         }
         m_Services.m_SleepMs(kWorkerSleepMs);
     }
@@ -381,6 +563,7 @@ void CGameServDlg::TickServer()
     m_nLastUpdate = m_Services.m_TickMs();
     if (!m_bRunning)
         return;
+    m_Shared.m_sLastEngineLine.clear();
     if (m_pServer->Update(0) != 1) {
         FetchServerError();
         m_Shared.m_bServerFailed = true;
@@ -399,6 +582,13 @@ void CGameServDlg::FetchServerError()
 void CGameServDlg::QueueConsoleText(const char* sText)
 {
     m_Shared.m_ConsoleQueue.emplace_back(std::string(sText).substr(0, kMaxConsoleQueueText));
+    m_Shared.m_sLastEngineLine = m_Shared.m_ConsoleQueue.back();
+}
+
+void CGameServDlg::QueueLine(const std::string& sText)
+{
+    m_Shared.m_ConsoleQueue.push_back(sText);
+    m_Shared.m_sLastEngineLine.clear();
 }
 
 void CGameServDlg::OnOutOfMemory()

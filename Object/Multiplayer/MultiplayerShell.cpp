@@ -638,6 +638,14 @@ bool CMultiplayerShell::StartWorld(int32_t nIndex)
         if (++m_nFailedStarts >= nCount && !m_bCycleStopped) {
             m_bCycleStopped = true;
             m_pServer->ConsolePrintf("Start World Error: no world of the list could be started");
+            // With no level running the game cannot go on: the host learns
+            // that its start failed rather than waiting for a world.
+            if (m_pServer->GetLevelObject() == 0) {
+                HostMessage none;
+                none.m_nType = HOSTMSG_LEVEL_STARTED;
+                none.m_nWorld = kNoWorldStarted;
+                SendHostMessage(m_pServer, none);
+            }
         }
         return false;
     }

@@ -13,7 +13,9 @@
 //                           client number, string name, float latency (s),
 //                           signed word frags, signed word score; then byte 0
 //   HOSTMSG_LEVEL_CHANGING  nothing
-//   HOSTMSG_LEVEL_STARTED   dword index of the world in the world list
+//   HOSTMSG_LEVEL_STARTED   dword index of the world in the world list;
+//                           kNoWorldStarted: no world of the list could be
+//                           started and none runs (the cycle stopped)
 //   HOSTMSG_CONSOLE_TEXT    string: a line for the host's console
 #include "Protocol/HostCommand.h"
 
@@ -26,6 +28,11 @@ constexpr uint8_t HOSTMSG_STATUS = 0;
 constexpr uint8_t HOSTMSG_LEVEL_CHANGING = 1;
 constexpr uint8_t HOSTMSG_LEVEL_STARTED = 2;
 constexpr uint8_t HOSTMSG_CONSOLE_TEXT = 3;
+
+// The world index of a HOSTMSG_LEVEL_STARTED that tells the host no world
+// of the list could be started: a host that keeps the index as a signed
+// number reads -1, no level.
+constexpr uint32_t kNoWorldStarted = 0xFFFFFFFFu;
 
 // What the engine's SendToHostApp answers, asked without a message, when no
 // host program takes messages.

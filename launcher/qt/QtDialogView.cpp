@@ -78,6 +78,22 @@ QIcon IconResource(const std::string& name)
     return icon;
 }
 
+// A list box as the system draws one: no horizontal scroll bar (a row too
+// long for it is cut at its right edge) and a height of whole rows, so that
+// no row is half hidden at its bottom.
+void FitToWholeRows(QListWidget* list)
+{
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
+    list->addItem(QStringLiteral("Xg"));
+    const int row = list->sizeHintForRow(0);
+    list->clear();
+    const int frame = 2 * list->frameWidth();
+    if (row <= 0 || list->height() - frame < row)
+        return;
+    list->resize(list->width(), frame + (list->height() - frame) / row * row);
+}
+
 }  // namespace
 
 QFont CQtDialogView::DialogFont()
@@ -245,6 +261,8 @@ QWidget* CQtDialogView::MakeWidget(const ControlState& control)
     widget->setGeometry(PixelGeometry(control.tmpl, m_Model.BaseUnits()));
     if (control.tmpl.kind == ControlKind::DropDownList)
         widget->resize(widget->width(), std::min(widget->height(), widget->sizeHint().height()));
+    if (auto* list = qobject_cast<QListWidget*>(widget))
+        FitToWholeRows(list);
     if (id != kNoControlId) {
         widget->setObjectName(QString::number(id));
         widget->setProperty("controlId", id);

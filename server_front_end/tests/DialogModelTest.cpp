@@ -1,6 +1,9 @@
 // The dialog's refresh, buttons and closing, on the scripted server library.
 #include "FrontEndFixture.h"
 
+#include <algorithm>
+#include <future>
+
 namespace {
 
 std::vector<StatusPlayer> Players(int n)
@@ -134,6 +137,73 @@ TEST_F(KesmirServRefresh, ListFlagZeroKeepsTheTableAndAnEmptyListEmptiesIt)
     dlg.RefreshDisplay();
     EXPECT_TRUE(dlg.Controls().m_Players.m_Entries.empty());
     EXPECT_EQ(dlg.Controls().Text(IDC_PLAYER_COUNT), "0");
+}
+
+// The running time is the window's own clock: it goes on while the engine
+// hangs in its update and the refresh skips the rest.
+TEST_F(KesmirServRefresh, RunningTimeGoesOnWhileTheEngineHangs)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> bArmed{false}, bInside{false};
+    m_Lib.m_Setup = [this, released, &bArmed, &bInside](FakeServer& s) {
+        s.m_Tick = [this] { return m_nNow.load(); };
+        s.m_OnUpdate = [released, &bArmed, &bInside](FakeServer&) {
+            if (!bArmed)
+                return;
+            bInside = true;
+            released.wait_for(std::chrono::seconds(60));
+        };
+    };
+    CGameServDlg& dlg = Running();
+    bArmed = true;
+    m_nNow += 20;  // the next update hangs
+    for (int i = 0; i < 5000 && !bInside; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(bInside);
+    m_nNow += 5000;
+    const bool bRefreshed = dlg.RefreshDisplay();
+    const std::string sShown = dlg.Controls().Text(IDC_RUNNING_TIME);
+    release.set_value();
+    EXPECT_FALSE(bRefreshed);
+    EXPECT_EQ(sShown, "0:00:05");
+}
+
+// The game prints some lines on the engine's console and sends them to the
+// host as well ("(Server) Found extra Talent Pack: ..."): shown once. A
+// host line that repeats an earlier update's line is shown again.
+TEST_F(KesmirServRefresh, ALineTheGameAlsoSendsToTheHostShowsOnce)
+{
+    m_Lib.m_Setup = [this](FakeServer& s) {
+        s.m_Tick = [this] { return m_nNow.load(); };
+        s.m_OnLoadModule = [](FakeServer& f) {
+            f.m_pHandler->OnConsoleText("(Server) Found extra Talent Pack: Bonus");
+            f.Send(ConsoleTextMessage("(Server) Found extra Talent Pack: Bonus"));
+        };
+        s.m_OnUpdate = [](FakeServer& f) {
+            if (f.m_UpdateTicks.size() == 2)
+                f.m_pHandler->OnConsoleText("Red: gg");
+            if (f.m_UpdateTicks.size() == 3)
+                f.Send(ConsoleTextMessage("Red: gg"));
+        };
+    };
+    CGameServDlg& dlg = Running();
+    for (int i = 0; i < 2; ++i) {
+        const size_t nUpdates = m_Lib.Current()->m_UpdateTicks.size();
+        m_nNow += 20;
+        for (int j = 0; j < 5000; ++j) {
+            {
+                std::lock_guard<std::mutex> lock(dlg.Lock());
+                if (m_Lib.Current()->m_UpdateTicks.size() > nUpdates)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    Refresh();
+    const std::vector<std::string>& lines = dlg.Controls().m_ConsoleLines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "(Server) Found extra Talent Pack: Bonus"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Red: gg"), 2);
 }
 
 TEST_F(KesmirServRefresh, ConsoleKeepsAboutTheNewestQuarterPast500Lines)

@@ -71,9 +71,18 @@ public:
     bool m_bUpdateOk = true;
     std::string m_sError = "Engine error text";
     std::vector<HostGameRecord> m_Hosted;
-    // Runs inside Update / SendToServerShell (callbacks, a block, ...).
+    // The world index its first Update reports started, as the game does
+    // when its first world starts (kNoWorldStarted: none of the list could
+    // be; -1: no report).
+    int64_t m_nFirstWorld = 0;
+    bool m_bFirstUpdateDone = false;
+    int m_nUpdates = 0;
+    // Runs inside Update / SendToServerShell / HostGame / LoadObjectModule
+    // (callbacks, a block, ...).
     std::function<void(FakeServer&)> m_OnUpdate;
     std::function<void(FakeServer&)> m_OnShellCommand;
+    std::function<void(FakeServer&)> m_OnHost;
+    std::function<void(FakeServer&)> m_OnLoadModule;
 
     void SetAppHandler(ServerAppHandler* pHandler) override { m_pHandler = pHandler; }
     void RunConsoleString(const char* sText) override { m_ConsoleStrings.emplace_back(sText); }
@@ -92,6 +101,8 @@ public:
     {
         if (m_pHandler != nullptr)
             m_pHandler->OnConsoleText("module loaded");
+        if (m_OnLoadModule)
+            m_OnLoadModule(*this);
         return m_bModuleOk ? 1 : 0;
     }
     void BootClient(uint32_t nClient) override { m_Boots.push_back(nClient); }
@@ -101,8 +112,14 @@ public:
     }
     uint8_t Update(uint32_t) override
     {
+        ++m_nUpdates;
         if (m_Tick)
             m_UpdateTicks.push_back(m_Tick());
+        if (!m_bFirstUpdateDone) {
+            m_bFirstUpdateDone = true;
+            if (m_nFirstWorld >= 0)
+                Send(LevelStartedMessage(static_cast<uint32_t>(m_nFirstWorld)));
+        }
         if (m_OnUpdate)
             m_OnUpdate(*this);
         return m_bUpdateOk ? 1 : 0;
@@ -133,6 +150,11 @@ public:
     uint8_t HostGame(const HostGameRecord* pRecord) override
     {
         m_Hosted.push_back(*pRecord);
+        if (m_OnHost)
+            m_OnHost(*this);
+        if (m_bHostOk && m_pHandler != nullptr)
+            m_pHandler->OnConsoleText(
+                ("Hosting '" + std::string(pRecord->m_sHostName) + "'").c_str());
         return m_bHostOk ? 1 : 0;
     }
     uint8_t GetHostAddress(char* sBuffer, uint32_t nSize, uint16_t* pPort, uint32_t) override
@@ -200,9 +222,11 @@ public:
         : m_Lib(lib)
     {
     }
-    void* Open(const std::string& sPath) override
+    void* Open(const std::string& sPath, std::string* pError) override
     {
         m_Lib.m_Opened.push_back(sPath);
+        if (m_Lib.m_bMissing)
+            *pError = "cannot open shared object file: No such file or directory";
         return m_Lib.m_bMissing ? nullptr : &m_Lib;
     }
     void* Symbol(void*, const char* sName) override
@@ -294,6 +318,7 @@ public:  // the cases of a table reach the fixture through a reference
         };
         s.m_pLoader = std::make_shared<FakeLoader>(m_Lib);
         s.m_nStopWaitMs = m_nStopWaitMs;
+        s.m_nStartWaitMs = m_nStartWaitMs;
         s.m_nSetupTimeoutMs = 500;
         return s;
     }
@@ -354,5 +379,6 @@ public:  // the cases of a table reach the fixture through a reference
     std::vector<int> m_ExitStatuses;
     bool m_bRealExit = false;  // death tests: the process really ends
     uint32_t m_nStopWaitMs = 1000;
+    uint32_t m_nStartWaitMs = 10000;
     std::unique_ptr<CGameServDlg> m_pDlg;
 };

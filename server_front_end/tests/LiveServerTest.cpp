@@ -1,6 +1,9 @@
 // The front end with the real server library, the game module and the
 // sample deployment, and a zclient joining over loopback.
 #include "FrontEndFixture.h"
+#include "LiveDeployment.h"
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,28 +20,6 @@ extern char** environ;
 namespace {
 
 const fs::path kDeploy = SAMPLE_DEPLOY_DIR;
-
-// A UDP port nobody uses now.
-uint16_t FreeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-std::string ReadText(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(ServerLibraryExports, CreateServerRefusesAnotherVersionOrIdentifier)
 {
@@ -85,19 +66,8 @@ protected:
     {
         m_Root = engine::ProcessTempFolder("frontend_live") /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root / "game");
-        fs::create_symlink(SERVER_LIBRARY_FILE, m_Root / "game" / "server.dll");
-        fs::create_directory_symlink(kDeploy / "kesmir", m_Root / "kesmir");
-        for (const char* f : {"ServerButes.enc", "AIButes.enc", "clientfx.fxf", "ServerKeys.txt"})
-            fs::create_symlink(kDeploy / f, m_Root / f);
         m_nPort = FreeUdpPort();
-        std::string sSettings = ReadText(kDeploy / "MultiPlaySettings.txt");
-        const size_t at = sSettings.find("[Server]");
-        ASSERT_NE(at, std::string::npos);
-        sSettings.insert(at + 8, "\nPort = " + std::to_string(m_nPort) +
-                                     "\nSessionName = \"Live Test Server\"");
-        std::ofstream(m_Root / "MultiPlaySettings.txt") << sSettings;
+        ASSERT_TRUE(MakeLiveDeployment(m_Root, m_nPort, "Live Test Server"));
         m_sOldFolder = fs::current_path();
         fs::current_path(m_Root / "game");
     }
@@ -179,7 +149,7 @@ protected:
     pid_t m_nClient = 0;
 
     // A dialog on the scratch deployment, started; boxes answer Yes.
-    CGameServDlg& Start()
+    CGameServDlg& Start(bool bStarts = true)
     {
         FrontEndServices services = MakeSystemServices();
         services.m_MessageBox = [this](const std::string& sText, const std::string&, BoxKind) {
@@ -189,8 +159,24 @@ protected:
         services.m_ExitProcess = [this](int nStatus) { m_Exits.push_back(nStatus); };
         m_pDlg =
             std::make_unique<CGameServDlg>(std::move(services), (m_Root / "game").string(), "-go");
-        EXPECT_TRUE(m_pDlg->OnInitDialog()) << m_pDlg->Controls().ConsoleText();
+        EXPECT_EQ(m_pDlg->OnInitDialog(), bStarts) << m_pDlg->Controls().ConsoleText();
         return *m_pDlg;
+    }
+    // A start that fails -> the text of its box 109 (standard error says the same).
+    std::string FailedStart()
+    {
+        testing::internal::CaptureStderr();
+        Start(false);
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(m_Exits, std::vector<int>{1});
+        if (m_Boxes.empty())
+            return "(no box)";
+        EXPECT_EQ(sSaid, "KesmirServ: " + m_Boxes.back() + "\n");
+        return m_Boxes.back();
+    }
+    void WriteWorldList(const std::string& sWorlds)
+    {
+        ASSERT_TRUE(SetLiveWorldList(m_Root, sWorlds));
     }
     void Close(CGameServDlg& dlg)
     {
@@ -214,6 +200,14 @@ TEST_F(KesmirServLive, HostsAClientWhoseChatShowsAndTakesTheHostsConsole)
     ASSERT_TRUE(dlg.ServerRunning());
     EXPECT_EQ(dlg.Controls().Text(IDC_HOST_NAME), "Live Test Server");
     EXPECT_TRUE(HasLine(dlg, "Hosting 'Live Test Server' on port " + std::to_string(m_nPort)));
+    // What the module says as it loads comes before "Server initialized.", and a
+    // line it also sends to the host shows once.
+    const std::vector<std::string>& lines = dlg.Controls().m_ConsoleLines;
+    const auto initialized = std::find(lines.begin(), lines.end(), "Server initialized.");
+    EXPECT_EQ(std::count(lines.begin(), initialized, "(Server) Found extra Talent Pack: SamplePack"),
+              1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "(Server) Found extra Talent Pack: SamplePack"),
+              1);
     ASSERT_EQ(dlg.Controls().m_Levels.m_Entries.size(), 2u);
     EXPECT_EQ(dlg.Controls().m_Levels.m_Entries[0].m_Columns.at(0), "arena1");
 
@@ -258,6 +252,79 @@ TEST_F(KesmirServLive, ShowsThePlayerMovesTheLevelAndBoots)
     ASSERT_TRUE(RefreshUntil(dlg, 10, [&] { return dlg.Controls().m_Players.m_Entries.empty(); }))
         << Console(dlg);
     Close(dlg);
+}
+
+// A world list of which no world exists: the start fails with box 109,
+// holding what the game said of each world.
+TEST_F(KesmirServLive, AWorldListWithoutAWorldThatExistsFailsTheStart)
+{
+    WriteWorldList("nothere;gone");
+    const std::string sBox = FailedStart();
+    for (const char* sLine :
+         {"ERROR - Unable to start server.", "Server initialized.",
+          "Start World Error: Couldn't Load world 'worlds\\multi\\nothere'",
+          "Start World Error: Couldn't Load world 'worlds\\multi\\gone'",
+          "Start World Error: no world of the list could be started",
+          "ERROR - No world of the list \"DMWorlds\" in ..\\MultiPlaySettings.txt could be "
+          "started: name worlds that are in the game's resources."})
+        EXPECT_NE(sBox.find(sLine), std::string::npos) << sLine << "\n" << sBox;
+    EXPECT_EQ(sBox.find("Server is running."), std::string::npos) << sBox;
+    EXPECT_FALSE(m_pDlg->ServerRunning());
+}
+
+// A port another program holds: the box names the system's reason.
+TEST_F(KesmirServLive, ABusyPortSaysAddressInUse)
+{
+    const int s = HoldUdpPort(m_nPort);
+    ASSERT_GE(s, 0);
+    const std::string sBox = FailedStart();
+    close(s);
+    EXPECT_NE(sBox.find("cannot bind 0.0.0.0:" + std::to_string(m_nPort) +
+                        ": Address already in use"),
+              std::string::npos)
+        << sBox;
+    EXPECT_NE(sBox.find("ERROR - Unable to host the game."), std::string::npos) << sBox;
+}
+
+// A server library that does not load: the file as it is on disk with the
+// loader's reason.
+TEST_F(KesmirServLive, AServerLibraryThatDoesNotLoadIsNamedWithTheLoadersReason)
+{
+    const fs::path library = m_Root / "game" / "server.dll";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string sReason;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [&] { fs::remove(library); },
+         ": cannot open shared object file: No such file or directory"},
+        {"not a library",
+         [&] {
+             fs::remove(library);
+             std::ofstream(library) << std::string(4096, 'x');
+         },
+         ": invalid ELF header"},
+        // The game module is a shared library without the server's exports.
+        {"no exports",
+         [&] {
+             fs::remove(library);
+             fs::create_symlink(OBJECT_MODULE_FILE, library);
+         },
+         ": it has no export \"CreateServer\": it is not the engine's server library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        m_Boxes.clear();
+        m_Exits.clear();
+        const std::string sBox = FailedStart();
+        EXPECT_NE(sBox.find("ERROR - Unable to load server.dll.\n" + library.string() + c.sReason),
+                  std::string::npos)
+            << sBox;
+        EXPECT_NE(sBox.find("put the one of this build there"), std::string::npos) << sBox;
+        m_pDlg.reset();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the server with its failures, on the scripted server library.
 #include "FrontEndFixture.h"
 
+#include <cerrno>
+#include <future>
+
 namespace {
 
 using KesmirServStartUp = FrontEndTest;
@@ -25,9 +28,19 @@ TEST_F(KesmirServStartUp, RunsTheSetUpProgramUnlessSkippedWithGo)
         {1, "+connect x -Go", ok, false, true, "", 0},
         {1, "", ok, true, true, "", 0},
         {0, "", {SetupOutcome::Exited, 12325}, true, true, "", 0},
-        {0, "", {SetupOutcome::Exited, 0}, true, false, "Praxil.app ended with the code 0", 0},
-        {0, "", {SetupOutcome::Exited, 36}, true, false, "Praxil.app ended with the code 36", 0},
-        {0, "", {SetupOutcome::NotStarted, 0}, true, false, "Praxil.app could not be started", 1},
+        // A program of this system returns the low bytes of 12324 and 12325.
+        {0, "", {SetupOutcome::Exited, 36}, true, true, "", 0},
+        {0, "", {SetupOutcome::Exited, 37}, true, true, "", 0},
+        {0, "", {SetupOutcome::Exited, 0}, true, false,
+         "Praxil.app ended with the code 0, not 36 or 37; the server was not started. It starts "
+         "when the set-up program ends with 36 or 37",
+         0},
+        {0, "", {SetupOutcome::Exited, 292}, true, false, "Praxil.app ended with the code 292", 0},
+        {0, "", {SetupOutcome::Exited, -1}, true, false, "Praxil.app was ended by a signal", 0},
+        {0, "", {SetupOutcome::NotStarted, 0, ENOENT}, true, false,
+         "Praxil.app could not be started (No such file or directory)", 1},
+        {0, "", {SetupOutcome::NotStarted, 0, EACCES}, true, false,
+         "Praxil.app could not be started (Permission denied)", 1},
         {0, "", {SetupOutcome::TimedOut, 0}, true, false, "Praxil.app did not end within", 1},
     };
     for (const Case& c : cases) {
@@ -50,14 +63,18 @@ TEST_F(KesmirServStartUp, RunsTheSetUpProgramUnlessSkippedWithGo)
         }
         EXPECT_EQ(dlg.Ended(), !c.bGoesOn);
         EXPECT_EQ(dlg.ServerRunning(), c.bGoesOn);
-        // Refused: closed without a window, the reason on standard error.
+        // Refused: closed without a window, the reason in a box and on
+        // standard error.
         if (!c.bGoesOn) {
-            EXPECT_TRUE(m_Boxes.empty());
             EXPECT_TRUE(m_Lib.m_Opened.empty());
             EXPECT_NE(sSaid.find(std::string("KesmirServ: The set-up program ")),
                       std::string::npos)
                 << sSaid;
             EXPECT_NE(sSaid.find(c.sSaid), std::string::npos) << sSaid;
+            ASSERT_EQ(m_Boxes.size(), 1u);
+            EXPECT_EQ("KesmirServ: " + m_Boxes[0].sText + "\n", sSaid);
+            EXPECT_EQ(m_Boxes[0].sCaption, "KesmirServ");
+            EXPECT_EQ(m_Boxes[0].kind, BoxKind::Stop);
             EXPECT_EQ(dlg.EndStatus(), c.nStatus);
         } else {
             EXPECT_EQ(sSaid, "");
@@ -230,17 +247,31 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
     struct Case {
         const char* name;
         std::function<void(FakeLibrary&)> arrange;
-        std::vector<std::string> reason;  // the box's lines below its text
+        std::vector<std::string> reason;  // the box's lines below its text ("@": the game folder)
         size_t nOpened;                   // library loads: a failed load is not repeated
         size_t nServers;                  // made, the reload's among them
     };
+    // A library that does not load is named as it is on disk, with the
+    // loader's reason and what to do.
+    const std::string sPutIt = "KesmirServ loads the engine's server library from its own folder "
+                               "as server.dll: put the one of this build there and start "
+                               "KesmirServ again.";
     const std::vector<Case> cases = {
         {"no library", [](FakeLibrary& l) { l.m_bMissing = true; },
-         {"ERROR - Unable to load SERVER.DLL."}, 1, 0},
+         {"ERROR - Unable to load server.dll.",
+          "@/server.dll: cannot open shared object file: No such file or directory", sPutIt},
+         1, 0},
         {"no exports", [](FakeLibrary& l) { l.m_bNoExports = true; },
-         {"ERROR - Unable to load SERVER.DLL."}, 1, 0},
+         {"ERROR - Unable to load server.dll.",
+          "@/server.dll: it has no export \"CreateServer\": it is not the engine's server library",
+          sPutIt},
+         1, 0},
         {"refused server", [](FakeLibrary& l) { l.m_bCreateFails = true; },
-         {"ERROR - Unable to load SERVER.DLL."}, 1, 0},
+         {"ERROR - Unable to load server.dll.",
+          "@/server.dll: CreateServer refused version 2 of the server interface (result 1): it "
+          "may be of another engine version",
+          sPutIt},
+         1, 0},
         {"resources refused",
          [](FakeLibrary& l) { l.m_Setup = [](FakeServer& s) { s.m_bResourcesOk = false; }; },
          {"ERROR - Unable to load Kesmir resources."}, 1, 1},
@@ -255,8 +286,36 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
          2, 2},
         {"no module",
          failing([](FakeServer& s) { s.m_bModuleOk = false; }, "Key file missing"),
-         {"Initializing the server...", "module loaded", "Key file missing",
-          "ERROR - Unable to load the game binaries."},
+         {"Initializing the server...", "Hosting 'Test Server'", "module loaded",
+          "Key file missing", "ERROR - Unable to load the game binaries."},
+         2, 2},
+        // The game's first update finds no world of its list.
+        {"no world of the list",
+         [](FakeLibrary& l) {
+             l.m_Setup = [](FakeServer& s) {
+                 s.m_nFirstWorld = kNoWorldStarted;
+                 s.m_OnUpdate = [](FakeServer& f) {
+                     if (f.m_nUpdates == 1)
+                         f.m_pHandler->OnConsoleText(
+                             "Start World Error: no world of the list could be started");
+                 };
+             };
+         },
+         {"Initializing the server...", "Hosting 'Test Server'", "module loaded",
+          "Server initialized.", "Start World Error: no world of the list could be started",
+          "ERROR - No world of the list \"DMWorlds\" in ..\\MultiPlaySettings.txt could be "
+          "started: name worlds that are in the game's resources."},
+         2, 2},
+        {"first update fails",
+         failing(
+             [](FakeServer& s) {
+                 s.m_nFirstWorld = -1;
+                 s.m_bUpdateOk = false;
+             },
+             "World file broken"),
+         {"Initializing the server...", "Hosting 'Test Server'", "module loaded",
+          "Server initialized.", "World file broken",
+          "ERROR - The server failed while starting its first world."},
          2, 2},
     };
     for (const Case& c : cases) {
@@ -269,13 +328,17 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(dlg.OnInitDialog());
         const std::string sSaid = testing::internal::GetCapturedStderr();
-        for (const std::string& line : c.reason)
+        std::vector<std::string> reason = c.reason;
+        for (std::string& line : reason)
+            if (!line.empty() && line[0] == '@')
+                line.replace(0, 1, (m_Root / "game").string());
+        for (const std::string& line : reason)
             EXPECT_TRUE(ConsoleHas(line)) << line;
         EXPECT_EQ(m_Lib.m_Opened.size(), c.nOpened);
         EXPECT_EQ(m_Lib.m_Servers.size(), c.nServers);
         ASSERT_FALSE(m_Boxes.empty());
         std::string sText = "ERROR - Unable to start server.\n";
-        for (const std::string& line : c.reason)
+        for (const std::string& line : reason)
             sText += "\n" + line;
         EXPECT_EQ(m_Boxes.back().sText, sText);
         EXPECT_EQ(sSaid, "KesmirServ: " + sText + "\n");
@@ -284,6 +347,144 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
         EXPECT_FALSE(dlg.ServerRunning());
         m_pDlg.reset();
     }
+}
+
+TEST_F(KesmirServStartUp, ShowsTheStartsLinesInTheOrderTheyCame)
+{
+    CGameServDlg& dlg = Running();
+    EXPECT_EQ(dlg.Controls().m_ConsoleLines,
+              (std::vector<std::string>{"Initializing the server...", "Hosting 'Test Server'",
+                                        "module loaded", "Server initialized.",
+                                        "Server is running."}));
+}
+
+// An engine that hangs while the server starts: the window thread waits for
+// the start at most its limit, then the start ends with the reason (the
+// stop that follows cannot get the worker back and ends the program).
+TEST_F(KesmirServStartUp, AStartThatDoesNotAnswerEndsWithTheReason)
+{
+    struct Case {
+        const char* sStep;
+        std::function<void(FakeServer&, std::shared_future<void>)> hang;  // null: in CreateServer
+    };
+    const std::vector<Case> cases = {
+        {"loading server.dll", nullptr},
+        {"hosting the game",
+         [](FakeServer& s, std::shared_future<void> f) {
+             s.m_OnHost = [f](FakeServer&) { f.wait_for(std::chrono::seconds(60)); };
+         }},
+        {"loading the game module",
+         [](FakeServer& s, std::shared_future<void> f) {
+             s.m_OnLoadModule = [f](FakeServer&) { f.wait_for(std::chrono::seconds(60)); };
+         }},
+        {"starting the first world of the list",
+         [](FakeServer& s, std::shared_future<void> f) {
+             s.m_nFirstWorld = -1;
+             s.m_OnUpdate = [f](FakeServer&) { f.wait_for(std::chrono::seconds(60)); };
+         }},
+    };
+    m_nStartWaitMs = 100;
+    m_nStopWaitMs = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sStep);
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        m_Lib = FakeLibrary();
+        m_Lib.m_Setup = [&c, released](FakeServer& s) {
+            if (c.hang)
+                c.hang(s, released);
+            else
+                released.wait_for(std::chrono::seconds(60));
+        };
+        m_Boxes.clear();
+        m_ExitStatuses.clear();
+        CGameServDlg& dlg = MakeDialog();
+        testing::internal::CaptureStderr();
+        std::future<bool> window = std::async(std::launch::async, [&dlg] {
+            return dlg.OnInitDialog();
+        });
+        const bool bBack = window.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        release.set_value();
+        ASSERT_TRUE(bBack) << "the start held the window thread";
+        EXPECT_FALSE(window.get());
+        const std::string sText = std::string("ERROR - Unable to start server.\n\n") +
+                                  "ERROR - The server did not answer within 100 ms while " +
+                                  c.sStep + ".";
+        ASSERT_FALSE(m_Boxes.empty());
+        EXPECT_EQ(m_Boxes.back().sText, sText);
+        EXPECT_EQ(m_Boxes.back().kind, BoxKind::Stop);
+        EXPECT_EQ(sSaid, "KesmirServ: " + sText +
+                             "\nKesmirServ: ERROR - The server did not stop within 100 ms; "
+                             "ending the program.\n");
+        // The program ends at the stop (the test's end only notes it).
+        EXPECT_EQ(m_ExitStatuses, (std::vector<int>{3, 1}));
+        EXPECT_TRUE(dlg.Ended());
+        // The released worker ends before the dialog goes.
+        for (int i = 0; i < 100 && !dlg.StopServer(false); ++i) {
+        }
+        m_pDlg.reset();
+    }
+}
+
+using KesmirServStartUpDeathTest = FrontEndTest;
+
+TEST_F(KesmirServStartUpDeathTest, AStartThatNeverAnswersEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            m_Lib.m_Setup = [](FakeServer& s) {
+                s.m_OnLoadModule = [](FakeServer&) {
+                    std::this_thread::sleep_for(std::chrono::seconds(30));
+                };
+            };
+            m_bRealExit = true;
+            m_nStartWaitMs = 100;
+            m_nStopWaitMs = 100;
+            CGameServDlg& dlg = MakeDialog();
+            dlg.OnInitDialog();
+            std::_Exit(0);  // not reached
+        },
+        testing::ExitedWithCode(3),
+        "ERROR - The server did not answer within 100 ms while loading the game module");
+}
+
+// The set-up program as the system runs it: the exit code the program
+// returned, or the system's reason why it could not be started.
+TEST(KesmirServSetUpProgram, ReportsTheCodeOrTheSystemsReason)
+{
+    const fs::path dir = engine::ProcessTempFolder("frontend_tests") / "setup_programs";
+    fs::create_directories(dir);
+    auto script = [&dir](const char* sName, const std::string& sText, fs::perms perms) {
+        std::ofstream(dir / sName) << sText;
+        fs::permissions(dir / sName, perms);
+        return (dir / sName).string();
+    };
+    const fs::perms exec = fs::perms::owner_all;
+    struct Case {
+        std::string sProgram;
+        SetupOutcome::Kind kind;
+        int32_t nCode;
+        int nError;
+    };
+    const std::vector<Case> cases = {
+        {script("go.sh", "#!/bin/sh\nexit 36\n", exec), SetupOutcome::Exited, 36, 0},
+        {script("changed.sh", "#!/bin/sh\nexit 37\n", exec), SetupOutcome::Exited, 37, 0},
+        {script("refuses.sh", "#!/bin/sh\nexit 5\n", exec), SetupOutcome::Exited, 5, 0},
+        {script("killed.sh", "#!/bin/sh\nkill -9 $$\n", exec), SetupOutcome::Exited, -1, 0},
+        {(dir / "missing.app").string(), SetupOutcome::NotStarted, 0, ENOENT},
+        {script("plain.sh", "#!/bin/sh\nexit 36\n", fs::perms::owner_read | fs::perms::owner_write),
+         SetupOutcome::NotStarted, 0, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sProgram);
+        const SetupOutcome out = RunProgramWithLimit(c.sProgram, {"Praxil.app", "-KESMIR"}, 20000);
+        EXPECT_EQ(out.m_nKind, c.kind);
+        EXPECT_EQ(out.m_nExitCode, c.nCode);
+        EXPECT_EQ(out.m_nError, c.nError);
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(KesmirServStartUp, AFailedUpdateStopsAndReloadsWithTheDialogOpen)

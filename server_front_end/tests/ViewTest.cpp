@@ -3,11 +3,13 @@
 // actions reaching the server, and the dialog's picture.
 #include "FrontEndFixture.h"
 #include "GameServDlgView.h"
+#include "LiveDeployment.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -125,6 +127,70 @@ TEST_F(KesmirServView, WritesThePictureOfTheRunningDialog)
     EXPECT_EQ(image.size(), view.size());
     dlg.OnCancel();
     EXPECT_TRUE(dlg.Ended());
+}
+
+// Pictures of two failed starts with the real server library, the game
+// module and the sample deployment: the box of a start whose port another
+// program holds, and the box of a start whose world list names no world
+// that exists. A failed start shows no window, only its box.
+TEST(KesmirServViewPictures, WritesThePicturesOfFailedStarts)
+{
+    const fs::path root = engine::ProcessTempFolder("frontend_view") / "failed_starts";
+    const uint16_t nPort = FreeUdpPort();
+    ASSERT_TRUE(MakeLiveDeployment(root, nPort, "Kesmir Server"));
+    const fs::path oldFolder = fs::current_path();
+    fs::current_path(root / "game");
+    int nHeld = -1;
+    struct Case {
+        const char* sFile;
+        std::function<void()> arrange;
+        std::vector<std::string> lines;  // in the box
+    };
+    const std::vector<Case> cases = {
+        {FAILED_START_PICTURE_FILE, [&] { nHeld = HoldUdpPort(nPort); },
+         {"cannot bind 0.0.0.0:" + std::to_string(nPort) + ": Address already in use",
+          "ERROR - Unable to host the game."}},
+        {NO_WORLD_PICTURE_FILE, [&] { ASSERT_TRUE(SetLiveWorldList(root, "arena9")); },
+         {"Start World Error: no world of the list could be started",
+          "ERROR - No world of the list \"DMWorlds\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sFile);
+        c.arrange();
+        FrontEndServices services = MakeSystemServices();
+        std::vector<ShownBox> boxes;
+        std::vector<int> exits;
+        services.m_MessageBox = [&boxes](const std::string& sText, const std::string& sCaption,
+                                         BoxKind kind) {
+            boxes.push_back({sText, sCaption, kind});
+            return BoxAnswer::Ok;
+        };
+        services.m_ExitProcess = [&exits](int nStatus) { exits.push_back(nStatus); };
+        testing::internal::CaptureStderr();
+        {
+            CGameServDlg dlg(std::move(services), (root / "game").string(), "-go");
+            GameServDlgView view(dlg);
+            EXPECT_FALSE(dlg.OnInitDialog());
+        }
+        testing::internal::GetCapturedStderr();
+        if (nHeld >= 0)
+            close(nHeld);
+        nHeld = -1;
+        EXPECT_EQ(exits, std::vector<int>{1});
+        ASSERT_EQ(boxes.size(), 1u);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(boxes[0].sText.find(line), std::string::npos) << boxes[0].sText;
+        // The box as the program shows it.
+        const std::unique_ptr<QMessageBox> pBox(GameServDlgView::MakeMessageBox(
+            boxes[0].sText, boxes[0].sCaption, boxes[0].kind, nullptr));
+        pBox->show();
+        QApplication::processEvents();
+        const QPixmap picture = pBox->grab();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(c.sFile, "PNG"));
+        pBox->hide();
+    }
+    fs::current_path(oldFolder);
 }
 
 }  // namespace

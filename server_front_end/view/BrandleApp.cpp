@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 CBrandleApp theApp;
@@ -37,18 +38,12 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     QWidget* pParent = nullptr;
     services.m_MessageBox = [&pParent](const std::string& sText, const std::string& sCaption,
                                        BoxKind kind) {
-        const QString text = QString::fromStdString(sText);
-        const QString caption = QString::fromStdString(sCaption);
-        switch (kind) {
-        case BoxKind::Question:
-            return QMessageBox::question(pParent, caption, text,
-                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
-                       ? BoxAnswer::Yes
-                       : BoxAnswer::No;
-        case BoxKind::Warning: QMessageBox::warning(pParent, caption, text); break;
-        case BoxKind::Stop: QMessageBox::critical(pParent, caption, text); break;
-        }
-        return BoxAnswer::Ok;
+        const std::unique_ptr<QMessageBox> pBox(
+            GameServDlgView::MakeMessageBox(sText, sCaption, kind, pParent));
+        const int nButton = pBox->exec();
+        if (kind != BoxKind::Question)
+            return BoxAnswer::Ok;
+        return nButton == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
     };
     int nStatus = 0;
     {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -82,6 +83,30 @@ QIcon GameServDlgView::WindowIcon()
     p.drawLine(11, 16, 21, 8);
     p.drawLine(11, 16, 21, 24);
     return QIcon(pixmap);
+}
+
+QMessageBox* GameServDlgView::MakeMessageBox(const std::string& sText, const std::string& sCaption,
+                                             BoxKind kind, QWidget* pParent)
+{
+    auto* pBox = new QMessageBox(pParent);
+    pBox->setWindowTitle(QString::fromStdString(sCaption));
+    pBox->setText(QString::fromStdString(sText));
+    pBox->setTextFormat(Qt::PlainText);
+    switch (kind) {
+    case BoxKind::Question:
+        pBox->setIcon(QMessageBox::Question);
+        pBox->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case BoxKind::Warning:
+        pBox->setIcon(QMessageBox::Warning);
+        pBox->setStandardButtons(QMessageBox::Ok);
+        break;
+    case BoxKind::Stop:
+        pBox->setIcon(QMessageBox::Critical);
+        pBox->setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    return pBox;
 }
 
 GameServDlgView::GameServDlgView(CGameServDlg& model, QWidget* pParent)

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -32,6 +33,9 @@ public:
     // The marker of the running level (16 x 16) and the window's icon.
     static QIcon LevelMarkerIcon();
     static QIcon WindowIcon();
+    // The program's message box of a kind (not shown yet; the caller owns it).
+    static QMessageBox* MakeMessageBox(const std::string& sText, const std::string& sCaption,
+                                       BoxKind kind, QWidget* pParent);
 
 protected:
     void reject() override;  // Escape and the close box: the model's closing

@@ -219,6 +219,11 @@ TEST_F(MultiplayerShellTest, AListOfFailingWorldsStopsAfterOneCycleUntilAHostCom
     EXPECT_EQ(ConsoleCount("Start World Error: no world of the list could be started"), 1u);
     EXPECT_EQ(ConsoleCount("Start World Error: Couldn't Load world"), 2u);
     EXPECT_EQ(Sent(SMSG_WORLD_ERROR).size(), 2u);
+    // The host learns once that no world runs: its start failed.
+    const std::vector<uint8_t> noWorld = Bytes({HOSTMSG_LEVEL_STARTED, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(std::count_if(m_Engine.HostMessages().begin(), m_Engine.HostMessages().end(),
+                            [&](const auto& c) { return c.m_Data == noWorld; }),
+              1);
 
     // A host command tries again; once a world is there it starts.
     WriteWorld("missing");

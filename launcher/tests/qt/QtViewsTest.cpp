@@ -20,7 +20,9 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 
@@ -75,7 +77,16 @@ TEST(QtViews, ControlsSitAtTheirConvertedPositions)
             EXPECT_EQ(widget->x(), r.left);
             EXPECT_EQ(widget->y(), r.top);
             EXPECT_EQ(widget->width(), r.right - r.left);
-            if (c.kind != ControlKind::DropDownList) {
+            if (c.kind == ControlKind::ListBox) {
+                // A list box holds whole rows: at most one row shorter.
+                auto* list = qobject_cast<QListWidget*>(widget);
+                ASSERT_NE(list, nullptr);
+                list->addItem("Xg");
+                const int row = list->sizeHintForRow(0);
+                list->clear();
+                EXPECT_LE(widget->height(), r.bottom - r.top);
+                EXPECT_GT(widget->height(), r.bottom - r.top - row);
+            } else if (c.kind != ControlKind::DropDownList) {
                 EXPECT_EQ(widget->height(), r.bottom - r.top);
             }
             if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -111,6 +122,39 @@ TEST(QtViews, WidgetsAndModelsMeet)
     qobject_cast<QPushButton*>(joinView.ControlWidget(1))->click();
     EXPECT_TRUE(join.IsEnded());
     EXPECT_EQ(g_strNetOption, "+connect  127.0.0.1:27888 ");
+    ResetLauncherState();
+}
+
+// The help lists as the player sees them: no scroll bar covers a row, and
+// the rows shown are whole (the longest names are cut at the list's edge).
+TEST(QtViews, HelpListsShowWholeRows)
+{
+    for (const CHelpListDialog::Kind kind :
+         {CHelpListDialog::Kind::AdvancedOptions, CHelpListDialog::Kind::Cards3D}) {
+        ResetLauncherState();
+        CHelpListDialog model(kind);
+        CQtDialogView view(model, nullptr);
+        SCOPED_TRACE(view.objectName().toStdString());
+        model.Open();
+        view.Sync();
+        view.show();
+        QApplication::processEvents();
+        auto* list = qobject_cast<QListWidget*>(view.ControlWidget(IDC_HELP_LIST));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->count(), 0);
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        const int row = list->sizeHintForRow(0);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(list->viewport()->height() % row, 0) << list->viewport()->height();
+        // Every row the list shows is whole.
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect shown = list->visualItemRect(list->item(i));
+            if (shown.intersects(list->viewport()->rect())) {
+                EXPECT_TRUE(list->viewport()->rect().contains(shown)) << i;
+            }
+        }
+        view.hide();
+    }
     ResetLauncherState();
 }
 

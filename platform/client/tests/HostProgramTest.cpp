@@ -70,12 +70,41 @@ TEST(HostProgram, PrintsEachHostMessageAsALine)
     other.m_nType = HOSTMSG_LEVEL_STARTED;
     other.m_nWorld = 4;
     EXPECT_EQ(line(other), "level started 4");
+    other.m_nWorld = kNoWorldStarted;
+    EXPECT_EQ(line(other), "level started none (no world of the list could be started)");
     other.m_nType = HOSTMSG_CONSOLE_TEXT;
     other.m_sText = "Red: hi";
     EXPECT_EQ(line(other), "console 'Red: hi'");
     const uint8_t cut[] = {HOSTMSG_LEVEL_STARTED, 1};
     EXPECT_EQ(zserver::HostMessageLine(cut, sizeof cut),
               "unreadable message (the level-started message has no world index)");
+}
+
+// The quiet host of a multiplayer game without -host prints nothing and
+// notes the game's word that no world of its list could be started.
+TEST(HostProgram, NotesThatNoWorldCouldBeStarted)
+{
+    struct Case {
+        uint32_t nWorld;
+        bool bPrint, bNoWorld;
+    };
+    for (const Case& c : {Case{2, true, false}, Case{kNoWorldStarted, true, true},
+                          Case{kNoWorldStarted, false, true}, Case{0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.nWorld << " " << c.bPrint);
+        engine::Engine eng;
+        zserver::HostProgram host(eng, {}, c.bPrint);
+        HostMessage msg;
+        msg.m_nType = HOSTMSG_LEVEL_STARTED;
+        msg.m_nWorld = c.nWorld;
+        const std::vector<uint8_t> bytes = EncodeHostMessage(msg);
+        MessageHandle h = 0;
+        ASSERT_EQ(eng.Utility()->NewMessage(&h, static_cast<uint32_t>(bytes.size())), 0u);
+        eng.WriteData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        eng.SendToHostApp(h);
+        eng.ReleaseMessage(h);
+        EXPECT_EQ(host.NoWorldStarted(), c.bNoWorld);
+        EXPECT_EQ(eng.ConsoleHas("zserver: host: level started"), c.bPrint);
+    }
 }
 
 }  // namespace

@@ -540,6 +540,7 @@ TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)
     std::string error;
     EXPECT_EQ(second.StartNetHost("127.0.0.1", nPort, 2, &error), 1u);
     EXPECT_NE(error.find("cannot bind"), std::string::npos) << error;
+    EXPECT_NE(error.find("Address already in use"), std::string::npos) << error;  // the system's reason
     EXPECT_FALSE(second.HasNetHost());
     EXPECT_EQ(second.SendDatagram("\\x", 2, "127.0.0.1", 27900), 0u);
     ASSERT_EQ(second.Datagrams().size(), 1u);

@@ -7,6 +7,7 @@
 //       (" players: none" for an empty list)
 //   "zserver: host: level changing"
 //   "zserver: host: level started <index>"
+//   "zserver: host: level started none (no world of the list could be started)"
 //   "zserver: host: console '<text>'"
 //   "zserver: host: unreadable message (<why>)"
 // and runs the timed actions of a scenario's "host.txt", one a line,
@@ -123,23 +124,32 @@ inline std::string HostMessageLine(const uint8_t* pData, size_t nLength)
         return sLine;
     }
     case HOSTMSG_LEVEL_CHANGING: return "level changing";
-    case HOSTMSG_LEVEL_STARTED: return "level started " + std::to_string(msg.m_nWorld);
+    case HOSTMSG_LEVEL_STARTED:
+        if (msg.m_nWorld == kNoWorldStarted)
+            return "level started none (no world of the list could be started)";
+        return "level started " + std::to_string(msg.m_nWorld);
     default: return "console '" + msg.m_sText + "'";
     }
 }
 
-// The host program: installed on the engine while it lives.
+// The host program: installed on the engine while it lives. A quiet one
+// (bPrint false) prints nothing and only notes what the server program
+// must know: that no world of the list could be started.
 class HostProgram {
 public:
-    HostProgram(engine::Engine& eng, std::vector<HostAction> actions)
+    HostProgram(engine::Engine& eng, std::vector<HostAction> actions, bool bPrint = true)
         : m_Engine(eng),
-          m_Actions(std::move(actions))
+          m_Actions(std::move(actions)),
+          m_bPrint(bPrint)
     {
         m_Engine.SetHostHandler([this](MessageHandle h) { OnMessage(h); });
     }
     ~HostProgram() { m_Engine.SetHostHandler(nullptr); }
     HostProgram(const HostProgram&) = delete;
     HostProgram& operator=(const HostProgram&) = delete;
+
+    // The game said that no world of its list could be started.
+    bool NoWorldStarted() const { return m_bNoWorld; }
 
     // Runs the actions whose time the engine's clock has reached.
     void RunDue()
@@ -157,14 +167,17 @@ private:
         if (!bytes.empty())
             m_Engine.ReadData(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
         HostMessage msg;
-        if (DecodeHostMessage(bytes.data(), bytes.size(), &msg) && msg.m_nType == HOSTMSG_STATUS &&
-            msg.m_bList) {
+        const bool bRead = DecodeHostMessage(bytes.data(), bytes.size(), &msg);
+        if (bRead && msg.m_nType == HOSTMSG_STATUS && msg.m_bList) {
             m_Names.clear();
             for (const HostPlayerRecord& rec : msg.m_Players)
                 m_Names[rec.m_nClient] = rec.m_sName;
         }
-        m_Engine.ConsolePrintf("zserver: host: %s",
-                               HostMessageLine(bytes.data(), bytes.size()).c_str());
+        if (bRead && msg.m_nType == HOSTMSG_LEVEL_STARTED)
+            m_bNoWorld = msg.m_nWorld == kNoWorldStarted;
+        if (m_bPrint)
+            m_Engine.ConsolePrintf("zserver: host: %s",
+                                   HostMessageLine(bytes.data(), bytes.size()).c_str());
     }
 
     void Run(const HostAction& a)
@@ -210,6 +223,8 @@ private:
     std::vector<HostAction> m_Actions;
     size_t m_nNext = 0;
     std::map<uint32_t, std::string> m_Names;  // client number -> name, from the last list
+    bool m_bPrint = true;
+    bool m_bNoWorld = false;
 };
 
 }  // namespace zserver

@@ -26,9 +26,12 @@
 // clients enter once a world runs, each giving its script's player name
 // ("name" at 0 s) as its enter data; a scenario's "client2.txt" adds a
 // second client with that script. The clients' reports go to the console.
-// At the end one line reports the client's handshake. The exit status is
-// non-zero when the world did not start, when the client was refused, or
-// (with -require-ready) when the client is not ready.
+// When the module says that no world of its list could be started, the
+// program ends at once with status 1 and says so on standard error (the
+// console lines before it name each world and why). At the end one line
+// reports the client's handshake. The exit status is non-zero when the
+// world did not start, when the client was refused, or (with
+// -require-ready) when the client is not ready.
 //
 // -report-effects lists at the end every object that carries a special
 // effect (name, class, effect type; a beam's target serial with the marker
@@ -720,10 +723,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
         return 1;
     }
-    // The host program sees the module's messages from its start-up on.
+    // The host program sees the module's messages from its start-up on; a
+    // multiplayer game without -host has a quiet one, which notes a world
+    // list of which no world could be started.
     std::unique_ptr<zserver::HostProgram> host;
-    if (o.host)
-        host = std::make_unique<zserver::HostProgram>(eng, std::move(hostActions));
+    if (o.host || o.multiplayer)
+        host = std::make_unique<zserver::HostProgram>(eng, std::move(hostActions), o.host);
     engine::ModuleInfo info;
     if (engine::ConnectModule(eng, module.Exports(), &info, &error) != 0) {
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
@@ -816,6 +821,18 @@ int main(int argc, char** argv)
             reportWorldStart();
             watcher.Check();
             worldReporter.Check();
+            if (host && host->NoWorldStarted()) {
+                ButeMgr settings;
+                settings.ParseFile("..\\MultiPlaySettings.txt");
+                const MultiplayerSettings s = ResolveMultiplayerSettings(settings);
+                std::fprintf(stderr,
+                             "zserver: no world of the list \"%s\" in ..\\MultiPlaySettings.txt "
+                             "could be started (the console says why for each): name worlds "
+                             "that are in the resources\n",
+                             WorldListKeyName(s.m_nGameType));
+                status = 1;
+                break;
+            }
             if (!o.fast)
                 pacer.EndFrame();
         }

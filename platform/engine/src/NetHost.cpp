@@ -6,6 +6,7 @@
 #include "engine/NetworkSetup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -89,9 +90,14 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     // Room for the players and as many again waiting for their enter data.
     const size_t nSlots = std::min<size_t>(
         ENET_PROTOCOL_MAXIMUM_PEER_ID, size_t{nPeers} + std::max(nPeers, kSparePeers));
+    errno = 0;
     m_pHost = enet_host_create(&address, nSlots, kNetChannels, 0, 0);
-    if (m_pHost == nullptr)
-        return fail("cannot bind " + sBind + ":" + std::to_string(nPort));
+    if (m_pHost == nullptr) {
+        // The socket's bind failed: the system's reason ("Address already in use").
+        const int nError = errno;
+        return fail("cannot bind " + sBind + ":" + std::to_string(nPort) +
+                    (nError != 0 ? std::string(": ") + std::strerror(nError) : std::string()));
+    }
     m_nMaxClients = nPeers;
     m_pHost->intercept = &NetHost::Intercept;
     // No packet is larger than one message in wire form: ENet refuses a
