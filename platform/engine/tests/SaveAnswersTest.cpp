@@ -288,10 +288,7 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     VectorStream in(good);
     eng.ClearConsoleLines();
     ASSERT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
-    const ObjListHandle l7 = eng.ListObjectsNamed("P7"), l9 = eng.ListObjectsNamed("P9");
-    const ObjHandle a = eng.GetObjectListItem(l7, 0), b = eng.GetObjectListItem(l9, 0);
-    eng.FreeObjectList(l7);
-    eng.FreeObjectList(l9);
+    const ObjHandle a = FirstNamed(eng, "P7"), b = FirstNamed(eng, "P9");
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     EXPECT_EQ(static_cast<Probe*>(eng.ObjectOf(a))->m_Link.m_hTarget, b);
