@@ -48,6 +48,10 @@ constexpr uint32_t kSaveVersion = 3;
 constexpr uint32_t kFirstSaveVersion = 1;
 constexpr uint32_t kDefaultSaveSize = 8192;
 constexpr uint32_t kMaxSaveSize = 16u << 20;
+// The fewest bytes an object's record takes (empty strings, effect and
+// data): a count of objects is checked against the bytes left with it
+// before the records are made.
+constexpr uint32_t kLeastObjectRecord = 175;
 
 struct SavedAttachment {
     ObjHandle m_hParent = 0;
@@ -346,8 +350,10 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     in.ReadU32();  // the flags it was written with
     pOut->m_fTime = in.ReadF32();
     const uint32_t nClients = in.ReadU32(), nObjects = in.ReadU32();
-    if (in.Overran() || nClients > in.BytesLeft() / 8 || nObjects > in.BytesLeft())
+    if (in.Overran() || nClients > in.BytesLeft() / 8)
         return "damaged stream";
+    if (nObjects > in.BytesLeft() / kLeastObjectRecord)
+        return "the stream ends before its " + std::to_string(nObjects) + " objects";
     std::vector<std::pair<uint32_t, ObjHandle>>& clients = pOut->m_Clients;
     clients.resize(nClients);
     for (auto& c : clients) {

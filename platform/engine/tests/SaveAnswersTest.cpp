@@ -164,9 +164,11 @@ struct StreamProbe {
 struct StreamAttachment {
     uint32_t hParent, hChild;
 };
+// nCount: the object count written (the number of probes when negative).
 std::vector<uint8_t> ProbeStream(const std::vector<StreamProbe>& probes,
                                  const std::vector<uint32_t>& clients = {},
-                                 const std::vector<StreamAttachment>& attachments = {})
+                                 const std::vector<StreamAttachment>& attachments = {},
+                                 int nCount = -1)
 {
     std::vector<uint8_t> b;
     auto u8 = [&](uint8_t v) { b.push_back(v); };
@@ -192,7 +194,7 @@ std::vector<uint8_t> ProbeStream(const std::vector<StreamProbe>& probes,
     u32(0);
     f32(0.0f);
     u32(static_cast<uint32_t>(clients.size()));
-    u32(static_cast<uint32_t>(probes.size()));
+    u32(static_cast<uint32_t>(nCount < 0 ? static_cast<int>(probes.size()) : nCount));
     for (uint32_t h : clients) {
         u32(0);
         u32(h);
@@ -240,7 +242,9 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     ASSERT_EQ(eng.LoadWorldText("w", "", LOADLEVEL_NOOBJECTS), 0u);
     eng.StartLevel();
     const std::vector<uint8_t> good = ProbeStream({{7, 9}, {9, 0}}, {7}, {{7, 9}});
-    const std::vector<uint8_t> cut(good.begin(), good.begin() + (good.size() * 3) / 4);
+    // Cut inside the second object's data (the attachment and portal lists
+    // after it take 46 bytes).
+    const std::vector<uint8_t> cut(good.begin(), good.end() - 50);
     const struct {
         const char* sName;
         std::vector<uint8_t> stream;
@@ -261,6 +265,8 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
         {"link outside the data", ProbeStream({{7, 0, 6}}),
          "a link of object 1 (class 'Probe') lies outside its data"},
         {"cut short", cut, "the record of object 2 (class 'Probe') ends early"},
+        {"fewer bytes than its objects take", ProbeStream({{7, 0}}, {}, {}, 3),
+         "the stream ends before its 3 objects"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
@@ -282,10 +288,7 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     VectorStream in(good);
     eng.ClearConsoleLines();
     ASSERT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
-    const ObjListHandle l7 = eng.ListObjectsNamed("P7"), l9 = eng.ListObjectsNamed("P9");
-    const ObjHandle a = eng.GetObjectListItem(l7, 0), b = eng.GetObjectListItem(l9, 0);
-    eng.FreeObjectList(l7);
-    eng.FreeObjectList(l9);
+    const ObjHandle a = FirstNamed(eng, "P7"), b = FirstNamed(eng, "P9");
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     EXPECT_EQ(static_cast<Probe*>(eng.ObjectOf(a))->m_Link.m_hTarget, b);

@@ -60,10 +60,7 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
     ASSERT_EQ(eng.Utility()->OpenDiskFile("game.sav", "rb", &s), 0u);
     ASSERT_EQ(eng.ReadObjectsFromStream(s, nullptr, 1), 0u);
     s->Release();
-    const ObjListHandle la = eng.ListObjectsNamed("A"), lb = eng.ListObjectsNamed("B");
-    const ObjHandle a = eng.GetObjectListItem(la, 0), b = eng.GetObjectListItem(lb, 0);
-    eng.FreeObjectList(la);
-    eng.FreeObjectList(lb);
+    const ObjHandle a = FirstNamed(eng, "A"), b = FirstNamed(eng, "B");
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     Probe* pa = static_cast<Probe*>(eng.ObjectOf(a));

@@ -145,4 +145,12 @@ uint32_t SaveValueAndLink(Probe* p, uint32_t id, void* pData, float)
     return 0;
 }
 
+ObjHandle FirstNamed(engine::Engine& eng, const char* sName)
+{
+    const ObjListHandle list = eng.ListObjectsNamed(sName);
+    const ObjHandle h = eng.GetObjectListItem(list, 0);
+    eng.FreeObjectList(list);
+    return h;
+}
+
 }  // namespace enginetest

@@ -73,6 +73,8 @@ void ResetLog();
 // An onEngine hook: the probe saves its value (a dword) and the target of
 // its link (WriteObject) in 64 bytes, and loads them back, linking anew.
 uint32_t SaveValueAndLink(Probe* p, uint32_t id, void* pData, float fData);
+// The first object of the name, 0 for none.
+ObjHandle FirstNamed(engine::Engine& eng, const char* sName);
 void RegisterAll(engine::Engine& eng);
 void ClearRecord(CObjectCreateRecord* r);
 

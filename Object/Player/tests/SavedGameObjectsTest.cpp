@@ -1,0 +1,86 @@
+// A saved game whose object data does not hold together, loaded through the
+// shell: the load is refused before anything is made from it, the console
+// names why, and the running game goes on as it was.
+#include "Player/Player.h"
+#include "Shell/SaveFiles.h"
+#include "tests/ShellTestWorld.h"
+#include "Player/tests/PlayerUpdateWorld.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+namespace {
+
+uint32_t GetU32(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
+{
+    ASSERT_NE(Ready(), nullptr);
+    Send(CMSG_SAVE_GAME, {4, 0, 'r', 'u', 'n', '2', 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\run2.sav", kMaxSaveFileSize, &good));
+    CheckedSave save;
+    ASSERT_EQ(CheckSaveBytes(good, &save), SaveCheck::Ok);
+    // The object data: "ZSAV", version, flags, time, client count, object
+    // count, then each client's flags and player, then the objects, each
+    // starting with its saved handle.
+    const size_t at = save.m_nObjectsAt;
+    ASSERT_EQ(std::memcmp(good.data() + at, "ZSAV", 4), 0);
+    const uint32_t nClients = GetU32(good, at + 16);
+    ASSERT_EQ(nClients, 1u);
+    const size_t clientPlayerAt = at + 28;
+    const size_t firstObjectAt = at + 24 + 8 * nClients;
+    const uint32_t hSavedPlayer = GetU32(good, clientPlayerAt);
+    ASSERT_NE(GetU32(good, firstObjectAt), hSavedPlayer) << "the player is not the first object";
+
+    const ObjHandle hPlayer = Player()->m_hObject;
+    const struct {
+        const char* sWhat;
+        size_t nAt;
+        uint32_t nValue;
+        std::string sReason;
+    } cases[] = {
+        {"the first object under the player's saved handle", firstObjectAt, hSavedPlayer,
+         "saved handle " + std::to_string(hSavedPlayer) + " repeats"},
+        {"the client's player not in the stream", clientPlayerAt, 0x7FFFFFF0u,
+         "a client links to saved handle 2147483632, which is not in the stream"},
+    };
+    size_t nRefused = Count(SMSG_LOAD_ERROR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        std::vector<uint8_t> b = good;
+        PutU32(b, c.nAt, c.nValue);
+        PutU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", b));
+        m_Engine.ClearConsoleLines();
+        Send(CMSG_LOAD_GAME, {3, 0, 'b', 'a', 'd'});
+        EXPECT_EQ(Count(SMSG_LOAD_ERROR), ++nRefused);
+        EXPECT_TRUE(m_Engine.ConsoleHas("CheckObjectStream: " + c.sReason));
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
+        ASSERT_NE(Player(), nullptr);
+        EXPECT_EQ(Player()->m_hObject, hPlayer) << "the running world is the same";
+        Run(4);
+        ASSERT_NE(Player(), nullptr);
+    }
+    // The saved game itself loads.
+    Send(CMSG_LOAD_GAME, {4, 0, 'r', 'u', 'n', '2'});
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused);
+}
+
+}  // namespace
+}  // namespace shell_test
