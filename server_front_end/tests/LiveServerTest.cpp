@@ -298,13 +298,13 @@ TEST_F(KesmirServLive, AServerLibraryThatDoesNotLoadIsNamedWithTheLoadersReason)
     };
     const std::vector<Case> cases = {
         {"missing", [&] { fs::remove(library); },
-         ": cannot open shared object file: No such file or directory"},
+         ": No such file or directory"},
         {"not a library",
          [&] {
              fs::remove(library);
              std::ofstream(library) << std::string(4096, 'x');
          },
-         ": invalid ELF header"},
+         ": not a shared library (no ELF header)"},
         // The game module is a shared library without the server's exports.
         {"no exports",
          [&] {

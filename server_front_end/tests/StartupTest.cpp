@@ -538,7 +538,7 @@ TEST_F(KesmirServStartUpDeathTest, ACutShortServerLibraryIsRefusedWithItsReason)
             std::_Exit(0);  // not reached
         },
         testing::ExitedWithCode(1),
-        "box: ERROR - Unable to start server.\n\n[^\n]*/game/server.dll: cut short: loadable "
+        "box: ERROR - Unable to start server.\n\nERROR - Unable to load server.dll.\n[^\n]*/game/server.dll: cut short: loadable "
         "segment [0-9]+ \\(file bytes [0-9]+ to [0-9]+\\) ends past the end of the "
         "file \\(300000 bytes\\)");
 }
