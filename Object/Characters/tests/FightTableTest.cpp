@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,13 +30,29 @@
 namespace chartest {
 namespace {
 
-// Adrian bows and Orvek's decisions all fight; the second Orvek has a wave
-// of a class that makes nothing.
+// Adrian bows, or turns invisible, in his chamber and casts out of it;
+// Orvek's decisions all fight; the second Orvek has a wave of a class that
+// makes nothing.
 inline const char kFightTableButes[] =
     "[AdrianBow]\nParent = \"Adrian\"\nBowChance = 1.0f\nDoNothingChance = 0.0f\n"
-    "SummonChance = 0.0f\nInvisibleChance = 0.0f\nWaveAnimation = \"Bow\"\n"
+    "SummonChance = 0.0f\nInvisibleChance = 0.0f\nWaveAnimation = \"Bow\"\nAttackChance = 1.0f\n"
+    "[AdrianInvisible]\nParent = \"Adrian\"\nInvisibleChance = 1.0f\nDoNothingChance = 0.0f\n"
+    "AttackChance = 1.0f\n"
     "[OrvekNothing]\nParent = \"Orvek\"\nCylinderSummonedCreatures = \"CNoSuchClass\"\n"
     "SummonedCreatures = \"CNoSuchClass\"\n";
+
+// A model file whose animation a row takes away (the animation's line and
+// its keys), so that every play of it is refused.
+struct ModelCut {
+    const char* sModel = nullptr;  // the file's name under the characters' models, no extension
+    const char* sAnim = nullptr;
+};
+// Attribute values a row gives a section in place of its own: the lines
+// go first in the section, and a key's first value holds.
+struct ButeOverride {
+    const char* sSection = nullptr;
+    const char* sLines = nullptr;
+};
 
 // One row: a class in one fight state.
 template <class World>
@@ -48,6 +66,15 @@ struct FightRow {
     std::function<void(World&, CAIBase*)> press;
     // The end has come.
     std::function<bool(World&)> ended;
+    // The fight goes on after the load (a move, an animation other than the
+    // stall's, an attack or a cast): asked every frame while the character
+    // lives, the end counts only once it was seen, and the row's press may
+    // hold its decisive blows until then. None: not asked.
+    std::function<bool(World&, CAIBase*)> goesOn{};
+    ModelCut cut{};
+    ButeOverride butes{};
+    // Why the row cannot end yet (the state it stalls in): it is skipped.
+    const char* sStalls = nullptr;
 };
 template <class World>
 std::ostream& operator<<(std::ostream& os, const FightRow<World>& r)
@@ -64,23 +91,85 @@ protected:
     void DriveRow()
     {
         const FightRow<World>& r = this->GetParam();
+        if (r.sStalls)
+            GTEST_SKIP() << r.sName << " stalls: " << r.sStalls;
         World& w = static_cast<World&>(*this);
         ASSERT_NE(this->ReadyAt(1), nullptr);
         ASSERT_TRUE(r.drive(w)) << "driven into the state";
         this->Run(1);
         this->SaveAndLoad("fight");
         Received().clear();
+        m_bWentOn = false;
+        m_vAtLoad = {};
+        if (CAIBase* p = this->template Named<CAIBase>(r.sBoss))
+            m_vAtLoad = this->Pos(p->m_hObject);
         const int nPress = this->Frames(0.5f);
         for (int i = 0; i < this->Frames(r.fBound); ++i) {
             if (i % nPress == 0)
                 if (CAIBase* p = this->template Named<CAIBase>(r.sBoss))
                     r.press(w, p);
             this->Run(1);
-            if (r.ended(w))
+            if (r.goesOn && !m_bWentOn)
+                if (CAIBase* p = this->template Named<CAIBase>(r.sBoss))
+                    m_bWentOn = r.goesOn(w, p);
+            if (r.ended(w)) {
+                EXPECT_TRUE(!r.goesOn || m_bWentOn)
+                    << r.sName << ": the end came without the fight going on after the load";
                 return;
+            }
         }
-        FAIL() << r.sName << ": no end within " << r.fBound << " simulated seconds";
+        FAIL() << r.sName << ": no end within " << r.fBound << " simulated seconds"
+               << (r.goesOn && !m_bWentOn ? " (the fight never went on after the load)" : "");
     }
+
+    // The row's model and attribute changes, before the world starts.
+    void WriteRowFiles(const std::string& sButes)
+    {
+        const FightRow<World>& r = this->GetParam();
+        std::string sText = sButes;
+        if (r.butes.sSection) {
+            const std::string sHeader = "[" + std::string(r.butes.sSection) + "]\n";
+            const size_t at = sText.find(sHeader);
+            if (at != std::string::npos)
+                sText.insert(at + sHeader.size(), r.butes.sLines);
+            else
+                ADD_FAILURE() << "no section " << r.butes.sSection;
+        }
+        WriteFile(this->DeployDir() / "AIButes.enc", Encipher(sText, kTestKey));
+        if (r.cut.sModel) {
+            const auto path = this->DeployDir() / "run" / "models" / "characters" /
+                              (std::string(r.cut.sModel) + ".abc");
+            std::ifstream in(path);
+            const std::string sModel{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+            in.close();
+            WriteText(path, WithoutAnimation(sModel, r.cut.sAnim));
+        }
+    }
+    // The model's text without the animation's line and the key lines after it.
+    static std::string WithoutAnimation(const std::string& sModel, const std::string& sAnim)
+    {
+        std::string out;
+        bool bCut = false;
+        size_t at = 0;
+        while (at < sModel.size()) {
+            size_t end = sModel.find('\n', at);
+            end = end == std::string::npos ? sModel.size() : end + 1;
+            const std::string sLine = sModel.substr(at, end - at);
+            if (sLine.rfind("anim ", 0) == 0)
+                bCut = sLine.rfind("anim " + sAnim + " ", 0) == 0;
+            else if (sLine.rfind("key ", 0) != 0)
+                bCut = false;
+            if (!bCut)
+                out += sLine;
+            at = end;
+        }
+        return out;
+    }
+
+public:
+    bool m_bWentOn = false;  // the row's fight went on since the load
+    Vector m_vAtLoad{};      // where the character stood at the load
 };
 
 class FightTable : public FightTableOf<FightTable, TeleportingBossWorld> {
@@ -93,16 +182,15 @@ protected:
     void SetUp() override
     {
         TeleportingBossWorld::SetUp();
-        WriteFile(DeployDir() / "AIButes.enc",
-                  Encipher(std::string(kTestAIButes) + kBrainButes + kCharacterButes + kAbelButes +
-                               kTeleportingBossButes + kShowmenButes + kGolgothamButes +
-                               kMeatButes + kFightTableButes,
-                           kTestKey));
         const auto models = DeployDir() / "run" / "models" / "characters";
-        for (const char* s : {"Adrian_1", "Orvek_1", "hotchick_1"})
+        for (const char* s : {"Adrian_1", "Orvek_1"})
             WriteText(models / (std::string(s) + ".abc"), kShowmanModelText);
+        WriteText(models / "hotchick_1.abc", kHotChickModelText);
         WriteText(models / "golgotham_1.abc", kAbelModelText);
         WriteText(models / "MeatMonster_1.abc", kMeatModelText);
+        WriteRowFiles(std::string(kTestAIButes) + kBrainButes + kCharacterButes + kAbelButes +
+                      kTeleportingBossButes + kShowmenButes + kGolgothamButes + kMeatButes +
+                      kFightTableButes);
         for (const char* s : {"Invisibility", "Clone"})
             if (CSpellDef* pDef = TestTalent(s, 0))
                 pDef->m_nSpellType = SPELLTYPE_SELF;
@@ -116,6 +204,40 @@ protected:
                              &CLASS_RECORD(CAIGolgotham), &CLASS_RECORD(CShield),
                              &CLASS_RECORD(CAIMeatMonster), &CLASS_RECORD(CMeat)});
         Received().clear();
+    }
+
+    // The character moved since the load, or attacks or casts: the fight
+    // goes on.
+    bool Acts(CAIBase* p)
+    {
+        const int32_t nTask = p->CurrentTaskType();
+        return VecMag(VecSub(Pos(p->m_hObject), m_vAtLoad)) > 8.0f || nTask == AITASK_CAST ||
+               nTask == AITASK_MELEE || nTask == AITASK_FIREWEAPON || nTask == AITASK_CHARGE;
+    }
+    // The row's press, held back until the fight went on after the load
+    // (its blows or words would end the fight whatever the boss does).
+    template <class Press>
+    static std::function<void(FightTable&, CAIBase*)> OnceGoingOn(Press press)
+    {
+        return [press](FightTable& w, CAIBase* p) {
+            if (w.m_bWentOn)
+                std::invoke(press, w, p);
+        };
+    }
+    // The live characters of the class that are neither dead nor dying.
+    size_t StandingOf(const char* sClass)
+    {
+        size_t n = 0;
+        const ObjListHandle hList = m_Engine.ListObjectsInSphere({}, 1.0e6f);
+        for (uint32_t i = 0; i < m_Engine.GetObjectListCount(hList); ++i) {
+            const ObjHandle h = m_Engine.GetObjectListItem(hList, i);
+            CAIBase* p = CAIBase::FromHandle(h);
+            if (p && ObjectDerivesFrom(h, sClass) && !p->GetDamage().IsDead() &&
+                NextTask(p) != AITASK_DEATH && p->CurrentTaskType() != AITASK_DEATH)
+                ++n;
+        }
+        m_Engine.FreeObjectList(hList);
+        return n;
     }
 
     // The trigger texts the object of the name got since the load.
@@ -253,10 +375,14 @@ protected:
         m_Engine.FinishMessage(h);
         return BrainOf<CAICowBrain>(p)->m_nState == COWSTATE_THROWN ? p : nullptr;
     }
+    // The cow stands again: out of the throw, and no longer in the fall's
+    // animation.
     bool CowUp()
     {
-        auto* pBrain = BrainOf<CAICowBrain>(Named<CAIBase>("Cow"));
-        return pBrain && pBrain->m_nState != COWSTATE_THROWN;
+        CAIBase* p = Named<CAIBase>("Cow");
+        auto* pBrain = BrainOf<CAICowBrain>(p);
+        const std::string sAnim = p ? AnimationOf(p->m_hObject) : std::string();
+        return pBrain && pBrain->m_nState != COWSTATE_THROWN && !sAnim.empty() && sAnim != "Death1";
     }
     // The level's third word: the meat monster's staged death.
     void PressMeat(CAIBase* p) { Tell(p, "level3"); }
@@ -526,7 +652,10 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return w.Told("Waker") && pBrain && pBrain->m_nState != ABEL3STATE_DAZED &&
                 (p->CurrentTaskType() == AITASK_CHASE || NextTask(p) == AITASK_CHASE ||
                  pBrain->m_nState == BRAINSTATE_ATTACK);
-     }},
+     },
+     // A chase that stays current while his movement is stopped is no fight:
+     // once awake he must move or attack.
+     [](World& w, CAIBase* p) { return w.Told("Waker") && w.Acts(p); }},
     // Adrian: four counted blows bring a death trigger.
     {"Adrian_InTheChamber", "Adrian1", 60.0f,
      [](World& w) {
@@ -569,7 +698,29 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          w.Tell(p, "OutOfChamber");
          return true;
      },
-     &World::PressAdrian, &World::AdrianDied},
+     // A counting blow wakes a locked Adrian: the pistol waits for his cast.
+     World::OnceGoingOn(&World::PressAdrian), &World::AdrianDied, &World::Acts},
+    // Saved after his chamber ended while his summons still came: the one
+    // appearing then dies with the chamber and none comes after it.
+    {"Adrian_ChamberEndedWithSummonsToCome", "Adrian1", 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.AdrianAhead("Adrian");
+         auto* pBrain = World::BrainOf<CAIAdrianBrain>(p);
+         if (!pBrain)
+             return false;
+         pBrain->m_nPendingSummons = 3;
+         pBrain->m_SummonTimer.Start(0.0f);
+         pBrain->Update();
+         // The first still appears (its summon animation shields it).
+         w.Run(4);
+         if (w.StandingOf("CAIHotChick") != 1)
+             return false;
+         w.Tell(p, "OutOfChamber");
+         return pBrain->m_bInChamber == 0;
+     },
+     &World::PressAdrian,
+     [](World& w) { return w.AdrianDied() && w.StandingOf("CAIHotChick") == 0; }},
     // Orvek: the cylinder's phases with the level's words, then the pistol.
     {"Orvek_Shielded", "Orvek1", 90.0f,
      [](World& w) {
@@ -629,7 +780,9 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          w.Tell(p, "OutOfCylinder");
          return true;
      },
-     &World::PressOrvek, &World::OrvekEnded},
+     // Two doubled blows kill him whether he moves or not: the pistol waits
+     // for his wander or his attack.
+     World::OnceGoingOn(&World::PressOrvek), &World::OrvekEnded, &World::Acts},
     // The Golgotham: a totem's phase ends when its brain is hit through the
     // shield window.
     {"Golgotham_ShieldDelay", "Golgie", 60.0f,
@@ -729,6 +882,20 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World& w, CAIBase* p) { w.Blow(p, -400.0f); },
      &World::KrebspawnDied},
+    // A model without the teleport's animation: he stays where he is and
+    // is open to blows again.
+    {"Krebspawn_TeleportAnimationRefused", "Kreb1", 60.0f,
+     [](World& w) {
+         SummonTalent(false);
+         CAIBase* p = w.KrebspawnAt(4);
+         if (!p)
+             return false;
+         w.Tell(p, "StartTileDrop");
+         w.Hit(w.Player()->m_hObject, p, -50.0f);
+         return World::BrainOf<CAIKrebspawnBrain>(p)->m_nState == KSS_REVENGE;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -400.0f); }, &World::KrebspawnDied, {},
+     {"Krebspawn_1", "Cast_6"}},
     // Priscilla: "NOWDIE" makes the next portion her death.
     {"Priscilla_Shielded", "Priscilla1", 30.0f,
      [](World& w) { return w.PriscillaAhead() != nullptr; },
