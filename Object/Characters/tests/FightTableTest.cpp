@@ -19,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,14 +129,8 @@ protected:
     {
         const FightRow<World>& r = this->GetParam();
         std::string sText = sButes;
-        if (r.butes.sSection) {
-            const std::string sHeader = "[" + std::string(r.butes.sSection) + "]\n";
-            const size_t at = sText.find(sHeader);
-            if (at != std::string::npos)
-                sText.insert(at + sHeader.size(), r.butes.sLines);
-            else
-                ADD_FAILURE() << "no section " << r.butes.sSection;
-        }
+        if (r.butes.sSection)
+            OverrideButes(&sText, r.butes);
         WriteFile(this->DeployDir() / "AIButes.enc", Encipher(sText, kTestKey));
         if (r.cut.sModel) {
             const auto path = this->DeployDir() / "run" / "models" / "characters" /
@@ -144,6 +140,28 @@ protected:
                                      std::istreambuf_iterator<char>()};
             in.close();
             WriteText(path, WithoutAnimation(sModel, r.cut.sAnim));
+        }
+    }
+    // Each "Key = value" line of the override takes the place of the
+    // section's line of that key, or opens the section when it has none.
+    static void OverrideButes(std::string* pText, const ButeOverride& o)
+    {
+        const std::string sHeader = "[" + std::string(o.sSection) + "]\n";
+        const size_t nStart = pText->find(sHeader);
+        if (nStart == std::string::npos) {
+            ADD_FAILURE() << "no section " << o.sSection;
+            return;
+        }
+        const size_t nBody = nStart + sHeader.size();
+        std::istringstream lines(o.sLines);
+        for (std::string sLine; std::getline(lines, sLine);) {
+            const std::string sKey = sLine.substr(0, sLine.find(" = ") + 3);
+            const size_t nEnd = std::min(pText->find("\n[", nBody), pText->size());
+            const size_t nAt = pText->find("\n" + sKey, nBody - 1);
+            if (nAt != std::string::npos && nAt < nEnd)
+                pText->replace(nAt + 1, pText->find('\n', nAt + 1) - nAt - 1, sLine);
+            else
+                pText->insert(nBody, sLine + "\n");
         }
     }
     // The model's text without the animation's line and the key lines after it.
@@ -206,13 +224,20 @@ protected:
         Received().clear();
     }
 
-    // The character moved since the load, or attacks or casts: the fight
-    // goes on.
-    bool Acts(CAIBase* p)
+    // The character moves, attacks or casts now.
+    static bool ActsNow(const CAIBase* p)
     {
         const int32_t nTask = p->CurrentTaskType();
-        return VecMag(VecSub(Pos(p->m_hObject), m_vAtLoad)) > 8.0f || nTask == AITASK_CAST ||
-               nTask == AITASK_MELEE || nTask == AITASK_FIREWEAPON || nTask == AITASK_CHARGE;
+        const int32_t nMove = p->m_Movement.m_nState;
+        return (nMove != MOVESTATE_STOPPED && nMove != MOVESTATE_INITIAL) ||
+               nTask == AITASK_CAST || nTask == AITASK_MELEE || nTask == AITASK_FIREWEAPON ||
+               nTask == AITASK_CHARGE;
+    }
+    // The fight goes on: the character acts now or moved across the floor
+    // since the load.
+    bool Acts(CAIBase* p)
+    {
+        return ActsNow(p) || HorizontalGap(Pos(p->m_hObject), m_vAtLoad) > 8.0f;
     }
     // The row's press, held back until the fight went on after the load
     // (its blows or words would end the fight whatever the boss does).
@@ -279,8 +304,10 @@ protected:
     CAIBase* BossAhead(const char* sClass, const char* sName, float fHealth,
                        const std::string& sProps = "", float fAhead = 400.0f)
     {
+        // A boss stands higher than the player: placed at the player's
+        // height it would start in the floor and fall through it.
         CAIBase* p = SpawnBoss<CAIBase>(
-            sClass, sName, VecAdd(Pos(Player()->m_hObject), {0.0f, 0.0f, fAhead}), fHealth, sProps);
+            sClass, sName, VecAdd(Pos(Player()->m_hObject), {0.0f, 30.0f, fAhead}), fHealth, sProps);
         if (p) {
             p->SetTarget(Player()->m_hObject, 0);
             p->m_nTargetVisibility = TARGETVIS_FULL;
@@ -568,6 +595,7 @@ protected:
     bool AdrianDied() { return Told("StartDeathTrigger0") || Told("StartDeathTrigger1"); }
 
     std::string m_sSkin;
+    bool m_bDazedAgain = false;  // the level dazed Abel again since the load
 };
 
 using World = FightTable;
@@ -635,27 +663,41 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
      [](World& w) { return w.Told("Shield"); }},
-    {"Abel3_Dazed", "Abel3", 30.0f,
+    {"Abel3_Dazed", "Abel3", 60.0f,
      [](World& w) {
          w.Place(kTargetClass, "Waker");
          CAIBase* p = w.BossAhead("CAIAbel3", "Abel3", 200.0f, "EndDazed \"Waker wake\"");
          if (!p)
              return false;
+         // Dazed in the middle of his chase.
+         p->SetMood(AIMOOD_AGGRESSIVE);
+         if (w.FramesUntil([&] { return p->CurrentTaskType() == AITASK_CHASE; }, w.Frames(5.0f)) < 0)
+             return false;
          w.Tell(p, "dazed");
          return World::BrainOf<CAIAbel3Brain>(p)->m_nState == ABEL3STATE_DAZED;
      },
-     [](World& w, CAIBase* p) { w.Blow(p, -1.0f); },
+     // Once awake and chasing, the level dazes him again in his chase.
+     [](World& w, CAIBase* p) {
+         // The player stays in his sight (the test's held looks would lose him).
+         p->m_nTargetVisibility = TARGETVIS_FULL;
+         w.Blow(p, -1.0f);
+         if (w.TextsToNamed("Waker").size() == 1 && !w.m_bDazedAgain &&
+             p->CurrentTaskType() == AITASK_CHASE) {
+             w.Tell(p, "dazed");
+             w.m_bDazedAgain = true;
+         }
+     },
+     // Awake from both and fighting again: he moves or attacks. A chase that
+     // stays current while his movement is stopped is no fight.
      [](World& w) {
          CAIBase* p = w.Named<CAIBase>("Abel3");
          auto* pBrain = World::BrainOf<CAIAbel3Brain>(p);
-         // Awake and fighting again: a chase or an attack under way.
-         return w.Told("Waker") && pBrain && pBrain->m_nState != ABEL3STATE_DAZED &&
-                (p->CurrentTaskType() == AITASK_CHASE || NextTask(p) == AITASK_CHASE ||
-                 pBrain->m_nState == BRAINSTATE_ATTACK);
+         return w.TextsToNamed("Waker").size() == 2 && pBrain &&
+                pBrain->m_nState != ABEL3STATE_DAZED && World::ActsNow(p);
      },
-     // A chase that stays current while his movement is stopped is no fight:
-     // once awake he must move or attack.
-     [](World& w, CAIBase* p) { return w.Told("Waker") && w.Acts(p); }},
+     {}, {},
+     // No attack draws: his fight is the chase.
+     {"Abel3", "AttackChance = 0.0f\nWaveOfForceChance = 0.0f\n"}},
     // Adrian: four counted blows bring a death trigger.
     {"Adrian_InTheChamber", "Adrian1", 60.0f,
      [](World& w) {
@@ -781,8 +823,14 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return true;
      },
      // Two doubled blows kill him whether he moves or not: the pistol waits
-     // for his wander or his attack.
-     World::OnceGoingOn(&World::PressOrvek), &World::OrvekEnded, &World::Acts},
+     // for his wander or his attack. (The test's held looks would hide the
+     // player from him after the load: he is told he sees him.)
+     [](World& w, CAIBase* p) {
+         p->m_nTargetVisibility = TARGETVIS_FULL;
+         if (w.m_bWentOn)
+             w.PressOrvek(p);
+     },
+     &World::OrvekEnded, &World::Acts},
     // The Golgotham: a totem's phase ends when its brain is hit through the
     // shield window.
     {"Golgotham_ShieldDelay", "Golgie", 60.0f,
