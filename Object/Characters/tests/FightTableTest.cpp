@@ -754,15 +754,21 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          pBrain->m_nPendingSummons = 3;
          pBrain->m_SummonTimer.Start(0.0f);
          pBrain->Update();
-         // The first still appears (its summon animation shields it).
-         w.Run(4);
+         // The first is just made (its first updates shield it).
+         w.Run(1);
          if (w.StandingOf("CAIHotChick") != 1)
              return false;
          w.Tell(p, "OutOfChamber");
          return pBrain->m_bInChamber == 0;
      },
      &World::PressAdrian,
-     [](World& w) { return w.AdrianDied() && w.StandingOf("CAIHotChick") == 0; }},
+     // His death finds no hot chick in the fight.
+     [](World& w) {
+         if (!w.AdrianDied())
+             return false;
+         EXPECT_EQ(w.StandingOf("CAIHotChick"), 0u) << "a hot chick came into the fight";
+         return true;
+     }},
     // Orvek: the cylinder's phases with the level's words, then the pistol.
     {"Orvek_Shielded", "Orvek1", 90.0f,
      [](World& w) {
