@@ -3,6 +3,7 @@
 // state, then hit and sent the level's words as a fight goes on, and its
 // end (the death, its trigger, its cinematic or the notice the level waits
 // for) must come within a bounded simulated time.
+#include "AI/AIAttackTasks.h"
 #include "Characters/AIGolgotham.h"
 #include "Characters/AIGolgothamBrain.h"
 #include "Characters/AIMeatMonster.h"
@@ -204,6 +205,10 @@ protected:
         for (const char* s : {"Adrian_1", "Orvek_1"})
             WriteText(models / (std::string(s) + ".abc"), kShowmanModelText);
         WriteText(models / "hotchick_1.abc", kHotChickModelText);
+        // The teleporting bosses also arrive by the summon animation.
+        for (const char* s : {"BPriest_1", "Krebspawn_1", "hotline_1"})
+            WriteText(models / (std::string(s) + ".abc"),
+                      std::string(kBossModelText) + "anim Summon 1.0 0 16 40 16\n");
         WriteText(models / "golgotham_1.abc", kAbelModelText);
         WriteText(models / "MeatMonster_1.abc", kMeatModelText);
         WriteRowFiles(std::string(kTestAIButes) + kBrainButes + kCharacterButes + kAbelButes +
@@ -238,6 +243,14 @@ protected:
     bool Acts(CAIBase* p)
     {
         return ActsNow(p) || HorizontalGap(Pos(p->m_hObject), m_vAtLoad) > 8.0f;
+    }
+    // Runs frames (at most the count) until the character plays the
+    // animation in a play task -> whether it does.
+    bool PlayingThen(CAIBase* p, const char* sAnim, int nFrames)
+    {
+        return FramesUntil([&] { return p->CurrentTaskType() == AITASK_PLAYANIMATION &&
+                                        AnimationOf(p->m_hObject) == sAnim; },
+                           nFrames) >= 0;
     }
     // The row's press, held back until the fight went on after the load
     // (its blows or words would end the fight whatever the boss does).
@@ -390,6 +403,32 @@ protected:
     bool PriestEnded() { return Told("Mourner") || Down("Priest"); }
     bool PriscillaEnded() { return Down("Priscilla1"); }
     bool MeatEnded() { return Told("MeatDeath"); }
+    // Abel's second meeting ahead, with the level's second-stage target.
+    CAIBase* Abel2Ahead()
+    {
+        Place(kTargetClass, "Stager");
+        return BossAhead("CAIAbel2", "Abel2", 200.0f,
+                         "SecondStageTrg Stager;SecondStageMsg staged");
+    }
+    void PressAbel2(CAIBase* p)
+    {
+        p->m_nTargetVisibility = TARGETVIS_FULL;
+        Blow(p, -50.0f);
+    }
+    bool Abel2Ended() { return Told("Stager"); }
+    // Orvek in his cylinder in the aggressive mood (its shields raised and
+    // its first wave begun).
+    CAIBase* OrvekAggressive()
+    {
+        SummonTalent(true);
+        CAIBase* p = Cylinder("Orvek");
+        if (!p)
+            return nullptr;
+        p->SetMood(AIMOOD_AGGRESSIVE);
+        // The level's brain-down trigger was answered before.
+        BrainOf<CAIOrvekBrain>(p)->m_bBrainDownPending = 0;
+        return p;
+    }
     // A cow thrown by a push.
     CAIBase* PushedCow()
     {
@@ -468,6 +507,18 @@ protected:
             Hit(pGolgotham->m_TotemBrains[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target(),
                 p, -1.0f, OBJMSG_BRAINHIT);
     }
+    // The Golgotham in its first totem's phase, the player its target.
+    CAIBase* GolgothamFighting()
+    {
+        CAIBase* p = GolgothamArena();
+        auto* pBrain = BrainOf<CAIGolgothamBrain>(p);
+        if (!pBrain)
+            return nullptr;
+        p->SetTarget(Player()->m_hObject, 0);
+        pBrain->SetMood(AIMOOD_AGGRESSIVE);
+        pBrain->BeginSummon();
+        return pBrain->m_nCurrentTotem >= 0 ? p : nullptr;
+    }
     bool GolgothamTotemDone()
     {
         auto* pBrain = BrainOf<CAIGolgothamBrain>(Named<CAIBase>("Golgie"));
@@ -496,6 +547,29 @@ protected:
             "Side1 SideA;Side2 SideB;Side3 SideC;Side4 SideD;" + std::string(sCenter) +
                 ";Death \"MeatDeath trigger\"");
     }
+    // The meat monster driven into the death's stage (the stages before it
+    // begun in turn).
+    bool MeatDying(int32_t nState)
+    {
+        auto* pBrain = BrainOf<CAIMeatMonsterBrain>(MeatChamber());
+        if (!pBrain || pBrain->BeginDeath1() != 1)
+            return false;
+        pBrain->m_pAI->EndNextTask();
+        if (nState != MMS_DEATH1 && pBrain->BeginDeath2() != 1)
+            return false;
+        pBrain->m_pAI->EndNextTask();
+        if (nState == MMS_DEATH3 && pBrain->BeginDeath3() != 1)
+            return false;
+        return pBrain->m_nState == nState;
+    }
+    // The final death: the clients were sent the monster's death effect.
+    bool MeatDead()
+    {
+        for (const auto& c : Sent(SMSG_OBJECT_EVENT))
+            if (c.m_Data.size() > 4 && StringOf(c.m_Data, 4) == "MeatMonsterDeath")
+                return true;
+        return false;
+    }
     // The Krebspawn at the first of the points (the floor manager and each
     // point's cinematic logging what they get).
     CAIBase* KrebspawnAt(int nPoints)
@@ -517,6 +591,24 @@ protected:
             p->m_nTargetVisibility = TARGETVIS_FULL;
         }
         return p;
+    }
+    // The Krebspawn in his fight, driven into the state.
+    bool KrebspawnIn(int32_t nState)
+    {
+        SummonTalent(false);
+        CAIBase* p = KrebspawnAt(4);
+        auto* pBrain = BrainOf<CAIKrebspawnBrain>(p);
+        if (!pBrain)
+            return false;
+        Tell(p, "StartTileDrop");
+        p->EndNextTask();
+        switch (nState) {
+        case KSS_TELEPORTANIM: pBrain->BeginTeleport(); break;
+        case KSS_TELEPORTOUT: pBrain->BeginTeleportOut(); break;
+        case KSS_ARRIVE: pBrain->BeginArrival(); break;
+        default: pBrain->DropTiles(); break;
+        }
+        return pBrain->m_nState == nState;
     }
     bool KrebspawnDied()
     {
@@ -546,6 +638,23 @@ protected:
         }
         return p;
     }
+    // The bone priest in his fight, driven into the teleport's state.
+    bool PriestTeleporting(int32_t nState)
+    {
+        SummonTalent(false);
+        CAIBase* p = PriestBetweenSides();
+        auto* pBrain = BrainOf<CAIBonePriestBrain>(p);
+        if (!pBrain || pBrain->BeginMoodAggressive() != 1)
+            return false;
+        p->EndNextTask();
+        if (nState == BPS_TELEPORTANIM)
+            pBrain->BeginTeleport();
+        else if (nState == BPS_TELEPORTOUT)
+            pBrain->BeginTeleportOut();
+        else
+            pBrain->BeginArrival();
+        return pBrain->m_nState == nState;
+    }
     // The reflector breaks his shield, the player wounds him and the
     // cinematic ends his staged death.
     void PressPriest(CAIBase* p)
@@ -559,6 +668,42 @@ protected:
     {
         Place(kTargetClass, "Mourner");
         return BossAhead("CAIPriscilla", "Priscilla1", 100.0f, "NearDeath \"Mourner weep\"");
+    }
+    // Priscilla past her first hit (frozen), her platforms' path nodes
+    // placed, driven on into the teleport's state.
+    bool PriscillaIn(int32_t nState)
+    {
+        auto* p = dynamic_cast<CAIPriscilla*>(PriscillaAhead());
+        auto* pBrain = BrainOf<CAIPriscillaBrain>(p);
+        if (!pBrain)
+            return false;
+        const Vector vPlayer = Pos(Player()->m_hObject);
+        for (int i = 1; i <= CAIPriscillaBrain::kLastPlatform; ++i) {
+            CObjectCreateRecord rec;
+            ClearCreateRecord(&rec);
+            rec.m_vPos = VecAdd(vPlayer, {-300.0f + 150.0f * static_cast<float>(i), 0.0f, 600.0f});
+            CopyRecordText(rec.m_sName, p->GetPlatformName(i).GetString());
+            m_Engine.SpawnObjectWithProps(m_Engine.FindClass("CPathPoint"), &rec, "Dims 16 16 16");
+        }
+        Vector vMin{}, vMax{};
+        m_Engine.GetLevelBounds(&vMin, &vMax);
+        g_PathMgr.BuildGraph(vMin, vMax);
+        Tell(p, "LowerShield");
+        Hit(Player()->m_hObject, p, -5.0f);
+        if (nState == PRISCILLASTATE_FROZEN)
+            return pBrain->m_nState == nState;
+        p->EndNextTask();
+        if (pBrain->BeginTeleport() != 1)
+            return false;
+        if (nState != PRISCILLASTATE_TELEPORTANIM) {
+            p->EndNextTask();
+            pBrain->BeginTeleportOut();
+        }
+        if (nState == PRISCILLASTATE_APPEAR) {
+            p->EndNextTask();
+            pBrain->BeginTeleportIn();
+        }
+        return pBrain->m_nState == nState;
     }
     // The level lowers her shield and, near her end, says "NOWDIE"; the
     // player hits her.
@@ -596,6 +741,7 @@ protected:
 
     std::string m_sSkin;
     bool m_bDazedAgain = false;  // the level dazed Abel again since the load
+    int m_nContinues = 0;        // the level's "CONTINUE" words to the Golgotham
 };
 
 using World = FightTable;
@@ -631,6 +777,41 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return pBrain->BeginWaveOfForce() == 1;
      },
      &World::PressAbel, &World::AbelEnded},
+    {"Abel_Revenge", "Abel1", 60.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIAbelBrain>(w.Roof(60.0f));
+         return pBrain && pBrain->BeginRevengeScript() == 1;
+     },
+     &World::PressAbel, &World::AbelEnded},
+    {"Abel_Guards", "Abel1", 60.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIAbelBrain>(w.Roof(10.0f));
+         if (!pBrain)
+             return false;
+         pBrain->m_bGuardPhase = 1;
+         return pBrain->BeginGuards() == 1;
+     },
+     &World::PressAbel, &World::AbelEnded},
+    {"Abel_FistFight", "Abel1", 60.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIAbelBrain>(w.Roof(60.0f));
+         if (!pBrain)
+             return false;
+         pBrain->m_bGuardPhase = 1;
+         return pBrain->BeginMoodAggressive() == 1 && pBrain->m_nState == ABELSTATE_FIGHT;
+     },
+     &World::PressAbel, &World::AbelEnded},
+    {"Abel_SecondRun", "Abel1", 60.0f,
+     [](World& w) {
+         CAIBase* p = w.Roof(10.0f);
+         auto* pBrain = World::BrainOf<CAIAbelBrain>(p);
+         if (!pBrain)
+             return false;
+         pBrain->m_bGuardPhase = 1;
+         p->EndNextTask();
+         return pBrain->BeginRunToCenter() == 1;
+     },
+     &World::PressAbel, &World::AbelEnded},
     // Abel's second meeting never dies: his end is the second stage.
     {"Abel2_Fight", "Abel2", 30.0f,
      [](World& w) {
@@ -654,12 +835,57 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
      [](World& w) { return w.Told("Stager"); }},
+    // Saved in his charge or his pause: he fights again before the blows
+    // that end the stage.
+    {"Abel2_Charge", "Abel2", 30.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIAbel2Brain>(w.Abel2Ahead());
+         return pBrain && pBrain->BeginCharge() == 1;
+     },
+     World::OnceGoingOn(&World::PressAbel2), &World::Abel2Ended, &World::Acts},
+    {"Abel2_Pause", "Abel2", 30.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIAbel2Brain>(w.Abel2Ahead());
+         return pBrain && pBrain->BeginPause() == 1 && pBrain->m_nState == ABEL2STATE_PAUSE;
+     },
+     World::OnceGoingOn(&World::PressAbel2), &World::Abel2Ended, &World::Acts},
     // Abel's last meeting: his end is the level's word once he is low.
     {"Abel3_Fight", "Abel3", 30.0f,
      [](World& w) {
          w.Place(kTargetClass, "Shield");
          return w.BossAhead("CAIAbel3", "Abel3", 200.0f, "Invulnerable \"Shield raise\"") !=
                 nullptr;
+     },
+     [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
+     [](World& w) { return w.Told("Shield"); }},
+    // Low: every blow is absorbed and the level's kill ends the meeting.
+    {"Abel3_LowHealth", "Abel3", 30.0f,
+     [](World& w) {
+         w.Place(kTargetClass, "Shield");
+         CAIBase* p =
+             w.BossAhead("CAIAbel3", "Abel3", 200.0f, "Invulnerable \"Shield raise\"");
+         if (!p)
+             return false;
+         w.Hit(w.Player()->m_hObject, p, -150.0f);
+         return World::BrainOf<CAIAbel3Brain>(p)->m_bLowHealth == 1;
+     },
+     [](World& w, CAIBase* p) {
+         p->m_nTargetVisibility = TARGETVIS_FULL;
+         if (w.m_bWentOn)
+             w.Kill(w.Player()->m_hObject, p);
+     },
+     [](World& w) { return w.Down("Abel3"); }, &World::Acts},
+    {"Abel3_KnockBack", "Abel3", 30.0f,
+     [](World& w) {
+         w.Place(kTargetClass, "Shield");
+         CAIBase* p =
+             w.BossAhead("CAIAbel3", "Abel3", 200.0f, "Invulnerable \"Shield raise\"");
+         auto* pBrain = World::BrainOf<CAIAbel3Brain>(p);
+         if (!pBrain)
+             return false;
+         Vector v{0.0f, 0.0f, -100.0f};
+         pBrain->BeginKnockBack(&v);
+         return pBrain->m_nState == ABEL3STATE_KNOCKBACK;
      },
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
      [](World& w) { return w.Told("Shield"); }},
@@ -727,6 +953,8 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIAdrianBrain>(p)->m_nState == ADRIANSTATE_STUMBLE;
      },
      &World::PressAdrian, &World::AdrianDied},
+    // Saved bowing in his chamber; after the load the level lets him out
+    // in the middle of his next bow.
     {"Adrian_BowToldOutOfChamber", "Adrian1", 60.0f,
      [](World& w) {
          SummonTalent(true);
@@ -734,14 +962,57 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          if (!p)
              return false;
          p->SetMood(AIMOOD_AGGRESSIVE);
-         w.FramesUntil([&] { return w.AnimationOf(p->m_hObject) == "Bow"; }, w.Frames(5.0f));
-         if (w.AnimationOf(p->m_hObject) != "Bow")
+         return w.FramesUntil([&] { return w.AnimationOf(p->m_hObject) == "Bow"; },
+                              w.Frames(5.0f)) >= 0;
+     },
+     [](World& w, CAIBase* p) {
+         if (World::BrainOf<CAIAdrianBrain>(p)->m_bInChamber) {
+             if (w.PlayingThen(p, "Bow", w.Frames(6.0f)))
+                 w.Tell(p, "OutOfChamber");
+             return;
+         }
+         // A counting blow wakes a locked Adrian: the pistol waits for his cast.
+         if (w.m_bWentOn)
+             w.PressAdrian(p);
+     },
+     &World::AdrianDied,
+     [](World& w, CAIBase* p) {
+         return !World::BrainOf<CAIAdrianBrain>(p)->m_bInChamber && w.Acts(p);
+     }},
+    {"Adrian_Revenge", "Adrian1", 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.AdrianAhead("Adrian");
+         auto* pBrain = World::BrainOf<CAIAdrianBrain>(p);
+         if (!pBrain)
              return false;
          w.Tell(p, "OutOfChamber");
-         return true;
+         p->EndNextTask();
+         return pBrain->BeginRevengeSpell() == 1 && pBrain->m_nState == ADRIANSTATE_REVENGE;
      },
-     // A counting blow wakes a locked Adrian: the pistol waits for his cast.
-     World::OnceGoingOn(&World::PressAdrian), &World::AdrianDied, &World::Acts},
+     &World::PressAdrian, &World::AdrianDied},
+    {"Adrian_Invisible", "Adrian1", 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.AdrianAhead("AdrianInvisible");
+         auto* pBrain = World::BrainOf<CAIAdrianBrain>(p);
+         if (!pBrain)
+             return false;
+         // His invisibility's cast: an instance of the talent with its bit.
+         CObjectCreateRecord rec;
+         ClearCreateRecord(&rec);
+         BaseClass* pObject = w.m_Engine.SpawnObject(w.m_Engine.FindClass("CSpellInst"), &rec);
+         CSpellInst* pInst = pObject ? CSpellInst::FromHandle(pObject->m_hObject) : nullptr;
+         if (!pInst)
+             return false;
+         pInst->m_pSpellDef = FindSpellDef("Invisibility");
+         pInst->m_hOwner.Link(pInst->m_hObject, p->m_hObject);
+         pInst->m_hCaster.Link(pInst->m_hObject, p->m_hObject);
+         p->m_CastSpell.Link(p->m_hObject, pInst->m_hObject);
+         pBrain->Update();
+         return pBrain->m_bInvisible == 1;
+     },
+     &World::PressAdrian, &World::AdrianDied},
     // Saved after his chamber ended while his summons still came: the one
     // appearing then dies with the chamber and none comes after it.
     {"Adrian_ChamberEndedWithSummonsToCome", "Adrian1", 60.0f,
@@ -818,25 +1089,80 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return World::BrainOf<CAIOrvekBrain>(p)->m_bCylinderPhase == 0;
      },
      &World::PressOrvek, &World::OrvekEnded},
-    {"Orvek_PainToldOutOfCylinder", "Orvek1", 60.0f,
+    // Saved with his brain exposed; after the load a hit brings his pain
+    // and the level sends him out of the cylinder in the middle of it.
+    {"Orvek_BrainExposed", "Orvek1", 90.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIOrvekBrain>(w.OrvekAggressive());
+         return pBrain && pBrain->LowerBrainShield() == 1 &&
+                pBrain->m_nState == ORVEKSTATE_BRAIN_EXPOSED;
+     },
+     &World::PressOrvek, &World::OrvekEnded},
+    {"Orvek_CylinderAttack", "Orvek1", 90.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIOrvekBrain>(w.OrvekAggressive());
+         if (!pBrain || pBrain->LowerBrainShield() != 1)
+             return false;
+         pBrain->StartTalentAttack();
+         return pBrain->m_nState == ORVEKSTATE_CYLINDER_ATTACK;
+     },
+     &World::PressOrvek, &World::OrvekEnded},
+    {"Orvek_Cloned", "Orvek1", 60.0f,
      [](World& w) {
          SummonTalent(true);
          CAIBase* p = w.Cylinder("Orvek");
          auto* pBrain = World::BrainOf<CAIOrvekBrain>(p);
-         if (!pBrain || pBrain->StartPain() != 1)
+         if (!pBrain)
              return false;
          w.Tell(p, "OutOfCylinder");
-         return true;
+         p->EndNextTask();
+         return pBrain->StartClone() == 1 && pBrain->m_nState == ORVEKSTATE_CLONED;
      },
-     // Two doubled blows kill him whether he moves or not: the pistol waits
-     // for his wander or his attack. (The test's held looks would hide the
-     // player from him after the load: he is told he sees him.)
+     &World::PressOrvek, &World::OrvekEnded},
+    {"Orvek_SecondPhasePain", "Orvek1", 60.0f,
+     [](World& w) {
+         SummonTalent(true);
+         CAIBase* p = w.Cylinder("Orvek");
+         auto* pBrain = World::BrainOf<CAIOrvekBrain>(p);
+         if (!pBrain)
+             return false;
+         w.Tell(p, "OutOfCylinder");
+         p->EndNextTask();
+         return pBrain->StartPain() == 1 && pBrain->m_nState == ORVEKSTATE_PAIN &&
+                pBrain->m_bCylinderPhase == 0;
+     },
      [](World& w, CAIBase* p) {
          p->m_nTargetVisibility = TARGETVIS_FULL;
          if (w.m_bWentOn)
              w.PressOrvek(p);
      },
      &World::OrvekEnded, &World::Acts},
+    {"Orvek_PainToldOutOfCylinder", "Orvek1", 60.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIOrvekBrain>(w.OrvekAggressive());
+         return pBrain && pBrain->LowerBrainShield() == 1;
+     },
+     [](World& w, CAIBase* p) {
+         auto* pBrain = World::BrainOf<CAIOrvekBrain>(p);
+         p->m_nTargetVisibility = TARGETVIS_FULL;
+         if (pBrain->m_bCylinderPhase) {
+             w.Tell(p, "KILLANUBISGUARDS");
+             if (pBrain->m_nState == ORVEKSTATE_BRAIN_EXPOSED ||
+                 pBrain->m_nState == ORVEKSTATE_CYLINDER_ATTACK)
+                 w.Blow(p, -1.0f);
+             if (w.PlayingThen(p, "RecoilFront", w.Frames(1.0f)))
+                 w.Tell(p, "OutOfCylinder");
+             return;
+         }
+         // Two doubled blows kill him whether he moves or not: the pistol
+         // waits for his wander or his attack.
+         if (w.m_bWentOn)
+             w.PressOrvek(p);
+     },
+     &World::OrvekEnded,
+     [](World& w, CAIBase* p) {
+         return !World::BrainOf<CAIOrvekBrain>(p)->m_bCylinderPhase && w.Acts(p);
+     }},
     // The Golgotham: a totem's phase ends when its brain is hit through the
     // shield window.
     {"Golgotham_ShieldDelay", "Golgie", 60.0f,
@@ -878,6 +1204,54 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return pShield && pShield->m_nShieldState == SHIELD_OFF;
      },
      &World::PressGolgotham, &World::GolgothamTotemDone},
+    // A later totem's phase: two totems on from the first.
+    {"Golgotham_LaterTotem", "Golgie", 60.0f,
+     [](World& w) {
+         CAIBase* p = w.GolgothamFighting();
+         auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
+         if (!pBrain)
+             return false;
+         const int32_t nFirst = pBrain->m_nCurrentTotem;
+         pBrain->Continue();
+         pBrain->Continue();
+         return pBrain->m_nState == GS_SUMMON && pBrain->m_nCurrentTotem != nFirst;
+     },
+     &World::PressGolgotham, &World::GolgothamTotemDone},
+    // A totem done: the level's "CONTINUE" brings the next, which ends too.
+    {"Golgotham_TotemDone", "Golgie", 60.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIGolgothamBrain>(w.GolgothamFighting());
+         if (!pBrain)
+             return false;
+         pBrain->BeginTotemDone();
+         return pBrain->m_nState == GS_TOTEMDONE;
+     },
+     [](World& w, CAIBase* p) {
+         if (World::BrainOf<CAIGolgothamBrain>(p)->m_nState == GS_TOTEMDONE) {
+             w.Tell(p, "CONTINUE");
+             ++w.m_nContinues;
+         }
+         w.PressGolgotham(p);
+     },
+     [](World& w) { return w.m_nContinues > 0 && w.GolgothamTotemDone(); }},
+    // The level makes the waves: its "CreaturesKilled" asks it for the next.
+    {"Golgotham_TriggerWait", "Golgie", 30.0f,
+     [](World& w) {
+         w.Place(kTargetClass, "Summoner");
+         CAIBase* p = w.GolgothamArena();
+         auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
+         if (!pBrain)
+             return false;
+         p->m_sAttributeSet = "GolgothamTrigger";
+         p->SetTarget(w.Player()->m_hObject, 0);
+         pBrain->SetMood(AIMOOD_AGGRESSIVE);
+         return pBrain->BeginSummon() == 1 && pBrain->m_nState == GS_TRIGGERWAIT;
+     },
+     [](World& w, CAIBase* p) {
+         if (World::BrainOf<CAIGolgothamBrain>(p)->m_nState == GS_TRIGGERWAIT)
+             w.Tell(p, "CreaturesKilled");
+     },
+     [](World& w) { return w.Told("Summoner"); }},
     // The bone priest: three wounds, the staged death and the cinematic's
     // "kill".
     {"BonePriest_Fight", "Priest", 60.0f,
@@ -898,6 +1272,16 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          w.Kill(w.Player()->m_hObject, p);
          return pBrain->m_nState == BPS_DEATH;
      },
+     &World::PressPriest, &World::PriestEnded},
+    // Saved on his way from one side to the other.
+    {"BonePriest_TeleportAnim", "Priest", 60.0f,
+     [](World& w) { return w.PriestTeleporting(BPS_TELEPORTANIM); },
+     &World::PressPriest, &World::PriestEnded},
+    {"BonePriest_TeleportOut", "Priest", 60.0f,
+     [](World& w) { return w.PriestTeleporting(BPS_TELEPORTOUT); },
+     &World::PressPriest, &World::PriestEnded},
+    {"BonePriest_Arrive", "Priest", 60.0f,
+     [](World& w) { return w.PriestTeleporting(BPS_ARRIVE); },
      &World::PressPriest, &World::PriestEnded},
     // The Krebspawn: his death sends the cinematic of his point.
     {"Krebspawn_Idle", "Kreb1", 60.0f,
@@ -936,6 +1320,19 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      [](World& w, CAIBase* p) { w.Blow(p, -400.0f); },
      &World::KrebspawnDied},
+    // Saved in his teleport's states and in his tile cast.
+    {"Krebspawn_TeleportAnim", "Kreb1", 60.0f,
+     [](World& w) { return w.KrebspawnIn(KSS_TELEPORTANIM); },
+     [](World& w, CAIBase* p) { w.Blow(p, -400.0f); }, &World::KrebspawnDied},
+    {"Krebspawn_TeleportOut", "Kreb1", 60.0f,
+     [](World& w) { return w.KrebspawnIn(KSS_TELEPORTOUT); },
+     [](World& w, CAIBase* p) { w.Blow(p, -400.0f); }, &World::KrebspawnDied},
+    {"Krebspawn_Arrive", "Kreb1", 60.0f,
+     [](World& w) { return w.KrebspawnIn(KSS_ARRIVE); },
+     [](World& w, CAIBase* p) { w.Blow(p, -400.0f); }, &World::KrebspawnDied},
+    {"Krebspawn_TileCast", "Kreb1", 60.0f,
+     [](World& w) { return w.KrebspawnIn(KSS_TILECAST); },
+     [](World& w, CAIBase* p) { w.Blow(p, -400.0f); }, &World::KrebspawnDied},
     // A model without the teleport's animation: he stays where he is and
     // is open to blows again.
     {"Krebspawn_TeleportAnimationRefused", "Kreb1", 60.0f,
@@ -982,6 +1379,32 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return pBrain->m_bPlatformDone == 1 && pBrain->m_bFinalPhase == 1;
      },
      &World::PressPriscilla, &World::PriscillaEnded},
+    // Saved in her teleport's states, frozen after her first hit, and near
+    // her death.
+    {"Priscilla_TeleportAnim", "Priscilla1", 30.0f,
+     [](World& w) { return w.PriscillaIn(PRISCILLASTATE_TELEPORTANIM); },
+     &World::PressPriscilla, &World::PriscillaEnded},
+    {"Priscilla_TeleportOut", "Priscilla1", 30.0f,
+     [](World& w) { return w.PriscillaIn(PRISCILLASTATE_TELEPORTOUT); },
+     &World::PressPriscilla, &World::PriscillaEnded},
+    {"Priscilla_Appear", "Priscilla1", 30.0f,
+     [](World& w) { return w.PriscillaIn(PRISCILLASTATE_APPEAR); },
+     &World::PressPriscilla, &World::PriscillaEnded},
+    {"Priscilla_Frozen", "Priscilla1", 30.0f,
+     [](World& w) { return w.PriscillaIn(PRISCILLASTATE_FROZEN); },
+     &World::PressPriscilla, &World::PriscillaEnded},
+    {"Priscilla_NearDeath", "Priscilla1", 30.0f,
+     [](World& w) {
+         CAIBase* p = w.PriscillaAhead();
+         auto* pBrain = World::BrainOf<CAIPriscillaBrain>(p);
+         if (!pBrain)
+             return false;
+         w.Tell(p, "LowerShield");
+         w.Hit(w.Player()->m_hObject, p, -5.0f);
+         w.Tell(p, "NOWDIE");
+         return pBrain->m_bFinalPhase == 1 && w.Told("Mourner");
+     },
+     &World::PressPriscilla, &World::PriscillaEnded},
     // The meat monster: the level's third word is its staged death.
     {"MeatMonster_Up", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
      &World::PressMeat, &World::MeatEnded},
@@ -1005,6 +1428,29 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return pBrain->BeginSink() == 1;
      },
      &World::PressMeat, &World::MeatEnded},
+    {"MeatMonster_Rise", "Meaty", 30.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIMeatMonsterBrain>(w.MeatChamber());
+         return pBrain && pBrain->BeginRise() == 1;
+     },
+     &World::PressMeat, &World::MeatEnded},
+    // Down and moving to the next side with its pieces.
+    {"MeatMonster_StayDown", "Meaty", 30.0f,
+     [](World& w) {
+         auto* pBrain = World::BrainOf<CAIMeatMonsterBrain>(w.MeatChamber());
+         return pBrain && pBrain->BeginStayDown() == 1;
+     },
+     &World::PressMeat, &World::MeatEnded},
+    // Saved in its staged death: the final death still comes.
+    {"MeatMonster_Death1", "Meaty", 30.0f,
+     [](World& w) { return w.MeatDying(MMS_DEATH1); }, [](World&, CAIBase*) {},
+     &World::MeatDead},
+    {"MeatMonster_Death2", "Meaty", 30.0f,
+     [](World& w) { return w.MeatDying(MMS_DEATH2); }, [](World&, CAIBase*) {},
+     &World::MeatDead},
+    {"MeatMonster_Death3", "Meaty", 30.0f,
+     [](World& w) { return w.MeatDying(MMS_DEATH3); }, [](World&, CAIBase*) {},
+     &World::MeatDead},
     // A cow pushed over gets up again, saved while it slides or while it lies.
     {"Cow_Thrown", "Cow", 15.0f, [](World& w) { return w.PushedCow() != nullptr; },
      [](World&, CAIBase*) {}, &World::CowUp},
