@@ -433,14 +433,25 @@ protected:
     CAIBase* PushedCow()
     {
         CAIBase* p = SpawnCharacter("CAICowA", {0.0f, 40.0f, 400.0f}, "Cow");
-        if (!p)
-            return nullptr;
+        return p && Push(p) ? p : nullptr;
+    }
+    // The player's push throws the cow -> whether it did.
+    bool Push(CAIBase* p)
+    {
         const MessageHandle h =
             m_Engine.BeginObjectMessage(Player()->m_hObject, p->m_hObject, OBJMSG_ACCELERATE);
         m_Engine.WriteVector(h, {600.0f, 0.0f, 0.0f});
         m_Engine.FinishMessage(h);
-        return BrainOf<CAICowBrain>(p)->m_nState == COWSTATE_THROWN ? p : nullptr;
+        return BrainOf<CAICowBrain>(p)->m_nState == COWSTATE_THROWN;
     }
+    // Once up again after the load, the cow is pushed over once more (in
+    // its own idle task, which the load does not give it).
+    void PushAgain(CAIBase* p)
+    {
+        if (!m_bPushedAgain && CowUp() && p->CurrentTaskType() == AITASK_IDLE)
+            m_bPushedAgain = Push(p);
+    }
+    bool CowUpAgain() { return m_bPushedAgain && CowUp(); }
     // The cow stands again: out of the throw, and no longer in the fall's
     // animation.
     bool CowUp()
@@ -742,6 +753,7 @@ protected:
     std::string m_sSkin;
     bool m_bDazedAgain = false;  // the level dazed Abel again since the load
     int m_nContinues = 0;        // the level's "CONTINUE" words to the Golgotham
+    bool m_bPushedAgain = false;  // the cow was pushed over again since the load
 };
 
 using World = FightTable;
@@ -1454,6 +1466,8 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     // A cow pushed over gets up again, saved while it slides or while it lies.
     {"Cow_Thrown", "Cow", 15.0f, [](World& w) { return w.PushedCow() != nullptr; },
      [](World&, CAIBase*) {}, &World::CowUp},
+    {"Cow_ThrownThenPushedAgain", "Cow", 30.0f, [](World& w) { return w.PushedCow() != nullptr; },
+     &World::PushAgain, &World::CowUpAgain},
     {"Cow_Lying", "Cow", 15.0f,
      [](World& w) {
          CAIBase* p = w.PushedCow();
