@@ -558,6 +558,77 @@ protected:
             "Side1 SideA;Side2 SideB;Side3 SideC;Side4 SideD;" + std::string(sCenter) +
                 ";Death \"MeatDeath trigger\"");
     }
+    // Abel on the roof, fighting away from its centre.
+    static bool AbelFighting(FightTable& w)
+    {
+        CAIBase* p = w.Roof(60.0f);
+        return p && BrainOf<CAIAbelBrain>(p)->m_nState != ABELSTATE_RUNTOCENTER;
+    }
+    // Abel's second meeting paused after a charge.
+    static bool Abel2Paused(FightTable& w)
+    {
+        auto* pBrain = BrainOf<CAIAbel2Brain>(w.Abel2Ahead());
+        return pBrain && pBrain->BeginPause() == 1 && pBrain->m_nState == ABEL2STATE_PAUSE;
+    }
+    // Abel's last meeting with the level's invulnerable target.
+    static bool Abel3Fighting(FightTable& w)
+    {
+        w.Place(kTargetClass, "Shield");
+        return w.BossAhead("CAIAbel3", "Abel3", 200.0f, "Invulnerable \"Shield raise\"") !=
+               nullptr;
+    }
+    // Adrian let out of his chamber.
+    static bool AdrianFighting(FightTable& w)
+    {
+        SummonTalent(true);
+        CAIBase* p = w.AdrianAhead("Adrian");
+        if (!p)
+            return false;
+        w.Tell(p, "OutOfChamber");
+        return BrainOf<CAIAdrianBrain>(p)->m_bInChamber == 0;
+    }
+    // Orvek's brain exposed in his cylinder.
+    static bool OrvekExposed(FightTable& w)
+    {
+        auto* pBrain = BrainOf<CAIOrvekBrain>(w.OrvekAggressive());
+        return pBrain && pBrain->LowerBrainShield() == 1 &&
+               pBrain->m_nState == ORVEKSTATE_BRAIN_EXPOSED;
+    }
+    // The Golgotham's shield delay before its first phase.
+    static bool GolgothamShieldDelay(FightTable& w)
+    {
+        CAIBase* p = w.GolgothamArena();
+        if (!p)
+            return false;
+        p->SetTarget(w.Player()->m_hObject, 0);
+        p->SetMood(AIMOOD_AGGRESSIVE);
+        return BrainOf<CAIGolgothamBrain>(p)->m_nState == GS_SHIELDDELAY;
+    }
+    // The bone priest in his fight.
+    static bool PriestFighting(FightTable& w)
+    {
+        SummonTalent(false);
+        CAIBase* p = w.PriestBetweenSides();
+        auto* pBrain = BrainOf<CAIBonePriestBrain>(p);
+        return pBrain && pBrain->BeginMoodAggressive() == 1;
+    }
+    // The meat monster sinking.
+    static bool MeatSinking(FightTable& w)
+    {
+        CAIBase* p = w.MeatChamber();
+        auto* pBrain = BrainOf<CAIMeatMonsterBrain>(p);
+        if (!pBrain)
+            return false;
+        pBrain->m_bDown = 0;
+        p->EndNextTask();
+        return pBrain->BeginSink() == 1;
+    }
+    // The meat monster down and moving to the next side with its pieces.
+    static bool MeatStayingDown(FightTable& w)
+    {
+        auto* pBrain = BrainOf<CAIMeatMonsterBrain>(w.MeatChamber());
+        return pBrain && pBrain->BeginStayDown() == 1;
+    }
     // The meat monster driven into the death's stage (the stages before it
     // begun in turn).
     bool MeatDying(int32_t nState)
@@ -764,10 +835,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     // Abel on the roof: the curtain's blows; his second death is the
     // cinematic.
     {"Abel_Fight", "Abel1", 60.0f,
-     [](World& w) {
-         CAIBase* p = w.Roof(60.0f);
-         return p && World::BrainOf<CAIAbelBrain>(p)->m_nState != ABELSTATE_RUNTOCENTER;
-     },
+     &World::AbelFighting,
      &World::PressAbel, &World::AbelEnded},
     {"Abel_RunToCenter", "Abel1", 60.0f,
      [](World& w) {
@@ -856,18 +924,11 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      World::OnceGoingOn(&World::PressAbel2), &World::Abel2Ended, &World::Acts},
     {"Abel2_Pause", "Abel2", 30.0f,
-     [](World& w) {
-         auto* pBrain = World::BrainOf<CAIAbel2Brain>(w.Abel2Ahead());
-         return pBrain && pBrain->BeginPause() == 1 && pBrain->m_nState == ABEL2STATE_PAUSE;
-     },
+     &World::Abel2Paused,
      World::OnceGoingOn(&World::PressAbel2), &World::Abel2Ended, &World::Acts},
     // Abel's last meeting: his end is the level's word once he is low.
     {"Abel3_Fight", "Abel3", 30.0f,
-     [](World& w) {
-         w.Place(kTargetClass, "Shield");
-         return w.BossAhead("CAIAbel3", "Abel3", 200.0f, "Invulnerable \"Shield raise\"") !=
-                nullptr;
-     },
+     &World::Abel3Fighting,
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); },
      [](World& w) { return w.Told("Shield"); }},
     // Low: every blow is absorbed and the level's kill ends the meeting.
@@ -944,14 +1005,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressAdrian, &World::AdrianDied},
     {"Adrian_Fight", "Adrian1", 60.0f,
-     [](World& w) {
-         SummonTalent(true);
-         CAIBase* p = w.AdrianAhead("Adrian");
-         if (!p)
-             return false;
-         w.Tell(p, "OutOfChamber");
-         return World::BrainOf<CAIAdrianBrain>(p)->m_bInChamber == 0;
-     },
+     &World::AdrianFighting,
      &World::PressAdrian, &World::AdrianDied},
     {"Adrian_Stumble", "Adrian1", 60.0f,
      [](World& w) {
@@ -1104,11 +1158,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     // Saved with his brain exposed; after the load a hit brings his pain
     // and the level sends him out of the cylinder in the middle of it.
     {"Orvek_BrainExposed", "Orvek1", 90.0f,
-     [](World& w) {
-         auto* pBrain = World::BrainOf<CAIOrvekBrain>(w.OrvekAggressive());
-         return pBrain && pBrain->LowerBrainShield() == 1 &&
-                pBrain->m_nState == ORVEKSTATE_BRAIN_EXPOSED;
-     },
+     &World::OrvekExposed,
      &World::PressOrvek, &World::OrvekEnded},
     {"Orvek_CylinderAttack", "Orvek1", 90.0f,
      [](World& w) {
@@ -1178,14 +1228,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     // The Golgotham: a totem's phase ends when its brain is hit through the
     // shield window.
     {"Golgotham_ShieldDelay", "Golgie", 60.0f,
-     [](World& w) {
-         CAIBase* p = w.GolgothamArena();
-         if (!p)
-             return false;
-         p->SetTarget(w.Player()->m_hObject, 0);
-         p->SetMood(AIMOOD_AGGRESSIVE);
-         return World::BrainOf<CAIGolgothamBrain>(p)->m_nState == GS_SHIELDDELAY;
-     },
+     &World::GolgothamShieldDelay,
      &World::PressGolgotham, &World::GolgothamTotemDone},
     {"Golgotham_FirstSummonWithoutATarget", "Golgie", 60.0f,
      [](World& w) {
@@ -1267,12 +1310,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     // The bone priest: three wounds, the staged death and the cinematic's
     // "kill".
     {"BonePriest_Fight", "Priest", 60.0f,
-     [](World& w) {
-         SummonTalent(false);
-         CAIBase* p = w.PriestBetweenSides();
-         auto* pBrain = World::BrainOf<CAIBonePriestBrain>(p);
-         return pBrain && pBrain->BeginMoodAggressive() == 1;
-     },
+     &World::PriestFighting,
      &World::PressPriest, &World::PriestEnded},
     {"BonePriest_StagedDeath", "Priest", 30.0f,
      [](World& w) {
@@ -1430,15 +1468,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      },
      &World::PressMeat, &World::MeatEnded},
     {"MeatMonster_Sink", "Meaty", 30.0f,
-     [](World& w) {
-         CAIBase* p = w.MeatChamber();
-         auto* pBrain = World::BrainOf<CAIMeatMonsterBrain>(p);
-         if (!pBrain)
-             return false;
-         pBrain->m_bDown = 0;
-         p->EndNextTask();
-         return pBrain->BeginSink() == 1;
-     },
+     &World::MeatSinking,
      &World::PressMeat, &World::MeatEnded},
     {"MeatMonster_Rise", "Meaty", 30.0f,
      [](World& w) {
@@ -1448,10 +1478,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressMeat, &World::MeatEnded},
     // Down and moving to the next side with its pieces.
     {"MeatMonster_StayDown", "Meaty", 30.0f,
-     [](World& w) {
-         auto* pBrain = World::BrainOf<CAIMeatMonsterBrain>(w.MeatChamber());
-         return pBrain && pBrain->BeginStayDown() == 1;
-     },
+     &World::MeatStayingDown,
      &World::PressMeat, &World::MeatEnded},
     // Saved in its staged death: the final death still comes.
     {"MeatMonster_Death1", "Meaty", 30.0f,
@@ -1475,6 +1502,53 @@ const std::vector<FightTable::Row>& FightTable::Rows()
                                    w.Frames(5.0f)) >= 0;
      },
      [](World&, CAIBase*) {}, &World::CowUp},
+    // A model lacking an animation a phase plays: the fight goes on past
+    // the refused play.
+    {"Abel_WaveOfForceAnimationRefused", "Abel1", 60.0f, &World::AbelFighting,
+     &World::PressAbel, &World::AbelEnded, {}, {"Abel_1", "Cast_1"}},
+    {"Adrian_StumbleAnimationRefused", "Adrian1", 60.0f, &World::AdrianFighting,
+     &World::PressAdrian, &World::AdrianDied, {}, {"Adrian_1", "RecoilFront"}},
+    {"Orvek_PainAnimationRefused", "Orvek1", 90.0f, &World::OrvekExposed, &World::PressOrvek,
+     &World::OrvekEnded, {}, {"Orvek_1", "RecoilFront"}},
+    {"BonePriest_TeleportAnimationRefused", "Priest", 60.0f, &World::PriestFighting,
+     &World::PressPriest, &World::PriestEnded, {}, {"BPriest_1", "Cast_6"}},
+    {"Priscilla_TeleportAnimationRefused", "Priscilla1", 30.0f,
+     [](World& w) { return w.PriscillaIn(PRISCILLASTATE_FROZEN); }, &World::PressPriscilla,
+     &World::PriscillaEnded, {}, {"hotline_1", "Cast_6"}},
+    {"Priscilla_ArrivalAnimationRefused", "Priscilla1", 30.0f,
+     [](World& w) { return w.PriscillaIn(PRISCILLASTATE_TELEPORTOUT); }, &World::PressPriscilla,
+     &World::PriscillaEnded, {}, {"hotline_1", "Summon"}},
+    {"MeatMonster_RiseAnimationRefused", "Meaty", 30.0f, &World::MeatSinking, &World::PressMeat,
+     &World::MeatEnded, {}, {"MeatMonster_1", "RaiseUp"}},
+    {"MeatMonster_WithoutDeath1", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
+     &World::PressMeat, &World::MeatEnded, {}, {"MeatMonster_1", "Death1"}, {},
+     "MMS_PAINSTART: the word past the last level starts the pain, sink and rise again for ever "
+     "and \"MeatDeath\" never comes"},
+    {"MeatMonster_WithoutDeath2", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
+     &World::PressMeat, [](World& w) { return w.MeatEnded() && w.MeatDead(); }, {},
+     {"MeatMonster_1", "Death2"}, {}, "MMS_DOWN after the notice: no final death"},
+    {"MeatMonster_WithoutDeath3", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
+     &World::PressMeat, [](World& w) { return w.MeatEnded() && w.MeatDead(); }, {},
+     {"MeatMonster_1", "Death3"}, {}, "MMS_DOWN after the notice: no final death"},
+    // Fight-ending attribute values out of their range: the fight still ends.
+    {"Adrian_MaxTimesDazedBelowOne", "Adrian1", 60.0f, &World::AdrianFighting,
+     &World::PressAdrian, &World::AdrianDied, {}, {}, {"Adrian", "MaxTimesDazed = -3\n"}},
+    {"Abel2_PauseDelayBelowZero", "Abel2", 30.0f, &World::Abel2Paused,
+     World::OnceGoingOn(&World::PressAbel2), &World::Abel2Ended, &World::Acts, {},
+     {"Abel2", "PauseDelay = -5.0f\n"}},
+    {"Golgotham_ShieldDelayBelowZero", "Golgie", 60.0f, &World::GolgothamShieldDelay,
+     &World::PressGolgotham, &World::GolgothamTotemDone, {}, {},
+     {"Golgotham", "ShieldDelay = -1.0f\n"}},
+    {"MeatMonster_StayDownPauseBelowZero", "Meaty", 30.0f, &World::MeatStayingDown,
+     &World::PressMeat, &World::MeatEnded, {}, {}, {"MeatMonster", "StayDownPause = -2.0f\n"}},
+    {"Abel3_LowHitPointsZero", "Abel3", 30.0f, &World::Abel3Fighting,
+     [](World& w, CAIBase* p) { w.Blow(p, -50.0f); }, [](World& w) { return w.Told("Shield"); },
+     {}, {}, {"Abel3", "LowHitPoints = 0.0f\n"},
+     "ABEL3STATE_FIGHT: his health stops at 10, above the threshold, and every later blow is refused"},
+    {"Abel3_LowHitPointsBelowZero", "Abel3", 30.0f, &World::Abel3Fighting,
+     [](World& w, CAIBase* p) { w.Blow(p, -50.0f); }, [](World& w) { return w.Told("Shield"); },
+     {}, {}, {"Abel3", "LowHitPoints = -50.0f\n"},
+     "ABEL3STATE_FIGHT: his health stops at 10, above the threshold, and every later blow is refused"},
     // A civilian placed as the family base keeps the skin it was made with.
     {"Civilian_PlacedDirectly", "Civ", 1.0f,
      [](World& w) {
