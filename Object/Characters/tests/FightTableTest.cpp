@@ -514,10 +514,12 @@ protected:
         const ObjHandle hShield =
             pGolgotham->m_TotemShields[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target();
         const CShield* pShield = hShield ? CShield::FromHandle(hShield) : nullptr;
+        m_bWindowSeen = m_bWindowSeen || (pShield && pShield->m_nShieldState == SHIELD_OFF);
         if (pShield && pShield->m_nShieldState == SHIELD_OFF)
             Hit(pGolgotham->m_TotemBrains[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target(),
                 p, -1.0f, OBJMSG_BRAINHIT);
     }
+    static bool GolgothamFightingRow(FightTable& w) { return w.GolgothamFighting() != nullptr; }
     // The Golgotham in its first totem's phase, the player its target.
     CAIBase* GolgothamFighting()
     {
@@ -825,6 +827,7 @@ protected:
     bool m_bDazedAgain = false;  // the level dazed Abel again since the load
     int m_nContinues = 0;        // the level's "CONTINUE" words to the Golgotham
     bool m_bPushedAgain = false;  // the cow was pushed over again since the load
+    bool m_bWindowSeen = false;   // the current totem's shield was down since the load
 };
 
 using World = FightTable;
@@ -1307,6 +1310,30 @@ const std::vector<FightTable::Row>& FightTable::Rows()
              w.Tell(p, "CreaturesKilled");
      },
      [](World& w) { return w.Told("Summoner"); }},
+    // Every other totem's brain is hit while the current totem's wave lives:
+    // their shields keep them whole, and the phase ends only through its own
+    // brain in its shield's window.
+    {"Golgotham_OtherTotemsShielded", "Golgie", 60.0f, &World::GolgothamFightingRow,
+     [](World& w, CAIBase* p) {
+         auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
+         auto* pGolgotham = dynamic_cast<CAIGolgotham*>(p);
+         for (int32_t i = 0; i < kTotemCount; ++i)
+             if (i != pBrain->m_nCurrentTotem)
+                 if (const ObjHandle hBrain =
+                         pGolgotham->m_TotemBrains[static_cast<size_t>(i)].Target())
+                     w.Hit(hBrain, p, -1.0f, OBJMSG_BRAINHIT);
+         w.PressGolgotham(p);
+     },
+     [](World& w) {
+         if (!w.GolgothamTotemDone())
+             return false;
+         EXPECT_TRUE(w.m_bWindowSeen) << "the phase ended before its shield's window";
+         return true;
+     },
+     {}, {}, {},
+     "GS_TOTEMDONE before the current totem's window: the totems' shields, switched on before "
+     "their first update, never link their brains, and any brain's hit counts for the current "
+     "totem"},
     // The bone priest: three wounds, the staged death and the cinematic's
     // "kill".
     {"BonePriest_Fight", "Priest", 60.0f,
