@@ -252,6 +252,20 @@ protected:
                                         AnimationOf(p->m_hObject) == sAnim; },
                            nFrames) >= 0;
     }
+    // In the boss's first phase the level's word comes in the middle of the
+    // animation's play; after it the row's decisive press waits until the
+    // fight went on.
+    void WordMidPlay(CAIBase* p, bool bFirstPhase, const char* sAnim, int nWait,
+                     const char* sWord, void (FightTable::*press)(CAIBase*))
+    {
+        if (bFirstPhase) {
+            if (PlayingThen(p, sAnim, nWait))
+                Tell(p, sWord);
+            return;
+        }
+        if (m_bWentOn)
+            (this->*press)(p);
+    }
     // The row's press, held back until the fight went on after the load
     // (its blows or words would end the fight whatever the boss does).
     template <class Press>
@@ -349,6 +363,18 @@ protected:
         BrainOf<CAIAbelBrain>(p)->Update();
         return p;
     }
+    // Abel on the roof in his guard phase (after his first death), no task
+    // waiting -> his brain.
+    CAIAbelBrain* AbelGuarded(float fHealth)
+    {
+        CAIBase* p = Roof(fHealth);
+        auto* pBrain = BrainOf<CAIAbelBrain>(p);
+        if (!pBrain)
+            return nullptr;
+        pBrain->m_bGuardPhase = 1;
+        p->EndNextTask();
+        return pBrain;
+    }
     // The curtain's blow while Abel fights away from the centre. The test
     // world's moves are too slow for his runs, so he is put where a run and
     // a chase would take him: at the centre while he runs there, else off it.
@@ -384,6 +410,18 @@ protected:
         pBrain->Update();
         p->EndNextTask();
         return p;
+    }
+    // Orvek sent out of his cylinder, no task waiting -> his brain.
+    CAIOrvekBrain* OrvekOutOfCylinder()
+    {
+        SummonTalent(true);
+        CAIBase* p = Cylinder("Orvek");
+        auto* pBrain = BrainOf<CAIOrvekBrain>(p);
+        if (!pBrain)
+            return nullptr;
+        Tell(p, "OutOfCylinder");
+        p->EndNextTask();
+        return pBrain->m_bCylinderPhase == 0 ? pBrain : nullptr;
     }
     // Orvek's first wave under way.
     bool OrvekWave(const char* sSection)
@@ -851,13 +889,8 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressAbel, &World::AbelEnded},
     {"Abel_GuardPhaseWaveOfForce", "Abel1", 60.0f,
      [](World& w) {
-         CAIBase* p = w.Roof(10.0f);
-         auto* pBrain = World::BrainOf<CAIAbelBrain>(p);
-         if (!pBrain)
-             return false;
-         pBrain->m_bGuardPhase = 1;
-         p->EndNextTask();
-         return pBrain->BeginWaveOfForce() == 1;
+         CAIAbelBrain* pBrain = w.AbelGuarded(10.0f);
+         return pBrain && pBrain->BeginWaveOfForce() == 1;
      },
      &World::PressAbel, &World::AbelEnded},
     {"Abel_Revenge", "Abel1", 60.0f,
@@ -868,31 +901,20 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressAbel, &World::AbelEnded},
     {"Abel_Guards", "Abel1", 60.0f,
      [](World& w) {
-         auto* pBrain = World::BrainOf<CAIAbelBrain>(w.Roof(10.0f));
-         if (!pBrain)
-             return false;
-         pBrain->m_bGuardPhase = 1;
-         return pBrain->BeginGuards() == 1;
+         CAIAbelBrain* pBrain = w.AbelGuarded(10.0f);
+         return pBrain && pBrain->BeginGuards() == 1;
      },
      &World::PressAbel, &World::AbelEnded},
     {"Abel_FistFight", "Abel1", 60.0f,
      [](World& w) {
-         auto* pBrain = World::BrainOf<CAIAbelBrain>(w.Roof(60.0f));
-         if (!pBrain)
-             return false;
-         pBrain->m_bGuardPhase = 1;
-         return pBrain->BeginMoodAggressive() == 1 && pBrain->m_nState == ABELSTATE_FIGHT;
+         CAIAbelBrain* pBrain = w.AbelGuarded(60.0f);
+         return pBrain && pBrain->BeginMoodAggressive() == 1 && pBrain->m_nState == ABELSTATE_FIGHT;
      },
      &World::PressAbel, &World::AbelEnded},
     {"Abel_SecondRun", "Abel1", 60.0f,
      [](World& w) {
-         CAIBase* p = w.Roof(10.0f);
-         auto* pBrain = World::BrainOf<CAIAbelBrain>(p);
-         if (!pBrain)
-             return false;
-         pBrain->m_bGuardPhase = 1;
-         p->EndNextTask();
-         return pBrain->BeginRunToCenter() == 1;
+         CAIAbelBrain* pBrain = w.AbelGuarded(10.0f);
+         return pBrain && pBrain->BeginRunToCenter() == 1;
      },
      &World::PressAbel, &World::AbelEnded},
     // Abel's second meeting never dies: his end is the second stage.
@@ -1034,15 +1056,10 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          return w.FramesUntil([&] { return w.AnimationOf(p->m_hObject) == "Bow"; },
                               w.Frames(5.0f)) >= 0;
      },
+     // A counting blow wakes a locked Adrian: the pistol waits for his cast.
      [](World& w, CAIBase* p) {
-         if (World::BrainOf<CAIAdrianBrain>(p)->m_bInChamber) {
-             if (w.PlayingThen(p, "Bow", w.Frames(6.0f)))
-                 w.Tell(p, "OutOfChamber");
-             return;
-         }
-         // A counting blow wakes a locked Adrian: the pistol waits for his cast.
-         if (w.m_bWentOn)
-             w.PressAdrian(p);
+         w.WordMidPlay(p, World::BrainOf<CAIAdrianBrain>(p)->m_bInChamber, "Bow", w.Frames(6.0f),
+                       "OutOfChamber", &World::PressAdrian);
      },
      &World::AdrianDied,
      [](World& w, CAIBase* p) {
@@ -1174,27 +1191,14 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressOrvek, &World::OrvekEnded},
     {"Orvek_Cloned", "Orvek1", 60.0f,
      [](World& w) {
-         SummonTalent(true);
-         CAIBase* p = w.Cylinder("Orvek");
-         auto* pBrain = World::BrainOf<CAIOrvekBrain>(p);
-         if (!pBrain)
-             return false;
-         w.Tell(p, "OutOfCylinder");
-         p->EndNextTask();
-         return pBrain->StartClone() == 1 && pBrain->m_nState == ORVEKSTATE_CLONED;
+         CAIOrvekBrain* pBrain = w.OrvekOutOfCylinder();
+         return pBrain && pBrain->StartClone() == 1 && pBrain->m_nState == ORVEKSTATE_CLONED;
      },
      &World::PressOrvek, &World::OrvekEnded},
     {"Orvek_SecondPhasePain", "Orvek1", 60.0f,
      [](World& w) {
-         SummonTalent(true);
-         CAIBase* p = w.Cylinder("Orvek");
-         auto* pBrain = World::BrainOf<CAIOrvekBrain>(p);
-         if (!pBrain)
-             return false;
-         w.Tell(p, "OutOfCylinder");
-         p->EndNextTask();
-         return pBrain->StartPain() == 1 && pBrain->m_nState == ORVEKSTATE_PAIN &&
-                pBrain->m_bCylinderPhase == 0;
+         CAIOrvekBrain* pBrain = w.OrvekOutOfCylinder();
+         return pBrain && pBrain->StartPain() == 1 && pBrain->m_nState == ORVEKSTATE_PAIN;
      },
      [](World& w, CAIBase* p) {
          p->m_nTargetVisibility = TARGETVIS_FULL;
@@ -1215,14 +1219,11 @@ const std::vector<FightTable::Row>& FightTable::Rows()
              if (pBrain->m_nState == ORVEKSTATE_BRAIN_EXPOSED ||
                  pBrain->m_nState == ORVEKSTATE_CYLINDER_ATTACK)
                  w.Blow(p, -1.0f);
-             if (w.PlayingThen(p, "RecoilFront", w.Frames(1.0f)))
-                 w.Tell(p, "OutOfCylinder");
-             return;
          }
          // Two doubled blows kill him whether he moves or not: the pistol
          // waits for his wander or his attack.
-         if (w.m_bWentOn)
-             w.PressOrvek(p);
+         w.WordMidPlay(p, pBrain->m_bCylinderPhase, "RecoilFront", w.Frames(1.0f), "OutOfCylinder",
+                       &World::PressOrvek);
      },
      &World::OrvekEnded,
      [](World& w, CAIBase* p) {
