@@ -2,7 +2,11 @@
 // the characters whose fight state must pass) is saved and loaded in that
 // state, then hit and sent the level's words as a fight goes on, and its
 // end (the death, its trigger, its cinematic or the notice the level waits
-// for) must come within a bounded simulated time.
+// for) must come within a bounded simulated time. Where blows alone would
+// bring the end, a row also asks that the fight went on after the load (a
+// move, an attack or a cast) before the end counts. Rows may take an
+// animation from a boss model or give a section out-of-range values; a row
+// that cannot end yet names the state it stalls in and is skipped.
 #include "AI/AIAttackTasks.h"
 #include "Characters/AIGolgotham.h"
 #include "Characters/AIGolgothamBrain.h"
