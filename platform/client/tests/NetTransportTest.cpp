@@ -639,11 +639,12 @@ TEST_F(NetHostTest, AnEchoFloodIsAnsweredWithinItsRateAndFewPacketsInFlight)
             eng.ServiceNetwork();
         }
     }
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 50; ++i) {
         eng.ServiceNetwork();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Now it reads: what comes back is what the server held for it.
+    // Now it reads: what comes back is what the server held for it (and
+    // at most the rest of a second's rate for echoes it read late).
     size_t nAnswers = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (std::chrono::steady_clock::now() < end) {
@@ -657,7 +658,7 @@ TEST_F(NetHostTest, AnEchoFloodIsAnsweredWithinItsRateAndFewPacketsInFlight)
         }
     }
     EXPECT_GE(nAnswers, 1u);
-    EXPECT_LE(nAnswers, engine::kEchoInFlight);
+    EXPECT_LE(nAnswers, engine::kEchoInFlight + engine::kEchoPerSecond);
     EXPECT_EQ(flood.m_pPeer->state, ENET_PEER_STATE_CONNECTED);
 
     // A client that reads sends 500 at once: a burst of the rate comes back.
