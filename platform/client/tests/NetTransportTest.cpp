@@ -84,6 +84,8 @@ struct RecordingShell {
     }
 };
 
+struct BareClient;
+
 class NetHostTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -141,6 +143,8 @@ protected:
         eng.DeliverToClient(hMsg, nId, h, engine::MSGFLAG_GUARANTEED);
         eng.ReleaseMessage(hMsg);
     }
+
+    bool EnterBare(BareClient& client, const std::string& sName);
 
     engine::Engine eng;
     RecordingShell shell{eng};
@@ -528,16 +532,25 @@ TEST_F(NetHostTest, AFrameTakesEveryDatagramWaitingSoAFloodDoesNotHideAPlayersMe
     enet_socket_destroy(sock);
 }
 
+// A bare client connects and sends its enter data -> true once the engine
+// added its client.
+bool NetHostTest::EnterBare(BareClient& client, const std::string& sName)
+{
+    if (!client.Connect(port, eng))
+        return false;
+    const size_t nAdded = shell.m_Added.size();
+    client.Send(engine::kChannelEngine,
+                Wire(engine::ENGINEMSG_ENTER, testclient::EnterData(sName)));
+    return Until([&] {
+        client.Dropped();
+        return shell.m_Added.size() > nAdded;
+    });
+}
+
 TEST_F(NetHostTest, APacketAboveTheLargestMessageIsRefusedAtItsFirstFragment)
 {
     BareClient client;
-    ASSERT_TRUE(client.Connect(port, eng));
-    client.Send(engine::kChannelEngine,
-                Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Large")));
-    ASSERT_TRUE(Until([&] {
-        client.Dropped();
-        return !shell.m_Added.empty();
-    }));
+    ASSERT_TRUE(EnterBare(client, "Large"));
     // The largest message arrives.
     std::vector<uint8_t> largest = Wire(60, std::vector<uint8_t>(engine::kWireMaxPayload, 0));
     largest[4] = 42;
@@ -622,13 +635,7 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
 TEST_F(NetHostTest, AnEchoFloodIsAnsweredWithinItsRateAndFewPacketsInFlight)
 {
     BareClient flood("127.0.0.9");
-    ASSERT_TRUE(flood.Connect(port, eng));
-    flood.Send(engine::kChannelEngine,
-               Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Flood")));
-    ASSERT_TRUE(Until([&] {
-        flood.Dropped();
-        return !shell.m_Added.empty();
-    }));
+    ASSERT_TRUE(EnterBare(flood, "Flood"));
     // 2,000 echoes, sent and never served: no answer is acknowledged.
     const std::vector<uint8_t> echo = Wire(engine::ENGINEMSG_ECHO, {1, 2, 3, 4});
     for (int i = 0; i < 2000; ++i) {
