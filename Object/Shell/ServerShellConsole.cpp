@@ -106,20 +106,12 @@ void CServerShell::OnConsoleObjectMessage(ClientHandle /*hClient*/, MessageHandl
             "No objects of type '%s' exist (NOTE: object type IS case-sensitive)", sClass);
 }
 
-bool CChatRate::Take(uint32_t dwNowMs)
+bool CChatRate::StartsDropBurst(uint32_t dwNowMs)
 {
-    if (m_bStarted) {
-        const uint32_t dwElapsed = dwNowMs - m_dwLastMs;
-        m_nCreditMs = dwElapsed >= kFullCreditMs - m_nCreditMs ? kFullCreditMs
-                                                                : m_nCreditMs + dwElapsed;
-    }
-    m_bStarted = true;
-    m_dwLastMs = dwNowMs;
-    if (m_nCreditMs < kLineCostMs)
-        return false;
-    m_nCreditMs -= kLineCostMs;
-    m_bDropping = false;
-    return true;
+    const bool bStarts = !m_bDropped || dwNowMs - m_dwLastDropMs >= kChatQuietMs;
+    m_bDropped = true;
+    m_dwLastDropMs = dwNowMs;
+    return bStarts;
 }
 
 void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead)
@@ -130,13 +122,14 @@ void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead)
     m_pServer->ReadString(hRead, sText, sizeof(sText));
     // A client that floods the chat would reach every other client and the
     // host with each line: beyond its rate the lines are dropped.
-    if (CGameClient* pRecord = CGameClient::FindByHandle(hClient);
-        pRecord != nullptr && !pRecord->m_ChatRate.Take(AITimerSystemTick())) {
-        if (!pRecord->m_ChatRate.m_bDropping)
-            m_pServer->ConsolePrintf("Chat of client %u dropped: more than %d lines a second",
-                                     m_pServer->GetClientNumber(hClient), kChatLinesPerSecond);
-        pRecord->m_ChatRate.m_bDropping = true;
-        return;
+    if (CGameClient* pRecord = CGameClient::FindByHandle(hClient); pRecord != nullptr) {
+        const uint32_t dwNow = AITimerSystemTick();
+        if (!pRecord->m_ChatRate.Take(dwNow)) {
+            if (pRecord->m_ChatRate.StartsDropBurst(dwNow))
+                m_pServer->ConsolePrintf("Chat of client %u dropped: more than %d lines a second",
+                                         m_pServer->GetClientNumber(hClient), kChatLinesPerSecond);
+            return;
+        }
     }
     SendChatToOthers(sText, hClient);
     SendHostConsoleText(m_pServer, sText);

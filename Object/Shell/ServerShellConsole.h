@@ -3,6 +3,7 @@
 // client but its sender (also used by the multiplayer shell for the host's
 // texts).
 #include <engine/EngineTypes.h>
+#include <runtime/RateBucket.h>
 
 #include <cstdint>
 
@@ -14,24 +15,26 @@ constexpr uint32_t kConsoleCommandSize = 1024;
 constexpr uint32_t kConsoleObjectNameSize = 256;
 constexpr uint32_t kConsoleObjectMsgSize = 1024;
 
-// The chat one client may send: up to kChatBurstLines lines at once, and
-// kChatLinesPerSecond a second after that; what goes beyond is dropped.
+// The chat one client may send: up to kChatBurstLines lines at once (lines
+// that arrive bunched after a stall of the network), and kChatLinesPerSecond
+// a second after that; what goes beyond is dropped. A burst of drops is
+// reported once: it ends when a second has passed without a drop.
 constexpr int32_t kChatLinesPerSecond = 5;
-constexpr int32_t kChatBurstLines = 5;
+constexpr int32_t kChatBurstLines = 10;
+constexpr uint32_t kChatQuietMs = 1000;
+
 class CChatRate {
 public:
     // A line at the tick (system milliseconds) -> true when it may go out.
-    bool Take(uint32_t dwNowMs);
-    // True from the first line dropped until a line goes out again: the
-    // drop of a burst is reported once.
-    bool m_bDropping = false;
+    bool Take(uint32_t dwNowMs) { return m_Rate.Take(dwNowMs); }
+    // A line was dropped at the tick -> true when the drop starts a burst
+    // (the first drop, or the first after a second without one).
+    bool StartsDropBurst(uint32_t dwNowMs);
 
 private:
-    static constexpr uint32_t kLineCostMs = 1000 / kChatLinesPerSecond;
-    static constexpr uint32_t kFullCreditMs = kLineCostMs * kChatBurstLines;
-    uint32_t m_dwLastMs = 0;
-    uint32_t m_nCreditMs = kFullCreditMs;
-    bool m_bStarted = false;
+    crt::RateBucket m_Rate{kChatLinesPerSecond, kChatBurstLines};
+    uint32_t m_dwLastDropMs = 0;
+    bool m_bDropped = false;
 };
 
 // SMSG_CHAT with the text to every connected client except hExcept (0 = none

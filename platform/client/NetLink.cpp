@@ -71,6 +71,15 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
     };
     if (!engine::InitialiseNetwork())
         return fail("ENet cannot be set up");
+    if (m_pHost == nullptr && !m_sLocalAddress.empty()) {
+        ENetAddress local{};
+        if (enet_address_set_host_ip(&local, m_sLocalAddress.c_str()) != 0)
+            return fail("the local address '" + m_sLocalAddress + "' is not an address");
+        local.port = 0;
+        m_pHost = enet_host_create(&local, 1, engine::kNetChannels, 0, 0);
+        if (m_pHost == nullptr)
+            return fail("cannot send from " + m_sLocalAddress);
+    }
     if (m_pHost == nullptr)
         m_pHost = enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0);
     if (m_pHost == nullptr)

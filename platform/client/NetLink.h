@@ -40,6 +40,10 @@ public:
     NetLink(const NetLink&) = delete;
     NetLink& operator=(const NetLink&) = delete;
 
+    // The local address the link sends from (dotted; "" the system's
+    // choice), for a machine that runs many clients from addresses of its
+    // own (127.0.0.N); before the first Connect.
+    void SetLocalAddress(const std::string& sAddress) { m_sLocalAddress = sAddress; }
     // Connects to the host (dotted or a name) and port and sends the enter
     // data -> false with *pError when that fails or takes longer than
     // fSeconds. While it waits it calls whileWaiting (a server in the same
@@ -78,6 +82,7 @@ private:
 
     _ENetHost* m_pHost = nullptr;
     _ENetPeer* m_pPeer = nullptr;
+    std::string m_sLocalAddress;
     std::deque<engine::WireMessage> m_Arrived;
     std::vector<std::string> m_Worlds;
     std::string m_sProblem;

@@ -1446,13 +1446,52 @@ TEST_F(MultiplayerShellTest, AChatFloodIsHeldToARate)
     say(blue, 2);
     Run(1);
     EXPECT_EQ(red.m_ChatTexts.size(), 2u);
-    // A second later Red may speak again; a new burst is reported again.
-    m_Engine.SetFrameTime(1.0f);
+    // Two seconds later Red may speak again; a new burst is reported again.
+    m_Engine.SetFrameTime(2.0f);
     Run(1);
     blue.m_ChatTexts.clear();
     say(red, 20);
     Run(1);
     EXPECT_EQ(blue.m_ChatTexts.size(), static_cast<size_t>(kChatBurstLines));
+    EXPECT_EQ(ConsoleCount(kDropped), 2u);
+}
+
+// A steady flood is one burst of drops, reported once; a quiet second ends
+// the burst. Ten lines that arrive bunched after a stall all go out.
+TEST_F(MultiplayerShellTest, AChatFloodIsReportedOncePerBurstAndBunchedLinesAllGoOut)
+{
+    ASSERT_NE(Start(), nullptr);
+    TestClient& red = Connect("Red");
+    TestClient& blue = Connect("Blue");
+    Run(12);
+    int nLine = 0;
+    auto say = [&](int nLines) {
+        for (int i = 0; i < nLines; ++i) {
+            ByteWriter chat;
+            chat.String("line " + std::to_string(nLine++));
+            red.SendMessage(CMSG_CHAT, chat.Bytes());
+        }
+    };
+    // Lines bunched after a stall of the network: all ten reach Blue.
+    blue.m_ChatTexts.clear();
+    say(10);
+    Run(1);
+    EXPECT_EQ(blue.m_ChatTexts.size(), 10u);
+    const std::string kDropped = "dropped: more than 5 lines a second";
+    EXPECT_EQ(ConsoleCount(kDropped), 0u);
+    // Forty lines a second for six seconds: the rate's lines go out, the
+    // rest are dropped with one console line.
+    for (int nFrame = 0; nFrame < 120; ++nFrame) {
+        say(2);
+        Run(1);
+    }
+    EXPECT_EQ(ConsoleCount(kDropped), 1u);
+    // A quiet second and a half ends the burst; the next flood is reported again.
+    Run(30);
+    for (int nFrame = 0; nFrame < 20; ++nFrame) {
+        say(2);
+        Run(1);
+    }
     EXPECT_EQ(ConsoleCount(kDropped), 2u);
 }
 

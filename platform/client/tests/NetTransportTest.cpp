@@ -2,8 +2,12 @@
 // joining with enter data, the world names, leaving; guaranteed messages in
 // order both ways; malformed packets dropping their sender while the server
 // runs on; raw datagrams to the shell and answers from the game port; a
-// client that does not read. Every host binds a free port (0), every wait
-// is bounded.
+// client that does not read; the places one address holds, connections that
+// do not complete, echo floods, the raw budget's share across addresses and
+// the host's end. Clients send from loopback addresses of their own
+// (127.0.0.N) where one address would hold too many places. Every host binds
+// a free port (0), every wait is bounded.
+#include "NetHost.h"
 #include "NetLink.h"
 
 #include <engine/Engine.h>
@@ -80,6 +84,8 @@ struct RecordingShell {
     }
 };
 
+struct BareClient;
+
 class NetHostTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,8 +121,10 @@ protected:
         return false;
     }
 
-    bool Join(NetLink& link, const std::string& sName)
+    bool Join(NetLink& link, const std::string& sName, const std::string& sFrom = "")
     {
+        if (!sFrom.empty())
+            link.SetLocalAddress(sFrom);
         std::string error;
         if (!link.Connect("127.0.0.1", port, testclient::EnterData(sName), 3.0, &error,
                           [&] { eng.ServiceNetwork(); })) {
@@ -135,6 +143,8 @@ protected:
         eng.DeliverToClient(hMsg, nId, h, engine::MSGFLAG_GUARANTEED);
         eng.ReleaseMessage(hMsg);
     }
+
+    bool EnterBare(BareClient& client, const std::string& sName);
 
     engine::Engine eng;
     RecordingShell shell{eng};
@@ -245,11 +255,28 @@ TEST_F(NetHostTest, GuaranteedMessagesArriveInOrderBothWays)
     }
 }
 
+// An ENet host sending from the address ("": the system's choice) with
+// room for nPeers connections.
+ENetHost* ClientHost(const std::string& sFrom, size_t nPeers = 1)
+{
+    if (sFrom.empty())
+        return enet_host_create(nullptr, nPeers, engine::kNetChannels, 0, 0);
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, sFrom.c_str());
+    return enet_host_create(&local, nPeers, engine::kNetChannels, 0, 0);
+}
+
 // A bare ENet client that sends one packet on a channel.
 struct BareClient {
-    ENetHost* m_pHost = enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0);
+    explicit BareClient(const std::string& sFrom = "")
+        : m_pHost(ClientHost(sFrom))
+    {
+    }
+    ENetHost* m_pHost;
     ENetPeer* m_pPeer = nullptr;
     ~BareClient() { enet_host_destroy(m_pHost); }
+    // Connects, serving the server meanwhile -> false when ENet's connect
+    // did not complete within about 2 s.
     bool Connect(uint16_t nPort, engine::Engine& server)
     {
         ENetAddress a{};
@@ -264,10 +291,10 @@ struct BareClient {
         }
         return false;
     }
-    void Send(uint8_t nChannel, const std::vector<uint8_t>& bytes)
+    void Send(uint8_t nChannel, const std::vector<uint8_t>& bytes,
+              uint32_t dwFlags = ENET_PACKET_FLAG_RELIABLE)
     {
-        enet_peer_send(m_pPeer, nChannel,
-                       enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(m_pPeer, nChannel, enet_packet_create(bytes.data(), bytes.size(), dwFlags));
         enet_host_flush(m_pHost);
     }
     // Serves once -> true when the server disconnected it.
@@ -394,22 +421,28 @@ TEST_F(NetHostTest, RawDatagramsGoToTheShellAndAnswersLeaveFromTheGamePort)
     EXPECT_TRUE(eng.Datagrams().empty());  // sent, not kept
 }
 
-TEST_F(NetHostTest, AClientThatDoesNotReadLosesMessagesInItsLinkOnly)
+// A client that neither reads nor acknowledges: ENet holds a bounded share
+// for it, its link fills behind that, and it is dropped; the other client
+// is served throughout.
+TEST_F(NetHostTest, AClientThatAcknowledgesNothingFillsItsLinkAndIsDropped)
 {
     NetLink slow, other;
     ASSERT_TRUE(Join(slow, "Slow"));
     ASSERT_TRUE(Join(other, "Other"));
     const ClientHandle hSlow = shell.m_Added[0];
     for (uint32_t i = 0; i < 3 * engine::kLinkQueueLimit; ++i) {
+        if (const std::shared_ptr<engine::ClientLink> pLink = eng.GetClientLink(hSlow)) {
+            EXPECT_LE(pLink->ToClient().Queued(), engine::kLinkQueueLimit);
+        }
         DeliverGuaranteed(hSlow, 50, i);
         if (i % 512 == 0)
             eng.RunFrame();  // the slow client serves nothing meanwhile
     }
     eng.RunFrame();
     EXPECT_TRUE(eng.ConsoleHas("reads too little"));
-    const std::shared_ptr<engine::ClientLink> pLink = eng.GetClientLink(hSlow);
-    ASSERT_NE(pLink, nullptr);
-    EXPECT_LE(pLink->ToClient().Queued(), engine::kLinkQueueLimit);
+    EXPECT_TRUE(eng.ConsoleHas("dropped: not acknowledging what it is sent"));
+    ASSERT_EQ(shell.m_Removed.size(), 1u);
+    EXPECT_EQ(shell.m_Removed[0], hSlow);
     // The other client is served as before.
     const size_t nMessages = shell.m_Messages.size();
     other.Send(60, {1, 0, 0, 0}, engine::MSGFLAG_GUARANTEED);
@@ -422,15 +455,16 @@ TEST_F(NetHostTest, ConnectionsWithoutEnterDataHoldNoPlayerPlaceAndAreDroppedInT
     // As many silent connections as the server has players.
     std::vector<std::unique_ptr<BareClient>> silent;
     for (int i = 0; i < 4; ++i) {
-        silent.push_back(std::make_unique<BareClient>());
+        silent.push_back(std::make_unique<BareClient>("127.0.0.2"));
         ASSERT_TRUE(silent.back()->Connect(port, eng));
     }
     // Every player's place is still free.
     NetLink players[4];
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(Join(players[i], "Player" + std::to_string(i)));
+        ASSERT_TRUE(Join(players[i], "Player" + std::to_string(i), "127.0.0.3"));
     // One more is refused once its enter data came.
     NetLink extra;
+    extra.SetLocalAddress("127.0.0.4");
     std::string error;
     ASSERT_TRUE(extra.Connect("127.0.0.1", port, testclient::EnterData("Extra"), 3.0, &error,
                               [&] { eng.ServiceNetwork(); }))
@@ -498,16 +532,25 @@ TEST_F(NetHostTest, AFrameTakesEveryDatagramWaitingSoAFloodDoesNotHideAPlayersMe
     enet_socket_destroy(sock);
 }
 
+// A bare client connects and sends its enter data -> true once the engine
+// added its client.
+bool NetHostTest::EnterBare(BareClient& client, const std::string& sName)
+{
+    if (!client.Connect(port, eng))
+        return false;
+    const size_t nAdded = shell.m_Added.size();
+    client.Send(engine::kChannelEngine,
+                Wire(engine::ENGINEMSG_ENTER, testclient::EnterData(sName)));
+    return Until([&] {
+        client.Dropped();
+        return shell.m_Added.size() > nAdded;
+    });
+}
+
 TEST_F(NetHostTest, APacketAboveTheLargestMessageIsRefusedAtItsFirstFragment)
 {
     BareClient client;
-    ASSERT_TRUE(client.Connect(port, eng));
-    client.Send(engine::kChannelEngine,
-                Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Large")));
-    ASSERT_TRUE(Until([&] {
-        client.Dropped();
-        return !shell.m_Added.empty();
-    }));
+    ASSERT_TRUE(EnterBare(client, "Large"));
     // The largest message arrives.
     std::vector<uint8_t> largest = Wire(60, std::vector<uint8_t>(engine::kWireMaxPayload, 0));
     largest[4] = 42;
@@ -528,6 +571,156 @@ TEST_F(NetHostTest, APacketAboveTheLargestMessageIsRefusedAtItsFirstFragment)
     EXPECT_FALSE(eng.ConsoleHas("malformed"));
     EXPECT_EQ(shell.m_Messages.size(), 1u);
     EXPECT_FALSE(enet_list_empty(&client.m_pPeer->sentReliableCommands));
+}
+
+// One address holds at most a few places: a connection beyond them is not
+// answered, while another address connects and joins.
+TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndOtherAddressesStillJoin)
+{
+    std::vector<std::unique_ptr<BareClient>> same;
+    for (uint32_t i = 0; i < engine::kPeersPerAddress; ++i) {
+        same.push_back(std::make_unique<BareClient>("127.0.0.5"));
+        ASSERT_TRUE(same.back()->Connect(port, eng)) << "connection " << i;
+    }
+    BareClient beyond("127.0.0.5");
+    EXPECT_FALSE(beyond.Connect(port, eng));
+    NetLink other;
+    EXPECT_TRUE(Join(other, "Other", "127.0.0.6"));
+    // Once a place of that address is free, it connects again.
+    same.pop_back();
+    BareClient again("127.0.0.5");
+    EXPECT_TRUE(again.Connect(port, eng));
+}
+
+// Connection requests that never complete ENet's connect fill every place
+// (a few from each of many addresses); each gives its place back after
+// about 2 s, and an honest joiner then gets in.
+TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
+{
+    // Four players: 4 + 16 places, five addresses of four requests each.
+    std::vector<ENetHost*> requesters;
+    for (int a = 0; a < 5; ++a) {
+        ENetHost* pHost = ClientHost("127.0.0." + std::to_string(20 + a), 4);
+        ASSERT_NE(pHost, nullptr);
+        ENetAddress server{};
+        enet_address_set_host_ip(&server, "127.0.0.1");
+        server.port = port;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_NE(enet_host_connect(pHost, &server, engine::kNetChannels, 0), nullptr);
+        enet_host_flush(pHost);  // sent, and never served: no answer is acknowledged
+        requesters.push_back(pHost);
+    }
+    // A joiner that tries while they hold the places gets none.
+    NetLink early;
+    early.SetLocalAddress("127.0.0.7");
+    std::string error;
+    EXPECT_FALSE(early.Connect("127.0.0.1", port, testclient::EnterData("Early"), 1.0, &error,
+                               [&] { eng.ServiceNetwork(); }));
+    // The server serves on; the requests go after about 2 s.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < end) {
+        eng.ServiceNetwork();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(eng.ConsoleHas("given up: its connect did not complete"));
+    NetLink joiner;
+    EXPECT_TRUE(Join(joiner, "Joiner", "127.0.0.8"));
+    for (ENetHost* pHost : requesters)
+        enet_host_destroy(pHost);
+}
+
+// An entered client floods the echo and reads nothing: the server answers
+// a few (while few of its packets are in flight) and lets the rest go; a
+// client that reads is answered within the echo's rate.
+TEST_F(NetHostTest, AnEchoFloodIsAnsweredWithinItsRateAndFewPacketsInFlight)
+{
+    BareClient flood("127.0.0.9");
+    ASSERT_TRUE(EnterBare(flood, "Flood"));
+    // 2,000 echoes, sent and never served: no answer is acknowledged.
+    const std::vector<uint8_t> echo = Wire(engine::ENGINEMSG_ECHO, {1, 2, 3, 4});
+    for (int i = 0; i < 2000; ++i) {
+        enet_peer_send(flood.m_pPeer, engine::kChannelEngine,
+                       enet_packet_create(echo.data(), echo.size(), ENET_PACKET_FLAG_UNSEQUENCED));
+        if (i % 100 == 99) {
+            enet_host_flush(flood.m_pHost);
+            eng.ServiceNetwork();
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        eng.ServiceNetwork();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Now it reads: what comes back is what the server held for it (and
+    // at most the rest of a second's rate for echoes it read late).
+    size_t nAnswers = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) {
+        eng.ServiceNetwork();
+        ENetEvent ev;
+        while (enet_host_service(flood.m_pHost, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                nAnswers += ev.channelID == engine::kChannelEngine ? 1 : 0;
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    }
+    EXPECT_GE(nAnswers, 1u);
+    EXPECT_LE(nAnswers, engine::kEchoInFlight + engine::kEchoPerSecond);
+    EXPECT_EQ(flood.m_pPeer->state, ENET_PEER_STATE_CONNECTED);
+
+    // A client that reads sends 500 at once: a burst of the rate comes back.
+    NetLink reader;
+    ASSERT_TRUE(Join(reader, "Reader", "127.0.0.10"));
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(reader.SendEcho());
+    size_t nTrips = 0;
+    const auto end2 = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end2) {
+        reader.Service(1);
+        eng.ServiceNetwork();
+        nTrips += reader.TakeEchoRoundTrips().size();
+    }
+    EXPECT_GE(nTrips, 1u);
+    EXPECT_LE(nTrips, 2u * engine::kEchoPerSecond);
+}
+
+// Twenty addresses flood the listing queries (more than the budget in
+// all); a browser from another
+// address that asks once in the same second is still answered.
+TEST_F(NetHostTest, TheRawBudgetServesAnAddressNotYetAnsweredFirst)
+{
+    eng.SetNetServiceBudget(5000);  // the whole burst in one frame
+    ENetAddress host{};
+    enet_address_set_host_ip(&host, "127.0.0.1");
+    host.port = port;
+    auto socketFrom = [](const std::string& sFrom) {
+        ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, sFrom.c_str());
+        enet_socket_bind(sock, &local);
+        return sock;
+    };
+    const std::string sQuery = "\\status\\";
+    ENetBuffer b;
+    b.data = const_cast<char*>(sQuery.data());
+    b.dataLength = sQuery.size();
+    std::vector<ENetSocket> floods;
+    for (int a = 0; a < 20; ++a)
+        floods.push_back(socketFrom("127.0.0." + std::to_string(30 + a)));
+    for (int i = 0; i < 60; ++i)
+        for (ENetSocket sock : floods)
+            enet_socket_send(sock, &host, &b, 1);
+    ENetSocket browser = socketFrom("127.0.0.60");
+    enet_socket_send(browser, &host, &b, 1);
+    eng.RunFrame();
+    size_t nBrowser = 0;
+    for (const RecordingShell::Raw& r : shell.m_Raw)
+        nBrowser += r.m_Address[3] == 60 ? 1 : 0;
+    EXPECT_EQ(nBrowser, 1u);
+    EXPECT_LE(shell.m_Raw.size(), size_t{engine::kRawPerSecond});
+    for (ENetSocket sock : floods)
+        enet_socket_destroy(sock);
+    enet_socket_destroy(browser);
 }
 
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)

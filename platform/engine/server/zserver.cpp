@@ -6,8 +6,8 @@
 //           [-client-upload <name>=<file>]... [-client-script <file>]
 //           [-require-ready] [-report-effects] [-scenario <folder>]
 //           [-watch <object name>]... [-report-var <name>]... [-report-gravity]
-//           [-net [-port <n>] [-bind <address>] [-max-players <n>]] [-host]
-//           [-report-load <frames>]
+//           [-net [-port <n>] [-bind <address>] [-max-players <n>]
+//                 [-peers-per-address <n>]] [-host] [-report-load <frames>]
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
@@ -55,12 +55,19 @@
 // default "Server"/"Port" of "..\MultiPlaySettings.txt", 27888 when it is 0
 // or missing; -port 0 takes any free port) of the address (-bind, default
 // 127.0.0.1), at most -max-players at once (default "Server"/"MaxPlayers",
-// as the multiplayer shell resolves it). The host starts before the shell,
+// as the multiplayer shell resolves it), at most -peers-per-address
+// connections from one address (default 4; a machine that runs many
+// clients of its own raises it). The host starts before the shell,
 // so the shell lists the real port. The line "zserver: hosting on
 // <address>:<port> for <n> players" says where, and "zserver: client <n>
 // ready" comes when a client's join handshake completed. Frames are paced in
 // real time: -fast is refused with -net; between frames the server serves
 // its socket rather than sleeping, so datagrams are read as they come.
+//
+// SIGINT or SIGTERM ends the run after the frame under way ("zserver:
+// ending on signal <n>"): with -net every client is told the server is
+// ending (ENet's disconnect, acknowledged or half a second passed) and the port
+// is freed before the program exits.
 //
 // -report-load <frames> measures the work of each frame (the clients' turn
 // and the engine's frame, not the pacing's sleep) and prints per round of
@@ -97,6 +104,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +117,25 @@
 #include <vector>
 
 namespace {
+
+// The signal that asks the run to end (0: none yet).
+volatile std::sig_atomic_t g_nStopSignal = 0;
+
+extern "C" void OnStopSignal(int nSignal)
+{
+    g_nStopSignal = nSignal;
+}
+
+// SIGINT and SIGTERM end the frames instead of the process; a wait in
+// progress is interrupted (no SA_RESTART).
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 bool ReadFile(const std::string& sPath, std::string* pText)
 {
@@ -123,7 +150,8 @@ int Usage()
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
                  "[-client-script <file>] [-require-ready] [-report-effects] "
                  "[-scenario <folder>] [-watch <object name>]... [-report-var <name>]... "
-                 "[-report-gravity] [-net [-port <n>] [-bind <address>] [-max-players <n>]] "
+                 "[-report-gravity] [-net [-port <n>] [-bind <address>] [-max-players <n>] "
+                 "[-peers-per-address <n>]] "
                  "[-host] [-report-load <frames>]\n");
     return 2;
 }
@@ -147,6 +175,7 @@ struct Options {
     int port = -1;  // -1: the multiplayer settings' port
     std::string bind = "127.0.0.1";
     int maxPlayers = -1;  // -1: the multiplayer settings' maximum
+    int peersPerAddress = 0;  // 0: the network host's own
     int reportLoadFrames = 0;
     bool host = false;  // a host program takes the module's host messages
 };
@@ -207,6 +236,9 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             o->bind = args[++i];
         } else if (a == "-max-players" && hasValue) {
             if (!ParseCount(args[++i], 1, 4095, &o->maxPlayers))
+                return Usage();
+        } else if (a == "-peers-per-address" && hasValue) {
+            if (!ParseCount(args[++i], 1, 4095, &o->peersPerAddress))
                 return Usage();
         } else if (a == "-report-load" && hasValue) {
             if (!ParseCount(args[++i], 1, 1000000, &o->reportLoadFrames))
@@ -741,6 +773,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zserver: %s\n", error.c_str());
             return 1;
         }
+        if (o.peersPerAddress > 0)
+            eng.SetNetPeersPerAddress(static_cast<uint32_t>(o.peersPerAddress));
         char sAddress[64] = {};
         uint16_t nPort = 0;
         eng.GetHostAddress(sAddress, sizeof(sAddress), &nPort, 0);
@@ -750,6 +784,7 @@ int main(int argc, char** argv)
     if (engine::CreateShell(eng, info) == nullptr)
         eng.ConsolePrintf("zserver: the module made no server shell");
 
+    CatchStopSignals();
     int status = 0;
     // One test client per script; in a multiplayer game each gives its
     // player name as its enter data when it connects.
@@ -804,7 +839,7 @@ int main(int argc, char** argv)
                 eng.ServeNetworkFor(s);
             })
                                : nullptr);
-        for (int i = 0; i < o.frames; ++i) {
+        for (int i = 0; i < o.frames && g_nStopSignal == 0; ++i) {
             if (!o.fast)
                 pacer.BeginFrame();
             load.Begin();
@@ -836,6 +871,8 @@ int main(int argc, char** argv)
             if (!o.fast)
                 pacer.EndFrame();
         }
+        if (g_nStopSignal != 0)
+            eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
         load.Finish();
         for (size_t c = 0; c < clients.size(); ++c) {
             clients[c]->Pump();

@@ -38,6 +38,31 @@ std::string AddressText(const ENetAddress& address)
     return HostText(address) + ":" + std::to_string(address.port);
 }
 
+// The steady clock in milliseconds, as the rate buckets count it (wrapping).
+uint32_t NowMs()
+{
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// What one packet ENet holds for a peer costs: its bytes and ENet's records.
+constexpr size_t kPacketRecordBytes = sizeof(ENetPacket) + sizeof(ENetOutgoingCommand);
+size_t HeldBytes(size_t nDataLength)
+{
+    return nDataLength + kPacketRecordBytes;
+}
+
+// Whether a slot's connection is past ENet's connect request and not yet
+// completed (the host's side: the answer sent, its acknowledgement awaited,
+// or the connect event not yet dispatched).
+bool ConnectPending(const ENetPeer& peer)
+{
+    return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+           peer.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+           peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
 }  // namespace
 
 struct NetHost::Peer {
@@ -45,6 +70,8 @@ struct NetHost::Peer {
     ClientHandle m_hClient = 0;  // 0 until its enter data came
     std::shared_ptr<ClientLink> m_pLink;
     size_t m_nInFlight = 0;       // its packets ENet holds
+    size_t m_nHeldBytes = 0;      // what they cost (HeldBytes)
+    crt::RateBucket m_Echo{kEchoPerSecond, kEchoPerSecond};  // its echo answers
     uint32_t m_nWorldSerial = 0;  // the world whose name it was told
     bool m_bClosing = false;      // disconnecting: nothing more is taken from it
     std::string m_sFrom;
@@ -61,14 +88,42 @@ NetHost::~NetHost()
 {
     if (m_pHost == nullptr)
         return;
-    // Tell every peer, then let ENet send that before the socket closes.
+    TellPeersAndWait(kShutdownSeconds);
+    enet_host_destroy(m_pHost);
+}
+
+void NetHost::TellPeersAndWait(double fSeconds)
+{
+    // ENet's disconnect drops what is still queued for the peer and asks it
+    // to acknowledge; a connection not yet completed is told and let go.
     for (size_t i = 0; i < m_pHost->peerCount; ++i) {
         ENetPeer* p = &m_pHost->peers[i];
-        if (p->state == ENET_PEER_STATE_CONNECTED)
+        p->data = nullptr;
+        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->state != ENET_PEER_STATE_ZOMBIE)
             enet_peer_disconnect(p, 0);
     }
+    auto waiting = [this] {
+        for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+            const ENetPeerState state = m_pHost->peers[i].state;
+            if (state != ENET_PEER_STATE_DISCONNECTED && state != ENET_PEER_STATE_ZOMBIE)
+                return true;
+        }
+        return false;
+    };
+    const Clock::time_point end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(0.0, fSeconds)));
+    ENetEvent ev;
+    while (waiting() && Clock::now() < end) {
+        // Nothing reaches the engine any more: packets are let go, raw
+        // datagrams are ENet's junk.
+        const int r = enet_host_service(m_pHost, &ev, 10);
+        if (r < 0)
+            break;
+        if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(ev.packet);
+    }
     enet_host_flush(m_pHost);
-    enet_host_destroy(m_pHost);
 }
 
 bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, std::string* pError)
@@ -100,6 +155,11 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     }
     m_nMaxClients = nPeers;
     m_pHost->intercept = &NetHost::Intercept;
+    // One address holds at most a few places; ENet does not answer the
+    // connection requests beyond them.
+    m_pHost->duplicatePeers = m_nPeersPerAddress;
+    // What one peer sends ENet keeps waiting for its turn up to this much.
+    m_pHost->maximumWaitingData = kPeerWaitingBytes;
     // No packet is larger than one message in wire form: ENet refuses a
     // larger one at its first fragment instead of gathering it.
     m_pHost->maximumPacketSize = kWireHeaderBytes + kWireMaxPayload;
@@ -114,6 +174,7 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     m_Peers.clear();
     for (size_t i = 0; i < m_pHost->peerCount; ++i)
         m_Peers.push_back(std::make_unique<Peer>());
+    m_Connecting.assign(m_pHost->peerCount, Connecting());
     return true;
 }
 
@@ -195,8 +256,41 @@ void NetHost::OnEvent(ENetEvent& ev)
     }
 }
 
+void NetHost::SetPeersPerAddress(uint32_t nPeers)
+{
+    m_nPeersPerAddress = nPeers;
+    if (m_pHost != nullptr)
+        m_pHost->duplicatePeers = nPeers;
+}
+
+void NetHost::GiveUpLateConnects()
+{
+    const Clock::time_point now = Clock::now();
+    const auto limit = std::chrono::duration<double>(kConnectSeconds);
+    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+        ENetPeer& peer = m_pHost->peers[i];
+        Connecting& c = m_Connecting[i];
+        if (!ConnectPending(peer)) {
+            c.m_bSeen = false;
+            continue;
+        }
+        if (!c.m_bSeen || c.m_nConnectId != peer.connectID) {
+            c = Connecting{peer.connectID, now, true};
+            continue;
+        }
+        if (now - c.m_Since <= limit)
+            continue;
+        m_State.console.PrintF("net: connection %s given up: its connect did not complete "
+                               "within %.0f s",
+                               AddressText(peer.address).c_str(), kConnectSeconds);
+        c.m_bSeen = false;
+        enet_peer_disconnect_now(&peer, 0);
+    }
+}
+
 void NetHost::DropLateEntries()
 {
+    GiveUpLateConnects();
     const Clock::time_point now = Clock::now();
     const auto limit = std::chrono::duration<double>(m_fEnterSeconds);
     for (auto& p : m_Peers) {
@@ -214,8 +308,14 @@ void NetHost::Flush()
         if (p->m_pLink == nullptr || p->m_pPeer == nullptr)
             continue;
         WireMessage msg;
-        while (p->m_nInFlight < kLinkQueueLimit && p->m_pLink->Receive(&msg))
+        while (p->m_nInFlight < kLinkQueueLimit && p->m_nHeldBytes < kPeerHeldBytes &&
+               p->m_pLink->Receive(&msg))
             SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg);
+        if (!p->m_bClosing && p->m_hClient != 0 && p->m_pLink->ToClient().Overflowed()) {
+            // Its link filled up behind what ENet holds for it unacknowledged.
+            Drop(*p, "not acknowledging what it is sent");
+            continue;
+        }
         if (p->m_pLink->Closed() && !p->m_bClosing) {
             // The engine removed the client: it goes once what it was sent has left.
             p->m_bClosing = true;
@@ -239,6 +339,7 @@ void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
     packet->userData = &peer;
     packet->freeCallback = &NetHost::PacketFreed;
     ++peer.m_nInFlight;
+    peer.m_nHeldBytes += HeldBytes(packet->dataLength);
     if (enet_peer_send(peer.m_pPeer, nChannel, packet) != 0)
         enet_packet_destroy(packet);  // the callback counts it back
 }
@@ -246,8 +347,11 @@ void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
 void NetHost::PacketFreed(ENetPacket* pPacket)
 {
     auto* peer = static_cast<Peer*>(pPacket->userData);
-    if (peer != nullptr && peer->m_nInFlight > 0)
+    if (peer == nullptr)
+        return;
+    if (peer->m_nInFlight > 0)
         --peer->m_nInFlight;
+    peer->m_nHeldBytes -= std::min(peer->m_nHeldBytes, HeldBytes(pPacket->dataLength));
 }
 
 void NetHost::SendWorldName(Peer& peer)
@@ -316,9 +420,12 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         return;
     }
     if (nChannel == kChannelEngine) {
-        if (msg.m_nId == ENGINEMSG_ECHO && msg.m_Data.size() <= kEchoBytes)
-            SendToPeer(peer, kChannelEngine, msg);
-        else
+        if (msg.m_nId == ENGINEMSG_ECHO && msg.m_Data.size() <= kEchoBytes) {
+            // Answered within its rate and while few of its packets wait in
+            // ENet: an echo flood that is never read holds nothing.
+            if (peer.m_nInFlight < kEchoInFlight && peer.m_Echo.Take(NowMs()))
+                SendToPeer(peer, kChannelEngine, msg);
+        } else
             Drop(peer, "a second enter message");
         return;
     }
@@ -388,16 +495,20 @@ bool NetHost::TakeRawAllowance(uint32_t nHost)
     const Clock::time_point now = Clock::now();
     if (now - m_RawWindow >= std::chrono::seconds(1)) {
         m_RawWindow = now;
-        m_nRawInWindow = 0;
         m_RawByAddress.clear();
     }
-    if (m_nRawInWindow >= kRawPerSecond)
+    const uint32_t dwNow = NowMs();
+    auto it = m_RawByAddress.find(nHost);
+    if (it == m_RawByAddress.end()) {
+        // Not yet answered in this second: it may take the reserve too.
+        if (m_RawByAddress.size() >= kRawAddressTable || !m_RawBudget.Take(dwNow))
+            return false;
+        m_RawByAddress.emplace(nHost, 1);
+        return true;
+    }
+    if (it->second >= kRawPerAddress || !m_RawBudget.Take(dwNow, kRawFirstReserve))
         return false;
-    uint32_t& nFrom = m_RawByAddress[nHost];
-    if (nFrom >= kRawPerAddress)
-        return false;
-    ++nFrom;
-    ++m_nRawInWindow;
+    ++it->second;
     return true;
 }
 
@@ -450,6 +561,12 @@ void Engine::SetNetEnterDeadline(float fSeconds)
 {
     if (m->netHost != nullptr)
         m->netHost->SetEnterDeadline(fSeconds > 0.0f ? fSeconds : kEnterSeconds);
+}
+
+void Engine::SetNetPeersPerAddress(uint32_t nPeers)
+{
+    if (m->netHost != nullptr)
+        m->netHost->SetPeersPerAddress(nPeers > 0 ? nPeers : kPeersPerAddress);
 }
 
 void Engine::SetNetServiceBudget(int nMs)

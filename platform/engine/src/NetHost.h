@@ -2,33 +2,49 @@
 // The engine's network host: an ENet host on the game port whose peers
 // become clients (engine/Transport.h has the channels and the wire form).
 //
+// Places: the ENet host has room for the players and as many again (at
+// least kSparePeers) waiting for their enter data. One address holds at most
+// kPeersPerAddress places at a time (ENet's duplicatePeers; connection
+// requests from it beyond them are not answered), and a connection that has
+// not completed ENet's connect within kConnectSeconds gives its place back,
+// so one sender cannot keep the places from honest joiners.
+//
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
 // data; the engine then adds the client (ConnectClient), which enters the
 // world when a level runs. A peer whose enter data has not come within
 // kEnterSeconds (SetEnterDeadline) is dropped. Waiting peers hold no
-// player's place: the ENet host has room for the players and as many again
-// (at least kSparePeers) waiting, and enter data that would make more
-// clients than the players allowed drops its sender ("the server is full").
+// player's place, and enter data that would make more clients than the
+// players allowed drops its sender ("the server is full").
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
 // link as one packet each. A malformed packet disconnects
 // its sender; a disconnect or ENet's time-out removes the client, and a
 // client the engine removed is disconnected once its last messages left.
 //
-// Queue limits: a client's link holds at most kLinkQueueLimit messages each
-// way; messages leave the link only while fewer than kLinkQueueLimit of the
-// client's packets wait in ENet, so a client that does not read fills its
-// link and loses messages there (DeliverToClient says so), and a client
-// that sends guaranteed messages faster than the server takes them is
-// disconnected.
+// What the host holds for one peer is bounded: ENet holds at most
+// kPeerHeldBytes of packets for it that it has not acknowledged (their bytes
+// and ENet's record of each), and at most kPeerWaitingBytes of what it sent
+// waiting for their turn. Messages leave the client's link only while ENet
+// holds less than that for it and fewer than kLinkQueueLimit of its packets;
+// a client that does not acknowledge fills its link (kLinkQueueLimit
+// messages), and is then dropped ("not acknowledging what it is sent"). A
+// client that sends guaranteed messages faster than the server takes them
+// is disconnected.
+//
+// ENGINEMSG_ECHO is answered at most kEchoPerSecond a second (as many at
+// once), and only while fewer than kEchoInFlight of the peer's packets wait
+// in ENet; the others go unanswered.
 //
 // Raw datagrams that reach the game port and start with '\' (queries of the
 // server listings) are not ENet's: they go to the shell's OnRawPacket, at
 // most kRawPerAddress a second from one address and kRawPerSecond in all
 // (the rest are read and dropped, so a flood of queries costs no more than
-// any other junk). SendDatagram sends from the host's own socket, so
-// answers leave from the game port.
+// any other junk). The budget is shared fairly: the last kRawFirstReserve of
+// it go only to addresses not yet answered in the current second, so a few
+// busy addresses cannot leave the others unanswered; the table of addresses
+// answered in the second holds at most kRawAddressTable. SendDatagram sends
+// from the host's own socket, so answers leave from the game port.
 //
 // Floods: each service reads the socket until nothing is left or
 // kServiceBudgetMs has passed, so the players' packets are not lost behind
@@ -37,9 +53,14 @@
 // the host waits between frames. ENet refuses a packet above the largest
 // message in wire form at its first fragment, so no peer makes the host
 // gather more than that.
+//
+// The end: the host tells every peer (ENet's disconnect, after nothing else
+// it still holds for it) and serves the socket until each acknowledged it or
+// kShutdownSeconds passed, then frees the port.
 #include "engine/Engine.h"
 
 #include <enet/enet.h>
+#include <runtime/RateBucket.h>
 
 #include <chrono>
 #include <memory>
@@ -53,6 +74,20 @@ namespace engine {
 constexpr double kEnterSeconds = 5.0;
 // Peers that may wait for their enter data beside a full server, at least.
 constexpr uint32_t kSparePeers = 16;
+// Connection places one address may hold at once.
+constexpr uint32_t kPeersPerAddress = 4;
+// A connection must complete ENet's connect within this many seconds.
+constexpr double kConnectSeconds = 2.0;
+// What ENet may hold for one peer: packets not yet acknowledged (their bytes
+// and ENet's records), and what it sent waiting for its turn.
+constexpr size_t kPeerHeldBytes = 256 * 1024;
+constexpr size_t kPeerWaitingBytes = 256 * 1024;
+// Echo answers: a second's worth and the burst, and the peer's packets in ENet
+// beyond which an echo goes unanswered.
+constexpr uint32_t kEchoPerSecond = 40;
+constexpr size_t kEchoInFlight = 32;
+// How long the host waits at its end for its peers to acknowledge the disconnect.
+constexpr double kShutdownSeconds = 0.5;
 // How long one service may read the socket, in milliseconds.
 constexpr int kServiceBudgetMs = 10;
 // The socket's receive buffer asked for, in bytes.
@@ -60,6 +95,10 @@ constexpr int kReceiveBuffer = 4 * 1024 * 1024;
 // Raw datagrams given to the shell per second: from one address, in all.
 constexpr uint32_t kRawPerAddress = 64;
 constexpr uint32_t kRawPerSecond = 1024;
+// The part of that budget kept for addresses not yet answered in the second,
+// and the most addresses remembered in one second.
+constexpr uint32_t kRawFirstReserve = 256;
+constexpr size_t kRawAddressTable = 2 * kRawPerSecond;
 
 class NetHost {
 public:
@@ -87,6 +126,7 @@ public:
     void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
     void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
     void SetServiceBudget(int nMs) { m_nServiceBudgetMs = nMs; }
+    void SetPeersPerAddress(uint32_t nPeers);
     // One datagram from the host's socket to the address (dotted or a host
     // name) -> 0; 1 when it cannot be resolved or sent.
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
@@ -99,6 +139,11 @@ private:
     void Drain(Clock::time_point deadline);
     void OnEvent(ENetEvent& ev);
     void DropLateEntries();
+    // Gives back the places of connections that did not complete ENet's
+    // connect in time.
+    void GiveUpLateConnects();
+    // Tells every peer the host is ending and waits for them (or the time).
+    void TellPeersAndWait(double fSeconds);
     // Whether one more raw datagram from the address may go to the shell now.
     bool TakeRawAllowance(uint32_t nHost);
     static int Intercept(ENetHost* pHost, ENetEvent* pEvent);
@@ -122,9 +167,18 @@ private:
     uint32_t m_nMaxClients = 0;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
-    // The raw datagrams given to the shell in the current second.
+    uint32_t m_nPeersPerAddress = kPeersPerAddress;
+    // Per ENet slot, a connection not yet completed: its id and since when.
+    struct Connecting {
+        uint32_t m_nConnectId = 0;
+        Clock::time_point m_Since{};
+        bool m_bSeen = false;
+    };
+    std::vector<Connecting> m_Connecting;
+    // The raw datagrams given to the shell: the budget in all, and per
+    // address those of the current second.
+    crt::RateBucket m_RawBudget{kRawPerSecond, kRawPerSecond};
     Clock::time_point m_RawWindow{};
-    uint32_t m_nRawInWindow = 0;
     std::unordered_map<uint32_t, uint32_t> m_RawByAddress;
 };
 

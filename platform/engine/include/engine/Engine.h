@@ -182,7 +182,9 @@ public:
     // bound address and port.
     uint32_t StartNetHost(const std::string& sBind, uint16_t nPort, uint32_t nMaxClients,
                           std::string* pError = nullptr);
-    void StopNetHost();  // disconnects every peer
+    // Tells every peer the server is ending (ENet's disconnect), waits up to
+    // half a second for them to acknowledge it, and frees the port.
+    void StopNetHost();
     // A peer that answers nothing for this long is timed out and its client
     // removed (applies to peers that connect from now on; 0: ENet's own,
     // 5 to 30 s depending on the round trip).
@@ -195,6 +197,10 @@ public:
     // milliseconds (0: the default); tests that count on a whole burst
     // being read in one frame on a busy machine raise it.
     void SetNetServiceBudget(int nMs);
+    // How many connection places one address may hold at once (0: the
+    // host's own, 4); connections from it beyond them are refused. Hosts
+    // that serve many clients of one machine (the load program) raise it.
+    void SetNetPeersPerAddress(uint32_t nPeers);
     // Serves the network host now, as a frame does at its start (tests).
     void ServiceNetwork();
     // Waits fSeconds while serving the network host's socket (a paced
