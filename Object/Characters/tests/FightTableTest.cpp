@@ -1553,9 +1553,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     {"MeatMonster_RiseAnimationRefused", "Meaty", 30.0f, &World::MeatSinking, &World::PressMeat,
      &World::MeatEnded, {}, {"MeatMonster_1", "RaiseUp"}},
     {"MeatMonster_WithoutDeath1", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
-     &World::PressMeat, &World::MeatEnded, {}, {"MeatMonster_1", "Death1"}, {},
-     "MMS_PAINSTART: the word past the last level starts the pain, sink and rise again for ever "
-     "and \"MeatDeath\" never comes"},
+     &World::PressMeat, &World::MeatEnded, {}, {"MeatMonster_1", "Death1"}},
     {"MeatMonster_WithoutDeath2", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
      &World::PressMeat, [](World& w) { return w.MeatEnded() && w.MeatDead(); }, {},
      {"MeatMonster_1", "Death2"}, {}, "MMS_DOWN after the notice: no final death"},
@@ -1575,12 +1573,10 @@ const std::vector<FightTable::Row>& FightTable::Rows()
      &World::PressMeat, &World::MeatEnded, {}, {}, {"MeatMonster", "StayDownPause = -2.0f\n"}},
     {"Abel3_LowHitPointsZero", "Abel3", 30.0f, &World::Abel3Fighting,
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); }, [](World& w) { return w.Told("Shield"); },
-     {}, {}, {"Abel3", "LowHitPoints = 0.0f\n"},
-     "ABEL3STATE_FIGHT: his health stops at 10, above the threshold, and every later blow is refused"},
+     {}, {}, {"Abel3", "LowHitPoints = 0.0f\n"}},
     {"Abel3_LowHitPointsBelowZero", "Abel3", 30.0f, &World::Abel3Fighting,
      [](World& w, CAIBase* p) { w.Blow(p, -50.0f); }, [](World& w) { return w.Told("Shield"); },
-     {}, {}, {"Abel3", "LowHitPoints = -50.0f\n"},
-     "ABEL3STATE_FIGHT: his health stops at 10, above the threshold, and every later blow is refused"},
+     {}, {}, {"Abel3", "LowHitPoints = -50.0f\n"}},
     // A civilian placed as the family base keeps the skin it was made with.
     {"Civilian_PlacedDirectly", "Civ", 1.0f,
      [](World& w) {
