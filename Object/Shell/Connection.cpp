@@ -1,4 +1,5 @@
 #include "Shell/Connection.h"
+#include "Framework/GameServices.h"
 
 #include "Framework/RealToInt.h"
 #include "Player/Player.h"
@@ -26,11 +27,6 @@ uint64_t CConnection::s_nQueueCount = 0;
 uint64_t CConnection::s_nSlotGrants = 0;
 
 namespace {
-
-bool IsMultiplayer()
-{
-    return !GameServices().IsSinglePlayer();
-}
 
 // A message being built for a step: made with a capacity, released at the
 // end of the scope. Strings go in as the engine writes them, so the client
