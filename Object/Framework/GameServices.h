@@ -58,5 +58,11 @@ IGameServices& GameServices();
 void SetGameServices(IGameServices* pServices);
 // Removes the services only when these are installed (the shell, as it goes).
 void ClearGameServices(const IGameServices* pServices);
+
+// True while a multiplayer game runs (false without a shell).
+inline bool IsMultiplayer()
+{
+    return !GameServices().IsSinglePlayer();
+}
 // Whether a shell installed its services.
 bool HasGameServices();

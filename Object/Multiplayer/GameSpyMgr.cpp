@@ -310,6 +310,25 @@ private:
 
 void CGameSpyMgr::HandleQuery(const char* pQuery, size_t nLength)
 {
+    // Each kind of answer goes out at most once per query: a query that
+    // repeats a token (or asks "status" beside its parts) gets no more back
+    // than one that names each kind once, so a small query cannot be turned
+    // into a large answer toward a faked source address.
+    enum : uint32_t {
+        kEcho = 1u << 0,
+        kSecure = 1u << 1,
+        kBasic = 1u << 2,
+        kInfo = 1u << 3,
+        kRules = 1u << 4,
+        kPlayers = 1u << 5,
+    };
+    uint32_t nAnswered = 0;
+    // -> true the first time the kind is asked for in this query.
+    auto First = [&nAnswered](uint32_t nKind) {
+        const bool bFirst = (nAnswered & nKind) == 0;
+        nAnswered |= nKind;
+        return bFirst;
+    };
     QueryTokens tokens(pQuery, nLength);
     while (!tokens.AtEnd()) {
         const std::string sToken = tokens.Next();
@@ -317,25 +336,33 @@ void CGameSpyMgr::HandleQuery(const char* pQuery, size_t nLength)
             std::string sValue = tokens.Next();
             if (sValue.size() > kGameSpyEchoMax)
                 sValue.resize(kGameSpyEchoMax);
-            if (!sValue.empty())
+            if (!sValue.empty() && First(kEcho))
                 AddKeyValue("echo", sValue.c_str());
         } else if (sToken == "secure") {
             const std::string sChallenge = tokens.Next();
-            if (!sChallenge.empty())
+            if (!sChallenge.empty() && First(kSecure))
                 AnswerSecure(sChallenge);
         } else if (sToken == "basic") {
-            AddBasic();
+            if (First(kBasic))
+                AddBasic();
         } else if (sToken == "info") {
-            BasicInfo();
+            if (First(kInfo))
+                BasicInfo();
         } else if (sToken == "rules") {
-            Rules();
+            if (First(kRules))
+                Rules();
         } else if (sToken == "players") {
-            Players();
+            if (First(kPlayers))
+                Players();
         } else if (sToken == "status") {
-            AddBasic();
-            BasicInfo();
-            Rules();
-            Players();
+            if (First(kBasic))
+                AddBasic();
+            if (First(kInfo))
+                BasicInfo();
+            if (First(kRules))
+                Rules();
+            if (First(kPlayers))
+                Players();
         }
     }
     FinishResponse();

@@ -29,11 +29,6 @@ constexpr float kRestoreLift = 0.5f;
 constexpr int32_t kLockedLineMain = 115018;
 constexpr int32_t kLockedLineBobby = 268062;
 
-bool IsMultiplayer()
-{
-    return !GameServices().IsSinglePlayer();
-}
-
 // The start point the player is placed at: the one named by the world
 // start, else one of the list at random; 0 when the level has none.
 ObjHandle ChooseStartPoint()

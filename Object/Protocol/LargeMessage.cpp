@@ -129,6 +129,12 @@ LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t 
             nCarried == nChunkId) {
             return drop();
         }
+        // The plain length must be one the announced compressed bytes can
+        // give, or a few bytes could make the receiver hold a megabyte.
+        if (static_cast<uint64_t>(nPlain) >
+            static_cast<uint64_t>(nTotal - kLargeHeaderBytes) * kLargeMaxExpansion) {
+            return drop();
+        }
         pState->m_pChunkBuffer = new (std::nothrow) uint8_t[nTotal];
         if (pState->m_pChunkBuffer == nullptr)
             return drop();

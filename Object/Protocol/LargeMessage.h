@@ -24,6 +24,11 @@ constexpr uint32_t kLargeHeaderBytes = 5;        // plain length + id, ahead of 
 constexpr uint32_t kLargeMaxTotal = 256 * 1024;  // largest total a receiver accepts
 constexpr uint32_t kLargeMaxPlain = 1024 * 1024;  // largest uncompressed length accepted
 constexpr uint32_t kLargeChunkFlag = 0x80;        // delivery flag every chunk carries
+// The most plain bytes one compressed byte can stand for: deflate codes a
+// run of 258 bytes in no fewer than 2 bits, so a zlib stream inflates at
+// most 1032-fold. A first chunk that announces more plain bytes than its
+// announced compressed bytes could give is refused before anything is held.
+constexpr uint32_t kLargeMaxExpansion = 1032;
 
 // True when a payload of nLength bytes goes as a chunk run, not as one message.
 constexpr bool IsLargePayload(uint32_t nLength)
@@ -67,7 +72,9 @@ enum class LargeChunkResult {
 
 // Takes one chunk payload of nLength bytes. A first chunk must announce
 // 5 <= total <= kLargeMaxTotal, a plain length of at most kLargeMaxPlain and
-// a carried id other than nChunkId (the chunk id of its direction); every
+// a carried id other than nChunkId (the chunk id of its direction) and a
+// plain length the announced compressed bytes (total - 5) can inflate to
+// (at most kLargeMaxExpansion times as many); every
 // chunk must have n <= kLargeChunkBytes bytes, all of them present, and fit
 // the announced total. Anything else drops the message. When the last byte
 // arrives the compressed bytes are inflated into *pPlain (which must then

@@ -1,4 +1,5 @@
 #include "Shell/Connection.h"
+#include "Framework/GameServices.h"
 
 #include "Framework/RealToInt.h"
 #include "Player/Player.h"
@@ -24,13 +25,9 @@
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
 uint64_t CConnection::s_nQueueCount = 0;
 uint64_t CConnection::s_nSlotGrants = 0;
+std::map<CString, uint64_t> CConnection::s_AddressGrants;
 
 namespace {
-
-bool IsMultiplayer()
-{
-    return !GameServices().IsSinglePlayer();
-}
 
 // A message being built for a step: made with a capacity, released at the
 // end of the scope. Strings go in as the engine writes them, so the client
@@ -187,7 +184,15 @@ CConnection::CConnection(CGameClient* pClient)
       m_nUploadedTalents(0),
       m_nUploadBytes(0),
       m_nQueuedAt(0),
-      m_nSlotGrant(0)
+      m_nSlotGrant(0),
+      m_nFailuresInRow(0),
+      m_bLettingGo(false),
+      m_nStepState(0),
+      m_nHelloInvites(0),
+      m_nInvitesAtStart(0),
+      m_nHellosTaken(0),
+      m_bHelloInvited(false),
+      m_bFailedSinceStart(false)
 {
     if (s_StateMap.BeginFill()) {
         s_StateMap.Set(CONNSTATE_QUEUED, &CConnection::WaitForSlot, nullptr);
@@ -255,8 +260,14 @@ void CConnection::RestartTimers()
 
 void CConnection::UpdateTimers()
 {
+    if (m_nState != m_nStepState) {
+        m_nStepState = m_nState;
+        m_StepTimer.Start(kJoinStepDeadline);
+    }
     if (IsMultiplayer()) {
-        if (m_bTimeoutActive && m_TimeoutTimer.IsDone()) {
+        // The step time-out, and the step's deadline that keep-alives do
+        // not extend (neither runs while the client waits for the slot).
+        if (m_bTimeoutActive && (m_TimeoutTimer.IsDone() || m_StepTimer.IsDone())) {
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
@@ -308,6 +319,19 @@ bool CConnection::Start()
         return false;
     if (!SendStep(JOINSTEP_HELLO, kJoinFlagsPlain))
         return false;
+    // Answers to invitations before this one are stale from now on; the
+    // first HELLO after a FAILED is an invitation of its own.
+    m_nInvitesAtStart = m_nHelloInvites;
+    m_bHelloInvited = m_bFailedSinceStart;
+    if (m_bFailedSinceStart)
+        ++m_nHelloInvites;
+    m_bFailedSinceStart = false;
+    // In a multiplayer game the client must answer (or enter the world)
+    // within the step time-out.
+    if (IsMultiplayer()) {
+        m_bTimeoutActive = 1;
+        RestartTimeout();
+    }
     SetState(CONNSTATE_HELLO_SENT);
     return true;
 }
@@ -329,12 +353,9 @@ int CConnection::Accept()
     }
     if (!SendStep(JOINSTEP_ACCEPTED, kJoinFlagsPlain))
         return 0;
-    RestartKeepAlive();
-    RestartTimeout();
-    m_bKeepAliveActive = 1;
-    m_bTimeoutActive = 1;
-    m_RefusedNames.RemoveAll();
-    SetState(CONNSTATE_ACCEPTED);
+    ++m_nHelloInvites;
+    m_bHelloInvited = false;
+    EnterAccepted();
     return 1;
 }
 
@@ -346,31 +367,43 @@ void CConnection::Fail(uint32_t nReason)
         if (msg.IsValid()) {
             msg.Byte(JOINSTEP_FAILED);
             msg.DWord(nReason);
-            if (msg.IsOk())
-                g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient,
-                                           kJoinFlagsOrdered);
+            if (msg.IsOk() && g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient,
+                                                         kJoinFlagsOrdered) == 0)
+                m_bFailedSinceStart = true;
         }
     }
     m_TalentsToSend.clear();
     m_RequestNames.RemoveAll();
     ReleaseSlot();
     SetState(CONNSTATE_FAILED);
+    CountFailure(nReason);
+}
+
+void CConnection::CountFailure(uint32_t nReason)
+{
+    if (!IsMultiplayer() || m_bLettingGo || m_pClient == nullptr || g_pEngine == nullptr)
+        return;
+    if (++m_nFailuresInRow < kMaxJoinFailuresInRow)
+        return;
+    m_bLettingGo = true;
+    g_pEngine->ConsolePrintf(
+        "Client %u disconnected: its join failed %d times in a row (last reason %u%s)",
+        g_pEngine->GetClientNumber(m_pClient->m_hClient), static_cast<int>(m_nFailuresInRow),
+        nReason, nReason == JOINFAIL_TIMEOUT ? ", no progress in time" : "");
+    g_pEngine->DisconnectClient(m_pClient->m_hClient);
 }
 
 void CConnection::Restart()
 {
-    Start();
+    // A client being let go is not asked again.
+    if (!m_bLettingGo)
+        Start();
 }
 
-uint64_t CConnection::LastGrantToAddress() const
+uint64_t CConnection::LastGrantToAddress(const CString& sAddress)
 {
-    uint64_t nLast = 0;
-    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
-        const CConnection* pOther = p->m_Value->m_pConnection;
-        if (pOther != nullptr && pOther->m_sAddress == m_sAddress)
-            nLast = std::max(nLast, pOther->m_nSlotGrant);
-    }
-    return nLast;
+    const auto it = s_AddressGrants.find(sAddress);
+    return it != s_AddressGrants.end() ? it->second : 0;
 }
 
 CConnection* CConnection::NextInLine()
@@ -381,7 +414,7 @@ CConnection* CConnection::NextInLine()
         CConnection* pWaiting = p->m_Value->m_pConnection;
         if (pWaiting == nullptr || pWaiting->m_nState != CONNSTATE_QUEUED)
             continue;
-        const uint64_t nGrant = pWaiting->LastGrantToAddress();
+        const uint64_t nGrant = LastGrantToAddress(pWaiting->m_sAddress);
         if (pBest == nullptr || nGrant < nBestGrant ||
             (nGrant == nBestGrant && pWaiting->m_nQueuedAt < pBest->m_nQueuedAt)) {
             pBest = pWaiting;
@@ -397,6 +430,15 @@ void CConnection::WaitForSlot()
         return;
     s_pTalentExchangeClient = m_pClient;
     m_nSlotGrant = ++s_nSlotGrants;
+    // The grant outlives this connection; a full table forgets the address
+    // served longest ago.
+    if (s_AddressGrants.find(m_sAddress) == s_AddressGrants.end() &&
+        s_AddressGrants.size() >= kSlotGrantAddresses) {
+        s_AddressGrants.erase(
+            std::min_element(s_AddressGrants.begin(), s_AddressGrants.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; }));
+    }
+    s_AddressGrants[m_sAddress] = m_nSlotGrant;
     m_SlotTimer.Start(kTalentExchangeDeadline);
     if (!RequestTalents())
         Fail(JOINFAIL_REQUEST_TALENTS);
@@ -407,6 +449,8 @@ bool CConnection::RequestTalents()
     if (!SendStep(JOINSTEP_SEND_TALENTS, kJoinFlagsOrdered))
         return false;
     RestartKeepAlive();
+    // The client's wait ended: the step time-out runs again.
+    m_bTimeoutActive = 1;
     RestartTimeout();
     SetState(CONNSTATE_TALENTS_REQUESTED);
     return true;
@@ -590,6 +634,7 @@ bool CConnection::Ready()
     m_TalentsToSend.clear();
     m_RequestNames.RemoveAll();
     ReleaseSlot();
+    m_nFailuresInRow = 0;
     SetState(CONNSTATE_IN_GAME);
     return true;
 }
@@ -644,6 +689,11 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
         return false;
     g_pEngine->ResetReadPos(hRead);
     const uint8_t nRequest = g_pEngine->ReadByte(hRead);
+    // While the connection waits for the HELLO of a new run, the client's
+    // other requests answer steps of the run before: taken and ignored.
+    if (nRequest <= JOINREQ_LAST && nRequest != JOINREQ_HELLO && nRequest != JOINREQ_KEEPALIVE &&
+        WaitsForHello())
+        return true;
     switch (nRequest) {
     case JOINREQ_HELLO: OnHello(hRead); break;
     case JOINREQ_TALENTS: OnTalents(hRead); break;
@@ -659,8 +709,42 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
     return true;
 }
 
+bool CConnection::WaitsForHello() const
+{
+    return m_nState == CONNSTATE_HELLO_SENT || m_nState == CONNSTATE_ACCEPTED ||
+           m_nState == CONNSTATE_FAILED;
+}
+
+void CConnection::EnterAccepted()
+{
+    if (m_pClient != nullptr)
+        m_pClient->m_GivenTalents.RemoveAll();
+    RestartKeepAlive();
+    RestartTimeout();
+    m_bKeepAliveActive = 1;
+    m_bTimeoutActive = 1;
+    m_RefusedNames.RemoveAll();
+    SetState(CONNSTATE_ACCEPTED);
+}
+
 void CConnection::OnHello(MessageHandle hRead)
 {
+    // Every HELLO answers one invitation, in order: one that answers an
+    // invitation older than the latest, or one from before the latest
+    // restart, is stale and ignored.
+    if (m_nHellosTaken < m_nHelloInvites) {
+        const uint32_t nAnswer = ++m_nHellosTaken;
+        if (nAnswer < m_nHelloInvites || nAnswer <= m_nInvitesAtStart ||
+            m_nState == CONNSTATE_FAILED)
+            return;
+        // The answer to a HELLO after a failure: a client in the world goes
+        // on at once; one that is not waits for its world entry.
+        if (m_nState == CONNSTATE_HELLO_SENT && m_bHelloInvited) {
+            if (m_pClient == nullptr || m_pClient->GetPlayer() == nullptr)
+                return;
+            EnterAccepted();
+        }
+    }
     if (m_nState != CONNSTATE_ACCEPTED) {
         Fail(JOINFAIL_HELLO_STATE);
         return;
@@ -691,6 +775,9 @@ void CConnection::OnHello(MessageHandle hRead)
         g_pEngine->GetClientAddress(m_pClient->m_hClient, sAddress, sizeof(sAddress));
     m_sAddress = sAddress;
     m_nQueuedAt = ++s_nQueueCount;
+    // The wait for the slot is the server's: no time-out runs until it is
+    // granted.
+    m_bTimeoutActive = 0;
     SetState(CONNSTATE_QUEUED);
 }
 

@@ -14,13 +14,34 @@
 // SETUP_NAMES_SENT or TABLE_SENT -> FINISH -> IN_GAME. Any failure leads to
 // FAILED, and the next frame starts again with HELLO.
 //
+// In a multiplayer game no connection holds a player's place without
+// progress: wherever the server waits on the client (HELLO_SENT, also after
+// a failure's restart, and every later step but QUEUED) the step time-out
+// runs, and a step must be left within kJoinStepDeadline whatever
+// keep-alives the client sends. A client whose join fails
+// kMaxJoinFailuresInRow times in a row is let go with its reason on the
+// console. Waiting in QUEUED is the server's wait and never counts.
+//
+// A client answers every ACCEPTED, and the first HELLO after a FAILED, with
+// JOINREQ_HELLO; the server counts these invitations and the answers, which
+// arrive in order, so an answer to an invitation from before the latest
+// restart (a second load one frame after a load) is known as stale and
+// ignored, as is every other request that arrives while the connection
+// waits for the new run's HELLO. The answer to a HELLO after a failure
+// resumes the join of a client that is in the world without a new world
+// entry.
+//
 // One client at a time exchanges talent definitions (s_pTalentExchangeClient);
 // the others wait in QUEUED. The slot has an overall deadline that
 // keep-alives do not extend, so one client cannot hold it for ever. A free
 // slot goes to the waiting client of the network address served longest ago
 // (never served first), among the clients of one address to the one that
 // queued first: one sender's many joiners cannot fill the queue ahead of
-// other senders, and the joiners of one machine still take their turns.
+// other senders, and the joiners of one machine still take their turns. The
+// last grant to each address is remembered in a bounded table that outlives
+// the connections, for the server shell's life (kSlotGrantAddresses, the
+// oldest grant forgotten first), so a sender that drops each holder before
+// its deadline does not come first again.
 #include "Framework/AITimer.h"
 #include "Framework/BaseState.h"
 #include "Framework/HashTable.h"
@@ -30,6 +51,7 @@
 #include <mfc/CString.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CGameClient;
@@ -62,6 +84,13 @@ constexpr float kTalentExchangeDeadline = 60.0f;
 // Seconds between keep-alives, and the step time-out without settings.
 constexpr float kKeepAliveInterval = 1.0f;
 constexpr float kDefaultJoinTimeout = 15.0f;
+// Seconds a multiplayer join may stay in one step (QUEUED aside), whatever
+// keep-alives the client sends.
+constexpr float kJoinStepDeadline = 60.0f;
+// Failed joins in a row after which a multiplayer client is let go.
+constexpr int32_t kMaxJoinFailuresInRow = 3;
+// Network addresses whose last slot grant is remembered.
+constexpr size_t kSlotGrantAddresses = 256;
 // Buffer of a talent name read from a request (at most 255 characters).
 constexpr uint32_t kTalentNameSize = 256;
 // Buffer of a client's network address text (dotted IPv4 or IPv6).
@@ -137,6 +166,10 @@ public:
     // The clients' turns at the slot: counters of queue entries and of grants.
     static uint64_t s_nQueueCount;
     static uint64_t s_nSlotGrants;
+    // The last grant to each address (at most kSlotGrantAddresses of them).
+    static std::map<CString, uint64_t> s_AddressGrants;
+    // The remembered grant of the address (0: none remembered).
+    static uint64_t LastGrantToAddress(const CString& sAddress);
 
     CAITimer m_TimeoutTimer;
     CAITimer m_KeepAliveTimer;
@@ -160,15 +193,40 @@ public:
     // slot (0: never); the slot goes by these (see above).
     uint64_t m_nQueuedAt;
     uint64_t m_nSlotGrant;
+    // Failed joins since the last one that finished (multiplayer).
+    int32_t m_nFailuresInRow;
+    // Let go after too many failures: it never starts again.
+    bool m_bLettingGo;
+    // The step deadline: restarted whenever the state changes.
+    CAITimer m_StepTimer;
+    int32_t m_nStepState;
+    // Invitations to JOINREQ_HELLO sent (ACCEPTED, and the first HELLO
+    // after a FAILED), their count at the latest start, the answers taken,
+    // whether the latest invitation was a HELLO, and whether a FAILED went
+    // out since the latest start.
+    uint32_t m_nHelloInvites;
+    uint32_t m_nInvitesAtStart;
+    uint32_t m_nHellosTaken;
+    bool m_bHelloInvited;
+    bool m_bFailedSinceStart;
 
 private:
     // State updates of the map.
     void WaitForSlot();
     // The waiting connection whose turn it is at a free slot, or null.
     static CConnection* NextInLine();
-    // The latest grant of the slot to any client of this connection's address.
-    uint64_t LastGrantToAddress() const;
     void Restart();
+    // Counts a failure in a row; at kMaxJoinFailuresInRow the client is let go.
+    void CountFailure(uint32_t nReason);
+    // Whether the connection waits for the client's HELLO of a new run
+    // (HELLO_SENT, ACCEPTED, or FAILED before its restart): any other request
+    // arriving now was sent before the client heard of the restart.
+    bool WaitsForHello() const;
+    // The accepted state, entered at an accept and when a client in the
+    // world answers the HELLO after a failure (its join goes on without a
+    // world entry): the given talents forgotten, both timers on and
+    // restarted, the refused names emptied.
+    void EnterAccepted();
 
     void UpdateTimers();
     bool RequestTalents();

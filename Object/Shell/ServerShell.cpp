@@ -238,6 +238,8 @@ CServerShell::~CServerShell()
             m_pServer->BindClientRecord(p->m_Value->m_hClient, nullptr);
     }
     CGameClient::DestroyAll();
+    // The next game's slot turns start afresh.
+    CConnection::s_AddressGrants.clear();
     if (g_pModelKeyWords == &m_ModelKeyWords)
         g_pModelKeyWords = nullptr;
     if (g_pShellFrame == &m_nFrame)

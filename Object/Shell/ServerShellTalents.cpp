@@ -2,6 +2,7 @@
 // folder, "TALENTDEFS.ENC" among them) and the effect groups of
 // "..\clientfx.fxf": loaded at start-up, cached per talent and per group.
 #include "Shell/ServerShell.h"
+#include "Framework/GameServices.h"
 
 #include "Shell/Connection.h"
 #include "Shell/ServerShellConsole.h"
@@ -26,11 +27,6 @@ namespace {
 // Source name and line of the report when no main talent file was read.
 constexpr const char* kShellSourceName = "servershell";
 constexpr int kTalentFilesLine = 2473;
-
-bool IsMultiplayer()
-{
-    return !GameServices().IsSinglePlayer();
-}
 
 bool ContainsUpper(const char* sPath, const char* sUpperPart)
 {

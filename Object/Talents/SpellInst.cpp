@@ -661,7 +661,7 @@ void CSpellInst::StartUnstarted()
     // once no camera is active, as the glyph would have started it.
     if (m_nState != SPELLSTATE_NEW || !m_pSpellDef)
         return;
-    if (!SpellIsMultiplayer() && g_nActiveCameras != 0)
+    if (!IsMultiplayer() && g_nActiveCameras != 0)
         return;
     if (GetSubType() == SUBTYPE_PROJECTILE) {
         m_hHitObject.Link(m_hObject, m_hTarget.m_hTarget);

@@ -257,7 +257,7 @@ void CSpellInst::TriggerGlyph(ObjHandle hToucher)
         pNew->Remove();
         return;
     }
-    if (SpellIsMultiplayer() || g_nActiveCameras == 0) {
+    if (IsMultiplayer() || g_nActiveCameras == 0) {
         if (pNew->GetSubType() == SUBTYPE_PROJECTILE) {
             pNew->m_hHitObject.Link(pNew->m_hObject, pNew->m_hTarget.m_hTarget);
             pNew->NextPhase(0);

@@ -27,11 +27,6 @@ uint16_t SpellKeyId(const char* sKey)
     return nId < 0 ? 0xFFFFu : static_cast<uint16_t>(nId);
 }
 
-bool SpellIsMultiplayer()
-{
-    return !GameServices().IsSinglePlayer();
-}
-
 void SpellReportGetClassFailed(const char* sSource, int nLine)
 {
     if (!g_pEngine)

@@ -1,7 +1,9 @@
 #pragma once
 // What talent instances ask of the game, in one place: the id under which
-// clients know a talent key, the kind of game, and console text to every
-// client.
+// clients know a talent key, and console text to every client. Whether a
+// multiplayer game runs is IsMultiplayer (Framework/GameServices.h).
+#include "Framework/GameServices.h"
+
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
@@ -11,8 +13,6 @@ class BaseClass;
 // The key's index in the shell's unique-string table as a 16-bit id
 // (0xFFFF when the table does not hold it or no shell runs).
 uint16_t SpellKeyId(const char* sKey);
-// True in a multiplayer game.
-bool SpellIsMultiplayer();
 // "GetClass failed in <source> on line <line>" to every client's console.
 void SpellReportGetClassFailed(const char* sSource, int nLine);
 // An object of the class at the position; an unknown class is reported

@@ -758,6 +758,14 @@ void TestClient::Send(uint8_t nRequest, const std::function<void(ByteWriter&)>& 
     SendMessage(CMSG_JOIN, w.Bytes());
 }
 
+void TestClient::AnswerWithHello()
+{
+    if (m_bMultiplayer)
+        m_dwLevelCheck = RunningLevelCheck();
+    if (m_bAnswer)
+        SendHello();
+}
+
 void TestClient::SendHello()
 {
     Send(JOINREQ_HELLO, [&](ByteWriter& w) {
@@ -1078,12 +1086,7 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
         Log("join step " + JoinStepName(nStep));
     }
     switch (nStep) {
-    case JOINSTEP_ACCEPTED:
-        if (m_bMultiplayer)
-            m_dwLevelCheck = RunningLevelCheck();
-        if (m_bAnswer)
-            SendHello();
-        break;
+    case JOINSTEP_ACCEPTED: AnswerWithHello(); break;
     case JOINSTEP_SEND_TALENTS:
         if (m_bAnswer)
             SendTalents();
@@ -1136,6 +1139,7 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
     case JOINSTEP_FAILED:
         m_Failures.push_back(in.U32());
         m_bReady = false;
+        m_bHelloAfterFailure = true;
         Log("join failed, reason " + std::to_string(m_Failures.back()));
         break;
     case JOINSTEP_KEEPALIVE:
@@ -1151,8 +1155,16 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
             SendNames(JOINREQ_DECK, m_DeckForReentry, false);
         break;
     }
-    case JOINSTEP_HELLO: m_bReady = false; break;  // the handshake starts again
-    default: break;                                // RESYNC and unknown steps need no answer
+    case JOINSTEP_HELLO:
+        // The handshake starts again; after a failure the server waits for
+        // the client's HELLO.
+        m_bReady = false;
+        if (m_bHelloAfterFailure) {
+            m_bHelloAfterFailure = false;
+            AnswerWithHello();
+        }
+        break;
+    default: break;  // RESYNC and unknown steps need no answer
     }
     if (in.Overran())
         m_Problems.push_back("short join message, step " + JoinStepName(nStep));

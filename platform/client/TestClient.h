@@ -21,9 +21,12 @@
 //   TALENT_NAMES -> LIST_ACK RULES -> SETUP (setup names, character, skin, name)
 //   STRING_LIST -> FINISH    KEEPALIVE -> KEEPALIVE (unless switched off)
 //   DECK_NAMES -> DECK (the re-entry deck)
-//   HELLO, READY, FAILED, RESYNC: recorded, no answer
+//   the first HELLO after a FAILED -> HELLO, as to ACCEPTED
+//   other HELLOs, READY, FAILED, RESYNC: recorded, no answer
 // A HELLO starts the handshake again (after every world change, a load
-// among them): the client is not ready until the next READY.
+// among them): the client is not ready until the next READY. As the game's
+// client does, it answers the HELLO that follows a failure, so that the
+// join goes on without a world change.
 //
 // Other messages it answers: an exit (SMSG_EXIT_LEVEL) stops the walk and,
 // as the game's client does, asks for the destination world at the start
@@ -106,6 +109,8 @@ public:
     uint32_t m_nRulesHealth = 0;
     uint32_t m_nRulesKesmir = 0;
     bool m_bReady = false;
+    // A FAILED came and the HELLO after it has not yet been answered.
+    bool m_bHelloAfterFailure = false;
     std::string m_sServerVersion;
     std::vector<std::string> m_ConsoleTexts, m_ChatTexts;
     std::vector<uint8_t> m_WorldErrors;
@@ -232,6 +237,9 @@ public:
     void SendMessage(uint8_t nId, const std::vector<uint8_t>& data);
     void SendChunks(uint8_t nId, const std::vector<uint8_t>& data);
     void SendHello();
+    // The answer to ACCEPTED and to the HELLO after a failure: in a
+    // multiplayer game with the running world's level check.
+    void AnswerWithHello();
     void SendTalents();
     void SendUpload(const std::string& sText);
     void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);

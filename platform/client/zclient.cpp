@@ -9,10 +9,15 @@
 // its own clock, printing the test client's lines. Scripts out of process
 // cannot name objects (cast, fire, use, ...): such a script is refused.
 //
+// A failed join does not end it: the server says HELLO again, the client
+// answers, and the join goes on (a server that gives up on the client
+// disconnects it).
+//
 // Exit status: 0 once it is ready and its script ran (with -seconds, at the
 // end of that time, when it was ready and its script ran); 1 when it was
-// refused, not connected within 5 s, disconnected, or not ready and done
-// by the end (10 s without -seconds); 2 for a bad command line or script.
+// not connected within 5 s, disconnected, or not ready and done by the end
+// (10 s without -seconds; the last refusal's reason is named); 2 for a bad
+// command line or script.
 #include "ClientCommandLine.h"
 #include "ClientEnd.h"
 #include "ClientScript.h"
@@ -123,12 +128,16 @@ int main(int argc, char** argv)
                         out.m_Action.m_sAction.c_str(), out.m_sResult.c_str());
         link->Service();
         const bool bDone = client.m_bReady && client.ScriptDone() && client.WaitingActions() == 0;
-        if (!client.m_Failures.empty()) {
-            sWhy = "refused (reason " + std::to_string(client.m_Failures.back()) + ")";
-            break;
-        }
+        // A failed join goes on: the server says HELLO again and the client
+        // answers it; a server that gives up on the client disconnects it.
+        const std::string sRefused =
+            client.m_Failures.empty()
+                ? std::string()
+                : "refused (reason " + std::to_string(client.m_Failures.back()) + ")";
         if (link->Closed()) {
             sWhy = link->Problem().empty() ? "disconnected" : link->Problem();
+            if (!sRefused.empty())
+                sWhy += ", " + sRefused;
             break;
         }
         if (bDone && o.m_fSeconds <= 0.0) {
@@ -137,7 +146,8 @@ int main(int argc, char** argv)
         }
         if (view.Clock() >= fEnd) {
             status = bDone ? 0 : 1;
-            sWhy = !client.m_bReady ? "not ready" : "its script did not finish";
+            sWhy = !client.m_bReady ? (sRefused.empty() ? "not ready" : sRefused)
+                                    : "its script did not finish";
             break;
         }
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(

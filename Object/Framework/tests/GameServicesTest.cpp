@@ -2,10 +2,14 @@
 // installed services replacing them until they are removed.
 #include "Framework/GameServices.h"
 #include "Framework/SoundsAndEffects.h"
+#include "Module/tests/SourceLines.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,7 @@ TEST(GameServices, InstalledServicesAnswerUntilTheyAreRemoved)
     EXPECT_EQ(&GameServices(), &fake);
     EXPECT_FLOAT_EQ(GameServices().GetMoveSpeedFactor(), 2.5f);
     EXPECT_FALSE(GameServices().IsSinglePlayer());
+    EXPECT_TRUE(IsMultiplayer());
     // The effect senders take their ids from the installed counter.
     EXPECT_EQ(NextClientFxId(), 40u);
     EXPECT_EQ(NextClientFxId(), 41u);
@@ -61,6 +66,26 @@ TEST(GameServices, InstalledServicesAnswerUntilTheyAreRemoved)
     ClearGameServices(&fake);
     EXPECT_FALSE(HasGameServices());
     EXPECT_TRUE(GameServices().IsSinglePlayer());
+    EXPECT_FALSE(IsMultiplayer());
+}
+
+// Whether a multiplayer game runs is written once, beside the services, for
+// every folder to include: no source of the module defines a helper of its
+// own for it.
+TEST(GameServices, IsMultiplayerIsDefinedOnce)
+{
+    // A definition: the function's head alone on its line, or with its body.
+    static const std::regex kDefinition(
+        R"(^\s*(inline\s+)?(static\s+)?bool\s+\w*IsMultiplayer\s*\(\s*\)\s*(const\s*)?(\{.*)?$)");
+    std::vector<std::string> definitions;
+    const int nFiles = source_lines::ForEachLine(
+        "", true, [&](const std::string& sPath, int nLine, const std::string& sLine) {
+            if (sPath.find("/tests/") == std::string::npos && std::regex_match(sLine, kDefinition))
+                definitions.push_back(sPath + ":" + std::to_string(nLine) + ": " + sLine);
+        });
+    ASSERT_GT(nFiles, 100);
+    ASSERT_EQ(definitions.size(), 1u) << testing::PrintToString(definitions);
+    EXPECT_EQ(definitions[0].rfind("Framework/GameServices.h:", 0), 0u) << definitions[0];
 }
 
 }  // namespace

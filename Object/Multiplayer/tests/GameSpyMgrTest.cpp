@@ -133,6 +133,44 @@ TEST_F(GameSpyMgrTest, AnswersEachTokenByteForByte)
     }
 }
 
+// A query that names a kind of answer more than once (or "status" beside
+// its parts) gets each kind once: repeating tokens cannot multiply what
+// goes back toward the query's source address.
+TEST_F(GameSpyMgrTest, EachKindIsAnsweredOncePerQuery)
+{
+    const std::string kBasic = "\\gamename\\kesmir\\gamever\\1.0\\location\\0";
+    const std::string kInfo = "\\hostname\\Test Host";
+    const std::string kRules = "\\FragLimit\\5";
+    const std::string kPlayers = "\\player_0\\Red";
+    const std::string kFinal = "\\final\\\\queryid\\1.1";
+    struct Case {
+        std::string sQuery;
+        std::string sAnswer;
+    };
+    std::string sRepeated;
+    for (int i = 0; i < 47; ++i)
+        sRepeated += "\\status";
+    const Case cases[] = {
+        {"\\basic\\basic\\basic\\", kBasic + kFinal},
+        {"\\info\\rules\\info\\rules\\", kInfo + kRules + kFinal},
+        {"\\players\\players\\", kPlayers + kFinal},
+        {"\\status\\status\\", kBasic + kInfo + kRules + kPlayers + kFinal},
+        {sRepeated, kBasic + kInfo + kRules + kPlayers + kFinal},
+        // "status" answers only the parts not yet answered, and the parts
+        // after it add nothing.
+        {"\\rules\\status\\basic\\players\\", kRules + kBasic + kInfo + kPlayers + kFinal},
+        {"\\echo\\a\\echo\\b\\", "\\echo\\a" + kFinal},
+        {"\\echo\\\\echo\\b\\", "\\echo\\b" + kFinal},
+        {"\\secure\\Attack\\secure\\Attack", "\\validate\\RaAfZF/D" + kFinal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sQuery);
+        Start("Secret");
+        m_Mgr.m_Players = {"Red"};
+        EXPECT_EQ(Ask(c.sQuery), Packets{c.sAnswer});
+    }
+}
+
 TEST_F(GameSpyMgrTest, EchoIsCutAndValuesLoseBackslashesAndControls)
 {
     EXPECT_EQ(Ask("\\echo\\" + std::string(200, 'e')),

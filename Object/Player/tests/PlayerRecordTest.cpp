@@ -78,6 +78,82 @@ TEST_F(PlayerUpdateTest, TheRecordKeepsStashesTimersAndLinksAndTheLoadRebuildsTh
     EXPECT_FALSE(q->HasStatus(PLAYERSTATUS_HASBADGE));
 }
 
+// The join handshake across loads and failures, with the client answering
+// over its link.
+class JoinAcrossLoadsTest : public PlayerUpdateTest {
+protected:
+    CConnection* Connection() const
+    {
+        CGameClient* pRecord = CGameClient::FindByHandle(m_hClient);
+        return pRecord != nullptr ? pRecord->m_pConnection : nullptr;
+    }
+
+    // A second load one frame after a load: the client's HELLO that
+    // answers the first load's accept arrives after the second load
+    // restarted the handshake, before or after that load's own accept. It
+    // is stale and ignored, not failed; the player stays and the client
+    // becomes ready.
+    void LoadTwiceAFrameApart(bool bAcceptedFirst)
+    {
+        CPlayer* p = Ready();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(m_pClient->m_bReady);
+        SaveAs("twice");
+        Run(1);
+        ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+        m_Engine.ClearCaptures();
+
+        // The first load and its frame: the client is accepted and answers.
+        Send(CMSG_LOAD_GAME, {5, 0, 't', 'w', 'i', 'c', 'e'});
+        m_Engine.RunFrame();
+        ASSERT_EQ(Connection()->m_nState, CONNSTATE_ACCEPTED);
+        m_pClient->Pump();
+        // The second load comes before the server took that answer.
+        Send(CMSG_LOAD_GAME, {5, 0, 't', 'w', 'i', 'c', 'e'});
+        ASSERT_EQ(Connection()->m_nState, CONNSTATE_HELLO_SENT);
+        if (bAcceptedFirst) {
+            m_Engine.ClientExitWorld(m_hClient);
+            ASSERT_NE(m_Engine.ClientEnterWorld(m_hClient), nullptr);
+            ASSERT_EQ(Connection()->m_nState, CONNSTATE_ACCEPTED);
+        }
+        Run(10);
+
+        EXPECT_TRUE(m_pClient->m_Failures.empty());
+        EXPECT_TRUE(m_pClient->m_bReady);
+        EXPECT_EQ(Connection()->m_nState, CONNSTATE_IN_GAME);
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), 2u);
+        EXPECT_NE(Player(), nullptr);
+    }
+};
+
+TEST_F(JoinAcrossLoadsTest, StaleHelloBeforeTheSecondAccept)
+{
+    LoadTwiceAFrameApart(false);
+}
+
+TEST_F(JoinAcrossLoadsTest, StaleHelloAfterTheSecondAccept)
+{
+    LoadTwiceAFrameApart(true);
+}
+
+// A failed join goes on without a world change: the client answers the
+// HELLO after the failure and becomes ready in the same world.
+TEST_F(JoinAcrossLoadsTest, TheClientAnswersTheHelloAfterAFailureAndBecomesReady)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(m_pClient->m_bReady);
+    const uint32_t nSerial = m_Engine.GetWorldSerial();
+    // A request the server refuses in the game: a deck outside a re-entry.
+    m_pClient->Send(JOINREQ_DECK, [](ByteWriter& w) { w.U16(0); });
+    Run(10);
+    EXPECT_EQ(m_pClient->m_Failures, std::vector<uint32_t>{JOINFAIL_DECK_STATE});
+    EXPECT_TRUE(m_pClient->m_bReady);
+    EXPECT_EQ(Connection()->m_nState, CONNSTATE_IN_GAME);
+    EXPECT_EQ(m_Engine.GetWorldSerial(), nSerial);
+    EXPECT_NE(Player(), nullptr);
+}
+
 TEST_F(PlayerUpdateTest, TheCastDelayALoadLengthensReachesTheClientOnceItIsAttached)
 {
     CPlayer* p = Ready();

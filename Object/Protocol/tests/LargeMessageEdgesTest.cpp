@@ -6,6 +6,7 @@
 #include "Protocol/MessageIds.h"
 #include "Protocol/WireBytes.h"
 #include "Shell/LargeMsg.h"
+#include "tests/AllocationCounter.h"
 
 #include <TestClient.h>
 #include <engine/Engine.h>
@@ -164,6 +165,60 @@ TEST(LargeMessageEdges, BothEndsRefuseWhatExceedsTheLimits)
     ASSERT_TRUE(eng.GetClientLink(h)->Post(SMSG_LARGE_CHUNK, w.Bytes(), 0x81));
     client.Pump();
     EXPECT_EQ(client.m_Problems.back(), "a large message was dropped");
+}
+
+// A first chunk whose plain length its compressed bytes could not inflate to
+// is refused as it arrives, before anything is allocated: 13 bytes cannot
+// make the receiver hold a megabyte. The largest length they can give is
+// taken.
+TEST(LargeMessageEdges, PlainLengthBeyondWhatTheCompressedBytesGiveIsRefusedFirst)
+{
+    auto first = [](uint32_t nCompressed, uint32_t nPlain, uint32_t nPresent) {
+        ByteWriter w;
+        w.U32(nCompressed + kLargeHeaderBytes);
+        w.U32(nPlain);
+        w.U8(JOINREQ_UPLOAD);
+        w.U32(nPresent);
+        for (uint32_t i = 0; i < nPresent; ++i)
+            w.U8(0);
+        return w.Bytes();
+    };
+    const struct Case {
+        const char* sWhat;
+        uint32_t nCompressed, nPlain, nPresent;
+        LargeChunkResult result;
+        uint64_t nAllocations;
+    } cases[] = {
+        {"no compressed bytes, a megabyte announced", 0, kLargeMaxPlain, 0,
+         LargeChunkResult::Dropped, 0},
+        {"no compressed bytes, one plain byte", 0, 1, 0, LargeChunkResult::Dropped, 0},
+        {"ten compressed bytes, a megabyte announced", 10, kLargeMaxPlain, 4,
+         LargeChunkResult::Dropped, 0},
+        {"one byte past the most ten bytes give", 10, 10 * kLargeMaxExpansion + 1, 4,
+         LargeChunkResult::Dropped, 0},
+        {"the most ten bytes give is held", 10, 10 * kLargeMaxExpansion, 4, LargeChunkResult::Held,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const std::vector<uint8_t> chunk = first(c.nCompressed, c.nPlain, c.nPresent);
+        LargeChunkState state;
+        uint8_t nId = 0;
+        std::vector<uint8_t> plain;
+        uint64_t nAllocations = 0;
+        LargeChunkResult r;
+        {
+            AllocationCount count;
+            r = TakeLargeChunk(chunk.data(), static_cast<uint32_t>(chunk.size()), CMSG_LARGE_CHUNK,
+                               &state, &nId, &plain);
+            nAllocations = count.Allocations();
+        }
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(nAllocations, c.nAllocations);
+        EXPECT_TRUE(plain.empty());
+        EXPECT_EQ(plain.capacity(), 0u);
+        state.Reset();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <TestClient.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -170,19 +171,26 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
     EXPECT_EQ(StringOf(setup->payload, 2), "Tester");
 }
 
+// A failure's next frame says HELLO again; the client, in the world,
+// answers it and its join goes on without a new world entry.
 TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain)
 {
     ASSERT_NE(CreateShell(0), nullptr);
     const ClientHandle h = EnterClient();
     TestClient client(m_Engine, h);
+    const std::string sRight = client.m_sVersion;
     client.m_sVersion = "v1.0.199 RC26";
     Exchange({&client});
     ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_FAILED);
     const size_t nHellos = client.CountSteps(JOINSTEP_HELLO);
+    client.m_sVersion = sRight;
     Run({&client}, 1);
     EXPECT_EQ(client.CountSteps(JOINSTEP_HELLO), nHellos + 1);
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_QUEUED);
+    Run({&client}, 5);
+    EXPECT_TRUE(client.m_bReady);
+    EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
 }
 
 TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules)
@@ -389,6 +397,122 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[2]));
 }
 
+// A slot holder that leaves does not give its address a fresh turn: the
+// last grant to each address outlives the connection, so the slot goes to
+// the joiner of the other address, not to the same sender's next one.
+TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    std::vector<ClientHandle> handles;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const char* sAddress : {"10.0.0.66", "10.0.0.66", "10.0.0.7"}) {
+        const ClientHandle h = EnterClient();
+        m_Engine.SetClientAddress(h, sAddress);
+        handles.push_back(h);
+        clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+        Exchange({clients.back().get()});   // its HELLO: it waits for the slot
+        clients.back()->m_bAnswer = false;  // and then says nothing
+    }
+    std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
+    Run(all, 1);
+    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[0]));
+    Run(all, 10, 1000);
+    // The holder leaves before its deadline.
+    m_Engine.RemoveClient(handles[0]);
+    Run({all[1], all[2]}, 1);
+    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[2]));
+    EXPECT_EQ(ConnectionOf(handles[1])->m_nState, CONNSTATE_QUEUED);
+}
+
+// Waiting for the slot is the server's wait: a joiner that waits in line
+// for longer than the step time-out, sending nothing, is not failed, and
+// joins once its turn comes.
+TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h1 = EnterClient();
+    const ClientHandle h2 = EnterClient();
+    TestClient first(m_Engine, h1), second(m_Engine, h2);
+    Exchange({&first});
+    Exchange({&second});
+    first.m_bAnswer = false;  // holds the slot, alive through its keep-alives
+    second.m_bAnswerKeepAlive = false;
+    Run({&first, &second}, 1);
+    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    for (int i = 0; i < 40; ++i) {
+        first.Send(JOINREQ_KEEPALIVE);
+        Run({&first, &second}, 1, 1000);
+    }
+    EXPECT_TRUE(second.m_Failures.empty());
+    EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
+    first.m_bAnswer = true;
+    first.SendTalents();
+    Run({&first, &second}, 6);
+    EXPECT_TRUE(first.m_bReady);
+    EXPECT_TRUE(second.m_bReady);
+    EXPECT_TRUE(second.m_Failures.empty());
+}
+
+// No client holds a player's place without progress: one that answers
+// nothing (also the HELLO after its failure), one whose joins keep failing,
+// and one that sends only keep-alives fail again and again, and the third
+// failure in a row lets them go with the reason on the console.
+TEST_F(ConnectionTest, ClientsWithoutProgressAreLetGo)
+{
+    const struct Case {
+        const char* sWhat;
+        std::function<void(TestClient&)> setUp;
+        bool bKeepAlives;  // the test sends one every second
+        int nSeconds;      // run for this long
+        uint32_t nReason;
+        const char* sLine;
+    } cases[] = {
+        {"silent after its enter data",
+         [](TestClient& c) {
+             c.m_bAnswer = false;
+             c.m_bAnswerKeepAlive = false;
+         },
+         false, 50, JOINFAIL_TIMEOUT,
+         "Client %u disconnected: its join failed 3 times in a row (last reason 19, no "
+         "progress in time)"},
+        {"a version that differs", [](TestClient& c) { c.m_sVersion = "v1.0.199 RC26"; }, false, 3,
+         JOINFAIL_VERSION,
+         "Client %u disconnected: its join failed 3 times in a row (last reason 1)"},
+        {"keep-alives and nothing else",
+         [](TestClient& c) {
+             c.m_bAnswer = false;
+             c.m_bAnswerKeepAlive = false;
+         },
+         true, 190, JOINFAIL_TIMEOUT,
+         "Client %u disconnected: its join failed 3 times in a row (last reason 19, no "
+         "progress in time)"},
+    };
+    ASSERT_NE(CreateShell(1), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        m_Engine.ClearConsoleLines();
+        const ClientHandle h = EnterClient();
+        const uint32_t nNumber = m_Engine.GetClientNumber(h);
+        const std::shared_ptr<engine::ClientLink> link = m_Engine.GetClientLink(h);
+        TestClient client(m_Engine, h);
+        c.setUp(client);
+        for (int i = 0; i < c.nSeconds && CGameClient::FindByHandle(h) != nullptr; ++i) {
+            if (c.bKeepAlives)
+                client.Send(JOINREQ_KEEPALIVE);
+            Run({&client}, 1, 1000);
+        }
+        EXPECT_EQ(client.m_Failures, std::vector<uint32_t>(3, c.nReason));
+        // The client is gone, its link closed, its place free.
+        EXPECT_EQ(CGameClient::FindByHandle(h), nullptr);
+        EXPECT_TRUE(link->Closed());
+        EXPECT_EQ(m_Engine.GetClientNumber(h), 0u);
+        char sLine[160];
+        std::snprintf(sLine, sizeof sLine, c.sLine, nNumber);
+        const std::vector<std::string>& lines = m_Engine.ConsoleLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(sLine)), 1) << sLine;
+    }
+}
+
 TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut)
 {
     ASSERT_NE(CreateShell(0), nullptr);
@@ -516,16 +640,14 @@ TEST_F(ConnectionTest, MultiplayerLevelCheckAndTheDefaultNewTalents)
     Exchange({&client});
     EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_LEVEL_CHECK});
 
-    // The next frame says HELLO again; the client enters anew with the right
-    // value. Without settings a talent the server lacks is asked for
-    // ("NewTalents" keeps its default of 1).
-    Run({&client}, 1);
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+    // The next frame says HELLO again; the client answers it with the right
+    // value and its join goes on. Without settings a talent the server lacks
+    // is asked for ("NewTalents" keeps its default of 1).
     client.m_dwLevelCheck = 0x1234;
     client.m_Known = {"HsMpUnknown"};
-    m_Engine.ClientExitWorld(h);
-    ASSERT_NE(m_Engine.ClientEnterWorld(h), nullptr);
-    Run({&client}, 2);
+    Run({&client}, 3);
+    EXPECT_EQ(std::count(client.m_Failures.begin(), client.m_Failures.end(), JOINFAIL_LEVEL_CHECK),
+              1);
     EXPECT_TRUE(Contains(client.m_UploadRequests, "HsMpUnknown"));
 }
 

@@ -96,6 +96,26 @@ void Engine::SetClientViewPoint(ClientHandle hClient, const Vector& vPos)
         c->m_vViewPoint = vPos;
 }
 
+uint32_t Engine::DisconnectClient(ClientHandle hClient)
+{
+    if (m->clients.Find(hClient) == nullptr)
+        return 1;
+    if (std::find(m->disconnecting.begin(), m->disconnecting.end(), hClient) ==
+        m->disconnecting.end())
+        m->disconnecting.push_back(hClient);
+    return 0;
+}
+
+void Engine::State::RemoveDisconnectedClients()
+{
+    // Removing a client calls into the shell, which may let others go.
+    while (!disconnecting.empty()) {
+        const ClientHandle h = disconnecting.front();
+        disconnecting.erase(disconnecting.begin());
+        eng.RemoveClient(h);
+    }
+}
+
 uint32_t Engine::NextRestoredClient(uint32_t hPrev)
 {
     return m->clients.NextRestored(hPrev);

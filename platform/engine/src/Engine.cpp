@@ -16,9 +16,10 @@ Engine::Engine()
 {
     m_pUtility = m_Utility.get();
     m_pPhysics = m_Physics.get();
-    // A level load asked for inside a call into the module runs when that
-    // call has returned.
+    // Clients the module let go, and a level load asked for inside a call
+    // into the module, are dealt with when that call has returned.
     m->life.SetWhenOutermostReturns([this] {
+        m->RemoveDisconnectedClients();
         if (!m->loadPending)
             return;
         m->loadPending = false;

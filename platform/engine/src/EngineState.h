@@ -76,6 +76,10 @@ struct Engine::State {
     // clients that wait for a running level enter the world (Clients.cpp).
     size_t TakeClientMessages();
     void EnterWaitingClients();
+    // The clients the module let go (DisconnectClient), removed once the
+    // outermost call into the module has returned.
+    std::vector<ClientHandle> disconnecting;
+    void RemoveDisconnectedClients();
     // Asks each client's player for its related objects (Gathering.cpp).
     void GatherClientObjects();
 

@@ -467,6 +467,12 @@ public:
     // not come over the network, or an unknown one.
     virtual uint32_t GetClientAddress(ClientHandle hClient, char* sBuffer, uint32_t nSize) = 0;
     virtual void SetClientViewPoint(ClientHandle hClient, const Vector& vPos) = 0;
+    // Lets the client go: once the engine's outermost call into the module
+    // has returned (a frame, the client messages taken) the client leaves
+    // the world and is removed (OnRemoveClient); what was delivered to it
+    // before still reaches it, then its connection ends. -> 0; 1 for an
+    // unknown client.
+    virtual uint32_t DisconnectClient(ClientHandle hClient) = 0;
     // Clients restored from a saved game (filled by the save piece).
     virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;  // 0 starts and ends
     virtual uint32_t GetRestoredClientFlags(uint32_t hEntry) = 0;
