@@ -149,6 +149,11 @@ protected:
             ASSERT_TRUE(RunUntil([&] { return Idle() && HeldWeapon(); }, 100))
                 << "the gun is not drawn again";
         }
+        // The figure steps aside: the shot must turn the player toward it.
+        const Vector vPlayer = PositionOf(p->m_hObject);
+        m_Engine.PlaceObject(Figure()->m_hObject,
+                             Vector{vPlayer.x + 200.0f, PositionOf(Figure()->m_hObject).y,
+                                    vPlayer.z + 300.0f});
         const float fBefore = Figure()->m_Damage.GetHealth();
         ActAtFigure(4);
         EXPECT_TRUE(RunUntil([&] { return Figure()->m_Damage.GetHealth() < fBefore; }, 60))
@@ -278,6 +283,47 @@ TEST_P(PlayerFightTable, FightsOnAfterASaveAndLoad)
     ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
     LoadFrom("fight");
     FightOn();
+}
+
+// A cast with two shots sent while it runs, saved and loaded at each frame
+// from the cast's start to past its end (the shots get no answer): the
+// restored player fights on after every one of these saves.
+class PlayerSaveAcrossACast : public PlayerFightTable {};
+
+TEST_F(PlayerSaveAcrossACast, FightsOnAfterEverySaveTime)
+{
+    ASSERT_NE(ReadyArmed(), nullptr);
+    // The figure outlasts every shot of the sweep.
+    Figure()->m_Damage.SetMaxHealth(100000.0f);
+    Figure()->m_Damage.SetHealth(100000.0f, 0, false);
+    const int nFrames = static_cast<int>(1.2f / m_Engine.GetFrameSeconds()) + 1;
+    for (int nSaveAt = 0; nSaveAt < nFrames; ++nSaveAt) {
+        SCOPED_TRACE("saved " + std::to_string(nSaveAt) + " frames into the cast");
+        CPlayer* p = Player();
+        ASSERT_NE(p, nullptr);
+        // The last walk stops.
+        Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_STOP | INPUT_FRAME, 128, {},
+                                       static_cast<uint32_t>(m_pShell->GetFrame())));
+        ASSERT_TRUE(RunUntil([&] { return Idle() && HeldWeapon(); }, 100));
+        p->m_CastDelay.m_fDuration = 0.0f;
+        p->m_Damage.SetKesmir(p->m_Damage.GetMaxKesmir(), 0, true);
+        // The earlier bolts end before the next cast.
+        Run(static_cast<int>(6.0f / m_Engine.GetFrameSeconds()));
+        ActAtFigure(2);
+        ASSERT_TRUE(RunUntilState(PLAYERSTATE_CAST));
+        ActAtFigure(4);
+        Run(1);
+        ActAtFigure(4);
+        Run(nSaveAt);
+        const size_t nSaved = Count(SMSG_GAME_SAVED);
+        SaveAs("sweep");
+        Run(1);
+        ASSERT_EQ(Count(SMSG_GAME_SAVED), nSaved + 1);
+        LoadFrom("sweep");
+        FightOn();
+        if (HasFatalFailure() || HasNonfatalFailure())
+            return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryActionState, PlayerFightTable,
