@@ -17,6 +17,7 @@
 #include "Characters/tests/SquadTestWorld.h"
 #include "Characters/tests/TeleportingBossTestWorld.h"
 #include "Framework/VectorOps.h"
+#include "Level/Brain.h"
 #include "Level/Shield.h"
 #include "Characters/meat.h"
 
@@ -229,6 +230,7 @@ protected:
                              &CLASS_RECORD(CAIHotChickA), &CLASS_RECORD(CAIHotChickB),
                              &CLASS_RECORD(CAIHotChickC), &CLASS_RECORD(CAIOrvek),
                              &CLASS_RECORD(CAIGolgotham), &CLASS_RECORD(CShield),
+                             &CLASS_RECORD(CBrain),
                              &CLASS_RECORD(CAIMeatMonster), &CLASS_RECORD(CMeat)});
         Received().clear();
     }
@@ -505,6 +507,15 @@ protected:
     }
     // The level's third word: the meat monster's staged death.
     void PressMeat(CAIBase* p) { Tell(p, "level3"); }
+    // The level's third word said once, as the level says it: said again it
+    // begins the staged death anew, and every half second it would never let
+    // the death's pause run out.
+    void PressMeatOnce(CAIBase* p)
+    {
+        if (!m_bMeatWordSaid)
+            PressMeat(p);
+        m_bMeatWordSaid = true;
+    }
     // The level's part in Orvek's fight: its volumes kill the guards, the
     // brain-down trigger is answered, an exposed brain is shot and he is
     // sent out of the cylinder; out of it the pistol shoots him.
@@ -526,14 +537,23 @@ protected:
     }
     // The Golgotham with the stations of the six totems and its own shield
     // (its summons cast on itself, its phase order drawn from a fixed seed).
-    CAIBase* GolgothamArena()
+    // With station brains, each station's brain is a brain of four hits, the
+    // Golgotham its owner, inside the station's shield.
+    CAIBase* GolgothamArena(bool bStationBrains = false)
     {
         SummonTalent(true);
         crt::SeedRandom(3);
         for (const char* s : {"sun", "illusion", "science", "demon", "death", "truth"}) {
             const std::string sName = s;
-            Place(kTargetClass, (sName + "brain").c_str());
-            Place("CShield", (sName + "shield").c_str());
+            if (bStationBrains) {
+                Place("CBrain", (sName + "brain").c_str(), {0.0f, 40.0f, 0.0f},
+                      "NumberOfHits 4;Owner Golgie");
+                Place("CShield", (sName + "shield").c_str(), {0.0f, 40.0f, 0.0f},
+                      "ShieldedObject " + sName + "brain");
+            } else {
+                Place(kTargetClass, (sName + "brain").c_str());
+                Place("CShield", (sName + "shield").c_str());
+            }
             Place(kTargetClass, (sName + "post").c_str());
         }
         Place(kTargetClass, "golgieshield");
@@ -561,11 +581,10 @@ protected:
             Hit(pGolgotham->m_TotemBrains[static_cast<size_t>(pBrain->m_nCurrentTotem)].Target(),
                 p, -1.0f, OBJMSG_BRAINHIT);
     }
-    static bool GolgothamFightingRow(FightTable& w) { return w.GolgothamFighting() != nullptr; }
     // The Golgotham in its first totem's phase, the player its target.
-    CAIBase* GolgothamFighting()
+    CAIBase* GolgothamFighting(bool bStationBrains = false)
     {
-        CAIBase* p = GolgothamArena();
+        CAIBase* p = GolgothamArena(bStationBrains);
         auto* pBrain = BrainOf<CAIGolgothamBrain>(p);
         if (!pBrain)
             return nullptr;
@@ -573,6 +592,20 @@ protected:
         pBrain->SetMood(AIMOOD_AGGRESSIVE);
         pBrain->BeginSummon();
         return pBrain->m_nCurrentTotem >= 0 ? p : nullptr;
+    }
+    // A hit of the player's talent on a station's brain, as the player
+    // gives it -> the points the brain has left after it.
+    float TalentHitOnBrain(ObjHandle hBrain)
+    {
+        const ObjHandle hInst = SpellOf(Player()->m_hObject, 0);
+        const CBrain* pBrain = CBrain::FromHandle(hBrain);
+        if (!hInst || !pBrain)
+            return -100.0f;
+        const MessageHandle h = m_Engine.BeginObjectMessage(hInst, hBrain, OBJMSG_ALTERHEALTH);
+        m_Engine.WriteFloat(h, -10.0f);
+        m_Engine.FinishMessage(h);
+        m_Engine.DeleteObject(hInst);
+        return pBrain->m_Damage.GetHealth();
     }
     bool GolgothamTotemDone()
     {
@@ -870,6 +903,7 @@ protected:
     int m_nContinues = 0;        // the level's "CONTINUE" words to the Golgotham
     bool m_bPushedAgain = false;  // the cow was pushed over again since the load
     bool m_bWindowSeen = false;   // the current totem's shield was down since the load
+    bool m_bMeatWordSaid = false;  // the meat monster was told its third word since the load
 };
 
 using World = FightTable;
@@ -1315,18 +1349,21 @@ const std::vector<FightTable::Row>& FightTable::Rows()
              w.Tell(p, "CreaturesKilled");
      },
      [](World& w) { return w.Told("Summoner"); }},
-    // Every other totem's brain is hit while the current totem's wave lives:
-    // their shields keep them whole, and the phase ends only through its own
-    // brain in its shield's window.
-    {"Golgotham_OtherTotemsShielded", "Golgie", 60.0f, &World::GolgothamFightingRow,
+    // Every other totem's brain is hit by the player's talents while the
+    // current totem's wave lives: their shields keep them whole, and the
+    // phase ends only through its own brain in its shield's window.
+    {"Golgotham_OtherTotemsShielded", "Golgie", 60.0f,
+     [](World& w) { return w.GolgothamFighting(true) != nullptr; },
      [](World& w, CAIBase* p) {
          auto* pBrain = World::BrainOf<CAIGolgothamBrain>(p);
          auto* pGolgotham = dynamic_cast<CAIGolgotham*>(p);
-         for (int32_t i = 0; i < kTotemCount; ++i)
-             if (i != pBrain->m_nCurrentTotem)
-                 if (const ObjHandle hBrain =
-                         pGolgotham->m_TotemBrains[static_cast<size_t>(i)].Target())
-                     w.Hit(hBrain, p, -1.0f, OBJMSG_BRAINHIT);
+         for (int32_t i = 0; i < kTotemCount; ++i) {
+             const ObjHandle hBrain = pGolgotham->m_TotemBrains[static_cast<size_t>(i)].Target();
+             if (i != pBrain->m_nCurrentTotem && hBrain) {
+                 EXPECT_FLOAT_EQ(w.TalentHitOnBrain(hBrain), 4.0f)
+                     << "a shielded brain counted a hit: totem " << i;
+             }
+         }
          w.PressGolgotham(p);
      },
      [](World& w) {
@@ -1335,10 +1372,7 @@ const std::vector<FightTable::Row>& FightTable::Rows()
          EXPECT_TRUE(w.m_bWindowSeen) << "the phase ended before its shield's window";
          return true;
      },
-     {}, {}, {},
-     "GS_TOTEMDONE before the current totem's window: the totems' shields, switched on before "
-     "their first update, never link their brains, and any brain's hit counts for the current "
-     "totem"},
+     {}, {}, {}},
     // The bone priest: three wounds, the staged death and the cinematic's
     // "kill".
     {"BonePriest_Fight", "Priest", 60.0f,
@@ -1555,11 +1589,11 @@ const std::vector<FightTable::Row>& FightTable::Rows()
     {"MeatMonster_WithoutDeath1", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
      &World::PressMeat, &World::MeatEnded, {}, {"MeatMonster_1", "Death1"}},
     {"MeatMonster_WithoutDeath2", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
-     &World::PressMeat, [](World& w) { return w.MeatEnded() && w.MeatDead(); }, {},
-     {"MeatMonster_1", "Death2"}, {}, "MMS_DOWN after the notice: no final death"},
+     &World::PressMeatOnce, [](World& w) { return w.MeatEnded() && w.MeatDead(); }, {},
+     {"MeatMonster_1", "Death2"}},
     {"MeatMonster_WithoutDeath3", "Meaty", 30.0f, [](World& w) { return w.MeatChamber() != nullptr; },
-     &World::PressMeat, [](World& w) { return w.MeatEnded() && w.MeatDead(); }, {},
-     {"MeatMonster_1", "Death3"}, {}, "MMS_DOWN after the notice: no final death"},
+     &World::PressMeatOnce, [](World& w) { return w.MeatEnded() && w.MeatDead(); }, {},
+     {"MeatMonster_1", "Death3"}},
     // Fight-ending attribute values out of their range: the fight still ends.
     {"Adrian_MaxTimesDazedBelowOne", "Adrian1", 60.0f, &World::AdrianFighting,
      &World::PressAdrian, &World::AdrianDied, {}, {}, {"Adrian", "MaxTimesDazed = -3\n"}},
