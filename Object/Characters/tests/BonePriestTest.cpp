@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 namespace chartest {
 namespace {
 
@@ -338,6 +341,50 @@ TEST_F(BonePriest, StoredMidFight)
     ASSERT_NE(rBrain, nullptr);
     EXPECT_EQ(rBrain->m_nSide, 0);
     EXPECT_EQ(rBrain->m_nSummonPoint, 0);
+}
+
+// Stored with the shield on (broken or not) and in each teleport state, he
+// comes back refusing and taking the player's blows as before the save.
+TEST_F(BonePriest, BlowsAfterALoadInEachShieldAndTeleportState)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    Place("CReflectorMgr", "Reflector");
+    for (int32_t nState : std::initializer_list<int32_t>{0, BPS_TELEPORTANIM, BPS_TELEPORTOUT}) {
+        for (bool bBroken : {false, true}) {
+            SCOPED_TRACE(std::to_string(nState) + (bBroken ? " broken" : ""));
+            CAIBonePriest* p = Spawn(300.0f);
+            ASSERT_NE(p, nullptr);
+            CAIBonePriestBrain* pBrain = Fighting(p);
+            p->SetShieldEffect(true);
+            pBrain->m_bShieldBroken = bBroken ? 1 : 0;
+            if (nState) {
+                ASSERT_EQ(pBrain->BeginTeleport(), 1);
+                ASSERT_TRUE(RunUntilState(pBrain, nState, 3.0f));
+            }
+            SaveAndLoad("shield");
+            CAIBonePriest* q = Named<CAIBonePriest>("Priest");
+            ASSERT_NE(q, nullptr);
+            CAIBonePriestBrain* qBrain = Brain(q);
+            ASSERT_NE(qBrain, nullptr);
+            EXPECT_EQ(qBrain->m_nState, nState ? nState : BPS_FIGHT);
+            EXPECT_EQ(qBrain->m_bShieldBroken, bBroken ? 1 : 0);
+            // Past the restored character's damage grace.
+            Run(3);
+            ASSERT_TRUE(RunUntilState(qBrain, BPS_FIGHT, 7.0f));
+            EXPECT_TRUE(q->m_bShieldOn);
+            const float fHealth = q->GetDamage().GetHealth();
+            Hit(Player()->m_hObject, q, -10.0f);
+            EXPECT_FLOAT_EQ(q->GetDamage().GetHealth(), fHealth) << "the shield holds";
+            // The load gave every object a new handle.
+            Hit(FirstNamed("Reflector"), q, -10.0f);
+            EXPECT_FALSE(q->m_bShieldOn);
+            const float fLowered = q->GetDamage().GetHealth();
+            Hit(Player()->m_hObject, q, -10.0f);
+            EXPECT_FLOAT_EQ(q->GetDamage().GetHealth(), fLowered - 10.0f) << "the blow counts";
+            m_Engine.DeleteObject(q->m_hObject);
+            Run(1);
+        }
+    }
 }
 
 TEST_F(BonePriest, TheRecordsFieldByField)
