@@ -77,23 +77,10 @@ protected:
     // The player at READY holding the bolt, the gun drawn, idle.
     CPlayer* ReadyArmed()
     {
-        if (!CreateShell(0))
-            return nullptr;
-        if (m_Engine.LoadWorldText("handworld", kHandWorld) != 0 || m_Engine.StartLevel() != 0)
-            return nullptr;
-        m_pShell->m_sWorldName = "handworld";
-        m_hClient = m_Engine.ConnectClient();
-        m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
-        m_pClient->m_Known = {"Bolt"};
-        m_pClient->m_Setup = m_pClient->m_Known;
-        m_pClient->m_nDeckCount = 1;
-        Run(10);
-        CPlayer* p = Player();
+        CPlayer* p = Ready({"Bolt"});
         if (!p)
             return nullptr;
-        p->m_ActionDelay.m_fDuration = 0.0f;
         p->m_CastDelay.m_fDuration = 0.0f;
-        m_Engine.SetOrientation(p->m_hObject, Rotation{0.0f, 0.0f, 0.0f, 1.0f});
         Send(CMSG_HAND_ITEM, {ITEM_GUN});
         return RunUntil([&] { return Idle() && HeldWeapon(); }, 100) ? p : nullptr;
     }

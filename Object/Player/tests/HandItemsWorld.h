@@ -73,8 +73,9 @@ protected:
                              &CLASS_RECORD(CinematicTrigger)});
     }
 
-    // The player at READY in the world, facing +z toward the figure.
-    CPlayer* Ready()
+    // The player at READY in the world, facing +z toward the figure; the
+    // client joins holding the talents of `deck`, all of them in its deck.
+    CPlayer* Ready(const std::vector<std::string>& deck = {})
     {
         if (!CreateShell(0))
             return nullptr;
@@ -83,6 +84,9 @@ protected:
         m_pShell->m_sWorldName = "handworld";
         m_hClient = m_Engine.ConnectClient();
         m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
+        m_pClient->m_Known = deck;
+        m_pClient->m_Setup = deck;
+        m_pClient->m_nDeckCount = static_cast<uint16_t>(deck.size());
         Run(10);
         CPlayer* p = Player();
         if (p) {
