@@ -236,6 +236,17 @@ void TestClient::Answer(const char* sAction, const std::string& sResult, bool bO
     }
 }
 
+void TestClient::AnswerAction(const ScriptAction& a, const std::string& sResult, bool bOk)
+{
+    for (auto it = m_Waiting.begin(); it != m_Waiting.end(); ++it) {
+        if (it->m_nLine == a.m_nLine && it->m_fAt == a.m_fAt && it->m_sAction == a.m_sAction) {
+            m_Waiting.erase(it);
+            Finish(a, sResult, bOk);
+            return;
+        }
+    }
+}
+
 std::vector<TestClient::ActionOutcome> TestClient::TakeFinished()
 {
     std::vector<ActionOutcome> out;
@@ -300,17 +311,19 @@ void TestClient::SendFire(ObjHandle hTarget, const Vector& vPoint)
 
 void TestClient::OpenOutcome(CastOutcome outcome, const ScriptAction& a)
 {
-    // Effects from before the action are not its own. Point effects are
-    // kept nowhere: the engine's record must be on to see them.
+    // What came since the last look belongs to the actions already open;
+    // effects from before this action are not its own.
+    ScanEffects(true);
     m_SeenEffects.clear();
-    ScanEffects(nullptr);
+    ScanEffects(false);
     if (engine::Engine* pEngine = m_pView->Engine()) {
         if (!m_bRecording) {
             pEngine->SetCaptureLimit(kCastRecordLimit);
             m_bRecording = true;
         }
-        m_nPointEffectsSeen = pEngine->EffectMessages().size();
+        m_nEffectsRecordedSeen = pEngine->EffectMessagesRecorded();
     }
+    outcome.m_Action = a;
     outcome.m_fSent = m_pView->Clock();
     m_Casts.push_back(std::move(outcome));
     m_Waiting.push_back(a);
@@ -628,59 +641,115 @@ TestClient::CastOutcome* TestClient::OpenCast()
     return !m_Casts.empty() && !m_Casts.back().m_bDone ? &m_Casts.back() : nullptr;
 }
 
-void TestClient::ScanEffects(CastOutcome* pCast)
+TestClient::CastOutcome* TestClient::ActiveOutcome()
+{
+    if (m_nLastActive < m_Casts.size() && !m_Casts[m_nLastActive].m_bDone)
+        return &m_Casts[m_nLastActive];
+    for (size_t i = m_Casts.size(); i-- > 0;)
+        if (!m_Casts[i].m_bDone)
+            return &m_Casts[i];
+    return nullptr;
+}
+
+TestClient::CastOutcome* TestClient::NewestOpen(bool bFire)
+{
+    for (size_t i = m_Casts.size(); i-- > 0;) {
+        if (m_Casts[i].m_bDone)
+            continue;
+        if (m_Casts[i].m_bFire == bFire)
+            return &m_Casts[i];
+    }
+    return nullptr;
+}
+
+TestClient::CastOutcome* TestClient::Attribute(CastOutcome* pOutcome)
+{
+    if (pOutcome != nullptr)
+        m_nLastActive = static_cast<size_t>(pOutcome - m_Casts.data());
+    return pOutcome;
+}
+
+void TestClient::ScanEffects(bool bAttribute)
 {
     engine::Engine* pEngine = m_pView->Engine();
     if (pEngine == nullptr)
         return;
     engine::Engine& eng = *pEngine;
+    // A talent's stage belongs to the newest cast still open, other
+    // effects to the action that last saw something of its own.
+    auto talentOutcome = [&]() -> CastOutcome* {
+        if (!bAttribute)
+            return nullptr;
+        CastOutcome* p = NewestOpen(false);
+        return Attribute(p != nullptr ? p : ActiveOutcome());
+    };
     auto scan = [&](ObjHandle h) {
         std::vector<uint8_t> fx = eng.GetObjectEffect(h);
         std::vector<uint8_t>& seen = m_SeenEffects[h];
         if (fx == seen)
             return;
-        if (pCast && !fx.empty() && EffectName(fx[0]))
-            pCast->m_Effects.push_back(fx[0]);
+        if (!fx.empty() && EffectName(fx[0]))
+            if (CastOutcome* p = talentOutcome())
+                p->m_Effects.push_back(fx[0]);
         seen = std::move(fx);
     };
     for (ObjHandle h = eng.NextActiveObject(0); h; h = eng.NextActiveObject(h))
         scan(h);
     for (ObjHandle h = eng.NextInactiveObject(0); h; h = eng.NextInactiveObject(h))
         scan(h);
+    // The record keeps the newest messages only: what came since the last
+    // look is its tail, as long as the record still holds it.
     const auto& record = eng.EffectMessages();
-    if (m_nPointEffectsSeen > record.size())
-        m_nPointEffectsSeen = record.size();  // cleared meanwhile
-    for (; m_nPointEffectsSeen < record.size(); ++m_nPointEffectsSeen) {
-        const engine::CapturedMessage& fx = record[m_nPointEffectsSeen];
+    const uint64_t nRecorded = eng.EffectMessagesRecorded();
+    const uint64_t nNew = nRecorded >= m_nEffectsRecordedSeen ? nRecorded - m_nEffectsRecordedSeen : 0;
+    m_nEffectsRecordedSeen = nRecorded;
+    const size_t nFirst = record.size() - static_cast<size_t>(std::min<uint64_t>(nNew, record.size()));
+    for (size_t i = nFirst; i < record.size(); ++i) {
+        const engine::CapturedMessage& fx = record[i];
         if (fx.m_Kind != engine::CapturedMessage::Kind::PointEffect || fx.m_Data.empty())
             continue;
+        CastOutcome* pTo = nullptr;
         if (fx.m_Data[0] == kShotEffect) {
             ++m_nShots;
-            if (pCast && fx.m_Data.size() > 5)
-                pCast->m_nShotKind = fx.m_Data[5];
+            // Shots come in the order the fires were sent: the oldest fire
+            // still waiting for its shot takes it.
+            for (CastOutcome& c : m_Casts) {
+                if (bAttribute && !c.m_bDone && c.m_bFire && c.m_nShotKind < 0) {
+                    pTo = Attribute(&c);
+                    break;
+                }
+            }
+            if (pTo != nullptr && fx.m_Data.size() > 5)
+                pTo->m_nShotKind = fx.m_Data[5];
+        } else if (bAttribute) {
+            pTo = Attribute(ActiveOutcome());
         }
-        if (pCast && EffectName(fx.m_Data[0]))
-            pCast->m_Effects.push_back(fx.m_Data[0]);
+        if (pTo != nullptr && EffectName(fx.m_Data[0]))
+            pTo->m_Effects.push_back(fx.m_Data[0]);
     }
 }
 
 void TestClient::WatchCast()
 {
-    CastOutcome* pCast = OpenCast();
-    if (!pCast)
+    if (ActiveOutcome() == nullptr)
         return;
-    ScanEffects(pCast);
-    // A cast is over at its resolution; a shot once it came with the
-    // damage of a hit actor.
-    const bool bOver = pCast->m_bFire ? pCast->m_nShotKind >= 0 &&
-                                            (pCast->m_nShotKind != 2 || !pCast->m_Damage.empty())
-                                      : std::find(pCast->m_Effects.begin(), pCast->m_Effects.end(),
-                                                  14) != pCast->m_Effects.end();
-    if (pCast->m_bRefused || bOver || m_pView->Clock() - pCast->m_fSent >= kCastWaitSeconds) {
-        pCast->m_bDone = true;
-        // Done well when the action went out and something was hurt or healed.
-        Answer(pCast->m_bFire ? "fire" : "cast", pCast->Describe(),
-               !pCast->m_bRefused && !pCast->m_Damage.empty());
+    ScanEffects(true);
+    // Every open action is watched: one sent while another waited still
+    // gets its own answer.
+    for (CastOutcome& c : m_Casts) {
+        if (c.m_bDone)
+            continue;
+        // A cast is over at its resolution; a shot once it came with the
+        // damage of a hit actor.
+        const bool bOver = c.m_bFire ? c.m_nShotKind >= 0 &&
+                                           (c.m_nShotKind != 2 || !c.m_Damage.empty())
+                                     : std::find(c.m_Effects.begin(), c.m_Effects.end(), 14) !=
+                                           c.m_Effects.end();
+        if (c.m_bRefused || bOver || m_pView->Clock() - c.m_fSent >= kCastWaitSeconds) {
+            c.m_bDone = true;
+            // Done well when the action went out and something was hurt or healed.
+            AnswerAction(c.m_Action, c.Describe(), !c.m_bRefused && !c.m_Damage.empty());
+        }
     }
 }
 
@@ -878,6 +947,14 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     case SMSG_GAME_LOADED:
         ++m_nLoaded;
         Log("game loaded");
+        // The world the open casts and fires went to is gone: nothing of it
+        // answers them any more, and the new world's shots are not theirs.
+        for (CastOutcome& c : m_Casts) {
+            if (c.m_bDone)
+                continue;
+            c.m_bDone = true;
+            AnswerAction(c.m_Action, "lost in the load", false);
+        }
         Answer("load", "loaded", true);
         return;  // the client data of the save, as this client wrote it
     case SMSG_LOAD_ERROR:
@@ -950,6 +1027,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     case SMSG_HAND_STATE: m_HandStates.push_back(in.U8()); break;
     case SMSG_GUN_HOLSTERED: ++m_nGunHolstered; return;
     case SMSG_ACTION_REFUSED:
+        // The server refuses an action as it reads it: the newest one.
         if (CastOutcome* pCast = OpenCast())
             pCast->m_bRefused = true;
         return;
@@ -961,7 +1039,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         d.m_sObject = NameOf(hOwner);
         if (in.Overran())
             break;
-        if (CastOutcome* pCast = OpenCast())
+        if (CastOutcome* pCast = ActiveOutcome())
             pCast->m_Damage.push_back(d);
         else  // a blow from outside the client's own talents (a character's punch)
             Log("damage event " + d.m_sObject + " kind " + std::to_string(d.m_nKind) + " amount " +
@@ -985,7 +1063,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         break;
     }
     case SMSG_STAT_UPDATE:
-        if (CastOutcome* pCast = OpenCast())
+        if (CastOutcome* pCast = ActiveOutcome())
             ++pCast->m_nStatUpdates;
         return;
     default: return;

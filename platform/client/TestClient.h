@@ -189,6 +189,7 @@ public:
     // A "fire" is one too, with no talent: done at its shot (with the
     // damage it did) and described by the shot's hit kind.
     struct CastOutcome {
+        ScriptAction m_Action;  // the action this answers
         std::string m_sTalent, m_sTarget;
         bool m_bFire = false;
         int m_nShotKind = -1;  // hit kind of the shot effect, -1 none yet
@@ -320,13 +321,24 @@ private:
     void ActKeypad(const ScriptAction& a);
     // Starts watching the effects and messages that answer a cast or fire.
     void OpenOutcome(CastOutcome outcome, const ScriptAction& a);
-    // Gathers the special effects since the last call into the open cast
-    // and closes it when it is done.
+    // Gathers the special effects since the last call into the open casts
+    // and fires and answers each that is done.
     void WatchCast();
-    // Records every object's special effect that changed since the last
-    // scan, into the cast when one is given.
-    void ScanEffects(CastOutcome* pCast);
+    // Records every object's special effect and every point effect that
+    // came since the last scan; with bAttribute into the open actions (a
+    // shot to the oldest fire still waiting for one, a talent's stage to
+    // the newest open cast, anything else to the action last seen active).
+    void ScanEffects(bool bAttribute);
+    // The newest action sent when it is still open, else none.
     CastOutcome* OpenCast();
+    // The newest open cast (bFire false) or fire.
+    CastOutcome* NewestOpen(bool bFire);
+    // The open action that last saw something of its own, else the newest open.
+    CastOutcome* ActiveOutcome();
+    // Marks the outcome as the one last active -> the outcome.
+    CastOutcome* Attribute(CastOutcome* pOutcome);
+    // Finishes exactly this waiting action.
+    void AnswerAction(const ScriptAction& a, const std::string& sResult, bool bOk);
 
     std::unique_ptr<ClientView> m_pOwnView;  // the engine's view it made itself
     ClientView* m_pView;
@@ -342,7 +354,8 @@ private:
     // sending it; the client reads it there, as a real client sees the
     // effects on the objects it draws (one look per frame).
     std::map<ObjHandle, std::vector<uint8_t>> m_SeenEffects;
-    size_t m_nPointEffectsSeen = 0;
+    uint64_t m_nEffectsRecordedSeen = 0;  // the engine's effect count at the last look
+    size_t m_nLastActive = SIZE_MAX;      // index in m_Casts
     bool m_bRecording = false;
     bool m_bWalking = false, m_bRunning = false;
     double m_fLastInputClock = -1.0;

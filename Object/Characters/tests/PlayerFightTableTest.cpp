@@ -4,6 +4,7 @@
 // its talent, a shot from the pistol (drawn again when its hands came back
 // empty) hurts the figure, and the player walks.
 #include "Player/StateCast.h"
+#include "Player/tests/ArmedFighter.h"
 #include "Player/tests/HandItemsWorld.h"
 
 #include <gtest/gtest.h>
@@ -17,35 +18,18 @@
 namespace shell_test {
 namespace {
 
-// The hand world's player with a cast animation (1.0 s: the cast ends with
-// the animation).
-const char kFighterModel[] = "anim Idle 2.0 1 16 40 16\n"
-                             "anim IdleGun 2.0 1 16 40 16\n"
-                             "anim Walk 1.0 1 16 40 16\n"
-                             "anim Run 1.0 1 16 40 16\n"
-                             "anim UnHolster 0.5 0 16 40 16\nkey 0.2 ATTACH\n"
-                             "anim GunFire 0.5 0 16 40 16\nkey 0.2 FIRE\n"
-                             "anim Holster 0.5 0 16 40 16\nkey 0.2 DETACH\n"
-                             "anim Cast_1 1.0 0 16 40 16\n"
-                             "anim RecoilFront 0.5 0 16 40 16\n"
-                             "anim TalentPickUp 1.0 0 16 40 16\n"
-                             "anim Give 1.0 0 16 40 16\n"
-                             "key 0.2 ATTACH\nkey 0.4 ACTIVATE\nkey 0.6 DETACH\n"
-                             "anim PhonePull 0.5 0 16 40 16\nkey 0.2 ATTACH\n"
-                             "anim PhoneTalk 1.0 1 16 40 16\n"
-                             "anim PhoneAway 0.5 0 16 40 16\nkey 0.2 DETACH\n"
-                             "node RightHand 10 30 5\n";
-// A bolt whose instance outlives the cast by seconds (a binding talent), and
-// a talent the player picks up.
-const char kFighterTalents[] = "BEGIN_SPELL \"Bolt\"\nSPELL_TYPE=TARGETING\nSUBTYPE=NONE\n"
-                               "MODIFIER=BINDING\nCAST_ANI=\"Cast_1\"\nACT_OFFSET=0.05\n"
-                               "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\n"
-                               "BEGIN_PHASE ACTIVE\nPHASE_LENGTH 5.0\n"
-                               "BEGIN_EFFECT ALTER_ATTRIBUTES\nattribute=HEALTH\nAMOUNT=-1\n"
-                               "Affectee=TARGET\nEND_EFFECT\nEND_PHASE\n"
-                               "BEGIN_PHASE RESOLUTION\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n"
-                               "BEGIN_SPELL \"Spare\"\nSPELL_TYPE=SELF\nSUBTYPE=NONE\n"
-                               "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n";
+// The armed player's model with the hand items' other animations, and a
+// talent the player picks up besides the bolt.
+const std::string kFighterModel = std::string(armed_fighter::kModel) +
+                                  "anim TalentPickUp 1.0 0 16 40 16\n"
+                                  "anim Give 1.0 0 16 40 16\n"
+                                  "key 0.2 ATTACH\nkey 0.4 ACTIVATE\nkey 0.6 DETACH\n"
+                                  "anim PhonePull 0.5 0 16 40 16\nkey 0.2 ATTACH\n"
+                                  "anim PhoneTalk 1.0 1 16 40 16\n"
+                                  "anim PhoneAway 0.5 0 16 40 16\nkey 0.2 DETACH\n";
+const std::string kFighterTalents = std::string(armed_fighter::kBolt) +
+                                    "BEGIN_SPELL \"Spare\"\nSPELL_TYPE=SELF\nSUBTYPE=NONE\n"
+                                    "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n";
 
 class PlayerFightTable;
 

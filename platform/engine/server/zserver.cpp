@@ -471,10 +471,11 @@ public:
         const uint32_t nClient = m_Engine.GetClientNumber(m_Client.Handle());
         for (const auto& out : m_Client.TakeFinished()) {
             const testclient::ScriptAction& a = out.m_Action;
-            m_Engine.ConsolePrintf("zserver: client %u: action %s%s%s: %s; %s", nClient,
-                                   a.m_sAction.c_str(), a.m_sRest.empty() ? "" : " ",
+            // The script's time names the action when several of a kind wait.
+            m_Engine.ConsolePrintf("zserver: client %u: action %s%s%s: %s; %s; sent at %.3f s",
+                                   nClient, a.m_sAction.c_str(), a.m_sRest.empty() ? "" : " ",
                                    a.m_sRest.c_str(), out.m_sResult.c_str(),
-                                   Where(m_Engine, m_Client.Handle()).c_str());
+                                   Where(m_Engine, m_Client.Handle()).c_str(), a.m_fAt);
             Vector v{};
             if (a.m_sAction == "save" && out.m_bOk &&
                 PlayerPosition(m_Engine, m_Client.Handle(), &v))

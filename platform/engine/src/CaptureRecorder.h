@@ -5,6 +5,7 @@
 // nothing for any client.
 #include "engine/Engine.h"
 
+#include <cstdint>
 #include <deque>
 
 namespace engine {
@@ -16,6 +17,8 @@ public:
         if (m_nLimit == 0)
             return;
         std::deque<CapturedMessage>& to = QueueOf(c.m_Kind);
+        if (&to == &m_Effects)
+            ++m_nEffectsRecorded;
         while (to.size() >= m_nLimit)
             to.pop_front();
         to.push_back(std::move(c));
@@ -23,6 +26,9 @@ public:
     const std::deque<CapturedMessage>& Client() const { return m_Client; }
     const std::deque<CapturedMessage>& Effects() const { return m_Effects; }
     const std::deque<CapturedMessage>& Host() const { return m_Host; }
+    // Effects recorded since the engine began, never lowered: once the
+    // record is full its size stays, so a reader finds what is new by this.
+    uint64_t EffectsRecorded() const { return m_nEffectsRecorded; }
     void Clear()
     {
         m_Client.clear();
@@ -51,6 +57,7 @@ private:
     }
 
     std::deque<CapturedMessage> m_Client, m_Effects, m_Host;
+    uint64_t m_nEffectsRecorded = 0;
     size_t m_nLimit = 4096;
 };
 

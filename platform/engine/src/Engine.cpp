@@ -152,6 +152,10 @@ const std::deque<CapturedMessage>& Engine::EffectMessages() const
 {
     return m->captures.Effects();
 }
+uint64_t Engine::EffectMessagesRecorded() const
+{
+    return m->captures.EffectsRecorded();
+}
 const std::deque<CapturedMessage>& Engine::HostMessages() const
 {
     return m->captures.Host();

@@ -126,7 +126,18 @@ TEST(EngineLinks, DeliveriesGoIntoLinksAndTheRecorderIsBoundedAndApart)
     }
     ASSERT_EQ(eng.ClientMessages().size(), 2u);  // the last two
     EXPECT_EQ(eng.ClientMessages().front().m_nId, 51u);
+    // A full effect record keeps its size; its count goes on, so a reader
+    // still finds the newest among them (and a clear lowers no count).
+    for (uint8_t i = 0; i < 5; ++i) {
+        const MessageHandle m = eng.BeginPointEffectMessage(Vector{0.0f, 0.0f, 0.0f});
+        eng.WriteByte(m, i);
+        eng.FinishMessage(m);
+    }
+    ASSERT_EQ(eng.EffectMessages().size(), 2u);
+    EXPECT_EQ(eng.EffectMessagesRecorded(), 5u);
+    EXPECT_EQ(eng.EffectMessages().back().m_Data.at(0), 4u);
     eng.ClearCaptures();
+    EXPECT_EQ(eng.EffectMessagesRecorded(), 5u);
 
     // Clearing the recorder took nothing from the clients.
     WireMessage msg;

@@ -227,6 +227,9 @@ public:
     const std::deque<CapturedMessage>& ClientMessages() const;
     const std::deque<CapturedMessage>& EffectMessages() const;
     const std::deque<CapturedMessage>& HostMessages() const;
+    // Effect messages recorded so far, counting those the bound dropped
+    // and those a clear removed: the last N of them are the newest N.
+    uint64_t EffectMessagesRecorded() const;
     void ClearCaptures();
     void SetCaptureLimit(size_t nMessages);
     const std::vector<SoundRecord>& Sounds() const;
