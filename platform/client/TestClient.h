@@ -187,7 +187,9 @@ public:
     // done at its refusal, at the talent's resolution, or 5 s after it was
     // sent; its action then finishes with Describe as its result.
     // A "fire" is one too, with no talent: done at its shot (with the
-    // damage it did) and described by the shot's hit kind.
+    // damage it did) and described by the shot's hit kind. Several may be
+    // open at once, each finishing its own action; a load finishes every
+    // one still open as "lost in the load".
     struct CastOutcome {
         ScriptAction m_Action;  // the action this answers
         std::string m_sTalent, m_sTarget;
