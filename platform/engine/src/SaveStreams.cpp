@@ -569,6 +569,13 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         b.Rewind();
         const uint32_t r = m_Life.SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
                                                 static_cast<float>(dwFlags));
+        // A load that asked for more than its record holds got zeros for
+        // the rest: said, so that a record of an older build read without
+        // its reader's checks does not pass unseen.
+        if (const MessageEntry* pRead = m_Messages.Find(reader); pRead && pRead->m_Buffer.Overran())
+            m_Console.PrintF("ReadObjectsFromStream: object of class '%s' read past the end of its "
+                             "record",
+                             o->m_sClass.c_str());
         if (r != 0) {
             m_Console.PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
                              o->m_sClass.c_str());
