@@ -271,8 +271,10 @@ void CRegistryStore::Parse(std::string_view text, ValueMap& values,
         pos = end + 1;
         ++lineNumber;
         // A file edited elsewhere may end its lines with CR LF; a carriage
-        // return of a value is always written escaped ("\\r").
-        if (!line.empty() && line.back() == '\r')
+        // return of a value is always written escaped ("\\r"). Every
+        // carriage return at a line's end goes: a refused line kept with one
+        // would be written back as a CR LF ending and lost at the next read.
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty())
             continue;

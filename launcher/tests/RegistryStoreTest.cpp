@@ -82,6 +82,22 @@ TEST_F(StoreTest, LinesEndingWithCrLfRead)
     EXPECT_EQ(GetText(store, "Text"), "a\rb");  // an escaped carriage return stays
 }
 
+// Lines the store refuses are written back as they were read; carriage
+// returns ending them go, so the next read finds the same refusals.
+TEST(StoreLines, RefusedLinesReadTheSameAfterAWrite)
+{
+    for (const char* sText : {"junk\r\r\n", "\xff\n\n\r\r", "x\r\r\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(sText)));
+        CRegistryStore::ValueMap values, again;
+        std::vector<std::pair<int, std::string>> refused, refusedAgain;
+        CRegistryStore::Parse(sText, values, refused);
+        CRegistryStore::Parse(CRegistryStore::Format(values, refused), again, refusedAgain);
+        ASSERT_EQ(refusedAgain.size(), refused.size());
+        for (size_t i = 0; i < refused.size(); ++i)
+            EXPECT_EQ(refusedAgain[i].second, refused[i].second);
+    }
+}
+
 TEST_F(StoreTest, ValuesRoundTripThroughTheFile)
 {
     const char* awkward = "a=b\\c\nsecond line\r\n\"quoted\" =";
