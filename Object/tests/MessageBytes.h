@@ -4,7 +4,22 @@
 #include <engine/Engine.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+// A little-endian 32-bit word of stored bytes (0 past their end), and one
+// written over the word at an offset.
+inline uint32_t BytesU32(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v = 0;
+    if (at + 4 <= b.size())
+        std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+inline void PutBytesU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
 
 inline std::vector<uint8_t> MessageBytes(engine::Engine& eng, MessageHandle h)
 {

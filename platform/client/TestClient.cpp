@@ -226,20 +226,27 @@ void TestClient::Finish(const ScriptAction& a, const std::string& sResult, bool 
 
 void TestClient::Answer(const char* sAction, const std::string& sResult, bool bOk)
 {
-    for (auto it = m_Waiting.begin(); it != m_Waiting.end(); ++it) {
-        if (*sAction == 0 || it->m_sAction == sAction) {
-            const ScriptAction a = *it;
-            m_Waiting.erase(it);
-            Finish(a, sResult, bOk);
-            return;
-        }
-    }
+    FinishWaiting([&](const ScriptAction& w) { return *sAction == 0 || w.m_sAction == sAction; },
+                  sResult, bOk);
 }
 
-void TestClient::AnswerAction(const ScriptAction& a, const std::string& sResult, bool bOk)
+void TestClient::CloseOutcome(CastOutcome& c, const std::string& sResult, bool bOk)
+{
+    c.m_bDone = true;
+    const ScriptAction& a = c.m_Action;
+    FinishWaiting(
+        [&](const ScriptAction& w) {
+            return w.m_nLine == a.m_nLine && w.m_fAt == a.m_fAt && w.m_sAction == a.m_sAction;
+        },
+        sResult, bOk);
+}
+
+void TestClient::FinishWaiting(const std::function<bool(const ScriptAction&)>& match,
+                               const std::string& sResult, bool bOk)
 {
     for (auto it = m_Waiting.begin(); it != m_Waiting.end(); ++it) {
-        if (it->m_nLine == a.m_nLine && it->m_fAt == a.m_fAt && it->m_sAction == a.m_sAction) {
+        if (match(*it)) {
+            const ScriptAction a = *it;
             m_Waiting.erase(it);
             Finish(a, sResult, bOk);
             return;
@@ -645,20 +652,14 @@ TestClient::CastOutcome* TestClient::ActiveOutcome()
 {
     if (m_nLastActive < m_Casts.size() && !m_Casts[m_nLastActive].m_bDone)
         return &m_Casts[m_nLastActive];
-    for (size_t i = m_Casts.size(); i-- > 0;)
-        if (!m_Casts[i].m_bDone)
-            return &m_Casts[i];
-    return nullptr;
+    return NewestOpen(false);
 }
 
-TestClient::CastOutcome* TestClient::NewestOpen(bool bFire)
+TestClient::CastOutcome* TestClient::NewestOpen(bool bCastsOnly)
 {
-    for (size_t i = m_Casts.size(); i-- > 0;) {
-        if (m_Casts[i].m_bDone)
-            continue;
-        if (m_Casts[i].m_bFire == bFire)
+    for (size_t i = m_Casts.size(); i-- > 0;)
+        if (!m_Casts[i].m_bDone && !(bCastsOnly && m_Casts[i].m_bFire))
             return &m_Casts[i];
-    }
     return nullptr;
 }
 
@@ -680,7 +681,7 @@ void TestClient::ScanEffects(bool bAttribute)
     auto talentOutcome = [&]() -> CastOutcome* {
         if (!bAttribute)
             return nullptr;
-        CastOutcome* p = NewestOpen(false);
+        CastOutcome* p = NewestOpen(true);
         return Attribute(p != nullptr ? p : ActiveOutcome());
     };
     auto scan = [&](ObjHandle h) {
@@ -713,12 +714,9 @@ void TestClient::ScanEffects(bool bAttribute)
             ++m_nShots;
             // Shots come in the order the fires were sent: the oldest fire
             // still waiting for its shot takes it.
-            for (CastOutcome& c : m_Casts) {
-                if (bAttribute && !c.m_bDone && c.m_bFire && c.m_nShotKind < 0) {
-                    pTo = Attribute(&c);
-                    break;
-                }
-            }
+            for (size_t k = 0; bAttribute && pTo == nullptr && k < m_Casts.size(); ++k)
+                if (!m_Casts[k].m_bDone && m_Casts[k].m_bFire && m_Casts[k].m_nShotKind < 0)
+                    pTo = Attribute(&m_Casts[k]);
             if (pTo != nullptr && fx.m_Data.size() > 5)
                 pTo->m_nShotKind = fx.m_Data[5];
         } else if (bAttribute) {
@@ -745,11 +743,9 @@ void TestClient::WatchCast()
                                            (c.m_nShotKind != 2 || !c.m_Damage.empty())
                                      : std::find(c.m_Effects.begin(), c.m_Effects.end(), 14) !=
                                            c.m_Effects.end();
-        if (c.m_bRefused || bOver || m_pView->Clock() - c.m_fSent >= kCastWaitSeconds) {
-            c.m_bDone = true;
-            // Done well when the action went out and something was hurt or healed.
-            AnswerAction(c.m_Action, c.Describe(), !c.m_bRefused && !c.m_Damage.empty());
-        }
+        // Done well when the action went out and something was hurt or healed.
+        if (c.m_bRefused || bOver || m_pView->Clock() - c.m_fSent >= kCastWaitSeconds)
+            CloseOutcome(c, c.Describe(), !c.m_bRefused && !c.m_Damage.empty());
     }
 }
 
@@ -949,12 +945,9 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         Log("game loaded");
         // The world the open casts and fires went to is gone: nothing of it
         // answers them any more, and the new world's shots are not theirs.
-        for (CastOutcome& c : m_Casts) {
-            if (c.m_bDone)
-                continue;
-            c.m_bDone = true;
-            AnswerAction(c.m_Action, "lost in the load", false);
-        }
+        for (CastOutcome& c : m_Casts)
+            if (!c.m_bDone)
+                CloseOutcome(c, "lost in the load", false);
         Answer("load", "loaded", true);
         return;  // the client data of the save, as this client wrote it
     case SMSG_LOAD_ERROR:

@@ -333,14 +333,17 @@ private:
     void ScanEffects(bool bAttribute);
     // The newest action sent when it is still open, else none.
     CastOutcome* OpenCast();
-    // The newest open cast (bFire false) or fire.
-    CastOutcome* NewestOpen(bool bFire);
+    // The newest open cast or fire (with bCastsOnly: cast).
+    CastOutcome* NewestOpen(bool bCastsOnly);
     // The open action that last saw something of its own, else the newest open.
     CastOutcome* ActiveOutcome();
     // Marks the outcome as the one last active -> the outcome.
     CastOutcome* Attribute(CastOutcome* pOutcome);
-    // Finishes exactly this waiting action.
-    void AnswerAction(const ScriptAction& a, const std::string& sResult, bool bOk);
+    // Marks the outcome done and finishes exactly its own waiting action.
+    void CloseOutcome(CastOutcome& c, const std::string& sResult, bool bOk);
+    // Finishes the first waiting action that matches.
+    void FinishWaiting(const std::function<bool(const ScriptAction&)>& match,
+                       const std::string& sResult, bool bOk);
 
     std::unique_ptr<ClientView> m_pOwnView;  // the engine's view it made itself
     ClientView* m_pView;

@@ -17,6 +17,7 @@
 #include "Level/Brain.h"
 #include "Level/Shield.h"
 #include "Shell/SaveFiles.h"
+#include "tests/MessageBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@
 
 namespace chartest {
 namespace {
-
-uint32_t GetU32(const std::vector<uint8_t>& b, size_t at)
-{
-    uint32_t v = 0;
-    if (at + 4 <= b.size())
-        std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
 
 // Where an object's data lies in a saved game's object stream.
 struct RecordData {
@@ -61,8 +49,8 @@ bool FindRecordData(const std::vector<uint8_t>& b, size_t at, const std::string&
         p += 2 + n;
         return s;
     };
-    const uint32_t nClients = GetU32(b, at + 16);
-    const uint32_t nObjects = GetU32(b, at + 20);
+    const uint32_t nClients = BytesU32(b, at + 16);
+    const uint32_t nObjects = BytesU32(b, at + 20);
     size_t p = at + 24 + 8 * static_cast<size_t>(nClients);
     for (uint32_t i = 0; i < nObjects && p < b.size(); ++i) {
         p += 4;  // saved handle
@@ -72,14 +60,14 @@ bool FindRecordData(const std::vector<uint8_t>& b, size_t at, const std::string&
         for (int s = 0; s < 3; ++s)  // model, skin, sprite
             str(p);
         p += 4 + 4 + 4 + 24 + 12 + 4 + 4 + 1 + 4 + 4 + 1 + 1;
-        p += 4 + GetU32(b, p);  // effect
+        p += 4 + BytesU32(b, p);  // effect
         RecordData d;
-        const uint32_t nOffsets = GetU32(b, p);
+        const uint32_t nOffsets = BytesU32(b, p);
         p += 4;
         for (uint32_t k = 0; k < nOffsets; ++k, p += 4)
-            d.offsets.push_back(GetU32(b, p));
+            d.offsets.push_back(BytesU32(b, p));
         d.nLengthAt = p;
-        d.nLength = GetU32(b, p);
+        d.nLength = BytesU32(b, p);
         p += 4 + d.nLength;
         if (sClass == sKey || sName == sKey) {
             *pOut = d;
@@ -103,12 +91,8 @@ protected:
         WriteText(models / "manswat_1.abc", kArmedPersonModel);
         std::vector<ClassRecord*> classes = {&CLASS_RECORD(CAIGolgotham), &CLASS_RECORD(CShield),
                                              &CLASS_RECORD(CBrain)};
-        for (ClassRecord* p : SquadClasses())
+        for (ClassRecord* p : SquadClassesToRegister(m_Engine))
             classes.push_back(p);
-        for (ClassRecord* p : {&CLASS_RECORD(CShotgun), &CLASS_RECORD(CAssaultRifle),
-                               &CLASS_RECORD(CGrenadeLauncher)})
-            if (!m_Engine.FindClass(p->m_sName))
-                classes.push_back(p);
         RegisterTestClasses(classes);
         CAISwat::ClearWarnedTalent();
     }
@@ -136,8 +120,8 @@ protected:
         const size_t nEnd = d.nLengthAt + 4 + d.nLength;
         b.erase(b.begin() + static_cast<std::ptrdiff_t>(nEnd - nCut),
                 b.begin() + static_cast<std::ptrdiff_t>(nEnd));
-        PutU32(b, d.nLengthAt, d.nLength - nCut);
-        PutU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+        PutBytesU32(b, d.nLengthAt, d.nLength - nCut);
+        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
         m_Engine.Utility()->RemoveDiskFile("Save\\cut.sav");
         if (!WriteDiskFile(&m_Engine, "Save\\cut.sav", b))
             return false;

@@ -13,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace chartest {
 namespace {
@@ -45,14 +42,7 @@ protected:
     // CMSG_PLAYER_ACTION at the priest: 2 cast (the bolt), 4 fire.
     void ActAtPriest(uint8_t nAction)
     {
-        const std::string sKey = nAction == 2 ? "Bolt" : "";
-        std::vector<uint8_t> d = {nAction, static_cast<uint8_t>(sKey.size()), 0};
-        d.insert(d.end(), sKey.begin(), sKey.end());
-        const size_t nAt = d.size();
-        d.resize(nAt + 4 + 12, 0);
-        const ObjHandle hPriest = FirstNamed("Priest");
-        std::memcpy(&d[nAt], &hPriest, 4);
-        Send(CMSG_PLAYER_ACTION, d);
+        Send(CMSG_PLAYER_ACTION, armed_fighter::ActionAt(nAction, FirstNamed("Priest")));
     }
     CAIBonePriest* Priest() { return Named<CAIBonePriest>("Priest"); }
     CAIBonePriestBrain* Brain()
@@ -66,21 +56,10 @@ protected:
         if (Priest() && Priest()->m_bShieldOn)
             Deliver(FirstNamed("Reflector"), Priest()->m_hObject, OBJMSG_ALTERHEALTH);
     }
-    int CurrentType()
-    {
-        const CPlayerState* s = Player() ? Player()->GetCurrentState() : nullptr;
-        return s ? s->GetType() : -1;
-    }
     bool IdleArmed()
     {
         return CurrentType() == PLAYERSTATE_IDLE && Player() &&
                CWeapon::FromHandle(Player()->m_Weapon.m_hTarget);
-    }
-    bool RunUntil(const std::function<bool()>& fnDone, int nFrames)
-    {
-        for (int i = 0; i < nFrames && !fnDone(); ++i)
-            Run(1);
-        return fnDone();
     }
     // The priest's health or wounds changed since the values given.
     bool Hurt(float fHealth, int32_t nWounds)

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -79,14 +78,7 @@ public:
     // CMSG_PLAYER_ACTION at the figure: 2 cast (the bolt), 4 fire, 5 badge.
     void ActAtFigure(uint8_t nAction)
     {
-        const std::string sKey = nAction == 2 ? "Bolt" : "";
-        std::vector<uint8_t> d = {nAction, static_cast<uint8_t>(sKey.size()), 0};
-        d.insert(d.end(), sKey.begin(), sKey.end());
-        const size_t nAt = d.size();
-        d.resize(nAt + 4 + 12, 0);
-        const ObjHandle hFigure = Figure()->m_hObject;
-        std::memcpy(&d[nAt], &hFigure, 4);
-        Send(CMSG_PLAYER_ACTION, d);
+        Send(CMSG_PLAYER_ACTION, armed_fighter::ActionAt(nAction, Figure()->m_hObject));
     }
     // Runs until the current state is of the type -> whether it came.
     bool RunUntilState(int nType) { return RunUntil([&] { return CurrentType() == nType; }, 60); }

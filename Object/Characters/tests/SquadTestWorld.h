@@ -78,6 +78,18 @@ inline std::vector<ClassRecord*> SquadClasses()
             &CLASS_RECORD(CAIVoodooAssassin), &CLASS_RECORD(CAIVoodooThug)};
 }
 
+// Those classes and the weapons of their kinds that the engine does not
+// know yet (a world may have some of them already).
+inline std::vector<ClassRecord*> SquadClassesToRegister(engine::Engine& eng)
+{
+    std::vector<ClassRecord*> classes = SquadClasses();
+    for (ClassRecord* p : {&CLASS_RECORD(CShotgun), &CLASS_RECORD(CAssaultRifle),
+                           &CLASS_RECORD(CBaseBallBat), &CLASS_RECORD(CGrenadeLauncher)})
+        if (!eng.FindClass(p->m_sName))
+            classes.push_back(p);
+    return classes;
+}
+
 // What the scripted brains tried and which of their Begin operations start.
 struct BeginScript {
     static inline std::vector<std::string> s_Tried;
@@ -128,12 +140,7 @@ protected:
             WriteText(run / "models" / "characters" / (std::string(sModel) + ".abc"),
                       kArmedPersonModel);
         WriteText(run / "models" / "spelleffects" / "djinn_1.abc", kPersonModel);
-        RegisterTestClasses(SquadClasses());
-        // The weapons of their kinds (a world may have some of them already).
-        for (ClassRecord* p : {&CLASS_RECORD(CShotgun), &CLASS_RECORD(CAssaultRifle),
-                               &CLASS_RECORD(CBaseBallBat), &CLASS_RECORD(CGrenadeLauncher)})
-            if (!m_Engine.FindClass(p->m_sName))
-                RegisterTestClasses({p});
+        RegisterTestClasses(SquadClassesToRegister(m_Engine));
         CAISwat::ClearWarnedTalent();
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "Shell/SaveFiles.h"
 #include "tests/ShellTestWorld.h"
 #include "Player/tests/PlayerUpdateWorld.h"
+#include "tests/MessageBytes.h"
 
 #include <cstring>
 #include <string>
@@ -12,18 +13,6 @@
 
 namespace shell_test {
 namespace {
-
-uint32_t GetU32(const std::vector<uint8_t>& b, size_t at)
-{
-    uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
 
 TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
 {
@@ -39,12 +28,12 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     // starting with its saved handle.
     const size_t at = save.m_nObjectsAt;
     ASSERT_EQ(std::memcmp(good.data() + at, "ZSAV", 4), 0);
-    const uint32_t nClients = GetU32(good, at + 16);
+    const uint32_t nClients = BytesU32(good, at + 16);
     ASSERT_EQ(nClients, 1u);
     const size_t clientPlayerAt = at + 28;
     const size_t firstObjectAt = at + 24 + 8 * nClients;
-    const uint32_t hSavedPlayer = GetU32(good, clientPlayerAt);
-    ASSERT_NE(GetU32(good, firstObjectAt), hSavedPlayer) << "the player is not the first object";
+    const uint32_t hSavedPlayer = BytesU32(good, clientPlayerAt);
+    ASSERT_NE(BytesU32(good, firstObjectAt), hSavedPlayer) << "the player is not the first object";
 
     const ObjHandle hPlayer = Player()->m_hObject;
     const struct {
@@ -62,8 +51,8 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
         std::vector<uint8_t> b = good;
-        PutU32(b, c.nAt, c.nValue);
-        PutU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+        PutBytesU32(b, c.nAt, c.nValue);
+        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
         m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
         ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", b));
         m_Engine.ClearConsoleLines();
