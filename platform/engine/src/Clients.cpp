@@ -106,6 +106,11 @@ uint32_t Engine::DisconnectClient(ClientHandle hClient)
     return 0;
 }
 
+uint32_t Engine::DisconnectStalledClient(ClientHandle hClient)
+{
+    return DisconnectClient(hClient);
+}
+
 void Engine::State::RemoveDisconnectedClients()
 {
     // Removing a client calls into the shell, which may let others go.

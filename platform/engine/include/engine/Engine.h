@@ -464,6 +464,7 @@ public:
     void SetClientAddress(ClientHandle hClient, const std::string& sAddress);
     void SetClientViewPoint(ClientHandle hClient, const Vector& vPos) override;
     uint32_t DisconnectClient(ClientHandle hClient) override;
+    uint32_t DisconnectStalledClient(ClientHandle hClient) override;
     uint32_t NextRestoredClient(uint32_t hPrev) override;
     uint32_t GetRestoredClientFlags(uint32_t hEntry) override;
     ObjHandle GetRestoredClientObject(uint32_t hEntry) override;

@@ -473,6 +473,10 @@ public:
     // before still reaches it, then its connection ends. -> 0; 1 for an
     // unknown client.
     virtual uint32_t DisconnectClient(ClientHandle hClient) = 0;
+    // The same for a client let go because its join made no progress (a step
+    // left unanswered, joins that kept failing): a network client's address
+    // then waits a cool-down before it may hold a player's place again.
+    virtual uint32_t DisconnectStalledClient(ClientHandle hClient) = 0;
     // Clients restored from a saved game (filled by the save piece).
     virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;  // 0 starts and ends
     virtual uint32_t GetRestoredClientFlags(uint32_t hEntry) = 0;
