@@ -1,6 +1,7 @@
 // The client's end over the network (NetLink.h).
 #include "NetLink.h"
 
+#include <engine/ConnectToken.h>
 #include <engine/NetworkSetup.h>
 #include <enet/enet.h>
 
@@ -88,10 +89,13 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
     if (enet_address_set_host(&address, sHost.c_str()) != 0)
         return fail("the host '" + sHost + "' cannot be resolved");
     address.port = nPort;
-    m_pPeer = enet_host_connect(m_pHost, &address, engine::kNetChannels, 0);
+    const double fEnd = Now() + fSeconds;
+    // The server's connect token first (a plain ENet server gives none: then
+    // the connection is plain).
+    m_pPeer = engine::ConnectWithToken(m_pHost, address, engine::kNetChannels, whileWaiting,
+                                       std::min(engine::kTokenWaitSeconds, fSeconds / 2));
     if (m_pPeer == nullptr)
         return fail("no connection can be made");
-    const double fEnd = Now() + fSeconds;
     ENetEvent ev;
     bool bConnected = false;
     while (!bConnected && Now() < fEnd) {
@@ -275,6 +279,14 @@ bool NetLink::Receive(engine::WireMessage* pOut)
         *pOut = std::move(m_Arrived.front());
     m_Arrived.pop_front();
     return true;
+}
+
+uint16_t NetLink::LocalPort() const
+{
+    ENetAddress local{};
+    if (m_pHost == nullptr || enet_socket_get_address(m_pHost->socket, &local) != 0)
+        return 0;
+    return local.port;
 }
 
 uint32_t NetLink::RoundTripMs() const

@@ -1,6 +1,7 @@
 #pragma once
 // The client's end over the network: an ENet client of one peer that speaks
-// the engine's network form (engine/Transport.h): it connects, sends its
+// the engine's network form (engine/Transport.h): it asks for the server's
+// connect token (engine/ConnectToken.h; with none it connects plain), connects, sends its
 // enter data as its first message on the engine's channel, then carries
 // one message per packet, guaranteed ones on channel 0 (reliable), the
 // others on channel 1 (unsequenced). The server's world names arrive on the
@@ -65,6 +66,8 @@ public:
     const std::vector<std::string>& Worlds() const { return m_Worlds; }
     // Why the connection ended ("" while it lasts or when the client left).
     const std::string& Problem() const { return m_sProblem; }
+    // The local port the link sends from (0 before its first Connect).
+    uint16_t LocalPort() const;
     // The round trip in milliseconds, as ENet measures it.
     uint32_t RoundTripMs() const;
     // How many messages have arrived from the server so far.

@@ -10,6 +10,7 @@
 #include "NetHost.h"
 #include "NetLink.h"
 
+#include <engine/ConnectToken.h>
 #include <engine/Engine.h>
 #include <engine/ModuleApi.h>
 
@@ -282,7 +283,8 @@ struct BareClient {
         ENetAddress a{};
         enet_address_set_host(&a, "127.0.0.1");
         a.port = nPort;
-        m_pPeer = enet_host_connect(m_pHost, &a, engine::kNetChannels, 0);
+        m_pPeer = engine::ConnectWithToken(m_pHost, a, engine::kNetChannels,
+                                           [&] { server.ServiceNetwork(); });
         ENetEvent ev;
         for (int i = 0; i < 2000 && m_pPeer != nullptr; ++i) {
             server.ServiceNetwork();
@@ -605,8 +607,11 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
         ENetAddress server{};
         enet_address_set_host_ip(&server, "127.0.0.1");
         server.port = port;
+        uint32_t nToken = 0;
+        ASSERT_TRUE(engine::AskConnectToken(pHost, server, 1.0, [&] { eng.ServiceNetwork(); },
+                                            &nToken));
         for (int i = 0; i < 4; ++i)
-            ASSERT_NE(enet_host_connect(pHost, &server, engine::kNetChannels, 0), nullptr);
+            ASSERT_NE(enet_host_connect(pHost, &server, engine::kNetChannels, nToken), nullptr);
         enet_host_flush(pHost);  // sent, and never served: no answer is acknowledged
         requesters.push_back(pHost);
     }

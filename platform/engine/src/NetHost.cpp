@@ -3,6 +3,7 @@
 #include "NetHost.h"
 
 #include "EngineCore.h"
+#include "engine/ConnectToken.h"
 #include "engine/NetworkSetup.h"
 
 #include <algorithm>
@@ -154,7 +155,20 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
                     (nError != 0 ? std::string(": ") + std::strerror(nError) : std::string()));
     }
     m_nMaxClients = nPeers;
+    // The key of this run's connect tokens, and ENet's own random words, from
+    // the system's random source.
+    if (!m_TokenKey.Generate() ||
+        !SystemRandom(&m_pHost->randomSeed, sizeof(m_pHost->randomSeed))) {
+        const int nError = errno;
+        enet_host_destroy(m_pHost);
+        m_pHost = nullptr;
+        return fail(std::string("no random source for the connect tokens: ") +
+                    std::strerror(nError));
+    }
     m_pHost->intercept = &NetHost::Intercept;
+    // A packet must carry ENet's checksum, seeded with its connection's
+    // connect ID: one forged without it is dropped.
+    m_pHost->checksum = enet_crc32;
     // One address holds at most a few places; ENet does not answer the
     // connection requests beyond them.
     m_pHost->duplicatePeers = m_nPeersPerAddress;
@@ -476,6 +490,10 @@ std::string NetHost::Describe(const Peer& peer) const
 
 int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
 {
+    if (t_pServing != nullptr && pHost == t_pServing->m_pHost && pHost->receivedDataLength > 0 &&
+        pHost->receivedData[0] != '\\')
+        return t_pServing->ScreenDatagram(pHost->receivedData, pHost->receivedDataLength,
+                                          pHost->receivedAddress);
     if (t_pServing == nullptr || pHost != t_pServing->m_pHost || pHost->receivedDataLength == 0 ||
         pHost->receivedData[0] != '\\')
         return 0;
@@ -487,6 +505,34 @@ int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
     t_pServing->m_Engine.DeliverRawPacket(pHost->receivedData,
                                           static_cast<uint32_t>(pHost->receivedDataLength), address,
                                           pHost->receivedAddress.port);
+    return 1;
+}
+
+uint64_t NetHost::TokenPeriod()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count() /
+        kTokenPeriodSeconds);
+}
+
+int NetHost::ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddress& from)
+{
+    if (IsTokenRequest(pData, nLength)) {
+        const auto answer = TokenAnswer(m_TokenKey.Token(from.host, from.port, TokenPeriod()));
+        ENetBuffer b;
+        b.data = const_cast<uint8_t*>(answer.data());
+        b.dataLength = answer.size();
+        enet_socket_send(m_pHost->socket, &from, &b, 1);
+        return 1;
+    }
+    uint32_t nToken = 0;
+    switch (ReadPeerless(pData, nLength, true, &nToken)) {
+    case PeerlessDatagram::ForAPeer: return 0;  // ENet checks its address, session and checksum
+    case PeerlessDatagram::Connect:
+        // Without a valid token it makes no peer and gets no answer.
+        return m_TokenKey.Valid(from.host, from.port, TokenPeriod(), nToken) ? 0 : 1;
+    case PeerlessDatagram::Other: break;
+    }
     return 1;
 }
 

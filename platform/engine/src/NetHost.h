@@ -9,6 +9,15 @@
 // not completed ENet's connect within kConnectSeconds gives its place back,
 // so one sender cannot keep the places from honest joiners.
 //
+// Forged senders: a connect request makes a peer only when its data word
+// holds the connect token the host gave its address and port
+// (engine/ConnectToken.h: a raw token request on the game port is answered
+// with it, no larger), so a sender that forges its address cannot hold a
+// place; every packet carries ENet's checksum, which ENet seeds with the
+// connection's connect ID, so one forged from a player's address and port
+// (a disconnect) is dropped. The key of the tokens and ENet's random seed
+// come from the system's random source at the start.
+//
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
 // data; the engine then adds the client (ConnectClient), which enters the
@@ -57,6 +66,7 @@
 // The end: the host tells every peer (ENet's disconnect, after nothing else
 // it still holds for it) and serves the socket until each acknowledged it or
 // kShutdownSeconds passed, then frees the port.
+#include "engine/ConnectToken.h"
 #include "engine/Engine.h"
 
 #include <enet/enet.h>
@@ -147,6 +157,10 @@ private:
     // Whether one more raw datagram from the address may go to the shell now.
     bool TakeRawAllowance(uint32_t nHost);
     static int Intercept(ENetHost* pHost, ENetEvent* pEvent);
+    // An ENet datagram before ENet reads it: answers a token request, lets a
+    // connect request through only with a valid token -> 1 when taken here.
+    int ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddress& from);
+    static uint64_t TokenPeriod();
     static void PacketFreed(ENetPacket* pPacket);
     void OnConnect(ENetPeer* pPeer);
     void OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData, size_t nLength);
@@ -180,6 +194,8 @@ private:
     crt::RateBucket m_RawBudget{kRawPerSecond, kRawPerSecond};
     Clock::time_point m_RawWindow{};
     std::unordered_map<uint32_t, uint32_t> m_RawByAddress;
+    // The key of this run's connect tokens (engine/ConnectToken.h).
+    TokenKey m_TokenKey;
 };
 
 }  // namespace engine
