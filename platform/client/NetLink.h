@@ -1,8 +1,9 @@
 #pragma once
 // The client's end over the network: an ENet client of one peer that speaks
 // the engine's network form (engine/Transport.h): it asks for the server's
-// connect token (engine/ConnectToken.h; with none it connects plain), connects, sends its
-// enter data as its first message on the engine's channel, then carries
+// connect token (engine/ConnectToken.h; hearing none, it connects plain),
+// connects, sends its enter data as its first message on the engine's
+// channel, then carries
 // one message per packet, guaranteed ones on channel 0 (reliable), the
 // others on channel 1 (unsequenced). The server's world names arrive on the
 // engine's channel. A malformed packet from the server, or more messages

@@ -4,15 +4,18 @@
 // runs on; raw datagrams to the shell and answers from the game port; a
 // client that does not read; the places one address holds, connections that
 // do not complete, echo floods, the raw budget's share across addresses and
-// the host's end. Clients send from loopback addresses of their own
-// (127.0.0.N) where one address would hold too many places. Every host binds
-// a free port (0), every wait is bounded.
+// the host's end; connect requests without their token, disconnects forged
+// from a player's address and port, and a plain ENet server. Clients send
+// from loopback addresses of their own (127.0.0.N) where one address would
+// hold too many places. Every host binds a free port (0), every wait is
+// bounded.
 #include "NetHost.h"
 #include "NetLink.h"
 
 #include <engine/ConnectToken.h>
 #include <engine/Engine.h>
 #include <engine/ModuleApi.h>
+#include <engine/NetworkSetup.h>
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -726,6 +729,187 @@ TEST_F(NetHostTest, TheRawBudgetServesAnAddressNotYetAnsweredFirst)
     for (ENetSocket sock : floods)
         enet_socket_destroy(sock);
     enet_socket_destroy(browser);
+}
+
+// A socket of its own that speaks raw datagrams to the host.
+struct RawSocket {
+    explicit RawSocket(const std::string& sFrom)
+    {
+        m_Socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, sFrom.c_str());
+        enet_socket_bind(m_Socket, &local);
+        enet_socket_set_option(m_Socket, ENET_SOCKOPT_NONBLOCK, 1);
+    }
+    ~RawSocket() { enet_socket_destroy(m_Socket); }
+    void Send(uint16_t nPort, const uint8_t* pData, size_t nLength)
+    {
+        ENetAddress host{};
+        enet_address_set_host_ip(&host, "127.0.0.1");
+        host.port = nPort;
+        ENetBuffer b;
+        b.data = const_cast<uint8_t*>(pData);
+        b.dataLength = nLength;
+        enet_socket_send(m_Socket, &host, &b, 1);
+    }
+    // Serves the host for a while -> what came back to the socket meanwhile.
+    std::vector<std::vector<uint8_t>> Answers(engine::Engine& server, int nRounds = 50)
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (int i = 0; i < nRounds; ++i) {
+            server.ServiceNetwork();
+            uint8_t buffer[256];
+            ENetBuffer b;
+            b.data = buffer;
+            b.dataLength = sizeof buffer;
+            ENetAddress from{};
+            int n;
+            while ((n = enet_socket_receive(m_Socket, &from, &b, 1)) > 0)
+                out.emplace_back(buffer, buffer + n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return out;
+    }
+    ENetSocket m_Socket;
+};
+
+// A connect request makes a peer (and is answered) only with the token the
+// host gave its sender's address and port; forged ones hold no place, so a
+// joiner gets in beside them at once.
+TEST_F(NetHostTest, AConnectRequestWithoutItsTokenMakesNoPeer)
+{
+    RawSocket asker("127.0.0.40");
+    const auto request = engine::TokenRequest();
+    asker.Send(port, request.data(), request.size() - 1);  // not whole: unanswered
+    EXPECT_TRUE(asker.Answers(eng, 10).empty());
+    asker.Send(port, request.data(), request.size());
+    const auto answers = asker.Answers(eng, 10);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].size(), request.size());  // no larger than the request
+    uint32_t nToken = 0;
+    ASSERT_TRUE(engine::ReadTokenAnswer(answers[0].data(), answers[0].size(), &nToken));
+    struct Case {
+        const char* m_sWhat;
+        uint32_t m_nData;
+        bool m_bChecksum;
+        bool m_bAnswered;
+    };
+    const Case cases[] = {
+        {"plain ENet, no token", 0, false, false},
+        {"no token", 0, true, false},
+        {"a wrong token", nToken ^ 1u, true, false},
+        {"the token without ENet's checksum", nToken, false, false},
+        {"the token", nToken, true, true},
+    };
+    uint32_t nConnectId = 100;
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> connect =
+            engine::EncodeConnectRequest(++nConnectId, c.m_nData, c.m_bChecksum);
+        asker.Send(port, connect.data(), connect.size());
+        EXPECT_EQ(!asker.Answers(eng).empty(), c.m_bAnswered) << c.m_sWhat;
+    }
+    // The token of one address and port is nobody else's.
+    RawSocket other("127.0.0.41");
+    const std::vector<uint8_t> borrowed = engine::EncodeConnectRequest(200, nToken, true);
+    other.Send(port, borrowed.data(), borrowed.size());
+    EXPECT_TRUE(other.Answers(eng).empty());
+    // Forged requests from as many addresses as the host has places take none.
+    std::vector<std::unique_ptr<RawSocket>> forgers;
+    for (int a = 0; a < 20; ++a) {
+        forgers.push_back(std::make_unique<RawSocket>("127.0.1." + std::to_string(10 + a)));
+        const std::vector<uint8_t> forged = engine::EncodeConnectRequest(300 + a, 0, true);
+        forgers.back()->Send(port, forged.data(), forged.size());
+    }
+    eng.ServiceNetwork();
+    NetLink joiner;
+    joiner.SetLocalAddress("127.0.0.42");
+    std::string error;
+    EXPECT_TRUE(joiner.Connect("127.0.0.1", port, testclient::EnterData("Joiner"), 1.0, &error,
+                               [&] { eng.ServiceNetwork(); }))
+        << error;
+}
+
+// Disconnects sent from a player's own address and port, to every peer
+// index and session, without the connection's connect ID for ENet's
+// checksum, are dropped and the player stays; the one with it ends the
+// connection (the forged form is ENet's own).
+TEST_F(NetHostTest, AForgedDisconnectFromAPlayersAddressDoesNotRemoveIt)
+{
+    BareClient player("127.0.0.43");
+    ASSERT_TRUE(EnterBare(player, "Player"));
+    const ENetPeer& peer = *player.m_pPeer;
+    ASSERT_NE(player.m_pHost->checksum, nullptr);  // the host asked for it
+    auto send = [&](const std::vector<uint8_t>& datagram) {
+        ENetAddress host{};
+        enet_address_set_host_ip(&host, "127.0.0.1");
+        host.port = port;
+        ENetBuffer b;
+        b.data = const_cast<uint8_t*>(datagram.data());
+        b.dataLength = datagram.size();
+        enet_socket_send(player.m_pHost->socket, &host, &b, 1);
+    };
+    struct Form {
+        bool m_bChecksum;
+        uint32_t m_nSeed;
+    };
+    const Form forms[] = {{false, 0}, {true, 0}, {true, peer.connectID + 1}};
+    for (const Form& f : forms) {
+        for (uint16_t nPeer = 0; nPeer < 32; ++nPeer)
+            for (uint8_t nSession = 0; nSession < 4; ++nSession)
+                send(engine::EncodeDisconnect(nPeer, nSession, f.m_bChecksum, f.m_nSeed));
+        for (int i = 0; i < 20; ++i) {
+            eng.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_TRUE(shell.m_Removed.empty());
+    EXPECT_FALSE(player.Dropped());
+    // Its messages still arrive.
+    player.Send(engine::kChannelGuaranteed, Wire(60, {7, 0, 0, 0}));
+    ASSERT_TRUE(Until([&] {
+        player.Dropped();
+        return !shell.m_Messages.empty();
+    }));
+    // With the connect ID it is ENet's disconnect and ends the connection.
+    send(engine::EncodeDisconnect(peer.outgoingPeerID, peer.outgoingSessionID, true,
+                                  peer.connectID));
+    EXPECT_TRUE(Until([&] { return !shell.m_Removed.empty(); }));
+}
+
+// A plain ENet server gives no token: the link connects plain after its
+// short wait, and its enter data arrives.
+TEST(NetLinkPlain, APlainEnetServerStillTakesTheClient)
+{
+    ASSERT_TRUE(engine::InitialiseNetwork());
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, "127.0.0.1");
+    ENetHost* pServer = enet_host_create(&local, 2, engine::kNetChannels, 0, 0);
+    ASSERT_NE(pServer, nullptr);
+    ENetAddress bound{};
+    enet_socket_get_address(pServer->socket, &bound);
+    std::vector<uint8_t> received;
+    auto serve = [&] {
+        ENetEvent ev;
+        while (enet_host_service(pServer, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                received.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    };
+    NetLink link;
+    std::string error;
+    ASSERT_TRUE(
+        link.Connect("127.0.0.1", bound.port, testclient::EnterData("Plain"), 3.0, &error, serve))
+        << error;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (received.empty() && std::chrono::steady_clock::now() < end) {
+        link.Service(1);
+        serve();
+    }
+    EXPECT_EQ(received, Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Plain")));
+    link.Disconnect(0.0);
+    enet_host_destroy(pServer);
 }
 
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)

@@ -1,6 +1,8 @@
 // Client links: the wire form, delivery flags under a link that loses,
 // duplicates and reorders, bounded queues; the engine's side (deliveries
-// into links, the bounded recorder) and its one clock and frame pacing.
+// into links, the bounded recorder) and its one clock and frame pacing; the
+// connect token and the reading of a connect request for it.
+#include "engine/ConnectToken.h"
 #include "engine/Engine.h"
 #include "engine/FramePacer.h"
 #include "engine/Transport.h"
@@ -63,6 +65,69 @@ std::vector<uint32_t> Carry(uint32_t dwFlags, const LinkFaults& faults, uint32_t
     for (int i = 0; i < 50; ++i)  // resends until everything owed arrived
         read();
     return got;
+}
+
+// A token holds for its address, port and period and the period after;
+// the exchange's datagrams read back only whole.
+TEST(ConnectToken, HoldsForItsAddressPortAndTwoPeriods)
+{
+    engine::TokenKey key;
+    key.Set(0x0123456789ABCDEFull, 0xFEDCBA9876543210ull);
+    const uint32_t nToken = key.Token(0x0100007F, 5000, 100);
+    EXPECT_TRUE(key.Valid(0x0100007F, 5000, 100, nToken));
+    EXPECT_TRUE(key.Valid(0x0100007F, 5000, 101, nToken));
+    EXPECT_FALSE(key.Valid(0x0100007F, 5000, 102, nToken));
+    EXPECT_FALSE(key.Valid(0x0100007F, 5001, 100, nToken));
+    EXPECT_FALSE(key.Valid(0x0200007F, 5000, 100, nToken));
+    engine::TokenKey other;
+    other.Set(1, 2);
+    EXPECT_FALSE(other.Valid(0x0100007F, 5000, 100, nToken));
+
+    const auto answer = engine::TokenAnswer(nToken);
+    uint32_t nRead = 0;
+    EXPECT_TRUE(engine::ReadTokenAnswer(answer.data(), answer.size(), &nRead));
+    EXPECT_EQ(nRead, nToken);
+    EXPECT_FALSE(engine::ReadTokenAnswer(answer.data(), answer.size() - 1, &nRead));
+    const auto request = engine::TokenRequest();
+    EXPECT_TRUE(engine::IsTokenRequest(request.data(), request.size()));
+    EXPECT_FALSE(engine::IsTokenRequest(answer.data(), answer.size()));
+    EXPECT_FALSE(engine::ReadTokenAnswer(request.data(), request.size(), &nRead));
+    // Neither is a connect request to ENet.
+    EXPECT_EQ(engine::ReadPeerless(request.data(), request.size(), true, nullptr),
+              engine::PeerlessDatagram::Other);
+}
+
+TEST(ConnectToken, AConnectRequestsDataWordIsReadOnlyFromAWholeRequest)
+{
+    struct Case {
+        std::vector<uint8_t> m_Datagram;
+        bool m_bChecksum;
+        engine::PeerlessDatagram m_Kind;
+    };
+    const std::vector<uint8_t> plain = engine::EncodeConnectRequest(7, 0xCAFEF00D, false);
+    const std::vector<uint8_t> summed = engine::EncodeConnectRequest(7, 0xCAFEF00D, true);
+    std::vector<uint8_t> compressed = summed;
+    compressed[0] |= 0x40;
+    const Case cases[] = {
+        {summed, true, engine::PeerlessDatagram::Connect},
+        {plain, false, engine::PeerlessDatagram::Connect},
+        {plain, true, engine::PeerlessDatagram::Other},  // four bytes short
+        {std::vector<uint8_t>(summed.begin(), summed.end() - 1), true,
+         engine::PeerlessDatagram::Other},
+        {compressed, true, engine::PeerlessDatagram::Other},
+        {engine::EncodeDisconnect(3, 1, true, 9), true, engine::PeerlessDatagram::ForAPeer},
+        {{0x0F}, true, engine::PeerlessDatagram::ForAPeer},
+    };
+    for (const Case& c : cases) {
+        uint32_t nData = 0;
+        EXPECT_EQ(
+            engine::ReadPeerless(c.m_Datagram.data(), c.m_Datagram.size(), c.m_bChecksum, &nData),
+            c.m_Kind)
+            << c.m_Datagram.size() << " bytes";
+        if (c.m_Kind == engine::PeerlessDatagram::Connect) {
+            EXPECT_EQ(nData, 0xCAFEF00Du);
+        }
+    }
 }
 
 TEST(Link, DeliveryFlagsUnderLossDuplicatesAndReordering)
