@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace engine {
 
@@ -258,13 +259,11 @@ std::vector<uint8_t> EncodeDisconnect(uint16_t nPeer, uint8_t nSession, bool bCh
     return out;
 }
 
-bool AskConnectToken(ENetHost* pHost, const ENetAddress& server, double fWaitSeconds,
-                     const std::function<void()>& whileWaiting, uint32_t* pData)
+static_assert(std::is_same_v<ENetSocket, int>);
+
+bool AskToken(int nSocket, const ENetAddress& server, double fWaitSeconds,
+              const std::function<void()>& whileWaiting, uint32_t* pToken)
 {
-    *pData = 0;
-    pHost->checksum = nullptr;
-    // ENet's connect IDs count up from this seed: unguessable from outside.
-    SystemRandom(&pHost->randomSeed, sizeof(pHost->randomSeed));
     const auto request = TokenRequest();
     const double fEnd = Now() + std::max(0.0, fWaitSeconds);
     double fNextAsk = Now();
@@ -273,7 +272,7 @@ bool AskConnectToken(ENetHost* pHost, const ENetAddress& server, double fWaitSec
             ENetBuffer b;
             b.data = const_cast<uint8_t*>(request.data());
             b.dataLength = request.size();
-            enet_socket_send(pHost->socket, &server, &b, 1);
+            enet_socket_send(nSocket, &server, &b, 1);
             fNextAsk = fNow + kTokenAskSeconds;
         }
         if (whileWaiting)
@@ -282,30 +281,40 @@ bool AskConnectToken(ENetHost* pHost, const ENetAddress& server, double fWaitSec
         const auto nWaitMs = static_cast<enet_uint32>(
             std::clamp((fUntil - Now()) * 1000.0, 0.0, whileWaiting ? 1.0 : 10.0));
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        if (enet_socket_wait(pHost->socket, &condition, nWaitMs) != 0)
+        if (enet_socket_wait(nSocket, &condition, nWaitMs) != 0)
             return false;
         if ((condition & ENET_SOCKET_WAIT_RECEIVE) == 0)
             continue;
-        // Whatever else arrives before the connect is nobody's.
         for (int i = 0; i < 64; ++i) {
             uint8_t datagram[64];
             ENetBuffer b;
             b.data = datagram;
             b.dataLength = sizeof(datagram);
             ENetAddress from{};
-            const int n = enet_socket_receive(pHost->socket, &from, &b, 1);
+            const int n = enet_socket_receive(nSocket, &from, &b, 1);
             if (n == 0)
                 break;
-            uint32_t nToken = 0;
             if (n > 0 && from.host == server.host && from.port == server.port &&
-                ReadTokenAnswer(datagram, static_cast<size_t>(n), &nToken)) {
-                pHost->checksum = enet_crc32;
-                *pData = nToken;
+                ReadTokenAnswer(datagram, static_cast<size_t>(n), pToken))
                 return true;
-            }
         }
     }
     return false;
+}
+
+bool AskConnectToken(ENetHost* pHost, const ENetAddress& server, double fWaitSeconds,
+                     const std::function<void()>& whileWaiting, uint32_t* pData)
+{
+    *pData = 0;
+    pHost->checksum = nullptr;
+    // ENet's connect IDs count up from this seed: unguessable from outside.
+    SystemRandom(&pHost->randomSeed, sizeof(pHost->randomSeed));
+    uint32_t nToken = 0;
+    if (!AskToken(pHost->socket, server, fWaitSeconds, whileWaiting, &nToken))
+        return false;
+    pHost->checksum = enet_crc32;
+    *pData = nToken;
+    return true;
 }
 
 ENetPeer* ConnectWithToken(ENetHost* pHost, const ENetAddress& server, size_t nChannels,

@@ -94,10 +94,17 @@ std::vector<uint8_t> EncodeConnectRequest(uint32_t nConnectId, uint32_t nData, b
 std::vector<uint8_t> EncodeDisconnect(uint16_t nPeer, uint8_t nSession, bool bChecksum,
                                       uint32_t nSeed);
 
+// Asks the server for a token from a socket of one's own (ENet's socket, an
+// int on this system), calling whileWaiting meanwhile, for at most
+// fWaitSeconds -> true with *pToken; what else arrives there meanwhile is
+// read and let go.
+bool AskToken(int nSocket, const _ENetAddress& server, double fWaitSeconds,
+              const std::function<void()>& whileWaiting, uint32_t* pToken);
+
 // The client's side. Seeds the host's random generator (its connect IDs)
 // from the system's, asks the server for a token from the host's own socket
 // (reading that socket itself, so the host should have no other connection
-// then), calling whileWaiting meanwhile, for at most fWaitSeconds. Heard:
+// then) as AskToken does. Heard:
 // turns the host's checksum on and *pData is the token -> true; not heard:
 // the checksum off and *pData 0 -> false.
 bool AskConnectToken(_ENetHost* pHost, const _ENetAddress& server, double fWaitSeconds,
