@@ -1,6 +1,8 @@
 #include "LauncherFixture.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstring>
 #include <thread>
@@ -311,6 +313,44 @@ TEST_F(StoreTest, ASaveWaitsForTheLockUntilItIsReleased)
     EXPECT_EQ(store.GetDword("Last Random", 0), 2u);
 }
 
+// The wait for the lock touches no signal: a handler of the program's own
+// stays in place all through it (the wait is a poll, not a blocking lock
+// broken by an alarm).
+void CountAlarm(int) {}
+
+TEST_F(StoreTest, TheLockWaitLeavesSignalsAlone)
+{
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    const int holder = ::open(StoreFile().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    struct sigaction own {};
+    own.sa_handler = CountAlarm;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGALRM, &own, &before), 0);
+    store.SetLockWaitMs(300);
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        EXPECT_FALSE(store.SetDword("Last Random", 2));
+        done = true;
+    });
+    int looks = 0;
+    int replaced = 0;
+    while (!done) {
+        struct sigaction now {};
+        ::sigaction(SIGALRM, nullptr, &now);
+        ++looks;
+        replaced += now.sa_handler != CountAlarm ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    saver.join();
+    ::close(holder);
+    ::sigaction(SIGALRM, &before, nullptr);
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(replaced, 0);
+}
+
 // A save that fails says so once, with the file and the reason, in a box
 // and on standard error; the store keeps the old value.
 TEST_F(StoreTest, ASaveThatFailsIsSaidOnce)
@@ -388,8 +428,9 @@ TEST_F(StoreTest, ASaveOverTheFileSizeLimitFailsAndHoldsNoLockWhileSaid)
     EXPECT_EQ(GetText(reader, "Commands"), "default");
 }
 
-// The launcher's exit stores its bookkeeping values in one save: the values
-// file is replaced once.
+// The launcher's exit stores its bookkeeping values in one save: one new
+// values file is written (each save writes its own temporary file, named
+// apart, and renames it over the old).
 TEST_F(StoreTest, TheExitSavesItsValuesInOneUpdate)
 {
     {
@@ -399,20 +440,20 @@ TEST_F(StoreTest, TheExitSavesItsValuesInOneUpdate)
     }
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, StoreFile().parent_path().c_str(), IN_MOVED_TO), 0);
+    ASSERT_GE(::inotify_add_watch(watch, StoreFile().parent_path().c_str(), IN_CREATE), 0);
     EXPECT_EQ(LauncherMain(setup, {"-NOPROCESSCHECK"}), 0);
-    int replaced = 0;
+    int written = 0;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0 && std::string(event->name) == "values")
-                ++replaced;
+            if (event->len > 0 && std::string(event->name).rfind("values.", 0) == 0)
+                ++written;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
     ::close(watch);
-    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(written, 1);
     CRegistryStore store;
     ASSERT_TRUE(OpenStore(store));
     EXPECT_EQ(store.GetDword("Num Launcher Runs", 0), 5u);
