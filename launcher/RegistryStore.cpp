@@ -177,13 +177,15 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (now >= end) {
                 m_bGaveUp = true;
-                m_strError = folder + (limitMs > 0 ? ": another program held the settings' lock for " +
-                                                         std::to_string(limitMs) + " ms"
-                                                   : std::string(": another program holds the "
-                                                                 "settings' lock"));
+                m_strError = folder + ": another program ";
+                if (limitMs > 0)
+                    m_strError += "held the settings' lock for " + std::to_string(limitMs) + " ms";
+                else
+                    m_strError += "holds the settings' lock";
                 return;
             }
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, end - now));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(step, end - now));
             step = std::min(step * 2, std::chrono::milliseconds(10));
         }
     }
@@ -425,8 +427,7 @@ bool CRegistryStore::Put(const char* name, Value value)
 }
 
 bool CRegistryStore::ChangeDword(const char* name, uint32_t def,
-                                 const std::function<uint32_t(uint32_t)>& change,
-                                 uint32_t* result)
+                                 const std::function<uint32_t(uint32_t)>& change, uint32_t* result)
 {
     std::vector<DwordChange> changes = {{name, def, change}};
     const bool saved = ChangeDwords(changes);

@@ -83,8 +83,8 @@ public:
     // a string) under the store's lock, so that launchers running together
     // keep each other's changes; *result, when given, receives the value
     // written.
-    bool ChangeDword(const char* name, uint32_t def, const std::function<uint32_t(uint32_t)>& change,
-                     uint32_t* result = nullptr);
+    bool ChangeDword(const char* name, uint32_t def,
+                     const std::function<uint32_t(uint32_t)>& change, uint32_t* result = nullptr);
     // Several such changes in one save (one lock, one read, one write): all
     // are stored or none; each nResult receives the value written.
     struct DwordChange {

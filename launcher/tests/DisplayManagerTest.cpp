@@ -230,8 +230,8 @@ TEST_F(DisplayManagerTest, LibrariesLeftOutAreNamedWithTheReason)
     EXPECT_EQ(texts[1], named("PIPE.REN") + "is a named pipe, not a regular file");
     EXPECT_EQ(texts[2], named("NOFREE.REN") + "it lacks the export \"FreeModeList\"");
     EXPECT_EQ(texts[3], named("NONE.REN") + "it lists no display modes");
-    EXPECT_THAT(texts[4], ::testing::StartsWith(named("UNBOUND.REN") +
-                                                "the system's loader refused it: "));
+    EXPECT_THAT(texts[4],
+                ::testing::StartsWith(named("UNBOUND.REN") + "the system's loader refused it: "));
     EXPECT_THAT(texts[4], ::testing::HasSubstr("KesmirRenderFunctionNoLibraryDefines"));
     for (const std::string& text : texts)
         EXPECT_NE(said.find(text), std::string::npos) << said;

@@ -463,9 +463,9 @@ TEST_F(LauncherResourcesTest, DamagedFilesAreNamed)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(c.load());
         EXPECT_FALSE(c.load());  // named once
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Kesmir: " + path.string() + ": does not read as " + c.kind +
-                      "; the resource is not used\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kesmir: " + path.string() +
+                                                              ": does not read as " + c.kind +
+                                                              "; the resource is not used\n");
     }
 }
 

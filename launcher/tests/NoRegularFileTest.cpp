@@ -91,7 +91,8 @@ TEST_F(NoRegularFileTest, IsRefusedWithWhatItIs)
              images.Init(resources.string(), 0);
              return images.LoadPalette("P" + std::to_string(n), 0) != nullptr;
          }},
-        {"a preview profile", [&](int n) { return root / ("previews" + std::to_string(n) + ".ini"); },
+        {"a preview profile",
+         [&](int n) { return root / ("previews" + std::to_string(n) + ".ini"); },
          [&](int n) {
              CPreviewList list;
              return list.ReadIni("previews" + std::to_string(n) + ".ini", root.string());
@@ -101,9 +102,11 @@ TEST_F(NoRegularFileTest, IsRefusedWithWhatItIs)
              CDisplayManager manager;
              return manager.ScanRenderDlls("") > 0;
          }},
-        {"a talents archive", [&](int n) { return Engine() / ".." / "Talents" / ("T" + std::to_string(n) + ".rez"); },
+        {"a talents archive",
+         [&](int n) { return Engine() / ".." / "Talents" / ("T" + std::to_string(n) + ".rez"); },
          [&](int) { return !GetTalentsRezOptions().empty(); }},
-        {"a custom archive", [&](int n) { return Engine() / ".." / "Custom" / ("C" + std::to_string(n) + ".rez"); },
+        {"a custom archive",
+         [&](int n) { return Engine() / ".." / "Custom" / ("C" + std::to_string(n) + ".rez"); },
          [&](int) { return !ListCustomArchives().empty(); }},
     };
     const std::vector<Kind> kinds = Kinds();
@@ -129,8 +132,8 @@ TEST_F(NoRegularFileTest, ASettingsFolderThatIsAFileIsNamed)
     const fs::path company = root / "other" / "Quarrion Rovuvuruvez";
     Write(company);
     CRegistryStore store;
-    EXPECT_FALSE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
-                            (root / "other").string()));
+    EXPECT_FALSE(
+        store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr, (root / "other").string()));
     EXPECT_EQ(store.LastError(), company.string() + ": is a regular file, not a folder.");
 }
 

@@ -164,8 +164,7 @@ TEST_F(StoreTest, AStoreThatCannotBeMadeFailsToOpen)
     EXPECT_FALSE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
                             (root / "config" / "file" / "below").string()));
     EXPECT_FALSE(store.IsOpen());
-    EXPECT_NE(store.LastError().find((root / "config" / "file").string() + ": "),
-              std::string::npos)
+    EXPECT_NE(store.LastError().find((root / "config" / "file").string() + ": "), std::string::npos)
         << store.LastError();
     // The launcher then ends with status 1 and says why.
     setup.strConfigRoot = (root / "config" / "file" / "below").string();
@@ -210,8 +209,8 @@ TEST_F(StoreTest, TwoStoresKeepEachOthersValues)
     constexpr int kValues = 60;
     auto saveMany = [](CRegistryStore& store, const std::string& prefix) {
         for (int i = 0; i < kValues; ++i)
-            EXPECT_TRUE(store.SetDword((prefix + std::to_string(i)).c_str(),
-                                       static_cast<uint32_t>(i)));
+            EXPECT_TRUE(
+                store.SetDword((prefix + std::to_string(i)).c_str(), static_cast<uint32_t>(i)));
     };
     std::thread a(saveMany, std::ref(first), "a");
     std::thread b(saveMany, std::ref(second), "b");
@@ -246,9 +245,9 @@ TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
             int failed = OpenStore(store) ? 0 : 100;
             const std::string own = "Launcher " + std::to_string(p);
             for (int i = 0; i < kSaves && failed == 0; ++i) {
-                failed += store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; })
-                              ? 0
-                              : 1;
+                failed +=
+                    store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }) ? 0
+                                                                                                : 1;
                 failed += store.SetString(own.c_str(), std::to_string(i).c_str()) ? 0 : 1;
             }
             if (!store.LastSaveError().empty())
