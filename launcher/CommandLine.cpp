@@ -83,7 +83,8 @@ std::vector<std::string> GetPatchRezOptions()
 std::vector<std::string> GetTalentsRezOptions()
 {
     std::vector<std::string> args;
-    for (const std::string& name : launcher::ListFiles(EnginePath("..\\Talents"), ".rez"))
+    for (const std::string& name : launcher::ListFilesNamingOthers(
+             EnginePath("..\\Talents"), ".rez", "not handed to the game"))
         AddRez(args, "..\\Talents\\" + name);
     return args;
 }

@@ -79,7 +79,8 @@ std::string WithCarriageReturns(const std::string& text)
 
 std::vector<std::string> ListCustomArchives()
 {
-    std::vector<std::string> names = launcher::ListFiles(EnginePath("..\\Custom"), ".rez");
+    std::vector<std::string> names = launcher::ListFilesNamingOthers(
+        EnginePath("..\\Custom"), ".rez", "not offered as a custom archive");
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return launcher::ToUpper(a) < launcher::ToUpper(b);
     });

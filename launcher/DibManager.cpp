@@ -2,6 +2,7 @@
 
 #include "ByteFields.h"
 #include "LauncherPaths.h"
+#include "LauncherResources.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -177,18 +178,21 @@ bool CDib::Load(const std::string& name, uint32_t)
 {
     const std::string ext = Extension(name);
     std::string data;
-    bool loaded = false;
-    if (ext == ".BMP" || ext == ".PCX" || ext == ".RID" || ext == ".PID") {
-        if (launcher::ReadWholeFile(name, data, kDibMaxFileBytes))
-            loaded = ext == ".BMP"   ? LoadBmp(data)
-                     : ext == ".PCX" ? LoadPcx(data)
-                     : ext == ".RID" ? LoadRid(data)
-                                     : LoadPid(data);
-    } else if (launcher::ReadWholeFile(ResourcePath(name, ".dib"), data, kDibMaxFileBytes)) {
-        loaded = LoadResource(data);
-    }
-    if (!loaded)
+    const bool file = ext == ".BMP" || ext == ".PCX" || ext == ".RID" || ext == ".PID";
+    const std::string path = file ? name : ResourcePath(name, ".dib");
+    if (!ReadResourceFile(path, data, kDibMaxFileBytes)) {
         Free();
+        return false;
+    }
+    const bool loaded = ext == ".BMP"   ? LoadBmp(data)
+                        : ext == ".PCX" ? LoadPcx(data)
+                        : ext == ".RID" ? LoadRid(data)
+                        : ext == ".PID" ? LoadPid(data)
+                                        : LoadResource(data);
+    if (!loaded) {
+        SayResourceDamaged(path, "a picture");
+        Free();
+    }
     return loaded;
 }
 
@@ -422,15 +426,19 @@ bool CDibPalette::Load(const std::string& name, uint32_t flags)
     m_nFlags = flags;
     const std::string ext = Extension(name);
     std::string data;
-    bool loaded = false;
-    if (ext == ".BMP" || ext == ".PCX" || ext == ".PAL") {
-        if (launcher::ReadWholeFile(name, data, kDibMaxFileBytes))
-            loaded = ext == ".BMP" ? LoadBmp(data) : ext == ".PCX" ? LoadPcx(data) : LoadPal(data);
-    } else if (launcher::ReadWholeFile(ResourcePath(name, ".palette"), data, kDibMaxFileBytes)) {
-        loaded = LoadPal(data);
-    }
-    if (!loaded)
+    const bool file = ext == ".BMP" || ext == ".PCX" || ext == ".PAL";
+    const std::string path = file ? name : ResourcePath(name, ".palette");
+    if (!ReadResourceFile(path, data, kDibMaxFileBytes)) {
         Free();
+        return false;
+    }
+    const bool loaded = ext == ".BMP"   ? LoadBmp(data)
+                        : ext == ".PCX" ? LoadPcx(data)
+                                        : LoadPal(data);
+    if (!loaded) {
+        SayResourceDamaged(path, "a palette");
+        Free();
+    }
     return loaded;
 }
 

@@ -13,7 +13,7 @@
 // high, its rows take at most kDibMaxBytes, and the file must hold them (for
 // run-length and packed data: enough bytes to code them at the densest); a
 // file of more than kDibMaxFileBytes is not read. A refused file loads
-// nothing.
+// nothing and is named on standard error with the reason, once a run.
 #include <array>
 #include <cstddef>
 #include <cstdint>

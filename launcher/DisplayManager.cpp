@@ -8,9 +8,13 @@
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
 #include "libfile/SharedLibraryCheck.h"
+#include "runtime/RegularFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -88,27 +92,65 @@ std::string CRenderDll::ListText() const
     return m_strDescription.empty() ? m_strFile : m_strDescription + " (" + m_strFile + ")";
 }
 
-bool CRenderDll::Load(const std::string& path, std::string* problem)
+bool CRenderDll::Load(const std::string& path, std::string* problem, bool* damaged)
 {
     m_strFile = launcher::FileNameOf(path);
+    if (damaged != nullptr)
+        *damaged = false;
+    auto refuse = [&](const std::string& why) {
+        if (problem != nullptr)
+            *problem = path + ": " + why;
+        return false;
+    };
+    // Looked at before anything is read: a named pipe would hold the
+    // launcher, a device or a folder is no library.
+    std::string why;
+    const int fd = crt::OpenRegularFile(path, &why);
+    if (fd < 0)
+        return refuse(why);
     // A segment past the end of a cut-short file would be mapped all the
     // same and end the launcher with SIGBUS at its first touch.
-    if (std::string why = libfile::SharedLibraryProblem(path); !why.empty()) {
-        if (problem != nullptr)
-            *problem = std::move(why);
-        return false;
+    struct stat st {};
+    libfile::LibraryCheck check;
+    if (::fstat(fd, &st) != 0)
+        check.m_strReason = std::strerror(errno);
+    else
+        check = libfile::CheckSharedLibrary(
+            static_cast<uint64_t>(st.st_size), [fd](uint64_t offset, uint8_t* out, std::size_t n) {
+                std::size_t done = 0;
+                while (done < n) {
+                    const ssize_t got =
+                        ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got <= 0)
+                        return false;
+                    done += static_cast<std::size_t>(got);
+                }
+                return true;
+            });
+    ::close(fd);
+    if (!check.m_bOk) {
+        if (damaged != nullptr)
+            *damaged = true;
+        return refuse(check.m_strReason);
     }
     // By its full path only: never from the working directory or a search
     // path.
+    ::dlerror();
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return false;
+    if (library == nullptr) {
+        const char* text = ::dlerror();
+        return refuse(std::string("the system's loader refused it: ") +
+                      (text != nullptr ? text : "no reason given"));
+    }
     auto getModes = reinterpret_cast<GetSupportedModesFn>(::dlsym(library, "GetSupportedModes"));
     auto freeModes = reinterpret_cast<FreeModeListFn>(::dlsym(library, "FreeModeList"));
     auto getString = reinterpret_cast<GetStringResourceFn>(::dlsym(library, "GetStringResource"));
     if (getModes == nullptr || freeModes == nullptr) {
         ::dlclose(library);
-        return false;
+        return refuse(std::string("it lacks the export \"") +
+                      (getModes == nullptr ? "GetSupportedModes" : "FreeModeList") + "\"");
     }
     if (getString != nullptr)
         if (const char* text = getString(5))
@@ -116,7 +158,7 @@ bool CRenderDll::Load(const std::string& path, std::string* problem)
     const uint8_t* first = static_cast<const uint8_t*>(getModes());
     if (first == nullptr) {
         ::dlclose(library);
-        return false;
+        return refuse("it lists no display modes");
     }
     for (const uint8_t* record = first; record != nullptr; record = NextRecord(record)) {
         const std::string name = FieldText(record, kCardName, kCardNameEnd);
@@ -181,14 +223,20 @@ CRenderDll* CDisplayManager::FindRenderDll(const std::string& file)
 int CDisplayManager::ScanRenderDlls(const std::string& folder)
 {
     const std::string dir = folder.empty() ? g_strEngineFolder : folder;
+    auto leaveOut = [](int id, const std::string& problem) {
+        ShowNoticeMessage(LoadLauncherString(id) + "  " + problem, kMbOk | kMbIconWarning);
+    };
+    std::vector<std::string> notFiles;
+    const std::vector<std::string> names = launcher::ListFiles(dir, ".REN", &notFiles);
+    for (const std::string& entry : notFiles)
+        leaveOut(IDS_RENDER_LIBRARY_NOT_USED, entry);
     int added = 0;
-    for (const std::string& name : launcher::ListFiles(dir, ".REN")) {
+    for (const std::string& name : names) {
         CRenderDll dll;
         std::string problem;
-        if (!dll.Load(dir + "/" + name, &problem)) {
-            if (!problem.empty())
-                ShowNoticeMessage(LoadLauncherString(IDS_RENDER_LIBRARY_DAMAGED) + "  " + problem,
-                                  kMbOk | kMbIconWarning);
+        bool damaged = false;
+        if (!dll.Load(dir + "/" + name, &problem, &damaged)) {
+            leaveOut(damaged ? IDS_RENDER_LIBRARY_DAMAGED : IDS_RENDER_LIBRARY_NOT_USED, problem);
             continue;
         }
         m_Dlls.push_back(std::move(dll));

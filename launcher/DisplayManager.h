@@ -52,11 +52,12 @@ public:
 class CRenderDll {
 public:
     // Loads the library of that path (the engine folder's file), lists its
-    // renderers and modes and frees it; false when it is no library, lacks
-    // an export or lists nothing. A damaged file (cut short, not a shared
-    // library of this machine) is refused before it is mapped: `problem`
-    // then receives "<path>: <reason>".
-    bool Load(const std::string& path, std::string* problem = nullptr);
+    // renderers and modes and frees it; false, with "<path>: <reason>" in
+    // `problem`, when it is no regular file, the system's loader refuses it
+    // (its text), it lacks an export or lists nothing. A damaged file (cut
+    // short, not a shared library of this machine) is refused before it is
+    // mapped; `damaged` then becomes true.
+    bool Load(const std::string& path, std::string* problem = nullptr, bool* damaged = nullptr);
     CRenderer* FindRenderer(const std::string& name);
     std::string ListText() const;
     std::string m_strFile;
@@ -75,8 +76,10 @@ class CDisplayManager {
 public:
     bool Enumerate(const std::string& folder, const std::string& configFile);
     // Loads every render library of the folder (the engine folder when
-    // empty); each damaged one is named with its reason (string 93, in a box
-    // and on standard error) and left out. The number loaded.
+    // empty); each one left out is named with its reason in a box and on
+    // standard error: string 93 for a damaged file, string 95 for the others
+    // (no regular file, refused by the loader, an export missing, no modes).
+    // The number loaded.
     int ScanRenderDlls(const std::string& folder);
     void ChooseDefaultModes();
     bool ReadAutoexecDisplay(const std::string& fileName);

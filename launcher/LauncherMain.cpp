@@ -49,22 +49,26 @@ void DrawVariant()
     s_bDrewVariant = true;
 }
 
-// The bookkeeping values written at exit, each changed from what the store
-// holds at that moment (other launchers may have run meanwhile): one more
-// run, the display warning accepted by this run or another, the variant this
-// run drew (or, when it drew none, the one stored).
+// The bookkeeping values written at exit in one save, each changed from
+// what the store holds at that moment (other launchers may have run
+// meanwhile): one more run, the display warning accepted by this run or
+// another, the variant this run drew (or, when it drew none, the one
+// stored).
 void WriteBookkeeping()
 {
-    uint32_t runs = 0;
-    if (g_pRegistry->ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }, &runs))
-        g_nLauncherRuns = static_cast<int32_t>(runs);
+    std::vector<CRegistryStore::DwordChange> changes = {
+        {"Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }},
+        {"Display Warned", 0,
+         [](uint32_t stored) { return stored != 0 ? stored : g_bDisplayWarned; }},
+        {"Last Random", 1,
+         [](uint32_t stored) {
+             return s_bDrewVariant ? static_cast<uint32_t>(g_nLastRandom) : stored;
+         }},
+    };
+    if (g_pRegistry->ChangeDwords(changes))
+        g_nLauncherRuns = static_cast<int32_t>(changes.front().nResult);
     else
         g_nLauncherRuns += 1;
-    g_pRegistry->ChangeDword("Display Warned", 0,
-                             [](uint32_t stored) { return stored != 0 ? stored : g_bDisplayWarned; });
-    g_pRegistry->ChangeDword("Last Random", 1, [](uint32_t stored) {
-        return s_bDrewVariant ? static_cast<uint32_t>(g_nLastRandom) : stored;
-    });
 }
 
 // Start-up; false when the launcher must end at once.

@@ -1,9 +1,12 @@
 #include "LauncherPaths.h"
 
+#include "runtime/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,8 +98,7 @@ std::string FileNameOf(const std::string& path)
 
 bool IsFile(const std::string& path)
 {
-    std::error_code ec;
-    return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
+    return !path.empty() && crt::IsRegularFile(path);
 }
 
 bool IsFolder(const std::string& path)
@@ -105,16 +107,31 @@ bool IsFolder(const std::string& path)
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-std::vector<std::string> ListFiles(const std::string& folder, std::string_view extension)
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view extension,
+                                   std::vector<std::string>* leftOut)
 {
     std::vector<std::string> files;
     for (const std::string& name : SortedNames(folder)) {
         if (name.size() <= extension.size() ||
             !EqualNoCase(std::string_view(name).substr(name.size() - extension.size()), extension))
             continue;
-        if (IsFile(folder + "/" + name))
+        const std::string path = folder + "/" + name;
+        std::string why;
+        if (crt::IsRegularFile(path, &why))
             files.push_back(name);
+        else if (leftOut != nullptr)
+            leftOut->push_back(path + ": " + why);
     }
+    return files;
+}
+
+std::vector<std::string> ListFilesNamingOthers(const std::string& folder,
+                                               std::string_view extension, const char* note)
+{
+    std::vector<std::string> leftOut;
+    std::vector<std::string> files = ListFiles(folder, extension, &leftOut);
+    for (const std::string& entry : leftOut)
+        std::fprintf(stderr, "Kesmir: %s; %s\n", entry.c_str(), note);
     return files;
 }
 
@@ -128,18 +145,17 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBy
             *why = path + ": " + reason;
         return false;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Looked at through the descriptor before anything is read, opened
+    // without waiting for a writer: a named pipe would hold the launcher.
+    std::string reason;
+    const int fd = crt::OpenRegularFile(path, &reason);
     if (fd < 0)
-        return errno == ENOENT ? false : fail(std::strerror(errno));
+        return reason == std::strerror(ENOENT) ? false : fail(reason);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        const std::string reason = std::strerror(errno);
+        reason = std::strerror(errno);
         ::close(fd);
         return fail(reason);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail("not a file");
     }
     auto tooLarge = [&](uint64_t size) {
         return fail(std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
@@ -161,7 +177,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBy
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            const std::string reason = std::strerror(errno);
+            reason = std::strerror(errno);
             ::close(fd);
             return fail(reason);
         }

@@ -26,21 +26,32 @@ std::string FolderOf(const std::string& path);
 // The file name of a path (everything after the last "/").
 std::string FileNameOf(const std::string& path);
 
-// True when the path names an entry that is not a folder.
+// True when the path names a regular file (following symbolic links): a
+// named pipe, a device or a socket is no file the launcher can use.
 bool IsFile(const std::string& path);
 // True when the path names a folder.
 bool IsFolder(const std::string& path);
 
-// The files of a folder whose names end with `extension` without regard to
-// case, sorted by name; empty when the folder cannot be read.
-std::vector<std::string> ListFiles(const std::string& folder, std::string_view extension);
+// The regular files of a folder whose names end with `extension` without
+// regard to case, sorted by name; empty when the folder cannot be read.
+// Entries of such a name that are no regular file (a folder, a named pipe, a
+// device, a loop of symbolic links) are left out; `leftOut`, when given,
+// receives "<path>: <what it is>" for each.
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view extension,
+                                   std::vector<std::string>* leftOut = nullptr);
+// The same, naming each entry it leaves out on standard error:
+// "Kesmir: <path>: <what it is>; <note>".
+std::vector<std::string> ListFilesNamingOthers(const std::string& folder,
+                                               std::string_view extension, const char* note);
 
 // The whole content of a file of at most maxBytes (every reader states the
 // limit of its kind of file); false when it cannot be read or holds more.
 // `why`, when given, receives "<path>: <reason>" for a file that is there but
 // was not taken (larger than the limit, not a regular file, a read error),
-// and stays empty for a file that does not exist. A file over the limit is
-// refused by its size before anything is read.
+// and stays empty for a file that does not exist. The file is looked at
+// before it is read and opened without waiting: a named pipe, a device, a
+// folder or a loop of symbolic links is refused with what it is. A file over
+// the limit is refused by its size before anything is read.
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes,
                    std::string* why = nullptr);
 

@@ -108,9 +108,8 @@ bool DecodeIconImage(std::string_view image, IconImage& out)
     return true;
 }
 
-// A resource file of at most maxBytes; one that is there but is refused
-// (larger, unreadable) is named on standard error, once a run for each file
-// (every dialog loads the icon).
+}  // namespace
+
 bool ReadResourceFile(const std::string& path, std::string& data, std::size_t maxBytes)
 {
     std::string why;
@@ -122,7 +121,13 @@ bool ReadResourceFile(const std::string& path, std::string& data, std::size_t ma
     return false;
 }
 
-}  // namespace
+void SayResourceDamaged(const std::string& path, const char* kind)
+{
+    static std::set<std::string> s_Named;
+    if (s_Named.insert(path).second)
+        std::fprintf(stderr, "Kesmir: %s: does not read as %s; the resource is not used\n",
+                     path.c_str(), kind);
+}
 
 std::string LauncherResourceFolder()
 {
@@ -161,9 +166,13 @@ bool LoadIconResource(const std::string& name, std::vector<IconImage>& images)
 {
     images.clear();
     std::string data;
-    return !name.empty() &&
-           ReadResourceFile(LauncherResourceFile(name, ".ico"), data, kIconMaxFileBytes) &&
-           ParseIcon(data, images);
+    const std::string path = LauncherResourceFile(name, ".ico");
+    if (name.empty() || !ReadResourceFile(path, data, kIconMaxFileBytes))
+        return false;
+    if (ParseIcon(data, images))
+        return true;
+    SayResourceDamaged(path, "an icon");
+    return false;
 }
 
 bool ParseWave(std::string_view data, WaveSound& wave)
@@ -225,9 +234,13 @@ bool LoadWaveResource(const std::string& name, WaveSound& wave)
 {
     wave = WaveSound{};
     std::string data;
-    return !name.empty() &&
-           ReadResourceFile(LauncherResourceFile(name, ".wav"), data, kWaveMaxFileBytes) &&
-           ParseWave(data, wave);
+    const std::string path = LauncherResourceFile(name, ".wav");
+    if (name.empty() || !ReadResourceFile(path, data, kWaveMaxFileBytes))
+        return false;
+    if (ParseWave(data, wave))
+        return true;
+    SayResourceDamaged(path, "a PCM wave");
+    return false;
 }
 
 int PlayWaveResource(const std::string& name)

@@ -13,7 +13,8 @@
 //     samples (8 or 16 bits, one or two channels).
 // Every size a file gives is checked: an icon image is at least 1 and at most
 // kIconMaxSize pixels wide and high, and the rows and samples it names must
-// lie within the file; a refused file loads nothing.
+// lie within the file; a refused file loads nothing and is named on standard
+// error.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ constexpr int32_t kIconMaxSize = 256;
 // music, over six minutes of 44.1 kHz 16-bit stereo.
 constexpr std::size_t kIconMaxFileBytes = 4 << 20;
 constexpr std::size_t kWaveMaxFileBytes = 64 << 20;
+
+// Reads a resource file (or a picture or palette the launcher shows) whole,
+// at most maxBytes; one that is there but is refused (larger, no regular
+// file, unreadable) is named on standard error once a run for each file
+// (every dialog loads the icon): "Kesmir: <path>: <reason>; the resource is
+// not used". A missing file is no error.
+bool ReadResourceFile(const std::string& path, std::string& data, std::size_t maxBytes);
+// Names a file that was read but does not read as `kind` ("an icon") on
+// standard error, once a run for each file.
+void SayResourceDamaged(const std::string& path, const char* kind);
 
 // The folder of the launcher's resources.
 std::string LauncherResourceFolder();

@@ -168,6 +168,8 @@ const std::map<int, const char*>& ShippedTable()
             {IDS_NO_SETTINGS_STORE, "ERROR - Unable to open the launcher's settings."},
             {IDS_RENDER_LIBRARY_DAMAGED,
              "ERROR - A render library is damaged and was left out; install it again."},
+            {IDS_RENDER_LIBRARY_NOT_USED,
+             "ERROR - A render library could not be used and was left out."},
             {IDS_SETTING_NOT_SAVED,
              "ERROR - Unable to save the launcher's settings; changes of this run may be lost."},
             {IDS_AUTOEXEC_DISPLAY_TOO_LONG,

@@ -55,6 +55,7 @@ enum LauncherString : int {
     IDS_NO_SETTINGS_STORE = 92,
     IDS_RENDER_LIBRARY_DAMAGED = 93,
     IDS_SETTING_NOT_SAVED = 94,
+    IDS_RENDER_LIBRARY_NOT_USED = 95,
 };
 
 // The string table. Tests may change and restore entries.

@@ -2,7 +2,9 @@
 
 #include "LauncherPaths.h"
 #include "LauncherStrings.h"
+#include "runtime/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,10 +15,9 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <pthread.h>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 CRegistryStore* g_pRegistry = nullptr;
@@ -94,12 +95,20 @@ bool ParseLine(std::string_view line, std::string& name, CRegistryStore::Value& 
     return true;
 }
 
-bool MakeFolder(const std::string& path)
+// Makes the folder unless there is one -> empty, else "<path>: <why not>"
+// (a file in its place is named with what it is).
+std::string MakeFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) == 0)
-        return true;
+        return std::string();
+    if (errno != EEXIST)
+        return path + ": " + std::strerror(errno);
     struct stat st;
-    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0)
+        return path + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return path + ": is " + crt::FileKindName(st.st_mode) + ", not a folder";
+    return std::string();
 }
 
 // Writes the text to a temporary file beside `path` and renames it over it;
@@ -137,68 +146,9 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
     return false;
 }
 
-void IgnoreSignal(int) {}
-
-// Ends a blocking system call of this thread with EINTR once a time has
-// passed: a timer sends SIGALRM to this thread (unblocked, with a handler
-// that does nothing, installed without SA_RESTART), and again every 10 ms
-// after that in case the first came just before the call blocked. The
-// handler and the mask before it are back when it goes.
-class CWaitLimit {
-public:
-    explicit CWaitLimit(int limitMs)
-    {
-        struct sigaction action {};
-        action.sa_handler = IgnoreSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        if (::sigaction(SIGALRM, &action, &m_OldAction) != 0)
-            return;
-        m_bHandler = true;
-        sigset_t alarm;
-        sigemptyset(&alarm);
-        sigaddset(&alarm, SIGALRM);
-        ::pthread_sigmask(SIG_UNBLOCK, &alarm, &m_OldMask);
-        sigevent event{};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = SIGALRM;
-        event._sigev_un._tid = ::gettid();
-        if (::timer_create(CLOCK_MONOTONIC, &event, &m_Timer) != 0)
-            return;
-        m_bTimer = true;
-        itimerspec when{};
-        when.it_value.tv_sec = limitMs / 1000;
-        when.it_value.tv_nsec = static_cast<long>(limitMs % 1000) * 1000000L + 1;
-        when.it_interval.tv_nsec = 10 * 1000000L;
-        m_bArmed = ::timer_settime(m_Timer, 0, &when, nullptr) == 0;
-    }
-    ~CWaitLimit()
-    {
-        // A signal the timer sent is taken on the way back from the system
-        // call that deletes it, while the handler is still ours.
-        if (m_bTimer)
-            ::timer_delete(m_Timer);
-        if (m_bHandler) {
-            ::pthread_sigmask(SIG_SETMASK, &m_OldMask, nullptr);
-            ::sigaction(SIGALRM, &m_OldAction, nullptr);
-        }
-    }
-    CWaitLimit(const CWaitLimit&) = delete;
-    CWaitLimit& operator=(const CWaitLimit&) = delete;
-    // False when the timer could not be set: the wait would have no end.
-    bool Armed() const { return m_bArmed; }
-
-private:
-    struct sigaction m_OldAction {};
-    sigset_t m_OldMask{};
-    timer_t m_Timer{};
-    bool m_bHandler = false;
-    bool m_bTimer = false;
-    bool m_bArmed = false;
-};
-
-// An exclusive lock of a folder (flock), waited for (a blocking flock) at
-// most limitMs; released when it goes. Error() says why it was not taken.
+// An exclusive lock of a folder (flock), tried without blocking every few
+// milliseconds for at most limitMs (0: one try); released when it goes.
+// Error() says why it was not taken, GaveUp() whether that was the wait.
 class CFolderLock {
 public:
     CFolderLock(const std::string& folder, int limitMs)
@@ -208,36 +158,35 @@ public:
             m_strError = folder + ": " + std::strerror(errno);
             return;
         }
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-            m_bLocked = true;
-            return;
-        }
-        if (errno != EWOULDBLOCK) {
-            m_strError = folder + ": " + std::strerror(errno);
-            return;
-        }
-        const CWaitLimit limit(limitMs);
-        if (!limit.Armed()) {
-            m_strError = folder + ": the wait for its lock could not be limited: " +
-                         std::strerror(errno);
-            return;
-        }
+        // A poll, not a blocking lock: no signal or timer is needed to end
+        // the wait, and nothing else of the program is touched. The steps
+        // grow from 1 ms to 10 ms: a save holds the lock for milliseconds.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        auto step = std::chrono::milliseconds(1);
         for (;;) {
-            if (::flock(m_fd, LOCK_EX) == 0) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
                 m_bLocked = true;
                 return;
             }
-            if (errno != EINTR) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK) {
                 m_strError = folder + ": " + std::strerror(errno);
                 return;
             }
-            // Another signal may have ended the wait early: wait on.
-            if (std::chrono::steady_clock::now() >= end) {
-                m_strError = folder + ": another program held the settings' lock for " +
-                             std::to_string(limitMs) + " ms";
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) {
+                m_bGaveUp = true;
+                m_strError = folder + ": another program ";
+                if (limitMs > 0)
+                    m_strError += "held the settings' lock for " + std::to_string(limitMs) + " ms";
+                else
+                    m_strError += "holds the settings' lock";
                 return;
             }
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(step, end - now));
+            step = std::min(step * 2, std::chrono::milliseconds(10));
         }
     }
     ~CFolderLock()
@@ -248,11 +197,13 @@ public:
     CFolderLock(const CFolderLock&) = delete;
     CFolderLock& operator=(const CFolderLock&) = delete;
     bool Locked() const { return m_bLocked; }
+    bool GaveUp() const { return m_bGaveUp; }
     const std::string& Error() const { return m_strError; }
 
 private:
     int m_fd;
     bool m_bLocked = false;
+    bool m_bGaveUp = false;
     std::string m_strError;
 };
 
@@ -322,6 +273,9 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
                           const char* software)
 {
     Close();
+    // A write past the file-size limit then fails with EFBIG, said like a
+    // full disk, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     m_szProduct = product;
     m_szSubKey = subKey != nullptr ? subKey : "";
     std::vector<std::string> keys;
@@ -338,8 +292,8 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
         // The configuration folder itself may be missing too.
         if (i == folder.size() || (folder[i] == '/' && i > 0)) {
             parent = folder.substr(0, i);
-            if (!MakeFolder(parent))
-                return Fail(parent);
+            if (const std::string why = MakeFolder(parent); !why.empty())
+                return Fail(why);
         }
     }
     for (const std::string& key : keys) {
@@ -349,8 +303,8 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
             return false;
         }
         folder += "/" + key;
-        if (!MakeFolder(folder))
-            return Fail(folder);
+        if (const std::string why = MakeFolder(folder); !why.empty())
+            return Fail(why);
     }
 
     ValueMap values;
@@ -369,7 +323,6 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
             return false;
         }
         break;
-    case FileRead::NotAFile: m_strError = file + ": not a file."; return false;
     case FileRead::Failed: m_strError = why + "."; return false;
     }
     m_strFolder = folder;
@@ -389,9 +342,9 @@ void CRegistryStore::Close()
     m_Refused.clear();
 }
 
-bool CRegistryStore::Fail(const std::string& path)
+bool CRegistryStore::Fail(const std::string& why)
 {
-    m_strError = path + ": " + std::strerror(errno) + ".";
+    m_strError = why + ".";
     return false;
 }
 
@@ -399,16 +352,15 @@ CRegistryStore::FileRead CRegistryStore::ReadFile(const std::string& file, Value
                                                   std::vector<std::pair<int, std::string>>& refused,
                                                   std::string* why)
 {
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0)
-        return FileRead::Missing;
-    if (!S_ISREG(st.st_mode))
-        return FileRead::NotAFile;
+    // Looked at before it is read: a named pipe, a device or a folder in
+    // the file's place is refused with what it is.
     std::string text;
     std::string reason;
     if (!launcher::ReadWholeFile(file, text, kStoreMaxFileBytes, &reason)) {
+        if (reason.empty())
+            return FileRead::Missing;
         if (why != nullptr)
-            *why = reason.empty() ? file + ": it went while it was read" : reason;
+            *why = reason;
         return FileRead::Failed;
     }
     Parse(text, values, refused);
@@ -425,32 +377,43 @@ uint32_t CRegistryStore::GetDword(const char* name, uint32_t def) const
     return it->second.nDword;
 }
 
-bool CRegistryStore::Change(const char* name, const std::function<Value(const Value*)>& change)
+bool CRegistryStore::Update(const std::function<void(ValueMap&)>& change)
 {
-    if (!m_bOpen || name == nullptr || *name == '\0')
+    if (!m_bOpen)
         return false;
-    const CFolderLock lock(m_strFolder, m_nLockWaitMs);
-    if (!lock.Locked())
-        return SaveFailed(lock.Error());
+    std::string why;
+    // The failure is said once the lock is released: a box waits for the
+    // player, and other launchers' saves must not wait for it.
+    if (!UpdateLocked(change, why))
+        return SaveFailed(why);
+    return true;
+}
+
+bool CRegistryStore::UpdateLocked(const std::function<void(ValueMap&)>& change, std::string& why)
+{
+    // Once a wait of this run ran out, later saves try the lock once: a
+    // lock held that long is not let go in the next moments, and the exit
+    // must not wait again for each of its saves.
+    const CFolderLock lock(m_strFolder, m_bLockGaveUp ? 0 : m_nLockWaitMs);
+    if (!lock.Locked()) {
+        m_bLockGaveUp = m_bLockGaveUp || lock.GaveUp();
+        why = lock.Error();
+        return false;
+    }
     // The file as it is now: another launcher may have saved since we read it.
     ValueMap values;
     std::vector<std::pair<int, std::string>> refused;
-    std::string why;
     const FileRead read = ReadFile(m_strFile, values, refused, &why);
     if (read == FileRead::Missing) {
         // The file went: what this store holds is written again.
         values = m_Values;
         refused = m_Refused;
-    } else if (read == FileRead::NotAFile) {
-        return SaveFailed(m_strFile + ": not a file");
     } else if (read != FileRead::Read) {
-        return SaveFailed(why);
+        return false;
     }
-    const auto stored = values.find(name);
-    Value changed = change(stored != values.end() ? &stored->second : nullptr);
-    values[name] = std::move(changed);
+    change(values);
     if (!WriteWhole(m_strFile, Format(values, refused), why))
-        return SaveFailed(why);  // the file keeps the old value; so does the store
+        return false;  // the file keeps the old values; so does the store
     m_Values = std::move(values);
     m_Refused = std::move(refused);
     return true;
@@ -458,25 +421,39 @@ bool CRegistryStore::Change(const char* name, const std::function<Value(const Va
 
 bool CRegistryStore::Put(const char* name, Value value)
 {
-    return Change(name, [&value](const Value*) { return std::move(value); });
+    if (name == nullptr || *name == '\0')
+        return false;
+    return Update([&](ValueMap& values) { values[name] = std::move(value); });
 }
 
 bool CRegistryStore::ChangeDword(const char* name, uint32_t def,
-                                 const std::function<uint32_t(uint32_t)>& change,
-                                 uint32_t* result)
+                                 const std::function<uint32_t(uint32_t)>& change, uint32_t* result)
 {
-    uint32_t written = 0;
-    const bool saved = Change(name, [&](const Value* stored) {
-        Value v;
-        v.type = ValueType::Dword;
-        v.nDword = change(stored != nullptr && stored->type == ValueType::Dword ? stored->nDword
-                                                                                 : def);
-        written = v.nDword;
-        return v;
-    });
+    std::vector<DwordChange> changes = {{name, def, change}};
+    const bool saved = ChangeDwords(changes);
     if (saved && result != nullptr)
-        *result = written;
+        *result = changes.front().nResult;
     return saved;
+}
+
+bool CRegistryStore::ChangeDwords(std::vector<DwordChange>& changes)
+{
+    for (const DwordChange& c : changes)
+        if (c.szName == nullptr || *c.szName == '\0' || !c.change)
+            return false;
+    return Update([&changes](ValueMap& values) {
+        for (DwordChange& c : changes) {
+            const auto stored = values.find(c.szName);
+            const uint32_t now = stored != values.end() && stored->second.type == ValueType::Dword
+                                     ? stored->second.nDword
+                                     : c.nDefault;
+            Value v;
+            v.type = ValueType::Dword;
+            v.nDword = c.change(now);
+            c.nResult = v.nDword;
+            values[c.szName] = std::move(v);
+        }
+    });
 }
 
 bool CRegistryStore::SaveFailed(const std::string& why)

@@ -16,14 +16,17 @@
 // line that does not read is refused
 // (named on standard error) and written back unchanged, so nothing is lost.
 // Every write changes only its own value: under an exclusive lock of the key's
-// folder (flock, waited for at most kStoreLockWaitMs) it reads the file again,
+// folder (flock, tried every few milliseconds for at most kStoreLockWaitMs;
+// after one wait of a run ran out, tried once) it reads the file again,
 // sets the value and writes the file through a temporary file beside it that
 // is renamed over the old one. So two launchers sharing a store keep each
 // other's values, and a save cut short leaves the old file whole. A value
 // that counts or remembers across launchers is changed from what the file
-// holds at that moment, under the same lock (ChangeDword). A save that fails
-// is said once per store, in a box and on standard error, with the file and
-// the system's reason (string 94).
+// holds at that moment, under the same lock (ChangeDword, ChangeDwords). A
+// save that fails is said once per store, in a box and on standard error,
+// with the file and the system's reason (string 94), after the lock is
+// released. A write past the file-size limit fails like one on a full disk
+// (SIGXFSZ is ignored); the temporary file goes on every failure.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,8 +83,17 @@ public:
     // a string) under the store's lock, so that launchers running together
     // keep each other's changes; *result, when given, receives the value
     // written.
-    bool ChangeDword(const char* name, uint32_t def, const std::function<uint32_t(uint32_t)>& change,
-                     uint32_t* result = nullptr);
+    bool ChangeDword(const char* name, uint32_t def,
+                     const std::function<uint32_t(uint32_t)>& change, uint32_t* result = nullptr);
+    // Several such changes in one save (one lock, one read, one write): all
+    // are stored or none; each nResult receives the value written.
+    struct DwordChange {
+        const char* szName = nullptr;
+        uint32_t nDefault = 0;
+        std::function<uint32_t(uint32_t)> change;
+        uint32_t nResult = 0;
+    };
+    bool ChangeDwords(std::vector<DwordChange>& changes);
     // When the store is open, name and buffer are given, the size is above 0
     // and a string value of at most `*size` characters is stored: the buffer
     // holds it, `*size` its length, and the result is the buffer. Otherwise
@@ -113,18 +125,21 @@ public:
     static std::string UserConfigFolder();
 
 private:
-    // Under the lock: stores change(the value the file holds now, or null)
-    // into the file as it is now and takes the file's other values; the old
-    // value stays when that fails.
-    bool Change(const char* name, const std::function<Value(const Value*)>& change);
+    // Applies change to the values the file holds now and writes them, under
+    // the lock, taking the file's other values; the old values stay when
+    // that fails, which is said (SaveFailed) after the lock is released.
+    bool Update(const std::function<void(ValueMap&)>& change);
+    bool UpdateLocked(const std::function<void(ValueMap&)>& change, std::string& why);
     bool Put(const char* name, Value value);
-    bool Fail(const std::string& path);
+    // Notes why Open failed ("<path>: <reason>") -> false.
+    bool Fail(const std::string& why);
     // Notes why a save failed and says so the first time -> false.
     bool SaveFailed(const std::string& why);
     // Reads the values file (at most kStoreMaxFileBytes) into values and
-    // refused: Missing when there is none (nothing read), NotAFile, Failed
-    // ("<path>: <reason>" in why).
-    enum class FileRead { Read, Missing, NotAFile, Failed };
+    // refused: Missing when there is none (nothing read), Failed
+    // ("<path>: <reason>" in why; a file that is no regular file is named
+    // with what it is).
+    enum class FileRead { Read, Missing, Failed };
     static FileRead ReadFile(const std::string& file, ValueMap& values,
                              std::vector<std::pair<int, std::string>>& refused, std::string* why);
 
@@ -138,6 +153,8 @@ private:
     std::string m_strError;
     std::string m_strSaveError;
     bool m_bSaveFailureShown = false;
+    // A wait for the lock ran out in this run: later saves try it once.
+    bool m_bLockGaveUp = false;
     int m_nLockWaitMs = kStoreLockWaitMs;
 };
 

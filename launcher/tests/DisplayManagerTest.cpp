@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -204,6 +206,34 @@ TEST_F(DisplayManagerTest, DamagedLibrariesAreNamedAndLeftOut)
     EXPECT_THAT(MessageTexts()[1],
                 ::testing::StartsWith(head + (Engine() / "CUT.REN").string() + ": cut short: "));
     for (const std::string& text : MessageTexts())
+        EXPECT_NE(said.find(text), std::string::npos) << said;
+}
+
+TEST_F(DisplayManagerTest, LibrariesLeftOutAreNamedWithTheReason)
+{
+    // Each library that cannot be used is named with why: the loader's
+    // text, the export it lacks, no modes, or what is in its place.
+    Libraries({"TWO.REN", "NOFREE.REN", "NONE.REN", "UNBOUND.REN"});
+    ASSERT_EQ(::mkfifo((Engine() / "PIPE.REN").c_str(), 0600), 0);
+    fs::create_symlink("LOOP.REN", Engine() / "LOOP.REN");
+    g_bDisplayWarned = 1;
+    runner.steps["DISPLAY"].push_back([](CDialogModel& d) { d.Command(1); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(Files(), ElementsAre("TWO.REN"));
+    const std::string head = String(IDS_RENDER_LIBRARY_NOT_USED) + "  ";
+    auto named = [&](const char* file) { return head + (Engine() / file).string() + ": "; };
+    const std::vector<std::string> texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[0], named("LOOP.REN") + "a loop of symbolic links");
+    EXPECT_EQ(texts[1], named("PIPE.REN") + "is a named pipe, not a regular file");
+    EXPECT_EQ(texts[2], named("NOFREE.REN") + "it lacks the export \"FreeModeList\"");
+    EXPECT_EQ(texts[3], named("NONE.REN") + "it lists no display modes");
+    EXPECT_THAT(texts[4],
+                ::testing::StartsWith(named("UNBOUND.REN") + "the system's loader refused it: "));
+    EXPECT_THAT(texts[4], ::testing::HasSubstr("KesmirRenderFunctionNoLibraryDefines"));
+    for (const std::string& text : texts)
         EXPECT_NE(said.find(text), std::string::npos) << said;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,8 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned style) override
     {
         messages.push_back({text, caption, style});
+        if (whileShown)
+            whileShown();
         return (style & 0x0F) == kMbOkCancel ? okCancelAnswer : kIdOk;
     }
     int GameDialog() override
@@ -75,6 +78,8 @@ public:
     }
 
     std::vector<ShownMessage> messages;
+    // Runs while a box is open (before it is answered).
+    std::function<void()> whileShown;
     int okCancelAnswer = kIdOk;
     std::deque<int> gameAnswers;
     int gameShown = 0;

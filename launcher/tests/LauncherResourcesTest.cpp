@@ -6,6 +6,7 @@
 #include "CustomizeDialogs.h"
 #include "DetailDialogs.h"
 #include "DialogFixture.h"
+#include "DibManager.h"
 #include "DisplayManager.h"
 #include "LauncherMain.h"
 #include "LauncherResources.h"
@@ -382,6 +383,18 @@ TEST_F(LauncherResourcesTest, FilesOverTheirLimitAreRefusedWithTheReason)
              WaveSound wave;
              return LoadWaveResource(name, wave);
          }},
+        {".dib", kDibMaxFileBytes,
+         [this](const std::string& name) {
+             CDibManager images;
+             images.Init((Engine() / "resources").string(), 0);
+             return images.LoadDib(name, 0) != nullptr;
+         }},
+        {".palette", kDibMaxFileBytes,
+         [this](const std::string& name) {
+             CDibManager images;
+             images.Init((Engine() / "resources").string(), 0);
+             return images.LoadPalette(name, 0) != nullptr;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suffix);
@@ -408,6 +421,52 @@ TEST_F(LauncherResourcesTest, FilesOverTheirLimitAreRefusedWithTheReason)
     std::string data;
     EXPECT_TRUE(launcher::ReadWholeFile(icon.string(), data, kIconMaxFileBytes));
     EXPECT_EQ(data.size(), kIconMaxFileBytes);
+}
+
+// A resource whose bytes do not read as its kind is named on standard error
+// once a run, like one refused for its size.
+TEST_F(LauncherResourcesTest, DamagedFilesAreNamed)
+{
+    const fs::path folder = Engine() / "resources";
+    struct Case {
+        const char* suffix;
+        const char* kind;
+        std::function<bool()> load;
+    } cases[] = {
+        {".ico", "an icon",
+         [] {
+             std::vector<IconImage> images;
+             return LoadIconResource("BAD", images);
+         }},
+        {".wav", "a PCM wave",
+         [] {
+             WaveSound wave;
+             return LoadWaveResource("BAD", wave);
+         }},
+        {".dib", "a picture",
+         [&] {
+             CDibManager images;
+             images.Init(folder.string(), 0);
+             return images.LoadDib("BAD", 0) != nullptr;
+         }},
+        {".palette", "a palette",
+         [&] {
+             CDibManager images;
+             images.Init(folder.string(), 0);
+             return images.LoadPalette("BAD", 0) != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const fs::path path = folder / (std::string("BAD") + c.suffix);
+        Write(path, "no resource of any kind");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.load());
+        EXPECT_FALSE(c.load());  // named once
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kesmir: " + path.string() +
+                                                              ": does not read as " + c.kind +
+                                                              "; the resource is not used\n");
+    }
 }
 
 // The resources the build makes, in the engine folder's "resources".

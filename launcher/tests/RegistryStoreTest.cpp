@@ -1,11 +1,17 @@
 #include "LauncherFixture.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <climits>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,8 +164,7 @@ TEST_F(StoreTest, AStoreThatCannotBeMadeFailsToOpen)
     EXPECT_FALSE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0", nullptr,
                             (root / "config" / "file" / "below").string()));
     EXPECT_FALSE(store.IsOpen());
-    EXPECT_NE(store.LastError().find((root / "config" / "file").string() + ": "),
-              std::string::npos)
+    EXPECT_NE(store.LastError().find((root / "config" / "file").string() + ": "), std::string::npos)
         << store.LastError();
     // The launcher then ends with status 1 and says why.
     setup.strConfigRoot = (root / "config" / "file" / "below").string();
@@ -204,8 +209,8 @@ TEST_F(StoreTest, TwoStoresKeepEachOthersValues)
     constexpr int kValues = 60;
     auto saveMany = [](CRegistryStore& store, const std::string& prefix) {
         for (int i = 0; i < kValues; ++i)
-            EXPECT_TRUE(store.SetDword((prefix + std::to_string(i)).c_str(),
-                                       static_cast<uint32_t>(i)));
+            EXPECT_TRUE(
+                store.SetDword((prefix + std::to_string(i)).c_str(), static_cast<uint32_t>(i)));
     };
     std::thread a(saveMany, std::ref(first), "a");
     std::thread b(saveMany, std::ref(second), "b");
@@ -240,9 +245,9 @@ TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
             int failed = OpenStore(store) ? 0 : 100;
             const std::string own = "Launcher " + std::to_string(p);
             for (int i = 0; i < kSaves && failed == 0; ++i) {
-                failed += store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; })
-                              ? 0
-                              : 1;
+                failed +=
+                    store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }) ? 0
+                                                                                                : 1;
                 failed += store.SetString(own.c_str(), std::to_string(i).c_str()) ? 0 : 1;
             }
             if (!store.LastSaveError().empty())
@@ -264,35 +269,40 @@ TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
                   std::to_string(kSaves - 1));
 }
 
-// A save waits for the lock in the system (a blocking lock, listed as a
-// waiter in /proc/locks), not by trying again and again, and goes on when
-// the lock is released.
+// A save waits for a lock another program holds, trying it again in short
+// steps, and goes on when the lock is released.
 TEST_F(StoreTest, ASaveWaitsForTheLockUntilItIsReleased)
 {
     CRegistryStore first;
     ASSERT_TRUE(OpenStore(first));
-    const int holder = ::open(StoreFile().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string folder = StoreFile().parent_path().string();
+    const int holder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::close(holder);  // the lock belongs to the parent's open folder
+        ::close(ready[0]);
         CRegistryStore store;
-        ::_exit(OpenStore(store) && store.SetDword("Last Random", 2) ? 0 : 1);
+        if (!OpenStore(store))
+            ::_exit(2);
+        // The lock is held when the save begins.
+        const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (::flock(probe, LOCK_EX | LOCK_NB) == 0)
+            ::_exit(3);
+        ::close(probe);
+        const char c = 'r';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(4);
+        ::_exit(store.SetDword("Last Random", 2) ? 0 : 1);
     }
-    // The child's wait appears in the system's lock list as "-> FLOCK ...
-    // <pid>" (bounded: a child that never waits fails the test).
-    bool waiting = false;
-    for (int i = 0; i < 1000 && !waiting; ++i) {
-        std::ifstream locks("/proc/locks");
-        for (std::string line; std::getline(locks, line);)
-            waiting = waiting || (line.find("-> FLOCK") != std::string::npos &&
-                                  line.find(" " + std::to_string(pid) + " ") != std::string::npos);
-        if (!waiting)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(waiting);
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
     ::close(holder);
     int status = -1;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -300,6 +310,44 @@ TEST_F(StoreTest, ASaveWaitsForTheLockUntilItIsReleased)
     CRegistryStore store;
     ASSERT_TRUE(OpenStore(store));
     EXPECT_EQ(store.GetDword("Last Random", 0), 2u);
+}
+
+// The wait for the lock touches no signal: a handler of the program's own
+// stays in place all through it (the wait is a poll, not a blocking lock
+// broken by an alarm).
+void CountAlarm(int) {}
+
+TEST_F(StoreTest, TheLockWaitLeavesSignalsAlone)
+{
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    const int holder = ::open(StoreFile().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    struct sigaction own {};
+    own.sa_handler = CountAlarm;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGALRM, &own, &before), 0);
+    store.SetLockWaitMs(300);
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        EXPECT_FALSE(store.SetDword("Last Random", 2));
+        done = true;
+    });
+    int looks = 0;
+    int replaced = 0;
+    while (!done) {
+        struct sigaction now {};
+        ::sigaction(SIGALRM, nullptr, &now);
+        ++looks;
+        replaced += now.sa_handler != CountAlarm ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    saver.join();
+    ::close(holder);
+    ::sigaction(SIGALRM, &before, nullptr);
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(replaced, 0);
 }
 
 // A save that fails says so once, with the file and the reason, in a box
@@ -317,12 +365,18 @@ TEST_F(StoreTest, ASaveThatFailsIsSaidOnce)
     store.SetLockWaitMs(100);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(store.SetDword("Last Random", 2));
+    const std::string gaveUp = store.LastSaveError();
+    // After one wait ran out, the run's other saves try the lock once: this
+    // one would otherwise wait ten minutes.
+    store.SetLockWaitMs(600000);
     EXPECT_FALSE(store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }));
+    EXPECT_EQ(store.LastSaveError(), folder + ": another program holds the settings' lock");
     const std::string said = testing::internal::GetCapturedStderr();
     ::close(holder);
+    EXPECT_TRUE(store.SetDword("Num Launcher Runs", 7));  // the lock is free again
     const std::string why = folder + ": another program held the settings' lock for 100 ms";
-    EXPECT_EQ(store.LastSaveError(), why);
     ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(gaveUp, why);
     const std::string text = LoadLauncherString(IDS_SETTING_NOT_SAVED) + "  " + why + ".";
     EXPECT_EQ(dialogs.messages[0].text, text);
     EXPECT_EQ(said, "Kesmir: " + text + "\n");
@@ -331,8 +385,80 @@ TEST_F(StoreTest, ASaveThatFailsIsSaidOnce)
     fs::remove(StoreFile());
     fs::create_directories(StoreFile());
     EXPECT_FALSE(store.SetDword("Last Random", 3));
-    EXPECT_EQ(store.LastSaveError(), StoreFile().string() + ": not a file");
+    EXPECT_EQ(store.LastSaveError(), StoreFile().string() + ": is a folder, not a regular file");
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// A save past the file-size limit fails like one on a full disk (the
+// launcher is not ended by SIGXFSZ), leaves no temporary file, and its box
+// is shown after the lock is released: another launcher saves meanwhile.
+TEST_F(StoreTest, ASaveOverTheFileSizeLimitFailsAndHoldsNoLockWhileSaid)
+{
+    CRegistryStore first, second;
+    ASSERT_TRUE(OpenStore(first));
+    ASSERT_TRUE(OpenStore(second));
+    ASSERT_TRUE(first.SetDword("Last Random", 1));
+    second.SetLockWaitMs(100);
+    bool secondSaved = false;
+    dialogs.whileShown = [&] { secondSaved = second.SetDword("Display Warned", 1); };
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing::internal::CaptureStderr();
+    const bool saved = first.SetString("Commands", std::string(8000, 'x').c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_FALSE(saved);
+    const std::string why = StoreFile().string() + ": " + std::strerror(EFBIG);
+    EXPECT_EQ(first.LastSaveError(), why);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const std::string text = LoadLauncherString(IDS_SETTING_NOT_SAVED) + "  " + why + ".";
+    EXPECT_EQ(dialogs.messages[0].text, text);
+    EXPECT_EQ(said, "Kesmir: " + text + "\n");
+    EXPECT_TRUE(secondSaved) << second.LastSaveError();
+    for (const auto& entry : fs::directory_iterator(StoreFile().parent_path()))
+        EXPECT_EQ(entry.path().filename(), "values");
+    CRegistryStore reader;
+    ASSERT_TRUE(OpenStore(reader));
+    EXPECT_EQ(reader.GetDword("Display Warned", 0), 1u);
+    EXPECT_EQ(reader.GetDword("Last Random", 0), 1u);
+    EXPECT_EQ(GetText(reader, "Commands"), "default");
+}
+
+// The launcher's exit stores its bookkeeping values in one save: one new
+// values file is written (each save writes its own temporary file, named
+// apart, and renames it over the old).
+TEST_F(StoreTest, TheExitSavesItsValuesInOneUpdate)
+{
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store));
+        ASSERT_TRUE(store.SetDword("Num Launcher Runs", 4));
+    }
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, StoreFile().parent_path().c_str(), IN_CREATE), 0);
+    EXPECT_EQ(LauncherMain(setup, {"-NOPROCESSCHECK"}), 0);
+    int written = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string(event->name).rfind("values.", 0) == 0)
+                ++written;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(written, 1);
+    CRegistryStore store;
+    ASSERT_TRUE(OpenStore(store));
+    EXPECT_EQ(store.GetDword("Num Launcher Runs", 0), 5u);
+    EXPECT_EQ(g_nLauncherRuns, 5);
+    EXPECT_NE(store.GetDword("Last Random", 99), 99u);
+    EXPECT_EQ(store.GetDword("Display Warned", 99), 0u);
 }
 
 // Clears the capabilities that let root write where permissions forbid it

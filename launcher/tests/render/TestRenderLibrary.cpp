@@ -8,6 +8,8 @@
 //   4  GetSupportedModes returns none
 //   5  a card name and a description that fill their fields, then "Plain
 //      Card" without a description; no string 5
+//   6  calls a function no library defines: the system's loader refuses it
+//      (every symbol is bound at load)
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,9 +48,16 @@ const ModeSpec kModes[] = {
 
 extern "C" {
 
+#if RENDER_KIND == 6
+void KesmirRenderFunctionNoLibraryDefines();
+#endif
+
 const void* GetSupportedModes()
 {
 #if RENDER_KIND == 4
+    return nullptr;
+#elif RENDER_KIND == 6
+    KesmirRenderFunctionNoLibraryDefines();
     return nullptr;
 #else
     constexpr std::size_t n = sizeof kModes / sizeof kModes[0];
