@@ -1,16 +1,21 @@
 #include "FrontEndServices.h"
 
 #include "libfile/SharedLibraryCheck.h"
+#include "runtime/RegularFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -66,7 +71,78 @@ bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus)
     }
 }
 
+// The system reads at most this much of a program's first line for its
+// interpreter.
+constexpr size_t kMaxInterpreterLine = 256;
+
+// The first line of the file, at most kMaxInterpreterLine bytes -> false
+// when it cannot be read.
+bool ReadFirstLine(const std::string& sPath, std::string* pLine)
+{
+    std::string sWhy;
+    const int fd = crt::OpenRegularFile(sPath, &sWhy);
+    if (fd < 0)
+        return false;
+    char buffer[kMaxInterpreterLine];
+    ssize_t n = 0;
+    do {
+        n = read(fd, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n < 0)
+        return false;
+    pLine->assign(buffer, static_cast<size_t>(n));
+    pLine->resize(std::min(pLine->find('\n'), pLine->size()));
+    return true;
+}
+
 }  // namespace
+
+std::string WhyProgramDoesNotStart(const std::string& sProgram, int nError)
+{
+    // The system says "No such file or directory" ("Permission denied",
+    // "Exec format error") for a program that is there when what is missing
+    // or wrong is what runs it.
+    if ((nError != ENOENT && nError != EACCES && nError != ENOEXEC) ||
+        !crt::IsRegularFile(sProgram) || access(sProgram.c_str(), X_OK) != 0)
+        return "";
+    std::string sLine;
+    if (!ReadFirstLine(sProgram, &sLine))
+        return "";
+    if (sLine.rfind("#!", 0) != 0) {
+        if (nError == ENOEXEC)
+            return "it is neither a program of this machine nor a script whose \"#!\" line "
+                   "names its interpreter";
+        if (nError != ENOENT)
+            return "";
+        return "it is there, but a program it needs to run is missing (for a binary: its "
+               "loader, as for a program of another machine)";
+    }
+    const size_t nStart = sLine.find_first_not_of(" \t", 2);
+    if (nStart == std::string::npos)
+        return "its \"#!\" line names no interpreter";
+    const std::string sInterpreter =
+        sLine.substr(nStart, sLine.find_first_of(" \t\r", nStart) - nStart);
+    const std::string sNamed = "its interpreter " + sInterpreter + ", named on its \"#!\" line, ";
+    std::string sWhy;
+    if (!crt::IsRegularFile(sInterpreter, &sWhy)) {
+        if (access(sInterpreter.c_str(), F_OK) != 0)
+            return sNamed + "is missing";
+        return sNamed + "cannot be run (" + sWhy + ")";
+    }
+    if (access(sInterpreter.c_str(), X_OK) != 0)
+        return sNamed + "may not be executed";
+    return sNamed + "cannot be started (" + std::strerror(nError) + ")";
+}
+
+std::string SignalName(int nSignal)
+{
+    const char* sAbbrev = sigabbrev_np(nSignal);
+    if (sAbbrev == nullptr)
+        return "signal " + std::to_string(nSignal);
+    const char* sText = strsignal(nSignal);
+    return std::string("SIG") + sAbbrev + (sText != nullptr ? std::string(" (") + sText + ")" : "");
+}
 
 void ReportOnStandardError(const std::string& sText)
 {
@@ -93,6 +169,7 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
                                        environ);
         nError != 0) {
         out.m_nError = nError;
+        out.m_sWhy = WhyProgramDoesNotStart(sProgram, nError);
         return out;  // NotStarted
     }
     int nStatus = 0;
@@ -107,6 +184,7 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
     }
     out.m_nKind = SetupOutcome::Exited;
     out.m_nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    out.m_nSignal = WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0;
     return out;
 }
 

@@ -19,7 +19,21 @@ struct SetupOutcome {
     Kind m_nKind = NotStarted;
     int32_t m_nExitCode = 0;  // Exited: the program's exit code (-1: ended by a signal)
     int m_nError = 0;         // NotStarted: the system's error number (0: unknown)
+    int m_nSignal = 0;        // Exited with -1: the signal that ended it (0: unknown)
+    // NotStarted: what is wrong when the system's reason alone misleads (a
+    // program that is there but whose interpreter is not); empty otherwise.
+    std::string m_sWhy = std::string();
 };
+
+// Why a program that the system refused to start with nError cannot be run,
+// when the error number alone misleads: a program that is there but whose
+// "#!" line names no interpreter or one that is missing or cannot be run, a
+// binary whose loader is missing, or a file that is no program at all -> ""
+// when the error number says it.
+std::string WhyProgramDoesNotStart(const std::string& sProgram, int nError);
+
+// "SIGKILL (Killed)" for a signal number; "signal N" for one without a name.
+std::string SignalName(int nSignal);
 
 // Opens the server library file and finds its exports.
 class ServerLibraryLoader {

@@ -26,7 +26,6 @@ constexpr int32_t kSetupGoOn = 12324;
 constexpr int32_t kSetupGoOnChanged = 12325;
 constexpr int32_t kSetupGoOnLow = kSetupGoOn & 0xFF;
 constexpr int32_t kSetupGoOnChangedLow = kSetupGoOnChanged & 0xFF;
-constexpr const char* kSettingsFile = "..\\MultiPlaySettings.txt";
 constexpr const char* kSetupProgram = "Praxil.app";
 constexpr size_t kSelectCommandSize = 128;
 
@@ -109,11 +108,11 @@ void CGameServDlg::ReadSettings()
     // A fresh manager each time: nothing of an earlier file survives a
     // failed read, and a missing file gives every default.
     m_Settings.ParseMemory("", "", 0);
-    const std::string sPath = MapGamePath(kSettingsFile);
+    const std::string sPath = MapGamePath(kMultiPlaySettingsFile);
     if (!m_Settings.ParseFile(sPath.c_str())) {
         std::error_code ec;
         if (std::filesystem::exists(sPath, ec))
-            ReportOnStandardError(std::string(kSettingsFile) + " does not read (" +
+            ReportOnStandardError(std::string(kMultiPlaySettingsFile) + " does not read (" +
                                   m_Settings.GetErrorString().GetString() +
                                   "); every setting takes its default.");
         m_Settings.ParseMemory("", "", 0);
@@ -145,30 +144,38 @@ bool CGameServDlg::RunSetupProgram()
         std::to_string(kSetupGoOnLow) + " or " + std::to_string(kSetupGoOnChangedLow);
     std::string sWhy;
     switch (out.m_nKind) {
-    case SetupOutcome::NotStarted:
-        sWhy = "The set-up program " + sProgram + " could not be started (" +
-               (out.m_nError != 0 ? std::string(std::strerror(out.m_nError))
-                                  : std::string("no reason given")) +
-               ")";
+    case SetupOutcome::NotStarted: {
+        // What is wrong when the program is there, else the system's reason.
+        const std::string sReason =
+            out.m_nError != 0 ? std::strerror(out.m_nError) : "no reason given";
+        sWhy = "The set-up program " + sProgram + " could not be started" +
+               (!out.m_sWhy.empty() ? ": " + out.m_sWhy : " (" + sReason + ")");
         m_nEndStatus = 1;
         break;
+    }
     case SetupOutcome::TimedOut:
         sWhy = "The set-up program " + sProgram + " did not end within " +
                std::to_string(m_Services.m_nSetupTimeoutMs / 1000) + " s and was stopped";
         m_nEndStatus = 1;
         break;
     case SetupOutcome::Exited:
+        // A program ended by a signal did not answer at all: that is a
+        // failure of the start, not a refusal.
         sWhy = "The set-up program " + sProgram +
-               (nCode < 0 ? std::string(" was ended by a signal")
+               (nCode < 0 ? " was ended by " + (out.m_nSignal != 0
+                                                    ? "the signal " + SignalName(out.m_nSignal)
+                                                    : std::string("a signal"))
                           : " ended with the code " + std::to_string(nCode)) +
                ", not " + sCodes;
+        if (nCode < 0)
+            m_nEndStatus = 1;
         break;
     }
     const std::string sText = sWhy + "; the server was not started. It starts when the set-up "
                                      "program ends with " + sCodes +
                               " (" + std::to_string(kSetupGoOnChangedLow) +
                               ": it changed the settings); \"-GO\" with \"General\"/SkipPraxil 1 "
-                              "in " + kSettingsFile + " skips it.";
+                              "in " + kMultiPlaySettingsFile + " skips it.";
     ReportOnStandardError(sText);
     m_Services.m_MessageBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
     return false;

@@ -103,8 +103,8 @@ public:
     void SetObserver(std::function<void(int nId)> fn) { m_Observer = std::move(fn); }
     bool Ended() const { return m_bEnded; }
     // The program's exit status once the dialog ended during its start-up:
-    // 1 when the set-up program could not be run or did not end in time, else 0
-    // (it refused).
+    // 1 when the set-up program could not be run, was ended by a signal or
+    // did not end in time, else 0 (it refused).
     int EndStatus() const { return m_nEndStatus; }
     bool ServerRunning() const { return m_bRunning; }
     bool HasServerInterface() const { return m_pServer != nullptr; }

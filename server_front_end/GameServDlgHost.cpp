@@ -4,6 +4,7 @@
 #include "Protocol/HostMessages.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -23,20 +24,26 @@ void CGameServDlg::HandleHostMessage(CEngineMessage* pMessage)
     case HOSTMSG_STATUS: ReadStatus(pMessage); break;
     case HOSTMSG_LEVEL_CHANGING: m_Shared.m_bLevelChanging = true; break;
     case HOSTMSG_LEVEL_STARTED: {
-        const uint32_t nWorld = pMessage->ReadDWord();
+        const StartedWorld world = DecodeStartedWorld(pMessage->ReadDWord());
         m_Shared.m_bLevelChanging = false;
-        // "No world could be started" reads as level -1: no marker.
-        m_Shared.m_nCurrentLevel = static_cast<int32_t>(nWorld);
-        m_Shared.m_bNoWorld = nWorld == kNoWorldStarted;
+        // No world, or an index beyond any list: no marker.
+        m_Shared.m_nCurrentLevel =
+            world.m_bNone || world.m_nIndex > static_cast<uint32_t>(INT32_MAX)
+                ? -1
+                : static_cast<int32_t>(world.m_nIndex);
+        m_Shared.m_bNoWorld = world.m_bNone;
         NoteStartProgress();
         break;
     }
     case HOSTMSG_CONSOLE_TEXT: {
         char sText[kMaxHostText + 1] = {};
         pMessage->ReadString(sText, sizeof sText);
+        const bool bAlsoOnEngineConsole =
+            pMessage->BytesLeft() > 0 && pMessage->ReadByte() == kAlsoOnEngineConsole;
         // The game prints some lines on the engine's console and sends them
-        // to the host as well: the line that just came is not shown twice.
-        if (sLastEngineLine.empty() || sLastEngineLine != sText)
+        // to the host as well, marked so: such a copy of the engine's line
+        // that just came is not shown twice. Any other line is shown.
+        if (!(bAlsoOnEngineConsole && sLastEngineLine == sText))
             m_Shared.m_ConsoleQueue.emplace_back(sText);
         break;
     }

@@ -28,8 +28,6 @@ constexpr uint32_t kMinUpdateMs = 8;
 constexpr uint32_t kWorkerSleepMs = 9;
 constexpr uint32_t kErrorTextSize = 255;
 constexpr size_t kMaxConsoleQueueText = 1024;
-constexpr const char* kWorldFolderPrefix = "worlds\\multi\\";
-constexpr const char* kSettingsFile = "..\\MultiPlaySettings.txt";
 constexpr int kStopHangStatus = 3;
 
 std::string Lower(std::string s)
@@ -238,7 +236,7 @@ void CGameServDlg::FillLevelList()
     ListControl& levels = m_Controls.m_Levels;
     levels.m_Entries.clear();
     levels.m_nSelected = -1;
-    const std::string sPrefix = Lower(kWorldFolderPrefix);
+    const std::string sPrefix = Lower(kMultiWorldFolder);
     for (const std::string& sWorld : settings.m_Worlds) {
         ListEntry entry;
         entry.m_nData = static_cast<int32_t>(levels.m_Entries.size());
@@ -354,9 +352,6 @@ CGameServDlg::StartFailure CGameServDlg::RunStartSteps(bool bResourceTree)
     if (!m_pServer->LoadObjectModule())
         return StartFailure::Module;
     QueueLine(LoadFrontEndString(IDS_INITIALIZED));
-    char sAddress[128] = {};
-    uint16_t nPort = 0;
-    m_pServer->GetHostAddress(sAddress, sizeof sAddress, &nPort, 0);
     SetStartStep("starting the first world of the list");
     return StartFailure::None;
 }
@@ -439,8 +434,9 @@ void CGameServDlg::ShowStartFailure(StartFailure failure)
         // The game's lines above name each world and why it did not start.
         const MultiplayerSettings settings = ResolveMultiplayerSettings(m_Settings);
         AppendConsoleText(std::string("ERROR - No world of the list \"") +
-                          WorldListKeyName(settings.m_nGameType) + "\" in " + kSettingsFile +
-                          " could be started: name worlds that are in the game's resources.");
+                          WorldListKeyName(settings.m_nGameType) + "\" in " +
+                          kMultiPlaySettingsFile + " could be started: " + kNoWorldStartedAdvice +
+                          ".");
         return;
     }
     case StartFailure::Update:
@@ -455,7 +451,22 @@ void CGameServDlg::ShowStartFailure(StartFailure failure)
     m_pServer->GetErrorString(sError, kErrorTextSize);
     if (sError[0] != 0)
         AppendConsoleText(sError);
-    PrintString(failure == StartFailure::Module ? IDS_NO_BINARIES : IDS_HOST_FAILED);
+    if (failure != StartFailure::Module) {
+        PrintString(IDS_HOST_FAILED);
+        return;
+    }
+    // The game refuses to start without a world to play: that is said as it
+    // is, not as binaries that did not load.
+    const MultiplayerSettings settings = ResolveMultiplayerSettings(m_Settings);
+    if (settings.m_Worlds.empty()) {
+        AppendConsoleText(std::string("ERROR - No worlds in the list \"") +
+                          WorldListKeyName(settings.m_nGameType) + "\" of " +
+                          kMultiPlaySettingsFile +
+                          ": name the worlds to play in its section \"Server\", separated by "
+                          "\";\", and start KesmirServ again.");
+        return;
+    }
+    PrintString(IDS_NO_BINARIES);
 }
 
 bool CGameServDlg::TryLockFor(std::unique_lock<std::mutex>& lock, uint32_t nMs)

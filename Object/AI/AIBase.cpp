@@ -571,7 +571,7 @@ void CAIBase::OnTeleportFacing(const Vector& vForward)
 
 void CAIBase::CheckMissionFailedInnocent(ObjHandle hDamager)
 {
-    if (!g_pEngine || !hDamager || !GameServices().IsSinglePlayer())
+    if (!g_pEngine || !hDamager || IsMultiplayer())
         return;
     const ActorDialogueHooks& hooks = g_ActorDialogueHooks;
     if (hooks.m_pfnFirstPlayerIsAlternate && hooks.m_pfnFirstPlayerIsAlternate())

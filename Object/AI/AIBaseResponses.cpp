@@ -40,8 +40,7 @@ constexpr uint32_t kModelFileChars = 260;
 uint32_t CAIBase::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     RewindMessage(msgId, hRead);
-    if (GameServices().IsSinglePlayer() && m_nAlignment == ALIGNMENT_GOOD &&
-        !m_hSummoner.m_hTarget && hSender) {
+    if (!IsMultiplayer() && m_nAlignment == ALIGNMENT_GOOD && !m_hSummoner.m_hTarget && hSender) {
         if (const CWeapon* pWeapon = CWeapon::FromHandle(hSender)) {
             const ObjHandle hOwner = pWeapon->m_Owner.m_hTarget;
             if (hOwner && ObjectDerivesFrom(hOwner, "CPlayer"))
@@ -150,7 +149,7 @@ void CAIBase::OnSummoned(ObjHandle /*hSender*/, MessageHandle hRead)
     SetMood(AIMOOD_WANDER);
     if (CActor* pActor = CActor::FromHandle(hSummoner)) {
         SetAlliance(pActor, 1);
-        SetAlignment(GameServices().IsSinglePlayer() ? pActor->m_nAlignment : ALIGNMENT_EVIL);
+        SetAlignment(IsMultiplayer() ? ALIGNMENT_EVIL : pActor->m_nAlignment);
     }
     m_LifeTimer.Start(GetAttributeFloat("Lifespan", 30.0f));
 }
@@ -467,7 +466,7 @@ void CAIBase::OnPlayerInteract(ObjHandle hSender, MessageHandle hRead)
 
 void CAIBase::OnMindsEye(ObjHandle hSender)
 {
-    if (!GameServices().IsSinglePlayer())
+    if (IsMultiplayer())
         return;
     const CSpellInst* pInst = hSender ? CSpellInst::FromHandle(hSender) : nullptr;
     const ObjHandle hCaster = pInst ? pInst->m_hCaster.m_hTarget : 0;

@@ -133,7 +133,7 @@ void CAIBase::Think()
         return;
     if (g_nFreezeCount != 0 && !m_bThinkInCinematics && !m_bIgnoreCinematics)
         return;
-    if (GameServices().IsSinglePlayer() && FirstPlayerDead())
+    if (!IsMultiplayer() && FirstPlayerDead())
         return;
     if (m_pCurScript && !(m_pCurScript->m_nFlags & AISCRIPT_THINK))
         return;

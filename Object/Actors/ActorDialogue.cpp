@@ -22,11 +22,6 @@ namespace {
 // handle so that an actor that goes away leaves nothing dangling.
 ObjHandle s_hCurrentSpeaker = 0;
 
-bool IsSinglePlayerGame()
-{
-    return GameServices().IsSinglePlayer();
-}
-
 bool IsGiven(const char* s)
 {
     return s && *s;
@@ -88,7 +83,7 @@ int CActor::PlayDialogueSound(const char* sFile, bool bLocal, bool bAnnounce, bo
     if (!hSound)
         return 0;
     m_hDialogueSound = hSound;
-    if (IsSinglePlayerGame() && bAnnounce) {
+    if (!IsMultiplayer() && bAnnounce) {
         if (const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_ACTOR_SPEAKING)) {
             g_pEngine->WriteObject(hMsg, m_hObject);
             g_pEngine->FinishMessage(hMsg);
@@ -159,7 +154,7 @@ int CActor::PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWi
 
     const ActorDialogueHooks& hooks = g_ActorDialogueHooks;
     CDialogueWindow* pWindow = g_pDialogueWindow;
-    if (IsSinglePlayerGame() && bWindow && pWindow && pWindow->m_nOpenId != 0 &&
+    if (!IsMultiplayer() && bWindow && pWindow && pWindow->m_nOpenId != 0 &&
         hooks.m_pfnFirstPlayer && hooks.m_pfnFirstPlayer() != 0) {
         CinematicTrigger* pPlayerCinematic =
             hooks.m_pfnPlayerCinematic ? hooks.m_pfnPlayerCinematic() : nullptr;
@@ -256,7 +251,7 @@ void CActor::KillDialogueSound()
         if (g_pEngine && m_hObject && g_pEngine->ObjectOf(m_hObject) == this)
             SendToSelf(m_hObject, OBJMSG_DIALOGUEDONE);
     }
-    if (IsSinglePlayerGame() && s_hCurrentSpeaker != 0 && s_hCurrentSpeaker == m_hObject) {
+    if (!IsMultiplayer() && s_hCurrentSpeaker != 0 && s_hCurrentSpeaker == m_hObject) {
         s_hCurrentSpeaker = 0;
         if (g_pEngine)
             if (const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_ACTOR_SPEECH_DONE))

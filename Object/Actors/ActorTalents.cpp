@@ -65,7 +65,7 @@ bool CActor::OnTalentMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hR
         return true;
     }
     case OBJMSG_MINDSEYE: {
-        if (GameServices().IsSinglePlayer() || !hRead)
+        if (!IsMultiplayer() || !hRead)
             return false;
         const ObjHandle hCaster = e->ReadObject(hRead);
         const ClassHandle hPlayer = e->FindClass("CPlayer");
@@ -261,7 +261,7 @@ void CActor::SetKiller(ObjHandle hDamager)
         m_nKillKind = 2;
     }
 
-    if (!GameServices().IsSinglePlayer()) {
+    if (IsMultiplayer()) {
         if (CAIBase* pAI = CAIBase::FromHandle(m_Killer.m_hTarget);
             pAI && pAI->m_hSummoner.m_hTarget) {
             const ObjHandle hSummoner = pAI->m_hSummoner.m_hTarget;

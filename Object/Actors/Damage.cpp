@@ -187,7 +187,7 @@ void CDamage::SetHealth(float fNew, ObjHandle hDamager, bool bNotify)
         return;
 
     // Once the single player has died, no health changes any more.
-    if (GameServices().IsSinglePlayer() && g_DamageHooks.m_pfnIsFirstPlayerDead &&
+    if (!IsMultiplayer() && g_DamageHooks.m_pfnIsFirstPlayerDead &&
         g_DamageHooks.m_pfnIsFirstPlayerDead())
         return;
 

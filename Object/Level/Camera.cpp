@@ -165,7 +165,7 @@ void Camera::TurnOn()
         m_fEndTime = g_pEngine->GetGameTime() + m_fActiveTime;
     g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
     g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
-    if (GameServices().IsSinglePlayer()) {
+    if (!IsMultiplayer()) {
         // Summoned helpers leave the scene, and damage no longer kills the
         // player (its own update gives that back once no camera is on).
         RemovePlayerSummons();
@@ -375,7 +375,7 @@ void CameraKey::Setup(float /*fData*/)
 
 void CameraKey::OnContact(ObjHandle hObject)
 {
-    if (!g_pEngine || !GameServices().IsSinglePlayer() || m_bJustSetUp || !hObject)
+    if (!g_pEngine || IsMultiplayer() || m_bJustSetUp || !hObject)
         return;
     if (m_DelayTimer.m_fDuration != 0.0f) {
         if (m_DelayTimer.GetElapsed() >= m_DelayTimer.m_fDuration)

@@ -10,6 +10,14 @@
 #include <string>
 #include <vector>
 
+// The settings file, as the shell and the server programs name it: the
+// shell reads it relative to the working folder, KesmirServ below its own.
+constexpr const char* kMultiPlaySettingsFile = "..\\MultiPlaySettings.txt";
+// Every world of the list lies behind this folder.
+constexpr const char* kMultiWorldFolder = "worlds\\multi\\";
+// What the operator does when no world of the list could be started.
+constexpr const char* kNoWorldStartedAdvice = "name worlds that are in the game's resources";
+
 // The starting decks of a multiplayer game ("Server"/"DeckType"); talent
 // cards exist only with an empty deck.
 constexpr int32_t DECKTYPE_EMPTY = 0;

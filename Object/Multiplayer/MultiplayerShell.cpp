@@ -585,7 +585,7 @@ void CMultiplayerShell::PostStartWorld()
         this);
     HostMessage started;
     started.m_nType = HOSTMSG_LEVEL_STARTED;
-    started.m_nWorld = static_cast<uint32_t>(m_nCurrentWorld);
+    started.m_World = StartedWorld::Index(static_cast<uint32_t>(m_nCurrentWorld));
     SendHostMessage(m_pServer, started);
 }
 
@@ -643,7 +643,7 @@ bool CMultiplayerShell::StartWorld(int32_t nIndex)
             if (m_pServer->GetLevelObject() == 0) {
                 HostMessage none;
                 none.m_nType = HOSTMSG_LEVEL_STARTED;
-                none.m_nWorld = kNoWorldStarted;
+                none.m_World = StartedWorld::None();
                 SendHostMessage(m_pServer, none);
             }
         }

@@ -22,10 +22,6 @@
 class CNetGameMgr;
 class CNetPlayer;
 
-// Where the multiplayer shell reads its settings (relative to the working folder).
-constexpr const char* kMultiPlaySettingsFile = "..\\MultiPlaySettings.txt";
-// Every world of the list lies behind this folder.
-constexpr const char* kMultiWorldFolder = "worlds\\multi\\";
 constexpr uint32_t kNetGameMessageSize = 1024;
 constexpr uint32_t kHostSayLength = 511;
 constexpr int32_t kNumRestrictionTotems = 12;

@@ -289,7 +289,7 @@ uint32_t CLevelItem::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             pRecord->m_nObjectType = OBJTYPE_MODEL;
             pRecord->m_dwFlags |= OBJFLAG_BIT9 | OBJFLAG_BIT24;
         }
-        if (!GameServices().IsSinglePlayer())
+        if (IsMultiplayer())
             ApplyRespawnOverride(&m_fRespawnTime,
                                  m_bKesmir ? "KesmirRespawnOverride" : "HealthRespawnOverride",
                                  m_bKesmir ? "KesmirRespawnTime" : "HealthRespawnTime", 10.0f);
@@ -374,7 +374,7 @@ uint32_t CPickupContainer::OnEngineMessage(uint32_t msgId, void* pData, float fD
         }
         if (pRecord && m_nContainerKind == POWERUP)
             pRecord->m_nObjectType = OBJTYPE_MODEL;
-        if (!GameServices().IsSinglePlayer() && m_nContainerKind != POWERUP) {
+        if (IsMultiplayer() && m_nContainerKind != POWERUP) {
             // The containers' own respawn time replaces "MPRespawnTime".
             m_fRespawnTime = 60.0f;
             ApplyRespawnOverride(&m_fRespawnTime, "ContainerRespawnOverride",

@@ -38,11 +38,6 @@ namespace {
 constexpr uint32_t kShownFlags = OBJFLAG_VISIBLE | OBJFLAG_BIT24;
 constexpr uint32_t kTouchableFlags = OBJFLAG_VISIBLE | OBJFLAG_TOUCHNOTIFY | OBJFLAG_BIT24;
 
-bool IsSinglePlayerGame()
-{
-    return GameServices().IsSinglePlayer();
-}
-
 // A string property that replaces the value only when it is not empty.
 void ReadNonEmpty(const char* sName, CString* pValue)
 {
@@ -70,7 +65,7 @@ CPickupObject::CPickupObject()
       m_bGravity(1),
       m_bClickable(0),
       m_nDistanceToActivate(0),
-      m_fRespawnTime(GameServices().IsSinglePlayer() ? 0.0f : 10.0f),
+      m_fRespawnTime(IsMultiplayer() ? 10.0f : 0.0f),
       m_bWaitForTrigger(0),
       m_bPlayerOnly(1),
       m_bFromWorld(0),
@@ -159,7 +154,7 @@ int CPickupObject::Show()
 {
     if (!g_pEngine)
         return 0;
-    const bool bSingle = IsSinglePlayerGame();
+    const bool bSingle = !IsMultiplayer();
     if (bSingle && !m_FxLink.m_hTarget)
         m_FxLink.Link(m_hObject, CreateMiniClientFX(m_hObject, m_sFxName.GetString(), 1));
 
@@ -268,7 +263,7 @@ void CPickupObject::ReadProps()
         m_sClickCommand = value.m_sString;
     if (ReadLevelProp("DistanceToActivate", &value))
         m_nDistanceToActivate = static_cast<uint32_t>(value.m_nLong < 0 ? 0 : value.m_nLong);
-    if (ReadLevelProp(GameServices().IsSinglePlayer() ? "RespawnTime" : "MPRespawnTime", &value))
+    if (ReadLevelProp(IsMultiplayer() ? "MPRespawnTime" : "RespawnTime", &value))
         m_fRespawnTime = value.m_fReal;
     if (ReadLevelProp("WaitForTrigger", &value))
         m_bWaitForTrigger = value.m_bBool ? 1 : 0;
@@ -398,7 +393,7 @@ void CPickupObject::HandlePickupWord(const CWordList& words)
         g_pEngine->SetActivity(m_hObject, ACTIVITY_AWAKE);
     } else if (strcasecmp(sWord, "UNHIDE") == 0) {
         Respawn(0);
-        if (IsSinglePlayerGame() && !m_FxLink.m_hTarget)
+        if (!IsMultiplayer() && !m_FxLink.m_hTarget)
             m_FxLink.Link(m_hObject, CreateMiniClientFX(m_hObject, m_sFxName.GetString(), 1));
         SetFxFlags(kShownFlags);
     } else if (strcasecmp(sWord, "LOCK") == 0) {

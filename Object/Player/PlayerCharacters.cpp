@@ -279,7 +279,7 @@ void CPlayer::OnPickup(MessageHandle hRead)
     case ITEM_TALENT: {
         const std::string sKey = ReadName(hRead);
         uint32_t nShow = g_pEngine->ReadDWord(hRead);
-        if (!GameServices().IsSinglePlayer())
+        if (IsMultiplayer())
             nShow = 0;
         if (!FindSpellDef(sKey.c_str()) || !m_pClient ||
             PlayerTableHas(m_pClient->m_GivenTalents, sKey.c_str())) {

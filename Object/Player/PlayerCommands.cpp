@@ -126,7 +126,7 @@ void CPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
         return;
     const int nWords = pWords->m_nWords;
     const char* const* w = pWords->m_Words;
-    const bool bSingle = GameServices().IsSinglePlayer();
+    const bool bSingle = !IsMultiplayer();
     const ClientHandle hClient = GetClient();
     auto fade = [&](uint8_t nIn, bool bColour, float fColour) {
         const float fSeconds = nWords > 1 ? static_cast<float>(std::atof(w[1])) : 1.0f;

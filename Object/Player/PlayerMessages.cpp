@@ -47,11 +47,6 @@ constexpr uint8_t ACTION_CAST = 2;
 constexpr uint8_t ACTION_FIRE = 4;
 constexpr uint8_t ACTION_BADGE = 5;
 
-bool IsSingle()
-{
-    return GameServices().IsSinglePlayer();
-}
-
 Vector PositionOf(ObjHandle hObject)
 {
     Vector v{};
@@ -163,7 +158,7 @@ bool CPlayer::OnClientMessageId(uint32_t msgId, MessageHandle hRead, uint32_t* p
     case CMSG_PLAYER_ACTION: OnPlayerAction(hRead); return false;
     case CMSG_FREEZE_PLAYER:
         ++m_nClientFreezes;
-        if (IsSingle())
+        if (!IsMultiplayer())
             ++g_nFreezeCount;
         AddState(PLAYERSTATE_IDLE, nullptr, true);
         LockControls();
@@ -172,13 +167,13 @@ bool CPlayer::OnClientMessageId(uint32_t msgId, MessageHandle hRead, uint32_t* p
         // Only a lock this client's own freeze took is released.
         if (m_nClientFreezes > 0) {
             --m_nClientFreezes;
-            if (IsSingle() && g_nFreezeCount > 0)
+            if (!IsMultiplayer() && g_nFreezeCount > 0)
                 --g_nFreezeCount;
             UnlockControls();
         }
         return false;
     case CMSG_HAND_ITEM: OnHandItem(hRead); return false;
-    case CMSG_DEBUG_COMMAND: *pResult = IsSingle() ? OnDebugCommand(hRead) : 0; return true;
+    case CMSG_DEBUG_COMMAND: *pResult = !IsMultiplayer() ? OnDebugCommand(hRead) : 0; return true;
     case CMSG_RESPAWN:
         // Only a dead player comes back.
         if (IsDeadNow())
@@ -201,7 +196,7 @@ void CPlayer::OnPlayerAction(MessageHandle hRead)
 {
     if (m_bStateLock || m_nLockCount > 0 || HasStatus(PLAYERSTATUS_INSANE))
         return;
-    if (IsSingle() && IsBusy()) {
+    if (!IsMultiplayer() && IsBusy()) {
         Refuse();
         return;
     }
@@ -282,7 +277,7 @@ void CPlayer::OnPlayerAction(MessageHandle hRead)
         return;
     }
     case ACTION_BADGE: {
-        if (!IsSingle() || !HasStatus(PLAYERSTATUS_HASBADGE) || m_nSelectedItem == ITEM_GUN)
+        if (IsMultiplayer() || !HasStatus(PLAYERSTATUS_HASBADGE) || m_nSelectedItem == ITEM_GUN)
             return;
         BadgeShowParams badge{};
         badge.m_hTarget = g_pEngine->ReadObject(hRead);
@@ -304,7 +299,7 @@ void CPlayer::OnHandItem(MessageHandle hRead)
 {
     const uint8_t nItem = g_pEngine->ReadByte(hRead);
     if (m_bSwappedOut || m_bStateLock || m_nLockCount > 0 || HasStatus(PLAYERSTATUS_INSANE) ||
-        (IsSingle() && IsBusy())) {
+        (!IsMultiplayer() && IsBusy())) {
         Refuse();
         return;
     }
@@ -316,7 +311,7 @@ void CPlayer::OnHandItem(MessageHandle hRead)
         }
         break;
     case ITEM_PHONE:
-        if (!IsSingle() || !HasStatus(PLAYERSTATUS_HASPHONE) || m_nSelectedItem == ITEM_GUN) {
+        if (IsMultiplayer() || !HasStatus(PLAYERSTATUS_HASPHONE) || m_nSelectedItem == ITEM_GUN) {
             Refuse();
             return;
         }
@@ -333,7 +328,7 @@ void CPlayer::OnHandItem(MessageHandle hRead)
             Refuse();
             return;
         }
-        if (!IsSingle())
+        if (IsMultiplayer())
             break;
         if (m_nSelectedItem == ITEM_GUN) {
             AddState(PLAYERSTATE_GUNHOLSTER, nullptr, true);
@@ -476,7 +471,7 @@ bool CPlayer::OnPlayerObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHa
         }
         if (HasStatus(PLAYERSTATUS_DEAD))
             return false;
-        if (!IsSingle()) {
+        if (IsMultiplayer()) {
             if (!m_PushTimer.IsDone())
                 return false;
             m_PushTimer.Start(g_ServerButes.GetFloat("General", "PushDelay", 1.0f));

@@ -253,7 +253,7 @@ void CPlayer::ProcessInput()
     if (IsDeadNow())
         m_Motion.SetSpeed(0.0f);
     if (fFrame > 0.0f) {
-        if (GameServices().IsSinglePlayer()) {
+        if (!IsMultiplayer()) {
             MoveStep(fFrame);
         } else {
             const CPlayerState* pState = GetCurrentState();

@@ -82,8 +82,8 @@ int CStateDeath::Start()
                             static_cast<uint8_t>(pPlayer->m_nSoundPriority), false, false, false,
                             kSoundVolumeFull, 0, true);
 
-    const CString sFx = DeathFxName(pPlayer->m_sCharacter, pPlayer->m_Damage.GetKillerTotem(),
-                                    !GameServices().IsSinglePlayer());
+    const CString sFx =
+        DeathFxName(pPlayer->m_sCharacter, pPlayer->m_Damage.GetKillerTotem(), IsMultiplayer());
     if (const MessageHandle hMsg = e->BeginObjectEffectMessage(hPlayer)) {
         e->WriteByte(hMsg, SFX_PLAYER_DEATH);
         e->WriteDWord(hMsg, static_cast<uint32_t>(pPlayer->m_nSerial));

@@ -304,7 +304,7 @@ int CWeapon::Fire()
     float fSpread = GetFloat("SpreadAngle", 0.0f);
     if (m_bFirstShot) {
         const int nDifficulty = g_pServerShell ? g_pServerShell->m_nDifficulty : 1;
-        if (GameServices().IsSinglePlayer() && nDifficulty >= 0 && nDifficulty < 2)
+        if (!IsMultiplayer() && nDifficulty >= 0 && nDifficulty < 2)
             fSpread += WeaponSpreadRandom(kFirstShotWidening[nDifficulty]);
         m_bFirstShot = 0;
     }

@@ -2,6 +2,22 @@
 
 #include "Protocol/WireBytes.h"
 
+namespace {
+
+constexpr uint32_t kNoWorldWord = 0xFFFFFFFFu;
+
+}  // namespace
+
+uint32_t EncodeStartedWorld(const StartedWorld& world)
+{
+    return world.m_bNone ? kNoWorldWord : world.m_nIndex;
+}
+
+StartedWorld DecodeStartedWorld(uint32_t nWord)
+{
+    return nWord == kNoWorldWord ? StartedWorld::None() : StartedWorld::Index(nWord);
+}
+
 std::vector<uint8_t> EncodeHostMessage(const HostMessage& msg)
 {
     ByteWriter w;
@@ -23,8 +39,12 @@ std::vector<uint8_t> EncodeHostMessage(const HostMessage& msg)
             w.U8(0);
         }
         break;
-    case HOSTMSG_LEVEL_STARTED: w.U32(msg.m_nWorld); break;
-    case HOSTMSG_CONSOLE_TEXT: w.String(msg.m_sText.substr(0, kHostConsoleTextMax)); break;
+    case HOSTMSG_LEVEL_STARTED: w.U32(EncodeStartedWorld(msg.m_World)); break;
+    case HOSTMSG_CONSOLE_TEXT:
+        w.String(msg.m_sText.substr(0, kHostConsoleTextMax));
+        if (msg.m_bAlsoOnEngineConsole)
+            w.U8(kAlsoOnEngineConsole);
+        break;
     default: break;
     }
     return w.Bytes();
@@ -77,7 +97,7 @@ bool DecodeHostMessage(const uint8_t* pData, size_t nLength, HostMessage* pOut, 
         }
     case HOSTMSG_LEVEL_CHANGING: return true;
     case HOSTMSG_LEVEL_STARTED:
-        msg.m_nWorld = r.U32();
+        msg.m_World = DecodeStartedWorld(r.U32());
         if (r.Overran())
             return Fail(pError, "the level-started message has no world index");
         return true;
@@ -87,6 +107,7 @@ bool DecodeHostMessage(const uint8_t* pData, size_t nLength, HostMessage* pOut, 
             return Fail(pError, "the console text ends early");
         if (msg.m_sText.size() > kHostConsoleTextMax)
             msg.m_sText.resize(kHostConsoleTextMax);
+        msg.m_bAlsoOnEngineConsole = r.Left() > 0 && r.U8() == kAlsoOnEngineConsole;
         return true;
     default: return Fail(pError, "an unknown host message type");
     }

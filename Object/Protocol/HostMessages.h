@@ -13,10 +13,14 @@
 //                           client number, string name, float latency (s),
 //                           signed word frags, signed word score; then byte 0
 //   HOSTMSG_LEVEL_CHANGING  nothing
-//   HOSTMSG_LEVEL_STARTED   dword index of the world in the world list;
-//                           kNoWorldStarted: no world of the list could be
-//                           started and none runs (the cycle stopped)
-//   HOSTMSG_CONSOLE_TEXT    string: a line for the host's console
+//   HOSTMSG_LEVEL_STARTED   dword index of the world in the world list, or
+//                           the word of "no world of the list could be
+//                           started and none runs" (the cycle stopped):
+//                           EncodeStartedWorld and DecodeStartedWorld
+//   HOSTMSG_CONSOLE_TEXT    string: a line for the host's console; then,
+//                           only when the game printed the same line on the
+//                           engine's console as well, byte 1 (a host that
+//                           shows the engine's console too shows it once)
 #include "Protocol/HostCommand.h"
 
 #include <cstddef>
@@ -29,10 +33,27 @@ constexpr uint8_t HOSTMSG_LEVEL_CHANGING = 1;
 constexpr uint8_t HOSTMSG_LEVEL_STARTED = 2;
 constexpr uint8_t HOSTMSG_CONSOLE_TEXT = 3;
 
-// The world index of a HOSTMSG_LEVEL_STARTED that tells the host no world
-// of the list could be started: a host that keeps the index as a signed
-// number reads -1, no level.
-constexpr uint32_t kNoWorldStarted = 0xFFFFFFFFu;
+// The world a HOSTMSG_LEVEL_STARTED tells of: the index of a world of the
+// list, or none when no world of the list could be started and none runs.
+struct StartedWorld {
+    bool m_bNone = false;
+    uint32_t m_nIndex = 0;  // when not none
+
+    static StartedWorld None() { return {true, 0}; }
+    static StartedWorld Index(uint32_t nIndex) { return {false, nIndex}; }
+    bool operator==(const StartedWorld&) const = default;
+};
+
+// The message's dword for the world and back. None travels as 0xFFFFFFFF,
+// which a host that keeps the index as a signed number reads as -1, no
+// level; an index of a list is always below it.
+uint32_t EncodeStartedWorld(const StartedWorld& world);
+StartedWorld DecodeStartedWorld(uint32_t nWord);
+
+// The byte after a console text that the game printed on the engine's
+// console as well; a message without it (or with 0, as in a message padded
+// to a fixed size) was not printed there.
+constexpr uint8_t kAlsoOnEngineConsole = 1;
 
 // What the engine's SendToHostApp answers, asked without a message, when no
 // host program takes messages.
@@ -60,8 +81,9 @@ struct HostMessage {
     float m_fProgress = 0.0f;                 // STATUS
     bool m_bList = false;                     // STATUS: the player list came
     std::vector<HostPlayerRecord> m_Players;  // STATUS with the list
-    uint32_t m_nWorld = 0;                    // LEVEL_STARTED
+    StartedWorld m_World;                     // LEVEL_STARTED
     std::string m_sText;                      // CONSOLE_TEXT
+    bool m_bAlsoOnEngineConsole = false;      // CONSOLE_TEXT: printed there too
 };
 
 // The message's bytes as the host reads them (console text cut at

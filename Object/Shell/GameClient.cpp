@@ -131,7 +131,7 @@ void CGameClient::Update()
 
 int CGameClient::OnEnterWorld()
 {
-    const bool bSingle = GameServices().IsSinglePlayer();
+    const bool bSingle = !IsMultiplayer();
     if (bSingle && g_pEngine != nullptr)
         g_pEngine->SetServerModeFlags(2);
     if (CPlayer* pPlayer = PlayerOfRecord(this))

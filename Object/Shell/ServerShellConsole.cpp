@@ -135,11 +135,12 @@ void CServerShell::OnChat(ClientHandle hClient, MessageHandle hRead)
     SendHostConsoleText(m_pServer, sText);
 }
 
-void SendHostConsoleText(EngineServer* pServer, const char* sText)
+void SendHostConsoleText(EngineServer* pServer, const char* sText, bool bAlsoOnEngineConsole)
 {
     HostMessage msg;
     msg.m_nType = HOSTMSG_CONSOLE_TEXT;
     msg.m_sText = sText != nullptr ? sText : "";
+    msg.m_bAlsoOnEngineConsole = bAlsoOnEngineConsole;
     SendHostMessage(pServer, msg);
 }
 

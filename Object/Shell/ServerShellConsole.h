@@ -42,8 +42,10 @@ private:
 void SendChatToOthers(const char* sText, ClientHandle hExcept);
 
 // HOSTMSG_CONSOLE_TEXT with the text (at most kHostConsoleTextMax
-// characters) to the host application (nothing when no message can be had).
-void SendHostConsoleText(EngineServer* pServer, const char* sText);
+// characters) to the host application (nothing when no message can be had);
+// bAlsoOnEngineConsole: the text was printed on the engine's console as well.
+void SendHostConsoleText(EngineServer* pServer, const char* sText,
+                         bool bAlsoOnEngineConsole = false);
 
 // The message in a message of its own size to the host application -> what
 // SendToHostApp answered (kNoHostApp also when no message can be had).

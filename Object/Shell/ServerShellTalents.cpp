@@ -147,7 +147,7 @@ bool CServerShell::LoadTalentFiles()
             std::snprintf(sText, sizeof(sText), "(Server) Found extra Talent Pack: %s",
                           sPack.c_str());
             m_pServer->ConsolePrintf("%s", sText);
-            SendHostConsoleText(m_pServer, sText);
+            SendHostConsoleText(m_pServer, sText, true);
         }
     }
     m_pServer->FreeFolderListing(pListing);

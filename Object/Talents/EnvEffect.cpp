@@ -573,7 +573,7 @@ void CEnvEffect::OnContact(CContainerContact* pContact)
             pContact->m_vVelocity.x *= m_fRateOfEffect;
             pContact->m_vVelocity.z *= m_fRateOfEffect;
         }
-        if (!GameServices().IsSinglePlayer())
+        if (IsMultiplayer())
             return;
         if (!m_bFromPlayer) {
             const CSpellInst* pInst = GetSpellInst();

@@ -225,7 +225,7 @@ int CSpellObject::GiveTo(ObjHandle hToucher)
         // A talent the player knows: the command runs; a multiplayer card
         // stays, a single-player card is used up without teaching anything.
         RunCommand(m_sCommand);
-        if (!GameServices().IsSinglePlayer())
+        if (IsMultiplayer())
             return 0;
         PlayPickupSound();
         OnPickedUp();
@@ -271,7 +271,7 @@ int CSpellObject::SetUpTalent()
     if (!g_pEngine)
         return 0;
     const CSpellDef* pDef = FindSpellDef(m_sTalentKey.GetString());
-    m_sPickupFxName = GameServices().IsSinglePlayer() ? "" : "MP";
+    m_sPickupFxName = IsMultiplayer() ? "MP" : "";
     if (!pDef) {
         g_pEngine->ConsolePrintf("Talent Error in Object: (%s) - Could not find talent: (%s)",
                                  g_pEngine->GetNameOf(m_hObject), m_sTalentKey.GetString());
@@ -295,7 +295,7 @@ int CSpellObject::SetUpTalent()
     if (pStream)
         pStream->Release();
     g_pEngine->SetModelFiles(m_hObject, m_sModel.GetString(), m_sSkin.GetString());
-    if (!GameServices().IsSinglePlayer()) {
+    if (IsMultiplayer()) {
         if (const MessageHandle h = g_pEngine->BeginObjectEffectMessage(m_hObject)) {
             g_pEngine->WriteByte(h, SFX_TALENTCARD);
             g_pEngine->WriteByte(h, static_cast<uint8_t>(pDef->m_nTotem));

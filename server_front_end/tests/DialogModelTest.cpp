@@ -170,25 +170,32 @@ TEST_F(KesmirServRefresh, RunningTimeGoesOnWhileTheEngineHangs)
 }
 
 // The game prints some lines on the engine's console and sends them to the
-// host as well ("(Server) Found extra Talent Pack: ..."): shown once. A
-// host line that repeats an earlier update's line is shown again.
+// host as well, marked so ("(Server) Found extra Talent Pack: ..."): shown
+// once. A host line without the mark is shown, whatever the engine's last
+// line was, and so is a marked one whose engine line did not come.
 TEST_F(KesmirServRefresh, ALineTheGameAlsoSendsToTheHostShowsOnce)
 {
     m_Lib.m_Setup = [this](FakeServer& s) {
         s.m_Tick = [this] { return m_nNow.load(); };
         s.m_OnLoadModule = [](FakeServer& f) {
             f.m_pHandler->OnConsoleText("(Server) Found extra Talent Pack: Bonus");
-            f.Send(ConsoleTextMessage("(Server) Found extra Talent Pack: Bonus"));
+            f.Send(ConsoleTextMessage("(Server) Found extra Talent Pack: Bonus", true));
         };
         s.m_OnUpdate = [](FakeServer& f) {
             if (f.m_UpdateTicks.size() == 2)
                 f.m_pHandler->OnConsoleText("Red: gg");
             if (f.m_UpdateTicks.size() == 3)
                 f.Send(ConsoleTextMessage("Red: gg"));
+            if (f.m_UpdateTicks.size() == 4) {
+                // A player says what the engine just printed.
+                f.m_pHandler->OnConsoleText("Server is full");
+                f.Send(ConsoleTextMessage("Server is full"));
+                f.Send(ConsoleTextMessage("(Server) Found extra Talent Pack: Other", true));
+            }
         };
     };
     CGameServDlg& dlg = Running();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const size_t nUpdates = m_Lib.Current()->m_UpdateTicks.size();
         m_nNow += 20;
         for (int j = 0; j < 5000; ++j) {
@@ -204,6 +211,8 @@ TEST_F(KesmirServRefresh, ALineTheGameAlsoSendsToTheHostShowsOnce)
     const std::vector<std::string>& lines = dlg.Controls().m_ConsoleLines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "(Server) Found extra Talent Pack: Bonus"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Red: gg"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Server is full"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "(Server) Found extra Talent Pack: Other"), 1);
 }
 
 TEST_F(KesmirServRefresh, ConsoleKeepsAboutTheNewestQuarterPast500Lines)

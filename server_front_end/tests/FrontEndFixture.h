@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,18 +43,25 @@ inline std::vector<uint8_t> StatusMessage(float fTime, float fProgress, bool bLi
     m.m_Players = players;
     return EncodeHostMessage(m);
 }
-inline std::vector<uint8_t> LevelStartedMessage(uint32_t nLevel)
+inline std::vector<uint8_t> LevelStartedMessage(StartedWorld world)
 {
     HostMessage m;
     m.m_nType = HOSTMSG_LEVEL_STARTED;
-    m.m_nWorld = nLevel;
+    m.m_World = world;
     return EncodeHostMessage(m);
 }
-inline std::vector<uint8_t> ConsoleTextMessage(const std::string& sText)
+inline std::vector<uint8_t> LevelStartedMessage(uint32_t nLevel)
+{
+    return LevelStartedMessage(StartedWorld::Index(nLevel));
+}
+// bAlsoOnEngineConsole: the game printed the line on the engine's console too.
+inline std::vector<uint8_t> ConsoleTextMessage(const std::string& sText,
+                                               bool bAlsoOnEngineConsole = false)
 {
     HostMessage m;
     m.m_nType = HOSTMSG_CONSOLE_TEXT;
     m.m_sText = sText;
+    m.m_bAlsoOnEngineConsole = bAlsoOnEngineConsole;
     return EncodeHostMessage(m);
 }
 
@@ -71,10 +79,10 @@ public:
     bool m_bUpdateOk = true;
     std::string m_sError = "Engine error text";
     std::vector<HostGameRecord> m_Hosted;
-    // The world index its first Update reports started, as the game does
-    // when its first world starts (kNoWorldStarted: none of the list could
-    // be; -1: no report).
-    int64_t m_nFirstWorld = 0;
+    // The world its first Update reports started, as the game does when its
+    // first world starts (none: none of the list could be; nullopt: no
+    // report).
+    std::optional<StartedWorld> m_FirstWorld = StartedWorld::Index(0);
     bool m_bFirstUpdateDone = false;
     int m_nUpdates = 0;
     // Runs inside Update / SendToServerShell / HostGame / LoadObjectModule
@@ -117,8 +125,8 @@ public:
             m_UpdateTicks.push_back(m_Tick());
         if (!m_bFirstUpdateDone) {
             m_bFirstUpdateDone = true;
-            if (m_nFirstWorld >= 0)
-                Send(LevelStartedMessage(static_cast<uint32_t>(m_nFirstWorld)));
+            if (m_FirstWorld)
+                Send(LevelStartedMessage(*m_FirstWorld));
         }
         if (m_OnUpdate)
             m_OnUpdate(*this);

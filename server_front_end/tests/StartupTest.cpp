@@ -3,6 +3,7 @@
 #include "FrontEndFixture.h"
 
 #include <cerrno>
+#include <csignal>
 #include <future>
 
 namespace {
@@ -36,9 +37,13 @@ TEST_F(KesmirServStartUp, RunsTheSetUpProgramUnlessSkippedWithGo)
          "when the set-up program ends with 36 or 37",
          0},
         {0, "", {SetupOutcome::Exited, 292}, true, false, "Praxil.app ended with the code 292", 0},
-        {0, "", {SetupOutcome::Exited, -1}, true, false, "Praxil.app was ended by a signal", 0},
+        {0, "", {SetupOutcome::Exited, -1}, true, false, "Praxil.app was ended by a signal", 1},
+        {0, "", {SetupOutcome::Exited, -1, 0, SIGKILL}, true, false,
+         "Praxil.app was ended by the signal SIGKILL (Killed), not 36 or 37", 1},
         {0, "", {SetupOutcome::NotStarted, 0, ENOENT}, true, false,
          "Praxil.app could not be started (No such file or directory)", 1},
+        {0, "", {SetupOutcome::NotStarted, 0, ENOENT, 0, "its interpreter /x/sh, named on its"},
+         true, false, "Praxil.app could not be started: its interpreter /x/sh, named on its", 1},
         {0, "", {SetupOutcome::NotStarted, 0, EACCES}, true, false,
          "Praxil.app could not be started (Permission denied)", 1},
         {0, "", {SetupOutcome::TimedOut, 0}, true, false, "Praxil.app did not end within", 1},
@@ -293,7 +298,7 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
         {"no world of the list",
          [](FakeLibrary& l) {
              l.m_Setup = [](FakeServer& s) {
-                 s.m_nFirstWorld = kNoWorldStarted;
+                 s.m_FirstWorld = StartedWorld::None();
                  s.m_OnUpdate = [](FakeServer& f) {
                      if (f.m_nUpdates == 1)
                          f.m_pHandler->OnConsoleText(
@@ -309,13 +314,34 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
         {"first update fails",
          failing(
              [](FakeServer& s) {
-                 s.m_nFirstWorld = -1;
+                 s.m_FirstWorld = std::nullopt;
                  s.m_bUpdateOk = false;
              },
              "World file broken"),
          {"Initializing the server...", "Hosting 'Test Server'", "module loaded",
           "Server initialized.", "World file broken",
           "ERROR - The server failed while starting its first world."},
+         2, 2},
+        // The game does not start without a world to play (last: it keeps
+        // its settings).
+        {"empty world list",
+         [this, failing](FakeLibrary& l) {
+             WriteSettings("[General]\nSkipPraxil = 1\n[Server]\nSessionName = \"Test Server\"\n"
+                           "DMWorlds = \"\"\n");
+             failing(
+                 [](FakeServer& s) {
+                     s.m_bModuleOk = false;
+                     s.m_OnLoadModule = [](FakeServer& f) {
+                         f.m_pHandler->OnConsoleText("ERROR - No worlds selected!");
+                     };
+                 },
+                 "The object module refused to start")(l);
+         },
+         {"Initializing the server...", "Hosting 'Test Server'", "module loaded",
+          "ERROR - No worlds selected!", "The object module refused to start",
+          "ERROR - No worlds in the list \"DMWorlds\" of ..\\MultiPlaySettings.txt: name the "
+          "worlds to play in its section \"Server\", separated by \";\", and start KesmirServ "
+          "again."},
          2, 2},
     };
     for (const Case& c : cases) {
@@ -379,7 +405,7 @@ TEST_F(KesmirServStartUp, AStartThatDoesNotAnswerEndsWithTheReason)
          }},
         {"starting the first world of the list",
          [](FakeServer& s, std::shared_future<void> f) {
-             s.m_nFirstWorld = -1;
+             s.m_FirstWorld = std::nullopt;
              s.m_OnUpdate = [f](FakeServer&) { f.wait_for(std::chrono::seconds(60)); };
          }},
     };
@@ -451,7 +477,8 @@ TEST_F(KesmirServStartUpDeathTest, AStartThatNeverAnswersEndsTheProgram)
 }
 
 // The set-up program as the system runs it: the exit code the program
-// returned, or the system's reason why it could not be started.
+// returned or the signal that ended it, or why it could not be started: the
+// system's reason, and what is missing when the program is there.
 TEST(KesmirServSetUpProgram, ReportsTheCodeOrTheSystemsReason)
 {
     const fs::path dir = engine::ProcessTempFolder("frontend_tests") / "setup_programs";
@@ -462,20 +489,36 @@ TEST(KesmirServSetUpProgram, ReportsTheCodeOrTheSystemsReason)
         return (dir / sName).string();
     };
     const fs::perms exec = fs::perms::owner_all;
+    const std::string sNoInterpreter = (dir / "no-such-interpreter").string();
     struct Case {
         std::string sProgram;
         SetupOutcome::Kind kind;
         int32_t nCode;
         int nError;
+        int nSignal;
+        std::string sWhy;
     };
     const std::vector<Case> cases = {
-        {script("go.sh", "#!/bin/sh\nexit 36\n", exec), SetupOutcome::Exited, 36, 0},
-        {script("changed.sh", "#!/bin/sh\nexit 37\n", exec), SetupOutcome::Exited, 37, 0},
-        {script("refuses.sh", "#!/bin/sh\nexit 5\n", exec), SetupOutcome::Exited, 5, 0},
-        {script("killed.sh", "#!/bin/sh\nkill -9 $$\n", exec), SetupOutcome::Exited, -1, 0},
-        {(dir / "missing.app").string(), SetupOutcome::NotStarted, 0, ENOENT},
+        {script("go.sh", "#!/bin/sh\nexit 36\n", exec), SetupOutcome::Exited, 36, 0, 0, ""},
+        {script("changed.sh", "#!/bin/sh\nexit 37\n", exec), SetupOutcome::Exited, 37, 0, 0, ""},
+        {script("refuses.sh", "#!/bin/sh\nexit 5\n", exec), SetupOutcome::Exited, 5, 0, 0, ""},
+        {script("killed.sh", "#!/bin/sh\nkill -9 $$\n", exec), SetupOutcome::Exited, -1, 0, SIGKILL,
+         ""},
+        {(dir / "missing.app").string(), SetupOutcome::NotStarted, 0, ENOENT, 0, ""},
         {script("plain.sh", "#!/bin/sh\nexit 36\n", fs::perms::owner_read | fs::perms::owner_write),
-         SetupOutcome::NotStarted, 0, EACCES},
+         SetupOutcome::NotStarted, 0, EACCES, 0, ""},
+        {script("lost.sh", "#! " + sNoInterpreter + " -e\nexit 36\n", exec),
+         SetupOutcome::NotStarted, 0, ENOENT, 0,
+         "its interpreter " + sNoInterpreter + ", named on its \"#!\" line, is missing"},
+        {script("notes.sh", "#!" + dir.string() + "\n", exec), SetupOutcome::NotStarted, 0,
+         EACCES, 0,
+         "its interpreter " + dir.string() + ", named on its \"#!\" line, cannot be run (is a "
+         "folder, not a regular file)"},
+        {script("nothing.sh", "#!\n", exec), SetupOutcome::NotStarted, 0, ENOEXEC, 0,
+         "its \"#!\" line names no interpreter"},
+        {script("text.app", "set-up\n", exec), SetupOutcome::NotStarted, 0, ENOEXEC, 0,
+         "it is neither a program of this machine nor a script whose \"#!\" line names its "
+         "interpreter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sProgram);
@@ -483,6 +526,8 @@ TEST(KesmirServSetUpProgram, ReportsTheCodeOrTheSystemsReason)
         EXPECT_EQ(out.m_nKind, c.kind);
         EXPECT_EQ(out.m_nExitCode, c.nCode);
         EXPECT_EQ(out.m_nError, c.nError);
+        EXPECT_EQ(out.m_nSignal, c.nSignal);
+        EXPECT_EQ(out.m_sWhy, c.sWhy);
     }
     fs::remove_all(dir);
 }

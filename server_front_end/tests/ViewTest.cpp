@@ -13,11 +13,63 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
 
 using KesmirServView = FrontEndTest;
+
+// The tallest box that fits a small screen with its button.
+constexpr int kMaxBoxHeight = 600;
+
+// Whether the box shows its OK button and a label holding the text, both
+// inside the box's own rectangle.
+void ExpectInView(QDialog& box, const QString& sText)
+{
+    const QRect area = box.rect();
+    bool bButton = false, bText = false;
+    for (QPushButton* pButton : box.findChildren<QPushButton*>())
+        bButton =
+            bButton || (pButton->isVisible() && pButton->text().remove('&') == "OK" &&
+                        area.contains(QRect(pButton->mapTo(&box, QPoint(0, 0)), pButton->size())));
+    for (QLabel* pLabel : box.findChildren<QLabel*>())
+        bText = bText || (pLabel->isVisible() && pLabel->text().contains(sText) &&
+                          area.contains(QRect(pLabel->mapTo(&box, QPoint(0, 0)), pLabel->size())));
+    EXPECT_TRUE(bButton);
+    EXPECT_TRUE(bText) << sText.toStdString();
+}
+
+// A box of many lines keeps its size: its heading, its last line and its
+// button show, the lines between scroll.
+TEST(KesmirServBoxes, AFailureBoxOfManyLinesKeepsItsConclusionAndButtonInView)
+{
+    const std::string sConclusion = "ERROR - No world of the list \"DMWorlds\" could be started.";
+    for (int nLines : {2, 5, 40, 400}) {
+        SCOPED_TRACE(nLines);
+        std::string sText = "ERROR - Unable to start server.\n";
+        for (int i = 1; i <= nLines; ++i)
+            sText += "\nStart World Error: Couldn't Load world 'worlds\\multi\\m" +
+                     std::to_string(i) + "'";
+        sText += "\n" + sConclusion;
+        const std::unique_ptr<QDialog> pBox(
+            GameServDlgView::MakeMessageBox(sText, "KesmirServ", BoxKind::Stop, nullptr));
+        pBox->show();
+        QApplication::processEvents();
+        EXPECT_LE(pBox->height(), kMaxBoxHeight);
+        ExpectInView(*pBox, QString::fromStdString(sConclusion));
+        ExpectInView(*pBox, "ERROR - Unable to start server.");
+        if (auto* pConsole = pBox->findChild<QPlainTextEdit*>("console")) {
+            EXPECT_GE(nLines, 40);
+            EXPECT_TRUE(pConsole->toPlainText().endsWith(
+                QString::fromStdString("'worlds\\multi\\m" + std::to_string(nLines) + "'")));
+            EXPECT_GT(pConsole->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_LE(nLines, 5);
+        }
+        pBox->hide();
+    }
+}
 
 TEST_F(KesmirServView, FindsEveryControlByItsId)
 {
@@ -129,10 +181,11 @@ TEST_F(KesmirServView, WritesThePictureOfTheRunningDialog)
     EXPECT_TRUE(dlg.Ended());
 }
 
-// Pictures of two failed starts with the real server library, the game
-// module and the sample deployment: the box of a start whose port another
-// program holds, and the box of a start whose world list names no world
-// that exists. A failed start shows no window, only its box.
+// Pictures of failed starts with the real server library, the game module
+// and the sample deployment: the box of a start whose port another program
+// holds, and the boxes of a start whose world list names no world that
+// exists, of one world and of forty. A failed start shows no window, only
+// its box, whose size stays bounded.
 TEST(KesmirServViewPictures, WritesThePicturesOfFailedStarts)
 {
     const fs::path root = engine::ProcessTempFolder("frontend_view") / "failed_starts";
@@ -147,11 +200,22 @@ TEST(KesmirServViewPictures, WritesThePicturesOfFailedStarts)
         std::vector<std::string> lines;  // in the box
     };
     const std::vector<Case> cases = {
-        {FAILED_START_PICTURE_FILE, [&] { nHeld = HoldUdpPort(nPort); },
+        {FAILED_START_PICTURE_FILE,
+         [&] { nHeld = HoldUdpPort(nPort); },
          {"cannot bind 0.0.0.0:" + std::to_string(nPort) + ": Address already in use",
           "ERROR - Unable to host the game."}},
-        {NO_WORLD_PICTURE_FILE, [&] { ASSERT_TRUE(SetLiveWorldList(root, "arena9")); },
+        {NO_WORLD_PICTURE_FILE,
+         [&] { ASSERT_TRUE(SetLiveWorldList(root, "arena9")); },
          {"Start World Error: no world of the list could be started",
+          "ERROR - No world of the list \"DMWorlds\""}},
+        {NO_WORLD_40_PICTURE_FILE,
+         [&] {
+             std::string sWorlds;
+             for (int i = 1; i <= 40; ++i)
+                 sWorlds += (i > 1 ? ";" : "") + std::string("arena") + std::to_string(100 + i);
+             ASSERT_TRUE(SetLiveWorldList(root, sWorlds));
+         },
+         {"arena101", "arena140", "Start World Error: no world of the list could be started",
           "ERROR - No world of the list \"DMWorlds\""}},
     };
     for (const Case& c : cases) {
@@ -181,10 +245,13 @@ TEST(KesmirServViewPictures, WritesThePicturesOfFailedStarts)
         for (const std::string& line : c.lines)
             EXPECT_NE(boxes[0].sText.find(line), std::string::npos) << boxes[0].sText;
         // The box as the program shows it.
-        const std::unique_ptr<QMessageBox> pBox(GameServDlgView::MakeMessageBox(
+        const std::unique_ptr<QDialog> pBox(GameServDlgView::MakeMessageBox(
             boxes[0].sText, boxes[0].sCaption, boxes[0].kind, nullptr));
         pBox->show();
         QApplication::processEvents();
+        EXPECT_LE(pBox->height(), kMaxBoxHeight);
+        const std::string& sText = boxes[0].sText;
+        ExpectInView(*pBox, QString::fromStdString(sText.substr(sText.rfind('\n') + 1)));
         const QPixmap picture = pBox->grab();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(c.sFile, "PNG"));

@@ -38,7 +38,7 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     QWidget* pParent = nullptr;
     services.m_MessageBox = [&pParent](const std::string& sText, const std::string& sCaption,
                                        BoxKind kind) {
-        const std::unique_ptr<QMessageBox> pBox(
+        const std::unique_ptr<QDialog> pBox(
             GameServDlgView::MakeMessageBox(sText, sCaption, kind, pParent));
         const int nButton = pBox->exec();
         if (kind != BoxKind::Question)

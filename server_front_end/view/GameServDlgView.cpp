@@ -3,6 +3,7 @@
 #include "FrontEndStrings.h"
 
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -24,6 +26,57 @@ namespace {
 
 constexpr int kRefreshMs = 100;
 constexpr int kMarkerSize = 16;
+// A box's lines beyond these go into its scrolling area.
+constexpr int kMaxPlainBoxLines = 6;
+constexpr int kMaxPlainBoxChars = 600;
+// The scrolling box: its text column's width and the area's height in lines.
+constexpr int kBoxTextWidth = 560;
+constexpr int kBoxConsoleLines = 12;
+constexpr int kBoxIconSize = 32;
+
+QLabel* BoxLabel(const QString& sText, const char* sName)
+{
+    auto* pLabel = new QLabel(sText);
+    pLabel->setObjectName(sName);
+    pLabel->setTextFormat(Qt::PlainText);
+    pLabel->setWordWrap(true);
+    pLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pLabel->setFixedWidth(kBoxTextWidth);
+    return pLabel;
+}
+
+// The box of a heading, many lines and a conclusion (see MakeMessageBox).
+QDialog* MakeScrollingBox(const QString& sHeading, QStringList lines, const QString& sCaption,
+                          BoxKind kind, QWidget* pParent)
+{
+    const QString sConclusion = lines.takeLast();
+    auto* pBox = new QDialog(pParent);
+    pBox->setWindowTitle(sCaption);
+    auto* pIcon = new QLabel;
+    pIcon->setObjectName("icon");
+    const QStyle::StandardPixmap icon =
+        kind == BoxKind::Warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical;
+    pIcon->setPixmap(pBox->style()->standardIcon(icon).pixmap(kBoxIconSize));
+    auto* pConsole = new QPlainTextEdit;
+    pConsole->setObjectName("console");
+    pConsole->setReadOnly(true);
+    pConsole->setPlainText(lines.join('\n'));
+    pConsole->setFixedWidth(kBoxTextWidth);
+    const QMargins frame = pConsole->contentsMargins();
+    pConsole->setFixedHeight(pConsole->fontMetrics().lineSpacing() * kBoxConsoleLines +
+                             static_cast<int>(2 * pConsole->document()->documentMargin()) +
+                             frame.top() + frame.bottom());
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(pButtons, &QDialogButtonBox::accepted, pBox, &QDialog::accept);
+    auto* pGrid = new QGridLayout(pBox);
+    pGrid->addWidget(pIcon, 0, 0, Qt::AlignTop);
+    pGrid->addWidget(BoxLabel(sHeading, "heading"), 0, 1);
+    pGrid->addWidget(pConsole, 1, 1);
+    pGrid->addWidget(BoxLabel(sConclusion, "conclusion"), 2, 1);
+    pGrid->addWidget(pButtons, 3, 0, 1, 2);
+    pGrid->setSizeConstraint(QLayout::SetFixedSize);
+    return pBox;
+}
 
 template <typename W>
 W* Named(W* pWidget, int nId)
@@ -85,9 +138,18 @@ QIcon GameServDlgView::WindowIcon()
     return QIcon(pixmap);
 }
 
-QMessageBox* GameServDlgView::MakeMessageBox(const std::string& sText, const std::string& sCaption,
-                                             BoxKind kind, QWidget* pParent)
+QDialog* GameServDlgView::MakeMessageBox(const std::string& sText, const std::string& sCaption,
+                                         BoxKind kind, QWidget* pParent)
 {
+    const QString sAll = QString::fromStdString(sText);
+    const qsizetype nBreak = sAll.indexOf("\n\n");
+    if (kind != BoxKind::Question && nBreak >= 0) {
+        const QString sRest = sAll.mid(nBreak + 2);
+        const QStringList lines = sRest.split('\n');
+        if (lines.size() > kMaxPlainBoxLines || sRest.size() > kMaxPlainBoxChars)
+            return MakeScrollingBox(sAll.left(nBreak), lines, QString::fromStdString(sCaption),
+                                    kind, pParent);
+    }
     auto* pBox = new QMessageBox(pParent);
     pBox->setWindowTitle(QString::fromStdString(sCaption));
     pBox->setText(QString::fromStdString(sText));

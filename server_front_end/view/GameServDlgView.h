@@ -33,9 +33,14 @@ public:
     // The marker of the running level (16 x 16) and the window's icon.
     static QIcon LevelMarkerIcon();
     static QIcon WindowIcon();
-    // The program's message box of a kind (not shown yet; the caller owns it).
-    static QMessageBox* MakeMessageBox(const std::string& sText, const std::string& sCaption,
-                                       BoxKind kind, QWidget* pParent);
+    // The program's message box of a kind (not shown yet; the caller owns it;
+    // exec() gives a QMessageBox::StandardButton for a question). A text of
+    // a heading, an empty line and many lines (a failed start's console) is
+    // shown in a box of bounded size: the heading and the last line (what
+    // failed, what to do) above and below a scrolling area ("console") that
+    // holds the lines between, then the OK button.
+    static QDialog* MakeMessageBox(const std::string& sText, const std::string& sCaption,
+                                   BoxKind kind, QWidget* pParent);
 
 protected:
     void reject() override;  // Escape and the close box: the model's closing

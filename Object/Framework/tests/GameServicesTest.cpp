@@ -88,4 +88,34 @@ TEST(GameServices, IsMultiplayerIsDefinedOnce)
     EXPECT_EQ(definitions[0].rfind("Framework/GameServices.h:", 0), 0u) << definitions[0];
 }
 
+// Every source asks IsMultiplayer() (or its negation) whether a multiplayer
+// game runs: the services' IsSinglePlayer() is called in IsMultiplayer()
+// alone, under whatever name a wrapper would give it. Declarations and
+// overrides of the query remain, and the shell asks its own answer.
+TEST(GameServices, OnlyIsMultiplayerAsksForTheGameKind)
+{
+    static const std::regex kCall(R"(IsSinglePlayer\s*\(\s*\))");
+    // A declaration or definition of the query: its type before the name.
+    static const std::regex kDeclaration(R"(\bbool\s+(\w+::)?IsSinglePlayer\s*\(\s*\)\s*const\b)");
+    // The shell's own sources call its virtual unqualified.
+    static const std::regex kShellSelfCall(R"((^|[^.>:\w])IsSinglePlayer\s*\(\s*\))");
+    std::vector<std::string> calls;
+    source_lines::ForEachLine(
+        "", true, [&](const std::string& sPath, int nLine, const std::string& sLine) {
+            if (sPath.find("/tests/") != std::string::npos || !std::regex_search(sLine, kCall) ||
+                std::regex_search(sLine, kDeclaration))
+                return;
+            if (sPath.rfind("Shell/ServerShell", 0) == 0 &&
+                std::regex_search(sLine, kShellSelfCall) &&
+                sLine.find(".IsSinglePlayer") == std::string::npos &&
+                sLine.find(">IsSinglePlayer") == std::string::npos)
+                return;
+            calls.push_back(sPath + ":" + std::to_string(nLine) + ": " + sLine);
+        });
+    ASSERT_EQ(calls.size(), 1u) << testing::PrintToString(calls);
+    EXPECT_EQ(calls[0].rfind("Framework/GameServices.h:", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0].find("return !GameServices().IsSinglePlayer();"), std::string::npos)
+        << calls[0];
+}
+
 }  // namespace

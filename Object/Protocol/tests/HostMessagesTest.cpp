@@ -67,11 +67,62 @@ TEST(HostMessages, LayoutsByteForByte)
 
     HostMessage started;
     started.m_nType = HOSTMSG_LEVEL_STARTED;
-    started.m_nWorld = 0x01020304;
+    started.m_World = StartedWorld::Index(0x01020304);
     EXPECT_EQ(EncodeHostMessage(started), (std::vector<uint8_t>{2, 4, 3, 2, 1}));
     HostMessage changing;
     changing.m_nType = HOSTMSG_LEVEL_CHANGING;
     EXPECT_EQ(EncodeHostMessage(changing), (std::vector<uint8_t>{1}));
+}
+
+// A level started names a world of the list, or none when no world of the
+// list could be started; none is the word a signed reader takes for -1.
+TEST(HostMessages, ALevelStartedNamesAWorldOrNone)
+{
+    struct Case {
+        StartedWorld world;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {StartedWorld::Index(0), {2, 0, 0, 0, 0}},
+        {StartedWorld::Index(39), {2, 39, 0, 0, 0}},
+        {StartedWorld::Index(0xFFFFFFFEu), {2, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {StartedWorld::None(), {2, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.world.m_nIndex);
+        HostMessage msg;
+        msg.m_nType = HOSTMSG_LEVEL_STARTED;
+        msg.m_World = c.world;
+        EXPECT_EQ(EncodeHostMessage(msg), c.bytes);
+        HostMessage back;
+        ASSERT_TRUE(DecodeHostMessage(c.bytes.data(), c.bytes.size(), &back));
+        EXPECT_EQ(back.m_World, c.world);
+    }
+}
+
+// A console text the game printed on the engine's console as well carries a
+// byte 1 after its string; a plain one has nothing there, and a message
+// padded with zeros reads as plain.
+TEST(HostMessages, AConsoleTextSaysWhetherTheEngineConsoleHasItToo)
+{
+    HostMessage msg;
+    msg.m_nType = HOSTMSG_CONSOLE_TEXT;
+    msg.m_sText = "hi";
+    EXPECT_EQ(EncodeHostMessage(msg), (std::vector<uint8_t>{3, 2, 0, 'h', 'i'}));
+    msg.m_bAlsoOnEngineConsole = true;
+    EXPECT_EQ(EncodeHostMessage(msg), (std::vector<uint8_t>{3, 2, 0, 'h', 'i', 1}));
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool bAlso;
+    };
+    for (const Case& c : {Case{{3, 2, 0, 'h', 'i'}, false}, Case{{3, 2, 0, 'h', 'i', 1}, true},
+                          Case{{3, 2, 0, 'h', 'i', 0, 0, 0}, false}}) {
+        HostMessage back;
+        back.m_bAlsoOnEngineConsole = !c.bAlso;
+        ASSERT_TRUE(DecodeHostMessage(c.bytes.data(), c.bytes.size(), &back));
+        EXPECT_EQ(back.m_sText, "hi");
+        EXPECT_EQ(back.m_bAlsoOnEngineConsole, c.bAlso) << c.bytes.size();
+    }
 }
 
 TEST(HostMessages, ConsoleTextIsCutForTheHost)

@@ -238,6 +238,10 @@ TEST_F(TalentFilesTest, MainFileAndExtraPacksFromTheTalentsFolder)
     ASSERT_FALSE(host.empty());
     EXPECT_EQ(host[0], HOSTMSG_CONSOLE_TEXT);
     EXPECT_EQ(StringOf(host, 1), "(Server) Found extra Talent Pack: Bonus");
+    // The host learns that the engine's console has the line too.
+    HostMessage msg;
+    ASSERT_TRUE(DecodeHostMessage(host.data(), host.size(), &msg));
+    EXPECT_TRUE(msg.m_bAlsoOnEngineConsole);
     EXPECT_TRUE(ConsoleTexts().empty());
 
     // Loading again keeps the table's first definitions.

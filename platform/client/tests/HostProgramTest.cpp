@@ -68,9 +68,9 @@ TEST(HostProgram, PrintsEachHostMessageAsALine)
     other.m_nType = HOSTMSG_LEVEL_CHANGING;
     EXPECT_EQ(line(other), "level changing");
     other.m_nType = HOSTMSG_LEVEL_STARTED;
-    other.m_nWorld = 4;
+    other.m_World = StartedWorld::Index(4);
     EXPECT_EQ(line(other), "level started 4");
-    other.m_nWorld = kNoWorldStarted;
+    other.m_World = StartedWorld::None();
     EXPECT_EQ(line(other), "level started none (no world of the list could be started)");
     other.m_nType = HOSTMSG_CONSOLE_TEXT;
     other.m_sText = "Red: hi";
@@ -85,17 +85,19 @@ TEST(HostProgram, PrintsEachHostMessageAsALine)
 TEST(HostProgram, NotesThatNoWorldCouldBeStarted)
 {
     struct Case {
-        uint32_t nWorld;
+        StartedWorld world;
         bool bPrint, bNoWorld;
     };
-    for (const Case& c : {Case{2, true, false}, Case{kNoWorldStarted, true, true},
-                          Case{kNoWorldStarted, false, true}, Case{0, false, false}}) {
-        SCOPED_TRACE(testing::Message() << c.nWorld << " " << c.bPrint);
+    for (const Case& c :
+         {Case{StartedWorld::Index(2), true, false}, Case{StartedWorld::None(), true, true},
+          Case{StartedWorld::None(), false, true}, Case{StartedWorld::Index(0), false, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.world.m_bNone << " " << c.world.m_nIndex << " " << c.bPrint);
         engine::Engine eng;
         zserver::HostProgram host(eng, {}, c.bPrint);
         HostMessage msg;
         msg.m_nType = HOSTMSG_LEVEL_STARTED;
-        msg.m_nWorld = c.nWorld;
+        msg.m_World = c.world;
         const std::vector<uint8_t> bytes = EncodeHostMessage(msg);
         MessageHandle h = 0;
         ASSERT_EQ(eng.Utility()->NewMessage(&h, static_cast<uint32_t>(bytes.size())), 0u);

@@ -125,9 +125,9 @@ inline std::string HostMessageLine(const uint8_t* pData, size_t nLength)
     }
     case HOSTMSG_LEVEL_CHANGING: return "level changing";
     case HOSTMSG_LEVEL_STARTED:
-        if (msg.m_nWorld == kNoWorldStarted)
+        if (msg.m_World.m_bNone)
             return "level started none (no world of the list could be started)";
-        return "level started " + std::to_string(msg.m_nWorld);
+        return "level started " + std::to_string(msg.m_World.m_nIndex);
     default: return "console '" + msg.m_sText + "'";
     }
 }
@@ -174,7 +174,7 @@ private:
                 m_Names[rec.m_nClient] = rec.m_sName;
         }
         if (bRead && msg.m_nType == HOSTMSG_LEVEL_STARTED)
-            m_bNoWorld = msg.m_nWorld == kNoWorldStarted;
+            m_bNoWorld = msg.m_World.m_bNone;
         if (m_bPrint)
             m_Engine.ConsolePrintf("zserver: host: %s",
                                    HostMessageLine(bytes.data(), bytes.size()).c_str());

@@ -284,7 +284,7 @@ void ResolveNetDefaults(Options* o)
     if (o->port >= 0 && o->maxPlayers >= 0)
         return;
     ButeMgr settings;
-    settings.ParseFile("..\\MultiPlaySettings.txt");  // missing: the defaults
+    settings.ParseFile(kMultiPlaySettingsFile);  // missing: the defaults
     const MultiplayerSettings s = ResolveMultiplayerSettings(settings);
     if (o->port < 0)
         o->port = s.m_nPort;
@@ -859,13 +859,13 @@ int main(int argc, char** argv)
             worldReporter.Check();
             if (host && host->NoWorldStarted()) {
                 ButeMgr settings;
-                settings.ParseFile("..\\MultiPlaySettings.txt");
+                settings.ParseFile(kMultiPlaySettingsFile);
                 const MultiplayerSettings s = ResolveMultiplayerSettings(settings);
                 std::fprintf(stderr,
-                             "zserver: no world of the list \"%s\" in ..\\MultiPlaySettings.txt "
-                             "could be started (the console says why for each): name worlds "
-                             "that are in the resources\n",
-                             WorldListKeyName(s.m_nGameType));
+                             "zserver: no world of the list \"%s\" in %s could be started (the "
+                             "console says why for each): %s\n",
+                             WorldListKeyName(s.m_nGameType), kMultiPlaySettingsFile,
+                             kNoWorldStartedAdvice);
                 status = 1;
                 break;
             }
