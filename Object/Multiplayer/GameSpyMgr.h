@@ -27,9 +27,9 @@ constexpr size_t kGameSpyFlushAt = 4096;   // length + key + value + 50 reaching
 constexpr size_t kGameSpyMaxQuery = 1023;  // longer raw queries are cut
 constexpr uint16_t kGameSpyMasterPort = 27900;
 constexpr int32_t kGameSpyHeartbeatMs = 60000;
-constexpr size_t kGameSpyEchoMax = 64;            // an echoed value is cut to this
-constexpr int32_t kGameSpyMaxPackets = 8;         // answer packets per query at most
-constexpr size_t kGameSpyKeyLength = 6;  // the validate answer covers this much of a challenge
+constexpr size_t kGameSpyEchoMax = 64;     // an echoed value is cut to this
+constexpr int32_t kGameSpyMaxPackets = 8;  // answer packets per query at most
+constexpr size_t kGameSpyKeyLength = 6;    // the validate answer covers this much of a challenge
 constexpr size_t kGameSpyMapNameMax = 127;
 
 // Where answer packets go.

@@ -638,8 +638,8 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
     NetLink joiner;
     EXPECT_TRUE(Join(joiner, "Joiner", "127.0.0.8"));
     // Given up together: the first is printed, the others summed.
-    EXPECT_TRUE(Until([&] { return eng.ConsoleHas("more connections given up in the last second"); },
-                      {&joiner}));
+    EXPECT_TRUE(Until(
+        [&] { return eng.ConsoleHas("more connections given up in the last second"); }, {&joiner}));
     EXPECT_EQ(std::count_if(eng.ConsoleLines().begin(), eng.ConsoleLines().end(),
                             [](const std::string& s) {
                                 return s.find("given up: its connect") != std::string::npos;
@@ -714,8 +714,8 @@ TEST_F(NetHostTest, AReadingClientsEchoesAreAnsweredWithinBurstAndRate)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(nSent, 200u);
     EXPECT_GE(nTrips, engine::kEchoInFlight);
-    EXPECT_LE(nTrips, engine::kEchoPerSecond + static_cast<size_t>(engine::kEchoPerSecond *
-                                                                   fSeconds) + 1)
+    EXPECT_LE(nTrips,
+              engine::kEchoPerSecond + static_cast<size_t>(engine::kEchoPerSecond * fSeconds) + 1)
         << "in " << fSeconds << " s";
 }
 
@@ -875,8 +875,8 @@ TEST_F(NetHostTest, AnAddressWhoseConnectionMadeNoProgressWaitsBeforeItsNextEntr
         again.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
         Until([&] { return eng.NextClient(0) == 0; });
     }
-    EXPECT_TRUE(eng.ConsoleHas(
-        "dropped: its address waits 30 s after a connection that made no progress"));
+    EXPECT_TRUE(
+        eng.ConsoleHas("dropped: its address waits 30 s after a connection that made no progress"));
     EXPECT_EQ(eng.DisconnectStalledClient(shell.m_Added.back() + 100), 1u);
 }
 
@@ -1001,9 +1001,9 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
                 if (ev.type == ENET_EVENT_TYPE_CONNECT) {
                     const std::vector<uint8_t> enter =
                         Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Told"));
-                    enet_peer_send(pPeer, engine::kChannelEngine,
-                                   enet_packet_create(enter.data(), enter.size(),
-                                                      ENET_PACKET_FLAG_RELIABLE));
+                    enet_peer_send(
+                        pPeer, engine::kChannelEngine,
+                        enet_packet_create(enter.data(), enter.size(), ENET_PACKET_FLAG_RELIABLE));
                     bJoined = true;
                 } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     enet_packet_destroy(ev.packet);
@@ -1044,7 +1044,8 @@ TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)
     std::string error;
     EXPECT_EQ(second.StartNetHost("127.0.0.1", nPort, 2, &error), 1u);
     EXPECT_NE(error.find("cannot bind"), std::string::npos) << error;
-    EXPECT_NE(error.find("Address already in use"), std::string::npos) << error;  // the system's reason
+    EXPECT_NE(error.find("Address already in use"), std::string::npos)
+        << error;  // the system's reason
     EXPECT_FALSE(second.HasNetHost());
     EXPECT_EQ(second.SendDatagram("\\x", 2, "127.0.0.1", 27900), 0u);
     ASSERT_EQ(second.Datagrams().size(), 1u);
