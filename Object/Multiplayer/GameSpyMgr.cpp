@@ -118,8 +118,6 @@ int CGameSpyMgr::Reset()
     m_nFlags = 0;
     m_pSender = nullptr;
     m_bInitialised = false;
-    m_Rates.clear();
-    m_RateOrder.clear();
     return 0;
 }
 
@@ -242,35 +240,10 @@ int CGameSpyMgr::SendPacket(const char* sAddress, uint16_t nPort, const char* pT
     return 1;
 }
 
-bool CGameSpyMgr::AdmitQuery(const std::string& sAddress)
-{
-    const uint32_t dwNow = Now();
-    auto it = m_Rates.find(sAddress);
-    if (it == m_Rates.end()) {
-        if (m_Rates.size() >= kGameSpyRateTableSize) {
-            m_Rates.erase(m_RateOrder.front());
-            m_RateOrder.pop_front();
-        }
-        m_RateOrder.push_back(sAddress);
-        it = m_Rates.emplace(sAddress, RateEntry{dwNow, 0}).first;
-    }
-    RateEntry& e = it->second;
-    if (dwNow - e.dwWindowStart >= 1000) {
-        e.dwWindowStart = dwNow;
-        e.nCount = 0;
-    }
-    if (e.nCount >= kGameSpyQueriesPerSecond)
-        return false;
-    ++e.nCount;
-    return true;
-}
-
 int CGameSpyMgr::HandleRawQuery(const char* sAddress, uint16_t nPort, const char* pQuery,
                                 size_t nLength)
 {
     if (!m_bInitialised || sAddress == nullptr || *sAddress == '\0' || pQuery == nullptr)
-        return 0;
-    if (!AdmitQuery(sAddress))
         return 0;
     StartResponse(sAddress, nPort);
     HandleQuery(pQuery, nLength < kGameSpyMaxQuery ? nLength : kGameSpyMaxQuery);

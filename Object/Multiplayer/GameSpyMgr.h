@@ -11,10 +11,8 @@
 // "\queryid\<query>.<packet>", the last of an answer with "\final\" before it.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
 
 class EngineServer;
 
@@ -29,11 +27,9 @@ constexpr size_t kGameSpyFlushAt = 4096;   // length + key + value + 50 reaching
 constexpr size_t kGameSpyMaxQuery = 1023;  // longer raw queries are cut
 constexpr uint16_t kGameSpyMasterPort = 27900;
 constexpr int32_t kGameSpyHeartbeatMs = 60000;
-constexpr size_t kGameSpyEchoMax = 64;            // an echoed value is cut to this
-constexpr int32_t kGameSpyMaxPackets = 8;         // answer packets per query at most
-constexpr int32_t kGameSpyQueriesPerSecond = 10;  // per source address
-constexpr size_t kGameSpyRateTableSize = 1024;    // source addresses remembered
-constexpr size_t kGameSpyKeyLength = 6;  // the validate answer covers this much of a challenge
+constexpr size_t kGameSpyEchoMax = 64;     // an echoed value is cut to this
+constexpr int32_t kGameSpyMaxPackets = 8;  // answer packets per query at most
+constexpr size_t kGameSpyKeyLength = 6;    // the validate answer covers this much of a challenge
 constexpr size_t kGameSpyMapNameMax = 127;
 
 // Where answer packets go.
@@ -91,7 +87,9 @@ public:
 
     // One query of nLength bytes (cut to 1,023; never read further) from
     // the address -> 1 when answered, 0 when the address or text is
-    // missing or the source is over its rate.
+    // missing. Queries come as raw datagrams of the game port, which the
+    // engine's host already holds to a share per address and a budget in
+    // all (and the answers to a budget of bytes): no limit of its own here.
     int HandleRawQuery(const char* sAddress, uint16_t nPort, const char* pQuery, size_t nLength);
 
     void SetSender(CGameSpySender* pSender) { m_pSender = pSender; }
@@ -121,8 +119,6 @@ protected:
     void HandleQuery(const char* pQuery, size_t nLength);
     void AnswerSecure(const std::string& sChallenge);
     void AddBasic();  // "gamename", "gamever", "location"
-    // Counts the query against its source -> false when over the rate.
-    bool AdmitQuery(const std::string& sAddress);
     uint32_t Now() const;
 
     std::string m_sGameName;
@@ -144,13 +140,6 @@ protected:
     int32_t m_nFlags = 0;
     bool m_bInitialised = false;
     Clock m_Clock;
-
-    struct RateEntry {
-        uint32_t dwWindowStart = 0;
-        int32_t nCount = 0;
-    };
-    std::unordered_map<std::string, RateEntry> m_Rates;
-    std::deque<std::string> m_RateOrder;  // oldest first
 };
 
 // The raw packet path: answers only a packet of 1 byte or more that begins

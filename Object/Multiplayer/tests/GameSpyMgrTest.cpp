@@ -1,6 +1,6 @@
 // The GameSpy answerer on its own: answers byte for byte through a
-// recording sender, the split into packets, the query numbers, the rate
-// limit, the heartbeat clock, the raw packet path and the validate transform.
+// recording sender, the split into packets, the query numbers, no limit of
+// its own, the heartbeat clock, the raw packet path and the validate transform.
 #include "Multiplayer/GameSpyMgr.h"
 
 #include <gtest/gtest.h>
@@ -230,24 +230,14 @@ TEST_F(GameSpyMgrTest, QueryNumbersStartAgainAfterOneThousand)
     EXPECT_PRED2(EndsWith, first[0], "\\final\\\\queryid\\1.1");
 }
 
-TEST_F(GameSpyMgrTest, TenQueriesPerAddressPerSecondFromABoundedTable)
+// The listing holds no share of its own: the engine's host gives it the
+// queries of an address within that address's share, so every query handed
+// to it is answered.
+TEST_F(GameSpyMgrTest, EveryQueryHandedToItIsAnswered)
 {
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Ask("\\basic\\").size(), 1u) << i;
-    EXPECT_EQ(Ask("\\basic\\").size(), 0u);              // the eleventh
-    EXPECT_EQ(Ask("\\basic\\", "10.0.0.2").size(), 1u);  // another source
-    m_dwTick += 999;
-    EXPECT_EQ(Ask("\\basic\\").size(), 0u);
-    m_dwTick += 1;
-    EXPECT_EQ(Ask("\\basic\\").size(), 1u);
-
-    // The table forgets its oldest source once 1,024 others came after it.
-    for (int i = 0; i < 9; ++i)
-        Ask("\\basic\\");
-    EXPECT_EQ(Ask("\\basic\\").size(), 0u);
-    for (int i = 0; i < 1024; ++i)
-        Ask("\\x\\", ("11.0." + std::to_string(i / 256) + "." + std::to_string(i % 256)).c_str());
-    EXPECT_EQ(Ask("\\basic\\").size(), 1u);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(Ask("\\basic\\").size(), 1u) << i;
+    EXPECT_EQ(Ask("\\basic\\", "10.0.0.2").size(), 1u);
 }
 
 TEST_F(GameSpyMgrTest, HeartbeatsAtTheFirstUpdateThenEveryMinute)

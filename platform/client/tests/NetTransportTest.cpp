@@ -20,7 +20,10 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -291,8 +294,12 @@ struct BareClient {
         ENetEvent ev;
         for (int i = 0; i < 2000 && m_pPeer != nullptr; ++i) {
             server.ServiceNetwork();
-            if (enet_host_service(m_pHost, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
+            if (enet_host_service(m_pHost, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT) {
+                // Its acknowledgement completes the server's side of the
+                // connect, also when the client serves nothing after it.
+                enet_host_flush(m_pHost);
                 return true;
+            }
         }
         return false;
     }
@@ -528,11 +535,15 @@ TEST_F(NetHostTest, AFrameTakesEveryDatagramWaitingSoAFloodDoesNotHideAPlayersMe
         ASSERT_TRUE(player.Send(60, {static_cast<uint8_t>(++nValue), 0, 0, 0},
                                 engine::MSGFLAG_GUARANTEED));
         player.Service();
+        const auto start = std::chrono::steady_clock::now();
         eng.RunFrame();
+        const double fSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_EQ(shell.m_Messages.size(), nMessages + 1);
         EXPECT_EQ(shell.m_Messages.back(), std::make_pair(uint8_t{60}, nValue));
-        // The shell hears a bounded share of the queries (64 an address a second).
-        EXPECT_LE(shell.m_Raw.size(), 64u);
+        // The shell hears a bounded share of the queries (64 from an address
+        // at once, and 64 a second; the millisecond tick may count one more).
+        EXPECT_LE(shell.m_Raw.size(), engine::kRawPerAddress * (1.0 + fSeconds) + 1);
     }
     enet_socket_destroy(sock);
 }
@@ -592,6 +603,7 @@ TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndOtherAddressesStillJoin)
     NetLink other;
     EXPECT_TRUE(Join(other, "Other", "127.0.0.6"));
     // Once a place of that address is free, it connects again.
+    enet_peer_disconnect_now(same.back()->m_pPeer, 0);
     same.pop_back();
     BareClient again("127.0.0.5");
     EXPECT_TRUE(again.Connect(port, eng));
@@ -633,35 +645,50 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
     EXPECT_TRUE(eng.ConsoleHas("given up: its connect did not complete"));
     NetLink joiner;
     EXPECT_TRUE(Join(joiner, "Joiner", "127.0.0.8"));
+    // Given up together: the first is printed, the others summed.
+    EXPECT_TRUE(Until(
+        [&] { return eng.ConsoleHas("more connections given up in the last second"); }, {&joiner}));
+    EXPECT_EQ(std::count_if(eng.ConsoleLines().begin(), eng.ConsoleLines().end(),
+                            [](const std::string& s) {
+                                return s.find("given up: its connect") != std::string::npos;
+                            }),
+              1);
     for (ENetHost* pHost : requesters)
         enet_host_destroy(pHost);
 }
 
-// An entered client floods the echo and reads nothing: the server answers
-// a few (while few of its packets are in flight) and lets the rest go; a
-// client that reads is answered within the echo's rate.
-TEST_F(NetHostTest, AnEchoFloodIsAnsweredWithinItsRateAndFewPacketsInFlight)
+// An echo sent on the engine's channel, not acknowledged by ENet.
+void SendEchoes(BareClient& client, int nCount, engine::Engine& server)
 {
-    BareClient flood("127.0.0.9");
-    ASSERT_TRUE(EnterBare(flood, "Flood"));
-    // 2,000 echoes, sent and never served: no answer is acknowledged.
     const std::vector<uint8_t> echo = Wire(engine::ENGINEMSG_ECHO, {1, 2, 3, 4});
-    for (int i = 0; i < 2000; ++i) {
-        enet_peer_send(flood.m_pPeer, engine::kChannelEngine,
+    for (int i = 0; i < nCount; ++i) {
+        enet_peer_send(client.m_pPeer, engine::kChannelEngine,
                        enet_packet_create(echo.data(), echo.size(), ENET_PACKET_FLAG_UNSEQUENCED));
-        if (i % 100 == 99) {
-            enet_host_flush(flood.m_pHost);
-            eng.ServiceNetwork();
+        if (i % 20 == 19) {
+            enet_host_flush(client.m_pHost);
+            server.ServiceNetwork();
         }
     }
+    enet_host_flush(client.m_pHost);
+}
+
+// An entered client floods the echo and reads nothing: the server answers
+// exactly as many as may wait in ENet for it (fewer than the rate's burst)
+// and lets the rest go; the client stays connected.
+TEST_F(NetHostTest, AnEchoFloodThatIsNeverReadGetsTheInFlightLimit)
+{
+    static_assert(engine::kEchoInFlight < engine::kEchoPerSecond,
+                  "the in-flight limit, not the rate, decides here");
+    BareClient flood("127.0.0.9");
+    ASSERT_TRUE(EnterBare(flood, "Flood"));
+    SendEchoes(flood, 200, eng);
     for (int i = 0; i < 50; ++i) {
         eng.ServiceNetwork();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Now it reads: what comes back is what the server held for it (and
-    // at most the rest of a second's rate for echoes it read late).
+    // Now it reads what the server holds for it; nothing more was answered.
     size_t nAnswers = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < end) {
         eng.ServiceNetwork();
         ENetEvent ev;
@@ -672,24 +699,32 @@ TEST_F(NetHostTest, AnEchoFloodIsAnsweredWithinItsRateAndFewPacketsInFlight)
             }
         }
     }
-    EXPECT_GE(nAnswers, 1u);
-    EXPECT_LE(nAnswers, engine::kEchoInFlight + engine::kEchoPerSecond);
+    EXPECT_EQ(nAnswers, engine::kEchoInFlight);
     EXPECT_EQ(flood.m_pPeer->state, ENET_PEER_STATE_CONNECTED);
+}
 
-    // A client that reads sends 500 at once: a burst of the rate comes back.
+// A client that reads sends echoes without pause: what comes back is at
+// most the rate's burst and its rate over the time.
+TEST_F(NetHostTest, AReadingClientsEchoesAreAnsweredWithinBurstAndRate)
+{
     NetLink reader;
     ASSERT_TRUE(Join(reader, "Reader", "127.0.0.10"));
-    for (int i = 0; i < 500; ++i)
-        ASSERT_TRUE(reader.SendEcho());
-    size_t nTrips = 0;
-    const auto end2 = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (std::chrono::steady_clock::now() < end2) {
+    size_t nSent = 0, nTrips = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400)) {
+        for (int i = 0; i < 2; ++i)
+            nSent += reader.SendEcho() ? 1 : 0;
         reader.Service(1);
         eng.ServiceNetwork();
         nTrips += reader.TakeEchoRoundTrips().size();
     }
-    EXPECT_GE(nTrips, 1u);
-    EXPECT_LE(nTrips, 2u * engine::kEchoPerSecond);
+    const double fSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(nSent, 200u);
+    EXPECT_GE(nTrips, engine::kEchoInFlight);
+    EXPECT_LE(nTrips,
+              engine::kEchoPerSecond + static_cast<size_t>(engine::kEchoPerSecond * fSeconds) + 1)
+        << "in " << fSeconds << " s";
 }
 
 // Twenty addresses flood the listing queries (more than the budget in
@@ -912,6 +947,282 @@ TEST(NetLinkPlain, APlainEnetServerStillTakesTheClient)
     enet_host_destroy(pServer);
 }
 
+// A UDP socket bound to the address, not blocking.
+ENetSocket SocketFrom(const std::string& sFrom)
+{
+    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, sFrom.c_str());
+    enet_socket_bind(sock, &local);
+    enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
+    return sock;
+}
+
+// Forged queries from ten addresses ask for long answers: the shell hears
+// each of them, but its answers leave only within the bytes a second of
+// their budget; a datagram the host sends of its own is not held.
+TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
+{
+    eng.SetNetServiceBudget(5000);  // the whole burst in one frame
+    shell.m_sAnswer = "\\" + std::string(1398, 'a');
+    const size_t nAnswerCost = shell.m_sAnswer.size() + engine::kDatagramHeaderBytes;
+    ENetAddress host{};
+    enet_address_set_host_ip(&host, "127.0.0.1");
+    host.port = port;
+    const std::string sQuery = "\\status\\";
+    ENetBuffer query;
+    query.data = const_cast<char*>(sQuery.data());
+    query.dataLength = sQuery.size();
+    std::vector<ENetSocket> senders;
+    for (int a = 0; a < 10; ++a)
+        senders.push_back(SocketFrom("127.0.0." + std::to_string(70 + a)));
+    for (int i = 0; i < 60; ++i)
+        for (ENetSocket sock : senders)
+            enet_socket_send(sock, &host, &query, 1);
+    const auto start = std::chrono::steady_clock::now();
+    eng.RunFrame();
+    const double fSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(shell.m_Raw.size(), 600u);
+    size_t nAnswers = 0;
+    for (ENetSocket sock : senders) {
+        char buffer[2048];
+        ENetBuffer b;
+        b.data = buffer;
+        b.dataLength = sizeof buffer;
+        ENetAddress from{};
+        int n;
+        while ((n = enet_socket_receive(sock, &from, &b, 1)) > 0) {
+            EXPECT_EQ(static_cast<size_t>(n), shell.m_sAnswer.size());
+            ++nAnswers;
+        }
+        enet_socket_destroy(sock);
+    }
+    EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond - nAnswerCost);
+    EXPECT_LE(nAnswers * nAnswerCost,
+              engine::kRawAnswerBytesPerSecond * (1.0 + fSeconds) + nAnswerCost)
+        << nAnswers << " answers in " << fSeconds << " s";
+    EXPECT_EQ(eng.SendDatagram(shell.m_sAnswer.data(),
+                               static_cast<uint32_t>(shell.m_sAnswer.size()), "127.0.0.1", 9),
+              0u);
+}
+
+// An address whose connection made no progress (no enter data in time, or
+// a join the shell let go as stalled) may not hold a player's place for the
+// cool-down: its enter data is refused, while other addresses join; a
+// client let go for any other reason may come back at once.
+TEST_F(NetHostTest, AnAddressWhoseConnectionMadeNoProgressWaitsBeforeItsNextEntry)
+{
+    eng.SetNetEnterDeadline(0.3f);
+    struct Case {
+        const char* m_sName;
+        std::string m_sFrom;
+        bool m_bCoolsDown;
+        std::function<void()> m_LetGo;
+    };
+    const std::vector<Case> cases = {
+        {"no enter data in time", "127.0.0.40", true,
+         [&] {
+             BareClient silent("127.0.0.40");
+             ASSERT_TRUE(silent.Connect(port, eng));
+             ASSERT_TRUE(Until([&] { return silent.Dropped(); }));
+         }},
+        {"a stalled join", "127.0.0.41", true,
+         [&] {
+             NetLink stalled;
+             ASSERT_TRUE(Join(stalled, "Stalled", "127.0.0.41"));
+             EXPECT_EQ(eng.DisconnectStalledClient(shell.m_Added.back()), 0u);
+             EXPECT_TRUE(Until([&] { return stalled.Closed(); }, {&stalled}));
+         }},
+        {"a client let go", "127.0.0.42", false,
+         [&] {
+             NetLink plain;
+             ASSERT_TRUE(Join(plain, "Plain", "127.0.0.42"));
+             EXPECT_EQ(eng.DisconnectClient(shell.m_Added.back()), 0u);
+             EXPECT_TRUE(Until([&] { return plain.Closed(); }, {&plain}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        c.m_LetGo();
+        const size_t nAdded = shell.m_Added.size();
+        NetLink again;
+        again.SetLocalAddress(c.m_sFrom);
+        std::string error;
+        ASSERT_TRUE(again.Connect("127.0.0.1", port, testclient::EnterData("Again"), 3.0, &error,
+                                  [&] { eng.ServiceNetwork(); }))
+            << error;
+        if (c.m_bCoolsDown) {
+            EXPECT_TRUE(Until([&] { return again.Closed(); }, {&again}));
+            EXPECT_EQ(shell.m_Added.size(), nAdded);
+        } else {
+            EXPECT_TRUE(Until([&] { return shell.m_Added.size() > nAdded; }, {&again}));
+        }
+        NetLink other;
+        EXPECT_TRUE(Join(other, "Other", "127.0.0.43"));
+        other.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+        again.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+        Until([&] { return eng.NextClient(0) == 0; });
+    }
+    EXPECT_TRUE(
+        eng.ConsoleHas("dropped: its address waits 30 s after a connection that made no progress"));
+    EXPECT_EQ(eng.DisconnectStalledClient(shell.m_Added.back() + 100), 1u);
+}
+
+// A message of the largest payload, guaranteed, to the client.
+void DeliverLargest(engine::Engine& eng, ClientHandle h)
+{
+    MessageHandle hMsg = 0;
+    ASSERT_EQ(eng.Utility()->NewMessage(&hMsg, engine::kWireMaxPayload), 0u);
+    for (size_t i = 0; i < engine::kWireMaxPayload / 4; ++i)
+        eng.WriteDWord(hMsg, static_cast<uint32_t>(i));
+    eng.DeliverToClient(hMsg, 50, h, engine::MSGFLAG_GUARANTEED);
+    eng.ReleaseMessage(hMsg);
+}
+
+// A client that acknowledges nothing: messages leave its link only while
+// what ENet holds for it stays below its share of bytes.
+TEST_F(NetHostTest, ENetHoldsABoundedShareOfBytesForAClientThatAcknowledgesNothing)
+{
+    BareClient slow("127.0.0.44");
+    ASSERT_TRUE(EnterBare(slow, "Slow"));
+    const ClientHandle h = shell.m_Added.back();
+    constexpr size_t kCount = 600;  // far more than the share, far fewer than the link holds
+    for (size_t i = 0; i < kCount; ++i)
+        DeliverLargest(eng, h);
+    for (int i = 0; i < 3; ++i)
+        eng.RunFrame();  // the client serves nothing meanwhile
+    const std::shared_ptr<engine::ClientLink> pLink = eng.GetClientLink(h);
+    ASSERT_NE(pLink, nullptr);
+    const size_t nLeft = kCount - pLink->ToClient().Queued();
+    const size_t nWire = engine::kWireHeaderBytes + engine::kWireMaxPayload;
+    // Each costs its bytes and ENet's records of it (less than 512 bytes).
+    EXPECT_LE(nLeft * nWire, engine::kPeerHeldBytes + nWire) << nLeft;
+    EXPECT_GE(nLeft * (nWire + 512), engine::kPeerHeldBytes) << nLeft;
+    EXPECT_TRUE(shell.m_Removed.empty());
+}
+
+// A client leaves out one guaranteed message, so all it sends after it
+// waits in the server's ENet for that one: the server takes them only up to
+// its bound and acknowledges no more.
+TEST_F(NetHostTest, WhatWaitsForAMissingMessageIsBounded)
+{
+    BareClient gap("127.0.0.45");
+    ASSERT_TRUE(EnterBare(gap, "Gap"));
+    ++gap.m_pPeer->channels[engine::kChannelGuaranteed].outgoingReliableSequenceNumber;
+    static size_t s_nAcknowledged;
+    s_nAcknowledged = 0;
+    constexpr size_t kCount = 600, kBytes = 1000;
+    const std::vector<uint8_t> bytes(kBytes, 7);
+    for (size_t i = 0; i < kCount; ++i) {
+        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        p->freeCallback = [](ENetPacket*) { ++s_nAcknowledged; };  // once acknowledged
+        enet_peer_send(gap.m_pPeer, engine::kChannelGuaranteed, p);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (s_nAcknowledged < kCount && std::chrono::steady_clock::now() < end) {
+        eng.ServiceNetwork();
+        ENetEvent ev;
+        while (enet_host_service(gap.m_pHost, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+        }
+    }
+    EXPECT_GE(s_nAcknowledged * kBytes, engine::kPeerWaitingBytes);
+    EXPECT_LE(s_nAcknowledged * kBytes, engine::kPeerWaitingBytes + kBytes);
+    EXPECT_TRUE(shell.m_Messages.empty());
+}
+
+// A relay between a client and the host on one socket of its own, which
+// loses the next datagrams of the host when told.
+struct LossyRelay {
+    explicit LossyRelay(uint16_t nHostPort)
+        : m_Socket(SocketFrom("127.0.0.1"))
+    {
+        enet_socket_get_address(m_Socket, &m_Self);
+        enet_address_set_host_ip(&m_Host, "127.0.0.1");
+        m_Host.port = nHostPort;
+    }
+    ~LossyRelay() { enet_socket_destroy(m_Socket); }
+    void Pump()
+    {
+        char buffer[4096];
+        ENetBuffer b;
+        b.data = buffer;
+        b.dataLength = sizeof buffer;
+        ENetAddress from{};
+        int n;
+        while ((n = enet_socket_receive(m_Socket, &from, &b, 1)) > 0) {
+            const bool bFromHost = from.host == m_Host.host && from.port == m_Host.port;
+            if (bFromHost && m_nLoseFromHost > 0) {
+                --m_nLoseFromHost;
+                continue;
+            }
+            if (!bFromHost)
+                m_Client = from;
+            ENetBuffer out;
+            out.data = buffer;
+            out.dataLength = static_cast<size_t>(n);
+            enet_socket_send(m_Socket, bFromHost ? &m_Client : &m_Host, &out, 1);
+        }
+    }
+    ENetSocket m_Socket;
+    ENetAddress m_Self{}, m_Host{}, m_Client{};
+    std::atomic<int> m_nLoseFromHost{0};
+};
+
+// The host's end tells its peers and serves the socket until they
+// acknowledged: a client whose first word of the end was lost still hears it.
+TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
+{
+    LossyRelay relay(port);
+    std::atomic<bool> bStop{false}, bJoined{false}, bToldOfTheEnd{false};
+    // The client and the relay are served by a thread of their own, as the
+    // host's end serves the socket in this one.
+    std::thread client([&] {
+        ENetHost* pHost = ClientHost("");
+        ENetPeer* pPeer = enet_host_connect(pHost, &relay.m_Self, engine::kNetChannels, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!bStop && pPeer != nullptr && std::chrono::steady_clock::now() < end) {
+            relay.Pump();
+            ENetEvent ev;
+            while (enet_host_service(pHost, &ev, 1) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                    const std::vector<uint8_t> enter =
+                        Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Told"));
+                    enet_peer_send(
+                        pPeer, engine::kChannelEngine,
+                        enet_packet_create(enter.data(), enter.size(), ENET_PACKET_FLAG_RELIABLE));
+                    bJoined = true;
+                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    enet_packet_destroy(ev.packet);
+                } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    bToldOfTheEnd = true;
+                }
+            }
+        }
+        enet_host_destroy(pHost);
+    });
+    ASSERT_TRUE(Until([&] { return !shell.m_Added.empty(); }));
+    // Messages acknowledged teach the host the short round trip of loopback.
+    for (uint32_t i = 0; i < 40; ++i) {
+        DeliverGuaranteed(shell.m_Added[0], 50, i);
+        eng.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all of it delivered
+    relay.m_nLoseFromHost = 1;
+    eng.StopNetHost();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!bToldOfTheEnd && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bStop = true;
+    client.join();
+    EXPECT_TRUE(bJoined);
+    EXPECT_EQ(relay.m_nLoseFromHost, 0);
+    EXPECT_TRUE(bToldOfTheEnd);
+}
+
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)
 {
     engine::Engine first, second;
@@ -922,7 +1233,8 @@ TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)
     std::string error;
     EXPECT_EQ(second.StartNetHost("127.0.0.1", nPort, 2, &error), 1u);
     EXPECT_NE(error.find("cannot bind"), std::string::npos) << error;
-    EXPECT_NE(error.find("Address already in use"), std::string::npos) << error;  // the system's reason
+    EXPECT_NE(error.find("Address already in use"), std::string::npos)
+        << error;  // the system's reason
     EXPECT_FALSE(second.HasNetHost());
     EXPECT_EQ(second.SendDatagram("\\x", 2, "127.0.0.1", 27900), 0u);
     ASSERT_EQ(second.Datagrams().size(), 1u);

@@ -108,6 +108,11 @@ uint32_t Engine::DisconnectClient(ClientHandle hClient)
 
 uint32_t Engine::DisconnectStalledClient(ClientHandle hClient)
 {
+    if (m->clients.Find(hClient) == nullptr)
+        return 1;
+    // The host keeps its address waiting before it may hold a place again.
+    if (m->netHost != nullptr)
+        m->netHost->CoolDownClient(hClient);
     return DisconnectClient(hClient);
 }
 

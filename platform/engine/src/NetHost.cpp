@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -294,9 +295,11 @@ void NetHost::GiveUpLateConnects()
         }
         if (now - c.m_Since <= limit)
             continue;
-        m_State.console.PrintF("net: connection %s given up: its connect did not complete "
-                               "within %.0f s",
-                               AddressText(peer.address).c_str(), kConnectSeconds);
+        char sLine[160];
+        std::snprintf(sLine, sizeof sLine,
+                      "net: connection %s given up: its connect did not complete within %.0f s",
+                      AddressText(peer.address).c_str(), kConnectSeconds);
+        PrintBurst("connections given up", sLine);
         c.m_bSeen = false;
         enet_peer_disconnect_now(&peer, 0);
     }
@@ -304,14 +307,69 @@ void NetHost::GiveUpLateConnects()
 
 void NetHost::DropLateEntries()
 {
+    RollBursts();
     GiveUpLateConnects();
     const Clock::time_point now = Clock::now();
     const auto limit = std::chrono::duration<double>(m_fEnterSeconds);
     for (auto& p : m_Peers) {
         if (p->m_pPeer != nullptr && p->m_hClient == 0 && !p->m_bClosing &&
-            now - p->m_Connected > limit)
+            now - p->m_Connected > limit) {
+            // It made no progress: its address waits before it may hold a place.
+            CoolDown(p->m_pPeer->address.host);
             Drop(*p, "no enter message in time");
+        }
     }
+}
+
+void NetHost::CoolDown(uint32_t nHost)
+{
+    const Clock::time_point until =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(kStalledCoolDownSeconds));
+    m_CoolDowns.Use(nHost, [&] { return until; }) = until;
+}
+
+bool NetHost::CoolingDown(uint32_t nHost)
+{
+    const Clock::time_point* pUntil = m_CoolDowns.Find(nHost);
+    if (pUntil == nullptr)
+        return false;
+    if (Clock::now() < *pUntil)
+        return true;
+    m_CoolDowns.Erase(nHost);
+    return false;
+}
+
+void NetHost::CoolDownClient(ClientHandle hClient)
+{
+    for (auto& p : m_Peers) {
+        if (p->m_hClient == hClient && p->m_pPeer != nullptr) {
+            CoolDown(p->m_pPeer->address.host);
+            return;
+        }
+    }
+    // Not one of the host's peers (any more): by the address it joined from.
+    char sAddress[64] = {};
+    ENetAddress address{};
+    if (m_Engine.GetClientAddress(hClient, sAddress, sizeof sAddress) == 0 && sAddress[0] != 0 &&
+        enet_address_set_host_ip(&address, sAddress) == 0)
+        CoolDown(address.host);
+}
+
+void NetHost::PrintBurst(const std::string& sKind, const std::string& sLine)
+{
+    auto print = [this](const std::string& s) { m_State.console.PrintF("%s", s.c_str()); };
+    auto it = m_Bursts.try_emplace(sKind, sKind).first;
+    if (it->second.Admit(NowMs(), print))
+        print(sLine);
+}
+
+void NetHost::RollBursts()
+{
+    auto print = [this](const std::string& s) { m_State.console.PrintF("%s", s.c_str()); };
+    const uint32_t dwNow = NowMs();
+    for (auto& [sKind, burst] : m_Bursts)
+        burst.Roll(dwNow, print);
 }
 
 void NetHost::Flush()
@@ -397,7 +455,7 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     // engine sends is sent, never thinned out.
     enet_peer_throttle_configure(pPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                  ENET_PEER_PACKET_THROTTLE_SCALE, 0);
-    m_State.console.PrintF("net: connection from %s", peer.m_sFrom.c_str());
+    PrintBurst("connections", "net: connection from " + peer.m_sFrom);
 }
 
 void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData, size_t nLength)
@@ -416,6 +474,14 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         if (nChannel != kChannelEngine || msg.m_nId != ENGINEMSG_ENTER ||
             msg.m_Data.size() != kEnterDataBytes) {
             Drop(peer, "a first message that is not its enter data");
+            return;
+        }
+        if (CoolingDown(pPeer->address.host)) {
+            char sWhy[128];
+            std::snprintf(sWhy, sizeof sWhy,
+                          "its address waits %.0f s after a connection that made no progress",
+                          kStalledCoolDownSeconds);
+            Drop(peer, sWhy);
             return;
         }
         const auto nClients = std::count_if(m_Peers.begin(), m_Peers.end(), [](const auto& p) {
@@ -452,7 +518,13 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
 
 void NetHost::Drop(Peer& peer, const char* sWhy)
 {
-    m_State.console.PrintF("net: %s dropped: %s", Describe(peer).c_str(), sWhy);
+    // Connections without a client come in floods: their lines are summed
+    // by reason; a client's line is always printed.
+    const std::string sLine = "net: " + Describe(peer) + " dropped: " + sWhy;
+    if (peer.m_hClient == 0)
+        PrintBurst(std::string("connections dropped (") + sWhy + ")", sLine);
+    else
+        m_State.console.PrintF("%s", sLine.c_str());
     peer.m_bClosing = true;
     const ClientHandle h = peer.m_hClient;
     peer.m_hClient = 0;
@@ -502,9 +574,13 @@ int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
     // The address's bytes in network order are its dotted parts in order.
     uint8_t address[4];
     std::memcpy(address, &pHost->receivedAddress.host, sizeof(address));
-    t_pServing->m_Engine.DeliverRawPacket(pHost->receivedData,
-                                          static_cast<uint32_t>(pHost->receivedDataLength), address,
-                                          pHost->receivedAddress.port);
+    // What the shell sends while it handles the datagram is its answer.
+    NetHost& host = *t_pServing;
+    host.m_bAnswering = true;
+    host.m_Engine.DeliverRawPacket(pHost->receivedData,
+                                   static_cast<uint32_t>(pHost->receivedDataLength), address,
+                                   pHost->receivedAddress.port);
+    host.m_bAnswering = false;
     return 1;
 }
 
@@ -538,23 +614,17 @@ int NetHost::ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddr
 
 bool NetHost::TakeRawAllowance(uint32_t nHost)
 {
-    const Clock::time_point now = Clock::now();
-    if (now - m_RawWindow >= std::chrono::seconds(1)) {
-        m_RawWindow = now;
-        m_RawByAddress.clear();
-    }
     const uint32_t dwNow = NowMs();
-    auto it = m_RawByAddress.find(nHost);
-    if (it == m_RawByAddress.end()) {
-        // Not yet answered in this second: it may take the reserve too.
-        if (m_RawByAddress.size() >= kRawAddressTable || !m_RawBudget.Take(dwNow))
-            return false;
-        m_RawByAddress.emplace(nHost, 1);
-        return true;
-    }
-    if (it->second >= kRawPerAddress || !m_RawBudget.Take(dwNow, kRawFirstReserve))
+    RawShare* pShare = m_RawShares.Find(nHost);
+    // Not answered in the last second: it may take the reserve too.
+    const bool bFirst = pShare == nullptr || dwNow - pShare->m_dwLastMs >= 1000;
+    if (pShare != nullptr && pShare->m_Rate.Available(dwNow) == 0)
         return false;
-    ++it->second;
+    if (!m_RawBudget.Take(dwNow, bFirst ? 0 : kRawFirstReserve))
+        return false;
+    RawShare& share = m_RawShares.Use(nHost, [] { return RawShare(); });
+    share.m_Rate.Take(dwNow);
+    share.m_dwLastMs = dwNow;
     return true;
 }
 
@@ -568,6 +638,9 @@ uint32_t NetHost::SendDatagram(const char* pData, uint32_t nLength, const char* 
     if (enet_address_set_host(&address, sAddress) != 0)
         return 1;
     address.port = nPort;
+    // An answer to a raw datagram leaves only within the answers' budget.
+    if (m_bAnswering && !m_RawAnswerBytes.TakeMany(nLength + kDatagramHeaderBytes, NowMs()))
+        return 1;
     ENetBuffer buffer;
     buffer.data = const_cast<char*>(pData);
     buffer.dataLength = nLength;

@@ -25,6 +25,12 @@
 // kEnterSeconds (SetEnterDeadline) is dropped. Waiting peers hold no
 // player's place, and enter data that would make more clients than the
 // players allowed drops its sender ("the server is full").
+// An address whose connection was let go for making no progress (no enter
+// data in time here; a join the shell gave up, DisconnectStalledClient)
+// waits kStalledCoolDownSeconds before it may hold a player's place again:
+// its enter data is refused meanwhile, so a few addresses that enter and
+// go silent, again and again, cannot keep every place from honest joiners.
+// The cool-downs are kept for at most kCoolDownTable addresses.
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
 // link as one packet each. A malformed packet disconnects
@@ -47,13 +53,24 @@
 //
 // Raw datagrams that reach the game port and start with '\' (queries of the
 // server listings) are not ENet's: they go to the shell's OnRawPacket, at
-// most kRawPerAddress a second from one address and kRawPerSecond in all
-// (the rest are read and dropped, so a flood of queries costs no more than
-// any other junk). The budget is shared fairly: the last kRawFirstReserve of
-// it go only to addresses not yet answered in the current second, so a few
-// busy addresses cannot leave the others unanswered; the table of addresses
-// answered in the second holds at most kRawAddressTable. SendDatagram sends
-// from the host's own socket, so answers leave from the game port.
+// most kRawPerAddress a second from one address (a rate of that much and as
+// many at once) and kRawPerSecond in all (the rest are read and dropped, so
+// a flood of queries costs no more than any other junk); these are the only
+// limits on listing queries. The budget is shared fairly: the last
+// kRawFirstReserve of it go only to addresses not answered in the last
+// second, so a few busy addresses cannot leave the others unanswered. The
+// shares of the addresses are kept for at most kRawAddressTable of them
+// (the one used least recently goes). SendDatagram sends from the host's
+// own socket, so answers leave from the game port; what the shell sends
+// while it handles a raw datagram (its answers) leaves only within
+// kRawAnswerBytesPerSecond, each datagram counting its bytes and
+// kDatagramHeaderBytes, so forged queries turn into a bounded stream toward
+// the addresses they name.
+//
+// Console lines of connections that come in floods (connections given up,
+// connections dropped before their enter data) are summed: the first of a
+// burst as it comes, then one line a second saying how many more
+// (LineBurst.h).
 //
 // Floods: each service reads the socket until nothing is left or
 // kServiceBudgetMs has passed, so the players' packets are not lost behind
@@ -69,13 +86,16 @@
 #include "engine/ConnectToken.h"
 #include "engine/Engine.h"
 
+#include "LineBurst.h"
+
 #include <enet/enet.h>
+#include <runtime/AddressTable.h>
 #include <runtime/RateBucket.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -102,13 +122,22 @@ constexpr double kShutdownSeconds = 0.5;
 constexpr int kServiceBudgetMs = 10;
 // The socket's receive buffer asked for, in bytes.
 constexpr int kReceiveBuffer = 4 * 1024 * 1024;
-// Raw datagrams given to the shell per second: from one address, in all.
+// Raw datagrams given to the shell per second: from one address (also its
+// burst), in all.
 constexpr uint32_t kRawPerAddress = 64;
 constexpr uint32_t kRawPerSecond = 1024;
-// The part of that budget kept for addresses not yet answered in the second,
-// and the most addresses remembered in one second.
+// The part of that budget kept for addresses not answered in the last
+// second, and the most addresses whose shares are kept.
 constexpr uint32_t kRawFirstReserve = 256;
 constexpr size_t kRawAddressTable = 2 * kRawPerSecond;
+// What the answers to raw datagrams may send, in bytes a second (also the
+// burst); each datagram counts its bytes and the IP and UDP headers.
+constexpr uint32_t kRawAnswerBytesPerSecond = 64 * 1024;
+constexpr uint32_t kDatagramHeaderBytes = 28;
+// How long an address whose connection made no progress waits before it
+// may hold a player's place again, and the most addresses kept waiting.
+constexpr double kStalledCoolDownSeconds = 30.0;
+constexpr size_t kCoolDownTable = 1024;
 
 class NetHost {
 public:
@@ -141,6 +170,9 @@ public:
     // name) -> 0; 1 when it cannot be resolved or sent.
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
                           uint16_t nPort);
+    // The client's connection made no progress: its address waits the
+    // cool-down before it may hold a player's place again.
+    void CoolDownClient(ClientHandle hClient);
 
 private:
     struct Peer;
@@ -156,6 +188,14 @@ private:
     void TellPeersAndWait(double fSeconds);
     // Whether one more raw datagram from the address may go to the shell now.
     bool TakeRawAllowance(uint32_t nHost);
+    // The address (ENet's host word) waits the cool-down from now.
+    void CoolDown(uint32_t nHost);
+    // Whether the address is in its cool-down.
+    bool CoolingDown(uint32_t nHost);
+    // A per-connection console line of a kind that comes in floods: printed
+    // as the first of a burst, else counted into the second's sum.
+    void PrintBurst(const std::string& sKind, const std::string& sLine);
+    void RollBursts();
     static int Intercept(ENetHost* pHost, ENetEvent* pEvent);
     // An ENet datagram before ENet reads it: answers a token request, lets a
     // connect request through only with a valid token -> 1 when taken here.
@@ -189,11 +229,22 @@ private:
         bool m_bSeen = false;
     };
     std::vector<Connecting> m_Connecting;
-    // The raw datagrams given to the shell: the budget in all, and per
-    // address those of the current second.
+    // The raw datagrams given to the shell: the budget in all, and each
+    // address's share with the tick of its last datagram given.
+    struct RawShare {
+        crt::RateBucket m_Rate{kRawPerAddress, kRawPerAddress};
+        uint32_t m_dwLastMs = 0;
+    };
     crt::RateBucket m_RawBudget{kRawPerSecond, kRawPerSecond};
-    Clock::time_point m_RawWindow{};
-    std::unordered_map<uint32_t, uint32_t> m_RawByAddress;
+    crt::AddressTable<uint32_t, RawShare> m_RawShares{kRawAddressTable};
+    // The bytes the shell's answers may send, and whether the shell is
+    // handling a raw datagram (what it sends meanwhile is an answer).
+    crt::RateBucket m_RawAnswerBytes{kRawAnswerBytesPerSecond, kRawAnswerBytesPerSecond};
+    bool m_bAnswering = false;
+    // Until when each address let go for making no progress waits.
+    crt::AddressTable<uint32_t, Clock::time_point> m_CoolDowns{kCoolDownTable};
+    // The bursts of console lines, by kind (a few fixed kinds).
+    std::map<std::string, LineBurst> m_Bursts;
     // The key of this run's connect tokens (engine/ConnectToken.h).
     TokenKey m_TokenKey;
 };

@@ -33,6 +33,17 @@ public:
         m_nCredit -= kScale;
         return true;
     }
+    // nTokens at once at the tick (a budget counted in bytes: a datagram
+    // spends its length) -> true when they were all there (and are now
+    // spent); otherwise nothing is spent.
+    bool TakeMany(uint32_t nTokens, uint32_t dwNowMs)
+    {
+        Refill(dwNowMs);
+        if (m_nCredit < uint64_t{nTokens} * kScale)
+            return false;
+        m_nCredit -= uint64_t{nTokens} * kScale;
+        return true;
+    }
     // The whole tokens there at the tick.
     uint32_t Available(uint32_t dwNowMs)
     {
