@@ -33,6 +33,17 @@ public:
         m_nCredit -= kScale;
         return true;
     }
+    // nTokens at once at the tick -> true when that many were there (and are
+    // now spent); otherwise none is spent. A rate of bytes takes a
+    // message's size this way.
+    bool TakeMany(uint32_t dwNowMs, uint32_t nTokens)
+    {
+        Refill(dwNowMs);
+        if (m_nCredit < uint64_t{nTokens} * kScale)
+            return false;
+        m_nCredit -= uint64_t{nTokens} * kScale;
+        return true;
+    }
     // The whole tokens there at the tick.
     uint32_t Available(uint32_t dwNowMs)
     {
