@@ -84,6 +84,23 @@ bool SplitLargeMessage(uint8_t nId, const void* pData, uint32_t nLength,
     return true;
 }
 
+bool LargePlain::Allocate(uint32_t nLength)
+{
+    clear();
+    // Default-initialised: inflation writes every byte, so none is zeroed first.
+    m_pBytes.reset(new (std::nothrow) uint8_t[nLength == 0 ? 1 : nLength]);
+    if (m_pBytes == nullptr)
+        return false;
+    m_nLength = nLength;
+    return true;
+}
+
+void LargePlain::clear()
+{
+    m_pBytes.reset();
+    m_nLength = 0;
+}
+
 void LargeChunkState::Reset()
 {
     delete[] m_pChunkBuffer;
@@ -105,8 +122,8 @@ void PutDWord(uint8_t* p, uint32_t n)
 }  // namespace
 
 LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t nChunkId,
-                                LargeChunkState* pState, uint8_t* pId, std::vector<uint8_t>* pPlain,
-                                uint32_t* pUsed)
+                                LargeChunkState* pState, uint8_t* pId, LargePlain* pPlain,
+                                uint32_t* pUsed, const LargeMessageGate& gate)
 {
     if (pUsed != nullptr)
         *pUsed = 0;
@@ -133,6 +150,12 @@ LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t 
         // give, or a few bytes could make the receiver hold a megabyte.
         if (static_cast<uint64_t>(nPlain) >
             static_cast<uint64_t>(nTotal - kLargeHeaderBytes) * kLargeMaxExpansion) {
+            return drop();
+        }
+        // Nor may it announce more compressed bytes than deflate makes of
+        // that plain length, nor a message the receiver does not take now.
+        if (nTotal - kLargeHeaderBytes > CompressedBound(nPlain) ||
+            (gate && !gate(nCarried, nPlain))) {
             return drop();
         }
         pState->m_pChunkBuffer = new (std::nothrow) uint8_t[nTotal];
@@ -162,11 +185,10 @@ LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t 
     ByteReader header(pState->m_pChunkBuffer, kLargeHeaderBytes);
     const uint32_t nPlain = header.U32();
     const uint8_t nCarried = header.U8();
-    bool bOk = nPlain != 0 && pPlain != nullptr;
+    bool bOk = nPlain != 0 && pPlain != nullptr && pPlain->Allocate(nPlain);
     if (bOk) {
-        pPlain->assign(nPlain, 0);
         bOk = UncompressBuffer(pState->m_pChunkBuffer + kLargeHeaderBytes,
-                               pState->m_nChunkTotal - kLargeHeaderBytes, pPlain->data(),
+                               pState->m_nChunkTotal - kLargeHeaderBytes, pPlain->Writable(),
                                nPlain) == nPlain;
     }
     pState->Reset();

@@ -16,6 +16,8 @@
 // (1 byte), then the compressed bytes in chunk order. Both ends apply the
 // limits below.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 constexpr uint32_t kEngineMessageSize = 1024;    // capacity of one engine message
@@ -64,6 +66,33 @@ struct LargeChunkState {
     void Reset();
 };
 
+// The plain bytes of a completed large message: a buffer of exactly the
+// announced length, written by inflation and never zeroed first.
+class LargePlain {
+public:
+    const uint8_t* data() const { return m_pBytes.get(); }
+    uint32_t size() const { return m_nLength; }
+    bool empty() const { return m_nLength == 0; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + m_nLength; }
+    // A copy of the bytes.
+    std::vector<uint8_t> Bytes() const { return {begin(), end()}; }
+    // A buffer of nLength bytes whose contents are undefined -> false (and
+    // empty) when it cannot be had.
+    bool Allocate(uint32_t nLength);
+    void clear();
+    uint8_t* Writable() { return m_pBytes.get(); }
+
+private:
+    std::unique_ptr<uint8_t[]> m_pBytes;
+    uint32_t m_nLength = 0;
+};
+
+// Whether a receiver takes a message carrying the id with that many plain
+// bytes from its sender now, asked once per message at its first chunk
+// (before anything is held). Empty: every message within the limits above.
+using LargeMessageGate = std::function<bool(uint8_t nCarried, uint32_t nPlain)>;
+
 enum class LargeChunkResult {
     Held,      // the chunk was taken; more are expected
     Complete,  // the message is whole: *pId and *pPlain hold it
@@ -72,14 +101,17 @@ enum class LargeChunkResult {
 
 // Takes one chunk payload of nLength bytes. A first chunk must announce
 // 5 <= total <= kLargeMaxTotal, a plain length of at most kLargeMaxPlain and
-// a carried id other than nChunkId (the chunk id of its direction) and a
-// plain length the announced compressed bytes (total - 5) can inflate to
-// (at most kLargeMaxExpansion times as many); every
+// one the gate takes, a carried id other than
+// nChunkId (the chunk id of its direction), a plain length the announced
+// compressed bytes (total - 5) can inflate to (at most kLargeMaxExpansion
+// times as many), and no more compressed bytes than deflate makes of that
+// plain length at most (CompressedBound); every
 // chunk must have n <= kLargeChunkBytes bytes, all of them present, and fit
 // the announced total. Anything else drops the message. When the last byte
-// arrives the compressed bytes are inflated into *pPlain (which must then
-// hold exactly the announced length) and the buffer is freed before the call
-// returns, whatever the outcome. *pUsed (may be null) gets the bytes read.
+// arrives the compressed bytes are inflated into *pPlain (a buffer of the
+// announced length, which inflation must fill exactly) and the buffer of
+// compressed bytes is freed before the call returns, whatever the outcome.
+// *pUsed (may be null) gets the bytes read.
 LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t nChunkId,
-                                LargeChunkState* pState, uint8_t* pId, std::vector<uint8_t>* pPlain,
-                                uint32_t* pUsed = nullptr);
+                                LargeChunkState* pState, uint8_t* pId, LargePlain* pPlain,
+                                uint32_t* pUsed = nullptr, const LargeMessageGate& gate = {});

@@ -709,6 +709,17 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
     return true;
 }
 
+bool CConnection::AwaitsLargeRequest() const
+{
+    return m_nState == CONNSTATE_TALENTS_REQUESTED || m_nState == CONNSTATE_UPLOAD_REQUESTED ||
+           m_nState == CONNSTATE_RULES_SENT || m_nState == CONNSTATE_REENTERED;
+}
+
+bool CConnection::JoinFinished() const
+{
+    return m_nState == CONNSTATE_IN_GAME || m_nState == CONNSTATE_REENTERED;
+}
+
 bool CConnection::WaitsForHello() const
 {
     return m_nState == CONNSTATE_HELLO_SENT || m_nState == CONNSTATE_ACCEPTED ||

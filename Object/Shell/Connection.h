@@ -79,6 +79,10 @@ enum ConnState : int32_t {
 // Bounds of what one client may upload.
 constexpr uint32_t kMaxTalentUploadBytes = 64 * 1024;  // one JOINREQ_UPLOAD text
 constexpr int kMaxUploadedTalents = 32;  // definitions taken from, and requested of, one client
+// The most plain bytes of a join request sent as a large message: an upload
+// (request byte, dword size, the text); a name list (TALENTS, SETUP, DECK)
+// is held to it too.
+constexpr uint32_t kMaxLargeJoinRequestBytes = 1 + 4 + kMaxTalentUploadBytes;
 // Seconds one client may hold the talent-exchange slot, whatever it sends.
 constexpr float kTalentExchangeDeadline = 60.0f;
 // Seconds between keep-alives, and the step time-out without settings.
@@ -148,6 +152,14 @@ public:
     // The record lets go of the connection: the exchange slot is freed and
     // the names sent to it are forgotten.
     void Detach();
+
+    // Whether the connection waits on a request that may come as a large
+    // message (the talent names, an upload, the setup, the deck after a
+    // re-entry); in every other step a request fits one message.
+    bool AwaitsLargeRequest() const;
+    // Whether the join finished (in the game, or re-entering after a
+    // finished join): the client's other large messages are taken only then.
+    bool JoinFinished() const;
 
     // Takes CMSG_JOIN (-> true); every other id, and a request code above
     // JOINREQ_LAST, is declined (-> false) and the shell passes it on.

@@ -1,6 +1,7 @@
 #include "Shell/GameClient.h"
 
 #include "Shell/Connection.h"
+#include "Framework/AITimer.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 #include "Shell/ServerShell.h"
@@ -97,6 +98,9 @@ void CGameClient::Reset()
     m_pConnection = nullptr;
     m_Chunks.Reset();
     m_ChatRate = CChatRate();
+    m_InflateBudget = crt::RateBucket(kLargeInflatedBytesPerSecond, kLargeInflatedBytesPerSecond);
+    m_BudgetRefusals = crt::RateBucket(1, kLargeBudgetRefusals);
+    m_bLargeLettingGo = false;
     m_GivenTalents.RemoveAll();
 }
 
@@ -197,13 +201,36 @@ void CGameClient::SetDeck(const std::vector<CString>& names)
     m_Deck = std::move(deck);
 }
 
+bool CGameClient::TakesLargeMessage(uint8_t nCarried, uint32_t nPlain)
+{
+    if (m_bLargeLettingGo || g_pServerShell == nullptr || g_pEngine == nullptr ||
+        nPlain > g_pServerShell->LargeMessageRoom(m_hClient, nCarried))
+        return false;
+    const uint32_t dwNow = AITimerSystemTick();
+    if (m_InflateBudget.TakeMany(dwNow, nPlain))
+        return true;
+    if (!m_BudgetRefusals.Take(dwNow)) {
+        m_bLargeLettingGo = true;
+        g_pEngine->ConsolePrintf("Client %u disconnected: its large messages keep passing %u "
+                                 "inflated bytes a second",
+                                 g_pEngine->GetClientNumber(m_hClient),
+                                 kLargeInflatedBytesPerSecond);
+        g_pEngine->DisconnectClient(m_hClient);
+    }
+    return false;
+}
+
 uint32_t CGameClient::OnLargeMessageChunk(MessageHandle hRead)
 {
     if (g_pEngine == nullptr)
         return 0;
     uint8_t nId = 0;
-    std::vector<uint8_t> plain;
-    const LargeChunkResult result = ReadLargeChunk(g_pEngine, hRead, &m_Chunks, &nId, &plain);
+    LargePlain plain;
+    const LargeChunkResult result =
+        ReadLargeChunk(g_pEngine, hRead, &m_Chunks, &nId, &plain,
+                       [this](uint8_t nCarried, uint32_t nPlain) {
+                           return TakesLargeMessage(nCarried, nPlain);
+                       });
     if (result == LargeChunkResult::Held)
         return m_Chunks.m_nChunkReceived;
     if (result == LargeChunkResult::Dropped)
@@ -212,13 +239,13 @@ uint32_t CGameClient::OnLargeMessageChunk(MessageHandle hRead)
     // Complete: the message is made and the plain bytes freed before the
     // shell sees it.
     MessageHandle hMsg = 0;
-    const uint32_t nLength = static_cast<uint32_t>(plain.size());
+    const uint32_t nLength = plain.size();
     if (g_pEngine->Utility() == nullptr || g_pEngine->Utility()->NewMessage(&hMsg, nLength) != 0 ||
         hMsg == 0) {
         return 0;
     }
     const bool bWritten = g_pEngine->WriteData(hMsg, plain.data(), nLength) == 0;
-    std::vector<uint8_t>().swap(plain);
+    plain.clear();
     if (bWritten && g_pServerShell != nullptr) {
         g_pEngine->ResetReadPos(hMsg);
         g_pServerShell->OnClientMessage(m_hClient, nId, hMsg);

@@ -21,6 +21,17 @@ class BaseClass;
 class CConnection;
 class CGameClient;
 
+// What one client's large messages may cost the server. The plain bytes of
+// each are held to what its carried id can need (CServerShell::
+// LargeMessageRoom); beyond that, what its large messages inflate to is held
+// to kLargeInflatedBytesPerSecond (and as much at once), and a message past
+// it is dropped at its first chunk, before anything is held or inflated. A
+// client whose messages pass the budget more than kLargeBudgetRefusals times
+// at once, or more than once a second after that, is disconnected with the
+// reason on the console.
+constexpr uint32_t kLargeInflatedBytesPerSecond = 512 * 1024;
+constexpr uint32_t kLargeBudgetRefusals = 8;
+
 using CGameClientList = PtrList<CGameClient*>;
 extern CGameClientList s_GameClients;
 
@@ -64,8 +75,13 @@ public:
     void SetDeck(const std::vector<CString>& names);
 
     // One chunk of a large client message -> the bytes held so far, or 0
-    // when a message was completed (and dispatched) or dropped.
+    // when a message was completed (and dispatched) or dropped. A first
+    // chunk is taken only when the shell's LargeMessageRoom holds its
+    // announced plain bytes and the budget above has them.
     uint32_t OnLargeMessageChunk(MessageHandle hRead);
+    // Whether a large message carrying the id with that many plain bytes is
+    // taken now (spends the budget when it is).
+    bool TakesLargeMessage(uint8_t nCarried, uint32_t nPlain);
 
     CHashTable m_GivenTalents;    // talents given to this client's player
     std::vector<CString> m_Deck;  // the talents the client holds, at most kMaxDeck
@@ -78,5 +94,10 @@ public:
     LargeChunkState m_Chunks;  // the large message being reassembled
     int32_t m_nAddress;        // the client's address value (0 = none given)
     CChatRate m_ChatRate;      // how much chat the client may send now
+    // The plain bytes its large messages may still inflate to, and the
+    // refusals for that budget it may still have.
+    crt::RateBucket m_InflateBudget{kLargeInflatedBytesPerSecond, kLargeInflatedBytesPerSecond};
+    crt::RateBucket m_BudgetRefusals{1, kLargeBudgetRefusals};
+    bool m_bLargeLettingGo = false;  // disconnected for its large messages: nothing more taken
     CGameClientList::Node* m_pListNode;
 };

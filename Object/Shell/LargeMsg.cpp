@@ -47,7 +47,7 @@ bool SendLargeMessage(EngineServer* pServer, ClientHandle hClient, uint8_t nId, 
 }
 
 LargeChunkResult ReadLargeChunk(EngineServer* pServer, MessageHandle hRead, LargeChunkState* pState,
-                                uint8_t* pId, std::vector<uint8_t>* pPlain)
+                                uint8_t* pId, LargePlain* pPlain, const LargeMessageGate& gate)
 {
     if (pServer == nullptr || pState == nullptr) {
         if (pState != nullptr)
@@ -61,5 +61,5 @@ LargeChunkResult ReadLargeChunk(EngineServer* pServer, MessageHandle hRead, Larg
         return LargeChunkResult::Dropped;
     }
     return TakeLargeChunk(bytes.data(), static_cast<uint32_t>(bytes.size()), CMSG_LARGE_CHUNK,
-                          pState, pId, pPlain);
+                          pState, pId, pPlain, nullptr, gate);
 }

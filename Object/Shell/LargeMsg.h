@@ -22,4 +22,5 @@ bool SendLargeMessage(EngineServer* pServer, ClientHandle hClient, uint8_t nId, 
 // Takes one CMSG_LARGE_CHUNK message (read from its current position) with
 // the rules of TakeLargeChunk.
 LargeChunkResult ReadLargeChunk(EngineServer* pServer, MessageHandle hRead, LargeChunkState* pState,
-                                uint8_t* pId, std::vector<uint8_t>* pPlain);
+                                uint8_t* pId, LargePlain* pPlain,
+                                const LargeMessageGate& gate = {});

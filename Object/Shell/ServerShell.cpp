@@ -644,6 +644,27 @@ bool CServerShell::TakesFrom(const ClientMsgEntry& entry, ClientHandle hClient) 
     return false;
 }
 
+uint32_t CServerShell::LargeMessageRoom(ClientHandle hClient, uint8_t nCarried) const
+{
+    const CGameClient* pRecord = RecordOf(m_pServer, hClient);
+    const CConnection* pConnection = pRecord != nullptr ? pRecord->m_pConnection : nullptr;
+    if (pConnection == nullptr || nCarried == CMSG_LARGE_CHUNK)
+        return 0;
+    if (nCarried == CMSG_JOIN)
+        return pConnection->AwaitsLargeRequest() ? kMaxLargeJoinRequestBytes : 0;
+    if (!pConnection->JoinFinished())
+        return 0;
+    if (const ClientMsgEntry* pEntry = FindClientMsg(nCarried)) {
+        if (!TakesFrom(*pEntry, hClient))
+            return 0;
+        if (nCarried == CMSG_CHAT)
+            return 2 + kChatTextSize - 1;  // word length and the characters
+        if (nCarried == CMSG_SAVE_GAME)
+            return kLargeMaxPlain;
+    }
+    return kLargeGameMessageBytes;
+}
+
 void CServerShell::PassToClient(ClientHandle hClient, uint8_t nId, MessageHandle hRead)
 {
     CGameClient* pRecord = RecordOf(m_pServer, hClient);

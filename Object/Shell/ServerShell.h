@@ -91,6 +91,15 @@ public:
     // SMSG_MESSAGE_BOX: text, argument, caption, dword type, extra.
     void SendMessageBox(ClientHandle hClient, const char* sText, const char* sArgument,
                         const char* sCaption, uint32_t dwType, const char* sExtra);
+    // The most plain bytes a large message from the client may carry with the
+    // id now, 0 when it may send none: CMSG_JOIN while its join awaits a
+    // request that can be long (kMaxLargeJoinRequestBytes); every other id
+    // only once its join finished and only when the shell takes that id
+    // from the client: a chat line (kChatTextSize), a saved game
+    // (kLargeMaxPlain), any other message kLargeGameMessageBytes.
+    uint32_t LargeMessageRoom(ClientHandle hClient, uint8_t nCarried) const;
+    // A console command or object message, a deck of names, an object's message.
+    static constexpr uint32_t kLargeGameMessageBytes = 4096;
     // A payload of any length to one client (0 = all); see LargeMsg.h.
     bool SendLargeMessage(ClientHandle hClient, uint8_t nId, const void* pData, uint32_t nLength,
                           uint32_t dwFlags);

@@ -93,11 +93,13 @@ void TestClient::Pump()
             continue;
         }
         uint8_t nId = 0;
-        std::vector<uint8_t> plain;
+        LargePlain plain;
         switch (TakeLargeChunk(msg.m_Data.data(), static_cast<uint32_t>(msg.m_Data.size()),
                                SMSG_LARGE_CHUNK, &m_Chunks, &nId, &plain)) {
         case LargeChunkResult::Held: break;
-        case LargeChunkResult::Complete: OnMessage(nId, plain); break;
+        case LargeChunkResult::Complete:
+            OnMessage(nId, plain.Bytes());
+            break;
         case LargeChunkResult::Dropped:
             m_Problems.push_back("a large message was dropped");
             Log("a large message was dropped");

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     size_t n = nSize - 1;
     LargeChunkState state;
     uint8_t nId = 0;
-    std::vector<uint8_t> plain;
+    LargePlain plain;
 
     if ((nMode & 1) == 0) {
         // The carried id: anything but the chunk id of the direction.

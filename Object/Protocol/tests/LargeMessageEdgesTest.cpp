@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +115,7 @@ TEST(LargeMessageEdges, ClientToServer)
         engine::WireMessage msg;
         LargeChunkState state;
         std::vector<uint8_t> joined;
+        LargePlain plain;
         uint8_t nId = 0;
         bool bChunked = false;
         while (link->Take(&msg)) {
@@ -127,9 +129,11 @@ TEST(LargeMessageEdges, ClientToServer)
             eng.Utility()->NewMessage(&hMsg, kEngineMessageSize);
             eng.WriteData(hMsg, msg.m_Data.data(), static_cast<uint32_t>(msg.m_Data.size()));
             eng.ResetReadPos(hMsg);
-            const LargeChunkResult r = ReadLargeChunk(&eng, hMsg, &state, &nId, &joined);
+            const LargeChunkResult r = ReadLargeChunk(&eng, hMsg, &state, &nId, &plain);
             eng.ReleaseMessage(hMsg);
             EXPECT_NE(r, LargeChunkResult::Dropped);
+            if (r == LargeChunkResult::Complete)
+                joined = plain.Bytes();
         }
         EXPECT_EQ(bChunked, IsLargePayload(nLength));
         EXPECT_EQ(nId, CMSG_JOIN);
@@ -167,6 +171,55 @@ TEST(LargeMessageEdges, BothEndsRefuseWhatExceedsTheLimits)
     EXPECT_EQ(client.m_Problems.back(), "a large message was dropped");
 }
 
+// The receiver's gate sees each message's carried id and plain length once,
+// at its first chunk: a message it refuses holds nothing and costs no
+// allocation; one it takes is inflated into a buffer of exactly its length.
+TEST(LargeMessageEdges, TheGateDecidesAtTheFirstChunkBeforeAnythingIsHeld)
+{
+    std::vector<uint8_t> data(3000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 31 + i / 7);
+    std::vector<std::vector<uint8_t>> chunks;
+    ASSERT_TRUE(SplitLargeMessage(CMSG_CHAT, data.data(), 3000, &chunks));
+    ASSERT_GE(chunks.size(), 2u);
+    for (const uint32_t nRoom : {2999u, 3000u}) {
+        SCOPED_TRACE(nRoom);
+        std::vector<std::pair<uint8_t, uint32_t>> asked;
+        asked.reserve(4);  // the gate's notes cost no allocation in the count
+        const LargeMessageGate gate = [&](uint8_t nCarried, uint32_t nPlain) {
+            asked.emplace_back(nCarried, nPlain);
+            return nPlain <= nRoom;
+        };
+        LargeChunkState state;
+        LargePlain plain;
+        uint8_t nId = 0;
+        uint64_t nAllocations = 0;
+        LargeChunkResult r;
+        {
+            AllocationCount count;
+            r = TakeLargeChunk(chunks[0].data(), static_cast<uint32_t>(chunks[0].size()),
+                               CMSG_LARGE_CHUNK, &state, &nId, &plain, nullptr, gate);
+            nAllocations = count.Allocations();
+        }
+        const bool bTaken = nRoom >= 3000;
+        EXPECT_EQ(r, bTaken ? LargeChunkResult::Held : LargeChunkResult::Dropped);
+        EXPECT_EQ(nAllocations, bTaken ? 1u : 0u);
+        EXPECT_EQ(state.m_pChunkBuffer != nullptr, bTaken);
+        for (size_t i = 1; bTaken && i < chunks.size(); ++i)
+            r = TakeLargeChunk(chunks[i].data(), static_cast<uint32_t>(chunks[i].size()),
+                               CMSG_LARGE_CHUNK, &state, &nId, &plain, nullptr, gate);
+        if (bTaken) {
+            EXPECT_EQ(r, LargeChunkResult::Complete);
+            EXPECT_EQ(nId, CMSG_CHAT);
+            EXPECT_EQ(plain.Bytes(), data);
+        }
+        // Asked once, at the first chunk.
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], std::make_pair(CMSG_CHAT, 3000u));
+        state.Reset();
+    }
+}
+
 // A first chunk whose plain length its compressed bytes could not inflate to
 // is refused as it arrives, before anything is allocated: 13 bytes cannot
 // make the receiver hold a megabyte. The largest length they can give is
@@ -198,13 +251,18 @@ TEST(LargeMessageEdges, PlainLengthBeyondWhatTheCompressedBytesGiveIsRefusedFirs
          LargeChunkResult::Dropped, 0},
         {"the most ten bytes give is held", 10, 10 * kLargeMaxExpansion, 4, LargeChunkResult::Held,
          1},
+        // Deflate never makes more of a plain length than its bound: the
+        // receiver holds no more than that for a short message.
+        {"compressed bytes past deflate's bound for the plain length", CompressedBound(100) + 1,
+         100, 4, LargeChunkResult::Dropped, 0},
+        {"compressed bytes at that bound", CompressedBound(100), 100, 4, LargeChunkResult::Held, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
         const std::vector<uint8_t> chunk = first(c.nCompressed, c.nPlain, c.nPresent);
         LargeChunkState state;
         uint8_t nId = 0;
-        std::vector<uint8_t> plain;
+        LargePlain plain;
         uint64_t nAllocations = 0;
         LargeChunkResult r;
         {
@@ -216,7 +274,7 @@ TEST(LargeMessageEdges, PlainLengthBeyondWhatTheCompressedBytesGiveIsRefusedFirs
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(nAllocations, c.nAllocations);
         EXPECT_TRUE(plain.empty());
-        EXPECT_EQ(plain.capacity(), 0u);
+        EXPECT_EQ(plain.data(), nullptr);
         state.Reset();
     }
 }

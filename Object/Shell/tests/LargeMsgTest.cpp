@@ -116,7 +116,7 @@ protected:
 
     LargeChunkState m_State;
     uint8_t m_nId = 0;
-    std::vector<uint8_t> m_Plain;
+    LargePlain m_Plain;
 };
 
 TEST(LargeMsgBuffers, CompressRoundTripAndRefusals)
@@ -177,7 +177,7 @@ TEST_F(LargeMsgTest, PlainUpTo1022BytesChunkedFrom1023)
 
     EXPECT_EQ(FeedCaptured(), LargeChunkResult::Complete);
     EXPECT_EQ(m_nId, 40u);
-    EXPECT_EQ(m_Plain, data);
+    EXPECT_EQ(m_Plain.Bytes(), data);
     ExpectReset();
 }
 
@@ -207,7 +207,7 @@ TEST_F(LargeMsgTest, ChunksOf640CompressedBytes)
         }
         EXPECT_EQ(FeedCaptured(), LargeChunkResult::Complete);
         EXPECT_EQ(m_nId, 48u);
-        EXPECT_EQ(m_Plain, data);
+        EXPECT_EQ(m_Plain.Bytes(), data);
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(LargeMsgTest, IncompressibleDataStillGoesOut)
     ASSERT_TRUE(SendLargeMessage(&Server(), 3, 40, data.data(), 5000, 0));
     EXPECT_EQ(m_Engine.ClientMessages().size(), 8u);  // 5011 compressed bytes in 640-byte chunks
     EXPECT_EQ(FeedCaptured(), LargeChunkResult::Complete);
-    EXPECT_EQ(m_Plain, data);
+    EXPECT_EQ(m_Plain.Bytes(), data);
 }
 
 TEST_F(LargeMsgTest, SenderRefusesWhatEveryReceiverRefuses)
@@ -246,7 +246,7 @@ TEST_F(LargeMsgTest, ReceiverHoldsUntilTheTotalArrives)
     EXPECT_EQ(Feed(Chunk(false, 0, 0, 0, n - nFirst, packed.data() + nFirst, n - nFirst)),
               LargeChunkResult::Complete);
     EXPECT_EQ(m_nId, 4u);
-    EXPECT_EQ(m_Plain, data);
+    EXPECT_EQ(m_Plain.Bytes(), data);
     ExpectReset();
 }
 
@@ -291,7 +291,7 @@ TEST_F(LargeMsgTest, ReceiverDropsBadChunksAndRecovers)
 
     // The record takes the next message normally.
     EXPECT_EQ(Feed(Chunk(true, n + 5, 2000, 4, n, packed.data(), n)), LargeChunkResult::Complete);
-    EXPECT_EQ(m_Plain, data);
+    EXPECT_EQ(m_Plain.Bytes(), data);
 }
 
 }  // namespace

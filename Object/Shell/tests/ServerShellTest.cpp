@@ -3,6 +3,8 @@
 // dispatch and its refusals.
 #include "AI/AIRegistry.h"
 #include "Shell/Connection.h"
+#include "Shell/GameClient.h"
+#include "Shell/ServerShell.h"
 #include "Multiplayer/MultiplayerShell.h"
 #include "AI/PathMgr.h"
 #include "Protocol/LargeMessage.h"
@@ -13,6 +15,7 @@
 #include <TestClient.h>
 #include <runtime/CrtRandom.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -366,6 +369,9 @@ TEST_F(ServerShellTest, ObjectMessagesFromClientsReachTheirTargetReadable)
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = JoinedClient();
     const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
+    // In the game: its long messages come in chunks.
+    static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient))->m_pConnection->m_nState =
+        CONNSTATE_IN_GAME;
     testclient::TestClient client(m_Engine, hClient);
     client.m_bAnswer = false;
     CObjectCreateRecord rec;
@@ -564,6 +570,10 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
     ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
     const ClientHandle hClient = JoinedClient();
     const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
+    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+    ASSERT_NE(pRecord->m_pConnection, nullptr);
+    // The game's messages come in chunks once the join finished.
+    pRecord->m_pConnection->m_nState = CONNSTATE_IN_GAME;
 
     // The client's chunks are the server's own layout: make them with the sender.
     std::vector<uint8_t> payload(3000);
@@ -589,33 +599,141 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
             EXPECT_EQ(Received()[0].nId, nCarried);
             EXPECT_EQ(Received()[0].payload, payload);
         }
-        auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
         EXPECT_EQ(pRecord->m_Chunks.m_pChunkBuffer, nullptr);
     }
 
-    // A carried CMSG_JOIN goes to the handshake like a whole one: a HELLO
-    // request (version, address value, level check) padded past 1022 bytes.
-    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
-    ASSERT_NE(pRecord->m_pConnection, nullptr);
-    ASSERT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
-    const std::string sVersion = kServerVersionText;
-    std::vector<uint8_t> hello = {JOINREQ_HELLO, static_cast<uint8_t>(sVersion.size()), 0};
-    hello.insert(hello.end(), sVersion.begin(), sVersion.end());
-    hello.insert(hello.end(), {0x01, 0x00, 0x00, 0x0A, 0, 0, 0, 0});  // address 0x0A000001, check 0
-    hello.resize(1500, 0);
+    // A carried CMSG_JOIN goes to the handshake like a whole one: the talent
+    // names of a client that knows many, past 1022 bytes.
+    pRecord->m_pConnection->m_nState = CONNSTATE_TALENTS_REQUESTED;
+    ByteWriter names;
+    names.U8(JOINREQ_TALENTS);
+    names.U16(0);
+    for (int i = 0; i < 40; ++i)
+        names.String("UnknownTalentOfTheClient" + std::to_string(1000 + i));
+    names.String("");
+    ASSERT_GT(names.Length(), 1022u);
     m_Engine.ClearCaptures();
     Received().clear();
-    ASSERT_TRUE(SendLargeMessage(&m_Engine, hClient, CMSG_JOIN, hello.data(),
-                                 static_cast<uint32_t>(hello.size()), 0));
+    ASSERT_TRUE(SendLargeMessage(&m_Engine, hClient, CMSG_JOIN, names.Bytes().data(),
+                                 names.Length(), 0));
     for (const auto& c : Sent(SMSG_LARGE_CHUNK)) {
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, c.m_Data.data(),
                                           static_cast<uint32_t>(c.m_Data.size())),
                   0u);
     }
-    EXPECT_EQ(pRecord->m_nAddress, 0x0A000001);
-    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
+    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_TALENTS_REQUESTED);
     EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_FAILED);
     EXPECT_TRUE(Received().empty());  // the handshake took it; the player saw nothing
+}
+
+// The first chunk of a large message announcing nPlain bytes carrying nId,
+// with a few of its compressed bytes.
+std::vector<uint8_t> FirstChunk(uint8_t nId, uint32_t nPlain)
+{
+    const uint32_t nCompressed = std::min(CompressedBound(nPlain), 2000u);
+    ByteWriter w;
+    w.U32(nCompressed + kLargeHeaderBytes);
+    w.U32(nPlain);
+    w.U8(nId);
+    w.U32(10);
+    w.Data(std::vector<uint8_t>(10, 0x55).data(), 10);
+    return w.Bytes();
+}
+
+// A client's large message is taken only in a join step that awaits a long
+// request, or once its join finished, and only up to what its carried id
+// can need; anything else is refused at its first chunk, nothing held.
+TEST_F(ServerShellTest, LargeMessagesAreTakenOnlyWhereTheJoinOrTheGameNeedsThem)
+{
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hClient = JoinedClient();
+    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+    ASSERT_NE(pRecord->m_pConnection, nullptr);
+    const uint32_t nGame = CServerShell::kLargeGameMessageBytes;
+    const struct Case {
+        const char* sWhat;
+        int32_t nState;
+        uint8_t nCarried;
+        uint32_t nPlain;
+        bool bHeld;
+    } cases[] = {
+        {"only its enter data sent", CONNSTATE_HELLO_SENT, CMSG_PLAYER_ACTION, 2000, false},
+        {"a HELLO fits one message", CONNSTATE_ACCEPTED, CMSG_JOIN, 1500, false},
+        {"waiting for the exchange slot", CONNSTATE_QUEUED, CMSG_JOIN, 1500, false},
+        {"the talent names", CONNSTATE_TALENTS_REQUESTED, CMSG_JOIN, kMaxLargeJoinRequestBytes,
+         true},
+        {"an upload at its limit", CONNSTATE_UPLOAD_REQUESTED, CMSG_JOIN,
+         kMaxLargeJoinRequestBytes, true},
+        {"an upload past its limit", CONNSTATE_UPLOAD_REQUESTED, CMSG_JOIN,
+         kMaxLargeJoinRequestBytes + 1, false},
+        {"an acknowledgement fits one message", CONNSTATE_TALENT_SENT, CMSG_JOIN, 1500, false},
+        {"the setup", CONNSTATE_RULES_SENT, CMSG_JOIN, 5000, true},
+        {"the deck after a re-entry", CONNSTATE_REENTERED, CMSG_JOIN, 5000, true},
+        {"a join request in the game", CONNSTATE_IN_GAME, CMSG_JOIN, 1500, false},
+        {"a game message before the join finished", CONNSTATE_RULES_SENT, CMSG_PLAYER_ACTION,
+         2000, false},
+        {"a chat line", CONNSTATE_IN_GAME, CMSG_CHAT, 2 + kChatTextSize - 1, true},
+        {"a chat line too long", CONNSTATE_IN_GAME, CMSG_CHAT, 2 + kChatTextSize, false},
+        {"a game message", CONNSTATE_IN_GAME, CMSG_PLAYER_ACTION, nGame, true},
+        {"a game message too long", CONNSTATE_IN_GAME, CMSG_PLAYER_ACTION, nGame + 1, false},
+        {"a saved game's data", CONNSTATE_IN_GAME, CMSG_SAVE_GAME, kLargeMaxPlain, true},
+        {"a chunk carrying a chunk", CONNSTATE_IN_GAME, CMSG_LARGE_CHUNK, 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        pRecord->m_Chunks.Reset();
+        pRecord->m_InflateBudget = crt::RateBucket(kLargeInflatedBytesPerSecond, 2 * kLargeMaxPlain);
+        pRecord->m_pConnection->m_nState = c.nState;
+        const std::vector<uint8_t> chunk = FirstChunk(c.nCarried, c.nPlain);
+        EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, chunk.data(),
+                                          static_cast<uint32_t>(chunk.size())),
+                  0u);
+        EXPECT_EQ(pRecord->m_Chunks.m_pChunkBuffer != nullptr, c.bHeld);
+    }
+    pRecord->m_Chunks.Reset();
+}
+
+// What one client's large messages inflate to is held to a budget a
+// second: past it its messages are refused at their first chunk, and a
+// client that keeps passing it is disconnected with the reason.
+TEST_F(ServerShellTest, AClientThatKeepsPassingItsInflateBudgetIsDisconnected)
+{
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    const ClientHandle hClient = JoinedClient();
+    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
+    ASSERT_NE(pRecord->m_pConnection, nullptr);
+    pRecord->m_pConnection->m_nState = CONNSTATE_IN_GAME;
+    const uint32_t nPlain = CServerShell::kLargeGameMessageBytes;
+    const std::vector<uint8_t> chunk = FirstChunk(CMSG_PLAYER_ACTION, nPlain);
+    auto send = [&] {
+        pRecord->m_Chunks.Reset();
+        m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, chunk.data(),
+                                static_cast<uint32_t>(chunk.size()));
+        return pRecord->m_Chunks.m_pChunkBuffer != nullptr;
+    };
+    // The clock stands still: the budget's burst, then refusals.
+    for (uint32_t i = 0; i < kLargeInflatedBytesPerSecond / nPlain; ++i)
+        ASSERT_TRUE(send()) << i;
+    for (uint32_t i = 0; i < kLargeBudgetRefusals; ++i)
+        EXPECT_FALSE(send()) << i;
+    EXPECT_FALSE(m_Engine.ConsoleHas("disconnected: its large messages"));
+    // Time refills the budget.
+    for (int i = 0; i < 20; ++i)
+        m_Engine.RunFrame();
+    EXPECT_TRUE(send());
+    const std::string sLine = "Client " + std::to_string(m_Engine.GetClientNumber(hClient)) +
+                              " disconnected: its large messages keep passing " +
+                              std::to_string(kLargeInflatedBytesPerSecond) +
+                              " inflated bytes a second";
+    for (uint32_t i = 0; i < 2 * kLargeInflatedBytesPerSecond / nPlain && !m_Engine.ConsoleHas(sLine);
+         ++i)
+        send();
+    EXPECT_TRUE(m_Engine.ConsoleHas(sLine));
+    EXPECT_FALSE(send());  // nothing more is taken from it
+    m_Engine.RunFrame();
+    EXPECT_EQ(m_Engine.GetClientRecord(hClient), nullptr);
 }
 
 TEST_F(ServerShellTest, DialogueMessagesReachTheWindow)

@@ -248,7 +248,12 @@ size_t Engine::State::TakeClientMessages()
             continue;
         const std::shared_ptr<ClientLink> link = c->m_pLink;
         WireMessage msg;
-        while (clients.Find(h) != nullptr && link->Take(&msg)) {
+        // One client's share of a frame is bounded; the rest waits in its
+        // link for the next frame.
+        size_t nFromClient = 0;
+        while (nFromClient < kClientMessagesPerFrame && clients.Find(h) != nullptr &&
+               link->Take(&msg)) {
+            ++nFromClient;
             ++nTaken;
             eng.SendFromClient(h, msg.m_nId, msg.m_Data.data(),
                                static_cast<uint32_t>(msg.m_Data.size()));

@@ -14,9 +14,14 @@ bool MessageBuffer::Write(const void* pData, uint32_t nBytes)
     const uint64_t end = static_cast<uint64_t>(m_nCursor) + nBytes;
     if (end > m_nCapacity)
         return false;
-    if (end > m_Data.size())
-        m_Data.resize(static_cast<size_t>(end));
-    std::memcpy(m_Data.data() + m_nCursor, pData, nBytes);
+    // Bytes inside the buffer are overwritten, the rest appended: nothing is
+    // zeroed only to be written over.
+    const auto* pBytes = static_cast<const uint8_t*>(pData);
+    const uint32_t nInside = static_cast<uint32_t>(
+        std::min<uint64_t>(nBytes, m_Data.size() - std::min<size_t>(m_nCursor, m_Data.size())));
+    if (nInside > 0)
+        std::memcpy(m_Data.data() + m_nCursor, pBytes, nInside);
+    m_Data.insert(m_Data.end(), pBytes + nInside, pBytes + nBytes);
     m_nCursor = static_cast<uint32_t>(end);
     return true;
 }

@@ -639,7 +639,7 @@ uint32_t NetHost::SendDatagram(const char* pData, uint32_t nLength, const char* 
         return 1;
     address.port = nPort;
     // An answer to a raw datagram leaves only within the answers' budget.
-    if (m_bAnswering && !m_RawAnswerBytes.TakeMany(nLength + kDatagramHeaderBytes, NowMs()))
+    if (m_bAnswering && !m_RawAnswerBytes.TakeMany(NowMs(), nLength + kDatagramHeaderBytes))
         return 1;
     ENetBuffer buffer;
     buffer.data = const_cast<char*>(pData);

@@ -2,6 +2,7 @@
 // a client's link (rules in engine/Transport.h).
 #include "engine/Transport.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
@@ -52,8 +53,11 @@ bool LinkChannel::Send(uint8_t nId, const uint8_t* pData, uint32_t nLength, uint
 {
     if (nLength > kWireMaxPayload || (pData == nullptr && nLength > 0))
         return false;
-    if (Queued() >= kLinkQueueLimit) {
-        m_bOverflowed = true;
+    const bool bGuaranteed = (dwFlags & MSGFLAG_GUARANTEED) != 0;
+    if (Queued() >= kLinkQueueLimit && (!bGuaranteed || !LoseOneNotGuaranteed())) {
+        // A message that may be lost is; a guaranteed one breaks the order.
+        if (bGuaranteed)
+            m_bOverflowed = true;
         return false;
     }
     WireMessage msg;
@@ -68,6 +72,20 @@ bool LinkChannel::Send(uint8_t nId, const uint8_t* pData, uint32_t nLength, uint
     } else {
         m_Fresh.push_back(std::move(p));
     }
+    return true;
+}
+
+bool LinkChannel::LoseOneNotGuaranteed()
+{
+    if (!m_Fresh.empty()) {
+        m_Fresh.pop_front();
+        return true;
+    }
+    const auto it = std::find_if(m_Arrived.begin(), m_Arrived.end(),
+                                 [](const WireMessage& m) { return !m.Guaranteed(); });
+    if (it == m_Arrived.end())
+        return false;
+    m_Arrived.erase(it);
     return true;
 }
 

@@ -179,6 +179,67 @@ TEST(Link, AReaderConsumesAndAQueueThatIsNotReadStopsAtItsLimit)
     EXPECT_FALSE(link.Send(2, {1}));
 }
 
+// A full link loses what may be lost: messages that are not guaranteed
+// never mark it overflowed, and a guaranteed one takes the place of the
+// oldest of them; only a guaranteed message without a place does.
+TEST(Link, OnlyAGuaranteedMessageWithoutAPlaceOverflowsALink)
+{
+    constexpr uint32_t kOther = 0;
+    constexpr uint32_t kSure = engine::MSGFLAG_GUARANTEED;
+    const struct Case {
+        const char* sWhat;
+        uint32_t dwFill;  // what fills the link
+        bool bRead;       // the client end read once meanwhile (moves what was sent)
+        uint32_t dwNext;
+        bool bQueued, bOverflowed;
+    } cases[] = {
+        {"effects past a full link of effects", kOther, false, kOther, false, false},
+        {"effects past a full link of effects, some read", kOther, true, kOther, false, false},
+        {"a guaranteed message into a link full of effects", kOther, false, kSure, true, false},
+        {"one into a link full of effects that arrived", kOther, true, kSure, true, false},
+        {"an effect past a full link of guaranteed messages", kSure, false, kOther, false, false},
+        {"a guaranteed message past them", kSure, false, kSure, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        ClientLink link;
+        for (size_t i = 0; i < engine::kLinkQueueLimit; ++i) {
+            ASSERT_TRUE(link.Post(1, {static_cast<uint8_t>(i)}, c.dwFill));
+            if (c.bRead && i == engine::kLinkQueueLimit / 2) {
+                WireMessage first;
+                ASSERT_TRUE(link.Receive(&first));
+            }
+        }
+        while (link.ToClient().Queued() < engine::kLinkQueueLimit)
+            ASSERT_TRUE(link.Post(1, {0}, c.dwFill));
+        EXPECT_EQ(link.Post(2, {7}, c.dwNext), c.bQueued);
+        EXPECT_EQ(link.ToClient().Overflowed(), c.bOverflowed);
+        EXPECT_LE(link.ToClient().Queued(), engine::kLinkQueueLimit);
+        // A message that was queued arrives.
+        WireMessage msg;
+        bool bArrived = false;
+        while (link.Receive(&msg))
+            bArrived = bArrived || msg.m_nId == 2;
+        EXPECT_EQ(bArrived, c.bQueued);
+    }
+}
+
+// One frame takes a bounded share of what one client sent; the rest waits
+// for the next frame, in order, and other clients are served meanwhile.
+TEST(EngineLinks, AFrameTakesABoundedShareOfOneClientsMessages)
+{
+    engine::Engine eng;
+    const ClientHandle a = eng.AddClient(), b = eng.AddClient();
+    const size_t nSent = 2 * engine::kClientMessagesPerFrame + 5;
+    for (size_t i = 0; i < nSent; ++i)
+        ASSERT_TRUE(eng.GetClientLink(a)->Send(60, {static_cast<uint8_t>(i)}));
+    ASSERT_TRUE(eng.GetClientLink(b)->Send(61, {1}));
+    EXPECT_EQ(eng.ReceiveClientMessages(), engine::kClientMessagesPerFrame + 1);
+    EXPECT_EQ(eng.ReceiveClientMessages(), engine::kClientMessagesPerFrame);
+    EXPECT_EQ(eng.ReceiveClientMessages(), 5u);
+    EXPECT_EQ(eng.ReceiveClientMessages(), 0u);
+}
+
 TEST(EngineLinks, DeliveriesGoIntoLinksAndTheRecorderIsBoundedAndApart)
 {
     engine::Engine eng;

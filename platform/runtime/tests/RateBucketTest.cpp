@@ -64,13 +64,13 @@ TEST(RateBucket, ATakerWithAReserveLeavesItForTheOthers)
 TEST(RateBucket, ATakeOfManySpendsAllOrNothing)
 {
     crt::RateBucket bytes(1000, 1500);
-    EXPECT_TRUE(bytes.TakeMany(1000, 0));
-    EXPECT_FALSE(bytes.TakeMany(501, 0));  // 500 left: refused, nothing spent
-    EXPECT_TRUE(bytes.TakeMany(500, 0));
-    EXPECT_FALSE(bytes.TakeMany(1, 0));
+    EXPECT_TRUE(bytes.TakeMany(0, 1000));
+    EXPECT_FALSE(bytes.TakeMany(0, 501));  // 500 left: refused, nothing spent
+    EXPECT_TRUE(bytes.TakeMany(0, 500));
+    EXPECT_FALSE(bytes.TakeMany(0, 1));
     // Half a second brings 500; more than the burst never passes.
-    EXPECT_FALSE(bytes.TakeMany(501, 500));
+    EXPECT_FALSE(bytes.TakeMany(500, 501));
     EXPECT_TRUE(bytes.TakeMany(500, 500));
-    EXPECT_FALSE(bytes.TakeMany(1501, 3600 * 1000));
-    EXPECT_TRUE(bytes.TakeMany(1500, 3600 * 1000));
+    EXPECT_FALSE(bytes.TakeMany(3600 * 1000, 1501));
+    EXPECT_TRUE(bytes.TakeMany(3600 * 1000, 1500));
 }

@@ -162,8 +162,9 @@ public:
     // with room for kGatherCapacity handles); empty for an unknown client.
     static constexpr int32_t kGatherCapacity = 256;
     std::vector<ObjHandle> GatheredObjects(ClientHandle hClient) const;
-    // Takes what the clients sent now, as every frame does at its start ->
-    // the messages taken (tests that step a handshake between frames).
+    // Takes what the clients sent now, as every frame does at its start (at
+    // most kClientMessagesPerFrame of each client's) -> the messages taken
+    // (tests that step a handshake between frames).
     size_t ReceiveClientMessages();
 
     // ---- Network -------------------------------------------------------------

@@ -2,10 +2,15 @@
 // Clients through a transport. Each client is an endpoint (ClientLink) with
 // a queue of messages to it and a queue of messages from it. The engine
 // posts what the module delivers to a client into the first and takes the
-// second at one fixed point of each frame (before the shell's update); the
-// client side (the test client, later a socket) reads the first and sends
-// into the second. Whoever reads consumes, so nothing piles up; each
-// direction holds at most kLinkQueueLimit messages.
+// second at one fixed point of each frame (before the shell's update), at
+// most kClientMessagesPerFrame of one client's in a frame (the rest wait for
+// the next); the client side (the test client, later a socket) reads the
+// first and sends into the second. Whoever reads consumes, so nothing piles
+// up; each direction holds at most kLinkQueueLimit messages. A full
+// direction loses a message that is not guaranteed (a guaranteed one takes
+// the place of the oldest such message still held); a guaranteed message
+// that finds no place is lost and marks the direction overflowed, for good:
+// what arrives no longer follows what was sent.
 //
 // Delivery flags (DeliverToClient's dwFlags, and the client's sends):
 //   MSGFLAG_GUARANTEED (0x80)  arrives, once, and in order with the other
@@ -41,6 +46,8 @@ constexpr uint32_t MSGFLAG_GUARANTEED = 0x80;
 constexpr uint32_t kWireHeaderBytes = 4;
 constexpr uint32_t kWireMaxPayload = 1024;
 constexpr size_t kLinkQueueLimit = 8192;
+// The messages one frame takes from one client's link.
+constexpr size_t kClientMessagesPerFrame = 64;
 
 constexpr uint8_t kChannelGuaranteed = 0;
 constexpr uint8_t kChannelOther = 1;
@@ -90,7 +97,9 @@ struct LinkFaults {
 // One direction of a link.
 class LinkChannel {
 public:
-    // -> false (not queued) for an oversized payload or a full channel.
+    // -> false (not queued) for an oversized payload or a full channel; a
+    // guaranteed message finds a place while one that is not guaranteed is
+    // held (which is lost instead).
     bool Send(uint8_t nId, const uint8_t* pData, uint32_t nLength, uint32_t dwFlags);
     // The next message that arrived, consumed -> false when none.
     bool Receive(WireMessage* pOut);
@@ -98,6 +107,7 @@ public:
     void Transfer();
     void SetFaults(const LinkFaults& faults);
     size_t Queued() const;  // sent and not yet received
+    // A guaranteed message found no place (the channel's order is broken).
     bool Overflowed() const { return m_bOverflowed; }
 
 private:
@@ -107,6 +117,8 @@ private:
     };
     float Draw();
     void Arrive(const Packet& p);
+    // Loses the oldest message held that is not guaranteed -> false when none is.
+    bool LoseOneNotGuaranteed();
 
     LinkFaults m_Faults;
     uint32_t m_nRandom = 1;

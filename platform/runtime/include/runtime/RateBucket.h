@@ -33,10 +33,10 @@ public:
         m_nCredit -= kScale;
         return true;
     }
-    // nTokens at once at the tick (a budget counted in bytes: a datagram
-    // spends its length) -> true when they were all there (and are now
-    // spent); otherwise nothing is spent.
-    bool TakeMany(uint32_t nTokens, uint32_t dwNowMs)
+    // nTokens at once at the tick -> true when that many were there (and are
+    // now spent); otherwise none is spent. A rate of bytes takes a
+    // message's size this way.
+    bool TakeMany(uint32_t dwNowMs, uint32_t nTokens)
     {
         Refill(dwNowMs);
         if (m_nCredit < uint64_t{nTokens} * kScale)
