@@ -108,7 +108,15 @@ uint32_t Engine::DisconnectClient(ClientHandle hClient)
 
 uint32_t Engine::DisconnectStalledClient(ClientHandle hClient)
 {
-    return DisconnectClient(hClient);
+    const uint32_t nResult = DisconnectClient(hClient);
+    if (nResult == 0)
+        ++m->stalledLetGo;
+    return nResult;
+}
+
+uint64_t Engine::StalledClientsLetGo() const
+{
+    return m->stalledLetGo;
 }
 
 void Engine::State::RemoveDisconnectedClients()
