@@ -25,7 +25,7 @@
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
 uint64_t CConnection::s_nQueueCount = 0;
 uint64_t CConnection::s_nSlotGrants = 0;
-std::map<CString, uint64_t> CConnection::s_AddressGrants;
+crt::AddressTable<std::string, uint64_t> CConnection::s_AddressGrants(kSlotGrantAddresses);
 
 namespace {
 
@@ -166,12 +166,61 @@ bool CJoinRules::IsRestricted(const char* sName) const
     return false;
 }
 
+float CJoinRules::ExchangeTimeFrom(float fSetting)
+{
+    // Written this way round, so that a value that is not a number is refused too.
+    if (!(fSetting > 0.0f))
+        return kDefaultTalentExchangeTime;
+    return std::min(fSetting, kMaxTalentExchangeTime);
+}
+
 CJoinRules GetJoinRules()
 {
     CJoinRules rules;
     if (IsMultiplayer() && g_pServerShell != nullptr)
         g_pServerShell->FillJoinRules(&rules);
     return rules;
+}
+
+// ---------------------------------------------------------------------------
+// The tally of invitations and failures
+
+void CJoinTally::Accepted()
+{
+    ++m_nInvites;
+    m_bLatestIsHello = false;
+}
+
+void CJoinTally::FailedSent()
+{
+    m_bFailedSinceRestart = true;
+}
+
+void CJoinTally::Restarted()
+{
+    m_nInvitesAtRestart = m_nInvites;
+    m_bLatestIsHello = m_bFailedSinceRestart;
+    if (m_bFailedSinceRestart)
+        ++m_nInvites;
+    m_bFailedSinceRestart = false;
+}
+
+CJoinTally::Answer CJoinTally::TakeHello()
+{
+    if (m_nAnswers >= m_nInvites)
+        return Answer::kUninvited;
+    const uint32_t nAnswer = ++m_nAnswers;
+    if (nAnswer < m_nInvites || nAnswer <= m_nInvitesAtRestart)
+        return Answer::kStale;
+    return m_bLatestIsHello ? Answer::kToHello : Answer::kToAccept;
+}
+
+bool CJoinTally::Failed()
+{
+    if (m_bLettingGo || ++m_nFailuresInRow < kMaxJoinFailuresInRow)
+        return false;
+    m_bLettingGo = true;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,16 +232,7 @@ CConnection::CConnection(CGameClient* pClient)
       m_pClient(pClient),
       m_nUploadedTalents(0),
       m_nUploadBytes(0),
-      m_nQueuedAt(0),
-      m_nSlotGrant(0),
-      m_nFailuresInRow(0),
-      m_bLettingGo(false),
-      m_nStepState(0),
-      m_nHelloInvites(0),
-      m_nInvitesAtStart(0),
-      m_nHellosTaken(0),
-      m_bHelloInvited(false),
-      m_bFailedSinceStart(false)
+      m_nQueuedAt(0)
 {
     if (s_StateMap.BeginFill()) {
         s_StateMap.Set(CONNSTATE_QUEUED, &CConnection::WaitForSlot, nullptr);
@@ -204,6 +244,8 @@ CConnection::CConnection(CGameClient* pClient)
     m_TimeoutTimer.m_bRealTime = 1;
     m_KeepAliveTimer.m_bRealTime = 1;
     m_SlotTimer.m_bRealTime = 1;
+    m_StepTimer.m_bRealTime = 1;
+    m_StepTimer.Start(kJoinStepDeadline);
     m_nState = CONNSTATE_NEW;
 }
 
@@ -258,12 +300,15 @@ void CConnection::RestartTimers()
     RestartKeepAlive();
 }
 
+void CConnection::EnterState(int32_t nState)
+{
+    if (nState != m_nState)
+        m_StepTimer.Start(kJoinStepDeadline);
+    SetState(nState);
+}
+
 void CConnection::UpdateTimers()
 {
-    if (m_nState != m_nStepState) {
-        m_nStepState = m_nState;
-        m_StepTimer.Start(kJoinStepDeadline);
-    }
     if (IsMultiplayer()) {
         // The step time-out, and the step's deadline that keep-alives do
         // not extend (neither runs while the client waits for the slot).
@@ -319,20 +364,14 @@ bool CConnection::Start()
         return false;
     if (!SendStep(JOINSTEP_HELLO, kJoinFlagsPlain))
         return false;
-    // Answers to invitations before this one are stale from now on; the
-    // first HELLO after a FAILED is an invitation of its own.
-    m_nInvitesAtStart = m_nHelloInvites;
-    m_bHelloInvited = m_bFailedSinceStart;
-    if (m_bFailedSinceStart)
-        ++m_nHelloInvites;
-    m_bFailedSinceStart = false;
+    m_Tally.Restarted();
     // In a multiplayer game the client must answer (or enter the world)
     // within the step time-out.
     if (IsMultiplayer()) {
         m_bTimeoutActive = 1;
         RestartTimeout();
     }
-    SetState(CONNSTATE_HELLO_SENT);
+    EnterState(CONNSTATE_HELLO_SENT);
     return true;
 }
 
@@ -353,8 +392,7 @@ int CConnection::Accept()
     }
     if (!SendStep(JOINSTEP_ACCEPTED, kJoinFlagsPlain))
         return 0;
-    ++m_nHelloInvites;
-    m_bHelloInvited = false;
+    m_Tally.Accepted();
     EnterAccepted();
     return 1;
 }
@@ -369,41 +407,44 @@ void CConnection::Fail(uint32_t nReason)
             msg.DWord(nReason);
             if (msg.IsOk() && g_pEngine->DeliverToClient(msg.Get(), SMSG_JOIN, m_pClient->m_hClient,
                                                          kJoinFlagsOrdered) == 0)
-                m_bFailedSinceStart = true;
+                m_Tally.FailedSent();
         }
     }
     m_TalentsToSend.clear();
     m_RequestNames.RemoveAll();
     ReleaseSlot();
-    SetState(CONNSTATE_FAILED);
+    EnterState(CONNSTATE_FAILED);
     CountFailure(nReason);
 }
 
 void CConnection::CountFailure(uint32_t nReason)
 {
-    if (!IsMultiplayer() || m_bLettingGo || m_pClient == nullptr || g_pEngine == nullptr)
+    if (!IsMultiplayer() || m_pClient == nullptr || g_pEngine == nullptr || !m_Tally.Failed())
         return;
-    if (++m_nFailuresInRow < kMaxJoinFailuresInRow)
-        return;
-    m_bLettingGo = true;
     g_pEngine->ConsolePrintf(
         "Client %u disconnected: its join failed %d times in a row (last reason %u%s)",
-        g_pEngine->GetClientNumber(m_pClient->m_hClient), static_cast<int>(m_nFailuresInRow),
+        g_pEngine->GetClientNumber(m_pClient->m_hClient), static_cast<int>(m_Tally.FailuresInRow()),
         nReason, nReason == JOINFAIL_TIMEOUT ? ", no progress in time" : "");
-    g_pEngine->DisconnectClient(m_pClient->m_hClient);
+    // A client let go for making no progress: its address waits a cool-down.
+    g_pEngine->DisconnectStalledClient(m_pClient->m_hClient);
 }
 
 void CConnection::Restart()
 {
     // A client being let go is not asked again.
-    if (!m_bLettingGo)
+    if (!m_Tally.IsLettingGo())
         Start();
 }
 
 uint64_t CConnection::LastGrantToAddress(const CString& sAddress)
 {
-    const auto it = s_AddressGrants.find(sAddress);
-    return it != s_AddressGrants.end() ? it->second : 0;
+    const uint64_t* pGrant = s_AddressGrants.Find(std::string(sAddress.GetString()));
+    return pGrant != nullptr ? *pGrant : 0;
+}
+
+void CConnection::ForgetSlotGrants()
+{
+    s_AddressGrants.Clear();
 }
 
 CConnection* CConnection::NextInLine()
@@ -429,17 +470,11 @@ void CConnection::WaitForSlot()
     if (s_pTalentExchangeClient != nullptr || NextInLine() != this)
         return;
     s_pTalentExchangeClient = m_pClient;
-    m_nSlotGrant = ++s_nSlotGrants;
     // The grant outlives this connection; a full table forgets the address
-    // served longest ago.
-    if (s_AddressGrants.find(m_sAddress) == s_AddressGrants.end() &&
-        s_AddressGrants.size() >= kSlotGrantAddresses) {
-        s_AddressGrants.erase(
-            std::min_element(s_AddressGrants.begin(), s_AddressGrants.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; }));
-    }
-    s_AddressGrants[m_sAddress] = m_nSlotGrant;
-    m_SlotTimer.Start(kTalentExchangeDeadline);
+    // granted least recently.
+    const uint64_t nGrant = ++s_nSlotGrants;
+    s_AddressGrants.Use(std::string(m_sAddress.GetString()), [] { return uint64_t{0}; }) = nGrant;
+    m_SlotTimer.Start(GetJoinRules().m_fExchangeTime);
     if (!RequestTalents())
         Fail(JOINFAIL_REQUEST_TALENTS);
 }
@@ -452,7 +487,7 @@ bool CConnection::RequestTalents()
     // The client's wait ended: the step time-out runs again.
     m_bTimeoutActive = 1;
     RestartTimeout();
-    SetState(CONNSTATE_TALENTS_REQUESTED);
+    EnterState(CONNSTATE_TALENTS_REQUESTED);
     return true;
 }
 
@@ -467,7 +502,7 @@ bool CConnection::SendNextTalent()
         g_pServerShell != nullptr ? g_pServerShell->FindUniqueString(pDef->m_sKey.c_str()) : -1;
     if (!SendTalentDef(pDef, m_pClient, nId))
         return false;
-    SetState(CONNSTATE_TALENT_SENT);
+    EnterState(CONNSTATE_TALENT_SENT);
     return true;
 }
 
@@ -501,7 +536,7 @@ bool CConnection::RequestNextUpload()
     m_RequestNames.RemoveKey(sName);
     if (sName.IsEmpty())
         return false;
-    SetState(CONNSTATE_UPLOAD_REQUESTED);
+    EnterState(CONNSTATE_UPLOAD_REQUESTED);
     StepMessage msg(kEngineMessageSize);
     if (!msg.IsValid())
         return false;
@@ -519,7 +554,7 @@ bool CConnection::SendNamesOrRules()
 {
     if (m_RefusedNames.IsEmpty())
         return SendRules();
-    SetState(CONNSTATE_NAMES_SENT);
+    EnterState(CONNSTATE_NAMES_SENT);
     return SendRefusedNames();
 }
 
@@ -560,7 +595,7 @@ bool CConnection::SendRules()
         return false;
     }
     m_TimeoutTimer.Start(rules.m_fTimeout);
-    SetState(CONNSTATE_RULES_SENT);
+    EnterState(CONNSTATE_RULES_SENT);
     return true;
 }
 
@@ -568,7 +603,7 @@ bool CConnection::SendSetupNames()
 {
     if (m_RefusedNames.IsEmpty())
         return SendStringList(true);
-    SetState(CONNSTATE_SETUP_NAMES_SENT);
+    EnterState(CONNSTATE_SETUP_NAMES_SENT);
     return SendRefusedNames();
 }
 
@@ -603,7 +638,7 @@ bool CConnection::SendStringList(bool bWithStrings)
     m_bKeepAliveActive = 1;
     m_bTimeoutActive = 1;
     RestartTimers();
-    SetState(CONNSTATE_TABLE_SENT);
+    EnterState(CONNSTATE_TABLE_SENT);
     return true;
 }
 
@@ -634,8 +669,8 @@ bool CConnection::Ready()
     m_TalentsToSend.clear();
     m_RequestNames.RemoveAll();
     ReleaseSlot();
-    m_nFailuresInRow = 0;
-    SetState(CONNSTATE_IN_GAME);
+    m_Tally.Finished();
+    EnterState(CONNSTATE_IN_GAME);
     return true;
 }
 
@@ -660,7 +695,7 @@ void CConnection::SendDeckNames()
     m_bKeepAliveActive = 1;
     m_bTimeoutActive = 1;
     RestartTimers();
-    SetState(CONNSTATE_REENTERED);
+    EnterState(CONNSTATE_REENTERED);
 }
 
 void CConnection::Resync()
@@ -735,26 +770,24 @@ void CConnection::EnterAccepted()
     m_bKeepAliveActive = 1;
     m_bTimeoutActive = 1;
     m_RefusedNames.RemoveAll();
-    SetState(CONNSTATE_ACCEPTED);
+    EnterState(CONNSTATE_ACCEPTED);
 }
 
 void CConnection::OnHello(MessageHandle hRead)
 {
-    // Every HELLO answers one invitation, in order: one that answers an
-    // invitation older than the latest, or one from before the latest
-    // restart, is stale and ignored.
-    if (m_nHellosTaken < m_nHelloInvites) {
-        const uint32_t nAnswer = ++m_nHellosTaken;
-        if (nAnswer < m_nHelloInvites || nAnswer <= m_nInvitesAtStart ||
-            m_nState == CONNSTATE_FAILED)
+    const CJoinTally::Answer answer = m_Tally.TakeHello();
+    // An answer to an older invitation, or one from before the latest
+    // restart, is ignored; so is every answer while the connection failed
+    // and has not yet started again.
+    if (answer == CJoinTally::Answer::kStale ||
+        (answer != CJoinTally::Answer::kUninvited && m_nState == CONNSTATE_FAILED))
+        return;
+    // The answer to a HELLO after a failure: a client in the world goes on
+    // at once; one that is not waits for its world entry.
+    if (answer == CJoinTally::Answer::kToHello && m_nState == CONNSTATE_HELLO_SENT) {
+        if (m_pClient == nullptr || m_pClient->GetPlayer() == nullptr)
             return;
-        // The answer to a HELLO after a failure: a client in the world goes
-        // on at once; one that is not waits for its world entry.
-        if (m_nState == CONNSTATE_HELLO_SENT && m_bHelloInvited) {
-            if (m_pClient == nullptr || m_pClient->GetPlayer() == nullptr)
-                return;
-            EnterAccepted();
-        }
+        EnterAccepted();
     }
     if (m_nState != CONNSTATE_ACCEPTED) {
         Fail(JOINFAIL_HELLO_STATE);
@@ -789,7 +822,7 @@ void CConnection::OnHello(MessageHandle hRead)
     // The wait for the slot is the server's: no time-out runs until it is
     // granted.
     m_bTimeoutActive = 0;
-    SetState(CONNSTATE_QUEUED);
+    EnterState(CONNSTATE_QUEUED);
 }
 
 void CConnection::OnTalents(MessageHandle hRead)

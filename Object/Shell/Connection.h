@@ -18,30 +18,32 @@
 // progress: wherever the server waits on the client (HELLO_SENT, also after
 // a failure's restart, and every later step but QUEUED) the step time-out
 // runs, and a step must be left within kJoinStepDeadline whatever
-// keep-alives the client sends. A client whose join fails
-// kMaxJoinFailuresInRow times in a row is let go with its reason on the
-// console. Waiting in QUEUED is the server's wait and never counts.
+// keep-alives the client sends (the deadline starts where the state
+// changes). A client whose join fails kMaxJoinFailuresInRow times in a row
+// is let go with its reason on the console, and its address waits the
+// engine's cool-down before it may join again. Waiting in QUEUED is the
+// server's wait and never counts.
 //
-// A client answers every ACCEPTED, and the first HELLO after a FAILED, with
-// JOINREQ_HELLO; the server counts these invitations and the answers, which
-// arrive in order, so an answer to an invitation from before the latest
-// restart (a second load one frame after a load) is known as stale and
-// ignored, as is every other request that arrives while the connection
-// waits for the new run's HELLO. The answer to a HELLO after a failure
-// resumes the join of a client that is in the world without a new world
-// entry.
+// Which HELLO answers which invitation, and the failures in a row, are kept
+// by a CJoinTally (below). An answer to an invitation from before the latest
+// restart (a second load one frame after a load) is stale and ignored, as is
+// every other request that arrives while the connection waits for the new
+// run's HELLO. The answer to a HELLO after a failure resumes the join of a
+// client that is in the world without a new world entry.
 //
 // One client at a time exchanges talent definitions (s_pTalentExchangeClient);
-// the others wait in QUEUED. The slot has an overall deadline that
-// keep-alives do not extend, so one client cannot hold it for ever. A free
-// slot goes to the waiting client of the network address served longest ago
-// (never served first), among the clients of one address to the one that
-// queued first: one sender's many joiners cannot fill the queue ahead of
-// other senders, and the joiners of one machine still take their turns. The
-// last grant to each address is remembered in a bounded table that outlives
-// the connections, for the server shell's life (kSlotGrantAddresses, the
-// oldest grant forgotten first), so a sender that drops each holder before
-// its deadline does not come first again.
+// the others wait in QUEUED. The slot is held at most the deployment's
+// "Server"/"TalentExchangeTime" (kDefaultTalentExchangeTime), whatever
+// keep-alives the client sends; a holder that runs out of it fails its join
+// with a time-out, which counts as a failure in a row. A free slot goes to
+// the waiting client of the network address served longest ago (never
+// served first), among the clients of one address to the one that queued
+// first: one sender's many joiners cannot fill the queue ahead of other
+// senders, and the joiners of one machine still take their turns. The last
+// grant to each address is remembered in a bounded table that outlives the
+// connections, for the server shell's life (kSlotGrantAddresses, the least
+// recently granted address forgotten first), so a sender that drops each
+// holder before its deadline does not come first again.
 #include "Framework/AITimer.h"
 #include "Framework/BaseState.h"
 #include "Framework/HashTable.h"
@@ -49,9 +51,10 @@
 
 #include <engine/EngineTypes.h>
 #include <mfc/CString.h>
+#include <runtime/AddressTable.h>
 
 #include <cstdint>
-#include <map>
+#include <string>
 #include <vector>
 
 class CGameClient;
@@ -83,8 +86,12 @@ constexpr int kMaxUploadedTalents = 32;  // definitions taken from, and requeste
 // (request byte, dword size, the text); a name list (TALENTS, SETUP, DECK)
 // is held to it too.
 constexpr uint32_t kMaxLargeJoinRequestBytes = 1 + 4 + kMaxTalentUploadBytes;
-// Seconds one client may hold the talent-exchange slot, whatever it sends.
-constexpr float kTalentExchangeDeadline = 60.0f;
+// Seconds one client may hold the talent-exchange slot, whatever it sends,
+// without the setting "Server"/"TalentExchangeTime": an honest exchange of a
+// deployment's talents takes a second or two. A setting above the bound is
+// taken as the bound; one that is not a positive number as the default.
+constexpr float kDefaultTalentExchangeTime = 15.0f;
+constexpr float kMaxTalentExchangeTime = 60.0f;
 // Seconds between keep-alives, and the step time-out without settings.
 constexpr float kKeepAliveInterval = 1.0f;
 constexpr float kDefaultJoinTimeout = 15.0f;
@@ -111,14 +118,61 @@ struct CJoinRules {
     int32_t m_nDeckType = 2;                 // DECKTYPE_* of the multiplayer settings
     int32_t m_nDeckSize = -1;                // -1: no limit
     float m_fTimeout = kDefaultJoinTimeout;  // "TimeoutTime"
+    float m_fExchangeTime = kDefaultTalentExchangeTime;  // "TalentExchangeTime"
     float m_fStartingHealth = 9999.0f;
     float m_fStartingKesmir = 9999.0f;
     uint32_t m_dwLevelCheck = 0;  // multiplayer: the value JOINREQ_HELLO must carry
 
     bool IsRestricted(const char* sName) const;
+    // The slot's time from a setting's value (see kDefaultTalentExchangeTime).
+    static float ExchangeTimeFrom(float fSetting);
 };
 // The rules of the running game (the defaults in single player).
 CJoinRules GetJoinRules();
+
+// What a connection knows of the client's HELLOs and of its failed joins.
+// The client answers every JOINSTEP_ACCEPTED, and the first JOINSTEP_HELLO
+// after a JOINSTEP_FAILED, with JOINREQ_HELLO, and its answers arrive in the
+// order of those invitations: the n-th HELLO taken answers the n-th
+// invitation. An answer to an invitation older than the latest one, or to
+// one sent before the latest restart, is stale.
+class CJoinTally {
+public:
+    enum class Answer : uint8_t {
+        kStale,      // an older invitation's, or one from before the restart
+        kToAccept,   // the latest invitation's, an ACCEPTED
+        kToHello,    // the latest invitation's, the HELLO after a failure
+        kUninvited,  // more HELLOs than invitations
+    };
+
+    // JOINSTEP_ACCEPTED went out: an invitation.
+    void Accepted();
+    // JOINSTEP_FAILED went out: the next restart's HELLO is answered.
+    void FailedSent();
+    // JOINSTEP_HELLO went out, a new run starts: the invitations before it
+    // are stale; the HELLO is an invitation itself when a FAILED went out
+    // since the restart before.
+    void Restarted();
+    // A JOINREQ_HELLO arrived: what it answers.
+    Answer TakeHello();
+
+    // A join failed. -> true when it is the kMaxJoinFailuresInRow-th in a
+    // row: the client is to be let go (true once; it is never asked again).
+    bool Failed();
+    // A join finished: the failures in a row count from none again.
+    void Finished() { m_nFailuresInRow = 0; }
+    int32_t FailuresInRow() const { return m_nFailuresInRow; }
+    bool IsLettingGo() const { return m_bLettingGo; }
+
+private:
+    uint32_t m_nInvites = 0;            // invitations sent
+    uint32_t m_nInvitesAtRestart = 0;   // invitations sent before the latest restart
+    uint32_t m_nAnswers = 0;            // HELLOs taken
+    bool m_bLatestIsHello = false;      // the latest invitation is a HELLO
+    bool m_bFailedSinceRestart = false;
+    int32_t m_nFailuresInRow = 0;
+    bool m_bLettingGo = false;
+};
 
 class CConnection : public CBaseState {
     DECLARE_STATE_MAP(CConnection, CBaseState)
@@ -175,13 +229,15 @@ public:
 
     // The client that holds the talent-exchange slot, or null.
     static CGameClient* s_pTalentExchangeClient;
-    // The clients' turns at the slot: counters of queue entries and of grants.
-    static uint64_t s_nQueueCount;
-    static uint64_t s_nSlotGrants;
-    // The last grant to each address (at most kSlotGrantAddresses of them).
-    static std::map<CString, uint64_t> s_AddressGrants;
     // The remembered grant of the address (0: none remembered).
     static uint64_t LastGrantToAddress(const CString& sAddress);
+    // A new game: the slot's turns start afresh.
+    static void ForgetSlotGrants();
+
+    // The network address the client joined from ("" for none, e.g. a
+    // client of the server's own process), read at its HELLO.
+    const CString& Address() const { return m_sAddress; }
+    const CJoinTally& Tally() const { return m_Tally; }
 
     CAITimer m_TimeoutTimer;
     CAITimer m_KeepAliveTimer;
@@ -192,43 +248,38 @@ public:
     CHashTable m_RefusedNames;                // talents the server refuses for this client
     CGameClient* m_pClient;                   // the owning record
     std::vector<CString> m_SentNames;         // names of the definitions sent to this client
-    // The slot deadline: started when this client takes the exchange slot.
-    CAITimer m_SlotTimer;
     // Definitions taken from this client's uploads since the last start.
     int32_t m_nUploadedTalents;
-    // Byte count of the upload being parsed (for the integrity check).
-    uint32_t m_nUploadBytes;
-    // The network address the client joined from ("" for none, e.g. a
-    // client of the server's own process), read at its HELLO.
-    CString m_sAddress;
-    // When it last queued for the slot, and the grant that last gave it the
-    // slot (0: never); the slot goes by these (see above).
-    uint64_t m_nQueuedAt;
-    uint64_t m_nSlotGrant;
-    // Failed joins since the last one that finished (multiplayer).
-    int32_t m_nFailuresInRow;
-    // Let go after too many failures: it never starts again.
-    bool m_bLettingGo;
-    // The step deadline: restarted whenever the state changes.
-    CAITimer m_StepTimer;
-    int32_t m_nStepState;
-    // Invitations to JOINREQ_HELLO sent (ACCEPTED, and the first HELLO
-    // after a FAILED), their count at the latest start, the answers taken,
-    // whether the latest invitation was a HELLO, and whether a FAILED went
-    // out since the latest start.
-    uint32_t m_nHelloInvites;
-    uint32_t m_nInvitesAtStart;
-    uint32_t m_nHellosTaken;
-    bool m_bHelloInvited;
-    bool m_bFailedSinceStart;
 
 private:
+    // The clients' turns at the slot: counters of queue entries and of
+    // grants, and the last grant to each address.
+    static uint64_t s_nQueueCount;
+    static uint64_t s_nSlotGrants;
+    static crt::AddressTable<std::string, uint64_t> s_AddressGrants;
+
+    // The slot deadline: started when this client takes the exchange slot.
+    CAITimer m_SlotTimer;
+    // The step deadline: started whenever the state changes.
+    CAITimer m_StepTimer;
+    // Byte count of the upload being parsed (for the integrity check).
+    uint32_t m_nUploadBytes;
+    CString m_sAddress;
+    // When it last queued for the slot; the slot goes by this and by the
+    // address's last grant (see above).
+    uint64_t m_nQueuedAt;
+    CJoinTally m_Tally;
+
+    // Every change of state goes through here: the step deadline starts
+    // again when the state changes.
+    void EnterState(int32_t nState);
     // State updates of the map.
     void WaitForSlot();
     // The waiting connection whose turn it is at a free slot, or null.
     static CConnection* NextInLine();
     void Restart();
-    // Counts a failure in a row; at kMaxJoinFailuresInRow the client is let go.
+    // Counts a failure in a row; at kMaxJoinFailuresInRow the client is let
+    // go as one that made no progress.
     void CountFailure(uint32_t nReason);
     // Whether the connection waits for the client's HELLO of a new run
     // (HELLO_SENT, ACCEPTED, or FAILED before its restart): any other request

@@ -239,7 +239,7 @@ CServerShell::~CServerShell()
     }
     CGameClient::DestroyAll();
     // The next game's slot turns start afresh.
-    CConnection::s_AddressGrants.clear();
+    CConnection::ForgetSlotGrants();
     if (g_pModelKeyWords == &m_ModelKeyWords)
         g_pModelKeyWords = nullptr;
     if (g_pShellFrame == &m_nFrame)

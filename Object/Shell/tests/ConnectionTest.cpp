@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -248,6 +249,9 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
 TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
 {
     ASSERT_NE(CreateShell(1), nullptr);
+    // The client holds the exchange slot longer than the time-out.
+    const char sSettings[] = "[Server]\nTalentExchangeTime = 60\n";
+    ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", sSettings, std::strlen(sSettings)));
     const ClientHandle h = EnterClient();
     TestClient client(m_Engine, h);
     Exchange({&client});
@@ -270,6 +274,7 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
     // The next frame starts again.
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+    g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 
 // The time-out comes after exactly "TimeoutTime" (15 s) of the engine's
@@ -330,7 +335,8 @@ TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
     first.m_bAnswerKeepAlive = true;  // ... but answers every keep-alive
     Run({&first, &second}, 1);
     ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
-    for (int i = 0; i < 59; ++i) {
+    // The slot's time without the setting: kDefaultTalentExchangeTime (15 s).
+    for (int i = 0; i < 14; ++i) {
         first.Send(JOINREQ_KEEPALIVE);
         Exchange({&first});
         Run({&first, &second}, 1, 1000);
@@ -379,7 +385,7 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     };
     Run(all, 1);
     ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[0]));
-    EXPECT_EQ(ConnectionOf(handles[0])->m_sAddress, "10.0.0.66");
+    EXPECT_EQ(ConnectionOf(handles[0])->Address(), "10.0.0.66");
 
     // The step time-out stays 15 s; then the joiner of the other address
     // that waited comes first, and the turns alternate between the addresses.
@@ -430,6 +436,9 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
 TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
 {
     ASSERT_NE(CreateShell(1), nullptr);
+    // The holder may keep the slot longer than the waiter's step time-out.
+    const char sSettings[] = "[Server]\nTalentExchangeTime = 60\n";
+    ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", sSettings, std::strlen(sSettings)));
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
     TestClient first(m_Engine, h1), second(m_Engine, h2);
@@ -451,6 +460,7 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
     EXPECT_TRUE(first.m_bReady);
     EXPECT_TRUE(second.m_bReady);
     EXPECT_TRUE(second.m_Failures.empty());
+    g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 
 // No client holds a player's place without progress: one that answers
@@ -494,6 +504,7 @@ TEST_F(ConnectionTest, ClientsWithoutProgressAreLetGo)
         const ClientHandle h = EnterClient();
         const uint32_t nNumber = m_Engine.GetClientNumber(h);
         const std::shared_ptr<engine::ClientLink> link = m_Engine.GetClientLink(h);
+        const uint64_t nStalled = m_Engine.StalledClientsLetGo();
         TestClient client(m_Engine, h);
         c.setUp(client);
         for (int i = 0; i < c.nSeconds && CGameClient::FindByHandle(h) != nullptr; ++i) {
@@ -506,6 +517,8 @@ TEST_F(ConnectionTest, ClientsWithoutProgressAreLetGo)
         EXPECT_EQ(CGameClient::FindByHandle(h), nullptr);
         EXPECT_TRUE(link->Closed());
         EXPECT_EQ(m_Engine.GetClientNumber(h), 0u);
+        // Let go as a client without progress: its address waits a cool-down.
+        EXPECT_EQ(m_Engine.StalledClientsLetGo(), nStalled + 1);
         char sLine[160];
         std::snprintf(sLine, sizeof sLine, c.sLine, nNumber);
         const std::vector<std::string>& lines = m_Engine.ConsoleLines();
@@ -947,6 +960,306 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
         EXPECT_EQ(pConn->m_nState, c.nStateAfter);
     }
     g_MultiPlaySettings.ParseMemory("", "", 0);
+}
+
+// The tally of a connection's HELLO invitations: each row a run of events
+// ('A' an ACCEPTED went out, 'F' a FAILED went out, 'R' a restart's HELLO
+// went out, 'H' the client's HELLO arrived) and what each HELLO answers
+// ('s' stale, 'a' the latest ACCEPTED, 'h' the HELLO after a failure, 'u'
+// uninvited).
+TEST(JoinTallyTest, WhatEachHelloAnswers)
+{
+    const struct Row {
+        const char* sEvents;
+        const char* sAnswers;
+    } rows[] = {
+        {"AH", "a"},
+        {"AHH", "au"},
+        {"RH", "u"},
+        {"AAHH", "sa"},          // the first ACCEPTED's answer comes after the second
+        {"ARH", "s"},            // a load after the accept: its answer is stale
+        {"ARAHH", "sa"},         // ... also after the next accept
+        {"AHFRH", "ah"},         // the HELLO after a failure is an invitation
+        {"AFRAHHH", "ssa"},      // world entry before the answer: the ACCEPTED counts
+        {"AFRRH", "s"},          // a second restart without a failure invites nothing
+        {"AFRFRHHH", "ssh"},     // two failures: the older HELLO's answer is stale
+        {"ARFRH", "s"},          // ... and so is one from before the restart
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sEvents);
+        CJoinTally tally;
+        std::string sAnswers;
+        for (const char* p = row.sEvents; *p != '\0'; ++p) {
+            switch (*p) {
+            case 'A': tally.Accepted(); break;
+            case 'F': tally.FailedSent(); break;
+            case 'R': tally.Restarted(); break;
+            case 'H':
+                switch (tally.TakeHello()) {
+                case CJoinTally::Answer::kStale: sAnswers += 's'; break;
+                case CJoinTally::Answer::kToAccept: sAnswers += 'a'; break;
+                case CJoinTally::Answer::kToHello: sAnswers += 'h'; break;
+                case CJoinTally::Answer::kUninvited: sAnswers += 'u'; break;
+                }
+                break;
+            }
+        }
+        EXPECT_EQ(sAnswers, row.sAnswers);
+    }
+}
+
+// The failures in a row: 'x' a failed join, 'f' a finished one; the client
+// is let go at the third failure in a row, once.
+TEST(JoinTallyTest, FailuresInARow)
+{
+    const struct Row {
+        const char* sEvents;
+        int nInRow;
+        int nLetGoAt;  // index of the event that lets the client go, -1: none
+    } rows[] = {
+        {"xx", 2, -1},
+        {"xxx", 3, 2},
+        {"xfxx", 2, -1},  // a finished join starts the count again
+        {"xxfxxx", 3, 5},
+        {"xxxx", 3, 2},   // let go once
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sEvents);
+        CJoinTally tally;
+        int nLetGoAt = -1;
+        for (int i = 0; row.sEvents[i] != '\0'; ++i) {
+            if (row.sEvents[i] == 'f') {
+                tally.Finished();
+            } else if (tally.Failed()) {
+                EXPECT_EQ(nLetGoAt, -1);
+                nLetGoAt = i;
+            }
+        }
+        EXPECT_EQ(nLetGoAt, row.nLetGoAt);
+        EXPECT_EQ(tally.IsLettingGo(), row.nLetGoAt >= 0);
+        if (row.nLetGoAt < 0) {
+            EXPECT_EQ(tally.FailuresInRow(), row.nInRow);
+        }
+    }
+}
+
+// The slot's time from the setting: the default for none, zero, a negative
+// value or one that is not a number; at most the bound.
+TEST(JoinRulesTest, TheSlotsTimeFromItsSetting)
+{
+    const struct Row {
+        float fSetting;
+        float fTime;
+    } rows[] = {
+        {15.0f, 15.0f},
+        {4.5f, 4.5f},
+        {0.0f, kDefaultTalentExchangeTime},
+        {-3.0f, kDefaultTalentExchangeTime},
+        {std::numeric_limits<float>::quiet_NaN(), kDefaultTalentExchangeTime},
+        {600.0f, kMaxTalentExchangeTime},
+        {std::numeric_limits<float>::infinity(), kMaxTalentExchangeTime},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CJoinRules::ExchangeTimeFrom(row.fSetting), row.fTime) << row.fSetting;
+    EXPECT_EQ(CJoinRules().m_fExchangeTime, kDefaultTalentExchangeTime);
+}
+
+// A joiner that answers each step just before the step time-out cannot hold
+// the exchange slot longer than "TalentExchangeTime": it loses the slot at
+// its deadline with a failed join, a joiner of another address takes the
+// slot and becomes ready, and at its third failure in a row the crawler is
+// let go as a client without progress.
+TEST_F(ConnectionTest, ACrawlingJoinerLosesTheSlotAtItsDeadlineAndIsLetGo)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const char sSettings[] = "[Server]\nTalentExchangeTime = 20\n";
+    ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", sSettings, std::strlen(sSettings)));
+    const ClientHandle hCrawler = EnterClient();
+    m_Engine.SetClientAddress(hCrawler, "10.0.0.66");
+    TestClient crawler(m_Engine, hCrawler);
+    const uint64_t nStalled = m_Engine.StalledClientsLetGo();
+    // The crawler answers the step it was last sent some 13 s after it came.
+    crawler.m_bAnswer = false;
+    size_t nStepsSeen = 0;
+    int nWaited = 0;
+    auto crawl = [&] {
+        size_t nLast = crawler.m_Steps.size();
+        while (nLast > 0 && crawler.m_Steps[nLast - 1] == JOINSTEP_KEEPALIVE)
+            --nLast;
+        if (nLast != nStepsSeen) {
+            nStepsSeen = nLast;
+            nWaited = 0;
+            return;
+        }
+        if (nLast == 0 || ++nWaited != 12)
+            return;
+        switch (crawler.m_Steps[nLast - 1]) {
+        case JOINSTEP_ACCEPTED:
+        case JOINSTEP_HELLO: crawler.SendHello(); break;
+        case JOINSTEP_SEND_TALENTS: crawler.SendTalents(); break;
+        case JOINSTEP_TALENT_DEF: crawler.Send(JOINREQ_ACK); break;
+        default: break;
+        }
+    };
+    std::unique_ptr<TestClient> pNewcomer;
+    ClientHandle hNewcomer = 0;
+    int nSeconds = 0;
+    for (; nSeconds < 200 && CGameClient::FindByHandle(hCrawler) != nullptr; ++nSeconds) {
+        crawl();
+        if (nSeconds == 30) {
+            // The crawler holds the slot now; a newcomer of another address joins.
+            ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(hCrawler));
+            hNewcomer = EnterClient();
+            m_Engine.SetClientAddress(hNewcomer, "10.0.0.7");
+            pNewcomer = std::make_unique<TestClient>(m_Engine, hNewcomer);
+        }
+        std::vector<TestClient*> all{&crawler};
+        if (pNewcomer != nullptr)
+            all.push_back(pNewcomer.get());
+        Run(all, 1, 1000);
+        if (nSeconds == 47) {
+            // The crawler took the slot at 14 s and lost it at 34 s; the
+            // newcomer took it then.
+            EXPECT_EQ(crawler.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+            EXPECT_TRUE(pNewcomer->m_bReady);
+        }
+    }
+    EXPECT_EQ(crawler.m_Failures, std::vector<uint32_t>(3, JOINFAIL_TIMEOUT));
+    EXPECT_EQ(CGameClient::FindByHandle(hCrawler), nullptr);
+    EXPECT_EQ(m_Engine.StalledClientsLetGo(), nStalled + 1);
+    EXPECT_NE(CGameClient::FindByHandle(hNewcomer), nullptr);
+    g_MultiPlaySettings.ParseMemory("", "", 0);
+}
+
+// A finished join starts the count of failures in a row again: a client
+// that failed once, finished its join and then failed twice more stays.
+TEST_F(ConnectionTest, AFinishedJoinStartsTheFailuresInARowAgain)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    TestClient client(m_Engine, h);
+    client.m_sVersion = "v1.0.199 RC26";
+    Exchange({&client});
+    ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
+    client.m_sVersion = kServerVersionText;
+    Run({&client}, 5);
+    ASSERT_TRUE(client.m_bReady);
+    // Two failures in a row: a deck outside a re-entry, then a version that
+    // differs in the answer to the HELLO after it.
+    client.m_sVersion = "v1.0.199 RC26";
+    client.Send(JOINREQ_DECK, [](ByteWriter& w) { w.U16(0); });
+    for (int i = 0; i < 5 && client.m_Failures.size() < 3; ++i)
+        Run({&client}, 1);
+    ASSERT_EQ(client.m_Failures,
+              (std::vector<uint32_t>{JOINFAIL_VERSION, JOINFAIL_DECK_STATE, JOINFAIL_VERSION}));
+    client.m_sVersion = kServerVersionText;
+    Run({&client}, 5);
+    EXPECT_NE(CGameClient::FindByHandle(h), nullptr);
+    EXPECT_TRUE(client.m_bReady);
+    EXPECT_EQ(client.m_Failures.size(), 3u);
+}
+
+// While the connection waits for the HELLO of a new run (after the world
+// entry's accept, and after a failure's restart), requests the client sent
+// for the run before are ignored: none fails the join, and the join goes on.
+TEST_F(ConnectionTest, RequestsOfTheRunBeforeAreIgnoredUntilTheNewHello)
+{
+    const struct Case {
+        const char* sWhat;
+        uint8_t nRequest;
+        std::function<void(ByteWriter&)> fill;
+    } cases[] = {
+        {"TALENTS", JOINREQ_TALENTS, [](ByteWriter& w) { w.U16(0); w.String(""); }},
+        {"ACK", JOINREQ_ACK, nullptr},
+        {"UPLOAD", JOINREQ_UPLOAD, [](ByteWriter& w) { w.U32(0); }},
+        {"SETUP", JOINREQ_SETUP,
+         [](ByteWriter& w) {
+             w.U16(0);
+             w.U8(0);
+             w.U8(0);
+             w.String("Old");
+         }},
+        {"FINISH", JOINREQ_FINISH, nullptr},
+        {"LIST_ACK", JOINREQ_LIST_ACK, nullptr},
+        {"DECK", JOINREQ_DECK, [](ByteWriter& w) { w.U16(0); }},
+    };
+    ASSERT_NE(CreateShell(1), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const ClientHandle h = EnterClient();
+        TestClient client(m_Engine, h);
+        // Accepted: the old request arrives before the client's HELLO.
+        ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_ACCEPTED);
+        client.Send(c.nRequest, c.fill);
+        Run({&client}, 5);
+        EXPECT_TRUE(client.m_Failures.empty());
+        EXPECT_TRUE(client.m_bReady);
+        // After a failure: the old request arrives before the answer to the
+        // restart's HELLO.
+        ConnectionOf(h)->Fail(JOINFAIL_TIMEOUT);
+        m_Engine.RunFrame();
+        ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+        client.Send(c.nRequest, c.fill);
+        Run({&client}, 5);
+        EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+        EXPECT_TRUE(client.m_bReady);
+        EXPECT_EQ(ConnectionOf(h)->Tally().FailuresInRow(), 0);
+    }
+}
+
+// The step deadline counts seconds of the system clock: a world change,
+// which starts the game clock again, does not stretch it. A client that
+// sends only keep-alives fails 60 s after its accept, a world change halfway
+// through or not.
+TEST_F(ConnectionTest, AWorldChangeDoesNotStretchTheStepDeadline)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    TestClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    for (int i = 0; i < 70 && client.m_Failures.empty(); ++i) {
+        if (i == 30) {
+            // The new world; the client enters it and its join goes on.
+            ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
+            m_Engine.StartLevel();
+            ASSERT_NE(m_Engine.ClientEnterWorld(h), nullptr);
+            ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_ACCEPTED);
+        }
+        client.Send(JOINREQ_KEEPALIVE);
+        Run({&client}, 1, 1000);
+        if (i == 58) {
+            EXPECT_TRUE(client.m_Failures.empty());
+        }
+    }
+    EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+}
+
+// A client being let go is not asked again: no HELLO follows the failure
+// that let it go, even when the engine has not removed it yet.
+TEST_F(ConnectionTest, NoHelloGoesToAClientBeingLetGo)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle h = EnterClient();
+    TestClient client(m_Engine, h);
+    client.m_bAnswer = false;
+    Exchange({&client});
+    CConnection* pConn = ConnectionOf(h);
+    const size_t nHellos = client.CountSteps(JOINSTEP_HELLO);
+    // Three failures in a row, each followed by its restart; the test, not
+    // the engine, calls the connection, so the engine removes the client
+    // only at its next frame.
+    for (int i = 0; i < 3; ++i) {
+        pConn->Fail(JOINFAIL_TIMEOUT);
+        pConn->UpdateState();
+        client.Pump();
+    }
+    ASSERT_TRUE(pConn->Tally().IsLettingGo());
+    EXPECT_EQ(client.m_Failures, std::vector<uint32_t>(3, JOINFAIL_TIMEOUT));
+    // A HELLO after each of the first two failures, none after the third.
+    EXPECT_EQ(client.CountSteps(JOINSTEP_HELLO), nHellos + 2);
+    EXPECT_EQ(pConn->m_nState, CONNSTATE_FAILED);
+    m_Engine.RunFrame();
+    EXPECT_EQ(CGameClient::FindByHandle(h), nullptr);
 }
 
 }  // namespace

@@ -113,7 +113,13 @@ uint32_t Engine::DisconnectStalledClient(ClientHandle hClient)
     // The host keeps its address waiting before it may hold a place again.
     if (m->netHost != nullptr)
         m->netHost->CoolDownClient(hClient);
+    ++m->stalledLetGo;
     return DisconnectClient(hClient);
+}
+
+uint64_t Engine::StalledClientsLetGo() const
+{
+    return m->stalledLetGo;
 }
 
 void Engine::State::RemoveDisconnectedClients()

@@ -79,6 +79,7 @@ struct Engine::State {
     // The clients the module let go (DisconnectClient), removed once the
     // outermost call into the module has returned.
     std::vector<ClientHandle> disconnecting;
+    uint64_t stalledLetGo = 0;  // of them, let go with DisconnectStalledClient
     void RemoveDisconnectedClients();
     // Asks each client's player for its related objects (Gathering.cpp).
     void GatherClientObjects();

@@ -466,6 +466,8 @@ public:
     void SetClientViewPoint(ClientHandle hClient, const Vector& vPos) override;
     uint32_t DisconnectClient(ClientHandle hClient) override;
     uint32_t DisconnectStalledClient(ClientHandle hClient) override;
+    // How many clients the module let go with DisconnectStalledClient.
+    uint64_t StalledClientsLetGo() const;
     uint32_t NextRestoredClient(uint32_t hPrev) override;
     uint32_t GetRestoredClientFlags(uint32_t hEntry) override;
     ObjHandle GetRestoredClientObject(uint32_t hEntry) override;
