@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "Blowfish.h"
+#include "runtime/RegularFile.h"
+
+#include <unistd.h>
 
 ButeMgr g_ServerButes;
 ButeMgr g_AIButes;
@@ -22,29 +25,26 @@ namespace {
 const char* const kFormatError = "A formatting error in the attribute file was encountered";
 const char* const kInvalidToken = "Invalid token encountered.";
 
-// Reads a whole file. The path is tried as given and, when it uses "\"
-// as folder separator, once more with "/".
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* pBytes)
+// Attribute files are small texts; a larger file is refused unread.
+constexpr size_t kMaxButeFileBytes = 16u << 20;
+
+// Reads a whole file -> false with the reason in *pWhy. Only a regular file
+// is read, opened without blocking (a named pipe would hold the reader for
+// ever). The path is tried as given and, when it uses "\" as folder
+// separator and is not found, once more with "/".
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* pBytes, std::string* pWhy)
 {
-    FILE* f = std::fopen(path, "rb");
-    if (!f && std::strchr(path, '\\')) {
+    std::string sText;
+    bool bOk = crt::ReadRegularFile(path, kMaxButeFileBytes, &sText, pWhy);
+    if (!bOk && std::strchr(path, '\\') && ::access(path, F_OK) != 0) {
         std::string alt(path);
         for (char& c : alt)
             if (c == '\\')
                 c = '/';
-        f = std::fopen(alt.c_str(), "rb");
+        bOk = crt::ReadRegularFile(alt, kMaxButeFileBytes, &sText, pWhy);
     }
-    if (!f)
-        return false;
-    pBytes->clear();
-    unsigned char chunk[8192];
-    size_t n;
-    bool bOk = true;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        pBytes->insert(pBytes->end(), chunk, chunk + n);
-    if (std::ferror(f))
-        bOk = false;
-    std::fclose(f);
+    if (bOk)
+        pBytes->assign(sText.begin(), sText.end());
     return bOk;
 }
 
@@ -181,6 +181,14 @@ void ButeMgr::ReportError(const char* format, ...)
         m_pErrorCallback(m_sLastError);
 }
 
+bool ButeMgr::ReportUnread(const char* path, const std::string& sWhy)
+{
+    m_sLastError.Format("ButeMgr (%s):  the file cannot be read: %s", path, sWhy.c_str());
+    if (m_pErrorCallback)
+        m_pErrorCallback(m_sLastError);
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -189,8 +197,9 @@ bool ButeMgr::ParseFile(const char* path)
     if (!path)
         return false;
     std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(path, &bytes))
-        return false;
+    std::string sWhy;
+    if (!ReadWholeFile(path, &bytes, &sWhy))
+        return ReportUnread(path, sWhy);
     return ParseText(path, bytes.data(), bytes.size());
 }
 
@@ -199,8 +208,9 @@ bool ButeMgr::ParseEncrypted(const char* path, const char* key)
     if (!path || !key)
         return false;
     std::vector<unsigned char> cipher;
-    if (!ReadWholeFile(path, &cipher))
-        return false;
+    std::string sWhy;
+    if (!ReadWholeFile(path, &cipher, &sWhy))
+        return ReportUnread(path, sWhy);
     return ParseEncryptedMemory(path, cipher.data(), cipher.size(), key);
 }
 

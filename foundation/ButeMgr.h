@@ -19,6 +19,7 @@
 // passed to the error callback when one is set.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <mfc/CString.h>
 
@@ -76,7 +77,8 @@ public:
     ButeMgr& operator=(const ButeMgr&) = delete;
 
     // Reads a plain attribute file. False when the file cannot be opened
-    // (the manager keeps what it held) or the parse failed (what was read
+    // (the manager keeps what it held; the error text says why: only a
+    // regular file is read, a named pipe or a folder is refused at once) or the parse failed (what was read
     // up to the failure stays readable; ParseFailed() is set).
     bool ParseFile(const char* path);
     // Reads an enciphered attribute file with the given key text. A
@@ -144,6 +146,9 @@ private:
                       bool bReportMissing);
 
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A file that could not be read (missing, no regular file, too large):
+    // the error text names it and the reason; the contents stay -> false.
+    bool ReportUnread(const char* path, const std::string& sWhy);
 
     // Resets the parser and the contents, then parses the text.
     bool ParseText(const char* name, const unsigned char* pData, size_t nLength);

@@ -110,8 +110,13 @@ bool CMultiplayerShell::InitShell(const void* pStartData, uint32_t nLength)
     // A fresh manager each time: nothing of an earlier file survives a
     // failed read.
     g_MultiPlaySettings.ParseMemory("", "", 0);
-    if (!g_MultiPlaySettings.ParseFile(kMultiPlaySettingsFile))
+    if (!g_MultiPlaySettings.ParseFile(kMultiPlaySettingsFile)) {
+        // The shell does not start: the console says why.
+        if (m_pServer != nullptr)
+            m_pServer->ConsolePrintf("ERROR - %s",
+                                     static_cast<const char*>(g_MultiPlaySettings.GetErrorString()));
         return false;
+    }
     m_Settings = ResolveSettings();
     m_fStartingHealth = ClampStartingValue(m_Settings.m_fStartingHealth, GetHealthCap());
     m_fStartingKesmir = ClampStartingValue(m_Settings.m_fStartingKesmir, GetKesmirCap());

@@ -174,7 +174,8 @@ LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t 
         in.Left() < n) {
         return drop();
     }
-    in.Data(pState->m_pChunkBuffer + pState->m_nChunkReceived, n);
+    in.Data(pState->m_pChunkBuffer + pState->m_nChunkReceived,
+            pState->m_nChunkTotal - pState->m_nChunkReceived, n);
     if (pUsed != nullptr)
         *pUsed = nLength - static_cast<uint32_t>(in.Left());
     pState->m_nChunkReceived += n;

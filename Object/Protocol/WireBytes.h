@@ -2,7 +2,8 @@
 // Message payloads as bytes, written and read field by field in the engine's
 // message encoding (little-endian): byte 1, word 2, dword 4, float 4 (IEEE),
 // string = word length + characters without terminator. Reads past the end
-// give zero values (and an empty string) and set Overran().
+// give zero values (and an empty string) and set Overran(); a block is read
+// only into a buffer whose size the caller gives.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -60,39 +61,57 @@ public:
     }
 
     size_t Left() const { return m_n - m_at; }
+    // Whether a field of n bytes announced by the message is there: a
+    // reader checks an announced length with this before it sizes anything.
+    bool HasLeft(uint64_t n) const { return n <= Left(); }
     bool Overran() const { return m_bOverran; }
 
-    // -> false (nothing read, the rest zero) when fewer than n bytes are left.
-    bool Data(void* pOut, size_t n)
+    // Reads n bytes into the buffer of nSize bytes at pOut. -> false when
+    // fewer than n bytes are left or n passes the buffer: then nothing is
+    // copied, the buffer is zeroed, the rest of the message is passed over
+    // and Overran() is set.
+    bool Data(void* pOut, size_t nSize, size_t n)
     {
-        if (n > Left()) {
+        if (n > Left() || n > nSize || (pOut == nullptr && n > 0)) {
             m_bOverran = true;
-            if (pOut != nullptr)
-                std::memset(pOut, 0, n);
+            if (pOut != nullptr && nSize > 0)
+                std::memset(pOut, 0, nSize);
             m_at = m_n;
             return false;
         }
-        if (pOut != nullptr && n > 0)
+        if (n > 0)
             std::memcpy(pOut, m_p + m_at, n);
+        m_at += n;
+        return true;
+    }
+    // Passes over n bytes -> false (the rest passed over, Overran() set) when
+    // fewer are left.
+    bool Skip(size_t n)
+    {
+        if (n > Left()) {
+            m_bOverran = true;
+            m_at = m_n;
+            return false;
+        }
         m_at += n;
         return true;
     }
     uint8_t U8()
     {
         uint8_t b[1];
-        Data(b, 1);
+        Data(b, sizeof b, 1);
         return b[0];
     }
     uint16_t U16()
     {
         uint8_t b[2];
-        Data(b, 2);
+        Data(b, sizeof b, 2);
         return static_cast<uint16_t>(b[0] | b[1] << 8);
     }
     uint32_t U32()
     {
         uint8_t b[4];
-        Data(b, 4);
+        Data(b, sizeof b, 4);
         return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
     }
@@ -106,12 +125,12 @@ public:
     std::string String()
     {
         const uint16_t n = U16();
-        if (n > Left()) {
-            Data(nullptr, n);  // a length past the end: overrun, nothing copied
+        if (!HasLeft(n)) {
+            Skip(n);  // a length past the end: overrun, nothing copied
             return std::string();
         }
         std::string s(n, '\0');
-        Data(s.data(), n);
+        Data(s.data(), s.size(), n);
         return s;
     }
     // A NUL-terminated string (the rest when no terminator follows).

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -526,6 +529,35 @@ TEST(ButeMgrEnciphered, WrongKeyAndDamagedFilesFail)
     ButeMgr missing;
     EXPECT_FALSE(missing.ParseEncrypted(FoundationTempPath("NoSuch.enc").c_str(), kTestKey));
     EXPECT_FALSE(missing.ParseFailed());
+}
+
+// What is no regular file is refused at once with what it is, plain or
+// enciphered, and the manager keeps what it held: a named pipe would hold a
+// reader that opened it for ever.
+TEST(ButeMgr, WhatIsNoRegularFileIsRefusedWithWhatItIs)
+{
+    const std::string folder = FoundationTempPath("AFolder.txt");
+    std::filesystem::create_directories(folder);
+    const std::string pipe = FoundationTempPath("APipe.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string missing = FoundationTempPath("Missing.txt");
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    for (const Case& c : {Case{folder, "is a folder, not a regular file"},
+                          Case{pipe, "is a named pipe, not a regular file"},
+                          Case{missing, "No such file or directory"}}) {
+        SCOPED_TRACE(c.path);
+        const std::string want = "ButeMgr (" + c.path + "):  the file cannot be read: " + c.why;
+        ButeMgr mgr;
+        ASSERT_TRUE(mgr.ParseFile(DataFile("General.txt").c_str()));
+        EXPECT_FALSE(mgr.ParseFile(c.path.c_str()));
+        EXPECT_EQ(std::string(mgr.GetErrorString()), want);
+        EXPECT_EQ(mgr.GetInt("General", "Speed"), 5);
+        EXPECT_FALSE(mgr.ParseEncrypted(c.path.c_str(), kTestKey));
+        EXPECT_EQ(std::string(mgr.GetErrorString()), want);
+    }
 }
 
 TEST(ButeMgr, BackslashPathsAreFound)

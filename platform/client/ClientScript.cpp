@@ -1,5 +1,7 @@
 #include "ClientScript.h"
 
+#include "runtime/RegularFile.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -245,15 +247,9 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
 
 namespace testclient {
 
-bool ReadWholeFile(const std::string& sPath, std::string* pText)
+bool ReadWholeFile(const std::string& sPath, std::string* pText, std::string* pWhy)
 {
-    std::ifstream in(sPath, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    *pText = text.str();
-    return true;
+    return crt::ReadRegularFile(sPath, kMaxScriptFileBytes, pText, pWhy);
 }
 
 bool ClientScript::CheckWithoutEngineView(std::string* pError) const

@@ -7,6 +7,8 @@
 #include "Protocol/MessageIds.h"
 #include "Protocol/PlayerWire.h"
 
+#include "runtime/RegularFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -384,7 +386,7 @@ std::vector<uint8_t> EnterData(const std::string& sName)
 uint32_t TestClient::RunningLevelCheck() const
 {
     const std::string sPath = m_pView->RunningWorldFile();
-    std::FILE* pFile = sPath.empty() ? nullptr : std::fopen(sPath.c_str(), "rb");
+    std::FILE* pFile = sPath.empty() ? nullptr : crt::OpenRegularFileStream(sPath, nullptr);
     if (pFile == nullptr)
         return 0;
     uint32_t dwCheck = 0, nOffset = 0;
@@ -1142,6 +1144,22 @@ void TestClient::OnExitLevel(ByteReader& in)
     m_Exits.push_back(std::move(e));
 }
 
+// A word count, then that many strings -> false when the list passes the
+// end of the message.
+bool TestClient::ReadNameList(ByteReader& in, std::vector<std::string>* pOut)
+{
+    const uint16_t n = in.U16();
+    for (uint16_t i = 0; i < n && !in.Overran(); ++i)
+        pOut->push_back(in.String());
+    return !in.Overran();
+}
+
+void TestClient::RefuseStep(uint8_t nStep, const std::string& sWhy)
+{
+    m_Problems.push_back("join step " + JoinStepName(nStep) + " refused: " + sWhy);
+    Log(m_Problems.back());
+}
+
 void TestClient::OnStep(const std::vector<uint8_t>& data)
 {
     if (data.empty()) {
@@ -1167,8 +1185,12 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
     case JOINSTEP_TALENT_DEF: {
         const uint16_t nId = in.U16();
         const uint32_t nLength = in.U32();
-        std::string sText(nLength <= in.Left() ? nLength : 0, '\0');
-        in.Data(sText.data(), nLength);
+        // The text is read only when all of it is there.
+        if (in.Overran() || !in.HasLeft(nLength))
+            return RefuseStep(nStep, "a text of " + std::to_string(nLength) + " bytes announced, " +
+                                         std::to_string(in.Left()) + " left");
+        std::string sText(nLength, '\0');
+        in.Data(sText.data(), sText.size(), nLength);
         m_Defs.emplace_back(nId, sText);
         if (m_bAnswer)
             Send(JOINREQ_ACK);
@@ -1176,6 +1198,8 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
     }
     case JOINSTEP_UPLOAD_TALENT: {
         const std::string sName = in.String();
+        if (in.Overran())
+            return RefuseStep(nStep, "its talent name passes the end of the message");
         m_UploadRequests.push_back(sName);
         const auto it = m_Uploads.find(sName);
         if (m_bAnswer)
@@ -1183,9 +1207,10 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
         break;
     }
     case JOINSTEP_TALENT_NAMES: {
-        const uint16_t n = in.U16();
-        for (uint16_t i = 0; i < n && !in.Overran(); ++i)
-            m_Refused.push_back(in.String());
+        std::vector<std::string> names;
+        if (!ReadNameList(in, &names))
+            return RefuseStep(nStep, "its name list passes the end of the message");
+        m_Refused.insert(m_Refused.end(), names.begin(), names.end());
         if (m_bAnswer)
             Send(JOINREQ_LIST_ACK);
         break;
@@ -1220,10 +1245,10 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
             Send(JOINREQ_KEEPALIVE);
         break;
     case JOINSTEP_DECK_NAMES: {
-        const uint16_t n = in.U16();
-        m_DeckNames.clear();
-        for (uint16_t i = 0; i < n && !in.Overran(); ++i)
-            m_DeckNames.push_back(in.String());
+        std::vector<std::string> names;
+        if (!ReadNameList(in, &names))
+            return RefuseStep(nStep, "its name list passes the end of the message");
+        m_DeckNames = std::move(names);
         if (m_bAnswer)
             SendNames(JOINREQ_DECK, m_DeckForReentry, false);
         break;

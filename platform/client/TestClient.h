@@ -269,6 +269,10 @@ private:
     void OnExitLevel(ByteReader& in);
     void OnNetGame(ByteReader& in);
     void OnStringTable(ByteReader& in);
+    // A join step whose field passes the end of its message: the step is
+    // refused (not answered, nothing of it kept) and the problem recorded.
+    void RefuseStep(uint8_t nStep, const std::string& sWhy);
+    static bool ReadNameList(ByteReader& in, std::vector<std::string>* pOut);
     // The object a script names: "client:<number>" is that client's player,
     // anything else the first object of the name.
     ObjHandle FindTarget(const std::string& sName);

@@ -80,8 +80,10 @@ int main(int argc, char** argv)
     testclient::ClientScript script;
     if (!o.m_sScriptFile.empty()) {
         std::string text;
-        if (!testclient::ReadWholeFile(o.m_sScriptFile, &text)) {
-            std::fprintf(stderr, "zclient: cannot read %s\n", o.m_sScriptFile.c_str());
+        std::string sWhy;
+        if (!testclient::ReadWholeFile(o.m_sScriptFile, &text, &sWhy)) {
+            std::fprintf(stderr, "zclient: cannot read %s: %s\n", o.m_sScriptFile.c_str(),
+                         sWhy.c_str());
             return 2;
         }
         if (!testclient::ClientScript::Parse(text, &script, &error) ||

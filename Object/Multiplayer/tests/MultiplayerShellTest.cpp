@@ -176,6 +176,17 @@ TEST_F(MultiplayerShellTest, StartsOnlyWithAListedWorld)
     // The console variable "Say" exists once the shell started.
     ASSERT_NE(Start(), nullptr);
     EXPECT_NE(m_Engine.FindConsoleVar("Say"), 0u);
+    DeleteShell();
+    // Settings that are no regular file (a folder of that name): the shell
+    // does not start, and the console says why at once.
+    const std::filesystem::path settings = DeployDir() / "MultiPlaySettings.txt";
+    std::filesystem::remove(settings);
+    std::filesystem::create_directory(settings);
+    m_Engine.ClearConsoleLines();
+    CreateShell(1);
+    EXPECT_EQ(m_pShell, nullptr);
+    EXPECT_TRUE(m_Engine.ConsoleHas("the file cannot be read: is a folder, not a regular file"));
+    std::filesystem::remove(settings);
 }
 
 TEST_F(MultiplayerShellTest, CyclesThroughTheListAndReportsFailures)

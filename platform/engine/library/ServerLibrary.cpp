@@ -137,7 +137,8 @@ public:
             return 1;
         const std::string sPath = m_Engine->FindResourceFile("object.zko");
         if (sPath.empty())
-            return Fail("The game object module object.zko is not in the resources.");
+            return Fail("The game object module object.zko is not in the resources: " +
+                        m_Engine->WhyNoResourceFile("object.zko") + ".");
         std::error_code ec;
         std::string sError;
         if (m_Module.Load(fs::absolute(sPath, ec).string(), &sError) != 0)

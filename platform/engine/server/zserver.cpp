@@ -127,7 +127,8 @@ extern "C" void OnStopSignal(int nSignal)
 }
 
 // SIGINT and SIGTERM end the frames instead of the process; a wait in
-// progress is interrupted (no SA_RESTART).
+// progress is interrupted (no SA_RESTART). A program started with them
+// blocked takes them all the same (one already pending arrives here).
 void CatchStopSignals()
 {
     struct sigaction action {};
@@ -135,11 +136,11 @@ void CatchStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-bool ReadFile(const std::string& sPath, std::string* pText)
-{
-    return testclient::ReadWholeFile(sPath, pText);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 int Usage()
@@ -252,9 +253,10 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             const size_t eq = upload.find('=');
             if (eq == std::string::npos)
                 return Usage();
-            std::string text;
-            if (!ReadFile(upload.substr(eq + 1), &text)) {
-                std::fprintf(stderr, "zserver: cannot read %s\n", upload.substr(eq + 1).c_str());
+            std::string text, sWhy;
+            if (!testclient::ReadWholeFile(upload.substr(eq + 1), &text, &sWhy)) {
+                std::fprintf(stderr, "zserver: cannot read %s: %s\n",
+                             upload.substr(eq + 1).c_str(), sWhy.c_str());
                 return 1;
             }
             o->uploads[upload.substr(0, eq)] = text;
@@ -277,15 +279,21 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
     return 0;
 }
 
+// The multiplayer settings of the working folder, as the shell reads them.
+MultiplayerSettings WorkingFolderSettings()
+{
+    ButeMgr settings;
+    settings.ParseFile(kMultiPlaySettingsFile);  // missing: the defaults
+    return ResolveMultiplayerSettings(settings);
+}
+
 // The port and maximum of players that -net did not give, from the
 // multiplayer settings of the working folder as the shell resolves them.
 void ResolveNetDefaults(Options* o)
 {
     if (o->port >= 0 && o->maxPlayers >= 0)
         return;
-    ButeMgr settings;
-    settings.ParseFile(kMultiPlaySettingsFile);  // missing: the defaults
-    const MultiplayerSettings s = ResolveMultiplayerSettings(settings);
+    const MultiplayerSettings s = WorkingFolderSettings();
     if (o->port < 0)
         o->port = s.m_nPort;
     if (o->maxPlayers < 0)
@@ -647,57 +655,82 @@ void ReportEffects(engine::Engine& eng)
     }
 }
 
-}  // namespace
+// What the run reads before the engine starts: a scenario's expected lines,
+// the clients' scripts and the host program's actions.
+struct RunInputs {
+    std::string scenarioName;
+    std::vector<std::string> expected;
+    std::vector<testclient::ClientScript> scripts;  // one per client
+    std::vector<zserver::HostAction> hostActions;
+};
 
-int main(int argc, char** argv)
+// Reads a file the run may do without: false when it is missing, and also
+// (with the reason on standard error and *pStatus 1) when it is there but
+// cannot be read, such as a named pipe or a folder of that name.
+bool ReadOptionalFile(const std::string& sPath, std::string* pText, int* pStatus)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    Options o;
-    if (const int r = ParseArguments(args, &o); r != 0)
-        return r;
+    std::string sWhy;
+    if (testclient::ReadWholeFile(sPath, pText, &sWhy))
+        return true;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(sPath, ec))) {
+        std::fprintf(stderr, "zserver: cannot read %s: %s\n", sPath.c_str(), sWhy.c_str());
+        *pStatus = 1;
+    }
+    return false;
+}
 
+// Reads the arguments, a scenario's files and the scripts into *o and *in
+// -> 0, or the exit status.
+int ReadInputs(const std::vector<std::string>& args, Options* o, RunInputs* in)
+{
+    if (const int r = ParseArguments(args, o); r != 0)
+        return r;
+    int status = 0;
+    std::string scriptText;
     // A scenario: its options (the command line has the last word over
     // them), script and expected lines.
-    std::string scenarioName, scriptText;
-    std::vector<std::string> expected;
-    if (!o.scenario.empty()) {
-        const std::filesystem::path dir = std::filesystem::absolute(o.scenario).lexically_normal();
-        scenarioName = (dir.has_filename() ? dir : dir.parent_path()).filename().string();
+    if (!o->scenario.empty()) {
+        const std::filesystem::path dir = std::filesystem::absolute(o->scenario).lexically_normal();
+        in->scenarioName = (dir.has_filename() ? dir : dir.parent_path()).filename().string();
         std::string text;
-        if (ReadFile((dir / "options").string(), &text)) {
+        if (ReadOptionalFile((dir / "options").string(), &text, &status)) {
             std::vector<std::string> words;
-            std::istringstream in(text);
-            for (std::string w; in >> w;)
+            std::istringstream options(text);
+            for (std::string w; options >> w;)
                 words.push_back(w);
             words.insert(words.end(), args.begin(), args.end());
-            o = Options();
-            if (const int r = ParseArguments(words, &o); r != 0)
+            *o = Options();
+            if (const int r = ParseArguments(words, o); r != 0)
                 return r;
         }
-        if (!ReadFile((dir / "expected.txt").string(), &text)) {
-            std::fprintf(stderr, "zserver: scenario %s: no expected.txt in %s\n",
-                         scenarioName.c_str(), o.scenario.c_str());
+        std::string sWhy;
+        if (!testclient::ReadWholeFile((dir / "expected.txt").string(), &text, &sWhy)) {
+            std::fprintf(stderr, "zserver: scenario %s: no expected.txt in %s (%s)\n",
+                         in->scenarioName.c_str(), o->scenario.c_str(), sWhy.c_str());
             return 1;
         }
-        expected = Lines(text);
-        if (ReadFile((dir / "client.txt").string(), &scriptText))
-            o.withClient = true;
-        o.folders.push_back(o.scenario);
-    }
-    // A scenario's "host.txt": the host program's timed actions.
-    std::vector<zserver::HostAction> hostActions;
-    if (!o.scenario.empty()) {
-        std::string text;
+        in->expected = Lines(text);
+        if (ReadOptionalFile((dir / "client.txt").string(), &scriptText, &status))
+            o->withClient = true;
+        o->folders.push_back(o->scenario);
+        // "host.txt": the host program's timed actions.
         std::string hostError;
-        if (ReadFile((std::filesystem::absolute(o.scenario) / "host.txt").string(), &text) &&
-            !zserver::ParseHostScript(text, &hostActions, &hostError)) {
+        if (ReadOptionalFile((dir / "host.txt").string(), &text, &status) &&
+            !zserver::ParseHostScript(text, &in->hostActions, &hostError)) {
             std::fprintf(stderr, "zserver: host.txt: %s\n", hostError.c_str());
             return 1;
         }
     }
-    if (!o.scriptFile.empty() && !ReadFile(o.scriptFile, &scriptText)) {
-        std::fprintf(stderr, "zserver: cannot read %s\n", o.scriptFile.c_str());
-        return 1;
+    if (status != 0)
+        return status;
+    if (!o->scriptFile.empty()) {
+        std::string sWhy;
+        if (!testclient::ReadWholeFile(o->scriptFile, &scriptText, &sWhy)) {
+            std::fprintf(stderr, "zserver: cannot read %s: %s\n", o->scriptFile.c_str(),
+                         sWhy.c_str());
+            return 1;
+        }
     }
     testclient::ClientScript script;
     std::string scriptError;
@@ -706,36 +739,34 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zserver: client script: %s\n", scriptError.c_str());
         return 1;
     }
+    if (o->withClient && !o->multiplayer && !o->world.empty() && scriptText.empty()) {
+        testclient::ScriptAction start;
+        start.m_sAction = "start";
+        start.m_sRest = o->world;
+        script.m_Actions.insert(script.m_Actions.begin(), start);
+    }
+    if (o->withClient)
+        in->scripts.push_back(script);
     // A scenario's "client2.txt" adds a second client with its own script.
-    std::vector<testclient::ClientScript> scripts;
-    if (o.withClient)
-        scripts.push_back(script);
-    if (!o.scenario.empty()) {
+    if (!o->scenario.empty()) {
         std::string text2;
-        const std::filesystem::path dir = std::filesystem::absolute(o.scenario);
-        if (ReadFile((dir / "client2.txt").string(), &text2)) {
+        const std::filesystem::path dir = std::filesystem::absolute(o->scenario);
+        if (ReadOptionalFile((dir / "client2.txt").string(), &text2, &status)) {
             testclient::ClientScript script2;
             if (!testclient::ClientScript::Parse(text2, &script2, &scriptError)) {
                 std::fprintf(stderr, "zserver: client2.txt: %s\n", scriptError.c_str());
                 return 1;
             }
-            scripts.push_back(script2);
+            in->scripts.push_back(script2);
         }
     }
-    if (o.withClient && !o.multiplayer && !o.world.empty() && scriptText.empty()) {
-        testclient::ScriptAction start;
-        start.m_sAction = "start";
-        start.m_sRest = o.world;
-        script.m_Actions.insert(script.m_Actions.begin(), start);
-    }
+    return status;
+}
 
-    if (o.net) {
-        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // clients wait for its lines
-        ResolveNetDefaults(&o);
-    }
-    // The module outlives the engine: destroying objects calls into it.
-    engine::LoadedModule module;
-    engine::Engine eng;
+// The engine as the options set it up: console, frame time, resources,
+// console variables and the start data.
+void SetUpEngine(engine::Engine& eng, const Options& o)
+{
     eng.SetConsoleEcho(true);
     // The clients read their links; with -net the frame's messages are kept
     // until its end for the ready lines.
@@ -747,10 +778,47 @@ int main(int argc, char** argv)
         eng.SetConsoleVar(name.c_str(), value.c_str());
     // A game hosted on the network tells the shell its most players, which
     // the shell's listings name.
-    const std::vector<uint8_t> startData = WriteStartData(o.multiplayer ? 1 : 0,
-                                                          o.net ? o.maxPlayers : 0);
+    const std::vector<uint8_t> startData =
+        WriteStartData(o.multiplayer ? 1 : 0, o.net ? o.maxPlayers : 0);
     eng.SetStartParams(startData.data(), static_cast<uint32_t>(startData.size()));
+}
 
+// The module made no shell: why, on standard error -> the exit status.
+int NoShell(const Options& o)
+{
+    if (!o.multiplayer) {
+        std::fprintf(stderr, "zserver: the module made no server shell (the console says why)\n");
+        return 1;
+    }
+    const MultiplayerSettings s = WorkingFolderSettings();
+    if (s.m_Worlds.empty()) {
+        std::fprintf(stderr,
+                     "zserver: no world to start: the list \"%s\" in %s names no world\n",
+                     WorldListKeyName(s.m_nGameType), kMultiPlaySettingsFile);
+    } else {
+        std::fprintf(stderr, "zserver: the module made no multiplayer shell (the console says "
+                             "why)\n");
+    }
+    return 1;
+}
+
+// No world of the multiplayer list could be started: why, on standard error.
+void ReportNoWorldStarted()
+{
+    const MultiplayerSettings s = WorkingFolderSettings();
+    std::fprintf(stderr,
+                 "zserver: no world of the list \"%s\" in %s could be started (the "
+                 "console says why for each): %s\n",
+                 WorldListKeyName(s.m_nGameType), kMultiPlaySettingsFile, kNoWorldStartedAdvice);
+}
+
+// Loads and connects the module, starts the network host (before the
+// shell, so that the shell lists the real port) and makes the shell -> 0,
+// or the exit status with the reason on standard error.
+int StartServer(const Options& o, RunInputs* in, engine::LoadedModule& module,
+                engine::Engine& eng, engine::ModuleInfo* pInfo,
+                std::unique_ptr<zserver::HostProgram>* pHost)
+{
     std::string error;
     if (module.Load(o.modulePath, &error) != 0) {
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
@@ -759,15 +827,13 @@ int main(int argc, char** argv)
     // The host program sees the module's messages from its start-up on; a
     // multiplayer game without -host has a quiet one, which notes a world
     // list of which no world could be started.
-    std::unique_ptr<zserver::HostProgram> host;
     if (o.host || o.multiplayer)
-        host = std::make_unique<zserver::HostProgram>(eng, std::move(hostActions), o.host);
-    engine::ModuleInfo info;
-    if (engine::ConnectModule(eng, module.Exports(), &info, &error) != 0) {
+        *pHost = std::make_unique<zserver::HostProgram>(eng, std::move(in->hostActions), o.host);
+    if (engine::ConnectModule(eng, module.Exports(), pInfo, &error) != 0) {
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
         return 1;
     }
-    eng.ConsolePrintf("zserver: %d classes from %s", info.m_nClasses, o.modulePath.c_str());
+    eng.ConsolePrintf("zserver: %d classes from %s", pInfo->m_nClasses, o.modulePath.c_str());
     if (o.net) {
         if (eng.StartNetHost(o.bind, static_cast<uint16_t>(o.port),
                              static_cast<uint32_t>(o.maxPlayers), &error) != 0) {
@@ -782,21 +848,24 @@ int main(int argc, char** argv)
         eng.ConsolePrintf("zserver: hosting on %s:%u for %d players", sAddress, nPort,
                           o.maxPlayers);
     }
-    if (engine::CreateShell(eng, info) == nullptr)
+    if (engine::CreateShell(eng, *pInfo) == nullptr) {
         eng.ConsolePrintf("zserver: the module made no server shell");
+        return NoShell(o);
+    }
+    return 0;
+}
 
-    CatchStopSignals();
-    int status = 0;
-    // One test client per script; in a multiplayer game each gives its
-    // player name as its enter data when it connects.
+// One test client per script; in a multiplayer game each gives its player
+// name as its enter data when it connects.
+std::vector<std::unique_ptr<testclient::TestClient>> MakeClients(engine::Engine& eng,
+                                                                 const Options& o,
+                                                                 const RunInputs& in)
+{
     std::vector<std::unique_ptr<testclient::TestClient>> clients;
-    for (const testclient::ClientScript& clientScript : scripts) {
+    for (const testclient::ClientScript& clientScript : in.scripts) {
         const std::string sName = ScriptPlayerName(clientScript, "Player");
         const std::vector<uint8_t> enter = testclient::EnterData(sName);
-        const ClientHandle h =
-            o.multiplayer
-                ? eng.ConnectClient(true, enter)
-                : eng.ConnectClient();
+        const ClientHandle h = o.multiplayer ? eng.ConnectClient(true, enter) : eng.ConnectClient();
         auto client = std::make_unique<testclient::TestClient>(eng, h);
         client->m_Known = o.talents;
         client->m_Setup = o.talents;
@@ -810,12 +879,15 @@ int main(int argc, char** argv)
         client->SetScript(clientScript);
         clients.push_back(std::move(client));
     }
-    if (!o.withClient && !o.world.empty()) {
-        if (eng.LoadLevel(o.world.c_str(), LOADLEVEL_NORMAL) != 0 || eng.StartLevel() != 0) {
-            std::fprintf(stderr, "zserver: cannot start world '%s'\n", o.world.c_str());
-            status = 1;
-        }
-    }
+    return clients;
+}
+
+// The frames, with the clients' turns, the reports and the watches -> the
+// exit status of the frames.
+int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost,
+              std::vector<std::unique_ptr<testclient::TestClient>>& clients)
+{
+    int status = 0;
     std::vector<std::unique_ptr<ActionReporter>> reporters;
     for (const auto& client : clients)
         reporters.push_back(std::make_unique<ActionReporter>(eng, *client));
@@ -831,63 +903,58 @@ int main(int argc, char** argv)
                           eng.GetClockSeconds());
     };
     LoadReporter load(eng, o.reportLoadFrames);
-    if (status == 0) {
-        watcher.Check();
-        // With -net the wait between frames serves the socket, so a burst of
-        // datagrams is read as it comes rather than piling up until the next frame.
-        engine::FramePacer pacer = engine::FramePacer::RealTime(
-            o.frameTime, o.net ? engine::FramePacer::SleepFn([&eng](double s) {
-                eng.ServeNetworkFor(s);
-            })
-                               : nullptr);
-        for (int i = 0; i < o.frames && g_nStopSignal == 0; ++i) {
-            if (!o.fast)
-                pacer.BeginFrame();
-            load.Begin();
-            if (host)
-                host->RunDue();
-            for (size_t c = 0; c < clients.size(); ++c) {
-                clients[c]->Pump();
-                reporters[c]->Report();
-            }
-            eng.RunFrame();
-            load.End();
-            if (o.net)
-                ReportReadyClients(eng);
-            reportWorldStart();
-            watcher.Check();
-            worldReporter.Check();
-            if (host && host->NoWorldStarted()) {
-                ButeMgr settings;
-                settings.ParseFile(kMultiPlaySettingsFile);
-                const MultiplayerSettings s = ResolveMultiplayerSettings(settings);
-                std::fprintf(stderr,
-                             "zserver: no world of the list \"%s\" in %s could be started (the "
-                             "console says why for each): %s\n",
-                             WorldListKeyName(s.m_nGameType), kMultiPlaySettingsFile,
-                             kNoWorldStartedAdvice);
-                status = 1;
-                break;
-            }
-            if (!o.fast)
-                pacer.EndFrame();
-        }
-        if (g_nStopSignal != 0)
-            eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
-        load.Finish();
+    watcher.Check();
+    // With -net the wait between frames serves the socket, so a burst of
+    // datagrams is read as it comes rather than piling up until the next frame.
+    engine::FramePacer pacer = engine::FramePacer::RealTime(
+        o.frameTime, o.net ? engine::FramePacer::SleepFn([&eng](double s) {
+            eng.ServeNetworkFor(s);
+        })
+                           : nullptr);
+    for (int i = 0; i < o.frames && g_nStopSignal == 0; ++i) {
+        if (!o.fast)
+            pacer.BeginFrame();
+        load.Begin();
+        if (pHost != nullptr)
+            pHost->RunDue();
         for (size_t c = 0; c < clients.size(); ++c) {
             clients[c]->Pump();
             reporters[c]->Report();
-            reporters[c]->ReportWaiting();
         }
-        if (watcher.Failed())
+        eng.RunFrame();
+        load.End();
+        if (o.net)
+            ReportReadyClients(eng);
+        reportWorldStart();
+        watcher.Check();
+        worldReporter.Check();
+        if (pHost != nullptr && pHost->NoWorldStarted()) {
+            ReportNoWorldStarted();
             status = 1;
+            break;
+        }
+        if (!o.fast)
+            pacer.EndFrame();
     }
+    if (g_nStopSignal != 0)
+        eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
+    load.Finish();
+    for (size_t c = 0; c < clients.size(); ++c) {
+        clients[c]->Pump();
+        reporters[c]->Report();
+        reporters[c]->ReportWaiting();
+    }
+    if (watcher.Failed())
+        status = 1;
+    return status;
+}
 
-    eng.StopNetHost();
-    if (o.reportEffects)
-        ReportEffects(eng);
-    reporters.clear();
+// The lines at the end about each client, which then leaves -> 1 when a
+// run without a scenario failed for a client, else 0.
+int ReportClients(engine::Engine& eng, const Options& o, const RunInputs& in,
+                  std::vector<std::unique_ptr<testclient::TestClient>>& clients)
+{
+    int status = 0;
     for (std::unique_ptr<testclient::TestClient>& client : clients) {
         std::string steps;
         for (uint8_t s : client->m_Steps)
@@ -928,7 +995,7 @@ int main(int argc, char** argv)
             eng.ConsolePrintf("zserver: client %u: talents picked up:%s",
                               eng.GetClientNumber(client->Handle()), talents.c_str());
         }
-        if (scenarioName.empty()) {
+        if (in.scenarioName.empty()) {
             if (eng.GetLevelObject() == 0 || !client->m_WorldErrors.empty()) {
                 std::fprintf(
                     stderr, "zserver: the world did not start%s\n",
@@ -952,40 +1019,87 @@ int main(int argc, char** argv)
         client.reset();
     }
     clients.clear();
+    return status;
+}
 
-    if (!scenarioName.empty() && status == 0) {
-        const std::vector<std::string>& lines = eng.ConsoleLines();
-        size_t at = 0;
-        for (const std::string& line : expected) {
-            // "once <text>": the text must also come in no other line.
-            const bool bOnce = line.rfind(kOncePrefix, 0) == 0;
-            const std::string want = bOnce ? line.substr(std::strlen(kOncePrefix)) : line;
-            while (at < lines.size() && lines[at].find(want) == std::string::npos)
-                ++at;
-            if (at == lines.size()) {
-                std::fprintf(stderr, "zserver: scenario %s: FAILED: the line \"%s\" did not come\n",
-                             scenarioName.c_str(), want.c_str());
-                status = 1;
-                break;
-            }
+// A scenario's expected lines against the console -> 0 when each came in
+// order (a "once" line in no other line), else 1 with the first missing one.
+int CheckExpectedLines(const engine::Engine& eng, const RunInputs& in)
+{
+    const std::vector<std::string>& lines = eng.ConsoleLines();
+    size_t at = 0;
+    for (const std::string& line : in.expected) {
+        // "once <text>": the text must also come in no other line.
+        const bool bOnce = line.rfind(kOncePrefix, 0) == 0;
+        const std::string want = bOnce ? line.substr(std::strlen(kOncePrefix)) : line;
+        while (at < lines.size() && lines[at].find(want) == std::string::npos)
             ++at;
-            const size_t nTimes = static_cast<size_t>(
-                std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-                    return l.find(want) != std::string::npos;
-                }));
-            if (bOnce && nTimes != 1) {
-                std::fprintf(stderr,
-                             "zserver: scenario %s: FAILED: the line \"%s\" came %zu times, "
-                             "not once\n",
-                             scenarioName.c_str(), want.c_str(), nTimes);
-                status = 1;
-                break;
-            }
+        if (at == lines.size()) {
+            std::fprintf(stderr, "zserver: scenario %s: FAILED: the line \"%s\" did not come\n",
+                         in.scenarioName.c_str(), want.c_str());
+            return 1;
         }
-        if (status == 0)
-            std::printf("zserver: scenario %s: OK (%zu expected lines)\n", scenarioName.c_str(),
-                        expected.size());
+        ++at;
+        const size_t nTimes = static_cast<size_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& l) { return l.find(want) != std::string::npos; }));
+        if (bOnce && nTimes != 1) {
+            std::fprintf(stderr,
+                         "zserver: scenario %s: FAILED: the line \"%s\" came %zu times, "
+                         "not once\n",
+                         in.scenarioName.c_str(), want.c_str(), nTimes);
+            return 1;
+        }
     }
+    std::printf("zserver: scenario %s: OK (%zu expected lines)\n", in.scenarioName.c_str(),
+                in.expected.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // From the start: a signal while the module loads ends the run as
+    // cleanly as one while it runs.
+    CatchStopSignals();
+    Options o;
+    RunInputs in;
+    if (const int r = ReadInputs(std::vector<std::string>(argv + 1, argv + argc), &o, &in); r != 0)
+        return r;
+    if (o.net) {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // clients wait for its lines
+        ResolveNetDefaults(&o);
+    }
+    // The module outlives the engine: destroying objects calls into it.
+    engine::LoadedModule module;
+    engine::Engine eng;
+    SetUpEngine(eng, o);
+    engine::ModuleInfo info;
+    std::unique_ptr<zserver::HostProgram> host;
+    int status = StartServer(o, &in, module, eng, &info, &host);
+    if (status == 0 && g_nStopSignal != 0)
+        eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
+    if (status != 0 || g_nStopSignal != 0) {
+        eng.StopNetHost();
+        eng.EndWorld();
+        engine::DeleteShell(eng, info);
+        return status;
+    }
+    std::vector<std::unique_ptr<testclient::TestClient>> clients = MakeClients(eng, o, in);
+    if (!o.withClient && !o.world.empty() &&
+        (eng.LoadLevel(o.world.c_str(), LOADLEVEL_NORMAL) != 0 || eng.StartLevel() != 0)) {
+        std::fprintf(stderr, "zserver: cannot start world '%s'\n", o.world.c_str());
+        status = 1;
+    }
+    if (status == 0)
+        status = RunFrames(eng, o, host.get(), clients);
+    eng.StopNetHost();
+    if (o.reportEffects)
+        ReportEffects(eng);
+    status |= ReportClients(eng, o, in, clients);
+    if (!in.scenarioName.empty() && status == 0)
+        status = CheckExpectedLines(eng, in);
     eng.EndWorld();
     engine::DeleteShell(eng, info);
     return status;

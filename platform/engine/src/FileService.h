@@ -20,7 +20,14 @@ public:
     }
 
     // The path of a resource file -> "" when none of the folders has it.
+    // Only regular files are resources: a folder, a named pipe, a device or
+    // a loop of links of that name is passed over.
     std::string ResolveResource(const std::string& sName) const;
+    // Why ResolveResource found nothing, for a message: the entry of that
+    // name that is no regular file ("<path> is a named pipe, not a regular
+    // file"), else "not in the resource folders <folder>, <folder>" (or "no
+    // resource folder is given").
+    std::string WhyNoResource(const std::string& sName) const;
     // The path of a disk file; bForWriting: the file itself need not exist.
     std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
 

@@ -4,6 +4,8 @@
 #include "FileService.h"
 #include "TextUtil.h"
 
+#include "runtime/RegularFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +144,20 @@ std::string FileService::ResolveResource(const std::string& sName) const
     return {};
 }
 
+std::string FileService::WhyNoResource(const std::string& sName) const
+{
+    std::string sFolders;
+    for (const std::string& folder : m_ResourceFolders) {
+        const std::string p = Resolve(folder, sName, false);
+        std::string sWhy;
+        if (!p.empty() && !crt::IsRegularFile(p, &sWhy))
+            return p + " " + sWhy;
+        sFolders += (sFolders.empty() ? "" : ", ") + folder;
+    }
+    return sFolders.empty() ? "no resource folder is given"
+                            : "not in the resource folders " + sFolders;
+}
+
 std::string FileService::ResolveDisk(const std::string& sName, bool bForWriting) const
 {
     return Resolve(m_sDiskFolder, sName, bForWriting);
@@ -157,7 +173,8 @@ uint32_t FileService::OpenResource(const char* sName, CEngineStream** ppOut) con
     const std::string path = ResolveResource(sName);
     if (path.empty())
         return 1;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Looked at again as it is opened: it may have changed since.
+    std::FILE* f = crt::OpenRegularFileStream(path, nullptr);
     if (f == nullptr)
         return 1;
     *ppOut = new FileStream(f);
@@ -202,7 +219,13 @@ uint32_t FileService::OpenDisk(const char* sName, const char* sMode, CEngineStre
     }
     if (path.empty())
         return 1;
-    std::FILE* f = std::fopen(path.c_str(), sMode);
+    // Only a regular file is read, and only a regular file (or a new one) is
+    // written: a named pipe or a device would hold the caller.
+    std::error_code ec;
+    if (fs::exists(path, ec) && !crt::IsRegularFile(path))
+        return 1;
+    std::FILE* f = writing ? std::fopen(path.c_str(), sMode)
+                           : crt::OpenRegularFileStream(path, nullptr);
     if (f == nullptr)
         return 1;
     *ppOut = new FileStream(f);
@@ -302,6 +325,11 @@ void Engine::SetDiskFolder(const std::string& sFolder)
 std::string Engine::FindResourceFile(const std::string& sName) const
 {
     return m->files.ResolveResource(sName);
+}
+
+std::string Engine::WhyNoResourceFile(const std::string& sName) const
+{
+    return m->files.WhyNoResource(sName);
 }
 
 uint32_t Engine::OpenResource(const char* sName, CEngineStream** ppOut)

@@ -101,7 +101,7 @@ bool ParseModelFile(const std::string& sText, ModelDesc* pOut, std::string* pErr
             ModelPoint p{w[1], {n[0], n[1], n[2]}};
             (w[0] == "node" ? desc.m_Nodes : desc.m_Points).push_back(p);
         } else {
-            return fail("unknown statement '" + w[0] + "'");
+            return fail("unknown statement '" + PrintableExcerpt(w[0]) + "'");
         }
     }
     *pOut = std::move(desc);

@@ -8,6 +8,38 @@
 
 namespace engine {
 
+namespace {
+
+// The names of the four exports the module lacks, "A, B" (empty: none).
+std::string MissingExports(const ModuleExports& ex)
+{
+    std::string sNames;
+    auto note = [&sNames](const void* pFn, const char* sName) {
+        if (pFn == nullptr)
+            sNames += (sNames.empty() ? "" : ", ") + std::string(sName);
+    };
+    note(reinterpret_cast<const void*>(ex.m_pfnSetInstanceHandle), kExportSetInstanceHandle);
+    note(reinterpret_cast<const void*>(ex.m_pfnObjectDLLSetup), kExportObjectDLLSetup);
+    note(reinterpret_cast<const void*>(ex.m_pfnGetServerShellVersion),
+         kExportGetServerShellVersion);
+    note(reinterpret_cast<const void*>(ex.m_pfnGetServerShellFunctions),
+         kExportGetServerShellFunctions);
+    return sNames;
+}
+
+// The loader's reason without the path it starts with (the caller names
+// the path once).
+std::string LoaderReason(const std::string& sPath, const char* sError)
+{
+    std::string s = sError != nullptr ? sError : "the system's loader refused it";
+    const std::string sPrefix = sPath + ": ";
+    if (s.rfind(sPrefix, 0) == 0)
+        s.erase(0, sPrefix.size());
+    return s;
+}
+
+}  // namespace
+
 uint32_t ConnectModule(Engine& eng, const ModuleExports& ex, ModuleInfo* pInfo, std::string* pError)
 {
     auto fail = [&](const std::string& what) -> uint32_t {
@@ -16,10 +48,8 @@ uint32_t ConnectModule(Engine& eng, const ModuleExports& ex, ModuleInfo* pInfo, 
         eng.ConsolePrintf("Module: %s", what.c_str());
         return 1;
     };
-    if (ex.m_pfnSetInstanceHandle == nullptr || ex.m_pfnObjectDLLSetup == nullptr ||
-        ex.m_pfnGetServerShellVersion == nullptr || ex.m_pfnGetServerShellFunctions == nullptr) {
-        return fail("an export is missing");
-    }
+    if (const std::string sMissing = MissingExports(ex); !sMissing.empty())
+        return fail("the module lacks the export(s) " + sMissing);
     ModuleInfo info;
     static int s_instance;  // the handle given to the module; it only keeps it
     ex.m_pfnSetInstanceHandle(&s_instance);
@@ -70,7 +100,7 @@ uint32_t LoadedModule::Load(const std::string& sPath, std::string* pError)
     m_pLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_pLibrary == nullptr) {
         if (pError != nullptr)
-            *pError = std::string("cannot load ") + sPath + ": " + dlerror();
+            *pError = "cannot load " + sPath + ": " + LoaderReason(sPath, dlerror());
         return 1;
     }
     m_Exports.m_pfnSetInstanceHandle =
@@ -81,11 +111,9 @@ uint32_t LoadedModule::Load(const std::string& sPath, std::string* pError)
         reinterpret_cast<GetServerShellVersionFn>(dlsym(m_pLibrary, kExportGetServerShellVersion));
     m_Exports.m_pfnGetServerShellFunctions = reinterpret_cast<GetServerShellFunctionsFn>(
         dlsym(m_pLibrary, kExportGetServerShellFunctions));
-    if (m_Exports.m_pfnSetInstanceHandle == nullptr || m_Exports.m_pfnObjectDLLSetup == nullptr ||
-        m_Exports.m_pfnGetServerShellVersion == nullptr ||
-        m_Exports.m_pfnGetServerShellFunctions == nullptr) {
+    if (const std::string sMissing = MissingExports(m_Exports); !sMissing.empty()) {
         if (pError != nullptr)
-            *pError = sPath + ": an export is missing";
+            *pError = "cannot load " + sPath + ": it lacks the export(s) " + sMissing;
         Unload();
         return 1;
     }

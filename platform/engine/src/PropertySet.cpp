@@ -166,8 +166,8 @@ void TypeProperties(const ClassRecord* pRecord, PropertySet* pSet,
         p.m_nType = FindPropertyType(pRecord, p.m_sName.c_str());
         if (!ValueFitsType(p.m_sValue, p.m_nType)) {
             if (pErrors != nullptr) {
-                pErrors->push_back("property '" + p.m_sName + "' has a bad value '" + p.m_sValue +
-                                   "'");
+                pErrors->push_back("property '" + PrintableExcerpt(p.m_sName) +
+                                   "' has a bad value '" + PrintableExcerpt(p.m_sValue) + "'");
             }
             continue;
         }

@@ -2,8 +2,7 @@
 #include "EngineCore.h"
 #include "SoundLengthList.h"
 
-#include <fstream>
-#include <iterator>
+#include "runtime/RegularFile.h"
 
 namespace engine {
 
@@ -11,7 +10,7 @@ namespace {
 
 // A list larger than this is refused whole (a deployment lists a few
 // thousand sounds at most).
-constexpr std::streamoff kSoundLengthListMaxBytes = 4 << 20;
+constexpr size_t kSoundLengthListMaxBytes = 4 << 20;
 
 // Reads the deployment's sound-length list the first time a length is
 // needed; its bad lines are reported on the console and skipped.
@@ -22,18 +21,14 @@ void EnsureSoundLengthList(Engine::State& s)
     std::vector<SoundLengthEntry> entries;
     const std::string sPath = s.files.ResolveResource(kSoundLengthListFile);
     if (!sPath.empty()) {
-        std::ifstream in(sPath, std::ios::binary | std::ios::ate);
-        const std::streamoff nSize = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-        if (nSize < 0 || nSize > kSoundLengthListMaxBytes) {
-            s.console.Print(std::string(kSoundLengthListFile) +
-                            ": not read (missing or over 4 MB)");
+        std::string bytes, sWhy;
+        if (!crt::ReadRegularFile(sPath, kSoundLengthListMaxBytes, &bytes, &sWhy)) {
+            s.console.Print(sPath + ": not read: " + sWhy);
         } else {
-            in.seekg(0);
-            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                             std::istreambuf_iterator<char>());
             std::vector<std::string> errors;
-            ReadSoundLengthList(kSoundLengthListFile, bytes.data(), bytes.size(), &entries,
-                                &errors);
+            ReadSoundLengthList(kSoundLengthListFile,
+                                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                &entries, &errors);
             for (const std::string& sError : errors)
                 s.console.Print(sError);
         }

@@ -1,11 +1,14 @@
 #include "TextUtil.h"
 
+#include "runtime/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -111,27 +114,36 @@ void SplitPropertyLine(const std::string& sLine, std::string* pName, std::string
 
 bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError)
 {
-    std::ifstream in(sPath, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (!in || size < 0) {
-        if (pError != nullptr)
-            *pError = "cannot be read";
-        return false;
+    std::string sWhy;
+    if (crt::ReadRegularFile(sPath, nMax, pOut, &sWhy))
+        return true;
+    if (pError != nullptr) {
+        if (sWhy.rfind("is ", 0) == 0)
+            *pError = sWhy;
+        else if (sWhy.rfind("larger than ", 0) == 0)
+            *pError = "is " + sWhy;
+        else
+            *pError = "cannot be read: " + sWhy;
     }
-    if (static_cast<uint64_t>(size) > nMax) {
-        if (pError != nullptr)
-            *pError = "is larger than " + std::to_string(nMax) + " bytes";
-        return false;
+    return false;
+}
+
+std::string PrintableExcerpt(const std::string& s, size_t nMax)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size() && i < nMax; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
     }
-    std::string text(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (size > 0 && !in.read(text.data(), size)) {
-        if (pError != nullptr)
-            *pError = "cannot be read";
-        return false;
-    }
-    *pOut = std::move(text);
-    return true;
+    if (s.size() > nMax)
+        out += "...";
+    return out;
 }
 
 bool LineReader::Next(std::string* pLine)

@@ -20,8 +20,14 @@ int ParseNumbers(const std::string& s, float* pOut, int nMax);
 // large; a bigger file is refused rather than read into memory.
 constexpr size_t kMaxTextFileSize = 16u << 20;
 // Reads a whole text file of at most nMax bytes -> true; false with the
-// reason ("cannot be read", "is larger than N bytes") in *pError.
+// reason in *pError: "is a named pipe, not a regular file" (only a regular
+// file is opened, without blocking), "is larger than N bytes", "cannot be
+// read: <the system's reason>".
 bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError);
+// A short printable excerpt of outside text for a message: at most nMax of
+// its bytes, each byte that is not printable ASCII written as \xNN, "..."
+// after a cut, so raw bytes never reach a console or a terminal.
+std::string PrintableExcerpt(const std::string& s, size_t nMax = 24);
 // Removes one pair of surrounding double quotes.
 std::string Unquote(const std::string& s);
 // Splits a trimmed "Name value" line of level properties: the name is the

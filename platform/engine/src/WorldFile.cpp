@@ -60,6 +60,13 @@ WorldBox WorldDesc::Bounds() const
     return box;
 }
 
+bool HasStatement(const std::string& sText)
+{
+    LineReader lines(sText);
+    std::string line;
+    return lines.Next(&line);
+}
+
 bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError)
 {
     WorldDesc desc;
@@ -137,7 +144,7 @@ bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pErr
         } else if (word == "end") {
             return fail("'end' without 'object'");
         } else {
-            return fail("unknown statement '" + word + "'");
+            return fail("unknown statement '" + PrintableExcerpt(word) + "'");
         }
     }
     if (open != nullptr)

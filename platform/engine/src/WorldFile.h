@@ -80,5 +80,7 @@ struct WorldDesc {
 
 // -> true; false with "line N: what" in *pError (nothing of the file is used then).
 bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError);
+// Whether the text holds a line other than blanks and '#' comments.
+bool HasStatement(const std::string& sText);
 
 }  // namespace engine

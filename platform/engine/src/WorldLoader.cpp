@@ -42,12 +42,22 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
     if (path.empty())
         path = m->files.ResolveDisk(name, false);
     if (path.empty()) {
-        m->console.PrintF("LoadLevel: world file '%s' not found", name.c_str());
+        m->console.PrintF("LoadLevel: world file '%s' not found: %s", name.c_str(),
+                          m->files.WhyNoResource(name).c_str());
         return 1;
     }
     std::string text, error;
     if (!ReadTextFile(path, kMaxTextFileSize, &text, &error)) {
-        m->console.PrintF("LoadLevel: world file '%s' %s", name.c_str(), error.c_str());
+        m->console.PrintF("LoadLevel: world file '%s' (%s) %s", name.c_str(), path.c_str(),
+                          error.c_str());
+        return 1;
+    }
+    // A world file without a statement (empty, or cut to nothing) is no
+    // world: starting it would leave the players nowhere to stand.
+    if (!HasStatement(text)) {
+        m->console.PrintF("LoadLevel: world file '%s' (%s) is damaged: it holds no statement "
+                          "(%zu bytes)",
+                          name.c_str(), path.c_str(), text.size());
         return 1;
     }
     const uint32_t nResult = LoadWorldText(sWorld, text.c_str(), dwFlags);
@@ -110,7 +120,7 @@ uint32_t Engine::LoadWorldText(const char* sWorld, const char* sText, uint32_t d
         if (hClass == 0) {
             if (pDesc != nullptr)
                 m->console.PrintF("World file %s.dat(%d): unknown class '%s'", worldName.c_str(),
-                                  pDesc->m_nLine, cls.c_str());
+                                  pDesc->m_nLine, PrintableExcerpt(cls).c_str());
             return 0;
         }
         PropertySet props;

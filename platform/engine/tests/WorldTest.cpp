@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -304,8 +305,30 @@ TEST(TextFiles, AFileLargerThanTheLimitIsRefused)
     EXPECT_FALSE(engine::ReadTextFile(file.string(), 8, &text, &err));
     EXPECT_EQ(err, "is larger than 8 bytes");
     EXPECT_FALSE(engine::ReadTextFile((file.string() + ".none"), 8, &text, &err));
-    EXPECT_EQ(err, "cannot be read");
+    EXPECT_EQ(err, "cannot be read: No such file or directory");
+    // What is no regular file is refused with what it is, without waiting.
+    EXPECT_FALSE(engine::ReadTextFile(file.parent_path().string(), 8, &text, &err));
+    EXPECT_EQ(err, "is a folder, not a regular file");
     fs::remove(file);
+}
+
+// A garbage world is refused with a short printable excerpt of what it
+// holds: raw bytes never reach the console.
+TEST(TextFiles, AGarbageWorldIsQuotedAsAShortPrintableExcerpt)
+{
+    std::string garbage;
+    for (int i = 0; i < 250; ++i)
+        garbage += static_cast<char>(i % 7 == 0 ? 0x1B : 0x80 + i % 100);
+    engine::WorldDesc desc;
+    std::string err;
+    ASSERT_FALSE(engine::ParseWorldFile(garbage, &desc, &err));
+    EXPECT_LT(err.size(), 160u) << err;
+    EXPECT_TRUE(std::all_of(err.begin(), err.end(),
+                            [](char c) { return c >= 0x20 && c < 0x7F; }))
+        << "raw bytes in: " << err;
+    EXPECT_EQ(err.rfind("line 1: unknown statement '\\x1B\\x81", 0), 0u) << err;
+    EXPECT_EQ(engine::PrintableExcerpt("abc"), "abc");
+    EXPECT_EQ(engine::PrintableExcerpt(std::string(30, 'x'), 4), "xxxx...");
 }
 
 TEST(Models, AnimationsPlayKeysAndFinish)

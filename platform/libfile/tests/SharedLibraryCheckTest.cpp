@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,17 +34,34 @@ uint64_t Get64(const Bytes& b, std::size_t at)
     return v;
 }
 
-// The file offset of the first PT_LOAD entry of the program header table.
-std::size_t FirstLoadEntry(const Bytes& b)
+// The file offset of the first entry of that segment type in the program
+// header table (0: none), and of the last one.
+std::size_t SegmentEntry(const Bytes& b, uint8_t type, bool last = false)
 {
     const std::size_t phoff = static_cast<std::size_t>(Get64(b, 32));
     const std::size_t phnum = b[56] | b[57] << 8;
+    std::size_t found = 0;
     for (std::size_t i = 0; i < phnum; ++i) {
         const std::size_t entry = phoff + i * 56;
-        if (b[entry] == 1 && b[entry + 1] == 0 && b[entry + 2] == 0 && b[entry + 3] == 0)
-            return entry;
+        if (b[entry] == type && b[entry + 1] == 0 && b[entry + 2] == 0 && b[entry + 3] == 0) {
+            found = entry;
+            if (!last)
+                return found;
+        }
     }
-    return 0;
+    return found;
+}
+
+// Writes the field of `width` bytes at `at`, little-endian.
+void Set(Bytes* b, std::size_t at, std::size_t width, uint64_t value)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        (*b)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::size_t FirstLoadEntry(const Bytes& b)
+{
+    return SegmentEntry(b, 1);
 }
 
 class SharedLibraryCheckTest : public ::testing::Test {
@@ -103,8 +122,7 @@ TEST_F(SharedLibraryCheckTest, DamagedCopiesAreRefusedWithTheirReason)
     // The whole library with one field of `width` bytes at `at` changed.
     auto changed = [this](std::size_t at, std::size_t width, uint64_t value) {
         Bytes b = m_Library;
-        for (std::size_t i = 0; i < width; ++i)
-            b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        Set(&b, at, width, value);
         return b;
     };
     cases.push_back({"wrong class", changed(4, 1, 1), "wrong class: a 32-bit ELF file"});
@@ -122,6 +140,17 @@ TEST_F(SharedLibraryCheckTest, DamagedCopiesAreRefusedWithTheirReason)
                      "the section header table"});
     cases.push_back({"no program headers", changed(56, 2, 0), "no program headers"});
     cases.push_back({"wrong program header size", changed(54, 2, 32), "program header size 32"});
+    // A loaded segment without file bytes is still mapped from the page of
+    // its offset.
+    const std::size_t lastLoad = SegmentEntry(m_Library, 1, true);
+    Bytes emptyPastEnd = changed(lastLoad + 8, 8, m_Library.size() + 4096);
+    Set(&emptyPastEnd, lastLoad + 32, 8, 0);
+    cases.push_back({"empty loaded segment past the end", emptyPastEnd, "(its page at "});
+    const std::size_t dynamic = SegmentEntry(m_Library, 2);
+    ASSERT_NE(dynamic, 0u);
+    cases.push_back({"dynamic section outside the loaded memory",
+                     changed(dynamic + 16, 8, uint64_t{1} << 40),
+                     "the dynamic section (segment"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,12 +178,44 @@ TEST_F(SharedLibraryCheckTest, EveryCutOfTheLibraryIsRefused)
     }
 }
 
+// Small libraries made to stop the system's loader: each is refused before
+// it is mapped (dlopen of the first dies by SIGBUS, of the second by SIGSEGV).
+TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
+{
+    struct Case {
+        const char* file;  // in the fuzz corpus
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"load_without_file_bytes_past_end",
+               "cut short: loadable segment 1 starts at byte 4112 (its page at 4096), past the end "
+               "of the file (248 bytes)"},
+          Case{"dynamic_outside_segments",
+               "damaged: the dynamic section (segment 1, address 1048576, 16 bytes) lies in no "
+               "loadable segment"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(LIBRARY_CORPUS) + "/" + c.file;
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryFile(path);
+        EXPECT_FALSE(check.m_bOk);
+        EXPECT_EQ(check.m_strReason, c.reason);
+    }
+}
+
 TEST_F(SharedLibraryCheckTest, WhatIsNoFileIsRefusedWithTheSystemsReason)
 {
     const std::string missing = (m_Folder / "missing.so").string();
     EXPECT_EQ(libfile::SharedLibraryProblem(missing), missing + ": No such file or directory");
     EXPECT_EQ(libfile::SharedLibraryProblem(m_Folder.string()),
-              m_Folder.string() + ": not a regular file");
+              m_Folder.string() + ": is a folder, not a regular file");
+    // A named pipe is refused with what it is. The test holds a writer, so
+    // that a check that opens before it looks fails here rather than waits
+    // (without a writer such an open never returns).
+    const std::string pipe = (m_Folder / "pipe.so").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(libfile::SharedLibraryProblem(pipe), pipe + ": is a named pipe, not a regular file");
+    ::close(writer);
 }
 
 }  // namespace

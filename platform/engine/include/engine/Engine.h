@@ -100,6 +100,9 @@ public:
     // Resolves a path in the resources ('\\' -> '/', components without
     // regard to case) -> full path, or "" when not found.
     std::string FindResourceFile(const std::string& sName) const;
+    // Why FindResourceFile found nothing: the entry of that name that is no
+    // regular file and what it is, or the resource folders searched.
+    std::string WhyNoResourceFile(const std::string& sName) const;
 
     // ---- Worlds and frames ------------------------------------------------
     // Loads a world from text as LoadLevel does with a file -> 0.

@@ -7,19 +7,28 @@
 // program that loads a library checks it here first and refuses a damaged
 // one with the reason.
 //
-// What is checked, each field read on its own at its fixed offset,
-// little-endian, every offset and size checked against the file's size
-// before it is used:
+// What is checked, in these steps, each field read on its own at its fixed
+// offset, little-endian, every offset and size checked against the file's
+// size before it is used:
 //   - the ELF header (64 bytes): the magic, class 64-bit, data little-endian,
 //     version 1, type ET_DYN (a shared object), machine x86-64, the header
-//     and program header entry sizes of ELF64;
-//   - the program header table: at least one entry, inside the file, and the
-//     file range of every segment (above all every PT_LOAD) inside the file;
-//     at least one PT_LOAD;
+//     and program header entry sizes of ELF64; the program header table
+//     (at least one entry) inside the file;
+//   - the segments in the file: the file range of every segment inside the
+//     file, and for every PT_LOAD, also one without file bytes, the page
+//     that holds its offset (the loader maps that page whatever the
+//     segment's file size); at least one PT_LOAD;
+//   - the segments the loader reads in memory: PT_DYNAMIC, PT_PHDR and
+//     PT_TLS each inside the memory of one PT_LOAD;
 //   - the section header table, when the header names one: its entry size
 //     and the table inside the file.
-// The file may still change between this check and the load; the check is
-// against damage, not against an attacker racing the loader.
+// Not covered: what lies inside the dynamic section, the symbol and string
+// tables and the relocations. A library damaged there can still stop the
+// system's loader.
+// Only a regular file is opened, without blocking (a named pipe would hold
+// the program for ever). The file may still change between this check and
+// the load; the check is against damage, not against an attacker racing the
+// loader.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,8 +52,9 @@ using ReadAt = std::function<bool(uint64_t offset, uint8_t* out, std::size_t siz
 LibraryCheck CheckSharedLibrary(uint64_t fileSize, const ReadAt& read);
 // The same on bytes in memory.
 LibraryCheck CheckSharedLibraryBytes(const uint8_t* data, std::size_t size);
-// The same on the file of that path (a file that cannot be opened or is not
-// a regular file is refused with the system's reason).
+// The same on the file of that path (a file that cannot be opened is refused
+// with the system's reason, one that is not a regular file with what it is:
+// "is a named pipe, not a regular file").
 LibraryCheck CheckSharedLibraryFile(const std::string& path);
 
 // "<path>: <reason>" when the file must not be loaded, empty when it may.

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# zserver refuses what it cannot run, at once, with status 1 and the reason
+# on standard error (never by a signal, never by waiting):
+#   - a multiplayer world list that is empty, and one whose only world is a
+#     file of 0 bytes (refused as damaged when the world is started);
+#   - a named pipe as "object.zko", and libraries made to stop the system's
+#     loader;
+# and a stop signal that is waiting when it starts ends the run cleanly
+# before anything runs ("zserver: ending on signal 15", status 0).
+#   zserver_refusals.sh <zserver> <object.zko> <deployment folder> <library corpus folder>
+set -u
+zserver="$1" module="$2" deploy="$3" corpus="$4"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/game/worlds/multi"
+for f in ServerButes.enc AIButes.enc ServerKeys.txt clientfx.fxf kesmir; do
+  ln -s "$deploy/$f" "$scratch/$f"
+done
+failed=0
+# run <name> <want status> <text wanted on standard error or the console> <command...>
+run() {
+  local name="$1" want_status="$2" want="$3"
+  shift 3
+  (cd "$scratch/game" && timeout 60 "$@" >"$scratch/out" 2>"$scratch/err")
+  local status=$?
+  if [ "$status" -ne "$want_status" ] || ! grep -qF -- "$want" "$scratch/err" "$scratch/out"; then
+    echo "$name: status $status (expected $want_status; 124 is a time-out, 128 + n signal n)"
+    echo "  wanted: $want"
+    echo "  standard error:"; sed 's/^/    /' "$scratch/err"
+    echo "  console (end):"; tail -5 "$scratch/out" | sed 's/^/    /'
+    failed=1
+  else
+    echo "$name: $(grep -hF -- "$want" "$scratch/err" "$scratch/out" | head -1)"
+  fi
+}
+mp=("$zserver" -module "$module" -rez ../kesmir -rez . -multiplayer -frames 100000 -fast)
+
+printf '[Server]\nDMWorlds = ""\n' >"$scratch/MultiPlaySettings.txt"
+run "empty world list" 1 'zserver: no world to start: the list "DMWorlds" in ..\MultiPlaySettings.txt names no world' "${mp[@]}"
+
+printf '[Server]\nDMWorlds = "empty"\n' >"$scratch/MultiPlaySettings.txt"
+: >"$scratch/game/worlds/multi/empty.dat"
+run "world of 0 bytes" 1 "LoadLevel: world file 'worlds\\multi\\empty.dat' (" "${mp[@]}"
+grep -qF "is damaged: it holds no statement (0 bytes)" "$scratch/out" ||
+  { echo "world of 0 bytes: the console does not call it damaged"; failed=1; }
+grep -qF 'zserver: no world of the list "DMWorlds"' "$scratch/err" ||
+  { echo "world of 0 bytes: no word of the list on standard error"; failed=1; }
+
+mkfifo "$scratch/object.zko"
+run "module a named pipe" 1 "zserver: cannot load $scratch/object.zko: is a named pipe, not a regular file" \
+  "$zserver" -module "$scratch/object.zko" -rez . -frames 5 -fast
+for lib in load_without_file_bytes_past_end dynamic_outside_segments; do
+  run "module $lib" 1 "zserver: cannot load $corpus/$lib: " "$zserver" -module "$corpus/$lib" -rez . -frames 5 -fast
+done
+
+# SIGTERM blocked and waiting when the program starts: it arrives as soon as
+# the program takes stop signals, and the run ends without a frame.
+run "stop signal at the start" 0 "zserver: ending on signal 15" \
+  perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM)); kill "TERM", $$; exec @ARGV or die' \
+  "$zserver" -module "$module" -rez ../kesmir -rez . -world nowhere -frames 2000 -fast
+exit "$failed"
