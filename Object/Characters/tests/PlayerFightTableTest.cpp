@@ -32,6 +32,12 @@ const std::string kFighterTalents = std::string(armed_fighter::kBolt) +
                                     "BEGIN_SPELL \"Spare\"\nSPELL_TYPE=SELF\nSUBTYPE=NONE\n"
                                     "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n";
 
+// What a cast and a draw sent in one frame, then a shot, come to.
+struct CastDrawShot {
+    bool bGun = false;   // the gun in the hand once the actions are over
+    bool bHurt = false;  // the shot hurt the figure
+};
+
 class PlayerFightTable;
 
 // One row: the player driven into an action state from idle with the gun drawn.
@@ -271,12 +277,6 @@ TEST_P(PlayerFightTable, FightsOnAfterASaveAndLoad)
     FightOn();
 }
 
-// What a cast and a draw sent in one frame, then a shot, come to.
-struct CastDrawShot {
-    bool bGun = false;   // the gun in the hand once the actions are over
-    bool bHurt = false;  // the shot hurt the figure
-};
-
 // Saved in each action state, the player casts and draws in one frame and
 // then fires. The restored player ends with the gun in its hand or not, and
 // its shot hurts or not, as the same player in the world that was saved and
@@ -297,23 +297,23 @@ TEST_P(PlayerFightTable, CastsAndDrawsInOneFrameAsTheUnsavedPlayerDoes)
     CPlayer* p = Player();
     ASSERT_NE(p, nullptr);
 
+    // The hand items as the server holds them; the talents are the join's,
+    // which starts again after the load.
     std::vector<std::string> serverItems;
     for (const auto& [nBit, sName] : {std::pair{PLAYERSTATUS_HASPHONE, "Phone"},
                                       std::pair{PLAYERSTATUS_HASGUN, "Gun"},
                                       std::pair{PLAYERSTATUS_HASBADGE, "Badge"}})
         if (p->HasStatus(nBit))
             serverItems.push_back(sName);
-    ASSERT_NE(p->m_pClient, nullptr);
-    for (CHashTable::Position pos = p->m_pClient->m_GivenTalents.GetStartPosition(); pos;) {
-        const char* sKey = nullptr;
-        void* pValue = nullptr;
-        p->m_pClient->m_GivenTalents.GetNextAssoc(pos, sKey, pValue);
-        serverItems.push_back(sKey);
-    }
-    std::vector<std::string> clientItems = m_pClient->m_Items;
-    std::sort(serverItems.begin(), serverItems.end());
+    std::vector<std::string> clientItems = m_pClient->m_Items, clientHandItems;
     std::sort(clientItems.begin(), clientItems.end());
-    EXPECT_EQ(clientItems, serverItems);
+    EXPECT_EQ(std::adjacent_find(clientItems.begin(), clientItems.end()), clientItems.end())
+        << "an item came twice";
+    for (const std::string& s : clientItems)
+        if (s == "Phone" || s == "Gun" || s == "Badge")
+            clientHandItems.push_back(s);
+    std::sort(serverItems.begin(), serverItems.end());
+    EXPECT_EQ(clientHandItems, serverItems);
     ASSERT_FALSE(m_pClient->m_HandStates.empty());
     EXPECT_EQ(m_pClient->m_HandStates.back(), p->m_nSelectedItem);
 

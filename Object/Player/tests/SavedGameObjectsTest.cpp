@@ -94,12 +94,16 @@ TEST_F(PlayerUpdateTest, AGameSavedBeforeTheJoinPlacedItsPlayerPlacesItAtTheStar
     m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
     m_pClient->m_Known = m_pClient->m_Setup = {"MainBolt"};
     m_pClient->m_nDeckCount = 1;
-    Run(2);
-    ASSERT_FALSE(m_pClient->m_bReady) << "the join is still under way";
+    // The client holds back its answer to ACCEPTED: its player is made, not
+    // placed, when the game is saved; it answers before the load.
+    m_pClient->m_bAnswer = false;
+    ASSERT_TRUE(RunUntil([&] { return Player() != nullptr; }, 20));
     SaveAs("early");
     Run(1);
     ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
-    ASSERT_FALSE(m_pClient->m_bReady);
+    ASSERT_FALSE(m_pClient->m_bReady) << "the join is still under way";
+    m_pClient->m_bAnswer = true;
+    m_pClient->AnswerWithHello();
     LoadFrom("early");
     ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
     ASSERT_TRUE(RunUntil([&] { return m_pClient->m_bReady; }, 200));
