@@ -277,6 +277,9 @@ public:
     int32_t m_bMissionFailed;
     CPlayerList::Node* m_pPlayerNode;
     int32_t m_bRestored;
+    // Set once the player was placed in the world (PlaceAt); saved, so that
+    // a player saved before its join placed it is placed as a new one.
+    uint8_t m_bPlaced = 0;
     // Set when a changed cast delay could not reach the client (a loaded
     // player has no client yet); AttachClient sends what is left of it.
     uint8_t m_bCastDelayUnsent;

@@ -115,6 +115,10 @@ int CPlayer::PlaceAtStart()
         if (dwMode & 0x2u)
             g_pEngine->SetServerModeFlags(dwMode & ~0x2u);
     }
+    // A restored player that its join had not yet placed when the game was
+    // saved stands wherever it was made: it is placed as a new one.
+    if (m_bRestored && !m_bPlaced)
+        m_bRestored = 0;
     if (m_bRestored) {
         m_bRestored = 0;
         if (g_pServerShell)
@@ -151,6 +155,7 @@ int CPlayer::PlaceAtStartPoint()
 
 int CPlayer::PlaceAt(const Vector& vPos, const Rotation& rRot)
 {
+    m_bPlaced = 1;
     m_nSelectedItem = 0;
     m_sSelectedTalent.Empty();
     m_Motion.Init(m_hObject);

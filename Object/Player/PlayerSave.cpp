@@ -11,11 +11,13 @@
 #include "Level/Camera.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
+#include "Player/StateGun.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
 
 #include <ButeMgr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -107,6 +109,12 @@ struct LoadedRecord {
     Vector vFallStart{};
     uint8_t bOnGround = 0, bMissionFailed = 0;
     uint8_t bPhonePending = 0;
+    // The item in the hand: the gun or none (a record without it: the gun
+    // when the weapon link was saved).
+    uint8_t nHandItem = 0;
+    bool bHandItemSaved = false;
+    // Whether the player had been placed (a record without it: it had).
+    uint8_t bPlaced = 1;
 
     ~LoadedRecord()
     {
@@ -180,6 +188,12 @@ bool ReadRecord(RecordReader& r, LoadedRecord* p)
     // Appended later: a record saved before it ends at the guard.
     if (!r.Damaged() && g_pEngine->GetMessageBytesLeft(r.Handle()) > 0)
         p->bPhonePending = r.Byte();
+    if (!r.Damaged() && g_pEngine->GetMessageBytesLeft(r.Handle()) > 0) {
+        p->nHandItem = r.Byte();
+        p->bHandItemSaved = true;
+    }
+    if (!r.Damaged() && g_pEngine->GetMessageBytesLeft(r.Handle()) > 0)
+        p->bPlaced = r.Byte();
     return !r.Damaged();
 }
 
@@ -283,6 +297,10 @@ void CPlayer::Save(MessageHandle hWrite)
     g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_bMissionFailed));
     WriteSaveGuard(hWrite);
     g_pEngine->WriteByte(hWrite, m_bPhonePending);
+    // The gun is in the hand once its draw began, and no more once its
+    // holster began: what the states of the draw and the holster end with.
+    g_pEngine->WriteByte(hWrite, m_nSelectedItem == ITEM_GUN ? ITEM_GUN : ITEM_NONE);
+    g_pEngine->WriteByte(hWrite, m_bPlaced);
 }
 
 bool CPlayer::Load(MessageHandle hRead)
@@ -318,14 +336,23 @@ bool CPlayer::Load(MessageHandle hRead)
     // running has nothing left to end it, and its bit would keep the player
     // busy (every action and hand item refused) for good.
     ClearStatus(PLAYERSTATUS_PHONECALL);
-    for (const std::string& s : rec.deck) {
+    // Each talent is announced once, though the deck's names are given
+    // talents too: the client keeps one item of each.
+    std::vector<std::string> announced;
+    auto announce = [&](const std::string& s) {
+        if (std::find(announced.begin(), announced.end(), s) != announced.end())
+            return;
+        announced.push_back(s);
         SendAddItemToAll(ITEM_TALENT, s.c_str(), true);
+    };
+    for (const std::string& s : rec.deck) {
+        announce(s);
         pRecord->AddTalent(s.c_str());
     }
     m_CastDelay = rec.castDelay;
     for (const std::string& s : rec.given) {
         pRecord->m_GivenTalents.SetAt(s.c_str(), 1);
-        SendAddItemToAll(ITEM_TALENT, s.c_str(), true);
+        announce(s);
     }
     ReleasePlayerMessage(m_hCainStash);
     ReleasePlayerMessage(m_hBobbyStash);
@@ -360,6 +387,7 @@ bool CPlayer::Load(MessageHandle hRead)
     m_bOnGround = rec.bOnGround;
     m_bMissionFailed = rec.bMissionFailed;
     m_bPhonePending = rec.bPhonePending ? 1 : 0;
+    m_bPlaced = rec.bPlaced ? 1 : 0;
     if (rec.nItems & kItemPhone)
         SendAddItemToAll(ITEM_PHONE, "Phone", false);
     if (rec.nItems & kItemGun)
@@ -377,7 +405,10 @@ bool CPlayer::Load(MessageHandle hRead)
             g_pEngine->FinishMessage(hMsg);
         }
     }
-    // The player comes back with empty hands.
+    // The saved hand objects go; the gun comes back in the hand when it was
+    // there at the save (its draw or holster, cut off by the save, ends as
+    // it would have), every other hand comes back empty, and the client is
+    // told which.
     for (CILink* pLink : {&m_BadgeModel, &m_Weapon, &m_PhoneModel}) {
         if (!pLink->m_hTarget)
             continue;
@@ -385,6 +416,12 @@ bool CPlayer::Load(MessageHandle hRead)
         g_pEngine->DeleteObject(pLink->m_hTarget);
         pLink->Unlink();
     }
+    const uint8_t nHand =
+        rec.bHandItemSaved ? rec.nHandItem : (rec.links[1] != 0 ? ITEM_GUN : ITEM_NONE);
+    m_nSelectedItem = m_nHeldItem = ITEM_NONE;
+    if (nHand == ITEM_GUN && HasStatus(PLAYERSTATUS_HASGUN) && HoldPistol(this))
+        m_nSelectedItem = ITEM_GUN;
+    SendByteToAll(SMSG_HAND_STATE, m_nSelectedItem);
     // The player's states are not saved, so no cast state comes back to
     // release the talent the save caught it casting: the instance runs on by
     // itself, and the restored player may cast at once.

@@ -68,15 +68,18 @@ int CStateGunPull::Start()
     return 1;
 }
 
-bool CStateGunPull::MakePistol()
+bool HoldPistol(CPlayer* pPlayer)
 {
-    CPlayer* pPlayer = m_pPlayer;
-    // A pistol already in the hand stays the only one.
     if (pPlayer->m_Weapon.m_hTarget)
         return true;
     if (BaseClass* pWeapon = CreateWeapon(WEAPON_PISTOL, pPlayer->m_hObject, kHandNode))
         pPlayer->m_Weapon.Link(pPlayer->m_hObject, pWeapon->m_hObject);
     return pPlayer->m_Weapon.m_hTarget != 0;
+}
+
+bool CStateGunPull::MakePistol()
+{
+    return HoldPistol(m_pPlayer);
 }
 
 void CStateGunPull::UpdateRunning()

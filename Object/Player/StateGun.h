@@ -65,3 +65,8 @@ private:
     // Ends the action with the hand empty and the client told.
     void FinishHolster();
 };
+
+// A pistol in the player's right hand, linked by its m_Weapon -> whether the
+// link holds one now. A pistol already linked is kept (the draw's ATTACH
+// key, and a restored player that held its gun at the save).
+bool HoldPistol(CPlayer* pPlayer);

@@ -157,6 +157,101 @@ bool CheckPlayerFileBytes(const uint8_t* pData, size_t nLength)
            (pData[0] | pData[1] << 8) == SAVEGAME_MAGIC;
 }
 
+namespace {
+
+// Reads little-endian fields while they lie inside the bytes.
+class StreamWalk {
+public:
+    StreamWalk(const uint8_t* pData, size_t nLength)
+        : m_pData(pData),
+          m_nLength(pData ? nLength : 0)
+    {
+    }
+    void Skip(size_t n)
+    {
+        if (m_bOk && n <= m_nLength - m_nAt)
+            m_nAt += n;
+        else
+            m_bOk = false;
+    }
+    uint32_t U32()
+    {
+        if (!m_bOk || m_nLength - m_nAt < 4) {
+            m_bOk = false;
+            return 0;
+        }
+        const uint8_t* p = m_pData + m_nAt;
+        m_nAt += 4;
+        return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
+               static_cast<uint32_t>(p[3]) << 24;
+    }
+    std::string String()
+    {
+        if (m_bOk && m_nLength - m_nAt >= 2) {
+            const size_t n = m_pData[m_nAt] | m_pData[m_nAt + 1] << 8;
+            if (n <= m_nLength - m_nAt - 2) {
+                std::string s(reinterpret_cast<const char*>(m_pData + m_nAt + 2), n);
+                m_nAt += 2 + n;
+                return s;
+            }
+        }
+        m_bOk = false;
+        return {};
+    }
+    bool Ok() const { return m_bOk; }
+
+private:
+    const uint8_t* m_pData;
+    size_t m_nLength;
+    size_t m_nAt = 0;
+    bool m_bOk = true;
+};
+
+// The fixed fields of an object's record before its name, and those after
+// its strings up to its effect (the engine's object stream).
+constexpr size_t kRecordFieldsBeforeName = 84;
+constexpr size_t kRecordFieldsAfterStrings = 71;
+constexpr uint32_t kFirstStreamVersionWithSprite = 3;
+
+}  // namespace
+
+bool SavedClientClass(const uint8_t* pData, size_t nLength, std::string* pClass)
+{
+    StreamWalk in(pData, nLength);
+    in.Skip(4);
+    const uint32_t nVersion = in.U32();
+    in.Skip(8);  // flags, game time
+    const uint32_t nClients = in.U32(), nObjects = in.U32();
+    uint32_t hPlayer = 0;
+    for (uint32_t i = 0; i < nClients && in.Ok(); ++i) {
+        const uint32_t dwFlags = in.U32(), hObject = in.U32();
+        if (hPlayer == 0 && (dwFlags & 1u) != 0)
+            hPlayer = hObject;
+    }
+    if (hPlayer == 0)
+        return false;
+    for (uint32_t i = 0; i < nObjects && in.Ok(); ++i) {
+        const uint32_t hSaved = in.U32();
+        std::string sClass = in.String();
+        if (in.Ok() && hSaved == hPlayer) {
+            if (pClass)
+                *pClass = std::move(sClass);
+            return true;
+        }
+        in.Skip(kRecordFieldsBeforeName);
+        for (int k = nVersion >= kFirstStreamVersionWithSprite ? 4 : 3; k > 0; --k)
+            in.String();  // name, model, skin, sprite
+        in.Skip(kRecordFieldsAfterStrings);
+        in.Skip(in.U32());  // effect
+        const uint32_t nOffsets = in.U32();
+        if (nOffsets > nLength / 4)
+            return false;
+        in.Skip(size_t{4} * nOffsets);
+        in.Skip(in.U32());  // data
+    }
+    return false;
+}
+
 uint32_t MemoryReadStream::Seek(uint32_t nPos)
 {
     if (nPos > m_nLength)

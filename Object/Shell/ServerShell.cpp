@@ -497,8 +497,13 @@ BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* pData, u
             }
         }
     }
-    if (pPlayer == nullptr)
+    if (pPlayer == nullptr) {
+        // Nothing restored to take over (a game saved before its client had
+        // a player in the world): the player is a new one, placed at a
+        // start point and given its items as at any world start.
+        m_bRestorePlayer = 0;
         pPlayer = CreatePlayer();
+    }
     if (pPlayer == nullptr)
         return nullptr;
 

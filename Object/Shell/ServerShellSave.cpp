@@ -190,6 +190,21 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
         SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
         return;
     }
+    // The client's entry must name the client's player: any other object
+    // of the stream would become the client's player.
+    std::string sClientClass;
+    if (SavedClientClass(bytes.data() + save.m_nObjectsAt, bytes.size() - save.m_nObjectsAt,
+                         &sClientClass)) {
+        const ClassHandle hPlayerClass = m_pServer->FindClass("CPlayer");
+        const ClassHandle hClass = m_pServer->FindClass(sClientClass.c_str());
+        if (!hPlayerClass || !hClass || !m_pServer->ClassDerivesFrom(hClass, hPlayerClass)) {
+            m_pServer->ConsolePrintf(
+                "LoadGame Error: '%s' names an object of class '%s' as the client's player",
+                sPath.c_str(), sClientClass.c_str());
+            SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+            return;
+        }
+    }
     if (!save.m_PlayerInit.empty()) {
         MemoryReadStream player(save.m_PlayerInit.data() + kPlayerFileHeaderSize,
                                 save.m_PlayerInit.size() - kPlayerFileHeaderSize);

@@ -610,6 +610,7 @@ void TestClient::ActHand(const ScriptAction& a)
     uint8_t nItem = 0;
     ParseHand(a.m_sRest, &nItem);
     SendMessage(CMSG_HAND_ITEM, {nItem});
+    ++m_nHandsUnanswered;
     Finish(a, "sent", true);
 }
 
@@ -947,6 +948,10 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
     case SMSG_GAME_LOADED:
         ++m_nLoaded;
         Log("game loaded");
+        // The restored player announces its items again, and the hand
+        // items sent to the player that is gone get no answer.
+        m_Items.clear();
+        m_nHandsUnanswered = 0;
         // The world the open casts and fires went to is gone: nothing of it
         // answers them any more, and the new world's shots are not theirs.
         for (CastOutcome& c : m_Casts)
@@ -1021,11 +1026,21 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         ++m_nLevelEndings;
         Log("level ending");
         return;
-    case SMSG_HAND_STATE: m_HandStates.push_back(in.U8()); break;
+    case SMSG_HAND_STATE:
+        m_HandStates.push_back(in.U8());
+        if (m_nHandsUnanswered > 0)
+            --m_nHandsUnanswered;
+        break;
     case SMSG_GUN_HOLSTERED: ++m_nGunHolstered; return;
     case SMSG_ACTION_REFUSED:
-        // The server refuses an action as it reads it: the newest one.
-        if (CastOutcome* pCast = OpenCast())
+        // The server answers every hand item it reads, with its hand state
+        // or this refusal; a cast it takes gets no answer, and one it
+        // refuses here refuses the hand items after it too. So a refusal
+        // while a hand item waits for its answer is that hand item's, and
+        // only one beyond them is the newest cast's.
+        if (m_nHandsUnanswered > 0)
+            --m_nHandsUnanswered;
+        else if (CastOutcome* pCast = OpenCast())
             pCast->m_bRefused = true;
         return;
     case SMSG_DAMAGE_EVENT: {
@@ -1257,6 +1272,7 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
         // The handshake starts again; after a failure the server waits for
         // the client's HELLO.
         m_bReady = false;
+        m_nHandsUnanswered = 0;
         if (m_bHelloAfterFailure) {
             m_bHelloAfterFailure = false;
             AnswerWithHello();

@@ -116,7 +116,9 @@ public:
     std::vector<uint8_t> m_WorldErrors;
     std::vector<std::string> m_Problems;  // what the client could not read
     // The player's messages.
-    std::vector<std::string> m_Items;            // names of SMSG_ADD_ITEM, in order
+    // Names of SMSG_ADD_ITEM, in order, since the last load (a load
+    // announces the restored player's items again).
+    std::vector<std::string> m_Items;
     std::vector<std::string> m_TalentsPickedUp;  // keys of SMSG_TALENT_PICKED_UP, in order
     size_t m_nPlayerStates = 0;                  // SMSG_PLAYER_STATE messages
     uint32_t m_nServerFrame = 0;                 // the last server frame they carried
@@ -374,6 +376,7 @@ private:
     std::vector<DialogueAnswer> m_DialogueAnswers;  // queued, used in order
     size_t m_nNextDialogueAnswer = 0;
     bool m_bWindowToAnswer = false;  // a window opened since the last pump
+    size_t m_nHandsUnanswered = 0;   // hand items sent, their answer not yet come
     uint32_t m_nWindowToAnswer = 0;
     Vector m_vViewLogged{};  // the view point of the last report
 };

@@ -1,12 +1,12 @@
 // Fields appended to a saved record after older builds wrote it without
 // them: a vampire's life, the second Abel's pause, the Golgotham's open
 // shield window, a SWAT member's line and gun step, the player's pending
-// call. One saved game holds each of them in a state other than its
-// default; for each row the game is loaded with that object's appended
-// bytes cut from its record (as an older build wrote it), and the restored
-// object must have the documented default, the load going ahead and no
-// read running past the record's end. The same game loaded whole keeps
-// every field.
+// call, hand item and placement. One saved game holds each of them (but the
+// placement) in a state other than its default; for each row the game is
+// loaded with that object's appended bytes cut from its record (as an older
+// build wrote it), and the restored object must have the documented
+// default, the load going ahead and no read running past the record's end.
+// The same game loaded whole keeps every field.
 #include "Characters/AIAbel2Brain.h"
 #include "Characters/AIGolgotham.h"
 #include "Characters/AIGolgothamBrain.h"
@@ -225,7 +225,22 @@ TEST_F(AppendedFields, AnOlderRecordWithoutThemLoadsWithTheirDefaults)
              EXPECT_EQ(p->IsSpeaking(), !bCut);
              EXPECT_EQ(p->m_nGunWarning, bCut ? kGunWarningNone : kGunMissionFailed);
          }},
-        {"the player's pending call", "CPlayer", 1,
+        {"whether the player was placed", "CPlayer", 1,
+         [this](bool) {
+             CPlayer* p = Player();
+             ASSERT_NE(p, nullptr);
+             // Without it the player counts as placed: it stays where it was.
+             EXPECT_EQ(p->m_bPlaced, 1);
+         }},
+        {"the player's hand and placement", "CPlayer", 2,
+         [this](bool) {
+             CPlayer* p = Player();
+             ASSERT_NE(p, nullptr);
+             // Without it the hand is what the saved weapon link says: empty.
+             EXPECT_EQ(p->m_nSelectedItem, ITEM_NONE);
+             EXPECT_EQ(p->m_Weapon.m_hTarget, 0u);
+         }},
+        {"the player's pending call, hand and placement", "CPlayer", 3,
          [this](bool bCut) {
              CPlayer* p = Player();
              ASSERT_NE(p, nullptr);

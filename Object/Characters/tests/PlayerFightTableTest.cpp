@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shell_test {
@@ -29,6 +31,12 @@ const std::string kFighterModel = std::string(armed_fighter::kModel) +
 const std::string kFighterTalents = std::string(armed_fighter::kBolt) +
                                     "BEGIN_SPELL \"Spare\"\nSPELL_TYPE=SELF\nSUBTYPE=NONE\n"
                                     "BEGIN_PHASE CAST\nPHASE_LENGTH 0.1\nEND_PHASE\nEND_SPELL\n";
+
+// What a cast and a draw sent in one frame, then a shot, come to.
+struct CastDrawShot {
+    bool bGun = false;   // the gun in the hand once the actions are over
+    bool bHurt = false;  // the shot hurt the figure
+};
 
 class PlayerFightTable;
 
@@ -89,6 +97,27 @@ public:
     }
 
 protected:
+    // The bolt cast at the figure and the gun drawn in the same frame; once
+    // both are over (or refused), a shot at the figure.
+    CastDrawShot CastDrawAndFire()
+    {
+        CastDrawShot out;
+        CPlayer* p = Player();
+        if (!p)
+            return out;
+        p->m_CastDelay.m_fDuration = 0.0f;
+        ActAtFigure(2);
+        Send(CMSG_HAND_ITEM, {ITEM_GUN});
+        const int nSecond = static_cast<int>(1.0f / m_Engine.GetFrameSeconds()) + 1;
+        Run(4 * nSecond);
+        out.bGun = HeldWeapon() != nullptr && p->m_nSelectedItem == ITEM_GUN;
+        const float fBefore = Figure()->m_Damage.GetHealth();
+        ActAtFigure(4);
+        Run(nSecond);
+        out.bHurt = Figure()->m_Damage.GetHealth() < fBefore;
+        return out;
+    }
+
     // The restored player's fight: a cast that starts, a shot that hurts, a walk.
     void FightOn()
     {
@@ -102,7 +131,7 @@ protected:
         EXPECT_EQ(CurrentType(), PLAYERSTATE_CAST) << "the cast does not start";
         ASSERT_TRUE(RunUntil([&] { return Idle(); }, 100));
 
-        // The player comes back with empty hands: the client draws again.
+        // A player whose hands came back empty draws again.
         if (!HeldWeapon()) {
             if (p->m_nSelectedItem == ITEM_GUN) {
                 Send(CMSG_HAND_ITEM, {ITEM_GUN});
@@ -246,6 +275,51 @@ TEST_P(PlayerFightTable, FightsOnAfterASaveAndLoad)
     ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
     LoadFrom("fight");
     FightOn();
+}
+
+// Saved in each action state, the player casts and draws in one frame and
+// then fires. The restored player ends with the gun in its hand or not, and
+// its shot hurts or not, as the same player in the world that was saved and
+// never loaded; and the client's record of its items and hand is the
+// server's, each item once.
+TEST_P(PlayerFightTable, CastsAndDrawsInOneFrameAsTheUnsavedPlayerDoes)
+{
+    ASSERT_NE(ReadyArmed(), nullptr);
+    Figure()->m_Damage.SetMaxHealth(100000.0f);
+    Figure()->m_Damage.SetHealth(100000.0f, 0, false);
+    ASSERT_TRUE(GetParam().drive(*this)) << "driven into the state";
+    SaveAs("fight");
+    Run(1);
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    const CastDrawShot unsaved = CastDrawAndFire();
+    LoadFrom("fight");
+    ASSERT_EQ(Count(SMSG_LOAD_ERROR), 0u);
+    CPlayer* p = Player();
+    ASSERT_NE(p, nullptr);
+
+    // The hand items as the server holds them; the talents are the join's,
+    // which starts again after the load.
+    std::vector<std::string> serverItems;
+    for (const auto& [nBit, sName] : {std::pair{PLAYERSTATUS_HASPHONE, "Phone"},
+                                      std::pair{PLAYERSTATUS_HASGUN, "Gun"},
+                                      std::pair{PLAYERSTATUS_HASBADGE, "Badge"}})
+        if (p->HasStatus(nBit))
+            serverItems.push_back(sName);
+    std::vector<std::string> clientItems = m_pClient->m_Items, clientHandItems;
+    std::sort(clientItems.begin(), clientItems.end());
+    EXPECT_EQ(std::adjacent_find(clientItems.begin(), clientItems.end()), clientItems.end())
+        << "an item came twice";
+    for (const std::string& s : clientItems)
+        if (s == "Phone" || s == "Gun" || s == "Badge")
+            clientHandItems.push_back(s);
+    std::sort(serverItems.begin(), serverItems.end());
+    EXPECT_EQ(clientHandItems, serverItems);
+    ASSERT_FALSE(m_pClient->m_HandStates.empty());
+    EXPECT_EQ(m_pClient->m_HandStates.back(), p->m_nSelectedItem);
+
+    const CastDrawShot restored = CastDrawAndFire();
+    EXPECT_EQ(restored.bGun, unsaved.bGun);
+    EXPECT_EQ(restored.bHurt, unsaved.bHurt);
 }
 
 // A cast with two shots sent while it runs, saved and loaded at each frame

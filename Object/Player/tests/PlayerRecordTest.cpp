@@ -58,10 +58,10 @@ TEST_F(PlayerUpdateTest, TheRecordKeepsStashesTimersAndLinksAndTheLoadRebuildsTh
     ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
     CPlayer* q = Player();
     ASSERT_NE(q, nullptr);
-    // Each talent once as a deck name and once as given, the items the
+    // Each talent once (a deck name is a given talent too), the items the
     // mask names (no badge), then the clue.
-    EXPECT_EQ(m_pClient->m_Items, (std::vector<std::string>{"MainBolt", "MainBolt", "Phone", "Gun",
-                                                            "models\\clue.abc"}));
+    EXPECT_EQ(m_pClient->m_Items,
+              (std::vector<std::string>{"MainBolt", "Phone", "Gun", "models\\clue.abc"}));
     ASSERT_NE(q->m_hCainStash, 0u);
     EXPECT_EQ(q->m_hBobbyStash, 0u);
     m_Engine.ResetReadPos(q->m_hCainStash);

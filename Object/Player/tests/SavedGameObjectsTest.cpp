@@ -36,16 +36,22 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     ASSERT_NE(BytesU32(good, firstObjectAt), hSavedPlayer) << "the player is not the first object";
 
     const ObjHandle hPlayer = Player()->m_hObject;
+    const uint32_t hFirstObject = BytesU32(good, firstObjectAt);
     const struct {
         const char* sWhat;
         size_t nAt;
         uint32_t nValue;
-        std::string sReason;
+        std::string sReason;  // what the console says
     } cases[] = {
         {"the first object under the player's saved handle", firstObjectAt, hSavedPlayer,
-         "saved handle " + std::to_string(hSavedPlayer) + " repeats"},
+         "CheckObjectStream: saved handle " + std::to_string(hSavedPlayer) + " repeats"},
         {"the client's player not in the stream", clientPlayerAt, 0x7FFFFFF0u,
-         "a client links to saved handle 2147483632, which is not in the stream"},
+         "CheckObjectStream: a client links to saved handle 2147483632, which is not in the "
+         "stream"},
+        // The stream holds together, but the client would take over an
+        // object that is not a player.
+        {"the client's entry naming another object", clientPlayerAt, hFirstObject,
+         "' as the client's player"},
     };
     size_t nRefused = Count(SMSG_LOAD_ERROR);
     for (const auto& c : cases) {
@@ -58,7 +64,7 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
         m_Engine.ClearConsoleLines();
         Send(CMSG_LOAD_GAME, {3, 0, 'b', 'a', 'd'});
         EXPECT_EQ(Count(SMSG_LOAD_ERROR), ++nRefused);
-        EXPECT_TRUE(m_Engine.ConsoleHas("CheckObjectStream: " + c.sReason));
+        EXPECT_TRUE(m_Engine.ConsoleHas(c.sReason));
         EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
         ASSERT_NE(Player(), nullptr);
         EXPECT_EQ(Player()->m_hObject, hPlayer) << "the running world is the same";
@@ -69,6 +75,45 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     Send(CMSG_LOAD_GAME, {4, 0, 'r', 'u', 'n', '2'});
     EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
     EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused);
+}
+
+// A game saved while the client's join is still under way (its player made,
+// not yet placed) restores that player, and the join places it at the
+// start point as a new one, on the floor.
+TEST_F(PlayerUpdateTest, AGameSavedBeforeTheJoinPlacedItsPlayerPlacesItAtTheStart)
+{
+    const char kAside[] = "bounds -3000 -100 -3000 3000 2000 3000\n"
+                          "box 200 -10 200 800 0 800\n"
+                          "object GameStartPoint\nName A\nPos 500 40 500\nend\n";
+    WriteText(DeployDir() / "run" / "aside.dat", kAside);
+    ASSERT_TRUE(CreateShell(0));
+    ASSERT_EQ(m_Engine.LoadWorldText("aside", kAside), 0u);
+    ASSERT_EQ(m_Engine.StartLevel(), 0u);
+    m_pShell->m_sWorldName = "aside";
+    m_hClient = m_Engine.ConnectClient();
+    m_pClient = std::make_unique<TestClient>(m_Engine, m_hClient);
+    m_pClient->m_Known = m_pClient->m_Setup = {"MainBolt"};
+    m_pClient->m_nDeckCount = 1;
+    // The client holds back its answer to ACCEPTED: its player is made, not
+    // placed, when the game is saved; it answers before the load.
+    m_pClient->m_bAnswer = false;
+    ASSERT_TRUE(RunUntil([&] { return Player() != nullptr; }, 20));
+    SaveAs("early");
+    Run(1);
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    ASSERT_FALSE(m_pClient->m_bReady) << "the join is still under way";
+    m_pClient->m_bAnswer = true;
+    m_pClient->AnswerWithHello();
+    LoadFrom("early");
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    ASSERT_TRUE(RunUntil([&] { return m_pClient->m_bReady; }, 200));
+    Run(20);
+    CPlayer* p = Player();
+    ASSERT_NE(p, nullptr);
+    const Vector v = PositionOf(p->m_hObject);
+    EXPECT_NEAR(v.x, 500.0f, 1.0f);
+    EXPECT_NEAR(v.z, 500.0f, 1.0f);
+    EXPECT_GT(v.y, -1.0f) << "the player falls";
 }
 
 }  // namespace

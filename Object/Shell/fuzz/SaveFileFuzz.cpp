@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +37,9 @@ void CheckObjects(const uint8_t* pData, size_t nLength)
 {
     MemoryReadStream stream(pData, nLength);
     CheckEngine().Utility()->CheckObjectStream(&stream);
+    std::string sClass;
+    if (SavedClientClass(pData, nLength, &sClass) && sClass.size() > nLength)
+        __builtin_trap();
 }
 
 }  // namespace

@@ -208,6 +208,41 @@ TEST(TestClient, WalksSavesAndLoadsAndReportsWhatCameBack)
     EXPECT_EQ(client.WaitingActions(), 0u);
 }
 
+// A hand item sent with a cast is answered by the server with its hand
+// state or a refusal, and a cast it takes gets no answer: a refusal while a
+// hand item waits is the hand item's, not the cast's. A load announces the
+// restored player's items again: the record starts over.
+TEST(TestClient, ARefusalIsTheHandItemsAndALoadAnnouncesTheItemsAgain)
+{
+    engine::Engine eng;
+    const ClientHandle h = eng.ConnectClient();
+    testclient::TestClient client(eng, h);
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 cast Spark Dummy\n0 hand gun\n0 load g1\n", &script,
+                                    nullptr));
+    client.SetScript(script);
+    const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+    ASSERT_TRUE(link->Post(SMSG_ADD_ITEM, {3, 5, 0, 'P', 'h', 'o', 'n', 'e'}, 0));
+    client.Pump();
+    ASSERT_EQ(client.m_Casts.size(), 1u);
+    ASSERT_TRUE(link->Post(SMSG_ACTION_REFUSED, {}, 0));
+    eng.RunFrame();
+    client.Pump();
+    EXPECT_FALSE(client.m_Casts[0].m_bRefused) << "the hand item's refusal went to the cast";
+    // One more is the cast's own.
+    ASSERT_TRUE(link->Post(SMSG_ACTION_REFUSED, {}, 0));
+    eng.RunFrame();
+    client.Pump();
+    EXPECT_TRUE(client.m_Casts[0].m_bRefused);
+
+    ASSERT_TRUE(link->Post(SMSG_GAME_LOADED, {}, 0));
+    ASSERT_TRUE(link->Post(SMSG_ADD_ITEM, {3, 5, 0, 'P', 'h', 'o', 'n', 'e'}, 0));
+    eng.RunFrame();
+    client.Pump();
+    EXPECT_EQ(client.m_nLoaded, 1u);
+    EXPECT_EQ(client.m_Items, (std::vector<std::string>{"Phone"}));
+}
+
 // Countdowns are recorded; an exit stops the walk and is answered with the
 // world start of its destination, start point and maxima, unless switched
 // off or without a destination; a short message is a problem, not a record.

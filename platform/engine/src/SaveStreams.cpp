@@ -583,6 +583,14 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         }
         m_Messages.ReleaseWhenIdle(reader);
     }
+    if (nResult != 0) {
+        // An object refused its record: nothing made from the stream stays
+        // (no first update, no attachment, no restored client), so no
+        // object is left linked to one that refused or to one it named.
+        for (const auto& [h, o] : made)
+            m_Life.Delete(h);
+        return nResult;
+    }
     for (const auto& [h, o] : made) {
         if (ObjectEntry* e = m_Store.FindLive(h))
             m_Life.SendEngineMsg(*e, ENGMSG_FIRSTUPDATE,

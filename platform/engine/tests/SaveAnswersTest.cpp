@@ -153,6 +153,51 @@ TEST_F(SaveAnswers, TheStreamCheckCreatesNothingAndReadsAndWritesAnswerRefusals)
     EXPECT_TRUE(bNamed);
 }
 
+// A load that reads past the end of its record is said on the console with
+// its class; one that reads within its record is not.
+TEST_F(SaveAnswers, ALoadReadingPastItsRecordIsSaid)
+{
+    ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
+    eng.StartLevel();
+    uint32_t nResult = 1;
+    const std::vector<uint8_t> stream = Save({41}, &nResult);  // three dwords each
+    ASSERT_EQ(nResult, 0u);
+    const char* sPast = "ReadObjectsFromStream: object of class 'Probe' read past the end of its "
+                        "record";
+    for (const int nReads : {3, 4}) {
+        SCOPED_TRACE(nReads);
+        static int s_nReads = 0;
+        s_nReads = nReads;
+        g_Hooks.onEngine = [](Probe*, uint32_t id, void* pData, float) -> uint32_t {
+            if (id == ENGMSG_LOAD)
+                for (int i = 0; i < s_nReads; ++i)
+                    g_pEngine->ReadDWord(EngineDataToHandle(pData));
+            return 0;
+        };
+        eng.ClearConsoleLines();
+        VectorStream in(stream);
+        EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 0), 0u);
+        EXPECT_EQ(eng.ConsoleHas(sPast), nReads > 3);
+    }
+}
+
+// An object that refuses its record takes every object of its stream with
+// it: none of them stays after the read, and the running world's own
+// objects stay.
+TEST_F(SaveAnswers, ARefusedRecordLeavesNothingOfItsStream)
+{
+    ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
+    eng.StartLevel();
+    uint32_t nResult = 1;
+    const std::vector<uint8_t> stream = Save({41, 13, 42}, &nResult);
+    ASSERT_EQ(nResult, 0u);
+    const size_t nLive = eng.LiveObjectCount();
+    VectorStream in(stream);
+    EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
+    eng.RunFrames(1);
+    EXPECT_EQ(eng.LiveObjectCount(), nLive);
+}
+
 // An object stream written field by field as the engine writes it (version
 // 3): probes whose data is a dword value and one link (WriteObject), a
 // client list and attachments between saved handles.
@@ -245,6 +290,16 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     // Cut inside the second object's data (the attachment and portal lists
     // after it take 46 bytes).
     const std::vector<uint8_t> cut(good.begin(), good.end() - 50);
+    // Eight probes, the last cut inside its fixed fields (40 bytes in):
+    // enough bytes are left for the count, and the fields that follow the
+    // cut would read as zeros.
+    std::vector<StreamProbe> eight;
+    for (uint32_t h = 1; h <= 8; ++h)
+        eight.push_back({h, 0});
+    const std::vector<uint8_t> whole8 = ProbeStream(eight);
+    const size_t nRecord = (whole8.size() - ProbeStream({{1, 0}}).size()) / 7;
+    const std::vector<uint8_t> cutInFields(
+        whole8.begin(), whole8.end() - 8 - static_cast<std::ptrdiff_t>(nRecord) + 40);
     const struct {
         const char* sName;
         std::vector<uint8_t> stream;
@@ -265,6 +320,7 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
         {"link outside the data", ProbeStream({{7, 0, 6}}),
          "a link of object 1 (class 'Probe') lies outside its data"},
         {"cut short", cut, "the record of object 2 (class 'Probe') ends early"},
+        {"cut in its fields", cutInFields, "the record of object 8 (class 'Probe') ends early"},
         {"fewer bytes than its objects take", ProbeStream({{7, 0}}, {}, {}, 3),
          "the stream ends before its 3 objects"},
     };
