@@ -1181,7 +1181,10 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
     // host's end serves the socket in this one.
     std::thread client([&] {
         ENetHost* pHost = ClientHost("");
-        ENetPeer* pPeer = enet_host_connect(pHost, &relay.m_Self, engine::kNetChannels, 0);
+        // The token is asked through the relay too: the host hears the
+        // relay's address and port.
+        ENetPeer* pPeer = engine::ConnectWithToken(pHost, relay.m_Self, engine::kNetChannels,
+                                                   [&] { relay.Pump(); });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!bStop && pPeer != nullptr && std::chrono::steady_clock::now() < end) {
             relay.Pump();
@@ -1203,7 +1206,11 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
         }
         enet_host_destroy(pHost);
     });
-    ASSERT_TRUE(Until([&] { return !shell.m_Added.empty(); }));
+    if (!Until([&] { return !shell.m_Added.empty(); })) {
+        bStop = true;
+        client.join();
+        FAIL() << "the client did not enter through the relay";
+    }
     // Messages acknowledged teach the host the short round trip of loopback.
     for (uint32_t i = 0; i < 40; ++i) {
         DeliverGuaranteed(shell.m_Added[0], 50, i);
