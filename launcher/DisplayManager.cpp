@@ -110,25 +110,7 @@ bool CRenderDll::Load(const std::string& path, std::string* problem, bool* damag
         return refuse(why);
     // A segment past the end of a cut-short file would be mapped all the
     // same and end the launcher with SIGBUS at its first touch.
-    struct stat st {};
-    libfile::LibraryCheck check;
-    if (::fstat(fd, &st) != 0)
-        check.m_strReason = std::strerror(errno);
-    else
-        check = libfile::CheckSharedLibrary(
-            static_cast<uint64_t>(st.st_size), [fd](uint64_t offset, uint8_t* out, std::size_t n) {
-                std::size_t done = 0;
-                while (done < n) {
-                    const ssize_t got =
-                        ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
-                    if (got < 0 && errno == EINTR)
-                        continue;
-                    if (got <= 0)
-                        return false;
-                    done += static_cast<std::size_t>(got);
-                }
-                return true;
-            });
+    const libfile::LibraryCheck check = libfile::CheckSharedLibraryDescriptor(fd);
     ::close(fd);
     if (!check.m_bOk) {
         if (damaged != nullptr)

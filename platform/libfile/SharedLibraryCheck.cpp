@@ -296,15 +296,20 @@ LibraryCheck CheckSharedLibraryFile(const std::string& path)
     const int fd = crt::OpenRegularFile(path, &why);
     if (fd < 0)
         return Verdict(why);
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    const LibraryCheck check =
-        size < 0 ? Verdict(std::string("its size could not be read"))
-                 : CheckSharedLibrary(static_cast<uint64_t>(size),
-                                      [fd](uint64_t offset, uint8_t* out, std::size_t n) {
-                                          return ReadFromFile(fd, offset, out, n);
-                                      });
+    const LibraryCheck check = CheckSharedLibraryDescriptor(fd);
     ::close(fd);
     return check;
+}
+
+LibraryCheck CheckSharedLibraryDescriptor(int fd)
+{
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0)
+        return Verdict(std::string("its size could not be read"));
+    return CheckSharedLibrary(static_cast<uint64_t>(size),
+                              [fd](uint64_t offset, uint8_t* out, std::size_t n) {
+                                  return ReadFromFile(fd, offset, out, n);
+                              });
 }
 
 std::string SharedLibraryProblem(const std::string& path)

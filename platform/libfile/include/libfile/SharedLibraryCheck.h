@@ -57,6 +57,9 @@ LibraryCheck CheckSharedLibraryBytes(const uint8_t* data, std::size_t size);
 // "is a named pipe, not a regular file").
 LibraryCheck CheckSharedLibraryFile(const std::string& path);
 
+// The same on a file already opened for reading (its descriptor stays open).
+LibraryCheck CheckSharedLibraryDescriptor(int fd);
+
 // "<path>: <reason>" when the file must not be loaded, empty when it may.
 std::string SharedLibraryProblem(const std::string& path);
 
