@@ -15,6 +15,7 @@
 #include <engine/Transport.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,30 @@ public:
 
 private:
     std::shared_ptr<engine::ClientLink> m_pLink;
+};
+
+// A link of queued messages with no server behind it: what is queued is
+// received in order, and what the client sends is kept (the tests and the
+// fuzz target of the client's reading of messages).
+class QueuedLink final : public LinkEnd {
+public:
+    bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags) override
+    {
+        m_Sent.push_back({nId, static_cast<uint8_t>(dwFlags), data});
+        return true;
+    }
+    bool Receive(engine::WireMessage* pOut) override
+    {
+        if (m_Queue.empty())
+            return false;
+        *pOut = m_Queue.front();
+        m_Queue.pop_front();
+        return true;
+    }
+    bool Closed() const override { return false; }
+
+    std::deque<engine::WireMessage> m_Queue;
+    std::vector<engine::WireMessage> m_Sent;
 };
 
 class ClientView {

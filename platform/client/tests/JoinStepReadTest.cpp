@@ -19,31 +19,9 @@
 
 namespace {
 
-// A link that hands the client the messages queued and keeps what it sends.
-class QueuedLink final : public testclient::LinkEnd {
-public:
-    bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags) override
-    {
-        m_Sent.push_back({nId, static_cast<uint8_t>(dwFlags), data});
-        return true;
-    }
-    bool Receive(engine::WireMessage* pOut) override
-    {
-        if (m_Queue.empty())
-            return false;
-        *pOut = m_Queue.front();
-        m_Queue.pop_front();
-        return true;
-    }
-    bool Closed() const override { return false; }
-
-    std::deque<engine::WireMessage> m_Queue;
-    std::vector<engine::WireMessage> m_Sent;
-};
-
 struct Fixture {
     testclient::OwnClockView view;
-    std::shared_ptr<QueuedLink> link = std::make_shared<QueuedLink>();
+    std::shared_ptr<testclient::QueuedLink> link = std::make_shared<testclient::QueuedLink>();
     testclient::TestClient client{view, link, 1};
 
     void Deliver(const ByteWriter& w)
