@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -70,6 +72,16 @@ TEST_F(SoundProvidersTest, TheQuery)
     // Once built, the list stays for the run.
     Providers("");
     EXPECT_EQ(EnumerateSoundProviders(), 2);
+}
+
+// A provider list that is no regular file (a named pipe would hold the
+// query for ever) gives no providers at once.
+TEST_F(SoundProvidersTest, AListThatIsNoFileGivesNoProviders)
+{
+    const std::string sList = (Engine() / "mss32.cfg").string();
+    ASSERT_EQ(::mkfifo(sList.c_str(), 0600), 0);
+    messages.okCancelAnswer = kIdOk;
+    EXPECT_EQ(EnumerateSoundProviders(), 0);
 }
 
 TEST_F(SoundProvidersTest, TheOutputFailsThenOpens)

@@ -1,6 +1,11 @@
 #include "mss/mss.h"
 
-#include <fstream>
+#include <runtime/RegularFile.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,11 +31,23 @@ std::vector<uint8_t> s_PlayingSamples;
 int32_t s_nPcmStarted = 0;
 int32_t s_nPcmStopped = 0;
 
+// The provider list is a few short lines; a larger file is no list.
+constexpr std::size_t kProviderListBytes = 64 * 1024;
+
 void ReadProviders()
 {
     s_Providers.clear();
     s_bOutputFails = false;
-    std::ifstream in(s_Folder + "/mss32.cfg");
+    const std::string sPath = s_Folder + "/mss32.cfg";
+    std::string sText, sWhy;
+    // Only a regular file is read (a named pipe would hold the caller); a
+    // missing list means no providers, anything else is said.
+    if (!crt::ReadRegularFile(sPath, kProviderListBytes, &sText, &sWhy)) {
+        if (sWhy != std::strerror(ENOENT))
+            std::fprintf(stderr, "mss32: %s: %s; no 3D providers\n", sPath.c_str(), sWhy.c_str());
+        return;
+    }
+    std::istringstream in(sText);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
