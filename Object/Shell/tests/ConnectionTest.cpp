@@ -117,7 +117,7 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
     EXPECT_TRUE(client.m_bReady);
     EXPECT_TRUE(client.m_Failures.empty());
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_IN_GAME);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
     // HELLO when added, again at the world start, then the accept at world entry.
     ASSERT_GE(client.m_Steps.size(), 3u);
     EXPECT_EQ(client.m_Steps[0], JOINSTEP_HELLO);
@@ -230,7 +230,7 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
     Run({&first, &second}, 3);
     EXPECT_EQ(ConnectionOf(h1)->m_nState, CONNSTATE_TALENTS_REQUESTED);
     EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
 
     // Once the first one has its rules the second gets the slot.
     first.m_bAnswer = true;
@@ -271,7 +271,7 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_TRUE(client.m_Failures.empty());
     Run({&client}, 6, 1000);
     ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
     // The next frame starts again.
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
     g_MultiPlaySettings.ParseMemory("", "", 0);
@@ -334,7 +334,7 @@ TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
     first.m_bAnswer = false;          // never sends its talents ...
     first.m_bAnswerKeepAlive = true;  // ... but answers every keep-alive
     Run({&first, &second}, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
     // The slot's time without the setting: kDefaultTalentExchangeTime (15 s).
     for (int i = 0; i < 14; ++i) {
         first.Send(JOINREQ_KEEPALIVE);
@@ -384,7 +384,7 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
         }
     };
     Run(all, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[0]));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
     EXPECT_EQ(ConnectionOf(handles[0])->Address(), "10.0.0.66");
 
     // The step time-out stays 15 s; then the joiner of the other address
@@ -394,13 +394,13 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     seconds(2);
     EXPECT_EQ(clients[0]->m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
     EXPECT_TRUE(clients[3]->m_bReady);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[1]));
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[1]));
     EXPECT_EQ(ConnectionOf(handles[4])->m_nState, CONNSTATE_QUEUED);
     EXPECT_EQ(ConnectionOf(handles[2])->m_nState, CONNSTATE_QUEUED);
     seconds(15);
     EXPECT_TRUE(clients[4]->m_bReady);
     seconds(1);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[2]));
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
 }
 
 // A slot holder that leaves does not give its address a fresh turn: the
@@ -421,12 +421,12 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
     }
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[0]));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
     Run(all, 10, 1000);
     // The holder leaves before its deadline.
     m_Engine.RemoveClient(handles[0]);
     Run({all[1], all[2]}, 1);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[2]));
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
     EXPECT_EQ(ConnectionOf(handles[1])->m_nState, CONNSTATE_QUEUED);
 }
 
@@ -447,7 +447,7 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
     first.m_bAnswer = false;  // holds the slot, alive through its keep-alives
     second.m_bAnswerKeepAlive = false;
     Run({&first, &second}, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
     for (int i = 0; i < 40; ++i) {
         first.Send(JOINREQ_KEEPALIVE);
         Run({&first, &second}, 1, 1000);
@@ -676,13 +676,21 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
     pConn->m_nState = CONNSTATE_TALENTS_REQUESTED;
     client.SendTalents();
     Exchange({&client});
-    EXPECT_EQ(pConn->m_RequestNames.GetCount(), kMaxUploadedTalents);
-    EXPECT_EQ(pConn->m_RefusedNames.GetCount(), 8);
+    EXPECT_EQ(pConn->PendingUploadRequests(), kMaxUploadedTalents);
+    EXPECT_EQ(pConn->PendingRefusedNames(), 8);
 
-    // A client that already gave its share has further definitions refused.
-    pConn->m_RequestNames.RemoveAll();
-    pConn->m_RefusedNames.RemoveAll();
-    pConn->m_nUploadedTalents = kMaxUploadedTalents;
+    // A client that already gave its share has further definitions refused:
+    // it uploads every definition asked of it, then offers one more.
+    for (const std::string& sName : client.m_Known)
+        client.m_Uploads[sName] = StampedText(sName);
+    client.m_bAnswer = true;
+    pConn->m_nState = CONNSTATE_TALENTS_REQUESTED;
+    client.SendTalents();
+    Exchange({&client});
+    ASSERT_EQ(pConn->UploadedTalents(), kMaxUploadedTalents);
+    ASSERT_EQ(pConn->PendingUploadRequests(), 0);
+    ASSERT_EQ(pConn->PendingRefusedNames(), 0);
+    client.m_bAnswer = false;
     pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
     Exchange({&client});
     client.SendUpload(StampedText("HsOverShare"));
@@ -769,12 +777,13 @@ TEST_F(ConnectionTest, UploadsAreBoundedForTheServersLife)
         std::string sText = FxText(sKey, sKey, i % 3 != 1);
         if (i % 3 == 2)
             sText.resize(sText.find("END_FX"));  // cut inside the FX block
-        pConn->m_nUploadedTalents = 0;
         pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
         pusher.SendUpload(sText);
         Exchange({&pusher});
         EXPECT_EQ(FindSpellDef(sKey.c_str()), nullptr);
     }
+    // None was taken: the client's own share never came into play.
+    EXPECT_EQ(pConn->UploadedTalents(), 0);
     EXPECT_EQ(CountSpellDefs(), nDefs0 + nCap);
     EXPECT_EQ(pShell->GetUniqueStrings().size(), nStrings0 + nCap);
     EXPECT_EQ(CountPooledSpellStrings(), nPool);
@@ -843,11 +852,11 @@ TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient)
     Exchange({&client});
     client.m_bAnswer = false;
     Run({&client}, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h));
     // A new world restarts the handshake; the slot does not stay taken.
     ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
     EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
 }
 
 // A multiplayer re-entry while the handshake is unfinished.
@@ -875,12 +884,11 @@ TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
         pConn->m_nState = c.nState;
-        pConn->m_bKeepAliveActive = 0;
-        pConn->m_bTimeoutActive = 0;
+        pConn->StopTimers();
         m_Engine.ClearCaptures();
         pConn->Resync();
         EXPECT_EQ(pConn->m_nState, c.nStateAfter);
-        EXPECT_EQ(pConn->m_bKeepAliveActive != 0 && pConn->m_bTimeoutActive != 0, c.bTimersOn);
+        EXPECT_EQ(pConn->KeepAliveRuns() && pConn->TimeoutRuns(), c.bTimersOn);
         const auto steps = Sent(SMSG_JOIN);
         if (c.nStep < 0) {
             EXPECT_TRUE(steps.empty());
@@ -1108,7 +1116,7 @@ TEST_F(ConnectionTest, ACrawlingJoinerLosesTheSlotAtItsDeadlineAndIsLetGo)
         crawl();
         if (nSeconds == 30) {
             // The crawler holds the slot now; a newcomer of another address joins.
-            ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(hCrawler));
+            ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hCrawler));
             hNewcomer = EnterClient();
             m_Engine.SetClientAddress(hNewcomer, "10.0.0.7");
             pNewcomer = std::make_unique<TestClient>(m_Engine, hNewcomer);
