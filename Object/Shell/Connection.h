@@ -239,6 +239,8 @@ public:
     const CString& Address() const { return m_sAddress; }
     const CJoinTally& Tally() const { return m_Tally; }
 
+    // The connection's state (CONNSTATE_*).
+    int32_t State() const { return m_nState; }
     // Whether the keep-alive, and the step time-out, run.
     bool KeepAliveRuns() const { return m_bKeepAliveActive != 0; }
     bool TimeoutRuns() const { return m_bTimeoutActive != 0; }
@@ -253,6 +255,9 @@ public:
     int32_t UploadedTalents() const { return m_nUploadedTalents; }
 
 private:
+    // The state is read through State(); it changes through the
+    // connection's own operations (and the state machine's SetState).
+    using CBaseState::m_nState;
     // The client that holds the talent-exchange slot, or null.
     static CGameClient* s_pTalentExchangeClient;
     // The clients' turns at the slot: counters of queue entries and of
