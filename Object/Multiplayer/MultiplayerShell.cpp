@@ -808,7 +808,7 @@ void CMultiplayerShell::SendClientUpdate()
         CNetPlayer* pPlayer = NetPlayerOfRecord(pRecord);
         if (pPlayer == nullptr || pPlayer->GetClientNumber() == 0 ||
             pRecord->m_pConnection == nullptr ||
-            pRecord->m_pConnection->m_nState != CONNSTATE_IN_GAME)
+            pRecord->m_pConnection->State() != CONNSTATE_IN_GAME)
             continue;
         WritePlayerScore(hMsg, pPlayer, false);
     }

@@ -70,7 +70,7 @@ uint8_t HeadingByte(float x, float z)
 bool CPlayer::HasClientInGame() const
 {
     return m_pClient && m_pClient->m_pConnection &&
-           m_pClient->m_pConnection->m_nState == CONNSTATE_IN_GAME;
+           m_pClient->m_pConnection->State() == CONNSTATE_IN_GAME;
 }
 
 bool CPlayer::IsDeadNow() const

@@ -227,9 +227,9 @@ bool CJoinTally::Failed()
 // Life
 
 CConnection::CConnection(CGameClient* pClient)
-    : m_bKeepAliveActive(0),
+    : m_pClient(pClient),
+      m_bKeepAliveActive(0),
       m_bTimeoutActive(0),
-      m_pClient(pClient),
       m_nUploadedTalents(0),
       m_nUploadBytes(0),
       m_nQueuedAt(0)

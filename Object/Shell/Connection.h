@@ -228,7 +228,7 @@ public:
     bool SendTalentDef(const CSpellDef* pDef, CGameClient* pClient, int nStringId);
 
     // The client that holds the talent-exchange slot, or null.
-    static CGameClient* s_pTalentExchangeClient;
+    static CGameClient* TalentExchangeClient() { return s_pTalentExchangeClient; }
     // The remembered grant of the address (0: none remembered).
     static uint64_t LastGrantToAddress(const CString& sAddress);
     // A new game: the slot's turns start afresh.
@@ -239,6 +239,34 @@ public:
     const CString& Address() const { return m_sAddress; }
     const CJoinTally& Tally() const { return m_Tally; }
 
+    // The connection's state (CONNSTATE_*).
+    int32_t State() const { return m_nState; }
+    // Whether the keep-alive, and the step time-out, run.
+    bool KeepAliveRuns() const { return m_bKeepAliveActive != 0; }
+    bool TimeoutRuns() const { return m_bTimeoutActive != 0; }
+    // Both timers off (as at a start, a failure or the end of the join);
+    // the state stays as it is.
+    void StopTimers();
+    // How many talents the client is still to be asked to upload, and how
+    // many of its names are still to be told refused.
+    int PendingUploadRequests() const { return m_RequestNames.GetCount(); }
+    int PendingRefusedNames() const { return m_RefusedNames.GetCount(); }
+    // Definitions taken from this client's uploads since the last start.
+    int32_t UploadedTalents() const { return m_nUploadedTalents; }
+
+private:
+    // The state is read through State(); it changes through the
+    // connection's own operations (and the state machine's SetState).
+    using CBaseState::m_nState;
+    // The client that holds the talent-exchange slot, or null.
+    static CGameClient* s_pTalentExchangeClient;
+    // The clients' turns at the slot: counters of queue entries and of
+    // grants, and the last grant to each address.
+    static uint64_t s_nQueueCount;
+    static uint64_t s_nSlotGrants;
+    static crt::AddressTable<std::string, uint64_t> s_AddressGrants;
+
+    CGameClient* m_pClient;  // the owning record
     CAITimer m_TimeoutTimer;
     CAITimer m_KeepAliveTimer;
     int32_t m_bKeepAliveActive;
@@ -246,18 +274,8 @@ public:
     CHashTable m_RequestNames;                // talents to ask the client to upload
     std::vector<CSpellDef*> m_TalentsToSend;  // definitions of g_SpellDefs still to send
     CHashTable m_RefusedNames;                // talents the server refuses for this client
-    CGameClient* m_pClient;                   // the owning record
     std::vector<CString> m_SentNames;         // names of the definitions sent to this client
-    // Definitions taken from this client's uploads since the last start.
     int32_t m_nUploadedTalents;
-
-private:
-    // The clients' turns at the slot: counters of queue entries and of
-    // grants, and the last grant to each address.
-    static uint64_t s_nQueueCount;
-    static uint64_t s_nSlotGrants;
-    static crt::AddressTable<std::string, uint64_t> s_AddressGrants;
-
     // The slot deadline: started when this client takes the exchange slot.
     CAITimer m_SlotTimer;
     // The step deadline: started whenever the state changes.
@@ -303,7 +321,6 @@ private:
     bool Ready();
     void ForgetSentNames();
     void ReleaseSlot();
-    void StopTimers();
     void RestartTimeout();
     void RestartKeepAlive();
 

@@ -142,11 +142,11 @@ int CGameClient::OnEnterWorld()
         pPlayer->GiveDefaultItems();
     if (m_pConnection == nullptr)
         return 0;
-    if (m_pConnection->m_nState == CONNSTATE_HELLO_SENT)
+    if (m_pConnection->State() == CONNSTATE_HELLO_SENT)
         return m_pConnection->Accept();
 
     m_pConnection->RestartTimers();
-    if (m_pConnection->m_nState == CONNSTATE_IN_GAME) {
+    if (m_pConnection->State() == CONNSTATE_IN_GAME) {
         if (bSingle)
             return m_pConnection->Accept();
         m_pConnection->SendDeckNames();

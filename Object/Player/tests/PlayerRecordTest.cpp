@@ -106,21 +106,21 @@ protected:
         // The first load and its frame: the client is accepted and answers.
         Send(CMSG_LOAD_GAME, {5, 0, 't', 'w', 'i', 'c', 'e'});
         m_Engine.RunFrame();
-        ASSERT_EQ(Connection()->m_nState, CONNSTATE_ACCEPTED);
+        ASSERT_EQ(Connection()->State(), CONNSTATE_ACCEPTED);
         m_pClient->Pump();
         // The second load comes before the server took that answer.
         Send(CMSG_LOAD_GAME, {5, 0, 't', 'w', 'i', 'c', 'e'});
-        ASSERT_EQ(Connection()->m_nState, CONNSTATE_HELLO_SENT);
+        ASSERT_EQ(Connection()->State(), CONNSTATE_HELLO_SENT);
         if (bAcceptedFirst) {
             m_Engine.ClientExitWorld(m_hClient);
             ASSERT_NE(m_Engine.ClientEnterWorld(m_hClient), nullptr);
-            ASSERT_EQ(Connection()->m_nState, CONNSTATE_ACCEPTED);
+            ASSERT_EQ(Connection()->State(), CONNSTATE_ACCEPTED);
         }
         Run(10);
 
         EXPECT_TRUE(m_pClient->m_Failures.empty());
         EXPECT_TRUE(m_pClient->m_bReady);
-        EXPECT_EQ(Connection()->m_nState, CONNSTATE_IN_GAME);
+        EXPECT_EQ(Connection()->State(), CONNSTATE_IN_GAME);
         EXPECT_EQ(Count(SMSG_GAME_LOADED), 2u);
         EXPECT_NE(Player(), nullptr);
     }
@@ -149,7 +149,7 @@ TEST_F(JoinAcrossLoadsTest, TheClientAnswersTheHelloAfterAFailureAndBecomesReady
     Run(10);
     EXPECT_EQ(m_pClient->m_Failures, std::vector<uint32_t>{JOINFAIL_DECK_STATE});
     EXPECT_TRUE(m_pClient->m_bReady);
-    EXPECT_EQ(Connection()->m_nState, CONNSTATE_IN_GAME);
+    EXPECT_EQ(Connection()->State(), CONNSTATE_IN_GAME);
     EXPECT_EQ(m_Engine.GetWorldSerial(), nSerial);
     EXPECT_NE(Player(), nullptr);
 }

@@ -116,8 +116,8 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
 
     EXPECT_TRUE(client.m_bReady);
     EXPECT_TRUE(client.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_IN_GAME);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_IN_GAME);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
     // HELLO when added, again at the world start, then the accept at world entry.
     ASSERT_GE(client.m_Steps.size(), 3u);
     EXPECT_EQ(client.m_Steps[0], JOINSTEP_HELLO);
@@ -183,12 +183,12 @@ TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain)
     client.m_sVersion = "v1.0.199 RC26";
     Exchange({&client});
     ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_FAILED);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_FAILED);
     const size_t nHellos = client.CountSteps(JOINSTEP_HELLO);
     client.m_sVersion = sRight;
     Run({&client}, 1);
     EXPECT_EQ(client.CountSteps(JOINSTEP_HELLO), nHellos + 1);
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_QUEUED);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_QUEUED);
     Run({&client}, 5);
     EXPECT_TRUE(client.m_bReady);
     EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
@@ -206,10 +206,10 @@ TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules)
     client.SendHello();
     Exchange({&client});
     Run({&client}, 1);
-    ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
+    ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_TALENTS_REQUESTED);
     client.SendTalents();
     Exchange({&client});
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_RULES_SENT);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_RULES_SENT);
     EXPECT_TRUE(client.m_Defs.empty());
     EXPECT_TRUE(client.m_UploadRequests.empty());
     EXPECT_EQ(client.CountSteps(JOINSTEP_RULES), 1u);
@@ -228,9 +228,9 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
     Exchange({&second});
     first.m_bAnswer = false;
     Run({&first, &second}, 3);
-    EXPECT_EQ(ConnectionOf(h1)->m_nState, CONNSTATE_TALENTS_REQUESTED);
-    EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    EXPECT_EQ(ConnectionOf(h1)->State(), CONNSTATE_TALENTS_REQUESTED);
+    EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
 
     // Once the first one has its rules the second gets the slot.
     first.m_bAnswer = true;
@@ -257,7 +257,7 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     Exchange({&client});
     client.m_bAnswer = false;
     Run({&client}, 1);
-    ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
+    ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_TALENTS_REQUESTED);
 
     // A keep-alive every second, and no failure before the 15 s time-out.
     const size_t nKeepAlives = client.CountSteps(JOINSTEP_KEEPALIVE);
@@ -271,9 +271,9 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_TRUE(client.m_Failures.empty());
     Run({&client}, 6, 1000);
     ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
     // The next frame starts again.
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_HELLO_SENT);
     g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 
@@ -288,7 +288,7 @@ TEST_F(ConnectionTest, TimeOutComesAfterExactlyItsTimeInFrames)
     client.m_bAnswerKeepAlive = false;
     Run({&client}, 299);  // 14.95 s
     EXPECT_TRUE(client.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_ACCEPTED);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_ACCEPTED);
     Run({&client}, 1);  // 15.00 s
     EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
     // Fourteen keep-alives went out meanwhile, one a second.
@@ -334,7 +334,7 @@ TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
     first.m_bAnswer = false;          // never sends its talents ...
     first.m_bAnswerKeepAlive = true;  // ... but answers every keep-alive
     Run({&first, &second}, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
     // The slot's time without the setting: kDefaultTalentExchangeTime (15 s).
     for (int i = 0; i < 14; ++i) {
         first.Send(JOINREQ_KEEPALIVE);
@@ -342,7 +342,7 @@ TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
         Run({&first, &second}, 1, 1000);
     }
     EXPECT_TRUE(first.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
+    EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
     first.Send(JOINREQ_KEEPALIVE);
     Exchange({&first});
     Run({&first, &second}, 2, 1000);
@@ -376,7 +376,7 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     auto seconds = [&](int nSeconds) {
         for (int n = 0; n < nSeconds; ++n) {
             for (int i = 0; i < 3; ++i) {
-                if (ConnectionOf(handles[static_cast<size_t>(i)])->m_nState == CONNSTATE_QUEUED)
+                if (ConnectionOf(handles[static_cast<size_t>(i)])->State() == CONNSTATE_QUEUED)
                     clients[static_cast<size_t>(i)]->Send(JOINREQ_KEEPALIVE);
             }
             Exchange(all);
@@ -384,7 +384,7 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
         }
     };
     Run(all, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[0]));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
     EXPECT_EQ(ConnectionOf(handles[0])->Address(), "10.0.0.66");
 
     // The step time-out stays 15 s; then the joiner of the other address
@@ -394,13 +394,13 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     seconds(2);
     EXPECT_EQ(clients[0]->m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
     EXPECT_TRUE(clients[3]->m_bReady);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[1]));
-    EXPECT_EQ(ConnectionOf(handles[4])->m_nState, CONNSTATE_QUEUED);
-    EXPECT_EQ(ConnectionOf(handles[2])->m_nState, CONNSTATE_QUEUED);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[1]));
+    EXPECT_EQ(ConnectionOf(handles[4])->State(), CONNSTATE_QUEUED);
+    EXPECT_EQ(ConnectionOf(handles[2])->State(), CONNSTATE_QUEUED);
     seconds(15);
     EXPECT_TRUE(clients[4]->m_bReady);
     seconds(1);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[2]));
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
 }
 
 // A slot holder that leaves does not give its address a fresh turn: the
@@ -421,13 +421,13 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
     }
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[0]));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
     Run(all, 10, 1000);
     // The holder leaves before its deadline.
     m_Engine.RemoveClient(handles[0]);
     Run({all[1], all[2]}, 1);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(handles[2]));
-    EXPECT_EQ(ConnectionOf(handles[1])->m_nState, CONNSTATE_QUEUED);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
+    EXPECT_EQ(ConnectionOf(handles[1])->State(), CONNSTATE_QUEUED);
 }
 
 // Waiting for the slot is the server's wait: a joiner that waits in line
@@ -447,13 +447,13 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
     first.m_bAnswer = false;  // holds the slot, alive through its keep-alives
     second.m_bAnswerKeepAlive = false;
     Run({&first, &second}, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h1));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
     for (int i = 0; i < 40; ++i) {
         first.Send(JOINREQ_KEEPALIVE);
         Run({&first, &second}, 1, 1000);
     }
     EXPECT_TRUE(second.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h2)->m_nState, CONNSTATE_QUEUED);
+    EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
     first.m_bAnswer = true;
     first.SendTalents();
     Run({&first, &second}, 6);
@@ -535,7 +535,7 @@ TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut)
     client.m_bAnswer = false;
     Run({&client}, 100, 1000);
     EXPECT_TRUE(client.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_TALENTS_REQUESTED);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_TALENTS_REQUESTED);
     EXPECT_GE(client.CountSteps(JOINSTEP_KEEPALIVE), 99u);
 }
 
@@ -598,7 +598,7 @@ TEST_F(ConnectionTest, RefusedRequests)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        pConn->m_nState = c.nState;
+        pConn->SetState(c.nState);
         m_Engine.ClearCaptures();
         const MessageHandle hMsg = NewMessage(1u << 20);
         m_Engine.WriteByte(hMsg, c.nRequest);
@@ -606,7 +606,7 @@ TEST_F(ConnectionTest, RefusedRequests)
             c.fill(m_Engine, hMsg);
         EXPECT_TRUE(pConn->OnMessage(CMSG_JOIN, hMsg));
         m_Engine.ReleaseMessage(hMsg);
-        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
+        EXPECT_EQ(pConn->State(), c.nStateAfter);
         const auto steps = Sent(SMSG_JOIN);
         if (c.nReason == 0) {
             EXPECT_TRUE(std::none_of(steps.begin(), steps.end(), [](const auto& s) {
@@ -625,7 +625,7 @@ TEST_F(ConnectionTest, RefusedRequests)
     // SETUP without a player.
     BaseClass* pPlayer = pRecord->GetPlayer();
     pRecord->SetPlayer(nullptr);
-    pConn->m_nState = CONNSTATE_RULES_SENT;
+    pConn->SetState(CONNSTATE_RULES_SENT);
     m_Engine.ClearCaptures();
     MessageHandle hMsg = NewMessage();
     m_Engine.WriteByte(hMsg, JOINREQ_SETUP);
@@ -673,23 +673,31 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
     client.m_bAnswer = false;
     for (int i = 0; i < kMaxUploadedTalents + 8; ++i)
         client.m_Known.push_back("HsMany" + std::to_string(i));
-    pConn->m_nState = CONNSTATE_TALENTS_REQUESTED;
+    pConn->SetState(CONNSTATE_TALENTS_REQUESTED);
     client.SendTalents();
     Exchange({&client});
-    EXPECT_EQ(pConn->m_RequestNames.GetCount(), kMaxUploadedTalents);
-    EXPECT_EQ(pConn->m_RefusedNames.GetCount(), 8);
+    EXPECT_EQ(pConn->PendingUploadRequests(), kMaxUploadedTalents);
+    EXPECT_EQ(pConn->PendingRefusedNames(), 8);
 
-    // A client that already gave its share has further definitions refused.
-    pConn->m_RequestNames.RemoveAll();
-    pConn->m_RefusedNames.RemoveAll();
-    pConn->m_nUploadedTalents = kMaxUploadedTalents;
-    pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
+    // A client that already gave its share has further definitions refused:
+    // it uploads every definition asked of it, then offers one more.
+    for (const std::string& sName : client.m_Known)
+        client.m_Uploads[sName] = StampedText(sName);
+    client.m_bAnswer = true;
+    pConn->SetState(CONNSTATE_TALENTS_REQUESTED);
+    client.SendTalents();
+    Exchange({&client});
+    ASSERT_EQ(pConn->UploadedTalents(), kMaxUploadedTalents);
+    ASSERT_EQ(pConn->PendingUploadRequests(), 0);
+    ASSERT_EQ(pConn->PendingRefusedNames(), 0);
+    client.m_bAnswer = false;
+    pConn->SetState(CONNSTATE_UPLOAD_REQUESTED);
     Exchange({&client});
     client.SendUpload(StampedText("HsOverShare"));
     Exchange({&client});
     EXPECT_EQ(FindSpellDef("HsOverShare"), nullptr);
     EXPECT_TRUE(Contains(client.m_Refused, "HsOverShare"));
-    EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
+    EXPECT_EQ(pConn->State(), CONNSTATE_RULES_SENT);
 }
 
 // A definition whose phase has an FX block with texts of its own (FX name,
@@ -769,12 +777,13 @@ TEST_F(ConnectionTest, UploadsAreBoundedForTheServersLife)
         std::string sText = FxText(sKey, sKey, i % 3 != 1);
         if (i % 3 == 2)
             sText.resize(sText.find("END_FX"));  // cut inside the FX block
-        pConn->m_nUploadedTalents = 0;
-        pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
+        pConn->SetState(CONNSTATE_UPLOAD_REQUESTED);
         pusher.SendUpload(sText);
         Exchange({&pusher});
         EXPECT_EQ(FindSpellDef(sKey.c_str()), nullptr);
     }
+    // None was taken: the client's own share never came into play.
+    EXPECT_EQ(pConn->UploadedTalents(), 0);
     EXPECT_EQ(CountSpellDefs(), nDefs0 + nCap);
     EXPECT_EQ(pShell->GetUniqueStrings().size(), nStrings0 + nCap);
     EXPECT_EQ(CountPooledSpellStrings(), nPool);
@@ -803,11 +812,11 @@ TEST_F(ConnectionTest, LargeUploadArrivesInChunks)
     for (int i = 0; i < 40; ++i)
         sText += "// " + std::string(100, 'x') + "\n";
     ASSERT_GT(sText.size(), 4000u);
-    pConn->m_nState = CONNSTATE_UPLOAD_REQUESTED;
+    pConn->SetState(CONNSTATE_UPLOAD_REQUESTED);
     client.SendUpload(sText);
     Exchange({&client});
     EXPECT_NE(FindSpellDef("HsLargeUpload"), nullptr);
-    EXPECT_EQ(pConn->m_nState, CONNSTATE_RULES_SENT);
+    EXPECT_EQ(pConn->State(), CONNSTATE_RULES_SENT);
 }
 
 TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck)
@@ -820,14 +829,14 @@ TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck)
     CConnection* pConn = ConnectionOf(h);
     CGameClient* pRecord = CGameClient::FindByHandle(h);
     pRecord->m_GivenTalents.SetAt("HsShared", 1);
-    pConn->m_nState = CONNSTATE_IN_GAME;
+    pConn->SetState(CONNSTATE_IN_GAME);
     TestClient client(m_Engine, h);
     client.m_bAnswer = false;
     Exchange({&client});  // what came before the re-entry
     client.m_bAnswer = true;
     client.m_DeckForReentry = {"HsShared", "HsServerA"};
     EXPECT_EQ(pRecord->OnEnterWorld(), 1);
-    EXPECT_EQ(pConn->m_nState, CONNSTATE_REENTERED);
+    EXPECT_EQ(pConn->State(), CONNSTATE_REENTERED);
     Exchange({&client});
     EXPECT_EQ(client.m_DeckNames, std::vector<std::string>{"HsShared"});
     EXPECT_TRUE(client.m_bReady);
@@ -843,11 +852,11 @@ TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient)
     Exchange({&client});
     client.m_bAnswer = false;
     Run({&client}, 1);
-    ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(h));
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h));
     // A new world restarts the handshake; the slot does not stay taken.
     ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
-    EXPECT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
-    EXPECT_EQ(CConnection::s_pTalentExchangeClient, nullptr);
+    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
 }
 
 // A multiplayer re-entry while the handshake is unfinished.
@@ -874,13 +883,12 @@ TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        pConn->m_nState = c.nState;
-        pConn->m_bKeepAliveActive = 0;
-        pConn->m_bTimeoutActive = 0;
+        pConn->SetState(c.nState);
+        pConn->StopTimers();
         m_Engine.ClearCaptures();
         pConn->Resync();
-        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
-        EXPECT_EQ(pConn->m_bKeepAliveActive != 0 && pConn->m_bTimeoutActive != 0, c.bTimersOn);
+        EXPECT_EQ(pConn->State(), c.nStateAfter);
+        EXPECT_EQ(pConn->KeepAliveRuns() && pConn->TimeoutRuns(), c.bTimersOn);
         const auto steps = Sent(SMSG_JOIN);
         if (c.nStep < 0) {
             EXPECT_TRUE(steps.empty());
@@ -948,7 +956,7 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
         client.m_bAnswer = false;
         Exchange({&client});
         client.m_Refused.clear();
-        pConn->m_nState = CONNSTATE_RULES_SENT;
+        pConn->SetState(CONNSTATE_RULES_SENT);
         client.SendNames(JOINREQ_SETUP, c.names, true);
         Exchange({&client});
         EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), c.nGiven);
@@ -957,7 +965,7 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
         std::vector<std::string> expected = c.refused;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(refused, expected);
-        EXPECT_EQ(pConn->m_nState, c.nStateAfter);
+        EXPECT_EQ(pConn->State(), c.nStateAfter);
     }
     g_MultiPlaySettings.ParseMemory("", "", 0);
 }
@@ -1108,7 +1116,7 @@ TEST_F(ConnectionTest, ACrawlingJoinerLosesTheSlotAtItsDeadlineAndIsLetGo)
         crawl();
         if (nSeconds == 30) {
             // The crawler holds the slot now; a newcomer of another address joins.
-            ASSERT_EQ(CConnection::s_pTalentExchangeClient, CGameClient::FindByHandle(hCrawler));
+            ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hCrawler));
             hNewcomer = EnterClient();
             m_Engine.SetClientAddress(hNewcomer, "10.0.0.7");
             pNewcomer = std::make_unique<TestClient>(m_Engine, hNewcomer);
@@ -1189,7 +1197,7 @@ TEST_F(ConnectionTest, RequestsOfTheRunBeforeAreIgnoredUntilTheNewHello)
         const ClientHandle h = EnterClient();
         TestClient client(m_Engine, h);
         // Accepted: the old request arrives before the client's HELLO.
-        ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_ACCEPTED);
+        ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_ACCEPTED);
         client.Send(c.nRequest, c.fill);
         Run({&client}, 5);
         EXPECT_TRUE(client.m_Failures.empty());
@@ -1198,7 +1206,7 @@ TEST_F(ConnectionTest, RequestsOfTheRunBeforeAreIgnoredUntilTheNewHello)
         // restart's HELLO.
         ConnectionOf(h)->Fail(JOINFAIL_TIMEOUT);
         m_Engine.RunFrame();
-        ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_HELLO_SENT);
+        ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_HELLO_SENT);
         client.Send(c.nRequest, c.fill);
         Run({&client}, 5);
         EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
@@ -1223,7 +1231,7 @@ TEST_F(ConnectionTest, AWorldChangeDoesNotStretchTheStepDeadline)
             ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
             m_Engine.StartLevel();
             ASSERT_NE(m_Engine.ClientEnterWorld(h), nullptr);
-            ASSERT_EQ(ConnectionOf(h)->m_nState, CONNSTATE_ACCEPTED);
+            ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_ACCEPTED);
         }
         client.Send(JOINREQ_KEEPALIVE);
         Run({&client}, 1, 1000);
@@ -1257,7 +1265,7 @@ TEST_F(ConnectionTest, NoHelloGoesToAClientBeingLetGo)
     EXPECT_EQ(client.m_Failures, std::vector<uint32_t>(3, JOINFAIL_TIMEOUT));
     // A HELLO after each of the first two failures, none after the third.
     EXPECT_EQ(client.CountSteps(JOINSTEP_HELLO), nHellos + 2);
-    EXPECT_EQ(pConn->m_nState, CONNSTATE_FAILED);
+    EXPECT_EQ(pConn->State(), CONNSTATE_FAILED);
     m_Engine.RunFrame();
     EXPECT_EQ(CGameClient::FindByHandle(h), nullptr);
 }

@@ -287,7 +287,7 @@ TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes)
     ASSERT_NE(pRecord, nullptr);
     EXPECT_EQ(CGameClient::FindByHandle(hClient), pRecord);
     ASSERT_NE(pRecord->m_pConnection, nullptr);
-    EXPECT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(pRecord->m_pConnection->State(), CONNSTATE_HELLO_SENT);
 
     m_Engine.ClearCaptures();
     BaseClass* pPlayer = m_Engine.ClientEnterWorld(hClient);
@@ -295,7 +295,7 @@ TEST_F(ServerShellTest, ClientJoinsEntersLeavesAndGoes)
     EXPECT_EQ(pRecord->GetPlayer(), pPlayer);
     EXPECT_EQ(m_Engine.GetClientState(hClient) & ~1u, 12u);
     EXPECT_EQ(m_Engine.GetServerModeFlags(), 2u);
-    EXPECT_EQ(pRecord->m_pConnection->m_nState, CONNSTATE_ACCEPTED);
+    EXPECT_EQ(pRecord->m_pConnection->State(), CONNSTATE_ACCEPTED);
     ASSERT_EQ(Sent(SMSG_CLIENT_JOINED).size(), 1u);
     EXPECT_EQ(Sent(SMSG_JOIN).back().m_Data, std::vector<uint8_t>{JOINSTEP_ACCEPTED});
 
@@ -370,8 +370,7 @@ TEST_F(ServerShellTest, ObjectMessagesFromClientsReachTheirTargetReadable)
     const ClientHandle hClient = JoinedClient();
     const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
     // In the game: its long messages come in chunks.
-    static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient))->m_pConnection->m_nState =
-        CONNSTATE_IN_GAME;
+    static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient))->m_pConnection->SetState(CONNSTATE_IN_GAME);
     testclient::TestClient client(m_Engine, hClient);
     client.m_bAnswer = false;
     CObjectCreateRecord rec;
@@ -573,7 +572,7 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
     auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
     ASSERT_NE(pRecord->m_pConnection, nullptr);
     // The game's messages come in chunks once the join finished.
-    pRecord->m_pConnection->m_nState = CONNSTATE_IN_GAME;
+    pRecord->m_pConnection->SetState(CONNSTATE_IN_GAME);
 
     // The client's chunks are the server's own layout: make them with the sender.
     std::vector<uint8_t> payload(3000);
@@ -604,7 +603,7 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
 
     // A carried CMSG_JOIN goes to the handshake like a whole one: the talent
     // names of a client that knows many, past 1022 bytes.
-    pRecord->m_pConnection->m_nState = CONNSTATE_TALENTS_REQUESTED;
+    pRecord->m_pConnection->SetState(CONNSTATE_TALENTS_REQUESTED);
     ByteWriter names;
     names.U8(JOINREQ_TALENTS);
     names.U16(0);
@@ -621,8 +620,8 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
                                           static_cast<uint32_t>(c.m_Data.size())),
                   0u);
     }
-    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_TALENTS_REQUESTED);
-    EXPECT_NE(pRecord->m_pConnection->m_nState, CONNSTATE_FAILED);
+    EXPECT_NE(pRecord->m_pConnection->State(), CONNSTATE_TALENTS_REQUESTED);
+    EXPECT_NE(pRecord->m_pConnection->State(), CONNSTATE_FAILED);
     EXPECT_TRUE(Received().empty());  // the handshake took it; the player saw nothing
 }
 
@@ -684,7 +683,7 @@ TEST_F(ServerShellTest, LargeMessagesAreTakenOnlyWhereTheJoinOrTheGameNeedsThem)
         SCOPED_TRACE(c.sWhat);
         pRecord->m_Chunks.Reset();
         pRecord->m_InflateBudget = crt::RateBucket(kLargeInflatedBytesPerSecond, 2 * kLargeMaxPlain);
-        pRecord->m_pConnection->m_nState = c.nState;
+        pRecord->m_pConnection->SetState(c.nState);
         const std::vector<uint8_t> chunk = FirstChunk(c.nCarried, c.nPlain);
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, chunk.data(),
                                           static_cast<uint32_t>(chunk.size())),
@@ -704,7 +703,7 @@ TEST_F(ServerShellTest, AClientThatKeepsPassingItsInflateBudgetIsDisconnected)
     const ClientHandle hClient = JoinedClient();
     auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
     ASSERT_NE(pRecord->m_pConnection, nullptr);
-    pRecord->m_pConnection->m_nState = CONNSTATE_IN_GAME;
+    pRecord->m_pConnection->SetState(CONNSTATE_IN_GAME);
     const uint32_t nPlain = CServerShell::kLargeGameMessageBytes;
     const std::vector<uint8_t> chunk = FirstChunk(CMSG_PLAYER_ACTION, nPlain);
     auto send = [&] {
