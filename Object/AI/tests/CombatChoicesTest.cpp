@@ -134,17 +134,17 @@ TEST_F(CombatTest, ChooseTalentDrawsAmongQualifyingProfiles)
 {
     TestAI* pAI = ReadyFighter();
     ASSERT_NE(pAI, nullptr);
-    CSpellDef* pBolt = Talent("Bolt", SPELLTYPE_TARGETING, SUBTYPE_PROJECTILE, MODIFIER_NONE);
+    CSpellDef* pBolt = Talent("CombatBolt", SPELLTYPE_TARGETING, SUBTYPE_PROJECTILE, MODIFIER_NONE);
     CSpellDef* pGuard = Talent("Guard", SPELLTYPE_SELF, SUBTYPE_BLOCKING, MODIFIER_BINDING);
     EXPECT_EQ(pAI->ChooseTalent(1), nullptr) << "no target";
     pAI->SetTarget(Player()->m_hObject, 0);
     pAI->m_pCurTalent = pGuard;
-    pAI->SetTalentUse("Bolt", 0.0f, 1.0f);
+    pAI->SetTalentUse("CombatBolt", 0.0f, 1.0f);
     EXPECT_EQ(pAI->ChooseTalent(1), nullptr) << "attack weight 0";
     EXPECT_EQ(pAI->m_pCurTalent, pGuard) << "kept when none qualified";
     EXPECT_EQ(pAI->ChooseTalent(0), nullptr) << "admitted, but its draw is 0";
     EXPECT_EQ(pAI->m_pCurTalent, nullptr);
-    pAI->SetTalentUse("Bolt", 1.0f, 1.0f);
+    pAI->SetTalentUse("CombatBolt", 1.0f, 1.0f);
     pAI->SetTalentUse("Guard", 1.0f, 1.0f);
     crt::SeedRandom(7);
     CSpellDef* pFirst = pAI->ChooseTalent(1);
@@ -159,7 +159,7 @@ TEST_F(CombatTest, ChooseTalentDrawsAmongQualifyingProfiles)
     pAI->m_BlockingSpell.Unlink();
     // A talent already acting on the target is not cast on it again.
     EXPECT_EQ(pAI->CanCastTalentOn(pBolt, Player()), 1);
-    CSpellInst* pActing = Instance("Bolt", Pos(Player()->m_hObject));
+    CSpellInst* pActing = Instance("CombatBolt", Pos(Player()->m_hObject));
     ASSERT_NE(pActing, nullptr);
     Player()->AddAffectingSpell(pActing->m_hObject);
     EXPECT_EQ(pAI->CanCastTalentOn(pBolt, Player()), 0);
