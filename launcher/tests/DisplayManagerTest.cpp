@@ -18,6 +18,16 @@ protected:
         for (const char* name : names)
             fs::copy_file(fs::path(RENDER_LIBRARIES) / name, Engine() / name);
     }
+    // The display dialog shown (its warning already given) and OK pressed ->
+    // what the launcher said on standard error meanwhile.
+    std::string DisplayChosenSaying()
+    {
+        g_bDisplayWarned = 1;
+        runner.steps["DISPLAY"].push_back([](CDialogModel& d) { d.Command(1); });
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
+        return testing::internal::GetCapturedStderr();
+    }
     std::vector<std::string> Files() const
     {
         std::vector<std::string> files;
@@ -193,11 +203,7 @@ TEST_F(DisplayManagerTest, DamagedLibrariesAreNamedAndLeftOut)
     arm[18] = static_cast<char>(183);
     arm[19] = 0;
     Write(Engine() / "ARM.REN", arm);
-    g_bDisplayWarned = 1;
-    runner.steps["DISPLAY"].push_back([](CDialogModel& d) { d.Command(1); });
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = DisplayChosenSaying();
     EXPECT_THAT(Files(), ElementsAre("TWO.REN"));
     const std::string head = String(IDS_RENDER_LIBRARY_DAMAGED) + "  ";
     ASSERT_EQ(MessageTexts().size(), 2u);
@@ -216,11 +222,7 @@ TEST_F(DisplayManagerTest, LibrariesLeftOutAreNamedWithTheReason)
     Libraries({"TWO.REN", "NOFREE.REN", "NONE.REN", "UNBOUND.REN"});
     ASSERT_EQ(::mkfifo((Engine() / "PIPE.REN").c_str(), 0600), 0);
     fs::create_symlink("LOOP.REN", Engine() / "LOOP.REN");
-    g_bDisplayWarned = 1;
-    runner.steps["DISPLAY"].push_back([](CDialogModel& d) { d.Command(1); });
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ShowDisplayDialog(nullptr), 1);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = DisplayChosenSaying();
     EXPECT_THAT(Files(), ElementsAre("TWO.REN"));
     const std::string head = String(IDS_RENDER_LIBRARY_NOT_USED) + "  ";
     auto named = [&](const char* file) { return head + (Engine() / file).string() + ": "; };

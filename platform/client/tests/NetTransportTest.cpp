@@ -727,6 +727,17 @@ TEST_F(NetHostTest, AReadingClientsEchoesAreAnsweredWithinBurstAndRate)
         << "in " << fSeconds << " s";
 }
 
+// A UDP socket bound to the address, not blocking.
+ENetSocket SocketFrom(const std::string& sFrom)
+{
+    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, sFrom.c_str());
+    enet_socket_bind(sock, &local);
+    enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
+    return sock;
+}
+
 // Twenty addresses flood the listing queries (more than the budget in
 // all); a browser from another
 // address that asks once in the same second is still answered.
@@ -736,24 +747,17 @@ TEST_F(NetHostTest, TheRawBudgetServesAnAddressNotYetAnsweredFirst)
     ENetAddress host{};
     enet_address_set_host_ip(&host, "127.0.0.1");
     host.port = port;
-    auto socketFrom = [](const std::string& sFrom) {
-        ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-        ENetAddress local{};
-        enet_address_set_host_ip(&local, sFrom.c_str());
-        enet_socket_bind(sock, &local);
-        return sock;
-    };
     const std::string sQuery = "\\status\\";
     ENetBuffer b;
     b.data = const_cast<char*>(sQuery.data());
     b.dataLength = sQuery.size();
     std::vector<ENetSocket> floods;
     for (int a = 0; a < 20; ++a)
-        floods.push_back(socketFrom("127.0.0." + std::to_string(30 + a)));
+        floods.push_back(SocketFrom("127.0.0." + std::to_string(30 + a)));
     for (int i = 0; i < 60; ++i)
         for (ENetSocket sock : floods)
             enet_socket_send(sock, &host, &b, 1);
-    ENetSocket browser = socketFrom("127.0.0.60");
+    ENetSocket browser = SocketFrom("127.0.0.60");
     enet_socket_send(browser, &host, &b, 1);
     eng.RunFrame();
     size_t nBrowser = 0;
@@ -769,12 +773,8 @@ TEST_F(NetHostTest, TheRawBudgetServesAnAddressNotYetAnsweredFirst)
 // A socket of its own that speaks raw datagrams to the host.
 struct RawSocket {
     explicit RawSocket(const std::string& sFrom)
+        : m_Socket(SocketFrom(sFrom))
     {
-        m_Socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-        ENetAddress local{};
-        enet_address_set_host_ip(&local, sFrom.c_str());
-        enet_socket_bind(m_Socket, &local);
-        enet_socket_set_option(m_Socket, ENET_SOCKOPT_NONBLOCK, 1);
     }
     ~RawSocket() { enet_socket_destroy(m_Socket); }
     void Send(uint16_t nPort, const uint8_t* pData, size_t nLength)
@@ -945,17 +945,6 @@ TEST(NetLinkPlain, APlainEnetServerStillTakesTheClient)
     EXPECT_EQ(received, Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Plain")));
     link.Disconnect(0.0);
     enet_host_destroy(pServer);
-}
-
-// A UDP socket bound to the address, not blocking.
-ENetSocket SocketFrom(const std::string& sFrom)
-{
-    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    ENetAddress local{};
-    enet_address_set_host_ip(&local, sFrom.c_str());
-    enet_socket_bind(sock, &local);
-    enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
-    return sock;
 }
 
 // Forged queries from ten addresses ask for long answers: the shell hears
