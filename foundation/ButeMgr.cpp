@@ -14,8 +14,6 @@
 #include "Blowfish.h"
 #include "runtime/RegularFile.h"
 
-#include <unistd.h>
-
 ButeMgr g_ServerButes;
 ButeMgr g_AIButes;
 ButeMgr g_MultiPlaySettings;
@@ -28,24 +26,20 @@ const char* const kInvalidToken = "Invalid token encountered.";
 // Attribute files are small texts; a larger file is refused unread.
 constexpr size_t kMaxButeFileBytes = 16u << 20;
 
-// Reads a whole file -> false with the reason in *pWhy. Only a regular file
-// is read, opened without blocking (a named pipe would hold the reader for
-// ever). The path is tried as given and, when it uses "\" as folder
-// separator and is not found, once more with "/".
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* pBytes, std::string* pWhy)
+// Reads a whole attribute file (crt::ReadRegularFile: only a regular file,
+// opened without blocking). The path is tried as given and, when it uses
+// "\" as folder separator and is missing, once more with "/".
+crt::FileResult ReadButeFile(const char* path, std::string* pText)
 {
-    std::string sText;
-    bool bOk = crt::ReadRegularFile(path, kMaxButeFileBytes, &sText, pWhy);
-    if (!bOk && std::strchr(path, '\\') && ::access(path, F_OK) != 0) {
+    crt::FileResult r = crt::ReadRegularFile(path, kMaxButeFileBytes, pText);
+    if (r.m_eStatus == crt::FileStatus::Missing && std::strchr(path, '\\')) {
         std::string alt(path);
         for (char& c : alt)
             if (c == '\\')
                 c = '/';
-        bOk = crt::ReadRegularFile(alt, kMaxButeFileBytes, &sText, pWhy);
+        r = crt::ReadRegularFile(alt, kMaxButeFileBytes, pText);
     }
-    if (bOk)
-        pBytes->assign(sText.begin(), sText.end());
-    return bOk;
+    return r;
 }
 
 // Decimal conversion of a signed integer token, saturating at the limits
@@ -196,22 +190,22 @@ bool ButeMgr::ParseFile(const char* path)
 {
     if (!path)
         return false;
-    std::vector<unsigned char> bytes;
-    std::string sWhy;
-    if (!ReadWholeFile(path, &bytes, &sWhy))
-        return ReportUnread(path, sWhy);
-    return ParseText(path, bytes.data(), bytes.size());
+    std::string sText;
+    const crt::FileResult read = ReadButeFile(path, &sText);
+    if (!read.Ok())
+        return ReportUnread(path, read.m_sWhy);
+    return ParseText(path, reinterpret_cast<const unsigned char*>(sText.data()), sText.size());
 }
 
 bool ButeMgr::ParseEncrypted(const char* path, const char* key)
 {
     if (!path || !key)
         return false;
-    std::vector<unsigned char> cipher;
-    std::string sWhy;
-    if (!ReadWholeFile(path, &cipher, &sWhy))
-        return ReportUnread(path, sWhy);
-    return ParseEncryptedMemory(path, cipher.data(), cipher.size(), key);
+    std::string sCipher;
+    const crt::FileResult read = ReadButeFile(path, &sCipher);
+    if (!read.Ok())
+        return ReportUnread(path, read.m_sWhy);
+    return ParseEncryptedMemory(path, sCipher.data(), sCipher.size(), key);
 }
 
 bool ButeMgr::ParseEncryptedMemory(const char* name, const void* pData, size_t nLength,

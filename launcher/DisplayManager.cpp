@@ -252,7 +252,7 @@ bool CDisplayManager::ReadAutoexecDisplay(const std::string& fileName)
 {
     std::string text;
     // Start-up read the same file and named it when it could not be taken.
-    if (!launcher::ReadWholeFile(fileName, text, kAutoexecMaxFileBytes))
+    if (!crt::ReadRegularFile(fileName, kAutoexecMaxFileBytes, &text).Ok())
         return false;
     std::vector<std::string> tooLong;
     const auto values = ReadAutoexecDisplayValues(text, &tooLong);

@@ -135,65 +135,6 @@ std::vector<std::string> ListFilesNamingOthers(const std::string& folder,
     return files;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes,
-                   std::string* why)
-{
-    if (why != nullptr)
-        why->clear();
-    auto fail = [&](const std::string& reason) {
-        if (why != nullptr)
-            *why = path + ": " + reason;
-        return false;
-    };
-    // Looked at through the descriptor before anything is read, opened
-    // without waiting for a writer: a named pipe would hold the launcher.
-    std::string reason;
-    const int fd = crt::OpenRegularFile(path, &reason);
-    if (fd < 0)
-        return reason == std::strerror(ENOENT) ? false : fail(reason);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        reason = std::strerror(errno);
-        ::close(fd);
-        return fail(reason);
-    }
-    auto tooLarge = [&](uint64_t size) {
-        return fail(std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
-                    " bytes a file of its kind may hold");
-    };
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size > maxBytes) {
-        ::close(fd);
-        return tooLarge(size);
-    }
-    // The file may grow while it is read: at most one byte past the limit is
-    // read, enough to refuse it.
-    std::string data;
-    data.reserve(static_cast<std::size_t>(size));
-    char buffer[65536];
-    for (;;) {
-        const std::size_t room = maxBytes - std::min(maxBytes, data.size());
-        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, room + 1));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reason = std::strerror(errno);
-            ::close(fd);
-            return fail(reason);
-        }
-        if (got == 0)
-            break;
-        data.append(buffer, static_cast<std::size_t>(got));
-        if (data.size() > maxBytes) {
-            ::close(fd);
-            return tooLarge(data.size());
-        }
-    }
-    ::close(fd);
-    text = std::move(data);
-    return true;
-}
-
 }  // namespace launcher
 
 std::string g_strEngineFolder = ".";

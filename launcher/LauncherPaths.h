@@ -44,17 +44,6 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view e
 std::vector<std::string> ListFilesNamingOthers(const std::string& folder,
                                                std::string_view extension, const char* note);
 
-// The whole content of a file of at most maxBytes (every reader states the
-// limit of its kind of file); false when it cannot be read or holds more.
-// `why`, when given, receives "<path>: <reason>" for a file that is there but
-// was not taken (larger than the limit, not a regular file, a read error),
-// and stays empty for a file that does not exist. The file is looked at
-// before it is read and opened without waiting: a named pipe, a device, a
-// folder or a loop of symbolic links is refused with what it is. A file over
-// the limit is refused by its size before anything is read.
-bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes,
-                   std::string* why = nullptr);
-
 }  // namespace launcher
 
 // The engine folder: the launcher's own folder, where the client program and

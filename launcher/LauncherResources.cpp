@@ -3,6 +3,7 @@
 #include "ByteFields.h"
 #include "LauncherPaths.h"
 #include "mss/mss.h"
+#include "runtime/RegularFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,12 +113,13 @@ bool DecodeIconImage(std::string_view image, IconImage& out)
 
 bool ReadResourceFile(const std::string& path, std::string& data, std::size_t maxBytes)
 {
-    std::string why;
-    if (launcher::ReadWholeFile(path, data, maxBytes, &why))
+    const crt::FileResult read = crt::ReadRegularFile(path, maxBytes, &data);
+    if (read.Ok())
         return true;
     static std::set<std::string> s_Named;
-    if (!why.empty() && s_Named.insert(path).second)
-        std::fprintf(stderr, "Kesmir: %s; the resource is not used\n", why.c_str());
+    if (read.m_eStatus != crt::FileStatus::Missing && s_Named.insert(path).second)
+        std::fprintf(stderr, "Kesmir: %s: %s; the resource is not used\n", path.c_str(),
+                     read.m_sWhy.c_str());
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "LauncherPaths.h"
 #include "LauncherResources.h"
 #include "LauncherStrings.h"
+#include "runtime/RegularFile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -122,11 +123,11 @@ bool CPreviewList::ReadIni(const std::string& iniName, const std::string& folder
     }
     m_Entries.clear();
     std::string text;
-    std::string why;
-    if (!launcher::ReadWholeFile(launcher::MapPath(m_strFolder, iniName), text,
-                                 kPreviewProfileMaxBytes, &why)) {
-        if (!why.empty())
-            std::fprintf(stderr, "Kesmir: %s\n", why.c_str());
+    const std::string path = launcher::MapPath(m_strFolder, iniName);
+    const crt::FileResult read = crt::ReadRegularFile(path, kPreviewProfileMaxBytes, &text);
+    if (!read.Ok()) {
+        if (read.m_eStatus != crt::FileStatus::Missing)
+            std::fprintf(stderr, "Kesmir: %s: %s\n", path.c_str(), read.m_sWhy.c_str());
         return false;
     }
     bool tooLong = false;

@@ -355,12 +355,12 @@ CRegistryStore::FileRead CRegistryStore::ReadFile(const std::string& file, Value
     // Looked at before it is read: a named pipe, a device or a folder in
     // the file's place is refused with what it is.
     std::string text;
-    std::string reason;
-    if (!launcher::ReadWholeFile(file, text, kStoreMaxFileBytes, &reason)) {
-        if (reason.empty())
-            return FileRead::Missing;
+    const crt::FileResult read = crt::ReadRegularFile(file, kStoreMaxFileBytes, &text);
+    if (read.m_eStatus == crt::FileStatus::Missing)
+        return FileRead::Missing;
+    if (!read.Ok()) {
         if (why != nullptr)
-            *why = reason;
+            *why = file + ": " + read.m_sWhy;
         return FileRead::Failed;
     }
     Parse(text, values, refused);
@@ -587,12 +587,13 @@ int32_t AutoexecInt(std::string_view text)
 bool ReadAutoexecSettings(const std::string& fileName)
 {
     std::string text;
-    std::string why;
-    if (!launcher::ReadWholeFile(fileName, text, kAutoexecMaxFileBytes, &why)) {
+    const crt::FileResult read = crt::ReadRegularFile(fileName, kAutoexecMaxFileBytes, &text);
+    if (!read.Ok()) {
         // A missing file is no error; one that is there but cannot be taken
         // is named with its reason.
-        if (!why.empty())
-            ShowNoticeMessage("\"autoexec.cfg\" was not read: " + why + ".",
+        if (read.m_eStatus != crt::FileStatus::Missing)
+            ShowNoticeMessage("\"autoexec.cfg\" was not read: " + fileName + ": " +
+                                  read.m_sWhy + ".",
                               kMbOk | kMbIconWarning);
         return false;
     }

@@ -14,6 +14,7 @@
 #include "Previews.h"
 #include "SoundProviders.h"
 #include "mss/mss.h"
+#include "runtime/RegularFile.h"
 
 #include <gmock/gmock.h>
 
@@ -419,7 +420,7 @@ TEST_F(LauncherResourcesTest, FilesOverTheirLimitAreRefusedWithTheReason)
     Write(icon);
     fs::resize_file(icon, kIconMaxFileBytes);
     std::string data;
-    EXPECT_TRUE(launcher::ReadWholeFile(icon.string(), data, kIconMaxFileBytes));
+    EXPECT_TRUE(crt::ReadRegularFile(icon.string(), kIconMaxFileBytes, &data).Ok());
     EXPECT_EQ(data.size(), kIconMaxFileBytes);
 }
 

@@ -1,7 +1,5 @@
 #include "ClientScript.h"
 
-#include "runtime/RegularFile.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -246,11 +244,6 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
 }  // namespace testclient
 
 namespace testclient {
-
-bool ReadWholeFile(const std::string& sPath, std::string* pText, std::string* pWhy)
-{
-    return crt::ReadRegularFile(sPath, kMaxScriptFileBytes, pText, pWhy);
-}
 
 bool ClientScript::CheckWithoutEngineView(std::string* pError) const
 {

@@ -100,12 +100,9 @@ bool ParseKeypad(const std::string& sWords, std::string* pObject, std::string* p
 // The words of walk: "<yaw byte> [run]" -> false when they are not that.
 bool ParseWalk(const std::string& sWords, uint8_t* pYaw, bool* pRun);
 
-// Scripts, options and expected lines are small texts; a larger file is refused.
+// Scripts, options and expected lines are small texts; a larger file is
+// refused (read with crt::ReadRegularFile).
 constexpr size_t kMaxScriptFileBytes = 4u << 20;
-// The whole file's bytes -> false with the reason in *pWhy (when given) when
-// it cannot be read: only a regular file of at most kMaxScriptFileBytes is
-// read, opened without blocking ("is a named pipe, not a regular file").
-bool ReadWholeFile(const std::string& sPath, std::string* pText, std::string* pWhy = nullptr);
 
 // The names of a comma-separated list ("a,b,c"), empty ones left out.
 std::vector<std::string> SplitCommas(const std::string& s);

@@ -24,6 +24,7 @@
 #include "NetLink.h"
 #include "Protocol/JoinProtocol.h"
 #include "TestClient.h"
+#include "runtime/RegularFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -80,10 +81,11 @@ int main(int argc, char** argv)
     testclient::ClientScript script;
     if (!o.m_sScriptFile.empty()) {
         std::string text;
-        std::string sWhy;
-        if (!testclient::ReadWholeFile(o.m_sScriptFile, &text, &sWhy)) {
+        const crt::FileResult read =
+            crt::ReadRegularFile(o.m_sScriptFile, testclient::kMaxScriptFileBytes, &text);
+        if (!read.Ok()) {
             std::fprintf(stderr, "zclient: cannot read %s: %s\n", o.m_sScriptFile.c_str(),
-                         sWhy.c_str());
+                         read.m_sWhy.c_str());
             return 2;
         }
         if (!testclient::ClientScript::Parse(text, &script, &error) ||

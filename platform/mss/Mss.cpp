@@ -39,12 +39,14 @@ void ReadProviders()
     s_Providers.clear();
     s_bOutputFails = false;
     const std::string sPath = s_Folder + "/mss32.cfg";
-    std::string sText, sWhy;
+    std::string sText;
     // Only a regular file is read (a named pipe would hold the caller); a
     // missing list means no providers, anything else is said.
-    if (!crt::ReadRegularFile(sPath, kProviderListBytes, &sText, &sWhy)) {
-        if (sWhy != std::strerror(ENOENT))
-            std::fprintf(stderr, "mss32: %s: %s; no 3D providers\n", sPath.c_str(), sWhy.c_str());
+    const crt::FileResult r = crt::ReadRegularFile(sPath, kProviderListBytes, &sText);
+    if (!r.Ok()) {
+        if (r.m_eStatus != crt::FileStatus::Missing)
+            std::fprintf(stderr, "mss32: %s: %s; no 3D providers\n", sPath.c_str(),
+                         r.m_sWhy.c_str());
         return;
     }
     std::istringstream in(sText);

@@ -1,7 +1,9 @@
 #include "EncFile.h"
 
 #include "Blowfish.h"
+#include "runtime/RegularFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,32 +16,18 @@ bool KeyUsable(const char* pszKey)
     return pszKey != nullptr && std::strlen(pszKey) >= kKeyBytes;
 }
 
-bool ReadWholeFile(const char* pszPath, std::vector<uint8_t>* pData)
+bool WriteWholeFile(const char* pszPath, const std::vector<uint8_t>& data, std::string* pWhy)
 {
-    FILE* pFile = std::fopen(pszPath, "rb");
+    crt::FileResult r;
+    FILE* pFile = crt::OpenRegularFileForWriting(pszPath, "wb", &r);
     if (pFile == nullptr) {
-        return false;
-    }
-    pData->clear();
-    uint8_t chunk[4096];
-    size_t nRead;
-    while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0) {
-        pData->insert(pData->end(), chunk, chunk + nRead);
-    }
-    const bool bOk = std::ferror(pFile) == 0;
-    std::fclose(pFile);
-    return bOk;
-}
-
-bool WriteWholeFile(const char* pszPath, const std::vector<uint8_t>& data)
-{
-    FILE* pFile = std::fopen(pszPath, "wb");
-    if (pFile == nullptr) {
+        *pWhy = r.m_sWhy;
         return false;
     }
     bool bOk = std::fwrite(data.data(), 1, data.size(), pFile) == data.size();
     bOk = (std::fclose(pFile) == 0) && bOk;
     if (!bOk) {
+        *pWhy = std::strerror(errno);
         std::remove(pszPath);
     }
     return bOk;
@@ -84,24 +72,31 @@ EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
     return ENC_OK;
 }
 
-EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey)
+EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey, std::string* pWhy)
 {
+    std::string sWhy;
+    if (pWhy == nullptr)
+        pWhy = &sWhy;
+    pWhy->clear();
     if (pszIn == nullptr || pszOut == nullptr) {
         return ENC_BAD_ARGUMENT;
     }
     if (!KeyUsable(pszKey)) {
         return ENC_BAD_KEY;
     }
-    std::vector<uint8_t> plain;
-    if (!ReadWholeFile(pszIn, &plain)) {
+    std::string plain;
+    const crt::FileResult read = crt::ReadRegularFile(pszIn, kMaxPlainBytes, &plain);
+    if (!read.Ok()) {
+        *pWhy = read.m_sWhy;
         return ENC_READ_FAILED;
     }
     std::vector<uint8_t> enciphered;
-    const EncResult eResult = EncipherBuffer(plain.data(), plain.size(), pszKey, &enciphered);
+    const EncResult eResult = EncipherBuffer(reinterpret_cast<const uint8_t*>(plain.data()),
+                                             plain.size(), pszKey, &enciphered);
     if (eResult != ENC_OK) {
         return eResult;
     }
-    return WriteWholeFile(pszOut, enciphered) ? ENC_OK : ENC_WRITE_FAILED;
+    return WriteWholeFile(pszOut, enciphered, pWhy) ? ENC_OK : ENC_WRITE_FAILED;
 }
 
 const char* ResultText(EncResult eResult)

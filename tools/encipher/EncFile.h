@@ -10,6 +10,7 @@
 // server's CBlowfish::SetKey takes it. It is always supplied by the caller.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace encfile {
@@ -29,9 +30,15 @@ constexpr size_t kKeyBytes = 4;
 EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
                          std::vector<uint8_t>* pOut);
 
-// Reads the plain file pszIn and writes its enciphered form to pszOut. A
-// failed write leaves no partial output file behind.
-EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey);
+// Plain files are data files of the deployment; a larger one is refused.
+constexpr size_t kMaxPlainBytes = 64u << 20;
+
+// Reads the plain file pszIn (a regular file of at most kMaxPlainBytes) and
+// writes its enciphered form to pszOut (a regular file or a new one). A
+// failed write leaves no partial output file behind. *pWhy (when given)
+// receives the reason a file could not be read or written.
+EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey,
+                       std::string* pWhy = nullptr);
 
 // A short English description of a result, for messages.
 const char* ResultText(EncResult eResult);

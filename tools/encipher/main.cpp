@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -62,10 +63,12 @@ int main(int argc, char** argv)
                      encfile::kKeyBytes);
     }
 
-    const encfile::EncResult eResult = encfile::EncipherFile(apszFiles[0], apszFiles[1], pszKey);
+    std::string sWhy;
+    const encfile::EncResult eResult =
+        encfile::EncipherFile(apszFiles[0], apszFiles[1], pszKey, &sWhy);
     if (eResult != encfile::ENC_OK) {
-        std::fprintf(stderr, "encipher: %s -> %s: %s\n", apszFiles[0], apszFiles[1],
-                     encfile::ResultText(eResult));
+        std::fprintf(stderr, "encipher: %s -> %s: %s%s%s\n", apszFiles[0], apszFiles[1],
+                     encfile::ResultText(eResult), sWhy.empty() ? "" : ": ", sWhy.c_str());
         return 1;
     }
     return 0;

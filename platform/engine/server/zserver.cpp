@@ -100,6 +100,7 @@
 #include "Protocol/MessageIds.h"
 #include "TestClient.h"
 #include "Watcher.h"
+#include "runtime/RegularFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -253,10 +254,12 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             const size_t eq = upload.find('=');
             if (eq == std::string::npos)
                 return Usage();
-            std::string text, sWhy;
-            if (!testclient::ReadWholeFile(upload.substr(eq + 1), &text, &sWhy)) {
+            std::string text;
+            const crt::FileResult read =
+                crt::ReadRegularFile(upload.substr(eq + 1), testclient::kMaxScriptFileBytes, &text);
+            if (!read.Ok()) {
                 std::fprintf(stderr, "zserver: cannot read %s: %s\n",
-                             upload.substr(eq + 1).c_str(), sWhy.c_str());
+                             upload.substr(eq + 1).c_str(), read.m_sWhy.c_str());
                 return 1;
             }
             o->uploads[upload.substr(0, eq)] = text;
@@ -669,15 +672,12 @@ struct RunInputs {
 // cannot be read, such as a named pipe or a folder of that name.
 bool ReadOptionalFile(const std::string& sPath, std::string* pText, int* pStatus)
 {
-    std::string sWhy;
-    if (testclient::ReadWholeFile(sPath, pText, &sWhy))
-        return true;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(sPath, ec))) {
-        std::fprintf(stderr, "zserver: cannot read %s: %s\n", sPath.c_str(), sWhy.c_str());
+    const crt::FileResult read = crt::ReadRegularFile(sPath, testclient::kMaxScriptFileBytes, pText);
+    if (read.m_eStatus != crt::FileStatus::Ok && read.m_eStatus != crt::FileStatus::Missing) {
+        std::fprintf(stderr, "zserver: cannot read %s: %s\n", sPath.c_str(), read.m_sWhy.c_str());
         *pStatus = 1;
     }
-    return false;
+    return read.Ok();
 }
 
 // Reads the arguments, a scenario's files and the scripts into *o and *in
@@ -704,10 +704,11 @@ int ReadInputs(const std::vector<std::string>& args, Options* o, RunInputs* in)
             if (const int r = ParseArguments(words, o); r != 0)
                 return r;
         }
-        std::string sWhy;
-        if (!testclient::ReadWholeFile((dir / "expected.txt").string(), &text, &sWhy)) {
+        const crt::FileResult expected = crt::ReadRegularFile(
+            (dir / "expected.txt").string(), testclient::kMaxScriptFileBytes, &text);
+        if (!expected.Ok()) {
             std::fprintf(stderr, "zserver: scenario %s: no expected.txt in %s (%s)\n",
-                         in->scenarioName.c_str(), o->scenario.c_str(), sWhy.c_str());
+                         in->scenarioName.c_str(), o->scenario.c_str(), expected.m_sWhy.c_str());
             return 1;
         }
         in->expected = Lines(text);
@@ -725,10 +726,11 @@ int ReadInputs(const std::vector<std::string>& args, Options* o, RunInputs* in)
     if (status != 0)
         return status;
     if (!o->scriptFile.empty()) {
-        std::string sWhy;
-        if (!testclient::ReadWholeFile(o->scriptFile, &scriptText, &sWhy)) {
+        const crt::FileResult read =
+            crt::ReadRegularFile(o->scriptFile, testclient::kMaxScriptFileBytes, &scriptText);
+        if (!read.Ok()) {
             std::fprintf(stderr, "zserver: cannot read %s: %s\n", o->scriptFile.c_str(),
-                         sWhy.c_str());
+                         read.m_sWhy.c_str());
             return 1;
         }
     }

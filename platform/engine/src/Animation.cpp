@@ -18,24 +18,40 @@ constexpr double kMaxLapsPerFrame = 16.0;
 
 std::shared_ptr<const ModelDesc> AnimationService::LoadModel(const std::string& sFile)
 {
-    const std::string path = sFile.empty() ? std::string() : m_Files.ResolveResource(sFile);
-    // Missing models share nothing: each name keeps its own default.
-    const std::string key = path.empty() ? "missing:" + sFile : path;
+    std::string path;
+    crt::FileResult found;
+    found.m_eStatus = crt::FileStatus::Missing;
+    if (!sFile.empty())
+        found = m_Files.FindResource(sFile, &path);
+    // Models not read share nothing: each name keeps its own default.
+    const std::string key = found.Ok() ? path : "missing:" + sFile;
     auto it = m_Models.find(key);
     if (it != m_Models.end())
         return it->second;
     auto desc = std::make_shared<ModelDesc>(DefaultModel());
-    if (!path.empty()) {
-        std::string text, error;
-        ModelDesc parsed;
-        if (ReadTextFile(path, kMaxTextFileSize, &text, &error) &&
-            ParseModelFile(text, &parsed, &error)) {
+    std::string text, error;
+    ModelDesc parsed;
+    if (found.Ok())
+        found = crt::ReadRegularFile(path, kMaxTextFileSize, &text);
+    switch (found.m_eStatus) {
+    case crt::FileStatus::Ok:
+        if (ParseModelFile(text, &parsed, &error)) {
             *desc = std::move(parsed);
             if (desc->m_Anims.empty())
                 desc->m_Anims = DefaultModel().m_Anims;
         } else {
-            m_Console.PrintF("Model file %s: %s", sFile.c_str(), error.c_str());
+            m_Console.PrintF("Model file %s (%s): %s", sFile.c_str(), path.c_str(),
+                             error.c_str());
         }
+        break;
+    case crt::FileStatus::Missing:
+        // A model the resources do not have keeps the default quietly: a
+        // deployment need not ship a model for every object.
+        break;
+    default:
+        m_Console.PrintF("Model file %s (%s) not read: %s", sFile.c_str(), path.c_str(),
+                         found.m_sWhy.c_str());
+        break;
     }
     desc->m_sFile = sFile;
     m_Models[key] = desc;

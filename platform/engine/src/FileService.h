@@ -5,6 +5,7 @@
 // searched in the resource folders in the order they were added; disk files
 // are relative to the disk folder (absolute paths stay absolute).
 #include "engine/EngineServer.h"
+#include "runtime/RegularFile.h"
 
 #include <string>
 #include <vector>
@@ -19,23 +20,41 @@ public:
         m_sDiskFolder = sFolder.empty() ? "." : sFolder;
     }
 
-    // The path of a resource file -> "" when none of the folders has it.
-    // Only regular files are resources: a folder, a named pipe, a device or
-    // a loop of links of that name is passed over.
+    // What became of a file the service was asked for: the path of the
+    // entry it found (as on disk; "" when no folder has one) and the
+    // reader's result (crt::FileStatus: Missing, NotRegular with what it
+    // is, TooLarge, Error with the system's reason).
+    struct FileOutcome {
+        std::string m_sPath;
+        crt::FileResult m_Result;
+    };
+
+    // Finds a resource file -> Ok with its path in *pPath. Only regular
+    // files are resources: a folder, a named pipe, a device or a loop of
+    // links of that name is passed over for a later folder. When none has
+    // the file: the status of the first entry of that name that is no
+    // regular file, with its path in *pPath (NotRegular, Error), else
+    // Missing with "" in *pPath and the text "not in the resource folders
+    // <folder>, <folder>" (or "no resource folder is given").
+    crt::FileResult FindResource(const std::string& sName, std::string* pPath) const;
+    // The path of a resource file -> "" when FindResource finds none.
     std::string ResolveResource(const std::string& sName) const;
-    // Why ResolveResource found nothing, for a message: the entry of that
-    // name that is no regular file ("<path> is a named pipe, not a regular
-    // file"), else "not in the resource folders <folder>, <folder>" (or "no
-    // resource folder is given").
+    // Why ResolveResource found nothing, for a message: "<path>: is a named
+    // pipe, not a regular file", or the text of a missing file.
     std::string WhyNoResource(const std::string& sName) const;
     // The path of a disk file; bForWriting: the file itself need not exist.
     std::string ResolveDisk(const std::string& sName, bool bForWriting) const;
 
-    // Streams (released by their reader) -> 0, or 1 when refused or missing.
-    uint32_t OpenResource(const char* sName, CEngineStream** ppOut) const;
+    // Streams (released by their reader) -> 0, or 1 when refused or missing,
+    // with what became of the file in *pOutcome (when given). A file is
+    // opened to read only when it is a regular file, and to write only when
+    // it is one or is new, looked at through its descriptor before it is
+    // cut (crt::OpenRegularFileForWriting).
+    uint32_t OpenResource(const char* sName, CEngineStream** ppOut,
+                          FileOutcome* pOutcome = nullptr) const;
     // *pRefusedMode is set when the mode is not one of the known ones.
     uint32_t OpenDisk(const char* sName, const char* sMode, CEngineStream** ppOut,
-                      bool* pRefusedMode) const;
+                      bool* pRefusedMode, FileOutcome* pOutcome = nullptr) const;
     uint32_t RemoveDisk(const char* sName) const;
     uint32_t RenameDisk(const char* sFrom, const char* sTo) const;
 

@@ -126,36 +126,48 @@ private:
     std::FILE* m_f;
 };
 
-bool IsRegularFile(const std::string& p)
-{
-    std::error_code ec;
-    return !p.empty() && fs::is_regular_file(p, ec);
-}
-
 }  // namespace
+
+crt::FileResult FileService::FindResource(const std::string& sName, std::string* pPath) const
+{
+    pPath->clear();
+    crt::FileResult first;
+    first.m_eStatus = crt::FileStatus::Missing;
+    std::string sFolders;
+    for (const std::string& folder : m_ResourceFolders) {
+        sFolders += (sFolders.empty() ? "" : ", ") + folder;
+        const std::string p = Resolve(folder, sName, false);
+        if (p.empty())
+            continue;
+        crt::FileResult r = crt::CheckRegularFile(p);
+        if (r.Ok()) {
+            *pPath = p;
+            return r;
+        }
+        // The first entry of that name that is no regular file is what the
+        // caller is told of, when no later folder has the file.
+        if (first.m_sWhy.empty()) {
+            first = std::move(r);
+            *pPath = p;
+        }
+    }
+    if (first.m_sWhy.empty())
+        first.m_sWhy = sFolders.empty() ? "no resource folder is given"
+                                        : "not in the resource folders " + sFolders;
+    return first;
+}
 
 std::string FileService::ResolveResource(const std::string& sName) const
 {
-    for (const std::string& folder : m_ResourceFolders) {
-        const std::string p = Resolve(folder, sName, false);
-        if (IsRegularFile(p))
-            return p;
-    }
-    return {};
+    std::string p;
+    return FindResource(sName, &p).Ok() ? p : std::string();
 }
 
 std::string FileService::WhyNoResource(const std::string& sName) const
 {
-    std::string sFolders;
-    for (const std::string& folder : m_ResourceFolders) {
-        const std::string p = Resolve(folder, sName, false);
-        std::string sWhy;
-        if (!p.empty() && !crt::IsRegularFile(p, &sWhy))
-            return p + " " + sWhy;
-        sFolders += (sFolders.empty() ? "" : ", ") + folder;
-    }
-    return sFolders.empty() ? "no resource folder is given"
-                            : "not in the resource folders " + sFolders;
+    std::string p;
+    const crt::FileResult r = FindResource(sName, &p);
+    return p.empty() ? r.m_sWhy : p + ": " + r.m_sWhy;
 }
 
 std::string FileService::ResolveDisk(const std::string& sName, bool bForWriting) const
@@ -163,26 +175,28 @@ std::string FileService::ResolveDisk(const std::string& sName, bool bForWriting)
     return Resolve(m_sDiskFolder, sName, bForWriting);
 }
 
-uint32_t FileService::OpenResource(const char* sName, CEngineStream** ppOut) const
+uint32_t FileService::OpenResource(const char* sName, CEngineStream** ppOut,
+                                   FileOutcome* pOutcome) const
 {
-    if (ppOut == nullptr)
-        return 1;
-    *ppOut = nullptr;
-    if (sName == nullptr)
-        return 1;
-    const std::string path = ResolveResource(sName);
-    if (path.empty())
-        return 1;
-    // Looked at again as it is opened: it may have changed since.
-    std::FILE* f = crt::OpenRegularFileStream(path, nullptr);
-    if (f == nullptr)
-        return 1;
-    *ppOut = new FileStream(f);
-    return 0;
+    FileOutcome o;
+    o.m_Result.m_eStatus = crt::FileStatus::Missing;
+    if (ppOut != nullptr)
+        *ppOut = nullptr;
+    if (ppOut != nullptr && sName != nullptr) {
+        o.m_Result = FindResource(sName, &o.m_sPath);
+        // Looked at again as it is opened: it may have changed since.
+        std::FILE* f = o.m_Result.Ok() ? crt::OpenRegularFileStream(o.m_sPath, &o.m_Result)
+                                       : nullptr;
+        if (f != nullptr)
+            *ppOut = new FileStream(f);
+    }
+    if (pOutcome != nullptr)
+        *pOutcome = std::move(o);
+    return ppOut != nullptr && *ppOut != nullptr ? 0 : 1;
 }
 
 uint32_t FileService::OpenDisk(const char* sName, const char* sMode, CEngineStream** ppOut,
-                               bool* pRefusedMode) const
+                               bool* pRefusedMode, FileOutcome* pOutcome) const
 {
     *pRefusedMode = false;
     if (ppOut == nullptr)
@@ -220,12 +234,14 @@ uint32_t FileService::OpenDisk(const char* sName, const char* sMode, CEngineStre
     if (path.empty())
         return 1;
     // Only a regular file is read, and only a regular file (or a new one) is
-    // written: a named pipe or a device would hold the caller.
-    std::error_code ec;
-    if (fs::exists(path, ec) && !crt::IsRegularFile(path))
-        return 1;
-    std::FILE* f = writing ? std::fopen(path.c_str(), sMode)
-                           : crt::OpenRegularFileStream(path, nullptr);
+    // written, each looked at through its descriptor: a named pipe or a
+    // device would hold the caller.
+    FileOutcome o;
+    o.m_sPath = path;
+    std::FILE* f = writing ? crt::OpenRegularFileForWriting(path, sMode, &o.m_Result)
+                           : crt::OpenRegularFileStream(path, &o.m_Result);
+    if (pOutcome != nullptr)
+        *pOutcome = std::move(o);
     if (f == nullptr)
         return 1;
     *ppOut = new FileStream(f);
@@ -238,7 +254,7 @@ uint32_t FileService::RemoveDisk(const char* sName) const
         return 1;
     const std::string path = ResolveDisk(sName, false);
     std::error_code ec;
-    if (!IsRegularFile(path) || !fs::remove(path, ec) || ec)
+    if (!crt::IsRegularFile(path) || !fs::remove(path, ec) || ec)
         return 1;
     return 0;
 }
@@ -249,7 +265,7 @@ uint32_t FileService::RenameDisk(const char* sFrom, const char* sTo) const
         return 1;
     const std::string from = ResolveDisk(sFrom, false);
     const std::string to = ResolveDisk(sTo, true);
-    if (!IsRegularFile(from) || to.empty())
+    if (!crt::IsRegularFile(from) || to.empty())
         return 1;
     std::error_code ec;
     fs::rename(from, to, ec);
@@ -332,18 +348,37 @@ std::string Engine::WhyNoResourceFile(const std::string& sName) const
     return m->files.WhyNoResource(sName);
 }
 
+namespace {
+
+// A file that is there but was refused (no regular file, unreadable) is
+// named with the reason on the console, where its caller's user looks; a
+// missing one is the caller's to mention.
+void SayRefused(ConsoleService& console, const char* sCall, const FileService::FileOutcome& o)
+{
+    if (o.m_Result.m_eStatus != crt::FileStatus::Ok &&
+        o.m_Result.m_eStatus != crt::FileStatus::Missing)
+        console.PrintF("%s: %s: %s", sCall, o.m_sPath.c_str(), o.m_Result.m_sWhy.c_str());
+}
+
+}  // namespace
+
 uint32_t Engine::OpenResource(const char* sName, CEngineStream** ppOut)
 {
-    return m->files.OpenResource(sName, ppOut);
+    FileService::FileOutcome o;
+    const uint32_t result = m->files.OpenResource(sName, ppOut, &o);
+    SayRefused(m->console, "OpenResource", o);
+    return result;
 }
 
 uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
                                            CEngineStream** ppOut)
 {
     bool refused = false;
-    const uint32_t result = m_e.m->files.OpenDisk(sName, sMode, ppOut, &refused);
+    FileService::FileOutcome o;
+    const uint32_t result = m_e.m->files.OpenDisk(sName, sMode, ppOut, &refused, &o);
     if (refused)
         m_e.m->console.PrintF("OpenDiskFile: mode '%s' refused", sMode);
+    SayRefused(m_e.m->console, "OpenDiskFile", o);
     return result;
 }
 

@@ -19,19 +19,25 @@ void EnsureSoundLengthList(Engine::State& s)
     if (s.sounds.ListRead())
         return;
     std::vector<SoundLengthEntry> entries;
-    const std::string sPath = s.files.ResolveResource(kSoundLengthListFile);
-    if (!sPath.empty()) {
-        std::string bytes, sWhy;
-        if (!crt::ReadRegularFile(sPath, kSoundLengthListMaxBytes, &bytes, &sWhy)) {
-            s.console.Print(sPath + ": not read: " + sWhy);
-        } else {
-            std::vector<std::string> errors;
-            ReadSoundLengthList(kSoundLengthListFile,
-                                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                &entries, &errors);
-            for (const std::string& sError : errors)
-                s.console.Print(sError);
-        }
+    std::string sPath, bytes;
+    crt::FileResult r = s.files.FindResource(kSoundLengthListFile, &sPath);
+    if (r.Ok())
+        r = crt::ReadRegularFile(sPath, kSoundLengthListMaxBytes, &bytes);
+    switch (r.m_eStatus) {
+    case crt::FileStatus::Ok: {
+        std::vector<std::string> errors;
+        ReadSoundLengthList(kSoundLengthListFile, reinterpret_cast<const uint8_t*>(bytes.data()),
+                            bytes.size(), &entries, &errors);
+        for (const std::string& sError : errors)
+            s.console.Print(sError);
+        break;
+    }
+    case crt::FileStatus::Missing:
+        // A deployment without a list plays its sounds without lengths.
+        break;
+    default:
+        s.console.Print(sPath + ": not read: " + r.m_sWhy);
+        break;
     }
     s.sounds.SetListLengths(entries);
 }

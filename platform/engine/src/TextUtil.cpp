@@ -112,22 +112,6 @@ void SplitPropertyLine(const std::string& sLine, std::string* pName, std::string
     *pValue = Unquote(Trim(sLine.substr(i)));
 }
 
-bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError)
-{
-    std::string sWhy;
-    if (crt::ReadRegularFile(sPath, nMax, pOut, &sWhy))
-        return true;
-    if (pError != nullptr) {
-        if (sWhy.rfind("is ", 0) == 0)
-            *pError = sWhy;
-        else if (sWhy.rfind("larger than ", 0) == 0)
-            *pError = "is " + sWhy;
-        else
-            *pError = "cannot be read: " + sWhy;
-    }
-    return false;
-}
-
 std::string PrintableExcerpt(const std::string& s, size_t nMax)
 {
     std::string out;

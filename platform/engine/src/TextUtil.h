@@ -17,13 +17,9 @@ std::vector<std::string> SplitBlanks(const std::string& s);
 // when a piece is not a number or there are more than nMax.
 int ParseNumbers(const std::string& s, float* pOut, int nMax);
 // Text files of the engine's own formats (worlds, models) are at most this
-// large; a bigger file is refused rather than read into memory.
+// large; a bigger file is refused rather than read into memory
+// (crt::ReadRegularFile).
 constexpr size_t kMaxTextFileSize = 16u << 20;
-// Reads a whole text file of at most nMax bytes -> true; false with the
-// reason in *pError: "is a named pipe, not a regular file" (only a regular
-// file is opened, without blocking), "is larger than N bytes", "cannot be
-// read: <the system's reason>".
-bool ReadTextFile(const std::string& sPath, size_t nMax, std::string* pOut, std::string* pError);
 // A short printable excerpt of outside text for a message: at most nMax of
 // its bytes, each byte that is not printable ASCII written as \xNN, "..."
 // after a cut, so raw bytes never reach a console or a terminal.

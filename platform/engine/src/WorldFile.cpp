@@ -67,8 +67,21 @@ bool HasStatement(const std::string& sText)
     return lines.Next(&line);
 }
 
+int LineOfNulByte(const std::string& sText)
+{
+    const size_t nAt = sText.find('\0');
+    if (nAt == std::string::npos)
+        return 0;
+    return 1 + static_cast<int>(std::count(sText.begin(), sText.begin() + static_cast<long>(nAt), '\n'));
+}
+
 bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError)
 {
+    if (const int nLine = LineOfNulByte(sText); nLine > 0) {
+        if (pError != nullptr)
+            *pError = "line " + std::to_string(nLine) + ": holds a NUL byte";
+        return false;
+    }
     WorldDesc desc;
     LineReader lines(sText);
     WorldObject* open = nullptr;

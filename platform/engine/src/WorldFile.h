@@ -78,8 +78,11 @@ struct WorldDesc {
     WorldBox Bounds() const;  // the given bounds, or the extent of the boxes and brushes
 };
 
-// -> true; false with "line N: what" in *pError (nothing of the file is used then).
+// -> true; false with "line N: what" in *pError (nothing of the file is used
+// then). A text holding a NUL byte is refused ("line N: holds a NUL byte").
 bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError);
+// The line (1-based) of the text's first NUL byte -> 0 when it holds none.
+int LineOfNulByte(const std::string& sText);
 // Whether the text holds a line other than blanks and '#' comments.
 bool HasStatement(const std::string& sText);
 

@@ -15,6 +15,7 @@
 #include "Math3D.h"
 #include "TextUtil.h"
 #include "engine/LoadLevelFlags.h"
+#include "runtime/RegularFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -38,18 +39,34 @@ uint32_t Engine::LoadLevel(const char* sWorld, uint32_t dwFlags)
     if (sWorld == nullptr || sWorld[0] == 0)
         return 1;
     const std::string name = std::string(sWorld) + ".dat";
-    std::string path = m->files.ResolveResource(name);
-    if (path.empty())
-        path = m->files.ResolveDisk(name, false);
-    if (path.empty()) {
-        m->console.PrintF("LoadLevel: world file '%s' not found: %s", name.c_str(),
-                          m->files.WhyNoResource(name).c_str());
+    std::string path;
+    const crt::FileResult found = m->files.FindResource(name, &path);
+    if (!found.Ok()) {
+        const std::string disk = m->files.ResolveDisk(name, false);
+        if (disk.empty() && found.m_eStatus == crt::FileStatus::Missing) {
+            m->console.PrintF("LoadLevel: world file '%s' not found: %s", name.c_str(),
+                              found.m_sWhy.c_str());
+            return 1;
+        }
+        if (disk.empty()) {
+            m->console.PrintF("LoadLevel: world file '%s' (%s) not read: %s", name.c_str(),
+                              path.c_str(), found.m_sWhy.c_str());
+            return 1;
+        }
+        path = disk;
+    }
+    std::string text;
+    const crt::FileResult read = crt::ReadRegularFile(path, kMaxTextFileSize, &text);
+    if (!read.Ok()) {
+        m->console.PrintF("LoadLevel: world file '%s' (%s) not read: %s", name.c_str(),
+                          path.c_str(), read.m_sWhy.c_str());
         return 1;
     }
-    std::string text, error;
-    if (!ReadTextFile(path, kMaxTextFileSize, &text, &error)) {
-        m->console.PrintF("LoadLevel: world file '%s' (%s) %s", name.c_str(), path.c_str(),
-                          error.c_str());
+    // The parser takes the text up to its first NUL byte: a file holding
+    // one is damaged, not a shorter world.
+    if (const int nLine = LineOfNulByte(text); nLine > 0) {
+        m->console.PrintF("LoadLevel: world file '%s' (%s) is damaged: line %d holds a NUL byte",
+                          name.c_str(), path.c_str(), nLine);
         return 1;
     }
     // A world file without a statement (empty, or cut to nothing) is no

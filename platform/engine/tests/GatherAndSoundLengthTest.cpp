@@ -3,7 +3,10 @@
 #include "EngineFixture.h"
 #include "SoundLengthList.h"
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace enginetest {
 namespace {
@@ -128,6 +131,53 @@ TEST_F(SoundLengths, TheListGivesLengthsAndEndsSoundsHostLengthsWin)
     EXPECT_TRUE(eng.SoundFinished(hDrip));
     EXPECT_FALSE(eng.SoundFinished(hBell));
     EXPECT_FALSE(eng.SoundFinished(hOther));
+}
+
+
+// A list that is there but cannot be taken (no regular file, too large) is
+// named with the reason when a length is first needed, and no sound gets a
+// length from it; a missing list is no error. Nothing waits on a pipe.
+TEST(SoundLengthFile, AListNotReadIsNamedWithTheReason)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* m_sKind;
+        const char* m_sWhy;  // "" for none said
+    };
+    for (const Case& c : {Case{"folder", "is a folder, not a regular file"},
+                          Case{"pipe", "is a named pipe, not a regular file"},
+                          Case{"large", "bytes a file of its kind may hold"},
+                          Case{"missing", ""}}) {
+        SCOPED_TRACE(c.m_sKind);
+        const fs::path dir = TempFolder(std::string("sound_lengths_") + c.m_sKind);
+        const fs::path list = dir / "SoundLengths.txt";
+        const std::string kind = c.m_sKind;
+        if (kind == "folder") {
+            fs::create_directories(list / "Bell.wav 2");
+        } else if (kind == "pipe") {
+            ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        } else if (kind == "large") {
+            std::ofstream(list) << "Bell.wav 2\n";
+            fs::resize_file(list, 64u << 20);
+        }
+        ResetLog();
+        engine::Engine eng;
+        RegisterAll(eng);
+        eng.AddResourceFolder(dir.string());
+        ASSERT_EQ(eng.LoadWorldText("sounds", "bounds -100 -100 -100 100 100 100\n"), 0u);
+        CSoundRequest r{};
+        r.m_dwFlags = SOUNDREQ_GETHANDLE;
+        std::snprintf(r.m_sFile, sizeof r.m_sFile, "Bell.wav");
+        ASSERT_EQ(eng.StartSound(&r), 0u);
+        EXPECT_EQ(eng.GetSoundLength(r.m_hSound), 0.0f);
+        if (*c.m_sWhy != 0) {
+            EXPECT_TRUE(eng.ConsoleHas(list.string() + ": not read: "));
+            EXPECT_TRUE(eng.ConsoleHas(c.m_sWhy));
+        } else {
+            EXPECT_FALSE(eng.ConsoleHas("SoundLengths.txt"));
+        }
+        eng.EndWorld();
+    }
 }
 
 }  // namespace

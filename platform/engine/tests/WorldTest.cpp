@@ -294,24 +294,6 @@ TEST(ModelFile, ParsesAnimationsKeysNodes)
     }
 }
 
-TEST(TextFiles, AFileLargerThanTheLimitIsRefused)
-{
-    namespace fs = std::filesystem;
-    const fs::path file = TempFolder("engine_textfile_test") / "text.dat";
-    std::ofstream(file) << "123456789";
-    std::string text, err;
-    EXPECT_TRUE(engine::ReadTextFile(file.string(), 9, &text, &err));
-    EXPECT_EQ(text, "123456789");
-    EXPECT_FALSE(engine::ReadTextFile(file.string(), 8, &text, &err));
-    EXPECT_EQ(err, "is larger than 8 bytes");
-    EXPECT_FALSE(engine::ReadTextFile((file.string() + ".none"), 8, &text, &err));
-    EXPECT_EQ(err, "cannot be read: No such file or directory");
-    // What is no regular file is refused with what it is, without waiting.
-    EXPECT_FALSE(engine::ReadTextFile(file.parent_path().string(), 8, &text, &err));
-    EXPECT_EQ(err, "is a folder, not a regular file");
-    fs::remove(file);
-}
-
 // A garbage world is refused with a short printable excerpt of what it
 // holds: raw bytes never reach the console.
 TEST(TextFiles, AGarbageWorldIsQuotedAsAShortPrintableExcerpt)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -173,10 +174,30 @@ TEST_F(EncFileOnDiskTest, EnciphersFileAndReportsFailures)
     EXPECT_EQ(Decipher(file, kKey, &eResult), plain);
     EXPECT_EQ(eResult, CBlowfish::DECRYPT_OK);
 
-    EXPECT_EQ(encfile::EncipherFile(PathOf("missing.txt").c_str(), out.c_str(), kKey),
-              encfile::ENC_READ_FAILED);
-    EXPECT_EQ(encfile::EncipherFile(in.c_str(), PathOf("no/such/dir/x.enc").c_str(), kKey),
-              encfile::ENC_WRITE_FAILED);
+    // Each failure says why; no named pipe or folder is read or written
+    // (a pipe would hold the tool).
+    const std::string pipe = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Failure {
+        std::string m_sIn, m_sOut;
+        encfile::EncResult m_eResult;
+        const char* m_sWhy;
+    };
+    for (const Failure& f :
+         {Failure{PathOf("missing.txt"), out, encfile::ENC_READ_FAILED, "No such file or directory"},
+          Failure{pipe, out, encfile::ENC_READ_FAILED, "is a named pipe, not a regular file"},
+          Failure{m_Dir.string(), out, encfile::ENC_READ_FAILED, "is a folder, not a regular file"},
+          Failure{in, PathOf("no/such/dir/x.enc"), encfile::ENC_WRITE_FAILED,
+                  "No such file or directory"},
+          Failure{in, pipe, encfile::ENC_WRITE_FAILED, "is a named pipe, not a regular file"},
+          Failure{in, m_Dir.string(), encfile::ENC_WRITE_FAILED,
+                  "is a folder, not a regular file"}}) {
+        SCOPED_TRACE(f.m_sIn + " -> " + f.m_sOut);
+        std::string sWhy;
+        EXPECT_EQ(encfile::EncipherFile(f.m_sIn.c_str(), f.m_sOut.c_str(), kKey, &sWhy),
+                  f.m_eResult);
+        EXPECT_EQ(sWhy, f.m_sWhy);
+    }
     EXPECT_EQ(encfile::EncipherFile(in.c_str(), out.c_str(), "ab"), encfile::ENC_BAD_KEY);
     EXPECT_EQ(ReadFile(out), file);  // a refused call leaves the output alone
 }
