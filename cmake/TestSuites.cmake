@@ -16,6 +16,12 @@
 # A single test runs with the program's own filter, e.g.
 #   build/Object/object_tests --gtest_filter=Switches.RefusedUses
 #
+# Every test has a time limit, so that a test that waits for ever fails
+# instead of holding the test command: KESMIR_TEST_TIMEOUT seconds unless its
+# folder sets a longer one for it by name (set_tests_properties ... TIMEOUT
+# after add_test). Tests added with add_test(NAME ...) get it from the
+# add_test below; the suites written here carry it too.
+#
 # The same file is the build-time script (cmake -P) that writes the tests.
 
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -39,7 +45,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
       string(APPEND content
              "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
              "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY "
-             "[==[${TEST_WORKING_DIR}]==] ENVIRONMENT MALLOC_TOP_PAD_=67108864)\n")
+             "[==[${TEST_WORKING_DIR}]==] ENVIRONMENT MALLOC_TOP_PAD_=67108864 "
+             "TIMEOUT ${TEST_TIMEOUT})\n")
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
@@ -51,6 +58,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(KESMIR_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+set(KESMIR_TEST_TIMEOUT 120 CACHE STRING "Seconds a test may take unless it names a longer limit")
+
+# add_test(NAME <name> ...) with the default time limit.
+function(add_test)
+  _add_test(${ARGV})
+  if(ARGV0 STREQUAL "NAME")
+    set_tests_properties(${ARGV1} PROPERTIES TIMEOUT ${KESMIR_TEST_TIMEOUT})
+  endif()
+endfunction()
 
 function(kesmir_add_test_suites target)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
@@ -60,6 +76,7 @@ function(kesmir_add_test_suites target)
     OUTPUT "${ctest_file}"
     COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${target}>"
             "-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" "-DCTEST_FILE=${ctest_file}"
+            "-DTEST_TIMEOUT=${KESMIR_TEST_TIMEOUT}"
             -P "${KESMIR_TEST_SUITES_SCRIPT}"
     DEPENDS ${target} "${KESMIR_TEST_SUITES_SCRIPT}"
     COMMENT "Listing the test suites of ${target}"

@@ -8,6 +8,7 @@
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
 #include "libfile/SharedLibraryCheck.h"
+#include "libfile/TrialOpen.h"
 #include "runtime/RegularFile.h"
 
 #include <cerrno>
@@ -116,6 +117,13 @@ bool CRenderDll::Load(const std::string& path, std::string* problem, bool* damag
         if (damaged != nullptr)
             *damaged = true;
         return refuse(check.m_strReason);
+    }
+    // What the check cannot see and kills the loader or the library's
+    // start-up by a signal ends the probe that opens it first.
+    if (const libfile::TrialOpen trial = libfile::TryOpenInChild(path); !trial.Opened()) {
+        if (damaged != nullptr)
+            *damaged = trial.m_Status == libfile::TrialOpenStatus::kSignal;
+        return refuse(trial.m_strReason);
     }
     // By its full path only: never from the working directory or a search
     // path.

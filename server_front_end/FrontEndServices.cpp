@@ -1,6 +1,7 @@
 #include "FrontEndServices.h"
 
 #include "libfile/SharedLibraryCheck.h"
+#include "libfile/TrialOpen.h"
 #include "runtime/RegularFile.h"
 
 #include <algorithm>
@@ -31,6 +32,13 @@ public:
         if (!check.m_bOk) {
             if (pError != nullptr)
                 *pError = check.m_strReason;
+            return nullptr;
+        }
+        // What the check cannot see and kills the loader or the library's
+        // start-up by a signal ends the probe that opens it first.
+        if (const libfile::TrialOpen trial = libfile::TryOpenInChild(sPath); !trial.Opened()) {
+            if (pError != nullptr)
+                *pError = trial.m_strReason;
             return nullptr;
         }
         void* pLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -137,11 +145,7 @@ std::string WhyProgramDoesNotStart(const std::string& sProgram, int nError)
 
 std::string SignalName(int nSignal)
 {
-    const char* sAbbrev = sigabbrev_np(nSignal);
-    if (sAbbrev == nullptr)
-        return "signal " + std::to_string(nSignal);
-    const char* sText = strsignal(nSignal);
-    return std::string("SIG") + sAbbrev + (sText != nullptr ? std::string(" (") + sText + ")" : "");
+    return libfile::SignalName(nSignal);
 }
 
 void ReportOnStandardError(const std::string& sText)

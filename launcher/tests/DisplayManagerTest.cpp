@@ -193,9 +193,12 @@ TEST_F(DisplayManagerTest, NoLibrary)
 TEST_F(DisplayManagerTest, DamagedLibrariesAreNamedAndLeftOut)
 {
     // A render library cut short as an interrupted copy leaves it, and one
-    // of another machine: refused before they are mapped (no SIGBUS), each
-    // named with its reason; the whole library is still offered.
+    // of another machine: refused before they are mapped (no SIGBUS); one
+    // whose start-up kills its process by SIGSEGV: the probe that opens it
+    // first dies, not the launcher. Each is named with its reason; the whole
+    // library is still offered.
     Libraries({"TWO.REN"});
+    fs::copy_file(CRASHING_LIBRARY, Engine() / "CRASH.REN");
     const std::string whole = Read(Engine() / "TWO.REN");
     ASSERT_GT(whole.size(), 8192u);
     Write(Engine() / "CUT.REN", whole.substr(0, whole.size() / 2));
@@ -206,10 +209,14 @@ TEST_F(DisplayManagerTest, DamagedLibrariesAreNamedAndLeftOut)
     const std::string said = DisplayChosenSaying();
     EXPECT_THAT(Files(), ElementsAre("TWO.REN"));
     const std::string head = String(IDS_RENDER_LIBRARY_DAMAGED) + "  ";
-    ASSERT_EQ(MessageTexts().size(), 2u);
+    ASSERT_EQ(MessageTexts().size(), 3u);
     EXPECT_EQ(MessageTexts()[0], head + (Engine() / "ARM.REN").string() +
                                      ": wrong machine: ELF machine 183, x86-64 (62) is needed");
     EXPECT_THAT(MessageTexts()[1],
+                ::testing::StartsWith(head + (Engine() / "CRASH.REN").string() +
+                                      ": opening it in a separate process ended that process by "
+                                      "SIGSEGV (Segmentation fault)"));
+    EXPECT_THAT(MessageTexts()[2],
                 ::testing::StartsWith(head + (Engine() / "CUT.REN").string() + ": cut short: "));
     for (const std::string& text : MessageTexts())
         EXPECT_NE(said.find(text), std::string::npos) << said;

@@ -559,33 +559,56 @@ TEST_F(KesmirServStartUp, AFailedUpdateStopsAndReloadsWithTheDialogOpen)
 
 using KesmirServStartUpDeathTest = FrontEndTest;
 
-TEST_F(KesmirServStartUpDeathTest, ACutShortServerLibraryIsRefusedWithItsReason)
+TEST_F(KesmirServStartUpDeathTest, ADamagedServerLibraryIsRefusedWithItsReason)
 {
-    // "server.dll" cut short as an interrupted copy leaves it: the real
-    // loader refuses it before it is mapped, and the program ends with
-    // status 1 and the reason, not by SIGBUS.
+    // "server.dll" cut short as an interrupted copy leaves it: the library
+    // check refuses it before it is mapped; a library whose start-up kills
+    // its process by SIGSEGV: the probe that opens it first dies, not the
+    // program. Either way the program ends with status 1 and the reason in
+    // its box, not by a signal.
+    std::vector<char> cut(300000);
     {
         std::ifstream in(SERVER_LIBRARY_FILE, std::ios::binary);
-        std::vector<char> bytes(300000);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        in.read(cut.data(), static_cast<std::streamsize>(cut.size()));
         ASSERT_EQ(in.gcount(), 300000);
-        std::ofstream(m_Root / "game" / "server.dll", std::ios::binary).write(bytes.data(), 300000);
     }
+    std::vector<char> crashing;
+    {
+        std::ifstream in(CRASHING_LIBRARY, std::ios::binary);
+        crashing.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(crashing.empty());
+    }
+    struct Case {
+        const char* name;
+        const std::vector<char>* bytes;
+        const char* reason;  // a pattern
+    };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            m_bRealExit = true;
-            FrontEndServices services = Services();
-            services.m_pLoader = MakeSharedLibraryLoader();
-            m_pDlg = std::make_unique<CGameServDlg>(std::move(services),
-                                                    (m_Root / "game").string(), "-go");
-            m_pDlg->OnInitDialog();
-            std::_Exit(0);  // not reached
-        },
-        testing::ExitedWithCode(1),
-        "box: ERROR - Unable to start server.\n\nERROR - Unable to load server.dll.\n[^\n]*/game/server.dll: cut short: loadable "
-        "segment [0-9]+ \\(file bytes [0-9]+ to [0-9]+\\) ends past the end of the "
-        "file \\(300000 bytes\\)");
+    for (const Case& c :
+         {Case{"cut short", &cut,
+               "cut short: loadable segment [0-9]+ \\(file bytes [0-9]+ to [0-9]+\\) ends past "
+               "the end of the file \\(300000 bytes\\)"},
+          Case{"killed by its start-up", &crashing,
+               "opening it in a separate process ended that process by SIGSEGV "
+               "\\(Segmentation fault\\)"}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_Root / "game" / "server.dll", std::ios::binary | std::ios::trunc)
+            .write(c.bytes->data(), static_cast<std::streamsize>(c.bytes->size()));
+        EXPECT_EXIT(
+            {
+                m_bRealExit = true;
+                FrontEndServices services = Services();
+                services.m_pLoader = MakeSharedLibraryLoader();
+                m_pDlg = std::make_unique<CGameServDlg>(std::move(services),
+                                                        (m_Root / "game").string(), "-go");
+                m_pDlg->OnInitDialog();
+                std::_Exit(0);  // not reached
+            },
+            testing::ExitedWithCode(1),
+            std::string("box: ERROR - Unable to start server.\n\nERROR - Unable to load "
+                        "server.dll.\n[^\n]*/game/server.dll: ") +
+                c.reason);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // class records handed to the engine, and the shell's creation.
 #include "engine/ModuleLoader.h"
 
-#include "libfile/SharedLibraryCheck.h"
+#include "libfile/TrialOpen.h"
 
 #include <dlfcn.h>
 
@@ -91,8 +91,10 @@ uint32_t LoadedModule::Load(const std::string& sPath, std::string* pError)
 {
     Unload();
     // A damaged file (cut short by an interrupted copy) would be mapped all
-    // the same and end the program with SIGBUS: it is refused with why.
-    if (const std::string sProblem = libfile::SharedLibraryProblem(sPath); !sProblem.empty()) {
+    // the same and end the program with SIGBUS: it is refused with why. What
+    // the check cannot see and kills the loader or the library's start-up
+    // by a signal ends the probe that opens it first, not the program.
+    if (const std::string sProblem = libfile::LoadProblem(sPath); !sProblem.empty()) {
         if (pError != nullptr)
             *pError = "cannot load " + sProblem;
         return 1;

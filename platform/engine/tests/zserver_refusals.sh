@@ -3,13 +3,15 @@
 # on standard error (never by a signal, never by waiting):
 #   - a multiplayer world list that is empty, and one whose only world is a
 #     file of 0 bytes (refused as damaged when the world is started);
-#   - a named pipe as "object.zko", and libraries made to stop the system's
-#     loader;
+#   - a named pipe as "object.zko", libraries made to stop the system's
+#     loader, and a library whose start-up kills its process by SIGSEGV
+#     (opened first by the library probe, which dies in the program's place);
 # and a stop signal that is waiting when it starts ends the run cleanly
 # before anything runs ("zserver: ending on signal 15", status 0).
 #   zserver_refusals.sh <zserver> <object.zko> <deployment folder> <library corpus folder>
+#                       <crashing library> <pending_signal>
 set -u
-zserver="$1" module="$2" deploy="$3" corpus="$4"
+zserver="$1" module="$2" deploy="$3" corpus="$4" crashing="$5" pending_signal="$6"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/game/worlds/multi"
@@ -52,10 +54,12 @@ run "module a named pipe" 1 "zserver: cannot load $scratch/object.zko: is a name
 for lib in load_without_file_bytes_past_end dynamic_outside_segments; do
   run "module $lib" 1 "zserver: cannot load $corpus/$lib: " "$zserver" -module "$corpus/$lib" -rez . -frames 5 -fast
 done
+run "module killed by its start-up" 1 \
+  "zserver: cannot load $crashing: opening it in a separate process ended that process by SIGSEGV (Segmentation fault)" \
+  "$zserver" -module "$crashing" -rez . -frames 5 -fast
 
 # SIGTERM blocked and waiting when the program starts: it arrives as soon as
 # the program takes stop signals, and the run ends without a frame.
 run "stop signal at the start" 0 "zserver: ending on signal 15" \
-  perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM)); kill "TERM", $$; exec @ARGV or die' \
-  "$zserver" -module "$module" -rez ../kesmir -rez . -world nowhere -frames 2000 -fast
+  "$pending_signal" 15 "$zserver" -module "$module" -rez ../kesmir -rez . -world nowhere -frames 2000 -fast
 exit "$failed"

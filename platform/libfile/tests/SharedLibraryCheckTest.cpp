@@ -2,9 +2,12 @@
 // damaged copies of it (cut short as an interrupted copy leaves them, or
 // changed in one field) are refused with their reason.
 #include "libfile/SharedLibraryCheck.h"
+#include "libfile/TrialOpen.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,14 +39,14 @@ uint64_t Get64(const Bytes& b, std::size_t at)
 
 // The file offset of the first entry of that segment type in the program
 // header table (0: none), and of the last one.
-std::size_t SegmentEntry(const Bytes& b, uint8_t type, bool last = false)
+std::size_t SegmentEntry(const Bytes& b, uint32_t type, bool last = false)
 {
     const std::size_t phoff = static_cast<std::size_t>(Get64(b, 32));
     const std::size_t phnum = b[56] | b[57] << 8;
     std::size_t found = 0;
     for (std::size_t i = 0; i < phnum; ++i) {
         const std::size_t entry = phoff + i * 56;
-        if (b[entry] == type && b[entry + 1] == 0 && b[entry + 2] == 0 && b[entry + 3] == 0) {
+        if ((Get64(b, entry) & 0xFFFFFFFFu) == type) {
             found = entry;
             if (!last)
                 return found;
@@ -216,6 +219,150 @@ TEST_F(SharedLibraryCheckTest, WhatIsNoFileIsRefusedWithTheSystemsReason)
     ASSERT_GE(writer, 0);
     EXPECT_EQ(libfile::SharedLibraryProblem(pipe), pipe + ": is a named pipe, not a regular file");
     ::close(writer);
+}
+
+// Opening in a process of its own: what the system's loader or the library's
+// start-up cannot survive ends the probe, and says how.
+TEST_F(SharedLibraryCheckTest, TheProbeSaysHowOpeningEnded)
+{
+    const std::string text = Write("text.so", Bytes(64, 'x'));
+    using S = libfile::TrialOpenStatus;
+    struct Case {
+        const char* name;
+        std::string path;
+        S status;
+        std::string reason;  // a part of the reason
+    };
+    for (const Case& c :
+         {Case{"a whole library", SAMPLE_LIBRARY, S::kOpened, ""},
+          Case{"a constructor that kills its process", CRASHING_LIBRARY, S::kSignal,
+               "ended that process by SIGSEGV (Segmentation fault)"},
+          Case{"a symbol no library defines", UNBOUND_LIBRARY, S::kLoaderRefused,
+               "the system's loader refused it: undefined symbol: KesmirFunctionNoLibraryDefines"},
+          Case{"no ELF file", text, S::kLoaderRefused, "the system's loader refused it: "}}) {
+        SCOPED_TRACE(c.name);
+        const libfile::TrialOpen trial = libfile::TryOpenInChild(c.path);
+        EXPECT_EQ(trial.m_Status, c.status) << trial.m_strReason;
+        EXPECT_NE(trial.m_strReason.find(c.reason), std::string::npos) << trial.m_strReason;
+        EXPECT_EQ(trial.m_strReason.empty(), c.status == S::kOpened) << trial.m_strReason;
+        // The loader's words come once, without the path before them.
+        EXPECT_EQ(trial.m_strReason.find(c.path + ":"), std::string::npos) << trial.m_strReason;
+    }
+    const libfile::TrialOpen crash = libfile::TryOpenInChild(CRASHING_LIBRARY);
+    EXPECT_EQ(crash.m_nSignal, SIGSEGV);
+}
+
+TEST_F(SharedLibraryCheckTest, AProbeThatHangsOrIsMissingIsNoOpening)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const libfile::TrialOpen hang = libfile::TryOpenInChildWith(LIBRARY_PROBE, HANGING_LIBRARY, 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(hang.m_Status, libfile::TrialOpenStatus::kTimedOut);
+    EXPECT_NE(hang.m_strReason.find("did not end within 300 ms"), std::string::npos)
+        << hang.m_strReason;
+
+    const std::string missing = (m_Folder / "libprobe").string();
+    const libfile::TrialOpen none = libfile::TryOpenInChildWith(missing, SAMPLE_LIBRARY, 1000);
+    EXPECT_EQ(none.m_Status, libfile::TrialOpenStatus::kNotStarted);
+    EXPECT_EQ(none.m_strReason, "the library probe " + missing +
+                                    " could not be started: No such file or directory, so it "
+                                    "was not opened");
+}
+
+TEST_F(SharedLibraryCheckTest, TheLoadProblemIsTheCheckThenTheProbe)
+{
+    bool damaged = false;
+    EXPECT_EQ(libfile::LoadProblem(SAMPLE_LIBRARY, &damaged), "");
+    EXPECT_FALSE(damaged);
+    const std::string cut = Write("cut.so", Cut(20 * 1024));
+    EXPECT_EQ(libfile::LoadProblem(cut, &damaged), libfile::SharedLibraryProblem(cut));
+    EXPECT_TRUE(damaged);
+    EXPECT_EQ(libfile::LoadProblem(CRASHING_LIBRARY, &damaged).rfind(
+                  std::string(CRASHING_LIBRARY) + ": opening it in a separate process ended that "
+                                                  "process by SIGSEGV",
+                  0),
+              0u);
+    EXPECT_TRUE(damaged);
+    EXPECT_EQ(libfile::LoadProblem(UNBOUND_LIBRARY, &damaged).rfind(
+                  std::string(UNBOUND_LIBRARY) + ": the system's loader refused it: ", 0),
+              0u);
+    EXPECT_FALSE(damaged);
+}
+
+// One field of one program header changed: the check passes each of these
+// (it reads sizes and ranges, not types and permissions), and opening any of
+// them kills the process inside the system's loader or the library's
+// start-up. None is opened by the probe.
+TEST_F(SharedLibraryCheckTest, OneProgramHeaderFieldChangedIsNotOpened)
+{
+    constexpr uint32_t kLoad = 1, kDynamic = 2, kNote = 4, kRelro = 0x6474E552,
+                       kProperty = 0x6474E553;
+    // Fields of a program header entry: offset in the entry and width.
+    struct Field {
+        std::size_t at, width;
+    };
+    constexpr Field kType{0, 4}, kFlags{4, 4}, kVaddr{16, 8}, kPaddr{24, 8}, kFilesz{32, 8},
+        kMemsz{40, 8}, kAlign{48, 8};
+    std::vector<std::size_t> loads;
+    const std::size_t phoff = static_cast<std::size_t>(Get64(m_Library, 32));
+    const std::size_t phnum = m_Library[56] | m_Library[57] << 8;
+    for (std::size_t i = 0; i < phnum; ++i)
+        if ((Get64(m_Library, phoff + i * 56) & 0xFFFFFFFFu) == kLoad)
+            loads.push_back(phoff + i * 56);
+    ASSERT_GE(loads.size(), 2u);
+    uint64_t end = 0;
+    for (std::size_t l : loads)
+        end = std::max(end, Get64(m_Library, l + 16) + Get64(m_Library, l + 40));
+    const std::size_t note = SegmentEntry(m_Library, kNote);
+    const std::size_t dynamic = SegmentEntry(m_Library, kDynamic);
+    const std::size_t relro = SegmentEntry(m_Library, kRelro);
+    ASSERT_NE(note, 0u);
+    ASSERT_NE(dynamic, 0u);
+    ASSERT_NE(relro, 0u);
+    std::size_t code = 0, holder = 0;
+    const uint64_t dynamicAt = Get64(m_Library, dynamic + 16);
+    for (std::size_t l : loads) {
+        if ((m_Library[l + 4] & 1) != 0 && code == 0)
+            code = l;
+        if (Get64(m_Library, l + 16) <= dynamicAt &&
+            dynamicAt < Get64(m_Library, l + 16) + Get64(m_Library, l + 40))
+            holder = l;
+    }
+    ASSERT_NE(code, 0u);
+    ASSERT_NE(holder, 0u);
+
+    struct Change {
+        std::size_t entry;
+        Field field;
+        uint64_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+    };
+    const std::vector<Case> cases = {
+        {"note retyped as a property outside the library",
+         {{note, kType, kProperty}, {note, kVaddr, 1u << 30}, {note, kPaddr, 1u << 30},
+          {note, kFilesz, 0x40}, {note, kMemsz, 0x40}, {note, kAlign, 8}}},
+        {"code without its execute bit", {{code, kFlags, m_Library[code + 4] & ~1u}}},
+        {"the first loadable segment retyped", {{loads[0], kType, 0}}},
+        {"the dynamic section's segment without permissions", {{holder, kFlags, 0}}},
+        {"read-only after relocation past the library's memory",
+         {{relro, kMemsz, end + 0x1000 - Get64(m_Library, relro + 16)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = m_Library;
+        for (const Change& change : c.changes)
+            Set(&b, change.entry + change.field.at, change.field.width, change.value);
+        const std::string path = Write("one-field.so", b);
+        const libfile::TrialOpen trial = libfile::TryOpenInChild(path);
+        EXPECT_FALSE(trial.Opened());
+        EXPECT_TRUE(trial.m_Status == libfile::TrialOpenStatus::kSignal ||
+                    trial.m_Status == libfile::TrialOpenStatus::kLoaderRefused)
+            << trial.m_strReason;
+        EXPECT_FALSE(trial.m_strReason.empty());
+    }
 }
 
 }  // namespace
