@@ -254,10 +254,14 @@ public:
     // Definitions taken from this client's uploads since the last start.
     int32_t UploadedTalents() const { return m_nUploadedTalents; }
 
+    // Tests only: puts the connection in a state as a step of the exchange
+    // does (through EnterState, so the step deadline starts there).
+    void EnterStateForTest(int32_t nState) { EnterState(nState); }
+
 private:
-    // The state is read through State(); it changes through the
-    // connection's own operations (and the state machine's SetState).
+    // The state is read through State(); it changes only through EnterState.
     using CBaseState::m_nState;
+    using CBaseState::SetState;
     // The client that holds the talent-exchange slot, or null.
     static CGameClient* s_pTalentExchangeClient;
     // The clients' turns at the slot: counters of queue entries and of

@@ -89,13 +89,17 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
     if (enet_address_set_host(&address, sHost.c_str()) != 0)
         return fail("the host '" + sHost + "' cannot be resolved");
     address.port = nPort;
-    const double fEnd = Now() + fSeconds;
-    // The server's connect token first (a plain ENet server gives none: then
-    // the connection is plain).
-    m_pPeer = engine::ConnectWithToken(m_pHost, address, engine::kNetChannels, whileWaiting,
-                                       std::min(engine::kTokenWaitSeconds, fSeconds / 2));
+    // The server's connect token first, asked for as long as the connect
+    // itself may take (its answer comes one round trip after the request);
+    // a plain ENet server gives none: then the connection is plain.
+    uint32_t nToken = 0;
+    const bool bToken =
+        engine::AskConnectToken(m_pHost, address, fSeconds, whileWaiting, &nToken);
+    m_pPeer = enet_host_connect(m_pHost, &address, engine::kNetChannels, nToken);
     if (m_pPeer == nullptr)
         return fail("no connection can be made");
+    // The connect takes one more round trip.
+    const double fEnd = Now() + fSeconds;
     ENetEvent ev;
     bool bConnected = false;
     while (!bConnected && Now() < fEnd) {
@@ -111,8 +115,12 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
         else if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(ev.packet);
     }
-    if (!bConnected)
-        return fail("not connected within " + std::to_string(static_cast<int>(fSeconds)) + " s");
+    if (!bConnected) {
+        const std::string sWithin = std::to_string(static_cast<int>(fSeconds)) + " s";
+        return fail("not connected within " + sWithin +
+                    (bToken ? " of its connect token"
+                            : " (no connect token came within " + sWithin + ": connected plain)"));
+    }
     engine::WireMessage enter;
     enter.m_nId = engine::ENGINEMSG_ENTER;
     enter.m_nFlags = static_cast<uint8_t>(engine::MSGFLAG_GUARANTEED);
@@ -145,7 +153,10 @@ void NetLink::Service(uint32_t nWaitMs)
     while (m_pPeer != nullptr && enet_host_service(m_pHost, &ev, nWait) > 0) {
         nWait = 0;
         if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-            m_sProblem = m_sProblem.empty() ? "disconnected by the server" : m_sProblem;
+            // The server's word names a refusal's reason.
+            const std::string sWhy = engine::RefusalText(ev.data);
+            if (m_sProblem.empty())
+                m_sProblem = "disconnected by the server" + (sWhy.empty() ? "" : ": " + sWhy);
             m_pPeer = nullptr;
             break;
         }

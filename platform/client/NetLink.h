@@ -47,9 +47,11 @@ public:
     // own (127.0.0.N); before the first Connect.
     void SetLocalAddress(const std::string& sAddress) { m_sLocalAddress = sAddress; }
     // Connects to the host (dotted or a name) and port and sends the enter
-    // data -> false with *pError when that fails or takes longer than
-    // fSeconds. While it waits it calls whileWaiting (a server in the same
-    // thread serves its side there).
+    // data -> false with *pError when that fails. It asks for the connect
+    // token for up to fSeconds (connecting plain when none comes), and the
+    // connect then has fSeconds more: a link whose round trip is below
+    // fSeconds connects. While it waits it calls whileWaiting (a server in
+    // the same thread serves its side there).
     bool Connect(const std::string& sHost, uint16_t nPort, const std::vector<uint8_t>& enterData,
                  double fSeconds, std::string* pError,
                  const std::function<void()>& whileWaiting = nullptr);

@@ -4,9 +4,11 @@
 //   zclient +connect <host>:<port> [-rez <folder>]... [-script <file>]
 //           [-name <name>] [-seconds N] [engine words...]
 //
-// (ClientCommandLine.h has every word.) It connects within 5 s, sends its
-// name as its enter data, answers the join handshake and runs its script on
-// its own clock, printing the test client's lines. Scripts out of process
+// (ClientCommandLine.h has every word.) It asks for the server's connect
+// token for up to 5 s and connects within 5 s more (a link whose round trip
+// is below 5 s connects), sends its name as its enter data, answers the join
+// handshake and runs its script on its own clock, printing the test
+// client's lines. Scripts out of process
 // cannot name objects (cast, fire, use, ...): such a script is refused.
 //
 // A failed join does not end it: the server says HELLO again, the client
@@ -15,9 +17,9 @@
 //
 // Exit status: 0 once it is ready and its script ran (with -seconds, at the
 // end of that time, when it was ready and its script ran); 1 when it was
-// not connected within 5 s, disconnected, or not ready and done by the end
-// (10 s without -seconds; the last refusal's reason is named); 2 for a bad
-// command line or script.
+// not connected in time, disconnected (a refusal's reason named), or not
+// ready and done by the end (10 s without -seconds; the last refusal's
+// reason is named); 2 for a bad command line or script.
 #include "ClientCommandLine.h"
 #include "ClientEnd.h"
 #include "ClientScript.h"

@@ -26,6 +26,14 @@ namespace {
 
 using testclient::TestClient;
 
+// The state changes only through the connection's own steps (EnterState,
+// where the step deadline starts): the state machine's SetState is not open
+// to outside code.
+template <class T>
+concept StateSettableFromOutside = requires(T& t) { t.SetState(CONNSTATE_IN_GAME); };
+static_assert(StateSettableFromOutside<CBaseState>);
+static_assert(!StateSettableFromOutside<CConnection>);
+
 // A definition of the key with one phase.
 std::string DefText(const std::string& sKey)
 {
@@ -598,7 +606,7 @@ TEST_F(ConnectionTest, RefusedRequests)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        pConn->SetState(c.nState);
+        pConn->EnterStateForTest(c.nState);
         m_Engine.ClearCaptures();
         const MessageHandle hMsg = NewMessage(1u << 20);
         m_Engine.WriteByte(hMsg, c.nRequest);
@@ -625,7 +633,7 @@ TEST_F(ConnectionTest, RefusedRequests)
     // SETUP without a player.
     BaseClass* pPlayer = pRecord->GetPlayer();
     pRecord->SetPlayer(nullptr);
-    pConn->SetState(CONNSTATE_RULES_SENT);
+    pConn->EnterStateForTest(CONNSTATE_RULES_SENT);
     m_Engine.ClearCaptures();
     MessageHandle hMsg = NewMessage();
     m_Engine.WriteByte(hMsg, JOINREQ_SETUP);
@@ -673,7 +681,7 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
     client.m_bAnswer = false;
     for (int i = 0; i < kMaxUploadedTalents + 8; ++i)
         client.m_Known.push_back("HsMany" + std::to_string(i));
-    pConn->SetState(CONNSTATE_TALENTS_REQUESTED);
+    pConn->EnterStateForTest(CONNSTATE_TALENTS_REQUESTED);
     client.SendTalents();
     Exchange({&client});
     EXPECT_EQ(pConn->PendingUploadRequests(), kMaxUploadedTalents);
@@ -684,14 +692,14 @@ TEST_F(ConnectionTest, UploadsAreBoundedPerClient)
     for (const std::string& sName : client.m_Known)
         client.m_Uploads[sName] = StampedText(sName);
     client.m_bAnswer = true;
-    pConn->SetState(CONNSTATE_TALENTS_REQUESTED);
+    pConn->EnterStateForTest(CONNSTATE_TALENTS_REQUESTED);
     client.SendTalents();
     Exchange({&client});
     ASSERT_EQ(pConn->UploadedTalents(), kMaxUploadedTalents);
     ASSERT_EQ(pConn->PendingUploadRequests(), 0);
     ASSERT_EQ(pConn->PendingRefusedNames(), 0);
     client.m_bAnswer = false;
-    pConn->SetState(CONNSTATE_UPLOAD_REQUESTED);
+    pConn->EnterStateForTest(CONNSTATE_UPLOAD_REQUESTED);
     Exchange({&client});
     client.SendUpload(StampedText("HsOverShare"));
     Exchange({&client});
@@ -777,7 +785,7 @@ TEST_F(ConnectionTest, UploadsAreBoundedForTheServersLife)
         std::string sText = FxText(sKey, sKey, i % 3 != 1);
         if (i % 3 == 2)
             sText.resize(sText.find("END_FX"));  // cut inside the FX block
-        pConn->SetState(CONNSTATE_UPLOAD_REQUESTED);
+        pConn->EnterStateForTest(CONNSTATE_UPLOAD_REQUESTED);
         pusher.SendUpload(sText);
         Exchange({&pusher});
         EXPECT_EQ(FindSpellDef(sKey.c_str()), nullptr);
@@ -812,7 +820,7 @@ TEST_F(ConnectionTest, LargeUploadArrivesInChunks)
     for (int i = 0; i < 40; ++i)
         sText += "// " + std::string(100, 'x') + "\n";
     ASSERT_GT(sText.size(), 4000u);
-    pConn->SetState(CONNSTATE_UPLOAD_REQUESTED);
+    pConn->EnterStateForTest(CONNSTATE_UPLOAD_REQUESTED);
     client.SendUpload(sText);
     Exchange({&client});
     EXPECT_NE(FindSpellDef("HsLargeUpload"), nullptr);
@@ -829,7 +837,7 @@ TEST_F(ConnectionTest, MultiplayerReentryWithTheDeck)
     CConnection* pConn = ConnectionOf(h);
     CGameClient* pRecord = CGameClient::FindByHandle(h);
     pRecord->m_GivenTalents.SetAt("HsShared", 1);
-    pConn->SetState(CONNSTATE_IN_GAME);
+    pConn->EnterStateForTest(CONNSTATE_IN_GAME);
     TestClient client(m_Engine, h);
     client.m_bAnswer = false;
     Exchange({&client});  // what came before the re-entry
@@ -883,7 +891,7 @@ TEST_F(ConnectionTest, MultiplayerReentryWhileUnfinished)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        pConn->SetState(c.nState);
+        pConn->EnterStateForTest(c.nState);
         pConn->StopTimers();
         m_Engine.ClearCaptures();
         pConn->Resync();
@@ -956,7 +964,7 @@ TEST_F(ConnectionTest, SetupGivesNoMoreTalentsThanTheDeckHolds)
         client.m_bAnswer = false;
         Exchange({&client});
         client.m_Refused.clear();
-        pConn->SetState(CONNSTATE_RULES_SENT);
+        pConn->EnterStateForTest(CONNSTATE_RULES_SENT);
         client.SendNames(JOINREQ_SETUP, c.names, true);
         Exchange({&client});
         EXPECT_EQ(pRecord->m_GivenTalents.GetCount(), c.nGiven);

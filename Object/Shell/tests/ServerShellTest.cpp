@@ -370,7 +370,7 @@ TEST_F(ServerShellTest, ObjectMessagesFromClientsReachTheirTargetReadable)
     const ClientHandle hClient = JoinedClient();
     const ObjHandle hPlayer = m_Engine.GetClientPlayer(hClient)->m_hObject;
     // In the game: its long messages come in chunks.
-    static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient))->m_pConnection->SetState(CONNSTATE_IN_GAME);
+    static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient))->m_pConnection->EnterStateForTest(CONNSTATE_IN_GAME);
     testclient::TestClient client(m_Engine, hClient);
     client.m_bAnswer = false;
     CObjectCreateRecord rec;
@@ -572,7 +572,7 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
     auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
     ASSERT_NE(pRecord->m_pConnection, nullptr);
     // The game's messages come in chunks once the join finished.
-    pRecord->m_pConnection->SetState(CONNSTATE_IN_GAME);
+    pRecord->m_pConnection->EnterStateForTest(CONNSTATE_IN_GAME);
 
     // The client's chunks are the server's own layout: make them with the sender.
     std::vector<uint8_t> payload(3000);
@@ -603,7 +603,7 @@ TEST_F(ServerShellTest, LargeClientMessagesAreDispatchedWithTheirCarriedId)
 
     // A carried CMSG_JOIN goes to the handshake like a whole one: the talent
     // names of a client that knows many, past 1022 bytes.
-    pRecord->m_pConnection->SetState(CONNSTATE_TALENTS_REQUESTED);
+    pRecord->m_pConnection->EnterStateForTest(CONNSTATE_TALENTS_REQUESTED);
     ByteWriter names;
     names.U8(JOINREQ_TALENTS);
     names.U16(0);
@@ -683,7 +683,7 @@ TEST_F(ServerShellTest, LargeMessagesAreTakenOnlyWhereTheJoinOrTheGameNeedsThem)
         SCOPED_TRACE(c.sWhat);
         pRecord->m_Chunks.Reset();
         pRecord->m_InflateBudget = crt::RateBucket(kLargeInflatedBytesPerSecond, 2 * kLargeMaxPlain);
-        pRecord->m_pConnection->SetState(c.nState);
+        pRecord->m_pConnection->EnterStateForTest(c.nState);
         const std::vector<uint8_t> chunk = FirstChunk(c.nCarried, c.nPlain);
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, chunk.data(),
                                           static_cast<uint32_t>(chunk.size())),
@@ -703,7 +703,7 @@ TEST_F(ServerShellTest, AClientThatKeepsPassingItsInflateBudgetIsDisconnected)
     const ClientHandle hClient = JoinedClient();
     auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
     ASSERT_NE(pRecord->m_pConnection, nullptr);
-    pRecord->m_pConnection->SetState(CONNSTATE_IN_GAME);
+    pRecord->m_pConnection->EnterStateForTest(CONNSTATE_IN_GAME);
     const uint32_t nPlain = CServerShell::kLargeGameMessageBytes;
     const std::vector<uint8_t> chunk = FirstChunk(CMSG_PLAYER_ACTION, nPlain);
     auto send = [&] {

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -611,7 +612,7 @@ TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndOtherAddressesStillJoin)
 
 // Connection requests that never complete ENet's connect fill every place
 // (a few from each of many addresses); each gives its place back after
-// about 2 s, and an honest joiner then gets in.
+// kConnectSeconds, and an honest joiner then gets in.
 TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
 {
     // Four players: 4 + 16 places, five addresses of four requests each.
@@ -636,8 +637,9 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
     std::string error;
     EXPECT_FALSE(early.Connect("127.0.0.1", port, testclient::EnterData("Early"), 1.0, &error,
                                [&] { eng.ServiceNetwork(); }));
-    // The server serves on; the requests go after about 2 s.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    // The server serves on; the requests go after kConnectSeconds.
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(engine::kConnectSeconds + 0.5);
     while (std::chrono::steady_clock::now() < end) {
         eng.ServiceNetwork();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -947,114 +949,175 @@ TEST(NetLinkPlain, APlainEnetServerStillTakesTheClient)
     enet_host_destroy(pServer);
 }
 
-// Forged queries from ten addresses ask for long answers: the shell hears
-// each of them, but its answers leave only within the bytes a second of
-// their budget; a datagram the host sends of its own is not held.
+// Forged datagrams that are answered from many addresses: listing queries
+// that ask for long answers (the shell hears each of them) and connect-token
+// requests (answered by the host itself). The answers leave only within the
+// bytes a second of their budget; a datagram the host sends of its own is
+// not held.
 TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
 {
     eng.SetNetServiceBudget(5000);  // the whole burst in one frame
+    const auto token = engine::TokenRequest();
+    struct Case {
+        const char* m_sWhat;
+        std::string m_sDatagram;
+        size_t m_nAnswerBytes;
+        int m_nSenders, m_nEach;
+        size_t m_nHeardByShell;
+    };
+    const Case cases[] = {
+        {"listing queries", "\\status\\", 1399, 10, 60, 600},
+        {"token requests", std::string(token.begin(), token.end()), engine::kTokenDatagramBytes, 40,
+         100, 0},
+    };
     shell.m_sAnswer = "\\" + std::string(1398, 'a');
-    const size_t nAnswerCost = shell.m_sAnswer.size() + engine::kDatagramHeaderBytes;
     ENetAddress host{};
     enet_address_set_host_ip(&host, "127.0.0.1");
     host.port = port;
-    const std::string sQuery = "\\status\\";
-    ENetBuffer query;
-    query.data = const_cast<char*>(sQuery.data());
-    query.dataLength = sQuery.size();
-    std::vector<ENetSocket> senders;
-    for (int a = 0; a < 10; ++a)
-        senders.push_back(SocketFrom("127.0.0." + std::to_string(70 + a)));
-    for (int i = 0; i < 60; ++i)
-        for (ENetSocket sock : senders)
-            enet_socket_send(sock, &host, &query, 1);
-    const auto start = std::chrono::steady_clock::now();
-    eng.RunFrame();
-    const double fSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(shell.m_Raw.size(), 600u);
-    size_t nAnswers = 0;
-    for (ENetSocket sock : senders) {
-        char buffer[2048];
-        ENetBuffer b;
-        b.data = buffer;
-        b.dataLength = sizeof buffer;
-        ENetAddress from{};
-        int n;
-        while ((n = enet_socket_receive(sock, &from, &b, 1)) > 0) {
-            EXPECT_EQ(static_cast<size_t>(n), shell.m_sAnswer.size());
-            ++nAnswers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sWhat);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the budget is full again
+        shell.m_Raw.clear();
+        const size_t nAnswerCost = c.m_nAnswerBytes + engine::kDatagramHeaderBytes;
+        ENetBuffer datagram;
+        datagram.data = const_cast<char*>(c.m_sDatagram.data());
+        datagram.dataLength = c.m_sDatagram.size();
+        std::vector<ENetSocket> senders;
+        for (int a = 0; a < c.m_nSenders; ++a)
+            senders.push_back(SocketFrom("127.0.1." + std::to_string(70 + a)));
+        for (int i = 0; i < c.m_nEach; ++i)
+            for (ENetSocket sock : senders)
+                enet_socket_send(sock, &host, &datagram, 1);
+        const auto start = std::chrono::steady_clock::now();
+        eng.RunFrame();
+        const double fSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(shell.m_Raw.size(), c.m_nHeardByShell);
+        size_t nAnswers = 0;
+        for (ENetSocket sock : senders) {
+            char buffer[2048];
+            ENetBuffer b;
+            b.data = buffer;
+            b.dataLength = sizeof buffer;
+            ENetAddress from{};
+            int n;
+            while ((n = enet_socket_receive(sock, &from, &b, 1)) > 0) {
+                EXPECT_EQ(static_cast<size_t>(n), c.m_nAnswerBytes);
+                ++nAnswers;
+            }
+            enet_socket_destroy(sock);
         }
-        enet_socket_destroy(sock);
+        EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond - nAnswerCost);
+        EXPECT_LE(nAnswers * nAnswerCost,
+                  engine::kRawAnswerBytesPerSecond * (1.0 + fSeconds) + nAnswerCost)
+            << nAnswers << " answers in " << fSeconds << " s";
     }
-    EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond - nAnswerCost);
-    EXPECT_LE(nAnswers * nAnswerCost,
-              engine::kRawAnswerBytesPerSecond * (1.0 + fSeconds) + nAnswerCost)
-        << nAnswers << " answers in " << fSeconds << " s";
     EXPECT_EQ(eng.SendDatagram(shell.m_sAnswer.data(),
                                static_cast<uint32_t>(shell.m_sAnswer.size()), "127.0.0.1", 9),
               0u);
 }
 
-// An address whose connection made no progress (no enter data in time, or
-// a join the shell let go as stalled) may not hold a player's place for the
-// cool-down: its enter data is refused, while other addresses join; a
-// client let go for any other reason may come back at once.
-TEST_F(NetHostTest, AnAddressWhoseConnectionMadeNoProgressWaitsBeforeItsNextEntry)
+// A client the engine removed (the module let it go) is going: what it
+// still sends between the frame that removed it and the next is let go
+// unread, with no console line of its own that would name it client 0 or
+// give a reason of the engine's.
+TEST_F(NetHostTest, WhatAClientLetGoStillSendsIsLetGoWithoutALineOfItsOwn)
+{
+    NetLink link;
+    ASSERT_TRUE(Join(link, "Going"));
+    EXPECT_EQ(eng.DisconnectClient(shell.m_Added.back()), 0u);
+    eng.RunFrame();  // removed as the frame ends; its link is closed
+    ASSERT_EQ(shell.m_Removed.size(), 1u);
+    const size_t nLines = eng.ConsoleLines().size();
+    for (uint8_t i = 0; i < 8; ++i)
+        link.Send(60, {i, 0, 0, 0}, engine::MSGFLAG_GUARANTEED);
+    link.Service();
+    eng.ServeNetworkFor(0.2);  // between frames
+    EXPECT_TRUE(Until([&] { return link.Closed(); }, {&link}));
+    EXPECT_EQ(eng.ConsoleLines().size(), nLines)
+        << eng.ConsoleLines().back();
+    EXPECT_TRUE(shell.m_Messages.empty());
+}
+
+// A connection that made no progress (no enter data in time, or a join the
+// shell let go as stalled) makes its address and port wait the cool-down:
+// the same link is refused at its enter data and told why, while another
+// program behind the same address joins at once; only several such
+// connections from one address within the window make the whole address
+// wait. A client let go for any other reason may come back at once.
+TEST_F(NetHostTest, AConnectionThatMadeNoProgressMakesItsPortWaitAndSeveralMakeItsAddressWait)
 {
     eng.SetNetEnterDeadline(0.3f);
+    auto silentConnection = [&](const std::string& sFrom) {
+        BareClient silent(sFrom);
+        ASSERT_TRUE(silent.Connect(port, eng));
+        ASSERT_TRUE(Until([&] { return silent.Dropped(); }));
+    };
+    auto leave = [&](NetLink& link) {
+        link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+        Until([&] { return eng.NextClient(0) == 0; });
+    };
+    // Connects again from the link's own address and port -> whether its
+    // enter data was taken.
+    auto enters = [&](NetLink& link) {
+        const size_t nAdded = shell.m_Added.size();
+        std::string error;
+        EXPECT_TRUE(link.Connect("127.0.0.1", port, testclient::EnterData("Again"), 3.0, &error,
+                                 [&] { eng.ServiceNetwork(); }))
+            << error;
+        Until([&] { return link.Closed() || shell.m_Added.size() > nAdded; }, {&link});
+        return shell.m_Added.size() > nAdded;
+    };
     struct Case {
         const char* m_sName;
-        std::string m_sFrom;
-        bool m_bCoolsDown;
-        std::function<void()> m_LetGo;
+        bool m_bStalled;
+        void (*m_LetGo)(engine::Engine&, ClientHandle);
     };
-    const std::vector<Case> cases = {
-        {"no enter data in time", "127.0.0.40", true,
-         [&] {
-             BareClient silent("127.0.0.40");
-             ASSERT_TRUE(silent.Connect(port, eng));
-             ASSERT_TRUE(Until([&] { return silent.Dropped(); }));
-         }},
-        {"a stalled join", "127.0.0.41", true,
-         [&] {
-             NetLink stalled;
-             ASSERT_TRUE(Join(stalled, "Stalled", "127.0.0.41"));
-             EXPECT_EQ(eng.DisconnectStalledClient(shell.m_Added.back()), 0u);
-             EXPECT_TRUE(Until([&] { return stalled.Closed(); }, {&stalled}));
-         }},
-        {"a client let go", "127.0.0.42", false,
-         [&] {
-             NetLink plain;
-             ASSERT_TRUE(Join(plain, "Plain", "127.0.0.42"));
-             EXPECT_EQ(eng.DisconnectClient(shell.m_Added.back()), 0u);
-             EXPECT_TRUE(Until([&] { return plain.Closed(); }, {&plain}));
-         }},
+    const Case cases[] = {
+        {"a stalled join", true,
+         [](engine::Engine& e, ClientHandle h) { EXPECT_EQ(e.DisconnectStalledClient(h), 0u); }},
+        {"a client let go", false,
+         [](engine::Engine& e, ClientHandle h) { EXPECT_EQ(e.DisconnectClient(h), 0u); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_sName);
-        c.m_LetGo();
-        const size_t nAdded = shell.m_Added.size();
-        NetLink again;
-        again.SetLocalAddress(c.m_sFrom);
-        std::string error;
-        ASSERT_TRUE(again.Connect("127.0.0.1", port, testclient::EnterData("Again"), 3.0, &error,
-                                  [&] { eng.ServiceNetwork(); }))
-            << error;
-        if (c.m_bCoolsDown) {
-            EXPECT_TRUE(Until([&] { return again.Closed(); }, {&again}));
-            EXPECT_EQ(shell.m_Added.size(), nAdded);
-        } else {
-            EXPECT_TRUE(Until([&] { return shell.m_Added.size() > nAdded; }, {&again}));
+        NetLink first;
+        ASSERT_TRUE(Join(first, "First", "127.0.0.41"));
+        c.m_LetGo(eng, shell.m_Added.back());
+        ASSERT_TRUE(Until([&] { return first.Closed(); }, {&first}));
+        EXPECT_EQ(enters(first), !c.m_bStalled);
+        if (c.m_bStalled) {
+            EXPECT_EQ(first.Problem(),
+                      "disconnected by the server: a connection from this address and port made "
+                      "no progress (it may try again in 30 s)");
         }
-        NetLink other;
-        EXPECT_TRUE(Join(other, "Other", "127.0.0.43"));
-        other.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
-        again.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
-        Until([&] { return eng.NextClient(0) == 0; });
+        // Another program behind the same address joins at its first try.
+        NetLink neighbour;
+        EXPECT_TRUE(Join(neighbour, "Neighbour", "127.0.0.41"));
+        leave(neighbour);
+        leave(first);
     }
-    EXPECT_TRUE(
-        eng.ConsoleHas("dropped: its address waits 30 s after a connection that made no progress"));
+    // A connection without its enter data in time is one too: its address
+    // still takes others, until its kStallsPerAddress-th within the window.
+    for (uint32_t i = 0; i + 1 < engine::kStallsPerAddress; ++i)
+        silentConnection("127.0.0.42");
+    NetLink beside;
+    EXPECT_TRUE(Join(beside, "Beside", "127.0.0.42"));
+    leave(beside);
+    silentConnection("127.0.0.42");
+    NetLink refused;
+    refused.SetLocalAddress("127.0.0.42");
+    EXPECT_FALSE(enters(refused));
+    EXPECT_EQ(refused.Problem(),
+              "disconnected by the server: several connections from this address made no "
+              "progress (it may try again in 30 s)");
+    EXPECT_TRUE(eng.ConsoleHas("dropped: its address and port wait 30 s after a connection that "
+                               "made no progress"));
+    EXPECT_TRUE(eng.ConsoleHas("dropped: its address waits 30 s after 3 connections that made no "
+                               "progress within 60 s"));
+    // Other addresses join meanwhile.
+    NetLink other;
+    EXPECT_TRUE(Join(other, "Other", "127.0.0.43"));
     EXPECT_EQ(eng.DisconnectStalledClient(shell.m_Added.back() + 100), 1u);
 }
 
@@ -1217,6 +1280,104 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
     EXPECT_TRUE(bJoined);
     EXPECT_EQ(relay.m_nLoseFromHost, 0);
     EXPECT_TRUE(bToldOfTheEnd);
+}
+
+// A relay on a socket of its own that holds each datagram of the host for a
+// delay before it passes it on to the client (the client's go straight to
+// the host): a slow link, its round trip the delay.
+struct DelayRelay {
+    DelayRelay(uint16_t nHostPort, double fDelay)
+        : m_Socket(SocketFrom("127.0.0.1")),
+          m_Delay(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(fDelay)))
+    {
+        enet_socket_get_address(m_Socket, &m_Self);
+        enet_address_set_host_ip(&m_Host, "127.0.0.1");
+        m_Host.port = nHostPort;
+    }
+    ~DelayRelay() { enet_socket_destroy(m_Socket); }
+    void Pump()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        uint8_t buffer[4096];
+        ENetBuffer b;
+        b.data = buffer;
+        b.dataLength = sizeof buffer;
+        ENetAddress from{};
+        int n;
+        while ((n = enet_socket_receive(m_Socket, &from, &b, 1)) > 0) {
+            if (from.host == m_Host.host && from.port == m_Host.port) {
+                m_Held.emplace_back(now + m_Delay, std::vector<uint8_t>(buffer, buffer + n));
+                continue;
+            }
+            m_Client = from;
+            Send(m_Host, buffer, static_cast<size_t>(n));
+        }
+        while (!m_Held.empty() && m_Held.front().first <= now) {
+            Send(m_Client, m_Held.front().second.data(), m_Held.front().second.size());
+            m_Held.pop_front();
+        }
+    }
+    void Send(const ENetAddress& to, const uint8_t* pData, size_t nLength)
+    {
+        ENetBuffer out;
+        out.data = const_cast<uint8_t*>(pData);
+        out.dataLength = nLength;
+        enet_socket_send(m_Socket, &to, &out, 1);
+    }
+    ENetSocket m_Socket;
+    std::chrono::steady_clock::duration m_Delay;
+    ENetAddress m_Self{}, m_Host{}, m_Client{};
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<uint8_t>>> m_Held;
+};
+
+// Through links whose round trip is 1 s and 3 s a client gets its connect
+// token (it asks for as long as its connect may take), connects with it
+// (the host waits for the connect as long as that round trip needs) and
+// enters.
+TEST_F(NetHostTest, AClientOnASlowLinkGetsItsTokenConnectsAndEnters)
+{
+    for (const double fDelay : {1.0, 3.0}) {
+        SCOPED_TRACE(fDelay);
+        DelayRelay relay(port, fDelay);
+        auto serve = [&] {
+            eng.ServiceNetwork();
+            relay.Pump();
+        };
+        NetLink link;
+        const size_t nAdded = shell.m_Added.size();
+        std::string error;
+        ASSERT_TRUE(link.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("Slow"),
+                                 fDelay + 1.0, &error, serve))
+            << error;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (shell.m_Added.size() == nAdded && std::chrono::steady_clock::now() < end) {
+            serve();
+            link.Service(1);
+        }
+        EXPECT_EQ(shell.m_Added.size(), nAdded + 1);
+        EXPECT_FALSE(link.Closed()) << link.Problem();
+        link.Disconnect(0.0);
+    }
+    EXPECT_FALSE(eng.ConsoleHas("given up"));
+}
+
+// A client's connect ID, which keys ENet's checksum of every packet of its
+// connection, is drawn from the system's random source, not counted from
+// the seed ENet makes of the host's place in memory and the time.
+TEST_F(NetHostTest, AClientsConnectIdComesFromTheSystemsRandomSource)
+{
+    ENetHost* pHost = ClientHost("127.0.0.50");
+    ASSERT_NE(pHost, nullptr);
+    const uint32_t nEnetSeed = pHost->randomSeed;
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = port;
+    const ENetPeer* pPeer = engine::ConnectWithToken(pHost, server, engine::kNetChannels,
+                                                     [&] { eng.ServiceNetwork(); });
+    ASSERT_NE(pPeer, nullptr);
+    EXPECT_NE(pPeer->connectID, nEnetSeed + 1);  // ENet's own: the seed counted up
+    enet_host_destroy(pHost);
 }
 
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)

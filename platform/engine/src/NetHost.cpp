@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -77,6 +78,7 @@ struct NetHost::Peer {
     uint32_t m_nWorldSerial = 0;  // the world whose name it was told
     bool m_bClosing = false;      // disconnecting: nothing more is taken from it
     std::string m_sFrom;
+    uint32_t m_nNumber = 0;  // its client's number, from its enter data on
     std::chrono::steady_clock::time_point m_Connected{};  // when it connected
 };
 
@@ -314,37 +316,68 @@ void NetHost::DropLateEntries()
     for (auto& p : m_Peers) {
         if (p->m_pPeer != nullptr && p->m_hClient == 0 && !p->m_bClosing &&
             now - p->m_Connected > limit) {
-            // It made no progress: its address waits before it may hold a place.
-            CoolDown(p->m_pPeer->address.host);
+            // It made no progress: its address and port wait before they
+            // may hold a place.
+            CoolDown(p->m_pPeer->address.host, p->m_pPeer->address.port);
             Drop(*p, "no enter message in time");
         }
     }
 }
 
-void NetHost::CoolDown(uint32_t nHost)
+namespace {
+
+uint64_t EndpointKey(uint32_t nHost, uint16_t nPort)
 {
-    const Clock::time_point until =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(kStalledCoolDownSeconds));
-    m_CoolDowns.Use(nHost, [&] { return until; }) = until;
+    return uint64_t{nHost} << 16 | nPort;
 }
 
-bool NetHost::CoolingDown(uint32_t nHost)
+}  // namespace
+
+void NetHost::CoolDown(uint32_t nHost, uint16_t nPort)
 {
-    const Clock::time_point* pUntil = m_CoolDowns.Find(nHost);
-    if (pUntil == nullptr)
-        return false;
-    if (Clock::now() < *pUntil)
-        return true;
-    m_CoolDowns.Erase(nHost);
-    return false;
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point until =
+        now + std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(kStalledCoolDownSeconds));
+    if (nPort != 0)
+        m_EndpointCoolDowns.Use(EndpointKey(nHost, nPort), [&] { return until; }) = until;
+    Stalls& stalls = m_Stalls.Use(nHost, [] { return Stalls(); });
+    // A ring of the last kStallsPerAddress: its next place holds the oldest.
+    stalls.m_At[stalls.m_nCount % kStallsPerAddress] = now;
+    ++stalls.m_nCount;
+    const Clock::time_point oldest = stalls.m_At[stalls.m_nCount % kStallsPerAddress];
+    if (stalls.m_nCount >= kStallsPerAddress &&
+        now - oldest <= std::chrono::duration<double>(kStallWindowSeconds))
+        stalls.m_Until = until;
+}
+
+Refusal NetHost::CoolingDown(uint32_t nHost, uint16_t nPort, uint32_t* pSeconds)
+{
+    const Clock::time_point now = Clock::now();
+    auto left = [&](Clock::time_point until) {
+        *pSeconds = static_cast<uint32_t>(
+            std::ceil(std::chrono::duration<double>(until - now).count()));
+    };
+    if (const Stalls* pStalls = m_Stalls.Find(nHost); pStalls != nullptr && now < pStalls->m_Until) {
+        left(pStalls->m_Until);
+        return Refusal::AddressWaits;
+    }
+    const uint64_t nKey = EndpointKey(nHost, nPort);
+    if (const Clock::time_point* pUntil = m_EndpointCoolDowns.Find(nKey)) {
+        if (now < *pUntil) {
+            left(*pUntil);
+            return Refusal::EndpointWaits;
+        }
+        m_EndpointCoolDowns.Erase(nKey);
+    }
+    return Refusal::None;
 }
 
 void NetHost::CoolDownClient(ClientHandle hClient)
 {
     for (auto& p : m_Peers) {
         if (p->m_hClient == hClient && p->m_pPeer != nullptr) {
-            CoolDown(p->m_pPeer->address.host);
+            CoolDown(p->m_pPeer->address.host, p->m_pPeer->address.port);
             return;
         }
     }
@@ -353,7 +386,7 @@ void NetHost::CoolDownClient(ClientHandle hClient)
     ENetAddress address{};
     if (m_Engine.GetClientAddress(hClient, sAddress, sizeof sAddress) == 0 && sAddress[0] != 0 &&
         enet_address_set_host_ip(&address, sAddress) == 0)
-        CoolDown(address.host);
+        CoolDown(address.host, 0);
 }
 
 void NetHost::PrintBurst(const std::string& sKind, const std::string& sLine)
@@ -388,14 +421,21 @@ void NetHost::Flush()
             Drop(*p, "not acknowledging what it is sent");
             continue;
         }
-        if (p->m_pLink->Closed() && !p->m_bClosing) {
-            // The engine removed the client: it goes once what it was sent has left.
-            p->m_bClosing = true;
-            p->m_hClient = 0;
-            enet_peer_disconnect_later(p->m_pPeer, 0);
-        }
+        LetGoByEngine(*p);
     }
     enet_host_flush(m_pHost);
+}
+
+bool NetHost::LetGoByEngine(Peer& peer)
+{
+    if (peer.m_pLink == nullptr || !peer.m_pLink->Closed())
+        return false;
+    if (!peer.m_bClosing) {
+        peer.m_bClosing = true;
+        peer.m_hClient = 0;
+        enet_peer_disconnect_later(peer.m_pPeer, 0);
+    }
+    return true;
 }
 
 void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
@@ -461,7 +501,9 @@ void NetHost::OnConnect(ENetPeer* pPeer)
 void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData, size_t nLength)
 {
     auto* p = static_cast<Peer*>(pPeer->data);
-    if (p == nullptr || p->m_bClosing)
+    // A client the engine removed (also between frames, before the next
+    // flush sees it) is going: what it still sends is let go unread.
+    if (p == nullptr || p->m_bClosing || LetGoByEngine(*p))
         return;
     Peer& peer = *p;
     WireMessage msg;
@@ -476,22 +518,32 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
             Drop(peer, "a first message that is not its enter data");
             return;
         }
-        if (CoolingDown(pPeer->address.host)) {
-            char sWhy[128];
-            std::snprintf(sWhy, sizeof sWhy,
-                          "its address waits %.0f s after a connection that made no progress",
-                          kStalledCoolDownSeconds);
-            Drop(peer, sWhy);
+        uint32_t nSeconds = 0;
+        const Refusal waits = CoolingDown(pPeer->address.host, pPeer->address.port, &nSeconds);
+        if (waits != Refusal::None) {
+            char sWhy[160];
+            if (waits == Refusal::AddressWaits)
+                std::snprintf(sWhy, sizeof sWhy,
+                              "its address waits %.0f s after %u connections that made no "
+                              "progress within %.0f s",
+                              kStalledCoolDownSeconds, kStallsPerAddress, kStallWindowSeconds);
+            else
+                std::snprintf(sWhy, sizeof sWhy,
+                              "its address and port wait %.0f s after a connection that made no "
+                              "progress",
+                              kStalledCoolDownSeconds);
+            Drop(peer, sWhy, RefusalWord(waits, nSeconds));
             return;
         }
         const auto nClients = std::count_if(m_Peers.begin(), m_Peers.end(), [](const auto& p) {
             return p->m_hClient != 0;
         });
         if (static_cast<uint32_t>(nClients) >= m_nMaxClients) {
-            Drop(peer, "the server is full");
+            Drop(peer, "the server is full", RefusalWord(Refusal::Full, 0));
             return;
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
+        peer.m_nNumber = m_Engine.GetClientNumber(peer.m_hClient);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
         m_Engine.SetClientAddress(peer.m_hClient, HostText(pPeer->address));
         m_State.console.PrintF("net: client %u joined from %s",
@@ -516,7 +568,7 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
     // A message that is not guaranteed may be lost: a full link loses it.
 }
 
-void NetHost::Drop(Peer& peer, const char* sWhy)
+void NetHost::Drop(Peer& peer, const char* sWhy, uint32_t nRefusal)
 {
     // Connections without a client come in floods: their lines are summed
     // by reason; a client's line is always printed.
@@ -530,7 +582,7 @@ void NetHost::Drop(Peer& peer, const char* sWhy)
     peer.m_hClient = 0;
     peer.m_pLink = nullptr;
     peer.m_pPeer->data = nullptr;
-    enet_peer_disconnect_now(peer.m_pPeer, 0);
+    enet_peer_disconnect_now(peer.m_pPeer, nRefusal);
     peer.m_pPeer = nullptr;
     if (h != 0)
         m_Engine.RemoveClient(h);
@@ -555,8 +607,7 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
 std::string NetHost::Describe(const Peer& peer) const
 {
     if (peer.m_hClient != 0)
-        return "client " + std::to_string(m_Engine.GetClientNumber(peer.m_hClient)) + " (" +
-               peer.m_sFrom + ")";
+        return "client " + std::to_string(peer.m_nNumber) + " (" + peer.m_sFrom + ")";
     return "connection " + peer.m_sFrom;
 }
 
@@ -594,6 +645,10 @@ uint64_t NetHost::TokenPeriod()
 int NetHost::ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddress& from)
 {
     if (IsTokenRequest(pData, nLength)) {
+        // An answer to a datagram whose sender may be forged: it leaves
+        // within the raw answers' budget of bytes, or not at all.
+        if (!m_RawAnswerBytes.TakeMany(NowMs(), kTokenDatagramBytes + kDatagramHeaderBytes))
+            return 1;
         const auto answer = TokenAnswer(m_TokenKey.Token(from.host, from.port, TokenPeriod()));
         ENetBuffer b;
         b.data = const_cast<uint8_t*>(answer.data());

@@ -25,12 +25,17 @@
 // kEnterSeconds (SetEnterDeadline) is dropped. Waiting peers hold no
 // player's place, and enter data that would make more clients than the
 // players allowed drops its sender ("the server is full").
-// An address whose connection was let go for making no progress (no enter
-// data in time here; a join the shell gave up, DisconnectStalledClient)
-// waits kStalledCoolDownSeconds before it may hold a player's place again:
-// its enter data is refused meanwhile, so a few addresses that enter and
-// go silent, again and again, cannot keep every place from honest joiners.
-// The cool-downs are kept for at most kCoolDownTable addresses.
+// A connection let go for making no progress (no enter data in time here; a
+// join the shell gave up, DisconnectStalledClient) makes its address and
+// port wait kStalledCoolDownSeconds before they may hold a player's place
+// again; kStallsPerAddress such connections from one address within
+// kStallWindowSeconds make the whole address wait as long. Enter data from
+// a waiting address or port is refused, and the client is told why (the
+// disconnect's word, engine/Transport.h's Refusal): a few addresses that
+// enter and go silent, again and again, cannot keep every place from
+// honest joiners, while one stalled program does not lock out the other
+// players behind its address (a household or a LAN behind one router).
+// Both are kept for at most kCoolDownTable addresses (and ports).
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
 // link as one packet each. A malformed packet disconnects
@@ -92,6 +97,7 @@
 #include <runtime/AddressTable.h>
 #include <runtime/RateBucket.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -106,8 +112,10 @@ constexpr double kEnterSeconds = 5.0;
 constexpr uint32_t kSparePeers = 16;
 // Connection places one address may hold at once.
 constexpr uint32_t kPeersPerAddress = 4;
-// A connection must complete ENet's connect within this many seconds.
-constexpr double kConnectSeconds = 2.0;
+// A connection must complete ENet's connect within this many seconds: it
+// completes one round trip after its request (the client's acknowledgement
+// of the host's answer), so a link of a 3 s round trip still connects.
+constexpr double kConnectSeconds = 4.0;
 // What ENet may hold for one peer: packets not yet acknowledged (their bytes
 // and ENet's records), and what it sent waiting for its turn.
 constexpr size_t kPeerHeldBytes = 256 * 1024;
@@ -134,9 +142,13 @@ constexpr size_t kRawAddressTable = 2 * kRawPerSecond;
 // burst); each datagram counts its bytes and the IP and UDP headers.
 constexpr uint32_t kRawAnswerBytesPerSecond = 64 * 1024;
 constexpr uint32_t kDatagramHeaderBytes = 28;
-// How long an address whose connection made no progress waits before it
-// may hold a player's place again, and the most addresses kept waiting.
+// How long the address and port of a connection that made no progress
+// wait before they may hold a player's place again; how many such
+// connections from one address within the window make the whole address
+// wait as long; the most addresses (and ports) kept.
 constexpr double kStalledCoolDownSeconds = 30.0;
+constexpr uint32_t kStallsPerAddress = 3;
+constexpr double kStallWindowSeconds = 60.0;
 constexpr size_t kCoolDownTable = 1024;
 
 class NetHost {
@@ -170,8 +182,9 @@ public:
     // name) -> 0; 1 when it cannot be resolved or sent.
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
                           uint16_t nPort);
-    // The client's connection made no progress: its address waits the
-    // cool-down before it may hold a player's place again.
+    // The client's connection made no progress: its address and port wait
+    // the cool-down before they may hold a player's place again (and its
+    // address, after kStallsPerAddress of them within the window).
     void CoolDownClient(ClientHandle hClient);
 
 private:
@@ -188,10 +201,14 @@ private:
     void TellPeersAndWait(double fSeconds);
     // Whether one more raw datagram from the address may go to the shell now.
     bool TakeRawAllowance(uint32_t nHost);
-    // The address (ENet's host word) waits the cool-down from now.
-    void CoolDown(uint32_t nHost);
-    // Whether the address is in its cool-down.
-    bool CoolingDown(uint32_t nHost);
+    // A connection from the address (ENet's host word) and port made no
+    // progress: the port waits the cool-down from now, and the address too
+    // when it is its kStallsPerAddress-th within the window. A port of 0
+    // (not known) counts for the address only.
+    void CoolDown(uint32_t nHost, uint16_t nPort);
+    // Whether the address or its port waits: Refusal::None when neither,
+    // else which, with the whole seconds left in *pSeconds.
+    Refusal CoolingDown(uint32_t nHost, uint16_t nPort, uint32_t* pSeconds);
     // A per-connection console line of a kind that comes in floods: printed
     // as the first of a burst, else counted into the second's sum.
     void PrintBurst(const std::string& sKind, const std::string& sLine);
@@ -205,7 +222,12 @@ private:
     void OnConnect(ENetPeer* pPeer);
     void OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData, size_t nLength);
     void OnDisconnect(ENetPeer* pPeer);
-    void Drop(Peer& peer, const char* sWhy);
+    // Lets the peer go with the console's reason; the client is told the
+    // refusal's word (0: none).
+    void Drop(Peer& peer, const char* sWhy, uint32_t nRefusal = 0);
+    // Whether the engine removed the peer's client (its link closed): it
+    // goes once what it was sent has left, and nothing more is taken from it.
+    bool LetGoByEngine(Peer& peer);
     void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg);
     void SendWorldName(Peer& peer);
     std::string Describe(const Peer& peer) const;
@@ -241,8 +263,16 @@ private:
     // handling a raw datagram (what it sends meanwhile is an answer).
     crt::RateBucket m_RawAnswerBytes{kRawAnswerBytesPerSecond, kRawAnswerBytesPerSecond};
     bool m_bAnswering = false;
-    // Until when each address let go for making no progress waits.
-    crt::AddressTable<uint32_t, Clock::time_point> m_CoolDowns{kCoolDownTable};
+    // The connections of an address that made no progress: when the last
+    // kStallsPerAddress were let go (a ring), and until when it waits.
+    struct Stalls {
+        std::array<Clock::time_point, kStallsPerAddress> m_At{};
+        uint32_t m_nCount = 0;
+        Clock::time_point m_Until{};
+    };
+    crt::AddressTable<uint32_t, Stalls> m_Stalls{kCoolDownTable};
+    // Until when each address and port (host << 16 | port) waits.
+    crt::AddressTable<uint64_t, Clock::time_point> m_EndpointCoolDowns{kCoolDownTable};
     // The bursts of console lines, by kind (a few fixed kinds).
     std::map<std::string, LineBurst> m_Bursts;
     // The key of this run's connect tokens (engine/ConnectToken.h).

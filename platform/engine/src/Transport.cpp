@@ -49,6 +49,25 @@ bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut)
 
 // ---- LinkChannel ----------------------------------------------------------------
 
+uint32_t RefusalWord(Refusal reason, uint32_t nSeconds)
+{
+    return static_cast<uint32_t>(reason) | std::min<uint32_t>(nSeconds, 0xFFFFFFu) << 8;
+}
+
+std::string RefusalText(uint32_t nWord)
+{
+    const std::string sAgain = " (it may try again in " + std::to_string(nWord >> 8) + " s)";
+    switch (static_cast<Refusal>(nWord & 0xFF)) {
+    case Refusal::Full: return "the server is full";
+    case Refusal::EndpointWaits:
+        return "a connection from this address and port made no progress" + sAgain;
+    case Refusal::AddressWaits:
+        return "several connections from this address made no progress" + sAgain;
+    case Refusal::None: break;
+    }
+    return "";
+}
+
 bool LinkChannel::Send(uint8_t nId, const uint8_t* pData, uint32_t nLength, uint32_t dwFlags)
 {
     if (nLength > kWireMaxPayload || (pData == nullptr && nLength > 0))

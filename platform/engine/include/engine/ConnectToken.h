@@ -26,9 +26,11 @@
 // word of the client's): a packet forged without that word, such as a
 // disconnect sent from a player's address and port, is dropped. A client
 // that hears the answer turns the checksum on and connects with the token;
-// one that hears none within kTokenWaitSeconds (asking again every
-// kTokenAskSeconds) takes the server for a plain ENet host and connects
-// plain (no checksum, data 0).
+// one that hears none within its wait (asking again every kTokenAskSeconds;
+// the client's link waits as long as its connect may take, so a slow link's
+// answer still comes in time) takes the server for a plain ENet host and
+// connects plain (no checksum, data 0). The server's answers leave within
+// the budget of its answers to raw datagrams (a sender may be forged).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +46,9 @@ namespace engine {
 constexpr size_t kTokenDatagramBytes = 10;
 // A token holds for this period and the next.
 constexpr uint32_t kTokenPeriodSeconds = 10;
-// How long a client waits for the answer, and how often it asks meanwhile.
+// How long the bare helpers below wait for the answer by default (the load
+// program's and the tests' clients on loopback), and how often a client
+// asks meanwhile.
 constexpr double kTokenWaitSeconds = 1.0;
 constexpr double kTokenAskSeconds = 0.2;
 

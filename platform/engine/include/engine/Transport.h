@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -81,6 +82,20 @@ WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* 
 // A packet that must hold exactly one message -> false when it holds less,
 // more, or a length above kWireMaxPayload.
 bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut);
+
+// Why the server refused a connection's enter data: the data word of ENet's
+// disconnect (0: no reason told). The low byte is the reason, the bits above
+// it the seconds after which the client may try again.
+enum class Refusal : uint8_t {
+    None = 0,
+    Full = 1,             // the server is full
+    EndpointWaits = 2,    // a connection from this address and port made no progress
+    AddressWaits = 3,     // several connections from this address made no progress
+};
+uint32_t RefusalWord(Refusal reason, uint32_t nSeconds);
+// What the client says of a refusal's word ("" for 0 or a reason it does
+// not know).
+std::string RefusalText(uint32_t nWord);
 
 // How a link misbehaves (for tests): each packet sent is lost or swapped
 // with the one after it, and a guaranteed one duplicated, with these
