@@ -592,8 +592,8 @@ bool ReadAutoexecSettings(const std::string& fileName)
         // A missing file is no error; one that is there but cannot be taken
         // is named with its reason.
         if (read.m_eStatus != crt::FileStatus::Missing)
-            ShowNoticeMessage("\"autoexec.cfg\" was not read: " + fileName + ": " +
-                                  read.m_sWhy + ".",
+            ShowNoticeMessage("\"autoexec.cfg\" was not read: " + fileName + ": " + read.m_sWhy +
+                                  ".",
                               kMbOk | kMbIconWarning);
         return false;
     }

@@ -258,8 +258,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             const crt::FileResult read =
                 crt::ReadRegularFile(upload.substr(eq + 1), testclient::kMaxScriptFileBytes, &text);
             if (!read.Ok()) {
-                std::fprintf(stderr, "zserver: cannot read %s: %s\n",
-                             upload.substr(eq + 1).c_str(), read.m_sWhy.c_str());
+                std::fprintf(stderr, "zserver: cannot read %s: %s\n", upload.substr(eq + 1).c_str(),
+                             read.m_sWhy.c_str());
                 return 1;
             }
             o->uploads[upload.substr(0, eq)] = text;
@@ -672,7 +672,8 @@ struct RunInputs {
 // cannot be read, such as a named pipe or a folder of that name.
 bool ReadOptionalFile(const std::string& sPath, std::string* pText, int* pStatus)
 {
-    const crt::FileResult read = crt::ReadRegularFile(sPath, testclient::kMaxScriptFileBytes, pText);
+    const crt::FileResult read =
+        crt::ReadRegularFile(sPath, testclient::kMaxScriptFileBytes, pText);
     if (read.m_eStatus != crt::FileStatus::Ok && read.m_eStatus != crt::FileStatus::Missing) {
         std::fprintf(stderr, "zserver: cannot read %s: %s\n", sPath.c_str(), read.m_sWhy.c_str());
         *pStatus = 1;

@@ -40,8 +40,7 @@ std::shared_ptr<const ModelDesc> AnimationService::LoadModel(const std::string& 
             if (desc->m_Anims.empty())
                 desc->m_Anims = DefaultModel().m_Anims;
         } else {
-            m_Console.PrintF("Model file %s (%s): %s", sFile.c_str(), path.c_str(),
-                             error.c_str());
+            m_Console.PrintF("Model file %s (%s): %s", sFile.c_str(), path.c_str(), error.c_str());
         }
         break;
     case crt::FileStatus::Missing:

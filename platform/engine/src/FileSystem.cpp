@@ -185,8 +185,8 @@ uint32_t FileService::OpenResource(const char* sName, CEngineStream** ppOut,
     if (ppOut != nullptr && sName != nullptr) {
         o.m_Result = FindResource(sName, &o.m_sPath);
         // Looked at again as it is opened: it may have changed since.
-        std::FILE* f = o.m_Result.Ok() ? crt::OpenRegularFileStream(o.m_sPath, &o.m_Result)
-                                       : nullptr;
+        std::FILE* f =
+            o.m_Result.Ok() ? crt::OpenRegularFileStream(o.m_sPath, &o.m_Result) : nullptr;
         if (f != nullptr)
             *ppOut = new FileStream(f);
     }

@@ -35,9 +35,7 @@ void EnsureSoundLengthList(Engine::State& s)
     case crt::FileStatus::Missing:
         // A deployment without a list plays its sounds without lengths.
         break;
-    default:
-        s.console.Print(sPath + ": not read: " + r.m_sWhy);
-        break;
+    default: s.console.Print(sPath + ": not read: " + r.m_sWhy); break;
     }
     s.sounds.SetListLengths(entries);
 }

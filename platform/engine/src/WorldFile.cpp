@@ -72,7 +72,8 @@ int LineOfNulByte(const std::string& sText)
     const size_t nAt = sText.find('\0');
     if (nAt == std::string::npos)
         return 0;
-    return 1 + static_cast<int>(std::count(sText.begin(), sText.begin() + static_cast<long>(nAt), '\n'));
+    return 1 + static_cast<int>(
+                   std::count(sText.begin(), sText.begin() + static_cast<long>(nAt), '\n'));
 }
 
 bool ParseWorldFile(const std::string& sText, WorldDesc* pOut, std::string* pError)

@@ -120,7 +120,7 @@ TEST(FileService, OnlyRegularFilesAreOpenedAndRefusalsAreNamed)
         const std::string sRes = std::string(k.m_sName) + ".txt";
         const crt::FileResult r = files.FindResource(sRes, &path);
         EXPECT_EQ(r.m_eStatus, std::strcmp(k.m_sName, "loop") == 0 ? crt::FileStatus::Error
-                                                                  : crt::FileStatus::NotRegular);
+                                                                   : crt::FileStatus::NotRegular);
         EXPECT_EQ(r.m_sWhy, k.m_sWhy);
         EXPECT_EQ(path, (root / "Res" / sRes).string());
         EXPECT_EQ(files.ResolveResource(sRes), "");
@@ -187,9 +187,10 @@ TEST(FileService, AWorldHoldingANulByteIsRefusedWithItsLine)
         int m_nLine;
     };
     const std::string kObjects = "object Probe\nName a\nend\n";
-    for (const Case& c : {Case{"first", std::string("bounds 0 0 0 1 1 1\0\n", 20) + kObjects, 1},
-                          Case{"third", "# a world\n\n" + std::string("box 0 0 0 1 1 1 \0x\n", 19) +
-                                            kObjects, 3}}) {
+    for (const Case& c :
+         {Case{"first", std::string("bounds 0 0 0 1 1 1\0\n", 20) + kObjects, 1},
+          Case{"third", "# a world\n\n" + std::string("box 0 0 0 1 1 1 \0x\n", 19) + kObjects,
+               3}}) {
         SCOPED_TRACE(c.m_sName);
         std::ofstream(root / (std::string(c.m_sName) + ".dat"), std::ios::binary) << c.m_sText;
         ResetLog();

@@ -133,7 +133,6 @@ TEST_F(SoundLengths, TheListGivesLengthsAndEndsSoundsHostLengthsWin)
     EXPECT_FALSE(eng.SoundFinished(hOther));
 }
 
-
 // A list that is there but cannot be taken (no regular file, too large) is
 // named with the reason when a length is first needed, and no sound gets a
 // length from it; a missing list is no error. Nothing waits on a pipe.
@@ -144,10 +143,10 @@ TEST(SoundLengthFile, AListNotReadIsNamedWithTheReason)
         const char* m_sKind;
         const char* m_sWhy;  // "" for none said
     };
-    for (const Case& c : {Case{"folder", "is a folder, not a regular file"},
-                          Case{"pipe", "is a named pipe, not a regular file"},
-                          Case{"large", "bytes a file of its kind may hold"},
-                          Case{"missing", ""}}) {
+    for (const Case& c :
+         {Case{"folder", "is a folder, not a regular file"},
+          Case{"pipe", "is a named pipe, not a regular file"},
+          Case{"large", "bytes a file of its kind may hold"}, Case{"missing", ""}}) {
         SCOPED_TRACE(c.m_sKind);
         const fs::path dir = TempFolder(std::string("sound_lengths_") + c.m_sKind);
         const fs::path list = dir / "SoundLengths.txt";

@@ -52,7 +52,8 @@ TEST(RegularFile, RefusesWhatIsNoRegularFile)
     };
     for (const Case& c :
          {Case{sFile, FileStatus::Ok, "", ""},
-          Case{sPipe, FileStatus::NotRegular, "is a named pipe, not a regular file", "a named pipe"},
+          Case{sPipe, FileStatus::NotRegular, "is a named pipe, not a regular file",
+               "a named pipe"},
           Case{s.m_Dir.string(), FileStatus::NotRegular, "is a folder, not a regular file",
                "a folder"},
           Case{"/dev/null", FileStatus::NotRegular, "is a character device, not a regular file",
@@ -137,9 +138,9 @@ TEST(RegularFile, WritesOnlyARegularFile)
         const char* m_sWrite;
         const char* m_sAfter;
     };
-    for (const Step& step : {Step{"wb", "abc", "abc"}, Step{"ab", "de", "abcde"},
-                             Step{"r+b", "X", "Xbcde"}, Step{"w", "new", "new"},
-                             Step{"a+b", "!", "new!"}, Step{"w+b", "", ""}}) {
+    for (const Step& step :
+         {Step{"wb", "abc", "abc"}, Step{"ab", "de", "abcde"}, Step{"r+b", "X", "Xbcde"},
+          Step{"w", "new", "new"}, Step{"a+b", "!", "new!"}, Step{"w+b", "", ""}}) {
         SCOPED_TRACE(step.m_sMode);
         std::FILE* f = crt::OpenRegularFileForWriting(sFile, step.m_sMode, &r);
         ASSERT_NE(f, nullptr) << r.m_sWhy;

@@ -184,7 +184,8 @@ TEST_F(EncFileOnDiskTest, EnciphersFileAndReportsFailures)
         const char* m_sWhy;
     };
     for (const Failure& f :
-         {Failure{PathOf("missing.txt"), out, encfile::ENC_READ_FAILED, "No such file or directory"},
+         {Failure{PathOf("missing.txt"), out, encfile::ENC_READ_FAILED,
+                  "No such file or directory"},
           Failure{pipe, out, encfile::ENC_READ_FAILED, "is a named pipe, not a regular file"},
           Failure{m_Dir.string(), out, encfile::ENC_READ_FAILED, "is a folder, not a regular file"},
           Failure{in, PathOf("no/such/dir/x.enc"), encfile::ENC_WRITE_FAILED,
