@@ -1,7 +1,9 @@
 // Fuzz target of the client end's decoding of a packet from the server:
 // the first byte picks the channel, the rest is the packet. Any bytes give
 // a message, a world name, an echo or "bad" without a crash; a message holds at most
-// kWireMaxPayload bytes and encodes back to exactly the packet.
+// kWireMaxPayload bytes and encodes back to exactly the packet. The first
+// four bytes also serve as the word of a disconnect (a refusal's reason),
+// which any value names in a short text or not at all.
 #include "NetLink.h"
 
 #include <cstdint>
@@ -26,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (kind == testclient::ServerPacket::World && sWorld.size() > engine::kWireMaxPayload)
         std::abort();
     if (kind == testclient::ServerPacket::Echo && msg.m_Data.size() > engine::kEchoBytes)
+        std::abort();
+    uint32_t nWord = 0;
+    for (size_t i = 0; i < 4 && i < nSize; ++i)
+        nWord |= uint32_t{pData[i]} << (8 * i);
+    if (engine::RefusalText(nWord).size() > 128)
         std::abort();
     return 0;
 }

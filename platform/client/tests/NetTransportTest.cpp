@@ -5,7 +5,9 @@
 // client that does not read; the places one address holds, connections that
 // do not complete, echo floods, the raw budget's share across addresses and
 // the host's end; connect requests without their token, disconnects forged
-// from a player's address and port, and a plain ENet server. Clients send
+// from a player's address and port, and a plain ENet server; the cool-down
+// of connections that made no progress, slow links through a delaying
+// relay, and the random connect IDs. Clients send
 // from loopback addresses of their own (127.0.0.N) where one address would
 // hold too many places. Every host binds a free port (0), every wait is
 // bounded.

@@ -416,12 +416,12 @@ void NetHost::Flush()
         while (p->m_nInFlight < kLinkQueueLimit && p->m_nHeldBytes < kPeerHeldBytes &&
                p->m_pLink->Receive(&msg))
             SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg);
+        if (LetGoByEngine(*p))
+            continue;  // the module gave its own reason
         if (!p->m_bClosing && p->m_hClient != 0 && p->m_pLink->ToClient().Overflowed()) {
             // Its link filled up behind what ENet holds for it unacknowledged.
             Drop(*p, "not acknowledging what it is sent");
-            continue;
         }
-        LetGoByEngine(*p);
     }
     enet_host_flush(m_pHost);
 }

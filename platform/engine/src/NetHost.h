@@ -12,11 +12,15 @@
 // Forged senders: a connect request makes a peer only when its data word
 // holds the connect token the host gave its address and port
 // (engine/ConnectToken.h: a raw token request on the game port is answered
-// with it, no larger), so a sender that forges its address cannot hold a
+// with it, no larger, within the raw answers' budget of bytes below), so a
+// sender that forges its address cannot hold a
 // place; every packet carries ENet's checksum, which ENet seeds with the
 // connection's connect ID, so one forged from a player's address and port
 // (a disconnect) is dropped. The key of the tokens and ENet's random seed
 // come from the system's random source at the start.
+//
+// A client the engine removed goes once what it was sent has left; what it
+// still sends meanwhile (also between frames) is let go unread.
 //
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
