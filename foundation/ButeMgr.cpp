@@ -28,21 +28,22 @@ const char* const kInvalidToken = "Invalid token encountered.";
 // Attribute files are small texts; a larger file is refused unread.
 constexpr size_t kMaxButeFileBytes = 16u << 20;
 
-// Reads a whole file -> false with the reason in *pWhy. Only a regular file
-// is read, opened without blocking (a named pipe would hold the reader for
-// ever). The path is tried as given and, when it uses "\" as folder
-// separator and is not found, once more with "/".
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* pBytes, std::string* pWhy)
+// Reads a whole file -> false with the reason in *pWhy; *pDiskPath is the
+// path as it was tried on disk (for messages). Only a regular file is read,
+// opened without blocking (a named pipe would hold the reader for ever).
+// The path is tried as given and, when it uses "\\" as folder separator and
+// is not found, once more with "/".
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* pBytes, std::string* pWhy,
+                   std::string* pDiskPath)
 {
     std::string sText;
-    bool bOk = crt::ReadRegularFile(path, kMaxButeFileBytes, &sText, pWhy);
-    if (!bOk && std::strchr(path, '\\') && ::access(path, F_OK) != 0) {
-        std::string alt(path);
-        for (char& c : alt)
+    *pDiskPath = path;
+    if (std::strchr(path, '\\') && ::access(path, F_OK) != 0) {
+        for (char& c : *pDiskPath)
             if (c == '\\')
                 c = '/';
-        bOk = crt::ReadRegularFile(alt, kMaxButeFileBytes, &sText, pWhy);
     }
+    const bool bOk = crt::ReadRegularFile(*pDiskPath, kMaxButeFileBytes, &sText, pWhy);
     if (bOk)
         pBytes->assign(sText.begin(), sText.end());
     return bOk;
@@ -198,9 +199,10 @@ bool ButeMgr::ParseFile(const char* path)
         return false;
     std::vector<unsigned char> bytes;
     std::string sWhy;
-    if (!ReadWholeFile(path, &bytes, &sWhy))
-        return ReportUnread(path, sWhy);
-    return ParseText(path, bytes.data(), bytes.size());
+    std::string sDiskPath;
+    if (!ReadWholeFile(path, &bytes, &sWhy, &sDiskPath))
+        return ReportUnread(sDiskPath.c_str(), sWhy);
+    return ParseText(sDiskPath.c_str(), bytes.data(), bytes.size());
 }
 
 bool ButeMgr::ParseEncrypted(const char* path, const char* key)
@@ -209,9 +211,10 @@ bool ButeMgr::ParseEncrypted(const char* path, const char* key)
         return false;
     std::vector<unsigned char> cipher;
     std::string sWhy;
-    if (!ReadWholeFile(path, &cipher, &sWhy))
-        return ReportUnread(path, sWhy);
-    return ParseEncryptedMemory(path, cipher.data(), cipher.size(), key);
+    std::string sDiskPath;
+    if (!ReadWholeFile(path, &cipher, &sWhy, &sDiskPath))
+        return ReportUnread(sDiskPath.c_str(), sWhy);
+    return ParseEncryptedMemory(sDiskPath.c_str(), cipher.data(), cipher.size(), key);
 }
 
 bool ButeMgr::ParseEncryptedMemory(const char* name, const void* pData, size_t nLength,
