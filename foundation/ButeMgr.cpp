@@ -27,17 +27,18 @@ const char* const kInvalidToken = "Invalid token encountered.";
 constexpr size_t kMaxButeFileBytes = 16u << 20;
 
 // Reads a whole attribute file (crt::ReadRegularFile: only a regular file,
-// opened without blocking). The path is tried as given and, when it uses
-// "\" as folder separator and is missing, once more with "/".
-crt::FileResult ReadButeFile(const char* path, std::string* pText)
+// opened without blocking); *pDiskPath is the path as tried on disk, for
+// messages. The path is tried as given and, when it uses "\\" as folder
+// separator and is missing, once more with "/".
+crt::FileResult ReadButeFile(const char* path, std::string* pText, std::string* pDiskPath)
 {
+    *pDiskPath = path;
     crt::FileResult r = crt::ReadRegularFile(path, kMaxButeFileBytes, pText);
     if (r.m_eStatus == crt::FileStatus::Missing && std::strchr(path, '\\')) {
-        std::string alt(path);
-        for (char& c : alt)
+        for (char& c : *pDiskPath)
             if (c == '\\')
                 c = '/';
-        r = crt::ReadRegularFile(alt, kMaxButeFileBytes, pText);
+        r = crt::ReadRegularFile(*pDiskPath, kMaxButeFileBytes, pText);
     }
     return r;
 }
@@ -191,10 +192,12 @@ bool ButeMgr::ParseFile(const char* path)
     if (!path)
         return false;
     std::string sText;
-    const crt::FileResult read = ReadButeFile(path, &sText);
+    std::string sDiskPath;
+    const crt::FileResult read = ReadButeFile(path, &sText, &sDiskPath);
     if (!read.Ok())
-        return ReportUnread(path, read.m_sWhy);
-    return ParseText(path, reinterpret_cast<const unsigned char*>(sText.data()), sText.size());
+        return ReportUnread(sDiskPath.c_str(), read.m_sWhy);
+    return ParseText(sDiskPath.c_str(), reinterpret_cast<const unsigned char*>(sText.data()),
+                     sText.size());
 }
 
 bool ButeMgr::ParseEncrypted(const char* path, const char* key)
@@ -202,10 +205,11 @@ bool ButeMgr::ParseEncrypted(const char* path, const char* key)
     if (!path || !key)
         return false;
     std::string sCipher;
-    const crt::FileResult read = ReadButeFile(path, &sCipher);
+    std::string sDiskPath;
+    const crt::FileResult read = ReadButeFile(path, &sCipher, &sDiskPath);
     if (!read.Ok())
-        return ReportUnread(path, read.m_sWhy);
-    return ParseEncryptedMemory(path, sCipher.data(), sCipher.size(), key);
+        return ReportUnread(sDiskPath.c_str(), read.m_sWhy);
+    return ParseEncryptedMemory(sDiskPath.c_str(), sCipher.data(), sCipher.size(), key);
 }
 
 bool ButeMgr::ParseEncryptedMemory(const char* name, const void* pData, size_t nLength,

@@ -6,8 +6,12 @@
 #include "LauncherPaths.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
+#include "runtime/ProgramStart.h"
+#include "runtime/RegularFile.h"
 
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -35,6 +39,26 @@ void AddRez(std::vector<std::string>& args, const std::string& path)
 void Append(std::vector<std::string>& args, const std::vector<std::string>& more)
 {
     args.insert(args.end(), more.begin(), more.end());
+}
+
+// What a path that FindGameArchives looked at is instead of what it wanted.
+std::string WhyNotThere(const std::string& path, bool wantFolder)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return path + ": " + std::strerror(errno);
+    return path + ": " + crt::FileKindName(st.st_mode) + ", not " +
+           (wantFolder ? "a folder" : "a regular file");
+}
+
+// Every place FindGameArchives looked for the game's archives, with why
+// none of them was taken.
+std::string WhyNoArchives(const std::string& discFolder)
+{
+    std::string text = "Looked for " + WhyNotThere(EnginePath(g_strRezBase + ".rez"), false);
+    if (!discFolder.empty())
+        text += "; " + WhyNotThere(launcher::MapPath(discFolder, "data/Kesmir.rez"), false);
+    return text + "; " + WhyNotThere(EnginePath(g_strRezBase), true) + ".";
 }
 
 }  // namespace
@@ -147,7 +171,7 @@ std::string CommandLineText(const std::vector<std::string>& args)
 }
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& folder, pid_t* pid)
+                  const std::string& folder, pid_t* pid, std::string* why)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
@@ -169,8 +193,11 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     const int err = posix_spawn(&child, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    if (err != 0)
+    if (err != 0) {
+        if (why != nullptr)
+            *why = crt::ProgramStartFailure(program, err);
         return false;
+    }
     if (pid != nullptr)
         *pid = child;
     return true;
@@ -181,7 +208,8 @@ int LaunchGame(const std::vector<std::string>& ownArgs, bool multiplayer)
     if (g_nNumRuns <= 0 || g_nLauncherRuns <= 0)
         ShowDetailDialog(nullptr);
     if (g_strMainRez.empty() && g_strDataFolder.empty()) {
-        ShowLauncherMessage(nullptr, IDS_NO_REZ, kMbOk | kMbIconWarning);
+        ShowNoticeMessage(LoadLauncherString(IDS_NO_REZ) + "  " + WhyNoArchives(g_szDiscRoot),
+                          kMbOk | kMbIconWarning);
         return 0;
     }
     const std::vector<std::string> args = BuildCommandLine(ownArgs, multiplayer);
@@ -194,8 +222,12 @@ int LaunchGame(const std::vector<std::string>& ownArgs, bool multiplayer)
         ShowMessageText(nullptr, text, "Command Line String", kMbOkCancel) != kIdOk)
         return 0;
     pid_t pid = 0;
-    if (!StartProgram(EnginePath(kClientProgram), args, g_strEngineFolder, &pid)) {
-        ShowLauncherMessage(nullptr, IDS_LAUNCH_FAILED, kMbOk | kMbIconWarning);
+    const std::string program = EnginePath(kClientProgram);
+    std::string why;
+    if (!StartProgram(program, args, g_strEngineFolder, &pid, &why)) {
+        ShowNoticeMessage(LoadLauncherString(IDS_LAUNCH_FAILED) + "  " + program +
+                              " could not be started: " + why + ".",
+                          kMbOk | kMbIconWarning);
         return 0;
     }
     g_nClientPid = pid;

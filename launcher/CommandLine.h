@@ -44,11 +44,13 @@ std::string CommandLineText(const std::vector<std::string>& args);
 
 // Starts `program` (a file system path) with the arguments in `folder`, in a
 // new process group, with the launcher's environment; no shell. True with
-// *pid set when the program runs.
+// *pid set when the program runs; false with the reason in *why (the
+// program's path is not part of it) when it does not start.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& folder, pid_t* pid);
+                  const std::string& folder, pid_t* pid, std::string* why = nullptr);
 
 // Builds the command line and starts the client. 1 when it was started, 0
 // when the launch was refused (no archives, a command line too long),
-// cancelled (SHIFT) or failed, each but the cancel with a message.
+// cancelled (SHIFT) or failed, each but the cancel with a message (naming
+// the paths and the reason where a file is at fault).
 int LaunchGame(const std::vector<std::string>& ownArgs, bool multiplayer);

@@ -140,9 +140,13 @@ bool StartUp(const LauncherSetup& setup, const std::vector<std::string>& args, b
     return true;
 }
 
-void MainLoop(const std::vector<std::string>& args, bool goMulti, bool goGame, bool showMulti)
+// The main loop -> false when the command line asked for a launch that
+// failed and no later launch of this run started the game.
+bool MainLoop(const std::vector<std::string>& args, bool goMulti, bool goGame, bool showMulti)
 {
+    bool askedLaunchFailed = false;
     for (;;) {
+        const bool asked = goMulti || goGame;
         const int result = goMulti  ? kGameMultiplayer
                            : goGame ? kGameLaunch
                                     : LauncherDialogs().GameDialog();
@@ -150,18 +154,20 @@ void MainLoop(const std::vector<std::string>& args, bool goMulti, bool goGame, b
         goGame = false;
         if (result == kGameLaunch) {
             if (LaunchGame(args, false))
-                return;
+                return true;
+            askedLaunchFailed = askedLaunchFailed || asked;
         } else if (result == kGameSetup) {
             if (RunSetup())
-                return;
+                return true;
             ShowLauncherMessage(nullptr, IDS_SETUP_FAILED, kMbOk | kMbIconError);
         } else if (result == kGameMultiplayer) {
             if (showMulti && LauncherDialogs().MultiDialog() == kMultiCancel)
                 continue;
             if (LaunchGame(args, true))
-                return;
+                return true;
+            askedLaunchFailed = askedLaunchFailed || asked;
         } else {
-            return;
+            return !askedLaunchFailed;
         }
     }
 }
@@ -188,7 +194,9 @@ int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& arg
     bool showMulti = true;
     if (!StartUp(setup, args, goMulti, goGame, showMulti))
         return 1;
-    MainLoop(args, goMulti, goGame, showMulti);
+    // A start the command line asked for that did not happen ends the run
+    // with status 1 (the message said why).
+    const bool ok = MainLoop(args, goMulti, goGame, showMulti);
 
     WriteBookkeeping();
     g_pRegistry->Close();
@@ -196,7 +204,7 @@ int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& arg
     g_pRegistry = nullptr;
     FreeSoundProviders();
     FreeDisplayManager();
-    return 0;
+    return ok ? 0 : 1;
 }
 
 void ResetLauncherState()

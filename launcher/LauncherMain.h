@@ -38,8 +38,9 @@ constexpr std::size_t kOwnCommandLineMax = 255;
 
 // The whole run with the launcher's arguments (without the program's name):
 // 1 when start-up refused to run (another launcher, the game running, the
-// store that cannot be opened, a command line too long), 0 after the main
-// loop.
+// store that cannot be opened, a command line too long) or when a launch the
+// command line asked for ("-GOGAME", "-GOMULTI") failed and the run ended
+// without starting the game, else 0 after the main loop.
 int LauncherMain(const LauncherSetup& setup, const std::vector<std::string>& args);
 
 // Starts `program` of `folder` (the engine folder when empty) with that

@@ -317,12 +317,24 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
             std::fprintf(stderr, "Kesmir: %s:%d: a line that does not read was kept as it is\n",
                          file.c_str(), line.first);
         break;
-    case FileRead::Missing:
-        if (!WriteWhole(file, std::string(), why)) {
-            m_strError = why + ".";
-            return false;
+    case FileRead::Missing: {
+        // Made under the folder's lock, and only when it is still missing
+        // there: another launcher may have made and saved it meanwhile, and
+        // an empty file renamed over that one would lose its save.
+        const CFolderLock lock(folder, m_nLockWaitMs);
+        if (!lock.Locked())
+            return Fail(lock.Error());
+        refused.clear();
+        switch (ReadFile(file, values, refused, &why)) {
+        case FileRead::Read: break;
+        case FileRead::Missing:
+            if (!WriteWhole(file, std::string(), why))
+                return Fail(why);
+            break;
+        case FileRead::Failed: return Fail(why);
         }
         break;
+    }
     case FileRead::Failed: m_strError = why + "."; return false;
     }
     m_strFolder = folder;

@@ -2,6 +2,7 @@
 
 #include "libfile/SharedLibraryCheck.h"
 #include "libfile/TrialOpen.h"
+#include "runtime/ProgramStart.h"
 #include "runtime/RegularFile.h"
 
 #include <algorithm>
@@ -79,69 +80,7 @@ bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus)
     }
 }
 
-// The system reads at most this much of a program's first line for its
-// interpreter.
-constexpr size_t kMaxInterpreterLine = 256;
-
-// The first line of the file, at most kMaxInterpreterLine bytes -> false
-// when it cannot be read.
-bool ReadFirstLine(const std::string& sPath, std::string* pLine)
-{
-    std::string sWhy;
-    const int fd = crt::OpenRegularFile(sPath, &sWhy);
-    if (fd < 0)
-        return false;
-    char buffer[kMaxInterpreterLine];
-    ssize_t n = 0;
-    do {
-        n = read(fd, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    close(fd);
-    if (n < 0)
-        return false;
-    pLine->assign(buffer, static_cast<size_t>(n));
-    pLine->resize(std::min(pLine->find('\n'), pLine->size()));
-    return true;
-}
-
 }  // namespace
-
-std::string WhyProgramDoesNotStart(const std::string& sProgram, int nError)
-{
-    // The system says "No such file or directory" ("Permission denied",
-    // "Exec format error") for a program that is there when what is missing
-    // or wrong is what runs it.
-    if ((nError != ENOENT && nError != EACCES && nError != ENOEXEC) ||
-        !crt::IsRegularFile(sProgram) || access(sProgram.c_str(), X_OK) != 0)
-        return "";
-    std::string sLine;
-    if (!ReadFirstLine(sProgram, &sLine))
-        return "";
-    if (sLine.rfind("#!", 0) != 0) {
-        if (nError == ENOEXEC)
-            return "it is neither a program of this machine nor a script whose \"#!\" line "
-                   "names its interpreter";
-        if (nError != ENOENT)
-            return "";
-        return "it is there, but a program it needs to run is missing (for a binary: its "
-               "loader, as for a program of another machine)";
-    }
-    const size_t nStart = sLine.find_first_not_of(" \t", 2);
-    if (nStart == std::string::npos)
-        return "its \"#!\" line names no interpreter";
-    const std::string sInterpreter =
-        sLine.substr(nStart, sLine.find_first_of(" \t\r", nStart) - nStart);
-    const std::string sNamed = "its interpreter " + sInterpreter + ", named on its \"#!\" line, ";
-    std::string sWhy;
-    if (!crt::IsRegularFile(sInterpreter, &sWhy)) {
-        if (access(sInterpreter.c_str(), F_OK) != 0)
-            return sNamed + "is missing";
-        return sNamed + "cannot be run (" + sWhy + ")";
-    }
-    if (access(sInterpreter.c_str(), X_OK) != 0)
-        return sNamed + "may not be executed";
-    return sNamed + "cannot be started (" + std::strerror(nError) + ")";
-}
 
 std::string SignalName(int nSignal)
 {
@@ -169,11 +108,11 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
     argv.push_back(nullptr);
     pid_t pid = 0;
     // The spawn reports a program that is missing or may not be executed.
-    if (const int nError = posix_spawn(&pid, sProgram.c_str(), nullptr, nullptr, argv.data(),
-                                       environ);
+    if (const int nError =
+            posix_spawn(&pid, sProgram.c_str(), nullptr, nullptr, argv.data(), environ);
         nError != 0) {
         out.m_nError = nError;
-        out.m_sWhy = WhyProgramDoesNotStart(sProgram, nError);
+        out.m_sWhy = crt::WhyProgramDoesNotStart(sProgram, nError);
         return out;  // NotStarted
     }
     int nStatus = 0;

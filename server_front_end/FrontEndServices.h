@@ -25,13 +25,6 @@ struct SetupOutcome {
     std::string m_sWhy = std::string();
 };
 
-// Why a program that the system refused to start with nError cannot be run,
-// when the error number alone misleads: a program that is there but whose
-// "#!" line names no interpreter or one that is missing or cannot be run, a
-// binary whose loader is missing, or a file that is no program at all -> ""
-// when the error number says it.
-std::string WhyProgramDoesNotStart(const std::string& sProgram, int nError);
-
 // "SIGKILL (Killed)" for a signal number; "signal N" for one without a name.
 std::string SignalName(int nSignal);
 

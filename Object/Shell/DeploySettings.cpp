@@ -172,6 +172,15 @@ const CDeploySettings* GetDeploySettings()
     return s_Settings.IsLoaded() ? &s_Settings : nullptr;
 }
 
+std::string DeploySettingsError()
+{
+    if (GetDeploySettings() != nullptr)
+        return std::string();
+    return s_Settings.GetLastError().empty()
+               ? std::string(CDeploySettings::kDefaultPath) + ": cannot be read"
+               : s_Settings.GetLastError();
+}
+
 bool LoadDeploySettings(const char* pszPath, std::string* pError)
 {
     CDeploySettings settings;

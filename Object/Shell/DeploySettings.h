@@ -73,6 +73,9 @@ bool IsValidGameSpyKey(const std::string& sKey);
 // unless LoadDeploySettings was called before; returns nullptr while no
 // settings could be loaded (the talent integrity check then fails).
 const CDeploySettings* GetDeploySettings();
+// Why GetDeploySettings has none: the settings file's path as it was tried
+// and the reason; empty while settings are loaded.
+std::string DeploySettingsError();
 // Loads the module's settings from an explicit path (tools, tests, a shell
 // that knows better). On failure the previous settings stay.
 bool LoadDeploySettings(const char* pszPath, std::string* pError = nullptr);

@@ -99,6 +99,16 @@ void ResetButes(ButeMgr& bute)
     bute.ParseMemory("", "", 0);
 }
 
+// Why an attribute file was not taken, in the reader's words (which name
+// the file as it was tried on disk).
+std::string ButeErrorText(const ButeMgr& bute, const char* sFile)
+{
+    const CString& sError = bute.GetErrorString();
+    if (sError.IsEmpty())
+        return std::string(sFile) + ": cannot be read";
+    return sError.GetString();
+}
+
 }  // namespace
 
 bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError)
@@ -107,7 +117,7 @@ bool GetFileKeyText(char (&sKey)[kFileKeyTextSize], std::string* pError)
     const CDeploySettings* pSettings = GetDeploySettings();
     if (pSettings == nullptr) {
         if (pError != nullptr)
-            *pError = "the deployment settings hold no file key";
+            *pError = DeploySettingsError();
         return false;
     }
     // The key enters the cipher as a text: a zero byte ends it, so a zero
@@ -163,6 +173,9 @@ CServerShellZr* CreateGameServerShell(EngineServer* pServer)
         return nullptr;
     }
     if (!g_ServerButes.ParseEncrypted(kServerButesFile, sKey)) {
+        // The reader's words name the file as it was tried and why.
+        pServer->ConsolePrintf("ERROR - %s",
+                               ButeErrorText(g_ServerButes, kServerButesFile).c_str());
         pServer->ConsolePrintf("Error parsing ServerButes.txt file:  %s, %d", kShellSourceName,
                                kServerButesLine);
         return nullptr;
@@ -176,6 +189,14 @@ CServerShellZr* CreateGameServerShell(EngineServer* pServer)
         pShell = s_pfnMultiplayerShellMaker(pServer);
     if (pShell == nullptr)
         return nullptr;
+    if (!pShell->AIButesRead()) {
+        // Without its attribute file every AI would fight by other rules.
+        pServer->ConsolePrintf("ERROR - the server does not start without the AI attribute "
+                               "file %s",
+                               kAIButesFile);
+        delete pShell;
+        return nullptr;
+    }
     if (!pShell->InitShell(nStart != 0 ? startData : nullptr, nStart)) {
         delete pShell;
         return nullptr;
@@ -215,7 +236,12 @@ CServerShell::CServerShell(EngineServer* pServer)
     std::string sKeyError;
     const bool bKey = GetFileKeyText(sKey, &sKeyError);
     ResetButes(g_AIButes);
-    if (!bKey || !g_AIButes.ParseEncrypted(kAIButesFile, sKey)) {
+    m_bAIButesRead = bKey && g_AIButes.ParseEncrypted(kAIButesFile, sKey);
+    if (!m_bAIButesRead) {
+        const std::string sWhy =
+            bKey ? ButeErrorText(g_AIButes, kAIButesFile) : "AI file key missing: " + sKeyError;
+        if (m_pServer != nullptr)
+            m_pServer->ConsolePrintf("ERROR - %s", sWhy.c_str());
         if (!bKey)
             BroadcastConsoleText("AI file key missing: %s", sKeyError.c_str());
         BroadcastConsoleText("Error parsing AIButes.txt file:  %s, %d", kShellSourceName,

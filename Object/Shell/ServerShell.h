@@ -156,6 +156,9 @@ public:
     CCommandMgr& GetCommandMgr() { return m_CmdMgr; }
     int32_t GetFrame() const { return m_nFrame; }
     bool IsSinglePlayer() const override;
+    // Whether the AI attribute file was read when the shell was made (the
+    // console says why not); a shell without it is not started.
+    bool AIButesRead() const { return m_bAIButesRead; }
 
     // ---- The rest of what game objects ask (IGameServices) -----------------
     float GetMoveSpeedFactor() const override { return m_fMoveSpeedFactor; }
@@ -214,6 +217,7 @@ public:
     float m_fMaxHealth;
 
 private:
+    bool m_bAIButesRead = false;
     // The client-message handlers of the table.
     void OnStartWorld(ClientHandle hClient, MessageHandle hRead) { StartWorld(hClient, hRead); }
     void OnSetGameFlag(ClientHandle hClient, MessageHandle hRead);

@@ -36,39 +36,53 @@ bool ContainsUpper(const char* sPath, const char* sUpperPart)
     return s.find(sUpperPart) != std::string::npos;
 }
 
-// The whole of an opened stream, which is released -> false when it is
-// longer than nMaxBytes or reads short.
-bool ReadWholeStream(CEngineStream* pStream, size_t nMaxBytes, std::vector<uint8_t>* pBytes)
+// The whole of an opened stream, which is released -> false with the reason
+// in *pWhy when it is longer than nMaxBytes or reads short.
+bool ReadWholeStream(CEngineStream* pStream, size_t nMaxBytes, std::vector<uint8_t>* pBytes,
+                     std::string* pWhy)
 {
     const uint32_t nLength = pStream->Length();
     bool bOk = nLength <= nMaxBytes;
-    if (bOk) {
+    if (!bOk) {
+        *pWhy =
+            "larger than " + std::to_string(nMaxBytes) + " bytes (" + std::to_string(nLength) + ")";
+    } else {
         pBytes->assign(nLength, 0);
         bOk = nLength == 0 || pStream->Read(pBytes->data(), nLength) == nLength;
+        if (!bOk)
+            *pWhy = "it reads short of its " + std::to_string(nLength) + " bytes";
     }
     pStream->Release();
     return bOk;
 }
 
-// A whole engine resource -> false when it does not open or is too large.
-bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
+// A whole engine resource -> false with the reason in *pWhy when it does
+// not open (the engine's console line tells more) or is too large.
+bool ReadResource(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes,
+                  std::string* pWhy)
 {
     CEngineStream* pStream = nullptr;
-    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr)
+    if (pServer->OpenResource(sPath, &pStream) != 0 || pStream == nullptr) {
+        *pWhy = "it does not open as a regular file";
         return false;
-    return ReadWholeStream(pStream, kMaxTalentFileBytes, pBytes);
+    }
+    return ReadWholeStream(pStream, kMaxTalentFileBytes, pBytes, pWhy);
 }
 
 // A whole disk file, opened through the engine's file layer (which maps the
-// path) -> false when it does not open, is too large or reads short.
-bool ReadDiskFile(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes)
+// path) -> false with the reason in *pWhy when it does not open, is too
+// large or reads short.
+bool ReadDiskFile(EngineServer* pServer, const char* sPath, std::vector<uint8_t>* pBytes,
+                  std::string* pWhy)
 {
     CEngineUtility* pUtility = pServer->Utility();
     CEngineStream* pStream = nullptr;
     if (pUtility == nullptr || pUtility->OpenDiskFile(sPath, "rb", &pStream) != 0 ||
-        pStream == nullptr)
+        pStream == nullptr) {
+        *pWhy = "it is missing or no regular file";
         return false;
-    return ReadWholeStream(pStream, kMaxClientFxFileBytes, pBytes);
+    }
+    return ReadWholeStream(pStream, kMaxClientFxFileBytes, pBytes, pWhy);
 }
 
 bool LoadedTalentCallback(CBaseSpellDef* pDef, void* pUser)
@@ -102,8 +116,12 @@ bool CServerShell::LoadTalentFiles()
     if (m_pServer == nullptr)
         return false;
     CFolderEntry* pListing = m_pServer->ListFolder(kTalentFolder);
-    if (pListing == nullptr)
+    if (pListing == nullptr) {
+        m_pServer->ConsolePrintf("(Server) No talent folder '%s' in the resources: players have "
+                                 "no talents.",
+                                 kTalentFolder);
         return false;
+    }
 
     char sKey[kFileKeyTextSize];
     std::string sKeyError;
@@ -114,11 +132,18 @@ bool CServerShell::LoadTalentFiles()
     bool bFoundMain = false;
     bool bParseFailed = false;
     for (CFolderEntry* pEntry = pListing; pEntry != nullptr && bKey; pEntry = pEntry->m_pNext) {
-        if (pEntry->m_bDirectory || !ContainsUpper(pEntry->m_sPath, ".ENC"))
+        if (!ContainsUpper(pEntry->m_sPath, ".ENC"))
             continue;
+        if (pEntry->m_bDirectory) {
+            m_pServer->ConsolePrintf("Talent file '%s' skipped: it is a folder", pEntry->m_sPath);
+            continue;
+        }
         std::vector<uint8_t> cipher;
-        if (!ReadResource(m_pServer, pEntry->m_sPath, &cipher))
+        std::string sWhy;
+        if (!ReadResource(m_pServer, pEntry->m_sPath, &cipher, &sWhy)) {
+            m_pServer->ConsolePrintf("Talent file '%s' skipped: %s", pEntry->m_sPath, sWhy.c_str());
             continue;
+        }
 
         std::string sError;
         const ETalentFileResult eRead = ReadTalentFile(cipher.data(), cipher.size(), sKey,
@@ -171,8 +196,15 @@ void CServerShell::LoadClientFxFile()
 {
     FreeClientFxGroups();
     std::vector<uint8_t> bytes;
-    if (m_pServer == nullptr || !ReadDiskFile(m_pServer, kClientFxFile, &bytes))
+    std::string sWhy;
+    if (m_pServer == nullptr)
         return;
+    if (!ReadDiskFile(m_pServer, kClientFxFile, &bytes, &sWhy)) {
+        // No groups: every effect group's duration is 0.
+        m_pServer->ConsolePrintf("Effect group file '%s' not read: %s; no effect groups",
+                                 kClientFxFile, sWhy.c_str());
+        return;
+    }
     std::string sError;
     if (!ReadClientFxGroups(bytes.data(), bytes.size(), IsMultiplayer(), &s_ClientFxGroups,
                             &sError) &&

@@ -571,5 +571,12 @@ TEST(ButeMgr, BackslashPathsAreFound)
     ButeMgr mgr;
     ASSERT_TRUE(mgr.ParseFile(windows.c_str()));
     EXPECT_EQ(mgr.GetInt("A", "X"), 1);
-    EXPECT_EQ(mgr.GetFileName(), windows.c_str());  // errors name the path as given
+    // Errors name the path as it was found on disk.
+    EXPECT_EQ(mgr.GetFileName(), path.c_str());
+    const std::string missing = windows + ".gone";
+    EXPECT_FALSE(mgr.ParseFile(missing.c_str()));
+    EXPECT_EQ(std::string(mgr.GetErrorString())
+                  .rfind("ButeMgr (" + path + ".gone):  the file cannot be read: ", 0),
+              0u)
+        << mgr.GetErrorString();
 }

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -250,6 +252,59 @@ TEST_F(LaunchTest, RefusedCancelledOrFailed)
         if (c.noArchives)
             fs::rename(root / "moved", root / "kesmir");
     }
+}
+
+// A client program that cannot be started, and archives that are not
+// there: the message names the path and the reason.
+TEST_F(LaunchTest, AFailedStartNamesThePathAndTheReason)
+{
+    const fs::path client = Engine() / "CLIENT.DLL";
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+        const char* reason;
+    } cases[] = {
+        {"missing", [](const fs::path&) {}, "No such file or directory"},
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0755), 0); },
+         "it is a named pipe, not a program"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         "it is a folder, not a program"},
+        {"not executable",
+         [](const fs::path& p) {
+             std::ofstream(p) << "#!/bin/sh\nexit 0\n";
+             fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "it may not be executed"},
+        {"a script with CRLF line ends",
+         [](const fs::path& p) {
+             std::ofstream(p) << "#!/bin/sh\r\nexit 0\r\n";
+             fs::permissions(p, fs::perms::owner_all);
+         },
+         "CRLF line ends"},
+    };
+    fs::rename(client, Engine() / "client.bak");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        c.make(client);
+        g_nClientPid = 0;
+        CaptureClient([&] { EXPECT_EQ(LaunchGame({}, false), 0); });
+        EXPECT_TRUE(MessageShown(client.string() + " could not be started: ")) << c.name;
+        EXPECT_TRUE(MessageShown(c.reason)) << c.name;
+        fs::remove_all(client);
+    }
+    fs::rename(Engine() / "client.bak", client);
+
+    fs::rename(root / "kesmir", root / "moved");
+    ASSERT_EQ(::mkfifo((root / "kesmir.rez").c_str(), 0644), 0);
+    FindGameArchives("");
+    dialogs.messages.clear();
+    CaptureClient([&] { EXPECT_EQ(LaunchGame({}, false), 0); });
+    EXPECT_TRUE(
+        MessageShown((Engine() / "../kesmir.rez").string() + ": a named pipe, not a regular file"));
+    EXPECT_TRUE(MessageShown((Engine() / "../kesmir").string() + ": No such file or directory"));
+    fs::remove(root / "kesmir.rez");
+    fs::rename(root / "moved", root / "kesmir");
 }
 
 TEST_F(LaunchTest, AsksForTheDetailLevelUntilBothRunCountsAreSet)

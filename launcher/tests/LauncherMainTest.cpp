@@ -110,14 +110,15 @@ TEST_F(StartUpTest, Switches)
         int multiShown;
         bool started;
         const char* clientArg;  // an argument the client must get, or null
+        int status = 0;         // 1: the launch the command line asked for failed
     } cases[] = {
         // clang-format off
         {"-gogame in lower case launches at once", {"-gogame"}, false, false, {}, 0, 0, true,
          "-gogame"},
         {"-gogame failing shows the main dialog", {"-gogame"}, true, false, {}, 1, 0, false,
-         nullptr},
+         nullptr, 1},
         {"-gogame without the client program shows the main dialog", {"-gogame"}, false, true,
-         {}, 1, 0, false, nullptr},
+         {}, 1, 0, false, nullptr, 1},
         {"-GOMULTI with CONNECT launches without MULTI",
          {"-GOMULTI", "+connect", "127.0.0.1:27888"}, false, false, {}, 0, 0, true,
          "127.0.0.1:27888"},
@@ -139,7 +140,7 @@ TEST_F(StartUpTest, Switches)
             fs::rename(root / "kesmir", root / "moved");
         if (c.moveClient)
             fs::rename(Engine() / "CLIENT.DLL", Engine() / "client.bak");
-        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(Run(c.args), c.status);
         EXPECT_EQ(dialogs.gameShown, c.gameShown);
         EXPECT_EQ(dialogs.multiShown, c.multiShown);
         EXPECT_EQ(!clientOutput.empty(), c.started);
@@ -148,10 +149,14 @@ TEST_F(StartUpTest, Switches)
         }
         if (c.moveArchives) {
             EXPECT_TRUE(MessageShown("Unable to find the Kesmir.rez file."));
+            EXPECT_TRUE(
+                MessageShown((Engine() / "../kesmir").string() + ": No such file or directory"));
             fs::rename(root / "moved", root / "kesmir");
         }
         if (c.moveClient) {
             EXPECT_TRUE(MessageShown("ERROR - Could not launch CLIENT.DLL."));
+            EXPECT_TRUE(MessageShown((Engine() / "CLIENT.DLL").string() +
+                                     " could not be started: No such file or directory"));
             fs::rename(Engine() / "client.bak", Engine() / "CLIENT.DLL");
         }
     }

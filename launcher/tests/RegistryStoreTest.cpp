@@ -269,6 +269,90 @@ TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
                   std::to_string(kSaves - 1));
 }
 
+// Launchers started together on their first run, the settings file not yet
+// made: each counts its run once and no count is lost to another's making
+// of the file.
+TEST_F(StoreTest, LaunchersOnTheirFirstRunKeepEveryCount)
+{
+    constexpr int kRounds = 30;
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        std::filesystem::remove(StoreFile());
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char c = 0;
+                (void)!::read(go[0], &c, 1);  // all start at once
+                CRegistryStore store;
+                if (!OpenStore(store))
+                    ::_exit(2);
+                ::_exit(store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; })
+                            ? 0
+                            : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t pid : children) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store));
+        ASSERT_EQ(store.GetDword("Num Launcher Runs", 0), uint32_t{kProcesses})
+            << "round " << round;
+    }
+}
+
+// A launcher that finds no settings file makes it only under the folder's
+// lock: while another program holds the lock nothing is made, and a file
+// saved meanwhile is read, not replaced.
+TEST_F(StoreTest, TheMissingFileIsMadeUnderTheLock)
+{
+    std::string saved;
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store));
+        ASSERT_TRUE(store.SetDword("Num Launcher Runs", 7));
+        std::ifstream in(StoreFile());
+        saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(StoreFile());
+    const std::string folder = StoreFile().parent_path().string();
+    const int holder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(holder);
+        CRegistryStore store;
+        if (!OpenStore(store))
+            ::_exit(2);
+        ::_exit(store.GetDword("Num Launcher Runs", 0) == 7 ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(StoreFile()));
+    {
+        std::ofstream out(StoreFile());
+        out << saved;
+    }
+    ::close(holder);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(StoreFile());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              saved);
+}
+
 // A save waits for a lock another program holds, trying it again in short
 // steps, and goes on when the lock is released.
 TEST_F(StoreTest, ASaveWaitsForTheLockUntilItIsReleased)

@@ -89,10 +89,12 @@ TEST_F(ServerShellTest, CreationFailures)
     EXPECT_EQ(CreateGameServerShell(&m_Engine), nullptr);
     EXPECT_EQ(g_pServerShell, nullptr);
 
-    // No server attribute file.
+    // No server attribute file: named as on disk, with the reason.
     std::filesystem::remove(DeployDir() / "ServerButes.enc");
     m_Engine.ClearConsoleLines();
     EXPECT_EQ(CreateShell(0), nullptr);
+    EXPECT_TRUE(
+        m_Engine.ConsoleHas("ERROR - ButeMgr (../ServerButes.enc):  the file cannot be read: "));
     EXPECT_TRUE(m_Engine.ConsoleHas("Error parsing ServerButes.txt file:  servershell, 279"));
 
     // A file key that cannot be a key text fails the same way, saying why.
@@ -112,13 +114,17 @@ TEST_F(ServerShellTest, CreationFailures)
     ASSERT_TRUE(LoadDeploySettings(kKeysFile.c_str()));
 }
 
-TEST_F(ServerShellTest, MissingAIFileOnlyTellsTheClients)
+// Without its AI attribute file the shell is not made: the console names the
+// file as it was tried on disk and why, and the clients hear of it too.
+TEST_F(ServerShellTest, MissingAIFileStopsTheStartWithItsReason)
 {
     WriteDeployment(false);
-    ASSERT_NE(CreateShell(0), nullptr);
+    EXPECT_EQ(CreateShell(0), nullptr);
+    EXPECT_TRUE(
+        m_Engine.ConsoleHas("ERROR - ButeMgr (../AIButes.enc):  the file cannot be read: "));
+    EXPECT_TRUE(m_Engine.ConsoleHas("the server does not start without the AI attribute file"));
     const auto texts = Sent(SMSG_CONSOLE_TEXT);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].m_hClient, 0u);
     EXPECT_EQ(StringOf(texts[0].m_Data), "Error parsing AIButes.txt file:  servershell, 353");
 }
 

@@ -283,10 +283,16 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
 }
 
 // The multiplayer settings of the working folder, as the shell reads them.
-MultiplayerSettings WorkingFolderSettings()
+// *pError (when given) says why the file could not be read, empty when it
+// was read; a file that cannot be read gives the defaults.
+MultiplayerSettings WorkingFolderSettings(std::string* pError = nullptr)
 {
     ButeMgr settings;
-    settings.ParseFile(kMultiPlaySettingsFile);  // missing: the defaults
+    if (!settings.ParseFile(kMultiPlaySettingsFile) && pError != nullptr) {
+        *pError = settings.GetErrorString().GetString();
+        if (pError->empty())
+            *pError = std::string(kMultiPlaySettingsFile) + ": cannot be read";
+    }
     return ResolveMultiplayerSettings(settings);
 }
 
@@ -786,22 +792,30 @@ void SetUpEngine(engine::Engine& eng, const Options& o)
     eng.SetStartParams(startData.data(), static_cast<uint32_t>(startData.size()));
 }
 
+// The most console lines of a failed shell start repeated on standard error.
+constexpr size_t kMostReasonLines = 20;
+
 // The module made no shell: why, on standard error -> the exit status.
-int NoShell(const Options& o)
+// `reasons` are the console lines the module printed while it tried.
+int NoShell(const Options& o, const std::vector<std::string>& reasons)
 {
-    if (!o.multiplayer) {
-        std::fprintf(stderr, "zserver: the module made no server shell (the console says why)\n");
-        return 1;
+    if (o.multiplayer) {
+        std::string sError;
+        const MultiplayerSettings s = WorkingFolderSettings(&sError);
+        if (!sError.empty()) {
+            std::fprintf(stderr, "zserver: the multiplayer settings could not be read: %s\n",
+                         sError.c_str());
+        } else if (s.m_Worlds.empty()) {
+            std::fprintf(stderr,
+                         "zserver: no world to start: the list \"%s\" in %s names no world\n",
+                         WorldListKeyName(s.m_nGameType), kMultiPlaySettingsFile);
+            return 1;
+        }
     }
-    const MultiplayerSettings s = WorkingFolderSettings();
-    if (s.m_Worlds.empty()) {
-        std::fprintf(stderr,
-                     "zserver: no world to start: the list \"%s\" in %s names no world\n",
-                     WorldListKeyName(s.m_nGameType), kMultiPlaySettingsFile);
-    } else {
-        std::fprintf(stderr, "zserver: the module made no multiplayer shell (the console says "
-                             "why)\n");
-    }
+    std::fprintf(stderr, "zserver: the module made no %sserver shell%s\n",
+                 o.multiplayer ? "multiplayer " : "", reasons.empty() ? "" : ":");
+    for (const std::string& line : reasons)
+        std::fprintf(stderr, "zserver:   %s\n", line.c_str());
     return 1;
 }
 
@@ -851,9 +865,18 @@ int StartServer(const Options& o, RunInputs* in, engine::LoadedModule& module,
         eng.ConsolePrintf("zserver: hosting on %s:%u for %d players", sAddress, nPort,
                           o.maxPlayers);
     }
+    const size_t nLinesBefore = eng.ConsoleLines().size();
     if (engine::CreateShell(eng, *pInfo) == nullptr) {
+        // What the module said while it tried (the last lines, should the
+        // console have let older ones go).
+        const std::vector<std::string>& lines = eng.ConsoleLines();
+        const size_t nFirst = nLinesBefore <= lines.size() ? nLinesBefore : 0;
+        const size_t nLast =
+            lines.size() > kMostReasonLines ? lines.size() - kMostReasonLines : size_t{0};
+        const std::vector<std::string> reasons(
+            lines.begin() + static_cast<std::ptrdiff_t>(std::max(nFirst, nLast)), lines.end());
         eng.ConsolePrintf("zserver: the module made no server shell");
-        return NoShell(o);
+        return NoShell(o, reasons);
     }
     return 0;
 }

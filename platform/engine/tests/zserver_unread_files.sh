@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Every file whose loss stops the server or changes the game, replaced in
+# turn by a named pipe, a folder, 0 bytes and a cut copy: zserver names the
+# file as it was tried on disk and the reader's reason on its console, and,
+# where the run ends, on standard error with status 1 (never a wait, never a
+# signal).
+#   zserver_unread_files.sh <zserver> <object.zko> <deployment folder>
+set -u
+zserver="$1" module="$2" deploy="$3"
+scratch="$(mktemp -d)"
+trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+failed=0
+
+# A fresh scratch deployment: links to the sample's files, the game folder
+# a folder of links with a copy of its talent folder.
+setup() {
+  rm -rf "$scratch/d"
+  mkdir -p "$scratch/d/game"
+  for f in ServerButes.enc AIButes.enc ServerKeys.txt clientfx.fxf MultiPlaySettings.txt kesmir; do
+    ln -s "$deploy/$f" "$scratch/d/$f"
+  done
+  for f in "$deploy"/game/*; do
+    [ "$(basename "$f")" = Talents ] || ln -s "$f" "$scratch/d/game/"
+  done
+  cp -r "$deploy/game/Talents" "$scratch/d/game/Talents"
+}
+
+# damage <file below the scratch deployment> <kind>
+damage() {
+  local path="$scratch/d/$1" kind="$2"
+  local original
+  original="$(readlink -f "$path")"
+  rm -f "$path"
+  case "$kind" in
+    pipe) mkfifo "$path" ;;
+    folder) mkdir "$path" ;;
+    empty) : >"$path" ;;
+    cut) head -c 100 "$original" >"$path" ;;
+  esac
+}
+
+# check <case> <want status> <mode> <text on the console> <text on standard error or "">
+check() {
+  local name="$1" want_status="$2" mode="$3" console="$4" err="$5"
+  local args=(-module "$module" -rez . -world sample -frames 5 -fast)
+  [ "$mode" = mp ] && args=(-module "$module" -rez ../kesmir -rez . -multiplayer -frames 5 -fast)
+  (cd "$scratch/d/game" && timeout 60 "$zserver" "${args[@]}" >"$scratch/out" 2>"$scratch/err")
+  local status=$?
+  local ok=1
+  [ "$status" -eq "$want_status" ] || ok=0
+  grep -qF -- "$console" "$scratch/out" || ok=0
+  [ -z "$err" ] || grep -qF -- "$err" "$scratch/err" || ok=0
+  if [ "$ok" -eq 1 ]; then
+    echo "$name: $(grep -hF -- "$console" "$scratch/out" | head -1)"
+  else
+    echo "$name: FAILED: status $status (expected $want_status)"
+    echo "  wanted on the console: $console"
+    [ -z "$err" ] || echo "  wanted on standard error: $err"
+    echo "  standard error:"; sed 's/^/    /' "$scratch/err" | head -10
+    echo "  console (end):"; tail -8 "$scratch/out" | sed 's/^/    /'
+    failed=1
+  fi
+}
+
+reason() {
+  case "$1" in
+    pipe) echo "is a named pipe, not a regular file" ;;
+    folder) echo "is a folder, not a regular file" ;;
+    *) echo "Cannot decipher the file: enciphered file is damaged" ;;
+  esac
+}
+
+for kind in pipe folder empty cut; do
+  setup; damage ServerButes.enc $kind
+  check "ServerButes.enc $kind" 1 sp "ERROR - ButeMgr (../ServerButes.enc" \
+    "zserver:   ERROR - ButeMgr (../ServerButes.enc"
+  grep -qF -- "$(reason $kind)" "$scratch/err" || { echo "  no reason: $(reason $kind)"; failed=1; }
+
+  setup; damage AIButes.enc $kind
+  check "AIButes.enc $kind" 1 sp "ERROR - ButeMgr (../AIButes.enc" \
+    "zserver:   ERROR - ButeMgr (../AIButes.enc"
+  grep -qF -- "$(reason $kind)" "$scratch/err" || { echo "  no reason: $(reason $kind)"; failed=1; }
+done
+
+for kind in pipe folder; do
+  setup; damage ServerKeys.txt $kind
+  check "ServerKeys.txt $kind" 1 sp \
+    "Server file key missing: ButeMgr (../ServerKeys.txt):  the file cannot be read: $(reason $kind)" \
+    "zserver:   Server file key missing: ButeMgr (../ServerKeys.txt)"
+
+  setup; damage MultiPlaySettings.txt $kind
+  check "MultiPlaySettings.txt $kind" 1 mp "ERROR - ButeMgr (../MultiPlaySettings.txt" \
+    "zserver: the multiplayer settings could not be read: ButeMgr (../MultiPlaySettings.txt):  the file cannot be read: $(reason $kind)"
+
+  setup; damage game/Talents/TALENTDEFS.ENC $kind
+  check "Talents/TALENTDEFS.ENC $kind" 0 sp "Talent file 'Talents/TALENTDEFS.ENC' skipped: " ""
+
+  setup; damage clientfx.fxf $kind
+  check "clientfx.fxf $kind" 0 sp "Effect group file '..\\clientfx.fxf' not read: " ""
+done
+for kind in empty cut; do
+  setup; damage game/Talents/TALENTDEFS.ENC $kind
+  check "Talents/TALENTDEFS.ENC $kind" 0 sp \
+    "Talent file 'Talents/TALENTDEFS.ENC' skipped: enciphered file is damaged" ""
+done
+exit "$failed"
