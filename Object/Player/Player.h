@@ -155,6 +155,9 @@ public:
     bool IsDeadNow() const;
     // Drops the queued input and reports the position and lock again.
     void Resynchronise();
+    // A stop from the client: the motion stops and the player idles (not
+    // while the client's controls are shown locked, nor when it idles).
+    void StopFromInput();
 
     // ---- Messages -----------------------------------------------------------------
     bool IsOnPhoneCall() const { return HasStatus(PLAYERSTATUS_PHONECALL); }
@@ -190,6 +193,9 @@ public:
     int PlaceAtStartPoint();
     int PlaceAt(const Vector& vPos, const Rotation& rRot);
     void Die();
+    // A player restored dead: its body, locked in the death state, without
+    // the death's sound, effects or mission text again.
+    void RestoreDead();
     void RemoveHandItems();
     bool HangUpPhone(bool bForce);
     bool RemoveClueItem(const char* sName);
@@ -324,6 +330,9 @@ public:
 
 private:
     void FreeInputRecords();
+    // Drops the queued input when the client learns its place anew; a stop
+    // as the newest of it still stops the player.
+    void DropQueuedInput();
     void OnWatchedGone(ObjHandle hGone);
     void OnTeleportToProxy();
     void DetachHeld(CILink& link);

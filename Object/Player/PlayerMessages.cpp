@@ -364,6 +364,12 @@ void CPlayer::OnPlayerUpdateMessage(MessageHandle hRead)
             return;
         m_nResumeFrame = 0;
     }
+    // While the client's join (or its join again after a load) is under
+    // way the player takes no steps: only the newest input waits for the
+    // join's end, so the walk and the stop after it are kept or dropped
+    // together and the last one wins.
+    if (!HasClientInGame())
+        FreeInputRecords();
     // A full queue means the client runs ahead of the server: start again.
     if (m_InputRecords.GetCount() >= kMaxInputRecords) {
         Resynchronise();

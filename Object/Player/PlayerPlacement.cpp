@@ -9,6 +9,7 @@
 #include "Level/GameStartPoint.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
+#include "Player/StateBody.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
 
@@ -123,6 +124,10 @@ int CPlayer::PlaceAtStart()
         m_bRestored = 0;
         if (g_pServerShell)
             g_pServerShell->m_bUsePlayerInit = 0;
+        if (IsDeadNow()) {
+            RestoreDead();
+            return 1;
+        }
         AddObjectFlags(m_hObject, kPlayerPlacedFlags);
         Vector vPos{};
         g_pEngine->GetPosition(m_hObject, &vPos);
@@ -317,6 +322,16 @@ void CPlayer::Die()
     // The death state comes with its own issue; until then the queue is
     // cleared and locked the same way.
     ForceState(PLAYERSTATE_DEATH, nullptr);
+    SetStatus(PLAYERSTATUS_DEAD);
+}
+
+void CPlayer::RestoreDead()
+{
+    // The queue of states is not saved: without its death state the body
+    // would take input, fire, cast and touch triggers.
+    m_bStateLock = 0;
+    AddState(PLAYERSTATE_DEATH, &CStateDeath::kRestoredDeath, true);
+    m_bStateLock = 1;
     SetStatus(PLAYERSTATUS_DEAD);
 }
 

@@ -225,10 +225,8 @@ void CPlayer::ProcessInput()
                     if (nType != PLAYERSTATE_MOVE || bDir)
                         AddState(PLAYERSTATE_MOVE, &vDir, true);
                     MoveInDirection(vDir);
-                } else if ((rec.m_nFlags & INPUT_STOP) && !m_bLockedSent &&
-                           nType != PLAYERSTATE_IDLE) {
-                    m_Motion.SetSpeed(0.0f);
-                    AddState(PLAYERSTATE_IDLE, nullptr, true);
+                } else if (rec.m_nFlags & INPUT_STOP) {
+                    StopFromInput();
                 }
                 MoveStep(rec.m_fDuration);
                 if (m_nLockCount > 0)
@@ -261,6 +259,29 @@ void CPlayer::ProcessInput()
                 MoveStep(fFrame);
         }
     }
+}
+
+void CPlayer::StopFromInput()
+{
+    const CPlayerState* pState = GetCurrentState();
+    if (m_bLockedSent || (pState && pState->GetType() == PLAYERSTATE_IDLE))
+        return;
+    m_Motion.SetSpeed(0.0f);
+    AddState(PLAYERSTATE_IDLE, nullptr, true);
+}
+
+// A client sends its walk every frame but its stop once: of the input a
+// report drops, a stop as the newest record still counts, or the player
+// would run on the walk before it that the frame already ran.
+void CPlayer::DropQueuedInput()
+{
+    const PtrList<void*>::Node* pLast = m_InputRecords.Last();
+    const auto* pNewest = pLast ? static_cast<const PlayerInputRecord*>(pLast->m_Value) : nullptr;
+    const bool bStop =
+        pNewest && !(pNewest->m_nFlags & INPUT_MOVE) && (pNewest->m_nFlags & INPUT_STOP);
+    FreeInputRecords();
+    if (bStop)
+        StopFromInput();
 }
 
 int CPlayer::MoveInDirection(const Vector& vDir)
@@ -390,7 +411,7 @@ void CPlayer::SendPlayerState()
         g_pEngine->WriteVector(hMsg, vPos);
         const Vector* pDir = m_Motion.GetDirection();
         g_pEngine->WriteByte(hMsg, HeadingByte(pDir->x, pDir->z));
-        FreeInputRecords();
+        DropQueuedInput();
     }
     if (m_nDirty & PLAYERDIRTY_LOCK)
         g_pEngine->WriteByte(hMsg, m_nLockCount > 0 ? 1 : 0);

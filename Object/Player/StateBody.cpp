@@ -34,6 +34,14 @@ CStateDeath::CStateDeath()
     FillActionMap(s_StateMap, &CStateDeath::UpdateRunning);
 }
 
+const uint8_t CStateDeath::kRestoredDeath = 1;
+
+int CStateDeath::Init(CPlayer* pPlayer, const void* pParams)
+{
+    m_bRestored = pParams == &kRestoredDeath;
+    return CPlayerState::Init(pPlayer, pParams);
+}
+
 void CStateDeath::Begin()
 {
     CPlayerState::Begin();
@@ -76,6 +84,13 @@ int CStateDeath::Start()
     e->SetVelocity(hPlayer, vZero);
     e->SetAcceleration(hPlayer, vZero);
 
+    if (m_bRestored) {
+        e->SetObjFlags(hPlayer, e->GetObjFlags(hPlayer) & ~kDeathClearedFlags);
+        pPlayer->m_bStateLock = 1;
+        ExitState();
+        m_nState = ACTION_ENDED;
+        return 1;
+    }
     CString sSound;
     if (PickCharacterSound(pPlayer, "deathsounds", &sSound))
         PlaySoundFromObject(hPlayer, sSound, kDeathSoundRadius,

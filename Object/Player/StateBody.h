@@ -12,15 +12,24 @@ class CStateDeath : public CPlayerState {
     DECLARE_STATE_MAP(CStateDeath, CPlayerState)
 public:
     CStateDeath();
+    // Parameters: null for a death, or kRestoredDeath for the body of a
+    // player restored dead, which gets the lock and the flags of a dead
+    // player but no sound, effect or mission text again.
+    int Init(CPlayer* pPlayer, const void* pParams) override;
     void Begin() override;
     int GetType() const override { return PLAYERSTATE_DEATH; }
     int Start();
     void UpdateRunning() {}
 
+    static const uint8_t kRestoredDeath;
+
     // The death effect's name: the character's "DeathFx" (multiplayer) or
     // "SPDeathFx" (single player) for a death without a killing totem
     // (killer totem 11); empty otherwise.
     static CString DeathFxName(const CString& sCharacter, int32_t nKillerTotem, bool bMultiplayer);
+
+private:
+    bool m_bRestored = false;
 };
 
 // Recoil: the clients see the controls locked (the lock count stays) while

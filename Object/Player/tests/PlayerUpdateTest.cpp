@@ -47,10 +47,85 @@ TEST_F(PlayerUpdateTest, RunningInputMovesThePlayerByItsRunSpeedAndAStopGivesIdl
     EXPECT_EQ(pPlayer->GetCurrentState()->GetType(), PLAYERSTATE_MOVE);
     EXPECT_GT(Count(SMSG_PLAYER_STATE), 0u);
 
-    Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_STOP | INPUT_FRAME, 0, {},
-                                   static_cast<uint32_t>(m_pShell->GetFrame())));
+    SendStop();
     Run(2);
     EXPECT_EQ(pPlayer->GetCurrentState()->GetType(), PLAYERSTATE_IDLE);
+}
+
+// Input that comes while the client's join (or its join after a load) is
+// under way: the newest record wins when the join is ready, so a walk and
+// the stop after it never come apart.
+struct JoinInputCase {
+    const char* sName;
+    bool bAfterLoad;
+    bool bStopLast;
+};
+class JoinInputTest : public PlayerUpdateTest, public ::testing::WithParamInterface<JoinInputCase> {};
+
+TEST_P(JoinInputTest, TheNewestRecordWins)
+{
+    const JoinInputCase& c = GetParam();
+    if (c.bAfterLoad) {
+        ASSERT_NE(Ready(), nullptr);
+        Walk(5);
+        SendStop();
+        Run(2);
+        SaveAs("walk1");
+        Run(1);
+        Send(CMSG_LOAD_GAME, {5, 0, 'w', 'a', 'l', 'k', '1'});
+    } else {
+        ASSERT_TRUE(Connect());
+    }
+    // The frame that takes the load (or the connection) makes the player
+    // that the join places.
+    ASSERT_TRUE(RunUntil([&] { return Player() && !Player()->HasClientInGame(); }, 20));
+    if (c.bStopLast) {
+        SendWalk();
+        SendWalk();
+        SendStop();
+    } else {
+        SendStop();
+        SendWalk();
+    }
+    ASSERT_TRUE(RunUntil([&] { return Player()->HasClientInGame(); }, 40));
+    const Vector vReady = PositionOf(Player()->m_hObject);
+    Run(20);
+    const Vector vLater = PositionOf(Player()->m_hObject);
+    const float fMoved = std::hypot(vLater.x - vReady.x, vLater.z - vReady.z);
+    if (c.bStopLast) {
+        EXPECT_LT(fMoved, 1.0f);
+        EXPECT_EQ(CurrentType(), PLAYERSTATE_IDLE);
+    } else {
+        EXPECT_GT(fMoved, 100.0f);
+        EXPECT_EQ(CurrentType(), PLAYERSTATE_MOVE);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joins, JoinInputTest,
+    ::testing::Values(JoinInputCase{"WalkThenStopBeforeTheFirstJoin", false, true},
+                      JoinInputCase{"WalkThenStopDuringTheJoinAfterALoad", true, true},
+                      JoinInputCase{"StopThenWalkDuringTheJoinAfterALoad", true, false}),
+    [](const ::testing::TestParamInfo<JoinInputCase>& info) { return info.param.sName; });
+
+// A report of the player's place drops the queued input; a stop behind the
+// walk that the frame ran still stops the player.
+TEST_F(PlayerUpdateTest, AStopDroppedByAReportStillStopsThePlayer)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    // Both in one frame: the walk takes the frame's time, and its start
+    // changes the velocity, which reports the place.
+    SendWalk();
+    SendStop();
+    const size_t nReports = Count(SMSG_PLAYER_STATE);
+    Run(1);
+    EXPECT_GT(Count(SMSG_PLAYER_STATE), nReports);
+    const Vector vAfter = PositionOf(pPlayer->m_hObject);
+    Run(20);
+    const Vector vLater = PositionOf(pPlayer->m_hObject);
+    EXPECT_LT(std::hypot(vLater.x - vAfter.x, vLater.z - vAfter.z), 1.0f);
+    EXPECT_EQ(CurrentType(), PLAYERSTATE_IDLE);
 }
 
 TEST_F(PlayerUpdateTest, AClientFarOffIsResynchronisedAndTheQueueIsBounded)
@@ -279,6 +354,65 @@ TEST_F(PlayerUpdateTest, SaveAndLoadRestoreThePlayerWhereItStood)
     EXPECT_NEAR(vLoaded.z, vSaved.z, 1.0f);
     EXPECT_TRUE(pLoaded->HasStatus(PLAYERSTATUS_HASGUN));
     EXPECT_EQ(s_PlayerList.GetCount(), 1);
+}
+
+// A player saved dead comes back as the body it was: locked in the death
+// state, with a dead player's flags; input does not move it, it draws no
+// gun, and a respawn brings it back to life.
+TEST_F(PlayerUpdateTest, APlayerSavedDeadIsRestoredDead)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    pPlayer->SetStatus(PLAYERSTATUS_HASGUN);
+    Walk(4);
+    SendStop();
+    Run(2);
+    if (const MessageHandle h =
+            m_Engine.BeginObjectMessage(0, pPlayer->m_hObject, OBJMSG_KILLED)) {
+        m_Engine.WriteObject(h, 0);
+        m_Engine.FinishMessage(h);
+    }
+    Run(2);
+    const uint32_t dwDeadFlags = m_Engine.GetObjFlags(pPlayer->m_hObject) & kPlayerPlacedFlags;
+    const Vector vBody = PositionOf(pPlayer->m_hObject);
+    // The body as a death leaves it, and input, the gun and a cast change nothing.
+    auto expectBody = [&](const char* sWhen) {
+        SCOPED_TRACE(sWhen);
+        CPlayer* p = Player();
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->HasStatus(PLAYERSTATUS_DEAD));
+        EXPECT_TRUE(p->IsDeadNow());
+        EXPECT_EQ(CurrentType(), PLAYERSTATE_DEATH);
+        EXPECT_GT(p->m_nLockCount, 0);
+        EXPECT_NE(p->m_bStateLock, 0);
+        EXPECT_EQ(m_Engine.GetObjFlags(p->m_hObject) & kPlayerPlacedFlags, dwDeadFlags);
+        Walk(10);
+        Send(CMSG_HAND_ITEM, {ITEM_GUN});
+        Run(2);
+        const Vector v = PositionOf(p->m_hObject);
+        EXPECT_LT(std::hypot(v.x - vBody.x, v.z - vBody.z), 1.0f);
+        EXPECT_EQ(p->m_nSelectedItem, ITEM_NONE);
+        EXPECT_EQ(CurrentType(), PLAYERSTATE_DEATH);
+    };
+    expectBody("died");
+    SaveAs("dead1");
+    Run(1);
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    Send(CMSG_LOAD_GAME, {5, 0, 'd', 'e', 'a', 'd', '1'});
+    ASSERT_TRUE(RunUntil([&] { return Player() && !Player()->HasClientInGame(); }, 20));
+    ASSERT_TRUE(RunUntil([&] { return Player()->HasClientInGame(); }, 40));
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    expectBody("saved dead and loaded");
+
+    // A respawn places the restored body alive at the start point.
+    Send(CMSG_RESPAWN, {});
+    Run(2);
+    CPlayer* pRespawned = Player();
+    ASSERT_NE(pRespawned, nullptr);
+    EXPECT_FALSE(pRespawned->IsDeadNow());
+    const Vector vStart = PositionOf(pRespawned->m_hObject);
+    Walk(10);
+    EXPECT_GT(PositionOf(pRespawned->m_hObject).z, vStart.z + 50.0f);
 }
 
 TEST_F(PlayerUpdateTest, DamagedSavesAreRefusedAndChangeNothing)

@@ -48,10 +48,18 @@ protected:
     // A single-player (or multiplayer) world with a client at READY.
     CPlayer* Ready(int32_t nGameType = 0)
     {
+        if (!Connect(nGameType))
+            return nullptr;
+        Run(10);
+        return Player();
+    }
+    // The world and a connected client whose join has not run a frame yet.
+    bool Connect(int32_t nGameType = 0)
+    {
         if (!CreateShell(nGameType))
-            return nullptr;
+            return false;
         if (m_Engine.LoadWorldText("floor", kFloor) != 0 || m_Engine.StartLevel() != 0)
-            return nullptr;
+            return false;
         m_pShell->m_sWorldName = "floor";
         // A connected client enters every world the engine runs.
         m_hClient = m_Engine.ConnectClient();
@@ -59,8 +67,7 @@ protected:
         m_pClient->m_Known = m_JoinTalents;
         m_pClient->m_Setup = m_JoinTalents;
         m_pClient->m_nDeckCount = static_cast<uint16_t>(m_JoinTalents.size());
-        Run(10);
-        return Player();
+        return true;
     }
     void Run(int nFrames)
     {
@@ -135,12 +142,21 @@ protected:
     void Walk(int nFrames)
     {
         for (int i = 0; i < nFrames; ++i) {
-            // 0.05 s per record; yaw byte 128 faces +z.
-            Send(CMSG_PLAYER_UPDATE,
-                 Input(16136, INPUT_MOVE | INPUT_DIRECTION | INPUT_RUN | INPUT_FRAME, 128, {},
-                       static_cast<uint32_t>(m_pShell->GetFrame())));
+            SendWalk();
             Run(1);
         }
+    }
+    // One walking (running) record of 0.05 s along +z (yaw byte 128), or one
+    // stop record, stamped with the shell's frame.
+    void SendWalk()
+    {
+        Send(CMSG_PLAYER_UPDATE, Input(16136, INPUT_MOVE | INPUT_DIRECTION | INPUT_RUN | INPUT_FRAME,
+                                       128, {}, static_cast<uint32_t>(m_pShell->GetFrame())));
+    }
+    void SendStop()
+    {
+        Send(CMSG_PLAYER_UPDATE,
+             Input(16136, INPUT_STOP | INPUT_FRAME, 0, {}, static_cast<uint32_t>(m_pShell->GetFrame())));
     }
 
     // Runs frames until the condition holds -> whether it did.
