@@ -509,18 +509,6 @@ std::optional<float> CMultiplayerShell::GetTalentRespawnOverride() const
 // ---------------------------------------------------------------------------
 // Clients
 
-BaseClass* CMultiplayerShell::CreatePlayer()
-{
-    if (m_pServer == nullptr)
-        return nullptr;
-    const ClassHandle hClass = m_pServer->FindClass("CNetPlayer");
-    if (hClass == 0)
-        return nullptr;
-    CObjectCreateRecord rec;
-    ClearCreateRecord(&rec);
-    return m_pServer->SpawnObject(hClass, &rec);
-}
-
 void CMultiplayerShell::OnAddClient(ClientHandle hClient)
 {
     CServerShell::OnAddClient(hClient);

@@ -64,8 +64,8 @@ public:
     void CacheSpellDef(CSpellDef* pDef, int nCache) override;
     // An empty name -> 1 at once; else the name goes into the string table first.
     int CacheClientFx(const char* sGroup) override;
-    // A "CNetPlayer".
-    BaseClass* CreatePlayer() override;
+    // "CNetPlayer".
+    const char* ClientPlayerClass() const override { return "CNetPlayer"; }
     // The talent restrictions, then the talent table.
     int AddSpellDef(CSpellDef* pDef) override;
     // The string table's id, and the text only when it has none.

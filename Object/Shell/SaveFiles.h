@@ -68,14 +68,6 @@ SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut);
 // magic is wrong or it is too short.
 bool CheckPlayerFileBytes(const uint8_t* pData, size_t nLength);
 
-// The class name of the object that the first client entry marked as the
-// local client's player (flag bit 0) names in an engine object stream ->
-// true with *pClass; false when no such entry names an object of the
-// stream or the stream ends before that object's class. The stream's own
-// check is the engine's (CheckObjectStream): this reads only as far as it
-// must, each length checked against the bytes left.
-bool SavedClientClass(const uint8_t* pData, size_t nLength, std::string* pClass);
-
 // A read-only stream over bytes the caller keeps (for the engine's object
 // reader and its check).
 class MemoryReadStream final : public CEngineStream {

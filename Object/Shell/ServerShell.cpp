@@ -513,10 +513,12 @@ BaseClass* CServerShell::OnClientEnterWorld(ClientHandle hClient, void* pData, u
             }
         }
         if (pPlayer == nullptr) {
-            const ClassHandle hPlayerClass = m_pServer->FindClass("CPlayer");
+            // Only a player of the class this game gives its clients: the
+            // load let no other class be the client's player either.
+            const ClassHandle hPlayerClass = m_pServer->FindClass(ClientPlayerClass());
             for (ObjHandle h = m_pServer->NextActiveObject(0); h != 0 && hPlayerClass != 0;
                  h = m_pServer->NextActiveObject(h)) {
-                if (m_pServer->ClassDerivesFrom(m_pServer->GetClassOf(h), hPlayerClass)) {
+                if (m_pServer->GetClassOf(h) == hPlayerClass) {
                     pPlayer = m_pServer->ObjectOf(h);
                     break;
                 }
@@ -574,7 +576,7 @@ BaseClass* CServerShell::CreatePlayer()
 {
     if (m_pServer == nullptr)
         return nullptr;
-    const ClassHandle hClass = m_pServer->FindClass("CPlayer");
+    const ClassHandle hClass = m_pServer->FindClass(ClientPlayerClass());
     if (hClass == 0)
         return nullptr;
     CObjectCreateRecord rec;

@@ -68,8 +68,10 @@ public:
     virtual void CacheSpellDef(CSpellDef* pDef, int nCache);
     // Caches every item of a named effect group -> 1.
     virtual int CacheClientFx(const char* sGroup);
-    // A "CPlayer" made with a default create record, or null.
-    virtual BaseClass* CreatePlayer();
+    // The class of the player this game kind gives a client: "CPlayer".
+    virtual const char* ClientPlayerClass() const { return "CPlayer"; }
+    // A player of ClientPlayerClass made with a default create record, or null.
+    BaseClass* CreatePlayer();
     // 1 when the definition went into the talent table under its name, 0
     // when the name is already there (the caller keeps the definition).
     virtual int AddSpellDef(CSpellDef* pDef);

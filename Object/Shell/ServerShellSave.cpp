@@ -184,31 +184,29 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
         SendToClient(m_pServer, hClient, SMSG_LOAD_VERSION_ERROR);
         return;
     }
+    // The engine's own check of the objects also names the class of the
+    // object the client's entry restores as the client's player: any object
+    // but a player of the class this game gives its clients would become the
+    // client's player and leave it unable to play.
     MemoryReadStream objects(bytes.data() + save.m_nObjectsAt, bytes.size() - save.m_nObjectsAt);
-    if (check != SaveCheck::Ok || m_pServer->Utility()->CheckObjectStream(&objects) != 0 ||
+    ClassHandle hClientClass = 0;
+    if (check != SaveCheck::Ok ||
+        m_pServer->Utility()->CheckObjectStream(&objects, &hClientClass) != 0 ||
         !g_PathMgr.CheckGraph(save.m_PathGraph.data(), save.m_PathGraph.size())) {
         SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
         return;
     }
-    // The client's entry must name the client's player: any other object
-    // of the stream would become the client's player.
-    std::string sClientClass;
-    if (SavedClientClass(bytes.data() + save.m_nObjectsAt, bytes.size() - save.m_nObjectsAt,
-                         &sClientClass)) {
-        const ClassHandle hPlayerClass = m_pServer->FindClass("CPlayer");
-        const ClassHandle hClass = m_pServer->FindClass(sClientClass.c_str());
-        if (!hPlayerClass || !hClass || !m_pServer->ClassDerivesFrom(hClass, hPlayerClass)) {
-            m_pServer->ConsolePrintf(
-                "LoadGame Error: '%s' names an object of class '%s' as the client's player",
-                sPath.c_str(), sClientClass.c_str());
-            SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
-            return;
-        }
+    if (hClientClass != 0 && hClientClass != m_pServer->FindClass(ClientPlayerClass())) {
+        m_pServer->ConsolePrintf(
+            "LoadGame Error: '%s' names an object of class '%s' as the client's player, not a '%s'",
+            sPath.c_str(), m_pServer->GetClassName(hClientClass), ClientPlayerClass());
+        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+        return;
     }
     if (!save.m_PlayerInit.empty()) {
         MemoryReadStream player(save.m_PlayerInit.data() + kPlayerFileHeaderSize,
                                 save.m_PlayerInit.size() - kPlayerFileHeaderSize);
-        if (m_pServer->Utility()->CheckObjectStream(&player) != 0) {
+        if (m_pServer->Utility()->CheckObjectStream(&player, nullptr) != 0) {
             SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
             return;
         }

@@ -1276,6 +1276,11 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
         if (m_bHelloAfterFailure) {
             m_bHelloAfterFailure = false;
             AnswerWithHello();
+        } else {
+            // A world start (a load among them, or a level started again
+            // after a refused load): the player that enters it announces
+            // its items anew.
+            m_Items.clear();
         }
         break;
     default: break;  // RESYNC and unknown steps need no answer

@@ -116,8 +116,8 @@ public:
     std::vector<uint8_t> m_WorldErrors;
     std::vector<std::string> m_Problems;  // what the client could not read
     // The player's messages.
-    // Names of SMSG_ADD_ITEM, in order, since the last load (a load
-    // announces the restored player's items again).
+    // Names of SMSG_ADD_ITEM, in order, since the last world start or load
+    // (the player entering a world announces its items again).
     std::vector<std::string> m_Items;
     std::vector<std::string> m_TalentsPickedUp;  // keys of SMSG_TALENT_PICKED_UP, in order
     size_t m_nPlayerStates = 0;                  // SMSG_PLAYER_STATE messages

@@ -237,6 +237,8 @@ TEST_F(PlayerRules, APlayerRecordRefusedAfterTheLevelLoadStartsTheLevelAgain)
     ASSERT_NE(pAgain, nullptr);
     EXPECT_NEAR(PositionOf(pAgain->m_hObject).x, vStart.x, 1.0f);
     EXPECT_EQ(s_PlayerList.GetCount(), 1);
+    // The client lists the new player's items once.
+    EXPECT_EQ(m_pClient->m_Items, (std::vector<std::string>{"Phone", "Badge", "Gun"}));
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include "Player/Player.h"
 #include "Shell/SaveFiles.h"
 #include "tests/ShellTestWorld.h"
-#include "Player/tests/PlayerUpdateWorld.h"
+#include "Player/tests/HandItemsWorld.h"
 #include "tests/MessageBytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
          "stream"},
         // The stream holds together, but the client would take over an
         // object that is not a player.
-        {"the client's entry naming another object", clientPlayerAt, hFirstObject,
+        {"the client's entry naming the first object", clientPlayerAt, hFirstObject,
          "' as the client's player"},
     };
     size_t nRefused = Count(SMSG_LOAD_ERROR);
@@ -75,6 +76,104 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     Send(CMSG_LOAD_GAME, {4, 0, 'r', 'u', 'n', '2'});
     EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
     EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused);
+}
+
+// A real saved game (the gun drawn, the figure in front) whose client entry
+// names another object of its stream, or whose player record is retyped as
+// the network player: each load is refused before the running world
+// changes, and the player plays on with its gun.
+TEST_F(HandItemsTest, AClientEntryNamingAnythingButTheGamesPlayerClassIsRefused)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    Send(CMSG_HAND_ITEM, {ITEM_GUN});
+    ASSERT_TRUE(RunUntil([&] { return HeldWeapon() != nullptr && CurrentType() == PLAYERSTATE_IDLE; }));
+    // The objects in the order the save writes them: the active ones, then
+    // those asleep; each under its handle.
+    std::vector<ObjHandle> order;
+    for (ObjHandle h = m_Engine.NextActiveObject(0); h; h = m_Engine.NextActiveObject(h))
+        order.push_back(h);
+    for (ObjHandle h = m_Engine.NextInactiveObject(0); h; h = m_Engine.NextInactiveObject(h))
+        order.push_back(h);
+    SaveAs("real");
+    Run(1);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\real.sav", kMaxSaveFileSize, &good));
+    CheckedSave save;
+    ASSERT_EQ(CheckSaveBytes(good, &save), SaveCheck::Ok);
+    const size_t at = save.m_nObjectsAt;
+    ASSERT_EQ(BytesU32(good, at + 16), 1u);            // one client
+    ASSERT_EQ(BytesU32(good, at + 20), order.size());  // every object, in that order
+    ASSERT_GE(order.size(), 5u);
+    ASSERT_EQ(BytesU32(good, at + 32), order.front());
+    const size_t clientPlayerAt = at + 28;
+    const ObjHandle hPlayer = p->m_hObject, hFigure = Figure()->m_hObject;
+    ASSERT_EQ(BytesU32(good, clientPlayerAt), hPlayer);
+
+    // The player's record retyped: its saved handle, then its class name.
+    auto retyped = [&](const std::string& sClass) {
+        std::vector<uint8_t> b = good;
+        std::vector<uint8_t> was(4 + 2 + 7);
+        PutBytesU32(was, 0, hPlayer);
+        was[4] = 7;
+        std::memcpy(&was[6], "CPlayer", 7);
+        const auto it = std::search(b.begin() + static_cast<std::ptrdiff_t>(at + 36), b.end(),
+                                    was.begin(), was.end());
+        if (it == b.end())
+            return std::vector<uint8_t>();
+        std::vector<uint8_t> name = {static_cast<uint8_t>(sClass.size()), 0};
+        name.insert(name.end(), sClass.begin(), sClass.end());
+        const auto nameAt = it + 4;
+        b.insert(b.erase(nameAt, nameAt + 9), name.begin(), name.end());
+        return b;
+    };
+    auto naming = [&](size_t nIndex) {
+        std::vector<uint8_t> b = good;
+        PutBytesU32(b, clientPlayerAt, order[nIndex]);
+        return b;
+    };
+    // Not the player: an index of the order whose object is another.
+    auto other = [&](size_t n) { return order[n] == hPlayer ? n - 1 : n; };
+    const struct {
+        std::string sWhat;
+        std::vector<uint8_t> bytes;
+        std::string sClass;  // the class the console names
+    } cases[] = {
+        {"the second object", naming(other(1)), m_Engine.GetClassName(m_Engine.GetClassOf(order[other(1)]))},
+        {"an object in the middle", naming(other(order.size() / 2)),
+         m_Engine.GetClassName(m_Engine.GetClassOf(order[other(order.size() / 2)]))},
+        {"the last object", naming(other(order.size() - 1)),
+         m_Engine.GetClassName(m_Engine.GetClassOf(order[other(order.size() - 1)]))},
+        {"the figure", naming(static_cast<size_t>(
+                           std::find(order.begin(), order.end(), hFigure) - order.begin())),
+         "CIdleObject"},
+        {"the player retyped as the network player", retyped("CNetPlayer"), "CNetPlayer"},
+    };
+    size_t nRefused = Count(SMSG_LOAD_ERROR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        ASSERT_FALSE(c.bytes.empty());
+        std::vector<uint8_t> b = c.bytes;
+        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", b));
+        m_Engine.ClearConsoleLines();
+        LoadFrom("bad");
+        EXPECT_EQ(Count(SMSG_LOAD_ERROR), ++nRefused);
+        EXPECT_TRUE(m_Engine.ConsoleHas("LoadGame Error: 'Save\\bad.sav' names an object of class '" +
+                                        c.sClass + "' as the client's player, not a 'CPlayer'"));
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
+        ASSERT_NE(Player(), nullptr);
+        EXPECT_EQ(Player()->m_hObject, hPlayer) << "the running world is the same";
+        EXPECT_NE(HeldWeapon(), nullptr);
+    }
+    // The player plays on: its shot hurts the figure.
+    std::vector<uint8_t> fire = {4, 0, 0};
+    fire.resize(3 + 4 + 12, 0);
+    std::memcpy(&fire[3], &hFigure, 4);
+    Send(CMSG_PLAYER_ACTION, fire);
+    ASSERT_TRUE(RunUntil([&] { return !Shots().empty(); }));
+    EXPECT_FLOAT_EQ(Figure()->m_Damage.GetHealth(), 50.0f);
 }
 
 // A game saved while the client's join is still under way (its player made,

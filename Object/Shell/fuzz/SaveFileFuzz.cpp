@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
@@ -36,10 +35,13 @@ engine::Engine& CheckEngine()
 void CheckObjects(const uint8_t* pData, size_t nLength)
 {
     MemoryReadStream stream(pData, nLength);
-    CheckEngine().Utility()->CheckObjectStream(&stream);
-    std::string sClass;
-    if (SavedClientClass(pData, nLength, &sClass) && sClass.size() > nLength)
-        __builtin_trap();
+    ClassHandle hClientClass = 0;
+    const uint32_t nCheck = CheckEngine().Utility()->CheckObjectStream(&stream, &hClientClass);
+    // The client's player class is named only for a stream that passed, and
+    // it is a class the engine knows.
+    if (hClientClass != 0 &&
+        (nCheck != 0 || *CheckEngine().GetClassName(hClientClass) == '\0'))
+        std::abort();
 }
 
 }  // namespace

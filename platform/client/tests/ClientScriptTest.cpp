@@ -3,6 +3,7 @@
 #include "ClientScript.h"
 #include "TestClient.h"
 
+#include "Protocol/JoinProtocol.h"
 #include "Protocol/MessageIds.h"
 #include "Protocol/PlayerWire.h"
 #include "Protocol/WireBytes.h"
@@ -241,6 +242,42 @@ TEST(TestClient, ARefusalIsTheHandItemsAndALoadAnnouncesTheItemsAgain)
     client.Pump();
     EXPECT_EQ(client.m_nLoaded, 1u);
     EXPECT_EQ(client.m_Items, (std::vector<std::string>{"Phone"}));
+}
+
+// A world start (a HELLO that does not follow a failure) starts the record
+// of items over: a level started again after a refused load announces the
+// new player's items once. The HELLO after a failed join is no world start:
+// the player and its items stay.
+TEST(TestClient, AWorldStartStartsTheItemsOverAndAJoinsRestartDoesNot)
+{
+    const std::vector<uint8_t> phone = {3, 5, 0, 'P', 'h', 'o', 'n', 'e'};
+    const struct {
+        const char* sWhat;
+        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> messages;  // after the first Phone
+        std::vector<std::string> items;
+    } cases[] = {
+        {"a refused load, the level started again",
+         {{SMSG_JOIN, {JOINSTEP_HELLO}},
+          {SMSG_LOAD_ERROR, {}},
+          {SMSG_JOIN, {JOINSTEP_HELLO}},
+          {SMSG_ADD_ITEM, phone}},
+         {"Phone"}},
+        {"a failed join started again",
+         {{SMSG_JOIN, {JOINSTEP_FAILED, 15, 0, 0, 0}}, {SMSG_JOIN, {JOINSTEP_HELLO}}},
+         {"Phone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        engine::Engine eng;
+        const ClientHandle h = eng.ConnectClient();
+        testclient::TestClient client(eng, h);
+        const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+        ASSERT_TRUE(link->Post(SMSG_ADD_ITEM, phone, 0));
+        for (const auto& [nId, data] : c.messages)
+            ASSERT_TRUE(link->Post(nId, data, 0));
+        client.Pump();
+        EXPECT_EQ(client.m_Items, c.items);
+    }
 }
 
 // Countdowns are recorded; an exit stops the walk and is answered with the

@@ -19,7 +19,7 @@ public:
     uint32_t PointQuery(const Vector& vPos) override;
     uint32_t RemoveDiskFile(const char* sName) override;
     uint32_t RenameDiskFile(const char* sFrom, const char* sTo) override;
-    uint32_t CheckObjectStream(CEngineStream* pStream) override;
+    uint32_t CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass) override;
 
 private:
     Engine& m_e;

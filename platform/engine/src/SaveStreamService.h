@@ -45,8 +45,9 @@ public:
     // only part of it.
     uint32_t Write(CEngineStream* pStream, ObjListHandle hList, uint32_t dwFlags);
     // Checks the stream from its position to its end without moving it -> 0
-    // when it can be restored.
-    uint32_t Check(CEngineStream* pStream);
+    // when it can be restored; *phClientClass (when given) the class of the
+    // local client's player it restores, 0 for none.
+    uint32_t Check(CEngineStream* pStream, ClassHandle* phClientClass);
     // Restores the stream (nothing when it is damaged); bit 0 of dwFlags sets
     // the saved game time and the restored clients -> 0, 1 on a damaged stream
     // or an object that refused its record.

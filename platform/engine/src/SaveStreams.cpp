@@ -452,13 +452,30 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
 
 }  // namespace
 
-uint32_t SaveStreamService::Check(CEngineStream* pStream)
+uint32_t SaveStreamService::Check(CEngineStream* pStream, ClassHandle* phClientClass)
 {
+    if (phClientClass != nullptr)
+        *phClientClass = 0;
     ParsedStream parsed;
     const std::string error = ParseObjectStream(m_Store, pStream, true, &parsed);
     if (!error.empty()) {
         m_Console.PrintF("CheckObjectStream: %s", error.c_str());
         return 1;
+    }
+    if (phClientClass != nullptr) {
+        // The first entry marked as the local client's: the one a restore
+        // hands the local client (its handle, once checked, is an object's
+        // of the stream or none).
+        const auto local = std::find_if(parsed.m_Clients.begin(), parsed.m_Clients.end(),
+                                        [](const auto& c) { return (c.first & 1u) != 0; });
+        if (local != parsed.m_Clients.end() && local->second != 0) {
+            for (const SavedObject& o : parsed.m_Objects) {
+                if (o.m_hSaved == local->second) {
+                    *phClientClass = m_Store.FindClass(o.m_sClass.c_str());
+                    break;
+                }
+            }
+        }
     }
     return 0;
 }
@@ -632,9 +649,9 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     return m->saves.Write(pStream, hList, dwFlags);
 }
 
-uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream)
+uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass)
 {
-    return m_e.m->saves.Check(pStream);
+    return m_e.m->saves.Check(pStream, phClientClass);
 }
 
 uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)

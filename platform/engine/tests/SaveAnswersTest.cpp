@@ -121,14 +121,14 @@ TEST_F(SaveAnswers, TheStreamCheckCreatesNothingAndReadsAndWritesAnswerRefusals)
 
     VectorStream check(good);
     check.Seek(0);
-    EXPECT_EQ(eng.Utility()->CheckObjectStream(&check), 0u);
+    EXPECT_EQ(eng.Utility()->CheckObjectStream(&check, nullptr), 0u);
     EXPECT_EQ(check.Tell(), 0u);  // the position is kept
     EXPECT_EQ(eng.LiveObjectCount(), nLive);
     // Every truncation is refused by the check and by the reader, and neither creates anything.
     for (size_t n = 0; n < good.size(); ++n) {
         SCOPED_TRACE(n);
         VectorStream cut(std::vector<uint8_t>(good.begin(), good.begin() + n));
-        EXPECT_NE(eng.Utility()->CheckObjectStream(&cut), 0u);
+        EXPECT_NE(eng.Utility()->CheckObjectStream(&cut, nullptr), 0u);
         cut.Seek(0);
         EXPECT_NE(eng.ReadObjectsFromStream(&cut, nullptr, 0), 0u);
         ASSERT_EQ(eng.LiveObjectCount(), nLive);
@@ -145,7 +145,7 @@ TEST_F(SaveAnswers, TheStreamCheckCreatesNothingAndReadsAndWritesAnswerRefusals)
     const std::vector<uint8_t> refused = Save({13}, &nResult);
     ASSERT_EQ(nResult, 0u);
     VectorStream bad(refused);
-    EXPECT_EQ(eng.Utility()->CheckObjectStream(&bad), 0u);  // only the object can tell
+    EXPECT_EQ(eng.Utility()->CheckObjectStream(&bad, nullptr), 0u);  // only the object can tell
     EXPECT_NE(eng.ReadObjectsFromStream(&bad, nullptr, 0), 0u);
     bool bNamed = false;
     for (const std::string& line : eng.ConsoleLines())
@@ -329,7 +329,7 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
         const size_t nLive = eng.LiveObjectCount();
         eng.ClearConsoleLines();
         VectorStream check(c.stream);
-        EXPECT_NE(eng.Utility()->CheckObjectStream(&check), 0u);
+        EXPECT_NE(eng.Utility()->CheckObjectStream(&check, nullptr), 0u);
         EXPECT_TRUE(eng.ConsoleHas(std::string("CheckObjectStream: ") + c.sReason));
         VectorStream in(c.stream);
         EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
@@ -339,7 +339,7 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     }
     // A client whose player is not in the stream names none (0), and is no damage.
     VectorStream noPlayer(ProbeStream({{7, 0}}, {0}));
-    EXPECT_EQ(eng.Utility()->CheckObjectStream(&noPlayer), 0u);
+    EXPECT_EQ(eng.Utility()->CheckObjectStream(&noPlayer, nullptr), 0u);
     // The same objects with their handles holding together come back linked.
     VectorStream in(good);
     eng.ClearConsoleLines();

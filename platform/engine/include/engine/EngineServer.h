@@ -62,8 +62,12 @@ public:
     virtual uint32_t RenameDiskFile(const char* sFrom, const char* sTo) = 0;
     // Checks an object stream from the stream's position to its end as
     // ReadObjectsFromStream would, creating nothing; the position is kept
-    // -> 0 when it would be read.
-    virtual uint32_t CheckObjectStream(CEngineStream* pStream) = 0;
+    // -> 0 when it would be read. With phClientClass, a stream that would be
+    // read also gives the class of the object its first client entry marked
+    // as the local client's player (flag bit 0) names: the object that entry
+    // restores as the local client's player; 0 when there is no such entry
+    // or it names none.
+    virtual uint32_t CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass) = 0;
 
 protected:
     virtual ~CEngineUtility() = default;
