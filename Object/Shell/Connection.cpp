@@ -506,7 +506,7 @@ void CConnection::WaitForSlot()
     s_AddressPlaces.Erase(sAddress);
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
         const CConnection* pWaiting = p->m_Value->m_pConnection;
-        if (pWaiting != nullptr && pWaiting->m_nState == CONNSTATE_QUEUED &&
+        if (pWaiting != nullptr && pWaiting != this && pWaiting->m_nState == CONNSTATE_QUEUED &&
             pWaiting->m_sAddress == m_sAddress) {
             s_AddressPlaces.Use(sAddress, [] { return uint64_t{0}; }) = ++s_nQueueCount;
             break;

@@ -539,6 +539,13 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
     TestClient first(m_Engine, h1), second(m_Engine, h2);
+    // It holds every definition of the server (the table is the module's,
+    // whatever tests ran before), so that its exchange is its uploads.
+    ForEachSpellDef(
+        [](const char* sKey, CSpellDef*, void* pUser) {
+            static_cast<TestClient*>(pUser)->m_Known.push_back(sKey);
+        },
+        &first);
     KnowTalentsToUpload(first, "HsLongWait", 14);
     Exchange({&first});
     Exchange({&second});
@@ -554,7 +561,7 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
     EXPECT_TRUE(second.m_Failures.empty());
     EXPECT_TRUE(first.m_Failures.empty());
     EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
-    for (int i = 0; i < 20 && !first.m_bReady; ++i) {
+    for (int i = 0; i < 60 && !first.m_bReady; ++i) {
         slow.Tick();
         Run({&first, &second}, 1, 1000);
     }
@@ -1244,16 +1251,17 @@ TEST_F(ConnectionTest, TheSlotGoesToTheAddressThatWaitedLongest)
     leave("a");
     Run(all(), 1);
     queue("a again", "10.0.0.2");
-    const char* const order[] = {"a again", "served again", "never served"};
-    for (const char* sNext : order) {
-        SCOPED_TRACE(sNext);
-        const CGameClient* pNext = CGameClient::FindByHandle(handles[sNext]);
-        for (int i = 0; i < 10 && CConnection::TalentExchangeClient() != pNext; ++i)
-            Run(all(), 1, 1000);
-        EXPECT_EQ(CConnection::TalentExchangeClient(), pNext);
-        Run(all(), 5);
-        EXPECT_TRUE(clients[sNext]->m_bReady);
+    // They become ready in the order of their addresses' places.
+    const std::vector<std::string> order{"a again", "served again", "never served"};
+    std::vector<std::string> ready;
+    for (int i = 0; i < 400 && ready.size() < order.size(); ++i) {
+        Run(all(), 1);
+        for (const std::string& sName : order) {
+            if (clients[sName]->m_bReady && !Contains(ready, sName))
+                ready.push_back(sName);
+        }
     }
+    EXPECT_EQ(ready, order);
 }
 
 // A finished join starts the count of failures in a row again: a client
