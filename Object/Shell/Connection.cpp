@@ -24,8 +24,7 @@
 
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
 uint64_t CConnection::s_nQueueCount = 0;
-uint64_t CConnection::s_nSlotGrants = 0;
-crt::AddressTable<std::string, uint64_t> CConnection::s_AddressGrants(kSlotGrantAddresses);
+crt::AddressTable<std::string, uint64_t> CConnection::s_AddressPlaces(kSlotLineAddresses);
 
 namespace {
 
@@ -215,12 +214,19 @@ CJoinTally::Answer CJoinTally::TakeHello()
     return m_bLatestIsHello ? Answer::kToHello : Answer::kToAccept;
 }
 
-bool CJoinTally::Failed()
+CJoinTally::LetGo CJoinTally::Failed(bool bStall)
 {
-    if (m_bLettingGo || ++m_nFailuresInRow < kMaxJoinFailuresInRow)
-        return false;
+    if (m_bLettingGo)
+        return LetGo::kNo;
+    ++m_nFailuresInRow;
+    if (!bStall)
+        m_bAnsweredFailureInRow = true;
+    // A client silent since its enter data goes at its first time-out.
+    const bool bSilent = bStall && !m_bAnswered;
+    if (!bSilent && m_nFailuresInRow < kMaxJoinFailuresInRow)
+        return LetGo::kNo;
     m_bLettingGo = true;
-    return true;
+    return m_bAnsweredFailureInRow ? LetGo::kAnswered : LetGo::kStalled;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,6 +250,7 @@ CConnection::CConnection(CGameClient* pClient)
     m_TimeoutTimer.m_bRealTime = 1;
     m_KeepAliveTimer.m_bRealTime = 1;
     m_SlotTimer.m_bRealTime = 1;
+    m_SlotIdleTimer.m_bRealTime = 1;
     m_StepTimer.m_bRealTime = 1;
     m_StepTimer.Start(kJoinStepDeadline);
     m_nState = CONNSTATE_NEW;
@@ -316,8 +323,10 @@ void CConnection::UpdateTimers()
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
-        // Keep-alives restart the step time-out but never the slot deadline.
-        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && m_SlotTimer.IsDone()) {
+        // Keep-alives restart the step time-out but never the slot's
+        // deadlines; those hold only while another joiner waits.
+        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient &&
+            (m_SlotTimer.IsDone() || m_SlotIdleTimer.IsDone()) && NextInLine() != nullptr) {
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
@@ -419,14 +428,29 @@ void CConnection::Fail(uint32_t nReason)
 
 void CConnection::CountFailure(uint32_t nReason)
 {
-    if (!IsMultiplayer() || m_pClient == nullptr || g_pEngine == nullptr || !m_Tally.Failed())
+    if (!IsMultiplayer() || m_pClient == nullptr || g_pEngine == nullptr)
         return;
-    g_pEngine->ConsolePrintf(
-        "Client %u disconnected: its join failed %d times in a row (last reason %u%s)",
-        g_pEngine->GetClientNumber(m_pClient->m_hClient), static_cast<int>(m_Tally.FailuresInRow()),
-        nReason, nReason == JOINFAIL_TIMEOUT ? ", no progress in time" : "");
-    // A client let go for making no progress: its address waits a cool-down.
-    g_pEngine->DisconnectStalledClient(m_pClient->m_hClient);
+    const CJoinTally::LetGo letGo = m_Tally.Failed(nReason == JOINFAIL_TIMEOUT);
+    if (letGo == CJoinTally::LetGo::kNo)
+        return;
+    const uint32_t nClient = g_pEngine->GetClientNumber(m_pClient->m_hClient);
+    if (!m_Tally.HasAnswered()) {
+        g_pEngine->ConsolePrintf("Client %u disconnected: it answered no join step in time "
+                                 "(reason %u, no progress in time)",
+                                 nClient, nReason);
+    } else {
+        g_pEngine->ConsolePrintf(
+            "Client %u disconnected: its join failed %d times in a row (last reason %u%s)",
+            nClient, static_cast<int>(m_Tally.FailuresInRow()), nReason,
+            letGo == CJoinTally::LetGo::kStalled ? ", no progress in time" : "");
+    }
+    // Only a client that answered nothing in time is let go as stalled (its
+    // address may wait a cool-down); one whose failures it answered at once
+    // made progress.
+    if (letGo == CJoinTally::LetGo::kStalled)
+        g_pEngine->DisconnectStalledClient(m_pClient->m_hClient);
+    else
+        g_pEngine->DisconnectClient(m_pClient->m_hClient);
 }
 
 void CConnection::Restart()
@@ -436,30 +460,36 @@ void CConnection::Restart()
         Start();
 }
 
-uint64_t CConnection::LastGrantToAddress(const CString& sAddress)
+uint64_t CConnection::PlaceOfAddress(const CString& sAddress)
 {
-    const uint64_t* pGrant = s_AddressGrants.Find(std::string(sAddress.GetString()));
-    return pGrant != nullptr ? *pGrant : 0;
+    const uint64_t* pPlace = s_AddressPlaces.Find(std::string(sAddress.GetString()));
+    return pPlace != nullptr ? *pPlace : 0;
 }
 
 void CConnection::ForgetSlotGrants()
 {
-    s_AddressGrants.Clear();
+    s_AddressPlaces.Clear();
+}
+
+uint64_t CConnection::PlaceInLine() const
+{
+    const uint64_t nPlace = PlaceOfAddress(m_sAddress);
+    return nPlace != 0 ? nPlace : m_nQueuedAt;
 }
 
 CConnection* CConnection::NextInLine()
 {
     CConnection* pBest = nullptr;
-    uint64_t nBestGrant = 0;
+    uint64_t nBestPlace = 0;
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
         CConnection* pWaiting = p->m_Value->m_pConnection;
         if (pWaiting == nullptr || pWaiting->m_nState != CONNSTATE_QUEUED)
             continue;
-        const uint64_t nGrant = LastGrantToAddress(pWaiting->m_sAddress);
-        if (pBest == nullptr || nGrant < nBestGrant ||
-            (nGrant == nBestGrant && pWaiting->m_nQueuedAt < pBest->m_nQueuedAt)) {
+        const uint64_t nPlace = pWaiting->PlaceInLine();
+        if (pBest == nullptr || nPlace < nBestPlace ||
+            (nPlace == nBestPlace && pWaiting->m_nQueuedAt < pBest->m_nQueuedAt)) {
             pBest = pWaiting;
-            nBestGrant = nGrant;
+            nBestPlace = nPlace;
         }
     }
     return pBest;
@@ -470,11 +500,20 @@ void CConnection::WaitForSlot()
     if (s_pTalentExchangeClient != nullptr || NextInLine() != this)
         return;
     s_pTalentExchangeClient = m_pClient;
-    // The grant outlives this connection; a full table forgets the address
-    // granted least recently.
-    const uint64_t nGrant = ++s_nSlotGrants;
-    s_AddressGrants.Use(std::string(m_sAddress.GetString()), [] { return uint64_t{0}; }) = nGrant;
+    // The address's turn came: it leaves the line; another of its joiners
+    // still waiting queues again at the end.
+    const std::string sAddress(m_sAddress.GetString());
+    s_AddressPlaces.Erase(sAddress);
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        const CConnection* pWaiting = p->m_Value->m_pConnection;
+        if (pWaiting != nullptr && pWaiting != this && pWaiting->m_nState == CONNSTATE_QUEUED &&
+            pWaiting->m_sAddress == m_sAddress) {
+            s_AddressPlaces.Use(sAddress, [] { return uint64_t{0}; }) = ++s_nQueueCount;
+            break;
+        }
+    }
     m_SlotTimer.Start(GetJoinRules().m_fExchangeTime);
+    m_SlotIdleTimer.Start(kSlotIdleSeconds);
     if (!RequestTalents())
         Fail(JOINFAIL_REQUEST_TALENTS);
 }
@@ -729,6 +768,9 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
     if (nRequest <= JOINREQ_LAST && nRequest != JOINREQ_HELLO && nRequest != JOINREQ_KEEPALIVE &&
         WaitsForHello())
         return true;
+    // The slot holder's answer: its wait on the client starts again.
+    if (AnswersStep(nRequest))
+        m_SlotIdleTimer.Start(kSlotIdleSeconds);
     switch (nRequest) {
     case JOINREQ_HELLO: OnHello(hRead); break;
     case JOINREQ_TALENTS: OnTalents(hRead); break;
@@ -753,6 +795,17 @@ bool CConnection::AwaitsLargeRequest() const
 bool CConnection::JoinFinished() const
 {
     return m_nState == CONNSTATE_IN_GAME || m_nState == CONNSTATE_REENTERED;
+}
+
+bool CConnection::AnswersStep(uint8_t nRequest) const
+{
+    switch (nRequest) {
+    case JOINREQ_TALENTS: return m_nState == CONNSTATE_TALENTS_REQUESTED;
+    case JOINREQ_ACK: return m_nState == CONNSTATE_TALENT_SENT;
+    case JOINREQ_UPLOAD: return m_nState == CONNSTATE_UPLOAD_REQUESTED;
+    case JOINREQ_LIST_ACK: return m_nState == CONNSTATE_NAMES_SENT;
+    default: return false;
+    }
 }
 
 bool CConnection::WaitsForHello() const
@@ -793,6 +846,8 @@ void CConnection::OnHello(MessageHandle hRead)
         Fail(JOINFAIL_HELLO_STATE);
         return;
     }
+    // The client answered its invitation.
+    m_Tally.Answered();
     char sVersion[kVersionTextSize];
     g_pEngine->ReadString(hRead, sVersion, sizeof(sVersion));
     const uint32_t dwAddress = g_pEngine->ReadDWord(hRead);
@@ -819,6 +874,8 @@ void CConnection::OnHello(MessageHandle hRead)
         g_pEngine->GetClientAddress(m_pClient->m_hClient, sAddress, sizeof(sAddress));
     m_sAddress = sAddress;
     m_nQueuedAt = ++s_nQueueCount;
+    // The address keeps the place it has in the line, or takes one at its end.
+    s_AddressPlaces.Use(std::string(sAddress), [this] { return m_nQueuedAt; });
     // The wait for the slot is the server's: no time-out runs until it is
     // granted.
     m_bTimeoutActive = 0;

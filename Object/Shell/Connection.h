@@ -20,9 +20,13 @@
 // runs, and a step must be left within kJoinStepDeadline whatever
 // keep-alives the client sends (the deadline starts where the state
 // changes). A client whose join fails kMaxJoinFailuresInRow times in a row
-// is let go with its reason on the console, and its address waits the
-// engine's cool-down before it may join again. Waiting in QUEUED is the
-// server's wait and never counts.
+// is let go with its reason on the console; one that has answered no step
+// since its enter data is let go at its first time-out. Waiting in QUEUED is
+// the server's wait and never counts. Only a client let go for answering
+// nothing in time (every failure in the row a time-out) is let go as
+// stalled (the engine may then keep its address waiting); a failure the
+// client answered at once (a version, a level check, a request in the wrong
+// step) is progress, and such a client is let go as any other.
 //
 // Which HELLO answers which invitation, and the failures in a row, are kept
 // by a CJoinTally (below). An answer to an invitation from before the latest
@@ -32,18 +36,21 @@
 // client that is in the world without a new world entry.
 //
 // One client at a time exchanges talent definitions (s_pTalentExchangeClient);
-// the others wait in QUEUED. The slot is held at most the deployment's
-// "Server"/"TalentExchangeTime" (kDefaultTalentExchangeTime), whatever
-// keep-alives the client sends; a holder that runs out of it fails its join
-// with a time-out, which counts as a failure in a row. A free slot goes to
-// the waiting client of the network address served longest ago (never
-// served first), among the clients of one address to the one that queued
-// first: one sender's many joiners cannot fill the queue ahead of other
-// senders, and the joiners of one machine still take their turns. The last
-// grant to each address is remembered in a bounded table that outlives the
-// connections, for the server shell's life (kSlotGrantAddresses, the least
-// recently granted address forgotten first), so a sender that drops each
-// holder before its deadline does not come first again.
+// the others wait in QUEUED. While another joiner waits, the holder keeps the
+// slot only as long as it answers each step within kSlotIdleSeconds and for
+// at most the deployment's "Server"/"TalentExchangeTime"
+// (kDefaultTalentExchangeTime) in all, whatever keep-alives it sends; one
+// that does not fails its join with a time-out, which counts as a failure in
+// a row. A holder alone in the line keeps the slot until its exchange ends
+// (the step time-out and deadline still run). A free slot goes to the
+// joiner whose address has waited longest: an address takes its place in
+// the line when one of its joiners first queues and keeps it, across that
+// joiner's failures and new connections, until the address is granted the
+// slot; then an address with more joiners waiting queues again at the end,
+// so one sender's many joiners cannot fill the line ahead of other senders.
+// The places are kept in a bounded table (kSlotLineAddresses, the least
+// recently used address forgotten first; a joiner of a forgotten address
+// stands where it queued) for the server shell's game.
 #include "Framework/AITimer.h"
 #include "Framework/BaseState.h"
 #include "Framework/HashTable.h"
@@ -92,6 +99,10 @@ constexpr uint32_t kMaxLargeJoinRequestBytes = 1 + 4 + kMaxTalentUploadBytes;
 // taken as the bound; one that is not a positive number as the default.
 constexpr float kDefaultTalentExchangeTime = 15.0f;
 constexpr float kMaxTalentExchangeTime = 60.0f;
+// Seconds the holder of the exchange slot may leave a step unanswered while
+// another joiner waits: more than the round trip of a slow link (a client
+// whose round trip is longer loses the slot only when another joiner waits).
+constexpr float kSlotIdleSeconds = 3.0f;
 // Seconds between keep-alives, and the step time-out without settings.
 constexpr float kKeepAliveInterval = 1.0f;
 constexpr float kDefaultJoinTimeout = 15.0f;
@@ -100,8 +111,8 @@ constexpr float kDefaultJoinTimeout = 15.0f;
 constexpr float kJoinStepDeadline = 60.0f;
 // Failed joins in a row after which a multiplayer client is let go.
 constexpr int32_t kMaxJoinFailuresInRow = 3;
-// Network addresses whose last slot grant is remembered.
-constexpr size_t kSlotGrantAddresses = 256;
+// Network addresses whose place in the slot's line is remembered.
+constexpr size_t kSlotLineAddresses = 256;
 // Buffer of a talent name read from a request (at most 255 characters).
 constexpr uint32_t kTalentNameSize = 256;
 // Buffer of a client's network address text (dotted IPv4 or IPv6).
@@ -156,11 +167,28 @@ public:
     // A JOINREQ_HELLO arrived: what it answers.
     Answer TakeHello();
 
-    // A join failed. -> true when it is the kMaxJoinFailuresInRow-th in a
-    // row: the client is to be let go (true once; it is never asked again).
-    bool Failed();
+    // The client answered a step (its HELLO was taken).
+    void Answered() { m_bAnswered = true; }
+    bool HasAnswered() const { return m_bAnswered; }
+
+    // Whether a failed join lets the client go, and how.
+    enum class LetGo : uint8_t {
+        kNo,
+        kStalled,   // it answered nothing in time: no progress
+        kAnswered,  // the failures in a row, at least one answered at once
+    };
+    // A join failed; bStall: it answered nothing in time (a time-out), else
+    // the client answered at once (or the server could not go on). At the
+    // kMaxJoinFailuresInRow-th failure in a row, or at a stall of a client
+    // that has answered no step, the client is to be let go (once; it is
+    // never asked again).
+    LetGo Failed(bool bStall);
     // A join finished: the failures in a row count from none again.
-    void Finished() { m_nFailuresInRow = 0; }
+    void Finished()
+    {
+        m_nFailuresInRow = 0;
+        m_bAnsweredFailureInRow = false;
+    }
     int32_t FailuresInRow() const { return m_nFailuresInRow; }
     bool IsLettingGo() const { return m_bLettingGo; }
 
@@ -171,6 +199,8 @@ private:
     bool m_bLatestIsHello = false;      // the latest invitation is a HELLO
     bool m_bFailedSinceRestart = false;
     int32_t m_nFailuresInRow = 0;
+    bool m_bAnsweredFailureInRow = false;  // a failure in the row was answered at once
+    bool m_bAnswered = false;              // a HELLO of the client was taken
     bool m_bLettingGo = false;
 };
 
@@ -229,9 +259,10 @@ public:
 
     // The client that holds the talent-exchange slot, or null.
     static CGameClient* TalentExchangeClient() { return s_pTalentExchangeClient; }
-    // The remembered grant of the address (0: none remembered).
-    static uint64_t LastGrantToAddress(const CString& sAddress);
-    // A new game: the slot's turns start afresh.
+    // The address's place in the slot's line (0: it has none); the smaller
+    // comes first.
+    static uint64_t PlaceOfAddress(const CString& sAddress);
+    // A new game: the slot's line starts afresh.
     static void ForgetSlotGrants();
 
     // The network address the client joined from ("" for none, e.g. a
@@ -264,11 +295,10 @@ private:
     using CBaseState::SetState;
     // The client that holds the talent-exchange slot, or null.
     static CGameClient* s_pTalentExchangeClient;
-    // The clients' turns at the slot: counters of queue entries and of
-    // grants, and the last grant to each address.
+    // The line for the slot: the counter of queue entries, and each
+    // address's place (the count when it took its place).
     static uint64_t s_nQueueCount;
-    static uint64_t s_nSlotGrants;
-    static crt::AddressTable<std::string, uint64_t> s_AddressGrants;
+    static crt::AddressTable<std::string, uint64_t> s_AddressPlaces;
 
     CGameClient* m_pClient;  // the owning record
     CAITimer m_TimeoutTimer;
@@ -282,13 +312,16 @@ private:
     int32_t m_nUploadedTalents;
     // The slot deadline: started when this client takes the exchange slot.
     CAITimer m_SlotTimer;
+    // The holder's wait on its client: started at the grant and whenever the
+    // client answers the step it was sent.
+    CAITimer m_SlotIdleTimer;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
     uint32_t m_nUploadBytes;
     CString m_sAddress;
-    // When it last queued for the slot; the slot goes by this and by the
-    // address's last grant (see above).
+    // When it last queued for the slot; the slot goes by its address's
+    // place and then by this (see above).
     uint64_t m_nQueuedAt;
     CJoinTally m_Tally;
 
@@ -299,9 +332,13 @@ private:
     void WaitForSlot();
     // The waiting connection whose turn it is at a free slot, or null.
     static CConnection* NextInLine();
+    // Where the waiting connection stands in the line (smaller first).
+    uint64_t PlaceInLine() const;
+    // Whether the request answers the step the connection waits on.
+    bool AnswersStep(uint8_t nRequest) const;
     void Restart();
-    // Counts a failure in a row; at kMaxJoinFailuresInRow the client is let
-    // go as one that made no progress.
+    // Counts a failure in a row and lets the client go when the tally says
+    // so (see above).
     void CountFailure(uint32_t nReason);
     // Whether the connection waits for the client's HELLO of a new run
     // (HELLO_SENT, ACCEPTED, or FAILED before its restart): any other request

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -55,6 +56,58 @@ std::string StampedText(const std::string& sKey)
 bool Contains(const std::vector<std::string>& v, const std::string& s)
 {
     return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// A client that answers the step it was last sent (keep-alives aside) only
+// after the test's clock moved on nAfter seconds; Tick() once a second.
+class SlowAnswers {
+public:
+    SlowAnswers(TestClient& client, int nAfter) : m_Client(client), m_nAfter(nAfter)
+    {
+        m_Client.m_bAnswer = false;
+    }
+    void Tick()
+    {
+        size_t nLast = m_Client.m_Steps.size();
+        while (nLast > 0 && m_Client.m_Steps[nLast - 1] == JOINSTEP_KEEPALIVE)
+            --nLast;
+        if (nLast != m_nSeen) {
+            m_nSeen = nLast;
+            m_nWaited = 0;
+        }
+        if (nLast == 0 || ++m_nWaited != m_nAfter)
+            return;
+        switch (m_Client.m_Steps[nLast - 1]) {
+        case JOINSTEP_ACCEPTED:
+        case JOINSTEP_HELLO: m_Client.SendHello(); break;
+        case JOINSTEP_SEND_TALENTS: m_Client.SendTalents(); break;
+        case JOINSTEP_TALENT_DEF: m_Client.Send(JOINREQ_ACK); break;
+        case JOINSTEP_UPLOAD_TALENT:
+            m_Client.SendUpload(m_Client.m_Uploads[m_Client.m_UploadRequests.back()]);
+            break;
+        case JOINSTEP_TALENT_NAMES: m_Client.Send(JOINREQ_LIST_ACK); break;
+        case JOINSTEP_RULES: m_Client.SendNames(JOINREQ_SETUP, m_Client.m_Setup, true); break;
+        case JOINSTEP_STRING_LIST: m_Client.Send(JOINREQ_FINISH); break;
+        default: break;
+        }
+    }
+
+private:
+    TestClient& m_Client;
+    int m_nAfter;
+    size_t m_nSeen = 0;
+    int m_nWaited = 0;
+};
+
+// A client that knows n talents the server lacks and uploads each when asked
+// (names starting with the prefix): an exchange of n + 2 steps or so.
+void KnowTalentsToUpload(TestClient& client, const std::string& sPrefix, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const std::string sKey = sPrefix + std::to_string(i);
+        client.m_Known.push_back(sKey);
+        client.m_Uploads[sKey] = StampedText(sKey);
+    }
 }
 
 class ConnectionTest : public ShellWorld {
@@ -331,31 +384,75 @@ TEST_F(ConnectionTest, ClearingTheRecorderMidHandshakeDisturbsNoClient)
     EXPECT_NE(FindSpellDef("HsClearB"), nullptr);
 }
 
-TEST_F(ConnectionTest, KeepAlivesDoNotHoldTheExchangeSlotPastItsDeadline)
+// While another joiner waits, the slot's holder keeps it only as long as it
+// answers each step within kSlotIdleSeconds, and for at most
+// "TalentExchangeTime" (15 s) in all, whatever keep-alives it sends; alone
+// in the line it keeps the slot until its exchange ends, however slowly it
+// answers within the step time-out.
+TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
 {
+    const int nIdle = static_cast<int>(kSlotIdleSeconds);
+    const int nExchange = static_cast<int>(kDefaultTalentExchangeTime);
+    const struct Case {
+        const char* sWhat;
+        int nAnswerAfter;  // seconds the holder takes for each step (0: it answers none)
+        int nOtherAt;      // second at which the other joiner comes (-1: none)
+        int nFailsFrom, nFailsBy;  // the holder fails within these seconds (-1: never)
+    } cases[] = {
+        {"answers nothing, another waits", 0, 0, nIdle, nIdle + 1},
+        {"answers nothing alone, then another comes", 0, 10, 10, 11},
+        {"answers each step in 2 s, another waits", 2, 0, nExchange, nExchange + 1},
+        {"answers each step in 2 s alone", 2, -1, -1, -1},
+    };
     ASSERT_NE(CreateShell(1), nullptr);
-    const ClientHandle h1 = EnterClient();
-    const ClientHandle h2 = EnterClient();
-    TestClient first(m_Engine, h1), second(m_Engine, h2);
-    Exchange({&first});
-    Exchange({&second});
-    first.m_bAnswer = false;          // never sends its talents ...
-    first.m_bAnswerKeepAlive = true;  // ... but answers every keep-alive
-    Run({&first, &second}, 1);
-    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
-    // The slot's time without the setting: kDefaultTalentExchangeTime (15 s).
-    for (int i = 0; i < 14; ++i) {
-        first.Send(JOINREQ_KEEPALIVE);
-        Exchange({&first});
-        Run({&first, &second}, 1, 1000);
+    int nCase = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const ClientHandle hHolder = EnterClient();
+        TestClient holder(m_Engine, hHolder);
+        KnowTalentsToUpload(holder, "HsSlow" + std::to_string(nCase++) + "_", 12);
+        Exchange({&holder});
+        SlowAnswers slow(holder, c.nAnswerAfter);
+        Run({&holder}, 1);
+        ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hHolder));
+        ClientHandle hOther = 0;
+        std::unique_ptr<TestClient> pOther;
+        int nFailedAt = -1;
+        for (int nSecond = 0; nSecond < 60 && !holder.m_bReady; ++nSecond) {
+            if (nSecond == c.nOtherAt) {
+                hOther = EnterClient();
+                pOther = std::make_unique<TestClient>(m_Engine, hOther);
+                Exchange({pOther.get()});
+            }
+            // Keep-alives do not hold the slot.
+            holder.Send(JOINREQ_KEEPALIVE);
+            slow.Tick();
+            std::vector<TestClient*> all{&holder};
+            if (pOther != nullptr)
+                all.push_back(pOther.get());
+            Run(all, 1, 1000);
+            if (!holder.m_Failures.empty()) {
+                nFailedAt = nSecond + 1;
+                EXPECT_EQ(holder.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+                break;
+            }
+        }
+        if (c.nFailsFrom < 0) {
+            EXPECT_TRUE(holder.m_bReady);
+            EXPECT_TRUE(holder.m_Failures.empty());
+        } else {
+            EXPECT_GE(nFailedAt, c.nFailsFrom);
+            EXPECT_LE(nFailedAt, c.nFailsBy);
+            // The joiner that waited takes the slot and finishes.
+            ASSERT_NE(pOther, nullptr);
+            Run({pOther.get()}, 20);
+            EXPECT_TRUE(pOther->m_bReady);
+        }
+        m_Engine.RemoveClient(hHolder);
+        if (hOther != 0)
+            m_Engine.RemoveClient(hOther);
+        m_Engine.RunFrame();
     }
-    EXPECT_TRUE(first.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
-    first.Send(JOINREQ_KEEPALIVE);
-    Exchange({&first});
-    Run({&first, &second}, 2, 1000);
-    EXPECT_EQ(first.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
-    EXPECT_TRUE(second.m_bReady);
 }
 
 // Silent joiners of one address cannot fill the slot's queue: after the
@@ -395,9 +492,10 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
     EXPECT_EQ(ConnectionOf(handles[0])->Address(), "10.0.0.66");
 
-    // The step time-out stays 15 s; then the joiner of the other address
-    // that waited comes first, and the turns alternate between the addresses.
-    seconds(14);
+    // The silent holder loses the slot while others wait; then the joiner of
+    // the other address comes first, and the turns alternate between the
+    // addresses.
+    seconds(static_cast<int>(kSlotIdleSeconds) - 1);
     EXPECT_TRUE(clients[0]->m_Failures.empty());
     seconds(2);
     EXPECT_EQ(clients[0]->m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
@@ -405,9 +503,8 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[1]));
     EXPECT_EQ(ConnectionOf(handles[4])->State(), CONNSTATE_QUEUED);
     EXPECT_EQ(ConnectionOf(handles[2])->State(), CONNSTATE_QUEUED);
-    seconds(15);
+    seconds(static_cast<int>(kSlotIdleSeconds) + 1);
     EXPECT_TRUE(clients[4]->m_bReady);
-    seconds(1);
     EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
 }
 
@@ -430,7 +527,7 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
     ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
-    Run(all, 10, 1000);
+    Run(all, 2, 1000);
     // The holder leaves before its deadline.
     m_Engine.RemoveClient(handles[0]);
     Run({all[1], all[2]}, 1);
@@ -450,20 +547,32 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
     TestClient first(m_Engine, h1), second(m_Engine, h2);
+    // It holds every definition of the server (the table is the module's,
+    // whatever tests ran before), so that its exchange is its uploads.
+    ForEachSpellDef(
+        [](const char* sKey, CSpellDef*, void* pUser) {
+            static_cast<TestClient*>(pUser)->m_Known.push_back(sKey);
+        },
+        &first);
+    KnowTalentsToUpload(first, "HsLongWait", 14);
     Exchange({&first});
     Exchange({&second});
-    first.m_bAnswer = false;  // holds the slot, alive through its keep-alives
+    // The holder answers each step in 2 s: some 30 s in all.
+    SlowAnswers slow(first, 2);
     second.m_bAnswerKeepAlive = false;
     Run({&first, &second}, 1);
     ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
-    for (int i = 0; i < 40; ++i) {
-        first.Send(JOINREQ_KEEPALIVE);
+    for (int i = 0; i < 25; ++i) {
+        slow.Tick();
         Run({&first, &second}, 1, 1000);
     }
     EXPECT_TRUE(second.m_Failures.empty());
+    EXPECT_TRUE(first.m_Failures.empty());
     EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
-    first.m_bAnswer = true;
-    first.SendTalents();
+    for (int i = 0; i < 60 && !first.m_bReady; ++i) {
+        slow.Tick();
+        Run({&first, &second}, 1, 1000);
+    }
     Run({&first, &second}, 6);
     EXPECT_TRUE(first.m_bReady);
     EXPECT_TRUE(second.m_bReady);
@@ -472,38 +581,44 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
 }
 
 // No client holds a player's place without progress: one that answers
-// nothing (also the HELLO after its failure), one whose joins keep failing,
-// and one that sends only keep-alives fail again and again, and the third
-// failure in a row lets them go with the reason on the console.
+// nothing since its enter data (also one that sends only keep-alives) is let
+// go at its first time-out; one that answered its HELLO and then nothing,
+// and one whose joins keep failing for a reason it answered at once, at
+// their third failure in a row. Only the clients that answered nothing in
+// time are let go as stalled (their address may wait a cool-down).
 TEST_F(ConnectionTest, ClientsWithoutProgressAreLetGo)
 {
+    const auto silent = [](TestClient& c) {
+        c.m_bAnswer = false;
+        c.m_bAnswerKeepAlive = false;
+    };
     const struct Case {
         const char* sWhat;
         std::function<void(TestClient&)> setUp;
         bool bKeepAlives;  // the test sends one every second
-        int nSeconds;      // run for this long
+        int nSeconds;      // run for at most this long
         uint32_t nReason;
+        size_t nFailures;
+        bool bStalled;
         const char* sLine;
     } cases[] = {
-        {"silent after its enter data",
-         [](TestClient& c) {
-             c.m_bAnswer = false;
-             c.m_bAnswerKeepAlive = false;
-         },
-         false, 50, JOINFAIL_TIMEOUT,
+        {"silent after its enter data", silent, false, 50, JOINFAIL_TIMEOUT, 1, true,
+         "Client %u disconnected: it answered no join step in time (reason 19, no progress in "
+         "time)"},
+        {"keep-alives and nothing else", silent, true, 190, JOINFAIL_TIMEOUT, 1, true,
+         "Client %u disconnected: it answered no join step in time (reason 19, no progress in "
+         "time)"},
+        {"its HELLO and then nothing",
+         [](TestClient& c) { c.m_bAnswerKeepAlive = false; }, false, 80, JOINFAIL_TIMEOUT, 3,
+         true,
          "Client %u disconnected: its join failed 3 times in a row (last reason 19, no "
          "progress in time)"},
         {"a version that differs", [](TestClient& c) { c.m_sVersion = "v1.0.199 RC26"; }, false, 3,
-         JOINFAIL_VERSION,
+         JOINFAIL_VERSION, 3, false,
          "Client %u disconnected: its join failed 3 times in a row (last reason 1)"},
-        {"keep-alives and nothing else",
-         [](TestClient& c) {
-             c.m_bAnswer = false;
-             c.m_bAnswerKeepAlive = false;
-         },
-         true, 190, JOINFAIL_TIMEOUT,
-         "Client %u disconnected: its join failed 3 times in a row (last reason 19, no "
-         "progress in time)"},
+        {"a level check that differs", [](TestClient& c) { c.m_dwLevelCheck = GetJoinRules().m_dwLevelCheck + 1; }, false, 3,
+         JOINFAIL_LEVEL_CHECK, 3, false,
+         "Client %u disconnected: its join failed 3 times in a row (last reason 2)"},
     };
     ASSERT_NE(CreateShell(1), nullptr);
     for (const Case& c : cases) {
@@ -515,18 +630,23 @@ TEST_F(ConnectionTest, ClientsWithoutProgressAreLetGo)
         const uint64_t nStalled = m_Engine.StalledClientsLetGo();
         TestClient client(m_Engine, h);
         c.setUp(client);
+        // The one that answers its HELLO goes silent once it is in line.
+        const bool bHelloOnly = client.m_bAnswer && !client.m_bAnswerKeepAlive;
+        if (bHelloOnly) {
+            Exchange({&client});
+            client.m_bAnswer = false;
+        }
         for (int i = 0; i < c.nSeconds && CGameClient::FindByHandle(h) != nullptr; ++i) {
             if (c.bKeepAlives)
                 client.Send(JOINREQ_KEEPALIVE);
             Run({&client}, 1, 1000);
         }
-        EXPECT_EQ(client.m_Failures, std::vector<uint32_t>(3, c.nReason));
+        EXPECT_EQ(client.m_Failures, std::vector<uint32_t>(c.nFailures, c.nReason));
         // The client is gone, its link closed, its place free.
         EXPECT_EQ(CGameClient::FindByHandle(h), nullptr);
         EXPECT_TRUE(link->Closed());
         EXPECT_EQ(m_Engine.GetClientNumber(h), 0u);
-        // Let go as a client without progress: its address waits a cool-down.
-        EXPECT_EQ(m_Engine.StalledClientsLetGo(), nStalled + 1);
+        EXPECT_EQ(m_Engine.StalledClientsLetGo(), nStalled + (c.bStalled ? 1 : 0));
         char sLine[160];
         std::snprintf(sLine, sizeof sLine, c.sLine, nNumber);
         const std::vector<std::string>& lines = m_Engine.ConsoleLines();
@@ -1024,38 +1144,52 @@ TEST(JoinTallyTest, WhatEachHelloAnswers)
     }
 }
 
-// The failures in a row: 'x' a failed join, 'f' a finished one; the client
-// is let go at the third failure in a row, once.
+// The failures in a row: 'h' the client's HELLO was taken, 't' a join
+// failed on a time-out, 'x' one failed for a reason the client answered at
+// once, 'f' a join finished. A client is let go at its third failure in a
+// row (as stalled only when each of them was a time-out), or at its first
+// time-out while it has answered nothing; once.
 TEST(JoinTallyTest, FailuresInARow)
 {
+    using LetGo = CJoinTally::LetGo;
     const struct Row {
         const char* sEvents;
         int nInRow;
         int nLetGoAt;  // index of the event that lets the client go, -1: none
+        LetGo letGo;
     } rows[] = {
-        {"xx", 2, -1},
-        {"xxx", 3, 2},
-        {"xfxx", 2, -1},  // a finished join starts the count again
-        {"xxfxxx", 3, 5},
-        {"xxxx", 3, 2},   // let go once
+        {"t", 1, 0, LetGo::kStalled},  // silent since its enter data
+        {"htt", 2, -1, LetGo::kNo},
+        {"httt", 3, 3, LetGo::kStalled},
+        {"hxxx", 3, 3, LetGo::kAnswered},  // an outdated client: not a stall
+        {"httx", 3, 3, LetGo::kAnswered},
+        {"htxt", 3, 3, LetGo::kAnswered},
+        {"xt", 2, 1, LetGo::kAnswered},   // its HELLO failed at once, then silent
+        {"hxfxx", 2, -1, LetGo::kNo},     // a finished join starts the count again
+        {"httfttt", 3, 6, LetGo::kStalled},
+        {"htttt", 3, 3, LetGo::kStalled},  // let go once
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sEvents);
         CJoinTally tally;
         int nLetGoAt = -1;
+        LetGo letGo = LetGo::kNo;
         for (int i = 0; row.sEvents[i] != '\0'; ++i) {
-            if (row.sEvents[i] == 'f') {
+            const char c = row.sEvents[i];
+            if (c == 'f') {
                 tally.Finished();
-            } else if (tally.Failed()) {
+            } else if (c == 'h') {
+                tally.Answered();
+            } else if (const LetGo now = tally.Failed(c == 't'); now != LetGo::kNo) {
                 EXPECT_EQ(nLetGoAt, -1);
                 nLetGoAt = i;
+                letGo = now;
             }
         }
         EXPECT_EQ(nLetGoAt, row.nLetGoAt);
+        EXPECT_EQ(letGo, row.letGo);
         EXPECT_EQ(tally.IsLettingGo(), row.nLetGoAt >= 0);
-        if (row.nLetGoAt < 0) {
-            EXPECT_EQ(tally.FailuresInRow(), row.nInRow);
-        }
+        EXPECT_EQ(tally.FailuresInRow(), row.nInRow);
     }
 }
 
@@ -1080,71 +1214,62 @@ TEST(JoinRulesTest, TheSlotsTimeFromItsSetting)
     EXPECT_EQ(CJoinRules().m_fExchangeTime, kDefaultTalentExchangeTime);
 }
 
-// A joiner that answers each step just before the step time-out cannot hold
-// the exchange slot longer than "TalentExchangeTime": it loses the slot at
-// its deadline with a failed join, a joiner of another address takes the
-// slot and becomes ready, and at its third failure in a row the crawler is
-// let go as a client without progress.
-TEST_F(ConnectionTest, ACrawlingJoinerLosesTheSlotAtItsDeadlineAndIsLetGo)
+// The slot goes to the joiner whose address waited longest: a joiner that
+// tried again (a new connection of its address) keeps its address's place,
+// and an address never served has no precedence over one that waited
+// longer.
+TEST_F(ConnectionTest, TheSlotGoesToTheAddressThatWaitedLongest)
 {
     ASSERT_NE(CreateShell(1), nullptr);
-    const char sSettings[] = "[Server]\nTalentExchangeTime = 20\n";
-    ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", sSettings, std::strlen(sSettings)));
-    const ClientHandle hCrawler = EnterClient();
-    m_Engine.SetClientAddress(hCrawler, "10.0.0.66");
-    TestClient crawler(m_Engine, hCrawler);
-    const uint64_t nStalled = m_Engine.StalledClientsLetGo();
-    // The crawler answers the step it was last sent some 13 s after it came.
-    crawler.m_bAnswer = false;
-    size_t nStepsSeen = 0;
-    int nWaited = 0;
-    auto crawl = [&] {
-        size_t nLast = crawler.m_Steps.size();
-        while (nLast > 0 && crawler.m_Steps[nLast - 1] == JOINSTEP_KEEPALIVE)
-            --nLast;
-        if (nLast != nStepsSeen) {
-            nStepsSeen = nLast;
-            nWaited = 0;
-            return;
-        }
-        if (nLast == 0 || ++nWaited != 12)
-            return;
-        switch (crawler.m_Steps[nLast - 1]) {
-        case JOINSTEP_ACCEPTED:
-        case JOINSTEP_HELLO: crawler.SendHello(); break;
-        case JOINSTEP_SEND_TALENTS: crawler.SendTalents(); break;
-        case JOINSTEP_TALENT_DEF: crawler.Send(JOINREQ_ACK); break;
-        default: break;
-        }
+    std::map<std::string, std::unique_ptr<TestClient>> clients;
+    std::map<std::string, ClientHandle> handles;
+    auto all = [&] {
+        std::vector<TestClient*> v;
+        for (auto& [sName, p] : clients)
+            v.push_back(p.get());
+        return v;
     };
-    std::unique_ptr<TestClient> pNewcomer;
-    ClientHandle hNewcomer = 0;
-    int nSeconds = 0;
-    for (; nSeconds < 200 && CGameClient::FindByHandle(hCrawler) != nullptr; ++nSeconds) {
-        crawl();
-        if (nSeconds == 30) {
-            // The crawler holds the slot now; a newcomer of another address joins.
-            ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hCrawler));
-            hNewcomer = EnterClient();
-            m_Engine.SetClientAddress(hNewcomer, "10.0.0.7");
-            pNewcomer = std::make_unique<TestClient>(m_Engine, hNewcomer);
-        }
-        std::vector<TestClient*> all{&crawler};
-        if (pNewcomer != nullptr)
-            all.push_back(pNewcomer.get());
-        Run(all, 1, 1000);
-        if (nSeconds == 47) {
-            // The crawler took the slot at 14 s and lost it at 34 s; the
-            // newcomer took it then.
-            EXPECT_EQ(crawler.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
-            EXPECT_TRUE(pNewcomer->m_bReady);
+    // A joiner of the address, named, in line for the slot.
+    auto queue = [&](const std::string& sName, const char* sAddress) {
+        const ClientHandle h = EnterClient();
+        m_Engine.SetClientAddress(h, sAddress);
+        handles[sName] = h;
+        clients[sName] = std::make_unique<TestClient>(m_Engine, h);
+        Exchange({clients[sName].get()});
+    };
+    auto leave = [&](const std::string& sName) {
+        m_Engine.RemoveClient(handles[sName]);
+        clients.erase(sName);
+        handles.erase(sName);
+    };
+    // One joiner of 10.0.0.4 was served before.
+    queue("served", "10.0.0.4");
+    Run(all(), 5);
+    ASSERT_TRUE(clients["served"]->m_bReady);
+    leave("served");
+    // A silent joiner holds the slot; the others queue in this order.
+    queue("holder", "10.0.0.1");
+    clients["holder"]->m_bAnswer = false;
+    Run(all(), 1);
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles["holder"]));
+    queue("a", "10.0.0.2");
+    queue("served again", "10.0.0.4");
+    queue("never served", "10.0.0.5");
+    // a gives up and tries again: it keeps the place of its address.
+    leave("a");
+    Run(all(), 1);
+    queue("a again", "10.0.0.2");
+    // They become ready in the order of their addresses' places.
+    const std::vector<std::string> order{"a again", "served again", "never served"};
+    std::vector<std::string> ready;
+    for (int i = 0; i < 400 && ready.size() < order.size(); ++i) {
+        Run(all(), 1);
+        for (const std::string& sName : order) {
+            if (clients[sName]->m_bReady && !Contains(ready, sName))
+                ready.push_back(sName);
         }
     }
-    EXPECT_EQ(crawler.m_Failures, std::vector<uint32_t>(3, JOINFAIL_TIMEOUT));
-    EXPECT_EQ(CGameClient::FindByHandle(hCrawler), nullptr);
-    EXPECT_EQ(m_Engine.StalledClientsLetGo(), nStalled + 1);
-    EXPECT_NE(CGameClient::FindByHandle(hNewcomer), nullptr);
-    g_MultiPlaySettings.ParseMemory("", "", 0);
+    EXPECT_EQ(ready, order);
 }
 
 // A finished join starts the count of failures in a row again: a client
@@ -1257,8 +1382,8 @@ TEST_F(ConnectionTest, NoHelloGoesToAClientBeingLetGo)
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle h = EnterClient();
     TestClient client(m_Engine, h);
+    Exchange({&client});  // it answered its invitation: its first failure does not let it go
     client.m_bAnswer = false;
-    Exchange({&client});
     CConnection* pConn = ConnectionOf(h);
     const size_t nHellos = client.CountSteps(JOINSTEP_HELLO);
     // Three failures in a row, each followed by its restart; the test, not
