@@ -347,8 +347,16 @@ TEST_F(PlayerUpdateTest, ASaveThatCannotBeWrittenKeepsTheOldFile)
         rlim_t nFileSizeLimit;  // 0: none
         std::filesystem::path kept;
     } cases[] = {{"locked/old", 0, save / "locked"}, {"old", 1024, save / "old.sav"}};
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(save))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
+        const std::vector<std::string> before = names();
         const size_t nErrors = Count(SMSG_WORLD_ERROR);
         {
             engine_test::FileSizeLimit limit(c.nFileSizeLimit);
@@ -360,11 +368,7 @@ TEST_F(PlayerUpdateTest, ASaveThatCannotBeWrittenKeepsTheOldFile)
                   std::vector<uint8_t>{WORLDERR_PLAYER_SAVE});
         std::ifstream in(c.kept, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(save))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"locked", "old.sav"}));
+        EXPECT_EQ(names(), before);  // no temporary file left
     }
     EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame Error: the file could not be written"));
     EXPECT_TRUE(m_Engine.ConsoleHas("old.sav: " + std::string(std::strerror(EFBIG))));
