@@ -3,6 +3,7 @@
 #include "LauncherPaths.h"
 #include "LauncherStrings.h"
 #include "runtime/RegularFile.h"
+#include "runtime/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -111,39 +112,12 @@ std::string MakeFolder(const std::string& path)
     return std::string();
 }
 
-// Writes the text to a temporary file beside `path` and renames it over it;
-// false with "<path>: <the system's reason>" in `why` when that fails (the
-// old file then stays as it was).
+// Writes the text as the whole file (crt::WriteWholeFile); false with
+// "<path>: <the system's reason>" in `why` when that fails (the old file
+// then stays as it was).
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why)
 {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        why = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    int error = 0;
-    while (error == 0 && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = n < 0 ? errno : ENOSPC;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 && error == 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error == 0)
-        return true;
-    ::unlink(temp.c_str());
-    why = path + ": " + std::strerror(error);
-    return false;
+    return crt::WriteWholeFile(path, text.data(), text.size(), &why);
 }
 
 // An exclusive lock of a folder (flock), tried without blocking every few

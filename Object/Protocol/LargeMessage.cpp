@@ -142,10 +142,8 @@ LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t 
         const uint32_t nTotal = in.U32();
         const uint32_t nPlain = in.U32();
         const uint8_t nCarried = in.U8();
-        if (nTotal < kLargeHeaderBytes || nTotal > kLargeMaxTotal || nPlain > kLargeMaxPlain ||
-            nCarried == nChunkId) {
+        if (nTotal < kLargeHeaderBytes || nCarried == nChunkId)
             return drop();
-        }
         // The plain length must be one the announced compressed bytes can
         // give, or a few bytes could make the receiver hold a megabyte.
         if (static_cast<uint64_t>(nPlain) >
@@ -153,11 +151,21 @@ LargeChunkResult TakeLargeChunk(const uint8_t* pData, uint32_t nLength, uint8_t 
             return drop();
         }
         // Nor may it announce more compressed bytes than deflate makes of
-        // that plain length, nor a message the receiver does not take now.
-        if (nTotal - kLargeHeaderBytes > CompressedBound(nPlain) ||
-            (gate && !gate(nCarried, nPlain))) {
+        // that plain length.
+        if (static_cast<uint64_t>(nTotal - kLargeHeaderBytes) >
+            static_cast<uint64_t>(compressBound(nPlain)))
             return drop();
+        // A sound message past the limits is refused for its size, and its
+        // receiver told which message it was.
+        if (nTotal > kLargeMaxTotal || nPlain > kLargeMaxPlain) {
+            pState->Reset();
+            if (pId != nullptr)
+                *pId = nCarried;
+            return LargeChunkResult::TooLarge;
         }
+        // Nor is a message taken that the receiver does not take now.
+        if (gate && !gate(nCarried, nPlain))
+            return drop();
         pState->m_pChunkBuffer = new (std::nothrow) uint8_t[nTotal];
         if (pState->m_pChunkBuffer == nullptr)
             return drop();

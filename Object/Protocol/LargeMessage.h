@@ -97,15 +97,18 @@ enum class LargeChunkResult {
     Held,      // the chunk was taken; more are expected
     Complete,  // the message is whole: *pId and *pPlain hold it
     Dropped,   // the chunk (and everything held) was refused; the state is reset
+    TooLarge,  // a first chunk announced more than kLargeMaxTotal or kLargeMaxPlain
+               // bytes: refused as Dropped is, with its carried id in *pId
 };
 
 // Takes one chunk payload of nLength bytes. A first chunk must announce
-// 5 <= total <= kLargeMaxTotal, a plain length of at most kLargeMaxPlain and
-// one the gate takes, a carried id other than
+// a total of at least 5, a carried id other than
 // nChunkId (the chunk id of its direction), a plain length the announced
 // compressed bytes (total - 5) can inflate to (at most kLargeMaxExpansion
 // times as many), and no more compressed bytes than deflate makes of that
-// plain length at most (CompressedBound); every
+// plain length at most (CompressedBound); then a total of at most
+// kLargeMaxTotal and a plain length of at most kLargeMaxPlain (else
+// TooLarge), and one the gate takes; every
 // chunk must have n <= kLargeChunkBytes bytes, all of them present, and fit
 // the announced total. Anything else drops the message. When the last byte
 // arrives the compressed bytes are inflated into *pPlain (a buffer of the

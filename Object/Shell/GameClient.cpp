@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 CGameClientList s_GameClients;
 
@@ -98,7 +99,7 @@ void CGameClient::Reset()
     m_pConnection = nullptr;
     m_Chunks.Reset();
     m_ChatRate = CChatRate();
-    m_InflateBudget = crt::RateBucket(kLargeInflatedBytesPerSecond, kLargeInflatedBytesPerSecond);
+    m_InflateBudget = FullInflateBudget();
     m_BudgetRefusals = crt::RateBucket(1, kLargeBudgetRefusals);
     m_bLargeLettingGo = false;
     m_GivenTalents.RemoveAll();
@@ -209,6 +210,14 @@ bool CGameClient::TakesLargeMessage(uint8_t nCarried, uint32_t nPlain)
     const uint32_t dwNow = AITimerSystemTick();
     if (m_InflateBudget.TakeMany(dwNow, nPlain))
         return true;
+    if (nCarried == CMSG_SAVE_GAME) {
+        const std::string sWhy = "the saved game's data of " + std::to_string(nPlain) +
+                                 " bytes passes what client " +
+                                 std::to_string(g_pEngine->GetClientNumber(m_hClient)) +
+                                 "'s large messages may inflate to now (" +
+                                 std::to_string(kLargeInflatedBytesPerSecond) + " bytes a second)";
+        g_pServerShell->FailSave(sWhy.c_str());
+    }
     if (!m_BudgetRefusals.Take(dwNow)) {
         m_bLargeLettingGo = true;
         g_pEngine->ConsolePrintf("Client %u disconnected: its large messages keep passing %u "
@@ -233,6 +242,19 @@ uint32_t CGameClient::OnLargeMessageChunk(MessageHandle hRead)
                        });
     if (result == LargeChunkResult::Held)
         return m_Chunks.m_nChunkReceived;
+    if (result == LargeChunkResult::TooLarge) {
+        // A save the client may make but too large for a large message
+        // gets its answer; it does not count against the client's budget.
+        if (nId == CMSG_SAVE_GAME && !m_bLargeLettingGo && g_pServerShell != nullptr &&
+            g_pServerShell->LargeMessageRoom(m_hClient, CMSG_SAVE_GAME) > 0) {
+            const std::string sWhy =
+                "the saved game's data is larger than a large message may be (" +
+                std::to_string(kLargeMaxPlain) + " bytes, " +
+                std::to_string(kLargeMaxTotal - kLargeHeaderBytes) + " compressed)";
+            g_pServerShell->FailSave(sWhy.c_str());
+        }
+        return 0;
+    }
     if (result == LargeChunkResult::Dropped)
         return 0;
 

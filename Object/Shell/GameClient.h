@@ -24,12 +24,17 @@ class CGameClient;
 // What one client's large messages may cost the server. The plain bytes of
 // each are held to what its carried id can need (CServerShell::
 // LargeMessageRoom); beyond that, what its large messages inflate to is held
-// to kLargeInflatedBytesPerSecond (and as much at once), and a message past
-// it is dropped at its first chunk, before anything is held or inflated. A
-// client whose messages pass the budget more than kLargeBudgetRefusals times
-// at once, or more than once a second after that, is disconnected with the
-// reason on the console.
+// to kLargeInflatedBytesPerSecond, with kLargeInflateBurstBytes at once, and
+// a message past it is dropped at its first chunk, before anything is held
+// or inflated. A client whose messages pass the budget more than
+// kLargeBudgetRefusals times at once, or more than once a second after that,
+// is disconnected with the reason on the console.
+//
+// The burst is the largest plain length any large message may have, so a
+// message that any room takes passes a full budget in one piece (a saved
+// game's data of 1 MiB included); the rate refills it in two seconds.
 constexpr uint32_t kLargeInflatedBytesPerSecond = 512 * 1024;
+constexpr uint32_t kLargeInflateBurstBytes = kLargeMaxPlain;
 constexpr uint32_t kLargeBudgetRefusals = 8;
 
 using CGameClientList = PtrList<CGameClient*>;
@@ -82,6 +87,11 @@ public:
     // Whether a large message carrying the id with that many plain bytes is
     // taken now (spends the budget when it is).
     bool TakesLargeMessage(uint8_t nCarried, uint32_t nPlain);
+    // The inflate budget of a new record: full.
+    static crt::RateBucket FullInflateBudget()
+    {
+        return crt::RateBucket(kLargeInflatedBytesPerSecond, kLargeInflateBurstBytes);
+    }
 
     CHashTable m_GivenTalents;    // talents given to this client's player
     std::vector<CString> m_Deck;  // the talents the client holds, at most kMaxDeck
@@ -96,7 +106,7 @@ public:
     CChatRate m_ChatRate;      // how much chat the client may send now
     // The plain bytes its large messages may still inflate to, and the
     // refusals for that budget it may still have.
-    crt::RateBucket m_InflateBudget{kLargeInflatedBytesPerSecond, kLargeInflatedBytesPerSecond};
+    crt::RateBucket m_InflateBudget = FullInflateBudget();
     crt::RateBucket m_BudgetRefusals{1, kLargeBudgetRefusals};
     bool m_bLargeLettingGo = false;  // disconnected for its large messages: nothing more taken
     CGameClientList::Node* m_pListNode;

@@ -195,12 +195,7 @@ bool ReadDiskFile(EngineServer* pServer, const char* sName, uint32_t nMax,
 
 bool WriteDiskFile(EngineServer* pServer, const char* sName, const std::vector<uint8_t>& bytes)
 {
-    CEngineStream* pStream = nullptr;
-    if (!pServer || !pServer->Utility() ||
-        pServer->Utility()->OpenDiskFile(sName, "wb", &pStream) != 0 || !pStream)
-        return false;
-    const bool bOk =
-        pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
-    pStream->Release();
-    return bOk;
+    return pServer && pServer->Utility() &&
+           pServer->Utility()->WriteDiskFile(sName, bytes.data(),
+                                             static_cast<uint32_t>(bytes.size())) == 0;
 }

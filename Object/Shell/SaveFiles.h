@@ -95,5 +95,7 @@ private:
 // missing, larger or unreadable.
 bool ReadDiskFile(EngineServer* pServer, const char* sName, uint32_t nMax,
                   std::vector<uint8_t>* pOut);
-// Writes a whole engine disk file -> false when it could not be written whole.
+// Writes a whole engine disk file in place of the old one -> false when it
+// could not be written whole (the engine says why on the console; the old
+// file is then kept).
 bool WriteDiskFile(EngineServer* pServer, const char* sName, const std::vector<uint8_t>& bytes);

@@ -677,6 +677,13 @@ bool CServerShell::TakesFrom(const ClientMsgEntry& entry, ClientHandle hClient) 
     return false;
 }
 
+// Every room fits the burst of a client's inflate budget: a message that a
+// room takes passes a full budget in one piece.
+static_assert(kMaxLargeJoinRequestBytes <= kLargeInflateBurstBytes &&
+              2 + kChatTextSize - 1 <= kLargeInflateBurstBytes &&
+              kLargeMaxPlain <= kLargeInflateBurstBytes &&
+              CServerShell::kLargeGameMessageBytes <= kLargeInflateBurstBytes);
+
 uint32_t CServerShell::LargeMessageRoom(ClientHandle hClient, uint8_t nCarried) const
 {
     const CGameClient* pRecord = RecordOf(m_pServer, hClient);

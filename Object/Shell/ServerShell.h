@@ -138,6 +138,9 @@ public:
     // Saved games and player carry-over files.
     void LoadGame(ClientHandle hClient, MessageHandle hRead);
     void SaveGame(ClientHandle hClient, MessageHandle hRead);
+    // A save that failed: the reason on the console, the save's failure
+    // (world error 5) to the clients.
+    void FailSave(const char* sWhy);
     bool SavePlayer(const char* sFile);
     // The restart file written when a new player is placed at its start
     // -> false (with world error 5) when it could not be written.

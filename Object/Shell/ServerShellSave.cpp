@@ -1,7 +1,6 @@
 // The server shell's saved games and player carry-over files ("player.sav",
-// "playerinit.sav"), single player only. A save is written whole into a
-// temporary file, stamped and renamed over the old file, so a failed save
-// leaves the old one; a load checks the whole file before the running
+// "playerinit.sav"), single player only. A file is written whole or not at
+// all (the engine's WriteDiskFile), so a failed save leaves the old one; a load checks the whole file before the running
 // world changes (see SaveFiles.h for the formats).
 #include "Framework/SaveGuard.h"
 #include "Level/Camera.h"
@@ -83,10 +82,7 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     char sName[kSaveTextSize] = "", sTitle[kSaveTextSize] = "";
     m_pServer->ReadString(hRead, sName, sizeof sName);
     m_pServer->ReadString(hRead, sTitle, sizeof sTitle);
-    auto fail = [&](const char* sWhy) {
-        m_pServer->ConsolePrintf("SaveGame Error: %s", sWhy);
-        SendWorldError(0, WORLDERR_PLAYER_SAVE);
-    };
+    auto fail = [&](const char* sWhy) { FailSave(sWhy); };
     std::string sPath;
     if (!ResolveSaveName(sName, &sPath)) {
         fail("the file name is refused");
@@ -148,20 +144,19 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     for (int i = 0; i < 4; ++i)
         file[kSaveChecksumOffset + i] = static_cast<uint8_t>(nSum >> (8 * i));
 
-    // The whole file goes to a temporary name first; only a complete file
-    // replaces the old one.
-    const std::string sTemp = sPath + ".tmp";
-    if (!WriteDiskFile(m_pServer, sTemp.c_str(), file)) {
-        m_pServer->Utility()->RemoveDiskFile(sTemp.c_str());
-        fail("the file could not be written");
-        return;
-    }
-    if (m_pServer->Utility()->RenameDiskFile(sTemp.c_str(), sPath.c_str()) != 0) {
-        m_pServer->Utility()->RemoveDiskFile(sTemp.c_str());
-        fail("the file could not be replaced");
+    // Only a file that reached the disk whole replaces the old one.
+    if (!WriteDiskFile(m_pServer, sPath.c_str(), file)) {
+        fail("the file could not be written; the old one is kept");
         return;
     }
     SendToClient(m_pServer, hClient, SMSG_GAME_SAVED);
+}
+
+void CServerShell::FailSave(const char* sWhy)
+{
+    if (m_pServer)
+        m_pServer->ConsolePrintf("SaveGame Error: %s", sWhy);
+    SendWorldError(0, WORLDERR_PLAYER_SAVE);
 }
 
 void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)

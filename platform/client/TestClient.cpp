@@ -103,6 +103,7 @@ void TestClient::Pump()
             OnMessage(nId, plain.Bytes());
             break;
         case LargeChunkResult::Dropped:
+        case LargeChunkResult::TooLarge:
             m_Problems.push_back("a large message was dropped");
             Log("a large message was dropped");
             break;

@@ -12,10 +12,16 @@
 #include "tests/ShellTestWorld.h"
 #include "tests/SpellTextHelpers.h"
 #include "Player/tests/PlayerUpdateWorld.h"
+#include "tests/FileSizeLimit.h"
 
 #include <TestClient.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -457,32 +463,49 @@ TEST_F(PlayerUpdateTest, DamagedSavesAreRefusedAndChangeNothing)
     EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + 1);
 }
 
+// A save that cannot be written whole keeps the old file byte for byte,
+// leaves no temporary file, and tells the client the save failed: a file
+// where the save's folder should be, and a disk that takes the first part
+// of the file but not its last one (a file size limit: the buffered tail
+// would only fail at the close).
 TEST_F(PlayerUpdateTest, ASaveThatCannotBeWrittenKeepsTheOldFile)
 {
     CPlayer* pPlayer = Ready();
     ASSERT_NE(pPlayer, nullptr);
-    // Paths nobody can write, whoever runs the test: a file where the save's
-    // folder should be, and a folder where its temporary file should be.
     const std::filesystem::path save = DeployDir() / "run" / "Save";
-    std::filesystem::create_directories(save / "old.sav.tmp" / "inside");
+    std::filesystem::create_directories(save);
     WriteText(save / "locked", "old");
     WriteText(save / "old.sav", "old");
     const struct {
         const char* sName;
+        rlim_t nFileSizeLimit;  // 0: none
         std::filesystem::path kept;
-    } cases[] = {{"locked/old", save / "locked"}, {"old", save / "old.sav"}};
+    } cases[] = {{"locked/old", 0, save / "locked"}, {"old", 1024, save / "old.sav"}};
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(save))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        std::vector<uint8_t> msg{static_cast<uint8_t>(std::strlen(c.sName)), 0};
-        msg.insert(msg.end(), c.sName, c.sName + std::strlen(c.sName));
-        msg.insert(msg.end(), 6, 0);
-        Send(CMSG_SAVE_GAME, msg);
+        const std::vector<std::string> before = names();
+        const size_t nErrors = Count(SMSG_WORLD_ERROR);
+        {
+            engine_test::FileSizeLimit limit(c.nFileSizeLimit);
+            SaveAs(c.sName);
+        }
         EXPECT_EQ(Count(SMSG_GAME_SAVED), 0u);
-        std::ifstream in(c.kept);
-        std::string sKept;
-        in >> sKept;
-        EXPECT_EQ(sKept, "old");
+        ASSERT_EQ(Count(SMSG_WORLD_ERROR), nErrors + 1);
+        EXPECT_EQ(m_Engine.ClientMessages().back().m_Data,
+                  std::vector<uint8_t>{WORLDERR_PLAYER_SAVE});
+        std::ifstream in(c.kept, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+        EXPECT_EQ(names(), before);  // no temporary file left
     }
+    EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame Error: the file could not be written"));
+    EXPECT_TRUE(m_Engine.ConsoleHas("old.sav: " + std::string(std::strerror(EFBIG))));
 }
 
 TEST_F(PlayerUpdateTest, SavePlayerInMultiplayerWritesNothing)

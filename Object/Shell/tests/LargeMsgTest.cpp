@@ -265,11 +265,20 @@ TEST_F(LargeMsgTest, ReceiverDropsBadChunksAndRecovers)
         uint8_t nId;
         uint32_t nChunk, nPresent;
         const uint8_t* pBytes;
+        LargeChunkResult result = LargeChunkResult::Dropped;
     };
+    // A message past the caps that its sizes could be is refused for its
+    // size (its receiver told its id); any other refusal is a drop.
     const Case cases[] = {
         {"total below 5", 4, 2000, 4, 0, 0, nullptr},
-        {"total above the cap", kLargeMaxTotal + 1, 2000, 4, 10, 10, packed.data()},
-        {"plain length above the cap", n + 5, kLargeMaxPlain + 1, 4, 10, 10, packed.data()},
+        {"total above the cap for that plain length", kLargeMaxTotal + 1, 2000, 4, 10, 10,
+         packed.data()},
+        {"total above the cap", kLargeMaxTotal + 1, 300000, 4, 10, 10, packed.data(),
+         LargeChunkResult::TooLarge},
+        {"plain length above the cap and what its bytes give", n + 5, kLargeMaxPlain + 1, 4, 10,
+         10, packed.data()},
+        {"plain length above the cap", kLargeMaxTotal, kLargeMaxPlain + 1, 4, 10, 10,
+         packed.data(), LargeChunkResult::TooLarge},
         {"carries a chunk again", n + 5, 2000, CMSG_LARGE_CHUNK, 10, 10, packed.data()},
         {"chunk above 640 bytes", 2000, 2000, 4, 641, 641, big.data()},
         {"chunk beyond the total", 20, 2000, 4, 16, 16, big.data()},
@@ -279,8 +288,10 @@ TEST_F(LargeMsgTest, ReceiverDropsBadChunksAndRecovers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
+        m_nId = 0;
         EXPECT_EQ(Feed(Chunk(true, c.nTotal, c.nPlain, c.nId, c.nChunk, c.pBytes, c.nPresent)),
-                  LargeChunkResult::Dropped);
+                  c.result);
+        EXPECT_EQ(m_nId, c.result == LargeChunkResult::TooLarge ? c.nId : uint8_t{0});
         ExpectReset();
     }
 

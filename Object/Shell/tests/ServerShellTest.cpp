@@ -53,6 +53,29 @@ protected:
         return h;
     }
 
+    // A client in the game of a running single-player world, and its record.
+    CGameClient* InGameClient(ClientHandle* phClient)
+    {
+        if (CreateShell(0) == nullptr || m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL) != 0)
+            return nullptr;
+        *phClient = JoinedClient();
+        auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(*phClient));
+        if (pRecord == nullptr || pRecord->m_pConnection == nullptr)
+            return nullptr;
+        pRecord->m_pConnection->EnterStateForTest(CONNSTATE_IN_GAME);
+        return pRecord;
+    }
+
+    // A first chunk from the client -> whether its record holds a message
+    // afterwards (the one held before is dropped first).
+    bool HoldsAfter(ClientHandle hClient, CGameClient* pRecord, const std::vector<uint8_t>& chunk)
+    {
+        pRecord->m_Chunks.Reset();
+        m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, chunk.data(),
+                                static_cast<uint32_t>(chunk.size()));
+        return pRecord->m_Chunks.m_pChunkBuffer != nullptr;
+    }
+
     std::vector<uint8_t> WorldErrors() const
     {
         std::vector<uint8_t> codes;
@@ -688,7 +711,7 @@ TEST_F(ServerShellTest, LargeMessagesAreTakenOnlyWhereTheJoinOrTheGameNeedsThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
         pRecord->m_Chunks.Reset();
-        pRecord->m_InflateBudget = crt::RateBucket(kLargeInflatedBytesPerSecond, 2 * kLargeMaxPlain);
+        pRecord->m_InflateBudget = CGameClient::FullInflateBudget();
         pRecord->m_pConnection->EnterStateForTest(c.nState);
         const std::vector<uint8_t> chunk = FirstChunk(c.nCarried, c.nPlain);
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, chunk.data(),
@@ -704,22 +727,14 @@ TEST_F(ServerShellTest, LargeMessagesAreTakenOnlyWhereTheJoinOrTheGameNeedsThem)
 // client that keeps passing it is disconnected with the reason.
 TEST_F(ServerShellTest, AClientThatKeepsPassingItsInflateBudgetIsDisconnected)
 {
-    ASSERT_NE(CreateShell(0), nullptr);
-    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
-    const ClientHandle hClient = JoinedClient();
-    auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(hClient));
-    ASSERT_NE(pRecord->m_pConnection, nullptr);
-    pRecord->m_pConnection->EnterStateForTest(CONNSTATE_IN_GAME);
+    ClientHandle hClient = 0;
+    CGameClient* pRecord = InGameClient(&hClient);
+    ASSERT_NE(pRecord, nullptr);
     const uint32_t nPlain = CServerShell::kLargeGameMessageBytes;
     const std::vector<uint8_t> chunk = FirstChunk(CMSG_PLAYER_ACTION, nPlain);
-    auto send = [&] {
-        pRecord->m_Chunks.Reset();
-        m_Engine.SendFromClient(hClient, CMSG_LARGE_CHUNK, chunk.data(),
-                                static_cast<uint32_t>(chunk.size()));
-        return pRecord->m_Chunks.m_pChunkBuffer != nullptr;
-    };
+    auto send = [&] { return HoldsAfter(hClient, pRecord, chunk); };
     // The clock stands still: the budget's burst, then refusals.
-    for (uint32_t i = 0; i < kLargeInflatedBytesPerSecond / nPlain; ++i)
+    for (uint32_t i = 0; i < kLargeInflateBurstBytes / nPlain; ++i)
         ASSERT_TRUE(send()) << i;
     for (uint32_t i = 0; i < kLargeBudgetRefusals; ++i)
         EXPECT_FALSE(send()) << i;
@@ -732,13 +747,44 @@ TEST_F(ServerShellTest, AClientThatKeepsPassingItsInflateBudgetIsDisconnected)
                               " disconnected: its large messages keep passing " +
                               std::to_string(kLargeInflatedBytesPerSecond) +
                               " inflated bytes a second";
-    for (uint32_t i = 0; i < 2 * kLargeInflatedBytesPerSecond / nPlain && !m_Engine.ConsoleHas(sLine);
+    for (uint32_t i = 0; i < 2 * kLargeInflateBurstBytes / nPlain && !m_Engine.ConsoleHas(sLine);
          ++i)
         send();
     EXPECT_TRUE(m_Engine.ConsoleHas(sLine));
     EXPECT_FALSE(send());  // nothing more is taken from it
     m_Engine.RunFrame();
     EXPECT_EQ(m_Engine.GetClientRecord(hClient), nullptr);
+}
+
+// A single player's save is answered whatever becomes of it: one of the
+// largest data a save may have passes a full budget, one too large for a
+// large message gets the save's failure and never counts toward letting
+// the client go, and one past what the budget still holds gets the failure.
+TEST_F(ServerShellTest, EverySaveTheClientMayMakeIsTakenOrAnsweredWithItsFailure)
+{
+    ClientHandle hClient = 0;
+    CGameClient* pRecord = InGameClient(&hClient);
+    ASSERT_NE(pRecord, nullptr);
+    auto send = [&](uint32_t nPlain) {
+        return HoldsAfter(hClient, pRecord, FirstChunk(CMSG_SAVE_GAME, nPlain));
+    };
+    // The clock stands still throughout.
+    for (uint32_t i = 0; i < 3 * kLargeBudgetRefusals; ++i) {
+        EXPECT_FALSE(send(kLargeMaxPlain + 1)) << i;
+        EXPECT_EQ(WorldErrors().size(), i + 1) << i;
+    }
+    EXPECT_EQ(WorldErrors(), std::vector<uint8_t>(3 * kLargeBudgetRefusals, WORLDERR_PLAYER_SAVE));
+    EXPECT_TRUE(m_Engine.ConsoleHas(
+        "SaveGame Error: the saved game's data is larger than a large message may be"));
+    EXPECT_TRUE(send(kLargeMaxPlain));
+    EXPECT_EQ(WorldErrors().size(), 3 * kLargeBudgetRefusals);
+    EXPECT_FALSE(send(kLargeMaxPlain));
+    EXPECT_EQ(WorldErrors().size(), 3 * kLargeBudgetRefusals + 1);
+    EXPECT_TRUE(m_Engine.ConsoleHas("passes what client"));
+    m_Engine.RunFrame();
+    EXPECT_FALSE(m_Engine.ConsoleHas("disconnected: its large messages"));
+    EXPECT_EQ(m_Engine.GetClientRecord(hClient), pRecord);
+    pRecord->m_Chunks.Reset();
 }
 
 TEST_F(ServerShellTest, DialogueMessagesReachTheWindow)

@@ -17,6 +17,7 @@ public:
     uint32_t GetAnimationBox(ObjHandle hObject, int32_t nAnim, Vector* pOut) override;
     uint32_t OpenDiskFile(const char* sName, const char* sMode, CEngineStream** ppOut) override;
     uint32_t PointQuery(const Vector& vPos) override;
+    uint32_t WriteDiskFile(const char* sName, const void* pData, uint32_t nBytes) override;
     uint32_t RemoveDiskFile(const char* sName) override;
     uint32_t RenameDiskFile(const char* sFrom, const char* sTo) override;
     uint32_t CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass) override;

@@ -55,6 +55,11 @@ public:
     // *pRefusedMode is set when the mode is not one of the known ones.
     uint32_t OpenDisk(const char* sName, const char* sMode, CEngineStream** ppOut,
                       bool* pRefusedMode, FileOutcome* pOutcome = nullptr) const;
+    // Writes the bytes as the whole disk file (making its missing folders)
+    // through crt::WriteWholeFile -> false with *pWhy ("<path>: <reason>")
+    // when the file could not be written whole; the old file is then kept.
+    bool WriteDiskWhole(const char* sName, const void* pData, uint32_t nBytes,
+                        std::string* pWhy) const;
     uint32_t RemoveDisk(const char* sName) const;
     uint32_t RenameDisk(const char* sFrom, const char* sTo) const;
 
@@ -64,6 +69,11 @@ public:
     static void FreeFolderListing(CFolderEntry* pList);
 
 private:
+    // The path a disk file is written at, its missing folders made -> "" with
+    // *pWhy (may be null) when the name leaves the disk folder, a folder
+    // cannot be made, or the file there is no regular file.
+    std::string PathForWriting(const char* sName, std::string* pWhy) const;
+
     std::vector<std::string> m_ResourceFolders;
     std::string m_sDiskFolder = ".";
 };

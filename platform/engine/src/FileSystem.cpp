@@ -5,6 +5,7 @@
 #include "TextUtil.h"
 
 #include "runtime/RegularFile.h"
+#include "runtime/WholeFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -211,26 +212,7 @@ uint32_t FileService::OpenDisk(const char* sName, const char* sMode, CEngineStre
         return 1;
     }
     const bool writing = sMode[0] != 'r' || std::strchr(sMode, '+') != nullptr;
-    std::string path = ResolveDisk(sName, writing);
-    if (path.empty() && writing) {
-        // Writing makes the missing folders (matched without regard to case
-        // where they exist).
-        fs::path made(m_sDiskFolder.empty() ? "." : m_sDiskFolder);
-        const std::vector<std::string> parts = SplitPath(sName);
-        if (parts.empty() || sName[0] == '/' || sName[0] == '\\')
-            return 1;
-        for (size_t i = 0; i + 1 < parts.size(); ++i) {
-            if (parts[i] == "." || parts[i] == "..")
-                return 1;
-            const std::string match = MatchEntry(made, parts[i]);
-            made /= match.empty() ? parts[i] : match;
-        }
-        std::error_code ec;
-        fs::create_directories(made, ec);
-        if (ec)
-            return 1;
-        path = ResolveDisk(sName, writing);
-    }
+    const std::string path = writing ? PathForWriting(sName, nullptr) : ResolveDisk(sName, false);
     if (path.empty())
         return 1;
     // Only a regular file is read, and only a regular file (or a new one) is
@@ -246,6 +228,55 @@ uint32_t FileService::OpenDisk(const char* sName, const char* sMode, CEngineStre
         return 1;
     *ppOut = new FileStream(f);
     return 0;
+}
+
+std::string FileService::PathForWriting(const char* sName, std::string* pWhy) const
+{
+    auto refuse = [&](const std::string& sWhy) {
+        if (pWhy != nullptr)
+            *pWhy = sWhy;
+        return std::string();
+    };
+    std::string path = ResolveDisk(sName, true);
+    if (path.empty()) {
+        // Writing makes the missing folders (matched without regard to case
+        // where they exist).
+        fs::path made(m_sDiskFolder.empty() ? "." : m_sDiskFolder);
+        const std::vector<std::string> parts = SplitPath(sName);
+        if (parts.empty() || sName[0] == '/' || sName[0] == '\\')
+            return refuse(std::string(sName) + ": not a name inside the disk folder");
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (parts[i] == "." || parts[i] == "..")
+                return refuse(std::string(sName) + ": not a name inside the disk folder");
+            const std::string match = MatchEntry(made, parts[i]);
+            made /= match.empty() ? parts[i] : match;
+        }
+        std::error_code ec;
+        fs::create_directories(made, ec);
+        if (ec)
+            return refuse(made.string() + ": " + ec.message());
+        path = ResolveDisk(sName, true);
+        if (path.empty())
+            return refuse(std::string(sName) + ": not a name inside the disk folder");
+    }
+    // Only a regular file (or a new one) is written: a named pipe or a
+    // device would hold the caller.
+    std::error_code ec;
+    std::string sWhat;
+    if (fs::exists(path, ec) && !crt::IsRegularFile(path, &sWhat))
+        return refuse(path + " " + sWhat);
+    return path;
+}
+
+bool FileService::WriteDiskWhole(const char* sName, const void* pData, uint32_t nBytes,
+                                 std::string* pWhy) const
+{
+    if (sName == nullptr || (pData == nullptr && nBytes != 0)) {
+        *pWhy = "no file name or no bytes given";
+        return false;
+    }
+    const std::string path = PathForWriting(sName, pWhy);
+    return !path.empty() && crt::WriteWholeFile(path, pData, nBytes, pWhy);
 }
 
 uint32_t FileService::RemoveDisk(const char* sName) const
@@ -380,6 +411,15 @@ uint32_t Engine::UtilityImpl::OpenDiskFile(const char* sName, const char* sMode,
         m_e.m->console.PrintF("OpenDiskFile: mode '%s' refused", sMode);
     SayRefused(m_e.m->console, "OpenDiskFile", o);
     return result;
+}
+
+uint32_t Engine::UtilityImpl::WriteDiskFile(const char* sName, const void* pData, uint32_t nBytes)
+{
+    std::string sWhy;
+    if (m_e.m->files.WriteDiskWhole(sName, pData, nBytes, &sWhy))
+        return 0;
+    m_e.m->console.PrintF("WriteDiskFile: %s; the old file is kept", sWhy.c_str());
+    return 1;
 }
 
 uint32_t Engine::UtilityImpl::RemoveDiskFile(const char* sName)

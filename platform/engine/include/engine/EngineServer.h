@@ -60,6 +60,13 @@ public:
     virtual uint32_t RemoveDiskFile(const char* sName) = 0;
     // Renames a disk file, replacing the target -> 0.
     virtual uint32_t RenameDiskFile(const char* sFrom, const char* sTo) = 0;
+    // Writes the bytes as the whole disk file, in place of the old one
+    // (making its missing folders) -> 0 when every byte reached the disk.
+    // They go to a temporary file beside it first: every write, the flush
+    // to the disk and the close are checked before it is renamed over the
+    // old file. Otherwise non-zero, with the file and the reason on the
+    // console; the old file is then as it was and no temporary file is left.
+    virtual uint32_t WriteDiskFile(const char* sName, const void* pData, uint32_t nBytes) = 0;
     // Checks an object stream from the stream's position to its end as
     // ReadObjectsFromStream would, creating nothing; the position is kept
     // -> 0 when it would be read. With phClientClass, a stream that would be

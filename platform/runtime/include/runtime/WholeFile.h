@@ -1,0 +1,38 @@
+#pragma once
+// Writing a file whole or not at all. The bytes go to a new temporary file
+// in the file's own folder; every write, the flush to the disk (fsync) and
+// the close are checked, and only then is the temporary file renamed over
+// the old one. On any failure the old file stays as it was and the
+// temporary file is removed.
+//
+//     std::string sWhy;
+//     if (!crt::WriteWholeFile(sPath, data.data(), data.size(), &sWhy))
+//         -> sWhy is "<path>: <the system's reason>"
+#include <cstddef>
+#include <string>
+
+#include <sys/types.h>
+
+namespace crt {
+
+// The system calls a whole-file write goes through (tests replace one to
+// make it fail).
+struct WholeFileCalls {
+    int (*Open)(const char* sPath, int nFlags, mode_t nMode);
+    ssize_t (*Write)(int fd, const void* pData, size_t nBytes);
+    int (*Sync)(int fd);
+    int (*Close)(int fd);
+    int (*Rename)(const char* sFrom, const char* sTo);
+};
+
+// The system's own calls.
+const WholeFileCalls& SystemWholeFileCalls();
+
+// Writes nBytes as the whole file at sPath -> true when the file holds them
+// and they reached the disk. False with "<path>: <reason>" in *pWhy
+// otherwise; the file at sPath is then as it was and no temporary file is
+// left. A new file gets the mode a plain create gives (0666 less the umask).
+bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBytes,
+                    std::string* pWhy, const WholeFileCalls& calls = SystemWholeFileCalls());
+
+}  // namespace crt
