@@ -61,8 +61,14 @@ set(KESMIR_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 set(KESMIR_TEST_TIMEOUT 120 CACHE STRING "Seconds a test may take unless it names a longer limit")
 
 # add_test(NAME <name> ...) with the default time limit.
+# Each argument is handed on as written (a shell command may hold ";").
 function(add_test)
-  _add_test(${ARGV})
+  set(code "_add_test(")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE 0 ${last})
+    string(APPEND code " [==[${ARGV${i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${code})")
   if(ARGV0 STREQUAL "NAME")
     set_tests_properties(${ARGV1} PROPERTIES TIMEOUT ${KESMIR_TEST_TIMEOUT})
   endif()
