@@ -120,13 +120,13 @@ TEST_F(PlayerUpdateTest, AStopDroppedByAReportStillStopsThePlayer)
 {
     CPlayer* pPlayer = Ready();
     ASSERT_NE(pPlayer, nullptr);
-    // Both in one frame: the walk takes the frame's time, and its start
-    // changes the velocity, which reports the place.
-    SendWalk();
+    // Both in one frame: the walk of 0.1 s takes more than the frame's time,
+    // and its start changes the velocity, which reports the place.
+    Send(CMSG_PLAYER_UPDATE, Input(32603, INPUT_MOVE | INPUT_DIRECTION | INPUT_RUN | INPUT_FRAME,
+                                   128, {}, static_cast<uint32_t>(m_pShell->GetFrame())));
     SendStop();
-    const size_t nReports = Count(SMSG_PLAYER_STATE);
     Run(1);
-    EXPECT_GT(Count(SMSG_PLAYER_STATE), nReports);
+    EXPECT_EQ(pPlayer->m_InputRecords.GetCount(), 0);
     const Vector vAfter = PositionOf(pPlayer->m_hObject);
     Run(20);
     const Vector vLater = PositionOf(pPlayer->m_hObject);
