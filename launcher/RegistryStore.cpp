@@ -117,7 +117,8 @@ std::string MakeFolder(const std::string& path)
 // then stays as it was).
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why)
 {
-    return crt::WriteWholeFile(path, text.data(), text.size(), &why);
+    return crt::WriteWholeFile(path, text.data(), text.size(), &why, crt::SystemWholeFileCalls(),
+                               0600);
 }
 
 // An exclusive lock of a folder (flock), tried without blocking every few

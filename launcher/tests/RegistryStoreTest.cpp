@@ -32,6 +32,15 @@ protected:
         const std::string* result = store.GetString(name, &text, &size, def);
         return result != nullptr ? text : std::string("<none>");
     }
+    // Waits for each child; each must have ended with status 0.
+    static void ExpectAllEndedWell(const std::vector<pid_t>& children)
+    {
+        for (const pid_t pid : children) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
 };
 
 // What each stored file gives to each read.
@@ -256,11 +265,7 @@ TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
         }
         children.push_back(pid);
     }
-    for (const pid_t pid : children) {
-        int status = -1;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    ExpectAllEndedWell(children);
     CRegistryStore store;
     ASSERT_TRUE(OpenStore(store));
     EXPECT_EQ(store.GetDword("Num Launcher Runs", 0), uint32_t{kProcesses * kSaves});
@@ -299,11 +304,7 @@ TEST_F(StoreTest, LaunchersOnTheirFirstRunKeepEveryCount)
         }
         ::close(go[0]);
         ::close(go[1]);
-        for (const pid_t pid : children) {
-            int status = -1;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
+        ExpectAllEndedWell(children);
         CRegistryStore store;
         ASSERT_TRUE(OpenStore(store));
         ASSERT_EQ(store.GetDword("Num Launcher Runs", 0), uint32_t{kProcesses})

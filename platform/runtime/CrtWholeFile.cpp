@@ -1,5 +1,7 @@
 #include "runtime/WholeFile.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -28,7 +30,7 @@ const WholeFileCalls& SystemWholeFileCalls()
 }
 
 bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBytes,
-                    std::string* pWhy, const WholeFileCalls& calls)
+                    std::string* pWhy, const WholeFileCalls& calls, mode_t nNewMode)
 {
     auto fail = [&](int nError) {
         if (pWhy != nullptr)
@@ -42,12 +44,16 @@ bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBy
     int fd = -1;
     for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
         sTemp = sPath + "." + std::to_string(::getpid()) + "." + std::to_string(s_nNext++) + ".tmp";
-        fd = calls.Open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = calls.Open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, nNewMode);
         if (fd < 0 && errno != EEXIST)
             return fail(errno);
     }
     if (fd < 0)
         return fail(EEXIST);
+    // The new file takes the old one's place with the old one's permissions.
+    struct stat old {};
+    if (::stat(sPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::fchmod(fd, old.st_mode & 07777);
 
     const auto* p = static_cast<const unsigned char*>(pData);
     std::size_t nDone = 0;

@@ -134,4 +134,16 @@ TEST(WholeFile, WritesTheWholeFileInPlaceOfTheOld)
     struct stat st {};
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~nMask);
+
+    // A file written over keeps its permissions; a new one takes the mode
+    // its writer asks for.
+    ASSERT_EQ(::chmod(fresh.c_str(), 0640), 0);
+    ASSERT_TRUE(crt::WriteWholeFile(fresh.string(), "abcd", 4, &sWhy)) << sWhy;
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    const fs::path own = s.m_Dir / "values";
+    ASSERT_TRUE(crt::WriteWholeFile(own.string(), "x", 1, &sWhy, crt::SystemWholeFileCalls(), 0600))
+        << sWhy;
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -31,8 +31,11 @@ const WholeFileCalls& SystemWholeFileCalls();
 // Writes nBytes as the whole file at sPath -> true when the file holds them
 // and they reached the disk. False with "<path>: <reason>" in *pWhy
 // otherwise; the file at sPath is then as it was and no temporary file is
-// left. A new file gets the mode a plain create gives (0666 less the umask).
+// left. A file written over keeps the permissions of the old one; a new
+// file gets nNewMode less the umask (a store of one user's settings passes
+// 0600).
 bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBytes,
-                    std::string* pWhy, const WholeFileCalls& calls = SystemWholeFileCalls());
+                    std::string* pWhy, const WholeFileCalls& calls = SystemWholeFileCalls(),
+                    mode_t nNewMode = 0666);
 
 }  // namespace crt
