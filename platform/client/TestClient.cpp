@@ -1,9 +1,9 @@
 // The test client (see TestClient.h).
 #include "TestClient.h"
+#include "ClientWorldFile.h"
 
 #include "Protocol/JoinProtocol.h"
 #include "Protocol/NetGameMessages.h"
-#include "Protocol/LevelCheck.h"
 #include "Protocol/MessageIds.h"
 #include "Protocol/PlayerWire.h"
 
@@ -384,20 +384,17 @@ std::vector<uint8_t> EnterData(const std::string& sName)
     return data;
 }
 
-uint32_t TestClient::RunningLevelCheck() const
+uint32_t TestClient::RunningLevelCheck()
 {
     const std::string sPath = m_pView->RunningWorldFile();
-    std::FILE* pFile = sPath.empty() ? nullptr : crt::OpenRegularFileStream(sPath, nullptr);
-    if (pFile == nullptr)
+    if (sPath.empty())
         return 0;
-    uint32_t dwCheck = 0, nOffset = 0;
-    uint8_t buffer[4096];
-    size_t nRead;
-    while ((nRead = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0) {
-        dwCheck = AddLevelCheck(dwCheck, nOffset, buffer, nRead);
-        nOffset += static_cast<uint32_t>(nRead);
+    uint32_t dwCheck = 0;
+    const crt::FileResult read = LevelCheckOfWorldFile(sPath, &dwCheck);
+    if (!read.Ok()) {
+        Log("level check: world file " + sPath + " not read: " + read.m_sWhy);
+        return 0;
     }
-    std::fclose(pFile);
     return dwCheck;
 }
 

@@ -215,8 +215,9 @@ public:
 
     size_t CountSteps(uint8_t nStep) const;
     // The level check value of the running world's file (found through the
-    // engine's resource folders), 0 when none runs or it cannot be read.
-    uint32_t RunningLevelCheck() const;
+    // engine's resource folders), 0 when none runs or it cannot be read (the
+    // reason logged).
+    uint32_t RunningLevelCheck();
     // A table string as the server wrote it.
     std::string ReadTableString(ByteReader& in) const;
     ClientHandle Handle() const { return m_hClient; }  // 0 on a link of its own

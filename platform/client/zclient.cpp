@@ -26,6 +26,7 @@
 #include "NetLink.h"
 #include "Protocol/JoinProtocol.h"
 #include "TestClient.h"
+#include "ClientWorldFile.h"
 #include "runtime/RegularFile.h"
 
 #include <chrono>
@@ -41,21 +42,6 @@ constexpr double kConnectSeconds = 5.0;
 constexpr double kDefaultSeconds = 10.0;
 constexpr double kTickSeconds = 0.05;
 
-// The file of a world the server names ("worlds\multi\arena1"), looked
-// for as "<world>.dat" in the resource folders in the order given; "" when
-// none holds it (the level check then reports 0).
-std::string FindWorldFile(const std::vector<std::string>& rez, const std::string& sWorld)
-{
-    const std::string sFile = testclient::MapEnginePath(sWorld + ".dat");
-    for (const std::string& sFolder : rez) {
-        const std::filesystem::path path =
-            std::filesystem::path(testclient::MapEnginePath(sFolder)) / sFile;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
-            return path.string();
-    }
-    return "";
-}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,7 +112,12 @@ int main(int argc, char** argv)
         for (; nWorlds < link->Worlds().size(); ++nWorlds) {
             const std::string& sWorld = link->Worlds()[nWorlds];
             std::printf("client 1: %.3f s: world %s\n", view.Clock(), sWorld.c_str());
-            view.SetRunningWorldFile(FindWorldFile(o.m_Rez, sWorld));
+            std::string sWhy;
+            const std::string sFile = testclient::FindWorldFile(o.m_Rez, sWorld, &sWhy);
+            if (sFile.empty())
+                std::fprintf(stderr, "zclient: world %s: %s (level check 0)\n", sWorld.c_str(),
+                             sWhy.c_str());
+            view.SetRunningWorldFile(sFile);
         }
         client.Pump();
         for (const auto& out : client.TakeFinished())

@@ -1,5 +1,7 @@
 #pragma once
 // Small text helpers of the engine's parsers.
+#include <engine/FileLimits.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -16,10 +18,6 @@ std::vector<std::string> SplitBlanks(const std::string& s);
 // Parses up to nMax numbers separated by blanks or commas -> count, or -1
 // when a piece is not a number or there are more than nMax.
 int ParseNumbers(const std::string& s, float* pOut, int nMax);
-// Text files of the engine's own formats (worlds, models) are at most this
-// large; a bigger file is refused rather than read into memory
-// (crt::ReadRegularFile).
-constexpr size_t kMaxTextFileSize = 16u << 20;
 // A short printable excerpt of outside text for a message: at most nMax of
 // its bytes, each byte that is not printable ASCII written as \xNN, "..."
 // after a cut, so raw bytes never reach a console or a terminal.
