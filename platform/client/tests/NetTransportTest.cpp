@@ -35,6 +35,21 @@
 
 namespace {
 
+// Hands each datagram waiting on the socket to f(from, bytes, length), until
+// none waits.
+template <class F>
+void ReceiveEach(ENetSocket sock, F&& f)
+{
+    uint8_t buffer[4096];
+    ENetBuffer b;
+    b.data = buffer;
+    b.dataLength = sizeof buffer;
+    ENetAddress from{};
+    int n;
+    while ((n = enet_socket_receive(sock, &from, &b, 1)) > 0)
+        f(from, buffer, static_cast<size_t>(n));
+}
+
 using testclient::NetLink;
 
 // A shell of hooks only, recording what reaches it.
@@ -797,14 +812,9 @@ struct RawSocket {
         std::vector<std::vector<uint8_t>> out;
         for (int i = 0; i < nRounds; ++i) {
             server.ServiceNetwork();
-            uint8_t buffer[256];
-            ENetBuffer b;
-            b.data = buffer;
-            b.dataLength = sizeof buffer;
-            ENetAddress from{};
-            int n;
-            while ((n = enet_socket_receive(m_Socket, &from, &b, 1)) > 0)
-                out.emplace_back(buffer, buffer + n);
+            ReceiveEach(m_Socket, [&](const ENetAddress&, const uint8_t* p, size_t n) {
+                out.emplace_back(p, p + n);
+            });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return out;
@@ -997,16 +1007,10 @@ TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
         EXPECT_EQ(shell.m_Raw.size(), c.m_nHeardByShell);
         size_t nAnswers = 0;
         for (ENetSocket sock : senders) {
-            char buffer[2048];
-            ENetBuffer b;
-            b.data = buffer;
-            b.dataLength = sizeof buffer;
-            ENetAddress from{};
-            int n;
-            while ((n = enet_socket_receive(sock, &from, &b, 1)) > 0) {
-                EXPECT_EQ(static_cast<size_t>(n), c.m_nAnswerBytes);
+            ReceiveEach(sock, [&](const ENetAddress&, const uint8_t*, size_t n) {
+                EXPECT_EQ(n, c.m_nAnswerBytes);
                 ++nAnswers;
-            }
+            });
             enet_socket_destroy(sock);
         }
         EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond - nAnswerCost);
@@ -1200,25 +1204,19 @@ struct LossyRelay {
     ~LossyRelay() { enet_socket_destroy(m_Socket); }
     void Pump()
     {
-        char buffer[4096];
-        ENetBuffer b;
-        b.data = buffer;
-        b.dataLength = sizeof buffer;
-        ENetAddress from{};
-        int n;
-        while ((n = enet_socket_receive(m_Socket, &from, &b, 1)) > 0) {
+        ReceiveEach(m_Socket, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
             const bool bFromHost = from.host == m_Host.host && from.port == m_Host.port;
             if (bFromHost && m_nLoseFromHost > 0) {
                 --m_nLoseFromHost;
-                continue;
+                return;
             }
             if (!bFromHost)
                 m_Client = from;
             ENetBuffer out;
-            out.data = buffer;
-            out.dataLength = static_cast<size_t>(n);
+            out.data = const_cast<uint8_t*>(p);
+            out.dataLength = n;
             enet_socket_send(m_Socket, bFromHost ? &m_Client : &m_Host, &out, 1);
-        }
+        });
     }
     ENetSocket m_Socket;
     ENetAddress m_Self{}, m_Host{}, m_Client{};
@@ -1301,20 +1299,14 @@ struct DelayRelay {
     void Pump()
     {
         const auto now = std::chrono::steady_clock::now();
-        uint8_t buffer[4096];
-        ENetBuffer b;
-        b.data = buffer;
-        b.dataLength = sizeof buffer;
-        ENetAddress from{};
-        int n;
-        while ((n = enet_socket_receive(m_Socket, &from, &b, 1)) > 0) {
+        ReceiveEach(m_Socket, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
             if (from.host == m_Host.host && from.port == m_Host.port) {
-                m_Held.emplace_back(now + m_Delay, std::vector<uint8_t>(buffer, buffer + n));
-                continue;
+                m_Held.emplace_back(now + m_Delay, std::vector<uint8_t>(p, p + n));
+                return;
             }
             m_Client = from;
-            Send(m_Host, buffer, static_cast<size_t>(n));
-        }
+            Send(m_Host, p, n);
+        });
         while (!m_Held.empty() && m_Held.front().first <= now) {
             Send(m_Client, m_Held.front().second.data(), m_Held.front().second.size());
             m_Held.pop_front();
