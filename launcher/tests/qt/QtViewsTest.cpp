@@ -158,7 +158,7 @@ TEST(QtViews, HelpListsShowWholeRows)
     ResetLauncherState();
 }
 
-// A picture of the main dialog as the player sees it (the README shows it).
+// A picture of the main dialog as the player sees it (docs/launcher.md shows it).
 TEST(QtViews, MainDialogPicture)
 {
     ResetLauncherState();
