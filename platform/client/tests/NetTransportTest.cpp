@@ -1018,6 +1018,7 @@ TEST(NetLinkRefused, ARefusedConnectNamesTheServersReason)
 // not held.
 TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
 {
+    constexpr double kBucketTickSeconds = 0.001;
     eng.SetNetServiceBudget(5000);  // the whole burst in one frame
     const auto token = engine::TokenRequest();
     struct Case {
@@ -1064,8 +1065,11 @@ TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
             enet_socket_destroy(sock);
         }
         EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond - nAnswerCost);
+        // The budget refills by whole ticks of the millisecond clock: over
+        // the frame it may count one tick more than the time measured here.
         EXPECT_LE(nAnswers * nAnswerCost,
-                  engine::kRawAnswerBytesPerSecond * (1.0 + fSeconds) + nAnswerCost)
+                  engine::kRawAnswerBytesPerSecond * (1.0 + fSeconds + kBucketTickSeconds) +
+                      nAnswerCost)
             << nAnswers << " answers in " << fSeconds << " s";
     }
     EXPECT_EQ(eng.SendDatagram(shell.m_sAnswer.data(),
