@@ -975,8 +975,8 @@ TEST(NetLinkRefused, ARefusedConnectNamesTheServersReason)
     const Case cases[] = {
         {engine::RefusalWord(engine::Refusal::Full, 0),
          "the server refused the connection: the server is full"},
-        {engine::RefusalWord(engine::Refusal::AddressWaits, 29),
-         "the server refused the connection: several connections from this address made no "
+        {engine::RefusalWord(engine::Refusal::EndpointWaits, 29),
+         "the server refused the connection: a connection from this address and port made no "
          "progress (it may try again in 29 s)"},
         {0, "the server refused the connection"},
     };
