@@ -46,6 +46,14 @@ double Now()
         .count();
 }
 
+// What the client says of the server's disconnect word (engine/Transport.h
+// Refusal) with what happened: the reason, when the word names one.
+std::string WithReason(const std::string& sWhat, uint32_t nWord)
+{
+    const std::string sWhy = engine::RefusalText(nWord);
+    return sWhy.empty() ? sWhat : sWhat + ": " + sWhy;
+}
+
 }  // namespace
 
 NetLink::NetLink() = default;
@@ -111,7 +119,7 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
         if (r > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
             bConnected = true;
         else if (r > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT)
-            return fail("the server refused the connection");
+            return fail(WithReason("the server refused the connection", ev.data));
         else if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(ev.packet);
     }
@@ -153,10 +161,8 @@ void NetLink::Service(uint32_t nWaitMs)
     while (m_pPeer != nullptr && enet_host_service(m_pHost, &ev, nWait) > 0) {
         nWait = 0;
         if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-            // The server's word names a refusal's reason.
-            const std::string sWhy = engine::RefusalText(ev.data);
             if (m_sProblem.empty())
-                m_sProblem = "disconnected by the server" + (sWhy.empty() ? "" : ": " + sWhy);
+                m_sProblem = WithReason("disconnected by the server", ev.data);
             m_pPeer = nullptr;
             break;
         }

@@ -47,7 +47,8 @@ public:
     // own (127.0.0.N); before the first Connect.
     void SetLocalAddress(const std::string& sAddress) { m_sLocalAddress = sAddress; }
     // Connects to the host (dotted or a name) and port and sends the enter
-    // data -> false with *pError when that fails. It asks for the connect
+    // data -> false with *pError when that fails (a server that refuses the
+    // connect is named with its reason, when it gives one). It asks for the connect
     // token for up to fSeconds (connecting plain when none comes), and the
     // connect then has fSeconds more: a link whose round trip is below
     // fSeconds connects. While it waits it calls whileWaiting (a server in

@@ -961,6 +961,56 @@ TEST(NetLinkPlain, APlainEnetServerStillTakesTheClient)
     enet_host_destroy(pServer);
 }
 
+// A server that refuses a connect at once (ENet's disconnect to the
+// connecting peer, before the connect completes) gives its reason in the
+// disconnect's word: the link's error names it, and says only that the
+// server refused when the word names no reason.
+TEST(NetLinkRefused, ARefusedConnectNamesTheServersReason)
+{
+    ASSERT_TRUE(engine::InitialiseNetwork());
+    struct Case {
+        uint32_t m_nWord;
+        const char* m_sError;
+    };
+    const Case cases[] = {
+        {engine::RefusalWord(engine::Refusal::Full, 0),
+         "the server refused the connection: the server is full"},
+        {engine::RefusalWord(engine::Refusal::EndpointWaits, 29),
+         "the server refused the connection: a connection from this address and port made no "
+         "progress (it may try again in 29 s)"},
+        {0, "the server refused the connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sError);
+        ENetSocket server = SocketFrom("127.0.0.1");
+        ENetAddress bound{};
+        enet_socket_get_address(server, &bound);
+        // It hears no token request (the link then connects plain) and
+        // answers the connect request with the disconnect, to the link's
+        // first peer.
+        std::vector<uint8_t> refusal = engine::EncodeDisconnect(0, 0, false, 0);
+        for (int i = 0; i < 4; ++i)
+            refusal[refusal.size() - 1 - i] = static_cast<uint8_t>(c.m_nWord >> (8 * i));
+        auto serve = [&] {
+            ReceiveEach(server, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
+                uint32_t nData = 0;
+                if (engine::ReadPeerless(p, n, false, &nData) != engine::PeerlessDatagram::Connect)
+                    return;
+                ENetBuffer b;
+                b.data = refusal.data();
+                b.dataLength = refusal.size();
+                enet_socket_send(server, &from, &b, 1);
+            });
+        };
+        NetLink link;
+        std::string error;
+        EXPECT_FALSE(link.Connect("127.0.0.1", bound.port, testclient::EnterData("Refused"), 1.5,
+                                  &error, serve));
+        EXPECT_EQ(error, c.m_sError);
+        enet_socket_destroy(server);
+    }
+}
+
 // Forged datagrams that are answered from many addresses: listing queries
 // that ask for long answers (the shell hears each of them) and connect-token
 // requests (answered by the host itself). The answers leave only within the
@@ -968,6 +1018,7 @@ TEST(NetLinkPlain, APlainEnetServerStillTakesTheClient)
 // not held.
 TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
 {
+    constexpr double kBucketTickSeconds = 0.001;
     eng.SetNetServiceBudget(5000);  // the whole burst in one frame
     const auto token = engine::TokenRequest();
     struct Case {
@@ -1014,8 +1065,11 @@ TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
             enet_socket_destroy(sock);
         }
         EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond - nAnswerCost);
+        // The budget refills by whole ticks of the millisecond clock: over
+        // the frame it may count one tick more than the time measured here.
         EXPECT_LE(nAnswers * nAnswerCost,
-                  engine::kRawAnswerBytesPerSecond * (1.0 + fSeconds) + nAnswerCost)
+                  engine::kRawAnswerBytesPerSecond * (1.0 + fSeconds + kBucketTickSeconds) +
+                      nAnswerCost)
             << nAnswers << " answers in " << fSeconds << " s";
     }
     EXPECT_EQ(eng.SendDatagram(shell.m_sAnswer.data(),

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# zserver -net ends on SIGTERM and on SIGINT with its players told: a
+# zserver -net without -frames runs until a signal ends it: past the 100
+# frames of a run of its own (its load line after 120 frames comes). It ends
+# on SIGTERM and on SIGINT with its players told: a
 # zclient that is ready hears the server's disconnect within a few seconds
 # of the signal (its own time-out would take 6 s or more), the server says
 # why it ends and exits 0, and the port is free again at once.
@@ -21,7 +23,7 @@ TimeoutTime = 15.0f
 SETTINGS
 
 for signal in TERM INT; do
-  "$zserver" -module "$module" -rez . -multiplayer -net -frames 2000 >"$work/server.out" 2>&1 &
+  "$zserver" -module "$module" -rez . -multiplayer -net -report-load 120 >"$work/server.out" 2>&1 &
   server_pid=$!
   wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port" ||
     fail "the server did not start hosting"
@@ -29,6 +31,8 @@ for signal in TERM INT; do
   start_client Alice '0 name Alice\n' 60
   alice=$client_pid
   wait_for "$work/server.out" 20 "zserver: client 1 ready" || fail "Alice was not ready"
+  wait_for "$work/server.out" 20 "zserver: load round 1:" ||
+    fail "the server without -frames did not run 120 frames"
   kill -"$signal" "$server_pid"
   wait_for "$work/alice.out" 3 "failed: disconnected by the server" ||
     fail "SIG$signal: Alice did not hear the server's end within 3 s"

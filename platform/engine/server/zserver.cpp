@@ -11,8 +11,9 @@
 //
 // Loads the module with dlopen (SetInstanceHandle, ObjectDLLSetup,
 // GetServerShellVersion, GetServerShellFunctions), creates the shell, sets
-// the console variables and runs the frames, printing the console as it
-// goes. Frames are paced in real time at their length (a server people
+// the console variables and runs the frames (-frames, 100 by default; with
+// -net, until a signal ends the run, as a server does), printing the console
+// as it goes. Frames are paced in real time at their length (a server people
 // connect to); with -fast they run as fast as they can. Either way the
 // engine's clock advances by the frame length each frame, so both runs are
 // the same run.
@@ -65,7 +66,9 @@
 // its socket rather than sleeping, so datagrams are read as they come.
 //
 // SIGINT or SIGTERM ends the run after the frame under way ("zserver:
-// ending on signal <n>"): with -net every client is told the server is
+// ending on signal <n>"); a -net server without -frames runs until then
+// (a stop after some frames would look to its clients like a dropped
+// connection). With -net every client is told the server is
 // ending (ENet's disconnect, acknowledged or half a second passed) and the port
 // is freed before the program exits.
 //
@@ -111,6 +114,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -158,11 +162,14 @@ int Usage()
     return 2;
 }
 
+// The frames of a run without -frames and without -net.
+constexpr int kDefaultFrames = 100;
+
 struct Options {
     std::string modulePath = "object.zko", world;
     std::vector<std::string> folders;
     std::vector<std::pair<std::string, std::string>> vars;
-    int frames = 100;
+    int frames = -1;  // -1: not given (kDefaultFrames, or until a signal with -net)
     float frameTime = 0.05f;
     bool fast = false, multiplayer = false, withClient = false, requireReady = false;
     bool reportEffects = false;
@@ -206,7 +213,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else if (a == "-world" && hasValue) {
             o->world = args[++i];
         } else if (a == "-frames" && hasValue) {
-            o->frames = std::atoi(args[++i].c_str());
+            if (!ParseCount(args[++i], 0, std::numeric_limits<int>::max(), &o->frames))
+                return Usage();
         } else if (a == "-frametime" && hasValue) {
             o->frameTime = static_cast<float>(std::atof(args[++i].c_str()));
         } else if (a == "-fast") {
@@ -732,6 +740,10 @@ int ReadInputs(const std::vector<std::string>& args, Options* o, RunInputs* in)
     }
     if (status != 0)
         return status;
+    // A server people connect to runs until it is ended; a run of its own
+    // has an end.
+    if (o->frames < 0 && !o->net)
+        o->frames = kDefaultFrames;
     if (!o->scriptFile.empty()) {
         const crt::FileResult read =
             crt::ReadRegularFile(o->scriptFile, testclient::kMaxScriptFileBytes, &scriptText);
@@ -937,7 +949,7 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
             eng.ServeNetworkFor(s);
         })
                            : nullptr);
-    for (int i = 0; i < o.frames && g_nStopSignal == 0; ++i) {
+    for (int i = 0; (o.frames < 0 || i < o.frames) && g_nStopSignal == 0; ++i) {
         if (!o.fast)
             pacer.BeginFrame();
         load.Begin();

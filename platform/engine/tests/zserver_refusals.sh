@@ -6,6 +6,8 @@
 #   - a named pipe as "object.zko", libraries made to stop the system's
 #     loader, and a library whose start-up kills its process by SIGSEGV
 #     (opened first by the library probe, which dies in the program's place);
+# a frame count that is not a whole number is refused with the usage
+# (status 2) rather than read as no frames;
 # and a stop signal that is waiting when it starts ends the run cleanly
 # before anything runs ("zserver: ending on signal 15", status 0).
 #   zserver_refusals.sh <zserver> <object.zko> <deployment folder> <library corpus folder>
@@ -57,6 +59,10 @@ done
 run "module killed by its start-up" 1 \
   "zserver: cannot load $crashing: opening it in a separate process ended that process by SIGSEGV (Segmentation fault)" \
   "$zserver" -module "$crashing" -rez . -frames 5 -fast
+
+for frames in abc -3 12x; do
+  run "frames '$frames'" 2 "usage: zserver" "$zserver" -module "$module" -rez . -frames "$frames" -fast
+done
 
 # SIGTERM blocked and waiting when the program starts: it arrives as soon as
 # the program takes stop signals, and the run ends without a frame.
