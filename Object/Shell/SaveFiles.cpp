@@ -37,6 +37,14 @@ bool IsNameChar(char c)
            c == ' ';
 }
 
+// Sets the reason (when asked for) and gives the result.
+SaveCheck Refuse(std::string* pWhy, SaveCheck eCheck, std::string sWhy)
+{
+    if (pWhy != nullptr)
+        *pWhy = std::move(sWhy);
+    return eCheck;
+}
+
 // A block: uint32 n + n bytes, bounded by what is left.
 bool ReadBlock(const std::vector<uint8_t>& bytes, size_t* pAt, std::vector<uint8_t>* pOut)
 {
@@ -113,40 +121,66 @@ bool ResolveSaveName(const char* sName, std::string* pPath)
     return true;
 }
 
-SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut)
+SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut, std::string* pWhy)
 {
+    const std::string sSize = std::to_string(bytes.size()) + " bytes";
     if (bytes.size() < 16)
-        return SaveCheck::Damaged;
+        return Refuse(pWhy, SaveCheck::Damaged,
+                      "is cut short: " + sSize + ", less than a saved game's header");
     if ((bytes[0] | bytes[1] << 8) != SAVEGAME_MAGIC)
-        return SaveCheck::BadMagic;
-    if (GetU32(bytes.data() + 8) != SAVEGAME_VERSION)
-        return SaveCheck::BadVersion;
-    if (GetU32(bytes.data() + 4) != kSaveHeaderSize || bytes.size() < kSaveHeaderSize)
-        return SaveCheck::BadHeaderSize;
+        return Refuse(pWhy, SaveCheck::BadMagic,
+                      "is no saved game: it does not begin with the saved-game mark");
+    if (const uint32_t nVersion = GetU32(bytes.data() + 8); nVersion != SAVEGAME_VERSION)
+        return Refuse(pWhy, SaveCheck::BadVersion,
+                      "is of version " + std::to_string(nVersion) + ", not " +
+                          std::to_string(SAVEGAME_VERSION));
+    if (const uint32_t nHeader = GetU32(bytes.data() + 4); nHeader != kSaveHeaderSize)
+        return Refuse(pWhy, SaveCheck::BadHeaderSize,
+                      "gives a header of " + std::to_string(nHeader) + " bytes, not " +
+                          std::to_string(kSaveHeaderSize));
+    if (bytes.size() < kSaveHeaderSize)
+        return Refuse(pWhy, SaveCheck::BadHeaderSize,
+                      "is cut short: " + sSize + ", less than its " +
+                          std::to_string(kSaveHeaderSize) + "-byte header");
     if (SaveChecksum(bytes.data(), bytes.size(), true) !=
         GetU32(bytes.data() + kSaveChecksumOffset))
-        return SaveCheck::BadChecksum;
+        return Refuse(pWhy, SaveCheck::BadChecksum,
+                      "fails its checksum: its " + sSize + " were changed or cut short");
     SaveGameHeader& h = pOut->m_Header;
     h.m_nDifficulty = GetU32(bytes.data() + 12);
     const char* pWorld = reinterpret_cast<const char*>(bytes.data() + 16);
     const size_t nWorld = strnlen(pWorld, 256);
+    const auto badWorld = [&] {
+        return Refuse(pWhy, SaveCheck::Damaged, "is damaged: it names no world a game may run");
+    };
     if (nWorld == 0 || nWorld == 256 || pWorld[0] == ' ')
-        return SaveCheck::Damaged;
+        return badWorld();
     h.m_sWorld.assign(pWorld, nWorld);
     for (char c : h.m_sWorld)
         if (!IsNameChar(c) && c != '\\' && c != '/')
-            return SaveCheck::Damaged;
+            return badWorld();
     const char* pTitle = reinterpret_cast<const char*>(bytes.data() + 400);
     h.m_sTitle.assign(pTitle, strnlen(pTitle, 128));
     h.m_nTime = GetU32(bytes.data() + 528);
     h.m_nStartLevel = GetU32(bytes.data() + 532);
     size_t at = kSaveHeaderSize;
-    if (!ReadBlock(bytes, &at, &pOut->m_ClientData) || !ReadBlock(bytes, &at, &pOut->m_Commands) ||
-        !ReadBlock(bytes, &at, &pOut->m_PlayerInit) || !ReadBlock(bytes, &at, &pOut->m_PathGraph))
-        return SaveCheck::Damaged;
+    const struct {
+        std::vector<uint8_t>* pBlock;
+        const char* sName;
+    } blocks[] = {{&pOut->m_ClientData, "client data"},
+                  {&pOut->m_Commands, "delayed commands"},
+                  {&pOut->m_PlayerInit, "player restart file"},
+                  {&pOut->m_PathGraph, "path graph"}};
+    for (const auto& b : blocks) {
+        if (!ReadBlock(bytes, &at, b.pBlock))
+            return Refuse(pWhy, SaveCheck::Damaged,
+                          std::string("is damaged: its block of ") + b.sName +
+                              " runs past the end of the file");
+    }
     if (!pOut->m_PlayerInit.empty() &&
         !CheckPlayerFileBytes(pOut->m_PlayerInit.data(), pOut->m_PlayerInit.size()))
-        return SaveCheck::Damaged;
+        return Refuse(pWhy, SaveCheck::Damaged,
+                      "is damaged: its player restart file is no player file");
     pOut->m_nObjectsAt = at;
     return SaveCheck::Ok;
 }
@@ -177,20 +211,27 @@ uint32_t MemoryReadStream::Read(void* pBuffer, uint32_t nBytes)
 }
 
 bool ReadDiskFile(EngineServer* pServer, const char* sName, uint32_t nMax,
-                  std::vector<uint8_t>* pOut)
+                  std::vector<uint8_t>* pOut, std::string* pWhy)
 {
+    auto fail = [pWhy](std::string sWhy) {
+        if (pWhy != nullptr)
+            *pWhy = std::move(sWhy);
+        return false;
+    };
     CEngineStream* pStream = nullptr;
     if (!pServer || !pServer->Utility() ||
         pServer->Utility()->OpenDiskFile(sName, "rb", &pStream) != 0 || !pStream)
-        return false;
+        return fail("does not exist or cannot be opened");
     const uint32_t nLength = pStream->Length();
-    bool bOk = nLength <= nMax;
-    if (bOk) {
-        pOut->resize(nLength);
-        bOk = pStream->Read(pOut->data(), nLength) == nLength;
+    if (nLength > nMax) {
+        pStream->Release();
+        return fail("holds " + std::to_string(nLength) + " bytes, more than the " +
+                    std::to_string(nMax) + " it may hold");
     }
+    pOut->resize(nLength);
+    const bool bRead = pStream->Read(pOut->data(), nLength) == nLength;
     pStream->Release();
-    return bOk;
+    return bRead || fail("could not be read whole");
 }
 
 bool WriteDiskFile(EngineServer* pServer, const char* sName, const std::vector<uint8_t>& bytes)

@@ -61,8 +61,11 @@ struct CheckedSave {
 
 enum class SaveCheck { Ok, BadMagic, BadVersion, BadHeaderSize, BadChecksum, Damaged };
 
-// The file's own checks (all but the object data) -> Ok with *pOut filled.
-SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut);
+// The file's own checks (all but the object data) -> Ok with *pOut filled;
+// otherwise why the file is refused, said of the file ("is cut short: ..."),
+// in *pWhy when given.
+SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut,
+                         std::string* pWhy = nullptr);
 
 // A player file's header and its object data offset -> false when its
 // magic is wrong or it is too short.
@@ -92,9 +95,10 @@ private:
 };
 
 // Reads a whole engine disk file of at most nMax bytes -> false when it is
-// missing, larger or unreadable.
+// missing, larger or unreadable, with why (said of the file) in *pWhy when
+// given.
 bool ReadDiskFile(EngineServer* pServer, const char* sName, uint32_t nMax,
-                  std::vector<uint8_t>* pOut);
+                  std::vector<uint8_t>* pOut, std::string* pWhy = nullptr);
 // Writes a whole engine disk file in place of the old one -> false when it
 // could not be written whole (the engine says why on the console; the old
 // file is then kept).

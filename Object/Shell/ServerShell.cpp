@@ -189,14 +189,6 @@ CServerShellZr* CreateGameServerShell(EngineServer* pServer)
         pShell = s_pfnMultiplayerShellMaker(pServer);
     if (pShell == nullptr)
         return nullptr;
-    if (!pShell->AIButesRead()) {
-        // Without its attribute file every AI would fight by other rules.
-        pServer->ConsolePrintf("ERROR - the server does not start without the AI attribute "
-                               "file %s",
-                               kAIButesFile);
-        delete pShell;
-        return nullptr;
-    }
     if (!pShell->InitShell(nStart != 0 ? startData : nullptr, nStart)) {
         delete pShell;
         return nullptr;
@@ -236,12 +228,18 @@ CServerShell::CServerShell(EngineServer* pServer)
     std::string sKeyError;
     const bool bKey = GetFileKeyText(sKey, &sKeyError);
     ResetButes(g_AIButes);
-    m_bAIButesRead = bKey && g_AIButes.ParseEncrypted(kAIButesFile, sKey);
-    if (!m_bAIButesRead) {
+    if (!bKey || !g_AIButes.ParseEncrypted(kAIButesFile, sKey)) {
+        // Every key of the file has its default in the code: the shell goes
+        // on with those, and the console says which file was not read and why.
         const std::string sWhy =
             bKey ? ButeErrorText(g_AIButes, kAIButesFile) : "AI file key missing: " + sKeyError;
-        if (m_pServer != nullptr)
+        ResetButes(g_AIButes);
+        if (m_pServer != nullptr) {
             m_pServer->ConsolePrintf("ERROR - %s", sWhy.c_str());
+            m_pServer->ConsolePrintf("The AI attribute file %s was not read: the AI takes the "
+                                     "default values",
+                                     kAIButesFile);
+        }
         if (!bKey)
             BroadcastConsoleText("AI file key missing: %s", sKeyError.c_str());
         BroadcastConsoleText("Error parsing AIButes.txt file:  %s, %d", kShellSourceName,
@@ -433,8 +431,10 @@ void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)
         m_pServer->ConsolePrintf("Start World Error: Invalid world filename!");
         return;
     }
+    const CString sRunningWorld = m_sWorldName;
     m_sWorldName = sWorld;
     if (m_pServer->LoadLevel(sWorld, LOADLEVEL_NORMAL) != 0) {
+        ForgetFailedWorld(sRunningWorld);
         SendWorldError(hClient, WORLDERR_LOAD_FAILED);
         m_pServer->ConsolePrintf("Start World Error: Couldn't Load world '%s'", sWorld);
         return;
@@ -462,6 +462,19 @@ void CServerShell::StartWorld(ClientHandle hClient, MessageHandle hRead)
         SendWorldError(hClient, WORLDERR_RUN_FAILED);
         m_pServer->ConsolePrintf("Start World Error: Couldn't run world '%s'", sWorld);
     }
+}
+
+void CServerShell::ForgetFailedWorld(const CString& sRunningWorld)
+{
+    // A load that fails before the old world ends leaves that one running;
+    // one that fails later leaves none.
+    m_sWorldName = m_pServer != nullptr && m_pServer->GetLevelObject() != 0 ? sRunningWorld
+                                                                              : CString();
+}
+
+bool CServerShell::WorldRuns() const
+{
+    return !m_sWorldName.IsEmpty() && m_pServer != nullptr && m_pServer->GetLevelObject() != 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -141,6 +141,12 @@ public:
     // A save that failed: the reason on the console, the save's failure
     // (world error 5) to the clients.
     void FailSave(const char* sWhy);
+    // After a failed load of a world: m_sWorldName names the world still
+    // running (sRunningWorld, the one before), or none.
+    void ForgetFailedWorld(const CString& sRunningWorld);
+    // Whether a world runs that a save may hold: one was loaded under
+    // m_sWorldName and the engine still runs it.
+    bool WorldRuns() const;
     bool SavePlayer(const char* sFile);
     // The restart file written when a new player is placed at its start
     // -> false (with world error 5) when it could not be written.
@@ -161,9 +167,6 @@ public:
     CCommandMgr& GetCommandMgr() { return m_CmdMgr; }
     int32_t GetFrame() const { return m_nFrame; }
     bool IsSinglePlayer() const override;
-    // Whether the AI attribute file was read when the shell was made (the
-    // console says why not); a shell without it is not started.
-    bool AIButesRead() const { return m_bAIButesRead; }
 
     // ---- The rest of what game objects ask (IGameServices) -----------------
     float GetMoveSpeedFactor() const override { return m_fMoveSpeedFactor; }
@@ -222,7 +225,6 @@ public:
     float m_fMaxHealth;
 
 private:
-    bool m_bAIButesRead = false;
     // The client-message handlers of the table.
     void OnStartWorld(ClientHandle hClient, MessageHandle hRead) { StartWorld(hClient, hRead); }
     void OnSetGameFlag(ClientHandle hClient, MessageHandle hRead);

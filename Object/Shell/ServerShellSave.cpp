@@ -63,6 +63,17 @@ private:
     std::vector<uint8_t>* m_pOut;
 };
 
+// A name a client gave, fit for the console: every byte that is not a
+// printable character shown as '?'.
+std::string PrintableName(const char* sName)
+{
+    std::string s = sName;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    return s;
+}
+
 // Every active object into the bytes -> false when the engine or an object failed.
 bool WriteObjects(EngineServer* pServer, ObjListHandle hList, uint32_t dwFlags,
                   std::vector<uint8_t>* pOut)
@@ -88,7 +99,7 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
         fail("the file name is refused");
         return;
     }
-    if (m_sWorldName.IsEmpty()) {
+    if (!WorldRuns()) {
         fail("no world runs");
         return;
     }
@@ -166,49 +177,63 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     m_bHasMaxima = 0;
     char sName[kSaveTextSize] = "";
     m_pServer->ReadString(hRead, sName, sizeof sName);
-    std::string sPath;
+    // Every refusal names the file and says why on the console, and the
+    // client hears of it (the version's refusal with a message of its own).
+    auto refuse = [&](const char* sFile, const std::string& sWhy, uint8_t nId = SMSG_LOAD_ERROR) {
+        m_pServer->ConsolePrintf("LoadGame Error: '%s' %s", sFile, sWhy.c_str());
+        SendToClient(m_pServer, hClient, nId);
+    };
+    std::string sPath, sWhy;
+    if (!ResolveSaveName(sName, &sPath)) {
+        refuse(PrintableName(sName).c_str(), "is no name a saved game may have");
+        return;
+    }
     std::vector<uint8_t> bytes;
-    if (!ResolveSaveName(sName, &sPath) ||
-        !ReadDiskFile(m_pServer, sPath.c_str(), kMaxSaveFileSize, &bytes)) {
-        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+    if (!ReadDiskFile(m_pServer, sPath.c_str(), kMaxSaveFileSize, &bytes, &sWhy)) {
+        refuse(sPath.c_str(), sWhy);
         return;
     }
     CheckedSave save;
-    const SaveCheck check = CheckSaveBytes(bytes, &save);
-    if (check == SaveCheck::BadVersion) {
-        SendToClient(m_pServer, hClient, SMSG_LOAD_VERSION_ERROR);
+    const SaveCheck check = CheckSaveBytes(bytes, &save, &sWhy);
+    if (check != SaveCheck::Ok) {
+        refuse(sPath.c_str(), sWhy,
+               check == SaveCheck::BadVersion ? SMSG_LOAD_VERSION_ERROR : SMSG_LOAD_ERROR);
         return;
     }
-    // The engine's own check of the objects also names the class of the
-    // object the client's entry restores as the client's player: any object
-    // but a player of the class this game gives its clients would become the
-    // client's player and leave it unable to play.
+    // The engine's own check of the objects (which says on the console
+    // where they fail) also names the class of the object the client's
+    // entry restores as the client's player: any object but a player of the
+    // class this game gives its clients would become the client's player and
+    // leave it unable to play.
     MemoryReadStream objects(bytes.data() + save.m_nObjectsAt, bytes.size() - save.m_nObjectsAt);
     ClassHandle hClientClass = 0;
-    if (check != SaveCheck::Ok ||
-        m_pServer->Utility()->CheckObjectStream(&objects, &hClientClass) != 0 ||
-        !g_PathMgr.CheckGraph(save.m_PathGraph.data(), save.m_PathGraph.size())) {
-        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+    if (m_pServer->Utility()->CheckObjectStream(&objects, &hClientClass) != 0) {
+        refuse(sPath.c_str(), "is damaged: its saved objects do not hold together");
+        return;
+    }
+    if (!g_PathMgr.CheckGraph(save.m_PathGraph.data(), save.m_PathGraph.size())) {
+        refuse(sPath.c_str(), "is damaged: its path graph does not hold together");
         return;
     }
     if (hClientClass != 0 && hClientClass != m_pServer->FindClass(ClientPlayerClass())) {
-        m_pServer->ConsolePrintf(
-            "LoadGame Error: '%s' names an object of class '%s' as the client's player, not a '%s'",
-            sPath.c_str(), m_pServer->GetClassName(hClientClass), ClientPlayerClass());
-        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+        refuse(sPath.c_str(), std::string("names an object of class '") +
+                                  m_pServer->GetClassName(hClientClass) +
+                                  "' as the client's player, not a '" + ClientPlayerClass() +
+                                  "'");
         return;
     }
     if (!save.m_PlayerInit.empty()) {
         MemoryReadStream player(save.m_PlayerInit.data() + kPlayerFileHeaderSize,
                                 save.m_PlayerInit.size() - kPlayerFileHeaderSize);
         if (m_pServer->Utility()->CheckObjectStream(&player, nullptr) != 0) {
-            SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
+            refuse(sPath.c_str(), "is damaged: its player restart file does not hold together");
             return;
         }
     }
 
     m_nDifficulty = static_cast<int32_t>(save.m_Header.m_nDifficulty);
     m_nStartLevel = static_cast<int32_t>(save.m_Header.m_nStartLevel);
+    const CString sRunningWorld = m_sWorldName;
     m_sWorldName = save.m_Header.m_sWorld.c_str();
     m_pLoadingGame = this;
     if (const MessageHandle hMsg = m_pServer->BeginClientMessage(hClient, SMSG_LOAD_PROGRESS)) {
@@ -217,9 +242,11 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     }
     if (m_pServer->LoadLevel(m_sWorldName, LOADLEVEL_NOOBJECTS) != 0) {
         m_pLoadingGame = nullptr;
+        const CString sWorld = m_sWorldName;
+        ForgetFailedWorld(sRunningWorld);
         SendWorldError(0, WORLDERR_LOAD_FAILED);
         m_pServer->ConsolePrintf("Start World Error: Couldn't Load world '%s'",
-                                 static_cast<const char*>(m_sWorldName));
+                                 static_cast<const char*>(sWorld));
         return;
     }
     // The saved graph replaces the empty one the world start built, before
@@ -250,12 +277,14 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     if (!bOk) {
         // An object refused its record: the level starts again from its
         // level file, as a fresh start of the world would.
-        SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
-        m_pServer->ConsolePrintf("LoadGame Error: the saved objects of '%s' could not be restored",
-                                 static_cast<const char*>(m_sWorldName));
+        refuse(sPath.c_str(), std::string("holds objects of world '") +
+                                  static_cast<const char*>(m_sWorldName) +
+                                  "' that could not be restored");
         m_bRestorePlayer = 0;
         if (m_pServer->LoadLevel(m_sWorldName, LOADLEVEL_NORMAL) == 0)
             m_pServer->StartLevel();
+        else
+            m_sWorldName = CString();  // what runs is no world a save may hold
         return;
     }
     SendLargeMessage(0, SMSG_GAME_LOADED, save.m_ClientData.data(),

@@ -7,6 +7,7 @@
 // -k it is taken from the environment variable ENCIPHER_KEY, which keeps it
 // out of command lines and build logs.
 #include "EncFile.h"
+#include "runtime/FileSizeSignal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // An output past the file-size limit fails like one on a full disk.
+    crt::FailWritesPastFileSizeLimit();
     const char* pszKey = nullptr;
     const char* apszFiles[2] = {nullptr, nullptr};
     int nFiles = 0;

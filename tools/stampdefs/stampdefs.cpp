@@ -23,6 +23,8 @@
 #include "Shell/DeploySettings.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellParser.h"
+#include "runtime/FileSizeSignal.h"
+#include "runtime/WholeFile.h"
 
 namespace {
 
@@ -92,16 +94,13 @@ int Stamp(const char* pszIn, const char* pszOut)
             text << '\n';
         defs[i]->WriteText(text, true);
     }
-    // The text goes to a temporary file beside the output, which replaces
-    // the output only when it was written whole: a failed write (a full
-    // disk) never leaves a cut file in place of the input.
-    const std::string sTemp = std::string(pszOut) + ".stamping";
-    std::ofstream out(sTemp, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    out.close();
-    if (!out || std::rename(sTemp.c_str(), pszOut) != 0) {
-        std::remove(sTemp.c_str());
-        std::fprintf(stderr, "stampdefs: cannot write %s\n", pszOut);
+    // The output is replaced only when the text was written whole: a failed
+    // write (a full disk, the file-size limit) never leaves a cut file in
+    // place of the input.
+    const std::string sText = text.str();
+    std::string sWhy;
+    if (!crt::WriteWholeFile(pszOut, sText.data(), sText.size(), &sWhy)) {
+        std::fprintf(stderr, "stampdefs: cannot write %s\n", sWhy.c_str());
         return 1;
     }
     std::printf("%s: %zu definitions stamped\n", pszOut, defs.size());
@@ -112,6 +111,8 @@ int Stamp(const char* pszIn, const char* pszOut)
 
 int main(int argc, char** argv)
 {
+    // An output past the file-size limit fails like one on a full disk.
+    crt::FailWritesPastFileSizeLimit();
     const char* pszKeys = CDeploySettings::kDefaultPath;
     bool bCheck = false;
     std::vector<const char*> files;

@@ -363,8 +363,9 @@ TEST_F(PlayerUpdateTest, SaveAndLoadRestoreThePlayerWhereItStood)
 }
 
 // A player saved dead comes back as the body it was: locked in the death
-// state, with a dead player's flags; input does not move it, it draws no
-// gun, and a respawn brings it back to life.
+// state, with a dead player's flags, and without dying again (no death
+// effect, no mission failed); input does not move it, it draws no gun, and
+// a respawn brings it back to life.
 TEST_F(PlayerUpdateTest, APlayerSavedDeadIsRestoredDead)
 {
     CPlayer* pPlayer = Ready();
@@ -400,14 +401,27 @@ TEST_F(PlayerUpdateTest, APlayerSavedDeadIsRestoredDead)
         EXPECT_EQ(p->m_nSelectedItem, ITEM_NONE);
         EXPECT_EQ(CurrentType(), PLAYERSTATE_DEATH);
     };
+    // The deaths the clients were shown: the death effect and the mission
+    // failed.
+    auto deathsShown = [&] {
+        size_t n = 0;
+        for (const auto& m : m_Engine.EffectMessages())
+            n += m.m_Kind == engine::CapturedMessage::Kind::ObjectEffect && !m.m_Data.empty() &&
+                 m.m_Data[0] == SFX_PLAYER_DEATH;
+        return std::make_pair(n, Count(SMSG_MISSION_FAILED));
+    };
+    EXPECT_GT(deathsShown().first, 0u);
+    EXPECT_EQ(deathsShown().second, 1u);
     expectBody("died");
     SaveAs("dead1");
     Run(1);
     ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    m_Engine.ClearCaptures();
     Send(CMSG_LOAD_GAME, {5, 0, 'd', 'e', 'a', 'd', '1'});
     ASSERT_TRUE(RunUntil([&] { return Player() && !Player()->HasClientInGame(); }, 20));
     ASSERT_TRUE(RunUntil([&] { return Player()->HasClientInGame(); }, 40));
     EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    EXPECT_EQ(deathsShown(), std::make_pair(size_t{0}, size_t{0}));
     expectBody("saved dead and loaded");
 
     // A respawn places the restored body alive at the start point.
@@ -461,6 +475,128 @@ TEST_F(PlayerUpdateTest, DamagedSavesAreRefusedAndChangeNothing)
     // A refused name.
     Send(CMSG_LOAD_GAME, {10, 0, '.', '.', '/', 'e', 't', 'c', '/', 'x', 'y', 'z'});
     EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + 1);
+}
+
+// Every refused load names the file and says why on the console, in one
+// form, beside the client's load error (the version's with its own message).
+TEST_F(PlayerUpdateTest, ARefusedLoadNamesTheFileAndWhyOnTheConsole)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    SaveAs("run1");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\run1.sav", kMaxSaveFileSize, &good));
+    // The bytes with the checksum made right again, so that a later check
+    // is the one that refuses them.
+    auto stamped = [](std::vector<uint8_t> b) {
+        const uint32_t nSum = SaveChecksum(b.data(), b.size(), true);
+        for (int i = 0; i < 4; ++i)
+            b[kSaveChecksumOffset + i] = static_cast<uint8_t>(nSum >> (8 * i));
+        return b;
+    };
+    auto changed = [&](size_t at, uint8_t v) {
+        std::vector<uint8_t> b = good;
+        b[at] = v;
+        return b;
+    };
+    auto cut = [&](size_t n) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    const struct {
+        const char* sWhat;
+        std::vector<uint8_t> bytes;  // empty: no file
+        uint8_t nAnswer;
+        std::string sWhy;
+    } cases[] = {
+        {"no file", {}, SMSG_LOAD_ERROR, "does not exist or cannot be opened"},
+        {"cut to 10 bytes", cut(10), SMSG_LOAD_ERROR,
+         "is cut short: 10 bytes, less than a saved game's header"},
+        {"no mark", changed(0, 0), SMSG_LOAD_ERROR,
+         "is no saved game: it does not begin with the saved-game mark"},
+        {"version 12", changed(8, 12), SMSG_LOAD_VERSION_ERROR, "is of version 12, not 11"},
+        {"header size", changed(4, 0), SMSG_LOAD_ERROR,
+         "gives a header of " + std::to_string(kSaveHeaderSize & ~0xFFu) + " bytes, not 936"},
+        {"cut in the header", cut(500), SMSG_LOAD_ERROR,
+         "is cut short: 500 bytes, less than its 936-byte header"},
+        {"a changed byte", changed(937, static_cast<uint8_t>(good[937] ^ 0x5A)), SMSG_LOAD_ERROR,
+         "fails its checksum: its " + std::to_string(good.size()) +
+             " bytes were changed or cut short"},
+        {"cut in the objects", cut(good.size() - 1), SMSG_LOAD_ERROR,
+         "fails its checksum: its " + std::to_string(good.size() - 1) +
+             " bytes were changed or cut short"},
+        {"a block past the end", stamped(changed(kSaveHeaderSize + 3, 0x7F)), SMSG_LOAD_ERROR,
+         "is damaged: its block of client data runs past the end of the file"},
+        {"no world", stamped(changed(16, 0)), SMSG_LOAD_ERROR,
+         "is damaged: it names no world a game may run"},
+        {"objects cut short", stamped(cut(good.size() - 1)), SMSG_LOAD_ERROR,
+         "is damaged: its saved objects do not hold together"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", c.bytes));
+        }
+        m_Engine.ClearCaptures();
+        m_Engine.ClearConsoleLines();
+        LoadFrom("bad");
+        EXPECT_EQ(Count(c.nAnswer), 1u);
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
+        EXPECT_TRUE(m_Engine.ConsoleHas("LoadGame Error: 'Save\\bad.sav' " + c.sWhy));
+    }
+    // A name no saved game may have is named as the client gave it.
+    m_Engine.ClearConsoleLines();
+    LoadFrom("../x\x01");
+    EXPECT_TRUE(m_Engine.ConsoleHas("LoadGame Error: '../x?' is no name a saved game may have"));
+}
+
+// A save asked for while no world runs is refused and keeps the old file:
+// after a failed world start the world before runs on (and a save holds it
+// under its own name), or, when none ran, nothing does.
+TEST_F(PlayerUpdateTest, ASaveHoldsOnlyAWorldThatRuns)
+{
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    auto startWorld = [&](const std::string& sWorld) {
+        std::vector<uint8_t> msg{static_cast<uint8_t>(sWorld.size()), 0};
+        msg.insert(msg.end(), sWorld.begin(), sWorld.end());
+        msg.insert(msg.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        Send(CMSG_START_WORLD, msg);
+    };
+    auto saved = [&] {
+        std::vector<uint8_t> file;
+        EXPECT_TRUE(ReadDiskFile(&m_Engine, "Save\\run1.sav", kMaxSaveFileSize, &file));
+        return file;
+    };
+    const struct {
+        const char* sWhat;
+        bool bEndWorld;  // the running world ends before the failed start
+        bool bSaved;
+    } cases[] = {{"the world before runs on", false, true}, {"no world runs", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        SaveAs("run1");
+        const std::vector<uint8_t> before = saved();
+        if (c.bEndWorld)
+            m_Engine.EndWorld();
+        m_Engine.ClearCaptures();
+        m_Engine.ClearConsoleLines();
+        startWorld("nosuchworld");
+        ASSERT_EQ(Count(SMSG_WORLD_ERROR), 1u);
+        SaveAs("run1");
+        EXPECT_EQ(Count(SMSG_GAME_SAVED), c.bSaved ? 1u : 0u);
+        CheckedSave checked;
+        ASSERT_EQ(CheckSaveBytes(saved(), &checked), SaveCheck::Ok);
+        EXPECT_EQ(checked.m_Header.m_sWorld, "floor");
+        if (c.bSaved)
+            continue;
+        EXPECT_EQ(saved(), before);
+        ASSERT_EQ(Count(SMSG_WORLD_ERROR), 2u);
+        EXPECT_EQ(m_Engine.ClientMessages().back().m_Data,
+                  std::vector<uint8_t>{WORLDERR_PLAYER_SAVE});
+        EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame Error: no world runs"));
+    }
 }
 
 // A save that cannot be written whole keeps the old file byte for byte,

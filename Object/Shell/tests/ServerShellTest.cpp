@@ -137,18 +137,28 @@ TEST_F(ServerShellTest, CreationFailures)
     ASSERT_TRUE(LoadDeploySettings(kKeysFile.c_str()));
 }
 
-// Without its AI attribute file the shell is not made: the console names the
-// file as it was tried on disk and why, and the clients hear of it too.
-TEST_F(ServerShellTest, MissingAIFileStopsTheStartWithItsReason)
+// Without its AI attribute file the shell is made all the same and the AI
+// takes the defaults of the code (an AI file read before is forgotten): the
+// console names the file as it was tried on disk and why, and the clients
+// hear of it too.
+TEST_F(ServerShellTest, MissingAIFileLeavesTheDefaultsAndSaysWhy)
 {
+    ASSERT_NE(CreateShell(0), nullptr);
+    ASSERT_EQ(g_AIButes.GetDouble("General", "MaxAutoLinkY", 7.0), 128.0);
+    DeleteShell();
     WriteDeployment(false);
-    EXPECT_EQ(CreateShell(0), nullptr);
+    m_Engine.ClearCaptures();
+    ASSERT_NE(CreateShell(0), nullptr);
+    EXPECT_EQ(g_AIButes.GetDouble("General", "MaxAutoLinkY", 7.0), 7.0);
     EXPECT_TRUE(
         m_Engine.ConsoleHas("ERROR - ButeMgr (../AIButes.enc):  the file cannot be read: "));
-    EXPECT_TRUE(m_Engine.ConsoleHas("the server does not start without the AI attribute file"));
+    EXPECT_TRUE(m_Engine.ConsoleHas(
+        "The AI attribute file ..\\AIButes.enc was not read: the AI takes the default values"));
     const auto texts = Sent(SMSG_CONSOLE_TEXT);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(StringOf(texts[0].m_Data), "Error parsing AIButes.txt file:  servershell, 353");
+    ASSERT_EQ(m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL), 0u);
+    EXPECT_NE(m_Engine.ClientEnterWorld(m_Engine.AddClient()), nullptr);
 }
 
 TEST_F(ServerShellTest, InitShellRunsConsoleLinesUpToTheFirstGapAndBuildsItsMaps)

@@ -103,6 +103,7 @@
 #include "Protocol/MessageIds.h"
 #include "TestClient.h"
 #include "Watcher.h"
+#include "runtime/FileSizeSignal.h"
 #include "runtime/RegularFile.h"
 
 #include <algorithm>
@@ -1101,6 +1102,8 @@ int main(int argc, char** argv)
     // From the start: a signal while the module loads ends the run as
     // cleanly as one while it runs.
     CatchStopSignals();
+    // A save past the file-size limit fails like one on a full disk.
+    crt::FailWritesPastFileSizeLimit();
     Options o;
     RunInputs in;
     if (const int r = ReadInputs(std::vector<std::string>(argv + 1, argv + argc), &o, &in); r != 0)

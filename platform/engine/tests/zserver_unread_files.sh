@@ -3,7 +3,7 @@
 # turn by a named pipe, a folder, 0 bytes and a cut copy: zserver names the
 # file as it was tried on disk and the reader's reason on its console, and,
 # where the run ends, on standard error with status 1 (never a wait, never a
-# signal).
+# signal); without the AI attribute file it runs on the defaults.
 #   zserver_unread_files.sh <zserver> <object.zko> <deployment folder>
 set -u
 zserver="$1" module="$2" deploy="$3"
@@ -76,10 +76,12 @@ for kind in pipe folder empty cut; do
     "zserver:   ERROR - ButeMgr (../ServerButes.enc"
   grep -qF -- "$(reason $kind)" "$scratch/err" || { echo "  no reason: $(reason $kind)"; failed=1; }
 
+  # The AI attribute file's keys all have defaults: the server runs on them.
   setup; damage AIButes.enc $kind
-  check "AIButes.enc $kind" 1 sp "ERROR - ButeMgr (../AIButes.enc" \
-    "zserver:   ERROR - ButeMgr (../AIButes.enc"
-  grep -qF -- "$(reason $kind)" "$scratch/err" || { echo "  no reason: $(reason $kind)"; failed=1; }
+  check "AIButes.enc $kind" 0 sp "ERROR - ButeMgr (../AIButes.enc" ""
+  grep -qF -- "$(reason $kind)" "$scratch/out" || { echo "  no reason: $(reason $kind)"; failed=1; }
+  grep -qF -- "the AI takes the default values" "$scratch/out" ||
+    { echo "  no word of the defaults"; failed=1; }
 done
 
 for kind in pipe folder; do

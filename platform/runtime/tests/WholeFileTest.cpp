@@ -1,8 +1,12 @@
 #include "runtime/WholeFile.h"
 
+#include "runtime/FileSizeSignal.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,4 +151,34 @@ TEST(WholeFile, WritesTheWholeFileInPlaceOfTheOld)
         << sWhy;
     ASSERT_EQ(::stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Past the process's file-size limit, a program that made the signal fail
+// its writes goes on: the write fails with EFBIG, said with the path, and the
+// old file stays without a temporary file beside it. (The child starts from
+// the signal's default action, whatever its parent left.)
+TEST(WholeFile, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Scratch s;
+    const fs::path file = s.m_Dir / "run1.sav";
+    std::ofstream(file, std::ios::binary) << "OLD SAVE";
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (!crt::FailWritesPastFileSizeLimit())
+            std::_Exit(2);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            std::_Exit(3);
+        const std::string sNew(3 * 4096, 'n');
+        std::string sWhy;
+        const bool bWritten = crt::WriteWholeFile(file.string(), sNew.data(), sNew.size(), &sWhy);
+        const bool bSaid = sWhy == file.string() + ": " + std::strerror(EFBIG);
+        std::_Exit(!bWritten && bSaid ? 0 : 4);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Contents(file), "OLD SAVE");
+    EXPECT_EQ(s.Names(), std::vector<std::string>{"run1.sav"});
 }

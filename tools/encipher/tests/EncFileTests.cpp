@@ -246,6 +246,20 @@ TEST_F(EncFileOnDiskTest, CommandLineTool)
         EXPECT_EQ(run("", c.args), c.nStatus) << c.pszWhat;
     }
     EXPECT_FALSE(fs::exists(PathOf("missing")));
+
+    // An output past the file-size limit fails as on a full disk: status 1
+    // with the reason, not the end of the tool by the limit's signal.
+    const std::string big = PathOf("big.txt");
+    WriteFile(big, Plain(8192));
+    const std::string err = PathOf("err.txt");
+    const std::string cmd = "ulimit -f 4; exec env -u ENCIPHER_KEY '" + tool + "' -k abcd " + big +
+                            " " + PathOf("big.enc") + " 2>" + err;
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    std::ifstream errIn(err);
+    const std::string sErr((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
+    EXPECT_NE(sErr.find("big.enc: cannot write the output file: File too large"), std::string::npos)
+        << sErr;
 }
 
 }  // namespace
