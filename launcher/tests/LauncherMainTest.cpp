@@ -416,6 +416,29 @@ TEST_F(LauncherTest, TheProgramRunsFromItsOwnFolder)
     EXPECT_NE(text.find("arg ++globaldetail\narg 1\n"), std::string::npos) << text;
 }
 
+// Without a window system the multiplayer dialog cannot ask the player:
+// "-GOMULTI" starts nothing, says why on standard error (and how to start
+// without the dialog) and ends with status 1, as a launch that failed.
+TEST_F(LauncherTest, TheProgramWithoutAWindowSaysWhyMultiplayerStartsNothing)
+{
+    fs::create_directories(root / "kesmir");
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
+    const fs::path out = root / "out.txt";
+    const std::string script = "cd / && " + std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
+                               (root / "config").string() + "' '" + (Engine() / "Kesmir").string() +
+                               "' -NOPROCESSCHECK -GOMULTI > '" + out.string() +
+                               "' 2>&1; echo status $? >> '" + out.string() + "'";
+    pid_t pid = 0;
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string text = Read(out);
+    EXPECT_EQ(text, "Kesmir: ERROR - No game was started: the multiplayer dialog (-GOMULTI) needs "
+                    "a window.  Without one, start with +connect <address> to join a server.\n"
+                    "status 1\n");
+}
+
 // The single-instance checks of the program over the system's real process
 // list: a process with the launcher's file name, or the engine folder's client
 // program, running (stand-ins that sleep). Names of this test's own keep
