@@ -7,8 +7,7 @@
 #include "LauncherResources.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
-#include "libfile/SharedLibraryCheck.h"
-#include "libfile/TrialOpen.h"
+#include "libfile/LibraryLoad.h"
 #include "runtime/RegularFile.h"
 
 #include <cerrno>
@@ -58,6 +57,13 @@ const uint8_t* NextRecord(const uint8_t* record)
     return static_cast<const uint8_t*>(next);
 }
 
+// The exports the launcher calls; the probe makes sure each one found can
+// be called.
+std::vector<std::string> RenderLibraryExports()
+{
+    return {"GetSupportedModes", "FreeModeList", "GetStringResource"};
+}
+
 const char* const kDisplayKeys[] = {"RenderDll",   "Renderer",     "CardDesc",
                                     "ScreenWidth", "ScreenHeight", "ScreenDepth"};
 
@@ -95,50 +101,40 @@ std::string CRenderDll::ListText() const
 
 bool CRenderDll::Load(const std::string& path, std::string* problem, bool* damaged)
 {
+    libfile::PreparedLibrary prepared = libfile::PrepareLibrary(path, RenderLibraryExports());
+    return Load(prepared, problem, damaged);
+}
+
+bool CRenderDll::Load(libfile::PreparedLibrary& prepared, std::string* problem, bool* damaged)
+{
+    const std::string& path = prepared.Path();
     m_strFile = launcher::FileNameOf(path);
     if (damaged != nullptr)
-        *damaged = false;
+        *damaged = prepared.Damaged();
     auto refuse = [&](const std::string& why) {
         if (problem != nullptr)
             *problem = path + ": " + why;
         return false;
     };
-    // Looked at before anything is read: a named pipe would hold the
-    // launcher, a device or a folder is no library.
+    // Looked at before anything is read (a named pipe would hold the
+    // launcher, a device or a folder is no library), checked (a segment past
+    // the end of a cut-short file would be mapped all the same and end the
+    // launcher with SIGBUS at its first touch) and opened by the probe (what
+    // the check cannot see and kills the loader or the library's start-up by
+    // a signal ends the probe).
+    if (!prepared.Ok())
+        return refuse(prepared.Reason());
+    // By its full path only, the very file that was checked and probed:
+    // never from the working directory or a search path.
     std::string why;
-    const int fd = crt::OpenRegularFile(path, &why);
-    if (fd < 0)
-        return refuse(why);
-    // A segment past the end of a cut-short file would be mapped all the
-    // same and end the launcher with SIGBUS at its first touch.
-    const libfile::LibraryCheck check = libfile::CheckSharedLibraryDescriptor(fd);
-    ::close(fd);
-    if (!check.m_bOk) {
-        if (damaged != nullptr)
-            *damaged = true;
-        return refuse(check.m_strReason);
-    }
-    // What the check cannot see and kills the loader or the library's
-    // start-up by a signal ends the probe that opens it first.
-    if (const libfile::TrialOpen trial = libfile::TryOpenInChild(path); !trial.Opened()) {
-        if (damaged != nullptr)
-            *damaged = trial.m_Status == libfile::TrialOpenStatus::kSignal;
-        return refuse(trial.m_strReason);
-    }
-    // By its full path only: never from the working directory or a search
-    // path.
-    ::dlerror();
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* text = ::dlerror();
-        return refuse(std::string("the system's loader refused it: ") +
-                      (text != nullptr ? text : "no reason given"));
-    }
+    void* library = prepared.Load(&why);
+    if (library == nullptr)
+        return refuse("the system's loader refused it: " + why);
     auto getModes = reinterpret_cast<GetSupportedModesFn>(::dlsym(library, "GetSupportedModes"));
     auto freeModes = reinterpret_cast<FreeModeListFn>(::dlsym(library, "FreeModeList"));
     auto getString = reinterpret_cast<GetStringResourceFn>(::dlsym(library, "GetStringResource"));
     if (getModes == nullptr || freeModes == nullptr) {
-        ::dlclose(library);
+        libfile::CloseLibrary(library);
         return refuse(std::string("it lacks the export \"") +
                       (getModes == nullptr ? "GetSupportedModes" : "FreeModeList") + "\"");
     }
@@ -147,7 +143,7 @@ bool CRenderDll::Load(const std::string& path, std::string* problem, bool* damag
             m_strDescription = std::string(text, ::strnlen(text, kLibraryTextMax));
     const uint8_t* first = static_cast<const uint8_t*>(getModes());
     if (first == nullptr) {
-        ::dlclose(library);
+        libfile::CloseLibrary(library);
         return refuse("it lists no display modes");
     }
     for (const uint8_t* record = first; record != nullptr; record = NextRecord(record)) {
@@ -168,7 +164,7 @@ bool CRenderDll::Load(const std::string& path, std::string* problem, bool* damag
                                            static_cast<int32_t>(FieldU32(record, 412)));
     }
     freeModes(first);
-    ::dlclose(library);
+    libfile::CloseLibrary(library);
     return true;
 }
 
@@ -220,12 +216,20 @@ int CDisplayManager::ScanRenderDlls(const std::string& folder)
     const std::vector<std::string> names = launcher::ListFiles(dir, ".REN", &notFiles);
     for (const std::string& entry : notFiles)
         leaveOut(IDS_RENDER_LIBRARY_NOT_USED, entry);
+    // Every library is checked and opened by its probe first, the probes
+    // side by side within one time limit, so that libraries that hang hold
+    // the dialog no longer than one would.
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back(dir + "/" + name);
+    std::vector<libfile::PreparedLibrary> prepared =
+        libfile::PrepareLibraries(paths, RenderLibraryExports());
     int added = 0;
-    for (const std::string& name : names) {
+    for (libfile::PreparedLibrary& library : prepared) {
         CRenderDll dll;
         std::string problem;
         bool damaged = false;
-        if (!dll.Load(dir + "/" + name, &problem, &damaged)) {
+        if (!dll.Load(library, &problem, &damaged)) {
             leaveOut(damaged ? IDS_RENDER_LIBRARY_DAMAGED : IDS_RENDER_LIBRARY_NOT_USED, problem);
             continue;
         }

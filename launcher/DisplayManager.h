@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+namespace libfile {
+class PreparedLibrary;
+}
+
 constexpr std::size_t kModeRecordSize = 424;
 
 enum : int {
@@ -58,6 +62,10 @@ public:
     // short, not a shared library of this machine) is refused before it is
     // mapped; `damaged` then becomes true.
     bool Load(const std::string& path, std::string* problem = nullptr, bool* damaged = nullptr);
+    // The same with the library already checked and probed (the very file
+    // that is then loaded).
+    bool Load(libfile::PreparedLibrary& prepared, std::string* problem = nullptr,
+              bool* damaged = nullptr);
     CRenderer* FindRenderer(const std::string& name);
     std::string ListText() const;
     std::string m_strFile;

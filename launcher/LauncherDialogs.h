@@ -35,6 +35,8 @@ public:
     virtual int MultiDialog();
     // Whether MessageBox writes its text to standard error itself.
     virtual bool PrintsMessages() const { return false; }
+    // Whether the dialogs are shown to the player, who can answer them.
+    virtual bool AsksThePlayer() const { return true; }
 };
 
 // The dialogs of a terminal: each message goes to standard error and takes
@@ -47,6 +49,7 @@ public:
     int DetailDialog() override;
     int MultiDialog() override;
     bool PrintsMessages() const override { return true; }
+    bool AsksThePlayer() const override { return false; }
 };
 
 // Whether the SHIFT key is held at this moment.

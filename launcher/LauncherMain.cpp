@@ -161,6 +161,15 @@ bool MainLoop(const std::vector<std::string>& args, bool goMulti, bool goGame, b
                 return true;
             ShowLauncherMessage(nullptr, IDS_SETUP_FAILED, kMbOk | kMbIconError);
         } else if (result == kGameMultiplayer) {
+            // Without a window the multiplayer dialog cannot ask the player
+            // (its answer would always be Cancel): nothing starts, and the
+            // run says so and ends as a failed launch.
+            if (showMulti && !LauncherDialogs().AsksThePlayer()) {
+                ShowNoticeMessage(LoadLauncherString(IDS_MULTI_NEEDS_WINDOW),
+                                  kMbOk | kMbIconError);
+                askedLaunchFailed = true;
+                continue;
+            }
             if (showMulti && LauncherDialogs().MultiDialog() == kMultiCancel)
                 continue;
             if (LaunchGame(args, true))

@@ -170,6 +170,9 @@ const std::map<int, const char*>& ShippedTable()
              "ERROR - A render library is damaged and was left out; install it again."},
             {IDS_RENDER_LIBRARY_NOT_USED,
              "ERROR - A render library could not be used and was left out."},
+            {IDS_MULTI_NEEDS_WINDOW,
+             "ERROR - No game was started: the multiplayer dialog (-GOMULTI) needs a window.  "
+             "Without one, start with +connect <address> to join a server."},
             {IDS_SETTING_NOT_SAVED,
              "ERROR - Unable to save the launcher's settings; changes of this run may be lost."},
             {IDS_AUTOEXEC_DISPLAY_TOO_LONG,

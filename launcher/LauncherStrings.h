@@ -56,6 +56,7 @@ enum LauncherString : int {
     IDS_RENDER_LIBRARY_DAMAGED = 93,
     IDS_SETTING_NOT_SAVED = 94,
     IDS_RENDER_LIBRARY_NOT_USED = 95,
+    IDS_MULTI_NEEDS_WINDOW = 96,
 };
 
 // The string table. Tests may change and restore entries.

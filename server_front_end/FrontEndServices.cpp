@@ -1,6 +1,6 @@
 #include "FrontEndServices.h"
 
-#include "libfile/SharedLibraryCheck.h"
+#include "libfile/LibraryLoad.h"
 #include "libfile/TrialOpen.h"
 #include "runtime/ProgramStart.h"
 #include "runtime/RegularFile.h"
@@ -28,40 +28,28 @@ public:
     void* Open(const std::string& sPath, std::string* pError) override
     {
         // A cut-short file would be mapped all the same and end the program
-        // with SIGBUS at its first touch: it is refused with its reason.
-        const libfile::LibraryCheck check = libfile::CheckSharedLibraryFile(sPath);
-        if (!check.m_bOk) {
+        // with SIGBUS at its first touch: it is refused with its reason. What
+        // the check cannot see and kills the loader or the library's start-up
+        // by a signal ends the probe that opens it first; the probe also
+        // makes sure the two exports can be called. The file is opened once,
+        // and what the probe opened is what is loaded.
+        libfile::PreparedLibrary library = libfile::PrepareLibrary(sPath, {"CreateServer", "DeleteServer"});
+        if (!library.Ok()) {
             if (pError != nullptr)
-                *pError = check.m_strReason;
+                *pError = library.Reason();
             return nullptr;
         }
-        // What the check cannot see and kills the loader or the library's
-        // start-up by a signal ends the probe that opens it first.
-        if (const libfile::TrialOpen trial = libfile::TryOpenInChild(sPath); !trial.Opened()) {
-            if (pError != nullptr)
-                *pError = trial.m_strReason;
-            return nullptr;
-        }
-        void* pLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (pLibrary == nullptr && pError != nullptr) {
-            // The loader names the file first; the caller names it itself.
-            const char* sWhy = dlerror();
-            std::string s = sWhy != nullptr ? sWhy : "";
-            if (s.rfind(sPath + ": ", 0) == 0)
-                s.erase(0, sPath.size() + 2);
-            *pError = s;
-        }
+        std::string sWhy;
+        void* pLibrary = library.Load(&sWhy);
+        if (pLibrary == nullptr && pError != nullptr)
+            *pError = sWhy;
         return pLibrary;
     }
     void* Symbol(void* pLibrary, const char* sName) override
     {
         return pLibrary != nullptr ? dlsym(pLibrary, sName) : nullptr;
     }
-    void Close(void* pLibrary) override
-    {
-        if (pLibrary != nullptr)
-            dlclose(pLibrary);
-    }
+    void Close(void* pLibrary) override { libfile::CloseLibrary(pLibrary); }
 };
 
 // Waits for the child up to nMs -> true with *pStatus when it ended.

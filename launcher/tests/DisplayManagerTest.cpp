@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include "libfile/TrialOpen.h"
+
+#include <chrono>
+
 #include <sys/stat.h>
 
 using ::testing::ElementsAre;
@@ -220,6 +224,26 @@ TEST_F(DisplayManagerTest, DamagedLibrariesAreNamedAndLeftOut)
                 ::testing::StartsWith(head + (Engine() / "CUT.REN").string() + ": cut short: "));
     for (const std::string& text : MessageTexts())
         EXPECT_NE(said.find(text), std::string::npos) << said;
+}
+
+TEST_F(DisplayManagerTest, LibrariesThatHangAreProbedSideBySide)
+{
+    // Four render libraries whose start-up hangs: their probes run side by
+    // side within one limit, so the dialog waits that limit once, not four
+    // times; each is named as not used.
+    Libraries({"TWO.REN"});
+    for (const char* name : {"HANG1.REN", "HANG2.REN", "HANG3.REN", "HANG4.REN"})
+        fs::copy_file(HANGING_LIBRARY, Engine() / name);
+    libfile::SetTrialOpenLimitMs(1500);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string said = DisplayChosenSaying();
+    const auto took = std::chrono::steady_clock::now() - start;
+    libfile::SetTrialOpenLimitMs(libfile::kTrialOpenTimeoutMs);
+    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_THAT(Files(), ElementsAre("TWO.REN"));
+    ASSERT_EQ(MessageTexts().size(), 4u);
+    for (const std::string& text : MessageTexts())
+        EXPECT_THAT(text, ::testing::HasSubstr("did not end within 1500 ms"));
 }
 
 TEST_F(DisplayManagerTest, LibrariesLeftOutAreNamedWithTheReason)

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <spawn.h>
 
 extern char** environ;
@@ -391,29 +393,54 @@ TEST_F(StartUpTest, SetUpProgram)
 // The program itself, copied into a scratch engine folder and started from
 // elsewhere: it finds everything from its own folder and starts the client
 // there.
+// The launcher program copied into the engine folder, started from "/"
+// without a window system with those arguments -> what it wrote (standard
+// output and error, and the client it started), then "status N". Appended:
+// the client the launcher starts may still write after the launcher's status
+// line, for which `settle` waits a second.
+std::string RunProgramInTerminal(const fs::path& root, const fs::path& engine,
+                                 const std::string& args, bool settle)
+{
+    const fs::path out = root / "out.txt";
+    const std::string script = "cd / && " + std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
+                               (root / "config").string() + "' '" + (engine / "Kesmir").string() +
+                               "' " + args + " >> '" + out.string() + "' 2>&1; echo status $? >> '" +
+                               out.string() + "'" + (settle ? "; sleep 1" : "");
+    pid_t pid = 0;
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return "not started";
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return "lost";
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST_F(LauncherTest, TheProgramRunsFromItsOwnFolder)
 {
     fs::create_directories(root / "kesmir");
     fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
     Write(Engine() / "autoexec.cfg", "NumRuns 2\n");
-    const fs::path out = root / "out.txt";
-    // Appended: the client the launcher starts may still write after the
-    // launcher's status line.
-    const std::string script = "cd / && " + std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
-                               (root / "config").string() + "' '" + (Engine() / "Kesmir").string() +
-                               "' -NOPROCESSCHECK -gogame >> '" + out.string() +
-                               "' 2>&1; echo status $? >> '" + out.string() + "'; sleep 1";
-    pid_t pid = 0;
-    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string text = Read(out);
+    const std::string text = RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK -gogame", true);
     EXPECT_NE(text.find("status 0"), std::string::npos) << text;
     EXPECT_NE(text.find("cwd " + Engine().string() + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("arg ..\\kesmir\n"), std::string::npos) << text;
     // The terminal's DETAIL answers Medium.
     EXPECT_NE(text.find("arg ++globaldetail\narg 1\n"), std::string::npos) << text;
+}
+
+// Without a window system the multiplayer dialog cannot ask the player:
+// "-GOMULTI" starts nothing, says why on standard error (and how to start
+// without the dialog) and ends with status 1, as a launch that failed.
+TEST_F(LauncherTest, TheProgramWithoutAWindowSaysWhyMultiplayerStartsNothing)
+{
+    fs::create_directories(root / "kesmir");
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
+    EXPECT_EQ(RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK -GOMULTI", false),
+              "Kesmir: ERROR - No game was started: the multiplayer dialog (-GOMULTI) needs a "
+              "window.  Without one, start with +connect <address> to join a server.\n"
+              "status 1\n");
 }
 
 // The single-instance checks of the program over the system's real process

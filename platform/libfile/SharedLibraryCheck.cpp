@@ -79,6 +79,7 @@ struct Header {
 struct Segment {
     uint16_t m_nIndex = 0;
     uint32_t m_nType = 0;
+    uint32_t m_nFlags = 0;
     uint64_t m_nOffset = 0;
     uint64_t m_nAddress = 0;
     uint64_t m_nFileBytes = 0;
@@ -151,6 +152,7 @@ Refusal ReadSegments(const Header& header, const ReadAt& read, std::vector<Segme
         Segment s;
         s.m_nIndex = i;
         s.m_nType = U32(p);
+        s.m_nFlags = U32(p + 4);
         s.m_nOffset = U64(p + 8);
         s.m_nAddress = U64(p + 16);
         s.m_nFileBytes = U64(p + 32);
@@ -235,6 +237,548 @@ Refusal CheckSectionTable(const Header& header, uint64_t fileSize)
     return std::nullopt;
 }
 
+// Reads through a window of the file, so that the walk over a table of many
+// small entries reads the file in blocks, not entry by entry.
+class BlockReader {
+public:
+    explicit BlockReader(const ReadAt& read) : m_Read(read) {}
+    // The `size` (at most kBlock) bytes at `offset`, or null when they could
+    // not be read.
+    const uint8_t* At(uint64_t offset, std::size_t size)
+    {
+        if (m_bValid && offset >= m_nStart && offset - m_nStart + size <= m_Block.size())
+            return m_Block.data() + (offset - m_nStart);
+        m_Block.resize(kBlock);
+        m_bValid = m_Read(offset, m_Block.data(), kBlock);
+        if (!m_bValid) {
+            // Near the end of the file: just what is asked.
+            m_Block.resize(size);
+            m_bValid = m_Read(offset, m_Block.data(), size);
+        }
+        m_nStart = offset;
+        return m_bValid ? m_Block.data() : nullptr;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    const ReadAt& m_Read;
+    std::vector<uint8_t> m_Block;
+    uint64_t m_nStart = 0;
+    bool m_bValid = false;
+};
+
+constexpr uint32_t kFlagExecute = 1;  // PF_X
+
+// The loaded image as the loader lays it out: addresses of loaded segments
+// and the file bytes behind them.
+class Image {
+public:
+    Image(const std::vector<Segment>& segments, const ReadAt& read)
+        : m_Segments(segments), m_Reader(read)
+    {
+    }
+    // The file offset of `size` bytes at `address` when all of them lie in
+    // the file bytes of one loaded segment (not in its zero-filled rest).
+    std::optional<uint64_t> FileOffset(uint64_t address, uint64_t size) const
+    {
+        for (const Segment& l : m_Segments)
+            if (l.m_nType == kSegmentLoad && address >= l.m_nAddress &&
+                Inside(address - l.m_nAddress, size, l.m_nFileBytes))
+                return l.m_nOffset + (address - l.m_nAddress);
+        return std::nullopt;
+    }
+    // Whether `size` bytes at `address` lie in one loaded segment's memory
+    // (an executable one when asked).
+    bool InMemory(uint64_t address, uint64_t size, bool executable) const
+    {
+        for (const Segment& l : m_Segments)
+            if (l.m_nType == kSegmentLoad && address >= l.m_nAddress &&
+                Inside(address - l.m_nAddress, size, l.m_nMemoryBytes) &&
+                (!executable || (l.m_nFlags & kFlagExecute) != 0))
+                return true;
+        return false;
+    }
+    // The bytes at a file offset (see BlockReader::At).
+    const uint8_t* At(uint64_t offset, std::size_t size) { return m_Reader.At(offset, size); }
+
+private:
+    const std::vector<Segment>& m_Segments;
+    BlockReader m_Reader;
+};
+
+// Tags of the dynamic section that the checks read.
+enum : uint64_t {
+    kDtNull = 0, kDtNeeded = 1, kDtPltRelSize = 2, kDtHash = 4, kDtStrTab = 5, kDtSymTab = 6,
+    kDtRela = 7, kDtRelaSize = 8, kDtRelaEnt = 9, kDtStrSize = 10, kDtSymEnt = 11, kDtInit = 12,
+    kDtFini = 13, kDtSoName = 14, kDtRPath = 15, kDtRel = 17, kDtRelSize = 18, kDtRelEnt = 19,
+    kDtPltRel = 20, kDtJmpRel = 23, kDtInitArray = 25, kDtFiniArray = 26, kDtInitArraySize = 27,
+    kDtFiniArraySize = 28, kDtRunPath = 29, kDtPreinitArray = 32, kDtPreinitArraySize = 33,
+    kDtRelrSize = 35, kDtRelr = 36, kDtRelrEnt = 37, kDtGnuHash = 0x6ffffef5,
+    kDtVerSym = 0x6ffffff0, kDtRelaCount = 0x6ffffff9, kDtRelCount = 0x6ffffffa,
+};
+constexpr std::size_t kDynamicEntrySize = 16;
+constexpr std::size_t kSymbolSize = 24;
+constexpr std::size_t kRelaSize = 24;
+constexpr std::size_t kRelSize = 16;
+
+// The dynamic section's entries: the first value of each tag, and the
+// string offsets of the names it gives.
+struct Dynamic {
+    std::vector<std::pair<uint64_t, uint64_t>> m_Values;
+    std::vector<std::pair<uint64_t, uint64_t>> m_Names;  // tag, string offset
+    std::optional<uint64_t> Get(uint64_t tag) const
+    {
+        for (const auto& [t, v] : m_Values)
+            if (t == tag)
+                return v;
+        return std::nullopt;
+    }
+};
+
+// Whether the checks read the value of that tag.
+bool IsCheckedTag(uint64_t tag)
+{
+    switch (tag) {
+    case kDtPltRelSize: case kDtHash: case kDtStrTab: case kDtSymTab: case kDtRela:
+    case kDtRelaSize: case kDtRelaEnt: case kDtStrSize: case kDtSymEnt: case kDtInit:
+    case kDtFini: case kDtRel: case kDtRelSize: case kDtRelEnt: case kDtPltRel: case kDtJmpRel:
+    case kDtInitArray: case kDtFiniArray: case kDtInitArraySize: case kDtFiniArraySize:
+    case kDtPreinitArray: case kDtPreinitArraySize: case kDtRelrSize: case kDtRelr:
+    case kDtRelrEnt: case kDtGnuHash: case kDtVerSym: case kDtRelaCount: case kDtRelCount:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* NameKind(uint64_t tag)
+{
+    switch (tag) {
+    case kDtNeeded: return "a needed library's name";
+    case kDtSoName: return "the library's own name";
+    default: return "a library search path";
+    }
+}
+
+// Reads the dynamic section where the loader reads it (at its address, in
+// the file bytes behind that address); it must end with its end entry.
+Refusal ReadDynamic(const std::vector<Segment>& segments, Image& image, Dynamic* pOut)
+{
+    const Segment* dyn = nullptr;
+    for (const Segment& s : segments)
+        if (s.m_nType == kSegmentDynamic && dyn == nullptr)
+            dyn = &s;
+    if (dyn == nullptr)
+        return std::nullopt;
+    const std::optional<uint64_t> at = image.FileOffset(dyn->m_nAddress, dyn->m_nMemoryBytes);
+    if (!at)
+        return "damaged: the dynamic section (segment " + N(dyn->m_nIndex) + ", address " +
+               N(dyn->m_nAddress) + ", " + N(dyn->m_nMemoryBytes) +
+               " bytes) lies in no loadable segment's file bytes";
+    const uint64_t entries = dyn->m_nMemoryBytes / kDynamicEntrySize;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint8_t* e = image.At(*at + i * kDynamicEntrySize, kDynamicEntrySize);
+        if (e == nullptr)
+            return "the dynamic section could not be read";
+        const uint64_t tag = U64(e), value = U64(e + 8);
+        if (tag == kDtNull)
+            return std::nullopt;
+        if (tag == kDtNeeded || tag == kDtSoName || tag == kDtRPath || tag == kDtRunPath) {
+            pOut->m_Names.emplace_back(tag, value);
+            continue;
+        }
+        // The loader keeps the last entry of a tag: a second one of a tag
+        // these checks read (an entry whose tag changed) would replace what
+        // was checked.
+        if (pOut->Get(tag) && IsCheckedTag(tag))
+            return "damaged: the dynamic section gives tag " + N(tag) + " twice (entry " + N(i) +
+                   ")";
+        pOut->m_Values.emplace_back(tag, value);
+    }
+    return "damaged: the dynamic section (" + N(entries) + " entries) has no end entry";
+}
+
+// A table the dynamic section places by its address and size.
+struct Table {
+    const char* m_sName;
+    const char* m_sTag;
+    uint64_t m_nAddressTag, m_nSizeTag;
+    uint64_t m_nEntrySize;  // its size is a multiple of this
+    bool m_bEntries;        // it must hold at least one entry when placed
+    uint32_t m_nSectionType;  // the type of the section that holds it
+};
+
+const Table kTables[] = {
+    {"the constructor table", "DT_INIT_ARRAY", kDtInitArray, kDtInitArraySize, 8, true, 14},
+    {"the destructor table", "DT_FINI_ARRAY", kDtFiniArray, kDtFiniArraySize, 8, true, 15},
+    {"the early constructor table", "DT_PREINIT_ARRAY", kDtPreinitArray, kDtPreinitArraySize, 8,
+     true, 16},
+    {"the relocation table", "DT_RELA", kDtRela, kDtRelaSize, kRelaSize, false, 4},
+    {"the relocation table", "DT_REL", kDtRel, kDtRelSize, kRelSize, false, 9},
+    {"the relocation table", "DT_RELR", kDtRelr, kDtRelrSize, 8, false, 19},
+    {"the PLT relocation table", "DT_JMPREL", kDtJmpRel, kDtPltRelSize, 1, false, 4},
+    {"the string table", "DT_STRTAB", kDtStrTab, kDtStrSize, 1, false, 3},
+};
+
+// The sections (type, address, size) that the section header table lists,
+// when the file has one: the linker's record of its tables, which the loader
+// does not read.
+struct SectionSpan {
+    uint32_t m_nType = 0;
+    uint64_t m_nAddress = 0, m_nSize = 0;
+};
+using Sections = std::vector<SectionSpan>;
+
+// Every table the dynamic section places lies in the file bytes of a loaded
+// segment, with its address and its size both given, in whole entries, and
+// as large as the section the linker made for it (when the file lists it).
+Refusal CheckTables(const Dynamic& d, Image& image, const Sections& sections)
+{
+    for (const Table& t : kTables) {
+        const std::optional<uint64_t> address = d.Get(t.m_nAddressTag);
+        const std::optional<uint64_t> size = d.Get(t.m_nSizeTag);
+        const std::string what = std::string(t.m_sName) + " (" + t.m_sTag;
+        if (!address && !size)
+            continue;
+        if (!address || !size)
+            return "damaged: the dynamic section gives the " + std::string(address ? "address" : "size") +
+                   " of " + what + ") without its " + (address ? "size" : "address");
+        if (t.m_bEntries && *size == 0)
+            return "damaged: " + what + ") holds no entries (0 bytes)";
+        if (*size % t.m_nEntrySize != 0)
+            return "damaged: " + what + ") is " + N(*size) + " bytes long, not a whole number of its " +
+                   N(t.m_nEntrySize) + "-byte entries";
+        if (!image.FileOffset(*address, *size))
+            return "damaged: " + what + ", address " + N(*address) + ", " + N(*size) +
+                   " bytes) lies in no loadable segment's file bytes";
+        for (const SectionSpan& section : sections)
+            if (section.m_nType == t.m_nSectionType && section.m_nAddress == *address &&
+                section.m_nSize != *size)
+                return "damaged: " + what + ") is " + N(*size) + " bytes long, its section " +
+                       N(section.m_nSize);
+    }
+    const auto entrySize = [&d](uint64_t tag, uint64_t want, const char* what) -> Refusal {
+        const std::optional<uint64_t> v = d.Get(tag);
+        if (v && *v != want)
+            return std::string("damaged: ") + what + " entries of " + N(*v) + " bytes, not " +
+                   N(want);
+        return std::nullopt;
+    };
+    if (Refusal r = entrySize(kDtRelaEnt, kRelaSize, "relocation (DT_RELAENT)"))
+        return r;
+    if (Refusal r = entrySize(kDtRelEnt, kRelSize, "relocation (DT_RELENT)"))
+        return r;
+    if (Refusal r = entrySize(kDtRelrEnt, 8, "relocation (DT_RELRENT)"))
+        return r;
+    if (Refusal r = entrySize(kDtSymEnt, kSymbolSize, "symbol (DT_SYMENT)"))
+        return r;
+    if (d.Get(kDtJmpRel)) {
+        const std::optional<uint64_t> kind = d.Get(kDtPltRel);
+        if (!kind || (*kind != kDtRela && *kind != kDtRel))
+            return "damaged: the PLT relocations are of kind " +
+                   (kind ? N(*kind) : std::string("none")) + ", not DT_RELA (7) or DT_REL (17)";
+        if (*d.Get(kDtPltRelSize) % (*kind == kDtRela ? kRelaSize : kRelSize) != 0)
+            return "damaged: the PLT relocation table (DT_JMPREL) is " +
+                   N(*d.Get(kDtPltRelSize)) + " bytes long, not a whole number of its entries";
+    }
+    const auto count = [&d](uint64_t countTag, uint64_t sizeTag, uint64_t entry,
+                            const char* what) -> Refusal {
+        const std::optional<uint64_t> n = d.Get(countTag);
+        const uint64_t entries = d.Get(sizeTag).value_or(0) / entry;
+        if (n && *n > entries)
+            return std::string("damaged: ") + what + " counts " + N(*n) +
+                   " relative relocations, more than its " + N(entries) + " entries";
+        return std::nullopt;
+    };
+    if (Refusal r = count(kDtRelaCount, kDtRelaSize, kRelaSize, "the relocation table (DT_RELA)"))
+        return r;
+    return count(kDtRelCount, kDtRelSize, kRelSize, "the relocation table (DT_REL)");
+}
+
+// The start-up and end functions lie in executable loaded memory.
+Refusal CheckFunctions(const Dynamic& d, const Image& image)
+{
+    for (const auto& [tag, what] : {std::pair<uint64_t, const char*>{kDtInit, "the start-up function (DT_INIT)"},
+                                    {kDtFini, "the end function (DT_FINI)"}}) {
+        const std::optional<uint64_t> address = d.Get(tag);
+        if (address && !image.InMemory(*address, 1, true))
+            return std::string("damaged: ") + what + " at address " + N(*address) +
+                   " lies in no executable loadable segment";
+    }
+    return std::nullopt;
+}
+
+// A string of the string table: it starts inside the table and ends there.
+bool StringInside(Image& image, uint64_t tableOffset, uint64_t tableSize, uint64_t at)
+{
+    if (at >= tableSize)
+        return false;
+    for (uint64_t i = at; i < tableSize; ++i) {
+        const uint8_t* c = image.At(tableOffset + i, 1);
+        if (c == nullptr)
+            return false;
+        if (*c == 0)
+            return true;
+    }
+    return false;
+}
+
+Refusal CheckNames(const Dynamic& d, Image& image)
+{
+    if (d.m_Names.empty())
+        return std::nullopt;
+    const std::optional<uint64_t> table = d.Get(kDtStrTab);
+    if (!table)
+        return "damaged: the dynamic section names libraries but gives no string table";
+    const uint64_t size = *d.Get(kDtStrSize);
+    const uint64_t offset = *image.FileOffset(*table, size);
+    for (const auto& [tag, at] : d.m_Names)
+        if (!StringInside(image, offset, size, at))
+            return std::string("damaged: ") + NameKind(tag) + " (string " + N(at) +
+                   ") lies outside the string table (" + N(size) + " bytes)";
+    return std::nullopt;
+}
+
+// The number of symbols the hash tables reach (the symbol table holds at
+// least these), after checking that the tables lie in the file bytes of a
+// loaded segment and name no symbol they do not hold; *pTable becomes the
+// size of the symbol table when DT_HASH gives it (its chain count).
+Refusal CheckHashes(const Dynamic& d, Image& image, uint64_t* pSymbols, uint64_t* pTable)
+{
+    *pSymbols = 0;
+    if (const std::optional<uint64_t> hash = d.Get(kDtHash)) {
+        const std::optional<uint64_t> head = image.FileOffset(*hash, 8);
+        const uint8_t* h = head ? image.At(*head, 8) : nullptr;
+        if (h == nullptr)
+            return "damaged: the symbol hash table (DT_HASH, address " + N(*hash) +
+                   ") lies in no loadable segment's file bytes";
+        const uint64_t buckets = U32(h), chains = U32(h + 4);
+        if (buckets == 0)
+            return std::string("damaged: the symbol hash table (DT_HASH) has no buckets");
+        if (!image.FileOffset(*hash, 8 + 4 * (buckets + chains)))
+            return "damaged: the symbol hash table (DT_HASH, " + N(buckets) + " buckets, " +
+                   N(chains) + " chain entries) ends past its loadable segment's file bytes";
+        *pSymbols = chains;
+        *pTable = chains;
+    }
+    const std::optional<uint64_t> gnu = d.Get(kDtGnuHash);
+    if (!gnu)
+        return std::nullopt;
+    const std::string what = "the symbol hash table (DT_GNU_HASH, address " + N(*gnu) + ")";
+    const std::optional<uint64_t> head = image.FileOffset(*gnu, 16);
+    const uint8_t* h = head ? image.At(*head, 16) : nullptr;
+    if (h == nullptr)
+        return "damaged: " + what + " lies in no loadable segment's file bytes";
+    const uint64_t buckets = U32(h), first = U32(h + 4), bloomWords = U32(h + 8);
+    if (buckets == 0 || bloomWords == 0)
+        return "damaged: " + what + " has no " + (buckets == 0 ? "buckets" : "filter words");
+    const uint64_t bucketsAt = *gnu + 16 + 8 * bloomWords;
+    const std::optional<uint64_t> bucketFile = image.FileOffset(*gnu, 16 + 8 * bloomWords + 4 * buckets);
+    if (!bucketFile)
+        return "damaged: " + what + " (" + N(buckets) + " buckets) ends past its loadable segment's file bytes";
+    const uint64_t bucketOffset = *bucketFile + (bucketsAt - *gnu);
+    uint64_t last = 0;
+    for (uint64_t i = 0; i < buckets; ++i) {
+        const uint8_t* b = image.At(bucketOffset + 4 * i, 4);
+        if (b == nullptr)
+            return "damaged: " + what + " could not be read";
+        const uint64_t symbol = U32(b);
+        if (symbol != 0 && symbol < first)
+            return "damaged: " + what + " starts a chain at symbol " + N(symbol) +
+                   ", before its first hashed symbol " + N(first);
+        last = std::max(last, symbol);
+    }
+    uint64_t symbols = first;
+    if (last != 0) {
+        // The chain of the last bucket runs to the entry with its low bit set.
+        const uint64_t chainsAt = bucketsAt + 4 * buckets;
+        for (uint64_t i = last;; ++i) {
+            const std::optional<uint64_t> at = image.FileOffset(chainsAt + 4 * (i - first), 4);
+            const uint8_t* c = at ? image.At(*at, 4) : nullptr;
+            if (c == nullptr)
+                return "damaged: the chains of " + what +
+                       " run past its loadable segment's file bytes";
+            if ((U32(c) & 1) != 0) {
+                symbols = i + 1;
+                break;
+            }
+        }
+    }
+    *pSymbols = std::max(*pSymbols, symbols);
+    return std::nullopt;
+}
+
+constexpr uint16_t kSectionUndefined = 0;
+constexpr uint16_t kSectionAbsolute = 0xFFF1;
+constexpr uint8_t kSymbolFunction = 2;
+constexpr uint8_t kSymbolTls = 6;
+constexpr uint8_t kSymbolIndirect = 10;
+
+// The symbol table holds the symbols the hash tables count, each named
+// inside the string table; a defined function lies in executable loaded
+// memory, another defined symbol in loaded memory.
+Refusal CheckSymbols(const Dynamic& d, Image& image, uint64_t symbols)
+{
+    const std::optional<uint64_t> table = d.Get(kDtSymTab);
+    if (!table)
+        return symbols == 0 ? Refusal()
+                            : Refusal("damaged: the dynamic section gives a symbol hash table but "
+                                      "no symbol table");
+    const std::optional<uint64_t> at = image.FileOffset(*table, std::max<uint64_t>(symbols, 1) * kSymbolSize);
+    if (!at)
+        return "damaged: the symbol table (DT_SYMTAB, address " + N(*table) + ", " + N(symbols) +
+               " symbols) lies in no loadable segment's file bytes";
+    const uint64_t strings = d.Get(kDtStrSize).value_or(0);
+    for (uint64_t i = 1; i < symbols; ++i) {
+        const uint8_t* s = image.At(*at + i * kSymbolSize, kSymbolSize);
+        if (s == nullptr)
+            return std::string("the symbol table could not be read");
+        const uint64_t name = U32(s);
+        const uint8_t type = s[4] & 0xF;
+        const uint16_t section = U16(s + 6);
+        const uint64_t value = U64(s + 8);
+        if (name >= strings && name != 0)
+            return "damaged: symbol " + N(i) + " is named at string " + N(name) +
+                   ", outside the string table (" + N(strings) + " bytes)";
+        if (section == kSectionUndefined || section == kSectionAbsolute || type == kSymbolTls)
+            continue;
+        const bool code = type == kSymbolFunction || type == kSymbolIndirect;
+        if (!image.InMemory(value, code ? 1 : 0, code))
+            return "damaged: symbol " + N(i) + " lies at address " + N(value) + ", in no " +
+                   (code ? "executable " : "") + "loadable segment";
+    }
+    if (const std::optional<uint64_t> versions = d.Get(kDtVerSym);
+        versions && !image.FileOffset(*versions, 2 * std::max<uint64_t>(symbols, 1)))
+        return "damaged: the symbol versions (DT_VERSYM, address " + N(*versions) +
+               ") lie in no loadable segment's file bytes";
+    return std::nullopt;
+}
+
+// Every relocation writes inside loaded memory and names a symbol the
+// symbol table holds (when its size is known: 0 when not).
+Refusal CheckRelocations(const Dynamic& d, Image& image, uint64_t symbols)
+{
+    struct Kind {
+        const char* name;
+        uint64_t addressTag, sizeTag, entrySize;
+    };
+    const bool pltRela = d.Get(kDtPltRel).value_or(kDtRela) == kDtRela;
+    for (const Kind& k : {Kind{"the relocation table (DT_RELA)", kDtRela, kDtRelaSize, kRelaSize},
+                          Kind{"the relocation table (DT_REL)", kDtRel, kDtRelSize, kRelSize},
+                          Kind{"the PLT relocation table (DT_JMPREL)", kDtJmpRel, kDtPltRelSize,
+                               pltRela ? kRelaSize : kRelSize}}) {
+        const std::optional<uint64_t> address = d.Get(k.addressTag);
+        if (!address)
+            continue;
+        const uint64_t size = *d.Get(k.sizeTag);
+        const uint64_t offset = *image.FileOffset(*address, size);
+        for (uint64_t i = 0; i < size / k.entrySize; ++i) {
+            const uint8_t* r = image.At(offset + i * k.entrySize, k.entrySize);
+            if (r == nullptr)
+                return std::string("the relocations could not be read");
+            const uint64_t place = U64(r), symbol = U64(r + 8) >> 32;
+            if (U32(r + 8) == 0)  // R_X86_64_NONE changes nothing
+                continue;
+            if (!image.InMemory(place, 8, false))
+                return std::string("damaged: relocation ") + N(i) + " of " + k.name +
+                       " writes at address " + N(place) + ", in no loadable segment";
+            if (symbols != 0 && symbol >= symbols)
+                return std::string("damaged: relocation ") + N(i) + " of " + k.name +
+                       " names symbol " + N(symbol) + " of " + N(symbols);
+        }
+    }
+    return std::nullopt;
+}
+
+// The allocated sections the section header table lists (none without
+// one; the header's step checked that the table lies inside the file).
+Sections ReadSections(const Header& header, const ReadAt& read)
+{
+    Sections sections;
+    BlockReader reader(read);
+    for (uint64_t i = 1; header.m_nSectionOffset != 0 && i < header.m_nSectionEntries; ++i) {
+        const uint8_t* s = reader.At(header.m_nSectionOffset + i * kSectionEntrySize, kSectionEntrySize);
+        if (s != nullptr && (U64(s + 8) & 2) != 0)  // SHF_ALLOC
+            sections.push_back({U32(s + 4), U64(s + 16), U64(s + 32)});
+    }
+    return sections;
+}
+
+// The size of the dynamic symbol table as its section gives it (0 when no
+// section of that kind lies at its address).
+uint64_t SymbolTableSection(const Sections& sections, uint64_t address)
+{
+    constexpr uint32_t kSectionDynamicSymbols = 11;  // SHT_DYNSYM
+    for (const SectionSpan& section : sections)
+        if (section.m_nType == kSectionDynamicSymbols && section.m_nAddress == address)
+            return section.m_nSize / kSymbolSize;
+    return 0;
+}
+
+// What the loader reads through the dynamic section: its tables in the file
+// bytes of loaded segments, the functions it calls in executable memory, the
+// names, hash tables, symbols and relocations inside their tables.
+Refusal CheckDynamic(const Header& header, const std::vector<Segment>& segments,
+                     const ReadAt& read)
+{
+    Image image(segments, read);
+    const Sections sections = ReadSections(header, read);
+    Dynamic d;
+    Refusal refusal = ReadDynamic(segments, image, &d);
+    if (!refusal)
+        refusal = CheckTables(d, image, sections);
+    if (!refusal)
+        refusal = CheckFunctions(d, image);
+    if (!refusal)
+        refusal = CheckNames(d, image);
+    uint64_t symbols = 0, table = 0;
+    if (!refusal)
+        refusal = CheckHashes(d, image, &symbols, &table);
+    if (!refusal && table == 0 && d.Get(kDtSymTab))
+        table = SymbolTableSection(sections, *d.Get(kDtSymTab));
+    if (!refusal)
+        refusal = CheckSymbols(d, image, std::max(symbols, table));
+    if (!refusal)
+        refusal = CheckRelocations(d, image, table);
+    return refusal;
+}
+
+constexpr uint32_t kSectionNoBits = 8;
+constexpr uint64_t kSectionAlloc = 2;
+
+// Every section the loader maps with file bytes (allocated, not zero-filled)
+// lies in the file bytes of a loaded segment at its address: a segment cut
+// short in its header (16 bytes fewer file bytes than its sections hold)
+// leaves the end of a section as zeros in memory. The loader does not read
+// the section headers; a library without them is checked without this step.
+Refusal CheckSectionsInSegments(const Header& header, const std::vector<Segment>& segments,
+                                const ReadAt& read)
+{
+    if (header.m_nSectionOffset == 0)
+        return std::nullopt;
+    BlockReader reader(read);
+    for (uint64_t i = 1; i < header.m_nSectionEntries; ++i) {
+        const uint8_t* s = reader.At(header.m_nSectionOffset + i * kSectionEntrySize, kSectionEntrySize);
+        if (s == nullptr)
+            return std::string("the section header table could not be read");
+        const uint32_t type = U32(s + 4);
+        const uint64_t flags = U64(s + 8), address = U64(s + 16), offset = U64(s + 24),
+                       size = U64(s + 32);
+        if ((flags & kSectionAlloc) == 0 || type == kSectionNoBits || size == 0)
+            continue;
+        bool placed = false;
+        for (const Segment& l : segments)
+            placed = placed || (l.m_nType == kSegmentLoad && offset >= l.m_nOffset &&
+                                Inside(offset - l.m_nOffset, size, l.m_nFileBytes) &&
+                                address - l.m_nAddress == offset - l.m_nOffset);
+        if (!placed)
+            return "damaged: section " + N(i) + " (file bytes " + N(offset) + ", " + N(size) +
+                   " bytes at address " + N(address) +
+                   ") lies in no loadable segment's file bytes";
+    }
+    return std::nullopt;
+}
+
 LibraryCheck Verdict(const Refusal& refusal)
 {
     LibraryCheck check;
@@ -259,6 +803,10 @@ LibraryCheck CheckSharedLibrary(uint64_t fileSize, const ReadAt& read)
         refusal = CheckPlacedInLoadedMemory(segments);
     if (!refusal)
         refusal = CheckSectionTable(header, fileSize);
+    if (!refusal)
+        refusal = CheckSectionsInSegments(header, segments, read);
+    if (!refusal)
+        refusal = CheckDynamic(header, segments, read);
     return Verdict(refusal);
 }
 

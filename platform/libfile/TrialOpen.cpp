@@ -1,18 +1,21 @@
 // The probe's start, its time limit and what its end says.
 #include "libfile/TrialOpen.h"
 
-#include "libfile/SharedLibraryCheck.h"
+#include "runtime/RegularFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +28,17 @@ namespace {
 constexpr const char* kProbeName = "libprobe";
 // The probe's report is one short line; the loader's words are cut here.
 constexpr std::size_t kReportMax = 4096;
-// The descriptor the probe writes its report to.
+// The descriptors the probe writes its report to and opens the library from.
 constexpr int kReportFd = 3;
+constexpr int kLibraryFd = 4;
+// The name under which the probe opens the library it inherits.
+const std::string kProbeLibraryName = "/proc/self/fd/" + std::to_string(kLibraryFd);
+// How often the wait looks at a probe whose end it cannot watch through a
+// process descriptor.
+constexpr int kPollMs = 10;
+// At most this many reads of a pipe after its probe ended (a process the
+// library started and that left the probe's group may still write).
+constexpr int kDrainReads = 16;
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,12 +56,37 @@ std::string Seconds(uint32_t nMs)
     return std::to_string(nMs) + " ms";
 }
 
-// The words of the loader without the path it starts them with.
-std::string WithoutPath(const std::string& path, std::string words)
+// The probe's words with the library named by its path: without the name
+// it starts them with, and with every other mention of the name the probe
+// opened it by replaced with the path.
+std::string InTermsOf(const std::string& path, std::string words)
 {
-    if (words.rfind(path + ": ", 0) == 0)
-        words.erase(0, path.size() + 2);
+    if (words.rfind(kProbeLibraryName + ": ", 0) == 0)
+        words.erase(0, kProbeLibraryName.size() + 2);
+    for (std::size_t at = words.find(kProbeLibraryName); at != std::string::npos;
+         at = words.find(kProbeLibraryName, at + path.size()))
+        words.replace(at, kProbeLibraryName.size(), path);
     return words;
+}
+
+// What the probe wrote on standard error as one line of at most
+// kProbeOutputMax bytes: line ends become spaces, other control bytes "?".
+std::string OneLine(const std::string& path, const std::string& raw)
+{
+    std::string line;
+    for (char c : InTermsOf(path, raw)) {
+        const bool space = c == '\n' || c == '\r' || c == '\t';
+        if (space && (line.empty() || line.back() == ' '))
+            continue;
+        line += space ? ' ' : (static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    if (line.size() > kProbeOutputMax) {
+        line.resize(kProbeOutputMax);
+        line += "...";
+    }
+    return line;
 }
 
 // Milliseconds left until `end` (0 when past).
@@ -59,50 +96,322 @@ int MsLeft(Clock::time_point end)
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Reads the report until the probe closes its end (or the pipe fails) ->
-// false when the time ran out first.
-bool ReadReport(int fd, Clock::time_point end, std::string* pReport)
+// A descriptor copied to 10 or above (so that placing the probe's
+// descriptors 2 to 4 never overwrites another source); the original closed
+// when asked.
+int High(int fd, bool closeOriginal)
 {
-    char buffer[512];
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, MsLeft(end));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return ready < 0;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return true;
-        if (pReport->size() < kReportMax)
-            pReport->append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n),
-                                                          kReportMax - pReport->size()));
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    if (closeOriginal)
+        ::close(fd);
+    return high;
+}
+
+// One probe at work.
+struct Run {
+    pid_t m_nPid = -1;
+    int m_nPidFd = -1;   // the process descriptor (-1: polled)
+    int m_nReport = -1;  // read ends of the report pipe and of standard error
+    int m_nOutput = -1;
+    std::string m_strReport;
+    std::string m_strOutput;
+    bool m_bEnded = false;
+    bool m_bLost = false;
+    int m_nLostErrno = 0;
+    int m_nStatus = 0;
+    TrialOpen m_Result;  // kNotStarted with its reason when it never ran
+};
+
+void CloseFd(int* fd)
+{
+    if (*fd >= 0)
+        ::close(*fd);
+    *fd = -1;
+}
+
+// One read of the pipe into `text` (kept up to `max` bytes, the rest
+// dropped) -> false at its end or on an error (the pipe is then closed).
+bool ReadSome(int* fd, std::string* text, std::size_t max)
+{
+    char buffer[4096];
+    const ssize_t n = ::read(*fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return errno == EINTR;
+    if (n <= 0) {
+        CloseFd(fd);
+        return false;
+    }
+    if (text->size() < max)
+        text->append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), max - text->size()));
+    return true;
+}
+
+void Drain(int* fd, std::string* text, std::size_t max)
+{
+    for (int i = 0; i < kDrainReads && *fd >= 0 && ReadSome(fd, text, max); ++i) {
+    }
+    CloseFd(fd);
+}
+
+// Starts the probe on one request; on failure m_Result says why.
+Run Start(const std::string& probe, const TrialRequest& request)
+{
+    Run run;
+    auto notStarted = [&](const std::string& why) {
+        run.m_Result.m_Status = TrialOpenStatus::kNotStarted;
+        run.m_Result.m_strReason = why + ", so it was not opened";
+        return std::move(run);
+    };
+    int reportPipe[2], outputPipe[2];
+    if (::pipe2(reportPipe, O_CLOEXEC) != 0)
+        return notStarted(std::string("no pipe for the library probe: ") + std::strerror(errno));
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(reportPipe[0]);
+        ::close(reportPipe[1]);
+        return notStarted(std::string("no pipe for the library probe: ") + std::strerror(error));
+    }
+    run.m_nReport = reportPipe[0];
+    run.m_nOutput = outputPipe[0];
+    ::fcntl(run.m_nReport, F_SETFL, O_NONBLOCK);
+    ::fcntl(run.m_nOutput, F_SETFL, O_NONBLOCK);
+    const int reportFd = High(reportPipe[1], true);
+    const int outputFd = High(outputPipe[1], true);
+    const int libraryFd = High(request.m_nFd, false);
+    if (reportFd < 0 || outputFd < 0 || libraryFd < 0) {
+        const int error = errno;
+        for (int fd : {reportFd, outputFd, libraryFd})
+            if (fd >= 0)
+                ::close(fd);
+        CloseFd(&run.m_nReport);
+        CloseFd(&run.m_nOutput);
+        return notStarted(std::string("no descriptor for the library probe: ") +
+                          std::strerror(error));
+    }
+    // Standard input and output go nowhere; standard error comes back (the
+    // loader's words when one of its own checks fails), the report on
+    // descriptor 3, the library on 4.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+    posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
+    posix_spawn_file_actions_adddup2(&actions, libraryFd, kLibraryFd);
+    // Default signal handling and no blocked signal in the probe, whatever
+    // the program set for itself; a process group of its own, so that what
+    // the library starts is ended with it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    const std::string fdText = std::to_string(kReportFd);
+    std::vector<char*> argv = {const_cast<char*>(probe.c_str()), const_cast<char*>(fdText.c_str()),
+                               const_cast<char*>(kProbeLibraryName.c_str())};
+    for (const std::string& name : request.m_Exports)
+        argv.push_back(const_cast<char*>(name.c_str()));
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&run.m_nPid, probe.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(reportFd);
+    ::close(outputFd);
+    ::close(libraryFd);
+    if (spawned != 0) {
+        run.m_nPid = -1;
+        CloseFd(&run.m_nReport);
+        CloseFd(&run.m_nOutput);
+        return notStarted("the library probe " + probe + " could not be started: " +
+                          std::strerror(spawned));
+    }
+#ifdef SYS_pidfd_open
+    run.m_nPidFd = static_cast<int>(::syscall(SYS_pidfd_open, run.m_nPid, 0));
+    if (run.m_nPidFd >= 0)
+        ::fcntl(run.m_nPidFd, F_SETFD, FD_CLOEXEC);
+#endif
+    return run;
+}
+
+// Ends the probe's group (also what the library started in it) and the
+// probe, and collects the probe's status.
+void EndGroupAndReap(Run* run)
+{
+    ::kill(-run->m_nPid, SIGKILL);
+    ::kill(run->m_nPid, SIGKILL);
+    while (::waitpid(run->m_nPid, &run->m_nStatus, 0) < 0 && errno == EINTR) {
     }
 }
 
-enum class WaitEnd { kEnded, kTimedOut, kLost };
-
-// Waits for the probe up to `end`; kEnded with *pStatus, kLost when the
-// system no longer knows the child (*pError: why).
-WaitEnd WaitUntil(pid_t pid, Clock::time_point end, int* pStatus, int* pError)
+// Whether the probe has ended; it is then reaped, its group ended first
+// (while the probe, not yet reaped, keeps its number from being reused).
+bool CheckEnded(Run* run)
 {
-    for (;;) {
-        const pid_t r = ::waitpid(pid, pStatus, WNOHANG);
-        if (r == pid)
-            return WaitEnd::kEnded;
-        if (r < 0 && errno != EINTR) {
-            *pError = errno;
-            return WaitEnd::kLost;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(run->m_nPid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno == EINTR)
+            return false;
+        run->m_bLost = true;
+        run->m_nLostErrno = errno;
+    } else if (info.si_pid != run->m_nPid) {
+        return false;
+    } else {
+        ::kill(-run->m_nPid, SIGKILL);
+        while (::waitpid(run->m_nPid, &run->m_nStatus, 0) < 0 && errno == EINTR) {
         }
-        if (Clock::now() >= end)
-            return WaitEnd::kTimedOut;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run->m_bEnded = true;
+    Drain(&run->m_nReport, &run->m_strReport, kReportMax);
+    Drain(&run->m_nOutput, &run->m_strOutput, kProbeOutputMax * 4);
+    CloseFd(&run->m_nPidFd);
+    return true;
+}
+
+// Waits for every started probe until the deadline, reading their pipes;
+// those still running then are killed with their groups (-> true for them
+// in *pTimedOut).
+void WaitAll(std::vector<Run>& runs, Clock::time_point end, std::vector<bool>* pTimedOut)
+{
+    for (;;) {
+        std::vector<pollfd> watched;
+        std::vector<std::pair<std::size_t, int>> owners;  // run, 0 pid, 1 report, 2 output
+        bool polledOnly = false;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            Run& run = runs[i];
+            if (run.m_nPid < 0 || run.m_bEnded || CheckEnded(&run))
+                continue;
+            if (run.m_nPidFd >= 0) {
+                watched.push_back({run.m_nPidFd, POLLIN, 0});
+                owners.emplace_back(i, 0);
+            } else {
+                polledOnly = true;
+            }
+            if (run.m_nReport >= 0) {
+                watched.push_back({run.m_nReport, POLLIN, 0});
+                owners.emplace_back(i, 1);
+            }
+            if (run.m_nOutput >= 0) {
+                watched.push_back({run.m_nOutput, POLLIN, 0});
+                owners.emplace_back(i, 2);
+            }
+        }
+        const bool anyRunning = std::any_of(runs.begin(), runs.end(), [](const Run& r) {
+            return r.m_nPid >= 0 && !r.m_bEnded;
+        });
+        if (!anyRunning)
+            return;
+        const int left = MsLeft(end);
+        if (left == 0) {
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                Run& run = runs[i];
+                if (run.m_nPid < 0 || run.m_bEnded)
+                    continue;
+                EndGroupAndReap(&run);
+                run.m_bEnded = true;
+                (*pTimedOut)[i] = true;
+                CloseFd(&run.m_nReport);
+                CloseFd(&run.m_nOutput);
+                CloseFd(&run.m_nPidFd);
+            }
+            return;
+        }
+        const int wait = polledOnly || watched.empty() ? std::min(left, kPollMs) : left;
+        const int ready = ::poll(watched.data(), watched.size(), wait);
+        if (ready <= 0)
+            continue;
+        for (std::size_t k = 0; k < watched.size(); ++k) {
+            if (watched[k].revents == 0)
+                continue;
+            Run& run = runs[owners[k].first];
+            if (owners[k].second == 1 && run.m_nReport >= 0)
+                ReadSome(&run.m_nReport, &run.m_strReport, kReportMax);
+            else if (owners[k].second == 2 && run.m_nOutput >= 0)
+                ReadSome(&run.m_nOutput, &run.m_strOutput, kProbeOutputMax * 4);
+        }
     }
 }
+
+// What the probe's end says.
+TrialOpen Verdict(const std::string& probe, const TrialRequest& request, const Run& run,
+                  bool timedOut, uint32_t nTimeoutMs)
+{
+    TrialOpen out;
+    out.m_strOutput = OneLine(request.m_strPath, run.m_strOutput);
+    // What the probe wrote, when it wrote something, after a reason.
+    const std::string wrote =
+        out.m_strOutput.empty() ? std::string() : "; it wrote: " + out.m_strOutput;
+    if (run.m_bLost) {
+        out.m_Status = TrialOpenStatus::kOtherEnd;
+        out.m_strReason = "the end of the process that opened it (" + probe +
+                          ") could not be learnt: " + std::strerror(run.m_nLostErrno);
+        return out;
+    }
+    if (timedOut) {
+        out.m_Status = TrialOpenStatus::kTimedOut;
+        out.m_strReason = "opening it in a separate process (" + probe + ") did not end within " +
+                          Seconds(nTimeoutMs) + "; that process was ended" + wrote;
+        return out;
+    }
+    const int status = run.m_nStatus;
+    if (WIFSIGNALED(status)) {
+        out.m_Status = TrialOpenStatus::kSignal;
+        out.m_nSignal = WTERMSIG(status);
+        out.m_strReason = "opening it in a separate process ended that process by " +
+                          SignalName(out.m_nSignal) +
+                          ": the system's loader or the library's own start-up fails on it" + wrote;
+        return out;
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string& report = run.m_strReport;
+    if (code == 0 && report == "opened\n") {
+        out.m_Status = TrialOpenStatus::kOpened;
+        return out;
+    }
+    std::string words = report;
+    if (!words.empty() && words.back() == '\n')
+        words.pop_back();
+    if (code == 1 && report.rfind("refused ", 0) == 0) {
+        words = words.substr(8);
+        out.m_Status = TrialOpenStatus::kLoaderRefused;
+        out.m_strLoaderText = InTermsOf(request.m_strPath, words);
+        words = InTermsOf(request.m_strPath, words);
+        out.m_strReason = "the system's loader refused it: " +
+                          (words.empty() ? std::string("no reason given") : words);
+        return out;
+    }
+    if (code == 3 && report.rfind("export ", 0) == 0) {
+        words = words.substr(7);
+        const std::size_t space = words.find(' ');
+        out.m_Status = TrialOpenStatus::kExportRefused;
+        out.m_strReason = "damaged: its export \"" + words.substr(0, space) + "\" " +
+                          (space == std::string::npos ? std::string() : words.substr(space + 1)) +
+                          ", so it cannot be called";
+        return out;
+    }
+    out.m_Status = TrialOpenStatus::kOtherEnd;
+    out.m_strReason = "opening it in a separate process ended that process with status " +
+                      std::to_string(code) + " before the library was opened and closed" + wrote;
+    return out;
+}
+
+std::atomic<uint32_t> s_nLimitMs{kTrialOpenTimeoutMs};
 
 }  // namespace
+
+uint32_t TrialOpenLimitMs()
+{
+    return s_nLimitMs.load();
+}
+
+void SetTrialOpenLimitMs(uint32_t nMs)
+{
+    s_nLimitMs.store(nMs);
+}
 
 std::string SignalName(int nSignal)
 {
@@ -137,97 +446,40 @@ std::string LibraryProbeProgram(std::string* pWhy)
     return "";
 }
 
+std::vector<TrialOpen> TryOpenAllInChildren(const std::string& probe,
+                                            const std::vector<TrialRequest>& requests,
+                                            uint32_t nTimeoutMs)
+{
+    std::vector<Run> runs;
+    runs.reserve(requests.size());
+    for (const TrialRequest& request : requests)
+        runs.push_back(Start(probe, request));
+    std::vector<bool> timedOut(runs.size(), false);
+    WaitAll(runs, Clock::now() + std::chrono::milliseconds(nTimeoutMs), &timedOut);
+    std::vector<TrialOpen> results;
+    results.reserve(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        results.push_back(runs[i].m_nPid < 0
+                              ? runs[i].m_Result
+                              : Verdict(probe, requests[i], runs[i], timedOut[i], nTimeoutMs));
+    return results;
+}
+
 TrialOpen TryOpenInChildWith(const std::string& probe, const std::string& path,
                              uint32_t nTimeoutMs)
 {
-    TrialOpen out;
-    auto notStarted = [&](const std::string& why) {
-        out.m_Status = TrialOpenStatus::kNotStarted;
+    std::string why;
+    const int fd = crt::OpenRegularFile(path, &why);
+    if (fd < 0) {
+        TrialOpen out;
         out.m_strReason = why + ", so it was not opened";
         return out;
-    };
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return notStarted(std::string("no pipe for the library probe: ") + std::strerror(errno));
-    // The probe's standard streams go nowhere (a library's start-up may
-    // write); its report comes on descriptor 3.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], kReportFd);
-    // Default signal handling and no blocked signal in the probe, whatever the
-    // program set for itself.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const std::string fdText = std::to_string(kReportFd);
-    char* argv[] = {const_cast<char*>(probe.c_str()), const_cast<char*>(fdText.c_str()),
-                    const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, probe.c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return notStarted("the library probe " + probe + " could not be started: " +
-                          std::strerror(spawned));
     }
-    const auto end = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    std::string report;
-    const bool readAll = ReadReport(pipeFds[0], end, &report);
-    ::close(pipeFds[0]);
-    int status = 0, waitError = 0;
-    const WaitEnd waited = readAll ? WaitUntil(pid, end, &status, &waitError) : WaitEnd::kTimedOut;
-    if (waited == WaitEnd::kLost) {
-        out.m_Status = TrialOpenStatus::kOtherEnd;
-        out.m_strReason = "the end of the process that opened it (" + probe +
-                          ") could not be learnt: " + std::strerror(waitError);
-        return out;
-    }
-    if (waited == WaitEnd::kTimedOut) {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        out.m_Status = TrialOpenStatus::kTimedOut;
-        out.m_strReason = "opening it in a separate process (" + probe + ") did not end within " +
-                          Seconds(nTimeoutMs) + "; that process was ended";
-        return out;
-    }
-    if (WIFSIGNALED(status)) {
-        out.m_Status = TrialOpenStatus::kSignal;
-        out.m_nSignal = WTERMSIG(status);
-        out.m_strReason = "opening it in a separate process ended that process by " +
-                          SignalName(out.m_nSignal) +
-                          ": the system's loader or the library's own start-up fails on it";
-        return out;
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 0 && report == "opened\n") {
-        out.m_Status = TrialOpenStatus::kOpened;
-        return out;
-    }
-    if (code == 1 && report.rfind("refused ", 0) == 0) {
-        std::string words = report.substr(8);
-        if (!words.empty() && words.back() == '\n')
-            words.pop_back();
-        out.m_Status = TrialOpenStatus::kLoaderRefused;
-        out.m_strLoaderText = words;
-        words = WithoutPath(path, words);
-        out.m_strReason = "the system's loader refused it: " +
-                          (words.empty() ? std::string("no reason given") : words);
-        return out;
-    }
-    out.m_Status = TrialOpenStatus::kOtherEnd;
-    out.m_strReason = "opening it in a separate process ended that process with status " +
-                      std::to_string(code) + " before the library was opened and closed";
+    TrialRequest request;
+    request.m_nFd = fd;
+    request.m_strPath = path;
+    TrialOpen out = TryOpenAllInChildren(probe, {request}, nTimeoutMs).front();
+    ::close(fd);
     return out;
 }
 
@@ -241,24 +493,6 @@ TrialOpen TryOpenInChild(const std::string& path, uint32_t nTimeoutMs)
         return out;
     }
     return TryOpenInChildWith(probe, path, nTimeoutMs);
-}
-
-std::string LoadProblem(const std::string& path, bool* pDamaged)
-{
-    if (pDamaged != nullptr)
-        *pDamaged = false;
-    const LibraryCheck check = CheckSharedLibraryFile(path);
-    if (!check.m_bOk) {
-        if (pDamaged != nullptr)
-            *pDamaged = true;
-        return path + ": " + check.m_strReason;
-    }
-    const TrialOpen trial = TryOpenInChild(path);
-    if (trial.Opened())
-        return "";
-    if (pDamaged != nullptr)
-        *pDamaged = trial.m_Status == TrialOpenStatus::kSignal;
-    return path + ": " + trial.m_strReason;
 }
 
 }  // namespace libfile

@@ -2,7 +2,7 @@
 // class records handed to the engine, and the shell's creation.
 #include "engine/ModuleLoader.h"
 
-#include "libfile/TrialOpen.h"
+#include "libfile/LibraryLoad.h"
 
 #include <dlfcn.h>
 
@@ -25,17 +25,6 @@ std::string MissingExports(const ModuleExports& ex)
     note(reinterpret_cast<const void*>(ex.m_pfnGetServerShellFunctions),
          kExportGetServerShellFunctions);
     return sNames;
-}
-
-// The loader's reason without the path it starts with (the caller names
-// the path once).
-std::string LoaderReason(const std::string& sPath, const char* sError)
-{
-    std::string s = sError != nullptr ? sError : "the system's loader refused it";
-    const std::string sPrefix = sPath + ": ";
-    if (s.rfind(sPrefix, 0) == 0)
-        s.erase(0, sPrefix.size());
-    return s;
 }
 
 }  // namespace
@@ -81,8 +70,7 @@ LoadedModule::~LoadedModule()
 
 void LoadedModule::Unload()
 {
-    if (m_pLibrary != nullptr)
-        dlclose(m_pLibrary);
+    libfile::CloseLibrary(m_pLibrary);
     m_pLibrary = nullptr;
     m_Exports = ModuleExports{};
 }
@@ -93,16 +81,24 @@ uint32_t LoadedModule::Load(const std::string& sPath, std::string* pError)
     // A damaged file (cut short by an interrupted copy) would be mapped all
     // the same and end the program with SIGBUS: it is refused with why. What
     // the check cannot see and kills the loader or the library's start-up
-    // by a signal ends the probe that opens it first, not the program.
-    if (const std::string sProblem = libfile::LoadProblem(sPath); !sProblem.empty()) {
+    // by a signal ends the probe that opens it first, not the program; the
+    // probe also makes sure the four exports can be called. The file is
+    // opened once: a name without a folder is the file of the current
+    // folder, and what the probe opened is what is loaded.
+    libfile::PreparedLibrary library =
+        libfile::PrepareLibrary(sPath, {kExportSetInstanceHandle, kExportObjectDLLSetup,
+                                        kExportGetServerShellVersion,
+                                        kExportGetServerShellFunctions});
+    if (!library.Ok()) {
         if (pError != nullptr)
-            *pError = "cannot load " + sProblem;
+            *pError = "cannot load " + library.Problem();
         return 1;
     }
-    m_pLibrary = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string sWhy;
+    m_pLibrary = library.Load(&sWhy);
     if (m_pLibrary == nullptr) {
         if (pError != nullptr)
-            *pError = "cannot load " + sPath + ": " + LoaderReason(sPath, dlerror());
+            *pError = "cannot load " + sPath + ": " + sWhy;
         return 1;
     }
     m_Exports.m_pfnSetInstanceHandle =

@@ -6,6 +6,8 @@
 #   - a named pipe as "object.zko", libraries made to stop the system's
 #     loader, and a library whose start-up kills its process by SIGSEGV
 #     (opened first by the library probe, which dies in the program's place);
+#   - (loaded, not refused) a module named without a folder: the file of the
+#     current folder, never another of that name on the library path;
 # a frame count that is not a whole number is refused with the usage
 # (status 2) rather than read as no frames;
 # and a stop signal that is waiting when it starts ends the run cleanly
@@ -63,6 +65,15 @@ run "module killed by its start-up" 1 \
 for frames in abc -3 12x; do
   run "frames '$frames'" 2 "usage: zserver" "$zserver" -module "$module" -rez . -frames "$frames" -fast
 done
+# A module named without a folder is the file of the current folder, what
+# the probe opened is what is loaded: another library of that name on the
+# library path (one whose start-up kills its process) is never opened.
+mkdir -p "$scratch/other"
+cp "$crashing" "$scratch/other/object.zko"
+ln -s "$module" "$scratch/game/object.zko"
+run "module by its bare name, another on the library path" 0 "classes from object.zko" \
+  env LD_LIBRARY_PATH="$scratch/other" "$zserver" -module object.zko -rez ../kesmir -rez . -frames 2 -fast
+rm "$scratch/game/object.zko"
 
 # SIGTERM blocked and waiting when the program starts: it arrives as soon as
 # the program takes stop signals, and the run ends without a frame.

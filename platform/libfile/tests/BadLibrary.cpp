@@ -4,7 +4,12 @@
 //   BAD_LIBRARY_HANG     its constructor waits for an hour
 //   BAD_LIBRARY_UNBOUND  it calls a function no library defines, so the
 //                        loader refuses it when every symbol is bound at load
+//   BAD_LIBRARY_FORK     its constructor starts a child that keeps every
+//                        descriptor and waits for two minutes; the child's
+//                        number goes to the file $KESMIR_FORK_PID_FILE
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -22,6 +27,18 @@ __attribute__((constructor)) void AtLoad()
     sleep(3600);
 #elif defined(BAD_LIBRARY_UNBOUND)
     KesmirFunctionNoLibraryDefines();
+#elif defined(BAD_LIBRARY_FORK)
+    const pid_t child = fork();
+    if (child == 0) {
+        sleep(120);
+        _exit(0);
+    }
+    if (const char* file = std::getenv("KESMIR_FORK_PID_FILE")) {
+        if (std::FILE* out = std::fopen(file, "w")) {
+            std::fprintf(out, "%d\n", static_cast<int>(child));
+            std::fclose(out);
+        }
+    }
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The check of a shared library before it is loaded: a real library passes,
 // damaged copies of it (cut short as an interrupted copy leaves them, or
 // changed in one field) are refused with their reason.
+#include "libfile/LibraryLoad.h"
 #include "libfile/SharedLibraryCheck.h"
 #include "libfile/TrialOpen.h"
 
@@ -8,13 +9,18 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
+#include <future>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +71,93 @@ void Set(Bytes* b, std::size_t at, std::size_t width, uint64_t value)
 std::size_t FirstLoadEntry(const Bytes& b)
 {
     return SegmentEntry(b, 1);
+}
+
+uint32_t Get32(const Bytes& b, std::size_t at)
+{
+    return static_cast<uint32_t>(Get64(b, at) & 0xFFFFFFFFu);
+}
+
+// The file offset of an address in a loaded segment's file bytes (0: none).
+std::size_t OffsetOf(const Bytes& b, uint64_t address)
+{
+    const std::size_t phoff = static_cast<std::size_t>(Get64(b, 32));
+    const std::size_t phnum = b[56] | b[57] << 8;
+    for (std::size_t i = 0; i < phnum; ++i) {
+        const std::size_t e = phoff + i * 56;
+        const uint64_t vaddr = Get64(b, e + 16), filesz = Get64(b, e + 32);
+        if (Get32(b, e) == 1 && address >= vaddr && address < vaddr + filesz)
+            return static_cast<std::size_t>(Get64(b, e + 8) + (address - vaddr));
+    }
+    return 0;
+}
+
+// The file offset of the dynamic entry with that tag (0: none).
+std::size_t DynamicEntry(const Bytes& b, uint64_t tag)
+{
+    const std::size_t dyn = SegmentEntry(b, 2);
+    if (dyn == 0)
+        return 0;
+    for (std::size_t at = OffsetOf(b, Get64(b, dyn + 16)); at != 0 && Get64(b, at) != 0; at += 16)
+        if (Get64(b, at) == tag)
+            return at;
+    return 0;
+}
+
+// The file offset of the dynamic symbol of that name (0: none), through the
+// symbol table's section and the string table it links.
+std::size_t DynamicSymbol(const Bytes& b, const std::string& name)
+{
+    const std::size_t shoff = static_cast<std::size_t>(Get64(b, 40));
+    const std::size_t shnum = b[60] | b[61] << 8;
+    for (std::size_t i = 0; i < shnum; ++i) {
+        const std::size_t sh = shoff + i * 64;
+        if (Get32(b, sh + 4) != 11)  // SHT_DYNSYM
+            continue;
+        const std::size_t strings = static_cast<std::size_t>(Get64(b, shoff + Get32(b, sh + 40) * 64 + 24));
+        const std::size_t table = static_cast<std::size_t>(Get64(b, sh + 24));
+        for (std::size_t k = 0; k < Get64(b, sh + 32) / 24; ++k) {
+            const std::size_t sym = table + k * 24;
+            if (std::strcmp(reinterpret_cast<const char*>(b.data() + strings + Get32(b, sym)),
+                            name.c_str()) == 0)
+                return sym;
+        }
+    }
+    return 0;
+}
+
+// The processes this process started that are still there (their numbers).
+std::vector<pid_t> OwnChildren()
+{
+    std::vector<pid_t> children;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (tasks != nullptr) {
+        const dirent* task = ::readdir(tasks);
+        if (task == nullptr)
+            break;
+        std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+        long pid = 0;
+        while (list >> pid)
+            children.push_back(static_cast<pid_t>(pid));
+    }
+    if (tasks != nullptr)
+        ::closedir(tasks);
+    return children;
+}
+
+// Whether that process is gone (or only waits to be collected), within five
+// seconds.
+bool EndsSoon(pid_t pid)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string number, name, state;
+        if (!(stat >> number >> name >> state) || state == "Z")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 class SharedLibraryCheckTest : public ::testing::Test {
@@ -363,6 +456,250 @@ TEST_F(SharedLibraryCheckTest, OneProgramHeaderFieldChangedIsNotOpened)
             << trial.m_strReason;
         EXPECT_FALSE(trial.m_strReason.empty());
     }
+}
+
+// One field of what the system's loader reads through the dynamic section
+// changed: each of these passes the probe's opening of old (no constructor
+// runs, a relocation reads zeros, a lookup divides by zero or calls data) and
+// then ends the program; the check refuses each with its reason, before
+// anything is mapped.
+TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
+{
+    constexpr uint64_t kInitArray = 25, kInitArraySize = 27, kGnuHash = 0x6ffffef5, kRela = 7,
+                       kRelaSize = 8, kJmpRel = 23, kPltRelSize = 2, kStrSize = 10, kNeeded = 1,
+                       kRelaCount = 0x6ffffff9;
+    const std::size_t initArray = DynamicEntry(m_Library, kInitArray);
+    const std::size_t initArraySize = DynamicEntry(m_Library, kInitArraySize);
+    const std::size_t gnuHash = DynamicEntry(m_Library, kGnuHash);
+    const std::size_t rela = DynamicEntry(m_Library, kRela);
+    const std::size_t relaSize = DynamicEntry(m_Library, kRelaSize);
+    const std::size_t pltRelSize = DynamicEntry(m_Library, kPltRelSize);
+    const std::size_t strSize = DynamicEntry(m_Library, kStrSize);
+    const std::size_t needed = DynamicEntry(m_Library, kNeeded);
+    const std::size_t relaCount = DynamicEntry(m_Library, kRelaCount);
+    const std::size_t sum = DynamicSymbol(m_Library, "SampleSum");
+    const std::size_t firstLoad = FirstLoadEntry(m_Library);
+    for (std::size_t at : {initArray, initArraySize, gnuHash, rela, relaSize, pltRelSize, strSize,
+                           needed, relaCount, sum, DynamicEntry(m_Library, kJmpRel)})
+        ASSERT_NE(at, 0u) << "the sample library lacks what the cases change";
+    const std::size_t hashTable = OffsetOf(m_Library, Get64(m_Library, gnuHash + 8));
+    const std::size_t firstRela = OffsetOf(m_Library, Get64(m_Library, rela + 8));
+    // An address in the first loaded segment (the headers): loaded, not
+    // executable.
+    const uint64_t table = Get64(m_Library, firstLoad + 16) + 64;
+    constexpr uint64_t kFar = uint64_t{1} << 40;
+
+    struct Change {
+        std::size_t at, width;
+        uint64_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        const char* reason;  // a part of the reason
+    };
+    const uint64_t strings = Get64(m_Library, strSize + 8);
+    const uint64_t segmentBytes = Get64(m_Library, firstLoad + 32);
+    const std::vector<Case> cases = {
+        {"the constructor table's entry retyped", {{initArray, 8, kNeeded}},
+         "gives the size of the constructor table (DT_INIT_ARRAY) without its address"},
+        {"the constructor table's size 0", {{initArraySize + 8, 8, 0}},
+         "the constructor table (DT_INIT_ARRAY) holds no entries"},
+        {"the constructor table far away", {{initArray + 8, 8, kFar}},
+         "the constructor table (DT_INIT_ARRAY, address 1099511627776"},
+        {"a loaded segment 16 bytes short", {{firstLoad + 32, 8, segmentBytes - 16}},
+         "lies in no loadable segment's file bytes"},
+        {"a loaded segment 16 bytes short, without section headers",
+         {{firstLoad + 32, 8, segmentBytes - 16}, {40, 8, 0}, {60, 2, 0}},
+         "the PLT relocation table (DT_JMPREL"},
+        {"the symbol hash without buckets", {{hashTable, 4, 0}},
+         "the symbol hash table (DT_GNU_HASH, address"},
+        {"the symbol hash far away", {{gnuHash + 8, 8, kFar}},
+         "the symbol hash table (DT_GNU_HASH, address 1099511627776)"},
+        {"an export's address in data", {{sum + 8, 8, table}},
+         "in no executable loadable segment"},
+        {"the relocations far away", {{rela + 8, 8, kFar}}, "the relocation table (DT_RELA"},
+        {"the relocations not whole", {{relaSize + 8, 8, Get64(m_Library, relaSize + 8) - 1}},
+         "not a whole number of its 24-byte entries"},
+        {"a relocation writing far away", {{firstRela, 8, kFar}}, "writes at address"},
+        {"more relative relocations than relocations", {{relaCount + 8, 8, 1000}},
+         "counts 1000 relative relocations"},
+        {"the PLT relocations past their segment", {{pltRelSize + 8, 8, kFar}},
+         "the PLT relocation table (DT_JMPREL"},
+        {"the string table past its segment", {{strSize + 8, 8, kFar}},
+         "the string table (DT_STRTAB"},
+        {"a needed library named outside the string table", {{needed + 8, 8, strings + 100}},
+         "a needed library's name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = m_Library;
+        for (const Change& change : c.changes)
+            Set(&b, change.at, change.width, change.value);
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
+        EXPECT_FALSE(check.m_bOk);
+        EXPECT_NE(check.m_strReason.find(c.reason), std::string::npos) << check.m_strReason;
+        // The programs refuse it as damaged, with that reason.
+        const std::string path = Write("damaged.so", b);
+        bool damaged = false;
+        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
+        EXPECT_TRUE(damaged);
+    }
+}
+
+// The probe looks up the exports the program will call: one whose address
+// lies in data is refused (calling it would kill the program), one the
+// library lacks is left to the program, which names it itself.
+TEST_F(SharedLibraryCheckTest, TheProbeRefusesAnExportThatIsNoCode)
+{
+    const std::size_t sum = DynamicSymbol(m_Library, "SampleSum");
+    ASSERT_NE(sum, 0u);
+    Bytes b = m_Library;
+    Set(&b, sum + 8, 8, Get64(m_Library, FirstLoadEntry(m_Library) + 16) + 64);
+    const std::string path = Write("data-export.so", b);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::vector<libfile::TrialOpen> trials = libfile::TryOpenAllInChildren(
+        LIBRARY_PROBE,
+        {{fd, path, {"SampleSum"}}, {fd, path, {}}, {fd, path, {"NoSuchExport"}}}, 10000);
+    ::close(fd);
+    ASSERT_EQ(trials.size(), 3u);
+    EXPECT_EQ(trials[0].m_Status, libfile::TrialOpenStatus::kExportRefused) << trials[0].m_strReason;
+    EXPECT_EQ(trials[0].m_strReason,
+              "damaged: its export \"SampleSum\" lies in a loaded segment that is not executable, "
+              "so it cannot be called");
+    EXPECT_TRUE(trials[1].Opened()) << trials[1].m_strReason;
+    EXPECT_TRUE(trials[2].Opened()) << trials[2].m_strReason;
+}
+
+// The check, the probe and the loader open one file: a name without a folder
+// is the file of the current folder (not one of the library path, which the
+// probe inherits), and a file put in the path's place after the probe is not
+// what is loaded.
+TEST_F(SharedLibraryCheckTest, WhatIsLoadedIsTheFileThatWasCheckedAndProbed)
+{
+    using SumFn = unsigned (*)(std::size_t);
+    auto sumOf = [](void* library) {
+        auto fn = reinterpret_cast<SumFn>(::dlsym(library, "SampleSum"));
+        return fn != nullptr ? fn(3) : 0u;
+    };
+    const fs::path other = m_Folder / "other";
+    fs::create_directories(other);
+    fs::copy_file(CRASHING_LIBRARY, other / "bare.so");
+    fs::copy_file(SAMPLE_LIBRARY, m_Folder / "bare.so");
+    const fs::path before = fs::current_path();
+    const char* oldPath = std::getenv("LD_LIBRARY_PATH");
+    const std::string keptPath = oldPath != nullptr ? oldPath : "";
+    ::setenv("LD_LIBRARY_PATH", other.c_str(), 1);
+    fs::current_path(m_Folder);
+    libfile::PreparedLibrary bare = libfile::PrepareLibrary("bare.so", {"SampleSum"});
+    fs::current_path(before);
+    if (oldPath != nullptr)
+        ::setenv("LD_LIBRARY_PATH", keptPath.c_str(), 1);
+    else
+        ::unsetenv("LD_LIBRARY_PATH");
+    ASSERT_TRUE(bare.Ok()) << bare.Problem();
+    std::string why;
+    void* first = bare.Load(&why);
+    ASSERT_NE(first, nullptr) << why;
+    EXPECT_EQ(sumOf(first), 6u);
+
+    // Replaced by a library the loader refuses between the probe and the load.
+    const std::string path = (m_Folder / "replaced.so").string();
+    fs::copy_file(SAMPLE_LIBRARY, path);
+    libfile::PreparedLibrary replaced = libfile::PrepareLibrary(path);
+    ASSERT_TRUE(replaced.Ok()) << replaced.Problem();
+    fs::copy_file(UNBOUND_LIBRARY, m_Folder / "unbound.so");
+    fs::rename(m_Folder / "unbound.so", path);
+    void* second = replaced.Load(&why);
+    ASSERT_NE(second, nullptr) << why;
+    EXPECT_EQ(sumOf(second), 6u);
+    libfile::CloseLibrary(second);
+    libfile::CloseLibrary(first);
+
+    // What the loader refuses is named by its path, not by the descriptor.
+    libfile::PreparedLibrary unbound = libfile::PrepareLibrary(path);
+    EXPECT_FALSE(unbound.Ok());
+    EXPECT_EQ(unbound.Problem().rfind(path + ": the system's loader refused it: ", 0), 0u)
+        << unbound.Problem();
+    EXPECT_EQ(unbound.Problem().find("/proc/self/fd"), std::string::npos) << unbound.Problem();
+}
+
+// The probe's end is its exit: a child the library's constructor started
+// holds the probe's pipes and would hold the program until the limit; it
+// ends with the probe.
+TEST_F(SharedLibraryCheckTest, WhatTheLibraryStartsEndsWithTheProbe)
+{
+    const std::string pidFile = (m_Folder / "child.pid").string();
+    ::setenv("KESMIR_FORK_PID_FILE", pidFile.c_str(), 1);
+    const libfile::TrialOpen trial = libfile::TryOpenInChildWith(LIBRARY_PROBE, FORK_LIBRARY, 20000);
+    ::unsetenv("KESMIR_FORK_PID_FILE");
+    EXPECT_EQ(trial.m_Status, libfile::TrialOpenStatus::kOpened) << trial.m_strReason;
+    std::ifstream in(pidFile);
+    long pid = 0;
+    ASSERT_TRUE(in >> pid) << "the library's constructor did not name its child";
+    EXPECT_TRUE(EndsSoon(static_cast<pid_t>(pid))) << "the library's child " << pid << " runs on";
+}
+
+// When the system's loader fails one of its own checks it writes why and
+// ends its process with status 127: the reason quotes its words.
+TEST_F(SharedLibraryCheckTest, TheLoadersOwnWordsAreQuoted)
+{
+    const std::size_t relaEntry = DynamicEntry(m_Library, 9);  // DT_RELAENT
+    ASSERT_NE(relaEntry, 0u);
+    Bytes b = m_Library;
+    Set(&b, relaEntry + 8, 8, 0);
+    const std::string path = Write("relaent.so", b);
+    const libfile::TrialOpen trial = libfile::TryOpenInChildWith(LIBRARY_PROBE, path, 60000);
+    EXPECT_EQ(trial.m_Status, libfile::TrialOpenStatus::kOtherEnd) << trial.m_strReason;
+    EXPECT_NE(trial.m_strReason.find("ended that process with status 127"), std::string::npos)
+        << trial.m_strReason;
+    EXPECT_NE(trial.m_strReason.find("; it wrote: " + trial.m_strOutput), std::string::npos)
+        << trial.m_strReason;
+    EXPECT_NE(trial.m_strOutput.find("ld.so"), std::string::npos) << trial.m_strOutput;
+    EXPECT_LE(trial.m_strOutput.size(), libfile::kProbeOutputMax + 3);
+}
+
+// Libraries probed together share one limit: four that hang take that limit
+// once, not four times.
+TEST_F(SharedLibraryCheckTest, ProbesRunSideBySideWithinOneLimit)
+{
+    const int fd = ::open(HANGING_LIBRARY, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::vector<libfile::TrialRequest> requests(4, {fd, HANGING_LIBRARY, {}});
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<libfile::TrialOpen> trials =
+        libfile::TryOpenAllInChildren(LIBRARY_PROBE, requests, 1500);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    ASSERT_EQ(trials.size(), 4u);
+    for (const libfile::TrialOpen& trial : trials)
+        EXPECT_EQ(trial.m_Status, libfile::TrialOpenStatus::kTimedOut) << trial.m_strReason;
+}
+
+// The limit holds: a probe that hangs is ended at its limit. Watched from
+// here with a generous bound, so that a probe that is never ended fails this
+// test instead of holding it (its processes are then ended from here).
+TEST_F(SharedLibraryCheckTest, AHangingProbeIsEndedAtItsLimit)
+{
+    std::promise<libfile::TrialOpen> done;
+    std::future<libfile::TrialOpen> result = done.get_future();
+    std::thread trial([&done] {
+        done.set_value(libfile::TryOpenInChildWith(LIBRARY_PROBE, HANGING_LIBRARY, 500));
+    });
+    const bool ended = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended)
+        for (pid_t child : OwnChildren()) {
+            ::kill(-child, SIGKILL);
+            ::kill(child, SIGKILL);
+        }
+    trial.join();
+    ASSERT_TRUE(ended) << "the hanging probe was not ended at its limit of 500 ms";
+    const libfile::TrialOpen hang = result.get();
+    EXPECT_EQ(hang.m_Status, libfile::TrialOpenStatus::kTimedOut);
+    EXPECT_NE(hang.m_strReason.find("did not end within 500 ms"), std::string::npos)
+        << hang.m_strReason;
 }
 
 }  // namespace

@@ -20,11 +20,23 @@
 //     segment's file size); at least one PT_LOAD;
 //   - the segments the loader reads in memory: PT_DYNAMIC, PT_PHDR and
 //     PT_TLS each inside the memory of one PT_LOAD;
-//   - the section header table, when the header names one: its entry size
-//     and the table inside the file.
-// Not covered: what lies inside the dynamic section, the symbol and string
-// tables and the relocations. A library damaged there can still stop the
-// system's loader.
+//   - the section header table, when the header names one: its entry size and
+//     the table inside the file; every allocated section with file bytes
+//     inside a loaded segment's file bytes at its address (a segment cut
+//     short in its header leaves the end of a section as zeros in memory);
+//   - what the loader reads through the dynamic section (read at its
+//     address, ending with its end entry, no tag read here given twice): the
+//     constructor, destructor and relocation tables, the string table, the
+//     symbol hash tables and the symbol table each with its address and size,
+//     in whole entries, inside a loaded segment's file bytes and as large as
+//     the section made for it; the start-up and end functions and every
+//     defined function symbol in executable loaded memory, other symbols in
+//     loaded memory; the names of needed libraries inside the string table;
+//     every relocation writing inside loaded memory and naming a symbol the
+//     table holds; the hash tables with buckets and chains inside their
+//     segment.
+// Not covered: the code itself and what the constructors do (the probe,
+// TrialOpen.h, opens the library in a process of its own for that).
 // Only a regular file is opened, without blocking (a named pipe would hold
 // the program for ever). The file may still change between this check and
 // the load; the check is against damage, not against an attacker racing the

@@ -1,0 +1,303 @@
+// libdamage: one-field damages of a real library, and what a program makes
+// of each.
+//   libdamage check <library>...
+//       the library check on each file: "ok" or the reason (status 1 when
+//       any was refused)
+//   libdamage make <library> <folder>
+//       writes every one-field damage of the library into the folder, one
+//       file each, named by the field and the value written
+//   libdamage run <library> <seconds> <program> <argument>...
+//       runs the program on every damage in turn ("{}" in an argument is the
+//       damaged copy), each with that time limit, and counts how each run
+//       ended: status 0, status 1, another status, a signal, the limit;
+//       names every damage whose run ended by a signal or the limit (status
+//       1 when any did)
+// A field is one of the ELF header, of a program header, of a dynamic
+// section entry (its tag or its value) or of a section header; each is
+// written with 0, its value less 16, its value and 16, and all ones.
+#include "libfile/SharedLibraryCheck.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// The largest library the tool reads (it keeps a copy per damage in turn).
+constexpr std::uintmax_t kLibraryMax = 256u << 20;
+
+uint64_t Get(const Bytes& b, std::size_t at, std::size_t width)
+{
+    uint64_t v = 0;
+    for (std::size_t i = width; i-- > 0;)
+        v = v << 8 | b[at + i];
+    return v;
+}
+
+void Put(Bytes* b, std::size_t at, std::size_t width, uint64_t v)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        (*b)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct Field {
+    std::string m_strName;
+    std::size_t m_nAt = 0, m_nWidth = 0;
+};
+
+// The fields of the library: the ELF header's, every program header's, every
+// dynamic entry's and every section header's (those inside the file).
+std::vector<Field> Fields(const Bytes& b)
+{
+    std::vector<Field> fields;
+    auto add = [&](const std::string& name, std::size_t at, std::size_t width) {
+        if (at + width <= b.size())
+            fields.push_back({name, at, width});
+    };
+    if (b.size() < 64)
+        return fields;
+    const std::pair<const char*, std::size_t> header[] = {
+        {"e_type", 2},  {"e_machine", 2}, {"e_version", 4},   {"e_entry", 8},
+        {"e_phoff", 8}, {"e_shoff", 8},   {"e_flags", 4},     {"e_ehsize", 2},
+        {"e_phentsize", 2}, {"e_phnum", 2}, {"e_shentsize", 2}, {"e_shnum", 2},
+        {"e_shstrndx", 2}};
+    std::size_t at = 16;
+    for (const auto& [name, width] : header) {
+        add(name, at, width);
+        at += width;
+    }
+    const std::size_t phoff = static_cast<std::size_t>(std::min<uint64_t>(Get(b, 32, 8), b.size()));
+    const std::size_t phnum = static_cast<std::size_t>(Get(b, 56, 2));
+    const std::pair<const char*, std::size_t> program[] = {
+        {"type", 4}, {"flags", 4}, {"offset", 8}, {"vaddr", 8},
+        {"paddr", 8}, {"filesz", 8}, {"memsz", 8}, {"align", 8}};
+    for (std::size_t i = 0; i < phnum && phoff + (i + 1) * 56 <= b.size(); ++i) {
+        const std::size_t entry = phoff + i * 56;
+        std::size_t off = entry;
+        for (const auto& [name, width] : program) {
+            add("ph" + std::to_string(i) + "_" + name, off, width);
+            off += width;
+        }
+        if (Get(b, entry, 4) == 2) {  // the dynamic section: its entries
+            const std::size_t dyn = static_cast<std::size_t>(std::min<uint64_t>(Get(b, entry + 8, 8), b.size()));
+            for (std::size_t k = 0; dyn + (k + 1) * 16 <= b.size(); ++k) {
+                add("dyn" + std::to_string(k) + "_tag", dyn + k * 16, 8);
+                add("dyn" + std::to_string(k) + "_value", dyn + k * 16 + 8, 8);
+                if (Get(b, dyn + k * 16, 8) == 0)
+                    break;
+            }
+        }
+    }
+    const std::size_t shoff = static_cast<std::size_t>(std::min<uint64_t>(Get(b, 40, 8), b.size()));
+    const std::size_t shnum = static_cast<std::size_t>(Get(b, 60, 2));
+    const std::pair<const char*, std::size_t> section[] = {
+        {"name", 4}, {"type", 4}, {"flags", 8}, {"addr", 8}, {"offset", 8},
+        {"size", 8}, {"link", 4}, {"info", 4}, {"addralign", 8}, {"entsize", 8}};
+    for (std::size_t i = 0; shoff != 0 && i < shnum && shoff + (i + 1) * 64 <= b.size(); ++i) {
+        std::size_t off = shoff + i * 64;
+        for (const auto& [name, width] : section) {
+            add("sh" + std::to_string(i) + "_" + name, off, width);
+            off += width;
+        }
+    }
+    return fields;
+}
+
+struct Damage {
+    std::string m_strName;
+    Field m_Field;
+    uint64_t m_nValue = 0;
+};
+
+std::vector<Damage> Damages(const Bytes& b)
+{
+    std::vector<Damage> damages;
+    for (const Field& f : Fields(b)) {
+        const uint64_t v = Get(b, f.m_nAt, f.m_nWidth);
+        const uint64_t ones = f.m_nWidth == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * f.m_nWidth)) - 1;
+        std::vector<std::pair<const char*, uint64_t>> values = {
+            {"0", 0}, {"minus16", (v - 16) & ones}, {"plus16", (v + 16) & ones}, {"ones", ones}};
+        for (const auto& [label, value] : values)
+            if (value != v)
+                damages.push_back({f.m_strName + "_" + label, f, value});
+    }
+    return damages;
+}
+
+bool ReadLibrary(const std::string& path, Bytes* out)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > kLibraryMax) {
+        std::fprintf(stderr, "libdamage: %s: %s\n", path.c_str(),
+                     ec ? ec.message().c_str() : "larger than 256 MiB");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "libdamage: %s: could not be read\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Write(const std::string& path, const Bytes& b)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    out.close();
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    if (!out) {
+        std::fprintf(stderr, "libdamage: %s: could not be written\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Runs the command with the damaged copy -> "0", "1", "status N", "signal
+// N" or "limit" (the run's whole process group ended at the limit).
+std::string RunOnce(const std::vector<std::string>& command, const std::string& copy, int seconds)
+{
+    std::vector<std::string> args;
+    for (std::string a : command) {
+        for (std::size_t at = a.find("{}"); at != std::string::npos; at = a.find("{}", at + copy.size()))
+            a.replace(at, 2, copy);
+        args.push_back(a);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0)
+        return std::string("not started: ") + std::strerror(spawned);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            break;
+        if (r < 0 && errno != EINTR)
+            return "lost";
+        if (std::chrono::steady_clock::now() >= end) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return "limit";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(-pid, SIGKILL);
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    const int code = WEXITSTATUS(status);
+    return code == 0 || code == 1 ? std::to_string(code) : "status " + std::to_string(code);
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: libdamage check <library>...\n"
+                 "       libdamage make <library> <folder>\n"
+                 "       libdamage run <library> <seconds> <program> <argument>... ({} is the copy)\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string mode = argv[1];
+    if (mode == "check") {
+        int status = 0;
+        for (int i = 2; i < argc; ++i) {
+            const libfile::LibraryCheck check = libfile::CheckSharedLibraryFile(argv[i]);
+            std::printf("%s: %s\n", argv[i], check.m_bOk ? "ok" : check.m_strReason.c_str());
+            status = check.m_bOk ? status : 1;
+        }
+        return status;
+    }
+    Bytes library;
+    if (!ReadLibrary(argv[2], &library))
+        return 1;
+    const std::vector<Damage> damages = Damages(library);
+    if (mode == "make" && argc == 4) {
+        std::error_code ec;
+        fs::create_directories(argv[3], ec);
+        for (const Damage& d : damages) {
+            Bytes copy = library;
+            Put(&copy, d.m_Field.m_nAt, d.m_Field.m_nWidth, d.m_nValue);
+            if (!Write((fs::path(argv[3]) / (d.m_strName + ".so")).string(), copy))
+                return 1;
+        }
+        std::printf("%zu damages written to %s\n", damages.size(), argv[3]);
+        return 0;
+    }
+    if (mode != "run" || argc < 5)
+        return Usage();
+    const int seconds = std::atoi(argv[3]);
+    if (seconds <= 0 || seconds > 3600)
+        return Usage();
+    const std::vector<std::string> command(argv + 4, argv + argc);
+    char folder[] = "/tmp/libdamage.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::fprintf(stderr, "libdamage: no scratch folder: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string copy = std::string(folder) + "/" + fs::path(argv[2]).filename().string();
+    std::map<std::string, int> counts;
+    std::vector<std::string> fatal;
+    for (const Damage& d : damages) {
+        Bytes damaged = library;
+        Put(&damaged, d.m_Field.m_nAt, d.m_Field.m_nWidth, d.m_nValue);
+        if (!Write(copy, damaged))
+            return 1;
+        const std::string end = RunOnce(command, copy, seconds);
+        ++counts[end];
+        if (end.rfind("signal", 0) == 0 || end == "limit")
+            fatal.push_back(d.m_strName + ": " + end);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    std::printf("%zu one-field damages of %s\n", damages.size(), argv[2]);
+    for (const auto& [end, n] : counts)
+        std::printf("  %-12s %d\n", end.c_str(), n);
+    for (const std::string& f : fatal)
+        std::printf("ended by a signal or the limit: %s\n", f.c_str());
+    return fatal.empty() ? 0 : 1;
+}
