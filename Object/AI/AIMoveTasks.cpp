@@ -132,6 +132,21 @@ void CAITaskChase::Update()
     }
 }
 
+int CAITaskChase::Resume()
+{
+    CAIBase* pAI = m_pAI;
+    if (pAI && !m_bDone && m_nState == CHASESTATE_FOLLOW) {
+        const CAIStateMovement& movement = pAI->m_Movement;
+        const ObjHandle hTarget = pAI->m_hTarget.m_hTarget;
+        const bool bChasing = movement.m_nState == MOVESTATE_MOVETOOBJECT && hTarget &&
+                              movement.m_MoveToObject.m_ObjectLink.m_hTarget == hTarget;
+        const bool bJustFailed = movement.m_nState == MOVESTATE_STOPPED && movement.m_bFailed;
+        if (bChasing || bJustFailed)
+            return 1;
+    }
+    return CAITask::Resume();
+}
+
 void CAITaskChase::Follow()
 {
     CAIBase* pAI = m_pAI;
@@ -140,8 +155,10 @@ void CAITaskChase::Follow()
     if (m_RepathTimer.IsDone())
         m_RepathTimer.Start(0.5f + static_cast<float>(crt::Rand()) / 32767.0f);
     if (pAI->m_Movement.m_bFailed) {
+        // A chase that had arrived and then lost its way ends as failed.
         m_bDone = 1;
         m_bMoveFailed = 1;
+        m_bSucceeded = 0;
     } else {
         // The chase goes on after arriving: it follows a moving target.
         m_bSucceeded = pAI->m_Movement.HasArrived();

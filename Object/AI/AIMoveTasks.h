@@ -51,6 +51,11 @@ public:
     int Start(CAIBase* pAI, const void* pParams) override;
     void End() override;
     void Update() override;
+    // A chase loaded while its movement still goes after the target (or has
+    // just failed, which the next update reads) goes on with that movement:
+    // its route, detour and timers come back with the character. Otherwise
+    // it is done and refuses, as the base task does.
+    int Resume() override;
     int IsDone() override { return m_bDone; }
     int Succeeded() override { return m_bSucceeded; }
     int32_t GetType() override { return AITASK_CHASE; }

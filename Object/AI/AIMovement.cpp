@@ -926,8 +926,18 @@ void CAIStateMoveToObject::Waiting()
     if (m_Timer.IsDone()) {
         ComputeDest();
         const float fSlack = (m_fMaxDist - m_fMinDist) * 0.5f + 0.1f;
-        if (HorizDistSqr(PosOf(pAI), m_vDest) > fSlack * fSlack && Repath())
-            return;
+        if (HorizDistSqr(PosOf(pAI), m_vDest) > fSlack * fSlack) {
+            if (Repath())
+                return;
+            if (!m_bDone) {
+                // The object has moved away and the walk after it could not
+                // make its first step nor a detour: the move has failed. It
+                // must not read as arrived, so whoever follows the object
+                // (a chase) gives up this walk and looks for its way again.
+                m_bFailed = 1;
+                return;
+            }
+        }
         m_Timer.Start(ObjectWaitDelay());
     }
     if (pAI->m_Movement.m_bFaceTarget)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace move_test;
 using path_test::AutoPoint;
@@ -74,6 +76,86 @@ TEST_F(MoveTasks, ChaseEndsWhenTheTargetIsLostOrTheWayFails)
     EXPECT_EQ(pChase->m_bMoveFailed, 1);
     EXPECT_EQ(pChase->m_bTargetLost, 0);
     EXPECT_EQ(pChase->Succeeded(), 0);
+}
+
+TEST_F(MoveTasks, AChaseLoadedOnItsWayRoundAWallGoesOnToItsTarget)
+{
+    // The way round the wall's south end runs by N1 and N2.
+    StartWorld(Wall(280, 0, -300, 320, 200, 300), AutoPoint("N1", 100, kStandY, -400) +
+                                                      AutoPoint("N2", 500, kStandY, -400));
+    TestWalker* p = SpawnWalker("w", 0, 0);
+    TestWalker* pTarget = SpawnWalker("t", 600, 0);
+    ASSERT_TRUE(p && pTarget);
+    p->m_hTarget.Link(p->m_hObject, pTarget->m_hObject);
+    ASSERT_EQ(Start(p, AITASK_CHASE, nullptr), 1);
+    // On its way round: south of the wall's end, not yet past it.
+    for (int i = 0; i < 600 && Pos(p).z > -300.0f; ++i)
+        m_Engine.RunFrame();
+    ASSERT_LE(Pos(p).z, -300.0f) << "the chase never went round";
+    ASSERT_LT(Pos(p).x, 280.0f);
+
+    struct Case {
+        const char* what;
+        std::function<void()> fnBeforeSave;
+        bool bGoesOn;
+    };
+    const Case cases[] = {
+        {"walking after the target", [] {}, true},
+        // Something else stopped the movement under the chase: nothing of
+        // the chase is left to go on with.
+        {"its movement stopped", [&] { p->m_Movement.Stop(); }, false},
+    };
+    const std::vector<uint8_t> before = SaveBlockOf(p->m_hObject);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(LoadBlockInto(p->m_hObject, before), 0u);
+        c.fnBeforeSave();
+        ASSERT_EQ(LoadBlockInto(p->m_hObject, SaveBlockOf(p->m_hObject)), 0u);
+        auto* pChase = static_cast<CAITaskChase*>(Cur(p));
+        ASSERT_NE(pChase, nullptr);
+        ASSERT_EQ(pChase->GetType(), AITASK_CHASE);
+        EXPECT_EQ(pChase->IsDone(), c.bGoesOn ? 0 : 1);
+        if (!c.bGoesOn)
+            continue;
+        // The restored chase comes round the wall to its target, still
+        // running when it gets there.
+        bool bReached = false;
+        for (int i = 0; i < 900 && !bReached && !pChase->IsDone(); ++i) {
+            m_Engine.RunFrame();
+            bReached = HorizDist(Pos(p), Pos(pTarget)) < 60.0f;
+        }
+        EXPECT_TRUE(bReached) << "stopped at " << Pos(p).x << " " << Pos(p).z;
+        EXPECT_EQ(Cur(p), pChase);
+        EXPECT_EQ(pChase->IsDone(), 0);
+    }
+}
+
+TEST_F(MoveTasks, AChaseWhoseWalkTheWorldStopsAtOnceEndsFailed)
+{
+    // A pen of tall walls round the walker: no step and no detour out.
+    StartWorld(Wall(20, 0, -60, 40, 200, 60) + Wall(-40, 0, -60, -20, 200, 60) +
+               Wall(-60, 0, 20, 60, 200, 40) + Wall(-60, 0, -40, 60, 200, -20));
+    TestWalker* p = SpawnWalker("w", 0, 0);
+    ASSERT_NE(p, nullptr);
+    // A target the walker can stand on (not solid): the chase arrives at once.
+    const ObjHandle hTarget = SpawnCrate(V(0, kStandY, 0), V(4, 4, 4));
+    ASSERT_NE(hTarget, 0u);
+    m_Engine.SetObjFlags(hTarget, OBJFLAG_VISIBLE);
+    p->m_hTarget.Link(p->m_hObject, hTarget);
+    ASSERT_EQ(Start(p, AITASK_CHASE, nullptr), 1);
+    m_Engine.RunFrames(5);
+    auto* pChase = static_cast<CAITaskChase*>(Cur(p));
+    ASSERT_NE(pChase, nullptr);
+    ASSERT_EQ(pChase->IsDone(), 0);
+    ASSERT_EQ(pChase->Succeeded(), 1) << "the chase stands on its target";
+
+    // The target leaves the pen: every walk after it is stopped at once.
+    m_Engine.PlaceObject(hTarget, V(400, kStandY, 0));
+    ASSERT_LE(RunUntilTaskDone(p, 120), 120) << "the chase reads as arrived";
+    EXPECT_EQ(pChase->m_bMoveFailed, 1);
+    EXPECT_EQ(pChase->Succeeded(), 0);
+    EXPECT_EQ(p->m_Movement.HasArrived(), 0);
+    EXPECT_LT(HorizDist(Pos(p), V(0, 0, 0)), 5.0f);
 }
 
 TEST_F(MoveTasks, MoveToPointArrivesStopsWhenBlockedAndTurnsFirstWhenBehind)
