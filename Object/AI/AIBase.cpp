@@ -249,6 +249,12 @@ CAIBase* CAIBase::FromHandle(ObjHandle hObject)
     return static_cast<CAIBase*>(static_cast<CQelBase*>(g_pEngine->ObjectOf(hObject)));
 }
 
+bool CAIBase::InDamageGrace(ObjHandle hObject)
+{
+    const CAIBase* pAI = FromHandle(hObject);
+    return pAI && pAI->m_nDamageGrace > 0;
+}
+
 // ---------------------------------------------------------------------------
 // Engine messages
 

@@ -97,6 +97,12 @@ public:
     // The AI character of a handle, or null when the object is none or not
     // of this class.
     static CAIBase* FromHandle(ObjHandle hObject);
+    // Whether the object is a character in its damage grace (its first two
+    // updates, fresh or restored), which drops health changes and kills
+    // unhandled. Whatever hurts an object at most once per wait (once a
+    // second, once per talent instance, only its first toucher) starts no
+    // wait for a blow dropped so: the blow counts once the grace is over.
+    static bool InDamageGrace(ObjHandle hObject);
 
     // ---- CQelBase / CActor operations -------------------------------------
     uint32_t OnEngineMessage(uint32_t msgId, void* pData, float fData) override;

@@ -559,6 +559,10 @@ void CEnvEffect::OnContact(CContainerContact* pContact)
         if (m_fRateOfEffect * e->GetFrameSeconds() < 0.0f &&
             CActor::IsSpellFriendly(hActor, m_hObject))
             return;
+        // A character in its damage grace would drop the health change: the
+        // entry stays due, so the change comes when the grace is over.
+        if (m_nAttribute == ENVATTR_HEALTH && CAIBase::InDamageGrace(hActor))
+            return;
         pVictim->m_Timer.Start(kVictimTurn);
         if (const MessageHandle h = e->BeginObjectMessage(
                 m_hObject, hActor,

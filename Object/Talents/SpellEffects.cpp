@@ -434,8 +434,11 @@ void CSpellInst::ApplyAttribute(const CAlterAttributes& a, ObjHandle hObject)
         // A one-shot damage hurts each object once per instance.
         if (a.m_nAmount < 0 && a.m_fRate == 0.0f && bListed)
             break;
+        // A character in its damage grace drops the change unhandled: it is
+        // not listed as hurt, so a later application still counts.
+        const bool bDropped = CAIBase::InDamageGrace(hObject);
         SendFloat(m_hObject, hObject, OBJMSG_ALTERHEALTH, fAmount);
-        if (!bListed) {
+        if (!bListed && !bDropped) {
             if (CILink* pLink = NewLink()) {
                 pLink->Link(m_hObject, hObject);
                 if (!m_DamagedList.AddTail(pLink))

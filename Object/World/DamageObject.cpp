@@ -1,5 +1,6 @@
 #include "World/DamageObject.h"
 
+#include "AI/AIBase.h"
 #include "Module/EngineInterface.h"
 #include "Framework/ObjectMsgs.h"
 
@@ -94,6 +95,10 @@ void CDamageObject::OnTouch(ObjHandle hToucher)
     if (!hActor || !g_pEngine->ClassDerivesFrom(g_pEngine->GetClassOf(hToucher), hActor))
         return;
 
+    // A character in its damage grace would drop the blow: the object stays
+    // ready for the next toucher (the same character once its grace is over).
+    if (CAIBase::InDamageGrace(hToucher))
+        return;
     const MessageHandle hMsg =
         g_pEngine->BeginObjectMessage(m_hObject, hToucher, OBJMSG_ALTERHEALTH);
     if (hMsg) {

@@ -1,5 +1,7 @@
 #include "World/DamageTimer.h"
 
+#include "AI/AIBase.h"
+
 #include <algorithm>
 
 DamageTimer* DamageTimerList::Find(ObjHandle hObject) const
@@ -23,6 +25,10 @@ void DamageTimerList::DropGone()
 bool DamageTimerList::TakeDue(ObjHandle hOwner, ObjHandle hObject)
 {
     if (!hObject || hObject == hOwner)
+        return false;
+    // A character in its damage grace would drop the blow: its second does
+    // not start (nor its record), so the blow comes when the grace is over.
+    if (CAIBase::InDamageGrace(hObject))
         return false;
     DropGone();
     if (DamageTimer* pRecord = Find(hObject)) {

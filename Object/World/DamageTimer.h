@@ -31,7 +31,9 @@ public:
     // record is made, linked and started) and when its record's second has
     // run out while the link still holds the object (the timer starts
     // again). Records whose object has gone are dropped first, so the list
-    // holds only live objects. False for object 0 or the owner itself.
+    // holds only live objects. False for object 0, the owner itself and a
+    // character in its damage grace (which would drop the blow: no record is
+    // made or restarted for it).
     bool TakeDue(ObjHandle hOwner, ObjHandle hObject);
 
     // The record of the object, null when there is none.

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Saves and loads every scenario's game at every step of its run and checks
+# that each fight still ends as the scenario expects.
+#
+# For a scenario data/scenarios/<name>/ with a "sweep-expected.txt" (the
+# console lines that must still come, in order, after any save and load:
+# those that tell how the fight ends) it runs one copy of the scenario for
+# each save time t = STEP, 2 STEP, ... up to the scenario's length (its
+# -frames times its -frametime). Each copy's client script gets the lines
+#
+#     t      save sweep
+#     t+GAP  load sweep
+#
+# The load brings the game clock back to t while the client's clock goes on,
+# and the client then joins the restored game again (as after a start: the
+# server takes no player input until the join is READY, about 1.2 s). So
+# every action of the script after t (the scenario's own saves and loads
+# included, which the copy keeps) moves GAP + SETTLE later: nothing the
+# client does between the save and the load, or while it joins again, is
+# lost (the world itself runs on meanwhile, as it does while the client
+# first joins). The run gets GAP + SETTLE more seconds of frames. The copy's expected lines are the scenario's
+# "sweep-expected.txt" (same form as "expected.txt"; "once" lines do not
+# fit a sweep, since a line printed before the save may come again after the
+# load).
+#
+# Each run works in a private copy of the sample deployment (hard links, with
+# real copies of the files a run writes), so runs go in parallel over the
+# machine's cores. Prints per scenario the save times that failed, each with
+# the first expected line that did not come (or why else the run failed), and
+# exits 0 only when every run passed.
+#
+#   scripts/saveload-sweep.sh [scenario...]   (default: every scenario with a
+#                                              sweep-expected.txt)
+# Runs after a build (scripts/run.sh or cmake --build). Environment:
+# BUILD_DIR (default build), JOBS (default nproc), STEP (default 0.25),
+# GAP (default 0.3), SETTLE (default 1.2), SWEEP_DIR (the copies and logs; default
+# $BUILD_DIR/saveload-sweep, emptied first), RUN_TIMEOUT (seconds one run may
+# take before it counts as failed; default 300).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
+BUILD_DIR="${BUILD_DIR:-build}"
+JOBS="${JOBS:-$(nproc)}"
+STEP="${STEP:-0.25}"
+GAP="${GAP:-0.3}"
+SETTLE="${SETTLE:-1.2}"
+RUN_TIMEOUT="${RUN_TIMEOUT:-300}"
+
+fail() {
+  echo "saveload-sweep: FAILED: $*" >&2
+  exit 1
+}
+
+number() { [[ "$1" =~ ^[0-9]+([.][0-9]+)?$ ]]; }
+number "$STEP" && awk -v s="$STEP" 'BEGIN { exit !(s > 0) }' || fail "STEP '$STEP' is not a positive number"
+number "$GAP" && awk -v s="$GAP" 'BEGIN { exit !(s > 0) }' || fail "GAP '$GAP' is not a positive number"
+number "$SETTLE" || fail "SETTLE '$SETTLE' is not a number"
+[[ "$JOBS" =~ ^[1-9][0-9]*$ ]] || fail "JOBS '$JOBS' is not a positive whole number"
+[[ "$RUN_TIMEOUT" =~ ^[1-9][0-9]*$ ]] || fail "RUN_TIMEOUT '$RUN_TIMEOUT' is not a positive whole number"
+
+case "$BUILD_DIR" in
+  /*) BUILD="$BUILD_DIR" ;;
+  *) BUILD="$ROOT/$BUILD_DIR" ;;
+esac
+MODULE="$BUILD/Object/object.zko"
+SERVER="$BUILD/platform/engine/zserver"
+DEPLOY="$BUILD/data/deploy"
+for f in "$MODULE" "$SERVER" "$DEPLOY/game/sample.dat" "$DEPLOY/ServerButes.enc"; do
+  [ -e "$f" ] || fail "missing: $f (build first: scripts/run.sh or cmake --build $BUILD_DIR)"
+done
+SWEEP_DIR="${SWEEP_DIR:-$BUILD/saveload-sweep}"
+case "$SWEEP_DIR" in
+  /*) ;;
+  *) SWEEP_DIR="$ROOT/$SWEEP_DIR" ;;
+esac
+
+if [ "$#" -gt 0 ]; then
+  SCENARIOS=("$@")
+else
+  SCENARIOS=()
+  for f in "$ROOT"/data/scenarios/*/sweep-expected.txt; do
+    [ -e "$f" ] && SCENARIOS+=("$(basename "$(dirname "$f")")")
+  done
+fi
+[ "${#SCENARIOS[@]}" -gt 0 ] || fail "no scenario with a sweep-expected.txt in data/scenarios"
+
+rm -rf "$SWEEP_DIR" || fail "cannot empty $SWEEP_DIR"
+mkdir -p "$SWEEP_DIR/runs" || fail "cannot make $SWEEP_DIR"
+
+# The word after a flag in an options file, or the default.
+option() {
+  local file="$1" flag="$2" default="$3"
+  awk -v f="$flag" -v d="$default" '
+    { for (i = 1; i < NF; ++i) if ($i == f) v = $(i + 1) }
+    END { print (v == "" ? d : v) }' "$file"
+}
+
+# Writes the copy of a scenario for one save time.
+make_copy() {
+  local name="$1" t="$2" frames="$3" frametime="$4" out="$5"
+  local dir="$ROOT/data/scenarios/$name"
+  mkdir -p "$out" || return 1
+  # World files and the rest, then the changed three.
+  cp -p "$dir"/* "$out"/ || return 1
+  cp "$dir/sweep-expected.txt" "$out/expected.txt" || return 1
+  local extra
+  extra=$(awk -v g="$GAP" -v w="$SETTLE" -v ft="$frametime" 'BEGIN { printf "%d", int((g + w) / ft + 0.999999) + 1 }')
+  awk -v n="$((frames + extra))" '
+    { for (i = 1; i < NF; ++i) if ($i == "-frames") { $(i + 1) = n } print }' \
+    "$dir/options" >"$out/options" || return 1
+  # Actions before t stay; the save comes next; actions from t on move on
+  # (an action at t would wait for its answer across the load).
+  awk -v t="$t" -v g="$GAP" -v w="$SETTLE" '
+    function flush() { if (!saved) { printf "%s save sweep\n%.3f load sweep\n", t, t + g; saved = 1 } }
+    /^[[:space:]]*(#|$)/ { print; next }
+    {
+      at = $1 + 0
+      if (at > t - 1e-9) {
+        flush()
+        $1 = sprintf("%.3f", at + g + w)
+      }
+      print
+    }
+    END { flush() }' "$dir/client.txt" >"$out/client.txt" || return 1
+}
+
+# A private deployment: hard links to the large files, real copies of the
+# rest (what a run writes: saves, "playerinit.sav", settings).
+make_deploy() {
+  local out="$1"
+  mkdir -p "$out" || return 1
+  (cd "$DEPLOY" && find . -type d -print0 | (cd "$out" && xargs -0 mkdir -p)) || return 1
+  (cd "$DEPLOY" && find . -type f -size -1025k -print0 | tar -cf - --null -T -) |
+    (cd "$out" && tar -xf -) || return 1
+  (cd "$DEPLOY" && find . -type f -size +1024k -exec cp -l --parents {} "$out" \;) || return 1
+  rm -f "$out"/game/Save/* || return 1
+}
+
+# One run: "<name> <t>" -> a result line in runs/<name>@<t>.result:
+# "OK" or "FAILED <why>".
+run_one() {
+  local name="$1" t="$2" frames="$3" frametime="$4"
+  local id="$name@$t"
+  local work="$SWEEP_DIR/runs/$id"
+  local result="$SWEEP_DIR/runs/$id.result"
+  if ! make_copy "$name" "$t" "$frames" "$frametime" "$work/$id" || ! make_deploy "$work/deploy"; then
+    echo "FAILED the copies in $work could not be made" >"$result"
+    return
+  fi
+  local log="$work/run.log"
+  (cd "$work/deploy/game" &&
+    timeout "$RUN_TIMEOUT" "$SERVER" -module "$MODULE" -rez . -scenario "$work/$id" -fast) >"$log" 2>&1
+  local status=$?
+  local why
+  if [ "$status" -eq 0 ]; then
+    echo "OK" >"$result"
+    rm -rf "$work/deploy"
+    return
+  elif [ "$status" -eq 124 ]; then
+    why="the run took more than $RUN_TIMEOUT s"
+  else
+    why=$(grep -m1 -o 'FAILED: the line ".*' "$log" | sed 's/^FAILED: //')
+    [ -n "$why" ] || why=$(grep -m1 -i 'fail\|error\|refused' "$log")
+    [ -n "$why" ] || why="exit status $status"
+  fi
+  echo "FAILED $why (log: $log)" >"$result"
+  rm -rf "$work/deploy"
+}
+export -f make_copy make_deploy run_one
+export ROOT GAP SETTLE SWEEP_DIR DEPLOY SERVER MODULE RUN_TIMEOUT
+
+# The jobs: every scenario's save times.
+JOBLIST="$SWEEP_DIR/jobs"
+: >"$JOBLIST"
+for name in "${SCENARIOS[@]}"; do
+  dir="$ROOT/data/scenarios/$name"
+  [ -d "$dir" ] || fail "no scenario '$name' in data/scenarios"
+  [ -f "$dir/sweep-expected.txt" ] || fail "scenario '$name' has no sweep-expected.txt"
+  for f in client2.txt host.txt; do
+    [ ! -e "$dir/$f" ] || fail "scenario '$name' has a $f: only one client's game is saved and loaded"
+  done
+  grep -q '^once ' "$dir/sweep-expected.txt" &&
+    fail "scenario '$name': a \"once\" line in sweep-expected.txt cannot hold across a load"
+  frames=$(option "$dir/options" -frames 100)
+  frametime=$(option "$dir/options" -frametime 0.05)
+  [[ "$frames" =~ ^[1-9][0-9]*$ ]] || fail "scenario '$name': -frames '$frames' is not a whole number"
+  number "$frametime" || fail "scenario '$name': -frametime '$frametime' is not a number"
+  awk -v n="$frames" -v ft="$frametime" -v s="$STEP" 'BEGIN {
+      len = n * ft
+      for (i = 1; i * s <= len + 1e-9; ++i) printf "%g\n", i * s
+    }' | while read -r t; do
+    echo "$name $t $frames $frametime" >>"$JOBLIST"
+  done
+done
+
+TOTAL=$(wc -l <"$JOBLIST")
+echo "saveload-sweep: $TOTAL runs over ${#SCENARIOS[@]} scenario(s) (${SCENARIOS[*]}), step $STEP s, load $GAP s after the save, the script's later actions $GAP + $SETTLE s later, $JOBS at a time"
+START=$(date +%s)
+xargs -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$JOBLIST"
+END=$(date +%s)
+
+NFAILED=0
+for name in "${SCENARIOS[@]}"; do
+  failed=()
+  lines=()
+  n=0
+  while read -r nm t _; do
+    [ "$nm" = "$name" ] || continue
+    n=$((n + 1))
+    res="$SWEEP_DIR/runs/$name@$t.result"
+    r=$(cat "$res" 2>/dev/null || echo "FAILED no result")
+    if [ "$r" != "OK" ]; then
+      failed+=("$t")
+      lines+=("  save at $t s: ${r#FAILED }")
+    fi
+  done <"$JOBLIST"
+  if [ "${#failed[@]}" -eq 0 ]; then
+    echo "saveload-sweep: $name: OK ($n save times)"
+  else
+    NFAILED=$((NFAILED + ${#failed[@]}))
+    echo "saveload-sweep: $name: ${#failed[@]} of $n save times failed: ${failed[*]}"
+    printf '%s\n' "${lines[@]}"
+  fi
+done
+echo "saveload-sweep: $TOTAL runs in $((END - START)) s"
+[ "$NFAILED" -eq 0 ] || fail "$NFAILED of $TOTAL runs (the save times and reasons are above)"
+echo "saveload-sweep: OK: every run of ${SCENARIOS[*]} passed"
+exit 0
