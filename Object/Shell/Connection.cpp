@@ -28,6 +28,13 @@ crt::AddressTable<std::string, uint64_t> CConnection::s_AddressPlaces(kSlotLineA
 
 namespace {
 
+// Tells the engine how the client's join goes (its player places go by it).
+void NoteJoinProgress(const CGameClient* pClient, uint32_t nProgress)
+{
+    if (pClient != nullptr && g_pEngine != nullptr)
+        g_pEngine->NoteJoinProgress(pClient->m_hClient, nProgress);
+}
+
 // A message being built for a step: made with a capacity, released at the
 // end of the scope. Strings go in as the engine writes them, so the client
 // reads them back with the engine's reader, also from a reassembled large
@@ -312,6 +319,13 @@ void CConnection::EnterState(int32_t nState)
     if (nState != m_nState)
         m_StepTimer.Start(kJoinStepDeadline);
     SetState(nState);
+    // The engine's player places go by the join's progress: a world entry
+    // or a re-entry starts a join, and a finished join holds its place.
+    if (nState == CONNSTATE_ACCEPTED || nState == CONNSTATE_QUEUED ||
+        nState == CONNSTATE_REENTERED)
+        NoteJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
+    else if (nState == CONNSTATE_IN_GAME)
+        NoteJoinProgress(m_pClient, JOINPROGRESS_DONE);
 }
 
 void CConnection::UpdateTimers()
@@ -497,6 +511,8 @@ CConnection* CConnection::NextInLine()
 
 void CConnection::WaitForSlot()
 {
+    // Waiting in line is the server's wait, never the client's idleness.
+    NoteJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
     if (s_pTalentExchangeClient != nullptr || NextInLine() != this)
         return;
     s_pTalentExchangeClient = m_pClient;
@@ -768,6 +784,9 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
     if (nRequest <= JOINREQ_LAST && nRequest != JOINREQ_HELLO && nRequest != JOINREQ_KEEPALIVE &&
         WaitsForHello())
         return true;
+    // A request the client sends (a keep-alive aside) is its join's progress.
+    if (nRequest != JOINREQ_KEEPALIVE)
+        NoteJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
     // The slot holder's answer: its wait on the client starts again.
     if (AnswersStep(nRequest))
         m_SlotIdleTimer.Start(kSlotIdleSeconds);

@@ -299,6 +299,7 @@ struct BareClient {
     }
     ENetHost* m_pHost;
     ENetPeer* m_pPeer = nullptr;
+    uint32_t m_nWord = 0;
     ~BareClient() { enet_host_destroy(m_pHost); }
     // Connects, serving the server meanwhile -> false when ENet's connect
     // did not complete within about 2 s.
@@ -327,13 +328,16 @@ struct BareClient {
         enet_peer_send(m_pPeer, nChannel, enet_packet_create(bytes.data(), bytes.size(), dwFlags));
         enet_host_flush(m_pHost);
     }
-    // Serves once -> true when the server disconnected it.
+    // Serves once -> true when the server disconnected it (its word in
+    // m_nWord).
     bool Dropped()
     {
         ENetEvent ev;
         while (enet_host_service(m_pHost, &ev, 1) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT)
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                m_nWord = ev.data;
                 return true;
+            }
             if (ev.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(ev.packet);
         }
@@ -607,24 +611,43 @@ TEST_F(NetHostTest, APacketAboveTheLargestMessageIsRefusedAtItsFirstFragment)
     EXPECT_FALSE(enet_list_empty(&client.m_pPeer->sentReliableCommands));
 }
 
-// One address holds at most a few places: a connection beyond them is not
-// answered, while another address connects and joins.
-TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndOtherAddressesStillJoin)
+// One address holds at most a few places. A connection beyond them takes
+// the place of the address's oldest connection that has not sent its enter
+// data; when each has, it is made and refused at once, told why. Other
+// addresses connect meanwhile.
+TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndItsConnectionsWithoutProgressGiveThemUp)
 {
+    // Clients that entered, as many as one address may hold.
+    NetLink entered[engine::kPeersPerAddress];
+    for (uint32_t i = 0; i < engine::kPeersPerAddress; ++i)
+        ASSERT_TRUE(Join(entered[i], "Entered" + std::to_string(i), "127.0.0.9"));
+    NetLink beyond;
+    beyond.SetLocalAddress("127.0.0.9");
+    std::string error;
+    ASSERT_TRUE(beyond.Connect("127.0.0.1", port, testclient::EnterData("Beyond"), 3.0, &error,
+                               [&] { eng.ServiceNetwork(); }))
+        << error;
+    EXPECT_TRUE(Until([&] { return beyond.Closed(); }, {&beyond}));
+    EXPECT_EQ(beyond.Problem(), "disconnected by the server: this address already holds the " +
+                                    std::to_string(engine::kPeersPerAddress) +
+                                    " connections one address may hold");
+    EXPECT_TRUE(eng.ConsoleHas("dropped: its address holds its 4 connections"));
+    // Connections without enter data: the one beyond takes the oldest's place.
     std::vector<std::unique_ptr<BareClient>> same;
     for (uint32_t i = 0; i < engine::kPeersPerAddress; ++i) {
         same.push_back(std::make_unique<BareClient>("127.0.0.5"));
         ASSERT_TRUE(same.back()->Connect(port, eng)) << "connection " << i;
     }
-    BareClient beyond("127.0.0.5");
-    EXPECT_FALSE(beyond.Connect(port, eng));
-    NetLink other;
-    EXPECT_TRUE(Join(other, "Other", "127.0.0.6"));
-    // Once a place of that address is free, it connects again.
-    enet_peer_disconnect_now(same.back()->m_pPeer, 0);
-    same.pop_back();
-    BareClient again("127.0.0.5");
-    EXPECT_TRUE(again.Connect(port, eng));
+    BareClient newest("127.0.0.5");
+    EXPECT_TRUE(newest.Connect(port, eng));
+    EXPECT_TRUE(Until([&] { return same[0]->Dropped(); }));
+    for (size_t i = 1; i < same.size(); ++i)
+        EXPECT_FALSE(same[i]->Dropped()) << "connection " << i;
+    EXPECT_TRUE(eng.ConsoleHas("dropped: its place went to a new connection"));
+    BareClient other("127.0.0.6");
+    EXPECT_TRUE(other.Connect(port, eng));
+    for (NetLink& l : entered)
+        EXPECT_FALSE(l.Closed());
 }
 
 // Connection requests that never complete ENet's connect fill every place
@@ -648,12 +671,10 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
         enet_host_flush(pHost);  // sent, and never served: no answer is acknowledged
         requesters.push_back(pHost);
     }
-    // A joiner that tries while they hold the places gets none.
+    // A joiner that tries while they hold the places takes the oldest's.
     NetLink early;
-    early.SetLocalAddress("127.0.0.7");
-    std::string error;
-    EXPECT_FALSE(early.Connect("127.0.0.1", port, testclient::EnterData("Early"), 1.0, &error,
-                               [&] { eng.ServiceNetwork(); }));
+    EXPECT_TRUE(Join(early, "Early", "127.0.0.7"));
+    EXPECT_TRUE(eng.ConsoleHas("dropped: its place went to a new connection"));
     // The server serves on; the requests go after kConnectSeconds.
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration<double>(engine::kConnectSeconds + 0.5);
@@ -1100,19 +1121,14 @@ TEST_F(NetHostTest, WhatAClientLetGoStillSendsIsLetGoWithoutALineOfItsOwn)
 }
 
 // A connection that made no progress (no enter data in time, or a join the
-// shell let go as stalled) makes its address and port wait the cool-down:
-// the same link is refused at its enter data and told why, while another
-// program behind the same address joins at once; only several such
-// connections from one address within the window make the whole address
-// wait. A client let go for any other reason may come back at once.
-TEST_F(NetHostTest, AConnectionThatMadeNoProgressMakesItsPortWaitAndSeveralMakeItsAddressWait)
+// shell let go as stalled) makes its own address and port wait the
+// cool-down: the same link is refused at its connect and told why, while
+// another program behind the same address joins at once, however many such
+// connections that address had. A client let go for any other reason may
+// come back at once.
+TEST_F(NetHostTest, AConnectionThatMadeNoProgressMakesOnlyItsOwnPortWait)
 {
     eng.SetNetEnterDeadline(0.3f);
-    auto silentConnection = [&](const std::string& sFrom) {
-        BareClient silent(sFrom);
-        ASSERT_TRUE(silent.Connect(port, eng));
-        ASSERT_TRUE(Until([&] { return silent.Dropped(); }));
-    };
     auto leave = [&](NetLink& link) {
         link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
         Until([&] { return eng.NextClient(0) == 0; });
@@ -1150,6 +1166,8 @@ TEST_F(NetHostTest, AConnectionThatMadeNoProgressMakesItsPortWaitAndSeveralMakeI
             EXPECT_EQ(first.Problem(),
                       "disconnected by the server: a connection from this address and port made "
                       "no progress (it may try again in 30 s)");
+            EXPECT_TRUE(eng.ConsoleHas("dropped: its address and port wait 30 s after a "
+                                       "connection that made no progress"));
         }
         // Another program behind the same address joins at its first try.
         NetLink neighbour;
@@ -1157,28 +1175,146 @@ TEST_F(NetHostTest, AConnectionThatMadeNoProgressMakesItsPortWaitAndSeveralMakeI
         leave(neighbour);
         leave(first);
     }
-    // A connection without its enter data in time is one too: its address
-    // still takes others, until its kStallsPerAddress-th within the window.
-    for (uint32_t i = 0; i + 1 < engine::kStallsPerAddress; ++i)
-        silentConnection("127.0.0.42");
+    // Connections of one address without their enter data in time, again
+    // and again, make none of its neighbours wait.
+    for (int i = 0; i < 5; ++i) {
+        BareClient silent("127.0.0.42");
+        ASSERT_TRUE(silent.Connect(port, eng));
+        ASSERT_TRUE(Until([&] { return silent.Dropped(); }));
+        EXPECT_EQ(silent.m_nWord, engine::RefusalWord(engine::Refusal::EndpointWaits, 30));
+    }
     NetLink beside;
     EXPECT_TRUE(Join(beside, "Beside", "127.0.0.42"));
     leave(beside);
-    silentConnection("127.0.0.42");
-    NetLink refused;
-    refused.SetLocalAddress("127.0.0.42");
-    EXPECT_FALSE(enters(refused));
-    EXPECT_EQ(refused.Problem(),
-              "disconnected by the server: several connections from this address made no "
-              "progress (it may try again in 30 s)");
-    EXPECT_TRUE(eng.ConsoleHas("dropped: its address and port wait 30 s after a connection that "
-                               "made no progress"));
-    EXPECT_TRUE(eng.ConsoleHas("dropped: its address waits 30 s after 3 connections that made no "
-                               "progress within 60 s"));
-    // Other addresses join meanwhile.
-    NetLink other;
-    EXPECT_TRUE(Join(other, "Other", "127.0.0.43"));
+    // The seconds told are kept: a refused try does not renew the wait.
+    BareClient again("127.0.0.43");
+    ASSERT_TRUE(again.Connect(port, eng));
+    ASSERT_TRUE(Until([&] { return again.Dropped(); }));
+    const struct {
+        double m_fLater;
+        uint32_t m_nSecondsTold;  // 0: it stays
+    } tries[] = {{0.0, 30}, {20.0, 10}, {10.0, 0}};
+    for (const auto& t : tries) {
+        SCOPED_TRACE(t.m_fLater);
+        eng.AdvanceNetClock(t.m_fLater);
+        ASSERT_TRUE(again.Connect(port, eng));
+        if (t.m_nSecondsTold == 0) {
+            again.Send(engine::kChannelEngine,
+                       Wire(engine::ENGINEMSG_ENTER, testclient::EnterData("Again")));
+            const size_t nAdded = shell.m_Added.size();
+            EXPECT_TRUE(Until([&] { return shell.m_Added.size() > nAdded || again.Dropped(); }));
+            EXPECT_EQ(shell.m_Added.size(), nAdded + 1);
+        } else {
+            ASSERT_TRUE(Until([&] { return again.Dropped(); }));
+            EXPECT_EQ(again.m_nWord,
+                      engine::RefusalWord(engine::Refusal::EndpointWaits, t.m_nSecondsTold));
+        }
+    }
     EXPECT_EQ(eng.DisconnectStalledClient(shell.m_Added.back() + 100), 1u);
+}
+
+// A full server: a joiner whose join made no progress for kJoinIdleSeconds
+// gives its place to the newcomer who waits and is let go as making no
+// progress; a joiner that answered since, a player whose join finished and
+// a client the module never marked keep theirs. With none idle, the next
+// newcomer is refused.
+TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWaits)
+{
+    struct Case {
+        const char* m_sName;
+        uint32_t m_nMark;  // 0: never marked
+        bool m_bAnswersAgain;
+        bool m_bGivesWay;
+    };
+    const Case cases[] = {
+        {"an idle joiner", JOINPROGRESS_ANSWERED, false, true},
+        {"a joiner that answered since", JOINPROGRESS_ANSWERED, true, false},
+        {"a finished join", JOINPROGRESS_DONE, false, false},
+        {"a client never marked", 0, false, false},
+    };
+    NetLink links[std::size(cases)];
+    std::vector<ClientHandle> handles;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(Join(links[i], "P" + std::to_string(i), "127.0.0." + std::to_string(60 + i)));
+        handles.push_back(shell.m_Added.back());
+        if (cases[i].m_nMark != 0) {
+            EXPECT_EQ(eng.NoteJoinProgress(handles[i], cases[i].m_nMark), 0u);
+        }
+    }
+    eng.AdvanceNetClock(kJoinIdleSeconds);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].m_bAnswersAgain) {
+            EXPECT_EQ(eng.NoteJoinProgress(handles[i], JOINPROGRESS_ANSWERED), 0u);
+        }
+    }
+    NetLink newcomer;
+    ASSERT_TRUE(Join(newcomer, "Newcomer", "127.0.0.64"));
+    std::vector<NetLink*> all{&newcomer};
+    for (NetLink& l : links)
+        all.push_back(&l);
+    EXPECT_TRUE(Until([&] { return links[0].Closed(); }, all));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].m_sName);
+        EXPECT_EQ(links[i].Closed(), cases[i].m_bGivesWay);
+    }
+    EXPECT_EQ(links[0].Problem(),
+              "disconnected by the server: a connection from this address and port made no "
+              "progress (it may try again in 30 s)");
+    EXPECT_TRUE(eng.ConsoleHas("dropped: its join made no progress for 3 s while another "
+                               "joiner waited for a place"));
+    EXPECT_EQ(eng.StalledClientsLetGo(), 1u);
+    NetLink late;
+    late.SetLocalAddress("127.0.0.65");
+    std::string error;
+    ASSERT_TRUE(late.Connect("127.0.0.1", port, testclient::EnterData("Late"), 3.0, &error,
+                             [&] { eng.ServiceNetwork(); }))
+        << error;
+    EXPECT_TRUE(Until([&] { return late.Closed(); }, {&late}));
+    EXPECT_EQ(late.Problem(), "disconnected by the server: the server is full");
+    EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_ANSWERED), 1u);
+}
+
+// A place that comes free on a full server goes to the address refused
+// longest ago, as long as it keeps trying: an address refused after it does
+// not win the place by trying first; one that stopped trying for
+// kPlaceLineSeconds has lost its place in the line.
+TEST_F(NetHostTest, AFreedPlaceGoesToTheAddressThatWaitedLongest)
+{
+    NetLink players[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Join(players[i], "Player" + std::to_string(i), "127.0.0." + std::to_string(70 + i)));
+    // One try from the address -> whether it joined (else it was refused
+    // for a full server).
+    std::deque<NetLink> tries;
+    auto joins = [&](const std::string& sFrom) {
+        NetLink& link = tries.emplace_back();
+        link.SetLocalAddress(sFrom);
+        std::string error;
+        EXPECT_TRUE(link.Connect("127.0.0.1", port, testclient::EnterData("Try"), 3.0, &error,
+                                 [&] { eng.ServiceNetwork(); }))
+            << error;
+        const size_t nAdded = shell.m_Added.size();
+        Until([&] { return link.Closed() || shell.m_Added.size() > nAdded; }, {&link});
+        if (link.Closed()) {
+            EXPECT_EQ(link.Problem(), "disconnected by the server: the server is full");
+        }
+        return shell.m_Added.size() > nAdded;
+    };
+    auto leave = [&](NetLink& link) {
+        const size_t nRemoved = shell.m_Removed.size();
+        link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+        EXPECT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
+    };
+    EXPECT_FALSE(joins("127.0.0.80"));
+    EXPECT_FALSE(joins("127.0.0.81"));
+    leave(players[0]);
+    EXPECT_FALSE(joins("127.0.0.81"));
+    EXPECT_TRUE(joins("127.0.0.80"));
+    // 127.0.0.81 stops trying; 127.0.0.82 is refused behind it meanwhile.
+    leave(players[1]);
+    EXPECT_FALSE(joins("127.0.0.82"));
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds + 0.5);
+    EXPECT_TRUE(joins("127.0.0.82"));
 }
 
 // A message of the largest payload, guaranteed, to the client.

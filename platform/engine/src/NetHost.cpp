@@ -79,7 +79,12 @@ struct NetHost::Peer {
     bool m_bClosing = false;      // disconnecting: nothing more is taken from it
     std::string m_sFrom;
     uint32_t m_nNumber = 0;  // its client's number, from its enter data on
-    std::chrono::steady_clock::time_point m_Connected{};  // when it connected
+    std::chrono::steady_clock::time_point m_Connected{};  // when it connected (the host's clock)
+    // The module's word on its join (NoteJoinProgress): marked joining, and
+    // when it last answered; finished.
+    bool m_bJoining = false;
+    bool m_bJoined = false;
+    std::chrono::steady_clock::time_point m_Progress{};
 };
 
 NetHost::NetHost(Engine& eng, Engine::State& state)
@@ -149,8 +154,10 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     // Room for the players and as many again waiting for their enter data.
     const size_t nSlots = std::min<size_t>(
         ENET_PROTOCOL_MAXIMUM_PEER_ID, size_t{nPeers} + std::max(nPeers, kSparePeers));
+    // One slot more: a connect that finds every place taken is made there
+    // and told the server is full.
     errno = 0;
-    m_pHost = enet_host_create(&address, nSlots, kNetChannels, 0, 0);
+    m_pHost = enet_host_create(&address, nSlots + 1, kNetChannels, 0, 0);
     if (m_pHost == nullptr) {
         // The socket's bind failed: the system's reason ("Address already in use").
         const int nError = errno;
@@ -158,6 +165,7 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
                     (nError != 0 ? std::string(": ") + std::strerror(nError) : std::string()));
     }
     m_nMaxClients = nPeers;
+    m_nPlaces = nSlots;
     // The key of this run's connect tokens, and ENet's own random words, from
     // the system's random source.
     if (!m_TokenKey.Generate() ||
@@ -172,9 +180,10 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     // A packet must carry ENet's checksum, seeded with its connection's
     // connect ID: one forged without it is dropped.
     m_pHost->checksum = enet_crc32;
-    // One address holds at most a few places; ENet does not answer the
-    // connection requests beyond them.
-    m_pHost->duplicatePeers = m_nPeersPerAddress;
+    // One address holds at most a few places; ENet makes one connection
+    // more, which is refused at its connect and told why, and does not
+    // answer the requests beyond it.
+    m_pHost->duplicatePeers = m_nPeersPerAddress + 1;
     // What one peer sends ENet keeps waiting for its turn up to this much.
     m_pHost->maximumWaitingData = kPeerWaitingBytes;
     // No packet is larger than one message in wire form: ENet refuses a
@@ -277,12 +286,18 @@ void NetHost::SetPeersPerAddress(uint32_t nPeers)
 {
     m_nPeersPerAddress = nPeers;
     if (m_pHost != nullptr)
-        m_pHost->duplicatePeers = nPeers;
+        m_pHost->duplicatePeers = nPeers + 1;
+}
+
+void NetHost::AdvanceClock(double fSeconds)
+{
+    m_ClockOffset += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, fSeconds)));
 }
 
 void NetHost::GiveUpLateConnects()
 {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = Now();
     const auto limit = std::chrono::duration<double>(kConnectSeconds);
     for (size_t i = 0; i < m_pHost->peerCount; ++i) {
         ENetPeer& peer = m_pHost->peers[i];
@@ -311,7 +326,7 @@ void NetHost::DropLateEntries()
 {
     RollBursts();
     GiveUpLateConnects();
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = Now();
     const auto limit = std::chrono::duration<double>(m_fEnterSeconds);
     for (auto& p : m_Peers) {
         if (p->m_pPeer != nullptr && p->m_hClient == 0 && !p->m_bClosing &&
@@ -319,7 +334,9 @@ void NetHost::DropLateEntries()
             // It made no progress: its address and port wait before they
             // may hold a place.
             CoolDown(p->m_pPeer->address.host, p->m_pPeer->address.port);
-            Drop(*p, "no enter message in time");
+            Drop(*p, "no enter message in time",
+                 RefusalWord(Refusal::EndpointWaits,
+                             static_cast<uint32_t>(kStalledCoolDownSeconds)));
         }
     }
 }
@@ -335,42 +352,27 @@ uint64_t EndpointKey(uint32_t nHost, uint16_t nPort)
 
 void NetHost::CoolDown(uint32_t nHost, uint16_t nPort)
 {
-    const Clock::time_point now = Clock::now();
+    if (nPort == 0)
+        return;
     const Clock::time_point until =
-        now + std::chrono::duration_cast<Clock::duration>(
-                  std::chrono::duration<double>(kStalledCoolDownSeconds));
-    if (nPort != 0)
-        m_EndpointCoolDowns.Use(EndpointKey(nHost, nPort), [&] { return until; }) = until;
-    Stalls& stalls = m_Stalls.Use(nHost, [] { return Stalls(); });
-    // A ring of the last kStallsPerAddress: its next place holds the oldest.
-    stalls.m_At[stalls.m_nCount % kStallsPerAddress] = now;
-    ++stalls.m_nCount;
-    const Clock::time_point oldest = stalls.m_At[stalls.m_nCount % kStallsPerAddress];
-    if (stalls.m_nCount >= kStallsPerAddress &&
-        now - oldest <= std::chrono::duration<double>(kStallWindowSeconds))
-        stalls.m_Until = until;
+        Now() + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(kStalledCoolDownSeconds));
+    m_EndpointCoolDowns.Use(EndpointKey(nHost, nPort), [&] { return until; }) = until;
 }
 
-Refusal NetHost::CoolingDown(uint32_t nHost, uint16_t nPort, uint32_t* pSeconds)
+uint32_t NetHost::CoolingDown(uint32_t nHost, uint16_t nPort)
 {
-    const Clock::time_point now = Clock::now();
-    auto left = [&](Clock::time_point until) {
-        *pSeconds = static_cast<uint32_t>(
-            std::ceil(std::chrono::duration<double>(until - now).count()));
-    };
-    if (const Stalls* pStalls = m_Stalls.Find(nHost); pStalls != nullptr && now < pStalls->m_Until) {
-        left(pStalls->m_Until);
-        return Refusal::AddressWaits;
-    }
     const uint64_t nKey = EndpointKey(nHost, nPort);
-    if (const Clock::time_point* pUntil = m_EndpointCoolDowns.Find(nKey)) {
-        if (now < *pUntil) {
-            left(*pUntil);
-            return Refusal::EndpointWaits;
-        }
-        m_EndpointCoolDowns.Erase(nKey);
-    }
-    return Refusal::None;
+    const Clock::time_point* pUntil = m_EndpointCoolDowns.Find(nKey);
+    if (pUntil == nullptr)
+        return 0;
+    const Clock::time_point now = Now();
+    if (now < *pUntil)
+        return std::max<uint32_t>(
+            1, static_cast<uint32_t>(
+                   std::ceil(std::chrono::duration<double>(*pUntil - now).count())));
+    m_EndpointCoolDowns.Erase(nKey);
+    return 0;
 }
 
 void NetHost::CoolDownClient(ClientHandle hClient)
@@ -381,12 +383,181 @@ void NetHost::CoolDownClient(ClientHandle hClient)
             return;
         }
     }
-    // Not one of the host's peers (any more): by the address it joined from.
-    char sAddress[64] = {};
-    ENetAddress address{};
-    if (m_Engine.GetClientAddress(hClient, sAddress, sizeof sAddress) == 0 && sAddress[0] != 0 &&
-        enet_address_set_host_ip(&address, sAddress) == 0)
-        CoolDown(address.host, 0);
+}
+
+bool NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
+{
+    if (hClient == 0 || (nProgress != JOINPROGRESS_ANSWERED && nProgress != JOINPROGRESS_DONE))
+        return false;
+    for (auto& p : m_Peers) {
+        if (p->m_hClient != hClient || p->m_pPeer == nullptr)
+            continue;
+        p->m_bJoining = nProgress == JOINPROGRESS_ANSWERED;
+        p->m_bJoined = nProgress == JOINPROGRESS_DONE;
+        p->m_Progress = Now();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether the slot holds a connection (also one not yet completed, or
+// going).
+bool SlotTaken(const ENetPeer& peer)
+{
+    return peer.state != ENET_PEER_STATE_DISCONNECTED && peer.state != ENET_PEER_STATE_ZOMBIE;
+}
+
+}  // namespace
+
+void NetHost::MakeRoomFor(const ENetAddress& from)
+{
+    size_t nTaken = 0;
+    size_t nOfAddress = 0;
+    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+        const ENetPeer& peer = m_pHost->peers[i];
+        if (!SlotTaken(peer))
+            continue;
+        // A request of a connection ENet holds (sent again) is ENet's.
+        if (peer.address.host == from.host && peer.address.port == from.port)
+            return;
+        ++nTaken;
+        if (peer.address.host == from.host)
+            ++nOfAddress;
+    }
+    const bool bAddressFull = nOfAddress >= m_nPeersPerAddress;
+    if (!bAddressFull && nTaken < m_nPlaces)
+        return;
+    // A request its address and port may not make is refused as it is.
+    if (CoolingDown(from.host, from.port) != 0)
+        return;
+    // The oldest connection without progress (of the address, when its
+    // places are what is taken).
+    const Clock::time_point now = Now();
+    size_t nOldest = m_pHost->peerCount;
+    Clock::time_point oldest{};
+    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+        const ENetPeer& peer = m_pHost->peers[i];
+        if (!SlotTaken(peer) || (bAddressFull && peer.address.host != from.host))
+            continue;
+        Clock::time_point since;
+        const Peer& p = *m_Peers[i];
+        if (ConnectPending(peer))
+            since = m_Connecting[i].m_bSeen && m_Connecting[i].m_nConnectId == peer.connectID
+                        ? m_Connecting[i].m_Since
+                        : now;
+        else if (peer.state == ENET_PEER_STATE_CONNECTED && p.m_pPeer == &peer &&
+                 p.m_hClient == 0 && !p.m_bClosing)
+            since = p.m_Connected;
+        else
+            continue;
+        if (nOldest == m_pHost->peerCount || since < oldest) {
+            nOldest = i;
+            oldest = since;
+        }
+    }
+    if (nOldest == m_pHost->peerCount)
+        return;  // refused at its connect, told why
+    ENetPeer& victim = m_pHost->peers[nOldest];
+    const char* sWhy = "its place went to a new connection: no enter data yet";
+    Peer& p = *m_Peers[nOldest];
+    if (p.m_pPeer == &victim && !ConnectPending(victim)) {
+        Drop(p, sWhy);
+        return;
+    }
+    PrintBurst(std::string("connections dropped (") + sWhy + ")",
+               "net: connection " + AddressText(victim.address) + " dropped: " + sWhy);
+    m_Connecting[nOldest].m_bSeen = false;
+    victim.data = nullptr;
+    enet_peer_disconnect_now(&victim, 0);
+}
+
+uint32_t NetHost::RefusalAtConnect(const ENetPeer& peer, std::string* pWhy)
+{
+    char sWhy[160];
+    if (const uint32_t nSeconds = CoolingDown(peer.address.host, peer.address.port)) {
+        std::snprintf(sWhy, sizeof sWhy,
+                      "its address and port wait %.0f s after a connection that made no progress",
+                      kStalledCoolDownSeconds);
+        *pWhy = sWhy;
+        return RefusalWord(Refusal::EndpointWaits, nSeconds);
+    }
+    size_t nTaken = 0;
+    size_t nOfAddress = 0;
+    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+        const ENetPeer& other = m_pHost->peers[i];
+        if (&other == &peer || !SlotTaken(other))
+            continue;
+        ++nTaken;
+        if (other.address.host == peer.address.host)
+            ++nOfAddress;
+    }
+    if (nOfAddress >= m_nPeersPerAddress) {
+        std::snprintf(sWhy, sizeof sWhy, "its address holds its %u connections",
+                      m_nPeersPerAddress);
+        *pWhy = sWhy;
+        return RefusalWord(Refusal::AddressHolds, m_nPeersPerAddress);
+    }
+    if (nTaken >= m_nPlaces) {
+        *pWhy = "the server is full";
+        return RefusalWord(Refusal::Full, 0);
+    }
+    return 0;
+}
+
+bool NetHost::TakePlayerPlace(uint32_t nHost)
+{
+    const Clock::time_point now = Now();
+    const auto lineLife = std::chrono::duration<double>(kPlaceLineSeconds);
+    // The addresses that stopped trying leave the line.
+    for (auto it = m_PlaceLine.begin(); it != m_PlaceLine.end();) {
+        if (now - it->second.m_LastTry > lineLife)
+            it = m_PlaceLine.erase(it);
+        else
+            ++it;
+    }
+    const auto mine = m_PlaceLine.find(nHost);
+    const size_t nAhead = static_cast<size_t>(
+        std::count_if(m_PlaceLine.begin(), m_PlaceLine.end(), [&](const auto& e) {
+            return e.first != nHost &&
+                   (mine == m_PlaceLine.end() || e.second.m_nOrder < mine->second.m_nOrder);
+        }));
+    // The places free, and those of joiners idle long enough, longest first.
+    const auto nClients = static_cast<size_t>(std::count_if(
+        m_Peers.begin(), m_Peers.end(), [](const auto& p) { return p->m_hClient != 0; }));
+    const size_t nFree = nClients < m_nMaxClients ? m_nMaxClients - nClients : 0;
+    const auto idle = std::chrono::duration<double>(kJoinIdleSeconds);
+    std::vector<Peer*> idlers;
+    for (auto& p : m_Peers) {
+        if (p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing && p->m_bJoining &&
+            now - p->m_Progress >= idle)
+            idlers.push_back(p.get());
+    }
+    if (nFree + idlers.size() <= nAhead) {
+        // Refused: it stands in the line (from its first refusal on).
+        if (mine != m_PlaceLine.end())
+            mine->second.m_LastTry = now;
+        else if (m_PlaceLine.size() < kPlaceLineAddresses)
+            m_PlaceLine.emplace(nHost, InLine{++m_nLineCount, now});
+        return false;
+    }
+    if (mine != m_PlaceLine.end())
+        m_PlaceLine.erase(mine);
+    if (nFree > 0)
+        return true;
+    Peer* pIdlest = *std::min_element(idlers.begin(), idlers.end(), [](Peer* a, Peer* b) {
+        return a->m_Progress < b->m_Progress;
+    });
+    char sWhy[160];
+    std::snprintf(sWhy, sizeof sWhy,
+                  "its join made no progress for %.0f s while another joiner waited for a place",
+                  kJoinIdleSeconds);
+    CoolDown(pIdlest->m_pPeer->address.host, pIdlest->m_pPeer->address.port);
+    ++m_State.stalledLetGo;
+    Drop(*pIdlest, sWhy, RefusalWord(Refusal::EndpointWaits,
+                                     static_cast<uint32_t>(kStalledCoolDownSeconds)));
+    return true;
 }
 
 void NetHost::PrintBurst(const std::string& sKind, const std::string& sLine)
@@ -486,7 +657,7 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     peer = Peer();
     peer.m_pPeer = pPeer;
     peer.m_sFrom = AddressText(pPeer->address);
-    peer.m_Connected = Clock::now();
+    peer.m_Connected = Now();
     pPeer->data = &peer;
     if (m_nTimeoutMs > 0)
         enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
@@ -496,6 +667,9 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     enet_peer_throttle_configure(pPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                  ENET_PEER_PACKET_THROTTLE_SCALE, 0);
     PrintBurst("connections", "net: connection from " + peer.m_sFrom);
+    std::string sWhy;
+    if (const uint32_t nRefusal = RefusalAtConnect(*pPeer, &sWhy))
+        Drop(peer, sWhy.c_str(), nRefusal);
 }
 
 void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData, size_t nLength)
@@ -518,31 +692,21 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
             Drop(peer, "a first message that is not its enter data");
             return;
         }
-        uint32_t nSeconds = 0;
-        const Refusal waits = CoolingDown(pPeer->address.host, pPeer->address.port, &nSeconds);
-        if (waits != Refusal::None) {
+        if (const uint32_t nSeconds = CoolingDown(pPeer->address.host, pPeer->address.port)) {
             char sWhy[160];
-            if (waits == Refusal::AddressWaits)
-                std::snprintf(sWhy, sizeof sWhy,
-                              "its address waits %.0f s after %u connections that made no "
-                              "progress within %.0f s",
-                              kStalledCoolDownSeconds, kStallsPerAddress, kStallWindowSeconds);
-            else
-                std::snprintf(sWhy, sizeof sWhy,
-                              "its address and port wait %.0f s after a connection that made no "
-                              "progress",
-                              kStalledCoolDownSeconds);
-            Drop(peer, sWhy, RefusalWord(waits, nSeconds));
+            std::snprintf(sWhy, sizeof sWhy,
+                          "its address and port wait %.0f s after a connection that made no "
+                          "progress",
+                          kStalledCoolDownSeconds);
+            Drop(peer, sWhy, RefusalWord(Refusal::EndpointWaits, nSeconds));
             return;
         }
-        const auto nClients = std::count_if(m_Peers.begin(), m_Peers.end(), [](const auto& p) {
-            return p->m_hClient != 0;
-        });
-        if (static_cast<uint32_t>(nClients) >= m_nMaxClients) {
+        if (!TakePlayerPlace(pPeer->address.host)) {
             Drop(peer, "the server is full", RefusalWord(Refusal::Full, 0));
             return;
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
+        peer.m_Progress = Now();
         peer.m_nNumber = m_Engine.GetClientNumber(peer.m_hClient);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
         m_Engine.SetClientAddress(peer.m_hClient, HostText(pPeer->address));
@@ -660,8 +824,12 @@ int NetHost::ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddr
     switch (ReadPeerless(pData, nLength, true, &nToken)) {
     case PeerlessDatagram::ForAPeer: return 0;  // ENet checks its address, session and checksum
     case PeerlessDatagram::Connect:
-        // Without a valid token it makes no peer and gets no answer.
-        return m_TokenKey.Valid(from.host, from.port, TokenPeriod(), nToken) ? 0 : 1;
+        // Without a valid token it makes no peer and gets no answer; with
+        // one it finds a place if a connection without progress holds one.
+        if (!m_TokenKey.Valid(from.host, from.port, TokenPeriod(), nToken))
+            return 1;
+        MakeRoomFor(from);
+        return 0;
     case PeerlessDatagram::Other: break;
     }
     return 1;
@@ -741,6 +909,17 @@ void Engine::SetNetPeersPerAddress(uint32_t nPeers)
 {
     if (m->netHost != nullptr)
         m->netHost->SetPeersPerAddress(nPeers > 0 ? nPeers : kPeersPerAddress);
+}
+
+void Engine::AdvanceNetClock(double fSeconds)
+{
+    if (m->netHost != nullptr)
+        m->netHost->AdvanceClock(fSeconds);
+}
+
+uint32_t Engine::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
+{
+    return m->netHost != nullptr && m->netHost->NoteJoinProgress(hClient, nProgress) ? 0 : 1;
 }
 
 void Engine::SetNetServiceBudget(int nMs)

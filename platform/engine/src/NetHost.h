@@ -2,13 +2,39 @@
 // The engine's network host: an ENet host on the game port whose peers
 // become clients (engine/Transport.h has the channels and the wire form).
 //
-// Places: the ENet host has room for the players and as many again (at
-// least kSparePeers) waiting for their enter data. One address holds at most
-// kPeersPerAddress places at a time (ENet's duplicatePeers; connection
-// requests from it beyond them are not answered), and a connection that has
-// not completed ENet's connect within kConnectSeconds gives its place back,
-// so one sender cannot keep the places from honest joiners.
-//
+// Places: while others wait, a place is held only by progress, and the
+// holder without progress gives it to the one who waits; what one
+// connection did falls on that connection, never on its neighbours.
+// - Connection places: the ENet host has room for the players and as many
+//   again (at least kSparePeers) waiting for their enter data, and one more
+//   through which a connect that finds no place is told so. One address
+//   holds at most kPeersPerAddress places at a time. A connect request with
+//   a valid token that finds its address's places, or the whole table,
+//   taken is given the place of the oldest connection (of that address, or
+//   of any) that has made no progress (no enter data yet, or its connect not
+//   completed), which is let go. When none has, the connect is made and then
+//   refused, told why (Refusal::AddressHolds, Refusal::Full). A connection
+//   that has not completed ENet's connect within kConnectSeconds gives its
+//   place back, so one sender cannot keep the places from honest joiners.
+// - Player places: enter data that would make more clients than the
+//   players allowed takes the place of a client whose join made no progress
+//   (the module's NoteJoinProgress: marked joining, its last mark
+//   kJoinIdleSeconds old, the longest idle first), which is let go as making
+//   no progress; when none is idle it is refused ("the server is full"). The
+//   addresses so refused stand in a line (the place each took at its first
+//   refusal, kept while it tries again within kPlaceLineSeconds): a place
+//   that comes free or idle goes to the addresses ahead in the line first,
+//   so the joiner who waited longest does not lose a race to those who came
+//   after it. The line holds at most kPlaceLineAddresses.
+// - The waits: a connection let go for making no progress (no enter data
+//   within kEnterSeconds, SetEnterDeadline; a join the shell gave up,
+//   DisconnectStalledClient; a place given up as above) makes its own
+//   address and port wait kStalledCoolDownSeconds before they may hold a
+//   place again; its neighbours behind the same address are never made to
+//   wait for it. The wait applies at the connect (the connection is made
+//   and refused at once, told the seconds left) and at the enter data; a
+//   refused try does not renew it, so the time told is kept. At most
+//   kCoolDownTable addresses and ports are kept.
 // Forged senders: a connect request makes a peer only when its data word
 // holds the connect token the host gave its address and port
 // (engine/ConnectToken.h: a raw token request on the game port is answered
@@ -25,21 +51,8 @@
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
 // data; the engine then adds the client (ConnectClient), which enters the
-// world when a level runs. A peer whose enter data has not come within
-// kEnterSeconds (SetEnterDeadline) is dropped. Waiting peers hold no
-// player's place, and enter data that would make more clients than the
-// players allowed drops its sender ("the server is full").
-// A connection let go for making no progress (no enter data in time here; a
-// join the shell gave up, DisconnectStalledClient) makes its address and
-// port wait kStalledCoolDownSeconds before they may hold a player's place
-// again; kStallsPerAddress such connections from one address within
-// kStallWindowSeconds make the whole address wait as long. Enter data from
-// a waiting address or port is refused, and the client is told why (the
-// disconnect's word, engine/Transport.h's Refusal): a few addresses that
-// enter and go silent, again and again, cannot keep every place from
-// honest joiners, while one stalled program does not lock out the other
-// players behind its address (a household or a LAN behind one router).
-// Both are kept for at most kCoolDownTable addresses (and ports).
+// world when a level runs. Waiting peers hold no player's place. A refused
+// client is told why: the disconnect's word (engine/Transport.h's Refusal).
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
 // link as one packet each. A malformed packet disconnects
@@ -147,13 +160,15 @@ constexpr size_t kRawAddressTable = 2 * kRawPerSecond;
 constexpr uint32_t kRawAnswerBytesPerSecond = 64 * 1024;
 constexpr uint32_t kDatagramHeaderBytes = 28;
 // How long the address and port of a connection that made no progress
-// wait before they may hold a player's place again; how many such
-// connections from one address within the window make the whole address
-// wait as long; the most addresses (and ports) kept.
+// wait before they may hold a place again; the most addresses and ports
+// kept.
 constexpr double kStalledCoolDownSeconds = 30.0;
-constexpr uint32_t kStallsPerAddress = 3;
-constexpr double kStallWindowSeconds = 60.0;
 constexpr size_t kCoolDownTable = 1024;
+// How long an address refused for a full server keeps its place in the
+// line for the players' places after its last try, and the most addresses
+// in the line.
+constexpr double kPlaceLineSeconds = 5.0;
+constexpr size_t kPlaceLineAddresses = 256;
 
 class NetHost {
 public:
@@ -182,14 +197,19 @@ public:
     void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
     void SetServiceBudget(int nMs) { m_nServiceBudgetMs = nMs; }
     void SetPeersPerAddress(uint32_t nPeers);
+    // Moves the host's own clock on (tests): its deadlines, waits, idle
+    // times and line.
+    void AdvanceClock(double fSeconds);
     // One datagram from the host's socket to the address (dotted or a host
     // name) -> 0; 1 when it cannot be resolved or sent.
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
                           uint16_t nPort);
     // The client's connection made no progress: its address and port wait
-    // the cool-down before they may hold a player's place again (and its
-    // address, after kStallsPerAddress of them within the window).
+    // the cool-down before they may hold a place again.
     void CoolDownClient(ClientHandle hClient);
+    // The module's word on the client's join (EngineServer's
+    // NoteJoinProgress) -> false for a client of no peer or an unknown word.
+    bool NoteJoinProgress(ClientHandle hClient, uint32_t nProgress);
 
 private:
     struct Peer;
@@ -206,13 +226,25 @@ private:
     // Whether one more raw datagram from the address may go to the shell now.
     bool TakeRawAllowance(uint32_t nHost);
     // A connection from the address (ENet's host word) and port made no
-    // progress: the port waits the cool-down from now, and the address too
-    // when it is its kStallsPerAddress-th within the window. A port of 0
-    // (not known) counts for the address only.
+    // progress: they wait the cool-down from now.
     void CoolDown(uint32_t nHost, uint16_t nPort);
-    // Whether the address or its port waits: Refusal::None when neither,
-    // else which, with the whole seconds left in *pSeconds.
-    Refusal CoolingDown(uint32_t nHost, uint16_t nPort, uint32_t* pSeconds);
+    // Whether the address and port wait -> the whole seconds left, 0 when
+    // they do not.
+    uint32_t CoolingDown(uint32_t nHost, uint16_t nPort);
+    // A valid connect request from the address and port comes: when its
+    // address's places or the table are taken, the oldest connection without
+    // progress (of the address, or of any) gives its place.
+    void MakeRoomFor(const ENetAddress& from);
+    // The refusal of a connection that just completed its connect (its
+    // endpoint waits, its address holds its places, the table is full), 0
+    // when it may stay; *pWhy is the console's reason.
+    uint32_t RefusalAtConnect(const ENetPeer& peer, std::string* pWhy);
+    // Enter data came while the players' places are taken or promised to
+    // the line: -> true when the joiner gets a place (an idle joiner let go
+    // for it), else its address stands in the line.
+    bool TakePlayerPlace(uint32_t nHost);
+    // The host's clock (steady, plus what the tests moved it on).
+    Clock::time_point Now() const { return Clock::now() + m_ClockOffset; }
     // A per-connection console line of a kind that comes in floods: printed
     // as the first of a burst, else counted into the second's sum.
     void PrintBurst(const std::string& sKind, const std::string& sLine);
@@ -267,16 +299,20 @@ private:
     // handling a raw datagram (what it sends meanwhile is an answer).
     crt::RateBucket m_RawAnswerBytes{kRawAnswerBytesPerSecond, kRawAnswerBytesPerSecond};
     bool m_bAnswering = false;
-    // The connections of an address that made no progress: when the last
-    // kStallsPerAddress were let go (a ring), and until when it waits.
-    struct Stalls {
-        std::array<Clock::time_point, kStallsPerAddress> m_At{};
-        uint32_t m_nCount = 0;
-        Clock::time_point m_Until{};
-    };
-    crt::AddressTable<uint32_t, Stalls> m_Stalls{kCoolDownTable};
     // Until when each address and port (host << 16 | port) waits.
     crt::AddressTable<uint64_t, Clock::time_point> m_EndpointCoolDowns{kCoolDownTable};
+    // The line for the players' places: by address, the order of its first
+    // refusal and its last try.
+    struct InLine {
+        uint64_t m_nOrder = 0;
+        Clock::time_point m_LastTry{};
+    };
+    std::map<uint32_t, InLine> m_PlaceLine;
+    uint64_t m_nLineCount = 0;
+    // The slots a connection may hold (the last slot only tells a connect
+    // that finds none that the server is full).
+    size_t m_nPlaces = 0;
+    Clock::duration m_ClockOffset{};
     // The bursts of console lines, by kind (a few fixed kinds).
     std::map<std::string, LineBurst> m_Bursts;
     // The key of this run's connect tokens (engine/ConnectToken.h).

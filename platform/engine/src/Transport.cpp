@@ -56,13 +56,15 @@ uint32_t RefusalWord(Refusal reason, uint32_t nSeconds)
 
 std::string RefusalText(uint32_t nWord)
 {
-    const std::string sAgain = " (it may try again in " + std::to_string(nWord >> 8) + " s)";
+    const uint32_t nFigure = nWord >> 8;
     switch (static_cast<Refusal>(nWord & 0xFF)) {
     case Refusal::Full: return "the server is full";
     case Refusal::EndpointWaits:
-        return "a connection from this address and port made no progress" + sAgain;
-    case Refusal::AddressWaits:
-        return "several connections from this address made no progress" + sAgain;
+        return "a connection from this address and port made no progress (it may try again in " +
+               std::to_string(nFigure) + " s)";
+    case Refusal::AddressHolds:
+        return "this address already holds the " + std::to_string(nFigure) +
+               " connections one address may hold";
     case Refusal::None: break;
     }
     return "";

@@ -205,6 +205,9 @@ public:
     // host's own, 4); connections from it beyond them are refused. Hosts
     // that serve many clients of one machine (the load program) raise it.
     void SetNetPeersPerAddress(uint32_t nPeers);
+    // Moves the network host's own clock (its deadlines, waits, idle times
+    // and line) on by fSeconds at once (tests).
+    void AdvanceNetClock(double fSeconds);
     // Serves the network host now, as a frame does at its start (tests).
     void ServiceNetwork();
     // Waits fSeconds while serving the network host's socket (a paced
@@ -469,6 +472,7 @@ public:
     void SetClientViewPoint(ClientHandle hClient, const Vector& vPos) override;
     uint32_t DisconnectClient(ClientHandle hClient) override;
     uint32_t DisconnectStalledClient(ClientHandle hClient) override;
+    uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress) override;
     // How many clients the module let go with DisconnectStalledClient.
     uint64_t StalledClientsLetGo() const;
     uint32_t NextRestoredClient(uint32_t hPrev) override;

@@ -488,6 +488,17 @@ public:
     // left unanswered, joins that kept failing): a network client's address
     // then waits a cool-down before it may hold a player's place again.
     virtual uint32_t DisconnectStalledClient(ClientHandle hClient) = 0;
+    // The module's word on a network client's join, which the host's player
+    // places go by: JOINPROGRESS_ANSWERED when the client answered a join
+    // step (also its world entry, which starts the join, and every frame its
+    // join waits on the server, as in line for a slot), JOINPROGRESS_DONE
+    // once its join finished (a player holds its place by playing). While
+    // the server is full and another joiner's enter data comes, a client
+    // marked joining whose last mark is kJoinIdleSeconds old gives its place
+    // to it and is let go as making no progress (as DisconnectStalledClient).
+    // A client never marked is never let go for this. -> 0; 1 for an unknown
+    // client or word.
+    virtual uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress) = 0;
     // Clients restored from a saved game (filled by the save piece).
     virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;  // 0 starts and ends
     virtual uint32_t GetRestoredClientFlags(uint32_t hEntry) = 0;
@@ -591,5 +602,11 @@ protected:
 };
 
 // LoadLevel flags.
+// NoteJoinProgress's words.
+constexpr uint32_t JOINPROGRESS_ANSWERED = 1;
+constexpr uint32_t JOINPROGRESS_DONE = 2;
+// Seconds after a joiner's last JOINPROGRESS_ANSWERED from which it gives
+// its player's place to a waiting joiner (the exchange slot's idle time).
+constexpr double kJoinIdleSeconds = 3.0;
 constexpr uint32_t LOADLEVEL_NORMAL = 0x1;
 constexpr uint32_t LOADLEVEL_NOOBJECTS = 0x4;

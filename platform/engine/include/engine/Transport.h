@@ -83,14 +83,18 @@ WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* 
 // more, or a length above kWireMaxPayload.
 bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut);
 
-// Why the server refused a connection's enter data: the data word of ENet's
+// Why the server refused a connection (at its connect or at its enter
+// data) or let it go for making no progress: the data word of ENet's
 // disconnect (0: no reason told). The low byte is the reason, the bits above
-// it the seconds after which the client may try again.
+// it its figure: the seconds after which the client may try again (a wait
+// the server keeps: it is not renewed by the refused tries), or the
+// connections one address may hold.
 enum class Refusal : uint8_t {
     None = 0,
-    Full = 1,             // the server is full
-    EndpointWaits = 2,    // a connection from this address and port made no progress
-    AddressWaits = 3,     // several connections from this address made no progress
+    Full = 1,           // the server is full (others waited first)
+    EndpointWaits = 2,  // a connection from this address and port made no progress
+    // 3 is no longer sent (a wait of the whole address).
+    AddressHolds = 4,   // this address holds all the connections one address may hold
 };
 uint32_t RefusalWord(Refusal reason, uint32_t nSeconds);
 // What the client says of a refusal's word ("" for 0 or a reason it does
