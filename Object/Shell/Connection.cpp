@@ -24,7 +24,8 @@
 
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
 uint64_t CConnection::s_nQueueCount = 0;
-crt::AddressTable<std::string, uint64_t> CConnection::s_AddressPlaces(kSlotLineAddresses);
+crt::AddressTable<std::string, CConnection::LinePlace> CConnection::s_AddressPlaces(
+    kSlotLineAddresses);
 
 namespace {
 
@@ -237,6 +238,35 @@ CJoinTally::LetGo CJoinTally::Failed(bool bStall)
 }
 
 // ---------------------------------------------------------------------------
+// The slot holder's pace
+
+void CSlotPace::Answered(float fAt)
+{
+    m_Steps.push_back(std::max(0.0f, fAt - m_fLastAnswer));
+    m_fLastAnswer = std::max(m_fLastAnswer, fAt);
+}
+
+bool CSlotPace::CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime) const
+{
+    if (fNow >= fExchangeTime)
+        return true;
+    const size_t nAnswered = m_Steps.size();
+    if (fNow > kSlotIdleSeconds * static_cast<float>(nAnswered + 1))
+        return true;
+    if (nAnswered == 0)
+        return false;
+    std::vector<float> steps(m_Steps);
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>((nAnswered - 1) / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    const float fPace = *middle;
+    // The step it waits on takes at least the usual pace, then the others.
+    const float fWaited = fNow - m_fLastAnswer;
+    const float fEnd =
+        fNow + std::max(0.0f, fPace - fWaited) + fPace * static_cast<float>(nStepsAfter);
+    return fEnd > fExchangeTime;
+}
+
+// ---------------------------------------------------------------------------
 // Life
 
 CConnection::CConnection(CGameClient* pClient)
@@ -257,7 +287,6 @@ CConnection::CConnection(CGameClient* pClient)
     m_TimeoutTimer.m_bRealTime = 1;
     m_KeepAliveTimer.m_bRealTime = 1;
     m_SlotTimer.m_bRealTime = 1;
-    m_SlotIdleTimer.m_bRealTime = 1;
     m_StepTimer.m_bRealTime = 1;
     m_StepTimer.Start(kJoinStepDeadline);
     m_nState = CONNSTATE_NEW;
@@ -265,6 +294,7 @@ CConnection::CConnection(CGameClient* pClient)
 
 CConnection::~CConnection()
 {
+    LeaveLine();
     Detach();
 }
 
@@ -314,6 +344,12 @@ void CConnection::RestartTimers()
     RestartKeepAlive();
 }
 
+void CConnection::EnterStep(int32_t nState)
+{
+    m_StepTimer.Start(kJoinStepDeadline);
+    EnterState(nState);
+}
+
 void CConnection::EnterState(int32_t nState)
 {
     if (nState != m_nState)
@@ -328,6 +364,33 @@ void CConnection::EnterState(int32_t nState)
         NoteJoinProgress(m_pClient, JOINPROGRESS_DONE);
 }
 
+uint32_t CConnection::SlotStepsAfter() const
+{
+    switch (m_nState) {
+    case CONNSTATE_TALENT_SENT:
+        return static_cast<uint32_t>(m_TalentsToSend.size() + m_RequestNames.GetCount());
+    case CONNSTATE_UPLOAD_REQUESTED: return static_cast<uint32_t>(m_RequestNames.GetCount());
+    default: return 0;  // the talent names not yet known, or the last step
+    }
+}
+
+bool CConnection::SlotPaceLost() const
+{
+    return m_SlotPace.CannotFinish(m_SlotTimer.GetElapsed(), SlotStepsAfter(),
+                                   GetJoinRules().m_fExchangeTime);
+}
+
+bool CConnection::KeepsSlotPace() const
+{
+    return m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && !SlotPaceLost();
+}
+
+void CConnection::NoteSlotAnswer()
+{
+    if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient)
+        m_SlotPace.Answered(m_SlotTimer.GetElapsed());
+}
+
 void CConnection::UpdateTimers()
 {
     if (IsMultiplayer()) {
@@ -337,10 +400,11 @@ void CConnection::UpdateTimers()
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
-        // Keep-alives restart the step time-out but never the slot's
-        // deadlines; those hold only while another joiner waits.
-        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient &&
-            (m_SlotTimer.IsDone() || m_SlotIdleTimer.IsDone()) && NextInLine() != nullptr) {
+        // Keep-alives restart the step time-out but never count as the
+        // slot holder's answers; its pace is judged only while another
+        // joiner waits.
+        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && SlotPaceLost() &&
+            NextInLine() != nullptr) {
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
@@ -474,10 +538,51 @@ void CConnection::Restart()
         Start();
 }
 
+namespace {
+
+// Whether the place of an address whose joiners all left has lapsed.
+bool PlaceLapsed(bool bLeft, uint32_t dwLeftTick)
+{
+    if (!bLeft)
+        return false;
+    const uint32_t dwAway = AITimerSystemTick() - dwLeftTick;
+    return static_cast<float>(dwAway) * 0.001f >= kSlotLineRetrySeconds;
+}
+
+}  // namespace
+
+CConnection::LinePlace* CConnection::LivePlace(const std::string& sAddress)
+{
+    LinePlace* pPlace = s_AddressPlaces.Find(sAddress);
+    if (pPlace == nullptr || !PlaceLapsed(pPlace->m_bLeft, pPlace->m_dwLeftTick))
+        return pPlace;
+    s_AddressPlaces.Erase(sAddress);
+    return nullptr;
+}
+
 uint64_t CConnection::PlaceOfAddress(const CString& sAddress)
 {
-    const uint64_t* pPlace = s_AddressPlaces.Find(std::string(sAddress.GetString()));
-    return pPlace != nullptr ? *pPlace : 0;
+    const LinePlace* pPlace = LivePlace(std::string(sAddress.GetString()));
+    return pPlace != nullptr ? pPlace->m_nPlace : 0;
+}
+
+void CConnection::LeaveLine()
+{
+    if (m_sAddress.IsEmpty())
+        return;
+    LinePlace* pPlace = LivePlace(std::string(m_sAddress.GetString()));
+    if (pPlace == nullptr || pPlace->m_bLeft)
+        return;
+    // Another joiner of the address, still connected (also one that has not
+    // yet said HELLO), keeps the place.
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        const CConnection* pOther = p->m_Value->m_pConnection;
+        if (pOther != nullptr && pOther != this && !pOther->JoinFinished() &&
+            pOther->m_sAddress == m_sAddress)
+            return;
+    }
+    pPlace->m_bLeft = true;
+    pPlace->m_dwLeftTick = AITimerSystemTick();
 }
 
 void CConnection::ForgetSlotGrants()
@@ -524,12 +629,12 @@ void CConnection::WaitForSlot()
         const CConnection* pWaiting = p->m_Value->m_pConnection;
         if (pWaiting != nullptr && pWaiting != this && pWaiting->m_nState == CONNSTATE_QUEUED &&
             pWaiting->m_sAddress == m_sAddress) {
-            s_AddressPlaces.Use(sAddress, [] { return uint64_t{0}; }) = ++s_nQueueCount;
+            s_AddressPlaces.Use(sAddress, [] { return LinePlace(); }).m_nPlace = ++s_nQueueCount;
             break;
         }
     }
     m_SlotTimer.Start(GetJoinRules().m_fExchangeTime);
-    m_SlotIdleTimer.Start(kSlotIdleSeconds);
+    m_SlotPace = CSlotPace();
     if (!RequestTalents())
         Fail(JOINFAIL_REQUEST_TALENTS);
 }
@@ -557,7 +662,7 @@ bool CConnection::SendNextTalent()
         g_pServerShell != nullptr ? g_pServerShell->FindUniqueString(pDef->m_sKey.c_str()) : -1;
     if (!SendTalentDef(pDef, m_pClient, nId))
         return false;
-    EnterState(CONNSTATE_TALENT_SENT);
+    EnterStep(CONNSTATE_TALENT_SENT);
     return true;
 }
 
@@ -591,7 +696,7 @@ bool CConnection::RequestNextUpload()
     m_RequestNames.RemoveKey(sName);
     if (sName.IsEmpty())
         return false;
-    EnterState(CONNSTATE_UPLOAD_REQUESTED);
+    EnterStep(CONNSTATE_UPLOAD_REQUESTED);
     StepMessage msg(kEngineMessageSize);
     if (!msg.IsValid())
         return false;
@@ -789,7 +894,7 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
         NoteJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
     // The slot holder's answer: its wait on the client starts again.
     if (AnswersStep(nRequest))
-        m_SlotIdleTimer.Start(kSlotIdleSeconds);
+        NoteSlotAnswer();
     switch (nRequest) {
     case JOINREQ_HELLO: OnHello(hRead); break;
     case JOINREQ_TALENTS: OnTalents(hRead); break;
@@ -833,8 +938,17 @@ bool CConnection::WaitsForHello() const
            m_nState == CONNSTATE_FAILED;
 }
 
+void CConnection::ReadAddress()
+{
+    char sAddress[kClientAddressSize] = {};
+    if (m_pClient != nullptr && g_pEngine != nullptr)
+        g_pEngine->GetClientAddress(m_pClient->m_hClient, sAddress, sizeof(sAddress));
+    m_sAddress = sAddress;
+}
+
 void CConnection::EnterAccepted()
 {
+    ReadAddress();
     if (m_pClient != nullptr)
         m_pClient->m_GivenTalents.RemoveAll();
     RestartKeepAlive();
@@ -888,13 +1002,18 @@ void CConnection::OnHello(MessageHandle hRead)
         return;
     }
     // The address the engine saw, not the value the client claims.
-    char sAddress[kClientAddressSize] = {};
-    if (m_pClient != nullptr)
-        g_pEngine->GetClientAddress(m_pClient->m_hClient, sAddress, sizeof(sAddress));
-    m_sAddress = sAddress;
+    ReadAddress();
+    const std::string sAddress(m_sAddress.GetString());
     m_nQueuedAt = ++s_nQueueCount;
-    // The address keeps the place it has in the line, or takes one at its end.
-    s_AddressPlaces.Use(std::string(sAddress), [this] { return m_nQueuedAt; });
+    // The address keeps the place it has in the line (its joiners connected,
+    // or the last of them gone only a moment ago), or takes one at its end.
+    LivePlace(sAddress);
+    LinePlace& place = s_AddressPlaces.Use(sAddress, [this] {
+        LinePlace fresh;
+        fresh.m_nPlace = m_nQueuedAt;
+        return fresh;
+    });
+    place.m_bLeft = false;
     // The wait for the slot is the server's: no time-out runs until it is
     // granted.
     m_bTimeoutActive = 0;

@@ -37,20 +37,24 @@
 //
 // One client at a time exchanges talent definitions (s_pTalentExchangeClient);
 // the others wait in QUEUED. While another joiner waits, the holder keeps the
-// slot only as long as it answers each step within kSlotIdleSeconds and for
-// at most the deployment's "Server"/"TalentExchangeTime"
-// (kDefaultTalentExchangeTime) in all, whatever keep-alives it sends; one
-// that does not fails its join with a time-out, which counts as a failure in
-// a row. A holder alone in the line keeps the slot until its exchange ends
-// (the step time-out and deadline still run). A free slot goes to the
-// joiner whose address has waited longest: an address takes its place in
-// the line when one of its joiners first queues and keeps it, across that
-// joiner's failures and new connections, until the address is granted the
-// slot; then an address with more joiners waiting queues again at the end,
-// so one sender's many joiners cannot fill the line ahead of other senders.
-// The places are kept in a bounded table (kSlotLineAddresses, the least
-// recently used address forgotten first; a joiner of a forgotten address
-// stands where it queued) for the server shell's game.
+// slot only while it keeps the pace of an exchange that ends within the
+// deployment's "Server"/"TalentExchangeTime" (kDefaultTalentExchangeTime),
+// whatever keep-alives it sends; its pace is judged over the steps it has
+// answered since the grant (CSlotPace), so that one slow step (a resent
+// answer on a lossy link) is no stall. One that cannot keep it fails its
+// join with a time-out, which counts as a failure in a row. A holder alone
+// in the line keeps the slot until its exchange ends (the step time-out and
+// deadline still run). A free slot goes to the joiner whose address has
+// waited longest: an address takes its place in the line when one of its
+// joiners first queues and keeps it, across that joiner's failures and new
+// connections, until the address is granted the slot; then an address with
+// more joiners waiting queues again at the end, so one sender's many joiners
+// cannot fill the line ahead of other senders. A place lasts only while a
+// joiner of the address is connected, and kSlotLineRetrySeconds after the
+// last one left (time for it to connect again); a level change ends every
+// place. The places are kept in a bounded table (kSlotLineAddresses, the
+// least recently used address forgotten first; a joiner of a forgotten
+// address stands where it queued).
 #include "Framework/AITimer.h"
 #include "Framework/BaseState.h"
 #include "Framework/HashTable.h"
@@ -99,15 +103,21 @@ constexpr uint32_t kMaxLargeJoinRequestBytes = 1 + 4 + kMaxTalentUploadBytes;
 // taken as the bound; one that is not a positive number as the default.
 constexpr float kDefaultTalentExchangeTime = 15.0f;
 constexpr float kMaxTalentExchangeTime = 60.0f;
-// Seconds the holder of the exchange slot may leave a step unanswered while
-// another joiner waits: more than the round trip of a slow link (a client
-// whose round trip is longer loses the slot only when another joiner waits).
+// Seconds a step of the exchange slot's holder may take on average while
+// another joiner waits, the step it waits on counted as answered now: more
+// than the round trip of a slow link (a client whose round trip is longer
+// loses the slot only when another joiner waits). A holder that has answered
+// nothing since the grant keeps the slot this long.
 constexpr float kSlotIdleSeconds = 3.0f;
+// Seconds an address keeps its place in the slot's line after its last
+// joiner left: time for that joiner to connect again.
+constexpr float kSlotLineRetrySeconds = 5.0f;
 // Seconds between keep-alives, and the step time-out without settings.
 constexpr float kKeepAliveInterval = 1.0f;
 constexpr float kDefaultJoinTimeout = 15.0f;
-// Seconds a multiplayer join may stay in one step (QUEUED aside), whatever
-// keep-alives the client sends.
+// Seconds a multiplayer join may wait for the answer to one step (QUEUED
+// aside), whatever keep-alives the client sends: each step sent starts it
+// again, also the next of a run of definitions or uploads.
 constexpr float kJoinStepDeadline = 60.0f;
 // Failed joins in a row after which a multiplayer client is let go.
 constexpr int32_t kMaxJoinFailuresInRow = 3;
@@ -204,6 +214,29 @@ private:
     bool m_bLettingGo = false;
 };
 
+// How the holder of the exchange slot keeps pace: the times of the steps it
+// answered since the grant. Times are seconds since the grant.
+class CSlotPace {
+public:
+    // The client answered the step it was sent, fAt seconds after the grant.
+    void Answered(float fAt);
+    int32_t AnsweredSteps() const { return static_cast<int32_t>(m_Steps.size()); }
+    // Whether it is plain, fNow seconds after the grant, that the holder
+    // cannot finish the exchange within fExchangeTime, nStepsAfter steps
+    // known to follow the one it waits on:
+    // - the time is up;
+    // - its steps took more than kSlotIdleSeconds on average, the one it
+    //   waits on counted as answered now (one slow step among quick ones is
+    //   no stall; a holder that answered nothing goes after kSlotIdleSeconds);
+    // - at its usual pace (the median of its steps: a resent answer does not
+    //   set it) the steps still to come end after fExchangeTime.
+    bool CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime) const;
+
+private:
+    std::vector<float> m_Steps;  // seconds each answered step took
+    float m_fLastAnswer = 0.0f;  // when the last step was answered
+};
+
 class CConnection : public CBaseState {
     DECLARE_STATE_MAP(CConnection, CBaseState)
 public:
@@ -262,13 +295,19 @@ public:
     // The address's place in the slot's line (0: it has none); the smaller
     // comes first.
     static uint64_t PlaceOfAddress(const CString& sAddress);
-    // A new game: the slot's line starts afresh.
+    // A new game or a new level: the slot's line starts afresh.
     static void ForgetSlotGrants();
 
     // The network address the client joined from ("" for none, e.g. a
-    // client of the server's own process), read at its HELLO.
+    // client of the server's own process), read when it is accepted and
+    // again at its HELLO.
     const CString& Address() const { return m_sAddress; }
     const CJoinTally& Tally() const { return m_Tally; }
+
+    // Whether the connection holds the exchange slot and keeps the pace of
+    // an exchange that ends in time (a slow step among quick ones, such as
+    // a resent answer, does not end that).
+    bool KeepsSlotPace() const;
 
     // The connection's state (CONNSTATE_*).
     int32_t State() const { return m_nState; }
@@ -298,7 +337,15 @@ private:
     // The line for the slot: the counter of queue entries, and each
     // address's place (the count when it took its place).
     static uint64_t s_nQueueCount;
-    static crt::AddressTable<std::string, uint64_t> s_AddressPlaces;
+    struct LinePlace {
+        uint64_t m_nPlace = 0;      // the queue count when the address took it
+        bool m_bLeft = false;       // no joiner of the address is connected
+        uint32_t m_dwLeftTick = 0;  // since when (system milliseconds)
+    };
+    static crt::AddressTable<std::string, LinePlace> s_AddressPlaces;
+    // The address's place, or null when it has none or it lapsed (then it
+    // is forgotten).
+    static LinePlace* LivePlace(const std::string& sAddress);
 
     CGameClient* m_pClient;  // the owning record
     CAITimer m_TimeoutTimer;
@@ -312,9 +359,8 @@ private:
     int32_t m_nUploadedTalents;
     // The slot deadline: started when this client takes the exchange slot.
     CAITimer m_SlotTimer;
-    // The holder's wait on its client: started at the grant and whenever the
-    // client answers the step it was sent.
-    CAITimer m_SlotIdleTimer;
+    // The holder's answers since the grant.
+    CSlotPace m_SlotPace;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
@@ -328,6 +374,19 @@ private:
     // Every change of state goes through here: the step deadline starts
     // again when the state changes.
     void EnterState(int32_t nState);
+    // A step went out and the client is to answer it: its deadline starts,
+    // also when the state stays as it is (the next definition or upload).
+    void EnterStep(int32_t nState);
+    // Whether the slot's holder plainly cannot finish its exchange in time.
+    bool SlotPaceLost() const;
+    // The holder answered the step it was sent (ignored for others).
+    void NoteSlotAnswer();
+    // The steps the holder will still be sent after the one it waits on
+    // (known once the client named its talents).
+    uint32_t SlotStepsAfter() const;
+    // The connection goes: its address's place in the line lapses after
+    // kSlotLineRetrySeconds unless another joiner of the address is connected.
+    void LeaveLine();
     // State updates of the map.
     void WaitForSlot();
     // The waiting connection whose turn it is at a free slot, or null.
@@ -349,6 +408,8 @@ private:
     // world entry): the given talents forgotten, both timers on and
     // restarted, the refused names emptied.
     void EnterAccepted();
+    // The engine's address of the client into m_sAddress.
+    void ReadAddress();
 
     void UpdateTimers();
     bool RequestTalents();

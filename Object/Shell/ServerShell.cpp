@@ -352,6 +352,8 @@ void CServerShell::PreStartWorld(const char* /*sWorld*/)
 
     m_nFrame = 1;
     RemoveDialogueWindow();
+    // Places in the exchange slot's line are kept for one level only.
+    CConnection::ForgetSlotGrants();
     if (m_pServer != nullptr)
         m_pServer->SetServerModeFlags(m_pServer->GetServerModeFlags() & ~3u);
 

@@ -59,10 +59,13 @@ bool Contains(const std::vector<std::string>& v, const std::string& s)
 }
 
 // A client that answers the step it was last sent (keep-alives aside) only
-// after the test's clock moved on nAfter seconds; Tick() once a second.
+// after the test's clock moved on nAfter seconds; Tick() once a second (or
+// once a frame, nAfter counting frames). The step of index nSlowStep (from 0)
+// waits nSlowAfter ticks instead.
 class SlowAnswers {
 public:
-    SlowAnswers(TestClient& client, int nAfter) : m_Client(client), m_nAfter(nAfter)
+    SlowAnswers(TestClient& client, int nAfter, int nSlowStep = -1, int nSlowAfter = 0)
+        : m_Client(client), m_nAfter(nAfter), m_nSlowStep(nSlowStep), m_nSlowAfter(nSlowAfter)
     {
         m_Client.m_bAnswer = false;
     }
@@ -74,8 +77,10 @@ public:
         if (nLast != m_nSeen) {
             m_nSeen = nLast;
             m_nWaited = 0;
+            ++m_nStep;
         }
-        if (nLast == 0 || ++m_nWaited != m_nAfter)
+        const int nAfter = m_nStep - 1 == m_nSlowStep ? m_nSlowAfter : m_nAfter;
+        if (nLast == 0 || ++m_nWaited != nAfter)
             return;
         switch (m_Client.m_Steps[nLast - 1]) {
         case JOINSTEP_ACCEPTED:
@@ -95,8 +100,11 @@ public:
 private:
     TestClient& m_Client;
     int m_nAfter;
+    int m_nSlowStep;
+    int m_nSlowAfter;
     size_t m_nSeen = 0;
     int m_nWaited = 0;
+    int m_nStep = 0;  // steps seen
 };
 
 // A client that knows n talents the server lacks and uploads each when asked
@@ -108,6 +116,17 @@ void KnowTalentsToUpload(TestClient& client, const std::string& sPrefix, int n)
         client.m_Known.push_back(sKey);
         client.m_Uploads[sKey] = StampedText(sKey);
     }
+}
+
+// A client that holds every definition of the server (the table is the
+// module's, whatever tests ran before), so that its exchange is its uploads.
+void KnowServerTalents(TestClient& client)
+{
+    ForEachSpellDef(
+        [](const char* sKey, CSpellDef*, void* pUser) {
+            static_cast<TestClient*>(pUser)->m_Known.push_back(sKey);
+        },
+        &client);
 }
 
 class ConnectionTest : public ShellWorld {
@@ -384,15 +403,17 @@ TEST_F(ConnectionTest, ClearingTheRecorderMidHandshakeDisturbsNoClient)
     EXPECT_NE(FindSpellDef("HsClearB"), nullptr);
 }
 
-// While another joiner waits, the slot's holder keeps it only as long as it
-// answers each step within kSlotIdleSeconds, and for at most
-// "TalentExchangeTime" (15 s) in all, whatever keep-alives it sends; alone
-// in the line it keeps the slot until its exchange ends, however slowly it
-// answers within the step time-out.
+// While another joiner waits, the slot's holder keeps it only while its
+// pace can finish the exchange within "TalentExchangeTime" (15 s), whatever
+// keep-alives it sends: one that answers nothing goes after kSlotIdleSeconds,
+// one whose first answer shows a pace too slow for the steps to come goes
+// then; alone in the line it keeps the slot until its exchange ends, however
+// slowly it answers within the step time-out, and no step deadline cuts an
+// exchange that keeps answering (its 12 uploads of 6 s each take longer than
+// kJoinStepDeadline).
 TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
 {
     const int nIdle = static_cast<int>(kSlotIdleSeconds);
-    const int nExchange = static_cast<int>(kDefaultTalentExchangeTime);
     const struct Case {
         const char* sWhat;
         int nAnswerAfter;  // seconds the holder takes for each step (0: it answers none)
@@ -401,8 +422,9 @@ TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
     } cases[] = {
         {"answers nothing, another waits", 0, 0, nIdle, nIdle + 1},
         {"answers nothing alone, then another comes", 0, 10, 10, 11},
-        {"answers each step in 2 s, another waits", 2, 0, nExchange, nExchange + 1},
+        {"answers each step in 2 s, another waits", 2, 0, 2, 6},
         {"answers each step in 2 s alone", 2, -1, -1, -1},
+        {"answers each step in 6 s alone", 6, -1, -1, -1},
     };
     ASSERT_NE(CreateShell(1), nullptr);
     int nCase = 0;
@@ -410,6 +432,7 @@ TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
         SCOPED_TRACE(c.sWhat);
         const ClientHandle hHolder = EnterClient();
         TestClient holder(m_Engine, hHolder);
+        KnowServerTalents(holder);
         KnowTalentsToUpload(holder, "HsSlow" + std::to_string(nCase++) + "_", 12);
         Exchange({&holder});
         SlowAnswers slow(holder, c.nAnswerAfter);
@@ -418,7 +441,7 @@ TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
         ClientHandle hOther = 0;
         std::unique_ptr<TestClient> pOther;
         int nFailedAt = -1;
-        for (int nSecond = 0; nSecond < 60 && !holder.m_bReady; ++nSecond) {
+        for (int nSecond = 0; nSecond < 120 && !holder.m_bReady; ++nSecond) {
             if (nSecond == c.nOtherAt) {
                 hOther = EnterClient();
                 pOther = std::make_unique<TestClient>(m_Engine, hOther);
@@ -453,6 +476,35 @@ TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
             m_Engine.RemoveClient(hOther);
         m_Engine.RunFrame();
     }
+}
+
+// A holder on a lossy link keeps the slot while another waits: its steps
+// come back at a quick pace, and one answer that ENet had to send again
+// takes longer than kSlotIdleSeconds.
+TEST_F(ConnectionTest, AResentAnswerOfTheSlotsHolderIsNoStall)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle hHolder = EnterClient();
+    TestClient holder(m_Engine, hHolder);
+    KnowServerTalents(holder);
+    KnowTalentsToUpload(holder, "HsLossy", 12);
+    Exchange({&holder});
+    // It answers each step 300 ms after it came (6 frames), the third 4 s after.
+    SlowAnswers slow(holder, 6, 2, 80);
+    Run({&holder}, 1);
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hHolder));
+    const ClientHandle hOther = EnterClient();
+    TestClient other(m_Engine, hOther);
+    Exchange({&other});
+    ASSERT_EQ(ConnectionOf(hOther)->State(), CONNSTATE_QUEUED);
+    for (int nFrame = 0; nFrame < 600 && !holder.m_bReady && holder.m_Failures.empty(); ++nFrame) {
+        slow.Tick();
+        Run({&holder, &other}, 1);
+    }
+    EXPECT_TRUE(holder.m_bReady);
+    EXPECT_TRUE(holder.m_Failures.empty());
+    Run({&holder, &other}, 10);
+    EXPECT_TRUE(other.m_bReady);
 }
 
 // Silent joiners of one address cannot fill the slot's queue: after the
@@ -547,13 +599,7 @@ TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
     TestClient first(m_Engine, h1), second(m_Engine, h2);
-    // It holds every definition of the server (the table is the module's,
-    // whatever tests ran before), so that its exchange is its uploads.
-    ForEachSpellDef(
-        [](const char* sKey, CSpellDef*, void* pUser) {
-            static_cast<TestClient*>(pUser)->m_Known.push_back(sKey);
-        },
-        &first);
+    KnowServerTalents(first);
     KnowTalentsToUpload(first, "HsLongWait", 14);
     Exchange({&first});
     Exchange({&second});
@@ -1214,6 +1260,43 @@ TEST(JoinRulesTest, TheSlotsTimeFromItsSetting)
     EXPECT_EQ(CJoinRules().m_fExchangeTime, kDefaultTalentExchangeTime);
 }
 
+// When the slot's holder plainly cannot finish in time, judged over the
+// steps it answered: one slow step among quick ones is no stall, a pace too
+// slow for the steps to come is, as soon as it shows.
+TEST(SlotPaceTest, WhenTheHolderPlainlyCannotFinish)
+{
+    const float fTime = kDefaultTalentExchangeTime;
+    const struct Row {
+        const char* sWhat;
+        std::vector<float> answers;  // seconds after the grant
+        float fNow;
+        uint32_t nStepsAfter;
+        bool bCannot;
+    } rows[] = {
+        {"nothing answered, within the idle time", {}, kSlotIdleSeconds - 0.1f, 0, false},
+        {"nothing answered, past the idle time", {}, kSlotIdleSeconds + 0.1f, 0, true},
+        {"a crawler's first answer: 20 steps more at 2.8 s", {2.8f}, 2.85f, 20, true},
+        {"a quick first answer, then a step resent", {0.5f}, 0.5f + 4.0f, 18, false},
+        {"ten quick steps, then a step resent", {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.5f,
+                                                  4.0f, 4.5f, 5.0f},
+         5.0f + 3.5f, 10, false},
+        {"a resent step early among quick ones", {0.5f, 4.5f, 5.0f}, 5.1f, 17, false},
+        {"two quick steps, then silent", {0.1f, 0.2f}, 3.0f * kSlotIdleSeconds + 0.1f, 10,
+         true},
+        {"1 s a step: 10 more still end in time", {1.0f, 2.0f, 3.0f, 4.0f}, 4.0f, 10, false},
+        {"1 s a step: 12 more do not", {1.0f, 2.0f, 3.0f, 4.0f}, 4.0f, 12, true},
+        {"a steady pace, the time up", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f,
+                                        9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f},
+         fTime, 0, true},
+    };
+    for (const Row& row : rows) {
+        CSlotPace pace;
+        for (float fAt : row.answers)
+            pace.Answered(fAt);
+        EXPECT_EQ(pace.CannotFinish(row.fNow, row.nStepsAfter, fTime), row.bCannot) << row.sWhat;
+    }
+}
+
 // The slot goes to the joiner whose address waited longest: a joiner that
 // tried again (a new connection of its address) keeps its address's place,
 // and an address never served has no precedence over one that waited
@@ -1270,6 +1353,77 @@ TEST_F(ConnectionTest, TheSlotGoesToTheAddressThatWaitedLongest)
         }
     }
     EXPECT_EQ(ready, order);
+}
+
+// A place in the slot's line lasts while a joiner of its address is
+// connected and kSlotLineRetrySeconds after the last one left, and a level
+// change ends it: an address that comes back later, or after a level
+// change, queues at the end of the line.
+TEST_F(ConnectionTest, APlaceInTheLineLapsesWhenItsAddressIsGone)
+{
+    const int nRetry = static_cast<int>(kSlotLineRetrySeconds);
+    const struct Case {
+        const char* sWhat;
+        int nAwaySeconds;      // from the joiner's leaving to the new one's HELLO
+        bool bLevelChange;     // a level starts meanwhile
+        bool bNeighbourStays;  // another joiner of the address stays connected
+        bool bKeepsPlace;
+    } cases[] = {
+        {"back at once", 0, false, false, true},
+        {"back just within the retry time", nRetry - 1, false, false, true},
+        {"back after the retry time", nRetry + 1, false, false, false},
+        {"back after the retry time, a neighbour connected", nRetry + 1, false, true, true},
+        {"back at once after a level change", 0, true, false, false},
+    };
+    const char sAddress[] = "10.0.1.2";
+    ASSERT_NE(CreateShell(1), nullptr);
+    ASSERT_EQ(m_Engine.LoadWorldText("conntest", kWorldText), 0u);
+    m_Engine.StartLevel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        std::vector<ClientHandle> handles;
+        std::vector<std::unique_ptr<TestClient>> clients;
+        std::vector<TestClient*> all;
+        // A client of the address, accepted; it says HELLO when bHello.
+        auto join = [&](const char* sFrom, bool bHello) {
+            const ClientHandle h = m_Engine.AddClient();
+            m_Engine.SetClientAddress(h, sFrom);
+            EXPECT_NE(m_Engine.ClientEnterWorld(h), nullptr);
+            handles.push_back(h);
+            clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+            all.push_back(clients.back().get());
+            clients.back()->m_bAnswer = bHello;
+            Exchange({all.back()});
+            return h;
+        };
+        // A joiner that says nothing more holds the slot while the other queues.
+        const ClientHandle hHolder = join("10.0.1.1", true);
+        clients.back()->m_bAnswer = false;
+        Run(all, 1);
+        ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hHolder));
+        const ClientHandle hEarly = join(sAddress, true);
+        ASSERT_EQ(ConnectionOf(hEarly)->State(), CONNSTATE_QUEUED);
+        const uint64_t nPlace = CConnection::PlaceOfAddress(sAddress);
+        ASSERT_NE(nPlace, 0u);
+        if (c.bNeighbourStays)
+            join(sAddress, false);  // its HELLO is still on the way
+        m_Engine.RemoveClient(hEarly);
+        if (c.bLevelChange) {
+            ASSERT_EQ(m_Engine.LoadWorldText("conntest", kWorldText), 0u);
+            m_Engine.StartLevel();
+        }
+        for (int i = 0; i < c.nAwaySeconds; ++i)
+            Run({}, 1, 1000);
+        const ClientHandle hBack = join(sAddress, true);
+        ASSERT_EQ(ConnectionOf(hBack)->State(), CONNSTATE_QUEUED);
+        if (c.bKeepsPlace)
+            EXPECT_EQ(CConnection::PlaceOfAddress(sAddress), nPlace);
+        else
+            EXPECT_GT(CConnection::PlaceOfAddress(sAddress), nPlace);
+        for (ClientHandle h : handles)
+            m_Engine.RemoveClient(h);
+        Run({}, 1);
+    }
 }
 
 // A finished join starts the count of failures in a row again: a client
