@@ -408,6 +408,10 @@ void CConnection::UpdateTimers()
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
+        // A holder that keeps its pace makes progress while it waits on a
+        // resent answer: the engine's full server does not take its place.
+        if (KeepsSlotPace())
+            NoteJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
     }
     if (m_bKeepAliveActive && m_KeepAliveTimer.IsDone()) {
         SendStep(JOINSTEP_KEEPALIVE, kJoinFlagsOrdered);
