@@ -18,7 +18,10 @@
 # included, which the copy keeps) moves GAP + SETTLE later: nothing the
 # client does between the save and the load, or while it joins again, is
 # lost (the world itself runs on meanwhile, as it does while the client
-# first joins). The run gets GAP + SETTLE more seconds of frames. The copy's expected lines are the scenario's
+# first joins). A save made while the first join still runs (t < SETTLE)
+# holds a game whose player had SETTLE - t left to wait: its later actions
+# move only GAP + t, so that each keeps its time from READY (a walk sent
+# before READY starts at READY and lasts as long as without the load). The run gets GAP + SETTLE more seconds of frames. The copy's expected lines are the scenario's
 # "sweep-expected.txt" (same form as "expected.txt"; "once" lines do not
 # fit a sweep, since a line printed before the save may come again after the
 # load).
@@ -105,8 +108,20 @@ make_copy() {
   cp "$dir/sweep-expected.txt" "$out/expected.txt" || return 1
   local extra
   extra=$(awk -v g="$GAP" -v w="$SETTLE" -v ft="$frametime" 'BEGIN { printf "%d", int((g + w) / ft + 0.999999) + 1 }')
-  awk -v n="$((frames + extra))" '
-    { for (i = 1; i < NF; ++i) if ($i == "-frames") { $(i + 1) = n } print }' \
+  # A watch's least distance ("-watch Name@a,b/N") is dropped: its times are
+  # the game clock's, which goes back at the load, so they no longer fall at
+  # the same moments of the fight; the watch still prints where it stands.
+  # A scenario whose sweep-expected.txt asks for the watch's result keeps it.
+  local keep=0
+  grep -q 'units from' "$dir/sweep-expected.txt" && keep=1
+  awk -v n="$((frames + extra))" -v keep="$keep" '
+    {
+      for (i = 1; i < NF; ++i) {
+        if ($i == "-frames") $(i + 1) = n
+        if ($i == "-watch" && !keep) sub(/\/[0-9.]+$/, "", $(i + 1))
+      }
+      print
+    }' \
     "$dir/options" >"$out/options" || return 1
   # Actions before t stay; the save comes next; actions from t on move on
   # (an action at t would wait for its answer across the load).
@@ -117,7 +132,7 @@ make_copy() {
       at = $1 + 0
       if (at > t - 1e-9) {
         flush()
-        $1 = sprintf("%.3f", at + g + w)
+        $1 = sprintf("%.3f", at + g + (t < w ? t : w))
       }
       print
     }
