@@ -21,7 +21,9 @@
 # first joins). A save made while the first join still runs (t < SETTLE)
 # holds a game whose player had SETTLE - t left to wait: its later actions
 # move only GAP + t, so that each keeps its time from READY (a walk sent
-# before READY starts at READY and lasts as long as without the load). The run gets GAP + SETTLE more seconds of frames. The copy's expected lines are the scenario's
+# before READY starts at READY and lasts as long as without the load). The
+# run gets GAP + SETTLE more seconds of frames. The copy's expected lines are
+# the scenario's
 # "sweep-expected.txt" (same form as "expected.txt"; "once" lines do not
 # fit a sweep, since a line printed before the save may come again after the
 # load).
