@@ -2,13 +2,13 @@
 
 #include "LauncherPaths.h"
 #include "LauncherStrings.h"
+#include "runtime/FileSizeSignal.h"
 #include "runtime/RegularFile.h"
 #include "runtime/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,7 +250,7 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
     Close();
     // A write past the file-size limit then fails with EFBIG, said like a
     // full disk, instead of ending the program without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    crt::FailWritesPastFileSizeLimit();
     m_szProduct = product;
     m_szSubKey = subKey != nullptr ? subKey : "";
     std::vector<std::string> keys;
