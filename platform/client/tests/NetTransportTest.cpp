@@ -632,6 +632,43 @@ TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndItsConnectionsWithoutProgressGiv
                                     std::to_string(engine::kPeersPerAddress) +
                                     " connections one address may hold");
     EXPECT_TRUE(eng.ConsoleHas("dropped: its address holds its 4 connections"));
+    // Several beyond at the same moment (players behind one address starting
+    // together) are each told why, though ENet makes only one connection
+    // past the address's places at a time: the others' connects are sent
+    // again and answered in turn.
+    constexpr int kAtOnce = 4;
+    NetLink atOnce[kAtOnce];
+    std::string problems[kAtOnce];
+    std::atomic<int> nDone{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kAtOnce; ++i) {
+        threads.emplace_back([&, i] {
+            NetLink& l = atOnce[i];
+            l.SetLocalAddress("127.0.0.9");
+            std::string sError;
+            if (l.Connect("127.0.0.1", port, testclient::EnterData("AtOnce" + std::to_string(i)),
+                          5.0, &sError)) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!l.Closed() && std::chrono::steady_clock::now() < end)
+                    l.Service(5);
+                sError = l.Problem();
+            }
+            problems[i] = sError;
+            ++nDone;
+        });
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    while (nDone < kAtOnce && std::chrono::steady_clock::now() < end) {
+        eng.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kAtOnce; ++i)
+        EXPECT_NE(problems[i].find("this address already holds the " +
+                                   std::to_string(engine::kPeersPerAddress) + " connections"),
+                  std::string::npos)
+            << "connect " << i << ": " << problems[i];
     // Connections without enter data: the one beyond takes the oldest's place.
     std::vector<std::unique_ptr<BareClient>> same;
     for (uint32_t i = 0; i < engine::kPeersPerAddress; ++i) {

@@ -433,9 +433,13 @@ void NetHost::MakeRoomFor(const ENetAddress& from)
     if (CoolingDown(from.host, from.port) != 0)
         return;
     // The oldest connection without progress (of the address, when its
-    // places are what is taken).
+    // places are what is taken). Connections that made progress are
+    // counted: when they alone fill the places, letting one without
+    // progress go (a connect beyond the places, being refused and told why)
+    // makes no room, and the request is refused at its connect in turn.
     const Clock::time_point now = Now();
     size_t nOldest = m_pHost->peerCount;
+    size_t nProgress = 0;
     Clock::time_point oldest{};
     for (size_t i = 0; i < m_pHost->peerCount; ++i) {
         const ENetPeer& peer = m_pHost->peers[i];
@@ -450,13 +454,18 @@ void NetHost::MakeRoomFor(const ENetAddress& from)
         else if (peer.state == ENET_PEER_STATE_CONNECTED && p.m_pPeer == &peer &&
                  p.m_hClient == 0 && !p.m_bClosing)
             since = p.m_Connected;
-        else
+        else {
+            if (p.m_pPeer == &peer && p.m_hClient != 0 && !p.m_bClosing)
+                ++nProgress;
             continue;
+        }
         if (nOldest == m_pHost->peerCount || since < oldest) {
             nOldest = i;
             oldest = since;
         }
     }
+    if (nProgress >= (bAddressFull ? size_t{m_nPeersPerAddress} : m_nPlaces))
+        return;  // refused at its connect, told why
     if (nOldest == m_pHost->peerCount)
         return;  // refused at its connect, told why
     ENetPeer& victim = m_pHost->peers[nOldest];

@@ -12,8 +12,11 @@
 //   a valid token that finds its address's places, or the whole table,
 //   taken is given the place of the oldest connection (of that address, or
 //   of any) that has made no progress (no enter data yet, or its connect not
-//   completed), which is let go. When none has, the connect is made and then
-//   refused, told why (Refusal::AddressHolds, Refusal::Full). A connection
+//   completed), which is let go. When none has, or those with progress
+//   alone fill the places (letting one go would make no room: several
+//   connects beyond the places at once are each refused in turn), the
+//   connect is made and then refused, told why (Refusal::AddressHolds,
+//   Refusal::Full). A connection
 //   that has not completed ENet's connect within kConnectSeconds gives its
 //   place back, so one sender cannot keep the places from honest joiners.
 // - Player places: enter data that would make more clients than the
