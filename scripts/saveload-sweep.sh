@@ -26,7 +26,14 @@
 # the scenario's
 # "sweep-expected.txt" (same form as "expected.txt"; "once" lines do not
 # fit a sweep, since a line printed before the save may come again after the
-# load).
+# load). A line "--" there starts another fight's list: each list's lines
+# must come in order, but the lists are checked apart, each from the run's
+# start (the first by the server, the others here against the run's log).
+# Fights that do not wait for one another need lists of their own: after a
+# load of a save made during the first join the player enters the world t
+# later than it did, so a fight that waits for the player (a charge that
+# needs it standing in the world) ends later, while one under way before
+# (a leap already in the air) ends when it did.
 #
 # Each run works in a private copy of the sample deployment (hard links, with
 # real copies of the files a run writes), so runs go in parallel over the
@@ -107,7 +114,7 @@ make_copy() {
   mkdir -p "$out" || return 1
   # World files and the rest, then the changed three.
   cp -p "$dir"/* "$out"/ || return 1
-  cp "$dir/sweep-expected.txt" "$out/expected.txt" || return 1
+  awk '$0 == "--" { exit } { print }' "$dir/sweep-expected.txt" >"$out/expected.txt" || return 1
   local extra
   extra=$(awk -v g="$GAP" -v w="$SETTLE" -v ft="$frametime" 'BEGIN { printf "%d", int((g + w) / ft + 0.999999) + 1 }')
   # A watch's least distance ("-watch Name@a,b/N") is dropped: its times are
@@ -153,6 +160,30 @@ make_deploy() {
   rm -f "$out"/game/Save/* || return 1
 }
 
+# The first line of sweep-expected.txt's later lists (after a "--") that
+# did not come in the log, as "the line "..." did not come"; nothing when
+# every one came.
+missing_line() {
+  local expected="$1" log="$2"
+  awk 'NR == FNR {
+         if ($0 ~ /^[[:space:]]*(#|$)/) next
+         if ($0 == "--") { ++n; next }
+         if (n > 0) want[n, ++len[n]] = $0
+         next
+       }
+       { line[++nlines] = $0 }
+       END {
+         for (l = 1; l <= n; ++l) {
+           at = 1
+           for (i = 1; i <= len[l]; ++i) {
+             while (at <= nlines && index(line[at], want[l, i]) == 0) ++at
+             if (at > nlines) { printf "the line \"%s\" did not come\n", want[l, i]; exit }
+             ++at
+           }
+         }
+       }' "$expected" "$log"
+}
+
 # One run: "<name> <t>" -> a result line in runs/<name>@<t>.result:
 # "OK" or "FAILED <why>".
 run_one() {
@@ -170,7 +201,12 @@ run_one() {
   local status=$?
   local why
   if [ "$status" -eq 0 ]; then
-    echo "OK" >"$result"
+    why=$(missing_line "$ROOT/data/scenarios/$name/sweep-expected.txt" "$log")
+    if [ -z "$why" ]; then
+      echo "OK" >"$result"
+    else
+      echo "FAILED $why (log: $log)" >"$result"
+    fi
     rm -rf "$work/deploy"
     return
   elif [ "$status" -eq 124 ]; then
@@ -183,7 +219,7 @@ run_one() {
   echo "FAILED $why (log: $log)" >"$result"
   rm -rf "$work/deploy"
 }
-export -f make_copy make_deploy run_one
+export -f make_copy make_deploy missing_line run_one
 export ROOT GAP SETTLE SWEEP_DIR DEPLOY SERVER MODULE RUN_TIMEOUT
 
 # The jobs: every scenario's save times.

@@ -274,6 +274,13 @@ void CAITaskMelee::Update()
     }
 }
 
+int CAITaskMelee::Resume()
+{
+    if (m_pAI && !m_bDone)
+        return 1;
+    return CAITask::Resume();
+}
+
 // ---- Cast ---------------------------------------------------------------------
 
 CAITaskCast::CAITaskCast()

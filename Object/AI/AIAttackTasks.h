@@ -59,6 +59,9 @@ public:
     ~CAITaskMelee() override;
     int Start(CAIBase* pAI, const void* pParams) override;
     void Update() override;
+    // A blow loaded before its end goes on: the character's animation, its
+    // place in it and the FIRE key it raised come back with the game.
+    int Resume() override;
     int IsDone() override { return m_bDone; }
     int Succeeded() override { return m_bSucceeded; }
     int32_t GetType() override { return AITASK_MELEE; }

@@ -112,6 +112,13 @@ void CAITaskPounce::Update()
     }
 }
 
+int CAITaskPounce::Resume()
+{
+    if (m_pAI && !m_bDone)
+        return 1;
+    return CAITask::Resume();
+}
+
 bool CAITaskPounce::Save(MessageHandle hWrite, uint32_t dwFlags)
 {
     if (!CAITask::Save(hWrite, dwFlags))
@@ -371,16 +378,34 @@ void CAITaskCharge::Slowing()
     Finish(1);
 }
 
+int CAITaskCharge::Resume()
+{
+    CAIBase* pAI = m_pAI;
+    if (!pAI || m_bDone)
+        return CAITask::Resume();
+    if (m_nState == CHARGESTATE_AIM && !m_FaceTarget.Start(pAI, nullptr))
+        return CAITask::Resume();
+    return 1;
+}
+
 bool CAITaskCharge::Save(MessageHandle hWrite, uint32_t dwFlags)
 {
     if (!CAITask::Save(hWrite, dwFlags))
         return false;
+    EngineServer* e = g_pEngine;
     WriteSaveGuard(hWrite);
-    g_pEngine->WriteFloat(hWrite, m_fChargeSpeed);
-    g_pEngine->WriteFloat(hWrite, m_fRunSpeed);
-    g_pEngine->WriteByte(hWrite, static_cast<uint8_t>(m_bOldRun));
-    g_pEngine->WriteVector(hWrite, m_vTargetPos);
-    g_pEngine->WriteVector(hWrite, m_vDirection);
+    e->WriteFloat(hWrite, m_fChargeSpeed);
+    e->WriteFloat(hWrite, m_fRunSpeed);
+    e->WriteByte(hWrite, static_cast<uint8_t>(m_bOldRun));
+    e->WriteVector(hWrite, m_vTargetPos);
+    e->WriteVector(hWrite, m_vDirection);
+    e->WriteByte(hWrite, static_cast<uint8_t>(m_bPassed));
+    e->WriteByte(hWrite, static_cast<uint8_t>(m_bStopAtTarget));
+    e->WriteByte(hWrite, static_cast<uint8_t>(m_nHitMode));
+    e->WriteFloat(hWrite, m_fHitRadius);
+    e->WriteDWord(hWrite, static_cast<uint32_t>(m_nDamage));
+    e->WriteByte(hWrite, static_cast<uint8_t>(m_bFriction));
+    m_DelayTimer.Save(hWrite);
     WriteSaveGuard(hWrite);
     return true;
 }
@@ -395,6 +420,13 @@ bool CAITaskCharge::Load(MessageHandle hRead, uint32_t dwFlags)
     m_bOldRun = g_pEngine->ReadByte(hRead);
     g_pEngine->ReadVector(hRead, &m_vTargetPos);
     g_pEngine->ReadVector(hRead, &m_vDirection);
+    m_bPassed = g_pEngine->ReadByte(hRead);
+    m_bStopAtTarget = g_pEngine->ReadByte(hRead);
+    m_nHitMode = g_pEngine->ReadByte(hRead);
+    m_fHitRadius = g_pEngine->ReadFloat(hRead);
+    m_nDamage = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
+    m_bFriction = g_pEngine->ReadByte(hRead);
+    m_DelayTimer.Load(hRead);
     m_bHoldsRun = m_pAI ? 1 : 0;
     ReadSaveGuard(hRead, kSource, 3144);
     return true;

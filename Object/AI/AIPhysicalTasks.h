@@ -32,6 +32,9 @@ public:
     int Start(CAIBase* pAI, const void* pParams) override;
     void End() override;
     void Update() override;
+    // A leap loaded before its blow goes on: its timer and speed, the
+    // character's animation and its place in it come back with the game.
+    int Resume() override;
     int IsDone() override { return m_bDone; }
     int Succeeded() override { return 1; }
     int32_t GetType() override { return AITASK_POUNCE; }
@@ -64,9 +67,16 @@ public:
     int Start(CAIBase* pAI, const void* pParams) override;
     // Gives the run flag back and takes back the friction of a slide.
     void End() override;
+    // A charge loaded before its end goes on in the state it was saved in
+    // (a turn toward the target starts again: the turn is not stored).
+    int Resume() override;
     int IsDone() override { return m_bDone; }
     int Succeeded() override { return m_bSucceeded; }
     int32_t GetType() override { return AITASK_CHARGE; }
+    // Stored form: the task's, guard, the speeds, the run flag, the target
+    // point and direction, then what a charge that goes on after a load
+    // needs: the passed flag, the start record, the damage, the friction
+    // flag and the delay timer; guard.
     bool Save(MessageHandle hWrite, uint32_t dwFlags) override;
     bool Load(MessageHandle hRead, uint32_t dwFlags) override;
 

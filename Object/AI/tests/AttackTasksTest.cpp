@@ -113,6 +113,38 @@ TEST_F(CombatTest, MeleeLandsAtTheFireKeyOrNotAtAll)
     EXPECT_EQ(SoundsOf("\\sounds\\characters\\gensounds\\bodyhit.wav"), 1u);
 }
 
+TEST_F(CombatTest, AMeleeBlowLoadedBeforeItsFireKeyStillLands)
+{
+    TestAI* pAI = ReadyFighter("Attributes Fighter");
+    ASSERT_NE(pAI, nullptr);
+    TestAI* pVictim = SpawnFighter("Attributes Fighter", {0.0f, 40.0f, 340.0f}, "Victim");
+    ASSERT_NE(pVictim, nullptr);
+    Run(3);
+    pAI->SetTarget(pVictim->m_hObject, 0);
+    pAI->SelectAttackMode(ATTACKMODE_FIST);
+    // "Punch1" (its FIRE key at 0.1 s) drawn, one frame of it run.
+    for (int nTries = 0; nTries < 50; ++nTries) {
+        ASSERT_EQ(pAI->StartTask(AITASK_MELEE, nullptr, 1), 1);
+        if (pAI->m_sCurAnim == CString("Punch1"))
+            break;
+    }
+    ASSERT_EQ(pAI->m_sCurAnim, CString("Punch1"));
+    Run(1);
+    ASSERT_EQ(pAI->CurrentTaskType(), AITASK_MELEE);
+    ASSERT_FALSE(pAI->IsTaskDone());
+    const float fBefore = pVictim->GetDamage().GetHealth();
+
+    SaveAs("blow");
+    LoadFrom("blow");
+    auto* pLoaded = static_cast<TestAI*>(CAIBase::FromHandle(FirstNamed("Fighter")));
+    auto* pHurt = static_cast<TestAI*>(CAIBase::FromHandle(FirstNamed("Victim")));
+    ASSERT_TRUE(pLoaded && pHurt);
+    ASSERT_EQ(pLoaded->CurrentTaskType(), AITASK_MELEE);
+    ASSERT_TRUE(RunTask(pLoaded));
+    EXPECT_EQ(pLoaded->TaskSucceeded(), 1) << "the load ended the blow";
+    EXPECT_FLOAT_EQ(pHurt->GetDamage().GetHealth(), fBefore - 7.0f);
+}
+
 TEST_F(CombatTest, CastOnItselfCastsInStartAndReleasesTheInstance)
 {
     TestAI* pAI = ReadyFighter();

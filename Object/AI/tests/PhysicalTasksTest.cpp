@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace braintest {
 namespace {
@@ -319,6 +320,89 @@ TEST_P(GrappleLoad, AGrappleLoadedDuringItsHoldLetsGoAsALiveOneWould)
 
 INSTANTIATE_TEST_SUITE_P(UpdatedOrReplaced, GrappleLoad, ::testing::Bool());
 
+// A pounce or charge saved on its way, loaded, goes on as the live one would
+// have: the pounce ends its second, the charge hits the player.
+struct TaskOnItsWay {
+    const char* sWhat;
+    int32_t nTask;
+    float fGap;           // the beast's distance from the player's start
+    int32_t nSavedState;  // the charge's state at the save; -1 for the pounce
+    float fSeconds;       // the pounce's time run before the save; the charge's wait
+    float fLoss;          // the player's health lost to the blow (0: not measured)
+};
+
+class TaskLoad : public PhysicalTasks, public ::testing::WithParamInterface<TaskOnItsWay> {};
+
+TEST_P(TaskLoad, ATaskLoadedOnItsWayGoesOnAndStrikes)
+{
+    const TaskOnItsWay& c = GetParam();
+    BrainAI* pAI = Ready(Vector{0.0f, 40.0f, c.fGap});
+    ASSERT_NE(pAI, nullptr);
+    const float fSpeed = 400.0f;
+    const AITaskChargeParams charge{0, 1, 0.0f};
+    const void* pRecord = c.nTask == AITASK_POUNCE ? static_cast<const void*>(&fSpeed) : &charge;
+    ASSERT_EQ(pAI->StartTask(c.nTask, pRecord, 0), 1);
+    pAI->CommitTask();
+    CAITask* pTask = pAI->m_pCurTask;
+    if (c.nSavedState >= 0) {
+        ASSERT_GE(FramesUntil([&] { return pTask->m_nState == c.nSavedState; }, 60), 0);
+        // A wait the load must keep (the beast's own delay is none).
+        if (c.nSavedState == CAITaskCharge::CHARGESTATE_WAIT)
+            static_cast<CAITaskCharge*>(pTask)->m_DelayTimer.Start(c.fSeconds);
+    } else {
+        Run(static_cast<int>(c.fSeconds / m_Engine.GetFrameSeconds()));
+    }
+    ASSERT_FALSE(pTask->IsDone());
+    const float fHealth = m_pPlayer->GetDamage().GetHealth();
+    SaveAs("onitsway");
+    Send(CMSG_LOAD_GAME, {8, 0, 'o', 'n', 'i', 't', 's', 'w', 'a', 'y'});
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+
+    auto* pLoaded = static_cast<BrainAI*>(CAIBase::FromHandle(FirstNamed("Beast")));
+    ASSERT_NE(pLoaded, nullptr);
+    CPlayer* pPlayer = CPlayer::FromHandle(pLoaded->m_hTarget.m_hTarget);
+    ASSERT_NE(pPlayer, nullptr);
+    EXPECT_FLOAT_EQ(pPlayer->GetDamage().GetHealth(), fHealth);
+    ASSERT_EQ(pLoaded->CurrentTaskType(), c.nTask);
+    CAITask* pGoesOn = pLoaded->m_pCurTask;
+    EXPECT_FALSE(pGoesOn->IsDone()) << "the load ended it";
+    if (c.nSavedState >= 0) {
+        EXPECT_EQ(pGoesOn->m_nState, c.nSavedState);
+    }
+    if (c.nSavedState == CAITaskCharge::CHARGESTATE_WAIT) {
+        Run(static_cast<int>(0.5f * c.fSeconds / m_Engine.GetFrameSeconds()));
+        EXPECT_EQ(pGoesOn->m_nState, CAITaskCharge::CHARGESTATE_WAIT) << "the wait was cut";
+    }
+    const int nFrames = FramesUntil([&] { return pGoesOn->IsDone() != 0; }, 120);
+    ASSERT_GE(nFrames, 0);
+    EXPECT_TRUE(pGoesOn->Succeeded());
+    if (c.nTask == AITASK_POUNCE) {
+        // Its second goes on from where it was saved.
+        EXPECT_LE(nFrames * m_Engine.GetFrameSeconds(), 1.0f - c.fSeconds + 0.2f);
+    }
+    if (c.fLoss > 0.0f) {
+        EXPECT_FLOAT_EQ(fHealth - pPlayer->GetDamage().GetHealth(), c.fLoss);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PounceOrCharge, TaskLoad,
+    ::testing::Values(TaskOnItsWay{"pounce waiting its second", AITASK_POUNCE, 200.0f, -1, 0.5f,
+                                   0.0f},
+                      TaskOnItsWay{"charge turning", AITASK_CHARGE, 200.0f,
+                                   CAITaskCharge::CHARGESTATE_AIM, 0.0f, 50.0f},
+                      TaskOnItsWay{"charge waiting", AITASK_CHARGE, 200.0f,
+                                   CAITaskCharge::CHARGESTATE_WAIT, 0.6f, 50.0f},
+                      TaskOnItsWay{"charge running", AITASK_CHARGE, 200.0f,
+                                   CAITaskCharge::CHARGESTATE_RUN, 0.0f, 50.0f}),
+    [](const ::testing::TestParamInfo<TaskOnItsWay>& info) {
+        std::string s = info.param.sWhat;
+        for (char& ch : s)
+            if (ch == ' ')
+                ch = '_';
+        return s;
+    });
+
 TEST_F(PhysicalTasks, StoredFormsOfTheThreeTasks)
 {
     BrainAI* pAI = Ready();
@@ -347,14 +431,23 @@ TEST_F(PhysicalTasks, StoredFormsOfTheThreeTasks)
     }
     {
         CAITaskCharge saved, loaded;
-        AITaskChargeParams params{0, 0, 0.0f};
+        AITaskChargeParams params{1, 2, 150.0f};
         ASSERT_EQ(saved.Start(pAI, &params), 1);
         saved.m_vTargetPos = Vector{1.0f, 2.0f, 3.0f};
         saved.m_fRunSpeed = 99.0f;
-        roundTrip(saved, loaded, 4u + 4u + 1u + 12u + 12u);
+        saved.m_nDamage = -66;
+        saved.m_DelayTimer.Start(0.75f);
+        // ... then the passed flag, the record, the damage, the friction
+        // flag and the delay timer.
+        roundTrip(saved, loaded, 4u + 4u + 1u + 12u + 12u + 1u + 1u + 1u + 4u + 4u + 1u + kTimer);
         EXPECT_FLOAT_EQ(loaded.m_fChargeSpeed, 800.0f);
         EXPECT_FLOAT_EQ(loaded.m_fRunSpeed, 99.0f);
         EXPECT_FLOAT_EQ(loaded.m_vTargetPos.z, 3.0f);
+        EXPECT_EQ(loaded.m_bStopAtTarget, 1);
+        EXPECT_EQ(loaded.m_nHitMode, 2);
+        EXPECT_FLOAT_EQ(loaded.m_fHitRadius, 150.0f);
+        EXPECT_EQ(loaded.m_nDamage, -66);
+        EXPECT_FLOAT_EQ(loaded.m_DelayTimer.m_fDuration, 0.75f);
         loaded.m_pAI = nullptr;
         saved.End();
     }
