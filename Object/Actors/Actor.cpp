@@ -481,6 +481,13 @@ void CActor::RemoveStatWatcherFromAll(ObjHandle hPlayer)
         p->m_Value->RemoveStatWatcher(hPlayer);
 }
 
+void CActor::RenewStatWatchesOf(ObjHandle hPlayer)
+{
+    for (CActorList::Node* p = s_Actors.First(); p; p = p->m_pNext)
+        if (p->m_Value->m_StatWatchers.Find(hPlayer))
+            p->m_Value->SendHealthTo(hPlayer, 0, ACTORHEALTH_HEALTH | ACTORHEALTH_MAXHEALTH);
+}
+
 void CActor::SendHealthTo(ObjHandle hPlayer, uint8_t nStart, uint8_t nMask)
 {
     if (!g_pEngine || !hPlayer)
@@ -611,6 +618,17 @@ void CActor::Save(MessageHandle hWrite)
     e->WriteByte(hWrite, m_bSpareByte2);
     e->WriteDWord(hWrite, static_cast<uint32_t>(m_nSerial));
     e->WriteObject(hWrite, m_hSuppressFX);
+    // The players watching the health: the load gives the restored players
+    // (the objects the clients take again) back their watch.
+    {
+        const int nCount = m_StatWatchers.GetCount() < kMaxByteCountEntries
+                               ? m_StatWatchers.GetCount()
+                               : kMaxByteCountEntries;
+        e->WriteByte(hWrite, static_cast<uint8_t>(nCount));
+        PtrList<ObjHandle>::Node* p = m_StatWatchers.First();
+        for (int i = 0; i < nCount && p; ++i, p = p->m_pNext)
+            e->WriteObject(hWrite, p->m_Value);
+    }
     WriteSaveGuard(hWrite);
 }
 
@@ -742,6 +760,17 @@ bool CActor::Load(MessageHandle hRead)
     m_bSpareByte2 = e->ReadByte(hRead);
     m_nSerial = static_cast<int32_t>(e->ReadDWord(hRead));
     m_hSuppressFX = e->ReadObject(hRead);
+    // A watcher whose player was not saved with the game comes back as none
+    // and is dropped.
+    m_StatWatchers.Clear();
+    nCount = e->ReadByte(hRead);
+    if (!countFits(nCount, kSavedObjectBytes))
+        return damaged(__LINE__);
+    for (uint32_t i = 0; i < nCount; ++i) {
+        const ObjHandle hPlayer = e->ReadObject(hRead);
+        if (hPlayer && !AddStatWatcher(hPlayer))
+            return damaged(__LINE__);
+    }
     ReadSaveGuard(hRead, "Actor", __LINE__);
     return true;
 }

@@ -223,6 +223,9 @@ public:
     static void RemoveStatWatcherFromAll(ObjHandle hPlayer);
     // Sends SMSG_ACTOR_HEALTH to the watcher's client.
     void SendHealthTo(ObjHandle hPlayer, uint8_t nStart, uint8_t nMask);
+    // Every actor the player watches sends its client both values again (a
+    // restored player whose client joins the loaded game).
+    static void RenewStatWatchesOf(ObjHandle hPlayer);
     int GetStatWatcherCount() const { return m_StatWatchers.GetCount(); }
 
     CDamage& GetDamage() { return m_Damage; }

@@ -103,6 +103,10 @@ int CPlayer::AttachClient(CGameClient* pRecord, const void* /*pData*/, uint32_t 
         const float fLeft = m_CastDelay.m_fDuration - m_CastDelay.GetElapsed();
         m_bCastDelayUnsent = SendCastDelay(fLeft > 0.0f ? fLeft : 0.0f) ? 0 : 1;
     }
+    // The actors a restored player watched report to its client again: the
+    // values they last sent went to the client before the load.
+    if (m_bRestored)
+        RenewStatWatchesOf(m_hObject);
     return 1;
 }
 

@@ -33,6 +33,9 @@ constexpr uint32_t kStatusBits = 32;
 // What a stash adds to the save beyond its bytes: the flag and the length.
 constexpr uint32_t kStashOverhead = 5;
 constexpr uint32_t kItemPhone = 1, kItemGun = 2, kItemBadge = 4;
+// A fire action's shot still to come at the save: none, at the action's
+// point, at its target (plus the point).
+constexpr uint8_t kShotNone = 0, kShotAtPoint = 1, kShotAtTarget = 2;
 
 // Reads fields while enough bytes are left; the first short read marks the
 // record damaged and every later read gives zero.
@@ -115,6 +118,9 @@ struct LoadedRecord {
     bool bHandItemSaved = false;
     // Whether the player had been placed (a record without it: it had).
     uint8_t bPlaced = 1;
+    // The shot still to come (a record without it: none).
+    uint8_t nShot = kShotNone;
+    GunFireParams shot{};
 
     ~LoadedRecord()
     {
@@ -194,6 +200,11 @@ bool ReadRecord(RecordReader& r, LoadedRecord* p)
     }
     if (!r.Damaged() && g_pEngine->GetMessageBytesLeft(r.Handle()) > 0)
         p->bPlaced = r.Byte();
+    if (!r.Damaged() && g_pEngine->GetMessageBytesLeft(r.Handle()) > 0) {
+        p->nShot = r.Byte();
+        p->shot.m_hTarget = r.Object();
+        p->shot.m_vPoint = r.Vec();
+    }
     return !r.Damaged();
 }
 
@@ -301,6 +312,14 @@ void CPlayer::Save(MessageHandle hWrite)
     // holster began: what the states of the draw and the holster end with.
     g_pEngine->WriteByte(hWrite, m_nSelectedItem == ITEM_GUN ? ITEM_GUN : ITEM_NONE);
     g_pEngine->WriteByte(hWrite, m_bPlaced);
+    // A fire action whose shot has not left: the load fires it again.
+    GunFireParams shot{};
+    const bool bShot = ShotToCome(this, &shot);
+    g_pEngine->WriteByte(hWrite, !bShot          ? kShotNone
+                                 : shot.m_hTarget ? kShotAtTarget
+                                                  : kShotAtPoint);
+    g_pEngine->WriteObject(hWrite, bShot ? shot.m_hTarget : 0);
+    g_pEngine->WriteVector(hWrite, bShot ? shot.m_vPoint : Vector{});
 }
 
 bool CPlayer::Load(MessageHandle hRead)
@@ -422,6 +441,15 @@ bool CPlayer::Load(MessageHandle hRead)
     if (nHand == ITEM_GUN && HasStatus(PLAYERSTATUS_HASGUN) && HoldPistol(this))
         m_nSelectedItem = ITEM_GUN;
     SendByteToAll(SMSG_HAND_STATE, m_nSelectedItem);
+    // The states are not saved, so a fire action the save caught before its
+    // shot left would lose the shot: the action runs again (its animation
+    // from the start) with the pistol in the hand, unless its target is gone.
+    if ((rec.nShot == kShotAtPoint || (rec.nShot == kShotAtTarget && rec.shot.m_hTarget)) &&
+        m_nSelectedItem == ITEM_GUN && !HasStatus(PLAYERSTATUS_DEAD) && !IsDeadNow()) {
+        m_bStateLock = 0;
+        AddState(PLAYERSTATE_GUNFIRE, &rec.shot, true);
+        m_bStateLock = 1;
+    }
     // The player's states are not saved, so no cast state comes back to
     // release the talent the save caught it casting: the instance runs on by
     // itself, and the restored player may cast at once.

@@ -115,7 +115,8 @@ void CStateGunPull::Load(MessageHandle hRead)
 
 CStateGunFire::CStateGunFire()
     : m_hTarget(0),
-      m_vPoint{}
+      m_vPoint{},
+      m_bFired(0)
 {
     m_nState = ACTION_WAITING;
     FillActionMap(s_StateMap, &CStateGunFire::UpdateRunning);
@@ -166,6 +167,7 @@ void CStateGunFire::UpdateRunning()
         return;
     const bool bFinished = PlayerAnimationDone(pPlayer);
     if (TakeModelKey(pPlayer, MODELKEY_FIRE)) {
+        m_bFired = 1;
         // The shot always adds the point to the target's position.
         const Vector vAim = m_hTarget ? Plus(PositionOf(m_hTarget), m_vPoint) : m_vPoint;
         if (CWeapon* pWeapon = CWeapon::FromHandle(pPlayer->m_Weapon.m_hTarget))
@@ -191,6 +193,20 @@ void CStateGunFire::Load(MessageHandle hRead)
         return;
     m_hTarget = g_pEngine->ReadObject(hRead);
     g_pEngine->ReadVector(hRead, &m_vPoint);
+}
+
+bool ShotToCome(const CPlayer* pPlayer, GunFireParams* pShot)
+{
+    const CPlayerState* pState = pPlayer ? pPlayer->GetCurrentState() : nullptr;
+    const auto* pFire = dynamic_cast<const CStateGunFire*>(pState);
+    if (!pFire)
+        return false;
+    const CWeapon* pWeapon = CWeapon::FromHandle(pPlayer->m_Weapon.m_hTarget);
+    if (pFire->m_bFired && !(pWeapon && pWeapon->m_bFiring && pWeapon->m_nShotsLeft > 0))
+        return false;
+    pShot->m_hTarget = pFire->m_hTarget;
+    pShot->m_vPoint = pFire->m_vPoint;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

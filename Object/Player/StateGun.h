@@ -45,6 +45,7 @@ public:
 
     ObjHandle m_hTarget;
     Vector m_vPoint;
+    uint8_t m_bFired;  // the FIRE key came: the shot is the pistol's now
 };
 
 class CStateGunHolster : public CPlayerState {
@@ -70,3 +71,8 @@ private:
 // link holds one now. A pistol already linked is kept (the draw's ATTACH
 // key, and a restored player that held its gun at the save).
 bool HoldPistol(CPlayer* pPlayer);
+
+// The shot of the player's fire action that has not left yet: its state
+// before the FIRE key, or the pistol's burst after it -> whether one is to
+// come, with the action's target and point in *pShot.
+bool ShotToCome(const CPlayer* pPlayer, GunFireParams* pShot);

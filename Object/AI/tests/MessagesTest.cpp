@@ -7,6 +7,8 @@
 #include "Protocol/MessageIds.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace aitest {
 namespace {
@@ -14,6 +16,16 @@ namespace {
 size_t TraceCount(const char* sEntry)
 {
     return static_cast<size_t>(std::count(Trace().begin(), Trace().end(), sEntry));
+}
+
+// The payload of CMSG_OBJECT_MESSAGE: the object, then the message id.
+std::vector<uint8_t> ObjectMessage(ObjHandle hTo, uint8_t nId)
+{
+    std::vector<uint8_t> d(4);
+    for (int i = 0; i < 4; ++i)
+        d[static_cast<size_t>(i)] = static_cast<uint8_t>(hTo >> (8 * i));
+    d.push_back(nId);
+    return d;
 }
 
 TEST_F(CombatTest, DamageDeathAndKesmirMessages)
@@ -291,11 +303,7 @@ TEST_F(CombatTest, ClientsMayWatchAndTalkToCharactersOnly)
     EXPECT_TRUE(pAI->TakesClientMessage(OBJMSG_WATCHSTATS));
     EXPECT_TRUE(pAI->TakesClientMessage(OBJMSG_TALKTO));
     auto send = [&](ObjHandle hTo, uint8_t nId) {
-        std::vector<uint8_t> d(4);
-        for (int i = 0; i < 4; ++i)
-            d[static_cast<size_t>(i)] = static_cast<uint8_t>(hTo >> (8 * i));
-        d.push_back(nId);
-        Send(CMSG_OBJECT_MESSAGE, d);
+        Send(CMSG_OBJECT_MESSAGE, ObjectMessage(hTo, nId));
         Run(2);
     };
     send(pAI->m_hObject, OBJMSG_WATCHSTATS);
@@ -317,6 +325,34 @@ TEST_F(CombatTest, ClientsMayWatchAndTalkToCharactersOnly)
         for (const auto& m : Received())
             EXPECT_NE(m.nId, OBJMSG_TALKTO);
     }
+}
+
+// A client's watch outlives a saved game: the restored character keeps its
+// restored player as watcher, reports both values to the client once it has
+// joined the loaded game, and then each change (only the health here).
+TEST_F(CombatTest, AWatchOutlivesASaveAndALoad)
+{
+    TestAI* pAI = ReadyFighter();
+    ASSERT_NE(pAI, nullptr);
+    Send(CMSG_OBJECT_MESSAGE, ObjectMessage(pAI->m_hObject, OBJMSG_WATCHSTATS));
+    Run(2);
+    ASSERT_EQ(m_pClient->m_HealthReports, std::vector<std::string>{"Fighter 40 of 80"});
+    SaveAs("watch");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    m_pClient->m_HealthReports.clear();
+
+    LoadFrom("watch");
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    ASSERT_TRUE(RunUntil([&] { return Player() && Player()->HasClientInGame(); }, 40));
+    CAIBase* q = CAIBase::FromHandle(FirstNamed("Fighter"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->GetStatWatcherCount(), 1);
+    EXPECT_EQ(m_pClient->m_HealthReports, std::vector<std::string>{"Fighter 40 of 80"})
+        << "renewed when the client joined";
+    SendFloat(Player()->m_hObject, q->m_hObject, OBJMSG_ALTERHEALTH, -10.0f);
+    Run(2);
+    EXPECT_EQ(m_pClient->m_HealthReports,
+              (std::vector<std::string>{"Fighter 40 of 80", "Fighter 30 of ?"}));
 }
 
 }  // namespace

@@ -697,6 +697,7 @@ protected:
         p->m_fLevitateRange = 64.0f;
         p->m_bSpareByte2 = 5;
         p->m_hSuppressFX = obj("SuppressFX");
+        p->AddStatWatcher(obj("Watcher"));
         return p;
     }
 
@@ -769,6 +770,8 @@ TEST_F(ActorSave, AFullRecordRoundTrips)
     EXPECT_EQ(p->m_bSpareByte2, 5);
     EXPECT_EQ(p->m_nSerial, pFull->m_nSerial);
     EXPECT_EQ(p->m_hSuppressFX, objs[16]);
+    EXPECT_EQ(p->GetStatWatcherCount(), 1);
+    EXPECT_NE(p->m_StatWatchers.Find(objs[17]), nullptr);
 
     // A second save of the copy gives the same record.
     m_Engine.ClearConsoleLines();
@@ -869,6 +872,7 @@ TEST_F(ActorSave, CountsAndStringsAreBoundedByTheRecord)
         EXPECT_LE(p->m_Clones.GetCount(), 2) << nLen;
         EXPECT_LE(p->m_Accessories.GetCount(), 1) << nLen;
         EXPECT_LE(p->m_FriendlyTotems.GetCount(), 3) << nLen;
+        EXPECT_LE(p->GetStatWatcherCount(), 1) << nLen;
         EXPECT_LT(p->m_sSubclassText.GetLength(), 257) << nLen;
     }
 

@@ -1,11 +1,12 @@
 // Fields appended to a saved record after older builds wrote it without
 // them: a vampire's life, the second Abel's pause, the Golgotham's open
 // shield window, a SWAT member's line and gun step, the player's pending
-// call, hand item and placement. One saved game holds each of them (but the
-// placement) in a state other than its default; for each row the game is
-// loaded with that object's appended bytes cut from its record (as an older
-// build wrote it), and the restored object must have the documented
-// default, the load going ahead and no read running past the record's end.
+// call, hand item, placement and shot still to come. One saved game holds
+// each of them (but the placement and the shot) in a state other than its
+// default; for each row the game is loaded with that object's appended
+// bytes (and their links) cut from its record (as an older build wrote it),
+// and the restored object must have the documented default, the load going
+// ahead and no read running past the record's end.
 // The same game loaded whole keeps every field.
 #include "Characters/AIAbel2Brain.h"
 #include "Characters/AIGolgotham.h"
@@ -16,6 +17,7 @@
 #include "Characters/tests/SquadTestWorld.h"
 #include "Level/Brain.h"
 #include "Level/Shield.h"
+#include "Player/StateGun.h"
 #include "Shell/SaveFiles.h"
 #include "tests/MessageBytes.h"
 
@@ -114,13 +116,26 @@ protected:
         if (CheckSaveBytes(b, &save) != SaveCheck::Ok ||
             !FindRecordData(b, save.m_nObjectsAt, sKey, &d) || d.nLength < nCut)
             return false;
-        for (uint32_t off : d.offsets)
-            if (off + 4 > d.nLength - nCut)
-                return false;  // a link in the cut: not an appended field
         const size_t nEnd = d.nLengthAt + 4 + d.nLength;
         b.erase(b.begin() + static_cast<std::ptrdiff_t>(nEnd - nCut),
                 b.begin() + static_cast<std::ptrdiff_t>(nEnd));
-        PutBytesU32(b, d.nLengthAt, d.nLength - nCut);
+        // The links of an appended field go with it: the offsets in the cut
+        // leave the list before the data.
+        std::vector<uint8_t> kept;
+        uint32_t nKept = 0;
+        for (uint32_t off : d.offsets) {
+            if (off + 4 > d.nLength - nCut)
+                continue;
+            kept.resize(kept.size() + 4);
+            PutBytesU32(kept, kept.size() - 4, off);
+            ++nKept;
+        }
+        const size_t nListAt = d.nLengthAt - 4 * d.offsets.size();
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(nListAt),
+                b.begin() + static_cast<std::ptrdiff_t>(d.nLengthAt));
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(nListAt), kept.begin(), kept.end());
+        PutBytesU32(b, nListAt - 4, nKept);
+        PutBytesU32(b, nListAt + kept.size(), d.nLength - nCut);
         PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
         m_Engine.Utility()->RemoveDiskFile("Save\\cut.sav");
         if (!WriteDiskFile(&m_Engine, "Save\\cut.sav", b))
@@ -142,6 +157,9 @@ protected:
     }
     static float Left(const CAITimer& t) { return t.m_fDuration - t.GetElapsed(); }
 };
+
+// The player's shot still to come: its kind, target and point.
+constexpr uint32_t kPlayerShotBytes = 1 + 4 + 12;
 
 struct Row {
     const char* sWhat;
@@ -225,14 +243,21 @@ TEST_F(AppendedFields, AnOlderRecordWithoutThemLoadsWithTheirDefaults)
              EXPECT_EQ(p->IsSpeaking(), !bCut);
              EXPECT_EQ(p->m_nGunWarning, bCut ? kGunWarningNone : kGunMissionFailed);
          }},
-        {"whether the player was placed", "CPlayer", 1,
+        {"the player's shot still to come", "CPlayer", kPlayerShotBytes,
+         [this](bool) {
+             CPlayer* p = Player();
+             ASSERT_NE(p, nullptr);
+             // Without it no fire action runs again.
+             EXPECT_EQ(dynamic_cast<CStateGunFire*>(p->GetCurrentState()), nullptr);
+         }},
+        {"whether the player was placed and its shot", "CPlayer", kPlayerShotBytes + 1,
          [this](bool) {
              CPlayer* p = Player();
              ASSERT_NE(p, nullptr);
              // Without it the player counts as placed: it stays where it was.
              EXPECT_EQ(p->m_bPlaced, 1);
          }},
-        {"the player's hand and placement", "CPlayer", 2,
+        {"the player's hand, placement and shot", "CPlayer", kPlayerShotBytes + 2,
          [this](bool) {
              CPlayer* p = Player();
              ASSERT_NE(p, nullptr);
@@ -240,7 +265,7 @@ TEST_F(AppendedFields, AnOlderRecordWithoutThemLoadsWithTheirDefaults)
              EXPECT_EQ(p->m_nSelectedItem, ITEM_NONE);
              EXPECT_EQ(p->m_Weapon.m_hTarget, 0u);
          }},
-        {"the player's pending call, hand and placement", "CPlayer", 3,
+        {"the player's pending call, hand, placement and shot", "CPlayer", kPlayerShotBytes + 3,
          [this](bool bCut) {
              CPlayer* p = Player();
              ASSERT_NE(p, nullptr);

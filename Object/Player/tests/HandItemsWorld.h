@@ -64,6 +64,8 @@ protected:
         WriteText(run / "models" / "test" / "hero.abc", kHandHeroModel);
         WriteText(run / "models" / "test" / "pistol.abc", kHandPistolModel);
         WriteText(run / "models" / "test" / "dummy.abc", kHandFigureModel);
+        // The world as a file too, so that a saved game of it loads.
+        WriteText(run / "handworld.dat", kHandWorld);
         WriteFile(run / "Talents" / "TALENTDEFS.ENC",
                   Encipher(spelltest::InPhase("PHASE_LENGTH 1.5\n", "PsiSuppressant"), kTestKey));
         RegisterTestClasses({LoggingFigureClass(), &CLASS_RECORD(CSpellInst),

@@ -6,6 +6,7 @@
 #include "Player/tests/HandItemsWorld.h"
 
 #include <cstring>
+#include <functional>
 
 namespace shell_test {
 namespace {
@@ -128,6 +129,68 @@ TEST_F(HandStatesTest, FireTurnsAndAimsByTheKindOfTarget)
         EXPECT_FLOAT_EQ(pPistol->m_vAimPoint.y, c.vShot.y);
         EXPECT_FLOAT_EQ(pPistol->m_vAimPoint.z, c.vShot.z);
         ASSERT_TRUE(RunUntil([&] { return Idle(); }));
+    }
+}
+
+// A save catches a fire action at each step of its shot; the restored game
+// goes on as the unsaved one: a shot that had not left (the player's
+// animation before its FIRE key, the pistol's burst after it) hits the
+// figure once after the load, one that had left does not come again.
+TEST_F(HandStatesTest, AShotTheSaveCaughtBeforeItLeftGoesOffOnceAfterTheLoad)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    Send(CMSG_HAND_ITEM, {ITEM_GUN});
+    ASSERT_TRUE(RunUntil([&] { return HeldWeapon() != nullptr && Idle(); }));
+    auto fireState = [&]() -> const CStateGunFire* {
+        const CPlayer* q = Player();
+        return q ? dynamic_cast<const CStateGunFire*>(q->GetCurrentState()) : nullptr;
+    };
+    auto bursting = [&] {
+        const CWeapon* w = HeldWeapon();
+        return w && w->m_bFiring && w->m_nShotsLeft > 0;
+    };
+    // The shots the figure (the restored one after a load) has taken.
+    auto hits = [&] {
+        const ObjHandle hFigure = Figure()->m_hObject;
+        size_t n = 0;
+        for (const auto& r : Received())
+            n += r.hTarget == hFigure && r.nId == OBJMSG_ALTERHEALTH;
+        return n;
+    };
+    const struct {
+        const char* sWhat;
+        std::function<bool()> saveNow;
+        size_t nHitsAfterSave;
+    } cases[] = {
+        {"before the fire key", [&] { return fireState() && !fireState()->m_bFired; }, 1},
+        {"in the pistol's burst",
+         [&] { return fireState() && fireState()->m_bFired && bursting(); }, 1},
+        {"after the shot", [&] { return !Shots().empty(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        m_Engine.ClearCaptures();
+        Received().clear();
+        const ObjHandle hFigure = Figure()->m_hObject;
+        std::vector<uint8_t> fire = {4, 0, 0};
+        fire.resize(3 + 4 + 12, 0);
+        std::memcpy(&fire[3], &hFigure, 4);
+        Send(CMSG_PLAYER_ACTION, fire);
+        ASSERT_TRUE(RunUntil(c.saveNow));
+        const size_t nAtSave = hits();
+        SaveAs("shot");
+        ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+        ASSERT_TRUE(RunUntil([&] { return Idle() && !bursting() && !Shots().empty(); }));
+        ASSERT_EQ(hits() - nAtSave, c.nHitsAfterSave) << "the unsaved game";
+
+        LoadFrom("shot");
+        ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+        ASSERT_TRUE(RunUntil([&] { return Player() && Player()->HasClientInGame(); }, 40));
+        ASSERT_TRUE(RunUntil([&] { return Idle() && !bursting(); }));
+        Run(10);
+        EXPECT_EQ(hits(), c.nHitsAfterSave) << "the restored game";
+        EXPECT_NE(HeldWeapon(), nullptr);
     }
 }
 
