@@ -354,6 +354,13 @@ void CAITaskCast::End()
     CAITask::End();
 }
 
+int CAITaskCast::Resume()
+{
+    if (!m_bDone && m_nState == CASTSTATE_CAST && m_bOwnsInstance)
+        return 1;
+    return CAITask::Resume();
+}
+
 void CAITaskCast::Aim()
 {
     CAIBase* pAI = m_pAI;

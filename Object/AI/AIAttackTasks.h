@@ -79,6 +79,10 @@ public:
     int Start(CAIBase* pAI, const void* pParams) override;
     // Removes the instance this task created while it is still in its cast.
     void End() override;
+    // A cast loaded in its cast phase, its instance still in the character's
+    // casting link, goes on: it ends when its restored animation (or timer)
+    // does. Otherwise it is done and refuses, as the base task does.
+    int Resume() override;
     int IsDone() override { return m_bDone; }
     int Succeeded() override { return m_bSucceeded; }
     int32_t GetType() override { return AITASK_CAST; }

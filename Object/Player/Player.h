@@ -356,6 +356,8 @@ private:
     void Refuse();
     void SendSpecialEffect(uint8_t nType);
     void SendFloatToSelf(uint32_t msgId, float fValue);
+    // A step stopped at once by what touches the player goes on along its main axis.
+    void SlideOnContact(const Vector& vFrom, const Vector& vStep, Vector* pPos);
     void CheckFall(const Vector& vNewPos);
     // The CELLPHONE call: the phone is pulled (a drawn gun holstered first),
     // taken and put away, and the ring plays. Needs the lock clear.

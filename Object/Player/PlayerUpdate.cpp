@@ -300,14 +300,35 @@ void CPlayer::MoveStep(float fSeconds)
         vStep.x * vStep.x + vStep.y * vStep.y + vStep.z * vStep.z > kMinStepSq) {
         Vector vPos{};
         g_pEngine->GetPosition(m_hObject, &vPos);
+        const Vector vFrom = vPos;
         g_pEngine->MoveObjectTo(m_hObject,
                                 Vector{vPos.x + vStep.x, vPos.y + vStep.y, vPos.z + vStep.z});
         g_pEngine->GetPosition(m_hObject, &vPos);
+        SlideOnContact(vFrom, vStep, &vPos);
         CheckFall(vPos);
     }
     if (pPhysics)
         pPhysics->SetMotionAcceleration(m_Motion.GetOwner() ? m_Motion.GetOwner() : m_hObject,
                                         Vector{0.0f, 0.0f, 0.0f});
+}
+
+// A move that something touching the player stopped before it went
+// anywhere across goes on along the floor axis it mostly heads along: a
+// player walking along (or away from) a character at its side slides past
+// it instead of sticking to it, while one that walks into a wall or a door
+// ahead still stands there (it does not creep sideways along it).
+void CPlayer::SlideOnContact(const Vector& vFrom, const Vector& vStep, Vector* pPos)
+{
+    const float fDoneX = pPos->x - vFrom.x, fDoneZ = pPos->z - vFrom.z;
+    if (fDoneX * fDoneX + fDoneZ * fDoneZ > kMinStepSq)
+        return;
+    const bool bAlongX = std::fabs(vStep.x) >= std::fabs(vStep.z);
+    const float fAlong = bAlongX ? vStep.x : vStep.z;
+    if (fAlong * fAlong <= kMinStepSq)
+        return;
+    g_pEngine->MoveObjectTo(m_hObject, bAlongX ? Vector{pPos->x + fAlong, pPos->y, pPos->z}
+                                               : Vector{pPos->x, pPos->y, pPos->z + fAlong});
+    g_pEngine->GetPosition(m_hObject, pPos);
 }
 
 void CPlayer::CheckFall(const Vector& vNewPos)

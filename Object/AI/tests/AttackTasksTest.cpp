@@ -6,6 +6,7 @@
 #include "Talents/SpellInst.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace aitest {
 namespace {
@@ -164,6 +165,51 @@ TEST_F(CombatTest, CastOnItselfCastsInStartAndReleasesTheInstance)
     EXPECT_FALSE(CSpellInst::FromHandle(hInst)->IsRemoved()) << "the instance goes on";
     pAI->StartTask(AITASK_IDLE, nullptr, 0);
     EXPECT_FALSE(CSpellInst::FromHandle(hInst)->IsRemoved()) << "a later end leaves it alone";
+}
+
+TEST_F(CombatTest, ACastLoadedInItsCastEndsWhenTheUnsavedCastWould)
+{
+    TestAI* pAI = ReadyFighter();
+    ASSERT_NE(pAI, nullptr);
+    const AITaskCastParams params{"MainBolt", pAI->m_hObject, Vector{}, 0};
+    auto castFrames = [&](const std::function<void()>& fnMidway) {
+        EXPECT_EQ(pAI->StartTask(AITASK_CAST, &params, 0), 1);
+        int nFrames = 0;
+        for (; nFrames < 200 && !(pAI->m_pCurTask && !pAI->m_pNextTask); ++nFrames)
+            Run(1);
+        for (int i = 0; i < 4; ++i, ++nFrames)
+            Run(1);
+        fnMidway();
+        for (; nFrames < 200 && pAI->IsTaskDone() == 0; ++nFrames)
+            Run(1);
+        return nFrames;
+    };
+    const int nUnsaved = castFrames([] {});
+    ASSERT_GT(nUnsaved, 8) << "the cast must outlast the frames before the save";
+
+    struct Case {
+        const char* what;
+        bool bLetGo;  // the instance left the casting link before the save
+        bool bGoesOn;
+    };
+    const Case cases[] = {{"casting", false, true}, {"its instance let go", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool bDoneAtLoad = true;
+        const int nFrames = castFrames([&] {
+            ASSERT_EQ(pAI->CurrentTaskType(), AITASK_CAST);
+            ASSERT_EQ(pAI->IsTaskDone(), 0);
+            if (c.bLetGo)
+                pAI->m_CastingSpell.Unlink();
+            ASSERT_EQ(LoadBlockInto(pAI->m_hObject, SaveBlockOf(pAI->m_hObject)), 0u);
+            ASSERT_EQ(pAI->CurrentTaskType(), AITASK_CAST);
+            bDoneAtLoad = pAI->IsTaskDone() != 0;
+        });
+        EXPECT_EQ(bDoneAtLoad, !c.bGoesOn);
+        if (c.bGoesOn) {
+            EXPECT_EQ(nFrames, nUnsaved) << "the loaded cast ends with its animation";
+        }
+    }
 }
 
 TEST_F(CombatTest, CastWithoutTheAnimationStandsForSixTenthsOfASecond)

@@ -58,6 +58,46 @@ TEST_F(PlayerUpdateTest, RunningInputMovesThePlayerByItsRunSpeedAndAStopGivesIdl
     EXPECT_EQ(pPlayer->GetCurrentState()->GetType(), PLAYERSTATE_IDLE);
 }
 
+// A solid figure as big as the player stands against its side, as near as
+// a move ends before what it meets: a walk along that side (whose heading
+// leans a hair towards the one side or the other) slides past the figure
+// instead of sticking to it, and does not walk into it.
+class SideFigureTest : public PlayerUpdateTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(SideFigureTest, AWalkAlongAFigureTouchingThePlayersSideSlidesPastIt)
+{
+    const float fSide = GetParam();
+    CPlayer* pPlayer = Ready();
+    ASSERT_NE(pPlayer, nullptr);
+    const Vector vStart = PositionOf(pPlayer->m_hObject);
+    Vector vHalf{};
+    m_Engine.GetExtents(pPlayer->m_hObject, &vHalf);
+    ASSERT_GT(vHalf.x, 0.0f);
+    const float fApart = 2.0f * vHalf.x + 0.001f;
+    CObjectCreateRecord rec =
+        VisibleRecord("Figure", Vector{vStart.x + fSide * fApart, vStart.y, vStart.z});
+    rec.m_dwFlags |= OBJFLAG_SOLID;
+    BaseClass* pFigure = SpawnFrom("BaseClass", &rec);
+    ASSERT_NE(pFigure, nullptr);
+    m_Engine.SetExtents(pFigure->m_hObject, vHalf);
+    const Vector vFigure = PositionOf(pFigure->m_hObject);
+    for (int i = 0; i < 20; ++i) {
+        Walk(1);
+        const Vector v = PositionOf(pPlayer->m_hObject);
+        const bool bInside = std::fabs(v.x - vFigure.x) < 2.0f * vHalf.x - 0.01f &&
+                             std::fabs(v.z - vFigure.z) < 2.0f * vHalf.z - 0.01f;
+        ASSERT_FALSE(bInside) << "walked into the figure at frame " << i;
+    }
+    const Vector vEnd = PositionOf(pPlayer->m_hObject);
+    EXPECT_NEAR(vEnd.z - vStart.z, pPlayer->GetRunSpeed(), pPlayer->GetRunSpeed() * 0.15f);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerUpdate, SideFigureTest, ::testing::Values(1.0f, -1.0f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return std::string(info.param > 0.0f ? "FigureAtPlusX"
+                                                                  : "FigureAtMinusX");
+                         });
+
 // Input that comes while the client's join (or its join after a load) is
 // under way: the newest record wins when the join is ready, so a walk and
 // the stop after it never come apart.
