@@ -9,6 +9,7 @@
 #include "Framework/SoundsAndEffects.h"
 #include "Framework/VectorOps.h"
 #include "Module/EngineInterface.h"
+#include "Player/Player.h"
 #include "Talents/SpellInst.h"
 #include "Shell/ServerShell.h"
 
@@ -71,6 +72,12 @@ CAITaskPounce::~CAITaskPounce()
 int CAITaskPounce::Start(CAIBase* pAI, const void* pParams)
 {
     if (!pAI || !pParams || !pAI->m_hTarget.m_hTarget)
+        return 0;
+    // A player whose join has not placed it yet waits, hidden and without
+    // physics, where it was made: a leap there would land where no one
+    // stands, and a player placed meanwhile would be struck from afar.
+    if (const CPlayer* pPlayer = CPlayer::FromHandle(pAI->m_hTarget.m_hTarget);
+        pPlayer && !pPlayer->m_bPlaced)
         return 0;
     CAITask::Start(pAI, pParams);
     m_bDone = 0;

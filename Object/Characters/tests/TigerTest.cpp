@@ -81,6 +81,35 @@ TEST_F(Tiger, APounceGoesBackToTheFightWhenItsTaskIsDone)
     EXPECT_EQ(pBrain->BeginPounce(), 0) << "no target, no leap";
 }
 
+// A joining player waits, hidden and without physics, where it was made
+// until its join places it: a tiger aiming at it leaps only once it stands
+// in the world.
+TEST_F(Tiger, LeapsOnlyAtAPlayerItsJoinPlaced)
+{
+    ASSERT_TRUE(Connect());
+    Run(1);
+    CPlayer* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    // The client holds its answers: the join waits.
+    std::unique_ptr<TestClient> pHeld = std::move(m_pClient);
+    auto* p = SpawnCharacter("CAITigerA", {0.0f, 40.0f, -380.0f}, "T");
+    ASSERT_NE(p, nullptr);
+    auto* pBrain = dynamic_cast<CAITigerBrain*>(p->m_pBrain);
+    ASSERT_NE(pBrain, nullptr);
+    HoldLooks(p);
+    ASSERT_FALSE(pPlayer->m_bPlaced) << "the join is still under way";
+    p->SetTarget(pPlayer->m_hObject, 0);
+    EXPECT_EQ(pBrain->BeginPounce(), 0) << "a leap at no one";
+    EXPECT_NE(pBrain->m_nState, TIGERSTATE_POUNCE);
+
+    m_pClient = std::move(pHeld);
+    Run(10);
+    ASSERT_TRUE(pPlayer->m_bPlaced);
+    p->SetTarget(pPlayer->m_hObject, 0);
+    EXPECT_EQ(pBrain->BeginPounce(), 1);
+    EXPECT_EQ(pBrain->m_nState, TIGERSTATE_POUNCE);
+}
+
 TEST_F(Tiger, DamageReactions)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
