@@ -28,7 +28,14 @@
 # fit a sweep, since a line printed before the save may come again after the
 # load). A line "--" there starts another fight's list: each list's lines
 # must come in order, but the lists are checked apart, each from the run's
-# start (the first by the server, the others here against the run's log).
+# start (the first by the server, then every list here against the run's
+# log). Here the lines the world printed between the save and the load do
+# not count: the load takes the game back to the save, so what happened in
+# between must happen again after it. The server's own reports that come
+# once whatever the game does still count there: an action's answer (the
+# fire action answered when its shot hit), a watch's distance over its
+# time and a count of a class at its time. The run fails when the save or
+# the load was not done.
 # Fights that do not wait for one another need lists of their own: after a
 # load of a save made during the first join the player enters the world t
 # later than it did, so a fight that waits for the player (a charge that
@@ -160,20 +167,27 @@ make_deploy() {
   rm -f "$out"/game/Save/* || return 1
 }
 
-# The first line of sweep-expected.txt's later lists (after a "--") that
-# did not come in the log, as "the line "..." did not come"; nothing when
-# every one came.
+# The first line of sweep-expected.txt's lists that did not come in the
+# log (the lines between the save's and the load's answers left out), as
+# "the line "..." did not come", or that the save or the load was not done;
+# nothing when every one came.
 missing_line() {
   local expected="$1" log="$2"
   awk 'NR == FNR {
          if ($0 ~ /^[[:space:]]*(#|$)/) next
          if ($0 == "--") { ++n; next }
-         if (n > 0) want[n, ++len[n]] = $0
+         want[n + 1, ++len[n + 1]] = $0
          next
        }
-       { line[++nlines] = $0 }
+       /action save sweep: saved/ { saved = 1; between = 1; next }
+       /action load sweep: loaded/ { loaded = 1; between = 0; next }
+       !between || /^zserver: client [0-9]+: action / || /units from/ || /^zserver: watch class / {
+         line[++nlines] = $0
+       }
        END {
-         for (l = 1; l <= n; ++l) {
+         if (!saved) { print "the save was not done"; exit }
+         if (!loaded) { print "the load was not done"; exit }
+         for (l = 1; l <= n + 1; ++l) {
            at = 1
            for (i = 1; i <= len[l]; ++i) {
              while (at <= nlines && index(line[at], want[l, i]) == 0) ++at
