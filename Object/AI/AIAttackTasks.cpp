@@ -356,7 +356,8 @@ void CAITaskCast::End()
 
 int CAITaskCast::Resume()
 {
-    if (!m_bDone && m_nState == CASTSTATE_CAST && m_bOwnsInstance)
+    if (!m_bDone && ((m_nState == CASTSTATE_CAST && m_bOwnsInstance) ||
+                     (m_nState == CASTSTATE_AIM && m_TargetLink.m_hTarget)))
         return 1;
     return CAITask::Resume();
 }

@@ -81,7 +81,9 @@ public:
     void End() override;
     // A cast loaded in its cast phase, its instance still in the character's
     // casting link, goes on: it ends when its restored animation (or timer)
-    // does. Otherwise it is done and refuses, as the base task does.
+    // does. One loaded while it turns to a target still linked turns on
+    // (from the restored facing) and casts. Otherwise it is done and
+    // refuses, as the base task does.
     int Resume() override;
     int IsDone() override { return m_bDone; }
     int Succeeded() override { return m_bSucceeded; }

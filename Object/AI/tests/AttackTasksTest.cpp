@@ -212,6 +212,31 @@ TEST_F(CombatTest, ACastLoadedInItsCastEndsWhenTheUnsavedCastWould)
     }
 }
 
+// A cast loaded while it still turns to its target turns on and casts.
+TEST_F(CombatTest, ACastLoadedWhileItTurnsGoesOnAndCasts)
+{
+    TestAI* pAI = ReadyFighter();
+    ASSERT_NE(pAI, nullptr);
+    CPlayer* pPlayer = Player();
+    pAI->SetTarget(pPlayer->m_hObject, 0);
+    const AITaskCastParams params{"MainBolt", pPlayer->m_hObject, Vector{}, 0};
+    ASSERT_EQ(pAI->StartTask(AITASK_CAST, &params, 0), 1);
+    Run(1);
+    ASSERT_EQ(pAI->CurrentTaskType(), AITASK_CAST);
+    ASSERT_EQ(static_cast<CAITaskCast*>(pAI->m_pCurTask)->m_nState, CAITaskCast::CASTSTATE_AIM)
+        << "the fighter must still be turning at the save";
+    ASSERT_EQ(LoadBlockInto(pAI->m_hObject, SaveBlockOf(pAI->m_hObject)), 0u);
+    ASSERT_EQ(pAI->CurrentTaskType(), AITASK_CAST);
+    EXPECT_EQ(pAI->IsTaskDone(), 0) << "the load ended the turn";
+    bool bCast = false;
+    for (int i = 0; i < 200 && pAI->IsTaskDone() == 0; ++i) {
+        Run(1);
+        bCast = bCast || pAI->m_CastingSpell.m_hTarget != 0;
+    }
+    EXPECT_EQ(pAI->TaskSucceeded(), 1);
+    EXPECT_TRUE(bCast) << "the loaded cast never cast";
+}
+
 TEST_F(CombatTest, CastWithoutTheAnimationStandsForSixTenthsOfASecond)
 {
     ASSERT_NE(ReadyAt(1), nullptr);
