@@ -240,29 +240,83 @@ CJoinTally::LetGo CJoinTally::Failed(bool bStall)
 // ---------------------------------------------------------------------------
 // The slot holder's pace
 
-void CSlotPace::Answered(float fAt)
+void CSlotPace::Answered(float fAt, const SlotLinkTimes& link)
 {
-    m_Steps.push_back(std::max(0.0f, fAt - m_fLastAnswer));
+    Step step;
+    step.m_fTook = std::max(0.0f, fAt - m_fLastAnswer);
+    // Slower than a plain round trip while the link resent: the link's
+    // delay, excused only while excused steps are at most one more than the
+    // others (a client that withholds its acknowledgements to look lossy
+    // gains a step or two, no more).
+    step.m_bExcused = link.m_bSlowed && step.m_fTook > link.m_fRoundTrip + kSlotStepMargin &&
+                      m_nExcused <= m_Steps.size() - m_nExcused;
+    step.m_fPlain = link.m_fRoundTrip;
+    // Its time may be the link's when two resends explain it: the engine
+    // cannot see an answer lost while its step's acknowledgement was not,
+    // and the client waits for its own acknowledgement at least as long as
+    // the server does.
+    step.m_bMaybeResent =
+        step.m_fTook <= link.m_fRoundTrip + 2.0f * link.m_fResendWait + kSlotStepMargin;
+    if (step.m_bExcused)
+        ++m_nExcused;
+    m_Steps.push_back(step);
     m_fLastAnswer = std::max(m_fLastAnswer, fAt);
 }
 
-bool CSlotPace::CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime) const
+float CSlotPace::Pace() const
 {
-    if (fNow >= fExchangeTime)
+    std::vector<float> steps;
+    for (const Step& step : m_Steps) {
+        if (!step.m_bExcused)
+            steps.push_back(step.m_fTook);
+    }
+    if (steps.empty())
+        return 0.0f;
+    // One step alone sets no pace when a resent answer the engine cannot
+    // see (the answer lost, its acknowledgement not) explains its time.
+    if (steps.size() == 1) {
+        for (const Step& step : m_Steps) {
+            if (!step.m_bExcused && step.m_bMaybeResent)
+                return std::min(step.m_fTook, step.m_fPlain);
+        }
+    }
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
+}
+
+bool CSlotPace::CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime,
+                             bool bLinkSlowedNow) const
+{
+    if (fNow >= kSlotHoldBound * fExchangeTime)
+        return true;
+    const float fPace = Pace();
+    // The time judged: the excused steps counted at the usual pace, each
+    // excusing at most kSlotExcusedStepSeconds.
+    auto excess = [fPace](float fTook) {
+        return std::min(std::max(0.0f, fTook - fPace), kSlotExcusedStepSeconds);
+    };
+    float fExcused = 0.0f;
+    for (const Step& step : m_Steps) {
+        if (step.m_bExcused)
+            fExcused += excess(step.m_fTook);
+    }
+    // The step it waits on, while the link resends, as far as an answered
+    // step would be excused.
+    const float fWaited = std::max(0.0f, fNow - m_fLastAnswer);
+    const bool bWaitExcused = bLinkSlowedNow && m_nExcused <= m_Steps.size() - m_nExcused;
+    const float fWaitExcused = bWaitExcused ? excess(fWaited) : 0.0f;
+    const float fJudged = fNow - fExcused - fWaitExcused;
+    if (fJudged >= fExchangeTime)
         return true;
     const size_t nAnswered = m_Steps.size();
-    if (fNow > kSlotIdleSeconds * static_cast<float>(nAnswered + 1))
+    if (fJudged > kSlotIdleSeconds * static_cast<float>(nAnswered + 1))
         return true;
-    if (nAnswered == 0)
-        return false;
-    std::vector<float> steps(m_Steps);
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>((nAnswered - 1) / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    const float fPace = *middle;
+    if (m_nExcused == nAnswered)
+        return false;  // no step at the client's own pace yet
     // The step it waits on takes at least the usual pace, then the others.
-    const float fWaited = fNow - m_fLastAnswer;
-    const float fEnd =
-        fNow + std::max(0.0f, fPace - fWaited) + fPace * static_cast<float>(nStepsAfter);
+    const float fEnd = fJudged + std::max(0.0f, fPace - (fWaited - fWaitExcused)) +
+                       fPace * static_cast<float>(nStepsAfter);
     return fEnd > fExchangeTime;
 }
 
@@ -374,10 +428,18 @@ uint32_t CConnection::SlotStepsAfter() const
     }
 }
 
+ClientLinkState CConnection::SlotLink() const
+{
+    ClientLinkState link;
+    if (m_pClient != nullptr && g_pEngine != nullptr)
+        g_pEngine->GetClientLinkState(m_pClient->m_hClient, &link);
+    return link;
+}
+
 bool CConnection::SlotPaceLost() const
 {
     return m_SlotPace.CannotFinish(m_SlotTimer.GetElapsed(), SlotStepsAfter(),
-                                   GetJoinRules().m_fExchangeTime);
+                                   GetJoinRules().m_fExchangeTime, SlotLink().m_bResending != 0);
 }
 
 bool CConnection::KeepsSlotPace() const
@@ -387,8 +449,17 @@ bool CConnection::KeepsSlotPace() const
 
 void CConnection::NoteSlotAnswer()
 {
-    if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient)
-        m_SlotPace.Answered(m_SlotTimer.GetElapsed());
+    if (m_pClient == nullptr || s_pTalentExchangeClient != m_pClient)
+        return;
+    // The link slowed the step when it delivered late since the last answer
+    // or is resending now.
+    const ClientLinkState link = SlotLink();
+    SlotLinkTimes times;
+    times.m_bSlowed = link.m_nLateDeliveries != m_nSlotLateSeen || link.m_bResending != 0;
+    times.m_fRoundTrip = static_cast<float>(link.m_nRoundTripMs) / 1000.0f;
+    times.m_fResendWait = static_cast<float>(link.m_nResendWaitMs) / 1000.0f;
+    m_nSlotLateSeen = link.m_nLateDeliveries;
+    m_SlotPace.Answered(m_SlotTimer.GetElapsed(), times);
 }
 
 void CConnection::UpdateTimers()
@@ -639,6 +710,7 @@ void CConnection::WaitForSlot()
     }
     m_SlotTimer.Start(GetJoinRules().m_fExchangeTime);
     m_SlotPace = CSlotPace();
+    m_nSlotLateSeen = SlotLink().m_nLateDeliveries;
     if (!RequestTalents())
         Fail(JOINFAIL_REQUEST_TALENTS);
 }

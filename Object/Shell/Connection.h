@@ -41,7 +41,10 @@
 // deployment's "Server"/"TalentExchangeTime" (kDefaultTalentExchangeTime),
 // whatever keep-alives it sends; its pace is judged over the steps it has
 // answered since the grant (CSlotPace), so that one slow step (a resent
-// answer on a lossy link) is no stall. One that cannot keep it fails its
+// answer on a lossy link) is no stall, and a step during which the engine
+// saw the link resend (GetClientLinkState) is the link's delay, excused
+// within bounds; whatever the excuses, it gives the slot up kSlotHoldBound
+// times that time after the grant. One that cannot keep it fails its
 // join with a time-out, which counts as a failure in a row. A holder alone
 // in the line keeps the slot until its exchange ends (the step time-out and
 // deadline still run). A free slot goes to the joiner whose address has
@@ -109,6 +112,15 @@ constexpr float kMaxTalentExchangeTime = 60.0f;
 // loses the slot only when another joiner waits). A holder that has answered
 // nothing since the grant keeps the slot this long.
 constexpr float kSlotIdleSeconds = 3.0f;
+// The most seconds one step of the exchange slot's holder is excused for
+// the link's resends (three resends of a message on a 0.5-s link).
+constexpr float kSlotExcusedStepSeconds = 6.0f;
+// Seconds a step of the slot's holder may take beyond the link's round
+// trip without being slow: the server's and the client's frames.
+constexpr float kSlotStepMargin = 0.2f;
+// Whatever its link's resends, the holder gives the slot up to a joiner who
+// waits at this many times the slot's time after its grant.
+constexpr float kSlotHoldBound = 3.0f;
 // Seconds an address keeps its place in the slot's line after its last
 // joiner left: time for that joiner to connect again.
 constexpr float kSlotLineRetrySeconds = 5.0f;
@@ -216,25 +228,56 @@ private:
 
 // How the holder of the exchange slot keeps pace: the times of the steps it
 // answered since the grant. Times are seconds since the grant.
+//
+// A step the link slowed (the engine saw it resend: a guaranteed message
+// or its acknowledgement was lost) is the link's delay, not the client's:
+// it is excused, left out of the usual pace and counted at that pace in
+// the time judged (at most kSlotExcusedStepSeconds of it excused), but only
+// while excused steps are at most one more than the others. A crawler's
+// link acknowledges each step at once and its answers come late: its steps
+// are never excused. One step alone sets no pace when two resends on its
+// link explain its time (the engine cannot see an answer lost while its
+// step's acknowledgement was not): it counts as the link's round trip
+// until a second step shows the pace.
+struct SlotLinkTimes {
+    bool m_bSlowed = false;      // the link resent during the step (or resends now)
+    float m_fRoundTrip = 0.0f;   // the link's round trip, seconds
+    float m_fResendWait = 0.0f;  // how long the link waits before it resends, seconds
+};
 class CSlotPace {
 public:
     // The client answered the step it was sent, fAt seconds after the grant.
-    void Answered(float fAt);
+    void Answered(float fAt, const SlotLinkTimes& link = SlotLinkTimes());
     int32_t AnsweredSteps() const { return static_cast<int32_t>(m_Steps.size()); }
+    int32_t ExcusedSteps() const { return static_cast<int32_t>(m_nExcused); }
     // Whether it is plain, fNow seconds after the grant, that the holder
     // cannot finish the exchange within fExchangeTime, nStepsAfter steps
-    // known to follow the one it waits on:
-    // - the time is up;
-    // - its steps took more than kSlotIdleSeconds on average, the one it
-    //   waits on counted as answered now (one slow step among quick ones is
-    //   no stall; a holder that answered nothing goes after kSlotIdleSeconds);
-    // - at its usual pace (the median of its steps: a resent answer does not
-    //   set it) the steps still to come end after fExchangeTime.
-    bool CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime) const;
+    // known to follow the one it waits on; bLinkSlowedNow: the link resends
+    // now (the wait is excused as an answered step would be). The time
+    // judged is fNow less what the excused steps took beyond the usual pace
+    // (the median of the other steps):
+    // - fNow reaches kSlotHoldBound x fExchangeTime, excuses or not;
+    // - the time judged reaches fExchangeTime;
+    // - its steps took more than kSlotIdleSeconds on average in the time
+    //   judged, the one it waits on counted as answered now (one slow step
+    //   among quick ones is no stall; a holder that answered nothing goes
+    //   after kSlotIdleSeconds);
+    // - at its usual pace the steps still to come end after fExchangeTime.
+    bool CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime,
+                      bool bLinkSlowedNow = false) const;
 
 private:
-    std::vector<float> m_Steps;  // seconds each answered step took
+    struct Step {
+        float m_fTook = 0.0f;         // seconds it took
+        bool m_bExcused = false;      // the link's delay
+        float m_fPlain = 0.0f;        // the link's round trip then
+        bool m_bMaybeResent = false;  // resends explain its time
+    };
+    std::vector<Step> m_Steps;   // the steps answered
+    size_t m_nExcused = 0;       // of them excused
     float m_fLastAnswer = 0.0f;  // when the last step was answered
+    // The median time of the steps not excused (0 for none).
+    float Pace() const;
 };
 
 class CConnection : public CBaseState {
@@ -359,8 +402,10 @@ private:
     int32_t m_nUploadedTalents;
     // The slot deadline: started when this client takes the exchange slot.
     CAITimer m_SlotTimer;
-    // The holder's answers since the grant.
+    // The holder's answers since the grant, and its link's late deliveries
+    // counted at its last answer (or the grant).
     CSlotPace m_SlotPace;
+    uint32_t m_nSlotLateSeen = 0;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
@@ -377,6 +422,8 @@ private:
     // A step went out and the client is to answer it: its deadline starts,
     // also when the state stays as it is (the next definition or upload).
     void EnterStep(int32_t nState);
+    // What the engine sees of the client's link (all zero without one).
+    ClientLinkState SlotLink() const;
     // Whether the slot's holder plainly cannot finish its exchange in time.
     bool SlotPaceLost() const;
     // The holder answered the step it was sent (ignored for others).

@@ -1297,6 +1297,94 @@ TEST(SlotPaceTest, WhenTheHolderPlainlyCannotFinish)
     }
 }
 
+// Steps the link slowed (the engine saw it resend) are the link's delay:
+// excused from the pace and counted at it in the time judged, as long as
+// excused steps are at most one more than the others; a crawler, whose link
+// acknowledges each step at once, is still let go at its first answer, and
+// no excuse keeps the slot past the hard bound.
+TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
+{
+    const float fTime = kDefaultTalentExchangeTime;
+    SlotLinkTimes lossy;  // a 0.5-s link as ENet measures it
+    lossy.m_fRoundTrip = 0.5f;
+    lossy.m_fResendWait = 0.6f;
+    SlotLinkTimes clean;  // a link across the room
+    clean.m_fRoundTrip = 0.01f;
+    clean.m_fResendWait = 0.02f;
+    struct Step {
+        float fTook;
+        bool bSlowed;
+    };
+    // A 0.5-s link losing 15 % of its datagrams, as measured: 20 steps in
+    // 15.9 s, six of them resent.
+    const std::vector<Step> honest = {
+        {0.55f, false}, {1.2f, true},  {1.8f, true},  {0.55f, true},  {0.55f, false},
+        {0.55f, false}, {0.55f, false}, {0.55f, false}, {1.15f, true}, {0.55f, false},
+        {0.5f, false},  {0.55f, false}, {0.55f, false}, {0.55f, false}, {1.2f, true},
+        {0.55f, false}, {0.55f, false}, {1.15f, false}, {1.15f, true}, {1.15f, false},
+    };
+    std::vector<Step> bounded;  // resent steps between quick ones, for ever
+    for (int i = 0; i < 10; ++i) {
+        bounded.push_back({4.0f, true});
+        bounded.push_back({0.5f, false});
+    }
+    const struct Row {
+        const char* sWhat;
+        SlotLinkTimes link;
+        std::vector<Step> steps;
+        float fWaited;  // on the next step, since the last answer
+        bool bSlowedNow;
+        uint32_t nStepsAfter;
+        bool bCannot;
+    } rows[] = {
+        {"a crawler's first answer on a clean link", clean, {{2.85f, false}}, 0.05f, false, 19,
+         true},
+        {"a first step resent", lossy, {{2.7f, true}}, 0.05f, false, 19, false},
+        {"a first step resent, then crawling", lossy, {{2.7f, true}, {3.3f, false}}, 0.05f,
+         false, 18, true},
+        {"a first step resent, a second resent twice", lossy, {{1.3f, true}, {1.7f, true}},
+         0.05f, false, 18, false},
+        {"withholding acknowledgements, answering 2.9 s late", lossy,
+         {{2.9f, true}, {2.9f, true}}, 0.05f, false, 18, true},
+        {"waiting while the link resends", lossy, {{0.55f, false}, {0.55f, false}}, 5.0f, true,
+         18, false},
+        {"waiting while the link is quiet", lossy, {{0.55f, false}, {0.55f, false}}, 5.0f,
+         false, 18, true},
+        {"no acknowledgement and no answer, within the excuse", lossy, {},
+         kSlotIdleSeconds + kSlotExcusedStepSeconds - 0.1f, true, 0, false},
+        {"no acknowledgement and no answer, past it", lossy, {},
+         kSlotIdleSeconds + kSlotExcusedStepSeconds + 0.1f, true, 0, true},
+        {"resent steps between quick ones, within the bound", lossy,
+         std::vector<Step>(bounded.begin(), bounded.end() - 2), 0.1f, false, 2, false},
+        {"resent steps between quick ones, at the bound", lossy, bounded, 0.1f, false, 0,
+         true},
+    };
+    for (const Row& row : rows) {
+        CSlotPace pace;
+        float fAt = 0.0f;
+        for (const Step& step : row.steps) {
+            fAt += step.fTook;
+            SlotLinkTimes link = row.link;
+            link.m_bSlowed = step.bSlowed;
+            pace.Answered(fAt, link);
+        }
+        EXPECT_EQ(pace.CannotFinish(fAt + row.fWaited, row.nStepsAfter, fTime, row.bSlowedNow),
+                  row.bCannot)
+            << row.sWhat;
+    }
+    // The honest lossy link keeps the slot at every step of its exchange.
+    CSlotPace pace;
+    float fAt = 0.0f;
+    for (size_t i = 0; i < honest.size(); ++i) {
+        fAt += honest[i].fTook;
+        SlotLinkTimes link = lossy;
+        link.m_bSlowed = honest[i].bSlowed;
+        pace.Answered(fAt, link);
+        const auto nAfter = static_cast<uint32_t>(honest.size() - 1 - i);
+        EXPECT_FALSE(pace.CannotFinish(fAt + 0.05f, nAfter, fTime, false)) << "step " << i;
+    }
+}
+
 // The slot goes to the joiner whose address waited longest: a joiner that
 // tried again (a new connection of its address) keeps its address's place,
 // and an address never served has no precedence over one that waited

@@ -72,6 +72,13 @@
 // client that sends guaranteed messages faster than the server takes them
 // is disconnected.
 //
+// A link's losses: the host keeps when each guaranteed packet it holds for a
+// peer was sent, and counts those acknowledged later than the link's round
+// trip, its variance and kLinkLateMargin (the packet or its acknowledgement
+// was lost and ENet resent it); GetClientLinkState tells the module that count
+// and whether the oldest packet still unacknowledged is late by now, so the
+// join can tell a link's resends from a client's own slowness.
+//
 // ENGINEMSG_ECHO is answered at most kEchoPerSecond a second (as many at
 // once), and only while fewer than kEchoInFlight of the peer's packets wait
 // in ENet; the others go unanswered.
@@ -199,6 +206,8 @@ public:
     void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
     void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
     void SetServiceBudget(int nMs) { m_nServiceBudgetMs = nMs; }
+    // The margin of a late acknowledgement (kLinkLateMargin; tests).
+    void SetLateMargin(uint32_t nMs) { m_nLateMarginMs = nMs; }
     void SetPeersPerAddress(uint32_t nPeers);
     // Moves the host's own clock on (tests): its deadlines, waits, idle
     // times and line.
@@ -213,6 +222,9 @@ public:
     // The module's word on the client's join (EngineServer's
     // NoteJoinProgress) -> false for a client of no peer or an unknown word.
     bool NoteJoinProgress(ClientHandle hClient, uint32_t nProgress);
+    // What the host sees of the client's link (EngineServer's
+    // GetClientLinkState) -> false for a client of no peer.
+    bool GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) const;
 
 private:
     struct Peer;
@@ -221,6 +233,9 @@ private:
     void Drain(Clock::time_point deadline);
     void OnEvent(ENetEvent& ev);
     void DropLateEntries();
+    // Notes which peers' guaranteed packets wait behind one lost on its way
+    // here (each such wait counts as a late delivery).
+    void NoteResendsAwaited();
     // Gives back the places of connections that did not complete ENet's
     // connect in time.
     void GiveUpLateConnects();
@@ -282,6 +297,7 @@ private:
     uint32_t m_nMaxClients = 0;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
+    uint32_t m_nLateMarginMs = kLinkLateMargin;
     uint32_t m_nPeersPerAddress = kPeersPerAddress;
     // Per ENet slot, a connection not yet completed: its id and since when.
     struct Connecting {

@@ -17,6 +17,15 @@ using AttachHandle = uint32_t;   // an attachment of one object to another
 using ObjListHandle = uint32_t;  // a list of objects
 using ConVarHandle = uint32_t;   // a console variable
 
+// What the engine sees of a network client's link (EngineServer's
+// GetClientLinkState).
+struct ClientLinkState {
+    uint32_t m_nLateDeliveries = 0;  // guaranteed messages acknowledged late, since it connected
+    uint32_t m_bResending = 0;       // 1: the oldest unacknowledged one is late by now
+    uint32_t m_nRoundTripMs = 0;     // ENet's round trip of the link
+    uint32_t m_nResendWaitMs = 0;    // how long ENet waits for an acknowledgement before it resends
+};
+
 // Three floats: positions, directions, half-sizes, colours (0..255 or 0..1).
 struct Vector {
     float x = 0.0f;
