@@ -828,10 +828,25 @@ void TestClient::Send(uint8_t nRequest, const std::function<void(ByteWriter&)>& 
 
 void TestClient::AnswerWithHello()
 {
+    if (m_bMultiplayer && m_bWorldNameAwaited) {
+        if (!m_bHelloAwaitsWorld)
+            Log("HELLO waits for the running world's name");
+        m_bHelloAwaitsWorld = true;
+        return;
+    }
     if (m_bMultiplayer)
         m_dwLevelCheck = RunningLevelCheck();
     if (m_bAnswer)
         SendHello();
+}
+
+void TestClient::WorldNameArrived()
+{
+    m_bWorldNameAwaited = false;
+    if (m_bHelloAwaitsWorld) {
+        m_bHelloAwaitsWorld = false;
+        AnswerWithHello();
+    }
 }
 
 void TestClient::SendHello()

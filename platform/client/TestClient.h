@@ -88,6 +88,14 @@ public:
     // world's file with its HELLO and reads table strings (a word id, the
     // text only after STRTAB_NONE).
     bool m_bMultiplayer = false;
+    // A client over the network hears the running world's name on the
+    // engine's channel, which is not ordered with the join's steps: while
+    // this is set (the host program sets it until the first name arrives),
+    // a HELLO the client owes waits for WorldNameArrived, so that a lost and
+    // resent name does not make it answer with the level check 0 (and fail
+    // its join). The server's step time-out ends a wait for a name that
+    // never comes.
+    bool m_bWorldNameAwaited = false;
 
     // ---- What the client got ----------------------------------------------
     // The string table: ids from SMSG_STRING_TABLE and SMSG_STRING_ENTRY.
@@ -234,6 +242,9 @@ public:
     // arrived since the last call. Answers go out through the link and reach
     // the server at its next frame.
     void Pump();
+    // The running world's name arrived (see m_bWorldNameAwaited): a HELLO
+    // that waited for it goes out now.
+    void WorldNameArrived();
 
     // ---- Sending (tests use these directly too) ------------------------------
     // A join request: code, then the payload the caller writes.
@@ -246,6 +257,7 @@ public:
     // The answer to ACCEPTED and to the HELLO after a failure: in a
     // multiplayer game with the running world's level check.
     void AnswerWithHello();
+    bool m_bHelloAwaitsWorld = false;  // a HELLO owed, waiting for the world's name
     void SendTalents();
     void SendUpload(const std::string& sText);
     void SendNames(uint8_t nRequest, const std::vector<std::string>& names, bool bSetupTail);

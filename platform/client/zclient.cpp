@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     // A game over the network is a multiplayer game: table strings and the
     // level check of the world the server names.
     client.m_bMultiplayer = true;
+    client.m_bWorldNameAwaited = true;
     client.m_nCharacter = 0;
     client.m_nSkin = 0;
     client.m_sPlayerName = o.m_sName;
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "zclient: world %s: %s (level check 0)\n", sWorld.c_str(),
                              sWhy.c_str());
             view.SetRunningWorldFile(sFile);
+            client.WorldNameArrived();
         }
         client.Pump();
         for (const auto& out : client.TakeFinished())

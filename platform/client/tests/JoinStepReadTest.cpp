@@ -132,3 +132,28 @@ TEST(JoinStepRead, ReaderFillsNoMoreThanItsBuffer)
 }
 
 }  // namespace
+
+namespace {
+
+// Over the network the world's name and the join's steps come on channels
+// not ordered with each other: a HELLO owed before the name arrived waits
+// for it, then carries the level check of that world's file.
+TEST(JoinStepRead, AHelloOwedBeforeTheWorldsNameWaitsForIt)
+{
+    Fixture f;
+    f.client.m_bMultiplayer = true;
+    f.client.m_bWorldNameAwaited = true;
+    ByteWriter accepted;
+    accepted.U8(JOINSTEP_ACCEPTED);
+    f.Deliver(accepted);
+    EXPECT_TRUE(f.link->m_Sent.empty()) << "answered before the world's name came";
+    f.client.WorldNameArrived();
+    ASSERT_EQ(f.link->m_Sent.size(), 1u);
+    EXPECT_EQ(f.link->m_Sent[0].m_nId, CMSG_JOIN);
+    ASSERT_FALSE(f.link->m_Sent[0].m_Data.empty());
+    EXPECT_EQ(f.link->m_Sent[0].m_Data[0], JOINREQ_HELLO);
+    f.client.WorldNameArrived();
+    EXPECT_EQ(f.link->m_Sent.size(), 1u) << "one HELLO only";
+}
+
+}  // namespace
