@@ -187,11 +187,17 @@ void CSpellInst::RestartEffects()
                 return;
         if (m_bRemoved || nEpoch != m_nEffectsEpoch)
             return;
-        // The pending position stays on the last effect, which starts once
-        // more when its start time has passed.
+        // The pending position stays on the last effect, which starts when
+        // its start time has passed.
         if (i + 1 < nCount)
             m_pPendingEffects->Next();
     }
+    // A last effect whose start time had passed ran before the save (a
+    // running one was started again above): it does not start once more,
+    // or a one-shot push or blow would land twice.
+    const auto* pLast = static_cast<const CBaseEffect*>(m_pPendingEffects->Current());
+    if (pLast && pLast->m_fStart < fTime)
+        FreePendingEffects();
 }
 
 // ---------------------------------------------------------------------------

@@ -88,28 +88,45 @@ TEST_F(SpellEffectsTest, TicksAndEndsByUpdate)
     }
 }
 
-TEST_F(SpellEffectsTest, RestartAfterLoadStartsRunningEffectsAndTheLastAgain)
+TEST_F(SpellEffectsTest, RestartAfterLoadStartsRunningEffectsAndALastOneStillToCome)
 {
+    // The last effect, a one-shot, started before the restart (0.25) or
+    // still to come (2.0): the first must not land again, the second lands
+    // once when its time comes.
+    struct Case {
+        const char* sKey;
+        const char* sLastStart;
+        size_t nAtRestart;  // ALTERKESMIR messages up to the restart
+        size_t nAfter;      // and in all, well after its start time
+    };
+    const Case cases[] = {{"TiRestartRan", "0.25", 1, 1}, {"TiRestartToCome", "2.0", 0, 1}};
     StartWorld();
     const ObjHandle hCaster = SpawnRec("Caster", {0, 0, 0})->m_hObject;
-    const ObjHandle hTarget = SpawnRec("Target", {300, 0, 0})->m_hObject;
-    AddTalents(Targeting(
-        "TiRestart", 10.0f,
-        Alter("Affectee=TARGET\nAttribute=LEVITATE\ntmStart=0.0\nDuration=3.0\nRate=1.0\n") +
-            Alter("Affectee=TARGET\nAttribute=KESMIR\nAmount=1\ntmStart=0.25\n")));
-    const ObjHandle h = Cast("TiRestart", hCaster, hTarget);
-    m_Engine.RunFrames(4);  // phase time 1.0
-    EXPECT_EQ(Got(hTarget, OBJMSG_LEVITATE).size(), 1u);
-    EXPECT_EQ(Got(hTarget, OBJMSG_ALTERKESMIR).size(), 1u);
-    InModule([&] { Inst(h)->RestartEffects(); });
-    m_Engine.RunFrame();
-    // The levitation (0 < 1.0 < 3.0) runs again and ticks at once; the
-    // pending position stayed on the last effect, which starts once more.
-    EXPECT_EQ(Got(hTarget, OBJMSG_LEVITATE).size(), 2u);
-    EXPECT_EQ(Got(hTarget, OBJMSG_ALTERKESMIR).size(), 2u);
-    m_Engine.RunFrames(4);
-    EXPECT_EQ(Got(hTarget, OBJMSG_LEVITATE).size(), 3u);
-    EXPECT_EQ(Got(hTarget, OBJMSG_ALTERKESMIR).size(), 2u);
+    std::string sTalents;
+    for (const Case& c : cases)
+        sTalents += Targeting(
+            c.sKey, 10.0f,
+            Alter("Affectee=TARGET\nAttribute=LEVITATE\ntmStart=0.0\nDuration=3.0\nRate=1.0\n") +
+                Alter(std::string("Affectee=TARGET\nAttribute=KESMIR\nAmount=1\ntmStart=") +
+                      c.sLastStart + "\n"));
+    AddTalents(sTalents);
+    float fX = 300.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sKey);
+        const ObjHandle hTarget = SpawnRec(c.sKey, {fX, 0, 0})->m_hObject;
+        fX += 300.0f;
+        const ObjHandle h = Cast(c.sKey, hCaster, hTarget);
+        m_Engine.RunFrames(4);  // phase time 1.0
+        EXPECT_EQ(Got(hTarget, OBJMSG_LEVITATE).size(), 1u);
+        EXPECT_EQ(Got(hTarget, OBJMSG_ALTERKESMIR).size(), c.nAtRestart);
+        InModule([&] { Inst(h)->RestartEffects(); });
+        m_Engine.RunFrame();
+        // The levitation (0 < 1.0 < 3.0) runs again and ticks at once.
+        EXPECT_EQ(Got(hTarget, OBJMSG_LEVITATE).size(), 2u);
+        EXPECT_EQ(Got(hTarget, OBJMSG_ALTERKESMIR).size(), c.nAtRestart) << "started again";
+        m_Engine.RunFrames(8);  // phase time past 2.0
+        EXPECT_EQ(Got(hTarget, OBJMSG_ALTERKESMIR).size(), c.nAfter);
+    }
 }
 
 TEST_F(SpellEffectsTest, TheStartPreludeOnAFriendlyTargetStopsEverythingButTheStart)
