@@ -248,8 +248,8 @@ void CSlotPace::Answered(float fAt, const SlotLinkTimes& link)
     // delay, excused only while excused steps are at most one more than the
     // others (a client that withholds its acknowledgements to look lossy
     // gains a step or two, no more).
-    step.m_bExcused = link.m_bSlowed && step.m_fTook > link.m_fRoundTrip + kSlotStepMargin &&
-                      m_nExcused <= m_Steps.size() - m_nExcused;
+    step.m_bExcused =
+        link.m_bSlowed && step.m_fTook > link.m_fRoundTrip + kSlotStepMargin && MayExcuse();
     step.m_fPlain = link.m_fRoundTrip;
     // Its time may be the link's when two resends explain it: the engine
     // cannot see an answer lost while its step's acknowledgement was not,
@@ -304,7 +304,7 @@ bool CSlotPace::CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTi
     // The step it waits on, while the link resends, as far as an answered
     // step would be excused.
     const float fWaited = std::max(0.0f, fNow - m_fLastAnswer);
-    const bool bWaitExcused = bLinkSlowedNow && m_nExcused <= m_Steps.size() - m_nExcused;
+    const bool bWaitExcused = bLinkSlowedNow && MayExcuse();
     const float fWaitExcused = bWaitExcused ? excess(fWaited) : 0.0f;
     const float fJudged = fNow - fExcused - fWaitExcused;
     if (fJudged >= fExchangeTime)

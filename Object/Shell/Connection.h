@@ -249,7 +249,6 @@ public:
     // The client answered the step it was sent, fAt seconds after the grant.
     void Answered(float fAt, const SlotLinkTimes& link = SlotLinkTimes());
     int32_t AnsweredSteps() const { return static_cast<int32_t>(m_Steps.size()); }
-    int32_t ExcusedSteps() const { return static_cast<int32_t>(m_nExcused); }
     // Whether it is plain, fNow seconds after the grant, that the holder
     // cannot finish the exchange within fExchangeTime, nStepsAfter steps
     // known to follow the one it waits on; bLinkSlowedNow: the link resends
@@ -278,6 +277,9 @@ private:
     float m_fLastAnswer = 0.0f;  // when the last step was answered
     // The median time of the steps not excused (0 for none).
     float Pace() const;
+    // Whether one more step may be excused: excused steps stay at most one
+    // more than the others.
+    bool MayExcuse() const { return m_nExcused <= m_Steps.size() - m_nExcused; }
 };
 
 class CConnection : public CBaseState {

@@ -48,6 +48,19 @@ protected:
         BaseClass* p = SpawnFrom(sClass, &rec);
         return p ? dynamic_cast<T*>(static_cast<CQelBase*>(p)) : nullptr;
     }
+    // A maker of an object of the class at vPos, set up by set -> its
+    // handle (0 when it could not be made).
+    template <class T>
+    std::function<ObjHandle()> Made(const char* sClass, Vector vPos, std::function<void(T&)> set)
+    {
+        return [this, sClass, vPos, set] {
+            T* p = SpawnPlain<T>(sClass, vPos);
+            if (!p)
+                return ObjHandle{0};
+            set(*p);
+            return p->m_hObject;
+        };
+    }
     void Touch(ObjHandle hObject, ObjHandle hToucher)
     {
         m_Engine.SendEngineMessage(hObject, ENGMSG_TOUCHNOTIFY, EngineHandleToData(hToucher), 0.0f);
@@ -70,53 +83,36 @@ TEST_F(DamageGraceTest, ABlowDroppedInTheGraceStartsNoWait)
         bool bTouch;                      // hurts on touch, else on container contact
     } cases[] = {
         {"a death world model with a damage",
-         [&] {
-             auto* p = SpawnPlain<CDeathWorldModel>("CDeathWorldModel", vAt);
-             if (p)
-                 p->m_fDamage = kBlow;
-             return p ? p->m_hObject : 0;
-         },
+         Made<CDeathWorldModel>("CDeathWorldModel", vAt,
+                                [](CDeathWorldModel& o) { o.m_fDamage = kBlow; }),
          true},
         {"a damage volume",
-         [&] {
-             auto* p = SpawnPlain<CDamageVolumeBrush>("CDamageVolumeBrush", vAt);
-             if (p) {
-                 p->m_fDamagePerRate = kBlow;
-                 p->m_fRate = 1.0f;
-             }
-             return p ? p->m_hObject : 0;
-         },
+         Made<CDamageVolumeBrush>("CDamageVolumeBrush", vAt,
+                                  [](CDamageVolumeBrush& o) {
+                                      o.m_fDamagePerRate = kBlow;
+                                      o.m_fRate = 1.0f;
+                                  }),
          false},
         {"a damaging client effect",
-         [&] {
-             auto* p = SpawnPlain<CClientFX>("CClientFX", vAt);
-             if (p) {
-                 p->m_bOn = 1;
-                 p->m_bDamageActive = 1;
-                 p->m_fDamage = kBlow;
-             }
-             return p ? p->m_hObject : 0;
-         },
+         Made<CClientFX>("CClientFX", vAt,
+                         [](CClientFX& o) {
+                             o.m_bOn = 1;
+                             o.m_bDamageActive = 1;
+                             o.m_fDamage = kBlow;
+                         }),
          false},
         {"a draining environmental area",
-         [&] {
-             auto* p = SpawnPlain<CEnvEffect>("CEnvEffect", vAt);
-             if (p) {
-                 p->m_nAttribute = ENVATTR_HEALTH;
-                 p->m_fRateOfEffect = kBlow;
-                 for (uint8_t& b : p->m_CellBits)
-                     b = 0xFF;
-             }
-             return p ? p->m_hObject : 0;
-         },
+         Made<CEnvEffect>("CEnvEffect", vAt,
+                          [](CEnvEffect& o) {
+                              o.m_nAttribute = ENVATTR_HEALTH;
+                              o.m_fRateOfEffect = kBlow;
+                              for (uint8_t& b : o.m_CellBits)
+                                  b = 0xFF;
+                          }),
          false},
         {"a damage object (the first toucher only)",
-         [&] {
-             auto* p = SpawnPlain<CDamageObject>("CDamageObject", vAt);
-             if (p)
-                 p->Setup(nullptr, kBlow);
-             return p ? p->m_hObject : 0;
-         },
+         Made<CDamageObject>("CDamageObject", vAt,
+                             [](CDamageObject& o) { o.Setup(nullptr, kBlow); }),
          true},
     };
     for (const Case& c : cases) {

@@ -160,6 +160,25 @@ protected:
         return Until([&] { return shell.m_Added.size() > n; }, {&link});
     }
 
+    // Connects from sFrom as sName and serves until the server disconnects
+    // the link -> why it was disconnected ("" with a failure added when it
+    // did not connect or stayed connected).
+    std::string Refusal(NetLink& link, const std::string& sName, const std::string& sFrom)
+    {
+        link.SetLocalAddress(sFrom);
+        std::string error;
+        if (!link.Connect("127.0.0.1", port, testclient::EnterData(sName), 3.0, &error,
+                          [&] { eng.ServiceNetwork(); })) {
+            ADD_FAILURE() << error;
+            return "";
+        }
+        if (!Until([&] { return link.Closed(); }, {&link})) {
+            ADD_FAILURE() << sName << " is still connected";
+            return "";
+        }
+        return link.Problem();
+    }
+
     void DeliverGuaranteed(ClientHandle h, uint8_t nId, uint32_t nValue)
     {
         MessageHandle hMsg = 0;
@@ -541,12 +560,7 @@ TEST_F(NetHostTest, ConnectionsWithoutEnterDataHoldNoPlayerPlaceAndAreDroppedInT
         ASSERT_TRUE(Join(players[i], "Player" + std::to_string(i), "127.0.0.3"));
     // One more is refused once its enter data came.
     NetLink extra;
-    extra.SetLocalAddress("127.0.0.4");
-    std::string error;
-    ASSERT_TRUE(extra.Connect("127.0.0.1", port, testclient::EnterData("Extra"), 3.0, &error,
-                              [&] { eng.ServiceNetwork(); }))
-        << error;
-    EXPECT_TRUE(Until([&] { return extra.Closed(); }, {&extra}));
+    Refusal(extra, "Extra", "127.0.0.4");
     EXPECT_TRUE(eng.ConsoleHas("dropped: the server is full"));
     EXPECT_EQ(shell.m_Added.size(), 4u);
     // The silent ones go once their time is up; the players stay.
@@ -665,15 +679,9 @@ TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndItsConnectionsWithoutProgressGiv
     for (uint32_t i = 0; i < engine::kPeersPerAddress; ++i)
         ASSERT_TRUE(Join(entered[i], "Entered" + std::to_string(i), "127.0.0.9"));
     NetLink beyond;
-    beyond.SetLocalAddress("127.0.0.9");
-    std::string error;
-    ASSERT_TRUE(beyond.Connect("127.0.0.1", port, testclient::EnterData("Beyond"), 3.0, &error,
-                               [&] { eng.ServiceNetwork(); }))
-        << error;
-    EXPECT_TRUE(Until([&] { return beyond.Closed(); }, {&beyond}));
-    EXPECT_EQ(beyond.Problem(), "disconnected by the server: this address already holds the " +
-                                    std::to_string(engine::kPeersPerAddress) +
-                                    " connections one address may hold");
+    EXPECT_EQ(Refusal(beyond, "Beyond", "127.0.0.9"),
+              "disconnected by the server: this address already holds the " +
+                  std::to_string(engine::kPeersPerAddress) + " connections one address may hold");
     EXPECT_TRUE(eng.ConsoleHas("dropped: its address holds its 4 connections"));
     // Several beyond at the same moment (players behind one address starting
     // together) are each told why, though ENet makes only one connection
@@ -1344,13 +1352,8 @@ TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWai
                                "joiner waited for a place"));
     EXPECT_EQ(eng.StalledClientsLetGo(), 1u);
     NetLink late;
-    late.SetLocalAddress("127.0.0.65");
-    std::string error;
-    ASSERT_TRUE(late.Connect("127.0.0.1", port, testclient::EnterData("Late"), 3.0, &error,
-                             [&] { eng.ServiceNetwork(); }))
-        << error;
-    EXPECT_TRUE(Until([&] { return late.Closed(); }, {&late}));
-    EXPECT_EQ(late.Problem(), "disconnected by the server: the server is full");
+    EXPECT_EQ(Refusal(late, "Late", "127.0.0.65"),
+              "disconnected by the server: the server is full");
     EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_ANSWERED), 1u);
 }
 
