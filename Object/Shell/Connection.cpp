@@ -240,23 +240,63 @@ CJoinTally::LetGo CJoinTally::Failed(bool bStall)
 // ---------------------------------------------------------------------------
 // The slot holder's pace
 
+namespace {
+
+// The part of a step's time that is the link's round trip.
+float LinkShare(float fTook, float fRoundTrip)
+{
+    return std::min(fTook, std::clamp(fRoundTrip, 0.0f, kSlotRoundTripExcused));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the link explains a step that took fTook seconds, its message
+// acknowledged after fLinkTook of them (-1: not yet, or not known).
+bool LinkExplains(float fTook, float fLinkTook, const SlotLinkTimes& link)
+{
+    if (link.m_fSilent >= kSlotIdleSeconds)
+        return false;
+    if (link.m_bSlowed)
+        return true;
+    if (!link.m_bDeliveryKnown)
+        return false;
+    if (fLinkTook < 0.0f)
+        return true;  // not acknowledged (yet): resent, or its acknowledgement lost
+    if (fLinkTook - LinkShare(fLinkTook, link.m_fRoundTrip) > kSlotStepMargin)
+        return true;  // acknowledged late: resent
+    // An answer lost on its way, resent once or twice by the client's link.
+    return fTook - fLinkTook <=
+           3.0f * (link.m_fRoundTrip + link.m_fResendWait) + kSlotStepMargin;
+}
+
+}  // namespace
+
+CSlotPace::Step CSlotPace::Measure(float fTook, const SlotLinkTimes& link) const
+{
+    float fLinkTook = -1.0f;
+    if (link.m_bDeliveryKnown && link.m_fDelivered >= 0.0f)
+        fLinkTook = std::clamp(link.m_fDelivered - m_fLastAnswer, 0.0f, fTook);
+    Step step;
+    step.m_fOwn = fTook - LinkShare(fTook, link.m_fRoundTrip);
+    // Slower than a plain round trip where the link explains it: the link's
+    // delay, excused only while excused steps are at most three more than the
+    // others (a client that withholds its acknowledgements or its answers to
+    // look lossy gains a step or two, no more).
+    const bool bExplained = LinkExplains(fTook, fLinkTook, link);
+    step.m_bExcused = step.m_fOwn > kSlotStepMargin && bExplained && MayExcuse();
+    // Its time may be the link's when the link explains it or two resends
+    // do: the engine cannot always see an answer lost, and the client waits
+    // for its own acknowledgement at least as long as the server does.
+    step.m_bMaybeResent =
+        bExplained || fTook <= link.m_fRoundTrip + 2.0f * link.m_fResendWait + kSlotStepMargin;
+    return step;
+}
+
 void CSlotPace::Answered(float fAt, const SlotLinkTimes& link)
 {
-    Step step;
-    step.m_fTook = std::max(0.0f, fAt - m_fLastAnswer);
-    // Slower than a plain round trip while the link resent: the link's
-    // delay, excused only while excused steps are at most one more than the
-    // others (a client that withholds its acknowledgements to look lossy
-    // gains a step or two, no more).
-    step.m_bExcused =
-        link.m_bSlowed && step.m_fTook > link.m_fRoundTrip + kSlotStepMargin && MayExcuse();
-    step.m_fPlain = link.m_fRoundTrip;
-    // Its time may be the link's when two resends explain it: the engine
-    // cannot see an answer lost while its step's acknowledgement was not,
-    // and the client waits for its own acknowledgement at least as long as
-    // the server does.
-    step.m_bMaybeResent =
-        step.m_fTook <= link.m_fRoundTrip + 2.0f * link.m_fResendWait + kSlotStepMargin;
+    const Step step = Measure(std::max(0.0f, fAt - m_fLastAnswer), link);
     if (step.m_bExcused)
         ++m_nExcused;
     m_Steps.push_back(step);
@@ -268,7 +308,7 @@ float CSlotPace::Pace() const
     std::vector<float> steps;
     for (const Step& step : m_Steps) {
         if (!step.m_bExcused)
-            steps.push_back(step.m_fTook);
+            steps.push_back(step.m_fOwn);
     }
     if (steps.empty())
         return 0.0f;
@@ -277,47 +317,57 @@ float CSlotPace::Pace() const
     if (steps.size() == 1) {
         for (const Step& step : m_Steps) {
             if (!step.m_bExcused && step.m_bMaybeResent)
-                return std::min(step.m_fTook, step.m_fPlain);
+                return std::min(step.m_fOwn, kSlotStepMargin);
         }
     }
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return *middle;
+    const auto third = steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 3);
+    std::nth_element(steps.begin(), third, steps.end());
+    return *third;
 }
 
-bool CSlotPace::CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime,
-                             bool bLinkSlowedNow) const
+CSlotPace::Verdict CSlotPace::Judge(float fNow, uint32_t nStepsAfter, float fExchangeTime,
+                                    const SlotLinkTimes& linkNow) const
 {
     if (fNow >= kSlotHoldBound * fExchangeTime)
-        return true;
+        return Verdict::kHoldBound;
     const float fPace = Pace();
     // The time judged: the excused steps counted at the usual pace, each
     // excusing at most kSlotExcusedStepSeconds.
-    auto excess = [fPace](float fTook) {
-        return std::min(std::max(0.0f, fTook - fPace), kSlotExcusedStepSeconds);
+    auto judged = [fPace](const Step& step) {
+        return step.m_fOwn -
+               (step.m_bExcused
+                    ? std::min(std::max(0.0f, step.m_fOwn - fPace), kSlotExcusedStepSeconds)
+                    : 0.0f);
     };
-    float fExcused = 0.0f;
-    for (const Step& step : m_Steps) {
-        if (step.m_bExcused)
-            fExcused += excess(step.m_fTook);
-    }
-    // The step it waits on, while the link resends, as far as an answered
-    // step would be excused.
-    const float fWaited = std::max(0.0f, fNow - m_fLastAnswer);
-    const bool bWaitExcused = bLinkSlowedNow && MayExcuse();
-    const float fWaitExcused = bWaitExcused ? excess(fWaited) : 0.0f;
-    const float fJudged = fNow - fExcused - fWaitExcused;
+    float fJudged = 0.0f;
+    for (const Step& step : m_Steps)
+        fJudged += judged(step);
+    // The step it waits on, as far as an answered step would be excused.
+    const float fWaitJudged = judged(Measure(std::max(0.0f, fNow - m_fLastAnswer), linkNow));
+    fJudged += fWaitJudged;
     if (fJudged >= fExchangeTime)
-        return true;
+        return Verdict::kTimeUp;
     const size_t nAnswered = m_Steps.size();
     if (fJudged > kSlotIdleSeconds * static_cast<float>(nAnswered + 1))
-        return true;
+        return Verdict::kIdle;
     if (m_nExcused == nAnswered)
-        return false;  // no step at the client's own pace yet
+        return Verdict::kKeeps;  // no step at the client's own pace yet
     // The step it waits on takes at least the usual pace, then the others.
-    const float fEnd = fJudged + std::max(0.0f, fPace - (fWaited - fWaitExcused)) +
+    const float fEnd = fJudged + std::max(0.0f, fPace - fWaitJudged) +
                        fPace * static_cast<float>(nStepsAfter);
-    return fEnd > fExchangeTime;
+    return fEnd > fExchangeTime ? Verdict::kPace : Verdict::kKeeps;
+}
+
+const char* CSlotPace::Describe(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::kKeeps: return "it keeps its pace";
+    case Verdict::kHoldBound: return "it held the slot three times the slot's time";
+    case Verdict::kTimeUp: return "its own time reached the slot's time";
+    case Verdict::kIdle: return "its steps took more than 3 s each";
+    case Verdict::kPace: return "at its pace the steps to come end after the slot's time";
+    }
+    return "";
 }
 
 // ---------------------------------------------------------------------------
@@ -428,43 +478,90 @@ uint32_t CConnection::SlotStepsAfter() const
     }
 }
 
-ClientLinkState CConnection::SlotLink() const
+bool CConnection::SlotLink(ClientLinkState* pLink) const
 {
-    ClientLinkState link;
-    if (m_pClient != nullptr && g_pEngine != nullptr)
-        g_pEngine->GetClientLinkState(m_pClient->m_hClient, &link);
-    return link;
+    *pLink = ClientLinkState();
+    return m_pClient != nullptr && g_pEngine != nullptr &&
+           g_pEngine->GetClientLinkState(m_pClient->m_hClient, pLink) == 0;
 }
 
-bool CConnection::SlotPaceLost() const
+namespace {
+
+// The link's times as the slot's pace takes them; m_bSlowed: it resends now.
+SlotLinkTimes LinkTimes(const ClientLinkState& link)
 {
-    return m_SlotPace.CannotFinish(m_SlotTimer.GetElapsed(), SlotStepsAfter(),
-                                   GetJoinRules().m_fExchangeTime, SlotLink().m_bResending != 0);
+    SlotLinkTimes times;
+    times.m_bSlowed = link.m_bResending != 0;
+    times.m_fRoundTrip = static_cast<float>(link.m_nRoundTripMs) / 1000.0f;
+    times.m_fResendWait = static_cast<float>(link.m_nResendWaitMs) / 1000.0f;
+    times.m_fSilent = static_cast<float>(link.m_nSilentMs) / 1000.0f;
+    return times;
+}
+
+}  // namespace
+
+SlotLinkTimes CConnection::SlotLinkNow() const
+{
+    ClientLinkState link;
+    const bool bKnown = SlotLink(&link);
+    SlotLinkTimes times = LinkTimes(link);
+    times.m_bDeliveryKnown = bKnown && !m_bSlotSerialDue;
+    times.m_fDelivered = m_fSlotDelivered;
+    return times;
+}
+
+void CConnection::WatchSlotStep()
+{
+    if (m_pClient == nullptr || s_pTalentExchangeClient != m_pClient)
+        return;
+    ClientLinkState link;
+    if (!SlotLink(&link))
+        return;
+    // The step's messages went out this frame (the answer before it was
+    // taken, or the grant): the last of them is the client's latest.
+    if (m_bSlotSerialDue) {
+        m_nSlotStepSerial = link.m_nPosted;
+        m_bSlotSerialDue = false;
+    }
+    if (m_fSlotDelivered < 0.0f && link.m_nAckedThrough >= m_nSlotStepSerial)
+        m_fSlotDelivered = m_SlotTimer.GetElapsed();
+}
+
+CSlotPace::Verdict CConnection::SlotVerdict() const
+{
+    return m_SlotPace.Judge(m_SlotTimer.GetElapsed(), SlotStepsAfter(),
+                            GetJoinRules().m_fExchangeTime, SlotLinkNow());
 }
 
 bool CConnection::KeepsSlotPace() const
 {
-    return m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && !SlotPaceLost();
+    return m_pClient != nullptr && s_pTalentExchangeClient == m_pClient &&
+           SlotVerdict() == CSlotPace::Verdict::kKeeps;
 }
 
 void CConnection::NoteSlotAnswer()
 {
     if (m_pClient == nullptr || s_pTalentExchangeClient != m_pClient)
         return;
+    // An acknowledgement that came with the answer counts as delivered now.
+    WatchSlotStep();
     // The link slowed the step when it delivered late since the last answer
     // or is resending now.
-    const ClientLinkState link = SlotLink();
-    SlotLinkTimes times;
-    times.m_bSlowed = link.m_nLateDeliveries != m_nSlotLateSeen || link.m_bResending != 0;
-    times.m_fRoundTrip = static_cast<float>(link.m_nRoundTripMs) / 1000.0f;
-    times.m_fResendWait = static_cast<float>(link.m_nResendWaitMs) / 1000.0f;
+    ClientLinkState link;
+    SlotLink(&link);
+    SlotLinkTimes times = SlotLinkNow();
+    times.m_bSlowed = times.m_bSlowed || link.m_nLateDeliveries != m_nSlotLateSeen;
     m_nSlotLateSeen = link.m_nLateDeliveries;
     m_SlotPace.Answered(m_SlotTimer.GetElapsed(), times);
+    // The next step's message goes out with this answer's handling.
+    m_bSlotSerialDue = true;
+    m_fSlotDelivered = -1.0f;
 }
 
 void CConnection::UpdateTimers()
 {
     if (IsMultiplayer()) {
+        WatchSlotStep();
         // The step time-out, and the step's deadline that keep-alives do
         // not extend (neither runs while the client waits for the slot).
         if (m_bTimeoutActive && (m_TimeoutTimer.IsDone() || m_StepTimer.IsDone())) {
@@ -474,10 +571,20 @@ void CConnection::UpdateTimers()
         // Keep-alives restart the step time-out but never count as the
         // slot holder's answers; its pace is judged only while another
         // joiner waits.
-        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && SlotPaceLost() &&
+        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient &&
             NextInLine() != nullptr) {
-            Fail(JOINFAIL_TIMEOUT);
-            return;
+            const CSlotPace::Verdict verdict = SlotVerdict();
+            if (verdict != CSlotPace::Verdict::kKeeps) {
+                if (g_pEngine != nullptr)
+                    g_pEngine->ConsolePrintf(
+                        "Client %u gave the talent exchange up to a joiner who waits, %.1f s "
+                        "after its grant with %d steps answered: %s",
+                        g_pEngine->GetClientNumber(m_pClient->m_hClient),
+                        static_cast<double>(m_SlotTimer.GetElapsed()),
+                        m_SlotPace.AnsweredSteps(), CSlotPace::Describe(verdict));
+                Fail(JOINFAIL_TIMEOUT);
+                return;
+            }
         }
         // A holder that keeps its pace makes progress while it waits on a
         // resent answer: the engine's full server does not take its place.
@@ -710,7 +817,11 @@ void CConnection::WaitForSlot()
     }
     m_SlotTimer.Start(GetJoinRules().m_fExchangeTime);
     m_SlotPace = CSlotPace();
-    m_nSlotLateSeen = SlotLink().m_nLateDeliveries;
+    ClientLinkState link;
+    SlotLink(&link);
+    m_nSlotLateSeen = link.m_nLateDeliveries;
+    m_bSlotSerialDue = true;
+    m_fSlotDelivered = -1.0f;
     if (!RequestTalents())
         Fail(JOINFAIL_REQUEST_TALENTS);
 }

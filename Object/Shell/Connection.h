@@ -113,11 +113,17 @@ constexpr float kMaxTalentExchangeTime = 60.0f;
 // nothing since the grant keeps the slot this long.
 constexpr float kSlotIdleSeconds = 3.0f;
 // The most seconds one step of the exchange slot's holder is excused for
-// the link's resends (three resends of a message on a 0.5-s link).
-constexpr float kSlotExcusedStepSeconds = 6.0f;
+// the link's resends: a message lost four times on a 0.5-s link, each
+// resend waiting twice as long as the one before (a link that holds a
+// message longer has lost it; kSlotHoldBound ends the hold anyway).
+constexpr float kSlotExcusedStepSeconds = 20.0f;
 // Seconds a step of the slot's holder may take beyond the link's round
 // trip without being slow: the server's and the client's frames.
 constexpr float kSlotStepMargin = 0.2f;
+// The most seconds of one step's time that count as the link's round trip
+// rather than the holder's own time: a slow link's, not what a client that
+// holds back its acknowledgements could claim.
+constexpr float kSlotRoundTripExcused = 1.0f;
 // Whatever its link's resends, the holder gives the slot up to a joiner who
 // waits at this many times the slot's time after its grant.
 constexpr float kSlotHoldBound = 3.0f;
@@ -229,57 +235,91 @@ private:
 // How the holder of the exchange slot keeps pace: the times of the steps it
 // answered since the grant. Times are seconds since the grant.
 //
+// A step's time up to the link's round trip (at most
+// kSlotRoundTripExcused) is the link's; the rest is the holder's own time,
+// and only the holder's own time is judged against the slot's time (a
+// joiner on a slow link keeps the slot as long as its own answers are
+// quick; kSlotHoldBound ends any hold).
+//
 // A step the link slowed (the engine saw it resend: a guaranteed message
 // or its acknowledgement was lost) is the link's delay, not the client's:
 // it is excused, left out of the usual pace and counted at that pace in
 // the time judged (at most kSlotExcusedStepSeconds of it excused), but only
-// while excused steps are at most one more than the others. A crawler's
+// while excused steps are at most three more than the others (a few resent
+// steps in a row at the start are no stall). A crawler's
 // link acknowledges each step at once and its answers come late: its steps
-// are never excused. One step alone sets no pace when two resends on its
-// link explain its time (the engine cannot see an answer lost while its
-// step's acknowledgement was not): it counts as the link's round trip
-// until a second step shows the pace.
+// are never excused. An answer lost on its way to the server is a resend
+// the engine cannot see: the usual pace is the lower third of the steps'
+// own times, so that such steps among quick ones do not set it, and one
+// step alone sets no pace when the link or two resends on it explain its
+// time (excuses spent, a lossy start shows no pace before a second step).
+//
+// Where the engine tells when the client acknowledged the step's message,
+// that shows more: a step whose message was acknowledged later than the
+// round trip was resent, and one answered promptly after the
+// acknowledgement but for the time the client's link takes to resend a
+// lost answer twice (about the round trip and the server's resend wait,
+// each) lost its answer; both are excused as above. An honest client's
+// answer leaves with its acknowledgement. A link that has heard nothing
+// from the client for kSlotIdleSeconds explains nothing: the client is
+// gone or frozen.
 struct SlotLinkTimes {
-    bool m_bSlowed = false;      // the link resent during the step (or resends now)
-    float m_fRoundTrip = 0.0f;   // the link's round trip, seconds
-    float m_fResendWait = 0.0f;  // how long the link waits before it resends, seconds
+    bool m_bSlowed = false;         // the link resent during the step (or resends now)
+    float m_fRoundTrip = 0.0f;      // the link's round trip, seconds
+    float m_fResendWait = 0.0f;     // how long the link waits before it resends, seconds
+    bool m_bDeliveryKnown = false;  // the engine tells when the step's message was acknowledged
+    float m_fDelivered = -1.0f;     // when it was, seconds after the grant (-1: not yet)
+    float m_fSilent = 0.0f;         // seconds since the link last heard the client
 };
 class CSlotPace {
 public:
+    // Why the holder cannot finish, or kKeeps.
+    enum class Verdict { kKeeps, kHoldBound, kTimeUp, kIdle, kPace };
+
     // The client answered the step it was sent, fAt seconds after the grant.
     void Answered(float fAt, const SlotLinkTimes& link = SlotLinkTimes());
     int32_t AnsweredSteps() const { return static_cast<int32_t>(m_Steps.size()); }
     // Whether it is plain, fNow seconds after the grant, that the holder
     // cannot finish the exchange within fExchangeTime, nStepsAfter steps
-    // known to follow the one it waits on; bLinkSlowedNow: the link resends
-    // now (the wait is excused as an answered step would be). The time
-    // judged is fNow less what the excused steps took beyond the usual pace
-    // (the median of the other steps):
+    // known to follow the one it waits on; linkNow: the link as it is now
+    // (m_bSlowed: it resends now, the wait is excused as an answered step
+    // would be). The time judged is the holder's own time less what the
+    // excused steps took beyond the usual pace:
     // - fNow reaches kSlotHoldBound x fExchangeTime, excuses or not;
     // - the time judged reaches fExchangeTime;
     // - its steps took more than kSlotIdleSeconds on average in the time
     //   judged, the one it waits on counted as answered now (one slow step
     //   among quick ones is no stall; a holder that answered nothing goes
-    //   after kSlotIdleSeconds);
+    //   after kSlotIdleSeconds of its own);
     // - at its usual pace the steps still to come end after fExchangeTime.
+    Verdict Judge(float fNow, uint32_t nStepsAfter, float fExchangeTime,
+                  const SlotLinkTimes& linkNow = SlotLinkTimes()) const;
     bool CannotFinish(float fNow, uint32_t nStepsAfter, float fExchangeTime,
-                      bool bLinkSlowedNow = false) const;
+                      const SlotLinkTimes& linkNow = SlotLinkTimes()) const
+    {
+        return Judge(fNow, nStepsAfter, fExchangeTime, linkNow) != Verdict::kKeeps;
+    }
+    // The console's words for a verdict.
+    static const char* Describe(Verdict verdict);
 
 private:
     struct Step {
-        float m_fTook = 0.0f;         // seconds it took
+        float m_fOwn = 0.0f;          // seconds it took beyond the link's round trip
         bool m_bExcused = false;      // the link's delay
-        float m_fPlain = 0.0f;        // the link's round trip then
         bool m_bMaybeResent = false;  // resends explain its time
     };
+    // A step (answered or waited on) that took fTook seconds, given what
+    // the link shows of it (delivery: m_fDelivered for the step's message).
+    Step Measure(float fTook, const SlotLinkTimes& link) const;
     std::vector<Step> m_Steps;   // the steps answered
     size_t m_nExcused = 0;       // of them excused
     float m_fLastAnswer = 0.0f;  // when the last step was answered
-    // The median time of the steps not excused (0 for none).
+    // The usual pace: the lower third of the own times of the steps not
+    // excused (0 for none).
     float Pace() const;
-    // Whether one more step may be excused: excused steps stay at most one
+    // Whether one more step may be excused: excused steps stay at most three
     // more than the others.
-    bool MayExcuse() const { return m_nExcused <= m_Steps.size() - m_nExcused; }
+    bool MayExcuse() const { return m_nExcused <= m_Steps.size() - m_nExcused + 2; }
 };
 
 class CConnection : public CBaseState {
@@ -408,6 +448,12 @@ private:
     // counted at its last answer (or the grant).
     CSlotPace m_SlotPace;
     uint32_t m_nSlotLateSeen = 0;
+    // The message of the holder's current step: its place among the client's
+    // guaranteed messages (taken at the frame's end once due), and when it
+    // was acknowledged (seconds after the grant, -1 for not yet).
+    uint32_t m_nSlotStepSerial = 0;
+    bool m_bSlotSerialDue = false;
+    float m_fSlotDelivered = -1.0f;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
@@ -424,10 +470,16 @@ private:
     // A step went out and the client is to answer it: its deadline starts,
     // also when the state stays as it is (the next definition or upload).
     void EnterStep(int32_t nState);
-    // What the engine sees of the client's link (all zero without one).
-    ClientLinkState SlotLink() const;
-    // Whether the slot's holder plainly cannot finish its exchange in time.
-    bool SlotPaceLost() const;
+    // What the engine sees of the client's link (all zero without one; false
+    // then).
+    bool SlotLink(ClientLinkState* pLink) const;
+    // The link's times now, as the slot's pace takes them.
+    SlotLinkTimes SlotLinkNow() const;
+    // Follows the current step's message until the client acknowledges it.
+    void WatchSlotStep();
+    // Whether the slot's holder plainly cannot finish its exchange in time,
+    // and why.
+    CSlotPace::Verdict SlotVerdict() const;
     // The holder answered the step it was sent (ignored for others).
     void NoteSlotAnswer();
     // The steps the holder will still be sent after the one it waits on

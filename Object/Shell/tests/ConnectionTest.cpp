@@ -422,7 +422,7 @@ TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
     } cases[] = {
         {"answers nothing, another waits", 0, 0, nIdle, nIdle + 1},
         {"answers nothing alone, then another comes", 0, 10, 10, 11},
-        {"answers each step in 2 s, another waits", 2, 0, 2, 6},
+        {"answers each step in 2 s, another waits", 2, 0, 2, 8},
         {"answers each step in 2 s alone", 2, -1, -1, -1},
         {"answers each step in 6 s alone", 6, -1, -1, -1},
     };
@@ -1297,11 +1297,16 @@ TEST(SlotPaceTest, WhenTheHolderPlainlyCannotFinish)
     }
 }
 
-// Steps the link slowed (the engine saw it resend) are the link's delay:
-// excused from the pace and counted at it in the time judged, as long as
-// excused steps are at most one more than the others; a crawler, whose link
-// acknowledges each step at once, is still let go at its first answer, and
-// no excuse keeps the slot past the hard bound.
+// A step's time up to the link's round trip (at most
+// kSlotRoundTripExcused) is the link's, and steps the link slowed (the
+// engine saw it resend) are the link's delay: excused from the pace and
+// counted at it in the time judged, as long as excused steps are at most three
+// more than the others; answers lost on their way (a resend the engine
+// cannot see) among quick ones set no pace. A crawler, whose link
+// acknowledges each step at once, is still let go at its first answer, one
+// that holds back its acknowledgements to look far away gains at most
+// kSlotRoundTripExcused a step, and no excuse keeps the slot past the hard
+// bound.
 TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
 {
     const float fTime = kDefaultTalentExchangeTime;
@@ -1311,6 +1316,14 @@ TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
     SlotLinkTimes clean;  // a link across the room
     clean.m_fRoundTrip = 0.01f;
     clean.m_fResendWait = 0.02f;
+    SlotLinkTimes slow;  // a 1-s link
+    slow.m_fRoundTrip = 1.0f;
+    slow.m_fResendWait = 1.2f;
+    SlotLinkTimes gone = lossy;  // a client killed or frozen: its link hears nothing
+    gone.m_fSilent = kSlotIdleSeconds;
+    SlotLinkTimes faked;  // acknowledgements held back 2.8 s
+    faked.m_fRoundTrip = 2.8f;
+    faked.m_fResendWait = 3.0f;
     struct Step {
         float fTook;
         bool bSlowed;
@@ -1339,21 +1352,34 @@ TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
     } rows[] = {
         {"a crawler's first answer on a clean link", clean, {{2.85f, false}}, 0.05f, false, 19,
          true},
+        {"a 1-s link answering at once", slow, std::vector<Step>(5, {1.05f, false}), 0.05f,
+         false, 15, false},
+        {"acknowledgements held back 2.8 s, answers 2.9 s late", faked,
+         {{2.9f, false}, {2.9f, false}}, 0.05f, false, 18, true},
+        {"two of the first three answers lost on their way", lossy,
+         {{0.55f, false}, {1.75f, false}, {1.75f, false}}, 0.05f, false, 17, false},
         {"a first step resent", lossy, {{2.7f, true}}, 0.05f, false, 19, false},
         {"a first step resent, then crawling", lossy, {{2.7f, true}, {3.3f, false}}, 0.05f,
          false, 18, true},
         {"a first step resent, a second resent twice", lossy, {{1.3f, true}, {1.7f, true}},
          0.05f, false, 18, false},
         {"withholding acknowledgements, answering 2.9 s late", lossy,
-         {{2.9f, true}, {2.9f, true}}, 0.05f, false, 18, true},
-        {"waiting while the link resends", lossy, {{0.55f, false}, {0.55f, false}}, 5.0f, true,
+         std::vector<Step>(6, {2.9f, true}), 0.05f, false, 14, true},
+        {"four resent steps at the start, then a quick one", lossy,
+         {{1.4f, true}, {1.1f, true}, {1.7f, true}, {2.8f, true}, {0.55f, false}}, 0.05f, false,
+         15, false},
+        {"waiting while the link resends", lossy, {{0.55f, false}, {0.55f, false}}, 9.5f, true,
          18, false},
-        {"waiting while the link is quiet", lossy, {{0.55f, false}, {0.55f, false}}, 5.0f,
+        {"waiting while the link is quiet", lossy, {{0.55f, false}, {0.55f, false}}, 9.5f,
          false, 18, true},
+        {"a link that hears nothing of the client excuses nothing", gone,
+         {{0.55f, false}, {0.55f, false}}, 9.5f, true, 18, true},
         {"no acknowledgement and no answer, within the excuse", lossy, {},
-         kSlotIdleSeconds + kSlotExcusedStepSeconds - 0.1f, true, 0, false},
+         kSlotIdleSeconds + kSlotExcusedStepSeconds + lossy.m_fRoundTrip - 0.1f, true, 0,
+         false},
         {"no acknowledgement and no answer, past it", lossy, {},
-         kSlotIdleSeconds + kSlotExcusedStepSeconds + 0.1f, true, 0, true},
+         kSlotIdleSeconds + kSlotExcusedStepSeconds + lossy.m_fRoundTrip + 0.1f, true, 0,
+         true},
         {"resent steps between quick ones, within the bound", lossy,
          std::vector<Step>(bounded.begin(), bounded.end() - 2), 0.1f, false, 2, false},
         {"resent steps between quick ones, at the bound", lossy, bounded, 0.1f, false, 0,
@@ -1368,8 +1394,9 @@ TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
             link.m_bSlowed = step.bSlowed;
             pace.Answered(fAt, link);
         }
-        EXPECT_EQ(pace.CannotFinish(fAt + row.fWaited, row.nStepsAfter, fTime, row.bSlowedNow),
-                  row.bCannot)
+        SlotLinkTimes now = row.link;
+        now.m_bSlowed = row.bSlowedNow;
+        EXPECT_EQ(pace.CannotFinish(fAt + row.fWaited, row.nStepsAfter, fTime, now), row.bCannot)
             << row.sWhat;
     }
     // The honest lossy link keeps the slot at every step of its exchange.
@@ -1381,7 +1408,7 @@ TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
         link.m_bSlowed = honest[i].bSlowed;
         pace.Answered(fAt, link);
         const auto nAfter = static_cast<uint32_t>(honest.size() - 1 - i);
-        EXPECT_FALSE(pace.CannotFinish(fAt + 0.05f, nAfter, fTime, false)) << "step " << i;
+        EXPECT_FALSE(pace.CannotFinish(fAt + 0.05f, nAfter, fTime, lossy)) << "step " << i;
     }
 }
 

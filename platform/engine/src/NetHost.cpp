@@ -92,8 +92,11 @@ struct NetHost::Peer {
     struct Sent {
         const ENetPacket* m_pPacket = nullptr;
         std::chrono::steady_clock::time_point m_At{};
+        uint32_t m_nSerial = 0;  // its place among the link's guaranteed messages (0: none)
     };
     std::deque<Sent> m_Reliable;
+    // Guaranteed messages taken from the client's link and handed to ENet.
+    uint32_t m_nLinkTaken = 0;
     uint32_t m_nLateDeliveries = 0;
     // Whether ENet holds a guaranteed packet of the peer behind one that has
     // not come (the peer's datagram was lost and it resends).
@@ -620,8 +623,10 @@ void NetHost::Flush()
             continue;
         WireMessage msg;
         while (p->m_nInFlight < kLinkQueueLimit && p->m_nHeldBytes < kPeerHeldBytes &&
-               p->m_pLink->Receive(&msg))
-            SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg);
+               p->m_pLink->Receive(&msg)) {
+            const uint32_t nSerial = msg.Guaranteed() ? ++p->m_nLinkTaken : 0;
+            SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg, nSerial);
+        }
         if (LetGoByEngine(*p))
             continue;  // the module gave its own reason
         if (!p->m_bClosing && p->m_hClient != 0 && p->m_pLink->ToClient().Overflowed()) {
@@ -644,7 +649,7 @@ bool NetHost::LetGoByEngine(Peer& peer)
     return true;
 }
 
-void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
+void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, uint32_t nSerial)
 {
     std::vector<uint8_t> wire;
     if (!EncodeWireMessage(msg, &wire))
@@ -661,7 +666,7 @@ void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
     if (enet_peer_send(peer.m_pPeer, nChannel, packet) != 0)
         enet_packet_destroy(packet);  // the callback counts it back
     else if ((dwFlags & ENET_PACKET_FLAG_RELIABLE) != 0)
-        peer.m_Reliable.push_back({packet, Now()});
+        peer.m_Reliable.push_back({packet, Now(), nSerial});
 }
 
 void NetHost::PacketFreed(ENetPacket* pPacket)
@@ -719,6 +724,17 @@ bool NetHost::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) c
         pLink->m_nRoundTripMs = p->m_pPeer->roundTripTime;
         pLink->m_nResendWaitMs =
             p->m_pPeer->roundTripTime + 4 * p->m_pPeer->roundTripTimeVariance;
+        // The link's guaranteed messages reach ENet in order; the oldest
+        // one it still holds unacknowledged ends the acknowledged run.
+        pLink->m_nPosted = p->m_pLink != nullptr ? p->m_pLink->ToClient().GuaranteedSent() : 0;
+        pLink->m_nSilentMs = m_pHost->serviceTime - p->m_pPeer->lastReceiveTime;  // wraps as ENet's clock does
+        pLink->m_nAckedThrough = p->m_nLinkTaken;
+        for (const Peer::Sent& s : p->m_Reliable) {
+            if (s.m_nSerial != 0) {
+                pLink->m_nAckedThrough = s.m_nSerial - 1;
+                break;
+            }
+        }
         return true;
     }
     return false;

@@ -282,7 +282,9 @@ private:
     // Whether the engine removed the peer's client (its link closed): it
     // goes once what it was sent has left, and nothing more is taken from it.
     bool LetGoByEngine(Peer& peer);
-    void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg);
+    // nSerial: the message's place among the guaranteed messages the
+    // client's link carried (0: not one of them).
+    void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, uint32_t nSerial = 0);
     void SendWorldName(Peer& peer);
     std::string Describe(const Peer& peer) const;
 
