@@ -530,6 +530,10 @@ TEST_F(NetHostTest, AMessageAcknowledgedLateCountsAsTheLinksResend)
     EXPECT_EQ(look().m_nLateDeliveries, nLate);
     EXPECT_EQ(state.m_bResending, 0u);
     EXPECT_GT(state.m_nRoundTripMs + state.m_nResendWaitMs, 0u);
+    // Every guaranteed message delivered so far is acknowledged.
+    const uint32_t nPosted = state.m_nPosted;
+    EXPECT_GE(nPosted, 1u);
+    EXPECT_EQ(state.m_nAckedThrough, nPosted);
     // Acknowledged only after the host's clock passed the round trip and
     // the margin: resending meanwhile, one late delivery after.
     DeliverGuaranteed(h, 50, 2);
@@ -537,9 +541,13 @@ TEST_F(NetHostTest, AMessageAcknowledgedLateCountsAsTheLinksResend)
     eng.AdvanceNetClock(20.0);
     EXPECT_EQ(look().m_bResending, 1u);
     EXPECT_EQ(state.m_nLateDeliveries, nLate);
+    // The new one is posted and not yet acknowledged.
+    EXPECT_EQ(state.m_nPosted, nPosted + 1);
+    EXPECT_EQ(state.m_nAckedThrough, nPosted);
     ASSERT_TRUE(Until([&] { return look().m_nLateDeliveries > nLate; }, {&link}));
     EXPECT_EQ(state.m_nLateDeliveries, nLate + 1);
     EXPECT_EQ(state.m_bResending, 0u);
+    EXPECT_EQ(state.m_nAckedThrough, nPosted + 1);
     // A client the host does not know.
     EXPECT_EQ(eng.GetClientLinkState(h + 100, &state), 1u);
     EXPECT_EQ(state.m_nLateDeliveries, 0u);
