@@ -247,8 +247,8 @@ private:
 // the time judged (at most kSlotExcusedStepSeconds of it excused), but only
 // while excused steps are at most three more than the others (a few resent
 // steps in a row at the start are no stall). A crawler's
-// link acknowledges each step at once and its answers come late: its steps
-// are never excused. An answer lost on its way to the server is a resend
+// link acknowledges each step at once and its answers come later than a
+// lost answer's resends would take: its steps are never excused. An answer lost on its way to the server is a resend
 // the engine cannot see: the usual pace is the lower third of the steps'
 // own times, so that such steps among quick ones do not set it, and one
 // step alone sets no pace when the link or two resends on it explain its

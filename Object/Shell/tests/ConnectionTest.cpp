@@ -1412,6 +1412,78 @@ TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
     }
 }
 
+// Where the engine tells when the step's message was acknowledged, that
+// shows what the link took: a message acknowledged late, an answer that
+// came before its acknowledgement, or one that came after a prompt
+// acknowledgement no later than two resends of a lost answer take is the
+// link's; an answer later than that is the client's, and a link that hears
+// nothing of the client explains nothing.
+TEST(SlotPaceTest, TheAcknowledgementShowsWhatTheLinkTook)
+{
+    const float fTime = kDefaultTalentExchangeTime;
+    SlotLinkTimes lossy;  // a 0.5-s link, the engine telling acknowledgements
+    lossy.m_fRoundTrip = 0.5f;
+    lossy.m_fResendWait = 0.6f;
+    lossy.m_bDeliveryKnown = true;
+    SlotLinkTimes clean = lossy;
+    clean.m_fRoundTrip = 0.01f;
+    clean.m_fResendWait = 0.02f;
+    struct Step {
+        float fTook;
+        float fLinkTook;  // until its acknowledgement (-1: none before the answer)
+    };
+    const struct Row {
+        const char* sWhat;
+        SlotLinkTimes link;
+        std::vector<Step> steps;
+        float fWaited;
+        float fWaitLinkTook;  // of the step waited on (-1: not acknowledged)
+        float fSilent;        // seconds the link heard nothing
+        uint32_t nStepsAfter;
+        bool bCannot;
+    } rows[] = {
+        {"a crawler acknowledging at once on a clean link", clean, {{2.85f, 0.01f}}, 0.05f,
+         -1.0f, 0.0f, 19, true},
+        {"a crawler on the lossy link, answering past a lost answer's resends", lossy,
+         {{4.5f, 0.5f}}, 0.05f, -1.0f, 0.0f, 19, true},
+        {"two answers lost at the start, then a quick step", lossy,
+         {{1.75f, 0.55f}, {1.8f, 0.55f}, {0.55f, 0.55f}}, 0.05f, -1.0f, 0.0f, 17, false},
+        {"messages acknowledged late", lossy, {{2.5f, 2.0f}, {2.2f, 1.7f}, {0.55f, 0.55f}},
+         0.05f, -1.0f, 0.0f, 17, false},
+        {"answers before their acknowledgements", lossy, {{2.0f, -1.0f}, {2.1f, -1.0f}}, 0.05f,
+         -1.0f, 0.0f, 18, false},
+        {"waiting on a message not yet acknowledged", lossy, {{0.55f, 0.55f}, {0.55f, 0.55f}},
+         9.5f, -1.0f, 0.0f, 18, false},
+        {"waiting on a message not yet acknowledged, the link silent", lossy,
+         {{0.55f, 0.55f}, {0.55f, 0.55f}}, 9.5f, -1.0f, kSlotIdleSeconds, 18, true},
+        {"waiting long after a prompt acknowledgement", lossy, {{0.55f, 0.55f}, {0.55f, 0.55f}},
+         9.5f, 0.55f, 0.0f, 18, true},
+    };
+    for (const Row& row : rows) {
+        CSlotPace pace;
+        float fAt = 0.0f;
+        for (const Step& step : row.steps) {
+            SlotLinkTimes link = row.link;
+            link.m_fDelivered = step.fLinkTook < 0.0f ? -1.0f : fAt + step.fLinkTook;
+            fAt += step.fTook;
+            pace.Answered(fAt, link);
+        }
+        SlotLinkTimes now = row.link;
+        now.m_fDelivered = row.fWaitLinkTook < 0.0f ? -1.0f : fAt + row.fWaitLinkTook;
+        now.m_fSilent = row.fSilent;
+        EXPECT_EQ(pace.CannotFinish(fAt + row.fWaited, row.nStepsAfter, fTime, now), row.bCannot)
+            << row.sWhat;
+    }
+    // Without the acknowledgements the two lost answers at the start set a
+    // pace too slow for the steps to come.
+    CSlotPace blind;
+    SlotLinkTimes link = lossy;
+    link.m_bDeliveryKnown = false;
+    blind.Answered(1.75f, link);
+    blind.Answered(3.55f, link);
+    EXPECT_TRUE(blind.CannotFinish(3.6f, 18, fTime, link));
+}
+
 // The slot goes to the joiner whose address waited longest: a joiner that
 // tried again (a new connection of its address) keeps its address's place,
 // and an address never served has no precedence over one that waited
