@@ -248,10 +248,6 @@ float LinkShare(float fTook, float fRoundTrip)
     return std::min(fTook, std::clamp(fRoundTrip, 0.0f, kSlotRoundTripExcused));
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the link explains a step that took fTook seconds, its message
 // acknowledged after fLinkTook of them (-1: not yet, or not known).
 bool LinkExplains(float fTook, float fLinkTook, const SlotLinkTimes& link)
@@ -500,22 +496,22 @@ SlotLinkTimes LinkTimes(const ClientLinkState& link)
 
 }  // namespace
 
-SlotLinkTimes CConnection::SlotLinkNow() const
+SlotLinkTimes CConnection::SlotLinkNow(ClientLinkState* pLink) const
 {
     ClientLinkState link;
     const bool bKnown = SlotLink(&link);
     SlotLinkTimes times = LinkTimes(link);
     times.m_bDeliveryKnown = bKnown && !m_bSlotSerialDue;
     times.m_fDelivered = m_fSlotDelivered;
+    if (pLink != nullptr)
+        *pLink = link;
     return times;
 }
 
 void CConnection::WatchSlotStep()
 {
-    if (m_pClient == nullptr || s_pTalentExchangeClient != m_pClient)
-        return;
     ClientLinkState link;
-    if (!SlotLink(&link))
+    if (m_pClient == nullptr || s_pTalentExchangeClient != m_pClient || !SlotLink(&link))
         return;
     // The step's messages went out this frame (the answer before it was
     // taken, or the grant): the last of them is the client's latest.
@@ -548,8 +544,7 @@ void CConnection::NoteSlotAnswer()
     // The link slowed the step when it delivered late since the last answer
     // or is resending now.
     ClientLinkState link;
-    SlotLink(&link);
-    SlotLinkTimes times = SlotLinkNow();
+    SlotLinkTimes times = SlotLinkNow(&link);
     times.m_bSlowed = times.m_bSlowed || link.m_nLateDeliveries != m_nSlotLateSeen;
     m_nSlotLateSeen = link.m_nLateDeliveries;
     m_SlotPace.Answered(m_SlotTimer.GetElapsed(), times);

@@ -473,8 +473,9 @@ private:
     // What the engine sees of the client's link (all zero without one; false
     // then).
     bool SlotLink(ClientLinkState* pLink) const;
-    // The link's times now, as the slot's pace takes them.
-    SlotLinkTimes SlotLinkNow() const;
+    // The link's times now, as the slot's pace takes them (and what the
+    // engine told of the link, when pLink is given).
+    SlotLinkTimes SlotLinkNow(ClientLinkState* pLink = nullptr) const;
     // Follows the current step's message until the client acknowledges it.
     void WatchSlotStep();
     // Whether the slot's holder plainly cannot finish its exchange in time,

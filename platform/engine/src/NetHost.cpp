@@ -727,7 +727,8 @@ bool NetHost::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) c
         // The link's guaranteed messages reach ENet in order; the oldest
         // one it still holds unacknowledged ends the acknowledged run.
         pLink->m_nPosted = p->m_pLink != nullptr ? p->m_pLink->ToClient().GuaranteedSent() : 0;
-        pLink->m_nSilentMs = m_pHost->serviceTime - p->m_pPeer->lastReceiveTime;  // wraps as ENet's clock does
+        // Wraps as ENet's millisecond clock does.
+        pLink->m_nSilentMs = m_pHost->serviceTime - p->m_pPeer->lastReceiveTime;
         pLink->m_nAckedThrough = p->m_nLinkTaken;
         for (const Peer::Sent& s : p->m_Reliable) {
             if (s.m_nSerial != 0) {
