@@ -248,23 +248,29 @@ float LinkShare(float fTook, float fRoundTrip)
     return std::min(fTook, std::clamp(fRoundTrip, 0.0f, kSlotRoundTripExcused));
 }
 
-// Whether the link explains a step that took fTook seconds, its message
-// acknowledged after fLinkTook of them (-1: not yet, or not known).
-bool LinkExplains(float fTook, float fLinkTook, const SlotLinkTimes& link)
+// What explains a step: the link seen resending, an answer perhaps lost on
+// its way (the engine cannot see that; a client answering late looks the
+// same), or nothing.
+enum class Explained { kNo, kResent, kLostAnswer };
+
+// What explains a step that took fTook seconds, its message acknowledged
+// after fLinkTook of them (-1: not yet, or not known).
+Explained LinkExplains(float fTook, float fLinkTook, const SlotLinkTimes& link)
 {
     if (link.m_fSilent >= kSlotIdleSeconds)
-        return false;
+        return Explained::kNo;
     if (link.m_bSlowed)
-        return true;
+        return Explained::kResent;
     if (!link.m_bDeliveryKnown)
-        return false;
+        return Explained::kNo;
     if (fLinkTook < 0.0f)
-        return true;  // not acknowledged (yet): resent, or its acknowledgement lost
+        return Explained::kResent;  // not acknowledged (yet): resent, or its acknowledgement lost
     if (fLinkTook - LinkShare(fLinkTook, link.m_fRoundTrip) > kSlotStepMargin)
-        return true;  // acknowledged late: resent
+        return Explained::kResent;  // acknowledged late: resent
     // An answer lost on its way, resent once or twice by the client's link.
-    return fTook - fLinkTook <=
-           3.0f * (link.m_fRoundTrip + link.m_fResendWait) + kSlotStepMargin;
+    return fTook - fLinkTook <= 3.0f * (link.m_fRoundTrip + link.m_fResendWait) + kSlotStepMargin
+               ? Explained::kLostAnswer
+               : Explained::kNo;
 }
 
 }  // namespace
@@ -278,15 +284,20 @@ CSlotPace::Step CSlotPace::Measure(float fTook, const SlotLinkTimes& link) const
     step.m_fOwn = fTook - LinkShare(fTook, link.m_fRoundTrip);
     // Slower than a plain round trip where the link explains it: the link's
     // delay, excused only while excused steps are at most three more than the
-    // others (a client that withholds its acknowledgements or its answers to
-    // look lossy gains a step or two, no more).
-    const bool bExplained = LinkExplains(fTook, fLinkTook, link);
-    step.m_bExcused = step.m_fOwn > kSlotStepMargin && bExplained && MayExcuse();
-    // Its time may be the link's when the link explains it or two resends
-    // do: the engine cannot always see an answer lost, and the client waits
-    // for its own acknowledgement at least as long as the server does.
+    // others, and those only guessed lost answers at most two more (a client
+    // that withholds its acknowledgements or its answers to look lossy gains
+    // a few steps, no more).
+    const Explained explained = LinkExplains(fTook, fLinkTook, link);
+    step.m_bExcused = step.m_fOwn > kSlotStepMargin && explained != Explained::kNo &&
+                      MayExcuse() && (explained != Explained::kLostAnswer || MayGuess());
+    step.m_bGuessed = step.m_bExcused && explained == Explained::kLostAnswer;
+    // Its time may be the link's when the link was seen resending or two
+    // resends explain it: the engine cannot always see an answer lost, and
+    // the client waits for its own acknowledgement at least as long as the
+    // server does.
     step.m_bMaybeResent =
-        bExplained || fTook <= link.m_fRoundTrip + 2.0f * link.m_fResendWait + kSlotStepMargin;
+        explained == Explained::kResent ||
+        fTook <= link.m_fRoundTrip + 2.0f * link.m_fResendWait + kSlotStepMargin;
     return step;
 }
 
@@ -295,6 +306,8 @@ void CSlotPace::Answered(float fAt, const SlotLinkTimes& link)
     const Step step = Measure(std::max(0.0f, fAt - m_fLastAnswer), link);
     if (step.m_bExcused)
         ++m_nExcused;
+    if (step.m_bGuessed)
+        ++m_nGuessed;
     m_Steps.push_back(step);
     m_fLastAnswer = std::max(m_fLastAnswer, fAt);
 }

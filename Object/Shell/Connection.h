@@ -251,15 +251,19 @@ private:
 // lost answer's resends would take: its steps are never excused. An answer lost on its way to the server is a resend
 // the engine cannot see: the usual pace is the lower third of the steps'
 // own times, so that such steps among quick ones do not set it, and one
-// step alone sets no pace when the link or two resends on it explain its
-// time (excuses spent, a lossy start shows no pace before a second step).
+// step alone sets no pace when the link seen resending or two resends on it
+// explain its time (excuses spent, a lossy start shows no pace before a
+// second step).
 //
 // Where the engine tells when the client acknowledged the step's message,
 // that shows more: a step whose message was acknowledged later than the
 // round trip was resent, and one answered promptly after the
 // acknowledgement but for the time the client's link takes to resend a
 // lost answer twice (about the round trip and the server's resend wait,
-// each) lost its answer; both are excused as above. An honest client's
+// each) may have lost its answer; both are excused as above, the guessed
+// lost answers only while at most two more than the steps not excused, and
+// a guessed one alone sets the pace (a crawler on a slow link answering
+// within a lost answer's resends goes at its third step). An honest client's
 // answer leaves with its acknowledgement. A link that has heard nothing
 // from the client for kSlotIdleSeconds explains nothing: the client is
 // gone or frozen.
@@ -306,6 +310,7 @@ private:
     struct Step {
         float m_fOwn = 0.0f;          // seconds it took beyond the link's round trip
         bool m_bExcused = false;      // the link's delay
+        bool m_bGuessed = false;      // excused as an answer lost on its way
         bool m_bMaybeResent = false;  // resends explain its time
     };
     // A step (answered or waited on) that took fTook seconds, given what
@@ -313,6 +318,7 @@ private:
     Step Measure(float fTook, const SlotLinkTimes& link) const;
     std::vector<Step> m_Steps;   // the steps answered
     size_t m_nExcused = 0;       // of them excused
+    size_t m_nGuessed = 0;       // of those, as answers lost on their way
     float m_fLastAnswer = 0.0f;  // when the last step was answered
     // The usual pace: the lower third of the own times of the steps not
     // excused (0 for none).
@@ -320,6 +326,9 @@ private:
     // Whether one more step may be excused: excused steps stay at most three
     // more than the others.
     bool MayExcuse() const { return m_nExcused <= m_Steps.size() - m_nExcused + 2; }
+    // Whether one more step may be excused as an answer lost on its way:
+    // those stay at most two more than the steps not excused.
+    bool MayGuess() const { return m_nGuessed <= m_Steps.size() - m_nExcused + 1; }
 };
 
 class CConnection : public CBaseState {

@@ -1446,6 +1446,8 @@ TEST(SlotPaceTest, TheAcknowledgementShowsWhatTheLinkTook)
          -1.0f, 0.0f, 19, true},
         {"a crawler on the lossy link, answering past a lost answer's resends", lossy,
          {{4.5f, 0.5f}}, 0.05f, -1.0f, 0.0f, 19, true},
+        {"a crawler on the lossy link, answering within a lost answer's resends", lossy,
+         {{3.3f, 0.5f}, {3.3f, 0.5f}, {3.3f, 0.5f}}, 0.05f, -1.0f, 0.0f, 16, true},
         {"two answers lost at the start, then a quick step", lossy,
          {{1.75f, 0.55f}, {1.8f, 0.55f}, {0.55f, 0.55f}}, 0.05f, -1.0f, 0.0f, 17, false},
         {"messages acknowledged late", lossy, {{2.5f, 2.0f}, {2.2f, 1.7f}, {0.55f, 0.55f}},
