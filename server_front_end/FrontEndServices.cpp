@@ -81,6 +81,11 @@ void ReportOnStandardError(const std::string& sText)
     std::fflush(stderr);
 }
 
+BoxAnswer AnswerWithoutUser(const std::string&, const std::string&, BoxKind kind)
+{
+    return kind == BoxKind::Question ? BoxAnswer::Yes : BoxAnswer::Ok;
+}
+
 std::unique_ptr<ServerLibraryLoader> MakeSharedLibraryLoader()
 {
     return std::make_unique<SharedLibraryLoader>();
@@ -130,10 +135,7 @@ FrontEndServices MakeSystemServices()
         return static_cast<uint32_t>(static_cast<uint64_t>(ms));
     };
     s.m_SleepMs = [](uint32_t nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); };
-    s.m_MessageBox = [](const std::string& sText, const std::string& sCaption, BoxKind kind) {
-        std::fprintf(stderr, "%s: %s\n", sCaption.c_str(), sText.c_str());
-        return kind == BoxKind::Question ? BoxAnswer::Yes : BoxAnswer::Ok;
-    };
+    s.m_MessageBox = AnswerWithoutUser;
     s.m_RunSetup = RunProgramWithLimit;
     s.m_ExitProcess = [](int nStatus) {
         std::fflush(nullptr);

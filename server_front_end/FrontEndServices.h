@@ -71,8 +71,13 @@ struct FrontEndServices {
 // program ends or goes on without what it was asked for.
 void ReportOnStandardError(const std::string& sText);
 
-// The real clock, sleep, set-up runner, library loader and process end; no
-// message box (it answers Ok and Yes: the program's view sets its own).
+// The box of a program that nobody answers: Ok, and Yes to a question, at
+// once. The dialog has written a stop or warning box's text on standard
+// error before it asks.
+BoxAnswer AnswerWithoutUser(const std::string& sText, const std::string& sCaption, BoxKind kind);
+
+// The real clock, sleep, set-up runner, library loader and process end; the
+// box nobody answers (the program's view sets its own when a user can).
 FrontEndServices MakeSystemServices();
 
 // Runs a program without a shell (posix_spawn) and waits for it with a

@@ -176,8 +176,7 @@ bool CGameServDlg::RunSetupProgram()
                               " (" + std::to_string(kSetupGoOnChangedLow) +
                               ": it changed the settings); \"-GO\" with \"General\"/SkipPraxil 1 "
                               "in " + kMultiPlaySettingsFile + " skips it.";
-    ReportOnStandardError(sText);
-    m_Services.m_MessageBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
+    ShowBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
     return false;
 }
 
@@ -260,11 +259,16 @@ void CGameServDlg::FatalError(int nId, const std::string& sReason)
     std::string sText = LoadFrontEndString(nId);
     if (!sReason.empty())
         sText += "\n\n" + sReason;
-    ReportOnStandardError(sText);
-    m_Services.m_MessageBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
+    ShowBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
     m_bConfirmStop = false;
     OnCancel();
     m_Services.m_ExitProcess(1);
+}
+
+void CGameServDlg::ShowBox(const std::string& sText, const std::string& sCaption, BoxKind kind)
+{
+    ReportOnStandardError(sText);
+    m_Services.m_MessageBox(sText, sCaption, kind);
 }
 
 std::string CGameServDlg::FormatRunningTime(int32_t nSeconds)

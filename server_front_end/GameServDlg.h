@@ -119,6 +119,10 @@ public:
     // standard error, no more stop question, the dialog cancelled, the
     // process ended with a non-zero status.
     void FatalError(int nId, const std::string& sReason = std::string());
+    // A stop or warning box, its text on standard error first: without a
+    // user to answer it the box takes its default at once, and the text is
+    // all the program leaves of it.
+    void ShowBox(const std::string& sText, const std::string& sCaption, BoxKind kind);
     // -> false when it skipped this refresh: the worker held the lock (it holds
     // it through the engine's whole update, which may hang) and a refresh
     // never waits for it.

@@ -156,7 +156,7 @@ bool CGameServDlg::AddGameResources()
     if (m_pServer == nullptr)
         return false;
     if (!HasResourceTree()) {
-        m_Services.m_MessageBox(kNoRezText, kNoRezCaption, BoxKind::Warning);
+        ShowBox(kNoRezText, kNoRezCaption, BoxKind::Warning);
         return false;
     }
     return AddResourceLists();
@@ -426,7 +426,7 @@ void CGameServDlg::ShowStartFailure(StartFailure failure)
             AppendConsoleText(line);
         return;
     case StartFailure::NoResourceTree:
-        m_Services.m_MessageBox(kNoRezText, kNoRezCaption, BoxKind::Warning);
+        ShowBox(kNoRezText, kNoRezCaption, BoxKind::Warning);
         PrintString(IDS_NO_RESOURCES);
         return;
     case StartFailure::Resources: PrintString(IDS_NO_RESOURCES); return;

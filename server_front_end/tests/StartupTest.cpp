@@ -197,10 +197,19 @@ TEST_F(KesmirServStartUp, AddsTheResourcesThatAreThere)
         std::ofstream(m_Root / "Talents" / "notes.txt") << "not an archive";
         m_Boxes.clear();
         CGameServDlg& dlg = MakeDialog();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(dlg.OnInitDialog(), c.bStarts);
+        const std::string sSaid = testing::internal::GetCapturedStderr();
         FakeServer& server = *m_Lib.m_Servers.front();
         if (!c.bStarts) {
-            // The warning once: a failed load is not loaded again.
+            // The warning once, on standard error too (where nobody answers
+            // the box, that is all that is left of it): a failed load is not
+            // loaded again.
+            EXPECT_EQ(sSaid.rfind("KesmirServ: ERROR - Could not find a rez file or directory "
+                                  "tree!\nKesmirServ: ERROR - Unable to start server.",
+                                  0),
+                      0u)
+                << sSaid;
             ASSERT_EQ(m_Boxes.size(), 2u);
             EXPECT_EQ(m_Boxes[0].sText, "ERROR - Could not find a rez file or directory tree!");
             EXPECT_EQ(m_Boxes[0].sCaption, "Kesmir");

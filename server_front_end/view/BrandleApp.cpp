@@ -2,6 +2,7 @@
 
 #include "GameServDlg.h"
 #include "GameServDlgView.h"
+#include "runtime/WindowSystem.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +22,14 @@ std::string ProgramFolder()
 
 int CBrandleApp::InitInstance(int argc, char** argv)
 {
+    // Qt cannot make its application without a window system: it would end
+    // the process by SIGABRT. The program ends as a failed start instead.
+    if (!crt::HasWindowSystem()) {
+        ReportOnStandardError("No window system to show the server's window on: none of $DISPLAY, "
+                              "$WAYLAND_DISPLAY and $QT_QPA_PLATFORM is set. Without a display, "
+                              "start it with QT_QPA_PLATFORM=offscreen.");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppName);
     std::string sCommandLine;
@@ -36,15 +45,19 @@ int CBrandleApp::InitInstance(int argc, char** argv)
 
     FrontEndServices services = MakeSystemServices();
     QWidget* pParent = nullptr;
-    services.m_MessageBox = [&pParent](const std::string& sText, const std::string& sCaption,
-                                       BoxKind kind) {
-        const std::unique_ptr<QDialog> pBox(
-            GameServDlgView::MakeMessageBox(sText, sCaption, kind, pParent));
-        const int nButton = pBox->exec();
-        if (kind != BoxKind::Question)
-            return BoxAnswer::Ok;
-        return nButton == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
-    };
+    // A box waits for its answer only where a person sees it (not on Qt's
+    // offscreen or minimal platform): otherwise a failed start would wait
+    // for ever instead of ending with its status.
+    if (crt::HasUserToAnswer())
+        services.m_MessageBox = [&pParent](const std::string& sText, const std::string& sCaption,
+                                           BoxKind kind) {
+            const std::unique_ptr<QDialog> pBox(
+                GameServDlgView::MakeMessageBox(sText, sCaption, kind, pParent));
+            const int nButton = pBox->exec();
+            if (kind != BoxKind::Question)
+                return BoxAnswer::Ok;
+            return nButton == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+        };
     int nStatus = 0;
     {
         CGameServDlg dlg(std::move(services), sFolder, sCommandLine);

@@ -1,0 +1,153 @@
+// KesmirServ itself, as its users run it on a scratch deployment with nobody
+// to answer a box: Qt's offscreen and minimal platforms, and no window system
+// at all. Each refused start says why on standard error and ends with
+// status 1 at once; a run that waits at a box is ended by `timeout` (status
+// 124) instead of hanging the test.
+#include "LiveDeployment.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Environment {
+    const char* name;
+    const char* env;
+};
+
+constexpr Environment kOffscreen = {
+    "offscreen", "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen"};
+constexpr Environment kMinimal = {"minimal",
+                                  "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimal"};
+constexpr Environment kNoWindowSystem = {
+    "no window system", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"};
+
+class KesmirServProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Root = engine::ProcessTempFolder("kesmirserv_program") /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_nPort = FreeUdpPort();
+        ASSERT_TRUE(MakeLiveDeployment(m_Root, m_nPort, "Program Test Server"));
+        // The program finds its folder from its own file, and the module is
+        // taken away on its own: both are copies, not links.
+        fs::copy_file(KESMIRSERV_PROGRAM, m_Root / "game" / "KesmirServ");
+        fs::copy_file(PROBE_PROGRAM, m_Root / "game" / "libprobe");
+        const fs::path kesmir = m_Root / "kesmir";
+        const fs::path shipped = fs::read_symlink(kesmir);
+        fs::remove(kesmir);
+        fs::create_directory(kesmir);
+        for (const fs::directory_entry& e : fs::directory_iterator(shipped))
+            fs::create_symlink(e.path(), kesmir / e.path().filename());
+    }
+
+    // The program with the arguments under the environment -> its status
+    // (124: still running after 60 s) and what it wrote.
+    struct Outcome {
+        int nStatus = -1;
+        std::string sSaid;
+    };
+    Outcome Run(const Environment& e, const std::string& sArgs)
+    {
+        const fs::path out = m_Root / "out.txt";
+        const std::string script = "cd '" + (m_Root / "game").string() + "' && timeout 60 " +
+                                   e.env + " ./KesmirServ " + sArgs + " < /dev/null > '" +
+                                   out.string() + "' 2>&1";
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        Outcome o;
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0)
+            return o;
+        int nStatus = 0;
+        if (waitpid(pid, &nStatus, 0) != pid)
+            return o;
+        o.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+        o.sSaid = ReadText(out);
+        return o;
+    }
+
+    fs::path m_Root;
+    uint16_t m_nPort = 0;
+};
+
+TEST_F(KesmirServProgram, ARefusedStartEndsAtOnceWithItsReasonWhenNobodyAnswers)
+{
+    const fs::path game = m_Root / "game";
+    const fs::path settings = m_Root / "MultiPlaySettings.txt";
+    const std::string sShipped = ReadText(settings);
+    int nHeld = -1;
+    struct Case {
+        const char* name;
+        std::string sArgs;
+        std::function<void()> arrange;
+        std::string sReason;  // on standard error
+    };
+    const std::vector<Case> cases = {
+        {"the port taken", "-GO", [&] { nHeld = HoldUdpPort(m_nPort); },
+         ":" + std::to_string(m_nPort) + ": Address already in use"},
+        {"the module missing", "-GO", [&] { fs::remove(m_Root / "kesmir" / "object.zko"); },
+         "ERROR - Unable to load the game binaries."},
+        {"server.dll missing", "-GO", [&] { fs::remove(game / "server.dll"); },
+         (game / "server.dll").string() + ": No such file or directory"},
+        // Without its settings "-GO" alone does not skip the set-up
+        // program, which the deployment does not have.
+        {"the settings missing", "-GO", [&] { fs::remove(settings); },
+         "Praxil.app could not be started"},
+        {"the settings damaged", "-GO",
+         [&] { std::ofstream(settings) << "[General\nSkipPraxil = 1\n"; },
+         "..\\MultiPlaySettings.txt does not read ("},
+        {"the settings unreadable", "-GO",
+         [&] {
+             fs::remove(settings);
+             fs::create_directory(settings);
+         },
+         "..\\MultiPlaySettings.txt does not read ("},
+        {"no -GO", "", [] {}, "Praxil.app could not be started"},
+    };
+    for (const Environment& e : {kOffscreen, kMinimal}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ": " + c.name);
+            c.arrange();
+            const Outcome o = Run(e, c.sArgs);
+            if (nHeld >= 0)
+                close(nHeld);
+            nHeld = -1;
+            EXPECT_EQ(o.nStatus, 1) << o.sSaid;
+            EXPECT_NE(o.sSaid.find(c.sReason), std::string::npos) << o.sSaid;
+            // Put back what the case took away.
+            fs::remove(settings);
+            std::ofstream(settings) << sShipped;
+            std::error_code ec;
+            fs::remove(game / "server.dll", ec);
+            fs::create_symlink(SERVER_LIBRARY_FILE, game / "server.dll");
+            if (!fs::exists(m_Root / "kesmir" / "object.zko"))
+                fs::create_symlink(fs::path(SAMPLE_DEPLOY_DIR) / "kesmir" / "object.zko",
+                                   m_Root / "kesmir" / "object.zko");
+        }
+    }
+}
+
+// Qt cannot make its application without a window system: the program says
+// so, and how to run without a display, instead of ending by SIGABRT.
+TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
+{
+    const Outcome o = Run(kNoWindowSystem, "-GO");
+    EXPECT_EQ(o.nStatus, 1) << o.sSaid;
+    EXPECT_NE(o.sSaid.find("KesmirServ: No window system to show the server's window on"),
+              std::string::npos)
+        << o.sSaid;
+    EXPECT_NE(o.sSaid.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << o.sSaid;
+}
+
+}  // namespace
