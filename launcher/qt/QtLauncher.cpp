@@ -18,18 +18,7 @@ public:
     }
 };
 
-bool IsSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 }  // namespace
-
-bool HasWindowSystem()
-{
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
 
 int RunQtLauncher(const LauncherSetup& setup, const std::vector<std::string>& args,
                   const char* programName, CLauncherDialogs* messages,

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-// True when a window system is there to show the dialogs on ($DISPLAY,
-// $WAYLAND_DISPLAY or a Qt platform named by $QT_QPA_PLATFORM).
-bool HasWindowSystem();
-
 // The whole run with Qt's dialogs; `messages`, when given, answers the
 // message boxes instead of Qt. `programName` is the program's own argv[0];
 // `started`, when given, runs once the application exists.

@@ -15,6 +15,18 @@ namespace {
 // The program runs with the terminal's dialogs: no window system in sight.
 constexpr const char* kTerminalOnly = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
 
+// The ways a program meets nobody to answer its boxes: no window system, or
+// Qt's platforms that show no window to anyone. A run that waits at a box
+// anyway is ended by `timeout` (status 124) instead of hanging the test.
+struct Unanswered {
+    const char* name;
+    const char* env;
+} const kUnanswered[] = {
+    {"no window system", "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "},
+    {"offscreen", "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "},
+    {"minimal", "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimal "},
+};
+
 // The process list as the single-instance checks read it.
 TEST_F(LauncherTest, ProcessChecks)
 {
@@ -399,10 +411,12 @@ TEST_F(StartUpTest, SetUpProgram)
 // the client the launcher starts may still write after the launcher's status
 // line, for which `settle` waits a second.
 std::string RunProgramInTerminal(const fs::path& root, const fs::path& engine,
-                                 const std::string& args, bool settle)
+                                 const std::string& args, bool settle,
+                                 const char* env = kTerminalOnly)
 {
     const fs::path out = root / "out.txt";
-    const std::string script = "cd / && " + std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
+    fs::remove(out);
+    const std::string script = "cd / && " + std::string(env) + "XDG_CONFIG_HOME='" +
                                (root / "config").string() + "' '" + (engine / "Kesmir").string() +
                                "' " + args + " >> '" + out.string() + "' 2>&1; echo status $? >> '" +
                                out.string() + "'" + (settle ? "; sleep 1" : "");
@@ -430,68 +444,86 @@ TEST_F(LauncherTest, TheProgramRunsFromItsOwnFolder)
     EXPECT_NE(text.find("arg ++globaldetail\narg 1\n"), std::string::npos) << text;
 }
 
-// Without a window system the multiplayer dialog cannot ask the player:
-// "-GOMULTI" starts nothing, says why on standard error (and how to start
-// without the dialog) and ends with status 1, as a launch that failed.
+// Without a window that the player sees, the multiplayer dialog cannot ask
+// the player: "-GOMULTI" starts nothing, says why on standard error (and how
+// to start without the dialog) and ends with status 1, as a launch that
+// failed.
 TEST_F(LauncherTest, TheProgramWithoutAWindowSaysWhyMultiplayerStartsNothing)
 {
     fs::create_directories(root / "kesmir");
     fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
-    EXPECT_EQ(RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK -GOMULTI", false),
-              "Kesmir: ERROR - No game was started: the multiplayer dialog (-GOMULTI) needs a "
-              "window.  Without one, start with +connect <address> to join a server.\n"
-              "status 1\n");
+    for (const Unanswered& u : kUnanswered) {
+        SCOPED_TRACE(u.name);
+        EXPECT_EQ(RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK -GOMULTI", false, u.env),
+                  "Kesmir: ERROR - No game was started: the multiplayer dialog (-GOMULTI) needs a "
+                  "window.  Without one, start with +connect <address> to join a server.\n"
+                  "status 1\n");
+    }
 }
 
-// The single-instance checks of the program over the system's real process
-// list: a process with the launcher's file name, or the engine folder's client
-// program, running (stand-ins that sleep). Names of this test's own keep
-// other tests' launchers out of the count.
+// The program's refused starts over the system's real process list and
+// store, with nobody to answer a box (no window system, Qt's offscreen or
+// minimal platform): each says why on standard error at once and ends with
+// status 1. The single-instance checks see a process with the launcher's
+// file name, or the engine folder's client program, running (stand-ins that
+// sleep); names of this test's own keep other tests' launchers out of the
+// count.
 TEST_F(LauncherTest, TheProgramRefusesToRunTwice)
 {
     const std::string name = "Kesmir-" + std::to_string(::getpid());
     fs::copy_file(LAUNCHER_PROGRAM, Engine() / name);
     fs::create_directories(root / "other");
+    const fs::path notAFolder = root / "not-a-folder";
+    Write(notAFolder, "");
     struct Case {
         const char* name;
-        fs::path sleeper;
-        const char* message;  // on standard error, or null
+        fs::path sleeper;     // started for the run when not empty
+        std::string args;
+        fs::path config;      // the configuration folder
+        const char* message;  // the start of what is said on standard error
     } cases[] = {
-        {"another launcher", root / "other" / launcher::ToUpper(name),
+        {"another launcher", root / "other" / launcher::ToUpper(name), "-gogame", root / "config",
          "Another Kesmir launcher is already running.  Close it first, or start this one with "
-         "-NOPROCESSCHECK."},
-        {"the client running", Engine() / "CLIENT.DLL", "Kesmir is already running."},
+         "-NOPROCESSCHECK.\n"},
+        {"the client running", Engine() / "CLIENT.DLL", "-gogame", root / "config",
+         "Kesmir is already running.\n"},
+        {"a command line of 256 characters", {}, std::string(256, 'a'), root / "config",
+         "ERROR - The launcher's command line is longer than 255 characters.\n"},
+        {"a store that cannot be opened", {}, "-NOPROCESSCHECK -gogame", notAFolder,
+         "ERROR - Unable to open the launcher's settings.  "},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(c.sleeper);
-        fs::copy_file("/bin/sleep", c.sleeper);
-        pid_t sleeper = 0;
-        const char* sleepArgs[] = {"sleeper", "30", nullptr};
-        ASSERT_EQ(posix_spawn(&sleeper, c.sleeper.c_str(), nullptr, nullptr,
-                              const_cast<char**>(sleepArgs), environ),
-                  0);
-        const fs::path out = root / "out.txt";
-        const std::string script = std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
-                                   (root / "config").string() + "' '" + (Engine() / name).string() +
-                                   "' -gogame 2> '" + out.string() + "'";
-        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
-                  0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ::kill(sleeper, SIGKILL);
-        ::waitpid(sleeper, nullptr, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-        const std::string text = Read(out);
-        if (c.message != nullptr) {
-            EXPECT_EQ(text, std::string("Kesmir: ") + c.message + "\n");
-        } else {
-            EXPECT_EQ(text, "");
+    for (const Unanswered& u : kUnanswered) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(u.name) + ": " + c.name);
+            pid_t sleeper = 0;
+            if (!c.sleeper.empty()) {
+                fs::remove(c.sleeper);
+                fs::copy_file("/bin/sleep", c.sleeper);
+                const char* sleepArgs[] = {"sleeper", "30", nullptr};
+                ASSERT_EQ(posix_spawn(&sleeper, c.sleeper.c_str(), nullptr, nullptr,
+                                      const_cast<char**>(sleepArgs), environ),
+                          0);
+            }
+            const fs::path out = root / "out.txt";
+            const std::string script = std::string(u.env) + "XDG_CONFIG_HOME='" +
+                                       c.config.string() + "' '" + (Engine() / name).string() +
+                                       "' " + c.args + " 2> '" + out.string() + "'";
+            const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+            pid_t pid = 0;
+            ASSERT_EQ(
+                posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+                0);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            if (sleeper != 0) {
+                ::kill(sleeper, SIGKILL);
+                ::waitpid(sleeper, nullptr, 0);
+            }
+            EXPECT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(Read(out).rfind(std::string("Kesmir: ") + c.message, 0), 0u) << Read(out);
+            EXPECT_FALSE(fs::exists(StoreFile()));
         }
-        EXPECT_FALSE(fs::exists(StoreFile()));
     }
 }
 
