@@ -1,6 +1,7 @@
 #include "QtLauncher.h"
 
 #include "QtDialogView.h"
+#include "qtapp/QtApplicationStart.h"
 
 #include <QApplication>
 #include <climits>
@@ -28,7 +29,8 @@ int RunQtLauncher(const LauncherSetup& setup, const std::vector<std::string>& ar
     // launcher's arguments belong to the client, so Qt sees only the name.
     static int qtArgc = 1;
     static char* qtArgv[] = {const_cast<char*>(programName), nullptr};
-    QApplication app(qtArgc, qtArgv);
+    const std::unique_ptr<QApplication> pApp =
+        qtapp::MakeApplication<QApplication>("Kesmir", qtArgc, qtArgv);
     CQtDialogs qtDialogs;
     CQtKeyboard keyboard;
     CQtDialogRunner runner;

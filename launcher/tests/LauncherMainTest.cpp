@@ -461,6 +461,21 @@ TEST_F(LauncherTest, TheProgramWithoutAWindowSaysWhyMultiplayerStartsNothing)
     }
 }
 
+// A display that does not answer: Qt cannot start its window system, and
+// the program says so and ends with status 1 instead of ending by SIGABRT.
+TEST_F(LauncherTest, TheProgramWhoseDisplayDoesNotAnswerSaysWhy)
+{
+    fs::create_directories(root / "kesmir");
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
+    const std::string text =
+        RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false,
+                             "timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093 ");
+    EXPECT_NE(text.find("Kesmir: The window system did not start ($DISPLAY \":4093\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("status 1\n"), std::string::npos) << text;
+}
+
 // The program's refused starts over the system's real process list and
 // store, with nobody to answer a box (no window system, Qt's offscreen or
 // minimal platform): each says why on standard error at once and ends with

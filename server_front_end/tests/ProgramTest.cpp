@@ -138,16 +138,30 @@ TEST_F(KesmirServProgram, ARefusedStartEndsAtOnceWithItsReasonWhenNobodyAnswers)
     }
 }
 
-// Qt cannot make its application without a window system: the program says
-// so, and how to run without a display, instead of ending by SIGABRT.
+// Qt cannot make its application without a window system, nor where the
+// display it is told of does not answer: the program says so instead of
+// ending by SIGABRT.
 TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
 {
-    const Outcome o = Run(kNoWindowSystem, "-GO");
-    EXPECT_EQ(o.nStatus, 1) << o.sSaid;
-    EXPECT_NE(o.sSaid.find("KesmirServ: No window system to show the server's window on"),
-              std::string::npos)
-        << o.sSaid;
-    EXPECT_NE(o.sSaid.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << o.sSaid;
+    const Environment kDeadDisplay = {
+        "a display that does not answer",
+        "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093"};
+    struct Case {
+        Environment env;
+        const char* sReason;
+    } const cases[] = {
+        {kNoWindowSystem,
+         "KesmirServ: No window system to show the server's window on: none of $DISPLAY, "
+         "$WAYLAND_DISPLAY and $QT_QPA_PLATFORM is set. Without a display, start it with "
+         "QT_QPA_PLATFORM=offscreen.\n"},
+        {kDeadDisplay, "KesmirServ: The window system did not start ($DISPLAY \":4093\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env.name);
+        const Outcome o = Run(c.env, "-GO");
+        EXPECT_EQ(o.nStatus, 1) << o.sSaid;
+        EXPECT_NE(o.sSaid.find(c.sReason), std::string::npos) << o.sSaid;
+    }
 }
 
 }  // namespace

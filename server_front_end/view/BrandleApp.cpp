@@ -2,6 +2,7 @@
 
 #include "GameServDlg.h"
 #include "GameServDlgView.h"
+#include "qtapp/QtApplicationStart.h"
 #include "runtime/WindowSystem.h"
 
 #include <QApplication>
@@ -30,7 +31,8 @@ int CBrandleApp::InitInstance(int argc, char** argv)
                               "start it with QT_QPA_PLATFORM=offscreen.");
         return 1;
     }
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> pApp =
+        qtapp::MakeApplication<QApplication>(kAppName, argc, argv);
     QApplication::setApplicationName(kAppName);
     std::string sCommandLine;
     for (int i = 1; i < argc; ++i)
