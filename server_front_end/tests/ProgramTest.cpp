@@ -60,9 +60,15 @@ protected:
     Outcome Run(const Environment& e, const std::string& sArgs)
     {
         const fs::path out = m_Root / "out.txt";
+        // Qt's runtime folder is the test's own, not one left in the
+        // temporary folder.
+        const fs::path runtime = m_Root / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
         const std::string script = "cd '" + (m_Root / "game").string() + "' && timeout 60 " +
-                                   e.env + " ./KesmirServ " + sArgs + " < /dev/null > '" +
-                                   out.string() + "' 2>&1";
+                                   e.env + " XDG_RUNTIME_DIR='" + runtime.string() +
+                                   "' ./KesmirServ " + sArgs + " < /dev/null > '" + out.string() +
+                                   "' 2>&1";
         const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
         Outcome o;
         pid_t pid = 0;
