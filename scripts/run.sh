@@ -45,14 +45,17 @@ else
 fi
 [ "${#SCENARIOS[@]}" -gt 0 ] || fail "no scenario in data/scenarios"
 
-# The server runs in the deployment's game folder: the files it names
-# "..\X" (attribute files, keys, effect groups) lie one folder up.
+# The server runs in the game folder of a scratch copy of the deployment
+# (scripts/scratch-game.sh): the files it names "..\X" (attribute files,
+# keys, effect groups) lie one folder up, and its saves go into the copy,
+# which is removed after each scenario; the built deployment stays as shipped.
 FAILED=()
 for name in "${SCENARIOS[@]}"; do
   dir="$ROOT/data/scenarios/$name"
   [ -d "$dir" ] || fail "no scenario '$name' in data/scenarios"
   echo "run: ---- scenario $name ----"
-  if (cd "$GAME" && "$SERVER" -module "$MODULE" -rez . -scenario "$dir" -fast); then
+  if bash "$ROOT/scripts/scratch-game.sh" "$GAME/.." "$SERVER" -module "$MODULE" -rez . \
+    -scenario "$dir" -fast; then
     echo "run: scenario $name: OK"
   else
     FAILED+=("$name")

@@ -2,10 +2,11 @@
 
 #include "Blowfish.h"
 #include "runtime/RegularFile.h"
+#include "runtime/WholeFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace encfile {
 
@@ -16,21 +17,36 @@ bool KeyUsable(const char* pszKey)
     return pszKey != nullptr && std::strlen(pszKey) >= kKeyBytes;
 }
 
+// Writes the output whole or not at all: the bytes go to a temporary file
+// beside it, which is renamed over the output only once written and flushed
+// to the disk. A failed write (a full disk, the file-size limit, a read-only
+// folder) leaves the old output as it was, also when the output is the
+// input. A folder, a named pipe or a device in the output's place is refused
+// and left alone; a symbolic link is written through to the file it names.
 bool WriteWholeFile(const char* pszPath, const std::vector<uint8_t>& data, std::string* pWhy)
 {
-    crt::FileResult r;
-    FILE* pFile = crt::OpenRegularFileForWriting(pszPath, "wb", &r);
-    if (pFile == nullptr) {
+    std::string sPath = pszPath;
+    const crt::FileResult r = crt::CheckRegularFile(sPath);
+    if (!r.Ok() && r.m_eStatus != crt::FileStatus::Missing) {
         *pWhy = r.m_sWhy;
         return false;
     }
-    bool bOk = std::fwrite(data.data(), 1, data.size(), pFile) == data.size();
-    bOk = (std::fclose(pFile) == 0) && bOk;
-    if (!bOk) {
-        *pWhy = std::strerror(errno);
-        std::remove(pszPath);
+    std::error_code ec;
+    if (r.Ok() && std::filesystem::is_symlink(sPath, ec)) {
+        const std::filesystem::path target = std::filesystem::canonical(sPath, ec);
+        if (ec) {
+            *pWhy = ec.message();
+            return false;
+        }
+        sPath = target.string();
     }
-    return bOk;
+    if (crt::WriteWholeFile(sPath, data.data(), data.size(), pWhy))
+        return true;
+    // The caller names the output itself: keep only the reason.
+    const std::string sPrefix = sPath + ": ";
+    if (pWhy->compare(0, sPrefix.size(), sPrefix) == 0)
+        pWhy->erase(0, sPrefix.size());
+    return false;
 }
 
 }  // namespace

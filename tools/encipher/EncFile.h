@@ -34,8 +34,9 @@ EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
 constexpr size_t kMaxPlainBytes = 64u << 20;
 
 // Reads the plain file pszIn (a regular file of at most kMaxPlainBytes) and
-// writes its enciphered form to pszOut (a regular file or a new one). A
-// failed write leaves no partial output file behind. *pWhy (when given)
+// writes its enciphered form to pszOut (a regular file or a new one), whole
+// or not at all: a failed write leaves any old output as it was and no
+// partial file behind, also when pszOut is pszIn. *pWhy (when given)
 // receives the reason a file could not be read or written.
 EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey,
                        std::string* pWhy = nullptr);

@@ -18,7 +18,10 @@
 // engine's clock advances by the frame length each frame, so both runs are
 // the same run.
 //
-// Without -client the world is loaded and started by the host. With -client
+// Without -client the world is loaded and started by the host. A run given
+// no world (no -world, -multiplayer, -client or scenario that names one)
+// says so on the console ("zserver: no world runs: ...") and runs its
+// frames empty, as a module's load check does. With -client
 // one local test client (platform/client) joins through its link: in single
 // player it asks for the world itself (CMSG_START_WORLD at 0 s, unless its
 // script says otherwise). With -multiplayer the module's multiplayer shell
@@ -66,9 +69,10 @@
 // its socket rather than sleeping, so datagrams are read as they come.
 //
 // SIGINT or SIGTERM ends the run after the frame under way ("zserver:
-// ending on signal <n>"); a -net server without -frames runs until then
-// (a stop after some frames would look to its clients like a dropped
-// connection). With -net every client is told the server is
+// ending on signal <n>"); the wait between frames looks for it every 50 ms,
+// so a long -frametime (0.001 to 60 s) does not hold the end. A -net server
+// without -frames runs until then (a stop after some frames would look to
+// its clients like a dropped connection). With -net every client is told the server is
 // ending (ENet's disconnect, acknowledged or half a second passed) and the port
 // is freed before the program exits.
 //
@@ -120,6 +124,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -149,11 +154,30 @@ void CatchStopSignals()
     sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
+// The longest piece of a wait between two looks at the stop signal.
+constexpr double kStopLookSeconds = 0.05;
+
+// Waits fSeconds through wait(slice) in slices of at most kStopLookSeconds,
+// ending early once a stop signal came.
+template <typename WaitFn>
+void WaitUnlessStopped(double fSeconds, WaitFn wait)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(fSeconds);
+    while (g_nStopSignal == 0) {
+        const double left =
+            std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0.0)
+            break;
+        wait(std::min(left, kStopLookSeconds));
+    }
+}
+
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] "
-                 "[-frames <n>] [-frametime <s>] [-fast] [-multiplayer] [+<var> <value>]... "
+                 "[-frames <n>] [-frametime <s, 0.001 to 60>] [-fast] [-multiplayer] "
+                 "[+<var> <value>]... "
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
                  "[-client-script <file>] [-require-ready] [-report-effects] "
                  "[-scenario <folder>] [-watch <object name>]... [-report-var <name>]... "
@@ -190,6 +214,23 @@ struct Options {
     bool host = false;  // a host program takes the module's host messages
 };
 
+// The frame length's range in seconds: a frame of no length would spin the
+// processor and stop the engine's clock; one past a minute is no frame.
+constexpr double kMinFrameSeconds = 0.001;
+constexpr double kMaxFrameSeconds = 60.0;
+
+// A number of seconds from lo to hi -> false otherwise (also for text that
+// is no number, or not wholly one, and for nan).
+bool ParseSeconds(const std::string& sText, double lo, double hi, float* pOut)
+{
+    char* pEnd = nullptr;
+    const double f = std::strtod(sText.c_str(), &pEnd);
+    if (sText.empty() || *pEnd != 0 || !(f >= lo && f <= hi))
+        return false;
+    *pOut = static_cast<float>(f);
+    return true;
+}
+
 // A whole number from lo to hi -> false otherwise.
 bool ParseCount(const std::string& sText, int lo, int hi, int* pOut)
 {
@@ -217,7 +258,8 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             if (!ParseCount(args[++i], 0, std::numeric_limits<int>::max(), &o->frames))
                 return Usage();
         } else if (a == "-frametime" && hasValue) {
-            o->frameTime = static_cast<float>(std::atof(args[++i].c_str()));
+            if (!ParseSeconds(args[++i], kMinFrameSeconds, kMaxFrameSeconds, &o->frameTime))
+                return Usage();
         } else if (a == "-fast") {
             o->fast = true;
         } else if (a == "-multiplayer") {
@@ -945,11 +987,17 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
     watcher.Check();
     // With -net the wait between frames serves the socket, so a burst of
     // datagrams is read as it comes rather than piling up until the next frame.
-    engine::FramePacer pacer = engine::FramePacer::RealTime(
-        o.frameTime, o.net ? engine::FramePacer::SleepFn([&eng](double s) {
-            eng.ServeNetworkFor(s);
-        })
-                           : nullptr);
+    // The wait goes in short slices and ends at a stop signal, so a signal
+    // ends the run within a slice whatever the frame's length.
+    engine::FramePacer pacer =
+        engine::FramePacer::RealTime(o.frameTime, [&eng, net = o.net](double s) {
+            WaitUnlessStopped(s, [&eng, net](double slice) {
+                if (net)
+                    eng.ServeNetworkFor(slice);
+                else
+                    std::this_thread::sleep_for(std::chrono::duration<double>(slice));
+            });
+        });
     for (int i = 0; (o.frames < 0 || i < o.frames) && g_nStopSignal == 0; ++i) {
         if (!o.fast)
             pacer.BeginFrame();
@@ -1133,6 +1181,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zserver: cannot start world '%s'\n", o.world.c_str());
         status = 1;
     }
+    // Nothing gives a world: the frames run empty (a module's test or
+    // probe), and the console says so rather than pass for a game.
+    if (status == 0 && !o.multiplayer && !o.withClient && o.world.empty())
+        eng.ConsolePrintf("zserver: no world runs: none was given (-world, -multiplayer, "
+                          "-scenario or -client); the frames run without one");
     if (status == 0)
         status = RunFrames(eng, o, host.get(), clients);
     eng.StopNetHost();

@@ -8,8 +8,10 @@
 #     (opened first by the library probe, which dies in the program's place);
 #   - (loaded, not refused) a module named without a folder: the file of the
 #     current folder, never another of that name on the library path;
-# a frame count that is not a whole number is refused with the usage
-# (status 2) rather than read as no frames;
+# a frame count that is not a whole number, and a frame time that is not a
+# number of seconds from 0.001 to 60, are refused with the usage (status 2)
+# rather than read as no frames or a frame of no length; a run given no
+# world says so; a stop signal ends a run in the middle of a long frame;
 # and a stop signal that is waiting when it starts ends the run cleanly
 # before anything runs ("zserver: ending on signal 15", status 0).
 #   zserver_refusals.sh <zserver> <object.zko> <deployment folder> <library corpus folder>
@@ -64,6 +66,46 @@ run "module killed by its start-up" 1 \
 
 for frames in abc -3 12x; do
   run "frames '$frames'" 2 "usage: zserver" "$zserver" -module "$module" -rez . -frames "$frames" -fast
+done
+# A frame length is a number of seconds from 0.001 to 60, as the usage says.
+for frametime in 0 abc -1 nan inf 0.0001 61 1e9 0.05s ""; do
+  run "frame time '$frametime'" 2 "-frametime <s, 0.001 to 60>" \
+    "$zserver" -module "$module" -rez . -frametime "$frametime" -frames 2 -fast
+done
+# A run given no world says so.
+run "no world given" 0 "zserver: no world runs: none was given" \
+  "$zserver" -module "$module" -rez ../kesmir -rez . -frames 2 -fast
+# A stop signal ends a run in the wait between frames at once, however long
+# the frame, with the network host too (where the wait serves the socket).
+# The signal comes once the frames began; it is sent in the first frame's
+# wait of 60 s, and 30 s is a generous bound for "at once".
+for net in "" "-multiplayer -net -port 0"; do
+  printf '[Server]\nDMWorlds = "arena1"\n' >"$scratch/MultiPlaySettings.txt"
+  : >"$scratch/out"
+  # Its lines as they come (a run without -net writes its standard output
+  # in blocks).
+  # shellcheck disable=SC2086
+  (cd "$scratch/game" && exec stdbuf -oL "$zserver" -module "$module" -rez ../kesmir -rez . $net \
+    -frametime 60 -frames 3 >"$scratch/out" 2>"$scratch/err") &
+  p=$!
+  for _ in $(seq 600); do
+    grep -qE "zserver: no world runs|zserver: world '.*' started" "$scratch/out" && break
+    sleep 0.1
+  done
+  sleep 1
+  kill -TERM "$p"
+  for _ in $(seq 300); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$p" 2>/dev/null; then
+    echo "stop signal in a frame of 60 s${net:+ ($net)}: still running 30 s after SIGTERM"
+    kill -KILL "$p"; failed=1
+  fi
+  wait "$p"; status=$?
+  if [ "$status" -ne 0 ] || ! grep -qF "zserver: ending on signal 15" "$scratch/out"; then
+    echo "stop signal in a frame of 60 s${net:+ ($net)}: status $status"; tail -5 "$scratch/out"
+    failed=1
+  else
+    echo "stop signal in a frame of 60 s${net:+ ($net)}: ended at once"
+  fi
 done
 # A module named without a folder is the file of the current folder, what
 # the probe opened is what is loaded: another library of that name on the

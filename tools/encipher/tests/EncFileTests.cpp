@@ -262,4 +262,41 @@ TEST_F(EncFileOnDiskTest, CommandLineTool)
         << sErr;
 }
 
+// A write that fails part way (here at the file-size limit) leaves the old
+// output byte for byte, also when the output is the input (then the only copy
+// of the data), and no temporary file beside it.
+TEST_F(EncFileOnDiskTest, FailedWriteKeepsTheOldOutput)
+{
+    const std::string tool = ENCIPHER_TOOL;
+    const std::string in = PathOf("big.txt");
+    const std::string out = PathOf("old.enc");
+    const Bytes plain = Plain(200000);
+    const Bytes old = Plain(100);
+    struct Case {
+        const char* pszWhat;
+        std::string sOut;
+    };
+    for (const Case& c : {Case{"the output is the input", in}, Case{"an old output", out}}) {
+        SCOPED_TRACE(c.pszWhat);
+        WriteFile(in, plain);
+        WriteFile(out, old);
+        const std::string cmd = "ulimit -f 64; exec env -u ENCIPHER_KEY '" + tool + "' -k abcd " +
+                                in + " " + c.sOut + " >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_EQ(ReadFile(in), plain);
+        EXPECT_EQ(ReadFile(out), old);
+        size_t nFiles = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(m_Dir))
+            ++nFiles;
+        EXPECT_EQ(nFiles, 2u);
+    }
+    // Enciphered in place when the write succeeds.
+    WriteFile(in, plain);
+    ASSERT_EQ(encfile::EncipherFile(in.c_str(), in.c_str(), kKey), encfile::ENC_OK);
+    CBlowfish::EDecryptResult eResult;
+    EXPECT_EQ(Decipher(ReadFile(in), kKey, &eResult), plain);
+    EXPECT_EQ(eResult, CBlowfish::DECRYPT_OK);
+}
+
 }  // namespace
