@@ -51,9 +51,10 @@
 # A run that fails is run again under other seeds of the game's random
 # generator (the server console variable "RandomSeed", in place of the 123
 # every world starts from; the same save time and load). When one of them
-# passes, the failure rests on a random choice: the moment is reported as
-# "random" with the seed that passed and the first run's reason, apart from
-# the failures, and it does not pass the sweep. A moment that fails under
+# passes, whether the fight ends there rests on a random choice: the moment
+# is reported as "random" with the seed that passed and the first run's
+# reason, apart from the failures, and it does not pass the sweep (a fault
+# that only some choices show is listed so too). A moment that fails under
 # every seed is a failure.
 #
 #   scripts/saveload-sweep.sh [--step S | --at "T..."] [--gap G] [--jobs N] [--seeds "A B"]
@@ -67,12 +68,12 @@
 #   --jobs N   runs at a time (default nproc)
 #   --seeds L  the seeds a failed run is tried again under (default "7 1000
 #              31337"; "" tries none)
-# Runs after a build (scripts/run.sh or cmake --build). The environment
-# gives the same as BUILD_DIR (default build), STEP, GAP, JOBS, SEEDS, and
-# SETTLE (default 1.2), SWEEP_DIR (the copies and logs; default
+# Runs after a build (scripts/run.sh or cmake --build). The environment may
+# give STEP, GAP, JOBS and SEEDS in place of the options (an option wins), and
+# BUILD_DIR (default build), SETTLE (default 1.2), SWEEP_DIR (the copies and logs; default
 # $BUILD_DIR/saveload-sweep, emptied first), RUN_TIMEOUT (seconds one run may
-# take before it counts as failed; default 300); an option wins over the
-# environment. Exits 0 when every run passed, 1 otherwise.
+# take before it counts as failed; default 300). Exits 0 when every run
+# passed, 1 otherwise.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -319,11 +320,12 @@ for name in "${SCENARIOS[@]}"; do
 done
 
 TOTAL=$(wc -l <"$JOBLIST")
+[ "$TOTAL" -gt 0 ] || fail "no save time falls within the scenarios' runs (${SCENARIOS[*]})"
 WHEN="step $STEP s"
 [ -z "$AT" ] || WHEN="save times $AT s"
 echo "saveload-sweep: $TOTAL runs over ${#SCENARIOS[@]} scenario(s) (${SCENARIOS[*]}), $WHEN, load $GAP s after the save, the script's later actions $GAP + $SETTLE s later, $JOBS at a time"
 START=$(date +%s)
-xargs -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$JOBLIST"
+xargs -r -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$JOBLIST"
 
 # Every failed run again under the other seeds.
 RETRIES="$SWEEP_DIR/retries"
@@ -337,7 +339,7 @@ done <"$JOBLIST"
 NRETRIES=$(wc -l <"$RETRIES")
 if [ "$NRETRIES" -gt 0 ]; then
   echo "saveload-sweep: $NRETRIES runs again of the failed save times under the seeds $SEEDS"
-  xargs -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$RETRIES"
+  xargs -r -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$RETRIES"
 fi
 END=$(date +%s)
 
