@@ -48,13 +48,32 @@
 # the first expected line that did not come (or why else the run failed), and
 # exits 0 only when every run passed.
 #
-#   scripts/saveload-sweep.sh [scenario...]   (default: every scenario with a
-#                                              sweep-expected.txt)
-# Runs after a build (scripts/run.sh or cmake --build). Environment:
-# BUILD_DIR (default build), JOBS (default nproc), STEP (default 0.25),
-# GAP (default 0.3), SETTLE (default 1.2), SWEEP_DIR (the copies and logs; default
+# A run that fails is run again under other seeds of the game's random
+# generator (the server console variable "RandomSeed", in place of the 123
+# every world starts from; the same save time and load). When one of them
+# passes, whether the fight ends there rests on a random choice: the moment
+# is reported as "random" with the seed that passed and the first run's
+# reason, apart from the failures, and it does not pass the sweep (a fault
+# that only some choices show is listed so too). A moment that fails under
+# every seed is a failure.
+#
+#   scripts/saveload-sweep.sh [--step S | --at "T..."] [--gap G] [--jobs N] [--seeds "A B"]
+#                             [scenario...]
+#     (default: every scenario with a sweep-expected.txt)
+#   --step S   the time between two save times, seconds (default 0.25; 0.05
+#              is every frame of a scenario at the default frame time)
+#   --at L     only these save times, seconds (those past a scenario's
+#              length are left out), in place of the steps
+#   --gap G    how long after the save the load comes, seconds (default 0.3)
+#   --jobs N   runs at a time (default nproc)
+#   --seeds L  the seeds a failed run is tried again under (default "7 1000
+#              31337"; "" tries none)
+# Runs after a build (scripts/run.sh or cmake --build). The environment may
+# give STEP, GAP, JOBS and SEEDS in place of the options (an option wins), and
+# BUILD_DIR (default build), SETTLE (default 1.2), SWEEP_DIR (the copies and logs; default
 # $BUILD_DIR/saveload-sweep, emptied first), RUN_TIMEOUT (seconds one run may
-# take before it counts as failed; default 300).
+# take before it counts as failed; default 300). Exits 0 when every run
+# passed, 1 otherwise.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -64,6 +83,32 @@ STEP="${STEP:-0.25}"
 GAP="${GAP:-0.3}"
 SETTLE="${SETTLE:-1.2}"
 RUN_TIMEOUT="${RUN_TIMEOUT:-300}"
+SEEDS="${SEEDS-7 1000 31337}"
+AT=""
+
+usage() {
+  echo "usage: scripts/saveload-sweep.sh [--step S | --at \"T...\"] [--gap G] [--jobs N] [--seeds \"A B\"] [scenario...]" >&2
+  exit 2
+}
+ARGS=()
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --step | --at | --gap | --jobs | --seeds)
+      [ "$#" -ge 2 ] || usage
+      case "$1" in
+        --step) STEP="$2" ;;
+        --at) AT="$2" ;;
+        --gap) GAP="$2" ;;
+        --jobs) JOBS="$2" ;;
+        --seeds) SEEDS="$2" ;;
+      esac
+      shift 2 ;;
+    --) shift; ARGS+=("$@"); break ;;
+    -*) echo "saveload-sweep: unknown option '$1'" >&2; usage ;;
+    *) ARGS+=("$1"); shift ;;
+  esac
+done
+set -- ${ARGS[@]+"${ARGS[@]}"}
 
 fail() {
   echo "saveload-sweep: FAILED: $*" >&2
@@ -76,6 +121,13 @@ number "$GAP" && awk -v s="$GAP" 'BEGIN { exit !(s > 0) }' || fail "GAP '$GAP' i
 number "$SETTLE" || fail "SETTLE '$SETTLE' is not a number"
 [[ "$JOBS" =~ ^[1-9][0-9]*$ ]] || fail "JOBS '$JOBS' is not a positive whole number"
 [[ "$RUN_TIMEOUT" =~ ^[1-9][0-9]*$ ]] || fail "RUN_TIMEOUT '$RUN_TIMEOUT' is not a positive whole number"
+for t in $AT; do
+  number "$t" && awk -v s="$t" 'BEGIN { exit !(s > 0) }' || fail "save time '$t' is not a positive number"
+done
+for seed in $SEEDS; do
+  [[ "$seed" =~ ^[0-9]{1,7}$ ]] && [ "$seed" -le 16777216 ] && [ "$seed" -ne 123 ] ||
+    fail "seed '$seed' is not a whole number from 0 to 16777216 other than 123"
+done
 
 case "$BUILD_DIR" in
   /*) BUILD="$BUILD_DIR" ;;
@@ -116,7 +168,7 @@ option() {
 
 # Writes the copy of a scenario for one save time.
 make_copy() {
-  local name="$1" t="$2" frames="$3" frametime="$4" out="$5"
+  local name="$1" t="$2" frames="$3" frametime="$4" out="$5" seed="${6:-}"
   local dir="$ROOT/data/scenarios/$name"
   mkdir -p "$out" || return 1
   # World files and the rest, then the changed three.
@@ -139,6 +191,7 @@ make_copy() {
       print
     }' \
     "$dir/options" >"$out/options" || return 1
+  [ -z "$seed" ] || echo "+RandomSeed $seed" >>"$out/options" || return 1
   # Actions before t stay; the save comes next; actions from t on move on
   # (an action at t would wait for its answer across the load).
   awk -v t="$t" -v g="$GAP" -v w="$SETTLE" '
@@ -198,14 +251,16 @@ missing_line() {
        }' "$expected" "$log"
 }
 
-# One run: "<name> <t>" -> a result line in runs/<name>@<t>.result:
+# One run: "<name> <t> <frames> <frametime> [seed]" -> a result line in
+# runs/<name>@<t>.result (runs/<name>@<t>~<seed>.result under a seed):
 # "OK" or "FAILED <why>".
 run_one() {
-  local name="$1" t="$2" frames="$3" frametime="$4"
-  local id="$name@$t"
+  local name="$1" t="$2" frames="$3" frametime="$4" seed="${5:-}"
+  local id="$name@$t${seed:+~$seed}"
   local work="$SWEEP_DIR/runs/$id"
   local result="$SWEEP_DIR/runs/$id.result"
-  if ! make_copy "$name" "$t" "$frames" "$frametime" "$work/$id" || ! make_deploy "$work/deploy"; then
+  if ! make_copy "$name" "$t" "$frames" "$frametime" "$work/$id" "$seed" ||
+    ! make_deploy "$work/deploy"; then
     echo "FAILED the copies in $work could not be made" >"$result"
     return
   fi
@@ -252,23 +307,47 @@ for name in "${SCENARIOS[@]}"; do
   frametime=$(option "$dir/options" -frametime 0.05)
   [[ "$frames" =~ ^[1-9][0-9]*$ ]] || fail "scenario '$name': -frames '$frames' is not a whole number"
   number "$frametime" || fail "scenario '$name': -frametime '$frametime' is not a number"
-  awk -v n="$frames" -v ft="$frametime" -v s="$STEP" 'BEGIN {
+  awk -v n="$frames" -v ft="$frametime" -v s="$STEP" -v at="$AT" 'BEGIN {
       len = n * ft
-      for (i = 1; i * s <= len + 1e-9; ++i) printf "%g\n", i * s
+      if (at != "") {
+        k = split(at, times, " ")
+        for (i = 1; i <= k; ++i) if (times[i] + 0 <= len + 1e-9) printf "%g\n", times[i] + 0
+      } else
+        for (i = 1; i * s <= len + 1e-9; ++i) printf "%g\n", i * s
     }' | while read -r t; do
     echo "$name $t $frames $frametime" >>"$JOBLIST"
   done
 done
 
 TOTAL=$(wc -l <"$JOBLIST")
-echo "saveload-sweep: $TOTAL runs over ${#SCENARIOS[@]} scenario(s) (${SCENARIOS[*]}), step $STEP s, load $GAP s after the save, the script's later actions $GAP + $SETTLE s later, $JOBS at a time"
+[ "$TOTAL" -gt 0 ] || fail "no save time falls within the scenarios' runs (${SCENARIOS[*]})"
+WHEN="step $STEP s"
+[ -z "$AT" ] || WHEN="save times $AT s"
+echo "saveload-sweep: $TOTAL runs over ${#SCENARIOS[@]} scenario(s) (${SCENARIOS[*]}), $WHEN, load $GAP s after the save, the script's later actions $GAP + $SETTLE s later, $JOBS at a time"
 START=$(date +%s)
-xargs -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$JOBLIST"
+xargs -r -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$JOBLIST"
+
+# Every failed run again under the other seeds.
+RETRIES="$SWEEP_DIR/retries"
+: >"$RETRIES"
+while read -r nm t frames frametime; do
+  [ "$(cat "$SWEEP_DIR/runs/$nm@$t.result" 2>/dev/null)" = "OK" ] && continue
+  for seed in $SEEDS; do
+    echo "$nm $t $frames $frametime $seed" >>"$RETRIES"
+  done
+done <"$JOBLIST"
+NRETRIES=$(wc -l <"$RETRIES")
+if [ "$NRETRIES" -gt 0 ]; then
+  echo "saveload-sweep: $NRETRIES runs again of the failed save times under the seeds $SEEDS"
+  xargs -r -P "$JOBS" -L 1 bash -c 'run_one "$@"' _ <"$RETRIES"
+fi
 END=$(date +%s)
 
 NFAILED=0
+NRANDOM=0
 for name in "${SCENARIOS[@]}"; do
   failed=()
+  random=()
   lines=()
   n=0
   while read -r nm t _; do
@@ -276,20 +355,35 @@ for name in "${SCENARIOS[@]}"; do
     n=$((n + 1))
     res="$SWEEP_DIR/runs/$name@$t.result"
     r=$(cat "$res" 2>/dev/null || echo "FAILED no result")
-    if [ "$r" != "OK" ]; then
+    [ "$r" = "OK" ] && continue
+    passed=""
+    for seed in $SEEDS; do
+      if [ "$(cat "$SWEEP_DIR/runs/$name@$t~$seed.result" 2>/dev/null)" = "OK" ]; then
+        passed="$seed"
+        break
+      fi
+    done
+    if [ -n "$passed" ]; then
+      random+=("$t")
+      lines+=("  save at $t s: random: passes under the seed $passed; under 123: ${r#FAILED }")
+    else
       failed+=("$t")
       lines+=("  save at $t s: ${r#FAILED }")
     fi
   done <"$JOBLIST"
-  if [ "${#failed[@]}" -eq 0 ]; then
+  if [ "${#failed[@]}" -eq 0 ] && [ "${#random[@]}" -eq 0 ]; then
     echo "saveload-sweep: $name: OK ($n save times)"
   else
     NFAILED=$((NFAILED + ${#failed[@]}))
+    NRANDOM=$((NRANDOM + ${#random[@]}))
     echo "saveload-sweep: $name: ${#failed[@]} of $n save times failed: ${failed[*]}"
+    [ "${#random[@]}" -eq 0 ] ||
+      echo "saveload-sweep: $name: ${#random[@]} of $n save times rest on a random choice: ${random[*]}"
     printf '%s\n' "${lines[@]}"
   fi
 done
-echo "saveload-sweep: $TOTAL runs in $((END - START)) s"
-[ "$NFAILED" -eq 0 ] || fail "$NFAILED of $TOTAL runs (the save times and reasons are above)"
+echo "saveload-sweep: $TOTAL runs and $NRETRIES runs again in $((END - START)) s"
+[ "$NFAILED" -eq 0 ] && [ "$NRANDOM" -eq 0 ] ||
+  fail "$NFAILED of $TOTAL runs failed, $NRANDOM more rest on a random choice (the save times and reasons are above)"
 echo "saveload-sweep: OK: every run of ${SCENARIOS[*]} passed"
 exit 0

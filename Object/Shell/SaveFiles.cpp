@@ -74,6 +74,10 @@ std::vector<uint8_t> BuildSaveHeader(const SaveGameHeader& h)
     PutText(b, 400, 128, h.m_sTitle);
     PutU32(b, 528, h.m_nTime);
     PutU32(b, 532, h.m_nStartLevel);
+    if (h.m_bHasRandom) {
+        PutU32(b, kSaveRandomMarkOffset, kSaveRandomMark);
+        PutU32(b, kSaveRandomStateOffset, h.m_nRandomState);
+    }
     return b;
 }
 
@@ -163,6 +167,12 @@ SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut, s
     h.m_sTitle.assign(pTitle, strnlen(pTitle, 128));
     h.m_nTime = GetU32(bytes.data() + 528);
     h.m_nStartLevel = GetU32(bytes.data() + 532);
+    const uint32_t nMark = GetU32(bytes.data() + kSaveRandomMarkOffset);
+    h.m_nRandomState = GetU32(bytes.data() + kSaveRandomStateOffset);
+    if (nMark != kSaveRandomMark && (nMark != 0 || h.m_nRandomState != 0))
+        return Refuse(pWhy, SaveCheck::Damaged,
+                      "is damaged: its random generator field holds no state this game wrote");
+    h.m_bHasRandom = nMark == kSaveRandomMark;
     size_t at = kSaveHeaderSize;
     const struct {
         std::vector<uint8_t>* pBlock;

@@ -22,6 +22,14 @@ constexpr uint16_t SAVEGAME_MAGIC = 0xF1F1;
 constexpr uint32_t SAVEGAME_VERSION = 11;
 constexpr uint32_t kSaveHeaderSize = 936;
 constexpr uint32_t kSaveChecksumOffset = 536;
+// In the header's zero tail: the game's random generator (the runtime's
+// `rand`) as it stood at the save, a uint32 mark at 540 and the uint32 state
+// at 544, so that the random choices after a load follow the unsaved game's.
+// A save without the mark (all zero there: made before the field) loads
+// with the generator as the world's start seeds it.
+constexpr uint32_t kSaveRandomMarkOffset = 540;
+constexpr uint32_t kSaveRandomStateOffset = 544;
+constexpr uint32_t kSaveRandomMark = 0x444E4152;  // "RAND"
 constexpr uint32_t kPlayerFileHeaderSize = 6;
 // A saved game larger than this is refused unread.
 constexpr uint32_t kMaxSaveFileSize = 64u << 20;
@@ -36,6 +44,8 @@ struct SaveGameHeader {
     std::string m_sTitle;  // at most 127 characters
     uint32_t m_nTime = 0;
     uint32_t m_nStartLevel = 0;
+    bool m_bHasRandom = false;  // the save holds the random generator's state
+    uint32_t m_nRandomState = 0;
 };
 
 // The header bytes (checksum 0).

@@ -9,6 +9,7 @@
 #include "Shell/GameClient.h"
 #include "Shell/SaveFiles.h"
 #include "Shell/ServerShell.h"
+#include "runtime/CrtRandom.h"
 
 #include <algorithm>
 #include <ctime>
@@ -109,6 +110,8 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     header.m_sTitle = sTitle;
     header.m_nTime = static_cast<uint32_t>(std::time(nullptr));
     header.m_nStartLevel = m_pServer->ReadDWord(hRead);
+    header.m_bHasRandom = true;
+    header.m_nRandomState = crt::GlobalRandom().State();
     std::vector<uint8_t> file = BuildSaveHeader(header);
 
     // Block 1: the rest of the request.
@@ -287,6 +290,10 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
             m_sWorldName = CString();  // what runs is no world a save may hold
         return;
     }
+    // The world's start seeded the generator afresh; the game goes on from
+    // the saved state, so its random choices are those of the unsaved game.
+    if (save.m_Header.m_bHasRandom)
+        crt::GlobalRandom().Seed(save.m_Header.m_nRandomState);
     SendLargeMessage(0, SMSG_GAME_LOADED, save.m_ClientData.data(),
                      static_cast<uint32_t>(save.m_ClientData.size()), 0x80);
 }

@@ -1,5 +1,7 @@
 #include "Shell/ServerShellZr.h"
 
+#include "Module/EngineInterface.h"
+
 #include <runtime/CrtRandom.h>
 
 namespace {
@@ -116,7 +118,21 @@ void CServerShellZr::OnClientMessage(ClientHandle, uint8_t, MessageHandle) {}
 void CServerShellZr::Update(float) {}
 void CServerShellZr::SeedRandom()
 {
+    // Every world starts from the seed 123. The server console variable
+    // "RandomSeed" gives another, a whole number from 0 to 2^24: with it a
+    // test sees what of a game's course rests on chance.
     crt::SeedRandom(123);
+    const ConVarHandle hSeed = g_pEngine ? g_pEngine->FindConsoleVar("RandomSeed") : 0;
+    if (!hSeed)
+        return;
+    const float fSeed = g_pEngine->ConsoleVarFloat(hSeed);
+    if (fSeed >= 0.0f && fSeed <= 16777216.0f &&
+        fSeed == static_cast<float>(static_cast<uint32_t>(fSeed)))
+        crt::SeedRandom(static_cast<uint32_t>(fSeed));
+    else
+        g_pEngine->ConsolePrintf(
+            "RandomSeed: '%g' is no whole number from 0 to 16777216; the seed stays 123",
+            static_cast<double>(fSeed));
 }
 uint32_t CServerShellZr::OnRawPacket(const uint8_t*, uint32_t, const uint8_t*, uint16_t)
 {

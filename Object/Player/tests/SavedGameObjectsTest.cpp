@@ -6,6 +6,7 @@
 #include "tests/ShellTestWorld.h"
 #include "Player/tests/HandItemsWorld.h"
 #include "tests/MessageBytes.h"
+#include "runtime/CrtRandom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,6 +174,59 @@ TEST_F(HandItemsTest, AClientEntryNamingAnythingButTheGamesPlayerClassIsRefused)
     Send(CMSG_PLAYER_ACTION, fire);
     ASSERT_TRUE(RunUntil([&] { return !Shots().empty(); }));
     EXPECT_FLOAT_EQ(Figure()->m_Damage.GetHealth(), 50.0f);
+}
+
+// The game's random generator goes on after a load from where it stood at
+// the save: the draws that follow the load are those the unsaved game made
+// after the save. A save made before the generator's field (zero there)
+// still loads; a field this game never writes is refused with its reason.
+TEST_F(PlayerUpdateTest, RandomDrawsAfterALoadAreThoseOfTheUnsavedGame)
+{
+    ASSERT_NE(Ready(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        crt::Rand();  // the game has drawn since the world's start
+    SaveAs("dice");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    std::vector<int> unsaved, loaded;
+    for (int i = 0; i < 8; ++i)
+        unsaved.push_back(crt::Rand());
+    Send(CMSG_LOAD_GAME, {4, 0, 'd', 'i', 'c', 'e'});
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    for (int i = 0; i < 8; ++i)
+        loaded.push_back(crt::Rand());
+    EXPECT_EQ(loaded, unsaved);
+
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\dice.sav", kMaxSaveFileSize, &good));
+    const struct {
+        const char* sWhat;
+        uint32_t nMark, nState;
+        bool bLoads;
+    } cases[] = {
+        {"a save made before the field", 0, 0, true},
+        {"a mark this game does not write", 0x12345678u, 7, false},
+        {"no mark but a state", 0, 7, false},
+    };
+    size_t nLoaded = Count(SMSG_GAME_LOADED), nRefused = Count(SMSG_LOAD_ERROR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        std::vector<uint8_t> b = good;
+        PutBytesU32(b, kSaveRandomMarkOffset, c.nMark);
+        PutBytesU32(b, kSaveRandomStateOffset, c.nState);
+        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+        m_Engine.Utility()->RemoveDiskFile("Save\\other.sav");
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\other.sav", b));
+        m_Engine.ClearConsoleLines();
+        Send(CMSG_LOAD_GAME, {5, 0, 'o', 't', 'h', 'e', 'r'});
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), c.bLoads ? ++nLoaded : nLoaded);
+        EXPECT_EQ(Count(SMSG_LOAD_ERROR), c.bLoads ? nRefused : ++nRefused);
+        if (!c.bLoads) {
+            EXPECT_TRUE(m_Engine.ConsoleHas("LoadGame Error: 'Save\\other.sav' is damaged: its "
+                                            "random generator field holds no state this game "
+                                            "wrote"));
+        }
+        Run(2);
+    }
 }
 
 // A game saved while the client's join is still under way (its player made,

@@ -242,6 +242,21 @@ TEST_F(ServerShellTest, FrameCounterSkipsZero)
     const int nFirst = crt::Rand();
     crt::SeedRandom(123);
     EXPECT_EQ(crt::Rand(), nFirst);
+    // The console variable "RandomSeed" gives another seed; a value that is
+    // no whole number in range leaves 123 and says so.
+    const struct {
+        const char* sValue;
+        uint32_t nSeed;
+        bool bSaysWhy;
+    } seeds[] = {{"7", 7, false}, {"0", 0, false}, {"0.5", 123, true}, {"-3", 123, true}};
+    for (const auto& c : seeds) {
+        SCOPED_TRACE(c.sValue);
+        m_Engine.SetConsoleVar("RandomSeed", c.sValue);
+        m_Engine.ClearConsoleLines();
+        ShellHooksOf(pBase)->m_pfnSeedRandom(pBase);
+        EXPECT_EQ(crt::Rand(), crt::Random(c.nSeed).Next());
+        EXPECT_EQ(m_Engine.ConsoleHas("RandomSeed: '"), c.bSaysWhy);
+    }
 
     // Every hook but those at positions 1, 14, 16 and 17 does nothing (or
     // returns 0) for a null shell.

@@ -2,7 +2,7 @@
 //
 // Stream format (little-endian, fixed widths; strings = uint16 length +
 // characters):
-//   "ZSAV", uint32 version (3; versions 1 and 2 are still read), uint32 flags, float game time,
+//   "ZSAV", uint32 version (4; versions 1 to 3 are still read), uint32 flags, float game time,
 //   uint32 restored-client count, uint32 object count
 //   per client:  uint32 flags (bit 0 = the local client's player), uint32 object (saved handle)
 //   per object:  uint32 saved handle, string class name,
@@ -19,8 +19,11 @@
 //                objects: uint32 parent, uint32 child (saved handles), string node,
 //                vector offset, rotation (4 floats);
 //                uint32 portal count, per portal: string name, uint32 flags
+//   (version 4 on) uint32 the state of the engine's random generator
 // A version 1 stream ends after the objects. Attachments come back when
-// both ends are restored; the portal flags are set again on restoring.
+// both ends are restored; the portal flags are set again on restoring. A
+// saved game (flag 1) sets the generator back, so the engine's random draws
+// after a load are those the unsaved game made; an older stream leaves it.
 // Handles written with WriteObject inside the object's data are listed by
 // offset and mapped to the restored objects (handles inside sub-messages
 // are not mapped). A handle of an object the stream does not hold is
@@ -44,7 +47,7 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t kSaveVersion = 3;
+constexpr uint32_t kSaveVersion = 4;
 constexpr uint32_t kFirstSaveVersion = 1;
 constexpr uint32_t kDefaultSaveSize = 8192;
 constexpr uint32_t kMaxSaveSize = 16u << 20;
@@ -258,6 +261,7 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         out.WriteString(sName.c_str());
         out.WriteU32(dwFlags);
     }
+    out.WriteU32(m_Sched.RandomState());
     const std::vector<uint8_t>& bytes = out.Data();
     if (pStream->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
         m_Console.PrintF("WriteObjectsToStream: the stream took only part of the data");
@@ -274,6 +278,8 @@ struct ParsedStream {
     std::vector<SavedObject> m_Objects;
     std::vector<SavedAttachment> m_Attachments;
     std::vector<std::pair<std::string, uint32_t>> m_Portals;
+    bool m_bHasRandom = false;
+    uint32_t m_nRandom = 0;
 };
 
 // Every saved handle is one object's own and not 0, and every link of the
@@ -445,6 +451,10 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
             dwFlags = in.ReadU32();
         }
     }
+    if (nVersion >= 4) {
+        pOut->m_nRandom = in.ReadU32();
+        pOut->m_bHasRandom = true;
+    }
     if (in.Overran() || in.BytesLeft() != 0)
         return "damaged stream";
     return CheckSavedHandles(*pOut);
@@ -495,8 +505,11 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
     uint32_t nResult = 0;
 
     DispatchScope scope(m_Life);
-    if (dwFlags & 1u)
+    if (dwFlags & 1u) {
         m_Sched.SetGameTime(savedTime);
+        if (parsed.m_bHasRandom)
+            m_Sched.Seed(parsed.m_nRandom);
+    }
     // Create every object first so that handles can be mapped.
     std::unordered_map<ObjHandle, ObjHandle> newOf;
     std::vector<std::pair<ObjHandle, const SavedObject*>> made;

@@ -55,6 +55,7 @@ public:
 
     // ---- the engine's random numbers ----
     void Seed(uint32_t nSeed) { m_Random.Seed(nSeed); }
+    uint32_t RandomState() const { return m_Random.State(); }
     float RandomFloat(float fMin, float fMax);
     int32_t RandomInt(int32_t nMin, int32_t nMax);
 

@@ -20,6 +20,7 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
     ResetLog();
     // Each probe saves its value and the handle of its link target.
     g_Hooks.onEngine = SaveValueAndLink;
+    std::vector<int32_t> unsavedDraws;  // the saving engine's draws after the save
     {
         engine::Engine eng;
         RegisterAll(eng);
@@ -39,6 +40,8 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
         eng.SetRenderFlags(a, 0x11);
         eng.ScheduleUpdate(a, 0.5f);
 
+        eng.RandomInt(0, 99);  // the engine's generator has drawn
+
         const ObjListHandle list = eng.NewObjectList();
         eng.AppendToObjectList(list, b);
         eng.AppendToObjectList(list, a);
@@ -47,6 +50,8 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
         ASSERT_EQ(eng.WriteObjectsToStream(s, list, nullptr, 1), 0u);
         s->Release();
         eng.FreeObjectList(list);
+        for (int i = 0; i < 4; ++i)
+            unsavedDraws.push_back(eng.RandomInt(0, 32767));
         eng.EndWorld();
     }
     engine::Engine eng;
@@ -68,6 +73,11 @@ TEST(SaveStreams, ObjectsComeBackWithTheirDataAndMappedHandles)
     EXPECT_EQ(pa->m_Link.m_hTarget, b);  // the saved handle mapped to the new object
     EXPECT_EQ(eng.GetRenderFlags(a), 0x11u);
     EXPECT_NEAR(eng.GetGameTime(), 0.2f, 1e-5f);  // the clock of the save
+    // The engine's random draws go on as they did after the save.
+    std::vector<int32_t> loadedDraws;
+    for (int i = 0; i < 4; ++i)
+        loadedDraws.push_back(eng.RandomInt(0, 32767));
+    EXPECT_EQ(loadedDraws, unsavedDraws);
     // Precreate (0.0) of each, then every load, then every restored first
     // update (3.0): an object has its saved state before its first update.
     std::vector<std::pair<uint32_t, float>> order;
