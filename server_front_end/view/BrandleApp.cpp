@@ -3,8 +3,11 @@
 #include "GameServDlg.h"
 #include "GameServDlgView.h"
 
+#include "runtime/StopSignals.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -19,8 +22,19 @@ std::string ProgramFolder()
     return ec ? std::string() : exe.parent_path().string();
 }
 
+namespace {
+
+// How often the program looks whether a signal asked it to end.
+constexpr int kStopLookMs = 100;
+
+}  // namespace
+
 int CBrandleApp::InitInstance(int argc, char** argv)
 {
+    // SIGINT and SIGTERM end the program as closing its window does, without
+    // the question whether to stop the server: the server stops (its clients
+    // are told it is ending) and the status is 0.
+    crt::CatchStopSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppName);
     std::string sCommandLine;
@@ -51,14 +65,33 @@ int CBrandleApp::InitInstance(int argc, char** argv)
         GameServDlgView view(dlg);
         pParent = &view;
         view.StartTimer();
-        if (dlg.OnInitDialog()) {
+        // A box open when the signal comes is closed unanswered first (a
+        // question is answered no), then the window.
+        QTimer stopLook;
+        QObject::connect(&stopLook, &QTimer::timeout, [&view] {
+            if (crt::StopSignal() == 0)
+                return;
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (auto* pBox = qobject_cast<QDialog*>(pModal); pBox != nullptr && pBox != &view)
+                pBox->done(QMessageBox::No);
+            else
+                view.done(0);
+        });
+        stopLook.start(kStopLookMs);
+        if (crt::StopSignal() == 0 && dlg.OnInitDialog()) {
             view.show();
-            view.exec();
-        } else {
+            if (crt::StopSignal() == 0)
+                view.exec();
+        } else if (crt::StopSignal() == 0) {
             nStatus = dlg.EndStatus();
         }
+        stopLook.stop();
         pParent = nullptr;
         dlg.OnDestroy();
+    }
+    if (crt::StopSignal() != 0) {
+        ReportOnStandardError("ending on signal " + std::to_string(crt::StopSignal()));
+        return 0;
     }
     return nStatus;
 }

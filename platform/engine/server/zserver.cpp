@@ -105,11 +105,11 @@
 #include "Watcher.h"
 #include "runtime/FileSizeSignal.h"
 #include "runtime/RegularFile.h"
+#include "runtime/StopSignals.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,31 +123,6 @@
 #include <vector>
 
 namespace {
-
-// The signal that asks the run to end (0: none yet).
-volatile std::sig_atomic_t g_nStopSignal = 0;
-
-extern "C" void OnStopSignal(int nSignal)
-{
-    g_nStopSignal = nSignal;
-}
-
-// SIGINT and SIGTERM end the frames instead of the process; a wait in
-// progress is interrupted (no SA_RESTART). A program started with them
-// blocked takes them all the same (one already pending arrives here).
-void CatchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
-}
 
 int Usage()
 {
@@ -950,7 +925,7 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
             eng.ServeNetworkFor(s);
         })
                            : nullptr);
-    for (int i = 0; (o.frames < 0 || i < o.frames) && g_nStopSignal == 0; ++i) {
+    for (int i = 0; (o.frames < 0 || i < o.frames) && crt::StopSignal() == 0; ++i) {
         if (!o.fast)
             pacer.BeginFrame();
         load.Begin();
@@ -975,8 +950,8 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
         if (!o.fast)
             pacer.EndFrame();
     }
-    if (g_nStopSignal != 0)
-        eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
+    if (crt::StopSignal() != 0)
+        eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
     load.Finish();
     for (size_t c = 0; c < clients.size(); ++c) {
         clients[c]->Pump();
@@ -1101,7 +1076,7 @@ int main(int argc, char** argv)
 {
     // From the start: a signal while the module loads ends the run as
     // cleanly as one while it runs.
-    CatchStopSignals();
+    crt::CatchStopSignals();
     // A save past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();
     Options o;
@@ -1119,9 +1094,9 @@ int main(int argc, char** argv)
     engine::ModuleInfo info;
     std::unique_ptr<zserver::HostProgram> host;
     int status = StartServer(o, &in, module, eng, &info, &host);
-    if (status == 0 && g_nStopSignal != 0)
-        eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
-    if (status != 0 || g_nStopSignal != 0) {
+    if (status == 0 && crt::StopSignal() != 0)
+        eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
+    if (status != 0 || crt::StopSignal() != 0) {
         eng.StopNetHost();
         eng.EndWorld();
         engine::DeleteShell(eng, info);
