@@ -1371,7 +1371,7 @@ TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWai
               "disconnected by the server: a connection from this address and port made no "
               "progress (it may try again in 30 s)");
     EXPECT_TRUE(eng.ConsoleHas("dropped: its join made no progress for 3 s beyond its link's "
-                               "round trip while another joiner waited for a place"));
+                               "time while another joiner waited for a place"));
     EXPECT_EQ(eng.StalledClientsLetGo(), 1u);
     NetLink late;
     EXPECT_EQ(Refusal(late, "Late", "127.0.0.65"),
@@ -1761,8 +1761,10 @@ TEST_F(NetHostTest, AFullTablesPlaceComesFromTheAddressHoldingTheMost)
 }
 
 // On a full server a joiner is idle once it answered no step for
-// kJoinIdleSeconds beyond its link's round trip: a joiner behind a 2-s link
-// keeps its place for that long, then gives it to the one who waits.
+// kJoinIdleSeconds beyond its link's time for a step and its answer (each
+// way a round trip and a resend's wait, at most twice kConnectSeconds): a
+// joiner behind a 2-s link keeps its place that long, then gives it to the
+// one who waits.
 TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
 {
     NetLink players[3];
@@ -1798,10 +1800,10 @@ TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
     EXPECT_EQ(Refusal(early, "Early", "127.0.6.9"),
               "disconnected by the server: the server is full");
     EXPECT_FALSE(slow.Closed());
-    eng.AdvanceNetClock(engine::kConnectSeconds + 0.5);
+    eng.AdvanceNetClock(2 * engine::kConnectSeconds);
     NetLink later;
     EXPECT_TRUE(Join(later, "Later", "127.0.6.9"));
-    EXPECT_TRUE(eng.ConsoleHas("its join made no progress for 3 s beyond its link's round trip"));
+    EXPECT_TRUE(eng.ConsoleHas("its join made no progress for 3 s beyond its link's time"));
 }
 
 // An address refused for a full server keeps its place in the line through

@@ -583,15 +583,19 @@ bool NetHost::TakePlayerPlace(const Peer& joiner)
                    (mine == m_PlaceLine.end() || e.second.m_nOrder < mine->second.m_nOrder);
         }));
     // The places free, and those of joiners idle long enough, longest first:
-    // no answer for kJoinIdleSeconds beyond the link's round trip (at most
-    // the connect's limit: the far side can make it look longer).
+    // no answer for kJoinIdleSeconds beyond the link's own time: the step's
+    // way there and the answer's way back, each with the wait for a resend
+    // (ENet's: the round trip and four times its variance), so a datagram of
+    // a slow link lost each way is no idleness; counted at most twice the
+    // connect's limit, as the far side can make the link look slower.
     const auto nClients = static_cast<size_t>(std::count_if(
         m_Peers.begin(), m_Peers.end(), [](const auto& p) { return p->m_hClient != 0; }));
     const size_t nFree = nClients < m_nMaxClients ? m_nMaxClients - nClients : 0;
     auto idleAfter = [](const Peer& p) {
-        return Seconds(kJoinIdleSeconds) +
-               std::min(Span(std::chrono::milliseconds(p.m_pPeer->roundTripTime)),
-                        Seconds(kConnectSeconds));
+        const uint32_t nLinkMs =
+            2 * (p.m_pPeer->roundTripTime + 4 * p.m_pPeer->roundTripTimeVariance);
+        return Seconds(kJoinIdleSeconds) + std::min(Span(std::chrono::milliseconds(nLinkMs)),
+                                                    Seconds(2 * kConnectSeconds));
     };
     std::vector<Peer*> idlers;
     for (auto& p : m_Peers) {
@@ -622,7 +626,7 @@ bool NetHost::TakePlayerPlace(const Peer& joiner)
     });
     char sWhy[160];
     std::snprintf(sWhy, sizeof sWhy,
-                  "its join made no progress for %.0f s beyond its link's round trip while "
+                  "its join made no progress for %.0f s beyond its link's time while "
                   "another joiner waited for a place",
                   kJoinIdleSeconds);
     CoolDown(pIdlest->m_pPeer->address.host, pIdlest->m_pPeer->address.port);

@@ -25,8 +25,10 @@
 // - Player places: enter data that would make more clients than the
 //   players allowed takes the place of a client whose join made no progress
 //   (the module's NoteJoinProgress: marked joining, its last mark
-//   kJoinIdleSeconds and its link's round trip, at most kConnectSeconds,
-//   old; the longest idle first), which is let go as making no progress;
+//   kJoinIdleSeconds old beyond its link's time for a step and its answer,
+//   each with a resend's wait, counted up to twice kConnectSeconds; the
+//   longest idle first), which is
+//   let go as making no progress;
 //   when none is idle it is refused ("the server is full"). The addresses so
 //   refused stand in a line (the place each took at its first refusal,
 //   kept through its own next try: kPlaceLineSeconds and three times its
