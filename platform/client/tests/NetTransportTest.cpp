@@ -1595,6 +1595,19 @@ struct DelayRelay {
         m_Host.port = nHostPort;
     }
     ~DelayRelay() { enet_socket_destroy(m_Socket); }
+    // Connects the link through the relay, the server and the relay served
+    // meanwhile -> false (its error added) when it did not connect in fWait.
+    bool Connect(NetLink& link, engine::Engine& server, double fWait)
+    {
+        std::string error;
+        const bool bConnected = link.Connect(
+            "127.0.0.1", m_Self.port, testclient::EnterData("Slow"), fWait, &error, [&] {
+                server.ServiceNetwork();
+                Pump();
+            });
+        EXPECT_TRUE(bConnected) << error;
+        return bConnected;
+    }
     void Pump()
     {
         const auto now = std::chrono::steady_clock::now();
@@ -1774,19 +1787,13 @@ TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
     }
     DelayRelay relay(port, 2.0);
     NetLink slow;
-    auto serve = [&] {
-        eng.ServiceNetwork();
-        relay.Pump();
-    };
-    std::string error;
-    ASSERT_TRUE(slow.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("Slow"), 4.0,
-                             &error, serve))
-        << error;
+    ASSERT_TRUE(relay.Connect(slow, eng, 4.0));
     ClientLinkState linkState;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((shell.m_Added.size() < 4 || linkState.m_nRoundTripMs < 1500) &&
            std::chrono::steady_clock::now() < end) {
-        serve();
+        eng.ServiceNetwork();
+        relay.Pump();
         slow.Service(1);
         for (NetLink& p : players)
             p.Service(0);
@@ -1821,19 +1828,13 @@ TEST_F(NetHostTest, ASlowLinksPlaceInTheLineLastsThroughItsNextTry)
     std::deque<NetLink> tries;
     auto slowJoins = [&] {
         NetLink& l = tries.emplace_back();
-        auto serve = [&] {
-            eng.ServiceNetwork();
-            relay.Pump();
-        };
-        std::string error;
-        EXPECT_TRUE(l.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("Slow"), 3.0,
-                              &error, serve))
-            << error;
+        relay.Connect(l, eng, 3.0);
         const size_t nAdded = shell.m_Added.size();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!l.Closed() && shell.m_Added.size() == nAdded &&
                std::chrono::steady_clock::now() < end) {
-            serve();
+            eng.ServiceNetwork();
+            relay.Pump();
             l.Service(1);
             for (NetLink& p : players)
                 p.Service(0);
