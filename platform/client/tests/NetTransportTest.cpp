@@ -1749,7 +1749,10 @@ struct ConnectedHosts {
 // go is told why: churn falls on the addresses that churn.
 TEST_F(NetHostTest, AFullTablesPlaceComesFromTheAddressHoldingTheMost)
 {
+    // The hosts are served only now and then: neither their enter data
+    // nor their acknowledgements are what is tested.
     eng.SetNetEnterDeadline(60.0f);
+    eng.SetNetTimeout(60.0f);
     ConnectedHosts hosts;
     // Four players: 4 + kSparePeers places; four addresses of one place
     // first, then addresses of four.
