@@ -840,6 +840,13 @@ void TestClient::AnswerWithHello()
         SendHello();
 }
 
+void TestClient::JoinOverNetwork(const std::string& sName)
+{
+    m_bMultiplayer = true;
+    m_bWorldNameAwaited = true;
+    m_sPlayerName = sName;
+}
+
 void TestClient::WorldNameArrived()
 {
     m_bWorldNameAwaited = false;

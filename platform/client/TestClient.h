@@ -245,6 +245,10 @@ public:
     // The running world's name arrived (see m_bWorldNameAwaited): a HELLO
     // that waited for it goes out now.
     void WorldNameArrived();
+    // Sets the client up as one over the network (zclient, the load
+    // program): a multiplayer game whose HELLO waits for the running world's
+    // name, its player named sName.
+    void JoinOverNetwork(const std::string& sName);
 
     // ---- Sending (tests use these directly too) ------------------------------
     // A join request: code, then the payload the caller writes.

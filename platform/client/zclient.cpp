@@ -94,11 +94,9 @@ int main(int argc, char** argv)
     testclient::TestClient client(view, link, 1);
     // A game over the network is a multiplayer game: table strings and the
     // level check of the world the server names.
-    client.m_bMultiplayer = true;
-    client.m_bWorldNameAwaited = true;
+    client.JoinOverNetwork(o.m_sName);
     client.m_nCharacter = 0;
     client.m_nSkin = 0;
-    client.m_sPlayerName = o.m_sName;
     client.SetLog([](const std::string& line) { std::printf("%s\n", line.c_str()); });
     client.SetScript(script);
     std::printf("zclient: connected to %s:%u\n", o.m_sHost.c_str(), o.m_nPort);

@@ -5,8 +5,11 @@
 #include "qtapp/QtApplicationStart.h"
 #include "runtime/WindowSystem.h"
 
+#include "runtime/StopSignals.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +24,13 @@ std::string ProgramFolder()
     return ec ? std::string() : exe.parent_path().string();
 }
 
+namespace {
+
+// How often the program looks whether a signal asked it to end.
+constexpr int kStopLookMs = 100;
+
+}  // namespace
+
 int CBrandleApp::InitInstance(int argc, char** argv)
 {
     // Qt cannot make its application without a window system: it would end
@@ -31,6 +41,10 @@ int CBrandleApp::InitInstance(int argc, char** argv)
                               "start it with QT_QPA_PLATFORM=offscreen.");
         return 1;
     }
+    // SIGINT and SIGTERM end the program as closing its window does, without
+    // the question whether to stop the server: the server stops (its clients
+    // are told it is ending) and the status is 0.
+    crt::CatchStopSignals();
     const std::unique_ptr<QApplication> pApp =
         qtapp::MakeApplication<QApplication>(kAppName, argc, argv);
     QApplication::setApplicationName(kAppName);
@@ -66,14 +80,33 @@ int CBrandleApp::InitInstance(int argc, char** argv)
         GameServDlgView view(dlg);
         pParent = &view;
         view.StartTimer();
-        if (dlg.OnInitDialog()) {
+        // A box open when the signal comes is closed unanswered first (a
+        // question is answered no), then the window.
+        QTimer stopLook;
+        QObject::connect(&stopLook, &QTimer::timeout, [&view] {
+            if (crt::StopSignal() == 0)
+                return;
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (auto* pBox = qobject_cast<QDialog*>(pModal); pBox != nullptr && pBox != &view)
+                pBox->done(QMessageBox::No);
+            else
+                view.done(0);
+        });
+        stopLook.start(kStopLookMs);
+        if (crt::StopSignal() == 0 && dlg.OnInitDialog()) {
             view.show();
-            view.exec();
-        } else {
+            if (crt::StopSignal() == 0)
+                view.exec();
+        } else if (crt::StopSignal() == 0) {
             nStatus = dlg.EndStatus();
         }
+        stopLook.stop();
         pParent = nullptr;
         dlg.OnDestroy();
+    }
+    if (crt::StopSignal() != 0) {
+        ReportOnStandardError("ending on signal " + std::to_string(crt::StopSignal()));
+        return 0;
     }
     return nStatus;
 }

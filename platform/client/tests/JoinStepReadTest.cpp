@@ -137,12 +137,12 @@ namespace {
 
 // Over the network the world's name and the join's steps come on channels
 // not ordered with each other: a HELLO owed before the name arrived waits
-// for it, then carries the level check of that world's file.
+// for it, then carries the level check of that world's file. The client is
+// set up as zclient and the load program set theirs.
 TEST(JoinStepRead, AHelloOwedBeforeTheWorldsNameWaitsForIt)
 {
     Fixture f;
-    f.client.m_bMultiplayer = true;
-    f.client.m_bWorldNameAwaited = true;
+    f.client.JoinOverNetwork("Net");
     ByteWriter accepted;
     accepted.U8(JOINSTEP_ACCEPTED);
     f.Deliver(accepted);

@@ -678,8 +678,9 @@ TEST_F(NetHostTest, APacketAboveTheLargestMessageIsRefusedAtItsFirstFragment)
 
 // One address holds at most a few places. A connection beyond them takes
 // the place of the address's oldest connection that has not sent its enter
-// data; when each has, it is made and refused at once, told why. Other
-// addresses connect meanwhile.
+// data once that one had a moment beyond its connect for it (the one let go
+// is told why); when each has sent it, or none had that moment, it is made
+// and refused at once, told why. Other addresses connect meanwhile.
 TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndItsConnectionsWithoutProgressGiveThemUp)
 {
     // Clients that entered, as many as one address may hold.
@@ -728,15 +729,23 @@ TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndItsConnectionsWithoutProgressGiv
                                    std::to_string(engine::kPeersPerAddress) + " connections"),
                   std::string::npos)
             << "connect " << i << ": " << problems[i];
-    // Connections without enter data: the one beyond takes the oldest's place.
+    // Connections without enter data: the one beyond takes the oldest's
+    // place, once their enter data had a moment to come.
     std::vector<std::unique_ptr<BareClient>> same;
     for (uint32_t i = 0; i < engine::kPeersPerAddress; ++i) {
         same.push_back(std::make_unique<BareClient>("127.0.0.5"));
         ASSERT_TRUE(same.back()->Connect(port, eng)) << "connection " << i;
     }
+    BareClient early("127.0.0.5");
+    EXPECT_TRUE(early.Connect(port, eng));
+    EXPECT_TRUE(Until([&] { return early.Dropped(); }));
+    EXPECT_EQ(early.m_nWord, engine::RefusalWord(engine::Refusal::AddressHolds,
+                                                 engine::kPeersPerAddress));
+    eng.AdvanceNetClock(engine::kPlaceMomentSeconds + 0.1);
     BareClient newest("127.0.0.5");
     EXPECT_TRUE(newest.Connect(port, eng));
     EXPECT_TRUE(Until([&] { return same[0]->Dropped(); }));
+    EXPECT_EQ(same[0]->m_nWord, engine::RefusalWord(engine::Refusal::PlaceTaken, 0));
     for (size_t i = 1; i < same.size(); ++i)
         EXPECT_FALSE(same[i]->Dropped()) << "connection " << i;
     EXPECT_TRUE(eng.ConsoleHas("dropped: its place went to a new connection"));
@@ -748,13 +757,15 @@ TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndItsConnectionsWithoutProgressGiv
 
 // Connection requests that never complete ENet's connect fill every place
 // (a few from each of many addresses); each gives its place back after
-// kConnectSeconds, and an honest joiner then gets in.
+// kConnectSeconds, and an honest joiner then gets in. Before, a joiner is
+// told the server is full: a connect not completed never gives its place to
+// another (it had no round trip yet for its enter data).
 TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
 {
-    // Four players: 4 + 16 places, five addresses of four requests each.
+    // Four players: 4 + kSparePeers places, addresses of four requests each.
     std::vector<ENetHost*> requesters;
-    for (int a = 0; a < 5; ++a) {
-        ENetHost* pHost = ClientHost("127.0.0." + std::to_string(20 + a), 4);
+    for (uint32_t a = 0; a < (4 + engine::kSparePeers) / 4; ++a) {
+        ENetHost* pHost = ClientHost("127.0.2." + std::to_string(1 + a), 4);
         ASSERT_NE(pHost, nullptr);
         ENetAddress server{};
         enet_address_set_host_ip(&server, "127.0.0.1");
@@ -767,10 +778,9 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
         enet_host_flush(pHost);  // sent, and never served: no answer is acknowledged
         requesters.push_back(pHost);
     }
-    // A joiner that tries while they hold the places takes the oldest's.
     NetLink early;
-    EXPECT_TRUE(Join(early, "Early", "127.0.0.7"));
-    EXPECT_TRUE(eng.ConsoleHas("dropped: its place went to a new connection"));
+    EXPECT_EQ(Refusal(early, "Early", "127.0.0.7"),
+              "disconnected by the server: the server is full");
     // The server serves on; the requests go after kConnectSeconds.
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration<double>(engine::kConnectSeconds + 0.5);
@@ -1095,6 +1105,8 @@ TEST(NetLinkRefused, ARefusedConnectNamesTheServersReason)
         {engine::RefusalWord(engine::Refusal::EndpointWaits, 29),
          "the server refused the connection: a connection from this address and port made no "
          "progress (it may try again in 29 s)"},
+        {engine::RefusalWord(engine::Refusal::ServerEnding, 0),
+         "the server refused the connection: the server is ending"},
         {0, "the server refused the connection"},
     };
     for (const Case& c : cases) {
@@ -1131,8 +1143,9 @@ TEST(NetLinkRefused, ARefusedConnectNamesTheServersReason)
 // Forged datagrams that are answered from many addresses: listing queries
 // that ask for long answers (the shell hears each of them) and connect-token
 // requests (answered by the host itself). The answers leave only within the
-// bytes a second of their budget; a datagram the host sends of its own is
-// not held.
+// bytes a second of their budget, and use it up but for the part kept for
+// addresses not yet answered; a datagram the host sends of its own is not
+// held.
 TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
 {
     constexpr double kBucketTickSeconds = 0.001;
@@ -1146,7 +1159,7 @@ TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
         size_t m_nHeardByShell;
     };
     const Case cases[] = {
-        {"listing queries", "\\status\\", 1399, 10, 60, 600},
+        {"listing queries", "\\status\\", 1399, 30, 20, 600},
         {"token requests", std::string(token.begin(), token.end()), engine::kTokenDatagramBytes, 40,
          100, 0},
     };
@@ -1181,7 +1194,8 @@ TEST_F(NetHostTest, AnswersToRawDatagramsLeaveWithinTheirBudgetOfBytes)
             });
             enet_socket_destroy(sock);
         }
-        EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond - nAnswerCost);
+        EXPECT_GE(nAnswers * nAnswerCost, engine::kRawAnswerBytesPerSecond -
+                                              engine::kRawAnswerFirstReserve - nAnswerCost);
         // The budget refills by whole ticks of the millisecond clock: over
         // the frame it may count one tick more than the time measured here.
         EXPECT_LE(nAnswers * nAnswerCost,
@@ -1356,8 +1370,8 @@ TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWai
     EXPECT_EQ(links[0].Problem(),
               "disconnected by the server: a connection from this address and port made no "
               "progress (it may try again in 30 s)");
-    EXPECT_TRUE(eng.ConsoleHas("dropped: its join made no progress for 3 s while another "
-                               "joiner waited for a place"));
+    EXPECT_TRUE(eng.ConsoleHas("dropped: its join made no progress for 3 s beyond its link's "
+                               "time while another joiner waited for a place"));
     EXPECT_EQ(eng.StalledClientsLetGo(), 1u);
     NetLink late;
     EXPECT_EQ(Refusal(late, "Late", "127.0.0.65"),
@@ -1504,12 +1518,14 @@ struct LossyRelay {
     std::atomic<int> m_nLoseFromHost{0};
 };
 
-// The host's end tells its peers and serves the socket until they
-// acknowledged: a client whose first word of the end was lost still hears it.
+// The host's end tells its peers the server is ending and serves the socket
+// until they acknowledged: a client whose first word of the end was lost
+// still hears it.
 TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
 {
     LossyRelay relay(port);
     std::atomic<bool> bStop{false}, bJoined{false}, bToldOfTheEnd{false};
+    std::atomic<uint32_t> nWord{0};
     // The client and the relay are served by a thread of their own, as the
     // host's end serves the socket in this one.
     std::thread client([&] {
@@ -1533,6 +1549,7 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
                 } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     enet_packet_destroy(ev.packet);
                 } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    nWord = ev.data;
                     bToldOfTheEnd = true;
                 }
             }
@@ -1561,6 +1578,7 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
     EXPECT_TRUE(bJoined);
     EXPECT_EQ(relay.m_nLoseFromHost, 0);
     EXPECT_TRUE(bToldOfTheEnd);
+    EXPECT_EQ(nWord, engine::RefusalWord(engine::Refusal::ServerEnding, 0));
 }
 
 // A relay on a socket of its own that holds each datagram of the host for a
@@ -1577,6 +1595,19 @@ struct DelayRelay {
         m_Host.port = nHostPort;
     }
     ~DelayRelay() { enet_socket_destroy(m_Socket); }
+    // Connects the link through the relay, the server and the relay served
+    // meanwhile -> false (its error added) when it did not connect in fWait.
+    bool Connect(NetLink& link, engine::Engine& server, double fWait)
+    {
+        std::string error;
+        const bool bConnected = link.Connect(
+            "127.0.0.1", m_Self.port, testclient::EnterData("Slow"), fWait, &error, [&] {
+                server.ServiceNetwork();
+                Pump();
+            });
+        EXPECT_TRUE(bConnected) << error;
+        return bConnected;
+    }
     void Pump()
     {
         const auto now = std::chrono::steady_clock::now();
@@ -1653,6 +1684,211 @@ TEST_F(NetHostTest, AClientsConnectIdComesFromTheSystemsRandomSource)
     ASSERT_NE(pPeer, nullptr);
     EXPECT_NE(pPeer->connectID, nEnetSeed + 1);  // ENet's own: the seed counted up
     enet_host_destroy(pHost);
+}
+
+// ENet hosts from one address each, their connections completed and
+// served: the places a test fills.
+struct ConnectedHosts {
+    ~ConnectedHosts()
+    {
+        for (ENetHost* p : m_Hosts)
+            enet_host_destroy(p);
+    }
+    // nConnections from sFrom, connected with their tokens -> false when
+    // they did not connect within 10 s.
+    bool Add(const std::string& sFrom, size_t nConnections, uint16_t nPort,
+             engine::Engine& server)
+    {
+        ENetHost* pHost = ClientHost(sFrom, nConnections);
+        if (pHost == nullptr)
+            return false;
+        m_Hosts.push_back(pHost);
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = nPort;
+        uint32_t nToken = 0;
+        if (!engine::AskConnectToken(pHost, a, 1.0, [&] { server.ServiceNetwork(); }, &nToken))
+            return false;
+        for (size_t i = 0; i < nConnections; ++i)
+            enet_host_connect(pHost, &a, engine::kNetChannels, nToken);
+        size_t nConnected = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (nConnected < nConnections && std::chrono::steady_clock::now() < end) {
+            server.ServiceNetwork();
+            ENetEvent ev;
+            while (enet_host_service(pHost, &ev, 1) > 0)
+                nConnected += ev.type == ENET_EVENT_TYPE_CONNECT ? 1 : 0;
+        }
+        enet_host_flush(pHost);
+        return nConnected == nConnections;
+    }
+    // Serves every host once -> the addresses (their last part) of the
+    // connections disconnected meanwhile, with the server's words.
+    std::vector<std::pair<std::string, uint32_t>> Serve()
+    {
+        std::vector<std::pair<std::string, uint32_t>> dropped;
+        for (ENetHost* pHost : m_Hosts) {
+            ENetEvent ev;
+            while (enet_host_service(pHost, &ev, 0) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    char sHost[32] = {};
+                    enet_address_get_host_ip(&pHost->address, sHost, sizeof sHost);
+                    dropped.emplace_back(sHost, ev.data);
+                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(ev.packet);
+            }
+        }
+        return dropped;
+    }
+    std::vector<ENetHost*> m_Hosts;
+};
+
+// A connect that finds the whole table taken takes the place of the oldest
+// connection without enter data of the address holding the most places,
+// never of an address holding one (older though they are), and the one let
+// go is told why: churn falls on the addresses that churn.
+TEST_F(NetHostTest, AFullTablesPlaceComesFromTheAddressHoldingTheMost)
+{
+    // The hosts are served only now and then: neither their enter data
+    // nor their acknowledgements are what is tested.
+    eng.SetNetEnterDeadline(60.0f);
+    eng.SetNetTimeout(60.0f);
+    ConnectedHosts hosts;
+    // Four players: 4 + kSparePeers places; four addresses of one place
+    // first, then addresses of four.
+    for (int a = 0; a < 4; ++a)
+        ASSERT_TRUE(hosts.Add("127.0.3." + std::to_string(1 + a), 1, port, eng));
+    for (uint32_t a = 0; a < engine::kSparePeers / 4; ++a)
+        ASSERT_TRUE(hosts.Add("127.0.4." + std::to_string(1 + a), 4, port, eng)) << a;
+    EXPECT_TRUE(hosts.Serve().empty());
+    eng.AdvanceNetClock(engine::kPlaceMomentSeconds + 0.1);
+    BareClient newcomer("127.0.5.1");
+    ASSERT_TRUE(newcomer.Connect(port, eng));
+    std::vector<std::pair<std::string, uint32_t>> dropped;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dropped.empty() && std::chrono::steady_clock::now() < end) {
+        eng.ServiceNetwork();
+        dropped = hosts.Serve();
+    }
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].first, "127.0.4.1");
+    EXPECT_EQ(dropped[0].second, engine::RefusalWord(engine::Refusal::PlaceTaken, 0));
+    EXPECT_FALSE(newcomer.Dropped());
+}
+
+// On a full server a joiner is idle once it answered no step for
+// kJoinIdleSeconds beyond its link's time for a step and its answer (each
+// way a round trip and a resend's wait, at most twice kConnectSeconds): a
+// joiner behind a 2-s link keeps its place that long, then gives it to the
+// one who waits.
+TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
+{
+    NetLink players[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.6." + std::to_string(1 + i)));
+        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
+    }
+    DelayRelay relay(port, 2.0);
+    NetLink slow;
+    ASSERT_TRUE(relay.Connect(slow, eng, 4.0));
+    ClientLinkState linkState;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((shell.m_Added.size() < 4 || linkState.m_nRoundTripMs < 1500) &&
+           std::chrono::steady_clock::now() < end) {
+        eng.ServiceNetwork();
+        relay.Pump();
+        slow.Service(1);
+        for (NetLink& p : players)
+            p.Service(0);
+        if (shell.m_Added.size() == 4)
+            eng.GetClientLinkState(shell.m_Added.back(), &linkState);
+    }
+    ASSERT_GE(linkState.m_nRoundTripMs, 1500u);
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+    eng.AdvanceNetClock(kJoinIdleSeconds + 0.5);
+    NetLink early;
+    EXPECT_EQ(Refusal(early, "Early", "127.0.6.9"),
+              "disconnected by the server: the server is full");
+    EXPECT_FALSE(slow.Closed());
+    eng.AdvanceNetClock(2 * engine::kConnectSeconds);
+    NetLink later;
+    EXPECT_TRUE(Join(later, "Later", "127.0.6.9"));
+    EXPECT_TRUE(eng.ConsoleHas("its join made no progress for 3 s beyond its link's time"));
+}
+
+// An address refused for a full server keeps its place in the line through
+// its next try: one behind a 1-s link, whose next try takes three of its
+// round trips (the refusal's way back, its token, its connect), keeps it
+// beyond kPlaceLineSeconds, so a fast address refused after it does not win
+// the place that comes free meanwhile.
+TEST_F(NetHostTest, ASlowLinksPlaceInTheLineLastsThroughItsNextTry)
+{
+    NetLink players[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.7." + std::to_string(1 + i)));
+    DelayRelay relay(port, 1.0);
+    // One try through the relay -> whether it joined.
+    std::deque<NetLink> tries;
+    auto slowJoins = [&] {
+        NetLink& l = tries.emplace_back();
+        relay.Connect(l, eng, 3.0);
+        const size_t nAdded = shell.m_Added.size();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!l.Closed() && shell.m_Added.size() == nAdded &&
+               std::chrono::steady_clock::now() < end) {
+            eng.ServiceNetwork();
+            relay.Pump();
+            l.Service(1);
+            for (NetLink& p : players)
+                p.Service(0);
+        }
+        return shell.m_Added.size() > nAdded;
+    };
+    EXPECT_FALSE(slowJoins());
+    NetLink fast;
+    EXPECT_EQ(Refusal(fast, "Fast", "127.0.7.9"),
+              "disconnected by the server: the server is full");
+    const size_t nRemoved = shell.m_Removed.size();
+    players[0].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
+    // With the three round trips of the next try, beyond kPlaceLineSeconds.
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds - 2.5);
+    NetLink fastAgain;
+    EXPECT_EQ(Refusal(fastAgain, "Fast", "127.0.7.9"),
+              "disconnected by the server: the server is full");
+    EXPECT_TRUE(slowJoins()) << tries.back().Problem();
+}
+
+// Four addresses flood the connect-token requests far beyond the answers'
+// budget; an address that asks once amid the flood gets its token.
+TEST_F(NetHostTest, ATokenFloodOfAFewAddressesLeavesAnotherItsToken)
+{
+    eng.SetNetServiceBudget(5000);
+    const auto request = engine::TokenRequest();
+    std::vector<std::unique_ptr<RawSocket>> floods;
+    for (int a = 0; a < 4; ++a)
+        floods.push_back(std::make_unique<RawSocket>("127.0.8." + std::to_string(1 + a)));
+    auto flood = [&](int nEach) {
+        for (int i = 0; i < nEach; ++i)
+            for (auto& f : floods)
+                f->Send(port, request.data(), request.size());
+    };
+    // About three times the budget's bytes, served as they come.
+    const int nRounds = static_cast<int>(3 * engine::kRawAnswerBytesPerSecond /
+                                         (engine::kTokenDatagramBytes +
+                                          engine::kDatagramHeaderBytes) /
+                                         (4 * 25));
+    for (int r = 0; r < nRounds; ++r) {
+        flood(25);
+        eng.ServiceNetwork();
+    }
+    RawSocket asker("127.0.8.9");
+    flood(10);
+    asker.Send(port, request.data(), request.size());
+    flood(10);
+    const auto answers = asker.Answers(eng);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].size(), engine::kTokenDatagramBytes);
 }
 
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)

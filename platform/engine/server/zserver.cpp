@@ -109,11 +109,11 @@
 #include "Watcher.h"
 #include "runtime/FileSizeSignal.h"
 #include "runtime/RegularFile.h"
+#include "runtime/StopSignals.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,31 +129,6 @@
 
 namespace {
 
-// The signal that asks the run to end (0: none yet).
-volatile std::sig_atomic_t g_nStopSignal = 0;
-
-extern "C" void OnStopSignal(int nSignal)
-{
-    g_nStopSignal = nSignal;
-}
-
-// SIGINT and SIGTERM end the frames instead of the process; a wait in
-// progress is interrupted (no SA_RESTART). A program started with them
-// blocked takes them all the same (one already pending arrives here).
-void CatchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
-}
-
 // The longest piece of a wait between two looks at the stop signal.
 constexpr double kStopLookSeconds = 0.05;
 
@@ -163,7 +138,7 @@ template <typename WaitFn>
 void WaitUnlessStopped(double fSeconds, WaitFn wait)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(fSeconds);
-    while (g_nStopSignal == 0) {
+    while (crt::StopSignal() == 0) {
         const double left =
             std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0.0)
@@ -998,7 +973,7 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
                     std::this_thread::sleep_for(std::chrono::duration<double>(slice));
             });
         });
-    for (int i = 0; (o.frames < 0 || i < o.frames) && g_nStopSignal == 0; ++i) {
+    for (int i = 0; (o.frames < 0 || i < o.frames) && crt::StopSignal() == 0; ++i) {
         if (!o.fast)
             pacer.BeginFrame();
         load.Begin();
@@ -1023,8 +998,8 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
         if (!o.fast)
             pacer.EndFrame();
     }
-    if (g_nStopSignal != 0)
-        eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
+    if (crt::StopSignal() != 0)
+        eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
     load.Finish();
     for (size_t c = 0; c < clients.size(); ++c) {
         clients[c]->Pump();
@@ -1149,7 +1124,7 @@ int main(int argc, char** argv)
 {
     // From the start: a signal while the module loads ends the run as
     // cleanly as one while it runs.
-    CatchStopSignals();
+    crt::CatchStopSignals();
     // A save past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();
     Options o;
@@ -1167,9 +1142,9 @@ int main(int argc, char** argv)
     engine::ModuleInfo info;
     std::unique_ptr<zserver::HostProgram> host;
     int status = StartServer(o, &in, module, eng, &info, &host);
-    if (status == 0 && g_nStopSignal != 0)
-        eng.ConsolePrintf("zserver: ending on signal %d", static_cast<int>(g_nStopSignal));
-    if (status != 0 || g_nStopSignal != 0) {
+    if (status == 0 && crt::StopSignal() != 0)
+        eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
+    if (status != 0 || crt::StopSignal() != 0) {
         eng.StopNetHost();
         eng.EndWorld();
         engine::DeleteShell(eng, info);

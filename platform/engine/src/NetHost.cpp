@@ -81,6 +81,10 @@ struct NetHost::Peer {
     std::string m_sFrom;
     uint32_t m_nNumber = 0;  // its client's number, from its enter data on
     std::chrono::steady_clock::time_point m_Connected{};  // when it connected (the host's clock)
+    // Its connect's round trip: from the request seen to the connect
+    // completed (0 when it completed within one service), at most
+    // kConnectSeconds.
+    std::chrono::steady_clock::duration m_ConnectTime{};
     // The module's word on its join (NoteJoinProgress): marked joining, and
     // when it last answered; finished.
     bool m_bJoining = false;
@@ -137,7 +141,7 @@ void NetHost::TellPeersAndWait(double fSeconds)
         ENetPeer* p = &m_pHost->peers[i];
         p->data = nullptr;
         if (p->state != ENET_PEER_STATE_DISCONNECTED && p->state != ENET_PEER_STATE_ZOMBIE)
-            enet_peer_disconnect(p, 0);
+            enet_peer_disconnect(p, RefusalWord(Refusal::ServerEnding, 0));
     }
     auto waiting = [this] {
         for (size_t i = 0; i < m_pHost->peerCount; ++i) {
@@ -438,119 +442,136 @@ bool SlotTaken(const ENetPeer& peer)
     return peer.state != ENET_PEER_STATE_DISCONNECTED && peer.state != ENET_PEER_STATE_ZOMBIE;
 }
 
+// The console's reason for a connection refused while its address and port wait.
+std::string EndpointWaitText()
+{
+    char sWhy[160];
+    std::snprintf(sWhy, sizeof sWhy,
+                  "its address and port wait %.0f s after a connection that made no progress",
+                  kStalledCoolDownSeconds);
+    return sWhy;
+}
+
+template <class Duration>
+std::chrono::steady_clock::duration Span(Duration d)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(d);
+}
+
+std::chrono::steady_clock::duration Seconds(double f)
+{
+    return Span(std::chrono::duration<double>(f));
+}
+
 }  // namespace
+
+NetHost::PlaceCount NetHost::CountPlaces(const ENetAddress& address, const ENetPeer* pExcept) const
+{
+    PlaceCount count;
+    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+        const ENetPeer& peer = m_pHost->peers[i];
+        if (&peer == pExcept || !SlotTaken(peer))
+            continue;
+        ++count.m_nTaken;
+        if (peer.address.host == address.host) {
+            ++count.m_nOfAddress;
+            count.m_bSameEndpoint = count.m_bSameEndpoint || peer.address.port == address.port;
+        }
+    }
+    return count;
+}
+
+bool NetHost::MayGivePlace(size_t nSlot, Clock::time_point now) const
+{
+    const ENetPeer& peer = m_pHost->peers[nSlot];
+    const Peer& p = *m_Peers[nSlot];
+    // A connect not completed has not had its round trip: it is never taken
+    // (it goes after kConnectSeconds).
+    if (peer.state != ENET_PEER_STATE_CONNECTED || p.m_pPeer != &peer || p.m_hClient != 0 ||
+        p.m_bClosing)
+        return false;
+    return now - p.m_Connected > p.m_ConnectTime + Seconds(kPlaceMomentSeconds);
+}
 
 void NetHost::MakeRoomFor(const ENetAddress& from)
 {
-    size_t nTaken = 0;
-    size_t nOfAddress = 0;
-    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
-        const ENetPeer& peer = m_pHost->peers[i];
-        if (!SlotTaken(peer))
-            continue;
-        // A request of a connection ENet holds (sent again) is ENet's.
-        if (peer.address.host == from.host && peer.address.port == from.port)
-            return;
-        ++nTaken;
-        if (peer.address.host == from.host)
-            ++nOfAddress;
-    }
-    const bool bAddressFull = nOfAddress >= m_nPeersPerAddress;
-    if (!bAddressFull && nTaken < m_nPlaces)
+    const PlaceCount count = CountPlaces(from, nullptr);
+    // A request of a connection ENet holds (sent again) is ENet's.
+    if (count.m_bSameEndpoint)
+        return;
+    const bool bAddressFull = count.m_nOfAddress >= m_nPeersPerAddress;
+    if (!bAddressFull && count.m_nTaken < m_nPlaces)
         return;
     // A request its address and port may not make is refused as it is.
     if (CoolingDown(from.host, from.port) != 0)
         return;
-    // The oldest connection without progress (of the address, when its
-    // places are what is taken). Connections that made progress are
-    // counted: when they alone fill the places, letting one without
-    // progress go (a connect beyond the places, being refused and told why)
-    // makes no room, and the request is refused at its connect in turn.
+    // The places each address holds, and its oldest connection that may
+    // give its place.
+    struct Holder {
+        size_t m_nPlaces = 0;
+        size_t m_nOldest = 0;
+        bool m_bMayGive = false;
+    };
+    std::map<uint32_t, Holder> holders;
     const Clock::time_point now = Now();
-    size_t nOldest = m_pHost->peerCount;
-    size_t nProgress = 0;
-    Clock::time_point oldest{};
     for (size_t i = 0; i < m_pHost->peerCount; ++i) {
         const ENetPeer& peer = m_pHost->peers[i];
         if (!SlotTaken(peer) || (bAddressFull && peer.address.host != from.host))
             continue;
-        Clock::time_point since;
-        const Peer& p = *m_Peers[i];
-        if (ConnectPending(peer))
-            since = m_Connecting[i].m_bSeen && m_Connecting[i].m_nConnectId == peer.connectID
-                        ? m_Connecting[i].m_Since
-                        : now;
-        else if (peer.state == ENET_PEER_STATE_CONNECTED && p.m_pPeer == &peer &&
-                 p.m_hClient == 0 && !p.m_bClosing)
-            since = p.m_Connected;
-        else {
-            if (p.m_pPeer == &peer && p.m_hClient != 0 && !p.m_bClosing)
-                ++nProgress;
+        Holder& h = holders[peer.address.host];
+        ++h.m_nPlaces;
+        if (!MayGivePlace(i, now))
             continue;
-        }
-        if (nOldest == m_pHost->peerCount || since < oldest) {
-            nOldest = i;
-            oldest = since;
-        }
+        if (!h.m_bMayGive || m_Peers[i]->m_Connected < m_Peers[h.m_nOldest]->m_Connected)
+            h.m_nOldest = i;
+        h.m_bMayGive = true;
     }
-    if (nProgress >= (bAddressFull ? size_t{m_nPeersPerAddress} : m_nPlaces))
-        return;  // refused at its connect, told why
-    if (nOldest == m_pHost->peerCount)
-        return;  // refused at its connect, told why
-    ENetPeer& victim = m_pHost->peers[nOldest];
-    const char* sWhy = "its place went to a new connection: no enter data yet";
-    Peer& p = *m_Peers[nOldest];
-    if (p.m_pPeer == &victim && !ConnectPending(victim)) {
-        Drop(p, sWhy);
-        return;
+    // Of the address's own when its places are what is taken (then it is
+    // the one address counted), else of the address holding the most.
+    // Of addresses that hold as many, the one whose connection is oldest.
+    const Holder* pFrom = nullptr;
+    for (const auto& [nHost, h] : holders) {
+        if (!h.m_bMayGive)
+            continue;
+        if (pFrom == nullptr || h.m_nPlaces > pFrom->m_nPlaces ||
+            (h.m_nPlaces == pFrom->m_nPlaces &&
+             m_Peers[h.m_nOldest]->m_Connected < m_Peers[pFrom->m_nOldest]->m_Connected))
+            pFrom = &h;
     }
-    PrintBurst(std::string("connections dropped (") + sWhy + ")",
-               "net: connection " + AddressText(victim.address) + " dropped: " + sWhy);
-    m_Connecting[nOldest].m_bSeen = false;
-    victim.data = nullptr;
-    enet_peer_disconnect_now(&victim, 0);
+    if (pFrom == nullptr)
+        return;  // refused at its connect, told why
+    Drop(*m_Peers[pFrom->m_nOldest], "its place went to a new connection: no enter data yet",
+         RefusalWord(Refusal::PlaceTaken, 0));
 }
 
 uint32_t NetHost::RefusalAtConnect(const ENetPeer& peer, std::string* pWhy)
 {
-    char sWhy[160];
     if (const uint32_t nSeconds = CoolingDown(peer.address.host, peer.address.port)) {
-        std::snprintf(sWhy, sizeof sWhy,
-                      "its address and port wait %.0f s after a connection that made no progress",
-                      kStalledCoolDownSeconds);
-        *pWhy = sWhy;
+        *pWhy = EndpointWaitText();
         return RefusalWord(Refusal::EndpointWaits, nSeconds);
     }
-    size_t nTaken = 0;
-    size_t nOfAddress = 0;
-    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
-        const ENetPeer& other = m_pHost->peers[i];
-        if (&other == &peer || !SlotTaken(other))
-            continue;
-        ++nTaken;
-        if (other.address.host == peer.address.host)
-            ++nOfAddress;
-    }
-    if (nOfAddress >= m_nPeersPerAddress) {
+    const PlaceCount count = CountPlaces(peer.address, &peer);
+    if (count.m_nOfAddress >= m_nPeersPerAddress) {
+        char sWhy[160];
         std::snprintf(sWhy, sizeof sWhy, "its address holds its %u connections",
                       m_nPeersPerAddress);
         *pWhy = sWhy;
         return RefusalWord(Refusal::AddressHolds, m_nPeersPerAddress);
     }
-    if (nTaken >= m_nPlaces) {
+    if (count.m_nTaken >= m_nPlaces) {
         *pWhy = "the server is full";
         return RefusalWord(Refusal::Full, 0);
     }
     return 0;
 }
 
-bool NetHost::TakePlayerPlace(uint32_t nHost)
+bool NetHost::TakePlayerPlace(const Peer& joiner)
 {
+    const uint32_t nHost = joiner.m_pPeer->address.host;
     const Clock::time_point now = Now();
-    const auto lineLife = std::chrono::duration<double>(kPlaceLineSeconds);
     // The addresses that stopped trying leave the line.
     for (auto it = m_PlaceLine.begin(); it != m_PlaceLine.end();) {
-        if (now - it->second.m_LastTry > lineLife)
+        if (now - it->second.m_LastTry > it->second.m_Kept)
             it = m_PlaceLine.erase(it);
         else
             ++it;
@@ -561,23 +582,39 @@ bool NetHost::TakePlayerPlace(uint32_t nHost)
             return e.first != nHost &&
                    (mine == m_PlaceLine.end() || e.second.m_nOrder < mine->second.m_nOrder);
         }));
-    // The places free, and those of joiners idle long enough, longest first.
+    // The places free, and those of joiners idle long enough, longest first:
+    // no answer for kJoinIdleSeconds beyond the link's own time: the step's
+    // way there and the answer's way back, each with the wait for a resend
+    // (ENet's: the round trip and four times its variance), so a datagram of
+    // a slow link lost each way is no idleness; counted at most twice the
+    // connect's limit, as the far side can make the link look slower.
     const auto nClients = static_cast<size_t>(std::count_if(
         m_Peers.begin(), m_Peers.end(), [](const auto& p) { return p->m_hClient != 0; }));
     const size_t nFree = nClients < m_nMaxClients ? m_nMaxClients - nClients : 0;
-    const auto idle = std::chrono::duration<double>(kJoinIdleSeconds);
+    auto idleAfter = [](const Peer& p) {
+        const uint32_t nLinkMs =
+            2 * (p.m_pPeer->roundTripTime + 4 * p.m_pPeer->roundTripTimeVariance);
+        return Seconds(kJoinIdleSeconds) + std::min(Span(std::chrono::milliseconds(nLinkMs)),
+                                                    Seconds(2 * kConnectSeconds));
+    };
     std::vector<Peer*> idlers;
     for (auto& p : m_Peers) {
         if (p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing && p->m_bJoining &&
-            now - p->m_Progress >= idle)
+            now - p->m_Progress >= idleAfter(*p))
             idlers.push_back(p.get());
     }
     if (nFree + idlers.size() <= nAhead) {
-        // Refused: it stands in the line (from its first refusal on).
-        if (mine != m_PlaceLine.end())
+        // Refused: it stands in the line (from its first refusal on) through
+        // its next try: the refusal's way back, its token and its connect
+        // take about as long as this try's connect each.
+        const auto tryTime =
+            std::min(now - joiner.m_Connected + joiner.m_ConnectTime, Seconds(kConnectSeconds));
+        const Clock::duration kept = Seconds(kPlaceLineSeconds) + 3 * tryTime;
+        if (mine != m_PlaceLine.end()) {
             mine->second.m_LastTry = now;
-        else if (m_PlaceLine.size() < kPlaceLineAddresses)
-            m_PlaceLine.emplace(nHost, InLine{++m_nLineCount, now});
+            mine->second.m_Kept = kept;
+        } else if (m_PlaceLine.size() < kPlaceLineAddresses)
+            m_PlaceLine.emplace(nHost, InLine{++m_nLineCount, now, kept});
         return false;
     }
     if (mine != m_PlaceLine.end())
@@ -589,7 +626,8 @@ bool NetHost::TakePlayerPlace(uint32_t nHost)
     });
     char sWhy[160];
     std::snprintf(sWhy, sizeof sWhy,
-                  "its join made no progress for %.0f s while another joiner waited for a place",
+                  "its join made no progress for %.0f s beyond its link's time while "
+                  "another joiner waited for a place",
                   kJoinIdleSeconds);
     CoolDown(pIdlest->m_pPeer->address.host, pIdlest->m_pPeer->address.port);
     ++m_State.stalledLetGo;
@@ -757,11 +795,15 @@ void NetHost::SendWorldName(Peer& peer)
 
 void NetHost::OnConnect(ENetPeer* pPeer)
 {
-    Peer& peer = *m_Peers[static_cast<size_t>(pPeer - m_pHost->peers)];
+    const size_t nSlot = static_cast<size_t>(pPeer - m_pHost->peers);
+    Peer& peer = *m_Peers[nSlot];
     peer = Peer();
     peer.m_pPeer = pPeer;
     peer.m_sFrom = AddressText(pPeer->address);
     peer.m_Connected = Now();
+    const Connecting& c = m_Connecting[nSlot];
+    if (c.m_bSeen && c.m_nConnectId == pPeer->connectID)
+        peer.m_ConnectTime = std::min(peer.m_Connected - c.m_Since, Seconds(kConnectSeconds));
     peer.m_pHost = this;
     pPeer->data = &peer;
     if (m_nTimeoutMs > 0)
@@ -798,15 +840,10 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
             return;
         }
         if (const uint32_t nSeconds = CoolingDown(pPeer->address.host, pPeer->address.port)) {
-            char sWhy[160];
-            std::snprintf(sWhy, sizeof sWhy,
-                          "its address and port wait %.0f s after a connection that made no "
-                          "progress",
-                          kStalledCoolDownSeconds);
-            Drop(peer, sWhy, RefusalWord(Refusal::EndpointWaits, nSeconds));
+            Drop(peer, EndpointWaitText().c_str(), RefusalWord(Refusal::EndpointWaits, nSeconds));
             return;
         }
-        if (!TakePlayerPlace(pPeer->address.host)) {
+        if (!TakePlayerPlace(peer)) {
             Drop(peer, "the server is full", RefusalWord(Refusal::Full, 0));
             return;
         }
@@ -897,6 +934,7 @@ int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
     // What the shell sends while it handles the datagram is its answer.
     NetHost& host = *t_pServing;
     host.m_bAnswering = true;
+    host.m_nAnswering = pHost->receivedAddress.host;
     host.m_Engine.DeliverRawPacket(pHost->receivedData,
                                    static_cast<uint32_t>(pHost->receivedDataLength), address,
                                    pHost->receivedAddress.port);
@@ -915,8 +953,9 @@ int NetHost::ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddr
 {
     if (IsTokenRequest(pData, nLength)) {
         // An answer to a datagram whose sender may be forged: it leaves
-        // within the raw answers' budget of bytes, or not at all.
-        if (!m_RawAnswerBytes.TakeMany(NowMs(), kTokenDatagramBytes + kDatagramHeaderBytes))
+        // within the raw answers' budget of bytes and its address's share,
+        // or not at all.
+        if (!TakeAnswerBytes(from.host, kTokenDatagramBytes + kDatagramHeaderBytes))
             return 1;
         const auto answer = TokenAnswer(m_TokenKey.Token(from.host, from.port, TokenPeriod()));
         ENetBuffer b;
@@ -956,6 +995,21 @@ bool NetHost::TakeRawAllowance(uint32_t nHost)
     return true;
 }
 
+bool NetHost::TakeAnswerBytes(uint32_t nHost, uint32_t nBytes)
+{
+    const uint32_t dwNow = NowMs();
+    RawShare& share = m_RawShares.Use(nHost, [] { return RawShare(); });
+    // Not answered in the last second: it may take the reserve too.
+    const bool bFirst = !share.m_bAnswered || dwNow - share.m_dwAnsweredMs >= 1000;
+    if (share.m_AnswerBytes.Available(dwNow) < nBytes ||
+        !m_RawAnswerBytes.TakeMany(dwNow, nBytes, bFirst ? 0 : kRawAnswerFirstReserve))
+        return false;
+    share.m_AnswerBytes.TakeMany(dwNow, nBytes);
+    share.m_dwAnsweredMs = dwNow;
+    share.m_bAnswered = true;
+    return true;
+}
+
 uint32_t NetHost::SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
                                uint16_t nPort)
 {
@@ -966,8 +1020,9 @@ uint32_t NetHost::SendDatagram(const char* pData, uint32_t nLength, const char* 
     if (enet_address_set_host(&address, sAddress) != 0)
         return 1;
     address.port = nPort;
-    // An answer to a raw datagram leaves only within the answers' budget.
-    if (m_bAnswering && !m_RawAnswerBytes.TakeMany(NowMs(), nLength + kDatagramHeaderBytes))
+    // An answer to a raw datagram leaves only within the answers' budget
+    // and its asker's share.
+    if (m_bAnswering && !TakeAnswerBytes(m_nAnswering, nLength + kDatagramHeaderBytes))
         return 1;
     ENetBuffer buffer;
     buffer.data = const_cast<char*>(pData);

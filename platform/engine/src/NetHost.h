@@ -2,33 +2,42 @@
 // The engine's network host: an ENet host on the game port whose peers
 // become clients (engine/Transport.h has the channels and the wire form).
 //
-// Places: while others wait, a place is held only by progress, and the
-// holder without progress gives it to the one who waits; what one
-// connection did falls on that connection, never on its neighbours.
+// Places: shared, not judged. Where others wait, a place goes by address
+// and by turns, never by what the far side of a link shows of itself; what
+// one connection did falls on that connection, never on its neighbours.
 // - Connection places: the ENet host has room for the players and as many
-//   again (at least kSparePeers) waiting for their enter data, and one more
+//   again, at least kSparePeers, waiting for their enter data (so a few
+//   dozen addresses of kPeersPerAddress each cannot fill it), and one more
 //   through which a connect that finds no place is told so. One address
 //   holds at most kPeersPerAddress places at a time. A connect request with
-//   a valid token that finds its address's places, or the whole table,
-//   taken is given the place of the oldest connection (of that address, or
-//   of any) that has made no progress (no enter data yet, or its connect not
-//   completed), which is let go. When none has, or those with progress
-//   alone fill the places (letting one go would make no room: several
-//   connects beyond the places at once are each refused in turn), the
-//   connect is made and then refused, told why (Refusal::AddressHolds,
-//   Refusal::Full). A connection
-//   that has not completed ENet's connect within kConnectSeconds gives its
-//   place back, so one sender cannot keep the places from honest joiners.
+//   a valid token that finds its address's places taken is given the place
+//   of that address's oldest connection without enter data; one that finds
+//   the whole table taken, the place of the oldest connection without enter
+//   data of the address that holds the most places. A connection is taken
+//   only once it is older than its own connect's round trip (at most
+//   kConnectSeconds) and kPlaceMomentSeconds, so its enter data had the time
+//   to come; one whose connect is not completed is never taken. The one let
+//   go is told why (Refusal::PlaceTaken). When none may go, the connect is
+//   made and then refused, told why (Refusal::AddressHolds,
+//   Refusal::Full). A connection that has not completed ENet's connect
+//   within kConnectSeconds gives its place back, so one sender cannot keep
+//   the places from honest joiners.
 // - Player places: enter data that would make more clients than the
 //   players allowed takes the place of a client whose join made no progress
 //   (the module's NoteJoinProgress: marked joining, its last mark
-//   kJoinIdleSeconds old, the longest idle first), which is let go as making
-//   no progress; when none is idle it is refused ("the server is full"). The
-//   addresses so refused stand in a line (the place each took at its first
-//   refusal, kept while it tries again within kPlaceLineSeconds): a place
-//   that comes free or idle goes to the addresses ahead in the line first,
-//   so the joiner who waited longest does not lose a race to those who came
-//   after it. The line holds at most kPlaceLineAddresses.
+//   kJoinIdleSeconds old beyond its link's time for a step and its answer,
+//   each with a resend's wait, counted up to twice kConnectSeconds; the
+//   longest idle first), which is
+//   let go as making no progress;
+//   when none is idle it is refused ("the server is full"). The addresses so
+//   refused stand in a line (the place each took at its first refusal,
+//   kept through its own next try: kPlaceLineSeconds and three times its
+//   last try's time from connect request to enter data, at most
+//   kConnectSeconds, for the refusal's way back, its token and its connect):
+//   a place that comes free or idle goes to the addresses ahead in the line
+//   first, so the joiner who waited longest, on a slow link too, does not
+//   lose a race to those who came after it. The line holds at most
+//   kPlaceLineAddresses.
 // - The waits: a connection let go for making no progress (no enter data
 //   within kEnterSeconds, SetEnterDeadline; a join the shell gave up,
 //   DisconnectStalledClient; a place given up as above) makes its own
@@ -41,7 +50,8 @@
 // Forged senders: a connect request makes a peer only when its data word
 // holds the connect token the host gave its address and port
 // (engine/ConnectToken.h: a raw token request on the game port is answered
-// with it, no larger, within the raw answers' budget of bytes below), so a
+// with it, no larger, within the raw answers' budget of bytes and its
+// address's share below), so a
 // sender that forges its address cannot hold a
 // place; every packet carries ENet's checksum, which ENet seeds with the
 // connection's connect ID, so one forged from a player's address and port
@@ -97,7 +107,11 @@
 // while it handles a raw datagram (its answers) leaves only within
 // kRawAnswerBytesPerSecond, each datagram counting its bytes and
 // kDatagramHeaderBytes, so forged queries turn into a bounded stream toward
-// the addresses they name.
+// the addresses they name. That budget of answers (the token answers too)
+// is shared by address: each address asking takes at most
+// kRawAnswerBytesPerAddress of it, and the last kRawAnswerFirstReserve bytes
+// go only to addresses not answered in the last second, so floods from a
+// few addresses leave every other address its answer at its first request.
 //
 // Console lines of connections that come in floods (connections given up,
 // connections dropped before their enter data) are summed: the first of a
@@ -112,8 +126,9 @@
 // message in wire form at its first fragment, so no peer makes the host
 // gather more than that.
 //
-// The end: the host tells every peer (ENet's disconnect, after nothing else
-// it still holds for it) and serves the socket until each acknowledged it or
+// The end: the host tells every peer the server is ending (ENet's
+// disconnect with Refusal::ServerEnding, after nothing else it still holds
+// for it) and serves the socket until each acknowledged it or
 // kShutdownSeconds passed, then frees the port.
 #include "engine/ConnectToken.h"
 #include "engine/Engine.h"
@@ -135,14 +150,18 @@ namespace engine {
 
 // A connected peer must send its enter data within this many seconds.
 constexpr double kEnterSeconds = 5.0;
-// Peers that may wait for their enter data beside a full server, at least.
-constexpr uint32_t kSparePeers = 16;
+// Peers that may wait for their enter data beside a full server, at least:
+// 64 addresses of kPeersPerAddress each.
+constexpr uint32_t kSparePeers = 256;
 // Connection places one address may hold at once.
 constexpr uint32_t kPeersPerAddress = 4;
 // A connection must complete ENet's connect within this many seconds: it
 // completes one round trip after its request (the client's acknowledgement
 // of the host's answer), so a link of a 3 s round trip still connects.
 constexpr double kConnectSeconds = 4.0;
+// Beyond its connect's round trip, how long a connection without enter data
+// keeps its place from a new connect: its enter data is on its way.
+constexpr double kPlaceMomentSeconds = 1.0;
 // What ENet may hold for one peer: packets not yet acknowledged (their bytes
 // and ENet's records), and what it sent waiting for its turn.
 constexpr size_t kPeerHeldBytes = 256 * 1024;
@@ -168,6 +187,10 @@ constexpr size_t kRawAddressTable = 2 * kRawPerSecond;
 // What the answers to raw datagrams may send, in bytes a second (also the
 // burst); each datagram counts its bytes and the IP and UDP headers.
 constexpr uint32_t kRawAnswerBytesPerSecond = 64 * 1024;
+// One address's share of that (a second's worth and the burst), and the part
+// of the budget kept for addresses not answered in the last second.
+constexpr uint32_t kRawAnswerBytesPerAddress = 4 * 1024;
+constexpr uint32_t kRawAnswerFirstReserve = 8 * 1024;
 constexpr uint32_t kDatagramHeaderBytes = 28;
 // How long the address and port of a connection that made no progress
 // wait before they may hold a place again; the most addresses and ports
@@ -175,8 +198,8 @@ constexpr uint32_t kDatagramHeaderBytes = 28;
 constexpr double kStalledCoolDownSeconds = 30.0;
 constexpr size_t kCoolDownTable = 1024;
 // How long an address refused for a full server keeps its place in the
-// line for the players' places after its last try, and the most addresses
-// in the line.
+// line for the players' places after its last try, beyond three times that
+// try's time to connect, and the most addresses in the line.
 constexpr double kPlaceLineSeconds = 5.0;
 constexpr size_t kPlaceLineAddresses = 256;
 
@@ -243,24 +266,41 @@ private:
     void TellPeersAndWait(double fSeconds);
     // Whether one more raw datagram from the address may go to the shell now.
     bool TakeRawAllowance(uint32_t nHost);
+    // Whether an answer of nBytes (its headers counted) to the address may
+    // leave now: within the budget and the address's share (spent if so).
+    bool TakeAnswerBytes(uint32_t nHost, uint32_t nBytes);
     // A connection from the address (ENet's host word) and port made no
     // progress: they wait the cool-down from now.
     void CoolDown(uint32_t nHost, uint16_t nPort);
     // Whether the address and port wait -> the whole seconds left, 0 when
     // they do not.
     uint32_t CoolingDown(uint32_t nHost, uint16_t nPort);
+    // The slots taken, by all and by the address; pExcept is not counted,
+    // and *pSameEndpoint (when given) tells whether a slot is held from the
+    // address and port themselves.
+    struct PlaceCount {
+        size_t m_nTaken = 0;
+        size_t m_nOfAddress = 0;
+        bool m_bSameEndpoint = false;
+    };
+    PlaceCount CountPlaces(const ENetAddress& address, const ENetPeer* pExcept) const;
     // A valid connect request from the address and port comes: when its
-    // address's places or the table are taken, the oldest connection without
-    // progress (of the address, or of any) gives its place.
+    // address's places are taken, the address's oldest connection without
+    // enter data gives its place; when the table is, the oldest of the
+    // address that holds the most places.
     void MakeRoomFor(const ENetAddress& from);
+    // Whether the slot's connection may give its place to a new connect:
+    // connected, no enter data yet, older than its connect's round trip
+    // and a moment.
+    bool MayGivePlace(size_t nSlot, Clock::time_point now) const;
     // The refusal of a connection that just completed its connect (its
     // endpoint waits, its address holds its places, the table is full), 0
     // when it may stay; *pWhy is the console's reason.
     uint32_t RefusalAtConnect(const ENetPeer& peer, std::string* pWhy);
-    // Enter data came while the players' places are taken or promised to
-    // the line: -> true when the joiner gets a place (an idle joiner let go
-    // for it), else its address stands in the line.
-    bool TakePlayerPlace(uint32_t nHost);
+    // Enter data came from the peer while the players' places are taken or
+    // promised to the line: -> true when the joiner gets a place (an idle
+    // joiner let go for it), else its address stands in the line.
+    bool TakePlayerPlace(const Peer& joiner);
     // The host's clock (steady, plus what the tests moved it on).
     Clock::time_point Now() const { return Clock::now() + m_ClockOffset; }
     // A per-connection console line of a kind that comes in floods: printed
@@ -313,6 +353,10 @@ private:
     struct RawShare {
         crt::RateBucket m_Rate{kRawPerAddress, kRawPerAddress};
         uint32_t m_dwLastMs = 0;
+        // Its share of the answers' bytes, and the tick of its last answer.
+        crt::RateBucket m_AnswerBytes{kRawAnswerBytesPerAddress, kRawAnswerBytesPerAddress};
+        uint32_t m_dwAnsweredMs = 0;
+        bool m_bAnswered = false;
     };
     crt::RateBucket m_RawBudget{kRawPerSecond, kRawPerSecond};
     crt::AddressTable<uint32_t, RawShare> m_RawShares{kRawAddressTable};
@@ -320,13 +364,15 @@ private:
     // handling a raw datagram (what it sends meanwhile is an answer).
     crt::RateBucket m_RawAnswerBytes{kRawAnswerBytesPerSecond, kRawAnswerBytesPerSecond};
     bool m_bAnswering = false;
+    uint32_t m_nAnswering = 0;  // the address whose datagram the shell handles
     // Until when each address and port (host << 16 | port) waits.
     crt::AddressTable<uint64_t, Clock::time_point> m_EndpointCoolDowns{kCoolDownTable};
     // The line for the players' places: by address, the order of its first
-    // refusal and its last try.
+    // refusal, its last try and how long its place is kept after that.
     struct InLine {
         uint64_t m_nOrder = 0;
         Clock::time_point m_LastTry{};
+        Clock::duration m_Kept{};
     };
     std::map<uint32_t, InLine> m_PlaceLine;
     uint64_t m_nLineCount = 0;

@@ -65,6 +65,9 @@ std::string RefusalText(uint32_t nWord)
     case Refusal::AddressHolds:
         return "this address already holds the " + std::to_string(nFigure) +
                " connections one address may hold";
+    case Refusal::PlaceTaken:
+        return "its place went to a new connection: no enter data had come from it";
+    case Refusal::ServerEnding: return "the server is ending";
     case Refusal::None: break;
     }
     return "";

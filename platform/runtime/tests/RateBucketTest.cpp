@@ -73,4 +73,9 @@ TEST(RateBucket, ATakeOfManySpendsAllOrNothing)
     EXPECT_TRUE(bytes.TakeMany(500, 500));
     EXPECT_FALSE(bytes.TakeMany(3600 * 1000, 1501));
     EXPECT_TRUE(bytes.TakeMany(3600 * 1000, 1500));
+    // A take that keeps a reserve leaves it to the takes without one.
+    EXPECT_TRUE(bytes.TakeMany(7200 * 1000, 1000, 400));
+    EXPECT_FALSE(bytes.TakeMany(7200 * 1000, 101, 400));
+    EXPECT_TRUE(bytes.TakeMany(7200 * 1000, 100, 400));
+    EXPECT_TRUE(bytes.TakeMany(7200 * 1000, 400));
 }

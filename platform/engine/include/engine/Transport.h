@@ -95,6 +95,8 @@ enum class Refusal : uint8_t {
     EndpointWaits = 2,  // a connection from this address and port made no progress
     // 3 is no longer sent (a wait of the whole address).
     AddressHolds = 4,   // this address holds all the connections one address may hold
+    PlaceTaken = 5,     // its place went to a new connection before its enter data came
+    ServerEnding = 6,   // the server is ending
 };
 uint32_t RefusalWord(Refusal reason, uint32_t nSeconds);
 // What the client says of a refusal's word ("" for 0 or a reason it does

@@ -35,11 +35,11 @@ public:
     }
     // nTokens at once at the tick -> true when that many were there (and are
     // now spent); otherwise none is spent. A rate of bytes takes a
-    // message's size this way.
-    bool TakeMany(uint32_t dwNowMs, uint32_t nTokens)
+    // message's size this way. With nKeep, nKeep whole tokens stay.
+    bool TakeMany(uint32_t dwNowMs, uint32_t nTokens, uint32_t nKeep = 0)
     {
         Refill(dwNowMs);
-        if (m_nCredit < uint64_t{nTokens} * kScale)
+        if (m_nCredit < (uint64_t{nTokens} + nKeep) * kScale)
             return false;
         m_nCredit -= uint64_t{nTokens} * kScale;
         return true;

@@ -1,0 +1,15 @@
+#pragma once
+// SIGINT and SIGTERM ask a server program to end: instead of ending the
+// process at once (its clients told nothing, its status death by the
+// signal), they are noted here, and the program's loop ends its run the
+// way it ends any run, then exits with status 0.
+namespace crt {
+
+// Notes SIGINT and SIGTERM from now on; a wait in progress is interrupted
+// (no SA_RESTART). A program started with them blocked takes them all the
+// same (one already pending is noted at once).
+void CatchStopSignals();
+// The signal that asked the run to end (0: none yet).
+int StopSignal();
+
+}  // namespace crt
