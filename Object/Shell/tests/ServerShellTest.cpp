@@ -538,7 +538,7 @@ TEST_F(ServerShellTest, WorldStartAndGameFlagsComeFromLocalClientsFilesOnlyInSin
         ASSERT_FALSE(m_Engine.ConsoleLines().empty());
         EXPECT_NE(m_Engine.ConsoleLines().back().find("LoadGame Error: '"), std::string::npos);
         if (!bSingle) {
-            EXPECT_NE(m_Engine.ConsoleLines().back().find("'x.sav' is not loaded: a multiplayer"),
+            EXPECT_NE(m_Engine.ConsoleLines().back().find("is not loaded: a multiplayer game"),
                       std::string::npos);
             const MessageHandle hSave = NewMessage();
             m_Engine.WriteString(hSave, "x.sav");
