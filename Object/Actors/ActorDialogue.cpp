@@ -281,7 +281,12 @@ void CActor::UpdateDialogue()
             }
         }
     }
-    if (m_hDialogueSound && g_pEngine->SoundFinished(m_hDialogueSound)) {
+    // A line restored from a saved game comes back without its sound (no
+    // sound lives across a load, and its time left is not saved): it ends
+    // now, as its sound's end would end it, so that whatever waits for the
+    // line (a scene, a script, the speaker's own talk) goes on.
+    const bool bLineLost = m_bDialoguePlaying && !m_hDialogueSound;
+    if (bLineLost || (m_hDialogueSound && g_pEngine->SoundFinished(m_hDialogueSound))) {
         if (m_fAdvanceTime != 0.0f)
             m_DialogueTimer.Start(m_fAdvanceTime);
         KillDialogueSound();

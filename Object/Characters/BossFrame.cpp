@@ -28,8 +28,13 @@ float BossHealth(CAIBase& ai, const char* sKey, float fDefault)
 bool SendBossHitEvent(CAIBase& ai)
 {
     // Against the health as the clients are told it (whole units from 0 up):
-    // a health below 0 is reported once as 0, not in every frame.
-    if (!g_pEngine || !(ai.m_nSentHealth > RealToInt<uint16_t>(ai.GetDamage().GetHealth())))
+    // a health below 0 is reported once as 0, not in every frame. The event
+    // goes with the update that tells the clients the new health: one that
+    // skips the actor's update (a held character, the first update after a
+    // start or a load) would leave the told health behind and the event
+    // would go again at the next.
+    if (!g_pEngine || ai.m_nHoldCount != 0 || !ai.m_bUpdatedOnce ||
+        !(ai.m_nSentHealth > RealToInt<uint16_t>(ai.GetDamage().GetHealth())))
         return false;
     const MessageHandle hMsg = g_pEngine->BeginClientMessage(0, SMSG_OBJECT_EVENT);
     if (!hMsg)

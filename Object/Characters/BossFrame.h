@@ -6,7 +6,8 @@
 // - the "BossHit" event: every frame in which the health fell below the
 //   whole number last reported (CActor::m_nSentHealth), SMSG_OBJECT_EVENT
 //   with the boss's object and "BossHit" goes to all clients, before
-//   CAIBase's update;
+//   CAIBase's update, once the update reports the new health (not while
+//   the boss is held, nor in its first update after a start or a load);
 // - continuous damage straight to OnAlterHealth, even within the damage
 //   grace of a new character's first two updates;
 // - the brain's say over every blow: CAIBossBrain::FilterDamage non-zero
@@ -42,7 +43,8 @@
 inline constexpr char kBossHitEvent[] = "BossHit";
 
 // Sends the "BossHit" event when the boss's health fell below the last
-// whole number reported -> whether it was sent.
+// whole number reported and this update reports the new one -> whether it
+// was sent.
 bool SendBossHitEvent(CAIBase& ai);
 
 // Attribute reads on which the end of a boss's fight depends, held to ranges

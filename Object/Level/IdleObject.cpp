@@ -97,7 +97,10 @@ uint32_t CIdleObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             SetAlignment(ALIGNMENT_NEUTRAL);
         g_pEngine->ScheduleUpdate(m_hObject, kUpdateDelay);
         m_Damage.SetOwner(m_hObject);
-        ApplyStats();
+        // A figure restored from a saved game (3.0) keeps the health and
+        // Kesmir its record holds; only a new one takes the attribute file's.
+        if (fData != 3.0f)
+            ApplyStats();
         SetIdle();
         return nResult;
     }

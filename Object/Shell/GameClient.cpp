@@ -204,9 +204,15 @@ void CGameClient::SetDeck(const std::vector<CString>& names)
 
 bool CGameClient::TakesLargeMessage(uint8_t nCarried, uint32_t nPlain)
 {
-    if (m_bLargeLettingGo || g_pServerShell == nullptr || g_pEngine == nullptr ||
-        nPlain > g_pServerShell->LargeMessageRoom(m_hClient, nCarried))
+    if (m_bLargeLettingGo || g_pServerShell == nullptr || g_pEngine == nullptr)
         return false;
+    if (nPlain > g_pServerShell->LargeMessageRoom(m_hClient, nCarried)) {
+        // A save the client may not make is answered as a plain one is.
+        if (nCarried == CMSG_SAVE_GAME && m_pConnection != nullptr &&
+            m_pConnection->JoinFinished() && g_pServerShell->RefusesFrom(m_hClient, nCarried))
+            g_pServerShell->RefuseClientMsg(nCarried, m_hClient, 0);
+        return false;
+    }
     const uint32_t dwNow = AITimerSystemTick();
     if (m_InflateBudget.TakeMany(dwNow, nPlain))
         return true;

@@ -671,9 +671,30 @@ void CServerShell::OnClientMessage(ClientHandle hClient, uint8_t nId, MessageHan
         PassToClient(hClient, nId, hRead);
         return;
     }
-    if (!TakesFrom(*pEntry, hClient))
+    if (!TakesFrom(*pEntry, hClient)) {
+        RefuseClientMsg(nId, hClient, hRead);
         return;
+    }
     (this->*pEntry->m_pfnHandler)(hClient, hRead);
+}
+
+void CServerShell::RefuseClientMsg(uint8_t nId, ClientHandle hClient, MessageHandle hRead)
+{
+    // The client waits for the answer to a save or a load: it hears the
+    // refusal as it hears every other, and the console says why. The other
+    // commands a client may not give have no answer to wait for.
+    if (m_pServer == nullptr)
+        return;
+    if (nId == CMSG_SAVE_GAME)
+        FailSave("a multiplayer game is not saved", hClient);
+    else if (nId == CMSG_LOAD_GAME)
+        RefuseLoad(hClient, hRead, "is not loaded: a multiplayer game loads no saved game");
+}
+
+bool CServerShell::RefusesFrom(ClientHandle hClient, uint8_t nId) const
+{
+    const ClientMsgEntry* pEntry = FindClientMsg(nId);
+    return pEntry != nullptr && !TakesFrom(*pEntry, hClient);
 }
 
 bool CServerShell::TakesFrom(const ClientMsgEntry& entry, ClientHandle hClient) const

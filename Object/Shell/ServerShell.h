@@ -139,8 +139,19 @@ public:
     void LoadGame(ClientHandle hClient, MessageHandle hRead);
     void SaveGame(ClientHandle hClient, MessageHandle hRead);
     // A save that failed: the reason on the console, the save's failure
-    // (world error 5) to the clients.
-    void FailSave(const char* sWhy);
+    // (world error 5) to the client (0: to all).
+    void FailSave(const char* sWhy, ClientHandle hClient = 0);
+    // A load refused before its file is read: the console names the file
+    // the request gives and says why (sWhy), the client hears the load's
+    // failure.
+    void RefuseLoad(ClientHandle hClient, MessageHandle hRead, const char* sWhy);
+    // A client-message command the client may not give (TakesFrom): a save
+    // or a load is refused with its reason, the rest are dropped (a save
+    // needs no reader).
+    void RefuseClientMsg(uint8_t nId, ClientHandle hClient, MessageHandle hRead);
+    // Whether the id is a command of the client-message table that the
+    // shell does not take from the client.
+    bool RefusesFrom(ClientHandle hClient, uint8_t nId) const;
     // After a failed load of a world: m_sWorldName names the world still
     // running (sRunningWorld, the one before), or none.
     void ForgetFailedWorld(const CString& sRunningWorld);

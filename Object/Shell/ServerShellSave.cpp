@@ -166,11 +166,21 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     SendToClient(m_pServer, hClient, SMSG_GAME_SAVED);
 }
 
-void CServerShell::FailSave(const char* sWhy)
+void CServerShell::FailSave(const char* sWhy, ClientHandle hClient)
 {
     if (m_pServer)
         m_pServer->ConsolePrintf("SaveGame Error: %s", sWhy);
-    SendWorldError(0, WORLDERR_PLAYER_SAVE);
+    SendWorldError(hClient, WORLDERR_PLAYER_SAVE);
+}
+
+void CServerShell::RefuseLoad(ClientHandle hClient, MessageHandle hRead, const char* sWhy)
+{
+    if (!m_pServer)
+        return;
+    char sName[kSaveTextSize] = "";
+    m_pServer->ReadString(hRead, sName, sizeof sName);
+    m_pServer->ConsolePrintf("LoadGame Error: '%s' %s", PrintableName(sName).c_str(), sWhy);
+    SendToClient(m_pServer, hClient, SMSG_LOAD_ERROR);
 }
 
 void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)

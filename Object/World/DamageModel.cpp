@@ -266,12 +266,28 @@ uint32_t CDeathWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float fD
             pContact && pContact->m_hObject && ObjectDerivesFrom(pContact->m_hObject, "CActor"))
             Handle(pContact->m_hObject, false);
         break;
-    // The damage only: the contact records are not stored.
+    // The damage, then the contacts (appended: a record without them loads
+    // with none, and a contact's next blow comes at once).
     case ENGMSG_SAVE:
-    case ENGMSG_LOAD:
-        return SaveOrLoadAfterBase<CQelBase>(
-            this, msgId, pData, fData,
-            [this](MessageHandle h, bool bSave) { SaveOrLoadFloat(h, bSave, &m_fDamage); });
+    case ENGMSG_LOAD: {
+        bool bOk = true;
+        SaveOrLoadAfterBase<CQelBase>(this, msgId, pData, fData,
+                                      [this, &bOk](MessageHandle h, bool bSave) {
+                                          SaveOrLoadFloat(h, bSave, &m_fDamage);
+                                          if (bSave)
+                                              m_Contacts.Save(h);
+                                          else
+                                              bOk = m_Contacts.LoadAppended(m_hObject, h);
+                                      });
+        if (bOk)
+            return 0;
+        // A non-zero answer tells the engine the object could not be restored.
+        if (g_pEngine)
+            g_pEngine->ConsolePrintf(
+                "SaveGame load function error: damaged death world model record. (%s)",
+                "DeathWorldModel");
+        return 1;
+    }
     default: break;
     }
     return CQelBase::OnEngineMessage(msgId, pData, fData);

@@ -47,6 +47,17 @@ public:
 
     size_t Count() const { return m_Records.size(); }
 
+    // Stored form, appended to its owner's record: uint32 count, then per
+    // record the object and its timer (CAITimer's stored form). A load
+    // gives the owner back what it was timing, so that an object still in
+    // contact after a load is not hurt again before its second is over.
+    void Save(MessageHandle hWrite) const;
+    // Reads the stored form when the record holds one (an older record
+    // ends before it: the list stays empty) -> false when its count passes
+    // what is left of the record. Records whose object did not come back
+    // are dropped.
+    bool LoadAppended(ObjHandle hOwner, MessageHandle hRead);
+
 private:
     // Records live on the heap so that the engine's tracked references stay
     // where they were registered.

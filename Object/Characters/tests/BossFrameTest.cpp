@@ -85,6 +85,21 @@ protected:
         return pBoss;
     }
 
+    // The player and a boss past its grace for which a health run out is no
+    // death (the brain handles the kill), with nothing sent yet.
+    TestBoss* BossCountingHits()
+    {
+        if (!ReadyAt(1))
+            return nullptr;
+        TestBoss* pBoss = NewBoss(true);
+        if (!pBoss)
+            return nullptr;
+        pBoss->Brain()->m_bHandleKill = 1;
+        Run(1);
+        m_Engine.ClearCaptures();
+        return pBoss;
+    }
+
     // Delivers a health message as the engine does; the message is kept
     // for later readers (released by the caller).
     MessageHandle Hit(ObjHandle hFrom, CAIBase* pTo, uint32_t nMsg, float fAmount)
@@ -105,13 +120,8 @@ protected:
 
 TEST_F(BossFrame, BossHitGoesOutOncePerDropBelowTheLastWholeNumber)
 {
-    ASSERT_NE(ReadyAt(1), nullptr);
-    TestBoss* pBoss = NewBoss(true);
+    TestBoss* pBoss = BossCountingHits();
     ASSERT_NE(pBoss, nullptr);
-    // A health run out is no death here.
-    pBoss->Brain()->m_bHandleKill = 1;
-    Run(1);
-    m_Engine.ClearCaptures();
     struct Step {
         float fHealth;
         size_t nEvents;  // events so far
@@ -133,6 +143,31 @@ TEST_F(BossFrame, BossHitGoesOutOncePerDropBelowTheLastWholeNumber)
         Run(1);
         EXPECT_EQ(BossHits(pBoss->m_hObject), s.nEvents) << s.fHealth;
     }
+}
+
+TEST_F(BossFrame, BossHitGoesWithTheUpdateThatReportsTheHealth)
+{
+    TestBoss* pBoss = BossCountingHits();
+    ASSERT_NE(pBoss, nullptr);
+    // A held boss reports nothing: its blow's event waits for the release.
+    pBoss->m_nHoldCount = 1;
+    pBoss->GetDamage().SetHealth(80.0f, 0, false);
+    Run(3);
+    EXPECT_EQ(BossHits(pBoss->m_hObject), 0u);
+    pBoss->m_nHoldCount = 0;
+    Run(3);
+    EXPECT_EQ(BossHits(pBoss->m_hObject), 1u);
+    // A blow that landed after the frame's updates is in the save before its
+    // event: the restored boss sends it once, though its first update after
+    // the load skips the report.
+    pBoss->GetDamage().SetHealth(60.0f, 0, false);
+    SaveAs("bosshit");
+    LoadFrom("bosshit");
+    auto* pRestored = Named<TestBoss>("Boss");
+    ASSERT_NE(pRestored, nullptr);
+    Run(5);
+    EXPECT_EQ(BossHits(pRestored->m_hObject), 1u);
+    EXPECT_FLOAT_EQ(pRestored->GetDamage().GetHealth(), 60.0f);
 }
 
 TEST_F(BossFrame, AnAbsorbedBlowIsZeroForEveryLaterReader)

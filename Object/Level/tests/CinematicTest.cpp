@@ -188,6 +188,34 @@ TEST_F(CinematicTest, AWindowOpenAtASaveIsOpenAgainAfterTheLoadAndTheSceneGoesOn
     EXPECT_FALSE(g_pDialogueWindow->IsOpen());
 }
 
+TEST_F(CinematicTest, ALineSpokenAtASaveEndsAfterTheLoadAndTheSceneGoesOn)
+{
+    // No sound lives across a load: the restored speaker's line ends, as its
+    // sound's end would end it, and the scene goes on to its next line and
+    // its end.
+    ASSERT_NE(ReadyWithSpeaker(), nullptr);
+    m_Engine.SetSoundLength("sounds/dialogue/0/1001.wav", 3.0f);
+    CinematicTrigger* pScene =
+        Scene("Scene", "Dialogue1 1001;WhoPlaysDialogue1 Dummy1;Dialogue2 1002;"
+                       "WhoPlaysDialogue2 Dummy1;DialogueDoneTriggerTarget R2;"
+                       "DialogueDoneTriggerMsg DONE");
+    ASSERT_NE(pScene, nullptr);
+    trigger_test::Log().clear();
+    Text(pScene->m_hObject, "ON");
+    const CActor* pSpeaker = CActor::FromHandle(FirstNamed("Dummy1"));
+    ASSERT_TRUE(RunUntil([&] { return pSpeaker->m_bDialoguePlaying != 0; }));
+    Wait(0.5f);
+    SaveAs("line1");
+    LoadFrom("line1");
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    const ObjHandle hScene = FirstNamed("Scene");
+    ASSERT_NE(hScene, 0u);
+    EXPECT_TRUE(RunUntilGone(hScene));
+    EXPECT_EQ(SoundsOf("sounds/dialogue/0/1002.wav").size(), 1u);
+    EXPECT_EQ(ReceivedTexts(), std::vector<std::string>{"R2:DONE"});
+    EXPECT_EQ(CActor::FromHandle(FirstNamed("Dummy1"))->m_bDialoguePlaying, 0);
+}
+
 TEST_F(CinematicTest, AClosedWindowIsRestoredClosedAndClosingARestoredOneStopsItsScene)
 {
     ASSERT_NE(ReadyWithSpeaker(), nullptr);

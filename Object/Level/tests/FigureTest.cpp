@@ -1,6 +1,6 @@
 // The clone figure: its record, mirroring its source's colour and
 // animation, and vanishing when its source goes or after a restore; the
-// idle figure's bounded effect name.
+// idle figure's bounded effect name and its health over a saved game.
 #include "Level/CloneObject.h"
 #include "Level/IdleObject.h"
 #include "Framework/SoundsAndEffects.h"
@@ -146,6 +146,29 @@ TEST_F(Figures, AnIdleFigureKeepsItsModelAndSkinOverASavedGame)
     ASSERT_NE(pPlain, nullptr);
     m_Engine.GetModelFiles(pPlain->m_hObject, sModel, sizeof sModel, sSkin, sizeof sSkin);
     EXPECT_STREQ(sModel, "models\\characters\\civilian.abc");
+}
+
+TEST_F(Figures, AnIdleFigureKeepsItsWoundsOverASavedGame)
+{
+    // The attribute file's stats go to a figure made new only: a restored
+    // one comes back with what its record holds, whatever its first update.
+    auto* pFigure = MakeAs<CIdleObject>("CIdleObject", "Idle1", "");
+    ASSERT_NE(pFigure, nullptr);
+    m_Engine.RunFrame();
+    const float fFull = pFigure->GetDamage().GetHealth();
+    ASSERT_GT(fFull, 30.0f);
+    pFigure->GetDamage().SetHealth(30.0f, 0, true);
+    pFigure->GetDamage().SetKesmir(20.0f, 0, true);
+    ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("wounded.sav", {pFigure->m_hObject}));
+    ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile(
+        "figures", "bounds -2000 -2000 -2000 2000 2000 2000\n", "wounded.sav"));
+    for (int i = 0; i < 3; ++i)
+        m_Engine.RunFrame();
+    auto* pRestored = CIdleObject::FromHandle(FirstNamed("Idle1"));
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_FLOAT_EQ(pRestored->GetDamage().GetHealth(), 30.0f);
+    EXPECT_FLOAT_EQ(pRestored->GetDamage().GetKesmir(), 20.0f);
+    EXPECT_FLOAT_EQ(pRestored->GetDamage().GetMaxHealth(), fFull);
 }
 
 }  // namespace

@@ -53,10 +53,12 @@ protected:
         return h;
     }
 
-    // A client in the game of a running single-player world, and its record.
-    CGameClient* InGameClient(ClientHandle* phClient)
+    // A client in the game of a running world (single player unless the
+    // game type says otherwise), and its record.
+    CGameClient* InGameClient(ClientHandle* phClient, int32_t nGameType = 0)
     {
-        if (CreateShell(0) == nullptr || m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL) != 0)
+        if (CreateShell(nGameType) == nullptr ||
+            m_Engine.LoadLevel("shelltest", LOADLEVEL_NORMAL) != 0)
             return nullptr;
         *phClient = JoinedClient();
         auto* pRecord = static_cast<CGameClient*>(m_Engine.GetClientRecord(*phClient));
@@ -542,8 +544,31 @@ TEST_F(ServerShellTest, WorldStartAndGameFlagsComeFromLocalClientsFilesOnlyInSin
         EXPECT_EQ(m_Engine.GetServerModeFlags(), bWorld ? 0u : 1u);
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_USE_PLAYERINIT, nullptr, 0), 0u);
         EXPECT_EQ(pShell->m_bUsePlayerInit, bSingle ? 1 : 0);
+        // A save or a load is answered in every game: a multiplayer one
+        // refuses it to the client that asked, and the console says why.
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_LOAD_GAME, "x.sav", 6), 0u);
-        EXPECT_EQ(Sent(SMSG_LOAD_ERROR).size(), bSingle ? 1u : 0u);
+        const auto loadErrors = Sent(SMSG_LOAD_ERROR);
+        ASSERT_EQ(loadErrors.size(), 1u);
+        EXPECT_EQ(loadErrors[0].m_hClient, hClient);
+        ASSERT_FALSE(m_Engine.ConsoleLines().empty());
+        EXPECT_NE(m_Engine.ConsoleLines().back().find("LoadGame Error: '"), std::string::npos);
+        if (!bSingle) {
+            EXPECT_NE(m_Engine.ConsoleLines().back().find("is not loaded: a multiplayer game"),
+                      std::string::npos);
+            const MessageHandle hSave = NewMessage();
+            m_Engine.WriteString(hSave, "x.sav");
+            m_Engine.WriteString(hSave, "title");
+            m_Engine.WriteDWord(hSave, 0);
+            EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_SAVE_GAME, hSave), 0u);
+            m_Engine.ReleaseMessage(hSave);
+            const auto errors = Sent(SMSG_WORLD_ERROR);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].m_hClient, hClient);
+            EXPECT_EQ(WorldErrors(), std::vector<uint8_t>{WORLDERR_PLAYER_SAVE});
+            EXPECT_NE(m_Engine.ConsoleLines().back().find("SaveGame Error: a multiplayer game"),
+                      std::string::npos);
+            m_Engine.ClearCaptures();
+        }
         const float maxima[] = {50.0f, 60.0f};
         EXPECT_EQ(m_Engine.SendFromClient(hClient, CMSG_SET_MAXIMA, maxima, sizeof(maxima)), 0u);
         pShell->m_bUsePlayerInit = 0;
@@ -810,6 +835,19 @@ TEST_F(ServerShellTest, EverySaveTheClientMayMakeIsTakenOrAnsweredWithItsFailure
     EXPECT_FALSE(m_Engine.ConsoleHas("disconnected: its large messages"));
     EXPECT_EQ(m_Engine.GetClientRecord(hClient), pRecord);
     pRecord->m_Chunks.Reset();
+}
+
+TEST_F(ServerShellTest, AMultiplayerSaveInChunksIsAnsweredWithItsRefusal)
+{
+    ClientHandle hClient = 0;
+    CGameClient* pRecord = InGameClient(&hClient, 1);
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_FALSE(HoldsAfter(hClient, pRecord, FirstChunk(CMSG_SAVE_GAME, 100)));
+    const auto errors = Sent(SMSG_WORLD_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].m_hClient, hClient);
+    EXPECT_EQ(WorldErrors(), std::vector<uint8_t>{WORLDERR_PLAYER_SAVE});
+    EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame Error: a multiplayer game is not saved"));
 }
 
 TEST_F(ServerShellTest, DialogueMessagesReachTheWindow)

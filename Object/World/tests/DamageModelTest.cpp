@@ -179,6 +179,55 @@ TEST_F(DamageModelTest, DeathWorldModelWithDamageHurtsOnceASecond)
     EXPECT_EQ(pPit->m_Contacts.Count(), 1u);
 }
 
+TEST_F(DamageModelTest, ARestoredDeathWorldModelKeepsItsContactsSecond)
+{
+    // An actor still in contact after a load is hurt when its second is
+    // over, not again at once.
+    auto* pPit = MakeAs<CDeathWorldModel>("CDeathWorldModel", "Pit", "Damage -20", {});
+    ASSERT_NE(pPit, nullptr);
+    const ObjHandle hActor = MakeActor("Victim");
+    m_Engine.RunFrame();
+    shell_test::Received().clear();
+    const float fHit = m_Engine.GetGameTime();
+    Touch(pPit->m_hObject, hActor);
+    ASSERT_EQ(FloatsTo(hActor, OBJMSG_ALTERHEALTH).size(), 1u);
+    SaveAndRestore({pPit->m_hObject, hActor});
+    auto* pBack = static_cast<CDeathWorldModel*>(m_Engine.ObjectOf(FirstNamed("Pit")));
+    const ObjHandle hVictim = FirstNamed("Victim");
+    ASSERT_NE(pBack, nullptr);
+    ASSERT_NE(pBack->FindContact(hVictim), nullptr);
+    shell_test::Received().clear();
+    m_Engine.RunFrame();
+    Touch(pBack->m_hObject, hVictim);
+    EXPECT_TRUE(FloatsTo(hVictim, OBJMSG_ALTERHEALTH).empty());
+    RunUntil(fHit + 1.2f);
+    Touch(pBack->m_hObject, hVictim);
+    EXPECT_EQ(FloatsTo(hVictim, OBJMSG_ALTERHEALTH), std::vector<float>{-20.0f});
+}
+
+TEST_F(DamageModelTest, ADeathWorldModelRecordWithoutContactsLoadsAndABadCountIsRefused)
+{
+    auto* pPit = MakeAs<CDeathWorldModel>("CDeathWorldModel", "Pit", "Damage -20", {});
+    auto* pOther = MakeAs<CDeathWorldModel>("CDeathWorldModel", "Other", "", {});
+    ASSERT_NE(pPit, nullptr);
+    ASSERT_NE(pOther, nullptr);
+    const ObjHandle hActor = MakeActor("Victim");
+    m_Engine.RunFrame();
+    Touch(pPit->m_hObject, hActor);
+    const std::vector<uint8_t> block = SaveBlockOf(pPit->m_hObject);
+    // count + one object + one timer at the end of the record
+    const size_t nContacts = 4 + 4 + CAITimer::kSavedBytes;
+    ASSERT_GT(block.size(), nContacts);
+    std::vector<uint8_t> older(block.begin(), block.end() - nContacts);
+    EXPECT_EQ(LoadBlockInto(pOther->m_hObject, older), 0u);
+    EXPECT_FLOAT_EQ(pOther->m_fDamage, -20.0f);
+    EXPECT_EQ(pOther->m_Contacts.Count(), 0u);
+    std::vector<uint8_t> bad = older;
+    bad.insert(bad.end(), {0xFF, 0xFF, 0xFF, 0x0F});
+    EXPECT_NE(LoadBlockInto(pOther->m_hObject, bad), 0u);
+    EXPECT_TRUE(m_Engine.ConsoleHas("damaged death world model record"));
+}
+
 // ---- Destructible models ------------------------------------------------------
 
 TEST_F(DamageModelTest, HitsSwitchModelsOnlyWhenDamagingWithBothFiles)
