@@ -161,14 +161,6 @@ bool CJoinRules::IsRestricted(const char* sName) const
     return false;
 }
 
-float CJoinRules::ExchangeTimeFrom(float fSetting)
-{
-    // Written this way round, so that a value that is not a number is refused too.
-    if (!(fSetting > 0.0f))
-        return kDefaultTalentExchangeTime;
-    return std::min(fSetting, kMaxTalentExchangeTime);
-}
-
 CJoinRules GetJoinRules()
 {
     CJoinRules rules;
@@ -312,43 +304,23 @@ void CConnection::EnterState(int32_t nState)
     // or a re-entry starts a join, and a finished join holds its place.
     if (nState == CONNSTATE_ACCEPTED || nState == CONNSTATE_QUEUED ||
         nState == CONNSTATE_REENTERED)
-        TellJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
+        TellJoinProgress(JOINPROGRESS_ANSWERED);
     else if (nState == CONNSTATE_IN_GAME)
-        TellJoinProgress(m_pClient, JOINPROGRESS_DONE);
+        TellJoinProgress(JOINPROGRESS_DONE);
 }
 
 void CConnection::UpdateTimers()
 {
     if (IsMultiplayer()) {
-        WatchSlotStep();
         // The step time-out, and the step's deadline that keep-alives do
         // not extend (neither runs while the client waits for the slot).
         if (m_bTimeoutActive && (m_TimeoutTimer.IsDone() || m_StepTimer.IsDone())) {
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
-        // Keep-alives restart the step time-out but never count as the
-        // slot holder's answers; its pace is judged only while another
-        // joiner waits.
-        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient &&
-            NextInLine() != nullptr) {
-            const CSlotPace::Verdict verdict = SlotVerdict();
-            if (verdict != CSlotPace::Verdict::kKeeps) {
-                if (g_pEngine != nullptr)
-                    g_pEngine->ConsolePrintf(
-                        "Client %u gave the talent exchange up to a joiner who waits, %.1f s "
-                        "after its grant with %d steps answered: %s",
-                        g_pEngine->GetClientNumber(m_pClient->m_hClient),
-                        static_cast<double>(m_SlotTimer.GetElapsed()),
-                        m_SlotPace.AnsweredSteps(), CSlotPace::Describe(verdict));
-                Fail(JOINFAIL_TIMEOUT);
-                return;
-            }
-        }
-        // A holder that keeps its pace makes progress while it waits on a
-        // resent answer: the engine's full server does not take its place.
-        if (KeepsSlotPace())
-            TellJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
+        // The slot goes by turns while others wait, whatever the holder
+        // sends or shows of its link.
+        EndTurnIfOthersWait();
     }
     if (m_bKeepAliveActive && m_KeepAliveTimer.IsDone()) {
         SendStep(JOINSTEP_KEEPALIVE, kJoinFlagsOrdered);
@@ -383,8 +355,10 @@ bool CConnection::SendLarge(ClientHandle hClient, const std::vector<uint8_t>& pa
 bool CConnection::Start()
 {
     StopTimers();
-    // A connection that starts again gives up the exchange slot it held.
+    // A connection that starts again gives up the exchange slot it held,
+    // or the exchange it paused.
     ReleaseSlot();
+    ForgetPause();
     ForgetSentNames();
     m_SentNames.clear();
     m_nUploadedTalents = 0;
@@ -440,6 +414,7 @@ void CConnection::Fail(uint32_t nReason)
     }
     m_TalentsToSend.clear();
     m_RequestNames.RemoveAll();
+    ForgetPause();
     ReleaseSlot();
     EnterState(CONNSTATE_FAILED);
     CountFailure(nReason);
@@ -470,6 +445,62 @@ void CConnection::CountFailure(uint32_t nReason)
         g_pEngine->DisconnectStalledClient(m_pClient->m_hClient);
     else
         g_pEngine->DisconnectClient(m_pClient->m_hClient);
+}
+
+void CConnection::PauseExchange()
+{
+    m_nPausedState = m_nState;
+    const float fTimeout = m_TimeoutTimer.m_fDuration - m_TimeoutTimer.GetElapsed();
+    m_fTimeoutLeft = std::max(0.0f, fTimeout);
+    m_fStepLeft = std::max(0.0f, kJoinStepDeadline - m_StepTimer.GetElapsed());
+    m_bTimeoutActive = 0;
+    ReleaseSlot();
+}
+
+void CConnection::ResumeExchange()
+{
+    const int32_t nState = m_nPausedState;
+    m_nPausedState = 0;
+    EnterState(nState);
+    m_bTimeoutActive = 1;
+    m_TimeoutTimer.Start(m_fTimeoutLeft);
+    m_StepTimer.Start(m_fStepLeft);
+    std::vector<std::vector<uint8_t>> requests;
+    requests.swap(m_PausedRequests);
+    for (const std::vector<uint8_t>& bytes : requests) {
+        StepMessage msg(static_cast<uint32_t>(bytes.size()) + 16);
+        if (msg.IsValid())
+            msg.Data(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!msg.IsOk()) {
+            // The answer cannot be taken: the step it answers fails as one
+            // whose follow-up could not be made.
+            Fail(nState == CONNSTATE_UPLOAD_REQUESTED ? JOINFAIL_REQUEST_UPLOAD
+                 : nState == CONNSTATE_NAMES_SENT     ? JOINFAIL_LIST_ACK
+                                                      : JOINFAIL_SEND_TALENT);
+            return;
+        }
+        OnMessage(CMSG_JOIN, msg.Get());
+    }
+}
+
+bool CConnection::KeepPausedRequest(MessageHandle hRead)
+{
+    if (m_PausedRequests.size() >= kMaxPausedRequests)
+        return false;
+    std::vector<uint8_t> bytes(g_pEngine->GetMessageLength(hRead));
+    g_pEngine->ResetReadPos(hRead);
+    if (!bytes.empty() &&
+        g_pEngine->ReadData(hRead, bytes.data(), static_cast<uint32_t>(bytes.size())) !=
+            bytes.size())
+        return false;
+    m_PausedRequests.push_back(std::move(bytes));
+    return true;
+}
+
+void CConnection::ForgetPause()
+{
+    m_nPausedState = 0;
+    m_PausedRequests.clear();
 }
 
 void CConnection::Restart()
@@ -731,10 +762,11 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
         return true;
     // A request the client sends (a keep-alive aside) is its join's progress.
     if (nRequest != JOINREQ_KEEPALIVE)
-        TellJoinProgress(m_pClient, JOINPROGRESS_ANSWERED);
-    // The slot holder's answer: its wait on the client starts again.
-    if (AnswersStep(nRequest))
-        NoteSlotAnswer();
+        TellJoinProgress(JOINPROGRESS_ANSWERED);
+    // A paused exchange keeps what the client sends for its next turn.
+    if (m_nPausedState != 0 && nRequest <= JOINREQ_LAST && nRequest != JOINREQ_HELLO &&
+        nRequest != JOINREQ_KEEPALIVE && KeepPausedRequest(hRead))
+        return true;
     switch (nRequest) {
     case JOINREQ_HELLO: OnHello(hRead); break;
     case JOINREQ_TALENTS: OnTalents(hRead); break;
@@ -752,24 +784,15 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
 
 bool CConnection::AwaitsLargeRequest() const
 {
-    return m_nState == CONNSTATE_TALENTS_REQUESTED || m_nState == CONNSTATE_UPLOAD_REQUESTED ||
-           m_nState == CONNSTATE_RULES_SENT || m_nState == CONNSTATE_REENTERED;
+    // A paused exchange waits on the step it stopped in.
+    const int32_t nState = m_nPausedState != 0 ? m_nPausedState : m_nState;
+    return nState == CONNSTATE_TALENTS_REQUESTED || nState == CONNSTATE_UPLOAD_REQUESTED ||
+           nState == CONNSTATE_RULES_SENT || nState == CONNSTATE_REENTERED;
 }
 
 bool CConnection::JoinFinished() const
 {
     return m_nState == CONNSTATE_IN_GAME || m_nState == CONNSTATE_REENTERED;
-}
-
-bool CConnection::AnswersStep(uint8_t nRequest) const
-{
-    switch (nRequest) {
-    case JOINREQ_TALENTS: return m_nState == CONNSTATE_TALENTS_REQUESTED;
-    case JOINREQ_ACK: return m_nState == CONNSTATE_TALENT_SENT;
-    case JOINREQ_UPLOAD: return m_nState == CONNSTATE_UPLOAD_REQUESTED;
-    case JOINREQ_LIST_ACK: return m_nState == CONNSTATE_NAMES_SENT;
-    default: return false;
-    }
 }
 
 bool CConnection::WaitsForHello() const
@@ -843,21 +866,10 @@ void CConnection::OnHello(MessageHandle hRead)
     }
     // The address the engine saw, not the value the client claims.
     ReadAddress();
-    const std::string sAddress(m_sAddress.GetString());
-    m_nQueuedAt = ++s_nQueueCount;
-    // The address keeps the place it has in the line (its joiners connected,
-    // or the last of them gone only a moment ago), or takes one at its end.
-    LivePlace(sAddress);
-    LinePlace& place = s_AddressPlaces.Use(sAddress, [this] {
-        LinePlace fresh;
-        fresh.m_nPlace = m_nQueuedAt;
-        return fresh;
-    });
-    place.m_bLeft = false;
     // The wait for the slot is the server's: no time-out runs until it is
     // granted.
     m_bTimeoutActive = 0;
-    EnterState(CONNSTATE_QUEUED);
+    JoinLine();
 }
 
 void CConnection::OnTalents(MessageHandle hRead)
@@ -1018,6 +1030,9 @@ void CConnection::OnListAck()
 void CConnection::OnKeepAlive()
 {
     RestartTimeout();
+    // A paused exchange's time-out starts again at its next turn.
+    if (m_nPausedState != 0)
+        m_fTimeoutLeft = GetJoinRules().m_fTimeout;
 }
 
 void CConnection::OnSetup(MessageHandle hRead)

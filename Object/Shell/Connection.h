@@ -104,14 +104,11 @@ struct CJoinRules {
     int32_t m_nDeckType = 2;                 // DECKTYPE_* of the multiplayer settings
     int32_t m_nDeckSize = -1;                // -1: no limit
     float m_fTimeout = kDefaultJoinTimeout;  // "TimeoutTime"
-    float m_fExchangeTime = kDefaultTalentExchangeTime;  // "TalentExchangeTime"
     float m_fStartingHealth = 9999.0f;
     float m_fStartingKesmir = 9999.0f;
     uint32_t m_dwLevelCheck = 0;  // multiplayer: the value JOINREQ_HELLO must carry
 
     bool IsRestricted(const char* sName) const;
-    // The slot's time from a setting's value (see kDefaultTalentExchangeTime).
-    static float ExchangeTimeFrom(float fSetting);
 };
 // The rules of the running game (the defaults in single player).
 CJoinRules GetJoinRules();
@@ -246,10 +243,15 @@ public:
     const CString& Address() const { return m_sAddress; }
     const CJoinTally& Tally() const { return m_Tally; }
 
-    // Whether the connection holds the exchange slot and keeps the pace of
-    // an exchange that ends in time (a slow step among quick ones, such as
-    // a resent answer, does not end that).
-    bool KeepsSlotPace() const;
+    // Whether the connection's exchange is paused: it gave the slot up at
+    // the end of its turn and waits in line (QUEUED) to go on.
+    bool IsPaused() const { return m_nPausedState != 0; }
+
+    // When the connection last told the engine its join made progress
+    // (AITimerSystemTick): at each answer, and at every frame it waits in
+    // the slot's line, so that a full server never takes a waiting
+    // joiner's player place.
+    uint32_t LastProgressTick() const { return m_dwProgressTick; }
 
     // The connection's state (CONNSTATE_*).
     int32_t State() const { return m_nState; }
@@ -299,18 +301,17 @@ private:
     CHashTable m_RefusedNames;                // talents the server refuses for this client
     std::vector<CString> m_SentNames;         // names of the definitions sent to this client
     int32_t m_nUploadedTalents;
-    // The slot deadline: started when this client takes the exchange slot.
+    // The turn in the exchange slot: started when this client takes it.
     CAITimer m_SlotTimer;
-    // The holder's answers since the grant, and its link's late deliveries
-    // counted at its last answer (or the grant).
-    CSlotPace m_SlotPace;
-    uint32_t m_nSlotLateSeen = 0;
-    // The message of the holder's current step: its place among the client's
-    // guaranteed messages (taken at the frame's end once due), and when it
-    // was acknowledged (seconds after the grant, -1 for not yet).
-    uint32_t m_nSlotStepSerial = 0;
-    bool m_bSlotSerialDue = false;
-    float m_fSlotDelivered = -1.0f;
+    // A paused exchange: the state it stopped in (0: not paused), the
+    // seconds its step time-out and deadline had left, and the requests
+    // that came while it waits (each whole, as it came).
+    int32_t m_nPausedState = 0;
+    float m_fTimeoutLeft = 0.0f;
+    float m_fStepLeft = 0.0f;
+    std::vector<std::vector<uint8_t>> m_PausedRequests;
+    // When it last told the engine its join made progress.
+    uint32_t m_dwProgressTick = 0;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
@@ -327,22 +328,29 @@ private:
     // A step went out and the client is to answer it: its deadline starts,
     // also when the state stays as it is (the next definition or upload).
     void EnterStep(int32_t nState);
-    // What the engine sees of the client's link (all zero without one; false
-    // then).
-    bool SlotLink(ClientLinkState* pLink) const;
-    // The link's times now, as the slot's pace takes them (and what the
-    // engine told of the link, when pLink is given).
-    SlotLinkTimes SlotLinkNow(ClientLinkState* pLink = nullptr) const;
-    // Follows the current step's message until the client acknowledges it.
-    void WatchSlotStep();
-    // Whether the slot's holder plainly cannot finish its exchange in time,
-    // and why.
-    CSlotPace::Verdict SlotVerdict() const;
-    // The holder answered the step it was sent (ignored for others).
-    void NoteSlotAnswer();
-    // The steps the holder will still be sent after the one it waits on
-    // (known once the client named its talents).
-    uint32_t SlotStepsAfter() const;
+    // Tells the engine how the client's join goes (its player places go by
+    // it); JOINPROGRESS_ANSWERED is remembered in m_dwProgressTick.
+    void TellJoinProgress(uint32_t nProgress);
+    // The round trip of the client's link as the engine sees it (0 for a
+    // client without one).
+    uint32_t LinkRoundTripMs() const;
+    // The holder's turn ends while another joiner waits: it is paused.
+    void EndTurnIfOthersWait();
+    // Queues for the slot: the address keeps its place in the line or takes
+    // one at the end; state QUEUED.
+    void JoinLine();
+    // The holder gives the slot up with its exchange kept where it stopped,
+    // and its step time-out stopped.
+    void PauseExchange();
+    // The paused exchange goes on at its turn: the state it stopped in, the
+    // time-out and deadline with the time they had left, then the requests
+    // that came meanwhile, in order.
+    void ResumeExchange();
+    // A request that came while paused is kept for the next turn -> false
+    // when it is not (no room left; it is then handled as any other).
+    bool KeepPausedRequest(MessageHandle hRead);
+    // A start or a failure ends the pause, and what it kept.
+    void ForgetPause();
     // The connection goes: its address's place in the line lapses after
     // kSlotLineRetrySeconds unless another joiner of the address is connected.
     void LeaveLine();
@@ -352,8 +360,6 @@ private:
     static CConnection* NextInLine();
     // Where the waiting connection stands in the line (smaller first).
     uint64_t PlaceInLine() const;
-    // Whether the request answers the step the connection waits on.
-    bool AnswersStep(uint8_t nRequest) const;
     void Restart();
     // Counts a failure in a row and lets the client go when the tally says
     // so (see above).
