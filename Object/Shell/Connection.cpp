@@ -489,10 +489,15 @@ bool CConnection::KeepPausedRequest(MessageHandle hRead)
         return false;
     std::vector<uint8_t> bytes(g_pEngine->GetMessageLength(hRead));
     g_pEngine->ResetReadPos(hRead);
-    if (!bytes.empty() &&
-        g_pEngine->ReadData(hRead, bytes.data(), static_cast<uint32_t>(bytes.size())) !=
-            bytes.size())
+    const uint32_t nRead =
+        bytes.empty() ? 0
+                      : g_pEngine->ReadData(hRead, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (nRead != bytes.size()) {
+        // Not kept: the request is read again from its start, past its code.
+        g_pEngine->ResetReadPos(hRead);
+        g_pEngine->ReadByte(hRead);
         return false;
+    }
     m_PausedRequests.push_back(std::move(bytes));
     return true;
 }
