@@ -492,8 +492,6 @@ void CMultiplayerShell::FillJoinRules(CJoinRules* pRules) const
     pRules->m_nDeckSize = m_nDeckSize;
     pRules->m_fTimeout =
         g_MultiPlaySettings.GetFloat("Server", "TimeoutTime", kDefaultJoinTimeout);
-    pRules->m_fExchangeTime = CJoinRules::ExchangeTimeFrom(g_MultiPlaySettings.GetFloat(
-        "Server", "TalentExchangeTime", kDefaultTalentExchangeTime));
     pRules->m_fStartingHealth = GetStartingHealth();
     pRules->m_fStartingKesmir = GetStartingKesmir();
     pRules->m_dwLevelCheck = m_dwLevelCrc;

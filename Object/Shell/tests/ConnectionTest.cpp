@@ -59,30 +59,36 @@ bool Contains(const std::vector<std::string>& v, const std::string& s)
 }
 
 // A client that answers the step it was last sent (keep-alives aside) only
-// after the test's clock moved on nAfter seconds; Tick() once a second (or
-// once a frame, nAfter counting frames). The step of index nSlowStep (from 0)
-// waits nSlowAfter ticks instead.
+// after the test's clock moved on nAfter seconds, from the next step on;
+// Tick() once a second (or once a frame, nAfter counting frames). The step
+// of index nSlowStep (from 0) waits nSlowAfter ticks instead.
 class SlowAnswers {
 public:
     SlowAnswers(TestClient& client, int nAfter, int nSlowStep = -1, int nSlowAfter = 0)
         : m_Client(client), m_nAfter(nAfter), m_nSlowStep(nSlowStep), m_nSlowAfter(nSlowAfter)
     {
+        // The steps it was sent so far were answered.
         m_Client.m_bAnswer = false;
+        m_nScanned = m_Client.m_Steps.size();
     }
     void Tick()
     {
-        size_t nLast = m_Client.m_Steps.size();
-        while (nLast > 0 && m_Client.m_Steps[nLast - 1] == JOINSTEP_KEEPALIVE)
-            --nLast;
-        if (nLast != m_nSeen) {
-            m_nSeen = nLast;
+        // Keep-alives, and the definitions another client uploaded (they
+        // come outside the client's own run of definitions), are no steps.
+        for (; m_nScanned < m_Client.m_Steps.size(); ++m_nScanned) {
+            const uint8_t nStep = m_Client.m_Steps[m_nScanned];
+            if (nStep == JOINSTEP_KEEPALIVE ||
+                (nStep == JOINSTEP_TALENT_DEF && m_nLast != JOINSTEP_SEND_TALENTS &&
+                 m_nLast != JOINSTEP_TALENT_DEF))
+                continue;
+            m_nLast = nStep;
             m_nWaited = 0;
             ++m_nStep;
         }
         const int nAfter = m_nStep - 1 == m_nSlowStep ? m_nSlowAfter : m_nAfter;
-        if (nLast == 0 || ++m_nWaited != nAfter)
+        if (m_nStep == 0 || ++m_nWaited != nAfter)
             return;
-        switch (m_Client.m_Steps[nLast - 1]) {
+        switch (m_nLast) {
         case JOINSTEP_ACCEPTED:
         case JOINSTEP_HELLO: m_Client.SendHello(); break;
         case JOINSTEP_SEND_TALENTS: m_Client.SendTalents(); break;
@@ -102,7 +108,8 @@ private:
     int m_nAfter;
     int m_nSlowStep;
     int m_nSlowAfter;
-    size_t m_nSeen = 0;
+    size_t m_nScanned = 0;  // steps looked at
+    uint8_t m_nLast = 0;    // the last step to answer
     int m_nWaited = 0;
     int m_nStep = 0;  // steps seen
 };
@@ -329,9 +336,7 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
 TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
 {
     ASSERT_NE(CreateShell(1), nullptr);
-    // The client holds the exchange slot longer than the time-out.
-    const char sSettings[] = "[Server]\nTalentExchangeTime = 60\n";
-    ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", sSettings, std::strlen(sSettings)));
+    // The client holds the exchange slot (alone) longer than the time-out.
     const ClientHandle h = EnterClient();
     TestClient client(m_Engine, h);
     Exchange({&client});
@@ -354,7 +359,6 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
     // The next frame starts again.
     EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_HELLO_SENT);
-    g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 
 // The time-out comes after exactly "TimeoutTime" (15 s) of the engine's
@@ -403,28 +407,28 @@ TEST_F(ConnectionTest, ClearingTheRecorderMidHandshakeDisturbsNoClient)
     EXPECT_NE(FindSpellDef("HsClearB"), nullptr);
 }
 
-// While another joiner waits, the slot's holder keeps it only while its
-// pace can finish the exchange within "TalentExchangeTime" (15 s), whatever
-// keep-alives it sends: one that answers nothing goes after kSlotIdleSeconds,
-// one whose first answer shows a pace too slow for the steps to come goes
-// then; alone in the line it keeps the slot until its exchange ends, however
-// slowly it answers within the step time-out, and no step deadline cuts an
-// exchange that keeps answering (its 12 uploads of 6 s each take longer than
-// kJoinStepDeadline).
-TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
+// The slot goes by turns while others wait: the holder keeps it for one
+// turn (SlotTurnSeconds; the in-process link has no round trip), then waits
+// at the back of the line with nothing counted against it, and its exchange
+// goes on where it stopped at its next turn, never started again (one
+// SEND_TALENTS, each upload asked once, no failure). The answers that came
+// while it waited are taken then. Alone in the line a holder keeps the slot
+// to the end of its exchange, however slowly it answers within the step
+// time-out.
+TEST_F(ConnectionTest, TheSlotGoesByTurns)
 {
-    const int nIdle = static_cast<int>(kSlotIdleSeconds);
+    const int nTurn = static_cast<int>(SlotTurnSeconds(0));
     const struct Case {
         const char* sWhat;
-        int nAnswerAfter;  // seconds the holder takes for each step (0: it answers none)
-        int nOtherAt;      // second at which the other joiner comes (-1: none)
-        int nFailsFrom, nFailsBy;  // the holder fails within these seconds (-1: never)
+        int nAnswerAfter;  // seconds the holder takes for each step
+        int nOthers;       // joiners that come at once, with 4 uploads each
+        int nOtherAfter;   // seconds they take for each step (0: at once)
+        int nGivesUpAt;    // second by which the holder gave the slot up first (-1: never)
     } cases[] = {
-        {"answers nothing, another waits", 0, 0, nIdle, nIdle + 1},
-        {"answers nothing alone, then another comes", 0, 10, 10, 11},
-        {"answers each step in 2 s, another waits", 2, 0, 2, 8},
-        {"answers each step in 2 s alone", 2, -1, -1, -1},
-        {"answers each step in 6 s alone", 6, -1, -1, -1},
+        {"answers each step in 2 s, a quick one waits", 2, 1, 0, nTurn + 1},
+        {"answers each step in 4 s, two slow ones wait", 4, 2, 1, nTurn + 1},
+        {"answers each step in 2 s alone", 2, 0, 0, -1},
+        {"answers each step in 6 s alone", 6, 0, 0, -1},
     };
     ASSERT_NE(CreateShell(1), nullptr);
     int nCase = 0;
@@ -433,82 +437,83 @@ TEST_F(ConnectionTest, TheSlotsHolderWhileAnotherWaits)
         const ClientHandle hHolder = EnterClient();
         TestClient holder(m_Engine, hHolder);
         KnowServerTalents(holder);
-        KnowTalentsToUpload(holder, "HsSlow" + std::to_string(nCase++) + "_", 12);
+        KnowTalentsToUpload(holder, "HsTurn" + std::to_string(nCase++) + "_", 12);
         Exchange({&holder});
         SlowAnswers slow(holder, c.nAnswerAfter);
         Run({&holder}, 1);
         ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hHolder));
-        ClientHandle hOther = 0;
-        std::unique_ptr<TestClient> pOther;
-        int nFailedAt = -1;
-        for (int nSecond = 0; nSecond < 120 && !holder.m_bReady; ++nSecond) {
-            if (nSecond == c.nOtherAt) {
-                hOther = EnterClient();
-                pOther = std::make_unique<TestClient>(m_Engine, hOther);
-                Exchange({pOther.get()});
-            }
-            // Keep-alives do not hold the slot.
+        std::vector<ClientHandle> others;
+        std::vector<std::unique_ptr<TestClient>> otherClients;
+        std::vector<std::unique_ptr<SlowAnswers>> otherPaces;
+        std::vector<TestClient*> all{&holder};
+        for (int i = 0; i < c.nOthers; ++i) {
+            others.push_back(EnterClient());
+            otherClients.push_back(std::make_unique<TestClient>(m_Engine, others.back()));
+            TestClient& other = *otherClients.back();
+            KnowServerTalents(other);
+            KnowTalentsToUpload(other, "HsTurnOther" + std::to_string(nCase) + "_" +
+                                           std::to_string(i) + "_", 4);
+            all.push_back(&other);
+            Exchange({&other});
+            if (c.nOtherAfter > 0)
+                otherPaces.push_back(std::make_unique<SlowAnswers>(other, c.nOtherAfter));
+        }
+        int nGaveUpAt = -1;
+        for (int nSecond = 0; nSecond < 200 && !holder.m_bReady; ++nSecond) {
+            // Keep-alives buy nothing.
             holder.Send(JOINREQ_KEEPALIVE);
             slow.Tick();
-            std::vector<TestClient*> all{&holder};
-            if (pOther != nullptr)
-                all.push_back(pOther.get());
+            for (const auto& pPace : otherPaces)
+                pPace->Tick();
             Run(all, 1, 1000);
-            if (!holder.m_Failures.empty()) {
-                nFailedAt = nSecond + 1;
-                EXPECT_EQ(holder.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
-                break;
+            const CConnection* pHolder = ConnectionOf(hHolder);
+            ASSERT_NE(pHolder, nullptr);
+            if (nGaveUpAt < 0 && pHolder->IsPaused())
+                nGaveUpAt = nSecond + 1;
+            // Only the holder is in the exchange's steps.
+            std::vector<ClientHandle> joiners = others;
+            joiners.push_back(hHolder);
+            for (ClientHandle h : joiners) {
+                ASSERT_NE(ConnectionOf(h), nullptr);
+                const int32_t nState = ConnectionOf(h)->State();
+                if (nState >= CONNSTATE_TALENTS_REQUESTED && nState <= CONNSTATE_NAMES_SENT) {
+                    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h));
+                }
             }
         }
-        if (c.nFailsFrom < 0) {
-            EXPECT_TRUE(holder.m_bReady);
-            EXPECT_TRUE(holder.m_Failures.empty());
+        for (int nSecond = 0; nSecond < 60; ++nSecond) {
+            for (const auto& pPace : otherPaces)
+                pPace->Tick();
+            Run(all, 1, 1000);
+        }
+        EXPECT_TRUE(holder.m_bReady);
+        EXPECT_EQ(holder.m_Failures, std::vector<uint32_t>{});
+        EXPECT_EQ(holder.CountSteps(JOINSTEP_SEND_TALENTS), 1u);
+        EXPECT_EQ(holder.CountSteps(JOINSTEP_HELLO), 1u);
+        EXPECT_EQ(holder.m_UploadRequests.size(), 12u);
+        EXPECT_EQ(std::set<std::string>(holder.m_UploadRequests.begin(),
+                                        holder.m_UploadRequests.end())
+                      .size(),
+                  12u);
+        if (c.nGivesUpAt < 0) {
+            EXPECT_EQ(nGaveUpAt, -1);
         } else {
-            EXPECT_GE(nFailedAt, c.nFailsFrom);
-            EXPECT_LE(nFailedAt, c.nFailsBy);
-            // The joiner that waited takes the slot and finishes.
-            ASSERT_NE(pOther, nullptr);
-            Run({pOther.get()}, 20);
+            EXPECT_GE(nGaveUpAt, nTurn);
+            EXPECT_LE(nGaveUpAt, c.nGivesUpAt);
+        }
+        for (const auto& pOther : otherClients) {
             EXPECT_TRUE(pOther->m_bReady);
+            EXPECT_EQ(pOther->m_Failures, std::vector<uint32_t>{});
         }
         m_Engine.RemoveClient(hHolder);
-        if (hOther != 0)
-            m_Engine.RemoveClient(hOther);
+        for (ClientHandle h : others)
+            m_Engine.RemoveClient(h);
         m_Engine.RunFrame();
     }
 }
 
-// A holder on a lossy link keeps the slot while another waits: its steps
-// come back at a quick pace, and one answer that ENet had to send again
-// takes longer than kSlotIdleSeconds.
-TEST_F(ConnectionTest, AResentAnswerOfTheSlotsHolderIsNoStall)
-{
-    ASSERT_NE(CreateShell(1), nullptr);
-    const ClientHandle hHolder = EnterClient();
-    TestClient holder(m_Engine, hHolder);
-    KnowServerTalents(holder);
-    KnowTalentsToUpload(holder, "HsLossy", 12);
-    Exchange({&holder});
-    // It answers each step 300 ms after it came (6 frames), the third 4 s after.
-    SlowAnswers slow(holder, 6, 2, 80);
-    Run({&holder}, 1);
-    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hHolder));
-    const ClientHandle hOther = EnterClient();
-    TestClient other(m_Engine, hOther);
-    Exchange({&other});
-    ASSERT_EQ(ConnectionOf(hOther)->State(), CONNSTATE_QUEUED);
-    for (int nFrame = 0; nFrame < 600 && !holder.m_bReady && holder.m_Failures.empty(); ++nFrame) {
-        slow.Tick();
-        Run({&holder, &other}, 1);
-    }
-    EXPECT_TRUE(holder.m_bReady);
-    EXPECT_TRUE(holder.m_Failures.empty());
-    Run({&holder, &other}, 10);
-    EXPECT_TRUE(other.m_bReady);
-}
-
-// Silent joiners of one address cannot fill the slot's queue: after the
-// first one's step time-out the slot goes to the joiner of another address
+// Silent joiners of one address cannot fill the slot's queue: at the end
+// of the first one's turn the slot goes to the joiner of another address
 // that waited, not to the same sender's next joiner, and the turns then
 // alternate between the addresses; the joiners of one address take their
 // turns in the order they queued.
@@ -544,18 +549,21 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
     ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
     EXPECT_EQ(ConnectionOf(handles[0])->Address(), "10.0.0.66");
 
-    // The silent holder loses the slot while others wait; then the joiner of
-    // the other address comes first, and the turns alternate between the
-    // addresses.
-    seconds(static_cast<int>(kSlotIdleSeconds) - 1);
-    EXPECT_TRUE(clients[0]->m_Failures.empty());
+    // The silent holder gives the slot up at the end of its turn while
+    // others wait, and waits in line; then the joiner of the other address
+    // comes first, and the turns alternate between the addresses.
+    const int nTurn = static_cast<int>(SlotTurnSeconds(0));
+    seconds(nTurn - 1);
+    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
     seconds(2);
-    EXPECT_EQ(clients[0]->m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+    EXPECT_TRUE(clients[0]->m_Failures.empty());
+    EXPECT_TRUE(ConnectionOf(handles[0])->IsPaused());
+    EXPECT_EQ(ConnectionOf(handles[0])->State(), CONNSTATE_QUEUED);
     EXPECT_TRUE(clients[3]->m_bReady);
     EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[1]));
     EXPECT_EQ(ConnectionOf(handles[4])->State(), CONNSTATE_QUEUED);
     EXPECT_EQ(ConnectionOf(handles[2])->State(), CONNSTATE_QUEUED);
-    seconds(static_cast<int>(kSlotIdleSeconds) + 1);
+    seconds(nTurn + 1);
     EXPECT_TRUE(clients[4]->m_bReady);
     EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
 }
@@ -587,43 +595,82 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
     EXPECT_EQ(ConnectionOf(handles[1])->State(), CONNSTATE_QUEUED);
 }
 
-// Waiting for the slot is the server's wait: a joiner that waits in line
-// for longer than the step time-out, sending nothing, is not failed, and
-// joins once its turn comes.
-TEST_F(ConnectionTest, WaitingForTheSlotNeverCountsAgainstAClient)
+// Waiting in the line is the server's wait: with a step time-out shorter
+// than a turn, joiners that wait a turn or more in line (a new one, and a
+// holder paused at the end of its turn) are not failed, and the engine's
+// full server never takes a waiting joiner's player place: the joiner is
+// marked as making progress at every frame it waits.
+TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
 {
     ASSERT_NE(CreateShell(1), nullptr);
-    // The holder may keep the slot longer than the waiter's step time-out.
-    const char sSettings[] = "[Server]\nTalentExchangeTime = 60\n";
+    const char sSettings[] = "[Server]\nTimeoutTime = 2\n";
     ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", sSettings, std::strlen(sSettings)));
+    ASSERT_LT(GetJoinRules().m_fTimeout, SlotTurnSeconds(0));
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
     TestClient first(m_Engine, h1), second(m_Engine, h2);
-    KnowServerTalents(first);
-    KnowTalentsToUpload(first, "HsLongWait", 14);
+    std::vector<TestClient*> all{&first, &second};
+    // Both answer each step in 1 s, within the time-out; their exchanges
+    // take longer than a turn.
+    for (TestClient* p : {&first, &second}) {
+        KnowServerTalents(*p);
+        KnowTalentsToUpload(*p, p == &first ? "HsWaitA" : "HsWaitB", 6);
+        p->m_bAnswerKeepAlive = false;
+    }
     Exchange({&first});
     Exchange({&second});
-    // The holder answers each step in 2 s: some 30 s in all.
-    SlowAnswers slow(first, 2);
-    second.m_bAnswerKeepAlive = false;
-    Run({&first, &second}, 1);
+    SlowAnswers slowFirst(first, 1), slowSecond(second, 1);
+    Run(all, 1);
     ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
-    for (int i = 0; i < 25; ++i) {
-        slow.Tick();
-        Run({&first, &second}, 1, 1000);
+    for (int nSecond = 0; nSecond < 120 && !(first.m_bReady && second.m_bReady); ++nSecond) {
+        slowFirst.Tick();
+        slowSecond.Tick();
+        Run(all, 1, 1000);
+        // Every joiner in line was marked at this second's last frame.
+        for (ClientHandle h : {h1, h2}) {
+            if (ConnectionOf(h)->State() == CONNSTATE_QUEUED) {
+                EXPECT_LE(AITimerSystemTick() - ConnectionOf(h)->LastProgressTick(), 1000u);
+            }
+        }
     }
-    EXPECT_TRUE(second.m_Failures.empty());
-    EXPECT_TRUE(first.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
-    for (int i = 0; i < 60 && !first.m_bReady; ++i) {
-        slow.Tick();
-        Run({&first, &second}, 1, 1000);
-    }
-    Run({&first, &second}, 6);
     EXPECT_TRUE(first.m_bReady);
     EXPECT_TRUE(second.m_bReady);
-    EXPECT_TRUE(second.m_Failures.empty());
+    EXPECT_EQ(first.m_Failures, std::vector<uint32_t>{});
+    EXPECT_EQ(second.m_Failures, std::vector<uint32_t>{});
     g_MultiPlaySettings.ParseMemory("", "", 0);
+}
+
+// A paused holder's step time-out goes on at its next turn with the time it
+// had left: one that answers nothing fails once the seconds it held the slot
+// add up to the time-out (15 s), however often it was paused meanwhile.
+TEST_F(ConnectionTest, ASilentHoldersTimeOutRunsOnlyInItsTurns)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    const ClientHandle hSilent = EnterClient();
+    const ClientHandle hOther = EnterClient();
+    TestClient silent(m_Engine, hSilent), other(m_Engine, hOther);
+    Exchange({&silent});
+    Exchange({&other});
+    silent.m_bAnswer = false;
+    silent.m_bAnswerKeepAlive = false;
+    // The other one's exchange takes some 24 s of turns.
+    KnowServerTalents(other);
+    KnowTalentsToUpload(other, "HsTurnsOther", 20);
+    SlowAnswers slow(other, 1);
+    Run({&silent, &other}, 1);
+    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hSilent));
+    int nHeld = 0;
+    for (int nSecond = 0; nSecond < 120 && silent.m_Failures.empty(); ++nSecond) {
+        if (CConnection::TalentExchangeClient() == CGameClient::FindByHandle(hSilent))
+            ++nHeld;
+        slow.Tick();
+        Run({&silent, &other}, 1, 1000);
+    }
+    EXPECT_EQ(silent.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+    EXPECT_GE(nHeld, static_cast<int>(kDefaultJoinTimeout));
+    EXPECT_LE(nHeld, static_cast<int>(kDefaultJoinTimeout) + 1);
+    // It was paused on the way: the other one had turns before it failed.
+    EXPECT_GE(other.m_UploadRequests.size(), 2u);
 }
 
 // No client holds a player's place without progress: one that answers
@@ -1239,251 +1286,22 @@ TEST(JoinTallyTest, FailuresInARow)
     }
 }
 
-// The slot's time from the setting: the default for none, zero, a negative
-// value or one that is not a number; at most the bound.
-TEST(JoinRulesTest, TheSlotsTimeFromItsSetting)
+// A turn in the slot is kSlotTurnSeconds beyond the link's round trip,
+// the round trip counted at most kSlotTurnRoundTripBound.
+TEST(ExchangeSlotTest, ATurnIsAFewSecondsBeyondTheRoundTrip)
 {
-    const struct Row {
-        float fSetting;
-        float fTime;
+    const struct {
+        uint32_t nRoundTripMs;
+        float fTurn;
     } rows[] = {
-        {15.0f, 15.0f},
-        {4.5f, 4.5f},
-        {0.0f, kDefaultTalentExchangeTime},
-        {-3.0f, kDefaultTalentExchangeTime},
-        {std::numeric_limits<float>::quiet_NaN(), kDefaultTalentExchangeTime},
-        {600.0f, kMaxTalentExchangeTime},
-        {std::numeric_limits<float>::infinity(), kMaxTalentExchangeTime},
+        {0, kSlotTurnSeconds},
+        {1000, kSlotTurnSeconds + 1.0f},
+        {4000, kSlotTurnSeconds + kSlotTurnRoundTripBound},
+        {60000, kSlotTurnSeconds + kSlotTurnRoundTripBound},
+        {0xFFFFFFFFu, kSlotTurnSeconds + kSlotTurnRoundTripBound},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(CJoinRules::ExchangeTimeFrom(row.fSetting), row.fTime) << row.fSetting;
-    EXPECT_EQ(CJoinRules().m_fExchangeTime, kDefaultTalentExchangeTime);
-}
-
-// When the slot's holder plainly cannot finish in time, judged over the
-// steps it answered: one slow step among quick ones is no stall, a pace too
-// slow for the steps to come is, as soon as it shows.
-TEST(SlotPaceTest, WhenTheHolderPlainlyCannotFinish)
-{
-    const float fTime = kDefaultTalentExchangeTime;
-    const struct Row {
-        const char* sWhat;
-        std::vector<float> answers;  // seconds after the grant
-        float fNow;
-        uint32_t nStepsAfter;
-        bool bCannot;
-    } rows[] = {
-        {"nothing answered, within the idle time", {}, kSlotIdleSeconds - 0.1f, 0, false},
-        {"nothing answered, past the idle time", {}, kSlotIdleSeconds + 0.1f, 0, true},
-        {"a crawler's first answer: 20 steps more at 2.8 s", {2.8f}, 2.85f, 20, true},
-        {"a quick first answer, then a step resent", {0.5f}, 0.5f + 4.0f, 18, false},
-        {"ten quick steps, then a step resent", {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.5f,
-                                                  4.0f, 4.5f, 5.0f},
-         5.0f + 3.5f, 10, false},
-        {"a resent step early among quick ones", {0.5f, 4.5f, 5.0f}, 5.1f, 17, false},
-        {"two quick steps, then silent", {0.1f, 0.2f}, 3.0f * kSlotIdleSeconds + 0.1f, 10,
-         true},
-        {"1 s a step: 10 more still end in time", {1.0f, 2.0f, 3.0f, 4.0f}, 4.0f, 10, false},
-        {"1 s a step: 12 more do not", {1.0f, 2.0f, 3.0f, 4.0f}, 4.0f, 12, true},
-        {"a steady pace, the time up", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f,
-                                        9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f},
-         fTime, 0, true},
-    };
-    for (const Row& row : rows) {
-        CSlotPace pace;
-        for (float fAt : row.answers)
-            pace.Answered(fAt);
-        EXPECT_EQ(pace.CannotFinish(row.fNow, row.nStepsAfter, fTime), row.bCannot) << row.sWhat;
-    }
-}
-
-// A step's time up to the link's round trip (at most
-// kSlotRoundTripExcused) is the link's, and steps the link slowed (the
-// engine saw it resend) are the link's delay: excused from the pace and
-// counted at it in the time judged, as long as excused steps are at most three
-// more than the others; answers lost on their way (a resend the engine
-// cannot see) among quick ones set no pace. A crawler, whose link
-// acknowledges each step at once, is still let go at its first answer, one
-// that holds back its acknowledgements to look far away gains at most
-// kSlotRoundTripExcused a step, and no excuse keeps the slot past the hard
-// bound.
-TEST(SlotPaceTest, TheLinksResendsAreNotTheClientsPace)
-{
-    const float fTime = kDefaultTalentExchangeTime;
-    SlotLinkTimes lossy;  // a 0.5-s link as ENet measures it
-    lossy.m_fRoundTrip = 0.5f;
-    lossy.m_fResendWait = 0.6f;
-    SlotLinkTimes clean;  // a link across the room
-    clean.m_fRoundTrip = 0.01f;
-    clean.m_fResendWait = 0.02f;
-    SlotLinkTimes slow;  // a 1-s link
-    slow.m_fRoundTrip = 1.0f;
-    slow.m_fResendWait = 1.2f;
-    SlotLinkTimes gone = lossy;  // a client killed or frozen: its link hears nothing
-    gone.m_fSilent = kSlotIdleSeconds;
-    SlotLinkTimes faked;  // acknowledgements held back 2.8 s
-    faked.m_fRoundTrip = 2.8f;
-    faked.m_fResendWait = 3.0f;
-    struct Step {
-        float fTook;
-        bool bSlowed;
-    };
-    // A 0.5-s link losing 15 % of its datagrams, as measured: 20 steps in
-    // 15.9 s, six of them resent.
-    const std::vector<Step> honest = {
-        {0.55f, false}, {1.2f, true},  {1.8f, true},  {0.55f, true},  {0.55f, false},
-        {0.55f, false}, {0.55f, false}, {0.55f, false}, {1.15f, true}, {0.55f, false},
-        {0.5f, false},  {0.55f, false}, {0.55f, false}, {0.55f, false}, {1.2f, true},
-        {0.55f, false}, {0.55f, false}, {1.15f, false}, {1.15f, true}, {1.15f, false},
-    };
-    std::vector<Step> bounded;  // resent steps between quick ones, for ever
-    for (int i = 0; i < 10; ++i) {
-        bounded.push_back({4.0f, true});
-        bounded.push_back({0.5f, false});
-    }
-    const struct Row {
-        const char* sWhat;
-        SlotLinkTimes link;
-        std::vector<Step> steps;
-        float fWaited;  // on the next step, since the last answer
-        bool bSlowedNow;
-        uint32_t nStepsAfter;
-        bool bCannot;
-    } rows[] = {
-        {"a crawler's first answer on a clean link", clean, {{2.85f, false}}, 0.05f, false, 19,
-         true},
-        {"a 1-s link answering at once", slow, std::vector<Step>(5, {1.05f, false}), 0.05f,
-         false, 15, false},
-        {"acknowledgements held back 2.8 s, answers 2.9 s late", faked,
-         {{2.9f, false}, {2.9f, false}}, 0.05f, false, 18, true},
-        {"two of the first three answers lost on their way", lossy,
-         {{0.55f, false}, {1.75f, false}, {1.75f, false}}, 0.05f, false, 17, false},
-        {"a first step resent", lossy, {{2.7f, true}}, 0.05f, false, 19, false},
-        {"a first step resent, then crawling", lossy, {{2.7f, true}, {3.3f, false}}, 0.05f,
-         false, 18, true},
-        {"a first step resent, a second resent twice", lossy, {{1.3f, true}, {1.7f, true}},
-         0.05f, false, 18, false},
-        {"withholding acknowledgements, answering 2.9 s late", lossy,
-         std::vector<Step>(6, {2.9f, true}), 0.05f, false, 14, true},
-        {"four resent steps at the start, then a quick one", lossy,
-         {{1.4f, true}, {1.1f, true}, {1.7f, true}, {2.8f, true}, {0.55f, false}}, 0.05f, false,
-         15, false},
-        {"waiting while the link resends", lossy, {{0.55f, false}, {0.55f, false}}, 9.5f, true,
-         18, false},
-        {"waiting while the link is quiet", lossy, {{0.55f, false}, {0.55f, false}}, 9.5f,
-         false, 18, true},
-        {"a link that hears nothing of the client excuses nothing", gone,
-         {{0.55f, false}, {0.55f, false}}, 9.5f, true, 18, true},
-        {"no acknowledgement and no answer, within the excuse", lossy, {},
-         kSlotIdleSeconds + kSlotExcusedStepSeconds + lossy.m_fRoundTrip - 0.1f, true, 0,
-         false},
-        {"no acknowledgement and no answer, past it", lossy, {},
-         kSlotIdleSeconds + kSlotExcusedStepSeconds + lossy.m_fRoundTrip + 0.1f, true, 0,
-         true},
-        {"resent steps between quick ones, within the bound", lossy,
-         std::vector<Step>(bounded.begin(), bounded.end() - 2), 0.1f, false, 2, false},
-        {"resent steps between quick ones, at the bound", lossy, bounded, 0.1f, false, 0,
-         true},
-    };
-    for (const Row& row : rows) {
-        CSlotPace pace;
-        float fAt = 0.0f;
-        for (const Step& step : row.steps) {
-            fAt += step.fTook;
-            SlotLinkTimes link = row.link;
-            link.m_bSlowed = step.bSlowed;
-            pace.Answered(fAt, link);
-        }
-        SlotLinkTimes now = row.link;
-        now.m_bSlowed = row.bSlowedNow;
-        EXPECT_EQ(pace.CannotFinish(fAt + row.fWaited, row.nStepsAfter, fTime, now), row.bCannot)
-            << row.sWhat;
-    }
-    // The honest lossy link keeps the slot at every step of its exchange.
-    CSlotPace pace;
-    float fAt = 0.0f;
-    for (size_t i = 0; i < honest.size(); ++i) {
-        fAt += honest[i].fTook;
-        SlotLinkTimes link = lossy;
-        link.m_bSlowed = honest[i].bSlowed;
-        pace.Answered(fAt, link);
-        const auto nAfter = static_cast<uint32_t>(honest.size() - 1 - i);
-        EXPECT_FALSE(pace.CannotFinish(fAt + 0.05f, nAfter, fTime, lossy)) << "step " << i;
-    }
-}
-
-// Where the engine tells when the step's message was acknowledged, that
-// shows what the link took: a message acknowledged late, an answer that
-// came before its acknowledgement, or one that came after a prompt
-// acknowledgement no later than two resends of a lost answer take is the
-// link's; an answer later than that is the client's, and a link that hears
-// nothing of the client explains nothing.
-TEST(SlotPaceTest, TheAcknowledgementShowsWhatTheLinkTook)
-{
-    const float fTime = kDefaultTalentExchangeTime;
-    SlotLinkTimes lossy;  // a 0.5-s link, the engine telling acknowledgements
-    lossy.m_fRoundTrip = 0.5f;
-    lossy.m_fResendWait = 0.6f;
-    lossy.m_bDeliveryKnown = true;
-    SlotLinkTimes clean = lossy;
-    clean.m_fRoundTrip = 0.01f;
-    clean.m_fResendWait = 0.02f;
-    struct Step {
-        float fTook;
-        float fLinkTook;  // until its acknowledgement (-1: none before the answer)
-    };
-    const struct Row {
-        const char* sWhat;
-        SlotLinkTimes link;
-        std::vector<Step> steps;
-        float fWaited;
-        float fWaitLinkTook;  // of the step waited on (-1: not acknowledged)
-        float fSilent;        // seconds the link heard nothing
-        uint32_t nStepsAfter;
-        bool bCannot;
-    } rows[] = {
-        {"a crawler acknowledging at once on a clean link", clean, {{2.85f, 0.01f}}, 0.05f,
-         -1.0f, 0.0f, 19, true},
-        {"a crawler on the lossy link, answering past a lost answer's resends", lossy,
-         {{4.5f, 0.5f}}, 0.05f, -1.0f, 0.0f, 19, true},
-        {"a crawler on the lossy link, answering within a lost answer's resends", lossy,
-         {{3.3f, 0.5f}, {3.3f, 0.5f}, {3.3f, 0.5f}}, 0.05f, -1.0f, 0.0f, 16, true},
-        {"two answers lost at the start, then a quick step", lossy,
-         {{1.75f, 0.55f}, {1.8f, 0.55f}, {0.55f, 0.55f}}, 0.05f, -1.0f, 0.0f, 17, false},
-        {"messages acknowledged late", lossy, {{2.5f, 2.0f}, {2.2f, 1.7f}, {0.55f, 0.55f}},
-         0.05f, -1.0f, 0.0f, 17, false},
-        {"answers before their acknowledgements", lossy, {{2.0f, -1.0f}, {2.1f, -1.0f}}, 0.05f,
-         -1.0f, 0.0f, 18, false},
-        {"waiting on a message not yet acknowledged", lossy, {{0.55f, 0.55f}, {0.55f, 0.55f}},
-         9.5f, -1.0f, 0.0f, 18, false},
-        {"waiting on a message not yet acknowledged, the link silent", lossy,
-         {{0.55f, 0.55f}, {0.55f, 0.55f}}, 9.5f, -1.0f, kSlotIdleSeconds, 18, true},
-        {"waiting long after a prompt acknowledgement", lossy, {{0.55f, 0.55f}, {0.55f, 0.55f}},
-         9.5f, 0.55f, 0.0f, 18, true},
-    };
-    for (const Row& row : rows) {
-        CSlotPace pace;
-        float fAt = 0.0f;
-        for (const Step& step : row.steps) {
-            SlotLinkTimes link = row.link;
-            link.m_fDelivered = step.fLinkTook < 0.0f ? -1.0f : fAt + step.fLinkTook;
-            fAt += step.fTook;
-            pace.Answered(fAt, link);
-        }
-        SlotLinkTimes now = row.link;
-        now.m_fDelivered = row.fWaitLinkTook < 0.0f ? -1.0f : fAt + row.fWaitLinkTook;
-        now.m_fSilent = row.fSilent;
-        EXPECT_EQ(pace.CannotFinish(fAt + row.fWaited, row.nStepsAfter, fTime, now), row.bCannot)
-            << row.sWhat;
-    }
-    // Without the acknowledgements the two lost answers at the start set a
-    // pace too slow for the steps to come.
-    CSlotPace blind;
-    SlotLinkTimes link = lossy;
-    link.m_bDeliveryKnown = false;
-    blind.Answered(1.75f, link);
-    blind.Answered(3.55f, link);
-    EXPECT_TRUE(blind.CannotFinish(3.6f, 18, fTime, link));
+    for (const auto& row : rows)
+        EXPECT_FLOAT_EQ(SlotTurnSeconds(row.nRoundTripMs), row.fTurn) << row.nRoundTripMs;
 }
 
 // The slot goes to the joiner whose address waited longest: a joiner that
