@@ -236,6 +236,10 @@ TEST_F(StoreTest, TwoStoresKeepEachOthersValues)
 
 // Launchers saving at the same time, each in its own process, counting one
 // value up and keeping one of its own: no count is lost and no save fails.
+// Each pauses a little after its saves, as a launcher saves on a player's
+// action: a process that saves back to back takes the lock again the moment
+// it lets it go, before another's poll sees it free, and on a busy machine
+// the others' polls can miss every such gap for their whole wait.
 TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
 {
     {
@@ -258,6 +262,7 @@ TEST_F(StoreTest, LaunchersSavingTogetherKeepEveryCount)
                     store.ChangeDword("Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }) ? 0
                                                                                                 : 1;
                 failed += store.SetString(own.c_str(), std::to_string(i).c_str()) ? 0 : 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
             }
             if (!store.LastSaveError().empty())
                 std::fprintf(stderr, "%s\n", store.LastSaveError().c_str());

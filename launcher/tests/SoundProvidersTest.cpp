@@ -138,14 +138,21 @@ TEST_F(SoundProvidersTest, TheDialog)
     EXPECT_EQ(SelectSoundProvider(nullptr, true), 1);
     EXPECT_EQ(g_nSoundProvider, 0);
     EXPECT_EQ(g_szSoundProviderName, "No 3D sound");
-    // A German numeric locale made for the test (the machine may have none).
+    // A numeric locale with a decimal comma made for the test (the machine may
+    // have none): only its LC_NUMERIC, in ASCII, which localedef makes in
+    // milliseconds (a whole de_DE.UTF-8 takes seconds of processor time, a
+    // minute on a busy machine). localedef warns of the other categories and
+    // says so in its status; setlocale shows whether the locale was made.
     const std::string folder = (root / "locale").string();
-    const std::string make = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' 2>/dev/null";
     fs::create_directories(folder);
+    Write(root / "comma.src", "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\n"
+                              "grouping -1\nEND LC_NUMERIC\n");
+    const std::string make = "localedef -c -i '" + (root / "comma.src").string() +
+                             "' -f ANSI_X3.4-1968 '" + folder + "/comma' >/dev/null 2>&1";
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);
     ::setenv("LOCPATH", folder.c_str(), 1);
-    const bool made =
-        std::system(make.c_str()) == 0 && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const int nMade = std::system(make.c_str());
+    const bool made = nMade != -1 && std::setlocale(LC_NUMERIC, "comma") != nullptr;
     char sample[32];
     std::snprintf(sample, sizeof sample, "%f", 0.5);
     const std::vector<std::string> options = GetSoundOptions();

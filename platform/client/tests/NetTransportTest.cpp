@@ -850,14 +850,20 @@ TEST_F(NetHostTest, AnEchoFloodThatIsNeverReadGetsTheInFlightLimit)
 }
 
 // A client that reads sends echoes without pause: what comes back is at
-// most the rate's burst and its rate over the time.
+// most the rate's burst and its rate over the time. It sends for 400 ms and
+// at least 200 echoes (more than the burst); on a busy machine the 200 may
+// take longer, which the rate's bound counts in.
 TEST_F(NetHostTest, AReadingClientsEchoesAreAnsweredWithinBurstAndRate)
 {
     NetLink reader;
     ASSERT_TRUE(Join(reader, "Reader", "127.0.0.10"));
     size_t nSent = 0, nTrips = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400)) {
+    for (;;) {
+        const auto took = std::chrono::steady_clock::now() - start;
+        if ((took >= std::chrono::milliseconds(400) && nSent >= 200) ||
+            took >= std::chrono::seconds(30))
+            break;
         for (int i = 0; i < 2; ++i)
             nSent += reader.SendEcho() ? 1 : 0;
         reader.Service(1);

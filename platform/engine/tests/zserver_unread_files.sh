@@ -11,26 +11,31 @@ scratch="$(mktemp -d)"
 trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 failed=0
 
-# A fresh scratch deployment: links to the sample's files, the game folder
-# a folder of links with a copy of its talent folder.
-setup() {
-  rm -rf "$scratch/d"
-  mkdir -p "$scratch/d/game"
-  for f in ServerButes.enc AIButes.enc ServerKeys.txt clientfx.fxf MultiPlaySettings.txt kesmir; do
-    ln -s "$deploy/$f" "$scratch/d/$f"
-  done
-  for f in "$deploy"/game/*; do
-    [ "$(basename "$f")" = Talents ] || ln -s "$f" "$scratch/d/game/"
-  done
-  cp -r "$deploy/game/Talents" "$scratch/d/game/Talents"
-}
+# The scratch deployment, made once: links to the sample's files, the game
+# folder a folder of links with a copy of its talent folder. Each case damages
+# one entry and puts it back after its run (the entry itself: a link or the
+# copied file), so every case starts from the shipped deployment without
+# making it again.
+mkdir -p "$scratch/d/game"
+for f in ServerButes.enc AIButes.enc ServerKeys.txt clientfx.fxf MultiPlaySettings.txt kesmir; do
+  ln -s "$deploy/$f" "$scratch/d/$f"
+done
+for f in "$deploy"/game/*; do
+  [ "$(basename "$f")" = Talents ] || ln -s "$f" "$scratch/d/game/"
+done
+cp -r "$deploy/game/Talents" "$scratch/d/game/Talents"
+listing() { (cd "$scratch/d" && find . -printf '%p %y %s %l\n' | sort); }
+listing >"$scratch/shipped"
 
 # damage <file below the scratch deployment> <kind>
+# The entry as it was goes to "$scratch/kept"; restore puts it back.
+damaged=""
 damage() {
   local path="$scratch/d/$1" kind="$2"
   local original
   original="$(readlink -f "$path")"
-  rm -f "$path"
+  mv "$path" "$scratch/kept"
+  damaged="$path"
   case "$kind" in
     pipe) mkfifo "$path" ;;
     folder) mkdir "$path" ;;
@@ -39,7 +44,20 @@ damage() {
   esac
 }
 
+# Puts back the entry the last case damaged, and fails the test when the
+# scratch deployment is not as it was made (a case left something behind).
+restore() {
+  rm -rf "$damaged"
+  mv "$scratch/kept" "$damaged"
+  if ! listing | cmp -s - "$scratch/shipped"; then
+    echo "the scratch deployment is not as shipped after: $1"
+    listing | diff "$scratch/shipped" - | head -10
+    failed=1
+  fi
+}
+
 # check <case> <want status> <mode> <text on the console> <text on standard error or "">
+# Runs the server on the damaged deployment, then puts the damaged entry back.
 check() {
   local name="$1" want_status="$2" mode="$3" console="$4" err="$5"
   local args=(-module "$module" -rez . -world sample -frames 5 -fast)
@@ -60,6 +78,7 @@ check() {
     echo "  console (end):"; tail -8 "$scratch/out" | sed 's/^/    /'
     failed=1
   fi
+  restore "$name"
 }
 
 reason() {
@@ -71,13 +90,13 @@ reason() {
 }
 
 for kind in pipe folder empty cut; do
-  setup; damage ServerButes.enc $kind
+  damage ServerButes.enc $kind
   check "ServerButes.enc $kind" 1 sp "ERROR - ButeMgr (../ServerButes.enc" \
     "zserver:   ERROR - ButeMgr (../ServerButes.enc"
   grep -qF -- "$(reason $kind)" "$scratch/err" || { echo "  no reason: $(reason $kind)"; failed=1; }
 
   # The AI attribute file's keys all have defaults: the server runs on them.
-  setup; damage AIButes.enc $kind
+  damage AIButes.enc $kind
   check "AIButes.enc $kind" 0 sp "ERROR - ButeMgr (../AIButes.enc" ""
   grep -qF -- "$(reason $kind)" "$scratch/out" || { echo "  no reason: $(reason $kind)"; failed=1; }
   grep -qF -- "the AI takes the default values" "$scratch/out" ||
@@ -85,23 +104,23 @@ for kind in pipe folder empty cut; do
 done
 
 for kind in pipe folder; do
-  setup; damage ServerKeys.txt $kind
+  damage ServerKeys.txt $kind
   check "ServerKeys.txt $kind" 1 sp \
     "Server file key missing: ButeMgr (../ServerKeys.txt):  the file cannot be read: $(reason $kind)" \
     "zserver:   Server file key missing: ButeMgr (../ServerKeys.txt)"
 
-  setup; damage MultiPlaySettings.txt $kind
+  damage MultiPlaySettings.txt $kind
   check "MultiPlaySettings.txt $kind" 1 mp "ERROR - ButeMgr (../MultiPlaySettings.txt" \
     "zserver: the multiplayer settings could not be read: ButeMgr (../MultiPlaySettings.txt):  the file cannot be read: $(reason $kind)"
 
-  setup; damage game/Talents/TALENTDEFS.ENC $kind
+  damage game/Talents/TALENTDEFS.ENC $kind
   check "Talents/TALENTDEFS.ENC $kind" 0 sp "Talent file 'Talents/TALENTDEFS.ENC' skipped: " ""
 
-  setup; damage clientfx.fxf $kind
+  damage clientfx.fxf $kind
   check "clientfx.fxf $kind" 0 sp "Effect group file '..\\clientfx.fxf' not read: " ""
 done
 for kind in empty cut; do
-  setup; damage game/Talents/TALENTDEFS.ENC $kind
+  damage game/Talents/TALENTDEFS.ENC $kind
   check "Talents/TALENTDEFS.ENC $kind" 0 sp \
     "Talent file 'Talents/TALENTDEFS.ENC' skipped: enciphered file is damaged" ""
 done
