@@ -2,6 +2,7 @@
 
 #include "runtime/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -655,6 +656,12 @@ Refusal CheckSymbols(const Dynamic& d, Image& image, uint64_t symbols)
         if (name >= strings && name != 0)
             return "damaged: symbol " + N(i) + " is named at string " + N(name) +
                    ", outside the string table (" + N(strings) + " bytes)";
+        // The loader binds a local symbol to the library itself: an
+        // undefined one would take the library's own start for its address.
+        constexpr uint8_t kBindLocal = 0;
+        if (section == kSectionUndefined && (s[4] >> 4) == kBindLocal)
+            return "damaged: symbol " + N(i) +
+                   " is undefined and local, so the loader would bind it to the library's start";
         if (section == kSectionUndefined || section == kSectionAbsolute || type == kSymbolTls)
             continue;
         const bool code = type == kSymbolFunction || type == kSymbolIndirect;
@@ -778,6 +785,14 @@ Refusal PlaceJumpSlots(const Dynamic& d, const Image& image, const Sections& sec
 Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& sections,
                          uint64_t symbols)
 {
+    // Every place a relocation writes: two writing one place leave another
+    // place as the linker left it.
+    struct Place {
+        uint64_t m_nAddress;
+        const char* m_sTable;
+        uint64_t m_nEntry;
+    };
+    std::vector<Place> places;
     const bool pltRela = d.Get(kDtPltRel).value_or(kDtRela) == kDtRela;
     const bool textRelocations =
         d.Get(kDtTextRel) || (d.Get(kDtFlags).value_or(0) & kFlagTextRel) != 0;
@@ -810,7 +825,12 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
             const uint64_t place = U64(r), symbol = U64(r + 8) >> 32;
             const uint32_t typeNumber = U32(r + 8);
             const std::string which = "damaged: relocation " + N(i) + " of " + t.m_sName;
-            if (typeNumber == kRelocNone && !t.m_bPlt)  // changes nothing
+            // R_X86_64_NONE changes nothing; the linker leaves such entries
+            // blank. One that still names a symbol lost the type that wrote
+            // the symbol's address, and its place keeps what the linker put.
+            if (typeNumber == kRelocNone && !t.m_bPlt && symbol != 0)
+                return which + " is of type 0 (R_X86_64_NONE) and still names symbol " + N(symbol);
+            if (typeNumber == kRelocNone && !t.m_bPlt)
                 continue;
             const RelocationType* type = FindRelocationType(typeNumber);
             if (type == nullptr)
@@ -837,6 +857,7 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
                 !image.InMemory(U64(r + 16), 1, true))
                 return which + " (R_X86_64_IRELATIVE) calls its resolver at address " +
                        N(U64(r + 16)) + ", in no executable loadable segment";
+            places.push_back({place, t.m_sName, i});
             if (!t.m_bPlt || !slot)
                 continue;
             const uint64_t count = slots.m_Writer.size();
@@ -862,6 +883,13 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
                    N(slots.m_nFirst + 8 * never) + ") by none";
         }
     }
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return a.m_nAddress < b.m_nAddress; });
+    for (std::size_t k = 1; k < places.size(); ++k)
+        if (places[k].m_nAddress == places[k - 1].m_nAddress)
+            return "damaged: relocation " + N(places[k - 1].m_nEntry) + " of " +
+                   places[k - 1].m_sTable + " and relocation " + N(places[k].m_nEntry) + " of " +
+                   places[k].m_sTable + " both write at address " + N(places[k].m_nAddress);
     return std::nullopt;
 }
 

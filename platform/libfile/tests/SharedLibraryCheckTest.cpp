@@ -523,8 +523,10 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
     const std::size_t slot0 = RelocationEntry(m_Library, kJmpRel, kPltRelSize, kJumpSlot, 0);
     const std::size_t slot1 = RelocationEntry(m_Library, kJmpRel, kPltRelSize, kJumpSlot, 1);
     const std::size_t globDat = RelocationEntry(m_Library, kRela, kRelaSize, kGlobDat);
+    const std::size_t globDat2 = RelocationEntry(m_Library, kRela, kRelaSize, kGlobDat, 1);
+    const std::size_t getenv = DynamicSymbol(m_Library, "getenv");
     const std::size_t pltGot = DynamicEntry(m_Library, kPltGot);
-    for (std::size_t at : {slot0, slot1, globDat, pltGot})
+    for (std::size_t at : {slot0, slot1, globDat, globDat2, getenv, pltGot})
         ASSERT_NE(at, 0u) << "the sample library lacks the relocations the cases change";
     ASSERT_EQ(RelocationEntry(m_Library, kJmpRel, kPltRelSize, 0, 2), 0u);
     const uint64_t pltGotAt = Get64(m_Library, pltGot + 8);
@@ -609,6 +611,12 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
          "(R_X86_64_GLOB_DAT) names no symbol"},
         {"a relocation of a type the loader does not know", {{firstRela + 8, 4, 99}},
          "relocation 0 of the relocation table (DT_RELA) is of type 99"},
+        {"a symbol's address that lost its type", {{globDat + 8, 4, 0}},
+         "is of type 0 (R_X86_64_NONE) and still names symbol"},
+        {"a symbol's address written over another's", {{globDat, 8, Get64(m_Library, globDat2)}},
+         "both write at address " + std::to_string(Get64(m_Library, globDat2))},
+        {"an imported function made local", {{getenv + 4, 1, 0x02}},
+         "is undefined and local, so the loader would bind it to the library's start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
