@@ -2,9 +2,11 @@
 
 #include "runtime/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -268,6 +270,7 @@ private:
 };
 
 constexpr uint32_t kFlagExecute = 1;  // PF_X
+constexpr uint32_t kFlagWrite = 2;    // PF_W
 
 // The loaded image as the loader lays it out: addresses of loaded segments
 // and the file bytes behind them.
@@ -298,6 +301,17 @@ public:
                 return true;
         return false;
     }
+    // Whether `size` bytes at `address` lie in one writable loaded segment's
+    // memory (the part made read-only after relocation included: the loader
+    // writes it first).
+    bool Writable(uint64_t address, uint64_t size) const
+    {
+        for (const Segment& l : m_Segments)
+            if (l.m_nType == kSegmentLoad && (l.m_nFlags & kFlagWrite) != 0 &&
+                address >= l.m_nAddress && Inside(address - l.m_nAddress, size, l.m_nMemoryBytes))
+                return true;
+        return false;
+    }
     // The bytes at a file offset (see BlockReader::At).
     const uint8_t* At(uint64_t offset, std::size_t size) { return m_Reader.At(offset, size); }
 
@@ -308,14 +322,15 @@ private:
 
 // Tags of the dynamic section that the checks read.
 enum : uint64_t {
-    kDtNull = 0, kDtNeeded = 1, kDtPltRelSize = 2, kDtHash = 4, kDtStrTab = 5, kDtSymTab = 6,
+    kDtNull = 0, kDtNeeded = 1, kDtPltRelSize = 2, kDtPltGot = 3, kDtHash = 4, kDtStrTab = 5, kDtSymTab = 6,
     kDtRela = 7, kDtRelaSize = 8, kDtRelaEnt = 9, kDtStrSize = 10, kDtSymEnt = 11, kDtInit = 12,
     kDtFini = 13, kDtSoName = 14, kDtRPath = 15, kDtRel = 17, kDtRelSize = 18, kDtRelEnt = 19,
-    kDtPltRel = 20, kDtJmpRel = 23, kDtInitArray = 25, kDtFiniArray = 26, kDtInitArraySize = 27,
-    kDtFiniArraySize = 28, kDtRunPath = 29, kDtPreinitArray = 32, kDtPreinitArraySize = 33,
+    kDtPltRel = 20, kDtTextRel = 22, kDtJmpRel = 23, kDtInitArray = 25, kDtFiniArray = 26, kDtInitArraySize = 27,
+    kDtFiniArraySize = 28, kDtRunPath = 29, kDtFlags = 30, kDtPreinitArray = 32, kDtPreinitArraySize = 33,
     kDtRelrSize = 35, kDtRelr = 36, kDtRelrEnt = 37, kDtGnuHash = 0x6ffffef5,
     kDtVerSym = 0x6ffffff0, kDtRelaCount = 0x6ffffff9, kDtRelCount = 0x6ffffffa,
 };
+constexpr uint64_t kFlagTextRel = 4;  // DF_TEXTREL of DT_FLAGS
 constexpr std::size_t kDynamicEntrySize = 16;
 constexpr std::size_t kSymbolSize = 24;
 constexpr std::size_t kRelaSize = 24;
@@ -339,7 +354,7 @@ struct Dynamic {
 bool IsCheckedTag(uint64_t tag)
 {
     switch (tag) {
-    case kDtPltRelSize: case kDtHash: case kDtStrTab: case kDtSymTab: case kDtRela:
+    case kDtPltRelSize: case kDtPltGot: case kDtHash: case kDtStrTab: case kDtSymTab: case kDtRela:
     case kDtRelaSize: case kDtRelaEnt: case kDtStrSize: case kDtSymEnt: case kDtInit:
     case kDtFini: case kDtRel: case kDtRelSize: case kDtRelEnt: case kDtPltRel: case kDtJmpRel:
     case kDtInitArray: case kDtFiniArray: case kDtInitArraySize: case kDtFiniArraySize:
@@ -428,6 +443,7 @@ struct SectionSpan {
     uint64_t m_nAddress = 0, m_nSize = 0;
 };
 using Sections = std::vector<SectionSpan>;
+constexpr uint32_t kSectionNoBits = 8;  // SHT_NOBITS: zero-filled
 
 // Every table the dynamic section places lies in the file bytes of a loaded
 // segment, with its address and its size both given, in whole entries, and
@@ -640,6 +656,12 @@ Refusal CheckSymbols(const Dynamic& d, Image& image, uint64_t symbols)
         if (name >= strings && name != 0)
             return "damaged: symbol " + N(i) + " is named at string " + N(name) +
                    ", outside the string table (" + N(strings) + " bytes)";
+        // The loader binds a local symbol to the library itself: an
+        // undefined one would take the library's own start for its address.
+        constexpr uint8_t kBindLocal = 0;
+        if (section == kSectionUndefined && (s[4] >> 4) == kBindLocal)
+            return "damaged: symbol " + N(i) +
+                   " is undefined and local, so the loader would bind it to the library's start";
         if (section == kSectionUndefined || section == kSectionAbsolute || type == kSymbolTls)
             continue;
         const bool code = type == kSymbolFunction || type == kSymbolIndirect;
@@ -654,39 +676,220 @@ Refusal CheckSymbols(const Dynamic& d, Image& image, uint64_t symbols)
     return std::nullopt;
 }
 
-// Every relocation writes inside loaded memory and names a symbol the
-// symbol table holds (when its size is known: 0 when not).
-Refusal CheckRelocations(const Dynamic& d, Image& image, uint64_t symbols)
+// A relocation type of x86-64 that the system's loader applies: what it
+// writes and whether it needs a symbol.
+struct RelocationType {
+    uint32_t m_nType;
+    const char* m_sName;
+    uint8_t m_nBytes;   // written at its place
+    uint8_t m_nAlign;   // its place a multiple of this
+    bool m_bSymbol;     // symbol 0 would write the library's own base or 0
+};
+
+constexpr uint32_t kRelocNone = 0, kRelocJumpSlot = 7, kRelocTlsDesc = 36,
+                   kRelocIRelative = 37;
+
+const RelocationType kRelocationTypes[] = {
+    {1, "R_X86_64_64", 8, 8, true},
+    {2, "R_X86_64_PC32", 4, 1, false},
+    {5, "R_X86_64_COPY", 1, 1, true},
+    {6, "R_X86_64_GLOB_DAT", 8, 8, true},
+    {kRelocJumpSlot, "R_X86_64_JUMP_SLOT", 8, 8, true},
+    {8, "R_X86_64_RELATIVE", 8, 8, false},
+    {10, "R_X86_64_32", 4, 1, false},
+    {16, "R_X86_64_DTPMOD64", 8, 8, false},
+    {17, "R_X86_64_DTPOFF64", 8, 8, false},
+    {18, "R_X86_64_TPOFF64", 8, 8, false},
+    {32, "R_X86_64_SIZE32", 4, 1, false},
+    {33, "R_X86_64_SIZE64", 8, 8, false},
+    {kRelocTlsDesc, "R_X86_64_TLSDESC", 16, 8, false},
+    {kRelocIRelative, "R_X86_64_IRELATIVE", 8, 8, false},
+};
+
+const RelocationType* FindRelocationType(uint32_t type)
 {
-    struct Kind {
-        const char* name;
-        uint64_t addressTag, sizeTag, entrySize;
+    for (const RelocationType& t : kRelocationTypes)
+        if (t.m_nType == type)
+            return &t;
+    return nullptr;
+}
+
+// One relocation table the dynamic section places.
+struct RelocationTable {
+    const char* m_sName;
+    uint64_t m_nAddressTag, m_nSizeTag, m_nEntrySize;
+    bool m_bPlt;
+};
+
+// The jump slots the PLT relocations fill: the table DT_PLTGOT names, whose
+// first 3 words the loader keeps for itself, then one word per slot entry.
+struct JumpSlots {
+    uint64_t m_nFirst = 0;          // the address of slot 0
+    std::vector<uint64_t> m_Writer;  // per slot: its entry's index + 1, 0 when none yet
+};
+
+// The slot entries of the PLT relocations (those that fill a jump slot),
+// counted to size the table DT_PLTGOT names.
+Refusal CountJumpSlots(Image& image, uint64_t offset, uint64_t entries, uint64_t entrySize,
+                       uint64_t* pSlots)
+{
+    *pSlots = 0;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint8_t* r = image.At(offset + i * entrySize, entrySize);
+        if (r == nullptr)
+            return std::string("the relocations could not be read");
+        const uint32_t type = U32(r + 8);
+        if (type == kRelocJumpSlot || type == kRelocIRelative)
+            ++*pSlots;
+    }
+    return std::nullopt;
+}
+
+// The table of jump slots lies in writable loaded memory, and inside the
+// section that holds its address when the file lists its sections.
+Refusal PlaceJumpSlots(const Dynamic& d, const Image& image, const Sections& sections,
+                       uint64_t slots, JumpSlots* pOut)
+{
+    const std::optional<uint64_t> got = d.Get(kDtPltGot);
+    if (!got)
+        return std::string("damaged: the dynamic section gives PLT relocations (DT_JMPREL) but no "
+                           "table of jump slots (DT_PLTGOT)");
+    constexpr uint64_t kReserved = 3;
+    const uint64_t bytes = 8 * (kReserved + slots);
+    const std::string what = "the table of jump slots (DT_PLTGOT, address " + N(*got) + ", " +
+                             N(kReserved) + " reserved words and " + N(slots) + " slots)";
+    if (*got % 8 != 0)
+        return "damaged: " + what + " is not 8-aligned";
+    if (!image.Writable(*got, bytes))
+        return "damaged: " + what + " lies in no writable loadable segment";
+    // (A zero-filled section such as the TLS one may share its addresses.)
+    for (const SectionSpan& section : sections)
+        if (section.m_nType != kSectionNoBits && *got >= section.m_nAddress &&
+            *got - section.m_nAddress < section.m_nSize &&
+            !Inside(*got - section.m_nAddress, bytes, section.m_nSize))
+            return "damaged: " + what + " ends past its section (" + N(section.m_nSize) +
+                   " bytes at address " + N(section.m_nAddress) + ")";
+    pOut->m_nFirst = *got + 8 * kReserved;
+    pOut->m_Writer.assign(static_cast<std::size_t>(slots), 0);
+    return std::nullopt;
+}
+
+// Every relocation is of a type the loader applies and writes where it can:
+// inside writable loaded memory (also memory made read-only after the
+// relocations; any loaded memory for a library with text relocations),
+// aligned as its type needs, naming a symbol the symbol table holds where its
+// type needs one (`symbols` is the table's size, 0 when not known). The PLT
+// relocations fill the jump slots of the table DT_PLTGOT names, one each,
+// every slot once: a slot left unwritten holds the linker's address, not the
+// function's, and the first call through it ends the program.
+Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& sections,
+                         uint64_t symbols)
+{
+    // Every place a relocation writes: two writing one place leave another
+    // place as the linker left it.
+    struct Place {
+        uint64_t m_nAddress;
+        const char* m_sTable;
+        uint64_t m_nEntry;
     };
+    std::vector<Place> places;
     const bool pltRela = d.Get(kDtPltRel).value_or(kDtRela) == kDtRela;
-    for (const Kind& k : {Kind{"the relocation table (DT_RELA)", kDtRela, kDtRelaSize, kRelaSize},
-                          Kind{"the relocation table (DT_REL)", kDtRel, kDtRelSize, kRelSize},
-                          Kind{"the PLT relocation table (DT_JMPREL)", kDtJmpRel, kDtPltRelSize,
-                               pltRela ? kRelaSize : kRelSize}}) {
-        const std::optional<uint64_t> address = d.Get(k.addressTag);
+    const bool textRelocations =
+        d.Get(kDtTextRel) || (d.Get(kDtFlags).value_or(0) & kFlagTextRel) != 0;
+    for (const RelocationTable& t :
+         {RelocationTable{"the relocation table (DT_RELA)", kDtRela, kDtRelaSize, kRelaSize, false},
+          RelocationTable{"the relocation table (DT_REL)", kDtRel, kDtRelSize, kRelSize, false},
+          RelocationTable{"the PLT relocation table (DT_JMPREL)", kDtJmpRel, kDtPltRelSize,
+                          pltRela ? kRelaSize : kRelSize, true}}) {
+        const std::optional<uint64_t> address = d.Get(t.m_nAddressTag);
         if (!address)
             continue;
-        const uint64_t size = *d.Get(k.sizeTag);
+        const uint64_t size = *d.Get(t.m_nSizeTag);
         const uint64_t offset = *image.FileOffset(*address, size);
-        for (uint64_t i = 0; i < size / k.entrySize; ++i) {
-            const uint8_t* r = image.At(offset + i * k.entrySize, k.entrySize);
+        const uint64_t entries = size / t.m_nEntrySize;
+        const bool rela = t.m_nEntrySize == kRelaSize;
+        JumpSlots slots;
+        // The first slot written twice: the slot, its first and second writers.
+        std::optional<std::tuple<std::size_t, uint64_t, uint64_t>> twice;
+        if (t.m_bPlt) {
+            uint64_t count = 0;
+            if (Refusal r = CountJumpSlots(image, offset, entries, t.m_nEntrySize, &count))
+                return r;
+            if (Refusal r = PlaceJumpSlots(d, image, sections, count, &slots))
+                return r;
+        }
+        for (uint64_t i = 0; i < entries; ++i) {
+            const uint8_t* r = image.At(offset + i * t.m_nEntrySize, t.m_nEntrySize);
             if (r == nullptr)
                 return std::string("the relocations could not be read");
             const uint64_t place = U64(r), symbol = U64(r + 8) >> 32;
-            if (U32(r + 8) == 0)  // R_X86_64_NONE changes nothing
+            const uint32_t typeNumber = U32(r + 8);
+            const std::string which = "damaged: relocation " + N(i) + " of " + t.m_sName;
+            // R_X86_64_NONE changes nothing; the linker leaves such entries
+            // blank. One that still names a symbol lost the type that wrote
+            // the symbol's address, and its place keeps what the linker put.
+            if (typeNumber == kRelocNone && !t.m_bPlt && symbol != 0)
+                return which + " is of type 0 (R_X86_64_NONE) and still names symbol " + N(symbol);
+            if (typeNumber == kRelocNone && !t.m_bPlt)
                 continue;
-            if (!image.InMemory(place, 8, false))
-                return std::string("damaged: relocation ") + N(i) + " of " + k.name +
-                       " writes at address " + N(place) + ", in no loadable segment";
+            const RelocationType* type = FindRelocationType(typeNumber);
+            if (type == nullptr)
+                return which + " is of type " + N(typeNumber) +
+                       (typeNumber == kRelocNone ? " (R_X86_64_NONE), which fills no jump slot"
+                                                 : ", which the loader does not know");
+            const bool slot = typeNumber == kRelocJumpSlot || typeNumber == kRelocIRelative;
+            if (t.m_bPlt && !slot && typeNumber != kRelocTlsDesc)
+                return which + " is of type " + N(typeNumber) + " (" + type->m_sName +
+                       "), not a jump slot's (R_X86_64_JUMP_SLOT or R_X86_64_IRELATIVE)";
+            const std::string writes = which + " (" + type->m_sName + ") writes at address " +
+                                       N(place);
+            if (!image.InMemory(place, type->m_nBytes, false))
+                return writes + ", in no loadable segment";
+            if (!textRelocations && !image.Writable(place, type->m_nBytes))
+                return writes + ", in no writable loadable segment";
+            if (place % type->m_nAlign != 0)
+                return writes + ", not " + N(type->m_nAlign) + "-aligned";
+            if (type->m_bSymbol && symbol == 0)
+                return which + " (" + type->m_sName + ") names no symbol";
             if (symbols != 0 && symbol >= symbols)
-                return std::string("damaged: relocation ") + N(i) + " of " + k.name +
-                       " names symbol " + N(symbol) + " of " + N(symbols);
+                return which + " names symbol " + N(symbol) + " of " + N(symbols);
+            if (typeNumber == kRelocIRelative && rela &&
+                !image.InMemory(U64(r + 16), 1, true))
+                return which + " (R_X86_64_IRELATIVE) calls its resolver at address " +
+                       N(U64(r + 16)) + ", in no executable loadable segment";
+            places.push_back({place, t.m_sName, i});
+            if (!t.m_bPlt || !slot)
+                continue;
+            const uint64_t count = slots.m_Writer.size();
+            if (place < slots.m_nFirst || (place - slots.m_nFirst) / 8 >= count)
+                return writes + ", outside the " + N(count) +
+                       " jump slots of the table DT_PLTGOT names (addresses " +
+                       N(slots.m_nFirst) + " to " + N(slots.m_nFirst + 8 * count) + ")";
+            const std::size_t k = static_cast<std::size_t>((place - slots.m_nFirst) / 8);
+            if (slots.m_Writer[k] != 0 && !twice)
+                twice = {k, slots.m_Writer[k] - 1, i};
+            slots.m_Writer[k] = i + 1;
+        }
+        // As many slots as slot entries: a slot written twice leaves another
+        // unwritten.
+        if (twice) {
+            const auto [k, first, second] = *twice;
+            std::size_t never = 0;
+            while (never < slots.m_Writer.size() && slots.m_Writer[never] != 0)
+                ++never;
+            return "damaged: jump slot " + N(k) + " (address " + N(slots.m_nFirst + 8 * k) +
+                   ") is filled by relocations " + N(first) + " and " + N(second) + " of " +
+                   t.m_sName + ", jump slot " + N(never) + " (address " +
+                   N(slots.m_nFirst + 8 * never) + ") by none";
         }
     }
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return a.m_nAddress < b.m_nAddress; });
+    for (std::size_t k = 1; k < places.size(); ++k)
+        if (places[k].m_nAddress == places[k - 1].m_nAddress)
+            return "damaged: relocation " + N(places[k - 1].m_nEntry) + " of " +
+                   places[k - 1].m_sTable + " and relocation " + N(places[k].m_nEntry) + " of " +
+                   places[k].m_sTable + " both write at address " + N(places[k].m_nAddress);
     return std::nullopt;
 }
 
@@ -739,11 +942,10 @@ Refusal CheckDynamic(const Header& header, const std::vector<Segment>& segments,
     if (!refusal)
         refusal = CheckSymbols(d, image, std::max(symbols, table));
     if (!refusal)
-        refusal = CheckRelocations(d, image, table);
+        refusal = CheckRelocations(d, image, sections, table != 0 ? table : symbols);
     return refusal;
 }
 
-constexpr uint32_t kSectionNoBits = 8;
 constexpr uint64_t kSectionAlloc = 2;
 
 // Every section the loader maps with file bytes (allocated, not zero-filled)

@@ -1,10 +1,11 @@
 // A shared library of more than 1 MiB (a table in its read-only data) that
 // the checker's tests copy, cut short and damage. It has what the system's
 // loader reads through the dynamic section: a constructor (the constructor
-// table), a call into another library (a PLT relocation), relocations and an
-// exported function (the symbol and hash tables).
+// table), calls into other libraries (two PLT relocations, one jump slot
+// each), relocations and an exported function (the symbol and hash tables).
 #include <cstddef>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 constexpr std::size_t kTableBytes = 1536 * 1024;
@@ -18,7 +19,7 @@ unsigned s_nStarted = 0;
 
 __attribute__((constructor)) void AtLoad()
 {
-    s_nStarted = std::getenv("KESMIR_SAMPLE_NEVER_SET") == nullptr ? 1 : 2;
+    s_nStarted = std::getenv("KESMIR_SAMPLE_NEVER_SET") == nullptr && ::getpid() > 0 ? 1 : 2;
 }
 }  // namespace
 

@@ -126,6 +126,21 @@ std::size_t DynamicSymbol(const Bytes& b, const std::string& name)
     return 0;
 }
 
+// The file offset of the relocation entry of the table that dynamic tag
+// places whose type is `type` (any type when 0), the `nth` of them (0: none).
+std::size_t RelocationEntry(const Bytes& b, uint64_t tableTag, uint64_t sizeTag, uint32_t type,
+                            std::size_t nth = 0)
+{
+    const std::size_t table = DynamicEntry(b, tableTag), size = DynamicEntry(b, sizeTag);
+    if (table == 0 || size == 0)
+        return 0;
+    const std::size_t first = OffsetOf(b, Get64(b, table + 8));
+    for (std::size_t at = first; first != 0 && at < first + Get64(b, size + 8); at += 24)
+        if ((type == 0 || Get32(b, at + 8) == type) && nth-- == 0)
+            return at;
+    return 0;
+}
+
 // The processes this process started that are still there (their numbers).
 std::vector<pid_t> OwnChildren()
 {
@@ -198,6 +213,26 @@ TEST_F(SharedLibraryCheckTest, AWholeLibraryPasses)
     EXPECT_TRUE(bytes.m_bOk) << bytes.m_strReason;
     EXPECT_TRUE(bytes.m_strReason.empty());
     EXPECT_EQ(libfile::SharedLibraryProblem(SAMPLE_LIBRARY), "");
+}
+
+// Linkers lay a zero-filled section (the TLS one) over the addresses of
+// what follows it: the jump slots lie in the section with file bytes there.
+TEST_F(SharedLibraryCheckTest, AZeroFilledSectionOverTheJumpSlotsPasses)
+{
+    const std::size_t pltGot = DynamicEntry(m_Library, 3);  // DT_PLTGOT
+    ASSERT_NE(pltGot, 0u);
+    const std::size_t shoff = static_cast<std::size_t>(Get64(m_Library, 40));
+    const std::size_t shnum = m_Library[60] | m_Library[61] << 8;
+    std::size_t zeroFilled = 0;
+    for (std::size_t i = 1; i < shnum && zeroFilled == 0; ++i)
+        if (Get32(m_Library, shoff + i * 64 + 4) == 8)  // SHT_NOBITS
+            zeroFilled = shoff + i * 64;
+    ASSERT_NE(zeroFilled, 0u);
+    Bytes b = m_Library;
+    Set(&b, zeroFilled + 16, 8, Get64(m_Library, pltGot + 8) - 8);
+    Set(&b, zeroFilled + 32, 8, 16);
+    const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
+    EXPECT_TRUE(check.m_bOk) << check.m_strReason;
 }
 
 TEST_F(SharedLibraryCheckTest, DamagedCopiesAreRefusedWithTheirReason)
@@ -482,6 +517,19 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
     for (std::size_t at : {initArray, initArraySize, gnuHash, rela, relaSize, pltRelSize, strSize,
                            needed, relaCount, sum, DynamicEntry(m_Library, kJmpRel)})
         ASSERT_NE(at, 0u) << "the sample library lacks what the cases change";
+    // The sample calls two functions of other libraries: two jump slots.
+    constexpr uint32_t kGlobDat = 6, kJumpSlot = 7;
+    constexpr uint64_t kPltGot = 3;
+    const std::size_t slot0 = RelocationEntry(m_Library, kJmpRel, kPltRelSize, kJumpSlot, 0);
+    const std::size_t slot1 = RelocationEntry(m_Library, kJmpRel, kPltRelSize, kJumpSlot, 1);
+    const std::size_t globDat = RelocationEntry(m_Library, kRela, kRelaSize, kGlobDat);
+    const std::size_t globDat2 = RelocationEntry(m_Library, kRela, kRelaSize, kGlobDat, 1);
+    const std::size_t getenv = DynamicSymbol(m_Library, "getenv");
+    const std::size_t pltGot = DynamicEntry(m_Library, kPltGot);
+    for (std::size_t at : {slot0, slot1, globDat, globDat2, getenv, pltGot})
+        ASSERT_NE(at, 0u) << "the sample library lacks the relocations the cases change";
+    ASSERT_EQ(RelocationEntry(m_Library, kJmpRel, kPltRelSize, 0, 2), 0u);
+    const uint64_t pltGotAt = Get64(m_Library, pltGot + 8);
     const std::size_t hashTable = OffsetOf(m_Library, Get64(m_Library, gnuHash + 8));
     const std::size_t firstRela = OffsetOf(m_Library, Get64(m_Library, rela + 8));
     // An address in the first loaded segment (the headers): loaded, not
@@ -496,7 +544,7 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
     struct Case {
         const char* name;
         std::vector<Change> changes;
-        const char* reason;  // a part of the reason
+        std::string reason;  // a part of the reason
     };
     const uint64_t strings = Get64(m_Library, strSize + 8);
     const uint64_t segmentBytes = Get64(m_Library, firstLoad + 32);
@@ -530,6 +578,45 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
          "the string table (DT_STRTAB"},
         {"a needed library named outside the string table", {{needed + 8, 8, strings + 100}},
          "a needed library's name"},
+        // The PLT relocations as the loader fills the jump slots.
+        {"a jump slot of type 0", {{slot0 + 8, 4, 0}},
+         "of the PLT relocation table (DT_JMPREL) is of type 0 (R_X86_64_NONE)"},
+        {"a jump slot of a type the loader does not know", {{slot0 + 8, 4, 99}},
+         "is of type 99, which the loader does not know"},
+        {"a jump slot made relative", {{slot0 + 8, 4, 8}},
+         "(R_X86_64_RELATIVE), not a jump slot's"},
+        {"a jump slot at an odd address", {{slot0, 8, Get64(m_Library, slot0) + 1}},
+         "(R_X86_64_JUMP_SLOT) writes at address " + std::to_string(Get64(m_Library, slot0) + 1) +
+             ", not 8-aligned"},
+        {"a jump slot in the loader's reserved words", {{slot0, 8, pltGotAt}},
+         "outside the 2 jump slots of the table DT_PLTGOT names"},
+        {"a jump slot past the slots", {{slot0, 8, pltGotAt + 8 * 5}},
+         "outside the 2 jump slots of the table DT_PLTGOT names"},
+        {"one jump slot written twice, another never", {{slot1, 8, Get64(m_Library, slot0)}},
+         "is filled by relocations 0 and 1 of the PLT relocation table (DT_JMPREL), jump slot"},
+        {"a jump slot without a symbol", {{slot0 + 12, 4, 0}},
+         "(R_X86_64_JUMP_SLOT) names no symbol"},
+        {"a jump slot naming a symbol past the table", {{slot0 + 12, 4, 100000}},
+         "names symbol 100000 of"},
+        {"a jump slot made an IRELATIVE without a resolver", {{slot0 + 8, 4, 37}},
+         "(R_X86_64_IRELATIVE) calls its resolver at address 0"},
+        {"no table of jump slots", {{pltGot, 8, 21}}, "but no table of jump slots (DT_PLTGOT)"},
+        {"the table of jump slots far away", {{pltGot + 8, 8, kFar}},
+         "the table of jump slots (DT_PLTGOT, address 1099511627776, 3 reserved words and 2 "
+         "slots) lies in no writable loadable segment"},
+        {"a symbol's address written into read-only memory", {{globDat, 8, table}},
+         "(R_X86_64_GLOB_DAT) writes at address " + std::to_string(table) +
+             ", in no writable loadable segment"},
+        {"a symbol's address without a symbol", {{globDat + 12, 4, 0}},
+         "(R_X86_64_GLOB_DAT) names no symbol"},
+        {"a relocation of a type the loader does not know", {{firstRela + 8, 4, 99}},
+         "relocation 0 of the relocation table (DT_RELA) is of type 99"},
+        {"a symbol's address that lost its type", {{globDat + 8, 4, 0}},
+         "is of type 0 (R_X86_64_NONE) and still names symbol"},
+        {"a symbol's address written over another's", {{globDat, 8, Get64(m_Library, globDat2)}},
+         "both write at address " + std::to_string(Get64(m_Library, globDat2))},
+        {"an imported function made local", {{getenv + 4, 1, 0x02}},
+         "is undefined and local, so the loader would bind it to the library's start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,18 +3,23 @@
 //   libdamage check <library>...
 //       the library check on each file: "ok" or the reason (status 1 when
 //       any was refused)
-//   libdamage make <library> <folder>
+//   libdamage make [-entries N] <library> <folder>
 //       writes every one-field damage of the library into the folder, one
 //       file each, named by the field and the value written
-//   libdamage run <library> <seconds> <program> <argument>...
-//       runs the program on every damage in turn ("{}" in an argument is the
-//       damaged copy), each with that time limit, and counts how each run
-//       ended: status 0, status 1, another status, a signal, the limit;
-//       names every damage whose run ended by a signal or the limit (status
-//       1 when any did)
+//   libdamage run [-jobs N] [-entries N] <library> <seconds> <program> <argument>...
+//       runs the program on every damage ("{}" in an argument is the
+//       damaged copy; N at once, 1 by default), each with that time limit,
+//       and counts how each run ended: status 0, status 1, another status, a
+//       signal, the limit, and how many the library check refuses; names
+//       every damage whose run ended by a signal or the limit, and whether it
+//       passes the check (status 1 when any did)
+//   -entries N: of each relocation table, at most N entries of each
+//       relocation type (all entries by default)
 // A field is one of the ELF header, of a program header, of a dynamic
-// section entry (its tag or its value) or of a section header; each is
-// written with 0, its value less 16, its value and 16, and all ones.
+// section entry (its tag or its value), of a section header, of a
+// relocation entry (offset, type, symbol, addend) or of a dynamic symbol
+// (name, info, section, value, size); each is written with 0, its
+// value less 16, its value and 16, and all ones.
 #include "libfile/SharedLibraryCheck.h"
 
 #include <cerrno>
@@ -27,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,9 +71,22 @@ struct Field {
     std::size_t m_nAt = 0, m_nWidth = 0;
 };
 
+// `n` of the indexes [0, count), spread evenly, the first and the last
+// included (all of them when there are no more than `n`).
+std::vector<std::size_t> Spread(std::size_t count, std::size_t n)
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < count && i < n; ++i)
+        out.push_back(n >= count ? i : n == 1 ? 0 : i * (count - 1) / (n - 1));
+    return out;
+}
+
 // The fields of the library: the ELF header's, every program header's, every
-// dynamic entry's and every section header's (those inside the file).
-std::vector<Field> Fields(const Bytes& b)
+// dynamic entry's, every section header's, every relocation entry's and
+// every dynamic symbol's (those inside the file). With `perType` not 0, a
+// relocation table gives at most that many entries of each type, spread
+// evenly over those of that type (first and last included).
+std::vector<Field> Fields(const Bytes& b, std::size_t perType)
 {
     std::vector<Field> fields;
     auto add = [&](const std::string& name, std::size_t at, std::size_t width) {
@@ -120,6 +139,44 @@ std::vector<Field> Fields(const Bytes& b)
             off += width;
         }
     }
+    // The entries of the relocation sections (.rela.dyn, .rela.plt) and of
+    // the dynamic symbol table, found through the section headers.
+    struct EntryField {
+        const char* name;
+        std::size_t at, width;
+    };
+    static constexpr EntryField kRelocation[] = {
+        {"offset", 0, 8}, {"type", 8, 4}, {"sym", 12, 4}, {"addend", 16, 8}};
+    static constexpr EntryField kSymbol[] = {
+        {"name", 0, 4}, {"info", 4, 1}, {"shndx", 6, 2}, {"value", 8, 8}, {"size", 16, 8}};
+    for (std::size_t i = 0; shoff != 0 && i < shnum && shoff + (i + 1) * 64 <= b.size(); ++i) {
+        const std::size_t header = shoff + i * 64;
+        const uint64_t type = Get(b, header + 4, 4);
+        const uint64_t offset = Get(b, header + 24, 8), size = Get(b, header + 32, 8);
+        if ((type != 4 && type != 11) || offset > b.size() || size > b.size() - offset)
+            continue;
+        const bool rela = type == 4;  // SHT_RELA, else SHT_DYNSYM
+        const std::string prefix = (rela ? "rela" : "dynsym") + std::to_string(i) + "_";
+        const std::size_t entries = static_cast<std::size_t>(size / 24);
+        std::vector<bool> chosen(entries, true);
+        if (rela && perType != 0) {
+            std::map<uint64_t, std::vector<std::size_t>> byType;
+            for (std::size_t k = 0; k < entries; ++k)
+                byType[Get(b, static_cast<std::size_t>(offset) + k * 24 + 8, 4)].push_back(k);
+            chosen.assign(entries, false);
+            for (const auto& [kind, list] : byType)
+                for (std::size_t n : Spread(list.size(), perType))
+                    chosen[list[n]] = true;
+        }
+        for (std::size_t k = 0; k < entries; ++k) {
+            if (!chosen[k])
+                continue;
+            const std::size_t entry = static_cast<std::size_t>(offset) + k * 24;
+            for (const EntryField& f : rela ? std::span<const EntryField>(kRelocation)
+                                            : std::span<const EntryField>(kSymbol))
+                add(prefix + std::to_string(k) + "_" + f.name, entry + f.at, f.width);
+        }
+    }
     return fields;
 }
 
@@ -129,10 +186,10 @@ struct Damage {
     uint64_t m_nValue = 0;
 };
 
-std::vector<Damage> Damages(const Bytes& b)
+std::vector<Damage> Damages(const Bytes& b, std::size_t perType)
 {
     std::vector<Damage> damages;
-    for (const Field& f : Fields(b)) {
+    for (const Field& f : Fields(b, perType)) {
         const uint64_t v = Get(b, f.m_nAt, f.m_nWidth);
         const uint64_t ones = f.m_nWidth == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * f.m_nWidth)) - 1;
         std::vector<std::pair<const char*, uint64_t>> values = {
@@ -176,9 +233,10 @@ bool Write(const std::string& path, const Bytes& b)
     return true;
 }
 
-// Runs the command with the damaged copy -> "0", "1", "status N", "signal
-// N" or "limit" (the run's whole process group ended at the limit).
-std::string RunOnce(const std::vector<std::string>& command, const std::string& copy, int seconds)
+// Starts the command with the damaged copy ("{}" in an argument) in a
+// process group of its own, its standard streams on /dev/null -> its process
+// number, or -1 with the reason.
+pid_t Start(const std::vector<std::string>& command, const std::string& copy, std::string* pWhy)
 {
     std::vector<std::string> args;
     for (std::string a : command) {
@@ -203,23 +261,16 @@ std::string RunOnce(const std::vector<std::string>& command, const std::string& 
     const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (spawned != 0)
-        return std::string("not started: ") + std::strerror(spawned);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            break;
-        if (r < 0 && errno != EINTR)
-            return "lost";
-        if (std::chrono::steady_clock::now() >= end) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return "limit";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (spawned != 0) {
+        *pWhy = std::string("not started: ") + std::strerror(spawned);
+        return -1;
     }
+    return pid;
+}
+
+// How a run ended: "0", "1", "status N" or "signal N"; its group is ended.
+std::string Ending(pid_t pid, int status)
+{
     ::kill(-pid, SIGKILL);
     if (WIFSIGNALED(status))
         return "signal " + std::to_string(WTERMSIG(status));
@@ -227,12 +278,42 @@ std::string RunOnce(const std::vector<std::string>& command, const std::string& 
     return code == 0 || code == 1 ? std::to_string(code) : "status " + std::to_string(code);
 }
 
+// One run under way: its damage, the folder of its copy, its end of time.
+struct Run {
+    pid_t m_nPid = -1;
+    std::size_t m_nDamage = 0;
+    std::string m_strFolder;
+    std::chrono::steady_clock::time_point m_End;
+};
+
+// Reads "-jobs N" and "-entries N" before the mode's arguments -> false on a
+// bad value.
+bool Options(int* pArg, int argc, char** argv, int* pJobs, std::size_t* pEntries)
+{
+    while (*pArg + 1 < argc && argv[*pArg][0] == '-') {
+        const std::string name = argv[*pArg];
+        char* end = nullptr;
+        const long value = std::strtol(argv[*pArg + 1], &end, 10);
+        if (*end != 0 || value < 1 || value > 100000 || (name == "-jobs" && value > 64))
+            return false;
+        if (name == "-jobs")
+            *pJobs = static_cast<int>(value);
+        else if (name == "-entries")
+            *pEntries = static_cast<std::size_t>(value);
+        else
+            return false;
+        *pArg += 2;
+    }
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: libdamage check <library>...\n"
-                 "       libdamage make <library> <folder>\n"
-                 "       libdamage run <library> <seconds> <program> <argument>... ({} is the copy)\n");
+                 "       libdamage make [-entries N] <library> <folder>\n"
+                 "       libdamage run [-jobs N] [-entries N] <library> <seconds> <program> "
+                 "<argument>... ({} is the copy)\n");
     return 2;
 }
 
@@ -252,52 +333,113 @@ int main(int argc, char** argv)
         }
         return status;
     }
+    int arg = 2, jobs = 1;
+    std::size_t entries = 0;
+    if (!Options(&arg, argc, argv, &jobs, &entries) || arg >= argc)
+        return Usage();
+    const std::string path = argv[arg];
     Bytes library;
-    if (!ReadLibrary(argv[2], &library))
+    if (!ReadLibrary(path, &library))
         return 1;
-    const std::vector<Damage> damages = Damages(library);
-    if (mode == "make" && argc == 4) {
+    const std::vector<Damage> damages = Damages(library, entries);
+    if (mode == "make" && argc == arg + 2) {
+        const fs::path folder = argv[arg + 1];
         std::error_code ec;
-        fs::create_directories(argv[3], ec);
+        fs::create_directories(folder, ec);
         for (const Damage& d : damages) {
             Bytes copy = library;
             Put(&copy, d.m_Field.m_nAt, d.m_Field.m_nWidth, d.m_nValue);
-            if (!Write((fs::path(argv[3]) / (d.m_strName + ".so")).string(), copy))
+            if (!Write((folder / (d.m_strName + ".so")).string(), copy))
                 return 1;
         }
-        std::printf("%zu damages written to %s\n", damages.size(), argv[3]);
+        std::printf("%zu damages written to %s\n", damages.size(), folder.c_str());
         return 0;
     }
-    if (mode != "run" || argc < 5)
+    if (mode != "run" || argc < arg + 3)
         return Usage();
-    const int seconds = std::atoi(argv[3]);
+    const int seconds = std::atoi(argv[arg + 1]);
     if (seconds <= 0 || seconds > 3600)
         return Usage();
-    const std::vector<std::string> command(argv + 4, argv + argc);
+    const std::vector<std::string> command(argv + arg + 2, argv + argc);
     char folder[] = "/tmp/libdamage.XXXXXX";
     if (::mkdtemp(folder) == nullptr) {
         std::fprintf(stderr, "libdamage: no scratch folder: %s\n", std::strerror(errno));
         return 1;
     }
-    const std::string copy = std::string(folder) + "/" + fs::path(argv[2]).filename().string();
+    // Each job writes its copy, named as the library, into a folder of its own.
+    std::vector<std::string> free;
+    for (int j = 0; j < jobs; ++j) {
+        free.push_back(std::string(folder) + "/" + std::to_string(j));
+        std::error_code ec;
+        fs::create_directories(free.back(), ec);
+    }
+    const std::string name = fs::path(path).filename().string();
     std::map<std::string, int> counts;
     std::vector<std::string> fatal;
-    for (const Damage& d : damages) {
-        Bytes damaged = library;
-        Put(&damaged, d.m_Field.m_nAt, d.m_Field.m_nWidth, d.m_nValue);
-        if (!Write(copy, damaged))
-            return 1;
-        const std::string end = RunOnce(command, copy, seconds);
+    std::size_t refused = 0, passedAndFatal = 0;
+    std::vector<bool> passes(damages.size(), false);
+    std::vector<Run> running;
+    auto finish = [&](const Run& run, const std::string& end) {
         ++counts[end];
-        if (end.rfind("signal", 0) == 0 || end == "limit")
-            fatal.push_back(d.m_strName + ": " + end);
+        if (end.rfind("signal", 0) == 0 || end == "limit") {
+            const Damage& d = damages[run.m_nDamage];
+            fatal.push_back(d.m_strName + ": " + end +
+                            (passes[run.m_nDamage] ? " (passes the check)" : ""));
+            passedAndFatal += passes[run.m_nDamage] ? 1 : 0;
+        }
+        free.push_back(run.m_strFolder);
+    };
+    std::size_t next = 0;
+    while (next < damages.size() || !running.empty()) {
+        while (next < damages.size() && !free.empty()) {
+            const Damage& d = damages[next];
+            Bytes damaged = library;
+            Put(&damaged, d.m_Field.m_nAt, d.m_Field.m_nWidth, d.m_nValue);
+            passes[next] = libfile::CheckSharedLibraryBytes(damaged.data(), damaged.size()).m_bOk;
+            refused += passes[next] ? 0 : 1;
+            Run run{-1, next++, free.back(), {}};
+            free.pop_back();
+            const std::string copy = run.m_strFolder + "/" + name;
+            if (!Write(copy, damaged))
+                return 1;
+            std::string why;
+            run.m_nPid = Start(command, copy, &why);
+            run.m_End = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            if (run.m_nPid < 0)
+                finish(run, why);
+            else
+                running.push_back(run);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (std::size_t i = 0; i < running.size();) {
+            const Run& run = running[i];
+            int status = 0;
+            const pid_t r = ::waitpid(run.m_nPid, &status, WNOHANG);
+            std::string end;
+            if (r == run.m_nPid) {
+                end = Ending(run.m_nPid, status);
+            } else if (r < 0 && errno != EINTR) {
+                end = "lost";
+            } else if (std::chrono::steady_clock::now() >= run.m_End) {
+                ::kill(-run.m_nPid, SIGKILL);
+                ::waitpid(run.m_nPid, &status, 0);
+                end = "limit";
+            } else {
+                ++i;
+                continue;
+            }
+            finish(run, end);
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
-    std::printf("%zu one-field damages of %s\n", damages.size(), argv[2]);
+    std::printf("%zu one-field damages of %s (%zu refused by the library check)\n", damages.size(),
+                path.c_str(), refused);
     for (const auto& [end, n] : counts)
         std::printf("  %-12s %d\n", end.c_str(), n);
     for (const std::string& f : fatal)
         std::printf("ended by a signal or the limit: %s\n", f.c_str());
+    std::printf("passed the check and ended by a signal or the limit: %zu\n", passedAndFatal);
     return fatal.empty() ? 0 : 1;
 }
