@@ -1,5 +1,6 @@
 #include "Shell/ServerShellZr.h"
 
+#include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
 #include <runtime/CrtRandom.h>
@@ -126,9 +127,9 @@ void CServerShellZr::SeedRandom()
     if (!hSeed)
         return;
     const float fSeed = g_pEngine->ConsoleVarFloat(hSeed);
-    if (fSeed >= 0.0f && fSeed <= 16777216.0f &&
-        fSeed == static_cast<float>(static_cast<uint32_t>(fSeed)))
-        crt::SeedRandom(static_cast<uint32_t>(fSeed));
+    const uint32_t nSeed = RealToInt<uint32_t>(fSeed);
+    if (fSeed >= 0.0f && fSeed <= 16777216.0f && fSeed == static_cast<float>(nSeed))
+        crt::SeedRandom(nSeed);
     else
         g_pEngine->ConsolePrintf(
             "RandomSeed: '%g' is no whole number from 0 to 16777216; the seed stays 123",

@@ -9,6 +9,9 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <functional>
 #include <string>
@@ -167,6 +170,59 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
         const Outcome o = Run(c.env, "-GO");
         EXPECT_EQ(o.nStatus, 1) << o.sSaid;
         EXPECT_NE(o.sSaid.find(c.sReason), std::string::npos) << o.sSaid;
+    }
+}
+
+// SIGTERM and SIGINT end a running server as closing its window does: it
+// stops what it runs (its clients are told the server is ending), says so on
+// standard error and exits with status 0, not by the signal.
+TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
+{
+    const fs::path out = m_Root / "out.txt";
+    const fs::path runtime = m_Root / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    for (const int nSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(nSignal);
+        const std::string script = "cd '" + (m_Root / "game").string() + "' && exec " +
+                                   kOffscreen.env + " XDG_RUNTIME_DIR='" + runtime.string() +
+                                   "' ./KesmirServ -GO < /dev/null > '" + out.string() +
+                                   "' 2>&1";
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),
+                              environ),
+                  0);
+        // Running once its port is taken (60 s at most on a busy machine).
+        bool bHosting = false;
+        for (int i = 0; i < 600 && !bHosting; ++i) {
+            if (const int s = HoldUdpPort(m_nPort); s >= 0)
+                close(s);
+            else
+                bHosting = true;
+            if (!bHosting)
+                usleep(100 * 1000);
+        }
+        EXPECT_TRUE(bHosting) << ReadText(out);
+        kill(pid, nSignal);
+        // Ended within 30 s, or killed so that the test goes on.
+        int nStatus = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 300 && ended == 0; ++i) {
+            ended = waitpid(pid, &nStatus, WNOHANG);
+            if (ended == 0)
+                usleep(100 * 1000);
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &nStatus, 0);
+            ADD_FAILURE() << "still running 30 s after the signal";
+        }
+        const std::string sSaid = ReadText(out);
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus << sSaid;
+        EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(nSignal)),
+                  std::string::npos)
+            << sSaid;
     }
 }
 
