@@ -646,14 +646,22 @@ void TestClient::ActKeypad(const ScriptAction& a)
     Finish(a, "sent", true);
 }
 
+// An outcome that may take what comes now: open, and not a fire kept over a
+// load whose player has not joined the restored game again (what the
+// restored world tells while the player joins is not the fire's).
+static bool Takes(const TestClient::CastOutcome& c)
+{
+    return !c.m_bDone && !c.m_bAwaitsRejoin;
+}
+
 TestClient::CastOutcome* TestClient::OpenCast()
 {
-    return !m_Casts.empty() && !m_Casts.back().m_bDone ? &m_Casts.back() : nullptr;
+    return !m_Casts.empty() && Takes(m_Casts.back()) ? &m_Casts.back() : nullptr;
 }
 
 TestClient::CastOutcome* TestClient::ActiveOutcome()
 {
-    if (m_nLastActive < m_Casts.size() && !m_Casts[m_nLastActive].m_bDone)
+    if (m_nLastActive < m_Casts.size() && Takes(m_Casts[m_nLastActive]))
         return &m_Casts[m_nLastActive];
     return NewestOpen(false);
 }
@@ -661,7 +669,7 @@ TestClient::CastOutcome* TestClient::ActiveOutcome()
 TestClient::CastOutcome* TestClient::NewestOpen(bool bCastsOnly)
 {
     for (size_t i = m_Casts.size(); i-- > 0;)
-        if (!m_Casts[i].m_bDone && !(bCastsOnly && m_Casts[i].m_bFire))
+        if (Takes(m_Casts[i]) && !(bCastsOnly && m_Casts[i].m_bFire))
             return &m_Casts[i];
     return nullptr;
 }
@@ -718,7 +726,7 @@ void TestClient::ScanEffects(bool bAttribute)
             // Shots come in the order the fires were sent: the oldest fire
             // still waiting for its shot takes it.
             for (size_t k = 0; bAttribute && pTo == nullptr && k < m_Casts.size(); ++k)
-                if (!m_Casts[k].m_bDone && m_Casts[k].m_bFire && m_Casts[k].m_nShotKind < 0)
+                if (Takes(m_Casts[k]) && m_Casts[k].m_bFire && m_Casts[k].m_nShotKind < 0)
                     pTo = Attribute(&m_Casts[k]);
             if (pTo != nullptr && fx.m_Data.size() > 5)
                 pTo->m_nShotKind = fx.m_Data[5];
@@ -732,7 +740,7 @@ void TestClient::ScanEffects(bool bAttribute)
 
 void TestClient::WatchCast()
 {
-    if (ActiveOutcome() == nullptr)
+    if (std::none_of(m_Casts.begin(), m_Casts.end(), [](const CastOutcome& c) { return !c.m_bDone; }))
         return;
     ScanEffects(true);
     // Every open action is watched: one sent while another waited still
@@ -965,11 +973,20 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         // items sent to the player that is gone get no answer.
         m_Items.clear();
         m_nHandsUnanswered = 0;
-        // The world the open casts and fires went to is gone: nothing of it
-        // answers them any more, and the new world's shots are not theirs.
-        for (CastOutcome& c : m_Casts)
-            if (!c.m_bDone)
+        // The world the open casts went to is gone: nothing of it answers
+        // them any more. A fire whose shot has not come was saved with the
+        // player's weapon about to fire: the restored world fires it once
+        // the player has joined again, so it stays open for its shot.
+        for (CastOutcome& c : m_Casts) {
+            if (c.m_bDone)
+                continue;
+            if (c.m_bFire && c.m_nShotKind < 0) {
+                c.m_bAwaitsRejoin = true;
+                c.m_fSent = m_pView->Clock();
+            } else {
                 CloseOutcome(c, "lost in the load", false);
+            }
+        }
         Answer("load", "loaded", true);
         return;  // the client data of the save, as this client wrote it
     case SMSG_LOAD_ERROR:
@@ -1261,7 +1278,11 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
             Send(JOINREQ_FINISH);
         break;
     }
-    case JOINSTEP_READY: m_bReady = true; break;
+    case JOINSTEP_READY:
+        m_bReady = true;
+        for (CastOutcome& c : m_Casts)
+            c.m_bAwaitsRejoin = false;
+        break;
     case JOINSTEP_FAILED:
         m_Failures.push_back(in.U32());
         m_bReady = false;

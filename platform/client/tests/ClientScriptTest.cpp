@@ -501,6 +501,73 @@ TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
               "effects cast, phase, resolution; damage Dummy1 health lost 15; stat updates 2");
 }
 
+// A fire whose shot has not come when a load comes was saved about to fire:
+// the restored world fires it once the player has joined again. It stays
+// open for that shot, and what the restored world tells before the join is
+// READY (its objects' damage as they are restored) is not the fire's; a cast
+// open at the load ends "lost in the load", and a kept fire whose shot never
+// comes still ends at its wait, counted from the load.
+TEST(TestClient, AFireWaitingForItsShotOutlivesALoad)
+{
+    const struct {
+        const char* sWhat;
+        bool bShot;  // the restored world fires after the join
+        std::vector<std::string> results;
+    } cases[] = {
+        {"the shot comes after the join",
+         true,
+         {"cast: lost in the load", "load: loaded",
+          "fire: shot hit an actor; damage object 0 health lost 10"}},
+        {"no shot comes", false, {"cast: lost in the load", "load: loaded", "fire: no shot; damage none"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        engine::Engine eng;
+        const ClientHandle h = eng.ConnectClient();
+        testclient::TestClient client(eng, h);
+        std::vector<std::string> log;
+        client.SetLog([&](const std::string& line) { log.push_back(line); });
+        ClientScript script;
+        ASSERT_TRUE(ClientScript::Parse("0 fire Grunt1\n0 cast Spark Grunt1\n0 load g1\n", &script,
+                                        nullptr));
+        client.SetScript(script);
+        const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+        std::vector<std::string> results;
+        auto frame = [&] {
+            eng.RunFrame();
+            client.Pump();
+            for (const auto& r : client.TakeFinished())
+                results.push_back(r.m_Action.m_sAction + ": " + r.m_sResult);
+        };
+        auto damage = [](uint8_t nKind, uint8_t nAmount) {
+            return std::vector<uint8_t>{0, 0, 0, 0, nKind, nAmount, 0, 0, 0};
+        };
+        client.Pump();
+        ASSERT_EQ(client.m_Casts.size(), 2u);
+        // The restored world: the player's items and its objects' damage,
+        // then the join.
+        ASSERT_TRUE(link->Post(SMSG_GAME_LOADED, {}, 0));
+        ASSERT_TRUE(link->Post(SMSG_DAMAGE_EVENT, damage(2, 0), 0));
+        frame();
+        ASSERT_TRUE(link->Post(SMSG_JOIN, {JOINSTEP_READY}, 0));
+        frame();
+        if (c.bShot) {
+            const MessageHandle m = eng.BeginPointEffectMessage(Vector{0.0f, 0.0f, 0.0f});
+            const uint8_t shot[] = {9, 0, 0, 0, 0, 2};  // the shot, its weapon, hit an actor
+            eng.WriteData(m, shot, sizeof(shot));
+            eng.FinishMessage(m);
+            ASSERT_TRUE(link->Post(SMSG_DAMAGE_EVENT, damage(2, 10), 0));
+            frame();
+        }
+        for (int i = 0; i < 200 && client.WaitingActions() > 0; ++i)
+            frame();
+        EXPECT_EQ(results, c.results);
+        EXPECT_NE(std::find(log.begin(), log.end(), "client 1: 0.050 s: damage event object 0 kind 2 amount 0"),
+                  log.end())
+            << "the restored world's damage went to the fire";
+    }
+}
+
 }  // namespace
 
 namespace {
