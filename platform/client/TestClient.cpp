@@ -335,6 +335,15 @@ void TestClient::OpenOutcome(CastOutcome outcome, const ScriptAction& a)
         }
         m_nEffectsRecordedSeen = pEngine->EffectMessagesRecorded();
     }
+    // A fire kept over a load is fired by the restored world in the
+    // player's first updates after the join, before any fire sent after
+    // it: one whose shot has not come when the next fire goes out was not
+    // in the saved world (the server had dropped it), and the new fire's
+    // shot is not its own.
+    if (outcome.m_bFire)
+        for (CastOutcome& c : m_Casts)
+            if (!c.m_bDone && c.m_bKeptOverLoad && c.m_nShotKind < 0)
+                CloseOutcome(c, "lost in the load", false);
     outcome.m_Action = a;
     outcome.m_fSent = m_pView->Clock();
     m_Casts.push_back(std::move(outcome));
@@ -755,8 +764,11 @@ void TestClient::WatchCast()
                                      : std::find(c.m_Effects.begin(), c.m_Effects.end(), 14) !=
                                            c.m_Effects.end();
         // Done well when the action went out and something was hurt or healed.
-        if (c.m_bRefused || bOver || m_pView->Clock() - c.m_fSent >= kCastWaitSeconds)
+        if (c.m_bRefused || bOver)
             CloseOutcome(c, c.Describe(), !c.m_bRefused && !c.m_Damage.empty());
+        else if (m_pView->Clock() - c.m_fSent >= kCastWaitSeconds)
+            CloseOutcome(c, c.m_bKeptOverLoad && c.m_nShotKind < 0 ? "lost in the load" : c.Describe(),
+                         !c.m_Damage.empty());
     }
 }
 
@@ -982,6 +994,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
                 continue;
             if (c.m_bFire && c.m_nShotKind < 0) {
                 c.m_bAwaitsRejoin = true;
+                c.m_bKeptOverLoad = true;
                 c.m_fSent = m_pView->Clock();
             } else {
                 CloseOutcome(c, "lost in the load", false);

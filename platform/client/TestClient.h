@@ -202,13 +202,15 @@ public:
     // cast still open as "lost in the load"; a fire still waiting for its
     // shot stays open, since the restored world fires it once the player has
     // joined again: until then nothing that comes is its own, and its wait
-    // starts again at the load.
+    // starts again at the load. One whose shot has not come when the next
+    // fire goes out, or by the end of its wait, ends "lost in the load".
     struct CastOutcome {
         ScriptAction m_Action;  // the action this answers
         std::string m_sTalent, m_sTarget;
         bool m_bFire = false;
         int m_nShotKind = -1;  // hit kind of the shot effect, -1 none yet
         double m_fSent = 0.0;  // when its wait began: sent, or the load it outlived
+        bool m_bKeptOverLoad = false;  // open at a load that it outlived
         bool m_bAwaitsRejoin = false;  // kept over a load, the player not joined again yet
         bool m_bRefused = false;
         bool m_bDone = false;

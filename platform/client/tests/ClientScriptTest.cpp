@@ -505,20 +505,28 @@ TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
 // the restored world fires it once the player has joined again. It stays
 // open for that shot, and what the restored world tells before the join is
 // READY (its objects' damage as they are restored) is not the fire's; a cast
-// open at the load ends "lost in the load", and a kept fire whose shot never
-// comes still ends at its wait, counted from the load.
+// open at the load ends "lost in the load". A kept fire whose shot does not
+// come (the saved world had dropped it) ends so too, at the end of its wait
+// from the load or when the next fire goes out, whose shot is its own.
 TEST(TestClient, AFireWaitingForItsShotOutlivesALoad)
 {
     const struct {
         const char* sWhat;
-        bool bShot;  // the restored world fires after the join
+        bool bShot;      // the restored world fires after the join
+        bool bNextFire;  // the client fires again after the join
         std::vector<std::string> results;
     } cases[] = {
         {"the shot comes after the join",
          true,
+         false,
          {"cast: lost in the load", "load: loaded",
           "fire: shot hit an actor; damage object 0 health lost 10"}},
-        {"no shot comes", false, {"cast: lost in the load", "load: loaded", "fire: no shot; damage none"}},
+        {"no shot comes", false, false, {"cast: lost in the load", "load: loaded", "fire: lost in the load"}},
+        {"no shot comes before the next fire",
+         false,
+         true,
+         {"cast: lost in the load", "load: loaded", "fire: lost in the load",
+          "fire: shot hit an actor; damage object 0 health lost 10"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
@@ -528,8 +536,9 @@ TEST(TestClient, AFireWaitingForItsShotOutlivesALoad)
         std::vector<std::string> log;
         client.SetLog([&](const std::string& line) { log.push_back(line); });
         ClientScript script;
-        ASSERT_TRUE(ClientScript::Parse("0 fire Grunt1\n0 cast Spark Grunt1\n0 load g1\n", &script,
-                                        nullptr));
+        ASSERT_TRUE(ClientScript::Parse(std::string("0 fire Grunt1\n0 cast Spark Grunt1\n0 load g1\n") +
+                                            (c.bNextFire ? "0.2 fire Grunt1\n" : ""),
+                                        &script, nullptr));
         client.SetScript(script);
         const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
         std::vector<std::string> results;
@@ -551,7 +560,9 @@ TEST(TestClient, AFireWaitingForItsShotOutlivesALoad)
         frame();
         ASSERT_TRUE(link->Post(SMSG_JOIN, {JOINSTEP_READY}, 0));
         frame();
-        if (c.bShot) {
+        frame();
+        frame();  // 0.20 s: the next fire, if any
+        if (c.bShot || c.bNextFire) {
             const MessageHandle m = eng.BeginPointEffectMessage(Vector{0.0f, 0.0f, 0.0f});
             const uint8_t shot[] = {9, 0, 0, 0, 0, 2};  // the shot, its weapon, hit an actor
             eng.WriteData(m, shot, sizeof(shot));
