@@ -191,15 +191,21 @@ void TestClient::ActWalk(const ScriptAction& a)
         return;
     }
     m_bWalking = true;
+    m_bWalkEndedByExit = false;
     Finish(a, "walking", true);
 }
 
 void TestClient::ActStop(const ScriptAction& a)
 {
     m_bWalking = false;
+    m_bWalkEndedByExit = false;
     SendInput(INPUT_STOP, 0);
     Finish(a, "stopped", true);
 }
+
+namespace {
+const char* const kClientDataName = "test client data";
+}  // namespace
 
 void TestClient::ActSave(const ScriptAction& a)
 {
@@ -207,7 +213,11 @@ void TestClient::ActSave(const ScriptAction& a)
     w.String(a.m_sRest);  // file
     w.String(a.m_sRest);  // title
     w.U32(0);             // start level
-    w.String("test client data");
+    // The client's data: its name, then the walk under way (flags: 1
+    // walking, 2 running; the direction), which the load hands back.
+    w.String(kClientDataName);
+    w.U8(static_cast<uint8_t>((m_bWalking ? 1 : 0) | (m_bRunning ? 2 : 0)));
+    w.U8(m_nWalkYaw);
     SendMessage(CMSG_SAVE_GAME, w.Bytes());
     m_Waiting.push_back(a);
 }
@@ -1000,8 +1010,23 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
                 CloseOutcome(c, "lost in the load", false);
             }
         }
+        // The client data of the save, as this client wrote it. A walk that
+        // an exit ended since goes on: the load took the exit back, and the
+        // player runs on into the world as at the save (a walk the script
+        // stopped stays stopped).
+        if (in.String() == kClientDataName && in.Left() >= 2) {
+            const uint8_t nFlags = in.U8();
+            const uint8_t nYaw = in.U8();
+            if (m_bWalkEndedByExit && (nFlags & 1) != 0) {
+                m_bWalking = true;
+                m_bRunning = (nFlags & 2) != 0;
+                m_nWalkYaw = nYaw;
+                m_bWalkEndedByExit = false;
+                Log("walking again, as at the save");
+            }
+        }
         Answer("load", "loaded", true);
-        return;  // the client data of the save, as this client wrote it
+        return;
     case SMSG_LOAD_ERROR:
     case SMSG_LOAD_VERSION_ERROR: {
         const bool bVersion = nId == SMSG_LOAD_VERSION_ERROR;
@@ -1191,7 +1216,17 @@ void TestClient::OnExitLevel(ByteReader& in)
     std::snprintf(text, sizeof text, " (max Kesmir %.1f, max health %.1f, fadeout %u)",
                   e.m_fMaxKesmir, e.m_fMaxHealth, e.m_nFadeout);
     Log("exit level to '" + e.m_sWorld + "' at '" + e.m_sStartPoint + "'" + text);
+    // An exit while a load waits for its answer comes from the world the
+    // load replaces: the restored world has its own exit to come.
+    const bool bLoading = std::any_of(m_Waiting.begin(), m_Waiting.end(),
+                                      [](const ScriptAction& w) { return w.m_sAction == "load"; });
+    if (bLoading) {
+        Log("exit not answered: a load is under way");
+        m_Exits.push_back(std::move(e));
+        return;
+    }
     // The player leaves this world: no more walking into it.
+    m_bWalkEndedByExit = m_bWalkEndedByExit || m_bWalking;
     m_bWalking = false;
     if (m_bAnswerExit && !e.m_sWorld.empty()) {
         const float maxima[2] = {e.m_fMaxKesmir, e.m_fMaxHealth};

@@ -388,6 +388,7 @@ private:
     size_t m_nLastActive = SIZE_MAX;      // index in m_Casts
     bool m_bRecording = false;
     bool m_bWalking = false, m_bRunning = false;
+    bool m_bWalkEndedByExit = false;  // an exit, not the script, ended the last walk
     double m_fLastInputClock = -1.0;
     uint8_t m_nWalkYaw = 0;
     std::vector<ActionOutcome> m_Finished;

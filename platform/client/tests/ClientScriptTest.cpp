@@ -359,6 +359,80 @@ TEST(TestClient, RecordsCountdownsAndAnswersAnExitWithItsWorldStart)
     EXPECT_FALSE(client.m_Problems.empty());
 }
 
+// An exit that comes while a load waits for its answer is the replaced
+// world's: not answered, and the walk goes on. A load hands back the walk the
+// save held (in the client's data of the save): one that an exit ended since
+// goes on, one the script stopped stays stopped.
+TEST(TestClient, AnExitTheLoadTakesBackEndsNoWalk)
+{
+    const struct {
+        const char* sWhat;
+        const char* sScript;
+        bool bAnswered;     // the exit (at 0.05 s) got its world start
+        bool bWalksAtLoad;  // input records after the load's answer
+    } cases[] = {
+        {"the exit comes while the load waits", "0 walk 128\n0 save s\n0 load s\n", false, true},
+        {"the exit comes before the load", "0 walk 128\n0 save s\n0.1 load s\n", true, true},
+        {"the script stopped the walk", "0 walk 128\n0 save s\n0.05 stop\n0.1 load s\n", true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        engine::Engine eng;
+        const ClientHandle h = eng.ConnectClient();
+        testclient::TestClient client(eng, h);
+        ClientScript script;
+        ASSERT_TRUE(ClientScript::Parse(c.sScript, &script, nullptr));
+        client.SetScript(script);
+        const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+        std::vector<uint8_t> clientData;  // as the save carried it
+        size_t nStarts = 0, nInputs = 0;
+        auto take = [&] {
+            engine::WireMessage msg;
+            while (link->Take(&msg)) {
+                nStarts += msg.m_nId == CMSG_START_WORLD ? 1 : 0;
+                nInputs += msg.m_nId == CMSG_PLAYER_UPDATE ? 1 : 0;
+                if (msg.m_nId == CMSG_SAVE_GAME) {
+                    ByteReader in(msg.m_Data.data(), msg.m_Data.size());
+                    in.String();
+                    in.String();
+                    in.U32();
+                    clientData.assign(msg.m_Data.end() - static_cast<std::ptrdiff_t>(in.Left()),
+                                      msg.m_Data.end());
+                }
+            }
+        };
+        client.Pump();  // 0.00 s
+        take();
+        ByteWriter exit;
+        exit.F32(150.0f);
+        exit.F32(250.0f);
+        exit.U8(1);
+        exit.String("arrival");
+        exit.String("Gate");
+        ASSERT_TRUE(link->Post(SMSG_EXIT_LEVEL, exit.Bytes(), 0));
+        eng.RunFrame();
+        client.Pump();  // 0.05 s
+        take();
+        eng.RunFrame();
+        client.Pump();  // 0.10 s: the load goes out
+        take();
+        ASSERT_EQ(client.m_Exits.size(), 1u);
+        EXPECT_EQ(client.m_Exits[0].m_bAnswered, c.bAnswered);
+        EXPECT_EQ(nStarts, c.bAnswered ? 1u : 0u);
+        ASSERT_FALSE(clientData.empty());
+        ASSERT_TRUE(link->Post(SMSG_GAME_LOADED, clientData, 0));
+        eng.RunFrame();
+        client.Pump();  // the answer
+        take();
+        nInputs = 0;
+        eng.RunFrame();
+        client.Pump();
+        take();
+        EXPECT_EQ(nInputs > 0, c.bWalksAtLoad);
+    }
+}
+
 TEST(TestClient, AnswersEachDialogueWindowAFrameLaterFromItsScript)
 {
     engine::Engine eng;
