@@ -136,4 +136,9 @@ void CExitTrigger::Load(MessageHandle hRead)
     ReadSavedText(hRead, &m_hstrBumperScreen);
     m_nBumperTextID = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
     m_bFadeout = g_pEngine->ReadByte(hRead);
+    // A world saved with its exit spent was saved while the exit was under
+    // way: the world change it asked the client for is not in the save, so
+    // the exit must end the level again, or the restored player could never
+    // leave.
+    m_bArmed = 1;
 }

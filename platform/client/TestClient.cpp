@@ -191,15 +191,21 @@ void TestClient::ActWalk(const ScriptAction& a)
         return;
     }
     m_bWalking = true;
+    m_bWalkEndedByExit = false;
     Finish(a, "walking", true);
 }
 
 void TestClient::ActStop(const ScriptAction& a)
 {
     m_bWalking = false;
+    m_bWalkEndedByExit = false;
     SendInput(INPUT_STOP, 0);
     Finish(a, "stopped", true);
 }
+
+namespace {
+const char* const kClientDataName = "test client data";
+}  // namespace
 
 void TestClient::ActSave(const ScriptAction& a)
 {
@@ -207,7 +213,11 @@ void TestClient::ActSave(const ScriptAction& a)
     w.String(a.m_sRest);  // file
     w.String(a.m_sRest);  // title
     w.U32(0);             // start level
-    w.String("test client data");
+    // The client's data: its name, then the walk under way (flags: 1
+    // walking, 2 running; the direction), which the load hands back.
+    w.String(kClientDataName);
+    w.U8(static_cast<uint8_t>((m_bWalking ? 1 : 0) | (m_bRunning ? 2 : 0)));
+    w.U8(m_nWalkYaw);
     SendMessage(CMSG_SAVE_GAME, w.Bytes());
     m_Waiting.push_back(a);
 }
@@ -335,6 +345,15 @@ void TestClient::OpenOutcome(CastOutcome outcome, const ScriptAction& a)
         }
         m_nEffectsRecordedSeen = pEngine->EffectMessagesRecorded();
     }
+    // A fire kept over a load is fired by the restored world in the
+    // player's first updates after the join, before any fire sent after
+    // it: one whose shot has not come when the next fire goes out was not
+    // in the saved world (the server had dropped it), and the new fire's
+    // shot is not its own.
+    if (outcome.m_bFire)
+        for (CastOutcome& c : m_Casts)
+            if (!c.m_bDone && c.m_bKeptOverLoad && c.m_nShotKind < 0)
+                CloseOutcome(c, "lost in the load", false);
     outcome.m_Action = a;
     outcome.m_fSent = m_pView->Clock();
     m_Casts.push_back(std::move(outcome));
@@ -646,14 +665,22 @@ void TestClient::ActKeypad(const ScriptAction& a)
     Finish(a, "sent", true);
 }
 
+// An outcome that may take what comes now: open, and not a fire kept over a
+// load whose player has not joined the restored game again (what the
+// restored world tells while the player joins is not the fire's).
+static bool Takes(const TestClient::CastOutcome& c)
+{
+    return !c.m_bDone && !c.m_bAwaitsRejoin;
+}
+
 TestClient::CastOutcome* TestClient::OpenCast()
 {
-    return !m_Casts.empty() && !m_Casts.back().m_bDone ? &m_Casts.back() : nullptr;
+    return !m_Casts.empty() && Takes(m_Casts.back()) ? &m_Casts.back() : nullptr;
 }
 
 TestClient::CastOutcome* TestClient::ActiveOutcome()
 {
-    if (m_nLastActive < m_Casts.size() && !m_Casts[m_nLastActive].m_bDone)
+    if (m_nLastActive < m_Casts.size() && Takes(m_Casts[m_nLastActive]))
         return &m_Casts[m_nLastActive];
     return NewestOpen(false);
 }
@@ -661,7 +688,7 @@ TestClient::CastOutcome* TestClient::ActiveOutcome()
 TestClient::CastOutcome* TestClient::NewestOpen(bool bCastsOnly)
 {
     for (size_t i = m_Casts.size(); i-- > 0;)
-        if (!m_Casts[i].m_bDone && !(bCastsOnly && m_Casts[i].m_bFire))
+        if (Takes(m_Casts[i]) && !(bCastsOnly && m_Casts[i].m_bFire))
             return &m_Casts[i];
     return nullptr;
 }
@@ -718,7 +745,7 @@ void TestClient::ScanEffects(bool bAttribute)
             // Shots come in the order the fires were sent: the oldest fire
             // still waiting for its shot takes it.
             for (size_t k = 0; bAttribute && pTo == nullptr && k < m_Casts.size(); ++k)
-                if (!m_Casts[k].m_bDone && m_Casts[k].m_bFire && m_Casts[k].m_nShotKind < 0)
+                if (Takes(m_Casts[k]) && m_Casts[k].m_bFire && m_Casts[k].m_nShotKind < 0)
                     pTo = Attribute(&m_Casts[k]);
             if (pTo != nullptr && fx.m_Data.size() > 5)
                 pTo->m_nShotKind = fx.m_Data[5];
@@ -732,7 +759,7 @@ void TestClient::ScanEffects(bool bAttribute)
 
 void TestClient::WatchCast()
 {
-    if (ActiveOutcome() == nullptr)
+    if (std::none_of(m_Casts.begin(), m_Casts.end(), [](const CastOutcome& c) { return !c.m_bDone; }))
         return;
     ScanEffects(true);
     // Every open action is watched: one sent while another waited still
@@ -747,8 +774,11 @@ void TestClient::WatchCast()
                                      : std::find(c.m_Effects.begin(), c.m_Effects.end(), 14) !=
                                            c.m_Effects.end();
         // Done well when the action went out and something was hurt or healed.
-        if (c.m_bRefused || bOver || m_pView->Clock() - c.m_fSent >= kCastWaitSeconds)
+        if (c.m_bRefused || bOver)
             CloseOutcome(c, c.Describe(), !c.m_bRefused && !c.m_Damage.empty());
+        else if (m_pView->Clock() - c.m_fSent >= kCastWaitSeconds)
+            CloseOutcome(c, c.m_bKeptOverLoad && c.m_nShotKind < 0 ? "lost in the load" : c.Describe(),
+                         !c.m_Damage.empty());
     }
 }
 
@@ -972,13 +1002,38 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         // items sent to the player that is gone get no answer.
         m_Items.clear();
         m_nHandsUnanswered = 0;
-        // The world the open casts and fires went to is gone: nothing of it
-        // answers them any more, and the new world's shots are not theirs.
-        for (CastOutcome& c : m_Casts)
-            if (!c.m_bDone)
+        // The world the open casts went to is gone: nothing of it answers
+        // them any more. A fire whose shot has not come was saved with the
+        // player's weapon about to fire: the restored world fires it once
+        // the player has joined again, so it stays open for its shot.
+        for (CastOutcome& c : m_Casts) {
+            if (c.m_bDone)
+                continue;
+            if (c.m_bFire && c.m_nShotKind < 0) {
+                c.m_bAwaitsRejoin = true;
+                c.m_bKeptOverLoad = true;
+                c.m_fSent = m_pView->Clock();
+            } else {
                 CloseOutcome(c, "lost in the load", false);
+            }
+        }
+        // The client data of the save, as this client wrote it. A walk that
+        // an exit ended since goes on: the load took the exit back, and the
+        // player runs on into the world as at the save (a walk the script
+        // stopped stays stopped).
+        if (in.String() == kClientDataName && in.Left() >= 2) {
+            const uint8_t nFlags = in.U8();
+            const uint8_t nYaw = in.U8();
+            if (m_bWalkEndedByExit && (nFlags & 1) != 0) {
+                m_bWalking = true;
+                m_bRunning = (nFlags & 2) != 0;
+                m_nWalkYaw = nYaw;
+                m_bWalkEndedByExit = false;
+                Log("walking again, as at the save");
+            }
+        }
         Answer("load", "loaded", true);
-        return;  // the client data of the save, as this client wrote it
+        return;
     case SMSG_LOAD_ERROR:
     case SMSG_LOAD_VERSION_ERROR: {
         const bool bVersion = nId == SMSG_LOAD_VERSION_ERROR;
@@ -1168,7 +1223,17 @@ void TestClient::OnExitLevel(ByteReader& in)
     std::snprintf(text, sizeof text, " (max Kesmir %.1f, max health %.1f, fadeout %u)",
                   e.m_fMaxKesmir, e.m_fMaxHealth, e.m_nFadeout);
     Log("exit level to '" + e.m_sWorld + "' at '" + e.m_sStartPoint + "'" + text);
+    // An exit while a load waits for its answer comes from the world the
+    // load replaces: the restored world has its own exit to come.
+    const bool bLoading = std::any_of(m_Waiting.begin(), m_Waiting.end(),
+                                      [](const ScriptAction& w) { return w.m_sAction == "load"; });
+    if (bLoading) {
+        Log("exit not answered: a load is under way");
+        m_Exits.push_back(std::move(e));
+        return;
+    }
     // The player leaves this world: no more walking into it.
+    m_bWalkEndedByExit = m_bWalkEndedByExit || m_bWalking;
     m_bWalking = false;
     if (m_bAnswerExit && !e.m_sWorld.empty()) {
         const float maxima[2] = {e.m_fMaxKesmir, e.m_fMaxHealth};
@@ -1268,7 +1333,11 @@ void TestClient::OnStep(const std::vector<uint8_t>& data)
             Send(JOINREQ_FINISH);
         break;
     }
-    case JOINSTEP_READY: m_bReady = true; break;
+    case JOINSTEP_READY:
+        m_bReady = true;
+        for (CastOutcome& c : m_Casts)
+            c.m_bAwaitsRejoin = false;
+        break;
     case JOINSTEP_FAILED:
         m_Failures.push_back(in.U32());
         m_bReady = false;

@@ -198,14 +198,20 @@ public:
     // sent; its action then finishes with Describe as its result.
     // A "fire" is one too, with no talent: done at its shot (with the
     // damage it did) and described by the shot's hit kind. Several may be
-    // open at once, each finishing its own action; a load finishes every
-    // one still open as "lost in the load".
+    // open at once, each finishing its own action. A load finishes every
+    // cast still open as "lost in the load"; a fire still waiting for its
+    // shot stays open, since the restored world fires it once the player has
+    // joined again: until then nothing that comes is its own, and its wait
+    // starts again at the load. One whose shot has not come when the next
+    // fire goes out, or by the end of its wait, ends "lost in the load".
     struct CastOutcome {
         ScriptAction m_Action;  // the action this answers
         std::string m_sTalent, m_sTarget;
         bool m_bFire = false;
         int m_nShotKind = -1;  // hit kind of the shot effect, -1 none yet
-        double m_fSent = 0.0;
+        double m_fSent = 0.0;  // when its wait began: sent, or the load it outlived
+        bool m_bKeptOverLoad = false;  // open at a load that it outlived
+        bool m_bAwaitsRejoin = false;  // kept over a load, the player not joined again yet
         bool m_bRefused = false;
         bool m_bDone = false;
         std::vector<uint8_t> m_Effects;
@@ -386,6 +392,7 @@ private:
     size_t m_nLastActive = SIZE_MAX;      // index in m_Casts
     bool m_bRecording = false;
     bool m_bWalking = false, m_bRunning = false;
+    bool m_bWalkEndedByExit = false;  // an exit, not the script, ended the last walk
     double m_fLastInputClock = -1.0;
     uint8_t m_nWalkYaw = 0;
     std::vector<ActionOutcome> m_Finished;

@@ -148,7 +148,13 @@ TEST_F(TriggerFixture, ExitTriggerFromTheLevelSendsItsDestinationAndSurvivesSave
     EXPECT_STREQ(TextOfHandle(pBlank->m_hstrBumperScreen), "bumper.pcx");
     EXPECT_EQ(pBlank->m_nBumperTextID, 12);
     EXPECT_EQ(pBlank->m_bFadeout, 0);
-    EXPECT_EQ(pBlank->m_bArmed, 0);
+    // Saved spent, while its world change was under way: the restored exit
+    // ends the level again at the player's touch.
+    EXPECT_EQ(pBlank->m_bArmed, 1);
+    m_Engine.ClearCaptures();
+    Touch(pBlank, pPlayer->m_hObject);
+    ASSERT_EQ(Sent(SMSG_EXIT_LEVEL).size(), 1u);
+    EXPECT_EQ(StringOf(Sent(SMSG_EXIT_LEVEL)[0].m_Data, 9), "Second");
 }
 
 // ---- Crumble object ----------------------------------------------------------------

@@ -359,6 +359,80 @@ TEST(TestClient, RecordsCountdownsAndAnswersAnExitWithItsWorldStart)
     EXPECT_FALSE(client.m_Problems.empty());
 }
 
+// An exit that comes while a load waits for its answer is the replaced
+// world's: not answered, and the walk goes on. A load hands back the walk the
+// save held (in the client's data of the save): one that an exit ended since
+// goes on, one the script stopped stays stopped.
+TEST(TestClient, AnExitTheLoadTakesBackEndsNoWalk)
+{
+    const struct {
+        const char* sWhat;
+        const char* sScript;
+        bool bAnswered;     // the exit (at 0.05 s) got its world start
+        bool bWalksAtLoad;  // input records after the load's answer
+    } cases[] = {
+        {"the exit comes while the load waits", "0 walk 128\n0 save s\n0 load s\n", false, true},
+        {"the exit comes before the load", "0 walk 128\n0 save s\n0.1 load s\n", true, true},
+        {"the script stopped the walk", "0 walk 128\n0 save s\n0.05 stop\n0.1 load s\n", true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        engine::Engine eng;
+        const ClientHandle h = eng.ConnectClient();
+        testclient::TestClient client(eng, h);
+        ClientScript script;
+        ASSERT_TRUE(ClientScript::Parse(c.sScript, &script, nullptr));
+        client.SetScript(script);
+        const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+        std::vector<uint8_t> clientData;  // as the save carried it
+        size_t nStarts = 0, nInputs = 0;
+        auto take = [&] {
+            engine::WireMessage msg;
+            while (link->Take(&msg)) {
+                nStarts += msg.m_nId == CMSG_START_WORLD ? 1 : 0;
+                nInputs += msg.m_nId == CMSG_PLAYER_UPDATE ? 1 : 0;
+                if (msg.m_nId == CMSG_SAVE_GAME) {
+                    ByteReader in(msg.m_Data.data(), msg.m_Data.size());
+                    in.String();
+                    in.String();
+                    in.U32();
+                    clientData.assign(msg.m_Data.end() - static_cast<std::ptrdiff_t>(in.Left()),
+                                      msg.m_Data.end());
+                }
+            }
+        };
+        client.Pump();  // 0.00 s
+        take();
+        ByteWriter exit;
+        exit.F32(150.0f);
+        exit.F32(250.0f);
+        exit.U8(1);
+        exit.String("arrival");
+        exit.String("Gate");
+        ASSERT_TRUE(link->Post(SMSG_EXIT_LEVEL, exit.Bytes(), 0));
+        eng.RunFrame();
+        client.Pump();  // 0.05 s
+        take();
+        eng.RunFrame();
+        client.Pump();  // 0.10 s: the load goes out
+        take();
+        ASSERT_EQ(client.m_Exits.size(), 1u);
+        EXPECT_EQ(client.m_Exits[0].m_bAnswered, c.bAnswered);
+        EXPECT_EQ(nStarts, c.bAnswered ? 1u : 0u);
+        ASSERT_FALSE(clientData.empty());
+        ASSERT_TRUE(link->Post(SMSG_GAME_LOADED, clientData, 0));
+        eng.RunFrame();
+        client.Pump();  // the answer
+        take();
+        nInputs = 0;
+        eng.RunFrame();
+        client.Pump();
+        take();
+        EXPECT_EQ(nInputs > 0, c.bWalksAtLoad);
+    }
+}
+
 TEST(TestClient, AnswersEachDialogueWindowAFrameLaterFromItsScript)
 {
     engine::Engine eng;
@@ -499,6 +573,84 @@ TEST(ClientScript, ACastOutcomeSaysWhatCameBack)
     out.m_nStatUpdates = 2;
     EXPECT_EQ(out.Describe(),
               "effects cast, phase, resolution; damage Dummy1 health lost 15; stat updates 2");
+}
+
+// A fire whose shot has not come when a load comes was saved about to fire:
+// the restored world fires it once the player has joined again. It stays
+// open for that shot, and what the restored world tells before the join is
+// READY (its objects' damage as they are restored) is not the fire's; a cast
+// open at the load ends "lost in the load". A kept fire whose shot does not
+// come (the saved world had dropped it) ends so too, at the end of its wait
+// from the load or when the next fire goes out, whose shot is its own.
+TEST(TestClient, AFireWaitingForItsShotOutlivesALoad)
+{
+    const struct {
+        const char* sWhat;
+        bool bShot;      // the restored world fires after the join
+        bool bNextFire;  // the client fires again after the join
+        std::vector<std::string> results;
+    } cases[] = {
+        {"the shot comes after the join",
+         true,
+         false,
+         {"cast: lost in the load", "load: loaded",
+          "fire: shot hit an actor; damage object 0 health lost 10"}},
+        {"no shot comes", false, false, {"cast: lost in the load", "load: loaded", "fire: lost in the load"}},
+        {"no shot comes before the next fire",
+         false,
+         true,
+         {"cast: lost in the load", "load: loaded", "fire: lost in the load",
+          "fire: shot hit an actor; damage object 0 health lost 10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        engine::Engine eng;
+        const ClientHandle h = eng.ConnectClient();
+        testclient::TestClient client(eng, h);
+        std::vector<std::string> log;
+        client.SetLog([&](const std::string& line) { log.push_back(line); });
+        ClientScript script;
+        ASSERT_TRUE(ClientScript::Parse(std::string("0 fire Grunt1\n0 cast Spark Grunt1\n0 load g1\n") +
+                                            (c.bNextFire ? "0.2 fire Grunt1\n" : ""),
+                                        &script, nullptr));
+        client.SetScript(script);
+        const std::shared_ptr<engine::ClientLink> link = eng.GetClientLink(h);
+        std::vector<std::string> results;
+        auto frame = [&] {
+            eng.RunFrame();
+            client.Pump();
+            for (const auto& r : client.TakeFinished())
+                results.push_back(r.m_Action.m_sAction + ": " + r.m_sResult);
+        };
+        auto damage = [](uint8_t nKind, uint8_t nAmount) {
+            return std::vector<uint8_t>{0, 0, 0, 0, nKind, nAmount, 0, 0, 0};
+        };
+        client.Pump();
+        ASSERT_EQ(client.m_Casts.size(), 2u);
+        // The restored world: the player's items and its objects' damage,
+        // then the join.
+        ASSERT_TRUE(link->Post(SMSG_GAME_LOADED, {}, 0));
+        ASSERT_TRUE(link->Post(SMSG_DAMAGE_EVENT, damage(2, 0), 0));
+        frame();
+        ASSERT_TRUE(link->Post(SMSG_JOIN, {JOINSTEP_READY}, 0));
+        frame();
+        frame();
+        frame();  // 0.20 s: the next fire, if any
+        if (c.bShot || c.bNextFire) {
+            const MessageHandle m = eng.BeginPointEffectMessage(Vector{0.0f, 0.0f, 0.0f});
+            const uint8_t shot[] = {9, 0, 0, 0, 0, 2};  // the shot, its weapon, hit an actor
+            eng.WriteData(m, shot, sizeof(shot));
+            eng.FinishMessage(m);
+            ASSERT_TRUE(link->Post(SMSG_DAMAGE_EVENT, damage(2, 10), 0));
+            frame();
+        }
+        for (int i = 0; i < 200 && client.WaitingActions() > 0; ++i)
+            frame();
+        EXPECT_EQ(results, c.results);
+        EXPECT_NE(std::find(log.begin(), log.end(), "client 1: 0.050 s: damage event object 0 kind 2 amount 0"),
+                  log.end())
+            << "the restored world's damage went to the fire";
+    }
 }
 
 }  // namespace

@@ -520,11 +520,15 @@ public:
                                    a.m_sRest.c_str(), out.m_sResult.c_str(),
                                    Where(m_Engine, m_Client.Handle()).c_str(), a.m_fAt);
             Vector v{};
-            if (a.m_sAction == "save" && out.m_bOk &&
-                PlayerPosition(m_Engine, m_Client.Handle(), &v))
-                m_Saved[a.m_sRest] = v;
-            if (a.m_sAction == "load" && out.m_bOk)
+            if (a.m_sAction == "save" && out.m_bOk) {
+                if (PlayerPosition(m_Engine, m_Client.Handle(), &v))
+                    m_Saved[a.m_sRest] = v;
+                m_ExitChecksSaved[a.m_sRest] = m_ExitChecks;
+            }
+            if (a.m_sAction == "load" && out.m_bOk) {
                 m_LoadChecks.push_back(a.m_sRest);
+                RestoreExitChecks(a.m_sRest);
+            }
         }
         ReportLevelMessages(nClient);
         Vector v{};
@@ -588,6 +592,26 @@ private:
         }
     }
 
+    // A game saved while an exit's world change was under way (the client
+    // not yet ready in the new world) restores that join: the exit is
+    // checked again once the client is ready in the restored game. The
+    // load's own HELLO has come when its answer does.
+    void RestoreExitChecks(const std::string& sSave)
+    {
+        const auto it = m_ExitChecksSaved.find(sSave);
+        if (it == m_ExitChecksSaved.end())
+            return;
+        const size_t nHellos = m_Client.CountSteps(JOINSTEP_HELLO);
+        for (ExitCheck e : it->second) {
+            e.m_nHellos = nHellos > 0 ? nHellos - 1 : 0;
+            const bool bPending = std::any_of(m_ExitChecks.begin(), m_ExitChecks.end(), [&](const ExitCheck& p) {
+                return p.m_sWorld == e.m_sWorld && p.m_sStartPoint == e.m_sStartPoint;
+            });
+            if (!bPending)
+                m_ExitChecks.push_back(std::move(e));
+        }
+    }
+
     // Once the client went through the handshake of the new world.
     void CheckExits(uint32_t nClient, const Vector& vPlayer)
     {
@@ -632,6 +656,7 @@ private:
     std::vector<std::string> m_LoadChecks;
     size_t m_nCountdowns = 0, m_nExits = 0;
     std::vector<ExitCheck> m_ExitChecks;
+    std::map<std::string, std::vector<ExitCheck>> m_ExitChecksSaved;  // by save name, at the save
 };
 
 // The effect type and the first fields of a kept effect message.
