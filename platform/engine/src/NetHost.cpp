@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <thread>
 
 namespace engine {
@@ -90,33 +89,6 @@ struct NetHost::Peer {
     bool m_bJoining = false;
     bool m_bJoined = false;
     std::chrono::steady_clock::time_point m_Progress{};
-    // Its guaranteed packets ENet holds, oldest first, with when each was
-    // sent (the host's clock; as many as m_nInFlight at most), and how many
-    // were acknowledged late.
-    struct Sent {
-        const ENetPacket* m_pPacket = nullptr;
-        std::chrono::steady_clock::time_point m_At{};
-        uint32_t m_nSerial = 0;  // its place among the link's guaranteed messages (0: none)
-    };
-    std::deque<Sent> m_Reliable;
-    // Guaranteed messages taken from the client's link and handed to ENet.
-    uint32_t m_nLinkTaken = 0;
-    uint32_t m_nLateDeliveries = 0;
-    // Whether ENet holds a guaranteed packet of the peer behind one that has
-    // not come (the peer's datagram was lost and it resends).
-    bool m_bAwaitsResend = false;
-    const NetHost* m_pHost = nullptr;
-    // How long an acknowledgement may take before it is late: the round
-    // trip, its variance and the margin.
-    std::chrono::steady_clock::duration LateAfter() const
-    {
-        const uint32_t nMargin = m_pHost != nullptr ? m_pHost->m_nLateMarginMs : kLinkLateMargin;
-        const uint32_t nMs =
-            m_pPeer == nullptr
-                ? nMargin
-                : m_pPeer->roundTripTime + m_pPeer->roundTripTimeVariance + nMargin;
-        return std::chrono::milliseconds(nMs);
-    }
 };
 
 NetHost::NetHost(Engine& eng, Engine::State& state)
@@ -243,7 +215,6 @@ void NetHost::Service()
     Flush();
     Drain(Clock::now() + std::chrono::milliseconds(m_nServiceBudgetMs));
     DropLateEntries();
-    NoteResendsAwaited();
     // Latency, and the name of a world that started since the last look.
     for (auto& p : m_Peers) {
         if (p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing)
@@ -661,10 +632,8 @@ void NetHost::Flush()
             continue;
         WireMessage msg;
         while (p->m_nInFlight < kLinkQueueLimit && p->m_nHeldBytes < kPeerHeldBytes &&
-               p->m_pLink->Receive(&msg)) {
-            const uint32_t nSerial = msg.Guaranteed() ? ++p->m_nLinkTaken : 0;
-            SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg, nSerial);
-        }
+               p->m_pLink->Receive(&msg))
+            SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg);
         if (LetGoByEngine(*p))
             continue;  // the module gave its own reason
         if (!p->m_bClosing && p->m_hClient != 0 && p->m_pLink->ToClient().Overflowed()) {
@@ -687,7 +656,7 @@ bool NetHost::LetGoByEngine(Peer& peer)
     return true;
 }
 
-void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, uint32_t nSerial)
+void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
 {
     std::vector<uint8_t> wire;
     if (!EncodeWireMessage(msg, &wire))
@@ -703,8 +672,6 @@ void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, u
     peer.m_nHeldBytes += HeldBytes(packet->dataLength);
     if (enet_peer_send(peer.m_pPeer, nChannel, packet) != 0)
         enet_packet_destroy(packet);  // the callback counts it back
-    else if ((dwFlags & ENET_PACKET_FLAG_RELIABLE) != 0)
-        peer.m_Reliable.push_back({packet, Now(), nSerial});
 }
 
 void NetHost::PacketFreed(ENetPacket* pPacket)
@@ -715,34 +682,6 @@ void NetHost::PacketFreed(ENetPacket* pPacket)
     if (peer->m_nInFlight > 0)
         --peer->m_nInFlight;
     peer->m_nHeldBytes -= std::min(peer->m_nHeldBytes, HeldBytes(pPacket->dataLength));
-    // A guaranteed packet is freed once it is acknowledged (or its peer
-    // goes): one that took longer than the link's round trip was resent.
-    auto& sent = peer->m_Reliable;
-    const auto it = std::find_if(sent.begin(), sent.end(),
-                                 [pPacket](const Peer::Sent& s) { return s.m_pPacket == pPacket; });
-    if (it == sent.end())
-        return;
-    if (peer->m_pHost != nullptr && peer->m_pPeer != nullptr &&
-        peer->m_pPeer->state == ENET_PEER_STATE_CONNECTED &&
-        peer->m_pHost->Now() - it->m_At > peer->LateAfter())
-        ++peer->m_nLateDeliveries;
-    sent.erase(it);
-}
-
-void NetHost::NoteResendsAwaited()
-{
-    for (auto& p : m_Peers) {
-        if (p->m_pPeer == nullptr || p->m_pPeer->state != ENET_PEER_STATE_CONNECTED)
-            continue;
-        // ENet passes on a peer's guaranteed packets in order: one it still
-        // holds waits for an earlier one (or for the rest of its fragments).
-        bool bAwaits = false;
-        for (size_t c = 0; c < p->m_pPeer->channelCount; ++c)
-            bAwaits = bAwaits || !enet_list_empty(&p->m_pPeer->channels[c].incomingReliableCommands);
-        if (bAwaits && !p->m_bAwaitsResend)
-            ++p->m_nLateDeliveries;
-        p->m_bAwaitsResend = bAwaits;
-    }
 }
 
 bool NetHost::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) const
@@ -753,27 +692,7 @@ bool NetHost::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) c
     for (const auto& p : m_Peers) {
         if (p->m_hClient != hClient || p->m_pPeer == nullptr)
             continue;
-        pLink->m_nLateDeliveries = p->m_nLateDeliveries;
-        pLink->m_bResending =
-            p->m_bAwaitsResend ||
-                    (!p->m_Reliable.empty() && Now() - p->m_Reliable.front().m_At > p->LateAfter())
-                ? 1
-                : 0;
         pLink->m_nRoundTripMs = p->m_pPeer->roundTripTime;
-        pLink->m_nResendWaitMs =
-            p->m_pPeer->roundTripTime + 4 * p->m_pPeer->roundTripTimeVariance;
-        // The link's guaranteed messages reach ENet in order; the oldest
-        // one it still holds unacknowledged ends the acknowledged run.
-        pLink->m_nPosted = p->m_pLink != nullptr ? p->m_pLink->ToClient().GuaranteedSent() : 0;
-        // Wraps as ENet's millisecond clock does.
-        pLink->m_nSilentMs = m_pHost->serviceTime - p->m_pPeer->lastReceiveTime;
-        pLink->m_nAckedThrough = p->m_nLinkTaken;
-        for (const Peer::Sent& s : p->m_Reliable) {
-            if (s.m_nSerial != 0) {
-                pLink->m_nAckedThrough = s.m_nSerial - 1;
-                break;
-            }
-        }
         return true;
     }
     return false;
@@ -804,7 +723,6 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     const Connecting& c = m_Connecting[nSlot];
     if (c.m_bSeen && c.m_nConnectId == pPeer->connectID)
         peer.m_ConnectTime = std::min(peer.m_Connected - c.m_Since, Seconds(kConnectSeconds));
-    peer.m_pHost = this;
     pPeer->data = &peer;
     if (m_nTimeoutMs > 0)
         enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
@@ -1088,12 +1006,6 @@ uint32_t Engine::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink
         return 1;
     *pLink = ClientLinkState();
     return m->netHost != nullptr && m->netHost->GetClientLinkState(hClient, pLink) ? 0 : 1;
-}
-
-void Engine::SetNetLateMargin(uint32_t nMs)
-{
-    if (m->netHost != nullptr)
-        m->netHost->SetLateMargin(nMs);
 }
 
 void Engine::SetNetServiceBudget(int nMs)

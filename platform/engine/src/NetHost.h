@@ -82,12 +82,8 @@
 // client that sends guaranteed messages faster than the server takes them
 // is disconnected.
 //
-// A link's losses: the host keeps when each guaranteed packet it holds for a
-// peer was sent, and counts those acknowledged later than the link's round
-// trip, its variance and kLinkLateMargin (the packet or its acknowledgement
-// was lost and ENet resent it); GetClientLinkState tells the module that count
-// and whether the oldest packet still unacknowledged is late by now, so the
-// join can tell a link's resends from a client's own slowness.
+// A link's round trip: GetClientLinkState tells the module ENet's measure of
+// it (the slot's turn is counted from it, within the module's own bound).
 //
 // ENGINEMSG_ECHO is answered at most kEchoPerSecond a second (as many at
 // once), and only while fewer than kEchoInFlight of the peer's packets wait
@@ -229,8 +225,6 @@ public:
     void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
     void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
     void SetServiceBudget(int nMs) { m_nServiceBudgetMs = nMs; }
-    // The margin of a late acknowledgement (kLinkLateMargin; tests).
-    void SetLateMargin(uint32_t nMs) { m_nLateMarginMs = nMs; }
     void SetPeersPerAddress(uint32_t nPeers);
     // Moves the host's own clock on (tests): its deadlines, waits, idle
     // times and line.
@@ -256,9 +250,6 @@ private:
     void Drain(Clock::time_point deadline);
     void OnEvent(ENetEvent& ev);
     void DropLateEntries();
-    // Notes which peers' guaranteed packets wait behind one lost on its way
-    // here (each such wait counts as a late delivery).
-    void NoteResendsAwaited();
     // Gives back the places of connections that did not complete ENet's
     // connect in time.
     void GiveUpLateConnects();
@@ -322,9 +313,7 @@ private:
     // Whether the engine removed the peer's client (its link closed): it
     // goes once what it was sent has left, and nothing more is taken from it.
     bool LetGoByEngine(Peer& peer);
-    // nSerial: the message's place among the guaranteed messages the
-    // client's link carried (0: not one of them).
-    void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, uint32_t nSerial = 0);
+    void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg);
     void SendWorldName(Peer& peer);
     std::string Describe(const Peer& peer) const;
 
@@ -339,7 +328,6 @@ private:
     uint32_t m_nMaxClients = 0;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
-    uint32_t m_nLateMarginMs = kLinkLateMargin;
     uint32_t m_nPeersPerAddress = kPeersPerAddress;
     // Per ENet slot, a connection not yet completed: its id and since when.
     struct Connecting {
