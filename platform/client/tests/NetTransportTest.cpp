@@ -1840,6 +1840,40 @@ TEST_F(NetHostTest, ATokenFloodOfAFewAddressesLeavesAnotherItsToken)
     EXPECT_EQ(answers[0].size(), engine::kTokenDatagramBytes);
 }
 
+// Token requests that fill a receive buffer take no room of the players'
+// datagrams: a connect sent once behind far more of them than the buffer
+// holds (its client never sends it again) is still read and answered.
+TEST_F(NetHostTest, AConnectSentOnceBehindATokenFloodIsAnswered)
+{
+    eng.SetNetServiceBudget(5000);
+    ENetHost* pClient = ClientHost("127.0.8.20");
+    ASSERT_NE(pClient, nullptr);
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = port;
+    ASSERT_NE(engine::ConnectWithToken(pClient, server, engine::kNetChannels,
+                                       [&] { eng.ServiceNetwork(); }),
+              nullptr);
+    RawSocket flood("127.0.8.21");
+    const auto request = engine::TokenRequest();
+    for (int i = 0; i < 100000; ++i)
+        flood.Send(port, request.data(), request.size());
+    ReceiveEach(pClient->socket, [](const ENetAddress&, const uint8_t*, size_t) {});
+    enet_host_flush(pClient);  // the connect request, once
+    bool bAnswered = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bAnswered && std::chrono::steady_clock::now() < end) {
+        eng.ServiceNetwork();
+        ReceiveEach(pClient->socket, [&](const ENetAddress&, const uint8_t* p, size_t n) {
+            uint32_t nToken = 0;
+            bAnswered = bAnswered || !engine::ReadTokenAnswer(p, n, &nToken);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bAnswered);
+    enet_host_destroy(pClient);
+}
+
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)
 {
     engine::Engine first, second;
