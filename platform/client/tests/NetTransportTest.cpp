@@ -502,57 +502,6 @@ TEST_F(NetHostTest, AClientThatAcknowledgesNothingFillsItsLinkAndIsDropped)
     EXPECT_TRUE(Until([&] { return shell.m_Messages.size() > nMessages; }, {&other}));
 }
 
-// A guaranteed message acknowledged later than the link's round trip (lost
-// and resent) counts as a late delivery, and while the oldest one waits
-// that long the link is resending; one acknowledged at once counts nothing.
-// The host's clock is moved on instead of losing datagrams, and the margin
-// raised so that no pause of a busy machine looks like a resend.
-TEST_F(NetHostTest, AMessageAcknowledgedLateCountsAsTheLinksResend)
-{
-    NetLink link;
-    ASSERT_TRUE(Join(link, "Lossy"));
-    const ClientHandle h = shell.m_Added[0];
-    eng.SetNetLateMargin(10000);
-    ClientLinkState state;
-    auto look = [&] {
-        EXPECT_EQ(eng.GetClientLinkState(h, &state), 0u);
-        return state;
-    };
-    const uint32_t nLate = look().m_nLateDeliveries;
-    // Acknowledged at once.
-    DeliverGuaranteed(h, 50, 1);
-    const uint64_t nArrived = link.MessagesArrived();
-    ASSERT_TRUE(Until([&] { return link.MessagesArrived() > nArrived; }, {&link}));
-    // The echo's answer comes once the host read what the client sent after
-    // its acknowledgement.
-    ASSERT_TRUE(link.SendEcho());
-    ASSERT_TRUE(Until([&] { return !link.TakeEchoRoundTrips().empty(); }, {&link}));
-    EXPECT_EQ(look().m_nLateDeliveries, nLate);
-    EXPECT_EQ(state.m_bResending, 0u);
-    EXPECT_GT(state.m_nRoundTripMs + state.m_nResendWaitMs, 0u);
-    // Every guaranteed message delivered so far is acknowledged.
-    const uint32_t nPosted = state.m_nPosted;
-    EXPECT_GE(nPosted, 1u);
-    EXPECT_EQ(state.m_nAckedThrough, nPosted);
-    // Acknowledged only after the host's clock passed the round trip and
-    // the margin: resending meanwhile, one late delivery after.
-    DeliverGuaranteed(h, 50, 2);
-    eng.RunFrame();
-    eng.AdvanceNetClock(20.0);
-    EXPECT_EQ(look().m_bResending, 1u);
-    EXPECT_EQ(state.m_nLateDeliveries, nLate);
-    // The new one is posted and not yet acknowledged.
-    EXPECT_EQ(state.m_nPosted, nPosted + 1);
-    EXPECT_EQ(state.m_nAckedThrough, nPosted);
-    ASSERT_TRUE(Until([&] { return look().m_nLateDeliveries > nLate; }, {&link}));
-    EXPECT_EQ(state.m_nLateDeliveries, nLate + 1);
-    EXPECT_EQ(state.m_bResending, 0u);
-    EXPECT_EQ(state.m_nAckedThrough, nPosted + 1);
-    // A client the host does not know.
-    EXPECT_EQ(eng.GetClientLinkState(h + 100, &state), 1u);
-    EXPECT_EQ(state.m_nLateDeliveries, 0u);
-}
-
 TEST_F(NetHostTest, ConnectionsWithoutEnterDataHoldNoPlayerPlaceAndAreDroppedInTime)
 {
     eng.SetNetEnterDeadline(0.5f);
@@ -1895,6 +1844,40 @@ TEST_F(NetHostTest, ATokenFloodOfAFewAddressesLeavesAnotherItsToken)
     const auto answers = asker.Answers(eng);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].size(), engine::kTokenDatagramBytes);
+}
+
+// Token requests that fill a receive buffer take no room of the players'
+// datagrams: a connect sent once behind far more of them than the buffer
+// holds (its client never sends it again) is still read and answered.
+TEST_F(NetHostTest, AConnectSentOnceBehindATokenFloodIsAnswered)
+{
+    eng.SetNetServiceBudget(5000);
+    ENetHost* pClient = ClientHost("127.0.8.20");
+    ASSERT_NE(pClient, nullptr);
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = port;
+    ASSERT_NE(engine::ConnectWithToken(pClient, server, engine::kNetChannels,
+                                       [&] { eng.ServiceNetwork(); }),
+              nullptr);
+    RawSocket flood("127.0.8.21");
+    const auto request = engine::TokenRequest();
+    for (int i = 0; i < 100000; ++i)
+        flood.Send(port, request.data(), request.size());
+    ReceiveEach(pClient->socket, [](const ENetAddress&, const uint8_t*, size_t) {});
+    enet_host_flush(pClient);  // the connect request, once
+    bool bAnswered = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bAnswered && std::chrono::steady_clock::now() < end) {
+        eng.ServiceNetwork();
+        ReceiveEach(pClient->socket, [&](const ENetAddress&, const uint8_t* p, size_t n) {
+            uint32_t nToken = 0;
+            bAnswered = bAnswered || !engine::ReadTokenAnswer(p, n, &nToken);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bAnswered);
+    enet_host_destroy(pClient);
 }
 
 TEST(NetHost, ABoundPortIsRefusedAndNoHostKeepsDatagrams)

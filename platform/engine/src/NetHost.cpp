@@ -11,8 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <linux/filter.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -57,6 +63,61 @@ size_t HeldBytes(size_t nDataLength)
     return nDataLength + kPacketRecordBytes;
 }
 
+// A UDP socket bound to the address and port (0: any free one), not
+// blocking; bShared lets the host's other socket share the port -> the
+// socket, -1 with errno.
+int BindPortSocket(const ENetAddress& address, bool bShared)
+{
+    const int nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (nSocket < 0)
+        return -1;
+    const int nOne = 1;
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(address.port);
+    sin.sin_addr.s_addr = address.host;
+    if ((bShared && setsockopt(nSocket, SOL_SOCKET, SO_REUSEPORT, &nOne, sizeof nOne) != 0) ||
+        bind(nSocket, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0) {
+        const int nError = errno;
+        close(nSocket);
+        errno = nError;
+        return -1;
+    }
+    return nSocket;
+}
+
+// The port of a bound socket (0 when it cannot be read).
+uint16_t BoundPort(int nSocket)
+{
+    sockaddr_in sin{};
+    socklen_t nLength = sizeof sin;
+    if (getsockname(nSocket, reinterpret_cast<sockaddr*>(&sin), &nLength) != 0)
+        return 0;
+    return ntohs(sin.sin_port);
+}
+
+// The kernel's choice between the two sockets of the port, made before a
+// datagram takes room in either's receive buffer: connect-token requests
+// (FF FF 'T' 'O' 'K' '?') and listing queries ('\') go to the screening
+// socket (the second, 1), everything else (ENet's datagrams) to ENet's (0).
+// A datagram too short to be read so is ENet's.
+bool SteerTokensAndQueries(int nSocket)
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),                  // its first byte
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, '\\', 5, 0),        // a query
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 0),                  // FF FF 'T' 'O'
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0xFFFF544Fu, 0, 2),
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 4),                  // 'K' '?'
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x4B3Fu, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+        BPF_STMT(BPF_RET | BPF_K, 1),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return setsockopt(nSocket, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program,
+                      sizeof program) == 0;
+}
+
 // Whether a slot's connection is past ENet's connect request and not yet
 // completed (the host's side: the answer sent, its acknowledgement awaited,
 // or the connect event not yet dispatched).
@@ -90,33 +151,6 @@ struct NetHost::Peer {
     bool m_bJoining = false;
     bool m_bJoined = false;
     std::chrono::steady_clock::time_point m_Progress{};
-    // Its guaranteed packets ENet holds, oldest first, with when each was
-    // sent (the host's clock; as many as m_nInFlight at most), and how many
-    // were acknowledged late.
-    struct Sent {
-        const ENetPacket* m_pPacket = nullptr;
-        std::chrono::steady_clock::time_point m_At{};
-        uint32_t m_nSerial = 0;  // its place among the link's guaranteed messages (0: none)
-    };
-    std::deque<Sent> m_Reliable;
-    // Guaranteed messages taken from the client's link and handed to ENet.
-    uint32_t m_nLinkTaken = 0;
-    uint32_t m_nLateDeliveries = 0;
-    // Whether ENet holds a guaranteed packet of the peer behind one that has
-    // not come (the peer's datagram was lost and it resends).
-    bool m_bAwaitsResend = false;
-    const NetHost* m_pHost = nullptr;
-    // How long an acknowledgement may take before it is late: the round
-    // trip, its variance and the margin.
-    std::chrono::steady_clock::duration LateAfter() const
-    {
-        const uint32_t nMargin = m_pHost != nullptr ? m_pHost->m_nLateMarginMs : kLinkLateMargin;
-        const uint32_t nMs =
-            m_pPeer == nullptr
-                ? nMargin
-                : m_pPeer->roundTripTime + m_pPeer->roundTripTimeVariance + nMargin;
-        return std::chrono::milliseconds(nMs);
-    }
 };
 
 NetHost::NetHost(Engine& eng, Engine::State& state)
@@ -127,6 +161,8 @@ NetHost::NetHost(Engine& eng, Engine::State& state)
 
 NetHost::~NetHost()
 {
+    if (m_nScreenSocket >= 0)
+        close(m_nScreenSocket);
     if (m_pHost == nullptr)
         return;
     TellPeersAndWait(kShutdownSeconds);
@@ -186,16 +222,47 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     // Room for the players and as many again waiting for their enter data.
     const size_t nSlots = std::min<size_t>(
         ENET_PROTOCOL_MAXIMUM_PEER_ID, size_t{nPeers} + std::max(nPeers, kSparePeers));
-    // One slot more: a connect that finds every place taken is made there
-    // and told the server is full.
-    errno = 0;
-    m_pHost = enet_host_create(&address, nSlots + 1, kNetChannels, 0, 0);
-    if (m_pHost == nullptr) {
-        // The socket's bind failed: the system's reason ("Address already in use").
+    auto bindFailed = [&] {
+        // The system's reason ("Address already in use").
         const int nError = errno;
         return fail("cannot bind " + sBind + ":" + std::to_string(nPort) +
                     (nError != 0 ? std::string(": ") + std::strerror(nError) : std::string()));
+    };
+    // The port is ENet's socket's and the screening socket's: the kernel
+    // steers the token requests and listing queries to the screening one, so
+    // a flood of them fills only that one's receive buffer and never takes
+    // the room of the players' datagrams. A plain bind first: a port another
+    // program holds is refused as it is, and port 0 becomes a free one.
+    errno = 0;
+    const int nProbe = BindPortSocket(address, false);
+    if (nProbe < 0)
+        return bindFailed();
+    address.port = BoundPort(nProbe);
+    close(nProbe);
+    const int nEnetSocket = BindPortSocket(address, true);
+    if (nEnetSocket < 0)
+        return bindFailed();
+    m_nScreenSocket = BindPortSocket(address, true);
+    if (m_nScreenSocket < 0 || !SteerTokensAndQueries(nEnetSocket)) {
+        // Without the kernel's steering ENet's socket takes everything, and
+        // the host screens it there.
+        m_State.console.PrintF("net: token requests and queries share the players' socket: %s",
+                               std::strerror(errno));
+        if (m_nScreenSocket >= 0)
+            close(m_nScreenSocket);
+        m_nScreenSocket = -1;
     }
+    // One slot more: a connect that finds every place taken is made there
+    // and told the server is full. ENet serves the socket bound above.
+    m_pHost = enet_host_create(nullptr, nSlots + 1, kNetChannels, 0, 0);
+    if (m_pHost == nullptr) {
+        close(nEnetSocket);
+        return fail("ENet cannot make its host");
+    }
+    enet_socket_destroy(m_pHost->socket);
+    m_pHost->socket = nEnetSocket;
+    m_pHost->address = address;
+    enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_SNDBUF, ENET_HOST_SEND_BUFFER_SIZE);
     m_nMaxClients = nPeers;
     m_nPlaces = nSlots;
     // The key of this run's connect tokens, and ENet's own random words, from
@@ -221,8 +288,10 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     // No packet is larger than one message in wire form: ENet refuses a
     // larger one at its first fragment instead of gathering it.
     m_pHost->maximumPacketSize = kWireHeaderBytes + kWireMaxPayload;
-    // A burst of datagrams waits in the socket until the next service.
+    // A burst of datagrams waits in the sockets until the next service.
     enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_RCVBUF, kReceiveBuffer);
+    if (m_nScreenSocket >= 0)
+        enet_socket_set_option(m_nScreenSocket, ENET_SOCKOPT_RCVBUF, kReceiveBuffer);
     ENetAddress bound{};
     enet_socket_get_address(m_pHost->socket, &bound);
     char sHost[64] = {};
@@ -243,7 +312,6 @@ void NetHost::Service()
     Flush();
     Drain(Clock::now() + std::chrono::milliseconds(m_nServiceBudgetMs));
     DropLateEntries();
-    NoteResendsAwaited();
     // Latency, and the name of a world that started since the last look.
     for (auto& p : m_Peers) {
         if (p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing)
@@ -266,9 +334,7 @@ void NetHost::ServeFor(double fSeconds)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         if (left.count() <= 0)
             break;
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        if (enet_socket_wait(m_pHost->socket, &condition, static_cast<enet_uint32>(left.count())) !=
-            0)
+        if (WaitReadable(static_cast<int>(left.count())) < 0)
             break;
     }
     DropLateEntries();
@@ -293,13 +359,63 @@ void NetHost::Drain(Clock::time_point deadline)
         }
         if (r < 0 || Clock::now() >= deadline)
             break;
-        // More left in the socket?
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        if (enet_socket_wait(m_pHost->socket, &condition, 0) != 0 ||
-            (condition & ENET_SOCKET_WAIT_RECEIVE) == 0)
+        // Then a share of the token requests and queries: a flood of them
+        // keeps the players' datagrams waiting one share at most.
+        ReadScreened();
+        // More left in the sockets?
+        if (Clock::now() >= deadline || WaitReadable(0) <= 0)
             break;
     }
     t_pServing = pOuter;
+}
+
+int NetHost::WaitReadable(int nMs) const
+{
+    pollfd fds[2] = {{m_pHost->socket, POLLIN, 0}, {m_nScreenSocket, POLLIN, 0}};
+    const int r = poll(fds, m_nScreenSocket >= 0 ? 2 : 1, std::max(0, nMs));
+    return r < 0 && errno == EINTR ? 0 : r;
+}
+
+void NetHost::ReadScreened()
+{
+    if (m_nScreenSocket < 0)
+        return;
+    m_ScreenBuffers.resize(kScreenBatch * kScreenDatagramBytes);
+    std::array<mmsghdr, kScreenBatch> messages{};
+    std::array<iovec, kScreenBatch> parts{};
+    std::array<sockaddr_in, kScreenBatch> senders{};
+    for (size_t nRead = 0; nRead < kScreenShare;) {
+        for (size_t i = 0; i < kScreenBatch; ++i) {
+            parts[i] = {&m_ScreenBuffers[i * kScreenDatagramBytes], kScreenDatagramBytes};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        }
+        const int n = recvmmsg(m_nScreenSocket, messages.data(), kScreenBatch, MSG_DONTWAIT,
+                               nullptr);
+        if (n <= 0)
+            return;
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+            // A datagram larger than the buffer is nothing the host answers.
+            if ((messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0)
+                continue;
+            ENetAddress from{};
+            from.host = senders[i].sin_addr.s_addr;
+            from.port = ntohs(senders[i].sin_port);
+            const uint8_t* pData = &m_ScreenBuffers[i * kScreenDatagramBytes];
+            const size_t nLength = messages[i].msg_len;
+            if (nLength > 0 && pData[0] == '\\')
+                OnRawDatagram(pData, nLength, from);
+            else if (IsTokenRequest(pData, nLength))
+                AnswerTokenRequest(from);
+            // Anything else is not steered here: dropped.
+        }
+        nRead += static_cast<size_t>(n);
+        if (static_cast<size_t>(n) < kScreenBatch)
+            return;
+    }
 }
 
 void NetHost::OnEvent(ENetEvent& ev)
@@ -661,10 +777,8 @@ void NetHost::Flush()
             continue;
         WireMessage msg;
         while (p->m_nInFlight < kLinkQueueLimit && p->m_nHeldBytes < kPeerHeldBytes &&
-               p->m_pLink->Receive(&msg)) {
-            const uint32_t nSerial = msg.Guaranteed() ? ++p->m_nLinkTaken : 0;
-            SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg, nSerial);
-        }
+               p->m_pLink->Receive(&msg))
+            SendToPeer(*p, msg.Guaranteed() ? kChannelGuaranteed : kChannelOther, msg);
         if (LetGoByEngine(*p))
             continue;  // the module gave its own reason
         if (!p->m_bClosing && p->m_hClient != 0 && p->m_pLink->ToClient().Overflowed()) {
@@ -687,7 +801,7 @@ bool NetHost::LetGoByEngine(Peer& peer)
     return true;
 }
 
-void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, uint32_t nSerial)
+void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
 {
     std::vector<uint8_t> wire;
     if (!EncodeWireMessage(msg, &wire))
@@ -703,8 +817,6 @@ void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, u
     peer.m_nHeldBytes += HeldBytes(packet->dataLength);
     if (enet_peer_send(peer.m_pPeer, nChannel, packet) != 0)
         enet_packet_destroy(packet);  // the callback counts it back
-    else if ((dwFlags & ENET_PACKET_FLAG_RELIABLE) != 0)
-        peer.m_Reliable.push_back({packet, Now(), nSerial});
 }
 
 void NetHost::PacketFreed(ENetPacket* pPacket)
@@ -715,34 +827,6 @@ void NetHost::PacketFreed(ENetPacket* pPacket)
     if (peer->m_nInFlight > 0)
         --peer->m_nInFlight;
     peer->m_nHeldBytes -= std::min(peer->m_nHeldBytes, HeldBytes(pPacket->dataLength));
-    // A guaranteed packet is freed once it is acknowledged (or its peer
-    // goes): one that took longer than the link's round trip was resent.
-    auto& sent = peer->m_Reliable;
-    const auto it = std::find_if(sent.begin(), sent.end(),
-                                 [pPacket](const Peer::Sent& s) { return s.m_pPacket == pPacket; });
-    if (it == sent.end())
-        return;
-    if (peer->m_pHost != nullptr && peer->m_pPeer != nullptr &&
-        peer->m_pPeer->state == ENET_PEER_STATE_CONNECTED &&
-        peer->m_pHost->Now() - it->m_At > peer->LateAfter())
-        ++peer->m_nLateDeliveries;
-    sent.erase(it);
-}
-
-void NetHost::NoteResendsAwaited()
-{
-    for (auto& p : m_Peers) {
-        if (p->m_pPeer == nullptr || p->m_pPeer->state != ENET_PEER_STATE_CONNECTED)
-            continue;
-        // ENet passes on a peer's guaranteed packets in order: one it still
-        // holds waits for an earlier one (or for the rest of its fragments).
-        bool bAwaits = false;
-        for (size_t c = 0; c < p->m_pPeer->channelCount; ++c)
-            bAwaits = bAwaits || !enet_list_empty(&p->m_pPeer->channels[c].incomingReliableCommands);
-        if (bAwaits && !p->m_bAwaitsResend)
-            ++p->m_nLateDeliveries;
-        p->m_bAwaitsResend = bAwaits;
-    }
 }
 
 bool NetHost::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) const
@@ -753,27 +837,7 @@ bool NetHost::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) c
     for (const auto& p : m_Peers) {
         if (p->m_hClient != hClient || p->m_pPeer == nullptr)
             continue;
-        pLink->m_nLateDeliveries = p->m_nLateDeliveries;
-        pLink->m_bResending =
-            p->m_bAwaitsResend ||
-                    (!p->m_Reliable.empty() && Now() - p->m_Reliable.front().m_At > p->LateAfter())
-                ? 1
-                : 0;
         pLink->m_nRoundTripMs = p->m_pPeer->roundTripTime;
-        pLink->m_nResendWaitMs =
-            p->m_pPeer->roundTripTime + 4 * p->m_pPeer->roundTripTimeVariance;
-        // The link's guaranteed messages reach ENet in order; the oldest
-        // one it still holds unacknowledged ends the acknowledged run.
-        pLink->m_nPosted = p->m_pLink != nullptr ? p->m_pLink->ToClient().GuaranteedSent() : 0;
-        // Wraps as ENet's millisecond clock does.
-        pLink->m_nSilentMs = m_pHost->serviceTime - p->m_pPeer->lastReceiveTime;
-        pLink->m_nAckedThrough = p->m_nLinkTaken;
-        for (const Peer::Sent& s : p->m_Reliable) {
-            if (s.m_nSerial != 0) {
-                pLink->m_nAckedThrough = s.m_nSerial - 1;
-                break;
-            }
-        }
         return true;
     }
     return false;
@@ -804,7 +868,6 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     const Connecting& c = m_Connecting[nSlot];
     if (c.m_bSeen && c.m_nConnectId == pPeer->connectID)
         peer.m_ConnectTime = std::min(peer.m_Connected - c.m_Since, Seconds(kConnectSeconds));
-    peer.m_pHost = this;
     pPeer->data = &peer;
     if (m_nTimeoutMs > 0)
         enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
@@ -926,20 +989,23 @@ int NetHost::Intercept(ENetHost* pHost, ENetEvent* /*pEvent*/)
     if (t_pServing == nullptr || pHost != t_pServing->m_pHost || pHost->receivedDataLength == 0 ||
         pHost->receivedData[0] != '\\')
         return 0;
-    if (!t_pServing->TakeRawAllowance(pHost->receivedAddress.host))
-        return 1;  // read and dropped
+    t_pServing->OnRawDatagram(pHost->receivedData, pHost->receivedDataLength,
+                              pHost->receivedAddress);
+    return 1;
+}
+
+void NetHost::OnRawDatagram(const uint8_t* pData, size_t nLength, const ENetAddress& from)
+{
+    if (!TakeRawAllowance(from.host))
+        return;  // read and dropped
     // The address's bytes in network order are its dotted parts in order.
     uint8_t address[4];
-    std::memcpy(address, &pHost->receivedAddress.host, sizeof(address));
+    std::memcpy(address, &from.host, sizeof(address));
     // What the shell sends while it handles the datagram is its answer.
-    NetHost& host = *t_pServing;
-    host.m_bAnswering = true;
-    host.m_nAnswering = pHost->receivedAddress.host;
-    host.m_Engine.DeliverRawPacket(pHost->receivedData,
-                                   static_cast<uint32_t>(pHost->receivedDataLength), address,
-                                   pHost->receivedAddress.port);
-    host.m_bAnswering = false;
-    return 1;
+    m_bAnswering = true;
+    m_nAnswering = from.host;
+    m_Engine.DeliverRawPacket(pData, static_cast<uint32_t>(nLength), address, from.port);
+    m_bAnswering = false;
 }
 
 uint64_t NetHost::TokenPeriod()
@@ -952,16 +1018,7 @@ uint64_t NetHost::TokenPeriod()
 int NetHost::ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddress& from)
 {
     if (IsTokenRequest(pData, nLength)) {
-        // An answer to a datagram whose sender may be forged: it leaves
-        // within the raw answers' budget of bytes and its address's share,
-        // or not at all.
-        if (!TakeAnswerBytes(from.host, kTokenDatagramBytes + kDatagramHeaderBytes))
-            return 1;
-        const auto answer = TokenAnswer(m_TokenKey.Token(from.host, from.port, TokenPeriod()));
-        ENetBuffer b;
-        b.data = const_cast<uint8_t*>(answer.data());
-        b.dataLength = answer.size();
-        enet_socket_send(m_pHost->socket, &from, &b, 1);
+        AnswerTokenRequest(from);
         return 1;
     }
     uint32_t nToken = 0;
@@ -977,6 +1034,20 @@ int NetHost::ScreenDatagram(const uint8_t* pData, size_t nLength, const ENetAddr
     case PeerlessDatagram::Other: break;
     }
     return 1;
+}
+
+void NetHost::AnswerTokenRequest(const ENetAddress& from)
+{
+    // An answer to a datagram whose sender may be forged: it leaves within
+    // the raw answers' budget of bytes and its address's share, or not at
+    // all.
+    if (!TakeAnswerBytes(from.host, kTokenDatagramBytes + kDatagramHeaderBytes))
+        return;
+    const auto answer = TokenAnswer(m_TokenKey.Token(from.host, from.port, TokenPeriod()));
+    ENetBuffer b;
+    b.data = const_cast<uint8_t*>(answer.data());
+    b.dataLength = answer.size();
+    enet_socket_send(m_pHost->socket, &from, &b, 1);
 }
 
 bool NetHost::TakeRawAllowance(uint32_t nHost)
@@ -1088,12 +1159,6 @@ uint32_t Engine::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink
         return 1;
     *pLink = ClientLinkState();
     return m->netHost != nullptr && m->netHost->GetClientLinkState(hClient, pLink) ? 0 : 1;
-}
-
-void Engine::SetNetLateMargin(uint32_t nMs)
-{
-    if (m->netHost != nullptr)
-        m->netHost->SetLateMargin(nMs);
 }
 
 void Engine::SetNetServiceBudget(int nMs)

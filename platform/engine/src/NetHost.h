@@ -82,12 +82,8 @@
 // client that sends guaranteed messages faster than the server takes them
 // is disconnected.
 //
-// A link's losses: the host keeps when each guaranteed packet it holds for a
-// peer was sent, and counts those acknowledged later than the link's round
-// trip, its variance and kLinkLateMargin (the packet or its acknowledgement
-// was lost and ENet resent it); GetClientLinkState tells the module that count
-// and whether the oldest packet still unacknowledged is late by now, so the
-// join can tell a link's resends from a client's own slowness.
+// A link's round trip: GetClientLinkState tells the module ENet's measure of
+// it (the slot's turn is counted from it, within the module's own bound).
 //
 // ENGINEMSG_ECHO is answered at most kEchoPerSecond a second (as many at
 // once), and only while fewer than kEchoInFlight of the peer's packets wait
@@ -118,13 +114,19 @@
 // burst as it comes, then one line a second saying how many more
 // (LineBurst.h).
 //
-// Floods: each service reads the socket until nothing is left or
-// kServiceBudgetMs has passed, so the players' packets are not lost behind
-// datagrams from elsewhere; the socket's receive buffer is kReceiveBuffer
-// bytes (as far as the system allows), and ServeFor serves the socket while
-// the host waits between frames. ENet refuses a packet above the largest
-// message in wire form at its first fragment, so no peer makes the host
-// gather more than that.
+// Floods: the game port has two sockets, ENet's and the screening one, and
+// the kernel steers each datagram before it takes room in a receive buffer:
+// connect-token requests and listing queries go to the screening socket,
+// everything else to ENet's. A flood of token requests or queries fills the
+// screening socket's buffer only, so the players' datagrams are not lost
+// behind it. Each service reads ENet's socket, then at most kScreenShare
+// datagrams of the screening socket (kScreenBatch at a time), and again,
+// until both are empty or kServiceBudgetMs has passed; each receive buffer
+// is kReceiveBuffer bytes (as far as the system allows), and ServeFor serves
+// the sockets while the host waits between frames. Where the system cannot
+// steer, ENet's socket takes everything and the host screens it there.
+// ENet refuses a packet above the largest message in wire form at its first
+// fragment, so no peer makes the host gather more than that.
 //
 // The end: the host tells every peer the server is ending (ENet's
 // disconnect with Refusal::ServerEnding, after nothing else it still holds
@@ -174,8 +176,14 @@ constexpr size_t kEchoInFlight = 32;
 constexpr double kShutdownSeconds = 0.5;
 // How long one service may read the socket, in milliseconds.
 constexpr int kServiceBudgetMs = 10;
-// The socket's receive buffer asked for, in bytes.
+// The sockets' receive buffers asked for, in bytes.
 constexpr int kReceiveBuffer = 4 * 1024 * 1024;
+// The screening socket's datagrams read at once, between two looks at ENet's
+// socket, and the largest read, as large as ENet reads (a larger one is
+// dropped).
+constexpr size_t kScreenBatch = 64;
+constexpr size_t kScreenShare = 256;
+constexpr size_t kScreenDatagramBytes = ENET_PROTOCOL_MAXIMUM_MTU;
 // Raw datagrams given to the shell per second: from one address (also its
 // burst), in all.
 constexpr uint32_t kRawPerAddress = 64;
@@ -229,8 +237,6 @@ public:
     void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
     void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
     void SetServiceBudget(int nMs) { m_nServiceBudgetMs = nMs; }
-    // The margin of a late acknowledgement (kLinkLateMargin; tests).
-    void SetLateMargin(uint32_t nMs) { m_nLateMarginMs = nMs; }
     void SetPeersPerAddress(uint32_t nPeers);
     // Moves the host's own clock on (tests): its deadlines, waits, idle
     // times and line.
@@ -252,13 +258,20 @@ public:
 private:
     struct Peer;
     using Clock = std::chrono::steady_clock;
-    // Takes what arrived until the socket is empty or the deadline passed.
+    // Takes what arrived until the sockets are empty or the deadline passed.
     void Drain(Clock::time_point deadline);
+    // Waits at most nMs for a datagram in either socket -> > 0 when one
+    // came, 0 when none, < 0 when the sockets cannot be waited on.
+    int WaitReadable(int nMs) const;
+    // Reads a share of the screening socket: token requests are answered,
+    // queries go to the shell (OnRawDatagram), anything else is dropped.
+    void ReadScreened();
+    // A listing query: to the shell within the raw datagrams' budget.
+    void OnRawDatagram(const uint8_t* pData, size_t nLength, const ENetAddress& from);
+    // A connect-token request: answered within the answers' budget.
+    void AnswerTokenRequest(const ENetAddress& from);
     void OnEvent(ENetEvent& ev);
     void DropLateEntries();
-    // Notes which peers' guaranteed packets wait behind one lost on its way
-    // here (each such wait counts as a late delivery).
-    void NoteResendsAwaited();
     // Gives back the places of connections that did not complete ENet's
     // connect in time.
     void GiveUpLateConnects();
@@ -322,15 +335,17 @@ private:
     // Whether the engine removed the peer's client (its link closed): it
     // goes once what it was sent has left, and nothing more is taken from it.
     bool LetGoByEngine(Peer& peer);
-    // nSerial: the message's place among the guaranteed messages the
-    // client's link carried (0: not one of them).
-    void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg, uint32_t nSerial = 0);
+    void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg);
     void SendWorldName(Peer& peer);
     std::string Describe(const Peer& peer) const;
 
     Engine& m_Engine;
     Engine::State& m_State;
     ENetHost* m_pHost = nullptr;
+    // The port's screening socket (-1: none, ENet's takes everything) and
+    // the buffers of its batch.
+    int m_nScreenSocket = -1;
+    std::vector<uint8_t> m_ScreenBuffers;
     std::vector<std::unique_ptr<Peer>> m_Peers;  // one per ENet peer slot
     std::string m_sAddress;
     uint16_t m_nPort = 0;
@@ -339,7 +354,6 @@ private:
     uint32_t m_nMaxClients = 0;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
-    uint32_t m_nLateMarginMs = kLinkLateMargin;
     uint32_t m_nPeersPerAddress = kPeersPerAddress;
     // Per ENet slot, a connection not yet completed: its id and since when.
     struct Connecting {

@@ -201,10 +201,6 @@ public:
     // milliseconds (0: the default); tests that count on a whole burst
     // being read in one frame on a busy machine raise it.
     void SetNetServiceBudget(int nMs);
-    // The margin beyond a link's round trip after which an acknowledgement
-    // is late (kLinkLateMargin); tests raise it so that a busy machine's
-    // pause is never taken for a resend.
-    void SetNetLateMargin(uint32_t nMs);
     // How many connection places one address may hold at once (0: the
     // host's own, 4); connections from it beyond them are refused. Hosts
     // that serve many clients of one machine (the load program) raise it.

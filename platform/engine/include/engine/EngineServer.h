@@ -123,11 +123,6 @@ protected:
     virtual ~CEnginePhysics() = default;
 };
 
-// Milliseconds beyond the link's round trip and its variance after which an
-// acknowledgement is late: the server's frame and the client's service lie
-// between a message and its acknowledgement.
-constexpr uint32_t kLinkLateMargin = 100;
-
 class EngineServer {
 public:
     CEngineUtility* Utility() const { return m_pUtility; }
@@ -504,17 +499,11 @@ public:
     // A client never marked is never let go for this. -> 0; 1 for an unknown
     // client or word.
     virtual uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress) = 0;
-    // What the host sees of a network client's link (ClientLinkState): how
-    // many guaranteed messages sent to it were acknowledged late (later than
-    // the link's usual round trip, its variance and kLinkLateMargin: the
-    // message or the client's acknowledgement was lost and resent), whether
-    // the oldest one still unacknowledged is late by now (the link is
-    // resending at this moment), the round trip as ENet measures it and how
-    // long ENet waits before it resends. A
-    // client that withholds its acknowledgements looks late too: the module
-    // takes this as the link's delay only within bounds of its own. -> 0; 1
-    // (*pLink zeroed) for a client that did not come over the network or an
-    // unknown one.
+    // What the host sees of a network client's link (ClientLinkState): its
+    // round trip as ENet measures it. The far side can make it look longer
+    // (it holds back its acknowledgements): the module counts it only up to
+    // a bound of its own. -> 0; 1 (*pLink zeroed) for a client that did not
+    // come over the network or an unknown one.
     virtual uint32_t GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) = 0;
     // Clients restored from a saved game (filled by the save piece).
     virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;  // 0 starts and ends

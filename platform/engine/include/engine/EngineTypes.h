@@ -20,13 +20,7 @@ using ConVarHandle = uint32_t;   // a console variable
 // What the engine sees of a network client's link (EngineServer's
 // GetClientLinkState).
 struct ClientLinkState {
-    uint32_t m_nLateDeliveries = 0;  // guaranteed messages acknowledged late, since it connected
-    uint32_t m_bResending = 0;       // 1: the oldest unacknowledged one is late by now
-    uint32_t m_nRoundTripMs = 0;     // ENet's round trip of the link
-    uint32_t m_nResendWaitMs = 0;    // how long ENet waits for an acknowledgement before it resends
-    uint32_t m_nPosted = 0;          // guaranteed messages the server delivered to the client
-    uint32_t m_nAckedThrough = 0;    // the first this many of them are acknowledged
-    uint32_t m_nSilentMs = 0;        // since the link last heard anything from the client
+    uint32_t m_nRoundTripMs = 0;  // ENet's round trip of the link
 };
 
 // Three floats: positions, directions, half-sizes, colours (0..255 or 0..1).

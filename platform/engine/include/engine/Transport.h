@@ -128,8 +128,6 @@ public:
     void Transfer();
     void SetFaults(const LinkFaults& faults);
     size_t Queued() const;  // sent and not yet received
-    // Guaranteed messages sent into the channel so far.
-    uint32_t GuaranteedSent() const { return m_nNextSendSeq - 1; }
     // A guaranteed message found no place (the channel's order is broken).
     bool Overflowed() const { return m_bOverflowed; }
 
