@@ -1306,7 +1306,9 @@ TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWai
             EXPECT_EQ(eng.NoteJoinProgress(handles[i], cases[i].m_nMark), 0u);
         }
     }
-    eng.AdvanceNetClock(kJoinIdleSeconds);
+    // Beyond the most a link's time can add: a busy machine's loopback link
+    // may still show ENet's first guess of its round trip.
+    eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds);
     for (size_t i = 0; i < std::size(cases); ++i) {
         if (cases[i].m_bAnswersAgain) {
             EXPECT_EQ(eng.NoteJoinProgress(handles[i], JOINPROGRESS_ANSWERED), 0u);
