@@ -35,9 +35,10 @@
 // is recorded and not answered. A dialogue window that opens
 // (SMSG_DIALOGUE_WINDOW) is answered one frame later with the next answer
 // the script queued ("dialogue ..."): CMSG_DIALOGUE_CHOICE or
-// CMSG_DIALOGUE_CLOSE; mission texts and speakers are recorded, and the
-// client reports when its view point leaves its player (a camera), moves
-// on by 50 units, and comes back.
+// CMSG_DIALOGUE_CLOSE (the load of a save gives again the answers given
+// since it); mission texts and speakers are recorded, and the client reports
+// when its view point leaves its player (a camera), moves on by 50 units,
+// and comes back (a load starts from the view as at its save).
 //
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
