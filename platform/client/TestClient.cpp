@@ -214,10 +214,15 @@ void TestClient::ActSave(const ScriptAction& a)
     w.String(a.m_sRest);  // title
     w.U32(0);             // start level
     // The client's data: its name, then the walk under way (flags: 1
-    // walking, 2 running; the direction), which the load hands back.
+    // walking, 2 running; the direction), the count of dialogue answers
+    // given and whether the view point was away from the player (1), which
+    // the load hands back. Answers and reports that go out after this
+    // message reach the server after the save: they are not in it.
     w.String(kClientDataName);
     w.U8(static_cast<uint8_t>((m_bWalking ? 1 : 0) | (m_bRunning ? 2 : 0)));
     w.U8(m_nWalkYaw);
+    w.U32(static_cast<uint32_t>(m_nNextDialogueAnswer));
+    w.U8(m_bViewAway ? 1 : 0);
     SendMessage(CMSG_SAVE_GAME, w.Bytes());
     m_Waiting.push_back(a);
 }
@@ -368,6 +373,7 @@ void TestClient::ActCast(const ScriptAction& a)
     cast.m_sTalent = words.m_sTalent;
     cast.m_sTarget = words.m_sObject;
     const ObjHandle hTarget = FindTarget(cast.m_sTarget);
+    cast.m_hTarget = hTarget;
     if (hTarget == 0)
         Log("cast: no object named " + cast.m_sTarget + " is seen");
     OpenOutcome(cast, a);
@@ -503,6 +509,7 @@ void TestClient::ActFire(const ScriptAction& a)
     fire.m_bFire = true;
     fire.m_sTarget = words.m_sObject;
     const ObjHandle hTarget = FindTarget(fire.m_sTarget);
+    fire.m_hTarget = hTarget;
     if (hTarget != 0)
         m_KnownNames[hTarget] = fire.m_sTarget;
     if (hTarget == 0)
@@ -584,6 +591,21 @@ void TestClient::AnswerDialogue()
     }
     m_DialogueAnswersSent.push_back(a.Describe());
     Log("dialogue answer " + a.Describe() + " to window " + std::to_string(m_nWindowToAnswer));
+}
+
+void TestClient::RestoreShownState(uint32_t nAnswersGiven, bool bViewAway)
+{
+    // The restored world has not had the answers given after the save: the
+    // windows it opens again get them again, as a player answers a window
+    // that is shown again. Answers never given stay queued as they are.
+    if (nAnswersGiven < m_nNextDialogueAnswer) {
+        Log("dialogue answers from " + std::to_string(nAnswersGiven + 1) + " given again");
+        m_nNextDialogueAnswer = nAnswersGiven;
+    }
+    // The view point starts from where it was at the save: a camera that
+    // held it then holds it again, so its return (in the load's frame, when
+    // the restored scene ends at once) is reported again.
+    m_bViewAway = bViewAway;
 }
 
 void TestClient::WatchViewPoint()
@@ -690,6 +712,27 @@ TestClient::CastOutcome* TestClient::NewestOpen(bool bCastsOnly)
     for (size_t i = m_Casts.size(); i-- > 0;)
         if (Takes(m_Casts[i]) && !(bCastsOnly && m_Casts[i].m_bFire))
             return &m_Casts[i];
+    return nullptr;
+}
+
+TestClient::CastOutcome* TestClient::DamageOutcome(ObjHandle hOwner, const CastOutcome::Damage& d)
+{
+    CastOutcome* pActive = ActiveOutcome();
+    constexpr uint8_t kHealthLost = 2;
+    if (pActive == nullptr || d.m_nKind != kHealthLost)
+        return pActive;
+    // A health loss is an action's only when it is its target's: a blow
+    // that another fighter lands meanwhile (on the player, on a bystander)
+    // is no part of what the cast or shot did. The newest open action at
+    // the object takes it; an action at no object seen takes any.
+    auto hits = [&](const CastOutcome& c) {
+        return c.m_hTarget == 0 || c.m_hTarget == hOwner || c.m_sTarget == d.m_sObject;
+    };
+    if (hits(*pActive))
+        return pActive;
+    for (size_t i = m_Casts.size(); i-- > 0;)
+        if (Takes(m_Casts[i]) && hits(m_Casts[i]))
+            return Attribute(&m_Casts[i]);
     return nullptr;
 }
 
@@ -1031,6 +1074,11 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
                 m_bWalkEndedByExit = false;
                 Log("walking again, as at the save");
             }
+            if (in.Left() >= 5) {
+                const uint32_t nAnswersGiven = in.U32();
+                const bool bViewAway = in.U8() != 0;
+                RestoreShownState(nAnswersGiven, bViewAway);
+            }
         }
         Answer("load", "loaded", true);
         return;
@@ -1126,7 +1174,7 @@ void TestClient::OnMessage(uint8_t nId, const std::vector<uint8_t>& data)
         d.m_sObject = NameOf(hOwner);
         if (in.Overran())
             break;
-        if (CastOutcome* pCast = ActiveOutcome())
+        if (CastOutcome* pCast = DamageOutcome(hOwner, d))
             pCast->m_Damage.push_back(d);
         else  // a blow from outside the client's own talents (a character's punch)
             Log("damage event " + d.m_sObject + " kind " + std::to_string(d.m_nKind) + " amount " +

@@ -35,9 +35,10 @@
 // is recorded and not answered. A dialogue window that opens
 // (SMSG_DIALOGUE_WINDOW) is answered one frame later with the next answer
 // the script queued ("dialogue ..."): CMSG_DIALOGUE_CHOICE or
-// CMSG_DIALOGUE_CLOSE; mission texts and speakers are recorded, and the
-// client reports when its view point leaves its player (a camera), moves
-// on by 50 units, and comes back.
+// CMSG_DIALOGUE_CLOSE (the load of a save gives again the answers given
+// since it); mission texts and speakers are recorded, and the client reports
+// when its view point leaves its player (a camera), moves on by 50 units,
+// and comes back (a load starts from the view as at its save).
 //
 // Script actions are reported back as they finish (TakeFinished): at once
 // for those that wait for nothing, at their answer for save and load.
@@ -193,7 +194,8 @@ public:
 
     // What came back for one script action "cast": the refusal, the special
     // effects (talent cast 11, phase 12, resolution 14, death 18), the damage
-    // events (object name, kind, amount) and the stat updates. A cast is
+    // events (object name, kind, amount; a health loss only of its target)
+    // and the stat updates. A cast is
     // done at its refusal, at the talent's resolution, or 5 s after it was
     // sent; its action then finishes with Describe as its result.
     // A "fire" is one too, with no talent: done at its shot (with the
@@ -207,6 +209,7 @@ public:
     struct CastOutcome {
         ScriptAction m_Action;  // the action this answers
         std::string m_sTalent, m_sTarget;
+        ObjHandle m_hTarget = 0;  // the target as seen when it went out, 0 none
         bool m_bFire = false;
         int m_nShotKind = -1;  // hit kind of the shot effect, -1 none yet
         double m_fSent = 0.0;  // when its wait began: sent, or the load it outlived
@@ -347,6 +350,9 @@ private:
     void OnDialogueWindow(ByteReader& in);
     // Reports the view point when it leaves the player, moves on, or returns.
     void WatchViewPoint();
+    // At a load: what the client showed at the save (the dialogue answers
+    // given by then, the view point away from the player) holds again.
+    void RestoreShownState(uint32_t nAnswersGiven, bool bViewAway);
     // "keypad <object> <entry>" and "keypad-done <object>": CMSG_OBJECT_MESSAGE
     // with KEYPADMSG_ENTRY and the entry, or KEYPADMSG_DONE; done at once.
     void ActKeypad(const ScriptAction& a);
@@ -366,6 +372,9 @@ private:
     CastOutcome* NewestOpen(bool bCastsOnly);
     // The open action that last saw something of its own, else the newest open.
     CastOutcome* ActiveOutcome();
+    // The open action a damage event belongs to, else none (a blow from
+    // outside): a health loss only to an action at the object that lost it.
+    CastOutcome* DamageOutcome(ObjHandle hOwner, const CastOutcome::Damage& d);
     // Marks the outcome as the one last active -> the outcome.
     CastOutcome* Attribute(CastOutcome* pOutcome);
     // Marks the outcome done and finishes exactly its own waiting action.

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -729,3 +731,143 @@ TEST(TestClient, TellsEachMissionFailure)
               1);
     EXPECT_FALSE(client.m_Problems.empty());
 }
+
+namespace {
+
+// A view with a clock the test moves and a few objects by name, no engine.
+class StageView final : public testclient::ClientView {
+public:
+    double m_fClock = 0.0;
+    std::map<std::string, ObjHandle> m_Objects;
+    double Clock() const override { return m_fClock; }
+    float FrameSeconds() const override { return 0.05f; }
+    ObjHandle FirstNamed(const std::string& sName) override
+    {
+        const auto it = m_Objects.find(sName);
+        return it != m_Objects.end() ? it->second : 0;
+    }
+    std::string NameOf(ObjHandle hObject) override
+    {
+        for (const auto& [sName, h] : m_Objects)
+            if (h == hObject)
+                return sName;
+        return "";
+    }
+    engine::Engine* Engine() override { return nullptr; }
+    std::string RunningWorldFile() const override { return ""; }
+};
+
+std::vector<uint8_t> DialogueWindowMessage(uint32_t nId)
+{
+    ByteWriter w;
+    w.U32(nId);
+    w.String("Stranger");
+    w.U8(1);
+    w.String("");
+    return w.Bytes();
+}
+
+// The answers given after a save reach the server after it: the loaded game
+// has not had them, and shows their windows again. The client gives them
+// again there, and the answers given before the save are not repeated.
+TEST(TestClient, GivesAgainAfterALoadTheAnswersGivenSinceItsSave)
+{
+    StageView view;
+    const auto link = std::make_shared<testclient::QueuedLink>();
+    testclient::TestClient client(view, link, 1);
+    ClientScript script;
+    ASSERT_TRUE(ClientScript::Parse("0 dialogue choose 2 1005\n0 dialogue continue\n"
+                                    "0 dialogue continue\n0.1 save s1\n0.3 load s1\n",
+                                    &script, nullptr));
+    client.SetScript(script);
+    auto at = [&](double fClock) {
+        view.m_fClock = fClock;
+        client.Pump();
+    };
+    auto window = [&](uint32_t nId) {
+        link->m_Queue.push_back({SMSG_DIALOGUE_WINDOW, 0, DialogueWindowMessage(nId)});
+    };
+    at(0.0);
+    window(1001);
+    at(0.0);
+    at(0.05);  // the choice, before the save
+    window(1005);
+    at(0.1);   // the save, then the window of the player's line
+    at(0.15);  // its answer, after the save
+    // The save's client data: what follows the file, the title and the start level.
+    std::vector<uint8_t> clientData;
+    for (const engine::WireMessage& m : link->m_Sent) {
+        if (m.m_nId != CMSG_SAVE_GAME)
+            continue;
+        ByteReader in(m.m_Data);
+        in.String();
+        in.String();
+        in.U32();
+        clientData.assign(m.m_Data.end() - static_cast<std::ptrdiff_t>(in.Left()), m.m_Data.end());
+    }
+    ASSERT_FALSE(clientData.empty());
+    link->m_Queue.push_back({SMSG_GAME_SAVED, 0, {}});
+    at(0.3);  // the load goes out
+    link->m_Queue.push_back({SMSG_GAME_LOADED, 0, clientData});
+    window(1005);
+    at(0.35);
+    at(0.4);
+    window(1004);
+    at(0.45);
+    at(0.5);
+    std::vector<std::string> answers;
+    for (const engine::WireMessage& m : link->m_Sent) {
+        if (m.m_nId != CMSG_DIALOGUE_CHOICE)
+            continue;
+        ByteReader in(m.m_Data);
+        const uint32_t nWindow = in.U32();
+        answers.push_back(std::to_string(nWindow) + " " + std::to_string(in.U8()));
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"1001 2", "1005 0", "1005 0", "1004 0"}));
+}
+
+// A blow that another fighter lands while a cast waits for its answer is
+// not the cast's: only its target's health loss is credited to it; the
+// rest is told as a blow from outside.
+TEST(TestClient, CreditsACastOnlyWithItsTargetsHealthLoss)
+{
+    constexpr ObjHandle kCow = 7, kPlayer = 9;
+    const struct {
+        ObjHandle hOwner;
+        uint8_t nKind;
+        const char* sResult;
+        const char* sLogged;  // the blow's own line, "" none
+    } cases[] = {
+        {kCow, 2, "effects none; damage Cow1 health lost 50; stat updates 0", ""},
+        {kPlayer, 2, "effects none; damage none; stat updates 0", "damage event player kind 2 amount 50"},
+        {kPlayer, 4, "effects none; damage player Kesmir lost 50; stat updates 0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sResult);
+        StageView view;
+        view.m_Objects = {{"Cow1", kCow}, {"player", kPlayer}};
+        const auto link = std::make_shared<testclient::QueuedLink>();
+        testclient::TestClient client(view, link, 1);
+        std::vector<std::string> log;
+        client.SetLog([&](const std::string& line) { log.push_back(line); });
+        ClientScript script;
+        ASSERT_TRUE(ClientScript::Parse("0 cast SampleGust Cow1\n", &script, nullptr));
+        client.SetScript(script);
+        client.Pump();
+        ByteWriter damage;
+        damage.U32(c.hOwner);
+        damage.U8(c.nKind);
+        damage.U32(50);
+        link->m_Queue.push_back({SMSG_DAMAGE_EVENT, 0, damage.Bytes()});
+        client.Pump();
+        view.m_fClock = 5.0;  // the cast's wait ends
+        client.Pump();
+        const auto finished = client.TakeFinished();
+        ASSERT_EQ(finished.size(), 1u);
+        EXPECT_EQ(finished[0].m_sResult, c.sResult);
+        const std::string sLine = std::string("client 1: 0.000 s: ") + c.sLogged;
+        EXPECT_EQ(std::find(log.begin(), log.end(), sLine) != log.end(), *c.sLogged != 0);
+    }
+}
+
+}  // namespace
