@@ -300,13 +300,12 @@ void CConnection::EnterState(int32_t nState)
     if (nState != m_nState)
         m_StepTimer.Start(kJoinStepDeadline);
     SetState(nState);
-    // The engine's player places go by the join's progress: a world entry
-    // or a re-entry starts a join, and a finished join holds its place.
-    if (nState == CONNSTATE_ACCEPTED || nState == CONNSTATE_QUEUED ||
-        nState == CONNSTATE_REENTERED)
+    // The engine's places go by the join's progress: a world entry starts a
+    // join (a re-entry after a finished join keeps the player's place it
+    // holds); the end of a join asks for a player's place (Ready).
+    // A holder paused owing its answer is marked when the answer comes.
+    if (nState == CONNSTATE_ACCEPTED || (nState == CONNSTATE_QUEUED && !OwesAnswer()))
         TellJoinProgress(JOINPROGRESS_ANSWERED);
-    else if (nState == CONNSTATE_IN_GAME)
-        TellJoinProgress(JOINPROGRESS_DONE);
 }
 
 void CConnection::UpdateTimers()
@@ -450,15 +449,37 @@ void CConnection::CountFailure(uint32_t nReason)
 void CConnection::PauseExchange()
 {
     m_nPausedState = m_nState;
+    ReleaseSlot();
+}
+
+void CConnection::HoldPausedTimers()
+{
+    if (!m_bTimeoutActive)
+        return;
     const float fTimeout = m_TimeoutTimer.m_fDuration - m_TimeoutTimer.GetElapsed();
     m_fTimeoutLeft = std::max(0.0f, fTimeout);
     m_fStepLeft = std::max(0.0f, kJoinStepDeadline - m_StepTimer.GetElapsed());
     m_bTimeoutActive = 0;
-    ReleaseSlot();
+}
+
+bool CConnection::OwesAnswer() const
+{
+    if (m_nPausedState == 0)
+        return false;
+    // Any request kept answers the step (a wrong one fails it), but a list's
+    // acknowledgement while an upload is asked for: that step takes it and
+    // still waits for the upload.
+    return std::none_of(m_PausedRequests.begin(), m_PausedRequests.end(),
+                        [this](const std::vector<uint8_t>& bytes) {
+                            return !bytes.empty() &&
+                                   (bytes[0] != JOINREQ_LIST_ACK ||
+                                    m_nPausedState != CONNSTATE_UPLOAD_REQUESTED);
+                        });
 }
 
 void CConnection::ResumeExchange()
 {
+    HoldPausedTimers();
     const int32_t nState = m_nPausedState;
     m_nPausedState = 0;
     EnterState(nState);
@@ -683,6 +704,12 @@ bool CConnection::Ready()
     if (m_pClient == nullptr || m_pClient->GetPlayer() == nullptr || g_pEngine == nullptr)
         return false;
     StopTimers();
+    // The finished join takes a player's place before its player is set up
+    // and placed; with none free the engine lets the client go.
+    if (TellJoinProgress(JOINPROGRESS_DONE) == JOINPROGRESS_REFUSED) {
+        EndJoinWithoutPlace();
+        return true;
+    }
     const ObjHandle hPlayer = m_pClient->GetPlayer()->m_hObject;
     {
         // The player learns its character, skin and name.
@@ -708,6 +735,19 @@ bool CConnection::Ready()
     m_Tally.Finished();
     EnterState(CONNSTATE_IN_GAME);
     return true;
+}
+
+void CConnection::EndJoinWithoutPlace()
+{
+    g_pEngine->ConsolePrintf("Client %u disconnected: its join ended with every player's "
+                             "place taken (the server is full)",
+                             g_pEngine->GetClientNumber(m_pClient->m_hClient));
+    m_TalentsToSend.clear();
+    m_RequestNames.RemoveAll();
+    ForgetPause();
+    ReleaseSlot();
+    m_Tally.LetGoWithoutPlace();
+    EnterState(CONNSTATE_FAILED);
 }
 
 void CConnection::SendDeckNames()
@@ -770,8 +810,12 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
         TellJoinProgress(JOINPROGRESS_ANSWERED);
     // A paused exchange keeps what the client sends for its next turn.
     if (m_nPausedState != 0 && nRequest <= JOINREQ_LAST && nRequest != JOINREQ_HELLO &&
-        nRequest != JOINREQ_KEEPALIVE && KeepPausedRequest(hRead))
+        nRequest != JOINREQ_KEEPALIVE && KeepPausedRequest(hRead)) {
+        // Its answer came: from now on it waits for the server.
+        if (!OwesAnswer())
+            HoldPausedTimers();
         return true;
+    }
     switch (nRequest) {
     case JOINREQ_HELLO: OnHello(hRead); break;
     case JOINREQ_TALENTS: OnTalents(hRead); break;
@@ -1035,8 +1079,9 @@ void CConnection::OnListAck()
 void CConnection::OnKeepAlive()
 {
     RestartTimeout();
-    // A paused exchange's time-out starts again at its next turn.
-    if (m_nPausedState != 0)
+    // A paused exchange that waits for the server: its time-out starts
+    // again at its next turn.
+    if (m_nPausedState != 0 && !m_bTimeoutActive)
         m_fTimeoutLeft = GetJoinRules().m_fTimeout;
 }
 

@@ -22,7 +22,10 @@
 // changes). A client whose join fails kMaxJoinFailuresInRow times in a row
 // is let go with its reason on the console; one that has answered no step
 // since its enter data is let go at its first time-out. Waiting in QUEUED is
-// the server's wait and never counts. Only a client let go for answering
+// the server's wait and never counts, but for a holder paused while it owes
+// its step's answer (Shell/ExchangeSlot.h). A join holds no player's place:
+// its end asks the engine for one (Ready), and with none free the client is
+// let go told the server is full, its player never placed. Only a client let go for answering
 // nothing in time (every failure in the row a time-out) is let go as
 // stalled (the engine may then keep its address waiting); a failure the
 // client answered at once (a version, a level check, a request in the wrong
@@ -163,6 +166,9 @@ public:
     }
     int32_t FailuresInRow() const { return m_nFailuresInRow; }
     bool IsLettingGo() const { return m_bLettingGo; }
+    // The engine lets the client go (its join ended with no player's place
+    // free): it is never asked again.
+    void LetGoWithoutPlace() { m_bLettingGo = true; }
 
 private:
     uint32_t m_nInvites = 0;            // invitations sent
@@ -246,11 +252,14 @@ public:
     // Whether the connection's exchange is paused: it gave the slot up at
     // the end of its turn and waits in line (QUEUED) to go on.
     bool IsPaused() const { return m_nPausedState != 0; }
+    // Whether a paused exchange still owes the answer to its step (none
+    // came while it waits): its wait is the client's, not the server's.
+    bool OwesAnswer() const;
 
     // When the connection last told the engine its join made progress
     // (AITimerSystemTick): at each answer, and at every frame it waits in
-    // the slot's line, so that a full server never takes a waiting
-    // joiner's player place.
+    // the slot's line owing nothing, so that a full server never takes the
+    // joining place of a joiner the server keeps waiting.
     uint32_t LastProgressTick() const { return m_dwProgressTick; }
 
     // The connection's state (CONNSTATE_*).
@@ -328,9 +337,10 @@ private:
     // A step went out and the client is to answer it: its deadline starts,
     // also when the state stays as it is (the next definition or upload).
     void EnterStep(int32_t nState);
-    // Tells the engine how the client's join goes (its player places go by
-    // it); JOINPROGRESS_ANSWERED is remembered in m_dwProgressTick.
-    void TellJoinProgress(uint32_t nProgress);
+    // Tells the engine how the client's join goes (its places go by it) ->
+    // the engine's answer (JOINPROGRESS_REFUSED: no player's place is free);
+    // JOINPROGRESS_ANSWERED is remembered in m_dwProgressTick.
+    uint32_t TellJoinProgress(uint32_t nProgress);
     // The round trip of the client's link as the engine sees it (0 for a
     // client without one).
     uint32_t LinkRoundTripMs() const;
@@ -339,9 +349,12 @@ private:
     // Queues for the slot: the address keeps its place in the line or takes
     // one at the end; state QUEUED.
     void JoinLine();
-    // The holder gives the slot up with its exchange kept where it stopped,
-    // and its step time-out stopped.
+    // The holder gives the slot up with its exchange kept where it stopped;
+    // its step time-out and deadline run on while it owes its answer.
     void PauseExchange();
+    // The answer of a paused exchange came: its step time-out and deadline
+    // stop with the time they had left (the wait is now the server's).
+    void HoldPausedTimers();
     // The paused exchange goes on at its turn: the state it stopped in, the
     // time-out and deadline with the time they had left, then the requests
     // that came meanwhile, in order.
@@ -386,6 +399,9 @@ private:
     bool SendSetupNames();
     bool SendStringList(bool bWithStrings);
     bool Ready();
+    // The join ends without a player in the game: the engine found no
+    // player's place free and lets the client go, told why.
+    void EndJoinWithoutPlace();
     void ForgetSentNames();
     void ReleaseSlot();
     void RestartTimeout();

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <string>
 
-void CConnection::TellJoinProgress(uint32_t nProgress)
+uint32_t CConnection::TellJoinProgress(uint32_t nProgress)
 {
     if (nProgress == JOINPROGRESS_ANSWERED)
         m_dwProgressTick = AITimerSystemTick();
-    if (m_pClient != nullptr && g_pEngine != nullptr)
-        g_pEngine->NoteJoinProgress(m_pClient->m_hClient, nProgress);
+    if (m_pClient == nullptr || g_pEngine == nullptr)
+        return 1;
+    return g_pEngine->NoteJoinProgress(m_pClient->m_hClient, nProgress);
 }
 
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
@@ -48,7 +49,11 @@ void CConnection::EndTurnIfOthersWait()
     if (m_SlotTimer.GetElapsed() < SlotTurnSeconds(LinkRoundTripMs()) || NextInLine() == nullptr)
         return;
     PauseExchange();
+    // Its step's deadline runs on while it owes the answer (joining the
+    // line's state does not start it again).
+    const float fStepLeft = std::max(0.0f, kJoinStepDeadline - m_StepTimer.GetElapsed());
     JoinLine();
+    m_StepTimer.Start(fStepLeft);
 }
 
 void CConnection::JoinLine()
@@ -131,7 +136,9 @@ CConnection* CConnection::NextInLine()
     uint64_t nBestPlace = 0;
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
         CConnection* pWaiting = p->m_Value->m_pConnection;
-        if (pWaiting == nullptr || pWaiting->m_nState != CONNSTATE_QUEUED)
+        // One that owes its answer could not use a turn: it waits for it.
+        if (pWaiting == nullptr || pWaiting->m_nState != CONNSTATE_QUEUED ||
+            pWaiting->OwesAnswer())
             continue;
         const uint64_t nPlace = pWaiting->PlaceInLine();
         if (pBest == nullptr || nPlace < nBestPlace ||
@@ -145,8 +152,11 @@ CConnection* CConnection::NextInLine()
 
 void CConnection::WaitForSlot()
 {
-    // Waiting in line is the server's wait, never the client's idleness.
-    TellJoinProgress(JOINPROGRESS_ANSWERED);
+    // Waiting in line with nothing owed is the server's wait, never the
+    // client's idleness; one that owes its step's answer is marked only
+    // when the answer comes (as a holder is).
+    if (!OwesAnswer())
+        TellJoinProgress(JOINPROGRESS_ANSWERED);
     if (s_pTalentExchangeClient != nullptr || NextInLine() != this)
         return;
     s_pTalentExchangeClient = m_pClient;

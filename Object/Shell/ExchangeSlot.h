@@ -12,12 +12,16 @@
 // against it and queues at the back of the line in QUEUED, its exchange
 // kept where it stopped (the state it was in, the definitions and uploads
 // still to come). What the client sends meanwhile is kept
-// (kMaxPausedRequests) and taken at its next turn, in the order it came;
-// without an answer the server waits on the step it sent. The client only
-// sees a longer wait between two steps. No step time-out runs while a
-// joiner waits in line: its step time-out and deadline go on at its next
-// turn with the time they had left. A holder alone in the line keeps the
-// slot to the end of its exchange.
+// (kMaxPausedRequests) and taken at its next turn, in the order it came.
+// The client only sees a longer wait between two steps. A paused holder
+// that still owes its step's answer waits for itself: its step time-out
+// and deadline run on, it is marked as making progress only when the
+// answer comes, and it gets no turn until then. Once its answer came, and
+// for a joiner that never held the slot, waiting in line is the server's
+// wait: no step time-out runs (it goes on at the next turn with the time
+// it had left) and it is marked as making progress every frame. A holder
+// with nobody in the line who could use a turn keeps the slot to the end
+// of its exchange.
 //
 // A free slot goes to the joiner whose address has waited longest: an
 // address takes its place in the line when one of its joiners first

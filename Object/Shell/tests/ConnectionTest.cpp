@@ -10,6 +10,8 @@
 #include "tests/SpellTextHelpers.h"
 
 #include <ButeMgr.h>
+#include <ClientEnd.h>
+#include <NetLink.h>
 #include <TestClient.h>
 
 #include <algorithm>
@@ -597,9 +599,10 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
 
 // Waiting in the line is the server's wait: with a step time-out shorter
 // than a turn, joiners that wait a turn or more in line (a new one, and a
-// holder paused at the end of its turn) are not failed, and the engine's
-// full server never takes a waiting joiner's player place: the joiner is
-// marked as making progress at every frame it waits.
+// holder paused at the end of its turn whose answer came) are not failed,
+// and the engine never takes the joining place of a joiner the server keeps
+// waiting: one that owes nothing is marked as making progress at every
+// frame it waits.
 TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
 {
     ASSERT_NE(CreateShell(1), nullptr);
@@ -626,9 +629,10 @@ TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
         slowFirst.Tick();
         slowSecond.Tick();
         Run(all, 1, 1000);
-        // Every joiner in line was marked at this second's last frame.
+        // Every joiner in line that owes nothing was marked at this
+        // second's last frame.
         for (ClientHandle h : {h1, h2}) {
-            if (ConnectionOf(h)->State() == CONNSTATE_QUEUED) {
+            if (ConnectionOf(h)->State() == CONNSTATE_QUEUED && !ConnectionOf(h)->OwesAnswer()) {
                 EXPECT_LE(AITimerSystemTick() - ConnectionOf(h)->LastProgressTick(), 1000u);
             }
         }
@@ -640,10 +644,12 @@ TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
     g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 
-// A paused holder's step time-out goes on at its next turn with the time it
-// had left: one that answers nothing fails once the seconds it held the slot
-// add up to the time-out (15 s), however often it was paused meanwhile.
-TEST_F(ConnectionTest, ASilentHoldersTimeOutRunsOnlyInItsTurns)
+// A holder paused at the end of its turn that still owes its step's answer
+// waits for itself, not for the server: its step time-out runs on (one that
+// answers nothing fails 15 s after its step, having held the slot one
+// turn), it is not marked as making progress while it waits, and it gets
+// no turn, so the joiner with answers keeps the slot meanwhile.
+TEST_F(ConnectionTest, APausedHolderThatOwesItsAnswerWaitsForItself)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     const ClientHandle hSilent = EnterClient();
@@ -659,18 +665,153 @@ TEST_F(ConnectionTest, ASilentHoldersTimeOutRunsOnlyInItsTurns)
     SlowAnswers slow(other, 1);
     Run({&silent, &other}, 1);
     ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hSilent));
-    int nHeld = 0;
-    for (int nSecond = 0; nSecond < 120 && silent.m_Failures.empty(); ++nSecond) {
+    const CConnection* pSilent = ConnectionOf(hSilent);
+    const uint32_t dwLastAnswer = pSilent->LastProgressTick();
+    int nHeld = 0, nSeconds = 0;
+    bool bOtherPaused = false;
+    for (; nSeconds < 120 && silent.m_Failures.empty(); ++nSeconds) {
         if (CConnection::TalentExchangeClient() == CGameClient::FindByHandle(hSilent))
             ++nHeld;
         slow.Tick();
         Run({&silent, &other}, 1, 1000);
+        if (!silent.m_Failures.empty())
+            break;
+        EXPECT_EQ(pSilent->LastProgressTick(), dwLastAnswer) << "second " << nSeconds;
+        if (pSilent->IsPaused()) {
+            EXPECT_TRUE(pSilent->OwesAnswer());
+            EXPECT_TRUE(pSilent->TimeoutRuns());
+        }
+        bOtherPaused = bOtherPaused || ConnectionOf(hOther)->IsPaused();
     }
     EXPECT_EQ(silent.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
-    EXPECT_GE(nHeld, static_cast<int>(kDefaultJoinTimeout));
-    EXPECT_LE(nHeld, static_cast<int>(kDefaultJoinTimeout) + 1);
-    // It was paused on the way: the other one had turns before it failed.
+    const int nTurn = static_cast<int>(SlotTurnSeconds(0));
+    EXPECT_GE(nHeld, nTurn);
+    EXPECT_LE(nHeld, nTurn + 1);
+    EXPECT_GE(nSeconds + 1, static_cast<int>(kDefaultJoinTimeout));
+    EXPECT_LE(nSeconds, static_cast<int>(kDefaultJoinTimeout) + 1);
+    EXPECT_FALSE(bOtherPaused);
     EXPECT_GE(other.m_UploadRequests.size(), 2u);
+}
+
+// A newcomer behind more slow joiners than a server has players' places
+// (each answering every step 2 s late, with exchanges of many turns) gets
+// the slot within one round of the addresses ahead of it, and is ready in
+// its first turn.
+TEST_F(ConnectionTest, ANewcomerBehindManySlowJoinersGetsItsTurnWithinOneRound)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    constexpr int kSlow = 12;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::vector<std::unique_ptr<SlowAnswers>> paces;
+    std::vector<TestClient*> all;
+    for (int i = 0; i < kSlow; ++i) {
+        const ClientHandle h = EnterClient();
+        m_Engine.SetClientAddress(h, ("10.0.1." + std::to_string(1 + i)).c_str());
+        clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+        TestClient& c = *clients.back();
+        KnowServerTalents(c);
+        KnowTalentsToUpload(c, "HsRound" + std::to_string(i) + "_", 8);
+        all.push_back(&c);
+        Exchange({&c});
+        paces.push_back(std::make_unique<SlowAnswers>(c, 2));
+    }
+    auto second = [&] {
+        for (const auto& p : paces)
+            p->Tick();
+        Run(all, 1, 1000);
+    };
+    for (int i = 0; i < 3; ++i)
+        second();
+    const ClientHandle hNew = EnterClient();
+    m_Engine.SetClientAddress(hNew, "10.0.2.1");
+    TestClient newcomer(m_Engine, hNew);
+    all.push_back(&newcomer);
+    Exchange({&newcomer});
+    ASSERT_EQ(ConnectionOf(hNew)->State(), CONNSTATE_QUEUED);
+    const int nRound = kSlow * (static_cast<int>(SlotTurnSeconds(0)) + 1);
+    int nGranted = -1;
+    for (int n = 1; n <= nRound + 10 && !newcomer.m_bReady; ++n) {
+        second();
+        if (nGranted < 0 && newcomer.CountSteps(JOINSTEP_SEND_TALENTS) > 0)
+            nGranted = n;
+    }
+    EXPECT_GT(nGranted, 0);
+    EXPECT_LE(nGranted, nRound);
+    EXPECT_TRUE(newcomer.m_bReady);
+    EXPECT_EQ(newcomer.m_Failures, std::vector<uint32_t>{});
+    for (const auto& c : clients)
+        EXPECT_EQ(c->m_Failures, std::vector<uint32_t>{});
+}
+
+// On a network server of one player's place two joiners join side by side: the
+// first to end its join takes the place; the second ends its join with the
+// place taken, is let go told the server is full, and its player is never
+// set up or placed (no player of it appears to the others).
+TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppears)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    ASSERT_EQ(m_Engine.LoadWorldText("conntest", kWorldText), 0u);
+    m_Engine.StartLevel();
+    std::string sError;
+    ASSERT_EQ(m_Engine.StartNetHost("127.0.0.1", 0, 1, &sError), 0u) << sError;
+    char sHost[32] = {};
+    uint16_t nPort = 0;
+    m_Engine.GetHostAddress(sHost, sizeof sHost, &nPort, 0);
+    struct Joiner {
+        std::shared_ptr<testclient::NetLink> m_pLink = std::make_shared<testclient::NetLink>();
+        testclient::OwnClockView m_View;
+        std::unique_ptr<TestClient> m_pClient;
+    };
+    Joiner joiners[2];
+    for (int i = 0; i < 2; ++i) {
+        Joiner& j = joiners[i];
+        j.m_pLink->SetLocalAddress("127.0.0." + std::to_string(41 + i));
+        ASSERT_TRUE(j.m_pLink->Connect("127.0.0.1", nPort,
+                                       testclient::EnterData("J" + std::to_string(i)), 3.0,
+                                       &sError, [&] { m_Engine.ServiceNetwork(); }))
+            << sError;
+        j.m_pClient = std::make_unique<TestClient>(j.m_View, j.m_pLink, 1 + i);
+        j.m_pClient->m_dwLevelCheck = GetJoinRules().m_dwLevelCheck;
+        j.m_pClient->m_sPlayerName = "J" + std::to_string(i);
+        // Its world entry starts its join (the engine then counts it as a
+        // joiner): the next one connects beside it.
+        m_Engine.RunFrames(2);
+    }
+    // Whichever ends its join first takes the place.
+    auto done = [&] {
+        return (joiners[0].m_pClient->m_bReady && joiners[1].m_pLink->Closed()) ||
+               (joiners[1].m_pClient->m_bReady && joiners[0].m_pLink->Closed());
+    };
+    m_Engine.SetFrameTime(0.05f);
+    for (int n = 0; n < 2000 && !done(); ++n) {
+        m_Engine.RunFrame();
+        for (Joiner& j : joiners) {
+            j.m_pLink->Service(1);
+            j.m_pClient->Pump();
+        }
+    }
+    ASSERT_TRUE(done());
+    const size_t nFirst = joiners[0].m_pClient->m_bReady ? 0 : 1;
+    const TestClient& second = *joiners[1 - nFirst].m_pClient;
+    EXPECT_EQ(joiners[1 - nFirst].m_pLink->Problem(),
+              "disconnected by the server: the server is full");
+    // The second went through its whole join, and was never made ready.
+    EXPECT_EQ(second.CountSteps(JOINSTEP_STRING_LIST), 1u);
+    EXPECT_EQ(second.CountSteps(JOINSTEP_READY), 0u);
+    EXPECT_FALSE(second.m_bReady);
+    EXPECT_TRUE(m_Engine.ConsoleHas("its join ended with every player's place taken"));
+    // One record is left, in the game; the second's player was never set up.
+    int nRecords = 0;
+    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+        ++nRecords;
+        ASSERT_NE(p->m_Value->m_pConnection, nullptr);
+        EXPECT_EQ(p->m_Value->m_pConnection->State(), CONNSTATE_IN_GAME);
+        EXPECT_EQ(std::string(p->m_Value->m_sPlayerName), "J" + std::to_string(nFirst));
+    }
+    EXPECT_EQ(nRecords, 1);
+    for (Joiner& j : joiners)
+        j.m_pLink->Disconnect(0.5, [&] { m_Engine.ServiceNetwork(); });
+    m_Engine.StopNetHost();
 }
 
 // No client holds a player's place without progress: one that answers

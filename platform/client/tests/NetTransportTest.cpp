@@ -1278,13 +1278,15 @@ TEST_F(NetHostTest, AConnectionThatMadeNoProgressMakesOnlyItsOwnPortWait)
     EXPECT_EQ(eng.DisconnectStalledClient(shell.m_Added.back() + 100), 1u);
 }
 
-// A full server: a joiner whose join made no progress for kJoinIdleSeconds
-// gives its place to the newcomer who waits and is let go as making no
-// progress; a joiner that answered since, a player whose join finished and
-// a client the module never marked keep theirs. With none idle, the next
-// newcomer is refused.
-TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWaits)
+// Full joining places: a joiner whose join made no progress for
+// kJoinIdleSeconds gives its joining place to the newcomer who waits and is
+// let go as making no progress; a joiner that answered since, a player
+// whose join finished and a client the module never marked keep theirs.
+// With none idle, the next newcomer is refused.
+TEST_F(NetHostTest, AJoinerWithoutProgressGivesItsJoiningPlaceToTheOneWhoWaits)
 {
+    // Four joining places beside the four players allowed.
+    eng.SetNetSpareJoiners(0);
     struct Case {
         const char* m_sName;
         uint32_t m_nMark;  // 0: never marked
@@ -1296,6 +1298,8 @@ TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWai
         {"a joiner that answered since", JOINPROGRESS_ANSWERED, true, false},
         {"a finished join", JOINPROGRESS_DONE, false, false},
         {"a client never marked", 0, false, false},
+        {"a second joiner that answered since", JOINPROGRESS_ANSWERED, true, false},
+        {"a third joiner that answered since", JOINPROGRESS_ANSWERED, true, false},
     };
     NetLink links[std::size(cases)];
     std::vector<ClientHandle> handles;
@@ -1315,7 +1319,8 @@ TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWai
         }
     }
     NetLink newcomer;
-    ASSERT_TRUE(Join(newcomer, "Newcomer", "127.0.0.64"));
+    ASSERT_TRUE(Join(newcomer, "Newcomer", "127.0.0.70"));
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
     std::vector<NetLink*> all{&newcomer};
     for (NetLink& l : links)
         all.push_back(&l);
@@ -1331,9 +1336,45 @@ TEST_F(NetHostTest, AFullServersJoinerWithoutProgressGivesItsPlaceToTheOneWhoWai
                                "time while another joiner waited for a place"));
     EXPECT_EQ(eng.StalledClientsLetGo(), 1u);
     NetLink late;
-    EXPECT_EQ(Refusal(late, "Late", "127.0.0.65"),
+    EXPECT_EQ(Refusal(late, "Late", "127.0.0.71"),
               "disconnected by the server: the server is full");
+    EXPECT_TRUE(eng.ConsoleHas("dropped: the server is full: every joining place is taken"));
     EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_ANSWERED), 1u);
+}
+
+// A join holds no player's place; its end takes one. Beside two players
+// of the four allowed, more joiners than places are taken; of two joins
+// that end one after the other (in one frame) with one place left, the
+// first takes it and the second is let go told the server is full. A
+// newcomer then finds every player's place taken.
+TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
+{
+    NetLink players[2], joiners[4];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.9." + std::to_string(1 + i)));
+        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
+    }
+    std::vector<ClientHandle> handles;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(Join(joiners[i], "J" + std::to_string(i), "127.0.9." + std::to_string(11 + i)));
+        handles.push_back(shell.m_Added.back());
+        EXPECT_EQ(eng.NoteJoinProgress(handles.back(), JOINPROGRESS_ANSWERED), 0u);
+    }
+    EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[2], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    // A player's word again changes nothing.
+    EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_DONE), 0u);
+    std::vector<NetLink*> all{&joiners[0], &joiners[1], &joiners[2], &joiners[3]};
+    EXPECT_TRUE(Until([&] { return joiners[2].Closed(); }, all));
+    EXPECT_EQ(joiners[2].Problem(), "disconnected by the server: the server is full");
+    EXPECT_TRUE(eng.ConsoleHas("dropped: the server is full: its join ended with every "
+                               "player's place taken"));
+    EXPECT_EQ(shell.m_Removed, std::vector<ClientHandle>{handles[2]});
+    EXPECT_FALSE(joiners[0].Closed() || joiners[1].Closed() || joiners[3].Closed());
+    NetLink late;
+    EXPECT_EQ(Refusal(late, "Late", "127.0.9.30"),
+              "disconnected by the server: the server is full");
 }
 
 // A place that comes free on a full server goes to the address refused
@@ -1733,18 +1774,26 @@ TEST_F(NetHostTest, AFullTablesPlaceComesFromTheAddressHoldingTheMost)
     EXPECT_FALSE(newcomer.Dropped());
 }
 
-// On a full server a joiner is idle once it answered no step for
-// kJoinIdleSeconds beyond its link's time for a step and its answer (each
-// way a round trip and a resend's wait, at most twice kConnectSeconds): a
-// joiner behind a 2-s link keeps its place that long, then gives it to the
-// one who waits.
+// With the joining places taken a joiner is idle once it answered no step
+// for kJoinIdleSeconds beyond its link's time for a step and its answer
+// (each way a round trip and a resend's wait, at most twice
+// kConnectSeconds): a joiner behind a 2-s link keeps its place that long,
+// then gives it to the one who waits.
 TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
 {
-    NetLink players[3];
+    eng.SetNetSpareJoiners(0);
+    NetLink joiners[3];
+    std::vector<ClientHandle> handles;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.6." + std::to_string(1 + i)));
-        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
+        ASSERT_TRUE(Join(joiners[i], "P" + std::to_string(i), "127.0.6." + std::to_string(1 + i)));
+        handles.push_back(shell.m_Added.back());
     }
+    // The three answer now and then; they are never idle.
+    auto answer = [&] {
+        for (ClientHandle h : handles)
+            EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+    };
+    answer();
     DelayRelay relay(port, 2.0);
     NetLink slow;
     ASSERT_TRUE(relay.Connect(slow, eng, 4.0));
@@ -1755,7 +1804,7 @@ TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
         eng.ServiceNetwork();
         relay.Pump();
         slow.Service(1);
-        for (NetLink& p : players)
+        for (NetLink& p : joiners)
             p.Service(0);
         if (shell.m_Added.size() == 4)
             eng.GetClientLinkState(shell.m_Added.back(), &linkState);
@@ -1763,11 +1812,13 @@ TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
     ASSERT_GE(linkState.m_nRoundTripMs, 1500u);
     EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
     eng.AdvanceNetClock(kJoinIdleSeconds + 0.5);
+    answer();
     NetLink early;
     EXPECT_EQ(Refusal(early, "Early", "127.0.6.9"),
               "disconnected by the server: the server is full");
     EXPECT_FALSE(slow.Closed());
     eng.AdvanceNetClock(2 * engine::kConnectSeconds);
+    answer();
     NetLink later;
     EXPECT_TRUE(Join(later, "Later", "127.0.6.9"));
     EXPECT_TRUE(eng.ConsoleHas("its join made no progress for 3 s beyond its link's time"));

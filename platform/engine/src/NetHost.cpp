@@ -147,10 +147,14 @@ struct NetHost::Peer {
     // kConnectSeconds.
     std::chrono::steady_clock::duration m_ConnectTime{};
     // The module's word on its join (NoteJoinProgress): marked joining, and
-    // when it last answered; finished.
+    // when it last answered; finished. The frames ended when its enter data
+    // came (the module marks it in the next frame or the one after).
     bool m_bJoining = false;
     bool m_bJoined = false;
     std::chrono::steady_clock::time_point m_Progress{};
+    uint64_t m_nEnterFrame = 0;
+    // The refusal's word it is told when the engine lets it go (0: none).
+    uint32_t m_nLetGoWord = 0;
 };
 
 NetHost::NetHost(Engine& eng, Engine::State& state)
@@ -534,19 +538,53 @@ void NetHost::CoolDownClient(ClientHandle hClient)
     }
 }
 
-bool NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
+uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
 {
     if (hClient == 0 || (nProgress != JOINPROGRESS_ANSWERED && nProgress != JOINPROGRESS_DONE))
-        return false;
+        return 1;
     for (auto& p : m_Peers) {
         if (p->m_hClient != hClient || p->m_pPeer == nullptr)
             continue;
-        p->m_bJoining = nProgress == JOINPROGRESS_ANSWERED;
-        p->m_bJoined = nProgress == JOINPROGRESS_DONE;
-        p->m_Progress = Now();
-        return true;
+        Peer& peer = *p;
+        if (nProgress == JOINPROGRESS_DONE && !peer.m_bJoined &&
+            CountClients(&peer).m_nPlayers >= m_nMaxClients) {
+            // Its join ends with every player's place taken: it is let go
+            // once the module's call returned, told why, and its address
+            // stands in the line for the next place.
+            if (peer.m_nLetGoWord == 0) {
+                m_State.console.PrintF("net: %s dropped: the server is full: its join ended "
+                                       "with every player's place taken",
+                                       Describe(peer).c_str());
+                peer.m_nLetGoWord = RefusalWord(Refusal::Full, 0);
+                StandInLine(peer, Now());
+                m_Engine.DisconnectClient(hClient);
+            }
+            return JOINPROGRESS_REFUSED;
+        }
+        peer.m_bJoining = nProgress == JOINPROGRESS_ANSWERED;
+        peer.m_bJoined = nProgress == JOINPROGRESS_DONE;
+        peer.m_Progress = Now();
+        return 0;
     }
-    return false;
+    return 1;
+}
+
+NetHost::ClientCount NetHost::CountClients(const Peer* pExcept) const
+{
+    ClientCount count;
+    for (const auto& p : m_Peers) {
+        if (p.get() == pExcept || p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing)
+            continue;
+        if (p->m_bJoined)
+            ++count.m_nPlayers;
+        else if (p->m_bJoining)
+            ++count.m_nJoiners;
+        else if (p->m_nEnterFrame + 1 >= m_nFrames)
+            ++count.m_nUnmarked;  // the module has not had its frame to mark it
+        else
+            ++count.m_nPlayers;  // never marked
+    }
+    return count;
 }
 
 namespace {
@@ -681,7 +719,24 @@ uint32_t NetHost::RefusalAtConnect(const ENetPeer& peer, std::string* pWhy)
     return 0;
 }
 
-bool NetHost::TakePlayerPlace(const Peer& joiner)
+void NetHost::StandInLine(const Peer& joiner, Clock::time_point now)
+{
+    // It stands in the line (from its first refusal on) through its next
+    // try: the refusal's way back, its token and its connect take about as
+    // long as this try's connect each.
+    const auto tryTime =
+        std::min(now - joiner.m_Connected + joiner.m_ConnectTime, Seconds(kConnectSeconds));
+    const Clock::duration kept = Seconds(kPlaceLineSeconds) + 3 * tryTime;
+    const uint32_t nHost = joiner.m_pPeer->address.host;
+    const auto mine = m_PlaceLine.find(nHost);
+    if (mine != m_PlaceLine.end()) {
+        mine->second.m_LastTry = now;
+        mine->second.m_Kept = kept;
+    } else if (m_PlaceLine.size() < kPlaceLineAddresses)
+        m_PlaceLine.emplace(nHost, InLine{++m_nLineCount, now, kept});
+}
+
+bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
 {
     const uint32_t nHost = joiner.m_pPeer->address.host;
     const Clock::time_point now = Now();
@@ -698,15 +753,19 @@ bool NetHost::TakePlayerPlace(const Peer& joiner)
             return e.first != nHost &&
                    (mine == m_PlaceLine.end() || e.second.m_nOrder < mine->second.m_nOrder);
         }));
-    // The places free, and those of joiners idle long enough, longest first:
-    // no answer for kJoinIdleSeconds beyond the link's own time: the step's
+    // A client not yet marked may turn out either: it counts as both.
+    const ClientCount count = CountClients(nullptr);
+    const size_t nPlayers = count.m_nPlayers + count.m_nUnmarked;
+    const size_t nJoiners = count.m_nJoiners + count.m_nUnmarked;
+    const size_t nJoiningPlaces = size_t{m_nMaxClients} + m_nSpareJoiners;
+    const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers : 0;
+    const size_t nFreeJoining = nJoiners < nJoiningPlaces ? nJoiningPlaces - nJoiners : 0;
+    // The joining places of joiners idle long enough, longest first: no
+    // answer for kJoinIdleSeconds beyond the link's own time: the step's
     // way there and the answer's way back, each with the wait for a resend
-    // (ENet's: the round trip and four times its variance), so a datagram of
-    // a slow link lost each way is no idleness; counted at most twice the
-    // connect's limit, as the far side can make the link look slower.
-    const auto nClients = static_cast<size_t>(std::count_if(
-        m_Peers.begin(), m_Peers.end(), [](const auto& p) { return p->m_hClient != 0; }));
-    const size_t nFree = nClients < m_nMaxClients ? m_nMaxClients - nClients : 0;
+    // (ENet's: the round trip and four times its variance), so a datagram
+    // of a slow link lost each way is no idleness; counted at most twice
+    // the connect's limit, as the far side can make the link look slower.
     auto idleAfter = [](const Peer& p) {
         const uint32_t nLinkMs =
             2 * (p.m_pPeer->roundTripTime + 4 * p.m_pPeer->roundTripTimeVariance);
@@ -719,23 +778,17 @@ bool NetHost::TakePlayerPlace(const Peer& joiner)
             now - p->m_Progress >= idleAfter(*p))
             idlers.push_back(p.get());
     }
-    if (nFree + idlers.size() <= nAhead) {
-        // Refused: it stands in the line (from its first refusal on) through
-        // its next try: the refusal's way back, its token and its connect
-        // take about as long as this try's connect each.
-        const auto tryTime =
-            std::min(now - joiner.m_Connected + joiner.m_ConnectTime, Seconds(kConnectSeconds));
-        const Clock::duration kept = Seconds(kPlaceLineSeconds) + 3 * tryTime;
-        if (mine != m_PlaceLine.end()) {
-            mine->second.m_LastTry = now;
-            mine->second.m_Kept = kept;
-        } else if (m_PlaceLine.size() < kPlaceLineAddresses)
-            m_PlaceLine.emplace(nHost, InLine{++m_nLineCount, now, kept});
+    // Players at the limit: none may join, whoever is idle.
+    if (std::min(nFreePlayers, nFreeJoining + idlers.size()) <= nAhead) {
+        *pWhy = nFreePlayers == 0 || nAhead > 0 ? "the server is full"
+                                                : "the server is full: every joining place is "
+                                                  "taken";
+        StandInLine(joiner, now);
         return false;
     }
     if (mine != m_PlaceLine.end())
         m_PlaceLine.erase(mine);
-    if (nFree > 0)
+    if (nFreeJoining > 0)
         return true;
     Peer* pIdlest = *std::min_element(idlers.begin(), idlers.end(), [](Peer* a, Peer* b) {
         return a->m_Progress < b->m_Progress;
@@ -796,7 +849,7 @@ bool NetHost::LetGoByEngine(Peer& peer)
     if (!peer.m_bClosing) {
         peer.m_bClosing = true;
         peer.m_hClient = 0;
-        enet_peer_disconnect_later(peer.m_pPeer, 0);
+        enet_peer_disconnect_later(peer.m_pPeer, peer.m_nLetGoWord);
     }
     return true;
 }
@@ -906,12 +959,14 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
             Drop(peer, EndpointWaitText().c_str(), RefusalWord(Refusal::EndpointWaits, nSeconds));
             return;
         }
-        if (!TakePlayerPlace(peer)) {
-            Drop(peer, "the server is full", RefusalWord(Refusal::Full, 0));
+        std::string sWhy;
+        if (!TakeJoiningPlace(peer, &sWhy)) {
+            Drop(peer, sWhy.c_str(), RefusalWord(Refusal::Full, 0));
             return;
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
         peer.m_Progress = Now();
+        peer.m_nEnterFrame = m_nFrames;
         peer.m_nNumber = m_Engine.GetClientNumber(peer.m_hClient);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
         m_Engine.SetClientAddress(peer.m_hClient, HostText(pPeer->address));
@@ -1142,6 +1197,12 @@ void Engine::SetNetPeersPerAddress(uint32_t nPeers)
         m->netHost->SetPeersPerAddress(nPeers > 0 ? nPeers : kPeersPerAddress);
 }
 
+void Engine::SetNetSpareJoiners(uint32_t nSpare)
+{
+    if (m->netHost != nullptr)
+        m->netHost->SetSpareJoiners(nSpare);
+}
+
 void Engine::AdvanceNetClock(double fSeconds)
 {
     if (m->netHost != nullptr)
@@ -1150,7 +1211,7 @@ void Engine::AdvanceNetClock(double fSeconds)
 
 uint32_t Engine::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
 {
-    return m->netHost != nullptr && m->netHost->NoteJoinProgress(hClient, nProgress) ? 0 : 1;
+    return m->netHost != nullptr ? m->netHost->NoteJoinProgress(hClient, nProgress) : 1;
 }
 
 uint32_t Engine::GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink)

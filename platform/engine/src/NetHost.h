@@ -22,14 +22,25 @@
 //   Refusal::Full). A connection that has not completed ENet's connect
 //   within kConnectSeconds gives its place back, so one sender cannot keep
 //   the places from honest joiners.
-// - Player places: enter data that would make more clients than the
-//   players allowed takes the place of a client whose join made no progress
-//   (the module's NoteJoinProgress: marked joining, its last mark
-//   kJoinIdleSeconds old beyond its link's time for a step and its answer,
-//   each with a resend's wait, counted up to twice kConnectSeconds; the
-//   longest idle first), which is
-//   let go as making no progress;
-//   when none is idle it is refused ("the server is full"). The addresses so
+// - Player places and joining places: a join holds no player's place, a
+//   finished join does. A client whose join is not done (the module's
+//   NoteJoinProgress: marked joining, not yet JOINPROGRESS_DONE; also one
+//   admitted whose first frame, where the module marks it, has not yet
+//   run) stands in a joining place; every other client (done, or never
+//   marked) is a player. Enter data is taken while the players are fewer
+//   than the players allowed and the joiners fewer than the joining places
+//   (the players allowed and kSpareJoiners). Players at the limit: it is
+//   refused ("the server is full"). Joining places taken: the enter data
+//   takes the joining place of a joiner whose join made no progress (its
+//   last mark kJoinIdleSeconds old beyond its link's time for a step and
+//   its answer, each with a resend's wait, counted up to twice
+//   kConnectSeconds; the longest idle first), which is let go as making no
+//   progress; when none is idle it is refused ("the server is full"). The
+//   player's place is taken when the join is about to end: the module's
+//   JOINPROGRESS_DONE takes one while the players are fewer than allowed,
+//   else the client is let go told the server is full
+//   (JOINPROGRESS_REFUSED), so joins ending in one frame cannot both take
+//   the last place. The addresses so
 //   refused stand in a line (the place each took at its first refusal,
 //   kept through its own next try: kPlaceLineSeconds and three times its
 //   last try's time from connect request to enter data, at most
@@ -37,7 +48,9 @@
 //   a place that comes free or idle goes to the addresses ahead in the line
 //   first, so the joiner who waited longest, on a slow link too, does not
 //   lose a race to those who came after it. The line holds at most
-//   kPlaceLineAddresses.
+//   kPlaceLineAddresses. The joining places are not shared by address: one
+//   address's joiners (at most kPeersPerAddress connections) may hold
+//   several.
 // - The waits: a connection let go for making no progress (no enter data
 //   within kEnterSeconds, SetEnterDeadline; a join the shell gave up,
 //   DisconnectStalledClient; a place given up as above) makes its own
@@ -64,7 +77,8 @@
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
 // data; the engine then adds the client (ConnectClient), which enters the
-// world when a level runs. Waiting peers hold no player's place. A refused
+// world when a level runs. Waiting peers hold neither a player's place nor
+// a joining place. A refused
 // client is told why: the disconnect's word (engine/Transport.h's Refusal).
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
@@ -210,6 +224,13 @@ constexpr size_t kCoolDownTable = 1024;
 // try's time to connect, and the most addresses in the line.
 constexpr double kPlaceLineSeconds = 5.0;
 constexpr size_t kPlaceLineAddresses = 256;
+// Joining places beyond the players allowed: the exchange slot goes by
+// turns of a few seconds among the joiners' addresses, so a newcomer
+// behind a full table of joiners (the players and 32 more, about 40 turns
+// of 3 to 7 s) waits a few minutes at most, while a few dozen slow joiners
+// (each a player object in the world and its link) beside a full server
+// still leave newcomers a place.
+constexpr uint32_t kSpareJoiners = 32;
 
 class NetHost {
 public:
@@ -234,10 +255,13 @@ public:
     void ServeFor(double fSeconds);
     // Sends what the links hold now.
     void Flush();
+    // A frame ended (the module had its frame to mark its new joiners).
+    void EndFrame() { ++m_nFrames; }
     void SetTimeout(uint32_t nMilliseconds) { m_nTimeoutMs = nMilliseconds; }
     void SetEnterDeadline(double fSeconds) { m_fEnterSeconds = fSeconds; }
     void SetServiceBudget(int nMs) { m_nServiceBudgetMs = nMs; }
     void SetPeersPerAddress(uint32_t nPeers);
+    void SetSpareJoiners(uint32_t nSpare) { m_nSpareJoiners = nSpare; }
     // Moves the host's own clock on (tests): its deadlines, waits, idle
     // times and line.
     void AdvanceClock(double fSeconds);
@@ -249,8 +273,10 @@ public:
     // the cool-down before they may hold a place again.
     void CoolDownClient(ClientHandle hClient);
     // The module's word on the client's join (EngineServer's
-    // NoteJoinProgress) -> false for a client of no peer or an unknown word.
-    bool NoteJoinProgress(ClientHandle hClient, uint32_t nProgress);
+    // NoteJoinProgress) -> 0; JOINPROGRESS_REFUSED when its join ends with
+    // every player's place taken (it is let go, told the server is full); 1
+    // for a client of no peer or an unknown word.
+    uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress);
     // What the host sees of the client's link (EngineServer's
     // GetClientLinkState) -> false for a client of no peer.
     bool GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) const;
@@ -310,10 +336,21 @@ private:
     // endpoint waits, its address holds its places, the table is full), 0
     // when it may stay; *pWhy is the console's reason.
     uint32_t RefusalAtConnect(const ENetPeer& peer, std::string* pWhy);
-    // Enter data came from the peer while the players' places are taken or
-    // promised to the line: -> true when the joiner gets a place (an idle
-    // joiner let go for it), else its address stands in the line.
-    bool TakePlayerPlace(const Peer& joiner);
+    // Enter data came from the peer: -> true when the joiner gets a joining
+    // place (an idle joiner let go for it when they are taken), else its
+    // address stands in the line and *pWhy is the console's reason.
+    bool TakeJoiningPlace(const Peer& joiner, std::string* pWhy);
+    // The joiner's address stands in the line for the places (from its
+    // first refusal on) through its next try.
+    void StandInLine(const Peer& joiner, Clock::time_point now);
+    // The players, the joiners, and the clients the module has not yet had
+    // its frame to mark; pExcept is not counted.
+    struct ClientCount {
+        size_t m_nPlayers = 0;
+        size_t m_nJoiners = 0;
+        size_t m_nUnmarked = 0;
+    };
+    ClientCount CountClients(const Peer* pExcept) const;
     // The host's clock (steady, plus what the tests moved it on).
     Clock::time_point Now() const { return Clock::now() + m_ClockOffset; }
     // A per-connection console line of a kind that comes in floods: printed
@@ -352,6 +389,8 @@ private:
     uint32_t m_nWorldSerial = 0;  // the world whose name the clients were told
     uint32_t m_nTimeoutMs = 0;    // 0: ENet's own
     uint32_t m_nMaxClients = 0;
+    uint64_t m_nFrames = 0;  // the frames ended so far
+    uint32_t m_nSpareJoiners = kSpareJoiners;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
     uint32_t m_nPeersPerAddress = kPeersPerAddress;

@@ -215,8 +215,10 @@ void Engine::RunFrame()
     m->animations.Advance(m->sched.FrameTime());
     m->attachments.PlaceAll();
     m->FinishElapsedSounds();
-    if (m->netHost != nullptr)
+    if (m->netHost != nullptr) {
+        m->netHost->EndFrame();
         m->netHost->Flush();
+    }
 }
 
 void Engine::RunFrames(int nFrames)

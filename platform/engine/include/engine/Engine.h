@@ -205,6 +205,9 @@ public:
     // host's own, 4); connections from it beyond them are refused. Hosts
     // that serve many clients of one machine (the load program) raise it.
     void SetNetPeersPerAddress(uint32_t nPeers);
+    // How many joining places the network host has beyond the players
+    // allowed (the host's own: kSpareJoiners, 32); tests make it smaller.
+    void SetNetSpareJoiners(uint32_t nSpare);
     // Moves the network host's own clock (its deadlines, waits, idle times
     // and line) on by fSeconds at once (tests).
     void AdvanceNetClock(double fSeconds);

@@ -488,16 +488,23 @@ public:
     // left unanswered, joins that kept failing): a network client's address
     // then waits a cool-down before it may hold a player's place again.
     virtual uint32_t DisconnectStalledClient(ClientHandle hClient) = 0;
-    // The module's word on a network client's join, which the host's player
-    // places go by: JOINPROGRESS_ANSWERED when the client answered a join
-    // step (also its world entry, which starts the join, and every frame its
-    // join waits on the server, as in line for a slot), JOINPROGRESS_DONE
-    // once its join finished (a player holds its place by playing). While
-    // the server is full and another joiner's enter data comes, a client
-    // marked joining whose last mark is kJoinIdleSeconds old gives its place
-    // to it and is let go as making no progress (as DisconnectStalledClient).
-    // A client never marked is never let go for this. -> 0; 1 for an unknown
-    // client or word.
+    // The module's word on a network client's join, which the host's places
+    // go by: JOINPROGRESS_ANSWERED when the client answered a join step (also
+    // its world entry, which starts the join, and every frame its join waits
+    // on the server, as in line for a slot with nothing owed), and
+    // JOINPROGRESS_DONE when the join is about to end, before the player is
+    // placed (a player holds its place by playing). A join holds no player's
+    // place: a client marked joining stands in a joining place, and its
+    // JOINPROGRESS_DONE takes a player's place, or, with every player's
+    // place taken, is answered JOINPROGRESS_REFUSED: the engine then lets
+    // the client go told the server is full, and the module ends the join
+    // without putting the player in the game. While the joining places are
+    // taken and another joiner's enter data comes, a client marked joining
+    // whose last mark is kJoinIdleSeconds old gives its joining place to it
+    // and is let go as making no progress (as DisconnectStalledClient). A
+    // client never marked is a player. -> 0; JOINPROGRESS_REFUSED; 1 for an
+    // unknown client or word (a client of no network host: it always has
+    // its place).
     virtual uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress) = 0;
     // What the host sees of a network client's link (ClientLinkState): its
     // round trip as ENet measures it. The far side can make it look longer
@@ -611,8 +618,11 @@ protected:
 // NoteJoinProgress's words.
 constexpr uint32_t JOINPROGRESS_ANSWERED = 1;
 constexpr uint32_t JOINPROGRESS_DONE = 2;
+// NoteJoinProgress's answer to JOINPROGRESS_DONE when no player's place is
+// free: the client is let go told the server is full.
+constexpr uint32_t JOINPROGRESS_REFUSED = 2;
 // Seconds after a joiner's last JOINPROGRESS_ANSWERED from which it gives
-// its player's place to a waiting joiner (the exchange slot's idle time).
+// its joining place to a waiting joiner (the exchange slot's idle time).
 constexpr double kJoinIdleSeconds = 3.0;
 constexpr uint32_t LOADLEVEL_NORMAL = 0x1;
 constexpr uint32_t LOADLEVEL_NOOBJECTS = 0x4;
