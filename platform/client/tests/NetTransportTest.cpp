@@ -1375,6 +1375,10 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
     NetLink late;
     EXPECT_EQ(Refusal(late, "Late", "127.0.9.30"),
               "disconnected by the server: the server is full");
+    // A player whose join starts again (a join request after its join
+    // ended) keeps its place: the last joiner still finds none.
+    EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
 }
 
 // A place that comes free on a full server goes to the address refused

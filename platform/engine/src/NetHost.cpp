@@ -561,9 +561,15 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
             }
             return JOINPROGRESS_REFUSED;
         }
+        peer.m_Progress = Now();
+        // A player keeps its place until it leaves: a join it starts again
+        // (a re-entry that failed, a join request after its join ended)
+        // makes it no joiner, so it neither frees a player's place nor
+        // stands to be let go as idle.
+        if (peer.m_bJoined)
+            return 0;
         peer.m_bJoining = nProgress == JOINPROGRESS_ANSWERED;
         peer.m_bJoined = nProgress == JOINPROGRESS_DONE;
-        peer.m_Progress = Now();
         return 0;
     }
     return 1;
