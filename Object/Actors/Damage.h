@@ -32,10 +32,7 @@ class CBaseSpellDef;
 // SMSG_STAT_UPDATE to one client and SMSG_DAMAGE_EVENT to all (ids and
 // layouts in ClientMsgs.h).
 
-constexpr uint8_t DAMAGEEVENT_HEALTHGAIN = 1;
-constexpr uint8_t DAMAGEEVENT_HEALTHLOSS = 2;
-constexpr uint8_t DAMAGEEVENT_KESMIRGAIN = 3;
-constexpr uint8_t DAMAGEEVENT_KESMIRLOSS = 4;
+// The damage events' kinds (DAMAGEEVENT_*) are in Protocol/MessageIds.h.
 
 constexpr uint8_t STATMASK_HEALTH = 0x1;
 constexpr uint8_t STATMASK_KESMIR = 0x2;

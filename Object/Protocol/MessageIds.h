@@ -63,6 +63,11 @@ constexpr uint8_t SMSG_ACTOR_SPEECH_DONE = 23;  // none
 constexpr uint8_t SMSG_PHONE_RINGING = 24;      // object: the player whose phone rings
 constexpr uint8_t SMSG_PHONE_AWAY = 25;         // none: the phone is put away
 constexpr uint8_t SMSG_DAMAGE_EVENT = 26;  // object owner, byte kind (DAMAGEEVENT_*), dword amount
+// SMSG_DAMAGE_EVENT's kinds.
+constexpr uint8_t DAMAGEEVENT_HEALTHGAIN = 1;
+constexpr uint8_t DAMAGEEVENT_HEALTHLOSS = 2;
+constexpr uint8_t DAMAGEEVENT_KESMIRGAIN = 3;
+constexpr uint8_t DAMAGEEVENT_KESMIRLOSS = 4;
 constexpr uint8_t SMSG_GAME_SAVED = 29;    // none
 constexpr uint8_t SMSG_ACTOR_HEALTH =
     30;                                  // object, byte start, byte mask, [word health], [word max]

@@ -718,8 +718,7 @@ TestClient::CastOutcome* TestClient::NewestOpen(bool bCastsOnly)
 TestClient::CastOutcome* TestClient::DamageOutcome(ObjHandle hOwner, const CastOutcome::Damage& d)
 {
     CastOutcome* pActive = ActiveOutcome();
-    constexpr uint8_t kHealthLost = 2;
-    if (pActive == nullptr || d.m_nKind != kHealthLost)
+    if (pActive == nullptr || d.m_nKind != DAMAGEEVENT_HEALTHLOSS)
         return pActive;
     // A health loss is an action's only when it is its target's: a blow
     // that another fighter lands meanwhile (on the player, on a bystander)
@@ -840,8 +839,9 @@ std::string TestClient::CastOutcome::Describe() const
             s += " none";
         for (size_t i = 0; i < m_Damage.size(); ++i)
             s += std::string(i ? ", " : " ") + m_Damage[i].m_sObject + " " +
-                 (m_Damage[i].m_nKind == 2 ? "health lost "
-                                           : "kind " + std::to_string(m_Damage[i].m_nKind) + " ") +
+                 (m_Damage[i].m_nKind == DAMAGEEVENT_HEALTHLOSS
+                      ? "health lost "
+                      : "kind " + std::to_string(m_Damage[i].m_nKind) + " ") +
                  std::to_string(m_Damage[i].m_nAmount);
         if (std::find(m_Effects.begin(), m_Effects.end(), kDebrisEffect) != m_Effects.end())
             s += "; debris";
@@ -855,10 +855,11 @@ std::string TestClient::CastOutcome::Describe() const
     if (m_Damage.empty())
         s += " none";
     for (size_t i = 0; i < m_Damage.size(); ++i) {
-        const char* sKind = m_Damage[i].m_nKind == 2   ? "health lost"
-                            : m_Damage[i].m_nKind == 1 ? "health gained"
-                            : m_Damage[i].m_nKind == 4 ? "Kesmir lost"
-                                                       : "Kesmir gained";
+        const uint8_t nKind = m_Damage[i].m_nKind;
+        const char* sKind = nKind == DAMAGEEVENT_HEALTHLOSS   ? "health lost"
+                            : nKind == DAMAGEEVENT_HEALTHGAIN ? "health gained"
+                            : nKind == DAMAGEEVENT_KESMIRLOSS ? "Kesmir lost"
+                                                              : "Kesmir gained";
         s += std::string(i ? ", " : " ") + m_Damage[i].m_sObject + " " + sKind + " " +
              std::to_string(m_Damage[i].m_nAmount);
     }
