@@ -1342,6 +1342,52 @@ TEST_F(NetHostTest, AJoinerWithoutProgressGivesItsJoiningPlaceToTheOneWhoWaits)
     EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_ANSWERED), 1u);
 }
 
+// Full joining places go by address: a newcomer from an address that holds
+// none takes the place of the youngest joiner of an address holding two or
+// more (told why, with no wait), while joiners that keep answering and an
+// address holding as few as the newcomer's keep theirs.
+TEST_F(NetHostTest, FullJoiningPlacesGoByAddress)
+{
+    // Four joining places beside the four players allowed: three joiners of
+    // one address and one of another take them.
+    eng.SetNetSpareJoiners(0);
+    const char* const sFrom[] = {"127.0.8.1", "127.0.8.1", "127.0.8.1", "127.0.8.2"};
+    NetLink links[std::size(sFrom)];
+    std::vector<NetLink*> all;
+    for (size_t i = 0; i < std::size(sFrom); ++i) {
+        ASSERT_TRUE(Join(links[i], "J" + std::to_string(i), sFrom[i]));
+        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+        all.push_back(&links[i]);
+    }
+    // A newcomer of a third address: the youngest of the first address's
+    // three gives way.
+    NetLink third;
+    ASSERT_TRUE(Join(third, "Third", "127.0.8.3"));
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+    all.push_back(&third);
+    EXPECT_TRUE(Until([&] { return links[2].Closed(); }, all));
+    EXPECT_EQ(links[2].Problem(), "disconnected by the server: its joining place went to a "
+                                  "joiner of an address that held fewer");
+    EXPECT_FALSE(links[0].Closed() || links[1].Closed() || links[3].Closed() || third.Closed());
+    EXPECT_EQ(eng.StalledClientsLetGo(), 0u);
+    // The first address, holding two now, takes none back from addresses
+    // holding one.
+    NetLink again;
+    EXPECT_EQ(Refusal(again, "Again", "127.0.8.1"),
+              "disconnected by the server: the server is full");
+    // A fourth address takes the place of the first address's younger one.
+    NetLink fourth;
+    ASSERT_TRUE(Join(fourth, "Fourth", "127.0.8.4"));
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+    all.push_back(&fourth);
+    EXPECT_TRUE(Until([&] { return links[1].Closed(); }, all));
+    EXPECT_FALSE(links[0].Closed());
+    // Now every address holds one: a fifth is refused.
+    NetLink fifth;
+    EXPECT_EQ(Refusal(fifth, "Fifth", "127.0.8.5"),
+              "disconnected by the server: the server is full");
+}
+
 // A join holds no player's place; its end takes one. Beside two players
 // of the four allowed, more joiners than places are taken; of two joins
 // that end one after the other (in one frame) with one place left, the

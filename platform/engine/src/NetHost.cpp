@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 
 #include <arpa/inet.h>
 #include <linux/filter.h>
@@ -784,8 +785,13 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
             now - p->m_Progress >= idleAfter(*p))
             idlers.push_back(p.get());
     }
+    // With the joining places taken and none idle, they go by address: an
+    // address holding two joiners more than the newcomer's gives one up.
+    Peer* pShared = nFreeJoining == 0 && idlers.empty() && nFreePlayers > 0
+                        ? JoinerToShareWith(nHost)
+                        : nullptr;
     // Players at the limit: none may join, whoever is idle.
-    if (std::min(nFreePlayers, nFreeJoining + idlers.size()) <= nAhead) {
+    if (pShared == nullptr && std::min(nFreePlayers, nFreeJoining + idlers.size()) <= nAhead) {
         *pWhy = nFreePlayers == 0 || nAhead > 0 ? "the server is full"
                                                 : "the server is full: every joining place is "
                                                   "taken";
@@ -796,6 +802,12 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
         m_PlaceLine.erase(mine);
     if (nFreeJoining > 0)
         return true;
+    if (pShared != nullptr) {
+        Drop(*pShared,
+             "its address held the most joining places while another address waited for one",
+             RefusalWord(Refusal::JoiningShared, 0));
+        return true;
+    }
     Peer* pIdlest = *std::min_element(idlers.begin(), idlers.end(), [](Peer* a, Peer* b) {
         return a->m_Progress < b->m_Progress;
     });
@@ -809,6 +821,37 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
     Drop(*pIdlest, sWhy, RefusalWord(Refusal::EndpointWaits,
                                      static_cast<uint32_t>(kStalledCoolDownSeconds)));
     return true;
+}
+
+NetHost::Peer* NetHost::JoinerToShareWith(uint32_t nHost)
+{
+    std::unordered_map<uint32_t, size_t> held;
+    for (const auto& p : m_Peers) {
+        if (p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing && p->m_bJoining)
+            ++held[p->m_pPeer->address.host];
+    }
+    const size_t nMine = held[nHost];
+    // The address holding the most (one other than the newcomer's), if it
+    // holds two more: after the move it still holds at least as many.
+    uint32_t nRichest = 0;
+    size_t nMost = 0;
+    for (const auto& [nAddress, nHeld] : held) {
+        if (nAddress != nHost && nHeld > nMost) {
+            nRichest = nAddress;
+            nMost = nHeld;
+        }
+    }
+    if (nMost < nMine + 2)
+        return nullptr;
+    // Its youngest joiner, whose join has come least far.
+    Peer* pYoungest = nullptr;
+    for (auto& p : m_Peers) {
+        if (p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing && p->m_bJoining &&
+            p->m_pPeer->address.host == nRichest &&
+            (pYoungest == nullptr || p->m_Connected > pYoungest->m_Connected))
+            pYoungest = p.get();
+    }
+    return pYoungest;
 }
 
 void NetHost::PrintBurst(const std::string& sKind, const std::string& sLine)

@@ -35,7 +35,11 @@
 //   last mark kJoinIdleSeconds old beyond its link's time for a step and
 //   its answer, each with a resend's wait, counted up to twice
 //   kConnectSeconds; the longest idle first), which is let go as making no
-//   progress; when none is idle it is refused ("the server is full"). The
+//   progress; when none is idle, the joining places go by address: the
+//   youngest joiner of the address holding the most gives its place up
+//   (Refusal::JoiningShared, no wait) when that address holds two joiners
+//   more than the newcomer's; otherwise it is refused ("the server is
+//   full"). The
 //   player's place is taken when the join is about to end: the module's
 //   JOINPROGRESS_DONE takes one while the players are fewer than allowed,
 //   else the client is let go told the server is full
@@ -48,9 +52,7 @@
 //   a place that comes free or idle goes to the addresses ahead in the line
 //   first, so the joiner who waited longest, on a slow link too, does not
 //   lose a race to those who came after it. The line holds at most
-//   kPlaceLineAddresses. The joining places are not shared by address: one
-//   address's joiners (at most kPeersPerAddress connections) may hold
-//   several.
+//   kPlaceLineAddresses.
 // - The waits: a connection let go for making no progress (no enter data
 //   within kEnterSeconds, SetEnterDeadline; a join the shell gave up,
 //   DisconnectStalledClient; a place given up as above) makes its own
@@ -340,6 +342,10 @@ private:
     // place (an idle joiner let go for it when they are taken), else its
     // address stands in the line and *pWhy is the console's reason.
     bool TakeJoiningPlace(const Peer& joiner, std::string* pWhy);
+    // With the joining places taken: the youngest joiner of the address
+    // holding the most joiners, when it holds two more than nHost does (it
+    // gives its place up to nHost's newcomer); else null.
+    Peer* JoinerToShareWith(uint32_t nHost);
     // The joiner's address stands in the line for the places (from its
     // first refusal on) through its next try.
     void StandInLine(const Peer& joiner, Clock::time_point now);

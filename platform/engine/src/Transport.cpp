@@ -68,6 +68,8 @@ std::string RefusalText(uint32_t nWord)
     case Refusal::PlaceTaken:
         return "its place went to a new connection: no enter data had come from it";
     case Refusal::ServerEnding: return "the server is ending";
+    case Refusal::JoiningShared:
+        return "its joining place went to a joiner of an address that held fewer";
     case Refusal::None: break;
     }
     return "";

@@ -97,6 +97,7 @@ enum class Refusal : uint8_t {
     AddressHolds = 4,   // this address holds all the connections one address may hold
     PlaceTaken = 5,     // its place went to a new connection before its enter data came
     ServerEnding = 6,   // the server is ending
+    JoiningShared = 7,  // its joining place went to an address that held fewer
 };
 uint32_t RefusalWord(Refusal reason, uint32_t nSeconds);
 // What the client says of a refusal's word ("" for 0 or a reason it does
