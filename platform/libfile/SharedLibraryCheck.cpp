@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace libfile {
@@ -75,6 +78,7 @@ struct Header {
     uint16_t m_nProgramEntries = 0;
     uint16_t m_nSectionEntrySize = 0;
     uint16_t m_nSectionEntries = 0;
+    uint16_t m_nSectionNames = 0;  // the section holding the sections' names
 };
 
 // One entry of the program header table.
@@ -129,6 +133,7 @@ Refusal CheckHeader(uint64_t fileSize, const ReadAt& read, Header* pOut)
     pOut->m_nProgramEntries = U16(h + 56);
     pOut->m_nSectionEntrySize = U16(h + 58);
     pOut->m_nSectionEntries = U16(h + 60);
+    pOut->m_nSectionNames = U16(h + 62);
     if (pOut->m_nProgramEntries == 0)
         return "damaged ELF header: no program headers";
     if (phentsize != kProgramEntrySize)
@@ -441,6 +446,7 @@ const Table kTables[] = {
 struct SectionSpan {
     uint32_t m_nType = 0;
     uint64_t m_nAddress = 0, m_nSize = 0;
+    bool m_bGot = false;  // named ".got": the words that hold the symbols' addresses
 };
 using Sections = std::vector<SectionSpan>;
 constexpr uint32_t kSectionNoBits = 8;  // SHT_NOBITS: zero-filled
@@ -629,6 +635,7 @@ constexpr uint16_t kSectionAbsolute = 0xFFF1;
 constexpr uint8_t kSymbolFunction = 2;
 constexpr uint8_t kSymbolTls = 6;
 constexpr uint8_t kSymbolIndirect = 10;
+constexpr uint8_t kBindLocal = 0;
 
 // The symbol table holds the symbols the hash tables count, each named
 // inside the string table; a defined function lies in executable loaded
@@ -658,7 +665,6 @@ Refusal CheckSymbols(const Dynamic& d, Image& image, uint64_t symbols)
                    ", outside the string table (" + N(strings) + " bytes)";
         // The loader binds a local symbol to the library itself: an
         // undefined one would take the library's own start for its address.
-        constexpr uint8_t kBindLocal = 0;
         if (section == kSectionUndefined && (s[4] >> 4) == kBindLocal)
             return "damaged: symbol " + N(i) +
                    " is undefined and local, so the loader would bind it to the library's start";
@@ -676,34 +682,41 @@ Refusal CheckSymbols(const Dynamic& d, Image& image, uint64_t symbols)
     return std::nullopt;
 }
 
+// Whether a relocation type names a symbol.
+enum class SymbolUse : uint8_t {
+    kNeeds,  // symbol 0 would write the library's own base or 0
+    kMay,
+    kNever,  // the loader does not look at it: one named lost the type that used it
+};
+
 // A relocation type of x86-64 that the system's loader applies: what it
-// writes and whether it needs a symbol.
+// writes and whether it names a symbol.
 struct RelocationType {
     uint32_t m_nType;
     const char* m_sName;
     uint8_t m_nBytes;   // written at its place
     uint8_t m_nAlign;   // its place a multiple of this
-    bool m_bSymbol;     // symbol 0 would write the library's own base or 0
+    SymbolUse m_Symbol;
 };
 
-constexpr uint32_t kRelocNone = 0, kRelocJumpSlot = 7, kRelocTlsDesc = 36,
+constexpr uint32_t kRelocNone = 0, kRelocGlobDat = 6, kRelocJumpSlot = 7, kRelocTlsDesc = 36,
                    kRelocIRelative = 37;
 
 const RelocationType kRelocationTypes[] = {
-    {1, "R_X86_64_64", 8, 8, true},
-    {2, "R_X86_64_PC32", 4, 1, false},
-    {5, "R_X86_64_COPY", 1, 1, true},
-    {6, "R_X86_64_GLOB_DAT", 8, 8, true},
-    {kRelocJumpSlot, "R_X86_64_JUMP_SLOT", 8, 8, true},
-    {8, "R_X86_64_RELATIVE", 8, 8, false},
-    {10, "R_X86_64_32", 4, 1, false},
-    {16, "R_X86_64_DTPMOD64", 8, 8, false},
-    {17, "R_X86_64_DTPOFF64", 8, 8, false},
-    {18, "R_X86_64_TPOFF64", 8, 8, false},
-    {32, "R_X86_64_SIZE32", 4, 1, false},
-    {33, "R_X86_64_SIZE64", 8, 8, false},
-    {kRelocTlsDesc, "R_X86_64_TLSDESC", 16, 8, false},
-    {kRelocIRelative, "R_X86_64_IRELATIVE", 8, 8, false},
+    {1, "R_X86_64_64", 8, 8, SymbolUse::kNeeds},
+    {2, "R_X86_64_PC32", 4, 1, SymbolUse::kMay},
+    {5, "R_X86_64_COPY", 1, 1, SymbolUse::kNeeds},
+    {kRelocGlobDat, "R_X86_64_GLOB_DAT", 8, 8, SymbolUse::kNeeds},
+    {kRelocJumpSlot, "R_X86_64_JUMP_SLOT", 8, 8, SymbolUse::kNeeds},
+    {8, "R_X86_64_RELATIVE", 8, 8, SymbolUse::kNever},
+    {10, "R_X86_64_32", 4, 1, SymbolUse::kMay},
+    {16, "R_X86_64_DTPMOD64", 8, 8, SymbolUse::kMay},
+    {17, "R_X86_64_DTPOFF64", 8, 8, SymbolUse::kMay},
+    {18, "R_X86_64_TPOFF64", 8, 8, SymbolUse::kMay},
+    {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay},
+    {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay},
+    {kRelocTlsDesc, "R_X86_64_TLSDESC", 16, 8, SymbolUse::kMay},
+    {kRelocIRelative, "R_X86_64_IRELATIVE", 8, 8, SymbolUse::kNever},
 };
 
 const RelocationType* FindRelocationType(uint32_t type)
@@ -774,6 +787,106 @@ Refusal PlaceJumpSlots(const Dynamic& d, const Image& image, const Sections& sec
     return std::nullopt;
 }
 
+// A GLOB_DAT writes a symbol's address into a word of ".got", where the code
+// reads it: one whose place changed leaves the code's word as the linker
+// left it and writes over another. Without the section headers, or without
+// a ".got" among them, the words are not known and the place is not checked.
+Refusal CheckInGot(const Sections& sections, uint64_t place, const std::string& writes)
+{
+    const SectionSpan* got = nullptr;
+    for (const SectionSpan& section : sections) {
+        if (!section.m_bGot)
+            continue;
+        if (place >= section.m_nAddress && Inside(place - section.m_nAddress, 8, section.m_nSize))
+            return std::nullopt;
+        got = &section;
+    }
+    if (got == nullptr)
+        return std::nullopt;
+    return writes + ", outside .got (" + N(got->m_nSize) + " bytes at address " +
+           N(got->m_nAddress) + "), where the code reads the symbols' addresses";
+}
+
+// The name of a dynamic symbol for a reason, as ' ("name")' (empty when it
+// cannot be read; at most 200 characters of it).
+std::string SymbolName(const Dynamic& d, Image& image, uint64_t symbolEntry)
+{
+    const std::optional<uint64_t> strings = d.Get(kDtStrTab);
+    const uint8_t* s = image.At(symbolEntry, kSymbolSize);
+    if (!strings || s == nullptr)
+        return std::string();
+    const uint64_t size = d.Get(kDtStrSize).value_or(0);
+    const uint64_t at = U32(s);
+    const std::optional<uint64_t> table = image.FileOffset(*strings, size);
+    if (!table || !StringInside(image, *table, size, at))
+        return std::string();
+    std::string name;
+    for (uint64_t i = at; i < size && name.size() < 200; ++i) {
+        const uint8_t* c = image.At(*table + i, 1);
+        if (c == nullptr || *c == 0)
+            break;
+        name.push_back(static_cast<char>(*c));
+    }
+    return " (\"" + name + "\")";
+}
+
+// A jump slot's relocation: the symbol it names, its table and entry.
+struct SlotSymbol {
+    uint64_t m_nSymbol;
+    const char* m_sTable;
+    uint64_t m_nEntry;
+};
+
+// What a symbol of that type is when it is no function (null for a
+// function, an indirect function and a symbol without a type, which
+// linkers give to functions written in assembly and to undefined ones).
+const char* NoFunction(uint8_t type)
+{
+    switch (type) {
+    case 1: return "a data object (STT_OBJECT)";
+    case 3: return "a section (STT_SECTION)";
+    case 4: return "a source file (STT_FILE)";
+    case 5: return "common data (STT_COMMON)";
+    case kSymbolTls: return "thread-local data (STT_TLS)";
+    default: return nullptr;
+    }
+}
+
+// Each jump slot names a function of its own: a linker gives a symbol one
+// slot, so two slots naming one symbol (a symbol index changed) call that
+// function where the other was meant; a slot naming data makes a call jump
+// into data.
+Refusal CheckJumpSlotSymbols(const Dynamic& d, Image& image, std::vector<SlotSymbol> slots)
+{
+    std::stable_sort(slots.begin(), slots.end(), [](const SlotSymbol& a, const SlotSymbol& b) {
+        return a.m_nSymbol < b.m_nSymbol;
+    });
+    const std::optional<uint64_t> table = d.Get(kDtSymTab);
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const SlotSymbol& slot = slots[k];
+        const std::optional<uint64_t> entry =
+            table ? image.FileOffset(*table + slot.m_nSymbol * kSymbolSize, kSymbolSize)
+                  : std::nullopt;
+        const SlotSymbol& before = slots[k > 0 ? k - 1 : 0];
+        if (k > 0 && before.m_nSymbol == slot.m_nSymbol)
+            return "damaged: " +
+                   (before.m_sTable == slot.m_sTable
+                        ? "relocations " + N(before.m_nEntry) + " and " + N(slot.m_nEntry) +
+                              " of " + slot.m_sTable
+                        : "relocation " + N(before.m_nEntry) + " of " + before.m_sTable +
+                              " and relocation " + N(slot.m_nEntry) + " of " + slot.m_sTable) +
+                   " fill two jump slots with symbol " + N(slot.m_nSymbol) +
+                   (entry ? SymbolName(d, image, *entry) : std::string()) +
+                   "; a linker gives a symbol one slot";
+        const uint8_t* s = entry ? image.At(*entry, kSymbolSize) : nullptr;
+        if (const char* what = s != nullptr ? NoFunction(s[4] & 0xF) : nullptr)
+            return "damaged: relocation " + N(slot.m_nEntry) + " of " + slot.m_sTable +
+                   " (R_X86_64_JUMP_SLOT) fills a jump slot with symbol " + N(slot.m_nSymbol) +
+                   SymbolName(d, image, *entry) + ", " + what + ", not a function";
+    }
+    return std::nullopt;
+}
+
 // Every relocation is of a type the loader applies and writes where it can:
 // inside writable loaded memory (also memory made read-only after the
 // relocations; any loaded memory for a library with text relocations),
@@ -793,6 +906,7 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
         uint64_t m_nEntry;
     };
     std::vector<Place> places;
+    std::vector<SlotSymbol> slotSymbols;
     const bool pltRela = d.Get(kDtPltRel).value_or(kDtRela) == kDtRela;
     const bool textRelocations =
         d.Get(kDtTextRel) || (d.Get(kDtFlags).value_or(0) & kFlagTextRel) != 0;
@@ -849,7 +963,7 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
                 return writes + ", in no writable loadable segment";
             if (place % type->m_nAlign != 0)
                 return writes + ", not " + N(type->m_nAlign) + "-aligned";
-            if (type->m_bSymbol && symbol == 0)
+            if (type->m_Symbol == SymbolUse::kNeeds && symbol == 0)
                 return which + " (" + type->m_sName + ") names no symbol";
             if (symbols != 0 && symbol >= symbols)
                 return which + " names symbol " + N(symbol) + " of " + N(symbols);
@@ -857,6 +971,18 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
                 !image.InMemory(U64(r + 16), 1, true))
                 return which + " (R_X86_64_IRELATIVE) calls its resolver at address " +
                        N(U64(r + 16)) + ", in no executable loadable segment";
+            // A linker writes a type that takes no symbol with symbol 0; the
+            // loader does not look at one named: the entry lost the type that
+            // wrote the symbol's address (a RELATIVE writes the library's
+            // base plus its addend instead).
+            if (type->m_Symbol == SymbolUse::kNever && symbol != 0)
+                return which + " (" + type->m_sName + ") names symbol " + N(symbol) +
+                       ", though its type takes none";
+            if (typeNumber == kRelocGlobDat)
+                if (Refusal refusal = CheckInGot(sections, place, writes))
+                    return refusal;
+            if (typeNumber == kRelocJumpSlot)
+                slotSymbols.push_back({symbol, t.m_sName, i});
             places.push_back({place, t.m_sName, i});
             if (!t.m_bPlt || !slot)
                 continue;
@@ -890,19 +1016,51 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
             return "damaged: relocation " + N(places[k - 1].m_nEntry) + " of " +
                    places[k - 1].m_sTable + " and relocation " + N(places[k].m_nEntry) + " of " +
                    places[k].m_sTable + " both write at address " + N(places[k].m_nAddress);
-    return std::nullopt;
+    return CheckJumpSlotSymbols(d, image, std::move(slotSymbols));
+}
+
+// The section header entry `index` (null when it lies past the table or
+// cannot be read; the header's step checked that the table's first entry
+// lies inside the file).
+const uint8_t* SectionEntry(const Header& header, BlockReader& reader, uint64_t index)
+{
+    if (header.m_nSectionOffset == 0 || index >= header.m_nSectionEntries)
+        return nullptr;
+    return reader.At(header.m_nSectionOffset + index * kSectionEntrySize, kSectionEntrySize);
+}
+
+// Whether the name at `at` of the section names' table (file bytes `offset`,
+// `size` bytes) is `name`.
+bool SectionNamed(const ReadAt& read, uint64_t offset, uint64_t size, uint64_t at,
+                  std::string_view name)
+{
+    char got[8] = {};
+    const std::size_t n = name.size() + 1;
+    return n <= sizeof got && at < size && n <= size - at && read(offset + at, reinterpret_cast<uint8_t*>(got), n) &&
+           std::string_view(got, n) == std::string_view(name.data(), name.size() + 1);
 }
 
 // The allocated sections the section header table lists (none without
-// one; the header's step checked that the table lies inside the file).
-Sections ReadSections(const Header& header, const ReadAt& read)
+// one; the header's step checked that the table lies inside the file),
+// with ".got" known by its name when the table of the sections' names lies
+// inside the file.
+Sections ReadSections(const Header& header, uint64_t fileSize, const ReadAt& read)
 {
     Sections sections;
     BlockReader reader(read);
-    for (uint64_t i = 1; header.m_nSectionOffset != 0 && i < header.m_nSectionEntries; ++i) {
-        const uint8_t* s = reader.At(header.m_nSectionOffset + i * kSectionEntrySize, kSectionEntrySize);
-        if (s != nullptr && (U64(s + 8) & 2) != 0)  // SHF_ALLOC
-            sections.push_back({U32(s + 4), U64(s + 16), U64(s + 32)});
+    uint64_t namesOffset = 0, namesSize = 0;
+    if (const uint8_t* names = SectionEntry(header, reader, header.m_nSectionNames);
+        names != nullptr && header.m_nSectionNames != 0 && Inside(U64(names + 24), U64(names + 32), fileSize)) {
+        namesOffset = U64(names + 24);
+        namesSize = U64(names + 32);
+    }
+    for (uint64_t i = 1; i < header.m_nSectionEntries; ++i) {
+        const uint8_t* s = SectionEntry(header, reader, i);
+        if (s == nullptr || (U64(s + 8) & 2) == 0)  // SHF_ALLOC
+            continue;
+        SectionSpan section{U32(s + 4), U64(s + 16), U64(s + 32)};
+        section.m_bGot = SectionNamed(read, namesOffset, namesSize, U32(s), ".got");
+        sections.push_back(section);
     }
     return sections;
 }
@@ -918,14 +1076,137 @@ uint64_t SymbolTableSection(const Sections& sections, uint64_t address)
     return 0;
 }
 
+// Reads `size` bytes at file offset `offset` (the caller checked that they
+// lie inside the file) -> false when they could not be read.
+bool ReadWhole(const ReadAt& read, uint64_t offset, uint64_t size, std::string* pOut)
+{
+    pOut->assign(static_cast<std::size_t>(size), '\0');
+    return size == 0 || read(offset, reinterpret_cast<uint8_t*>(pOut->data()), pOut->size());
+}
+
+// The string at `at` of a string table read whole (empty when it starts
+// outside it; cut at the table's end).
+std::string_view StringAt(const std::string& table, uint64_t at)
+{
+    if (at >= table.size())
+        return std::string_view();
+    const char* start = table.data() + at;
+    return std::string_view(start, ::strnlen(start, table.size() - at));
+}
+
+// The file's own symbol table (.symtab, the first section of type
+// SHT_SYMTAB) and the string table it links: the file bytes of each, when
+// both lie inside the file and the table is in whole 24-byte entries.
+struct FileSymbols {
+    uint64_t m_nOffset = 0, m_nSize = 0, m_nStringsOffset = 0, m_nStringsSize = 0;
+};
+
+std::optional<FileSymbols> FindFileSymbols(const Header& header, uint64_t fileSize,
+                                           const ReadAt& read)
+{
+    constexpr uint32_t kSectionSymbols = 2, kSectionStrings = 3;  // SHT_SYMTAB, SHT_STRTAB
+    BlockReader reader(read);
+    for (uint64_t i = 1; i < header.m_nSectionEntries; ++i) {
+        const uint8_t* s = SectionEntry(header, reader, i);
+        if (s == nullptr || U32(s + 4) != kSectionSymbols)
+            continue;
+        FileSymbols symbols{U64(s + 24), U64(s + 32), 0, 0};
+        const uint64_t link = U32(s + 40), entrySize = U64(s + 56);
+        if (entrySize != kSymbolSize || symbols.m_nSize % kSymbolSize != 0 ||
+            !Inside(symbols.m_nOffset, symbols.m_nSize, fileSize))
+            return std::nullopt;
+        const uint8_t* strings = SectionEntry(header, reader, link);
+        if (strings == nullptr || U32(strings + 4) != kSectionStrings)
+            return std::nullopt;
+        symbols.m_nStringsOffset = U64(strings + 24);
+        symbols.m_nStringsSize = U64(strings + 32);
+        if (!Inside(symbols.m_nStringsOffset, symbols.m_nStringsSize, fileSize))
+            return std::nullopt;
+        return symbols;
+    }
+    return std::nullopt;
+}
+
+// Where the file keeps its own symbol table (.symtab, which the loader does
+// not read), the linker wrote every export there too: an export whose
+// dynamic symbol's value is none of the values .symtab gives its name (a
+// value changed) sends the program's calls to another place of the code.
+// Exports that .symtab does not name are not compared; a name's versions
+// ("name@VERSION") count as the name.
+Refusal CheckExportsAgainstFileSymbols(const Header& header, uint64_t fileSize,
+                                       const ReadAt& read, const Dynamic& d, Image& image,
+                                       uint64_t symbols)
+{
+    const std::optional<FileSymbols> file = FindFileSymbols(header, fileSize, read);
+    const std::optional<uint64_t> table = d.Get(kDtSymTab);
+    const std::optional<uint64_t> stringsAt = d.Get(kDtStrTab);
+    if (!file || !table || !stringsAt || symbols < 2)
+        return std::nullopt;
+    // (The steps before checked that both lie in loaded file bytes.)
+    const uint64_t tableOffset = *image.FileOffset(*table, symbols * kSymbolSize);
+    const uint64_t stringsSize = d.Get(kDtStrSize).value_or(0);
+    std::string dynamicNames, fileNames;
+    if (!ReadWhole(read, *image.FileOffset(*stringsAt, stringsSize), stringsSize, &dynamicNames) ||
+        !ReadWhole(read, file->m_nStringsOffset, file->m_nStringsSize, &fileNames))
+        return std::string("the symbol tables could not be read");
+    // The defined exports by name, and whether .symtab gives each its value.
+    struct Export {
+        uint64_t m_nIndex, m_nValue;
+        std::string_view m_Name;
+        bool m_bSame = false;
+    };
+    struct Name {
+        std::vector<std::size_t> m_Exports;
+        std::optional<uint64_t> m_nFileValue;  // the first value .symtab gives it
+    };
+    std::vector<Export> exports;
+    std::unordered_map<std::string_view, Name> names;
+    for (uint64_t i = 1; i < symbols; ++i) {
+        const uint8_t* s = image.At(tableOffset + i * kSymbolSize, kSymbolSize);
+        if (s == nullptr)
+            return std::string("the symbol table could not be read");
+        if ((s[4] >> 4) == kBindLocal || U16(s + 6) == kSectionUndefined)
+            continue;
+        const std::string_view name = StringAt(dynamicNames, U32(s));
+        if (name.empty())
+            continue;
+        names[name].m_Exports.push_back(exports.size());
+        exports.push_back({i, U64(s + 8), name});
+    }
+    BlockReader reader(read);
+    for (uint64_t i = 1; i < file->m_nSize / kSymbolSize; ++i) {
+        const uint8_t* s = reader.At(file->m_nOffset + i * kSymbolSize, kSymbolSize);
+        if (s == nullptr)
+            return std::string("the symbol table (.symtab) could not be read");
+        if ((s[4] >> 4) == kBindLocal || U16(s + 6) == kSectionUndefined)
+            continue;
+        std::string_view name = StringAt(fileNames, U32(s));
+        name = name.substr(0, name.find('@'));
+        const auto found = names.find(name);
+        if (found == names.end())
+            continue;
+        const uint64_t value = U64(s + 8);
+        if (!found->second.m_nFileValue)
+            found->second.m_nFileValue = value;
+        for (std::size_t e : found->second.m_Exports)
+            exports[e].m_bSame = exports[e].m_bSame || exports[e].m_nValue == value;
+    }
+    for (const Export& e : exports)
+        if (const std::optional<uint64_t> value = names[e.m_Name].m_nFileValue; value && !e.m_bSame)
+            return "damaged: symbol " + N(e.m_nIndex) + " (\"" +
+                   std::string(e.m_Name.substr(0, 200)) + "\") lies at address " + N(e.m_nValue) +
+                   ", the file's own symbol table (.symtab) puts it at " + N(*value);
+    return std::nullopt;
+}
+
 // What the loader reads through the dynamic section: its tables in the file
 // bytes of loaded segments, the functions it calls in executable memory, the
 // names, hash tables, symbols and relocations inside their tables.
-Refusal CheckDynamic(const Header& header, const std::vector<Segment>& segments,
-                     const ReadAt& read)
+Refusal CheckDynamic(const Header& header, uint64_t fileSize,
+                     const std::vector<Segment>& segments, const ReadAt& read)
 {
     Image image(segments, read);
-    const Sections sections = ReadSections(header, read);
+    const Sections sections = ReadSections(header, fileSize, read);
     Dynamic d;
     Refusal refusal = ReadDynamic(segments, image, &d);
     if (!refusal)
@@ -943,6 +1224,9 @@ Refusal CheckDynamic(const Header& header, const std::vector<Segment>& segments,
         refusal = CheckSymbols(d, image, std::max(symbols, table));
     if (!refusal)
         refusal = CheckRelocations(d, image, sections, table != 0 ? table : symbols);
+    if (!refusal)
+        refusal = CheckExportsAgainstFileSymbols(header, fileSize, read, d, image,
+                                                 table != 0 ? table : symbols);
     return refusal;
 }
 
@@ -1008,7 +1292,7 @@ LibraryCheck CheckSharedLibrary(uint64_t fileSize, const ReadAt& read)
     if (!refusal)
         refusal = CheckSectionsInSegments(header, segments, read);
     if (!refusal)
-        refusal = CheckDynamic(header, segments, read);
+        refusal = CheckDynamic(header, fileSize, segments, read);
     return Verdict(refusal);
 }
 

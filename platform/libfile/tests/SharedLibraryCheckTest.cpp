@@ -126,6 +126,19 @@ std::size_t DynamicSymbol(const Bytes& b, const std::string& name)
     return 0;
 }
 
+// The file offset of the section header of the section of that name (0:
+// none).
+std::size_t SectionNamed(const Bytes& b, const std::string& name)
+{
+    const std::size_t shoff = static_cast<std::size_t>(Get64(b, 40));
+    const std::size_t shnum = b[60] | b[61] << 8, shstrndx = b[62] | b[63] << 8;
+    const std::size_t names = static_cast<std::size_t>(Get64(b, shoff + shstrndx * 64 + 24));
+    for (std::size_t i = 1; i < shnum; ++i)
+        if (reinterpret_cast<const char*>(b.data() + names + Get32(b, shoff + i * 64)) == name)
+            return shoff + i * 64;
+    return 0;
+}
+
 // The file offset of the relocation entry of the table that dynamic tag
 // places whose type is `type` (any type when 0), the `nth` of them (0: none).
 std::size_t RelocationEntry(const Bytes& b, uint64_t tableTag, uint64_t sizeTag, uint32_t type,
@@ -213,6 +226,22 @@ TEST_F(SharedLibraryCheckTest, AWholeLibraryPasses)
     EXPECT_TRUE(bytes.m_bOk) << bytes.m_strReason;
     EXPECT_TRUE(bytes.m_strReason.empty());
     EXPECT_EQ(libfile::SharedLibraryProblem(SAMPLE_LIBRARY), "");
+    // The loader does not read the section headers: a library without them
+    // passes (what the check reads of them is not checked then).
+    Bytes withoutSections = m_Library;
+    Set(&withoutSections, 40, 8, 0);
+    Set(&withoutSections, 60, 4, 0);
+    const libfile::LibraryCheck stripped =
+        libfile::CheckSharedLibraryBytes(withoutSections.data(), withoutSections.size());
+    EXPECT_TRUE(stripped.m_bOk) << stripped.m_strReason;
+    // Linked libraries of the corpus: jump slots naming undefined symbols
+    // without a type (as linkers leave them for assembly), exports the
+    // file's own symbol table names too.
+    for (const char* file : {"relocations", "file_symbols"}) {
+        const libfile::LibraryCheck linked =
+            libfile::CheckSharedLibraryFile(std::string(LIBRARY_CORPUS) + "/" + file);
+        EXPECT_TRUE(linked.m_bOk) << file << ": " << linked.m_strReason;
+    }
 }
 
 // Linkers lay a zero-filled section (the TLS one) over the addresses of
@@ -310,7 +339,8 @@ TEST_F(SharedLibraryCheckTest, EveryCutOfTheLibraryIsRefused)
 }
 
 // Small libraries made to stop the system's loader: each is refused before
-// it is mapped (dlopen of the first dies by SIGBUS, of the second by SIGSEGV).
+// it is mapped (dlopen of the first dies by SIGBUS, of the second by SIGSEGV);
+// the others are opened and then end the program that uses them.
 TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
 {
     struct Case {
@@ -323,7 +353,27 @@ TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
                "of the file (248 bytes)"},
           Case{"dynamic_outside_segments",
                "damaged: the dynamic section (segment 1, address 1048576, 16 bytes) lies in no "
-               "loadable segment"}}) {
+               "loadable segment"},
+          // Linked libraries of the corpus with one field of their
+          // relocations or symbols changed (the loader takes each and the
+          // program then jumps or reads wrongly).
+          Case{"relative_naming_a_symbol",
+               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_RELATIVE) names "
+               "symbol 3, though its type takes none"},
+          Case{"two_jump_slots_one_symbol",
+               "damaged: relocations 0 and 1 of the PLT relocation table (DT_JMPREL) fill two jump "
+               "slots with symbol 1 (\"ext\"); a linker gives a symbol one slot"},
+          Case{"jump_slot_naming_data",
+               "damaged: relocation 1 of the PLT relocation table (DT_JMPREL) (R_X86_64_JUMP_SLOT) "
+               "fills a jump slot with symbol 2 (\"other\"), a data object (STT_OBJECT), not a "
+               "function"},
+          Case{"glob_dat_outside_got",
+               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_GLOB_DAT) writes "
+               "at address 1120, outside .got (8 bytes at address 1112), where the code reads the "
+               "symbols' addresses"},
+          Case{"export_moved_from_its_file_symbol",
+               "damaged: symbol 2 (\"f\") lies at address 350, the file's own symbol table "
+               "(.symtab) puts it at 349"}}) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(LIBRARY_CORPUS) + "/" + c.file;
         const libfile::LibraryCheck check = libfile::CheckSharedLibraryFile(path);
@@ -530,6 +580,21 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
         ASSERT_NE(at, 0u) << "the sample library lacks the relocations the cases change";
     ASSERT_EQ(RelocationEntry(m_Library, kJmpRel, kPltRelSize, 0, 2), 0u);
     const uint64_t pltGotAt = Get64(m_Library, pltGot + 8);
+    // The dynamic symbol the first jump slot names, and its name.
+    const std::size_t dynsym = SectionNamed(m_Library, ".dynsym");
+    const std::size_t dynstr = SectionNamed(m_Library, ".dynstr");
+    const std::size_t got = SectionNamed(m_Library, ".got");
+    const std::size_t bss = SectionNamed(m_Library, ".bss");
+    for (std::size_t at : {dynsym, dynstr, got, bss, SectionNamed(m_Library, ".symtab")})
+        ASSERT_NE(at, 0u) << "the sample library lacks the sections the cases change";
+    const std::size_t slotSymbol =
+        static_cast<std::size_t>(Get64(m_Library, dynsym + 24) + 24 * Get32(m_Library, slot0 + 12));
+    const std::string slotName = reinterpret_cast<const char*>(
+        m_Library.data() + Get64(m_Library, dynstr + 24) + Get32(m_Library, slotSymbol));
+    const uint64_t gotEnd = Get64(m_Library, got + 16) + Get64(m_Library, got + 32);
+    const uint64_t bssWord = (Get64(m_Library, bss + 16) + 7) / 8 * 8;
+    ASSERT_LE(bssWord + 8, Get64(m_Library, bss + 16) + Get64(m_Library, bss + 32))
+        << "the sample library's .bss holds no 8-aligned word";
     const std::size_t hashTable = OffsetOf(m_Library, Get64(m_Library, gnuHash + 8));
     const std::size_t firstRela = OffsetOf(m_Library, Get64(m_Library, rela + 8));
     // An address in the first loaded segment (the headers): loaded, not
@@ -617,6 +682,29 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
          "both write at address " + std::to_string(Get64(m_Library, globDat2))},
         {"an imported function made local", {{getenv + 4, 1, 0x02}},
          "is undefined and local, so the loader would bind it to the library's start"},
+        // What the loader takes as it stands and the program then calls or
+        // reads wrongly.
+        {"a symbol's address made a relative relocation, its symbol kept", {{globDat + 8, 4, 8}},
+         "(R_X86_64_RELATIVE) names symbol " + std::to_string(Get32(m_Library, globDat + 12)) +
+             ", though its type takes none"},
+        {"a jump slot naming the other slot's symbol",
+         {{slot1 + 12, 4, Get32(m_Library, slot0 + 12)}},
+         "relocations 0 and 1 of the PLT relocation table (DT_JMPREL) fill two jump slots with "
+         "symbol " + std::to_string(Get32(m_Library, slot0 + 12))},
+        {"a jump slot naming a data symbol", {{slotSymbol + 4, 1, 0x11}},
+         "(R_X86_64_JUMP_SLOT) fills a jump slot with symbol " +
+             std::to_string(Get32(m_Library, slot0 + 12)) + " (\"" + slotName +
+             "\"), a data object (STT_OBJECT), not a function"},
+        {"a jump slot naming thread-local data", {{slotSymbol + 4, 1, 0x16}},
+         "thread-local data (STT_TLS), not a function"},
+        {"a symbol's address written right past .got", {{globDat, 8, gotEnd}},
+         "(R_X86_64_GLOB_DAT) writes at address " + std::to_string(gotEnd) + ", outside .got"},
+        {"a symbol's address written into .bss", {{globDat, 8, bssWord}},
+         "(R_X86_64_GLOB_DAT) writes at address " + std::to_string(bssWord) + ", outside .got"},
+        {"an export moved inside the code", {{sum + 8, 8, Get64(m_Library, sum + 8) + 16}},
+         "(\"SampleSum\") lies at address " + std::to_string(Get64(m_Library, sum + 8) + 16) +
+             ", the file's own symbol table (.symtab) puts it at " +
+             std::to_string(Get64(m_Library, sum + 8))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,7 +19,9 @@
 // section entry (its tag or its value), of a section header, of a
 // relocation entry (offset, type, symbol, addend) or of a dynamic symbol
 // (name, info, section, value, size); each is written with 0, its
-// value less 16, its value and 16, and all ones.
+// value less 16, its value and 16, and all ones; a relocation's type also
+// with R_X86_64_RELATIVE (8), its symbol also with the symbol of the next
+// entry of its table that names another.
 #include "libfile/SharedLibraryCheck.h"
 
 #include <cerrno>
@@ -69,7 +71,23 @@ void Put(Bytes* b, std::size_t at, std::size_t width, uint64_t v)
 struct Field {
     std::string m_strName;
     std::size_t m_nAt = 0, m_nWidth = 0;
+    // Values tried besides the four of every field: a label and the value.
+    std::vector<std::pair<std::string, uint64_t>> m_Extra;
 };
+
+// The symbol the next entry of a relocation table names after entry `k`
+// (of `entries` at `offset`, round to the start) that is not 0 and not the
+// one entry `k` names; that symbol itself when there is none.
+uint64_t OtherSymbol(const Bytes& b, std::size_t offset, std::size_t entries, std::size_t k)
+{
+    const uint64_t own = Get(b, offset + k * 24 + 12, 4);
+    for (std::size_t n = 1; n < entries; ++n) {
+        const uint64_t symbol = Get(b, offset + (k + n) % entries * 24 + 12, 4);
+        if (symbol != 0 && symbol != own)
+            return symbol;
+    }
+    return own;
+}
 
 // `n` of the indexes [0, count), spread evenly, the first and the last
 // included (all of them when there are no more than `n`).
@@ -91,7 +109,7 @@ std::vector<Field> Fields(const Bytes& b, std::size_t perType)
     std::vector<Field> fields;
     auto add = [&](const std::string& name, std::size_t at, std::size_t width) {
         if (at + width <= b.size())
-            fields.push_back({name, at, width});
+            fields.push_back({name, at, width, {}});
     };
     if (b.size() < 64)
         return fields;
@@ -172,9 +190,17 @@ std::vector<Field> Fields(const Bytes& b, std::size_t perType)
             if (!chosen[k])
                 continue;
             const std::size_t entry = static_cast<std::size_t>(offset) + k * 24;
+            const std::size_t first = fields.size();
             for (const EntryField& f : rela ? std::span<const EntryField>(kRelocation)
                                             : std::span<const EntryField>(kSymbol))
                 add(prefix + std::to_string(k) + "_" + f.name, entry + f.at, f.width);
+            // A relocation's type made R_X86_64_RELATIVE (its symbol kept),
+            // and its symbol made another entry's.
+            if (rela && fields.size() == first + std::size(kRelocation)) {
+                fields[first + 1].m_Extra.push_back({"relative", 8});
+                fields[first + 2].m_Extra.push_back(
+                    {"othersym", OtherSymbol(b, static_cast<std::size_t>(offset), entries, k)});
+            }
         }
     }
     return fields;
@@ -192,8 +218,15 @@ std::vector<Damage> Damages(const Bytes& b, std::size_t perType)
     for (const Field& f : Fields(b, perType)) {
         const uint64_t v = Get(b, f.m_nAt, f.m_nWidth);
         const uint64_t ones = f.m_nWidth == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * f.m_nWidth)) - 1;
-        std::vector<std::pair<const char*, uint64_t>> values = {
+        std::vector<std::pair<std::string, uint64_t>> values = {
             {"0", 0}, {"minus16", (v - 16) & ones}, {"plus16", (v + 16) & ones}, {"ones", ones}};
+        for (const auto& extra : f.m_Extra) {
+            bool tried = false;
+            for (const auto& value : values)
+                tried = tried || value.second == extra.second;
+            if (!tried)
+                values.push_back(extra);
+        }
         for (const auto& [label, value] : values)
             if (value != v)
                 damages.push_back({f.m_strName + "_" + label, f, value});

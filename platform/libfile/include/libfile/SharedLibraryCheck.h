@@ -33,8 +33,12 @@
 //     defined function symbol in executable loaded memory, other symbols in
 //     loaded memory; the names of needed libraries inside the string table;
 //     every relocation writing inside loaded memory and naming a symbol the
-//     table holds; the hash tables with buckets and chains inside their
-//     segment.
+//     table holds (none for a type that takes none), a GLOB_DAT writing
+//     inside ".got" when the section headers list it, each jump slot naming
+//     a function of its own; the hash tables with buckets and chains inside
+//     their segment;
+//   - where the file keeps its own symbol table (.symtab): every export at
+//     the value .symtab gives its name.
 // Not covered: the code itself and what the constructors do (the probe,
 // TrialOpen.h, opens the library in a process of its own for that).
 // Only a regular file is opened, without blocking (a named pipe would hold
