@@ -830,7 +830,8 @@ std::string SymbolName(const Dynamic& d, Image& image, uint64_t symbolEntry)
     return " (\"" + name + "\")";
 }
 
-// A jump slot's relocation: the symbol it names, its table and entry.
+// A relocation that writes a symbol's address into a word of its own (a
+// jump slot, a word of ".got"): the symbol it names, its table and entry.
 struct SlotSymbol {
     uint64_t m_nSymbol;
     const char* m_sTable;
@@ -852,32 +853,59 @@ const char* NoFunction(uint8_t type)
     }
 }
 
-// Each jump slot names a function of its own: a linker gives a symbol one
-// slot, so two slots naming one symbol (a symbol index changed) call that
-// function where the other was meant; a slot naming data makes a call jump
-// into data.
-Refusal CheckJumpSlotSymbols(const Dynamic& d, Image& image, std::vector<SlotSymbol> slots)
+// The symbol's entry in the symbol table (its file offset), when it lies in
+// loaded file bytes.
+std::optional<uint64_t> SymbolEntry(const Dynamic& d, const Image& image, uint64_t symbol)
 {
-    std::stable_sort(slots.begin(), slots.end(), [](const SlotSymbol& a, const SlotSymbol& b) {
+    const std::optional<uint64_t> table = d.Get(kDtSymTab);
+    return table ? image.FileOffset(*table + symbol * kSymbolSize, kSymbolSize) : std::nullopt;
+}
+
+// A linker gives a symbol one word of each kind (`words`, e.g. "jump
+// slots"): two naming one symbol (a symbol index changed) give the code that
+// reads the other word this symbol's address where another's was meant.
+// `words` sorted by symbol, in table order.
+Refusal NamedTwice(const Dynamic& d, Image& image, const std::vector<SlotSymbol>& words,
+                   const char* what, const char* one)
+{
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const SlotSymbol &before = words[k - 1], &word = words[k];
+        if (before.m_nSymbol != word.m_nSymbol)
+            continue;
+        const std::optional<uint64_t> entry = SymbolEntry(d, image, word.m_nSymbol);
+        return "damaged: " +
+               (before.m_sTable == word.m_sTable
+                    ? "relocations " + N(before.m_nEntry) + " and " + N(word.m_nEntry) + " of " +
+                          word.m_sTable
+                    : "relocation " + N(before.m_nEntry) + " of " + before.m_sTable +
+                          " and relocation " + N(word.m_nEntry) + " of " + word.m_sTable) +
+               " fill two " + what + " with symbol " + N(word.m_nSymbol) +
+               (entry ? SymbolName(d, image, *entry) : std::string()) + "; a linker gives a symbol one " +
+               one;
+    }
+    return std::nullopt;
+}
+
+void SortBySymbol(std::vector<SlotSymbol>* pWords)
+{
+    std::stable_sort(pWords->begin(), pWords->end(), [](const SlotSymbol& a, const SlotSymbol& b) {
         return a.m_nSymbol < b.m_nSymbol;
     });
-    const std::optional<uint64_t> table = d.Get(kDtSymTab);
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-        const SlotSymbol& slot = slots[k];
-        const std::optional<uint64_t> entry =
-            table ? image.FileOffset(*table + slot.m_nSymbol * kSymbolSize, kSymbolSize)
-                  : std::nullopt;
-        const SlotSymbol& before = slots[k > 0 ? k - 1 : 0];
-        if (k > 0 && before.m_nSymbol == slot.m_nSymbol)
-            return "damaged: " +
-                   (before.m_sTable == slot.m_sTable
-                        ? "relocations " + N(before.m_nEntry) + " and " + N(slot.m_nEntry) +
-                              " of " + slot.m_sTable
-                        : "relocation " + N(before.m_nEntry) + " of " + before.m_sTable +
-                              " and relocation " + N(slot.m_nEntry) + " of " + slot.m_sTable) +
-                   " fill two jump slots with symbol " + N(slot.m_nSymbol) +
-                   (entry ? SymbolName(d, image, *entry) : std::string()) +
-                   "; a linker gives a symbol one slot";
+}
+
+// Each jump slot and each word of ".got" names a symbol of its own; a jump
+// slot names a function: a slot naming data makes a call jump into data.
+Refusal CheckSlotSymbols(const Dynamic& d, Image& image, std::vector<SlotSymbol> slots,
+                         std::vector<SlotSymbol> gotWords)
+{
+    SortBySymbol(&slots);
+    SortBySymbol(&gotWords);
+    if (Refusal r = NamedTwice(d, image, slots, "jump slots", "slot"))
+        return r;
+    if (Refusal r = NamedTwice(d, image, gotWords, "words of .got", "word"))
+        return r;
+    for (const SlotSymbol& slot : slots) {
+        const std::optional<uint64_t> entry = SymbolEntry(d, image, slot.m_nSymbol);
         const uint8_t* s = entry ? image.At(*entry, kSymbolSize) : nullptr;
         if (const char* what = s != nullptr ? NoFunction(s[4] & 0xF) : nullptr)
             return "damaged: relocation " + N(slot.m_nEntry) + " of " + slot.m_sTable +
@@ -906,7 +934,7 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
         uint64_t m_nEntry;
     };
     std::vector<Place> places;
-    std::vector<SlotSymbol> slotSymbols;
+    std::vector<SlotSymbol> slotSymbols, gotSymbols;
     const bool pltRela = d.Get(kDtPltRel).value_or(kDtRela) == kDtRela;
     const bool textRelocations =
         d.Get(kDtTextRel) || (d.Get(kDtFlags).value_or(0) & kFlagTextRel) != 0;
@@ -978,9 +1006,11 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
             if (type->m_Symbol == SymbolUse::kNever && symbol != 0)
                 return which + " (" + type->m_sName + ") names symbol " + N(symbol) +
                        ", though its type takes none";
-            if (typeNumber == kRelocGlobDat)
+            if (typeNumber == kRelocGlobDat) {
                 if (Refusal refusal = CheckInGot(sections, place, writes))
                     return refusal;
+                gotSymbols.push_back({symbol, t.m_sName, i});
+            }
             if (typeNumber == kRelocJumpSlot)
                 slotSymbols.push_back({symbol, t.m_sName, i});
             places.push_back({place, t.m_sName, i});
@@ -1016,7 +1046,7 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
             return "damaged: relocation " + N(places[k - 1].m_nEntry) + " of " +
                    places[k - 1].m_sTable + " and relocation " + N(places[k].m_nEntry) + " of " +
                    places[k].m_sTable + " both write at address " + N(places[k].m_nAddress);
-    return CheckJumpSlotSymbols(d, image, std::move(slotSymbols));
+    return CheckSlotSymbols(d, image, std::move(slotSymbols), std::move(gotSymbols));
 }
 
 // The section header entry `index` (null when it lies past the table or

@@ -597,6 +597,8 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
         << "the sample library's .bss holds no 8-aligned word";
     const std::size_t hashTable = OffsetOf(m_Library, Get64(m_Library, gnuHash + 8));
     const std::size_t firstRela = OffsetOf(m_Library, Get64(m_Library, rela + 8));
+    const std::size_t globDatEntry = (globDat - firstRela) / 24;
+    const std::size_t globDatEntry2 = (globDat2 - firstRela) / 24;
     // An address in the first loaded segment (the headers): loaded, not
     // executable.
     const uint64_t table = Get64(m_Library, firstLoad + 16) + 64;
@@ -691,6 +693,11 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
          {{slot1 + 12, 4, Get32(m_Library, slot0 + 12)}},
          "relocations 0 and 1 of the PLT relocation table (DT_JMPREL) fill two jump slots with "
          "symbol " + std::to_string(Get32(m_Library, slot0 + 12))},
+        {"a word of .got naming the other word's symbol",
+         {{globDat2 + 12, 4, Get32(m_Library, globDat + 12)}},
+         "relocations " + std::to_string(globDatEntry) + " and " + std::to_string(globDatEntry2) +
+             " of the relocation table (DT_RELA) fill two words of .got with symbol " +
+             std::to_string(Get32(m_Library, globDat + 12))},
         {"a jump slot naming a data symbol", {{slotSymbol + 4, 1, 0x11}},
          "(R_X86_64_JUMP_SLOT) fills a jump slot with symbol " +
              std::to_string(Get32(m_Library, slot0 + 12)) + " (\"" + slotName +

@@ -34,9 +34,9 @@
 //     loaded memory; the names of needed libraries inside the string table;
 //     every relocation writing inside loaded memory and naming a symbol the
 //     table holds (none for a type that takes none), a GLOB_DAT writing
-//     inside ".got" when the section headers list it, each jump slot naming
-//     a function of its own; the hash tables with buckets and chains inside
-//     their segment;
+//     inside ".got" when the section headers list it, each GLOB_DAT and
+//     each jump slot naming a symbol of its own, a jump slot naming no data;
+//     the hash tables with buckets and chains inside their segment;
 //   - where the file keeps its own symbol table (.symtab): every export at
 //     the value .symtab gives its name.
 // Not covered: the code itself and what the constructors do (the probe,
