@@ -239,8 +239,12 @@ std::string CRegistryStore::UserConfigFolder()
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && *xdg == '/')
         return xdg;
+    // Without a home folder there is no place for the settings: "/.config"
+    // would put them at the root of the file system.
     const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config";
+    if (home == nullptr || *home == '\0')
+        return std::string();
+    return std::string(home) + "/.config";
 }
 
 bool CRegistryStore::Open(const std::string& company, const std::string& product,
@@ -262,6 +266,11 @@ bool CRegistryStore::Open(const std::string& company, const std::string& product
 
     m_strError.clear();
     std::string folder = root.empty() ? UserConfigFolder() : root;
+    if (folder.empty()) {
+        m_strError = "There is no folder for them: they go to $XDG_CONFIG_HOME (an absolute path), "
+                     "else $HOME/.config, and neither is set.";
+        return false;
+    }
     std::string parent;
     for (std::size_t i = 0; i <= folder.size(); ++i) {
         // The configuration folder itself may be missing too.

@@ -4,8 +4,8 @@
 // The store keeps named values of two types, 32-bit numbers and strings,
 // under a key path (company, product, version and an optional sub-key). Each
 // key path is one file under the user's configuration folder
-// ($XDG_CONFIG_HOME, else $HOME/.config): the folders of the key path with
-// the file "values" in the last one. The file holds one value a line,
+// ($XDG_CONFIG_HOME, else $HOME/.config; with neither set the store does not
+// open): the folders of the key path with the file "values" in the last one. The file holds one value a line,
 //
 //     dword <name>=<decimal value>
 //     string <name>=<text>
@@ -19,7 +19,9 @@
 // folder (flock, tried every few milliseconds for at most kStoreLockWaitMs;
 // after one wait of a run ran out, tried once) it reads the file again,
 // sets the value and writes the file through a temporary file beside it that
-// is renamed over the old one. So two launchers sharing a store keep each
+// is renamed over the old one (crt::WriteWholeFile; a "values" that is a
+// symbolic link, as dotfile managers make it, stays a link and the file it
+// names gets the values). So two launchers sharing a store keep each
 // other's values, and a save cut short leaves the old file whole. A value
 // that counts or remembers across launchers is changed from what the file
 // holds at that moment, under the same lock (ChangeDword, ChangeDwords). A
@@ -121,7 +123,9 @@ public:
     static std::string Format(const ValueMap& values,
                               const std::vector<std::pair<int, std::string>>& refused);
 
-    // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
+    // The user's configuration folder: $XDG_CONFIG_HOME (an absolute path),
+    // else $HOME/.config; empty when neither is set (then Open fails and
+    // says so, writing nothing).
     static std::string UserConfigFolder();
 
 private:

@@ -640,6 +640,102 @@ TEST_F(StoreTest, SubKeyAndSoftwareFolder)
               (root / "config" / "Software" / "Co" / "Prod" / "2.0" / "Sub" / "values").string());
 }
 
+// A values file that is a symbolic link (as dotfile managers make it) stays
+// a link: the file it names is read and gets every save, and no temporary
+// file stays beside either.
+TEST_F(StoreTest, AValuesFileThatIsALinkStaysALink)
+{
+    const fs::path dots = root / "dotfiles" / "kesmir-values";
+    Write(dots, "dword Num Launcher Runs=7\n");
+    fs::create_directories(StoreFile().parent_path());
+    fs::create_symlink(dots, StoreFile());
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(OpenStore(store)) << store.LastError();
+        EXPECT_EQ(store.GetDword("Num Launcher Runs", 0), 7u);
+        EXPECT_TRUE(store.SetDword("Last Random", 5));
+        uint32_t runs = 0;
+        EXPECT_TRUE(store.ChangeDword(
+            "Num Launcher Runs", 0, [](uint32_t n) { return n + 1; }, &runs));
+        EXPECT_EQ(runs, 8u);
+    }
+    EXPECT_TRUE(fs::is_symlink(StoreFile()));
+    EXPECT_EQ(fs::read_symlink(StoreFile()), dots);
+    EXPECT_EQ(Read(dots), "dword Last Random=5\ndword Num Launcher Runs=8\n");
+    for (const fs::path& folder : {StoreFile().parent_path(), dots.parent_path()}) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{folder == dots.parent_path() ? "kesmir-values"
+                                                                               : "values"});
+    }
+}
+
+// Without a home folder (neither XDG_CONFIG_HOME as an absolute path nor a
+// HOME) the settings have no place: the store does not open and writes
+// nothing (never at the root of the file system), and the launcher ends
+// saying where its settings would go.
+TEST_F(StoreTest, WithoutAHomeFolderTheSettingsHaveNoPlace)
+{
+    struct Env {
+        const char* szName;
+        std::string strOld;
+        bool bWas;
+        explicit Env(const char* name)
+            : szName(name)
+        {
+            const char* v = std::getenv(name);
+            bWas = v != nullptr;
+            strOld = bWas ? v : "";
+        }
+        ~Env()
+        {
+            if (bWas)
+                ::setenv(szName, strOld.c_str(), 1);
+            else
+                ::unsetenv(szName);
+        }
+        void Set(const char* value) const
+        {
+            if (value != nullptr)
+                ::setenv(szName, value, 1);
+            else
+                ::unsetenv(szName);
+        }
+    };
+    const Env home("HOME");
+    const Env xdg("XDG_CONFIG_HOME");
+    const struct Case {
+        const char* szHome;
+        const char* szXdg;
+    } cases[] = {{nullptr, nullptr}, {"", nullptr}, {nullptr, "relative/config"}, {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("HOME ") + (c.szHome ? c.szHome : "unset") + ", XDG_CONFIG_HOME " +
+                     (c.szXdg ? c.szXdg : "unset"));
+        home.Set(c.szHome);
+        xdg.Set(c.szXdg);
+        // Asserted first: a store opened on "/.config" would write there.
+        ASSERT_EQ(CRegistryStore::UserConfigFolder(), "");
+        const std::string why = "There is no folder for them: they go to $XDG_CONFIG_HOME (an "
+                                "absolute path), else $HOME/.config, and neither is set.";
+        CRegistryStore store;
+        EXPECT_FALSE(store.Open("Quarrion Rovuvuruvez", "Kesmir", "1.0"));
+        EXPECT_EQ(store.LastError(), why);
+        dialogs.messages.clear();
+        setup.strConfigRoot.clear();
+        EXPECT_EQ(LauncherMain(setup, {"-NOPROCESSCHECK"}), 1);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  "ERROR - Unable to open the launcher's settings.  " + why);
+        EXPECT_EQ(dialogs.gameShown, 0);
+    }
+    home.Set("/home/somebody");
+    xdg.Set(nullptr);
+    EXPECT_EQ(CRegistryStore::UserConfigFolder(), "/home/somebody/.config");
+    xdg.Set("/xdg");
+    EXPECT_EQ(CRegistryStore::UserConfigFolder(), "/xdg");
+}
+
 // "autoexec.cfg" as the launcher reads it.
 TEST_F(LauncherTest, AutoexecValues)
 {

@@ -1,10 +1,14 @@
 #include "runtime/WholeFile.h"
 
+#include "runtime/RegularFile.h"
+
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +25,138 @@ int SystemOpen(const char* sPath, int nFlags, mode_t nMode)
 // Names tried for the temporary file before giving up.
 constexpr int kTempNameTries = 100;
 
+// Symbolic links followed from the path to the file before giving up (the
+// system's own limit for a path).
+constexpr int kMaxLinks = 40;
+
+// The temporary files being written now, for the stop signals' handler:
+// fixed slots, as the handler may only read memory and call unlink. A slot
+// is free (0), being named (1) or names a temporary file (2). More writes at
+// once than slots is no error: the extra ones are only left out of the
+// cleanup.
+constexpr int kTempSlots = 16;
+constexpr std::size_t kTempNameMax = 4096;
+struct TempSlot {
+    std::atomic<int> nState{0};
+    char sName[kTempNameMax] = {};
+};
+TempSlot g_TempSlots[kTempSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
+
+// The signals that end a program by default and that a user or a service
+// manager sends to stop one.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the temporary files being written, then lets the signal do what it
+// does by default: the program ends by it, as it would have.
+extern "C" void RemoveTempFilesAndStop(int nSignal)
+{
+    const int nSavedErrno = errno;
+    for (TempSlot& slot : g_TempSlots)
+        if (slot.nState.load() == 2)
+            ::unlink(slot.sName);
+    struct sigaction deflt {};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    ::sigaction(nSignal, &deflt, nullptr);
+    // Blocked while this handler runs: delivered, with its default action,
+    // as the handler returns.
+    ::raise(nSignal);
+    errno = nSavedErrno;
+}
+
+// A stop signal whose action is the default (ending the program) from now
+// on first removes the temporary files being written. One the program
+// handles or ignores is left to the program: it ends its run its own way,
+// and the write finishes or fails as any write does.
+void RemoveTempFilesOnStopSignals()
+{
+    for (const int nSignal : kStopSignals) {
+        struct sigaction old {};
+        if (::sigaction(nSignal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+            old.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = &RemoveTempFilesAndStop;
+        sigemptyset(&action.sa_mask);
+        for (const int nOther : kStopSignals)
+            sigaddset(&action.sa_mask, nOther);
+        ::sigaction(nSignal, &action, nullptr);
+    }
+}
+
+// Holds the name of a temporary file in a slot for as long as the file may
+// exist, from before it is made until it is renamed or removed.
+class TempName {
+public:
+    TempName() = default;
+    ~TempName()
+    {
+        if (m_nSlot >= 0)
+            g_TempSlots[m_nSlot].nState.store(0);
+    }
+    TempName(const TempName&) = delete;
+    TempName& operator=(const TempName&) = delete;
+
+    void Hold(const std::string& sName)
+    {
+        if (sName.size() >= kTempNameMax)
+            return;
+        for (int i = 0; i < kTempSlots && m_nSlot < 0; ++i) {
+            int nFree = 0;
+            if (g_TempSlots[i].nState.compare_exchange_strong(nFree, 1))
+                m_nSlot = i;
+        }
+        if (m_nSlot < 0)
+            return;
+        TempSlot& slot = g_TempSlots[m_nSlot];
+        slot.nState.store(1);  // the handler passes it by while it is renamed
+        std::memcpy(slot.sName, sName.c_str(), sName.size() + 1);
+        slot.nState.store(2);
+    }
+
+private:
+    int m_nSlot = -1;
+};
+
+// Where a write of sPath goes: sPath, or the file its chain of symbolic
+// links ends at (relative links read from the link's own folder), so that
+// the link stays a link and the file it names gets the bytes. -> 0 with
+// *pTarget and *pMode (0 when there is no file yet: a new file, or a link
+// naming one still to be made), else the system's error number.
+int FindTarget(const std::string& sPath, std::string* pTarget, mode_t* pMode)
+{
+    std::string s = sPath;
+    for (int i = 0; i <= kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(s.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            *pTarget = s;
+            *pMode = 0;
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            *pTarget = s;
+            *pMode = st.st_mode;
+            return 0;
+        }
+        std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(s.c_str(), link.data(), link.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<std::size_t>(n) >= link.size())
+            return ENAMETOOLONG;  // the link grew since it was looked at
+        const std::string sLink(link.data(), static_cast<std::size_t>(n));
+        if (sLink.empty())
+            return ENOENT;
+        const std::size_t nSlash = s.rfind('/');
+        s = sLink.front() == '/' || nSlash == std::string::npos ? sLink
+                                                                : s.substr(0, nSlash + 1) + sLink;
+    }
+    return ELOOP;
+}
+
 }  // namespace
 
 const WholeFileCalls& SystemWholeFileCalls()
@@ -32,28 +168,45 @@ const WholeFileCalls& SystemWholeFileCalls()
 bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBytes,
                     std::string* pWhy, const WholeFileCalls& calls, mode_t nNewMode)
 {
-    auto fail = [&](int nError) {
+    std::string sTarget;
+    mode_t nMode = 0;
+    const int nFound = FindTarget(sPath, &sTarget, &nMode);
+    // A write through a link names the file it reached as well.
+    const std::string sPrefix =
+        sPath + ": " + (nFound == 0 && sTarget != sPath ? "links to " + sTarget + ": " : "");
+    auto fail = [&](const std::string& sReason) {
         if (pWhy != nullptr)
-            *pWhy = sPath + ": " + std::strerror(nError);
+            *pWhy = sPrefix + sReason;
         return false;
     };
+    if (nFound != 0)
+        return fail(nFound == ELOOP ? "a loop of symbolic links" : std::strerror(nFound));
+    // Only a regular file is replaced: a folder, a named pipe, a device or a
+    // socket in its place is left as it is.
+    if (nMode != 0 && !S_ISREG(nMode))
+        return fail(std::string("is ") + FileKindName(nMode) + ", not a regular file");
+
+    RemoveTempFilesOnStopSignals();
     // A name of its own beside the file: the rename stays within one file
     // system, and two writers of one file never share a temporary file.
     static std::atomic<unsigned> s_nNext{0};
     std::string sTemp;
+    // Removed by a stop signal that ends the program before the rename.
+    TempName held;
     int fd = -1;
     for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
-        sTemp = sPath + "." + std::to_string(::getpid()) + "." + std::to_string(s_nNext++) + ".tmp";
+        sTemp =
+            sTarget + "." + std::to_string(::getpid()) + "." + std::to_string(s_nNext++) + ".tmp";
+        held.Hold(sTemp);
         fd = calls.Open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, nNewMode);
         if (fd < 0 && errno != EEXIST)
-            return fail(errno);
+            return fail(std::strerror(errno));
     }
     if (fd < 0)
-        return fail(EEXIST);
+        return fail(std::strerror(EEXIST));
     // The new file takes the old one's place with the old one's permissions.
-    struct stat old {};
-    if (::stat(sPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::fchmod(fd, old.st_mode & 07777);
+    if (nMode != 0)
+        (void)::fchmod(fd, nMode & 07777);
 
     const auto* p = static_cast<const unsigned char*>(pData);
     std::size_t nDone = 0;
@@ -73,12 +226,12 @@ bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBy
         nError = errno;
     if (calls.Close(fd) != 0 && nError == 0)
         nError = errno;
-    if (nError == 0 && calls.Rename(sTemp.c_str(), sPath.c_str()) != 0)
+    if (nError == 0 && calls.Rename(sTemp.c_str(), sTarget.c_str()) != 0)
         nError = errno;
     if (nError == 0)
         return true;
     ::unlink(sTemp.c_str());
-    return fail(nError);
+    return fail(std::strerror(nError));
 }
 
 }  // namespace crt

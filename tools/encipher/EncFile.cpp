@@ -5,8 +5,6 @@
 #include "runtime/WholeFile.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace encfile {
 
@@ -17,33 +15,17 @@ bool KeyUsable(const char* pszKey)
     return pszKey != nullptr && std::strlen(pszKey) >= kKeyBytes;
 }
 
-// Writes the output whole or not at all: the bytes go to a temporary file
-// beside it, which is renamed over the output only once written and flushed
-// to the disk. A failed write (a full disk, the file-size limit, a read-only
-// folder) leaves the old output as it was, also when the output is the
-// input. A folder, a named pipe or a device in the output's place is refused
-// and left alone; a symbolic link is written through to the file it names.
+// Writes the output whole or not at all (crt::WriteWholeFile): a failed
+// write (a full disk, the file-size limit, a read-only folder) leaves the
+// old output as it was, also when the output is the input. A folder, a
+// named pipe or a device in the output's place is refused and left alone; a
+// symbolic link is written through to the file it names.
 bool WriteWholeFile(const char* pszPath, const std::vector<uint8_t>& data, std::string* pWhy)
 {
-    std::string sPath = pszPath;
-    const crt::FileResult r = crt::CheckRegularFile(sPath);
-    if (!r.Ok() && r.m_eStatus != crt::FileStatus::Missing) {
-        *pWhy = r.m_sWhy;
-        return false;
-    }
-    std::error_code ec;
-    if (r.Ok() && std::filesystem::is_symlink(sPath, ec)) {
-        const std::filesystem::path target = std::filesystem::canonical(sPath, ec);
-        if (ec) {
-            *pWhy = ec.message();
-            return false;
-        }
-        sPath = target.string();
-    }
-    if (crt::WriteWholeFile(sPath, data.data(), data.size(), pWhy))
+    if (crt::WriteWholeFile(pszPath, data.data(), data.size(), pWhy))
         return true;
     // The caller names the output itself: keep only the reason.
-    const std::string sPrefix = sPath + ": ";
+    const std::string sPrefix = std::string(pszPath) + ": ";
     if (pWhy->compare(0, sPrefix.size(), sPrefix) == 0)
         pWhy->erase(0, sPrefix.size());
     return false;

@@ -6,6 +6,13 @@
 // The key is a text of at least 4 bytes (only the first 4 are used). Without
 // -k it is taken from the environment variable ENCIPHER_KEY, which keeps it
 // out of command lines and build logs.
+//
+// Only a regular file is read; the output is replaced only once written whole
+// (a folder, a named pipe or a device in its place is refused and left
+// alone, a symbolic link is written through to the file it names), and a
+// run ended by SIGINT, SIGTERM or SIGHUP while it writes leaves no temporary
+// file. Status 0 on success, 1 when the key is too short or a file cannot be
+// read or written, 2 for a wrong command line.
 #include "EncFile.h"
 #include "runtime/FileSizeSignal.h"
 

@@ -9,12 +9,13 @@
 // "..\ServerKeys.txt", section "Keys"). Stamping reads every definition and
 // writes them again in the canonical layout with the integrity words filled
 // in (comments and the input's layout are not kept); the output replaces
-// the input when no output is named, and only once it was written whole. It writes nothing when any definition
-// cannot be read. The file is plain text; enciphering it for the server is a
+// the input when no output is named, and only once it was written whole
+// (through a symbolic link to the file it names; a folder, a named pipe or a
+// device is refused). It reads only regular files and writes nothing when
+// any definition cannot be read. The file is plain text; enciphering it for the server is a
 // separate step.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Talents/SpellDef.h"
 #include "Talents/SpellParser.h"
 #include "runtime/FileSizeSignal.h"
+#include "runtime/RegularFile.h"
 #include "runtime/WholeFile.h"
 
 namespace {
@@ -35,13 +37,21 @@ int Usage()
     return 2;
 }
 
+// The largest definition file read: the largest plain file `encipher` takes
+// (a definition file is enciphered for the server after stamping).
+constexpr std::size_t kMaxDefinitionBytes = 64u << 20;
+
 bool ReadDefinitions(const char* pszPath, std::vector<std::unique_ptr<CBaseSpellDef>>& defs)
 {
-    std::ifstream in(pszPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "stampdefs: cannot open %s\n", pszPath);
+    // Only a regular file is read: a named pipe would hold the tool for a
+    // writer that may never come, a device would never end.
+    std::string sText;
+    const crt::FileResult read = crt::ReadRegularFile(pszPath, kMaxDefinitionBytes, &sText);
+    if (!read.Ok()) {
+        std::fprintf(stderr, "stampdefs: cannot read %s: %s\n", pszPath, read.m_sWhy.c_str());
         return false;
     }
+    std::istringstream in(sText);
     CSpellDef prototype;
     CSpellParser parser;
     parser.SetStream(&in);
@@ -96,7 +106,9 @@ int Stamp(const char* pszIn, const char* pszOut)
     }
     // The output is replaced only when the text was written whole: a failed
     // write (a full disk, the file-size limit) never leaves a cut file in
-    // place of the input.
+    // place of the input. A folder, a named pipe or a device in the output's
+    // place is refused and left alone; a symbolic link is written through to
+    // the file it names.
     const std::string sText = text.str();
     std::string sWhy;
     if (!crt::WriteWholeFile(pszOut, sText.data(), sText.size(), &sWhy)) {

@@ -46,7 +46,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -60,7 +59,7 @@ constexpr char kFloor[] = "bounds -8000 -100 -8000 8000 2000 8000\n"
 // The disk folder of the saves and the world file (removed at the end).
 std::filesystem::path DiskFolder()
 {
-    return std::filesystem::temp_directory_path() / ("player_bench_" + std::to_string(getpid()));
+    return engine::BenchScratchFolder();
 }
 
 // A floor world with the shell, N clients in it and their players.
@@ -368,8 +367,5 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    const int nResult = engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
-    std::error_code ec;
-    std::filesystem::remove_all(DiskFolder(), ec);
-    return nResult;
+    return engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
 }

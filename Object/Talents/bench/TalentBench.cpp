@@ -136,8 +136,7 @@ public:
         records.push_back(&g_PropClass);
         m_Engine.RegisterClasses(records.data(), static_cast<int>(records.size()));
 
-        const std::filesystem::path rez =
-            std::filesystem::temp_directory_path() / "talent_bench_rez";
+        const std::filesystem::path rez = engine::BenchScratchFolder() / "rez";
         std::filesystem::create_directories(rez / "models" / "SpellEffects");
         std::ofstream(rez / "models" / "spell.abc") << "anim static_model 1 1 8 8 8\n";
         std::ofstream(rez / "models" / "actor.abc") << "anim Idle 1 1 16 40 16\n";

@@ -1,13 +1,29 @@
 #pragma once
-// Writing a file whole or not at all. The bytes go to a new temporary file
-// in the file's own folder; every write, the flush to the disk (fsync) and
-// the close are checked, and only then is the temporary file renamed over
-// the old one. On any failure the old file stays as it was and the
-// temporary file is removed.
+// Writing a file whole or not at all; every file the programs and tools
+// write goes through here. The bytes go to a new temporary file in the
+// file's own folder; every write, the flush to the disk (fsync) and the
+// close are checked, and only then is the temporary file renamed over the
+// old one. On any failure the old file stays as it was and the temporary
+// file is removed.
+//
+// Only a regular file (or a new one) is written: a folder, a named pipe, a
+// device or a socket in the file's place is refused with what it is and
+// left alone. A symbolic link is written through: its chain of links is
+// followed to the file it ends at, the temporary file is made beside that
+// file and renamed over it, and the link stays a link.
+//
+// SIGINT, SIGTERM and SIGHUP whose action is the default (ending the
+// program) remove the temporary file before they end the program: the
+// first write sets a handler that removes the temporary files being written
+// and then lets the signal end the program as before. A program that
+// handles or ignores them itself is left alone (its write then ends as any
+// write does). SIGKILL cannot be caught: it leaves the temporary file.
 //
 //     std::string sWhy;
 //     if (!crt::WriteWholeFile(sPath, data.data(), data.size(), &sWhy))
-//         -> sWhy is "<path>: <the system's reason>"
+//         -> sWhy is "<path>: <reason>", e.g. "<path>: No space left on device",
+//            "<path>: is a named pipe, not a regular file", or, through a
+//            link, "<path>: links to <file>: Permission denied"
 #include <cstddef>
 #include <string>
 
@@ -28,12 +44,12 @@ struct WholeFileCalls {
 // The system's own calls.
 const WholeFileCalls& SystemWholeFileCalls();
 
-// Writes nBytes as the whole file at sPath -> true when the file holds them
-// and they reached the disk. False with "<path>: <reason>" in *pWhy
-// otherwise; the file at sPath is then as it was and no temporary file is
-// left. A file written over keeps the permissions of the old one; a new
-// file gets nNewMode less the umask (a store of one user's settings passes
-// 0600).
+// Writes nBytes as the whole file at sPath (or the file its links name)
+// -> true when the file holds them and they reached the disk. False with
+// "<path>: <reason>" in *pWhy otherwise; the file at sPath is then as it was
+// and no temporary file is left. A file written over keeps the permissions
+// of the old one; a new file gets nNewMode less the umask (a store of one
+// user's settings passes 0600).
 bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBytes,
                     std::string* pWhy, const WholeFileCalls& calls = SystemWholeFileCalls(),
                     mode_t nNewMode = 0666);
