@@ -1,17 +1,26 @@
 // The launcher program: its dialogs as Qt windows, or, without a player to
-// answer them (no window system, or Qt's offscreen or minimal platform), the
-// terminal's dialogs (messages on standard error, each dialog its default
+// answer them (no window system, or Qt started its offscreen or minimal
+// platform), the terminal's dialogs (messages on standard error, each dialog its default
 // answer), so that no box waits for a click nobody can give.
 #include "LauncherMain.h"
 #include "qt/QtLauncher.h"
 #include "runtime/WindowSystem.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     LauncherSetup setup;
     setup.strProgramPath = OwnProgramPath(argv[0]);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!crt::HasUserToAnswer())
+    // Qt is given only the program's name: the arguments are the client's.
+    // Without a window system, or where the first platform Qt tries is one
+    // nobody sees (it always starts), Qt is not needed to tell.
+    const std::vector<std::string> platforms =
+        crt::QtPlatformsTried([](const char* sName) { return std::getenv(sName); }, {});
+    if (!crt::HasWindowSystem() || (!platforms.empty() && crt::NobodySeesPlatform(platforms[0])))
         return LauncherMain(setup, args);
     return RunQtLauncher(setup, args, argv[0]);
 }

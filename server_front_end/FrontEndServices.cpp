@@ -4,6 +4,7 @@
 #include "libfile/TrialOpen.h"
 #include "runtime/ProgramStart.h"
 #include "runtime/RegularFile.h"
+#include "runtime/StopSignals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -137,6 +138,7 @@ FrontEndServices MakeSystemServices()
     s.m_SleepMs = [](uint32_t nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); };
     s.m_MessageBox = AnswerWithoutUser;
     s.m_RunSetup = RunProgramWithLimit;
+    s.m_StopAsked = [] { return crt::StopSignal() != 0; };
     s.m_ExitProcess = [](int nStatus) {
         std::fflush(nullptr);
         std::_Exit(nStatus);

@@ -56,6 +56,9 @@ struct FrontEndServices {
     std::function<SetupOutcome(const std::string& sProgram, const std::vector<std::string>& args,
                                uint32_t nTimeoutMs)>
         m_RunSetup;
+    // True once a stop signal asked the program to end: the start's waits
+    // give up then.
+    std::function<bool()> m_StopAsked = [] { return false; };
     // Ends the process with the status (does not return in the program).
     std::function<void(int nStatus)> m_ExitProcess;
     std::shared_ptr<ServerLibraryLoader> m_pLoader;

@@ -210,7 +210,7 @@ bool CGameServDlg::OnInitDialog()
     Changed(IDC_LEVEL_LIST);
     // The console lines of a failed start are its reason.
     const size_t nFirstLine = m_Controls.m_ConsoleLines.size();
-    if (!StartServer()) {
+    if (!StartServer() && !m_Services.m_StopAsked()) {
         const std::vector<std::string>& lines = m_Controls.m_ConsoleLines;
         std::string sReason;
         for (size_t i = std::min(nFirstLine, lines.size()); i < lines.size(); ++i)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -277,13 +278,27 @@ bool CGameServDlg::StartServer()
     m_bRunning = true;
     std::promise<void> ended;
     m_WorkerEnded = ended.get_future();
-    m_Worker = std::thread([this, bResourceTree, ended = std::move(ended)]() mutable {
-        if (RunStart(bResourceTree))
-            ServerThreadProc();
-        ended.set_value();
-    });
+    try {
+        m_Worker = std::thread([this, bResourceTree, ended = std::move(ended)]() mutable {
+            if (RunStart(bResourceTree))
+                ServerThreadProc();
+            ended.set_value();
+        });
+    } catch (const std::system_error& e) {
+        // No thread (a memory limit on the process): a failed start.
+        m_bRunning = false;
+        AppendConsoleText(std::string("ERROR - The server's worker thread cannot be made (") +
+                          e.code().message() +
+                          "). A memory limit on the process (ulimit -v, LimitAS=) may be too low.");
+        return false;
+    }
     StartFailure failure = StartFailure::None;
     const StartState state = WaitForStart(&failure);
+    if (state == StartState::Starting && m_Services.m_StopAsked()) {
+        // The program ends: its stop stops the worker, or ends the program
+        // when the worker does not come back.
+        return false;
+    }
     if (state == StartState::Starting) {
         // The worker is inside the server holding its lock: nothing of the
         // server may be touched; the stop that follows ends the program.
@@ -393,9 +408,18 @@ void CGameServDlg::NoteStartProgress()
 
 CGameServDlg::StartState CGameServDlg::WaitForStart(StartFailure* pFailure)
 {
+    // In steps, so that a stop signal ends the wait.
+    constexpr auto kStep = std::chrono::milliseconds(100);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_Services.m_nStartWaitMs);
     std::unique_lock<std::mutex> start(m_StartMutex);
-    m_StartChanged.wait_for(start, std::chrono::milliseconds(m_Services.m_nStartWaitMs),
-                            [this] { return m_eStart != StartState::Starting; });
+    while (m_eStart == StartState::Starting && !m_Services.m_StopAsked()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            break;
+        m_StartChanged.wait_for(start, std::min<std::chrono::steady_clock::duration>(kStep, end - now),
+                                [this] { return m_eStart != StartState::Starting; });
+    }
     *pFailure = m_eStartFailure;
     return m_eStart;
 }

@@ -31,6 +31,16 @@ int RunQtLauncher(const LauncherSetup& setup, const std::vector<std::string>& ar
     static char* qtArgv[] = {const_cast<char*>(programName), nullptr};
     const std::unique_ptr<QApplication> pApp =
         qtapp::MakeApplication<QApplication>("Kesmir", qtArgc, qtArgv);
+    if (pApp == nullptr)
+        return 1;
+    // Whether a player sees the windows is the platform's that Qt started
+    // (the first of $QT_QPA_PLATFORM's list that starts): where nobody does,
+    // the terminal's dialogs answer instead of boxes nobody can click.
+    if (!qtapp::HasUserToAnswer() && messages == nullptr) {
+        if (started)
+            started();
+        return LauncherMain(setup, args);
+    }
     CQtDialogs qtDialogs;
     CQtKeyboard keyboard;
     CQtDialogRunner runner;

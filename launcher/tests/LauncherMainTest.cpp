@@ -1,5 +1,7 @@
 #include "LauncherFixture.h"
 
+#include "../../platform/runtime/tests/DeafDisplay.h"
+
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -25,6 +27,10 @@ struct Unanswered {
     {"no window system", "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "},
     {"offscreen", "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "},
     {"minimal", "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimal "},
+    // Qt comes to offscreen when the first of its list does not start.
+    {"the list \"xcb;offscreen\"",
+     "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM='xcb;offscreen' "
+     "QT_LOGGING_RULES='*=false' "},
 };
 
 // The process list as the single-instance checks read it.
@@ -474,6 +480,21 @@ TEST_F(LauncherTest, TheProgramWhoseDisplayDoesNotAnswerSaysWhy)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("status 1\n"), std::string::npos) << text;
+    // A display that takes the connection and never answers (a hung X
+    // server): the kernel takes it into the backlog, nobody reads it.
+    std::string sDisplay;
+    const int nDeaf = crt_testing::ListenAsDisplay(&sDisplay);
+    ASSERT_GE(nDeaf, 0);
+    const std::string deafEnv =
+        "timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + sDisplay + " ";
+    const std::string deaf =
+        RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false, deafEnv.c_str());
+    ::close(nDeaf);
+    EXPECT_NE(deaf.find("Kesmir: The display \"" + sDisplay +
+                        "\" took the connection but did not answer within 5 s"),
+              std::string::npos)
+        << deaf;
+    EXPECT_NE(deaf.find("status 1\n"), std::string::npos) << deaf;
 }
 
 // The program's refused starts over the system's real process list and

@@ -1,7 +1,17 @@
 #include "runtime/WindowSystem.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace crt {
 
@@ -12,30 +22,240 @@ bool IsSet(const char* sValue)
     return sValue != nullptr && *sValue != '\0';
 }
 
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+}
+
+// The value of Qt's option sName ("-platform", "-display"; Qt takes
+// "--platform" alike), the last one given -> "" when it is not given.
+std::string QtOption(const std::vector<std::string>& qtArgs, std::string_view sName)
+{
+    std::string sValue;
+    for (size_t i = 0; i < qtArgs.size(); ++i) {
+        std::string_view arg = qtArgs[i];
+        if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-')
+            arg.remove_prefix(1);
+        if (arg == sName && i + 1 < qtArgs.size()) {
+            ++i;
+            // Qt's X connection takes $DISPLAY for an empty "-display".
+            if (!qtArgs[i].empty() || sName == "-platform")
+                sValue = qtArgs[i];
+        }
+    }
+    return sValue;
+}
+
+// ---- the X display's set-up ----------------------------------------------------------
+
+// A socket of the family, closed on exec, that does not block.
+int OpenSocket(int nFamily)
+{
+    return socket(nFamily, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// Starts connecting fd to the address -> false when it was refused at once.
+bool StartConnect(int fd, const sockaddr* pAddress, socklen_t nLength)
+{
+    if (connect(fd, pAddress, nLength) == 0)
+        return true;
+    return errno == EINPROGRESS || errno == EAGAIN || errno == EINTR;
+}
+
+// A socket connecting to the X server's socket file, or its abstract name
+// (the same path after a zero byte) -> -1 when there is none to connect to.
+int ConnectLocal(const std::string& sPath, bool bAbstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t nOffset = bAbstract ? 1 : 0;
+    if (sPath.size() + nOffset >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path + nOffset, sPath.data(), sPath.size());
+    const socklen_t nLength =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + nOffset + sPath.size() +
+                               (bAbstract ? 0 : 1));
+    const int fd = OpenSocket(AF_UNIX);
+    if (fd < 0)
+        return -1;
+    if (!StartConnect(fd, reinterpret_cast<const sockaddr*>(&address), nLength)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket connecting to the first address of the host that takes it.
+int ConnectTcp(std::string sHost, unsigned nPort)
+{
+    if (sHost.size() >= 2 && sHost.front() == '[' && sHost.back() == ']')
+        sHost = sHost.substr(1, sHost.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pFound = nullptr;
+    const std::string sPort = std::to_string(nPort);
+    if (getaddrinfo(sHost.empty() ? "localhost" : sHost.c_str(), sPort.c_str(), &hints, &pFound) !=
+        0)
+        return -1;
+    int fd = -1;
+    for (const addrinfo* p = pFound; p != nullptr && fd < 0; p = p->ai_next) {
+        fd = OpenSocket(p->ai_family);
+        if (fd >= 0 && !StartConnect(fd, p->ai_addr, p->ai_addrlen)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(pFound);
+    return fd;
+}
+
+// A socket connecting to the display as libxcb connects: "[protocol/]host:N[.S]";
+// no host (or "unix") is the local socket, its abstract name first, else TCP
+// port 6000 + N of the host -> -1 when nothing takes the connection.
+int ConnectDisplay(const std::string& sDisplay)
+{
+    std::string sName = sDisplay, sProtocol;
+    if (const size_t slash = sName.rfind('/'); slash != std::string::npos) {
+        sProtocol = sName.substr(0, slash);
+        sName.erase(0, slash + 1);
+    }
+    const size_t colon = sName.rfind(':');
+    if (colon == std::string::npos)
+        return -1;
+    const std::string sHost = sName.substr(0, colon);
+    const std::string sNumber = sName.substr(colon + 1, sName.find('.', colon) - colon - 1);
+    if (sNumber.empty() || sNumber.size() > 5 ||
+        sNumber.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const unsigned nDisplay = static_cast<unsigned>(std::stoul(sNumber));
+    constexpr unsigned kX11TcpPort = 6000;
+    if (sProtocol != "unix" && !sHost.empty() && sHost != "unix")
+        return nDisplay <= 65535 - kX11TcpPort ? ConnectTcp(sHost, kX11TcpPort + nDisplay) : -1;
+    const std::string sPath = "/tmp/.X11-unix/X" + std::to_string(nDisplay);
+    int fd = ConnectLocal(sPath, true);
+    if (fd < 0)
+        fd = ConnectLocal(sPath, false);
+    if (fd < 0 && sProtocol.empty() && sHost.empty() && nDisplay <= 65535 - kX11TcpPort)
+        fd = ConnectTcp("", kX11TcpPort + nDisplay);
+    return fd;
+}
+
 }  // namespace
 
-WindowSystem WindowSystemOf(const std::function<const char*(const char*)>& getEnv)
+std::vector<std::string> QtPlatformsTried(const GetEnvironment& getEnv,
+                                          const std::vector<std::string>& qtArgs)
 {
-    const char* sPlatform = getEnv("QT_QPA_PLATFORM");
-    if (IsSet(sPlatform)) {
-        // Qt takes the first of a list "a;b" that starts; "name:options"
-        // gives a platform its options; the name is taken whatever its case.
-        std::string sName(sPlatform);
-        sName = sName.substr(0, sName.find_first_of(";:"));
-        for (char& c : sName)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (sName == "offscreen" || sName == "minimal")
-            return WindowSystem::Unseen;
-        return WindowSystem::Seen;
+    std::string sList = QtOption(qtArgs, "-platform");
+    if (sList.empty() && IsSet(getEnv("QT_QPA_PLATFORM")))
+        sList = getEnv("QT_QPA_PLATFORM");
+    if (sList.empty()) {
+        const char* sSession = getEnv("XDG_SESSION_TYPE");
+        sList = IsSet(sSession) && std::string_view(sSession) == "wayland" ? "wayland;xcb" : "xcb";
     }
-    if (IsSet(getEnv("DISPLAY")) || IsSet(getEnv("WAYLAND_DISPLAY")))
-        return WindowSystem::Seen;
+    std::vector<std::string> platforms;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = sList.find(';', at);
+        std::string sEntry = sList.substr(at, end == std::string::npos ? end : end - at);
+        sEntry = Lower(sEntry.substr(0, sEntry.find(':')));
+        if (!sEntry.empty())
+            platforms.push_back(sEntry);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return platforms;
+}
+
+std::string X11DisplayQtTries(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs)
+{
+    for (const std::string& sPlatform : QtPlatformsTried(getEnv, qtArgs)) {
+        if (NobodySeesPlatform(sPlatform))
+            return "";
+        if (sPlatform == "xcb") {
+            std::string sDisplay = QtOption(qtArgs, "-display");
+            if (sDisplay.empty() && IsSet(getEnv("DISPLAY")))
+                sDisplay = getEnv("DISPLAY");
+            return sDisplay;
+        }
+    }
+    return "";
+}
+
+WindowSystem WindowSystemOf(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs)
+{
+    for (const char* sName : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (IsSet(getEnv(sName)))
+            return WindowSystem::Named;
+    if (!QtOption(qtArgs, "-platform").empty() || !QtOption(qtArgs, "-display").empty())
+        return WindowSystem::Named;
     return WindowSystem::None;
 }
 
-WindowSystem CurrentWindowSystem()
+bool NobodySeesPlatform(std::string_view sPlatformName)
 {
-    return WindowSystemOf([](const char* sName) { return std::getenv(sName); });
+    const std::string sName = Lower(std::string(sPlatformName));
+    return sName == "offscreen" || sName == "minimal";
+}
+
+DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit)
+{
+    const int fd = ConnectDisplay(sDisplay);
+    if (fd < 0)
+        return DisplayAnswer::NotReached;
+    const auto end = std::chrono::steady_clock::now() + nLimit;
+    // The set-up request: little-endian, protocol 11.0, no authorisation.
+    // Any answer (success, failure, a request to authenticate) or the
+    // connection closed means the server is there and answers.
+    static constexpr unsigned char kSetup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    size_t nSent = 0;
+    DisplayAnswer answer = DisplayAnswer::Silent;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            break;
+        pollfd p{fd, static_cast<short>(nSent < sizeof kSetup ? POLLOUT : POLLIN), 0};
+        const int nWaitMs = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1);
+        const int n = poll(&p, 1, nWaitMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        if (n == 0)
+            continue;
+        if (nSent < sizeof kSetup) {
+            int nError = 0;
+            socklen_t nSize = sizeof nError;
+            if ((p.revents & (POLLERR | POLLHUP)) != 0 ||
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0 || nError != 0) {
+                // The connection was refused after all.
+                answer = DisplayAnswer::NotReached;
+                break;
+            }
+            const ssize_t nWritten =
+                send(fd, kSetup + nSent, sizeof kSetup - nSent, MSG_NOSIGNAL);
+            if (nWritten < 0 && errno != EAGAIN && errno != EINTR) {
+                answer = DisplayAnswer::NotReached;
+                break;
+            }
+            if (nWritten > 0)
+                nSent += static_cast<size_t>(nWritten);
+            continue;
+        }
+        answer = DisplayAnswer::Answered;
+        break;
+    }
+    close(fd);
+    return answer;
+}
+
+WindowSystem CurrentWindowSystem(const std::vector<std::string>& qtArgs)
+{
+    return WindowSystemOf([](const char* sName) { return std::getenv(sName); }, qtArgs);
 }
 
 }  // namespace crt

@@ -5,9 +5,14 @@
 // 124) instead of hanging the test.
 #include "LiveDeployment.h"
 
+#include "../../platform/runtime/tests/DeafDisplay.h"
+
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 extern char** environ;
 
@@ -25,12 +31,21 @@ namespace fs = std::filesystem;
 struct Environment {
     const char* name;
     const char* env;
+    const char* args = "";  // Qt's own arguments, before the program's
 };
 
 constexpr Environment kOffscreen = {
     "offscreen", "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen"};
 constexpr Environment kMinimal = {"minimal",
                                   "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimal"};
+// Qt's other ways to come to offscreen: the first of a list that fails,
+// and its own argument (over a display that does not exist).
+constexpr Environment kFallbackList = {
+    "the list \"xcb;offscreen\"",
+    "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM='xcb;offscreen'"};
+constexpr Environment kPlatformArgument = {
+    "-platform offscreen", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093",
+    "-platform offscreen"};
 constexpr Environment kNoWindowSystem = {
     "no window system", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"};
 
@@ -70,7 +85,8 @@ protected:
         fs::permissions(runtime, fs::perms::owner_all);
         const std::string script = "cd '" + (m_Root / "game").string() + "' && timeout 60 " +
                                    e.env + " XDG_RUNTIME_DIR='" + runtime.string() +
-                                   "' ./KesmirServ " + sArgs + " < /dev/null > '" + out.string() +
+                                   "' ./KesmirServ " + e.args + " " + sArgs + " < /dev/null > '" +
+                                   out.string() +
                                    "' 2>&1";
         const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
         Outcome o;
@@ -124,7 +140,7 @@ TEST_F(KesmirServProgram, ARefusedStartEndsAtOnceWithItsReasonWhenNobodyAnswers)
          "..\\MultiPlaySettings.txt does not read ("},
         {"no -GO", "", [] {}, "Praxil.app could not be started"},
     };
-    for (const Environment& e : {kOffscreen, kMinimal}) {
+    for (const Environment& e : {kOffscreen, kMinimal, kFallbackList, kPlatformArgument}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(e.name) + ": " + c.name);
             c.arrange();
@@ -155,10 +171,21 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
     const Environment kDeadDisplay = {
         "a display that does not answer",
         "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093"};
+    // A display that takes the connection and never answers (a hung X
+    // server): the kernel takes it into the backlog, nobody reads it.
+    std::string sDeafDisplay;
+    const int nDeaf = crt_testing::ListenAsDisplay(&sDeafDisplay);
+    ASSERT_GE(nDeaf, 0);
+    const std::string sDeafEnv = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + sDeafDisplay;
+    const Environment kDeafDisplay = {"a display that takes the connection and says nothing",
+                                      sDeafEnv.c_str()};
+    const std::string sDeafReason = "KesmirServ: The display \"" + sDeafDisplay +
+                                    "\" took the connection but did not answer within 5 s";
     struct Case {
         Environment env;
         const char* sReason;
     } const cases[] = {
+        {kDeafDisplay, sDeafReason.c_str()},
         {kNoWindowSystem,
          "KesmirServ: No window system to show the server's window on: none of $DISPLAY, "
          "$WAYLAND_DISPLAY and $QT_QPA_PLATFORM is set. Without a display, start it with "
@@ -171,6 +198,7 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
         EXPECT_EQ(o.nStatus, 1) << o.sSaid;
         EXPECT_NE(o.sSaid.find(c.sReason), std::string::npos) << o.sSaid;
     }
+    close(nDeaf);
 }
 
 // SIGTERM and SIGINT end a running server as closing its window does: it
@@ -182,12 +210,15 @@ TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
     const fs::path runtime = m_Root / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    for (const int nSignal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(nSignal);
-        const std::string script = "cd '" + (m_Root / "game").string() + "' && exec " +
-                                   kOffscreen.env + " XDG_RUNTIME_DIR='" + runtime.string() +
-                                   "' ./KesmirServ -GO < /dev/null > '" + out.string() +
-                                   "' 2>&1";
+    // Offscreen named by the environment, and by Qt's own argument alone.
+    const Environment kArgumentOnly = {"-platform offscreen alone",
+                                       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                                       "-platform offscreen"};
+    for (const auto& [nSignal, e] : {std::pair{SIGTERM, kOffscreen}, {SIGINT, kArgumentOnly}}) {
+        SCOPED_TRACE(std::to_string(nSignal) + " " + e.name);
+        const std::string script = "cd '" + (m_Root / "game").string() + "' && exec " + e.env +
+                                   " XDG_RUNTIME_DIR='" + runtime.string() + "' ./KesmirServ " +
+                                   e.args + " -GO < /dev/null > '" + out.string() + "' 2>&1";
         const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),

@@ -5,7 +5,10 @@
 #include "GameServDlgView.h"
 #include "LiveDeployment.h"
 
+#include "qtapp/QtApplicationStart.h"
+
 #include <QApplication>
+#include <QThread>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -258,6 +267,36 @@ TEST(KesmirServViewPictures, WritesThePicturesOfFailedStarts)
         pBox->hide();
     }
     fs::current_path(oldFolder);
+}
+
+// A thread that Qt cannot make (a memory limit on the process) leaves Qt
+// waiting for its work for ever: the program ends with the reason and
+// status 1 instead. The thread's stack is past what the limit leaves.
+TEST(KesmirServViewDeathTest, AThreadQtCannotMakeEndsTheProgramWithItsReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qtapp::detail::ProgramName() = "KesmirServ";
+            qInstallMessageHandler(qtapp::detail::EndOnThreadFailure);
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            std::ifstream status("/proc/self/status");
+            std::string sLine;
+            unsigned long nSizeKb = 0;
+            while (std::getline(status, sLine))
+                if (sLine.rfind("VmSize:", 0) == 0)
+                    nSizeKb = std::stoul(sLine.substr(7));
+            limit.rlim_cur = (nSizeKb + 64 * 1024) * 1024;
+            setrlimit(RLIMIT_AS, &limit);
+            QThread thread;
+            thread.setStackSize(512u * 1024 * 1024);
+            thread.start();
+            thread.wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "KesmirServ: A thread of the window system cannot be made \\(.+\\): the program cannot go on");
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 CBrandleApp theApp;
@@ -28,6 +31,9 @@ namespace {
 
 // How often the program looks whether a signal asked it to end.
 constexpr int kStopLookMs = 100;
+// How long a stop signal waits for the program's own end (the server
+// stopped, its clients told): past the worker's stop limit and a box's close.
+constexpr std::chrono::seconds kStopGrace{5};
 
 }  // namespace
 
@@ -35,7 +41,8 @@ int CBrandleApp::InitInstance(int argc, char** argv)
 {
     // Qt cannot make its application without a window system: it would end
     // the process by SIGABRT. The program ends as a failed start instead.
-    if (!crt::HasWindowSystem()) {
+    // Qt's own "-platform" and "-display" name one as its environment does.
+    if (!crt::HasWindowSystem(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
         ReportOnStandardError("No window system to show the server's window on: none of $DISPLAY, "
                               "$WAYLAND_DISPLAY and $QT_QPA_PLATFORM is set. Without a display, "
                               "start it with QT_QPA_PLATFORM=offscreen.");
@@ -43,10 +50,19 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     }
     // SIGINT and SIGTERM end the program as closing its window does, without
     // the question whether to stop the server: the server stops (its clients
-    // are told it is ending) and the status is 0.
+    // are told it is ending) and the status is 0. The start's waits look at
+    // them too; where the program cannot look (inside Qt, or a call into the
+    // server that does not come back) the grace ends it.
     crt::CatchStopSignals();
+    crt::EndWithinGraceOfStopSignal(kAppName, kStopGrace);
     const std::unique_ptr<QApplication> pApp =
         qtapp::MakeApplication<QApplication>(kAppName, argc, argv);
+    if (pApp == nullptr)
+        return 1;
+    if (crt::StopSignal() != 0) {
+        ReportOnStandardError("ending on signal " + std::to_string(crt::StopSignal()));
+        return 0;
+    }
     QApplication::setApplicationName(kAppName);
     std::string sCommandLine;
     for (int i = 1; i < argc; ++i)
@@ -62,9 +78,10 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     FrontEndServices services = MakeSystemServices();
     QWidget* pParent = nullptr;
     // A box waits for its answer only where a person sees it (not on Qt's
-    // offscreen or minimal platform): otherwise a failed start would wait
-    // for ever instead of ending with its status.
-    if (crt::HasUserToAnswer())
+    // offscreen or minimal platform, whichever way Qt came to start it):
+    // otherwise a failed start would wait for ever instead of ending with
+    // its status.
+    if (qtapp::HasUserToAnswer())
         services.m_MessageBox = [&pParent](const std::string& sText, const std::string& sCaption,
                                            BoxKind kind) {
             const std::unique_ptr<QDialog> pBox(

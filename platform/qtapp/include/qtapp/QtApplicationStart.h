@@ -1,9 +1,16 @@
 #pragma once
 // Makes a Qt application object where the window system may not open: Qt
 // ends the process by SIGABRT when its platform does not start (a $DISPLAY
-// whose server does not answer, a platform that is not there). While the
+// that refuses the connection, a platform that is not there). While the
 // application is made, such an ending says why on standard error, after the
 // program's name, and ends the program with status 1 as a failed start.
+// An X display that takes the connection and never answers would hold Qt's
+// connect for ever: it is asked first, with a limit. A thread that Qt cannot
+// make (a memory limit on the process) would hold Qt for ever where it waits
+// for the thread's work: the program ends then, with the reason and status 1.
+#include "runtime/WindowSystem.h"
+
+#include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qtapp {
 
@@ -28,12 +36,34 @@ inline QtMessageHandler& PreviousHandler()
     return handler;
 }
 
+// Qt's words when it cannot make a thread; it goes on and waits for the
+// thread's work, which never comes.
+inline constexpr const char* kThreadFailure = "QThread::start: Thread creation error";
+
+inline void EndOnThreadFailure(QtMsgType type, const QMessageLogContext& context,
+                               const QString& text)
+{
+    if (!text.startsWith(QLatin1String(kThreadFailure))) {
+        if (PreviousHandler() != nullptr)
+            PreviousHandler()(type, context, text);
+        return;
+    }
+    const qsizetype at = text.indexOf(QLatin1Char('('));
+    const QString sWhy = at >= 0 ? text.mid(at + 1).chopped(text.endsWith(QLatin1Char(')')) ? 1 : 0)
+                                 : QStringLiteral("no reason given");
+    std::fprintf(stderr,
+                 "%s: A thread of the window system cannot be made (%s): the program cannot go "
+                 "on. A memory limit on the process (ulimit -v, LimitAS=) may be too low.\n",
+                 ProgramName().c_str(), sWhy.toLocal8Bit().constData());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 inline void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type != QtFatalMsg) {
         // Qt's own warnings (the display it could not reach) go on as ever.
-        if (PreviousHandler() != nullptr)
-            PreviousHandler()(type, context, text);
+        EndOnThreadFailure(type, context, text);
         return;
     }
     // Qt's first sentence says what failed; the rest (reinstall the
@@ -54,15 +84,41 @@ inline void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const 
 
 }  // namespace detail
 
-// A new App(argc, argv); `sProgram` names the program in the message.
+// A new App(argc, argv); `sProgram` names the program in the messages ->
+// null when the X display Qt would connect to took the connection and did
+// not answer within crt::kDisplayAnswerLimit (said on standard error).
 template <class App>
 std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, char** argv)
 {
     detail::ProgramName() = sProgram;
+    const std::vector<std::string> qtArgs(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const crt::GetEnvironment getEnv = [](const char* sName) { return std::getenv(sName); };
+    if (const std::string sDisplay = crt::X11DisplayQtTries(getEnv, qtArgs);
+        !sDisplay.empty() &&
+        crt::ProbeX11Display(sDisplay, crt::kDisplayAnswerLimit) == crt::DisplayAnswer::Silent) {
+        std::fprintf(stderr,
+                     "%s: The display \"%s\" took the connection but did not answer within %d s "
+                     "(a hung X server, or a forwarded display whose far end is gone). Start it "
+                     "with a display that answers, or without one under "
+                     "QT_QPA_PLATFORM=offscreen.\n",
+                     sProgram.c_str(), sDisplay.c_str(),
+                     static_cast<int>(crt::kDisplayAnswerLimit.count() / 1000));
+        std::fflush(nullptr);
+        return nullptr;
+    }
     detail::PreviousHandler() = qInstallMessageHandler(detail::EndOnFatal);
     auto pApp = std::make_unique<App>(argc, argv);
-    qInstallMessageHandler(detail::PreviousHandler());
+    // From now on only a thread Qt cannot make ends the program here.
+    qInstallMessageHandler(detail::EndOnThreadFailure);
     return pApp;
+}
+
+// True when a person sees the windows of the platform Qt started and can
+// answer a box (not Qt's "offscreen" or "minimal"): a box that would wait
+// for an answer otherwise takes its default at once.
+inline bool HasUserToAnswer()
+{
+    return !crt::NobodySeesPlatform(QGuiApplication::platformName().toStdString());
 }
 
 }  // namespace qtapp

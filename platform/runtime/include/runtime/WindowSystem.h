@@ -1,35 +1,73 @@
 #pragma once
 // Whether a program can show its windows, and whether a person is there to
-// answer them: the one decision both programs take before they make a
-// window or wait at a box.
+// answer them: the decisions both programs take before they make a window
+// or wait at a box. What the environment and Qt's own arguments name is
+// read before Qt starts; which platform Qt actually started (the first of
+// its list that starts) is Qt's to say afterwards, and only that tells
+// whether a person sees the windows.
+#include <chrono>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace crt {
 
+// Reads an environment variable (null when it is not set).
+using GetEnvironment = std::function<const char*(const char*)>;
+
 enum class WindowSystem {
-    None,      // no $DISPLAY, $WAYLAND_DISPLAY or $QT_QPA_PLATFORM: no window can be made
-    Unseen,    // Qt's "offscreen" or "minimal" platform: windows are made, nobody sees them
-    Seen,      // a display a person looks at
+    None,   // nothing names one: no $DISPLAY, $WAYLAND_DISPLAY, $QT_QPA_PLATFORM, "-platform"
+            // or "-display": Qt cannot make its application
+    Named,  // Qt is told of one; whether it starts, and whether a person sees it, is Qt's
 };
 
-// The window system the environment names; `getEnv` reads a variable
-// (null when it is not set).
-WindowSystem WindowSystemOf(const std::function<const char*(const char*)>& getEnv);
+// The window system the environment and the arguments Qt is given (argv
+// without the program's name) name.
+WindowSystem WindowSystemOf(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs);
 
-// The window system of this process's environment.
-WindowSystem CurrentWindowSystem();
+// The platforms Qt tries in turn, as it takes them: "-platform NAME" (the
+// last one given), else $QT_QPA_PLATFORM, else its default ("xcb", after
+// "wayland" in a Wayland session); a list "a;b" is tried in order, each
+// name lower-cased without its ":options".
+std::vector<std::string> QtPlatformsTried(const GetEnvironment& getEnv,
+                                          const std::vector<std::string>& qtArgs);
+
+// The X display Qt connects to before it reaches a platform that always
+// starts ("offscreen", "minimal"): "-display NAME" (the last one not
+// empty), else $DISPLAY -> "" when Qt tries no X display first.
+std::string X11DisplayQtTries(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs);
+
+// True for a Qt platform (as QGuiApplication::platformName() names it)
+// whose windows nobody sees: "offscreen" and "minimal". A box there would
+// wait for a click nobody can give, so it takes its default at once.
+bool NobodySeesPlatform(std::string_view sPlatformName);
+
+// How an X display met a connection set-up within its limit.
+enum class DisplayAnswer {
+    Answered,    // it answered the set-up (even to refuse it): Qt's connect does not hang there
+    NotReached,  // no connection (no such display, a name that does not parse): Qt says why
+    Silent,      // it took the connection, or kept it pending, and said nothing within the limit
+};
+
+// Opens a connection to the X display as libxcb does (its abstract and its
+// file socket, or TCP port 6000 + the display's number on the host) and
+// sends the protocol's set-up request; waits at most nLimit for the first
+// byte of an answer. An X server that hangs, or a forwarded display whose
+// far end is gone, takes the connection and never answers: Qt's own connect
+// would wait there for ever.
+DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit);
+
+// How long a display may take to answer the set-up before the start fails.
+inline constexpr std::chrono::milliseconds kDisplayAnswerLimit{5000};
+
+// The window system of this process's environment and Qt's arguments.
+WindowSystem CurrentWindowSystem(const std::vector<std::string>& qtArgs = {});
 
 // True when a window can be made at all.
-inline bool HasWindowSystem()
+inline bool HasWindowSystem(const std::vector<std::string>& qtArgs = {})
 {
-    return CurrentWindowSystem() != WindowSystem::None;
-}
-
-// True when a person sees the windows and can answer a box: a box that
-// would wait for an answer otherwise takes its default at once.
-inline bool HasUserToAnswer()
-{
-    return CurrentWindowSystem() == WindowSystem::Seen;
+    return CurrentWindowSystem(qtArgs) != WindowSystem::None;
 }
 
 }  // namespace crt
