@@ -91,7 +91,8 @@ bool ParseClientCommandLine(const std::vector<std::string>& args, ClientOptions*
             const std::string sName = a.substr(bKept ? 2 : 1);
             if (SameText(sName, "connect")) {
                 if (!connect(sValue))
-                    return fail("+connect takes <host>:<port>: '" + sValue + "'");
+                    return fail("+connect takes <host>:<port>, a port 1 to 65535: '" + sValue +
+                                "'");
                 sLine = "connect " + sValue;
             } else if (SameText(sName, "NetJoinLocal") && sValue == "1") {
                 connect("127.0.0.1:" + std::to_string(engine::kDefaultGamePort));

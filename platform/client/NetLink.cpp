@@ -95,7 +95,7 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
         return fail("no client socket");
     ENetAddress address{};
     if (enet_address_set_host(&address, sHost.c_str()) != 0)
-        return fail("the host '" + sHost + "' cannot be resolved");
+        return fail(engine::UnresolvedAddressText(sHost));
     address.port = nPort;
     // The server's connect token first, asked for as long as the connect
     // itself may take (its answer comes one round trip after the request);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,19 +72,23 @@ TEST(ClientCommandLine, EveryWordGivesItsLine)
     }
 }
 
-TEST(ClientCommandLine, ValuesThatCannotBeTakenAreRefused)
+TEST(ClientCommandLine, ValuesThatCannotBeTakenAreRefusedNamingTheirBounds)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"+connect", "127.0.0.1"}, {"+connect", "127.0.0.1:0"}, {"+connect", "127.0.0.1:65536"},
-        {"+connect", ":27888"},    {"+connect", "host:12x"},    {"-seconds", "0"},
-        {"-seconds", "abc"},       {"-seconds", "-1"},
+    const char* const kPortBounds = "a port 1 to 65535";
+    const char* const kSecondsBounds = "above 0, at most 3600";
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"+connect", "127.0.0.1"}, kPortBounds},   {{"+connect", "127.0.0.1:0"}, kPortBounds},
+        {{"+connect", "127.0.0.1:65536"}, kPortBounds}, {{"+connect", ":27888"}, kPortBounds},
+        {{"+connect", "host:12x"}, kPortBounds},    {{"-seconds", "0"}, kSecondsBounds},
+        {{"-seconds", "abc"}, kSecondsBounds},      {{"-seconds", "-1"}, kSecondsBounds},
+        {{"-seconds", "3601"}, kSecondsBounds},     {{"-seconds", "nan"}, kSecondsBounds},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, sBounds] : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         ClientOptions o;
         std::string error;
         EXPECT_FALSE(testclient::ParseClientCommandLine(args, &o, &error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(sBounds), std::string::npos) << error;
         EXPECT_FALSE(o.m_bConnect);
     }
 }

@@ -98,6 +98,7 @@
 #include "engine/Engine.h"
 #include "engine/FramePacer.h"
 #include "engine/ModuleLoader.h"
+#include "engine/NetworkSetup.h"
 #include "engine/Transport.h"
 
 #include "ClientScript.h"
@@ -112,8 +113,10 @@
 #include "runtime/StopSignals.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,18 +130,83 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
+
+// The console on standard output. A write that fails (a full device, a
+// closed output) is said once on standard error and fails the run; a
+// reader that is gone (the pipe's far end closed: a write's EPIPE, or seen
+// between frames) also ends the run as a stop signal does, so the clients
+// are told and the port freed.
+class ConsoleOut {
+public:
+    void Line(const std::string& sLine)
+    {
+        if (std::fputs(sLine.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF)
+            Failed(errno);
+    }
+    void Flush()
+    {
+        if (std::fflush(stdout) == EOF)
+            Failed(errno);
+    }
+    // Looks whether the reader of a pipe on standard output is gone.
+    void LookForReader()
+    {
+        pollfd p{STDOUT_FILENO, 0, 0};
+        if (!m_bReaderGone && poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0)
+            Failed(EPIPE);
+    }
+    bool HasFailed() const { return m_bFailed; }
+    bool ReaderGone() const { return m_bReaderGone; }
+
+private:
+    void Failed(int nError)
+    {
+        if (!m_bFailed && nError == EPIPE)
+            std::fprintf(stderr, "zserver: the console's reader is gone (standard output: %s): "
+                                 "the run ends\n",
+                         std::strerror(nError));
+        else if (!m_bFailed)
+            std::fprintf(stderr, "zserver: the console cannot be written to standard output: %s\n",
+                         std::strerror(nError));
+        m_bFailed = true;
+        m_bReaderGone = m_bReaderGone || nError == EPIPE;
+        std::clearerr(stdout);
+    }
+
+    bool m_bFailed = false;
+    bool m_bReaderGone = false;
+};
+
+ConsoleOut g_Console;
+
+// The run is to end: a stop signal came, or the console's reader is gone.
+bool Stopping()
+{
+    g_Console.LookForReader();
+    return crt::StopSignal() != 0 || g_Console.ReaderGone();
+}
+
+// The line that says which signal ends the run (a reader gone said so).
+void ReportStopping(engine::Engine& eng)
+{
+    if (crt::StopSignal() != 0)
+        eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
+}
 
 // The longest piece of a wait between two looks at the stop signal.
 constexpr double kStopLookSeconds = 0.05;
 
 // Waits fSeconds through wait(slice) in slices of at most kStopLookSeconds,
-// ending early once a stop signal came.
+// ending early once a stop signal came (or the console's reader went).
 template <typename WaitFn>
 void WaitUnlessStopped(double fSeconds, WaitFn wait)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(fSeconds);
-    while (crt::StopSignal() == 0) {
+    while (!Stopping()) {
         const double left =
             std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0.0)
@@ -147,18 +215,25 @@ void WaitUnlessStopped(double fSeconds, WaitFn wait)
     }
 }
 
+// The bounds of the numbers the command line takes, as the usage states them.
+constexpr int kMostPort = 65535;
+constexpr int kMostPeersPerAddress = 4095;
+constexpr int kMostReportLoadFrames = 1000000;
+
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] "
-                 "[-frames <n>] [-frametime <s, 0.001 to 60>] [-fast] [-multiplayer] "
+                 "[-frames <n, 0 to %d>] [-frametime <s, 0.001 to 60>] [-fast] [-multiplayer] "
                  "[+<var> <value>]... "
                  "[-client] [-client-talents a,b,c] [-client-upload <name>=<file>]... "
                  "[-client-script <file>] [-require-ready] [-report-effects] "
                  "[-scenario <folder>] [-watch <object name>]... [-report-var <name>]... "
-                 "[-report-gravity] [-net [-port <n>] [-bind <address>] [-max-players <n>] "
-                 "[-peers-per-address <n>]] "
-                 "[-host] [-report-load <frames>]\n");
+                 "[-report-gravity] [-net [-port <n, 0 to %d>] [-bind <IPv4 address>] "
+                 "[-max-players <n, 1 to %u>] [-peers-per-address <n, 1 to %d>]] "
+                 "[-host] [-report-load <frames, 1 to %d>]\n",
+                 std::numeric_limits<int>::max(), kMostPort, engine::kMostNetPlayers,
+                 kMostPeersPerAddress, kMostReportLoadFrames);
     return 2;
 }
 
@@ -258,18 +333,19 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else if (a == "-net") {
             o->net = true;
         } else if (a == "-port" && hasValue) {
-            if (!ParseCount(args[++i], 0, 65535, &o->port))
+            if (!ParseCount(args[++i], 0, kMostPort, &o->port))
                 return Usage();
         } else if (a == "-bind" && hasValue) {
             o->bind = args[++i];
         } else if (a == "-max-players" && hasValue) {
-            if (!ParseCount(args[++i], 1, 4095, &o->maxPlayers))
+            if (!ParseCount(args[++i], 1, static_cast<int>(engine::kMostNetPlayers),
+                            &o->maxPlayers))
                 return Usage();
         } else if (a == "-peers-per-address" && hasValue) {
-            if (!ParseCount(args[++i], 1, 4095, &o->peersPerAddress))
+            if (!ParseCount(args[++i], 1, kMostPeersPerAddress, &o->peersPerAddress))
                 return Usage();
         } else if (a == "-report-load" && hasValue) {
-            if (!ParseCount(args[++i], 1, 1000000, &o->reportLoadFrames))
+            if (!ParseCount(args[++i], 1, kMostReportLoadFrames, &o->reportLoadFrames))
                 return Usage();
         } else if (a == "-host") {
             o->host = true;
@@ -332,7 +408,7 @@ void ResolveNetDefaults(Options* o)
     if (o->port < 0)
         o->port = s.m_nPort;
     if (o->maxPlayers < 0)
-        o->maxPlayers = std::clamp(s.m_nMaxPlayers, 1, 4095);
+        o->maxPlayers = std::max(s.m_nMaxPlayers, 1);
 }
 
 // The resident memory of this process in KiB (VmRSS), 0 when unknown.
@@ -831,7 +907,7 @@ int ReadInputs(const std::vector<std::string>& args, Options* o, RunInputs* in)
 // console variables and the start data.
 void SetUpEngine(engine::Engine& eng, const Options& o)
 {
-    eng.SetConsoleEcho(true);
+    eng.SetConsoleListener([](const std::string& sLine) { g_Console.Line(sLine); });
     // The clients read their links; with -net the frame's messages are kept
     // until its end for the ready lines.
     eng.SetCaptureLimit(o.net ? 1u << 20 : 0);
@@ -998,7 +1074,7 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
                     std::this_thread::sleep_for(std::chrono::duration<double>(slice));
             });
         });
-    for (int i = 0; (o.frames < 0 || i < o.frames) && crt::StopSignal() == 0; ++i) {
+    for (int i = 0; (o.frames < 0 || i < o.frames) && !Stopping(); ++i) {
         if (!o.fast)
             pacer.BeginFrame();
         load.Begin();
@@ -1023,8 +1099,8 @@ int RunFrames(engine::Engine& eng, const Options& o, zserver::HostProgram* pHost
         if (!o.fast)
             pacer.EndFrame();
     }
-    if (crt::StopSignal() != 0)
-        eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
+    if (Stopping())
+        ReportStopping(eng);
     load.Finish();
     for (size_t c = 0; c < clients.size(); ++c) {
         clients[c]->Pump();
@@ -1138,9 +1214,17 @@ int CheckExpectedLines(const engine::Engine& eng, const RunInputs& in)
             return 1;
         }
     }
-    std::printf("zserver: scenario %s: OK (%zu expected lines)\n", in.scenarioName.c_str(),
-                in.expected.size());
+    g_Console.Line("zserver: scenario " + in.scenarioName + ": OK (" +
+                   std::to_string(in.expected.size()) + " expected lines)");
     return 0;
+}
+
+// The run's status once the console is written out: a console that could
+// not be written fails the run.
+int ConsoleStatus(int status)
+{
+    g_Console.Flush();
+    return status == 0 && g_Console.HasFailed() ? 1 : status;
 }
 
 }  // namespace
@@ -1150,6 +1234,10 @@ int main(int argc, char** argv)
     // From the start: a signal while the module loads ends the run as
     // cleanly as one while it runs.
     crt::CatchStopSignals();
+    crt::CatchHangUpAndQuit();
+    // A closed output is a write that fails (EPIPE), which ends the run as a
+    // stop signal does, rather than a signal that ends it at once.
+    std::signal(SIGPIPE, SIG_IGN);
     // A save past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();
     Options o;
@@ -1167,13 +1255,13 @@ int main(int argc, char** argv)
     engine::ModuleInfo info;
     std::unique_ptr<zserver::HostProgram> host;
     int status = StartServer(o, &in, module, eng, &info, &host);
-    if (status == 0 && crt::StopSignal() != 0)
-        eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
-    if (status != 0 || crt::StopSignal() != 0) {
+    if (status == 0 && Stopping())
+        ReportStopping(eng);
+    if (status != 0 || Stopping()) {
         eng.StopNetHost();
         eng.EndWorld();
         engine::DeleteShell(eng, info);
-        return status;
+        return ConsoleStatus(status);
     }
     std::vector<std::unique_ptr<testclient::TestClient>> clients = MakeClients(eng, o, in);
     if (!o.withClient && !o.world.empty() &&
@@ -1196,5 +1284,5 @@ int main(int argc, char** argv)
         status = CheckExpectedLines(eng, in);
     eng.EndWorld();
     engine::DeleteShell(eng, info);
-    return status;
+    return ConsoleStatus(status);
 }

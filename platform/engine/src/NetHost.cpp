@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <linux/filter.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,6 +30,28 @@ bool InitialiseNetwork()
     static const bool bOk = enet_initialize() == 0;
     return bOk;
 }
+
+std::string UnresolvedAddressText(const std::string& sAddress)
+{
+    // ENet serves IPv4 only: an IPv6 address is named as such (numeric, no
+    // look-up).
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* pFound = nullptr;
+    const bool bIPv6 = getaddrinfo(sAddress.c_str(), nullptr, &hints, &pFound) == 0;
+    if (pFound != nullptr)
+        freeaddrinfo(pFound);
+    return "the address '" + sAddress +
+           (bIPv6 ? "' is an IPv6 address: only IPv4 is served"
+                  : "' cannot be resolved to an IPv4 address (only IPv4 is served)");
+}
+
+// Every player and every joining place holds a connection, and one more
+// takes the connects that find none: all within what ENet's host can make.
+static_assert(size_t{kMostNetPlayers} + kSpareJoiners + 1 <= ENET_PROTOCOL_MAXIMUM_PEER_ID,
+              "kMostNetPlayers: the players, the joining places and the refusals' place "
+              "must fit ENet's host");
 
 namespace {
 
@@ -217,16 +240,20 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     };
     if (!InitialiseNetwork())
         return fail("ENet cannot be set up");
-    if (nPeers == 0 || nPeers > ENET_PROTOCOL_MAXIMUM_PEER_ID)
-        return fail("the number of players must be 1 to " +
-                    std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID));
+    if (nPeers == 0 || nPeers > kMostNetPlayers)
+        return fail("the number of players must be 1 to " + std::to_string(kMostNetPlayers) +
+                    " (ENet's host makes at most " +
+                    std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID) +
+                    " connections: the players, " + std::to_string(kSpareJoiners) +
+                    " joining places and the refusals' one)");
     ENetAddress address{};
     if (enet_address_set_host(&address, sBind.c_str()) != 0)
-        return fail("the address '" + sBind + "' cannot be resolved");
+        return fail(UnresolvedAddressText(sBind));
     address.port = nPort;
-    // Room for the players and as many again waiting for their enter data.
+    // Room for the players and as many again waiting for their enter data,
+    // and the one place more (below) within what ENet's host can make.
     const size_t nSlots = std::min<size_t>(
-        ENET_PROTOCOL_MAXIMUM_PEER_ID, size_t{nPeers} + std::max(nPeers, kSparePeers));
+        ENET_PROTOCOL_MAXIMUM_PEER_ID - 1, size_t{nPeers} + std::max(nPeers, kSparePeers));
     auto bindFailed = [&] {
         // The system's reason ("Address already in use").
         const int nError = errno;

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # netload removes its scratch copy of the deployment ("netload_<pid>" in the
 # temporary folder) however it ends: a copy that fails part way, a server
-# that never starts hosting, SIGINT or SIGTERM while its server runs (the
-# server is ended too, and netload ends by the signal).
+# that never starts hosting, SIGINT, SIGTERM, SIGHUP or SIGQUIT while its
+# server runs, or the reader of its output gone (the server is ended too,
+# and netload ends by the signal, SIGPIPE for the reader). A folder that is
+# no deployment's game folder is refused with its name before anything is
+# copied or started.
 #   netload_scratch.sh <netload>
 set -u
 netload="$1"
 t="$(mktemp -d)"
 trap 'rm -rf "$t"' EXIT
-mkdir -p "$t/deploy/game" "$t/deploy/kesmir"
-echo x >"$t/deploy/kesmir/file"
+# A deployment's layout: its files beside the game folder and in it.
+mkdir -p "$t/deploy/game/Talents" "$t/deploy/game/worlds/multi" "$t/deploy/kesmir"
+for f in ServerKeys.txt ServerButes.enc AIButes.enc kesmir/file game/Talents/TALENTDEFS.ENC \
+         game/worlds/multi/arena1.dat; do
+  echo x >"$t/deploy/$f"
+done
+# A folder that is none: files above it, but not a deployment's.
+mkdir -p "$t/plain/inner"
+echo x >"$t/plain/file.txt"
 # A stand-in server: notes its process id, then waits as a server would
 # (or ends at once when told to).
 cat >"$t/server" <<'SERVER'
@@ -20,16 +30,25 @@ exec sleep 300
 SERVER
 chmod +x "$t/server"
 failed=0
-# run <name> <want status> <signal or ""> <deployment's game folder>
+# run <name> <want status> <signal, "reader" or ""> <deployment's game folder> [text wanted]
+# "reader": its standard output is a pipe whose reader ends once the server runs.
 run() {
-  local name="$1" want="$2" sig="$3" game="$4"
-  rm -rf "$t/tmp" "$t/pid"; mkdir "$t/tmp"
-  TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
-    --zserver "$t/server" --module "$t/none.zko" --game "$game" >"$t/out" 2>&1 &
+  local name="$1" want="$2" sig="$3" game="$4" text="${5:-}"
+  rm -rf "$t/tmp" "$t/pid" "$t/fifo"; mkdir "$t/tmp"
+  local reader=""
+  if [ "$sig" = reader ]; then
+    mkfifo "$t/fifo"
+    cat "$t/fifo" >"$t/out" & reader=$!
+    TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
+      --zserver "$t/server" --module "$t/none.zko" --game "$game" >"$t/fifo" 2>"$t/err" &
+  else
+    TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
+      --zserver "$t/server" --module "$t/none.zko" --game "$game" >"$t/out" 2>"$t/err" &
+  fi
   local p=$!
   if [ -n "$sig" ]; then
     for _ in $(seq 600); do [ -s "$t/pid" ] && break; sleep 0.1; done
-    kill -"$sig" "$p"
+    if [ "$sig" = reader ]; then kill "$reader"; wait "$reader"; else kill -"$sig" "$p"; fi
   fi
   # Generous: netload gives up on a server that does not host after 10 s.
   for _ in $(seq 1200); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
@@ -38,19 +57,52 @@ run() {
   local left; left=$(ls -A "$t/tmp")
   local server_left=""
   [ -s "$t/pid" ] && kill -0 "$(cat "$t/pid")" 2>/dev/null && server_left=yes
-  if [ "$status" != "$want" ] || [ -n "$left" ] || [ -n "$server_left" ]; then
+  local no_text=""
+  [ -n "$text" ] && ! grep -qF -- "$text" "$t/err" && no_text=yes
+  if [ "$status" != "$want" ] || [ -n "$left" ] || [ -n "$server_left" ] || [ -n "$no_text" ]; then
     echo "$name: status $status (expected $want; 124 is a time-out), left in the temporary" \
-         "folder: '${left}', server still running: '${server_left}'"
-    sed 's/^/    /' "$t/out"
+         "folder: '${left}', server still running: '${server_left}'${text:+, wanted on standard error: $text}"
+    cat "$t/out" "$t/err" | sed 's/^/    /'
     [ -n "$server_left" ] && kill "$(cat "$t/pid")"
     failed=1
   else
     echo "$name: status $status, nothing left"
   fi
 }
+# Every number past its bound, or not wholly a number, is refused with the
+# usage naming the bound (status 2), before anything is copied.
+while read -r option value bound; do
+  rm -rf "$t/tmp"; mkdir "$t/tmp"
+  TMPDIR="$t/tmp" "$netload" --once "$option" "$value" --zserver "$t/server" \
+    --game "$t/deploy/game" >"$t/out" 2>&1 </dev/null
+  status=$?
+  if [ "$status" != 2 ] || ! grep -qF -- "[$option $bound]" "$t/out" || [ -n "$(ls -A "$t/tmp")" ]; then
+    echo "$option '$value': status $status (expected 2 with the usage naming '$bound')"
+    sed 's/^/    /' "$t/out"; failed=1
+  else
+    echo "$option '$value': refused with the usage"
+  fi
+done <<'BOUNDS'
+--clients 12x N, 1 to 64
+--clients 65 N, 1 to 64
+--rounds 1 R, 2 to 100
+--round-frames 20001 F, 40 to 20000
+--attack-addresses 0 N, 1 to 100
+--attack-rate 100001 N, 1 to 100000
+--port 0 P, 1 to 65535
+--port 28759x P, 1 to 65535
+BOUNDS
 run "SIGTERM while the server runs" 143 TERM "$t/deploy/game"
 run "SIGINT while the server runs" 130 INT "$t/deploy/game"
+run "SIGHUP while the server runs" 129 HUP "$t/deploy/game"
+run "SIGQUIT while the server runs" 131 QUIT "$t/deploy/game"
+run "the reader of its output gone while the server runs" 141 reader "$t/deploy/game" \
+  "netload: the reader of its output is gone"
 SERVER_ENDS=1 run "a server that never hosts" 1 "" "$t/deploy/game"
+# No game folder: nothing copied, no server started.
+run "a folder that is no game folder" 1 "" "$t/plain/inner" \
+  "netload: $t/plain/inner is no game folder of a deployment (it lacks ../ServerKeys.txt"
+[ -e "$t/pid" ] && { echo "a folder that is no game folder: a server was started"; failed=1; }
 # A link that loops stops the copy part way.
 ln -s loop "$t/deploy/loop"
 run "a copy that fails" 1 "" "$t/deploy/game"

@@ -25,10 +25,13 @@ run() {
   local name="$1" limit="$2"
   shift 2
   printf '%s\n' "$@" >"$scratch/scen/expected.txt"
+  # The console goes through a pipe to its log: the limit is the save's,
+  # not the log's (a console past it could not be written, and would fail
+  # the run).
   (cd "$scratch/deploy/game" && ulimit -f "$limit" &&
-    exec timeout 120 "$zserver" -module "$module" -rez . -scenario "$scratch/scen" -fast) \
-    >"$scratch/$name.log" 2>&1
-  local status=$?
+    exec timeout 120 "$zserver" -module "$module" -rez . -scenario "$scratch/scen" -fast) 2>&1 |
+    cat >"$scratch/$name.log"
+  local status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ]; then
     echo "$name: FAILED: zserver status $status"
     tail -15 "$scratch/$name.log" | sed 's/^/  /'

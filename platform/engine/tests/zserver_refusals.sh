@@ -10,7 +10,10 @@
 #     current folder, never another of that name on the library path;
 # a frame count that is not a whole number, and a frame time that is not a
 # number of seconds from 0.001 to 60, are refused with the usage (status 2)
-# rather than read as no frames or a frame of no length; a run given no
+# rather than read as no frames or a frame of no length, as is every other
+# number past the bound the usage names; the most players named are hosted;
+# an IPv6 address to bind is named as such; a console on a full device is
+# said once and fails the run; a run given no
 # world says so; a stop signal ends a run in the middle of a long frame;
 # and a stop signal that is waiting when it starts ends the run cleanly
 # before anything runs ("zserver: ending on signal 15", status 0).
@@ -71,6 +74,57 @@ done
 for frametime in 0 abc -1 nan inf 0.0001 61 1e9 0.05s ""; do
   run "frame time '$frametime'" 2 "-frametime <s, 0.001 to 60>" \
     "$zserver" -module "$module" -rez . -frametime "$frametime" -frames 2 -fast
+done
+# Every number's bound is in the usage and holds: a number past it (or not
+# wholly a number) is refused with the usage naming the bound.
+while read -r option value bound; do
+  run "$option '$value'" 2 "$option <$bound>" \
+    "$zserver" -module "$module" -rez . -net "$option" "$value" -frames 2
+done <<'BOUNDS'
+-frames 2147483648 n, 0 to 2147483647
+-port 65536 n, 0 to 65535
+-port -1 n, 0 to 65535
+-max-players 0 n, 1 to 4062
+-max-players 4063 n, 1 to 4062
+-max-players 12x n, 1 to 4062
+-peers-per-address 0 n, 1 to 4095
+-peers-per-address 4096 n, 1 to 4095
+-report-load 0 frames, 1 to 1000000
+-report-load 1000001 frames, 1 to 1000000
+BOUNDS
+# The most players the usage names are what ENet's host can make: the
+# server hosts them (beyond 2,047 it once ended "ENet cannot make its host").
+printf '[Server]\nDMWorlds = "arena1"\n' >"$scratch/MultiPlaySettings.txt"
+for players in 2048 4062; do
+  run "-max-players $players" 0 "zserver: hosting on 127.0.0.1:" \
+    "$zserver" -module "$module" -rez ../kesmir -rez . -multiplayer -net -port 0 \
+    -max-players "$players" -frames 2
+done
+# The multiplayer settings' MaxPlayers past the bound: refused with it.
+printf '[Server]\nDMWorlds = "arena1"\nMaxPlayers = 5000\n' >"$scratch/MultiPlaySettings.txt"
+run "MaxPlayers 5000" 1 "the number of players must be 1 to 4062" \
+  "$zserver" -module "$module" -rez ../kesmir -rez . -multiplayer -net -port 0 -frames 2
+# An address of a family the host does not serve is named as such.
+printf '[Server]\nDMWorlds = "arena1"\n' >"$scratch/MultiPlaySettings.txt"
+run "-bind ::1" 1 "zserver: the address '::1' is an IPv6 address: only IPv4 is served" \
+  "$zserver" -module "$module" -rez . -net -bind ::1 -port 0 -frames 2
+# A console that cannot be written (a full device): said once on standard
+# error, and the run fails; with -net (written line by line) and without
+# (written in blocks, the last at the end).
+for net in "" "-net -port 0"; do
+  # shellcheck disable=SC2086
+  (cd "$scratch/game" && timeout 60 "$zserver" -module "$module" -rez ../kesmir -rez . \
+    -multiplayer $net -frames 20 >/dev/full 2>"$scratch/err")
+  status=$?
+  said=$(grep -c "zserver: the console cannot be written to standard output: No space left on device" \
+    "$scratch/err")
+  if [ "$status" -ne 1 ] || [ "$said" != 1 ]; then
+    echo "console on a full device${net:+ ($net)}: status $status (expected 1), said $said times" \
+         "(expected once)"; sed 's/^/    /' "$scratch/err"
+    failed=1
+  else
+    echo "console on a full device${net:+ ($net)}: status 1, said once"
+  fi
 done
 # A run given no world says so.
 run "no world given" 0 "zserver: no world runs: none was given" \

@@ -11,6 +11,11 @@ namespace crt {
 // (no SA_RESTART). A program started with them blocked takes them all the
 // same (one already pending is noted at once).
 void CatchStopSignals();
+// Notes SIGHUP and SIGQUIT the same way from now on: a server whose
+// terminal goes, or that is told to quit, ends its run as on SIGTERM (its
+// clients told) instead of dying at once. SIGHUP ignored at the start
+// (nohup) stays ignored.
+void CatchHangUpAndQuit();
 // The signal that asked the run to end (0: none yet).
 int StopSignal();
 
