@@ -34,11 +34,9 @@ EncResult EncipherBuffer(const uint8_t* pPlain, size_t nLen, const char* pszKey,
 constexpr size_t kMaxPlainBytes = 64u << 20;
 
 // Reads the plain file pszIn (a regular file of at most kMaxPlainBytes) and
-// writes its enciphered form to pszOut (a regular file or a new one; a
-// symbolic link is written through to the file it names), whole or not at
-// all (crt::WriteWholeFile): a failed write, or SIGINT, SIGTERM or SIGHUP
-// during it, leaves any old output as it was and no partial file behind,
-// also when pszOut is pszIn. *pWhy (when given)
+// writes its enciphered form to pszOut (a regular file or a new one), whole
+// or not at all: a failed write leaves any old output as it was and no
+// partial file behind, also when pszOut is pszIn. *pWhy (when given)
 // receives the reason a file could not be read or written.
 EncResult EncipherFile(const char* pszIn, const char* pszOut, const char* pszKey,
                        std::string* pWhy = nullptr);
