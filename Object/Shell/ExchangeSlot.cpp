@@ -34,9 +34,7 @@ void CConnection::EndFrame()
     // line (the holder's comes later in the list) serves that joiner still
     // in this frame, so that each frame serves a step while one is due.
     if (s_pTalentExchangeClient == nullptr && !s_bSlotServedThisFrame) {
-        CConnection* pNext = NextInLine();
-        if (pNext != nullptr && pNext->m_pClient != nullptr &&
-            pNext->m_pClient->GetPlayer() != nullptr)
+        if (CConnection* pNext = NextInLine())
             pNext->TakeSlot();
     }
     s_bSlotServedThisFrame = false;
@@ -136,9 +134,11 @@ CConnection* CConnection::NextInLine()
     uint64_t nBestPlace = 0;
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
         CConnection* pWaiting = p->m_Value->m_pConnection;
-        // One that owes its answer has nothing for the slot: it waits for it.
+        // One that owes its answer has nothing for the slot: it waits for
+        // it. One whose player is gone is not updated (it could never take
+        // the slot): it stands in nobody's way.
         if (pWaiting == nullptr || pWaiting->m_nState != CONNSTATE_QUEUED ||
-            pWaiting->OwesAnswer())
+            pWaiting->OwesAnswer() || p->m_Value->GetPlayer() == nullptr)
             continue;
         const uint64_t nPlace = pWaiting->PlaceInLine();
         if (pBest == nullptr || nPlace < nBestPlace ||
