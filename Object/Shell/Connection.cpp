@@ -237,7 +237,6 @@ CConnection::CConnection(CGameClient* pClient)
     // (which restarts the game clock) does not stretch or cut them.
     m_TimeoutTimer.m_bRealTime = 1;
     m_KeepAliveTimer.m_bRealTime = 1;
-    m_SlotTimer.m_bRealTime = 1;
     m_StepTimer.m_bRealTime = 1;
     m_StepTimer.Start(kJoinStepDeadline);
     m_nState = CONNSTATE_NEW;
@@ -317,9 +316,13 @@ void CConnection::UpdateTimers()
             Fail(JOINFAIL_TIMEOUT);
             return;
         }
-        // The slot goes by turns while others wait, whatever the holder
-        // sends or shows of its link.
-        EndTurnIfOthersWait();
+        // A joiner that answered a step of its run and waits for its next
+        // answer within its step time-out makes progress: its answer is on
+        // its way (a resend on a slow or lossy link is no idleness).
+        if (m_bTimeoutActive && m_bRunAnswered && !JoinFinished())
+            TellJoinProgress(JOINPROGRESS_ANSWERED);
+        // The holder waits on its link: the slot serves the others meanwhile.
+        GiveSlotUpIfOthersWait();
     }
     if (m_bKeepAliveActive && m_KeepAliveTimer.IsDone()) {
         SendStep(JOINSTEP_KEEPALIVE, kJoinFlagsOrdered);
@@ -361,6 +364,7 @@ bool CConnection::Start()
     ForgetSentNames();
     m_SentNames.clear();
     m_nUploadedTalents = 0;
+    m_bRunAnswered = false;
     if (m_pClient == nullptr)
         return false;
     if (!SendStep(JOINSTEP_HELLO, kJoinFlagsPlain))
@@ -806,9 +810,14 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
         WaitsForHello())
         return true;
     // A request the client sends (a keep-alive aside) is its join's progress.
-    if (nRequest != JOINREQ_KEEPALIVE)
+    if (nRequest != JOINREQ_KEEPALIVE) {
         TellJoinProgress(JOINPROGRESS_ANSWERED);
-    // A paused exchange keeps what the client sends for its next turn.
+        m_bRunAnswered = true;
+        // The holder's answer is a step the slot serves in this frame.
+        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && m_nPausedState == 0)
+            s_bSlotServedThisFrame = true;
+    }
+    // A paused exchange keeps what the client sends for its next grant.
     if (m_nPausedState != 0 && nRequest <= JOINREQ_LAST && nRequest != JOINREQ_HELLO &&
         nRequest != JOINREQ_KEEPALIVE && KeepPausedRequest(hRead)) {
         // Its answer came: from now on it waits for the server.
@@ -1080,7 +1089,7 @@ void CConnection::OnKeepAlive()
 {
     RestartTimeout();
     // A paused exchange that waits for the server: its time-out starts
-    // again at its next turn.
+    // again at its next grant.
     if (m_nPausedState != 0 && !m_bTimeoutActive)
         m_fTimeoutLeft = GetJoinRules().m_fTimeout;
 }

@@ -237,6 +237,10 @@ public:
 
     // The client that holds the talent-exchange slot, or null.
     static CGameClient* TalentExchangeClient() { return s_pTalentExchangeClient; }
+    // The shell's frame ended (its connections updated): the slot may serve
+    // one step from now to the end of the next (its client messages, then
+    // its updates).
+    static void EndFrame();
     // The address's place in the slot's line (0: it has none); the smaller
     // comes first.
     static uint64_t PlaceOfAddress(const CString& sAddress);
@@ -249,17 +253,19 @@ public:
     const CString& Address() const { return m_sAddress; }
     const CJoinTally& Tally() const { return m_Tally; }
 
-    // Whether the connection's exchange is paused: it gave the slot up at
-    // the end of its turn and waits in line (QUEUED) to go on.
+    // Whether the connection's exchange is paused: it gave the slot up while
+    // it waited on its link and waits in line (QUEUED) to go on.
     bool IsPaused() const { return m_nPausedState != 0; }
     // Whether a paused exchange still owes the answer to its step (none
     // came while it waits): its wait is the client's, not the server's.
     bool OwesAnswer() const;
 
     // When the connection last told the engine its join made progress
-    // (AITimerSystemTick): at each answer, and at every frame it waits in
-    // the slot's line owing nothing, so that a full server never takes the
-    // joining place of a joiner the server keeps waiting.
+    // (AITimerSystemTick): at each answer, at every frame it waits in the
+    // slot's line owing nothing (a full server never takes the joining
+    // place of a joiner the server keeps waiting), and at every frame its
+    // answer is on its way after it answered a step of its run, until its
+    // step time-out.
     uint32_t LastProgressTick() const { return m_dwProgressTick; }
 
     // The connection's state (CONNSTATE_*).
@@ -285,8 +291,11 @@ private:
     // The state is read through State(); it changes only through EnterState.
     using CBaseState::m_nState;
     using CBaseState::SetState;
-    // The client that holds the talent-exchange slot, or null.
+    // The client that holds the talent-exchange slot, or null, and whether
+    // the slot served a step in this frame (a grant, or the holder's answer
+    // taken).
     static CGameClient* s_pTalentExchangeClient;
+    static bool s_bSlotServedThisFrame;
     // The line for the slot: the counter of queue entries, and each
     // address's place (the count when it took its place).
     static uint64_t s_nQueueCount;
@@ -310,8 +319,6 @@ private:
     CHashTable m_RefusedNames;                // talents the server refuses for this client
     std::vector<CString> m_SentNames;         // names of the definitions sent to this client
     int32_t m_nUploadedTalents;
-    // The turn in the exchange slot: started when this client takes it.
-    CAITimer m_SlotTimer;
     // A paused exchange: the state it stopped in (0: not paused), the
     // seconds its step time-out and deadline had left, and the requests
     // that came while it waits (each whole, as it came).
@@ -319,8 +326,10 @@ private:
     float m_fTimeoutLeft = 0.0f;
     float m_fStepLeft = 0.0f;
     std::vector<std::vector<uint8_t>> m_PausedRequests;
-    // When it last told the engine its join made progress.
+    // When it last told the engine its join made progress, and whether the
+    // client answered a step of this run (since its last start).
     uint32_t m_dwProgressTick = 0;
+    bool m_bRunAnswered = false;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
@@ -341,11 +350,9 @@ private:
     // the engine's answer (JOINPROGRESS_REFUSED: no player's place is free);
     // JOINPROGRESS_ANSWERED is remembered in m_dwProgressTick.
     uint32_t TellJoinProgress(uint32_t nProgress);
-    // The round trip of the client's link as the engine sees it (0 for a
-    // client without one).
-    uint32_t LinkRoundTripMs() const;
-    // The holder's turn ends while another joiner waits: it is paused.
-    void EndTurnIfOthersWait();
+    // The holder waits on its link while another joiner in the line has an
+    // answer or a step due: it is paused.
+    void GiveSlotUpIfOthersWait();
     // Queues for the slot: the address keeps its place in the line or takes
     // one at the end; state QUEUED.
     void JoinLine();
@@ -355,11 +362,11 @@ private:
     // The answer of a paused exchange came: its step time-out and deadline
     // stop with the time they had left (the wait is now the server's).
     void HoldPausedTimers();
-    // The paused exchange goes on at its turn: the state it stopped in, the
+    // The paused exchange goes on at its grant: the state it stopped in, the
     // time-out and deadline with the time they had left, then the requests
     // that came meanwhile, in order.
     void ResumeExchange();
-    // A request that came while paused is kept for the next turn -> false
+    // A request that came while paused is kept for the next grant -> false
     // when it is not (no room left; it is then handled as any other).
     bool KeepPausedRequest(MessageHandle hRead);
     // A start or a failure ends the pause, and what it kept.
@@ -369,7 +376,10 @@ private:
     void LeaveLine();
     // State updates of the map.
     void WaitForSlot();
-    // The waiting connection whose turn it is at a free slot, or null.
+    // The waiting connection takes the free slot: its address leaves the
+    // line, and its exchange goes on (or starts) with one step.
+    void TakeSlot();
+    // The waiting connection to be granted a free slot, or null.
     static CConnection* NextInLine();
     // Where the waiting connection stands in the line (smaller first).
     uint64_t PlaceInLine() const;

@@ -17,6 +17,7 @@ uint32_t CConnection::TellJoinProgress(uint32_t nProgress)
 }
 
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
+bool CConnection::s_bSlotServedThisFrame = false;
 uint64_t CConnection::s_nQueueCount = 0;
 crt::AddressTable<std::string, CConnection::LinePlace> CConnection::s_AddressPlaces(
     kSlotLineAddresses);
@@ -27,26 +28,23 @@ void CConnection::ReleaseSlot()
         s_pTalentExchangeClient = nullptr;
 }
 
-float SlotTurnSeconds(uint32_t nRoundTripMs)
+void CConnection::EndFrame()
 {
-    const float fRoundTrip = static_cast<float>(nRoundTripMs) * 0.001f;
-    return kSlotTurnSeconds + std::min(fRoundTrip, kSlotTurnRoundTripBound);
+    // A slot given up in the frame after the update of the joiner first in
+    // line (the holder's comes later in the list) serves that joiner still
+    // in this frame, so that each frame serves a step while one is due.
+    if (s_pTalentExchangeClient == nullptr && !s_bSlotServedThisFrame) {
+        if (CConnection* pNext = NextInLine())
+            pNext->TakeSlot();
+    }
+    s_bSlotServedThisFrame = false;
 }
 
-uint32_t CConnection::LinkRoundTripMs() const
+void CConnection::GiveSlotUpIfOthersWait()
 {
-    ClientLinkState link;
-    if (m_pClient == nullptr || g_pEngine == nullptr ||
-        g_pEngine->GetClientLinkState(m_pClient->m_hClient, &link) != 0)
-        return 0;
-    return link.m_nRoundTripMs;
-}
-
-void CConnection::EndTurnIfOthersWait()
-{
-    if (m_pClient == nullptr || s_pTalentExchangeClient != m_pClient)
-        return;
-    if (m_SlotTimer.GetElapsed() < SlotTurnSeconds(LinkRoundTripMs()) || NextInLine() == nullptr)
+    // The holder waits on its link for its step's answer (an answer is
+    // taken as it comes): the slot serves another joiner meanwhile.
+    if (m_pClient == nullptr || s_pTalentExchangeClient != m_pClient || NextInLine() == nullptr)
         return;
     PauseExchange();
     // Its step's deadline runs on while it owes the answer (joining the
@@ -136,9 +134,11 @@ CConnection* CConnection::NextInLine()
     uint64_t nBestPlace = 0;
     for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
         CConnection* pWaiting = p->m_Value->m_pConnection;
-        // One that owes its answer could not use a turn: it waits for it.
+        // One that owes its answer has nothing for the slot: it waits for
+        // it. One whose player is gone is not updated (it could never take
+        // the slot): it stands in nobody's way.
         if (pWaiting == nullptr || pWaiting->m_nState != CONNSTATE_QUEUED ||
-            pWaiting->OwesAnswer())
+            pWaiting->OwesAnswer() || p->m_Value->GetPlayer() == nullptr)
             continue;
         const uint64_t nPlace = pWaiting->PlaceInLine();
         if (pBest == nullptr || nPlace < nBestPlace ||
@@ -157,10 +157,18 @@ void CConnection::WaitForSlot()
     // when the answer comes (as a holder is).
     if (!OwesAnswer())
         TellJoinProgress(JOINPROGRESS_ANSWERED);
-    if (s_pTalentExchangeClient != nullptr || NextInLine() != this)
+    // One step a frame in all: a slot that served a step this frame is
+    // granted again at the next.
+    if (s_pTalentExchangeClient != nullptr || s_bSlotServedThisFrame || NextInLine() != this)
         return;
+    TakeSlot();
+}
+
+void CConnection::TakeSlot()
+{
     s_pTalentExchangeClient = m_pClient;
-    // The address's turn came: it leaves the line; another of its joiners
+    s_bSlotServedThisFrame = true;
+    // The address was served: it leaves the line; another of its joiners
     // still waiting queues again at the end.
     const std::string sAddress(m_sAddress.GetString());
     s_AddressPlaces.Erase(sAddress);
@@ -172,7 +180,6 @@ void CConnection::WaitForSlot()
             break;
         }
     }
-    m_SlotTimer.Start(SlotTurnSeconds(LinkRoundTripMs()));
     // A paused exchange goes on where it stopped; a new one starts.
     if (m_nPausedState != 0) {
         ResumeExchange();

@@ -392,6 +392,9 @@ void CServerShell::Update(float /*fFrameTime*/)
         p->m_Value->Update();
         p = pNext;
     }
+    // The talent-exchange slot serves one step a frame: the clients'
+    // messages of the next frame come before its updates.
+    CConnection::EndFrame();
     // Frame numbers run from 1 and skip 0 when they wrap.
     m_nFrame = static_cast<int32_t>(static_cast<uint32_t>(m_nFrame) + 1u);
     if (m_nFrame == 0)

@@ -474,7 +474,10 @@ TEST_F(MultiplayerShellTest, KillsSuicidesAndUpdatesByteForByte)
     ASSERT_NE(pShell, nullptr);
     TestClient& red = Connect("Red");
     TestClient& blue = Connect("Blue");
-    Run(12);
+    // The talent-exchange slot serves the two joins a step a frame, each
+    // definition of the module's table (tests before may have added many).
+    for (int i = 0; i < 5000 && !(red.m_bReady && blue.m_bReady); ++i)
+        Run(1);
     ASSERT_TRUE(red.m_bReady);
     ASSERT_TRUE(blue.m_bReady);
     CNetPlayer* pRed = PlayerOf(red);

@@ -79,17 +79,22 @@ public:
         // come outside the client's own run of definitions), are no steps.
         for (; m_nScanned < m_Client.m_Steps.size(); ++m_nScanned) {
             const uint8_t nStep = m_Client.m_Steps[m_nScanned];
+            // A definition is its own step only once it answered the step
+            // before (the list of its talents, or the definition before).
             if (nStep == JOINSTEP_KEEPALIVE ||
-                (nStep == JOINSTEP_TALENT_DEF && m_nLast != JOINSTEP_SEND_TALENTS &&
-                 m_nLast != JOINSTEP_TALENT_DEF))
+                (nStep == JOINSTEP_TALENT_DEF &&
+                 ((m_nLast != JOINSTEP_SEND_TALENTS && m_nLast != JOINSTEP_TALENT_DEF) ||
+                  !m_bAnsweredLast)))
                 continue;
             m_nLast = nStep;
             m_nWaited = 0;
+            m_bAnsweredLast = false;
             ++m_nStep;
         }
         const int nAfter = m_nStep - 1 == m_nSlowStep ? m_nSlowAfter : m_nAfter;
         if (m_nStep == 0 || ++m_nWaited != nAfter)
             return;
+        m_bAnsweredLast = true;
         switch (m_nLast) {
         case JOINSTEP_ACCEPTED:
         case JOINSTEP_HELLO: m_Client.SendHello(); break;
@@ -114,6 +119,7 @@ private:
     uint8_t m_nLast = 0;    // the last step to answer
     int m_nWaited = 0;
     int m_nStep = 0;  // steps seen
+    bool m_bAnsweredLast = true;  // the last step seen was answered
 };
 
 // A client that knows n talents the server lacks and uploads each when asked
@@ -165,6 +171,13 @@ protected:
         CGameClient* pRecord = CGameClient::FindByHandle(h);
         return pRecord != nullptr ? pRecord->m_pConnection : nullptr;
     }
+    // The client's connection state, 0 when its connection is gone (a case
+    // that failed reports that and goes on, the cases after it too).
+    static int32_t StateOf(ClientHandle h)
+    {
+        const CConnection* pConnection = ConnectionOf(h);
+        return pConnection != nullptr ? pConnection->State() : 0;
+    }
     // The clients read and answer, and the server takes the answers at once,
     // until nothing more comes (a handshake stepped between frames).
     void Exchange(std::vector<TestClient*> clients)
@@ -205,7 +218,7 @@ TEST_F(ConnectionTest, ClientJoinsThroughTheWholeHandshake)
 
     EXPECT_TRUE(client.m_bReady);
     EXPECT_TRUE(client.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_IN_GAME);
+    EXPECT_EQ(StateOf(h), CONNSTATE_IN_GAME);
     EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
     // HELLO when added, again at the world start, then the accept at world entry.
     ASSERT_GE(client.m_Steps.size(), 3u);
@@ -272,12 +285,12 @@ TEST_F(ConnectionTest, WrongVersionFailsAndTheNextFrameSaysHelloAgain)
     client.m_sVersion = "v1.0.199 RC26";
     Exchange({&client});
     ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_FAILED);
+    EXPECT_EQ(StateOf(h), CONNSTATE_FAILED);
     const size_t nHellos = client.CountSteps(JOINSTEP_HELLO);
     client.m_sVersion = sRight;
     Run({&client}, 1);
     EXPECT_EQ(client.CountSteps(JOINSTEP_HELLO), nHellos + 1);
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_QUEUED);
+    EXPECT_EQ(StateOf(h), CONNSTATE_QUEUED);
     Run({&client}, 5);
     EXPECT_TRUE(client.m_bReady);
     EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_VERSION});
@@ -295,10 +308,10 @@ TEST_F(ConnectionTest, ClientThatHoldsEverythingGoesStraightToTheRules)
     client.SendHello();
     Exchange({&client});
     Run({&client}, 1);
-    ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_TALENTS_REQUESTED);
+    ASSERT_EQ(StateOf(h), CONNSTATE_TALENTS_REQUESTED);
     client.SendTalents();
     Exchange({&client});
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_RULES_SENT);
+    EXPECT_EQ(StateOf(h), CONNSTATE_RULES_SENT);
     EXPECT_TRUE(client.m_Defs.empty());
     EXPECT_TRUE(client.m_UploadRequests.empty());
     EXPECT_EQ(client.CountSteps(JOINSTEP_RULES), 1u);
@@ -317,8 +330,8 @@ TEST_F(ConnectionTest, SecondClientWaitsForTheExchangeSlotAndLearnsUploads)
     Exchange({&second});
     first.m_bAnswer = false;
     Run({&first, &second}, 3);
-    EXPECT_EQ(ConnectionOf(h1)->State(), CONNSTATE_TALENTS_REQUESTED);
-    EXPECT_EQ(ConnectionOf(h2)->State(), CONNSTATE_QUEUED);
+    EXPECT_EQ(StateOf(h1), CONNSTATE_TALENTS_REQUESTED);
+    EXPECT_EQ(StateOf(h2), CONNSTATE_QUEUED);
     EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
 
     // Once the first one has its rules the second gets the slot.
@@ -344,7 +357,7 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     Exchange({&client});
     client.m_bAnswer = false;
     Run({&client}, 1);
-    ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_TALENTS_REQUESTED);
+    ASSERT_EQ(StateOf(h), CONNSTATE_TALENTS_REQUESTED);
 
     // A keep-alive every second, and no failure before the 15 s time-out.
     const size_t nKeepAlives = client.CountSteps(JOINSTEP_KEEPALIVE);
@@ -360,7 +373,7 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     ASSERT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
     EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
     // The next frame starts again.
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(StateOf(h), CONNSTATE_HELLO_SENT);
 }
 
 // The time-out comes after exactly "TimeoutTime" (15 s) of the engine's
@@ -374,7 +387,7 @@ TEST_F(ConnectionTest, TimeOutComesAfterExactlyItsTimeInFrames)
     client.m_bAnswerKeepAlive = false;
     Run({&client}, 299);  // 14.95 s
     EXPECT_TRUE(client.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_ACCEPTED);
+    EXPECT_EQ(StateOf(h), CONNSTATE_ACCEPTED);
     Run({&client}, 1);  // 15.00 s
     EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
     // Fourteen keep-alives went out meanwhile, one a second.
@@ -409,28 +422,27 @@ TEST_F(ConnectionTest, ClearingTheRecorderMidHandshakeDisturbsNoClient)
     EXPECT_NE(FindSpellDef("HsClearB"), nullptr);
 }
 
-// The slot goes by turns while others wait: the holder keeps it for one
-// turn (SlotTurnSeconds; the in-process link has no round trip), then waits
-// at the back of the line with nothing counted against it, and its exchange
-// goes on where it stopped at its next turn, never started again (one
-// SEND_TALENTS, each upload asked once, no failure). The answers that came
-// while it waited are taken then. Alone in the line a holder keeps the slot
-// to the end of its exchange, however slowly it answers within the step
-// time-out.
-TEST_F(ConnectionTest, TheSlotGoesByTurns)
+// The slot serves a step at a time: a holder that waits on its link for
+// its step's answer gives the slot up as soon as another joiner has a step
+// due, with nothing counted against it, and its exchange goes on where it
+// stopped once its answer came and the others' steps are served, never
+// started again (one SEND_TALENTS, each upload asked once, no failure); the
+// quick joiners beside it are through while it answers its steps. Alone in
+// the line a holder keeps the slot to the end of its exchange, however
+// slowly it answers within the step time-out.
+TEST_F(ConnectionTest, TheSlotServesAStepAtATime)
 {
-    const int nTurn = static_cast<int>(SlotTurnSeconds(0));
     const struct Case {
         const char* sWhat;
         int nAnswerAfter;  // seconds the holder takes for each step
         int nOthers;       // joiners that come at once, with 4 uploads each
         int nOtherAfter;   // seconds they take for each step (0: at once)
-        int nGivesUpAt;    // second by which the holder gave the slot up first (-1: never)
+        int nOthersReadyBy;  // second by which the others are ready
     } cases[] = {
-        {"answers each step in 2 s, a quick one waits", 2, 1, 0, nTurn + 1},
-        {"answers each step in 4 s, two slow ones wait", 4, 2, 1, nTurn + 1},
-        {"answers each step in 2 s alone", 2, 0, 0, -1},
-        {"answers each step in 6 s alone", 6, 0, 0, -1},
+        {"answers each step in 2 s, a quick one waits", 2, 1, 0, 2},
+        {"answers each step in 4 s, two slow ones wait", 4, 2, 1, 16},
+        {"answers each step in 2 s alone", 2, 0, 0, 0},
+        {"answers each step in 6 s alone", 6, 0, 0, 0},
     };
     ASSERT_NE(CreateShell(1), nullptr);
     int nCase = 0;
@@ -439,11 +451,11 @@ TEST_F(ConnectionTest, TheSlotGoesByTurns)
         const ClientHandle hHolder = EnterClient();
         TestClient holder(m_Engine, hHolder);
         KnowServerTalents(holder);
-        KnowTalentsToUpload(holder, "HsTurn" + std::to_string(nCase++) + "_", 12);
+        KnowTalentsToUpload(holder, "HsStep" + std::to_string(nCase++) + "_", 12);
         Exchange({&holder});
         SlowAnswers slow(holder, c.nAnswerAfter);
         Run({&holder}, 1);
-        ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hHolder));
+        ASSERT_EQ(holder.CountSteps(JOINSTEP_SEND_TALENTS), 1u);
         std::vector<ClientHandle> others;
         std::vector<std::unique_ptr<TestClient>> otherClients;
         std::vector<std::unique_ptr<SlowAnswers>> otherPaces;
@@ -453,31 +465,36 @@ TEST_F(ConnectionTest, TheSlotGoesByTurns)
             otherClients.push_back(std::make_unique<TestClient>(m_Engine, others.back()));
             TestClient& other = *otherClients.back();
             KnowServerTalents(other);
-            KnowTalentsToUpload(other, "HsTurnOther" + std::to_string(nCase) + "_" +
+            KnowTalentsToUpload(other, "HsStepOther" + std::to_string(nCase) + "_" +
                                            std::to_string(i) + "_", 4);
             all.push_back(&other);
             Exchange({&other});
             if (c.nOtherAfter > 0)
                 otherPaces.push_back(std::make_unique<SlowAnswers>(other, c.nOtherAfter));
         }
-        int nGaveUpAt = -1;
+        bool bPaused = false;
+        int nOthersReadyAt = -1;
         for (int nSecond = 0; nSecond < 200 && !holder.m_bReady; ++nSecond) {
             // Keep-alives buy nothing.
             holder.Send(JOINREQ_KEEPALIVE);
             slow.Tick();
             for (const auto& pPace : otherPaces)
                 pPace->Tick();
-            Run(all, 1, 1000);
+            // A second of 20 frames.
+            Run(all, 20, 50);
             const CConnection* pHolder = ConnectionOf(hHolder);
             ASSERT_NE(pHolder, nullptr);
-            if (nGaveUpAt < 0 && pHolder->IsPaused())
-                nGaveUpAt = nSecond + 1;
+            bPaused = bPaused || pHolder->IsPaused();
+            if (nOthersReadyAt < 0 &&
+                std::all_of(otherClients.begin(), otherClients.end(),
+                            [](const auto& p) { return p->m_bReady; }))
+                nOthersReadyAt = nSecond + 1;
             // Only the holder is in the exchange's steps.
             std::vector<ClientHandle> joiners = others;
             joiners.push_back(hHolder);
             for (ClientHandle h : joiners) {
-                ASSERT_NE(ConnectionOf(h), nullptr);
-                const int32_t nState = ConnectionOf(h)->State();
+                const int32_t nState = StateOf(h);
+                ASSERT_NE(nState, 0);
                 if (nState >= CONNSTATE_TALENTS_REQUESTED && nState <= CONNSTATE_NAMES_SENT) {
                     EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h));
                 }
@@ -486,7 +503,7 @@ TEST_F(ConnectionTest, TheSlotGoesByTurns)
         for (int nSecond = 0; nSecond < 60; ++nSecond) {
             for (const auto& pPace : otherPaces)
                 pPace->Tick();
-            Run(all, 1, 1000);
+            Run(all, 20, 50);
         }
         EXPECT_TRUE(holder.m_bReady);
         EXPECT_EQ(holder.m_Failures, std::vector<uint32_t>{});
@@ -497,11 +514,10 @@ TEST_F(ConnectionTest, TheSlotGoesByTurns)
                                         holder.m_UploadRequests.end())
                       .size(),
                   12u);
-        if (c.nGivesUpAt < 0) {
-            EXPECT_EQ(nGaveUpAt, -1);
-        } else {
-            EXPECT_GE(nGaveUpAt, nTurn);
-            EXPECT_LE(nGaveUpAt, c.nGivesUpAt);
+        EXPECT_EQ(bPaused, c.nOthers > 0);
+        if (c.nOthers > 0) {
+            EXPECT_GT(nOthersReadyAt, 0);
+            EXPECT_LE(nOthersReadyAt, c.nOthersReadyBy);
         }
         for (const auto& pOther : otherClients) {
             EXPECT_TRUE(pOther->m_bReady);
@@ -514,12 +530,54 @@ TEST_F(ConnectionTest, TheSlotGoesByTurns)
     }
 }
 
-// Silent joiners of one address cannot fill the slot's queue: at the end
-// of the first one's turn the slot goes to the joiner of another address
-// that waited, not to the same sender's next joiner, and the turns then
-// alternate between the addresses; the joiners of one address take their
-// turns in the order they queued.
-TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
+// One step a frame in all: joiners that answer at once, side by side (each
+// sent the server's definitions), are sent at most one step of the
+// exchange in a frame between them.
+TEST_F(ConnectionTest, TheSlotServesOneStepAFrame)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::vector<TestClient*> all;
+    for (int i = 0; i < 4; ++i) {
+        const ClientHandle h = EnterClient();
+        m_Engine.SetClientAddress(h, ("10.0.3." + std::to_string(1 + i)).c_str());
+        clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+        all.push_back(clients.back().get());
+        Exchange({all.back()});
+    }
+    auto exchangeSteps = [&] {
+        size_t n = 0;
+        for (const auto& c : clients) {
+            for (uint8_t nStep : {JOINSTEP_SEND_TALENTS, JOINSTEP_TALENT_DEF,
+                                  JOINSTEP_UPLOAD_TALENT, JOINSTEP_TALENT_NAMES})
+                n += c->CountSteps(nStep);
+        }
+        return n;
+    };
+    m_Engine.SetFrameTime(0.05f);
+    size_t nBefore = exchangeSteps();
+    int nFrames = 0;
+    for (; nFrames < 400 && !std::all_of(clients.begin(), clients.end(),
+                                          [](const auto& c) { return c->m_bReady; });
+         ++nFrames) {
+        Exchange(all);
+        m_Engine.RunFrame();
+        const size_t nNow = exchangeSteps();
+        EXPECT_LE(nNow - nBefore, 1u) << "frame " << nFrames;
+        nBefore = nNow;
+    }
+    for (const auto& c : clients) {
+        EXPECT_TRUE(c->m_bReady);
+        EXPECT_EQ(c->m_Failures, std::vector<uint32_t>{});
+    }
+}
+
+// Silent joiners of one address cannot fill the slot's line: each holds
+// the slot for its first step only, then waits on its own link, and the
+// joiners of the other address are served meanwhile and ready; the joiners
+// of one address are served in the order they queued, the addresses by
+// turns.
+TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsLine)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     std::vector<ClientHandle> handles;
@@ -530,44 +588,40 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsQueue)
         m_Engine.SetClientAddress(h, sAddress);
         handles.push_back(h);
         clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+        // Its exchange is its list of talents: one step of the slot.
+        KnowServerTalents(*clients.back());
         all.push_back(clients.back().get());
         Exchange({all.back()});  // its HELLO: it waits for the slot
     }
-    // The sender's joiners stay alive while they wait and go silent once
-    // they hold the slot.
+    // The sender's joiners go silent once they hold the slot.
     for (int i = 0; i < 3; ++i)
         clients[static_cast<size_t>(i)]->m_bAnswer = false;
-    auto seconds = [&](int nSeconds) {
-        for (int n = 0; n < nSeconds; ++n) {
-            for (int i = 0; i < 3; ++i) {
-                if (ConnectionOf(handles[static_cast<size_t>(i)])->State() == CONNSTATE_QUEUED)
-                    clients[static_cast<size_t>(i)]->Send(JOINREQ_KEEPALIVE);
-            }
-            Exchange(all);
-            Run(all, 1, 1000);
-        }
-    };
     Run(all, 1);
-    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
-    EXPECT_EQ(ConnectionOf(handles[0])->Address(), "10.0.0.66");
-
-    // The silent holder gives the slot up at the end of its turn while
-    // others wait, and waits in line; then the joiner of the other address
-    // comes first, and the turns alternate between the addresses.
-    const int nTurn = static_cast<int>(SlotTurnSeconds(0));
-    seconds(nTurn - 1);
-    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
-    seconds(2);
-    EXPECT_TRUE(clients[0]->m_Failures.empty());
-    EXPECT_TRUE(ConnectionOf(handles[0])->IsPaused());
-    EXPECT_EQ(ConnectionOf(handles[0])->State(), CONNSTATE_QUEUED);
+    ASSERT_EQ(clients[0]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
+    const CConnection* pFirst = ConnectionOf(handles[0]);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->Address(), "10.0.0.66");
+    // Who was first sent the request for its talents, in order.
+    std::vector<size_t> served;
+    for (int nFrame = 0; nFrame < 100; ++nFrame) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (clients[i]->CountSteps(JOINSTEP_SEND_TALENTS) > 0 &&
+                std::find(served.begin(), served.end(), i) == served.end())
+                served.push_back(i);
+        }
+        Run(all, 1);
+    }
+    EXPECT_EQ(served, (std::vector<size_t>{0, 3, 1, 4, 2}));
     EXPECT_TRUE(clients[3]->m_bReady);
-    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[1]));
-    EXPECT_EQ(ConnectionOf(handles[4])->State(), CONNSTATE_QUEUED);
-    EXPECT_EQ(ConnectionOf(handles[2])->State(), CONNSTATE_QUEUED);
-    seconds(nTurn + 1);
     EXPECT_TRUE(clients[4]->m_bReady);
-    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(clients[static_cast<size_t>(i)]->m_Failures.empty());
+        EXPECT_EQ(clients[static_cast<size_t>(i)]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
+        const CConnection* pSilent = ConnectionOf(handles[static_cast<size_t>(i)]);
+        ASSERT_NE(pSilent, nullptr);
+        EXPECT_TRUE(pSilent->OwesAnswer());
+    }
 }
 
 // A slot holder that leaves does not give its address a fresh turn: the
@@ -588,18 +642,18 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
     }
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
-    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[0]));
-    Run(all, 2, 1000);
-    // The holder leaves before its deadline.
+    ASSERT_EQ(clients[0]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
+    // The first leaves before its deadline, served.
     m_Engine.RemoveClient(handles[0]);
     Run({all[1], all[2]}, 1);
-    EXPECT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(handles[2]));
-    EXPECT_EQ(ConnectionOf(handles[1])->State(), CONNSTATE_QUEUED);
+    EXPECT_EQ(clients[2]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
+    EXPECT_EQ(clients[1]->CountSteps(JOINSTEP_SEND_TALENTS), 0u);
+    EXPECT_EQ(StateOf(handles[1]), CONNSTATE_QUEUED);
 }
 
-// Waiting in the line is the server's wait: with a step time-out shorter
-// than a turn, joiners that wait a turn or more in line (a new one, and a
-// holder paused at the end of its turn whose answer came) are not failed,
+// Waiting in the line is the server's wait: with a step time-out of 2 s,
+// joiners whose exchanges take longer, each waiting in line (a new one, and
+// a holder paused on its link whose answer came), are not failed,
 // and the engine never takes the joining place of a joiner the server keeps
 // waiting: one that owes nothing is marked as making progress at every
 // frame it waits.
@@ -608,13 +662,12 @@ TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
     ASSERT_NE(CreateShell(1), nullptr);
     const char sSettings[] = "[Server]\nTimeoutTime = 2\n";
     ASSERT_TRUE(g_MultiPlaySettings.ParseMemory("settings", sSettings, std::strlen(sSettings)));
-    ASSERT_LT(GetJoinRules().m_fTimeout, SlotTurnSeconds(0));
     const ClientHandle h1 = EnterClient();
     const ClientHandle h2 = EnterClient();
     TestClient first(m_Engine, h1), second(m_Engine, h2);
     std::vector<TestClient*> all{&first, &second};
     // Both answer each step in 1 s, within the time-out; their exchanges
-    // take longer than a turn.
+    // take longer than it.
     for (TestClient* p : {&first, &second}) {
         KnowServerTalents(*p);
         KnowTalentsToUpload(*p, p == &first ? "HsWaitA" : "HsWaitB", 6);
@@ -624,7 +677,7 @@ TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
     Exchange({&second});
     SlowAnswers slowFirst(first, 1), slowSecond(second, 1);
     Run(all, 1);
-    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h1));
+    ASSERT_EQ(first.CountSteps(JOINSTEP_SEND_TALENTS), 1u);
     for (int nSecond = 0; nSecond < 120 && !(first.m_bReady && second.m_bReady); ++nSecond) {
         slowFirst.Tick();
         slowSecond.Tick();
@@ -632,8 +685,10 @@ TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
         // Every joiner in line that owes nothing was marked at this
         // second's last frame.
         for (ClientHandle h : {h1, h2}) {
-            if (ConnectionOf(h)->State() == CONNSTATE_QUEUED && !ConnectionOf(h)->OwesAnswer()) {
-                EXPECT_LE(AITimerSystemTick() - ConnectionOf(h)->LastProgressTick(), 1000u);
+            const CConnection* pWaiting = ConnectionOf(h);
+            ASSERT_NE(pWaiting, nullptr);
+            if (pWaiting->State() == CONNSTATE_QUEUED && !pWaiting->OwesAnswer()) {
+                EXPECT_LE(AITimerSystemTick() - pWaiting->LastProgressTick(), 1000u);
             }
         }
     }
@@ -644,11 +699,12 @@ TEST_F(ConnectionTest, WaitingInTheLineIsTheServersWait)
     g_MultiPlaySettings.ParseMemory("", "", 0);
 }
 
-// A holder paused at the end of its turn that still owes its step's answer
-// waits for itself, not for the server: its step time-out runs on (one that
-// answers nothing fails 15 s after its step, having held the slot one
-// turn), it is not marked as making progress while it waits, and it gets
-// no turn, so the joiner with answers keeps the slot meanwhile.
+// A holder paused while it owes its step's answer waits for itself, not
+// for the server: its step time-out runs on (one that answers nothing fails
+// 15 s after its step), and it gets no grant, so the joiner with answers is
+// served meanwhile; it answered its HELLO, so it is marked as making
+// progress while its answer may still be on its way, up to its time-out,
+// and not after its join started again unanswered.
 TEST_F(ConnectionTest, APausedHolderThatOwesItsAnswerWaitsForItself)
 {
     ASSERT_NE(CreateShell(1), nullptr);
@@ -659,14 +715,14 @@ TEST_F(ConnectionTest, APausedHolderThatOwesItsAnswerWaitsForItself)
     Exchange({&other});
     silent.m_bAnswer = false;
     silent.m_bAnswerKeepAlive = false;
-    // The other one's exchange takes some 24 s of turns.
+    // The other one's exchange takes some 24 s.
     KnowServerTalents(other);
-    KnowTalentsToUpload(other, "HsTurnsOther", 20);
+    KnowTalentsToUpload(other, "HsOwesOther", 20);
     SlowAnswers slow(other, 1);
     Run({&silent, &other}, 1);
-    ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hSilent));
+    ASSERT_EQ(silent.CountSteps(JOINSTEP_SEND_TALENTS), 1u);
     const CConnection* pSilent = ConnectionOf(hSilent);
-    const uint32_t dwLastAnswer = pSilent->LastProgressTick();
+    ASSERT_NE(pSilent, nullptr);
     int nHeld = 0, nSeconds = 0;
     bool bOtherPaused = false;
     for (; nSeconds < 120 && silent.m_Failures.empty(); ++nSeconds) {
@@ -676,31 +732,40 @@ TEST_F(ConnectionTest, APausedHolderThatOwesItsAnswerWaitsForItself)
         Run({&silent, &other}, 1, 1000);
         if (!silent.m_Failures.empty())
             break;
-        EXPECT_EQ(pSilent->LastProgressTick(), dwLastAnswer) << "second " << nSeconds;
+        EXPECT_LE(AITimerSystemTick() - pSilent->LastProgressTick(), 1000u) << "second " << nSeconds;
         if (pSilent->IsPaused()) {
             EXPECT_TRUE(pSilent->OwesAnswer());
             EXPECT_TRUE(pSilent->TimeoutRuns());
         }
-        bOtherPaused = bOtherPaused || ConnectionOf(hOther)->IsPaused();
+        const CConnection* pOther = ConnectionOf(hOther);
+        ASSERT_NE(pOther, nullptr);
+        bOtherPaused = bOtherPaused || pOther->IsPaused();
     }
     EXPECT_EQ(silent.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
-    const int nTurn = static_cast<int>(SlotTurnSeconds(0));
-    EXPECT_GE(nHeld, nTurn);
-    EXPECT_LE(nHeld, nTurn + 1);
+    EXPECT_LE(nHeld, 1);
     EXPECT_GE(nSeconds + 1, static_cast<int>(kDefaultJoinTimeout));
     EXPECT_LE(nSeconds, static_cast<int>(kDefaultJoinTimeout) + 1);
     EXPECT_FALSE(bOtherPaused);
-    EXPECT_GE(other.m_UploadRequests.size(), 2u);
+    EXPECT_GE(other.m_UploadRequests.size(), 10u);
+    // Its join started again and it answers nothing: no longer marked.
+    const uint32_t dwLast = pSilent->LastProgressTick();
+    for (int i = 0; i < 5; ++i) {
+        slow.Tick();
+        Run({&silent, &other}, 1, 1000);
+    }
+    EXPECT_EQ(pSilent->LastProgressTick(), dwLast);
 }
 
 // A newcomer behind more slow joiners than a server has players' places
-// (each answering every step 2 s late, with exchanges of many turns) gets
-// the slot within one round of the addresses ahead of it, and is ready in
-// its first turn.
-TEST_F(ConnectionTest, ANewcomerBehindManySlowJoinersGetsItsTurnWithinOneRound)
+// (each answering every step 2 s late, with exchanges of many steps) is
+// served as its answers come and is ready within seconds; the slow joiners
+// go at their own pace side by side, each ready about when it would be
+// alone.
+TEST_F(ConnectionTest, ANewcomerBehindManySlowJoinersIsServedAsItsAnswersCome)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     constexpr int kSlow = 12;
+    constexpr int kFramesPerSecond = 20;
     std::vector<std::unique_ptr<TestClient>> clients;
     std::vector<std::unique_ptr<SlowAnswers>> paces;
     std::vector<TestClient*> all;
@@ -713,34 +778,39 @@ TEST_F(ConnectionTest, ANewcomerBehindManySlowJoinersGetsItsTurnWithinOneRound)
         KnowTalentsToUpload(c, "HsRound" + std::to_string(i) + "_", 8);
         all.push_back(&c);
         Exchange({&c});
-        paces.push_back(std::make_unique<SlowAnswers>(c, 2));
+        // Its answers 2 s late, counted in frames.
+        paces.push_back(std::make_unique<SlowAnswers>(c, 2 * kFramesPerSecond));
     }
-    auto second = [&] {
+    int nFrame = 0;
+    auto frame = [&] {
         for (const auto& p : paces)
             p->Tick();
-        Run(all, 1, 1000);
+        Run(all, 1, 1000 / kFramesPerSecond);
+        ++nFrame;
     };
-    for (int i = 0; i < 3; ++i)
-        second();
+    for (int i = 0; i < 3 * kFramesPerSecond; ++i)
+        frame();
     const ClientHandle hNew = EnterClient();
     m_Engine.SetClientAddress(hNew, "10.0.2.1");
     TestClient newcomer(m_Engine, hNew);
     all.push_back(&newcomer);
     Exchange({&newcomer});
-    ASSERT_EQ(ConnectionOf(hNew)->State(), CONNSTATE_QUEUED);
-    const int nRound = kSlow * (static_cast<int>(SlotTurnSeconds(0)) + 1);
-    int nGranted = -1;
-    for (int n = 1; n <= nRound + 10 && !newcomer.m_bReady; ++n) {
-        second();
-        if (nGranted < 0 && newcomer.CountSteps(JOINSTEP_SEND_TALENTS) > 0)
-            nGranted = n;
-    }
-    EXPECT_GT(nGranted, 0);
-    EXPECT_LE(nGranted, nRound);
+    ASSERT_EQ(StateOf(hNew), CONNSTATE_QUEUED);
+    const int nCame = nFrame;
+    while (nFrame - nCame < 60 * kFramesPerSecond && !newcomer.m_bReady)
+        frame();
     EXPECT_TRUE(newcomer.m_bReady);
+    EXPECT_LE(nFrame - nCame, 5 * kFramesPerSecond);
     EXPECT_EQ(newcomer.m_Failures, std::vector<uint32_t>{});
-    for (const auto& c : clients)
+    // Alone, a slow joiner's exchange of 13 steps or so takes some 26 s.
+    while (nFrame < 60 * kFramesPerSecond &&
+           !std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->m_bReady; }))
+        frame();
+    EXPECT_LE(nFrame, 45 * kFramesPerSecond);
+    for (const auto& c : clients) {
+        EXPECT_TRUE(c->m_bReady);
         EXPECT_EQ(c->m_Failures, std::vector<uint32_t>{});
+    }
 }
 
 // On a network server of one player's place two joiners join side by side: the
@@ -897,7 +967,7 @@ TEST_F(ConnectionTest, SinglePlayerHasNoTimeOut)
     client.m_bAnswer = false;
     Run({&client}, 100, 1000);
     EXPECT_TRUE(client.m_Failures.empty());
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_TALENTS_REQUESTED);
+    EXPECT_EQ(StateOf(h), CONNSTATE_TALENTS_REQUESTED);
     EXPECT_GE(client.CountSteps(JOINSTEP_KEEPALIVE), 99u);
 }
 
@@ -1217,7 +1287,7 @@ TEST_F(ConnectionTest, WorldStartFreesTheExchangeSlotOfARestartedClient)
     ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(h));
     // A new world restarts the handshake; the slot does not stay taken.
     ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
-    EXPECT_EQ(ConnectionOf(h)->State(), CONNSTATE_HELLO_SENT);
+    EXPECT_EQ(StateOf(h), CONNSTATE_HELLO_SENT);
     EXPECT_EQ(CConnection::TalentExchangeClient(), nullptr);
 }
 
@@ -1427,24 +1497,6 @@ TEST(JoinTallyTest, FailuresInARow)
     }
 }
 
-// A turn in the slot is kSlotTurnSeconds beyond the link's round trip,
-// the round trip counted at most kSlotTurnRoundTripBound.
-TEST(ExchangeSlotTest, ATurnIsAFewSecondsBeyondTheRoundTrip)
-{
-    const struct {
-        uint32_t nRoundTripMs;
-        float fTurn;
-    } rows[] = {
-        {0, kSlotTurnSeconds},
-        {1000, kSlotTurnSeconds + 1.0f},
-        {4000, kSlotTurnSeconds + kSlotTurnRoundTripBound},
-        {60000, kSlotTurnSeconds + kSlotTurnRoundTripBound},
-        {0xFFFFFFFFu, kSlotTurnSeconds + kSlotTurnRoundTripBound},
-    };
-    for (const auto& row : rows)
-        EXPECT_FLOAT_EQ(SlotTurnSeconds(row.nRoundTripMs), row.fTurn) << row.nRoundTripMs;
-}
-
 // The slot goes to the joiner whose address waited longest: a joiner that
 // tried again (a new connection of its address) keeps its address's place,
 // and an address never served has no precedence over one that waited
@@ -1466,6 +1518,8 @@ TEST_F(ConnectionTest, TheSlotGoesToTheAddressThatWaitedLongest)
         m_Engine.SetClientAddress(h, sAddress);
         handles[sName] = h;
         clients[sName] = std::make_unique<TestClient>(m_Engine, h);
+        // Its exchange is its list of talents: one step of the slot.
+        KnowServerTalents(*clients[sName]);
         Exchange({clients[sName].get()});
     };
     auto leave = [&](const std::string& sName) {
@@ -1486,9 +1540,8 @@ TEST_F(ConnectionTest, TheSlotGoesToTheAddressThatWaitedLongest)
     queue("a", "10.0.0.2");
     queue("served again", "10.0.0.4");
     queue("never served", "10.0.0.5");
-    // a gives up and tries again: it keeps the place of its address.
+    // a gives up and tries again at once: it keeps the place of its address.
     leave("a");
-    Run(all(), 1);
     queue("a again", "10.0.0.2");
     // They become ready in the order of their addresses' places.
     const std::vector<std::string> order{"a again", "served again", "never served"};
@@ -1550,7 +1603,7 @@ TEST_F(ConnectionTest, APlaceInTheLineLapsesWhenItsAddressIsGone)
         Run(all, 1);
         ASSERT_EQ(CConnection::TalentExchangeClient(), CGameClient::FindByHandle(hHolder));
         const ClientHandle hEarly = join(sAddress, true);
-        ASSERT_EQ(ConnectionOf(hEarly)->State(), CONNSTATE_QUEUED);
+        ASSERT_EQ(StateOf(hEarly), CONNSTATE_QUEUED);
         const uint64_t nPlace = CConnection::PlaceOfAddress(sAddress);
         ASSERT_NE(nPlace, 0u);
         if (c.bNeighbourStays)
@@ -1563,7 +1616,7 @@ TEST_F(ConnectionTest, APlaceInTheLineLapsesWhenItsAddressIsGone)
         for (int i = 0; i < c.nAwaySeconds; ++i)
             Run({}, 1, 1000);
         const ClientHandle hBack = join(sAddress, true);
-        ASSERT_EQ(ConnectionOf(hBack)->State(), CONNSTATE_QUEUED);
+        ASSERT_EQ(StateOf(hBack), CONNSTATE_QUEUED);
         if (c.bKeepsPlace)
             EXPECT_EQ(CConnection::PlaceOfAddress(sAddress), nPlace);
         else
@@ -1632,7 +1685,7 @@ TEST_F(ConnectionTest, RequestsOfTheRunBeforeAreIgnoredUntilTheNewHello)
         const ClientHandle h = EnterClient();
         TestClient client(m_Engine, h);
         // Accepted: the old request arrives before the client's HELLO.
-        ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_ACCEPTED);
+        ASSERT_EQ(StateOf(h), CONNSTATE_ACCEPTED);
         client.Send(c.nRequest, c.fill);
         Run({&client}, 5);
         EXPECT_TRUE(client.m_Failures.empty());
@@ -1641,7 +1694,7 @@ TEST_F(ConnectionTest, RequestsOfTheRunBeforeAreIgnoredUntilTheNewHello)
         // restart's HELLO.
         ConnectionOf(h)->Fail(JOINFAIL_TIMEOUT);
         m_Engine.RunFrame();
-        ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_HELLO_SENT);
+        ASSERT_EQ(StateOf(h), CONNSTATE_HELLO_SENT);
         client.Send(c.nRequest, c.fill);
         Run({&client}, 5);
         EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
@@ -1666,7 +1719,7 @@ TEST_F(ConnectionTest, AWorldChangeDoesNotStretchTheStepDeadline)
             ASSERT_EQ(m_Engine.LoadWorldText("conntest2", kWorldText), 0u);
             m_Engine.StartLevel();
             ASSERT_NE(m_Engine.ClientEnterWorld(h), nullptr);
-            ASSERT_EQ(ConnectionOf(h)->State(), CONNSTATE_ACCEPTED);
+            ASSERT_EQ(StateOf(h), CONNSTATE_ACCEPTED);
         }
         client.Send(JOINREQ_KEEPALIVE);
         Run({&client}, 1, 1000);

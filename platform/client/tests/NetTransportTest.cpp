@@ -1429,8 +1429,8 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
 
 // A place that comes free on a full server goes to the address refused
 // longest ago, as long as it keeps trying: an address refused after it does
-// not win the place by trying first; one that stopped trying for
-// kPlaceLineSeconds has lost its place in the line.
+// not win the place by trying first; one that stopped trying for 5 s has
+// lost its place in the line.
 TEST_F(NetHostTest, AFreedPlaceGoesToTheAddressThatWaitedLongest)
 {
     NetLink players[4];
@@ -1463,11 +1463,102 @@ TEST_F(NetHostTest, AFreedPlaceGoesToTheAddressThatWaitedLongest)
     leave(players[0]);
     EXPECT_FALSE(joins("127.0.0.81"));
     EXPECT_TRUE(joins("127.0.0.80"));
-    // 127.0.0.81 stops trying; 127.0.0.82 is refused behind it meanwhile.
+    // 127.0.0.81 stops trying: it keeps its place in the line 5 s after its
+    // last try (a try over a fast link adds next to nothing), so 127.0.0.82,
+    // refused behind it 3.5 s on, gets the place only after those seconds.
     leave(players[1]);
+    eng.AdvanceNetClock(3.5);
     EXPECT_FALSE(joins("127.0.0.82"));
-    eng.AdvanceNetClock(engine::kPlaceLineSeconds + 0.5);
+    eng.AdvanceNetClock(3.0);
     EXPECT_TRUE(joins("127.0.0.82"));
+}
+
+// The joining places are the players allowed and 32 more: beside a server
+// of four players' places, 36 joiners of as many addresses each take one,
+// and the 37th is refused.
+TEST_F(NetHostTest, TheJoiningPlacesAreThePlayersAnd32More)
+{
+    constexpr int kJoiningPlaces = 4 + 32;
+    std::deque<NetLink> joiners;
+    for (int i = 0; i < kJoiningPlaces; ++i) {
+        ASSERT_TRUE(Join(joiners.emplace_back(), "J" + std::to_string(i),
+                         "127.0.12." + std::to_string(1 + i)));
+        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+    }
+    NetLink beyond;
+    EXPECT_EQ(Refusal(beyond, "Beyond", "127.0.12.100"),
+              "disconnected by the server: the server is full");
+    EXPECT_TRUE(eng.ConsoleHas("dropped: the server is full: every joining place is taken"));
+    for (const NetLink& l : joiners)
+        EXPECT_FALSE(l.Closed());
+}
+
+// Full joining places go by address for idle joiners too: the address that
+// holds the most gives its place up, its idle joiner first; an idle joiner
+// is never let go for a newcomer whose address holds as many joiners as
+// its own or more.
+TEST_F(NetHostTest, AnIdleJoinerGivesWayOnlyToAnAddressHoldingFewer)
+{
+    // Four joining places beside the four players allowed.
+    eng.SetNetSpareJoiners(0);
+    NetLink alone, older, younger, other;
+    std::vector<NetLink*> all{&alone, &older, &younger, &other};
+    std::vector<ClientHandle> handles;
+    const std::pair<NetLink*, const char*> joiners[] = {
+        {&alone, "127.0.14.1"}, {&older, "127.0.14.2"}, {&younger, "127.0.14.2"},
+        {&other, "127.0.14.3"}};
+    for (const auto& [pLink, sFrom] : joiners) {
+        ASSERT_TRUE(Join(*pLink, "J", sFrom));
+        handles.push_back(shell.m_Added.back());
+        EXPECT_EQ(eng.NoteJoinProgress(handles.back(), JOINPROGRESS_ANSWERED), 0u);
+    }
+    // The lone joiner and the older of the two go idle; the others answer.
+    eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[2], JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_ANSWERED), 0u);
+    // A newcomer of the address holding two: no address holds more.
+    NetLink same;
+    EXPECT_EQ(Refusal(same, "Same", "127.0.14.2"),
+              "disconnected by the server: the server is full");
+    EXPECT_FALSE(alone.Closed());
+    // It stops trying (its place in the line lapses); the two keep answering.
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds + 1.0);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[2], JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_ANSWERED), 0u);
+    // A newcomer of a new address: the address holding two gives its idle one.
+    NetLink first;
+    ASSERT_TRUE(Join(first, "First", "127.0.14.4"));
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+    all.push_back(&first);
+    EXPECT_TRUE(Until([&] { return older.Closed(); }, all));
+    EXPECT_EQ(older.Problem(),
+              "disconnected by the server: a connection from this address and port made no "
+              "progress (it may try again in 30 s)");
+    EXPECT_FALSE(alone.Closed() || younger.Closed() || other.Closed());
+    // Each address holds one now: the lone idle one gives way to an address
+    // holding none.
+    NetLink second;
+    ASSERT_TRUE(Join(second, "Second", "127.0.14.5"));
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+    all.push_back(&second);
+    EXPECT_TRUE(Until([&] { return alone.Closed(); }, all));
+    EXPECT_FALSE(younger.Closed() || other.Closed() || first.Closed());
+    EXPECT_EQ(eng.StalledClientsLetGo(), 2u);
+}
+
+// A client the module lets go as making no progress is told why: its
+// address and port wait.
+TEST_F(NetHostTest, AStalledClientIsToldWhyItIsLetGo)
+{
+    NetLink link;
+    ASSERT_TRUE(Join(link, "J", "127.0.15.1"));
+    const ClientHandle h = shell.m_Added.back();
+    EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.DisconnectStalledClient(h), 0u);
+    EXPECT_TRUE(Until([&] { return link.Closed(); }, {&link}));
+    EXPECT_EQ(link.Problem(),
+              "disconnected by the server: a connection from this address and port made no "
+              "progress (it may try again in 30 s)");
 }
 
 // A message of the largest payload, guaranteed, to the client.

@@ -561,6 +561,10 @@ void NetHost::CoolDownClient(ClientHandle hClient)
     for (auto& p : m_Peers) {
         if (p->m_hClient == hClient && p->m_pPeer != nullptr) {
             CoolDown(p->m_pPeer->address.host, p->m_pPeer->address.port);
+            // It is let go: told its address and port wait.
+            if (p->m_nLetGoWord == 0)
+                p->m_nLetGoWord = RefusalWord(Refusal::EndpointWaits,
+                                              static_cast<uint32_t>(kStalledCoolDownSeconds));
             return;
         }
     }
@@ -794,31 +798,20 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
     const size_t nJoiningPlaces = size_t{m_nMaxClients} + m_nSpareJoiners;
     const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers : 0;
     const size_t nFreeJoining = nJoiners < nJoiningPlaces ? nJoiningPlaces - nJoiners : 0;
-    // The joining places of joiners idle long enough, longest first: no
-    // answer for kJoinIdleSeconds beyond the link's own time: the step's
-    // way there and the answer's way back, each with the wait for a resend
-    // (ENet's: the round trip and four times its variance), so a datagram
-    // of a slow link lost each way is no idleness; counted at most twice
-    // the connect's limit, as the far side can make the link look slower.
-    auto idleAfter = [](const Peer& p) {
-        const uint32_t nLinkMs =
-            2 * (p.m_pPeer->roundTripTime + 4 * p.m_pPeer->roundTripTimeVariance);
-        return Seconds(kJoinIdleSeconds) + std::min(Span(std::chrono::milliseconds(nLinkMs)),
-                                                    Seconds(2 * kConnectSeconds));
-    };
-    std::vector<Peer*> idlers;
-    for (auto& p : m_Peers) {
-        if (p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing && p->m_bJoining &&
-            now - p->m_Progress >= idleAfter(*p))
-            idlers.push_back(p.get());
-    }
-    // With the joining places taken and none idle, they go by address: an
-    // address holding two joiners more than the newcomer's gives one up.
-    Peer* pShared = nFreeJoining == 0 && idlers.empty() && nFreePlayers > 0
-                        ? JoinerToShareWith(nHost)
-                        : nullptr;
-    // Players at the limit: none may join, whoever is idle.
-    if (pShared == nullptr && std::min(nFreePlayers, nFreeJoining + idlers.size()) <= nAhead) {
+    // With the joining places taken, a place goes by address: the address
+    // that holds the most gives one up, its idle joiner first.
+    const Giver giver =
+        nFreeJoining == 0 && nFreePlayers > 0 ? JoinerToGiveWay(nHost, now) : Giver{};
+    // The places that may go to the addresses ahead in the line: the free
+    // ones, or the idle joiners' (a place given up by address goes to the
+    // newcomer at once).
+    size_t nOpen = nFreeJoining + CountIdleJoiners(now);
+    if (giver.m_pPeer != nullptr && !giver.m_bIdle)
+        nOpen = std::max(nOpen, nAhead + 1);
+    // Players at the limit: none may join, whoever is idle; nor may it
+    // with the joining places taken and none to give way to it.
+    if (std::min(nFreePlayers, nOpen) <= nAhead ||
+        (nFreeJoining == 0 && giver.m_pPeer == nullptr)) {
         *pWhy = nFreePlayers == 0 || nAhead > 0 ? "the server is full"
                                                 : "the server is full: every joining place is "
                                                   "taken";
@@ -829,28 +822,49 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
         m_PlaceLine.erase(mine);
     if (nFreeJoining > 0)
         return true;
-    if (pShared != nullptr) {
-        Drop(*pShared,
-             "its address held the most joining places while another address waited for one",
+    Peer& gives = *giver.m_pPeer;
+    if (!giver.m_bIdle) {
+        Drop(gives, "its address held the most joining places while another address waited for one",
              RefusalWord(Refusal::JoiningShared, 0));
         return true;
     }
-    Peer* pIdlest = *std::min_element(idlers.begin(), idlers.end(), [](Peer* a, Peer* b) {
-        return a->m_Progress < b->m_Progress;
-    });
     char sWhy[160];
     std::snprintf(sWhy, sizeof sWhy,
                   "its join made no progress for %.0f s beyond its link's time while "
                   "another joiner waited for a place",
                   kJoinIdleSeconds);
-    CoolDown(pIdlest->m_pPeer->address.host, pIdlest->m_pPeer->address.port);
+    CoolDown(gives.m_pPeer->address.host, gives.m_pPeer->address.port);
     ++m_State.stalledLetGo;
-    Drop(*pIdlest, sWhy, RefusalWord(Refusal::EndpointWaits,
-                                     static_cast<uint32_t>(kStalledCoolDownSeconds)));
+    Drop(gives, sWhy, RefusalWord(Refusal::EndpointWaits,
+                                  static_cast<uint32_t>(kStalledCoolDownSeconds)));
     return true;
 }
 
-NetHost::Peer* NetHost::JoinerToShareWith(uint32_t nHost)
+bool NetHost::IsIdleJoiner(const Peer& p, Clock::time_point now) const
+{
+    if (p.m_hClient == 0 || p.m_pPeer == nullptr || p.m_bClosing || !p.m_bJoining)
+        return false;
+    // No answer for kJoinIdleSeconds beyond the link's own time: the step's
+    // way there and the answer's way back, each with the wait for a resend
+    // (ENet's: the round trip and four times its variance), so a datagram of
+    // a slow link lost each way is no idleness; counted at most twice the
+    // connect's limit, as the far side can make the link look slower.
+    const uint32_t nLinkMs =
+        2 * (p.m_pPeer->roundTripTime + 4 * p.m_pPeer->roundTripTimeVariance);
+    const auto idleAfter = Seconds(kJoinIdleSeconds) +
+                           std::min(Span(std::chrono::milliseconds(nLinkMs)),
+                                    Seconds(2 * kConnectSeconds));
+    return now - p.m_Progress >= idleAfter;
+}
+
+size_t NetHost::CountIdleJoiners(Clock::time_point now) const
+{
+    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
+        return IsIdleJoiner(*p, now);
+    }));
+}
+
+NetHost::Giver NetHost::JoinerToGiveWay(uint32_t nHost, Clock::time_point now)
 {
     std::unordered_map<uint32_t, size_t> held;
     for (const auto& p : m_Peers) {
@@ -858,27 +872,38 @@ NetHost::Peer* NetHost::JoinerToShareWith(uint32_t nHost)
             ++held[p->m_pPeer->address.host];
     }
     const size_t nMine = held[nHost];
-    // The address holding the most (one other than the newcomer's), if it
-    // holds two more: after the move it still holds at least as many.
-    uint32_t nRichest = 0;
-    size_t nMost = 0;
-    for (const auto& [nAddress, nHeld] : held) {
-        if (nAddress != nHost && nHeld > nMost) {
-            nRichest = nAddress;
-            nMost = nHeld;
+    // A joiner of an address holding two more than the newcomer's may give
+    // way (after the move that address still holds at least as many; a move
+    // between addresses one apart would only swap them, so idle joiners of
+    // many addresses cannot trade their places at the rate they come back);
+    // an idle joiner also to a newcomer of an address holding none. The
+    // address holding the most first, then the idle before the others, the
+    // longest idle first, then the youngest (whose join has come least far).
+    Giver best;
+    size_t nBestHeld = 0;
+    for (auto& p : m_Peers) {
+        if (p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing || !p->m_bJoining ||
+            p->m_pPeer->address.host == nHost)
+            continue;
+        const size_t nHeld = held[p->m_pPeer->address.host];
+        const bool bIdle = IsIdleJoiner(*p, now);
+        if (nHeld < nMine + 2 && !(bIdle && nMine == 0))
+            continue;
+        bool bBetter = best.m_pPeer == nullptr || nHeld > nBestHeld;
+        if (!bBetter && nHeld == nBestHeld) {
+            if (bIdle != best.m_bIdle)
+                bBetter = bIdle;
+            else if (bIdle)
+                bBetter = p->m_Progress < best.m_pPeer->m_Progress;
+            else
+                bBetter = p->m_Connected > best.m_pPeer->m_Connected;
+        }
+        if (bBetter) {
+            best = Giver{p.get(), bIdle};
+            nBestHeld = nHeld;
         }
     }
-    if (nMost < nMine + 2)
-        return nullptr;
-    // Its youngest joiner, whose join has come least far.
-    Peer* pYoungest = nullptr;
-    for (auto& p : m_Peers) {
-        if (p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing && p->m_bJoining &&
-            p->m_pPeer->address.host == nRichest &&
-            (pYoungest == nullptr || p->m_Connected > pYoungest->m_Connected))
-            pYoungest = p.get();
-    }
-    return pYoungest;
+    return best;
 }
 
 void NetHost::PrintBurst(const std::string& sKind, const std::string& sLine)

@@ -30,17 +30,21 @@
 //   marked) is a player. Enter data is taken while the players are fewer
 //   than the players allowed and the joiners fewer than the joining places
 //   (the players allowed and kSpareJoiners). Players at the limit: it is
-//   refused ("the server is full"). Joining places taken: the enter data
-//   takes the joining place of a joiner whose join made no progress (its
-//   last mark kJoinIdleSeconds old beyond its link's time for a step and
-//   its answer, each with a resend's wait, counted up to twice
-//   kConnectSeconds; the longest idle first), which is let go as making no
-//   progress; when none is idle, the joining places go by address: the
-//   youngest joiner of the address holding the most gives its place up
-//   (Refusal::JoiningShared, no wait) when that address holds two joiners
-//   more than the newcomer's; otherwise it is refused ("the server is
-//   full"). The
-//   player's place is taken when the join is about to end: the module's
+//   refused ("the server is full"). Joining places taken: they go by
+//   address, as the connection places do. The address holding the most
+//   joiners, two more than the newcomer's address holds, gives one up: its
+//   joiner whose join made no progress first (its last mark
+//   kJoinIdleSeconds old beyond its link's time for a step and its answer,
+//   each with a resend's wait, counted up to twice kConnectSeconds; the
+//   longest idle first), let go as making no progress; else its youngest
+//   joiner (Refusal::JoiningShared, no wait). A newcomer of an address
+//   holding none also takes the place of an idle joiner of any address.
+//   So a joiner is never let go as idle for a newcomer whose address holds
+//   as many joiners as its own or more (nor one fewer: that would only
+//   swap the two addresses), and the module marks a joiner that answered a
+//   step of its run as making progress while its next answer is on its way
+//   within its step time-out. Otherwise it is refused ("the server is
+//   full"). The player's place is taken when the join is about to end: the module's
 //   JOINPROGRESS_DONE takes one while the players are fewer than allowed,
 //   else the client is let go told the server is full
 //   (JOINPROGRESS_REFUSED), so joins ending in one frame cannot both take
@@ -97,9 +101,6 @@
 // messages), and is then dropped ("not acknowledging what it is sent"). A
 // client that sends guaranteed messages faster than the server takes them
 // is disconnected.
-//
-// A link's round trip: GetClientLinkState tells the module ENet's measure of
-// it (the slot's turn is counted from it, within the module's own bound).
 //
 // ENGINEMSG_ECHO is answered at most kEchoPerSecond a second (as many at
 // once), and only while fewer than kEchoInFlight of the peer's packets wait
@@ -226,12 +227,11 @@ constexpr size_t kCoolDownTable = 1024;
 // try's time to connect, and the most addresses in the line.
 constexpr double kPlaceLineSeconds = 5.0;
 constexpr size_t kPlaceLineAddresses = 256;
-// Joining places beyond the players allowed: the exchange slot goes by
-// turns of a few seconds among the joiners' addresses, so a newcomer
-// behind a full table of joiners (the players and 32 more, about 40 turns
-// of 3 to 7 s) waits a few minutes at most, while a few dozen slow joiners
-// (each a player object in the world and its link) beside a full server
-// still leave newcomers a place.
+// Joining places beyond the players allowed: the exchange slot serves the
+// joiners a step at a time, each as its answer comes, so a full table of
+// joiners (the players and 32 more) each go at their own link's pace, and a
+// few dozen slow joiners (each a player object in the world and its link)
+// beside a full server still leave newcomers a place.
 constexpr uint32_t kSpareJoiners = 32;
 
 class NetHost {
@@ -272,12 +272,16 @@ public:
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
                           uint16_t nPort);
     // The client's connection made no progress: its address and port wait
-    // the cool-down before they may hold a place again.
+    // the cool-down before they may hold a place again, and it is told so
+    // when it is let go.
     void CoolDownClient(ClientHandle hClient);
     // The module's word on the client's join (EngineServer's
     // NoteJoinProgress) -> 0; JOINPROGRESS_REFUSED when its join ends with
     // every player's place taken (it is let go, told the server is full); 1
-    // for a client of no peer or an unknown word.
+    // for a client of no peer or an unknown word. JOINPROGRESS_REFUSED has
+    // the value of the word JOINPROGRESS_DONE: it is only ever an answer,
+    // and only to JOINPROGRESS_DONE, so the module reads it where no word
+    // is read; an answer passed back as a word would be a DONE.
     uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress);
     // What the host sees of the client's link (EngineServer's
     // GetClientLinkState) -> false for a client of no peer.
@@ -316,9 +320,9 @@ private:
     // Whether the address and port wait -> the whole seconds left, 0 when
     // they do not.
     uint32_t CoolingDown(uint32_t nHost, uint16_t nPort);
-    // The slots taken, by all and by the address; pExcept is not counted,
-    // and *pSameEndpoint (when given) tells whether a slot is held from the
-    // address and port themselves.
+    // The slots taken, by all and by the address; pExcept is not counted;
+    // m_bSameEndpoint tells whether a slot is held from the address and port
+    // themselves.
     struct PlaceCount {
         size_t m_nTaken = 0;
         size_t m_nOfAddress = 0;
@@ -342,10 +346,18 @@ private:
     // place (an idle joiner let go for it when they are taken), else its
     // address stands in the line and *pWhy is the console's reason.
     bool TakeJoiningPlace(const Peer& joiner, std::string* pWhy);
-    // With the joining places taken: the youngest joiner of the address
-    // holding the most joiners, when it holds two more than nHost does (it
-    // gives its place up to nHost's newcomer); else null.
-    Peer* JoinerToShareWith(uint32_t nHost);
+    // With the joining places taken: the joiner that gives its place up to
+    // a newcomer of nHost, and whether it goes as idle; none (null) when no
+    // address holds more than nHost's does (see above).
+    struct Giver {
+        Peer* m_pPeer = nullptr;
+        bool m_bIdle = false;
+    };
+    Giver JoinerToGiveWay(uint32_t nHost, Clock::time_point now);
+    // Whether the peer is a joiner whose join made no progress for
+    // kJoinIdleSeconds beyond its link's time, and how many are.
+    bool IsIdleJoiner(const Peer& p, Clock::time_point now) const;
+    size_t CountIdleJoiners(Clock::time_point now) const;
     // The joiner's address stands in the line for the places (from its
     // first refusal on) through its next try.
     void StandInLine(const Peer& joiner, Clock::time_point now);
