@@ -4,6 +4,8 @@
 
 #include <runtime/CrtTime.h>
 
+#include <cmath>
+
 uint32_t AITimerSystemTick()
 {
     return crt::TimeGetTime();
@@ -58,9 +60,16 @@ bool CAITimer::Load(MessageHandle hRead)
     if (!g_pEngine || !hRead)
         return false;
     m_fDuration = g_pEngine->ReadFloat(hRead);
-    const float fElapsed = g_pEngine->ReadFloat(hRead);
+    float fElapsed = g_pEngine->ReadFloat(hRead);
     m_bRealTime = g_pEngine->ReadByte(hRead) != 0 ? 1 : 0;
     m_dwStartTick = AITimerSystemTick() - g_pEngine->ReadDWord(hRead);
+    // A duration that is not a number, or an elapsed time that is not a
+    // finite number, would leave a timer that never comes due (its owner
+    // would wait for ever): such a delay is over at the load.
+    if (std::isnan(m_fDuration))
+        m_fDuration = 0.0f;
+    if (!std::isfinite(fElapsed))
+        fElapsed = std::isfinite(m_fDuration) ? m_fDuration : 0.0f;
     // The start is placed on the restored clock; a wall-clock timer would
     // otherwise be measured against the game clock of the loading game.
     m_fStart = GetTime() - fElapsed;

@@ -1,4 +1,5 @@
 #include "Framework/CommandMgr.h"
+#include "Framework/SavedCommands.h"
 
 #include "Framework/BaseClass.h"
 #include "Framework/RealToInt.h"
@@ -657,14 +658,22 @@ void CCommandMgr::Save(MessageHandle hWrite) const
     }
 }
 
-void CCommandMgr::Load(MessageHandle hRead)
+namespace {
+
+// Reads the stored form CCommandMgr::Save writes: each of the pending slots
+// into onSlot(slot), then each held text (an older form has none) into
+// onHeld(text, sender's name), which keeps it when the bounds of HoldText
+// allow.
+template <class OnSlot, class OnHeld>
+void ReadSavedCommands(MessageHandle hRead, OnSlot onSlot, OnHeld onHeld)
 {
     if (!g_pEngine || !hRead)
         return;
-    char sCommand[kMaxCommandText];
-    char sId[kMaxNameText];
-    char sName[kMaxNameText];
-    for (DelayedCmd& slot : m_PendingCmds) {
+    char sCommand[CCommandMgr::kMaxCommandText];
+    char sId[CCommandMgr::kMaxNameText];
+    char sName[CCommandMgr::kMaxNameText];
+    for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i) {
+        DelayedCmd slot;
         slot.fDelay = g_pEngine->ReadFloat(hRead);
         slot.fMinDelay = g_pEngine->ReadFloat(hRead);
         slot.fMaxDelay = g_pEngine->ReadFloat(hRead);
@@ -682,25 +691,44 @@ void CCommandMgr::Load(MessageHandle hRead)
         slot.sObjectName = sName;
         if (!slot.InUse())
             slot.Reset();
+        onSlot(i, std::move(slot));
     }
-    // The held texts, when the block has them (an older block has none);
-    // the bounds of HoldText hold here too.
-    m_HeldTexts.clear();
-    m_nHeldChars = 0;
     if (g_pEngine->GetMessageBytesLeft(hRead) < 4)
         return;
     const uint32_t nHeld = g_pEngine->ReadDWord(hRead);
-    for (uint32_t i = 0; i < nHeld && i < kMaxHeldTexts; ++i) {
+    for (uint32_t i = 0; i < nHeld && i < CCommandMgr::kMaxHeldTexts; ++i) {
         if (g_pEngine->GetMessageBytesLeft(hRead) < 4)
             break;
         g_pEngine->ReadString(hRead, sCommand, sizeof(sCommand));
         g_pEngine->ReadString(hRead, sName, sizeof(sName));
         sCommand[sizeof(sCommand) - 1] = '\0';
         sName[sizeof(sName) - 1] = '\0';
-        const size_t nChars = std::strlen(sCommand);
-        if (nChars == 0 || nChars > kMaxHeldChars - m_nHeldChars)
-            continue;
-        m_HeldTexts.push_back(HeldText{sCommand, 0, sName});
-        m_nHeldChars += nChars;
+        onHeld(sCommand, sName);
     }
+}
+
+}  // namespace
+
+void CCommandMgr::Load(MessageHandle hRead)
+{
+    if (!g_pEngine || !hRead)
+        return;
+    // The held texts, when the block has them; the bounds of HoldText hold
+    // here too.
+    m_HeldTexts.clear();
+    m_nHeldChars = 0;
+    ReadSavedCommands(
+        hRead, [this](int nSlot, DelayedCmd&& slot) { m_PendingCmds[nSlot] = std::move(slot); },
+        [this](const char* sText, const char* sSender) {
+            const size_t nChars = std::strlen(sText);
+            if (nChars == 0 || nChars > kMaxHeldChars - m_nHeldChars)
+                return;
+            m_HeldTexts.push_back(HeldText{sText, 0, sSender});
+            m_nHeldChars += nChars;
+        });
+}
+
+void SkipSavedCommands(MessageHandle hRead)
+{
+    ReadSavedCommands(hRead, [](int, DelayedCmd&&) {}, [](const char*, const char*) {});
 }

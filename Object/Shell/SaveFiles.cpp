@@ -74,11 +74,27 @@ std::vector<uint8_t> BuildSaveHeader(const SaveGameHeader& h)
     PutText(b, 400, 128, h.m_sTitle);
     PutU32(b, 528, h.m_nTime);
     PutU32(b, 532, h.m_nStartLevel);
-    if (h.m_bHasRandom) {
-        PutU32(b, kSaveRandomMarkOffset, kSaveRandomMark);
-        PutU32(b, kSaveRandomStateOffset, h.m_nRandomState);
-    }
     return b;
+}
+
+void AppendRandomState(std::vector<uint8_t>* pBlock, uint32_t nState)
+{
+    const size_t at = pBlock->size();
+    pBlock->resize(at + kSaveRandomSize);
+    PutU32(*pBlock, at, kSaveRandomMark);
+    PutU32(*pBlock, at + 4, nState);
+}
+
+bool ReadRandomState(const uint8_t* pData, size_t nLength, bool* pHas, uint32_t* pState)
+{
+    *pHas = false;
+    if (nLength == 0)
+        return true;
+    if (nLength != kSaveRandomSize || GetU32(pData) != kSaveRandomMark)
+        return false;
+    *pHas = true;
+    *pState = GetU32(pData + 4);
+    return true;
 }
 
 uint32_t SaveChecksum(const uint8_t* pData, size_t nLength, bool bSkipField)

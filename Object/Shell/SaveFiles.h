@@ -3,9 +3,11 @@
 // that clients send, the 936-byte header, the checksum, and the whole-file
 // check a load runs before the running world changes.
 //
-// Saved game (little-endian): the header, then five blocks: uint32 n + n
-// bytes of the client's data; uint32 n + n bytes of the delayed commands;
-// uint32 n + n bytes of the player's restart file (n = 0 without one);
+// Saved game (little-endian): the header (its bytes 540-935 zero), then five
+// blocks: uint32 n + n bytes of the client's data; uint32 n + n bytes of the
+// delayed commands (CCommandMgr's stored form) followed by the game's random
+// generator (see kSaveRandomMark); uint32 n + n bytes of the player's
+// restart file (n = 0 without one);
 // uint32 n + n bytes of the level's path graph (CPathMgr's stored form); the
 // engine's object data to the end of the file.
 //
@@ -22,14 +24,18 @@ constexpr uint16_t SAVEGAME_MAGIC = 0xF1F1;
 constexpr uint32_t SAVEGAME_VERSION = 11;
 constexpr uint32_t kSaveHeaderSize = 936;
 constexpr uint32_t kSaveChecksumOffset = 536;
-// In the header's zero tail: the game's random generator (the runtime's
-// `rand`) as it stood at the save, a uint32 mark at 540 and the uint32 state
-// at 544, so that the random choices after a load follow the unsaved game's.
-// A save without the mark (all zero there: made before the field) loads
-// with the generator as the world's start seeds it.
+// The game's random generator (the runtime's `rand`) as it stood at the
+// save, appended to the block of delayed commands after the manager's own
+// part: uint32 mark "RAND", uint32 state, so that the random choices after a
+// load follow the unsaved game's. A block without them (a save made before
+// the field) loads with the generator as the world's start seeds it.
+constexpr uint32_t kSaveRandomMark = 0x444E4152;  // "RAND"
+constexpr uint32_t kSaveRandomSize = 8;
+// Saves of the build before kept the mark and the state in the header's
+// zero tail, at 540 and 544: read there (once; the next save writes them
+// the new way).
 constexpr uint32_t kSaveRandomMarkOffset = 540;
 constexpr uint32_t kSaveRandomStateOffset = 544;
-constexpr uint32_t kSaveRandomMark = 0x444E4152;  // "RAND"
 constexpr uint32_t kPlayerFileHeaderSize = 6;
 // A saved game larger than this is refused unread.
 constexpr uint32_t kMaxSaveFileSize = 64u << 20;
@@ -44,12 +50,21 @@ struct SaveGameHeader {
     std::string m_sTitle;  // at most 127 characters
     uint32_t m_nTime = 0;
     uint32_t m_nStartLevel = 0;
-    bool m_bHasRandom = false;  // the save holds the random generator's state
+    // Read only: the random generator's state in the header of a save of
+    // the build before (BuildSaveHeader writes the tail zero).
+    bool m_bHasRandom = false;
     uint32_t m_nRandomState = 0;
 };
 
-// The header bytes (checksum 0).
+// The header bytes (checksum 0, bytes 540-935 zero).
 std::vector<uint8_t> BuildSaveHeader(const SaveGameHeader& header);
+
+// Appends the random generator's mark and state to a block.
+void AppendRandomState(std::vector<uint8_t>* pBlock, uint32_t nState);
+// What follows the manager's part of the commands block -> false when it is
+// neither nothing (*pHas false) nor the mark and a state (*pHas true, the
+// state in *pState).
+bool ReadRandomState(const uint8_t* pData, size_t nLength, bool* pHas, uint32_t* pState);
 
 // The sum over every byte at index i of i + the byte, with the four bytes at
 // the checksum offset counted as zero when bSkipField.

@@ -3,6 +3,7 @@
 // all (the engine's WriteDiskFile), so a failed save leaves the old one; a load checks the whole file before the running
 // world changes (see SaveFiles.h for the formats).
 #include "Framework/SaveGuard.h"
+#include "Framework/SavedCommands.h"
 #include "Level/Camera.h"
 #include "Player/Player.h"
 #include "AI/PathMgr.h"
@@ -85,6 +86,35 @@ bool WriteObjects(EngineServer* pServer, ObjListHandle hList, uint32_t dwFlags,
     return r == 0;
 }
 
+// The random generator's state appended to the commands block, read past
+// the manager's part -> empty, with the state to go on with in *pHeader;
+// else why the file is refused: the block holds after that part neither
+// nothing nor the mark and a state, or both it and the header (a save of
+// the build before) hold one.
+std::string ReadRandomAfterCommands(EngineServer* pServer, const std::vector<uint8_t>& cmds,
+                                    SaveGameHeader* pHeader)
+{
+    MessageHandle hCmds = 0;
+    const uint32_t nLength = static_cast<uint32_t>(cmds.size());
+    if (pServer->Utility()->NewMessage(&hCmds, std::max<uint32_t>(1, nLength)) != 0 || !hCmds)
+        return "could not be read: no memory for its delayed commands";
+    pServer->WriteData(hCmds, cmds.data(), nLength);
+    pServer->ResetReadPos(hCmds);
+    SkipSavedCommands(hCmds);
+    const uint32_t nLeft = std::min(pServer->GetMessageBytesLeft(hCmds), nLength);
+    pServer->ReleaseMessage(hCmds);
+    bool bHas = false;
+    uint32_t nState = 0;
+    if (!ReadRandomState(cmds.data() + (nLength - nLeft), nLeft, &bHas, &nState) ||
+        (bHas && pHeader->m_bHasRandom))
+        return "is damaged: its random generator field holds no state this game wrote";
+    if (bHas) {
+        pHeader->m_bHasRandom = true;
+        pHeader->m_nRandomState = nState;
+    }
+    return {};
+}
+
 }  // namespace
 
 void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
@@ -110,8 +140,7 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     header.m_sTitle = sTitle;
     header.m_nTime = static_cast<uint32_t>(std::time(nullptr));
     header.m_nStartLevel = m_pServer->ReadDWord(hRead);
-    header.m_bHasRandom = true;
-    header.m_nRandomState = crt::GlobalRandom().State();
+    const uint32_t nRandomState = crt::GlobalRandom().State();
     std::vector<uint8_t> file = BuildSaveHeader(header);
 
     // Block 1: the rest of the request.
@@ -131,6 +160,9 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     if (!cmds.empty())
         m_pServer->ReadData(hCmds, cmds.data(), static_cast<uint32_t>(cmds.size()));
     m_pServer->ReleaseMessage(hCmds);
+    // Appended after the manager's part (outside its message, so it always
+    // fits): the game's random generator as it stands.
+    AppendRandomState(&cmds, nRandomState);
     AppendBlock(file, cmds.data(), static_cast<uint32_t>(cmds.size()));
     // Block 3: the player's restart file, when there is one.
     std::vector<uint8_t> playerInit;
@@ -211,6 +243,10 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     if (check != SaveCheck::Ok) {
         refuse(sPath.c_str(), sWhy,
                check == SaveCheck::BadVersion ? SMSG_LOAD_VERSION_ERROR : SMSG_LOAD_ERROR);
+        return;
+    }
+    if (sWhy = ReadRandomAfterCommands(m_pServer, save.m_Commands, &save.m_Header); !sWhy.empty()) {
+        refuse(sPath.c_str(), sWhy);
         return;
     }
     // The engine's own check of the objects (which says on the console

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 class AITimerTest : public engine_test::EngineWorld {
@@ -163,6 +166,44 @@ TEST_F(AITimerTest, LoadResumesAgainstTheClockOfLoading)
         SetTick(900000 + 1500);
         RunTo(m_Engine.GetGameTime() + 0.25f);
         EXPECT_TRUE(loaded.IsDone());
+    }
+}
+
+// A stored timer whose duration is not a number or whose elapsed time is
+// not finite would never come due, and its owner would wait for ever: its
+// delay is over at the load. A duration without end stays one.
+TEST_F(AITimerTest, AStoredTimerThatWouldNeverComeDueIsOverAtTheLoad)
+{
+    RunTo(5.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* sWhat;
+        float fDuration, fElapsed;
+        bool bDone;
+    } cases[] = {
+        {"duration nan", nan, 1.0f, true},
+        {"elapsed nan", 4.0f, nan, true},
+        {"elapsed -inf", 4.0f, -inf, true},
+        {"elapsed inf", 4.0f, inf, true},
+        {"both nan", nan, nan, true},
+        {"a delay under way", 4.0f, 1.0f, false},
+        {"a delay without end", inf, 1.0f, false},
+        {"a delay without end, elapsed nan", inf, nan, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const MessageHandle h = NewMessage();
+        m_Engine.WriteFloat(h, c.fDuration);
+        m_Engine.WriteFloat(h, c.fElapsed);
+        m_Engine.WriteByte(h, 0);
+        m_Engine.WriteDWord(h, 0);
+        m_Engine.ResetReadPos(h);
+        CAITimer timer;
+        ASSERT_TRUE(timer.Load(h));
+        m_Engine.ReleaseMessage(h);
+        EXPECT_EQ(timer.IsDone(), c.bDone);
+        EXPECT_TRUE(std::isfinite(timer.m_fStart));
     }
 }
 

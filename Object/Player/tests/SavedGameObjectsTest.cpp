@@ -10,21 +10,56 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace shell_test {
 namespace {
 
-TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
+class SavedGameTest : public PlayerUpdateTest {
+protected:
+    // The game saved under the name (one save more) and its file read back
+    // and checked whole.
+    std::vector<uint8_t> SaveAndCheck(const char* sName, CheckedSave* pSave)
+    {
+        const size_t nSaved = Count(SMSG_GAME_SAVED);
+        SaveAs(sName);
+        EXPECT_EQ(Count(SMSG_GAME_SAVED), nSaved + 1);
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(ReadDiskFile(&m_Engine, ("Save\\" + std::string(sName) + ".sav").c_str(),
+                                 kMaxSaveFileSize, &bytes));
+        EXPECT_EQ(CheckSaveBytes(bytes, pSave), SaveCheck::Ok);
+        return bytes;
+    }
+    // The saved game with the word at nAt replaced (checksum stamped) is
+    // loaded as "bad": refused with the console text, before the running
+    // world (its player) changes.
+    void ExpectRefused(std::vector<uint8_t> b, size_t nAt, uint32_t nValue,
+                       const std::string& sConsole)
+    {
+        const ObjHandle hPlayer = Player()->m_hObject;
+        const size_t nRefused = Count(SMSG_LOAD_ERROR), nLoaded = Count(SMSG_GAME_LOADED);
+        PutBytesU32(b, nAt, nValue);
+        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", b));
+        m_Engine.ClearConsoleLines();
+        Send(CMSG_LOAD_GAME, {3, 0, 'b', 'a', 'd'});
+        EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + 1);
+        EXPECT_TRUE(m_Engine.ConsoleHas(sConsole));
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), nLoaded);
+        ASSERT_NE(Player(), nullptr);
+        EXPECT_EQ(Player()->m_hObject, hPlayer) << "the running world is the same";
+    }
+};
+
+TEST_F(SavedGameTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
 {
     ASSERT_NE(Ready(), nullptr);
-    Send(CMSG_SAVE_GAME, {4, 0, 'r', 'u', 'n', '2', 0, 0, 0, 0, 0, 0});
-    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
-    std::vector<uint8_t> good;
-    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\run2.sav", kMaxSaveFileSize, &good));
     CheckedSave save;
-    ASSERT_EQ(CheckSaveBytes(good, &save), SaveCheck::Ok);
+    const std::vector<uint8_t> good = SaveAndCheck("run2", &save);
+    ASSERT_FALSE(HasFailure());
     // The object data: "ZSAV", version, flags, time, client count, object
     // count, then each client's flags and player, then the objects, each
     // starting with its saved handle.
@@ -37,7 +72,6 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     const uint32_t hSavedPlayer = BytesU32(good, clientPlayerAt);
     ASSERT_NE(BytesU32(good, firstObjectAt), hSavedPlayer) << "the player is not the first object";
 
-    const ObjHandle hPlayer = Player()->m_hObject;
     const uint32_t hFirstObject = BytesU32(good, firstObjectAt);
     const struct {
         const char* sWhat;
@@ -55,28 +89,81 @@ TEST_F(PlayerUpdateTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
         {"the client's entry naming the first object", clientPlayerAt, hFirstObject,
          "' as the client's player"},
     };
-    size_t nRefused = Count(SMSG_LOAD_ERROR);
+    const size_t nRefused = Count(SMSG_LOAD_ERROR);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        std::vector<uint8_t> b = good;
-        PutBytesU32(b, c.nAt, c.nValue);
-        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
-        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
-        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", b));
-        m_Engine.ClearConsoleLines();
-        Send(CMSG_LOAD_GAME, {3, 0, 'b', 'a', 'd'});
-        EXPECT_EQ(Count(SMSG_LOAD_ERROR), ++nRefused);
-        EXPECT_TRUE(m_Engine.ConsoleHas(c.sReason));
-        EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
-        ASSERT_NE(Player(), nullptr);
-        EXPECT_EQ(Player()->m_hObject, hPlayer) << "the running world is the same";
+        ExpectRefused(good, c.nAt, c.nValue, c.sReason);
         Run(4);
         ASSERT_NE(Player(), nullptr);
     }
     // The saved game itself loads.
     Send(CMSG_LOAD_GAME, {4, 0, 'r', 'u', 'n', '2'});
     EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
-    EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused);
+    EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + std::size(cases));
+}
+
+// A saved game whose clock is not a time a world runs on (not a number,
+// below 0, at or past 2^20 s) or whose object stands at a place or turns by
+// a rotation that is not a finite number is refused before the running
+// world changes, the reason said on the console before the load's line;
+// the game goes on as it was.
+TEST_F(SavedGameTest, SavedNumbersAWorldCannotRunOnAreRefusedWithTheirReason)
+{
+    ASSERT_NE(Ready(), nullptr);
+    CheckedSave save;
+    const std::vector<uint8_t> good = SaveAndCheck("clock", &save);
+    ASSERT_FALSE(HasFailure());
+    const size_t at = save.m_nObjectsAt;
+    const size_t timeAt = at + 12;
+    // The first object: handle, class name (uint16 length + characters),
+    // type, container code, three flag words, then its position and (after
+    // scale and half size) its rotation.
+    const size_t firstObjectAt = at + 24 + 8 * BytesU32(good, at + 16);
+    const size_t nClassLength = good[firstObjectAt + 4] | good[firstObjectAt + 5] << 8;
+    const std::string sClass(good.begin() + static_cast<std::ptrdiff_t>(firstObjectAt + 6),
+                             good.begin() +
+                                 static_cast<std::ptrdiff_t>(firstObjectAt + 6 + nClassLength));
+    const size_t posAt = firstObjectAt + 6 + nClassLength + 16;
+    const size_t rotAt = posAt + 36;
+    const auto bits = [](float f) {
+        uint32_t v = 0;
+        std::memcpy(&v, &f, 4);
+        return v;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string sObject = " of object 1 (class '" + sClass + "') is not a finite number";
+    const struct {
+        const char* sWhat;
+        size_t nAt;
+        float fValue;
+        std::string sReason;
+    } cases[] = {
+        {"time inf", timeAt, inf, "the game time inf s is not a number of seconds"},
+        {"time nan", timeAt, nan, "the game time nan s is not a number of seconds"},
+        {"time below 0", timeAt, -2.5f, "the game time -2.5 s is not a number of seconds"},
+        {"time 2^20 s", timeAt, 1048576.0f, "the game time 1.04858e+06 s is not a number"},
+        {"time 1e30", timeAt, 1e30f, "the game time 1e+30 s is not a number of seconds"},
+        {"position nan", posAt, nan, "the position" + sObject},
+        {"position inf", posAt + 8, -inf, "the position" + sObject},
+        {"rotation nan", rotAt + 12, nan, "the rotation" + sObject},
+    };
+    const size_t nRefused = Count(SMSG_LOAD_ERROR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        ExpectRefused(good, c.nAt, bits(c.fValue), "CheckObjectStream: " + c.sReason);
+        EXPECT_TRUE(m_Engine.ConsoleHas(
+            "LoadGame Error: 'Save\\bad.sav' is damaged: its saved objects do not hold together"));
+        Run(2);
+    }
+    // A clock just below the bound loads.
+    std::vector<uint8_t> b = good;
+    PutBytesU32(b, timeAt, bits(1048575.0f));
+    PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+    ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\late.sav", b));
+    LoadFrom("late");
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + std::size(cases));
 }
 
 // A real saved game (the gun drawn, the figure in front) whose client entry
@@ -178,45 +265,91 @@ TEST_F(HandItemsTest, AClientEntryNamingAnythingButTheGamesPlayerClassIsRefused)
 
 // The game's random generator goes on after a load from where it stood at
 // the save: the draws that follow the load are those the unsaved game made
-// after the save. A save made before the generator's field (zero there)
-// still loads; a field this game never writes is refused with its reason.
+// after the save. The state follows the delayed commands in their block; the
+// header's bytes 540-935 stay zero, as the saved-game format fixes them. A
+// save made before the field still loads, one of the build before (the
+// state in the header) loads with its state and is saved again the new way;
+// a field this game never writes is refused with its reason.
 TEST_F(PlayerUpdateTest, RandomDrawsAfterALoadAreThoseOfTheUnsavedGame)
 {
     ASSERT_NE(Ready(), nullptr);
     for (int i = 0; i < 5; ++i)
         crt::Rand();  // the game has drawn since the world's start
+    const uint32_t nState = crt::GlobalRandom().State();
     SaveAs("dice");
     ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
-    std::vector<int> unsaved, loaded;
+    std::vector<int> unsaved;
     for (int i = 0; i < 8; ++i)
         unsaved.push_back(crt::Rand());
     Send(CMSG_LOAD_GAME, {4, 0, 'd', 'i', 'c', 'e'});
     ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    std::vector<int> loaded;
     for (int i = 0; i < 8; ++i)
         loaded.push_back(crt::Rand());
     EXPECT_EQ(loaded, unsaved);
 
+    // The header's tail is zero; the commands block ends with the mark and
+    // the state.
+    const auto commandsEnd = [](const std::vector<uint8_t>& b) {
+        const size_t nCmdsAt = kSaveHeaderSize + 4 + BytesU32(b, kSaveHeaderSize);
+        return std::make_pair(nCmdsAt, nCmdsAt + 4 + BytesU32(b, nCmdsAt));
+    };
+    const auto savedTheNewWay = [&](const std::vector<uint8_t>& b) {
+        const auto [nCmdsAt, nCmdsEnd] = commandsEnd(b);
+        return b.size() > nCmdsEnd && nCmdsEnd - nCmdsAt - 4 >= kSaveRandomSize &&
+               std::all_of(b.begin() + 540, b.begin() + kSaveHeaderSize,
+                           [](uint8_t n) { return n == 0; }) &&
+               BytesU32(b, nCmdsEnd - 8) == kSaveRandomMark && BytesU32(b, nCmdsEnd - 4) == nState;
+    };
     std::vector<uint8_t> good;
     ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\dice.sav", kMaxSaveFileSize, &good));
+    EXPECT_TRUE(savedTheNewWay(good));
+    const size_t nCmdsAt = commandsEnd(good).first, nCmdsEnd = commandsEnd(good).second;
+
+    // The file with its commands block ending in the given bytes (in place
+    // of the mark and the state) and the header's mark and state.
+    const auto variant = [&](const std::vector<uint8_t>& tail, uint32_t nHeaderMark,
+                             uint32_t nHeaderState) {
+        std::vector<uint8_t> b(good.begin(),
+                               good.begin() + static_cast<std::ptrdiff_t>(nCmdsEnd - 8));
+        b.insert(b.end(), tail.begin(), tail.end());
+        b.insert(b.end(), good.begin() + static_cast<std::ptrdiff_t>(nCmdsEnd), good.end());
+        PutBytesU32(b, nCmdsAt, BytesU32(good, nCmdsAt) - 8 + static_cast<uint32_t>(tail.size()));
+        PutBytesU32(b, kSaveRandomMarkOffset, nHeaderMark);
+        PutBytesU32(b, kSaveRandomStateOffset, nHeaderState);
+        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
+        return b;
+    };
+    std::vector<uint8_t> ownTail(good.begin() + static_cast<std::ptrdiff_t>(nCmdsEnd - 8),
+                                 good.begin() + static_cast<std::ptrdiff_t>(nCmdsEnd));
+    std::vector<uint8_t> otherMark = ownTail, moreAfter = ownTail;
+    moreAfter.insert(moreAfter.end(), 4, 0);
+    otherMark[0] ^= 0x20;
     const struct {
         const char* sWhat;
-        uint32_t nMark, nState;
+        std::vector<uint8_t> file;
         bool bLoads;
+        bool bSavedState;  // the draws after the load are the unsaved game's
     } cases[] = {
-        {"a save made before the field", 0, 0, true},
-        {"a mark this game does not write", 0x12345678u, 7, false},
-        {"no mark but a state", 0, 7, false},
+        {"a save made before the field", variant({}, 0, 0), true, false},
+        {"a save of the build before, its state in the header",
+         variant({}, kSaveRandomMark, nState), true, true},
+        {"a mark this game does not write", variant(otherMark, 0, 0), false, false},
+        {"a state without its mark", variant({ownTail.begin() + 4, ownTail.end()}, 0, 0), false,
+         false},
+        {"more after the state", variant(moreAfter, 0, 0), false, false},
+        {"the state in the header and the block", variant(ownTail, kSaveRandomMark, nState), false,
+         false},
+        {"a header mark this game does not write", variant({}, 0x12345678u, 7), false, false},
+        {"no header mark but a state", variant({}, 0, 7), false, false},
     };
     size_t nLoaded = Count(SMSG_GAME_LOADED), nRefused = Count(SMSG_LOAD_ERROR);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        std::vector<uint8_t> b = good;
-        PutBytesU32(b, kSaveRandomMarkOffset, c.nMark);
-        PutBytesU32(b, kSaveRandomStateOffset, c.nState);
-        PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
         m_Engine.Utility()->RemoveDiskFile("Save\\other.sav");
-        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\other.sav", b));
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\other.sav", c.file));
         m_Engine.ClearConsoleLines();
+        crt::GlobalRandom().Seed(12345);
         Send(CMSG_LOAD_GAME, {5, 0, 'o', 't', 'h', 'e', 'r'});
         EXPECT_EQ(Count(SMSG_GAME_LOADED), c.bLoads ? ++nLoaded : nLoaded);
         EXPECT_EQ(Count(SMSG_LOAD_ERROR), c.bLoads ? nRefused : ++nRefused);
@@ -224,9 +357,25 @@ TEST_F(PlayerUpdateTest, RandomDrawsAfterALoadAreThoseOfTheUnsavedGame)
             EXPECT_TRUE(m_Engine.ConsoleHas("LoadGame Error: 'Save\\other.sav' is damaged: its "
                                             "random generator field holds no state this game "
                                             "wrote"));
+        } else {
+            std::vector<int> draws;
+            for (int i = 0; i < 8; ++i)
+                draws.push_back(crt::Rand());
+            EXPECT_EQ(draws == unsaved, c.bSavedState);
         }
         Run(2);
     }
+    // The save of the build before, loaded, is saved the new way.
+    m_Engine.Utility()->RemoveDiskFile("Save\\other.sav");
+    ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\other.sav", variant({}, kSaveRandomMark, nState)));
+    Send(CMSG_LOAD_GAME, {5, 0, 'o', 't', 'h', 'e', 'r'});
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), ++nLoaded);
+    ASSERT_EQ(crt::GlobalRandom().State(), nState);
+    SaveAs("again");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 2u);
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\again.sav", kMaxSaveFileSize, &again));
+    EXPECT_TRUE(savedTheNewWay(again));
 }
 
 // A game saved while the client's join is still under way (its player made,

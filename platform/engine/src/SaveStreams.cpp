@@ -24,6 +24,14 @@
 // both ends are restored; the portal flags are set again on restoring. A
 // saved game (flag 1) sets the generator back, so the engine's random draws
 // after a load are those the unsaved game made; an older stream leaves it.
+// A stream a world can run on holds numbers: its game time is finite, at or
+// above 0 and below kMaxGameTime, and every object's vectors (position,
+// scale, half size, velocity, acceleration), rotation and seconds to its
+// next update are finite. A writer refuses a world that breaks this, and a
+// reader refuses such a stream before it makes anything from it.
+// The first record of the level object's class (a saved game's level
+// object) lands on the level object the running world has, as a world file's
+// first object of that class does: a load makes no second level object.
 // Handles written with WriteObject inside the object's data are listed by
 // offset and mapped to the restored objects (handles inside sub-messages
 // are not mapped). A handle of an object the stream does not hold is
@@ -39,7 +47,9 @@
 #include <cmath>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,6 +65,11 @@ constexpr uint32_t kMaxSaveSize = 16u << 20;
 // data): a count of objects is checked against the bytes left with it
 // before the records are made.
 constexpr uint32_t kLeastObjectRecord = 175;
+// The game time a stream may hold (2^20 s, about 12 days in one world): the
+// objects keep times in single precision, whose step from there on (0.125 s)
+// is more than twice the 0.05-s frame, so the time they see no longer moves
+// frame by frame, and at greater times stands still.
+constexpr float kMaxGameTime = 1048576.0f;
 
 struct SavedAttachment {
     ObjHandle m_hParent = 0;
@@ -106,6 +121,51 @@ bool GetBytes(MessageBuffer& b, std::vector<uint8_t>* pOut)
     return true;
 }
 
+bool IsFinite(const Vector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A game time a world can run on (not a number, below 0 or from
+// kMaxGameTime on: refused).
+bool IsGameTime(float fTime)
+{
+    return fTime >= 0.0f && fTime < kMaxGameTime;
+}
+
+std::string GameTimeRefusal(double fTime)
+{
+    char s[96];
+    std::snprintf(s, sizeof s,
+                  "the game time %g s is not a number of seconds at or above 0 and below %.0f",
+                  fTime, static_cast<double>(kMaxGameTime));
+    return s;
+}
+
+// The field of a record that is not a finite number, or null: the vectors,
+// the rotation and the seconds to the next update (-1 for none).
+const char* UnfitNumber(const ObjectEntry& s, float fToUpdate)
+{
+    const struct {
+        const char* sName;
+        bool bFinite;
+    } fields[] = {
+        {"position", IsFinite(s.m_vPos)},
+        {"scale", IsFinite(s.m_vScale)},
+        {"half size", IsFinite(s.m_vDims)},
+        {"rotation", std::isfinite(s.m_rRot.x) && std::isfinite(s.m_rRot.y) &&
+                         std::isfinite(s.m_rRot.z) && std::isfinite(s.m_rRot.w)},
+        {"velocity", IsFinite(s.m_vVelocity)},
+        {"acceleration", IsFinite(s.m_vAccel)},
+        {"time to the next update", std::isfinite(fToUpdate)},
+    };
+    for (const auto& f : fields) {
+        if (!f.bFinite)
+            return f.sName;
+    }
+    return nullptr;
+}
+
 const char* ClassNameOf(const ObjectStore& store, ClassHandle hClass)
 {
     const ClassEntry* c = store.ClassOf(hClass);
@@ -126,6 +186,10 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
             handles.push_back(h);
     }
 
+    if (!IsGameTime(static_cast<float>(m_Sched.GameTime()))) {
+        m_Console.PrintF("WriteObjectsToStream: %s", GameTimeRefusal(m_Sched.GameTime()).c_str());
+        return 1;
+    }
     MessageBuffer out(0xFFFFFFFFu);
     out.Write("ZSAV", 4);
     out.WriteU32(kSaveVersion);
@@ -176,6 +240,16 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
             nResult = 1;
         }
 
+        const float fToUpdate =
+            e->m_fNextUpdate < 0.0
+                ? -1.0f
+                : static_cast<float>(std::max(0.0, e->m_fNextUpdate - m_Sched.GameTime()));
+        if (const char* sField = UnfitNumber(*e, fToUpdate)) {
+            m_Console.PrintF("WriteObjectsToStream: the %s of an object of class '%s' is not a "
+                             "finite number",
+                             sField, ClassNameOf(m_Store, e->m_hClass));
+            nResult = 1;
+        }
         out.WriteU32(h);
         out.WriteString(ClassNameOf(m_Store, e->m_hClass));
         out.WriteU16(static_cast<uint16_t>(e->m_nType));
@@ -196,9 +270,7 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         out.WriteString(e->m_sSprite.c_str());
         out.WriteU32(e->m_nActivity);
         out.WriteF32(e->m_fIdleTimeout);
-        out.WriteF32(e->m_fNextUpdate < 0.0 ? -1.0f
-                                            : static_cast<float>(std::max(
-                                                  0.0, e->m_fNextUpdate - m_Sched.GameTime())));
+        out.WriteF32(fToUpdate);
         PutVector(out, e->m_vVelocity);
         PutVector(out, e->m_vAccel);
         out.WriteF32(e->m_fFriction);
@@ -358,6 +430,8 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     const uint32_t nClients = in.ReadU32(), nObjects = in.ReadU32();
     if (in.Overran() || nClients > in.BytesLeft() / 8)
         return "damaged stream";
+    if (!IsGameTime(pOut->m_fTime))
+        return GameTimeRefusal(pOut->m_fTime);
     if (nObjects > in.BytesLeft() / kLeastObjectRecord)
         return "the stream ends before its " + std::to_string(nObjects) + " objects";
     std::vector<std::pair<uint32_t, ObjHandle>>& clients = pOut->m_Clients;
@@ -426,6 +500,9 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
         }
         if (store.FindClass(o.m_sClass.c_str()) == 0)
             return "unknown class '" + o.m_sClass + "'";
+        if (const char* sField = UnfitNumber(s, o.m_fToUpdate))
+            return std::string("the ") + sField + " of object " + std::to_string(i + 1) +
+                   " (class '" + o.m_sClass + "') is not a finite number";
     }
     if (nVersion >= 2) {
         const uint32_t nAttachments = in.ReadU32();
@@ -510,6 +587,12 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         if (parsed.m_bHasRandom)
             m_Sched.Seed(parsed.m_nRandom);
     }
+    // The first record of the level object's class is the saved level
+    // object's: it lands on the level object the running world has.
+    const ObjHandle hLevel = m_Store.LevelObject();
+    const ObjectEntry* pLevel = m_Store.FindLive(hLevel);
+    const std::string sLevelClass = pLevel != nullptr ? ClassNameOf(m_Store, pLevel->m_hClass) : "";
+    bool bLevelTaken = sLevelClass.empty();
     // Create every object first so that handles can be mapped.
     std::unordered_map<ObjHandle, ObjHandle> newOf;
     std::vector<std::pair<ObjHandle, const SavedObject*>> made;
@@ -527,16 +610,22 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         std::strncpy(rec.m_sFilename, o.m_State.m_sModel.c_str(), sizeof(rec.m_sFilename) - 1);
         std::strncpy(rec.m_sSkinName, o.m_State.m_sSkin.c_str(), sizeof(rec.m_sSkinName) - 1);
         std::strncpy(rec.m_sName, o.m_State.m_sName.c_str(), sizeof(rec.m_sName) - 1);
-        // Made like a level object: its load and then its restored first
-        // update come below.
-        BaseClass* obj =
-            m_Creation.Spawn(m_Store.FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
-        const ObjHandle h = obj != nullptr ? m_Store.HandleOf(obj) : 0;
-        if (h == 0)
-            continue;
+        ObjHandle h = 0;
+        if (!bLevelTaken && o.m_sClass == sLevelClass) {
+            bLevelTaken = true;
+            h = hLevel;
+        } else {
+            // Made like a level object: its load and then its restored first
+            // update come below.
+            BaseClass* obj =
+                m_Creation.Spawn(m_Store.FindClass(o.m_sClass.c_str()), &rec, 0.0f, nullptr, true);
+            h = obj != nullptr ? m_Store.HandleOf(obj) : 0;
+            if (h == 0)
+                continue;
+            m_Store.Find(h)->m_bLevelObject = false;
+        }
         ObjectEntry* e = m_Store.Find(h);
         e->m_pPendingFirstUpdate.reset();
-        e->m_bLevelObject = false;
         const ObjectEntry& s = o.m_State;
         // The saved flags and scale win over what the class's precreate put
         // into the record: its load and restored first update see the object
@@ -616,9 +705,12 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
     if (nResult != 0) {
         // An object refused its record: nothing made from the stream stays
         // (no first update, no attachment, no restored client), so no
-        // object is left linked to one that refused or to one it named.
-        for (const auto& [h, o] : made)
-            m_Life.Delete(h);
+        // object is left linked to one that refused or to one it named. The
+        // level object, which the stream did not make, stays for the world.
+        for (const auto& [h, o] : made) {
+            if (h != hLevel)
+                m_Life.Delete(h);
+        }
         return nResult;
     }
     for (const auto& [h, o] : made) {

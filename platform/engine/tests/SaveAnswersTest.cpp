@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,6 +350,98 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     ASSERT_NE(b, 0u);
     EXPECT_EQ(static_cast<Probe*>(eng.ObjectOf(a))->m_Link.m_hTarget, b);
     EXPECT_EQ(static_cast<Probe*>(eng.ObjectOf(b))->m_Link.m_hTarget, 0u);
+}
+
+// A stream whose clock or numbers a world cannot run on: a game time that
+// is not a number, below 0 or from 2^20 s on, an object's vector, rotation or
+// time to its next update that is not finite. Each is refused by the check
+// and by the reader with why, and creates nothing; the writer refuses to
+// write such a world.
+TEST_F(SaveAnswers, StreamsWithNumbersAWorldCannotRunOnAreRefused)
+{
+    g_Hooks.onEngine = SaveValueAndLink;
+    ASSERT_EQ(eng.LoadWorldText("w", "", LOADLEVEL_NOOBJECTS), 0u);
+    eng.StartLevel();
+    const std::vector<uint8_t> good = ProbeStream({{7, 0}});
+    // Offsets in a one-probe stream: the time after "ZSAV", version and
+    // flags; the probe's position after its handle, class name, type,
+    // container code and flags; the rest of its fixed fields in order.
+    const size_t timeAt = 12, posAt = 24 + 4 + 2 + 5 + 4 + 12, scaleAt = posAt + 12,
+                 dimsAt = posAt + 24, rotAt = posAt + 36, nameAt = rotAt + 32,
+                 toUpdateAt = nameAt + 18, velocityAt = nameAt + 22, accelAt = nameAt + 34;
+    const auto with = [&](size_t at, float f) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + at, &f, 4);
+        return b;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string sOf = " of object 1 (class 'Probe') is not a finite number";
+    const struct {
+        const char* sName;
+        std::vector<uint8_t> stream;
+        std::string sReason;
+    } cases[] = {
+        {"time inf", with(timeAt, inf),
+         "the game time inf s is not a number of seconds at or "
+         "above 0 and below 1048576"},
+        {"time nan", with(timeAt, nan), "the game time nan s is not"},
+        {"time below 0", with(timeAt, -0.5f), "the game time -0.5 s is not"},
+        {"time 2^20", with(timeAt, 1048576.0f), "the game time 1.04858e+06 s is not"},
+        {"time 1e30", with(timeAt, 1e30f), "the game time 1e+30 s is not"},
+        {"position nan", with(posAt + 4, nan), "the position" + sOf},
+        {"position inf", with(posAt, inf), "the position" + sOf},
+        {"scale", with(scaleAt + 8, -inf), "the scale" + sOf},
+        {"half size", with(dimsAt, nan), "the half size" + sOf},
+        {"rotation", with(rotAt + 12, nan), "the rotation" + sOf},
+        {"velocity", with(velocityAt + 4, inf), "the velocity" + sOf},
+        {"acceleration", with(accelAt + 8, nan), "the acceleration" + sOf},
+        {"time to the next update", with(toUpdateAt, nan), "the time to the next update" + sOf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const size_t nLive = eng.LiveObjectCount();
+        eng.ClearConsoleLines();
+        VectorStream check(c.stream);
+        EXPECT_NE(eng.Utility()->CheckObjectStream(&check, nullptr), 0u);
+        EXPECT_TRUE(eng.ConsoleHas(std::string("CheckObjectStream: ") + c.sReason));
+        VectorStream in(c.stream);
+        EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
+        EXPECT_TRUE(eng.ConsoleHas(std::string("ReadObjectsFromStream: ") + c.sReason));
+        EXPECT_EQ(eng.LiveObjectCount(), nLive);
+    }
+    // A clock just below the bound reads; a world run past it is not written.
+    VectorStream late(with(timeAt, 1048575.0f));
+    ASSERT_EQ(eng.ReadObjectsFromStream(&late, nullptr, 1), 0u);
+    const ObjListHandle list = eng.NewObjectList();
+    eng.AppendToObjectList(list, SpawnProbe({}, {}, 0));
+    VectorStream out;
+    EXPECT_EQ(eng.WriteObjectsToStream(&out, list, nullptr, 0), 0u);
+    eng.RunFrames(40);  // two seconds on
+    eng.ClearConsoleLines();
+    VectorStream past;
+    EXPECT_NE(eng.WriteObjectsToStream(&past, list, nullptr, 0), 0u);
+    EXPECT_TRUE(eng.ConsoleHas("WriteObjectsToStream: the game time 1.04858e+06 s is not"));
+    EXPECT_TRUE(past.m_Bytes.empty());
+    eng.FreeObjectList(list);
+}
+
+// An object whose place is not a finite number is not written: the save
+// answers non-zero and says which.
+TEST_F(SaveAnswers, AnObjectAtAPlaceThatIsNoNumberIsNotWritten)
+{
+    ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
+    eng.StartLevel();
+    const ObjHandle h = SpawnProbe({}, {}, 0);
+    const ObjListHandle list = eng.NewObjectList();
+    eng.AppendToObjectList(list, h);
+    eng.PlaceObject(h, Vector{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f});
+    eng.ClearConsoleLines();
+    VectorStream out;
+    EXPECT_NE(eng.WriteObjectsToStream(&out, list, nullptr, 0), 0u);
+    EXPECT_TRUE(eng.ConsoleHas(
+        "WriteObjectsToStream: the position of an object of class 'Probe' is not a finite number"));
+    eng.FreeObjectList(list);
 }
 
 // A link to an object that is not saved with it is written as none, so the
