@@ -256,8 +256,18 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     // leave it unable to play.
     MemoryReadStream objects(bytes.data() + save.m_nObjectsAt, bytes.size() - save.m_nObjectsAt);
     ClassHandle hClientClass = 0;
-    if (m_pServer->Utility()->CheckObjectStream(&objects, &hClientClass) != 0) {
-        refuse(sPath.c_str(), "is damaged: its saved objects do not hold together");
+    // The stream check's own reason goes on the refusal's line, where the
+    // player who asked for the load reads it.
+    char sStreamWhy[256] = "";
+    auto damaged = [&](const char* sWhat) {
+        std::string sLine = std::string("is damaged: ") + sWhat;
+        if (sStreamWhy[0] != '\0')
+            sLine += std::string(" (") + sStreamWhy + ")";
+        return sLine;
+    };
+    if (m_pServer->Utility()->CheckObjectStream(&objects, &hClientClass, sStreamWhy,
+                                                sizeof sStreamWhy) != 0) {
+        refuse(sPath.c_str(), damaged("its saved objects do not hold together"));
         return;
     }
     if (!g_PathMgr.CheckGraph(save.m_PathGraph.data(), save.m_PathGraph.size())) {
@@ -274,8 +284,9 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     if (!save.m_PlayerInit.empty()) {
         MemoryReadStream player(save.m_PlayerInit.data() + kPlayerFileHeaderSize,
                                 save.m_PlayerInit.size() - kPlayerFileHeaderSize);
-        if (m_pServer->Utility()->CheckObjectStream(&player, nullptr) != 0) {
-            refuse(sPath.c_str(), "is damaged: its player restart file does not hold together");
+        if (m_pServer->Utility()->CheckObjectStream(&player, nullptr, sStreamWhy,
+                                                    sizeof sStreamWhy) != 0) {
+            refuse(sPath.c_str(), damaged("its player restart file does not hold together"));
             return;
         }
     }

@@ -105,7 +105,7 @@ TEST_F(SavedGameTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
 // A saved game whose clock is not a time a world runs on (not a number,
 // below 0, at or past 2^20 s) or whose object stands at a place or turns by
 // a rotation that is not a finite number is refused before the running
-// world changes, the reason said on the console before the load's line;
+// world changes, the reason said on the load's own refusal line;
 // the game goes on as it was.
 TEST_F(SavedGameTest, SavedNumbersAWorldCannotRunOnAreRefusedWithTheirReason)
 {
@@ -152,8 +152,10 @@ TEST_F(SavedGameTest, SavedNumbersAWorldCannotRunOnAreRefusedWithTheirReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
         ExpectRefused(good, c.nAt, bits(c.fValue), "CheckObjectStream: " + c.sReason);
+        // The refusal's own line carries the reason too.
         EXPECT_TRUE(m_Engine.ConsoleHas(
-            "LoadGame Error: 'Save\\bad.sav' is damaged: its saved objects do not hold together"));
+            "LoadGame Error: 'Save\\bad.sav' is damaged: its saved objects do not hold together (" +
+            c.sReason));
         Run(2);
     }
     // A clock just below the bound loads.

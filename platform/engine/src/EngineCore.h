@@ -20,7 +20,8 @@ public:
     uint32_t WriteDiskFile(const char* sName, const void* pData, uint32_t nBytes) override;
     uint32_t RemoveDiskFile(const char* sName) override;
     uint32_t RenameDiskFile(const char* sFrom, const char* sTo) override;
-    uint32_t CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass) override;
+    uint32_t CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass, char* sWhy,
+                               size_t nWhySize) override;
 
 private:
     Engine& m_e;

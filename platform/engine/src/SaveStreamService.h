@@ -47,7 +47,8 @@ public:
     // Checks the stream from its position to its end without moving it -> 0
     // when it can be restored; *phClientClass (when given) the class of the
     // local client's player it restores, 0 for none.
-    uint32_t Check(CEngineStream* pStream, ClassHandle* phClientClass);
+    uint32_t Check(CEngineStream* pStream, ClassHandle* phClientClass, char* sWhy = nullptr,
+                   size_t nWhySize = 0);
     // Restores the stream (nothing when it is damaged); bit 0 of dwFlags sets
     // the saved game time and the restored clients -> 0, 1 on a damaged stream
     // or an object that refused its record.

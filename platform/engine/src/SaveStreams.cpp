@@ -539,14 +539,19 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
 
 }  // namespace
 
-uint32_t SaveStreamService::Check(CEngineStream* pStream, ClassHandle* phClientClass)
+uint32_t SaveStreamService::Check(CEngineStream* pStream, ClassHandle* phClientClass, char* sWhy,
+                                  size_t nWhySize)
 {
     if (phClientClass != nullptr)
         *phClientClass = 0;
+    if (sWhy != nullptr && nWhySize != 0)
+        sWhy[0] = '\0';
     ParsedStream parsed;
     const std::string error = ParseObjectStream(m_Store, pStream, true, &parsed);
     if (!error.empty()) {
         m_Console.PrintF("CheckObjectStream: %s", error.c_str());
+        if (sWhy != nullptr && nWhySize != 0)
+            std::snprintf(sWhy, nWhySize, "%s", error.c_str());
         return 1;
     }
     if (phClientClass != nullptr) {
@@ -754,9 +759,10 @@ uint32_t Engine::WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hLis
     return m->saves.Write(pStream, hList, dwFlags);
 }
 
-uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass)
+uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass,
+                                                char* sWhy, size_t nWhySize)
 {
-    return m_e.m->saves.Check(pStream, phClientClass);
+    return m_e.m->saves.Check(pStream, phClientClass, sWhy, nWhySize);
 }
 
 uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)

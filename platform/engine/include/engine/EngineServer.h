@@ -73,8 +73,10 @@ public:
     // read also gives the class of the object its first client entry marked
     // as the local client's player (flag bit 0) names: the object that entry
     // restores as the local client's player; 0 when there is no such entry
-    // or it names none.
-    virtual uint32_t CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass) = 0;
+    // or it names none. With sWhy, a stream that would not be read leaves
+    // there (cut to nWhySize, ended by a zero) why, as the console says it.
+    virtual uint32_t CheckObjectStream(CEngineStream* pStream, ClassHandle* phClientClass,
+                                       char* sWhy = nullptr, size_t nWhySize = 0) = 0;
 
 protected:
     virtual ~CEngineUtility() = default;
