@@ -62,6 +62,21 @@ private:
 
 class SaveAnswers : public EngineFixture {
 protected:
+    // Both the stream check and the read refuse the stream, each saying why
+    // on the console, and nothing of it is left.
+    void ExpectRefused(const std::vector<uint8_t>& stream, const std::string& sReason)
+    {
+        const size_t nLive = eng.LiveObjectCount();
+        eng.ClearConsoleLines();
+        VectorStream check(stream);
+        EXPECT_NE(eng.Utility()->CheckObjectStream(&check, nullptr), 0u);
+        EXPECT_TRUE(eng.ConsoleHas("CheckObjectStream: " + sReason));
+        VectorStream in(stream);
+        EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
+        EXPECT_TRUE(eng.ConsoleHas("ReadObjectsFromStream: " + sReason));
+        EXPECT_EQ(eng.LiveObjectCount(), nLive);
+    }
+
     void SetUp() override
     {
         EngineFixture::SetUp();
@@ -327,15 +342,7 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        const size_t nLive = eng.LiveObjectCount();
-        eng.ClearConsoleLines();
-        VectorStream check(c.stream);
-        EXPECT_NE(eng.Utility()->CheckObjectStream(&check, nullptr), 0u);
-        EXPECT_TRUE(eng.ConsoleHas(std::string("CheckObjectStream: ") + c.sReason));
-        VectorStream in(c.stream);
-        EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
-        EXPECT_TRUE(eng.ConsoleHas(std::string("ReadObjectsFromStream: ") + c.sReason));
-        EXPECT_EQ(eng.LiveObjectCount(), nLive);
+        ExpectRefused(c.stream, c.sReason);
         eng.RunFrames(2);
     }
     // A client whose player is not in the stream names none (0), and is no damage.
@@ -400,15 +407,7 @@ TEST_F(SaveAnswers, StreamsWithNumbersAWorldCannotRunOnAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        const size_t nLive = eng.LiveObjectCount();
-        eng.ClearConsoleLines();
-        VectorStream check(c.stream);
-        EXPECT_NE(eng.Utility()->CheckObjectStream(&check, nullptr), 0u);
-        EXPECT_TRUE(eng.ConsoleHas(std::string("CheckObjectStream: ") + c.sReason));
-        VectorStream in(c.stream);
-        EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1), 0u);
-        EXPECT_TRUE(eng.ConsoleHas(std::string("ReadObjectsFromStream: ") + c.sReason));
-        EXPECT_EQ(eng.LiveObjectCount(), nLive);
+        ExpectRefused(c.stream, c.sReason);
     }
     // A clock just below the bound reads; a world run past it is not written.
     VectorStream late(with(timeAt, 1048575.0f));
