@@ -444,10 +444,16 @@ void CConnection::CountFailure(uint32_t nReason)
     // Only a client that answered nothing in time is let go as stalled (its
     // address may wait a cool-down); one whose failures it answered at once
     // made progress.
-    if (letGo == CJoinTally::LetGo::kStalled)
+    if (letGo == CJoinTally::LetGo::kStalled) {
         g_pEngine->DisconnectStalledClient(m_pClient->m_hClient);
-    else
+    } else {
+        // Its disconnect tells it why (each failure's reason came with its
+        // step).
+        g_pEngine->NoteJoinProgress(
+            m_pClient->m_hClient,
+            JOINPROGRESS_FAILED | static_cast<uint32_t>(m_Tally.FailuresInRow()) << 8);
         g_pEngine->DisconnectClient(m_pClient->m_hClient);
+    }
 }
 
 void CConnection::PauseExchange()

@@ -932,6 +932,7 @@ TEST_F(ConnectionTest, ClientsWithoutProgressAreLetGo)
         const uint32_t nNumber = m_Engine.GetClientNumber(h);
         const std::shared_ptr<engine::ClientLink> link = m_Engine.GetClientLink(h);
         const uint64_t nStalled = m_Engine.StalledClientsLetGo();
+        const uint64_t nFailed = m_Engine.FailedJoinsLetGo();
         TestClient client(m_Engine, h);
         c.setUp(client);
         // The one that answers its HELLO goes silent once it is in line.
@@ -951,6 +952,8 @@ TEST_F(ConnectionTest, ClientsWithoutProgressAreLetGo)
         EXPECT_TRUE(link->Closed());
         EXPECT_EQ(m_Engine.GetClientNumber(h), 0u);
         EXPECT_EQ(m_Engine.StalledClientsLetGo(), nStalled + (c.bStalled ? 1 : 0));
+        // One whose failures were answered is told why in its disconnect.
+        EXPECT_EQ(m_Engine.FailedJoinsLetGo(), nFailed + (c.bStalled ? 0 : 1));
         char sLine[160];
         std::snprintf(sLine, sizeof sLine, c.sLine, nNumber);
         const std::vector<std::string>& lines = m_Engine.ConsoleLines();

@@ -1427,6 +1427,24 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
     EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
 }
 
+// A client the module lets go because its joins kept failing, each
+// answered, is told so in its disconnect; a plain let-go says nothing.
+TEST_F(NetHostTest, AClientLetGoForItsFailedJoinsIsToldWhy)
+{
+    NetLink failing, plain;
+    ASSERT_TRUE(Join(failing, "Failing", "127.0.9.41"));
+    const ClientHandle hFailing = shell.m_Added.back();
+    ASSERT_TRUE(Join(plain, "Plain", "127.0.9.42"));
+    const ClientHandle hPlain = shell.m_Added.back();
+    EXPECT_EQ(eng.NoteJoinProgress(hFailing, JOINPROGRESS_FAILED | 3u << 8), 0u);
+    EXPECT_EQ(eng.DisconnectClient(hFailing), 0u);
+    EXPECT_EQ(eng.DisconnectClient(hPlain), 0u);
+    std::vector<NetLink*> all{&failing, &plain};
+    EXPECT_TRUE(Until([&] { return failing.Closed() && plain.Closed(); }, all));
+    EXPECT_EQ(failing.Problem(), "disconnected by the server: its join failed 3 times in a row");
+    EXPECT_EQ(plain.Problem().find("failed"), std::string::npos) << plain.Problem();
+}
+
 // A place that comes free on a full server goes to the address refused
 // longest ago, as long as it keeps trying: an address refused after it does
 // not win the place by trying first; one that stopped trying for 5 s has

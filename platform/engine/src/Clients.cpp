@@ -122,6 +122,11 @@ uint64_t Engine::StalledClientsLetGo() const
     return m->stalledLetGo;
 }
 
+uint64_t Engine::FailedJoinsLetGo() const
+{
+    return m->failedJoinsLetGo;
+}
+
 void Engine::State::RemoveDisconnectedClients()
 {
     // Removing a client calls into the shell, which may let others go.

@@ -80,6 +80,7 @@ struct Engine::State {
     // outermost call into the module has returned.
     std::vector<ClientHandle> disconnecting;
     uint64_t stalledLetGo = 0;  // of them, let go with DisconnectStalledClient
+    uint64_t failedJoinsLetGo = 0;  // JOINPROGRESS_FAILED words the module gave
     void RemoveDisconnectedClients();
     // Asks each client's player for its related objects (Gathering.cpp).
     void GatherClientObjects();

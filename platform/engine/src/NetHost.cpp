@@ -572,6 +572,13 @@ void NetHost::CoolDownClient(ClientHandle hClient)
 
 uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
 {
+    if (hClient != 0 && (nProgress & 0xFF) == JOINPROGRESS_FAILED) {
+        // The module lets it go next: its disconnect says why.
+        for (auto& p : m_Peers)
+            if (p->m_hClient == hClient && p->m_pPeer != nullptr && p->m_nLetGoWord == 0)
+                p->m_nLetGoWord = RefusalWord(Refusal::JoinsFailed, nProgress >> 8);
+        return 0;
+    }
     if (hClient == 0 || (nProgress != JOINPROGRESS_ANSWERED && nProgress != JOINPROGRESS_DONE))
         return 1;
     for (auto& p : m_Peers) {
@@ -1312,6 +1319,8 @@ void Engine::AdvanceNetClock(double fSeconds)
 
 uint32_t Engine::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
 {
+    if (m->clients.Find(hClient) != nullptr && (nProgress & 0xFF) == JOINPROGRESS_FAILED)
+        ++m->failedJoinsLetGo;
     return m->netHost != nullptr ? m->netHost->NoteJoinProgress(hClient, nProgress) : 1;
 }
 

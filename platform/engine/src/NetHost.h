@@ -282,6 +282,8 @@ public:
     // the value of the word JOINPROGRESS_DONE: it is only ever an answer,
     // and only to JOINPROGRESS_DONE, so the module reads it where no word
     // is read; an answer passed back as a word would be a DONE.
+    // JOINPROGRESS_FAILED (its count above the low byte) -> 0: the module
+    // lets the client go next, and its disconnect says its joins failed.
     uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress);
     // What the host sees of the client's link (EngineServer's
     // GetClientLinkState) -> false for a client of no peer.

@@ -70,6 +70,8 @@ std::string RefusalText(uint32_t nWord)
     case Refusal::ServerEnding: return "the server is ending";
     case Refusal::JoiningShared:
         return "its joining place went to a joiner of an address that held fewer";
+    case Refusal::JoinsFailed:
+        return "its join failed " + std::to_string(nFigure) + " times in a row";
     case Refusal::None: break;
     }
     return "";

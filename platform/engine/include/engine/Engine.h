@@ -479,6 +479,9 @@ public:
     uint32_t GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) override;
     // How many clients the module let go with DisconnectStalledClient.
     uint64_t StalledClientsLetGo() const;
+    // How many clients the module said it lets go for their failed joins
+    // (NoteJoinProgress's JOINPROGRESS_FAILED).
+    uint64_t FailedJoinsLetGo() const;
     uint32_t NextRestoredClient(uint32_t hPrev) override;
     uint32_t GetRestoredClientFlags(uint32_t hEntry) override;
     ObjHandle GetRestoredClientObject(uint32_t hEntry) override;

@@ -623,6 +623,10 @@ constexpr uint32_t JOINPROGRESS_DONE = 2;
 // NoteJoinProgress's answer to JOINPROGRESS_DONE when no player's place is
 // free: the client is let go told the server is full.
 constexpr uint32_t JOINPROGRESS_REFUSED = 2;
+// The module's word before it lets a client go whose joins failed
+// its limit of failures in a row, each answered (the count in the bits
+// above the low byte): the client is told so in its disconnect.
+constexpr uint32_t JOINPROGRESS_FAILED = 3;
 // Seconds after a joiner's last JOINPROGRESS_ANSWERED from which it gives
 // its joining place to a waiting joiner (the exchange slot's idle time).
 constexpr double kJoinIdleSeconds = 3.0;
