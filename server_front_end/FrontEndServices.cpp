@@ -53,8 +53,9 @@ public:
     void Close(void* pLibrary) override { libfile::CloseLibrary(pLibrary); }
 };
 
-// Waits for the child up to nMs -> true with *pStatus when it ended.
-bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus)
+// Waits for the child up to nMs, or until a stop is asked -> true with
+// *pStatus when it ended.
+bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus, const std::function<bool()>& stopAsked)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
     for (;;) {
@@ -63,7 +64,7 @@ bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus)
             return true;
         if (r < 0)
             return false;
-        if (std::chrono::steady_clock::now() >= end)
+        if (std::chrono::steady_clock::now() >= end || (stopAsked && stopAsked()))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -93,7 +94,7 @@ std::unique_ptr<ServerLibraryLoader> MakeSharedLibraryLoader()
 }
 
 SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<std::string>& args,
-                                 uint32_t nTimeoutMs)
+                                 uint32_t nTimeoutMs, const std::function<bool()>& stopAsked)
 {
     SetupOutcome out;
     std::vector<char*> argv;
@@ -110,13 +111,15 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
         return out;  // NotStarted
     }
     int nStatus = 0;
-    if (!WaitFor(pid, nTimeoutMs, &nStatus)) {
+    if (!WaitFor(pid, nTimeoutMs, &nStatus, stopAsked)) {
+        // The program is not left running behind the one that started it.
         kill(pid, SIGTERM);
-        if (!WaitFor(pid, 1000, &nStatus)) {
+        if (!WaitFor(pid, 1000, &nStatus, nullptr)) {
             kill(pid, SIGKILL);
             waitpid(pid, &nStatus, 0);
         }
-        out.m_nKind = SetupOutcome::TimedOut;
+        out.m_nKind =
+            stopAsked && stopAsked() ? SetupOutcome::Stopped : SetupOutcome::TimedOut;
         return out;
     }
     out.m_nKind = SetupOutcome::Exited;
@@ -137,7 +140,12 @@ FrontEndServices MakeSystemServices()
     };
     s.m_SleepMs = [](uint32_t nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); };
     s.m_MessageBox = AnswerWithoutUser;
-    s.m_RunSetup = RunProgramWithLimit;
+    // A stop signal ends the wait for the set-up program (and the program).
+    s.m_RunSetup = [](const std::string& sProgram, const std::vector<std::string>& args,
+                      uint32_t nTimeoutMs) {
+        return RunProgramWithLimit(sProgram, args, nTimeoutMs,
+                                   [] { return crt::StopSignal() != 0; });
+    };
     s.m_StopAsked = [] { return crt::StopSignal() != 0; };
     s.m_ExitProcess = [](int nStatus) {
         std::fflush(nullptr);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // Message box kinds and answers.
@@ -15,7 +17,8 @@ enum class BoxAnswer { Ok, Yes, No };
 
 // How the set-up program ended.
 struct SetupOutcome {
-    enum Kind { Exited, NotStarted, TimedOut };
+    // Stopped: a stop signal came during the wait, and the program was ended.
+    enum Kind { Exited, NotStarted, TimedOut, Stopped };
     Kind m_nKind = NotStarted;
     int32_t m_nExitCode = 0;  // Exited: the program's exit code (-1: ended by a signal)
     int m_nError = 0;         // NotStarted: the system's error number (0: unknown)
@@ -51,14 +54,18 @@ struct FrontEndServices {
     std::function<BoxAnswer(const std::string& sText, const std::string& sCaption, BoxKind kind)>
         m_MessageBox;
     // Runs the program with the arguments (the first is the program's name)
-    // and waits at most nTimeoutMs for it; a program still running then is
-    // ended.
+    // and waits at most nTimeoutMs for it; a program still running then, or
+    // when a stop signal comes, is ended.
     std::function<SetupOutcome(const std::string& sProgram, const std::vector<std::string>& args,
                                uint32_t nTimeoutMs)>
         m_RunSetup;
     // True once a stop signal asked the program to end: the start's waits
     // give up then.
     std::function<bool()> m_StopAsked = [] { return false; };
+    // Starts a thread that runs the function; throws std::system_error when
+    // the system cannot make one (a memory limit on the process).
+    std::function<std::thread(std::function<void()> fn)> m_StartThread =
+        [](std::function<void()> fn) { return std::thread(std::move(fn)); };
     // Ends the process with the status (does not return in the program).
     std::function<void(int nStatus)> m_ExitProcess;
     std::shared_ptr<ServerLibraryLoader> m_pLoader;
@@ -86,5 +93,8 @@ FrontEndServices MakeSystemServices();
 // Runs a program without a shell (posix_spawn) and waits for it with a
 // limit; at the limit it is sent SIGTERM, then SIGKILL after a second. The
 // exit code is the program's (this platform carries its low 8 bits).
+// stopAsked, when given, is looked at during the wait: once it is true the
+// program is ended the same way and the outcome is Stopped.
 SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<std::string>& args,
-                                 uint32_t nTimeoutMs);
+                                 uint32_t nTimeoutMs,
+                                 const std::function<bool()>& stopAsked = nullptr);

@@ -144,6 +144,9 @@ bool CGameServDlg::RunSetupProgram()
         std::to_string(kSetupGoOnLow) + " or " + std::to_string(kSetupGoOnChangedLow);
     std::string sWhy;
     switch (out.m_nKind) {
+    case SetupOutcome::Stopped:
+        // A stop signal ended the wait: the program ends, saying so, without a box.
+        return false;
     case SetupOutcome::NotStarted: {
         // What is wrong when the program is there, else the system's reason.
         const std::string sReason =
@@ -261,8 +264,9 @@ void CGameServDlg::FatalError(int nId, const std::string& sReason)
         sText += "\n\n" + sReason;
     ShowBox(sText, LoadFrontEndString(IDS_CAPTION), BoxKind::Stop);
     m_bConfirmStop = false;
+    m_nEndStatus = 1;
     OnCancel();
-    m_Services.m_ExitProcess(1);
+    m_Services.m_ExitProcess(m_nEndStatus);
 }
 
 void CGameServDlg::ShowBox(const std::string& sText, const std::string& sCaption, BoxKind kind)

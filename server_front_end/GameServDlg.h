@@ -104,7 +104,8 @@ public:
     bool Ended() const { return m_bEnded; }
     // The program's exit status once the dialog ended during its start-up:
     // 1 when the set-up program could not be run, was ended by a signal or
-    // did not end in time, else 0 (it refused).
+    // did not end in time, or the start failed (FatalError), else 0 (the
+    // set-up program refused).
     int EndStatus() const { return m_nEndStatus; }
     bool ServerRunning() const { return m_bRunning; }
     bool HasServerInterface() const { return m_pServer != nullptr; }

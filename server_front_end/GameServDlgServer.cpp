@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -276,13 +277,14 @@ bool CGameServDlg::StartServer()
     // The first update comes at once: it starts the game's first world.
     m_nLastUpdate = m_Services.m_TickMs() - kMinUpdateMs;
     m_bRunning = true;
-    std::promise<void> ended;
-    m_WorkerEnded = ended.get_future();
+    // Shared: the services' thread takes a function that can be copied.
+    const auto pEnded = std::make_shared<std::promise<void>>();
+    m_WorkerEnded = pEnded->get_future();
     try {
-        m_Worker = std::thread([this, bResourceTree, ended = std::move(ended)]() mutable {
+        m_Worker = m_Services.m_StartThread([this, bResourceTree, pEnded] {
             if (RunStart(bResourceTree))
                 ServerThreadProc();
-            ended.set_value();
+            pEnded->set_value();
         });
     } catch (const std::system_error& e) {
         // No thread (a memory limit on the process): a failed start.

@@ -1,8 +1,9 @@
 #pragma once
 // The front end's test bench: a scripted server library (FakeServer, loaded
 // through FakeLoader), a clock and a sleep the test drives, message boxes
-// and a set-up program that answer from a script, a process end that is
-// only noted, and a scratch installation: the program's folder "game"
+// and a set-up program that answer from a script, a stop signal and the
+// worker's thread on demand, a process end that is only noted, and a scratch
+// installation: the program's folder "game"
 // below a folder holding the settings file and the resource tree.
 #include "BytesMessage.h"
 #include "FrontEndStrings.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -324,6 +326,9 @@ public:  // the cases of a table reach the fixture through a reference
             }
             m_ExitStatuses.push_back(nStatus);
         };
+        s.m_StopAsked = [this] { return m_bStopAsked.load(); };
+        if (m_StartThread)
+            s.m_StartThread = m_StartThread;
         s.m_pLoader = std::make_shared<FakeLoader>(m_Lib);
         s.m_nStopWaitMs = m_nStopWaitMs;
         s.m_nStartWaitMs = m_nStartWaitMs;
@@ -344,6 +349,19 @@ public:  // the cases of a table reach the fixture through a reference
         EXPECT_TRUE(dlg.OnInitDialog());
         EXPECT_TRUE(dlg.ServerRunning());
         return dlg;
+    }
+    // A fresh scripted library whose servers the function sets up, and a new
+    // dialog whose start runs on a window thread of its own; standard error
+    // is captured from then on.
+    std::future<bool> StartOnWindowThread(std::function<void(FakeServer&)> setup)
+    {
+        m_Lib = FakeLibrary();
+        m_Lib.m_Setup = std::move(setup);
+        m_Boxes.clear();
+        m_ExitStatuses.clear();
+        CGameServDlg& dlg = MakeDialog();
+        testing::internal::CaptureStderr();
+        return std::async(std::launch::async, [&dlg] { return dlg.OnInitDialog(); });
     }
     // A host message as the worker hands it over: under the dialog's lock.
     void Deliver(const std::vector<uint8_t>& bytes)
@@ -386,6 +404,9 @@ public:  // the cases of a table reach the fixture through a reference
     uint32_t m_nSetupTimeout = 0;
     std::vector<int> m_ExitStatuses;
     bool m_bRealExit = false;  // death tests: the process really ends
+    std::atomic<bool> m_bStopAsked{false};  // a stop signal came
+    // The worker's thread (null: the system's).
+    std::function<std::thread(std::function<void()>)> m_StartThread;
     uint32_t m_nStopWaitMs = 1000;
     uint32_t m_nStartWaitMs = 10000;
     std::unique_ptr<CGameServDlg> m_pDlg;

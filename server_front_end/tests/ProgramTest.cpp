@@ -16,8 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -100,6 +103,47 @@ protected:
         o.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
         o.sSaid = ReadText(out);
         return o;
+    }
+
+    // The program started with the arguments under the environment, its
+    // output in out.txt -> its process (0: not started).
+    pid_t Start(const Environment& e, const std::string& sArgs)
+    {
+        const fs::path runtime = m_Root / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        const std::string script = "cd '" + (m_Root / "game").string() + "' && exec " + e.env +
+                                   " XDG_RUNTIME_DIR='" + runtime.string() + "' ./KesmirServ " +
+                                   e.args + " " + sArgs + " < /dev/null > '" +
+                                   (m_Root / "out.txt").string() + "' 2>&1";
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0)
+            return 0;
+        return pid;
+    }
+
+    // Sends the started program the signal and waits at most 30 s for its
+    // end (then kills it so that the test goes on) -> its wait status.
+    struct Ending {
+        bool bEnded = false;
+        int nStatus = 0;
+    };
+    Ending SignalAndWait(pid_t pid, int nSignal)
+    {
+        Ending e;
+        kill(pid, nSignal);
+        for (int i = 0; i < 3000 && !e.bEnded; ++i) {
+            e.bEnded = waitpid(pid, &e.nStatus, WNOHANG) == pid;
+            if (!e.bEnded)
+                usleep(10 * 1000);
+        }
+        if (!e.bEnded) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &e.nStatus, 0);
+        }
+        return e;
     }
 
     fs::path m_Root;
@@ -206,24 +250,14 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
 // standard error and exits with status 0, not by the signal.
 TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
 {
-    const fs::path out = m_Root / "out.txt";
-    const fs::path runtime = m_Root / "runtime";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
     // Offscreen named by the environment, and by Qt's own argument alone.
     const Environment kArgumentOnly = {"-platform offscreen alone",
                                        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
                                        "-platform offscreen"};
     for (const auto& [nSignal, e] : {std::pair{SIGTERM, kOffscreen}, {SIGINT, kArgumentOnly}}) {
         SCOPED_TRACE(std::to_string(nSignal) + " " + e.name);
-        const std::string script = "cd '" + (m_Root / "game").string() + "' && exec " + e.env +
-                                   " XDG_RUNTIME_DIR='" + runtime.string() + "' ./KesmirServ " +
-                                   e.args + " -GO < /dev/null > '" + out.string() + "' 2>&1";
-        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),
-                              environ),
-                  0);
+        const pid_t pid = Start(e, "-GO");
+        ASSERT_NE(pid, 0);
         // Running once its port is taken (60 s at most on a busy machine).
         bool bHosting = false;
         for (int i = 0; i < 600 && !bHosting; ++i) {
@@ -234,26 +268,60 @@ TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
             if (!bHosting)
                 usleep(100 * 1000);
         }
-        EXPECT_TRUE(bHosting) << ReadText(out);
-        kill(pid, nSignal);
-        // Ended within 30 s, or killed so that the test goes on.
-        int nStatus = 0;
-        pid_t ended = 0;
-        for (int i = 0; i < 300 && ended == 0; ++i) {
-            ended = waitpid(pid, &nStatus, WNOHANG);
-            if (ended == 0)
-                usleep(100 * 1000);
-        }
-        if (ended == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &nStatus, 0);
-            ADD_FAILURE() << "still running 30 s after the signal";
-        }
-        const std::string sSaid = ReadText(out);
-        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus << sSaid;
+        EXPECT_TRUE(bHosting) << ReadText(m_Root / "out.txt");
+        // Ended within 30 s.
+        const Ending ending = SignalAndWait(pid, nSignal);
+        const std::string sSaid = ReadText(m_Root / "out.txt");
+        EXPECT_TRUE(ending.bEnded) << "still running 30 s after the signal";
+        EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 0)
+            << ending.nStatus << sSaid;
         EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(nSignal)),
                   std::string::npos)
             << sSaid;
+    }
+}
+
+// SIGTERM and SIGINT while the start waits for its set-up program (whose
+// limit is ten minutes): the set-up program is ended and the program ends at
+// once, saying so, with status 0; not by the stop signal's grace (5 s,
+// status 3), and no box says the set-up program failed.
+TEST_F(KesmirServProgram, AStopSignalWhileTheSetUpProgramRunsEndsTheProgramAtOnce)
+{
+    const fs::path setupPid = m_Root / "setup.pid";
+    // A set-up program that waits for a user who does not answer.
+    const fs::path setup = m_Root / "game" / "Praxil.app";
+    std::ofstream(setup) << "#!/bin/sh\necho $$ > '" << setupPid.string() << ".new' && mv '"
+                         << setupPid.string() << ".new' '" << setupPid.string()
+                         << "' && exec sleep 300\n";
+    fs::permissions(setup, fs::perms::owner_all);
+    for (const int nSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(nSignal);
+        fs::remove(setupPid);
+        // Without "-GO" the start runs the set-up program and waits for it.
+        const pid_t pid = Start(kOffscreen, "");
+        ASSERT_NE(pid, 0);
+        for (int i = 0; i < 600 && !fs::exists(setupPid); ++i)
+            usleep(100 * 1000);
+        const pid_t nSetup = std::atoi(ReadText(setupPid).c_str());
+        EXPECT_GT(nSetup, 0) << "the set-up program did not start within 60 s\n"
+                             << ReadText(m_Root / "out.txt");
+        const Ending ending = SignalAndWait(pid, nSignal);
+        const std::string sSaid = ReadText(m_Root / "out.txt");
+        // Within 30 s, not at the set-up program's limit of ten minutes.
+        EXPECT_TRUE(ending.bEnded) << "still running 30 s after the signal";
+        EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 0)
+            << ending.nStatus << sSaid;
+        EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(nSignal) + "\n"),
+                  std::string::npos)
+            << sSaid;
+        EXPECT_EQ(sSaid.find("set-up program"), std::string::npos) << sSaid;
+        // The set-up program went with it.
+        if (nSetup > 0) {
+            const bool bGone = kill(nSetup, 0) != 0 && errno == ESRCH;
+            EXPECT_TRUE(bGone) << "the set-up program is still running";
+            if (!bGone)
+                kill(nSetup, SIGKILL);
+        }
     }
 }
 

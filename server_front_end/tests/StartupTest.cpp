@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <future>
+#include <system_error>
 
 namespace {
 
@@ -424,20 +425,13 @@ TEST_F(KesmirServStartUp, AStartThatDoesNotAnswerEndsWithTheReason)
         SCOPED_TRACE(c.sStep);
         std::promise<void> release;
         const std::shared_future<void> released = release.get_future().share();
-        m_Lib = FakeLibrary();
-        m_Lib.m_Setup = [&c, released](FakeServer& s) {
+        std::future<bool> window = StartOnWindowThread([&c, released](FakeServer& s) {
             if (c.hang)
                 c.hang(s, released);
             else
                 released.wait_for(std::chrono::seconds(60));
-        };
-        m_Boxes.clear();
-        m_ExitStatuses.clear();
-        CGameServDlg& dlg = MakeDialog();
-        testing::internal::CaptureStderr();
-        std::future<bool> window = std::async(std::launch::async, [&dlg] {
-            return dlg.OnInitDialog();
         });
+        CGameServDlg& dlg = *m_pDlg;
         const bool bBack = window.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
         const std::string sSaid = testing::internal::GetCapturedStderr();
         release.set_value();
@@ -460,6 +454,98 @@ TEST_F(KesmirServStartUp, AStartThatDoesNotAnswerEndsWithTheReason)
         }
         m_pDlg.reset();
     }
+}
+
+// A stop signal while the start waits for the server (here at most 30 s):
+// the wait gives up within its next look, the start neither fails with a
+// box nor ends the process, and the program's own end stops the server.
+TEST_F(KesmirServStartUp, AStopSignalEndsTheStartsWaitAtOnce)
+{
+    struct Case {
+        const char* sStep;
+        // Makes the server take the signal at that step (and hang there
+        // until the future is ready).
+        std::function<void(FakeServer&, std::shared_future<void>)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"hosting the game",
+         [this](FakeServer& s, std::shared_future<void> f) {
+             s.m_OnHost = [this, f](FakeServer&) {
+                 m_bStopAsked = true;
+                 f.wait_for(std::chrono::seconds(60));
+             };
+         }},
+        {"loading the game module",
+         [this](FakeServer& s, std::shared_future<void> f) {
+             s.m_OnLoadModule = [this, f](FakeServer&) {
+                 m_bStopAsked = true;
+                 f.wait_for(std::chrono::seconds(60));
+             };
+         }},
+        // The worker goes on updating; no world starts.
+        {"starting the first world of the list",
+         [this](FakeServer& s, std::shared_future<void>) {
+             s.m_FirstWorld = std::nullopt;
+             s.m_OnUpdate = [this](FakeServer&) { m_bStopAsked = true; };
+         }},
+    };
+    m_nStartWaitMs = 30000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sStep);
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        m_bStopAsked = false;
+        std::future<bool> window =
+            StartOnWindowThread([&c, released](FakeServer& s) { c.arrange(s, released); });
+        CGameServDlg& dlg = *m_pDlg;
+        // Well before the start's limit on a busy machine.
+        const bool bBack = window.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        release.set_value();
+        window.wait();
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(bBack) << "the start waited on after the stop signal";
+        EXPECT_TRUE(m_bStopAsked);
+        EXPECT_TRUE(m_Boxes.empty()) << m_Boxes.front().sText;
+        EXPECT_EQ(sSaid, "");
+        EXPECT_FALSE(ConsoleHas("did not answer"));
+        EXPECT_TRUE(m_ExitStatuses.empty());
+        // The program's end: the server stops, the process is not ended.
+        dlg.OnDestroy();
+        EXPECT_FALSE(dlg.ServerRunning());
+        EXPECT_TRUE(m_ExitStatuses.empty());
+        m_pDlg.reset();
+    }
+}
+
+// The system cannot make the server's worker thread (a memory limit on the
+// process): a failed start with that reason in box 109, on the console and
+// on standard error, and status 1, instead of the exception ending the
+// program by SIGABRT; nothing of the server is loaded or running.
+TEST_F(KesmirServStartUp, AWorkerThreadThatCannotBeMadeFailsTheStart)
+{
+    m_StartThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(EAGAIN, std::generic_category());
+    };
+    CGameServDlg& dlg = MakeDialog();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dlg.OnInitDialog());
+    const std::string sSaid = testing::internal::GetCapturedStderr();
+    const std::string sReason =
+        "ERROR - The server's worker thread cannot be made (Resource temporarily unavailable). "
+        "A memory limit on the process (ulimit -v, LimitAS=) may be too low.";
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes[0].sText, LoadFrontEndString(IDS_START_FAILED) + "\n\n" + sReason);
+    EXPECT_EQ(m_Boxes[0].kind, BoxKind::Stop);
+    EXPECT_EQ(sSaid, "KesmirServ: " + m_Boxes[0].sText + "\n");
+    EXPECT_TRUE(ConsoleHas(sReason));
+    EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
+    EXPECT_EQ(dlg.EndStatus(), 1);
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_FALSE(dlg.ServerRunning());
+    EXPECT_TRUE(m_Lib.m_Opened.empty());
+    EXPECT_TRUE(m_Lib.m_Servers.empty());
+    dlg.OnDestroy();
+    EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
 }
 
 using KesmirServStartUpDeathTest = FrontEndTest;

@@ -1,0 +1,111 @@
+#include "runtime/StopSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The forked child: a program whose end is held up where it cannot look at
+// the stop signal. It notes the stop signals, arms a grace of 1 s, says on
+// fdReady that it did, and then waits without ever looking.
+// bSignalFirst: the signal comes before the grace is armed.
+[[noreturn]] void RunStuckProgram(int fdReady, int fdError, bool bSignalFirst)
+{
+    dup2(fdError, STDERR_FILENO);
+    crt::CatchStopSignals();
+    if (bSignalFirst)
+        raise(SIGTERM);
+    crt::EndWithinGraceOfStopSignal("stuck", std::chrono::seconds(1));
+    [[maybe_unused]] const ssize_t nWritten = write(fdReady, "r", 1);
+    for (;;)
+        pause();
+}
+
+struct Ending {
+    bool bEnded = false;
+    int nStatus = 0;
+    double fSeconds = 0;  // from the signal (or from the fork when the child sends it itself)
+    std::string sSaid;    // the child's standard error
+};
+
+// Forks the stuck program, sends it nSignal once it is ready (0: it raised
+// SIGTERM itself) and waits for its end at most 20 s, then kills it.
+Ending EndStuckProgram(int nSignal)
+{
+    Ending e;
+    int ready[2], error[2];
+    if (pipe(ready) != 0 || pipe(error) != 0)
+        return e;
+    const Clock::time_point forked = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+        RunStuckProgram(ready[1], error[1], nSignal == 0);
+    close(ready[1]);
+    close(error[1]);
+    if (pid < 0)
+        return e;
+    char c = 0;
+    [[maybe_unused]] const ssize_t nRead = read(ready[0], &c, 1);
+    close(ready[0]);
+    const Clock::time_point sent = nSignal != 0 ? Clock::now() : forked;
+    if (nSignal != 0)
+        kill(pid, nSignal);
+    int nStatus = 0;
+    for (int i = 0; i < 2000 && !e.bEnded; ++i) {
+        e.bEnded = waitpid(pid, &nStatus, WNOHANG) == pid;
+        if (!e.bEnded)
+            usleep(10 * 1000);
+    }
+    e.fSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    if (!e.bEnded) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &nStatus, 0);
+    }
+    e.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    char buffer[512];
+    for (ssize_t n = 0; (n = read(error[0], buffer, sizeof buffer)) > 0;)
+        e.sSaid.append(buffer, static_cast<size_t>(n));
+    close(error[0]);
+    return e;
+}
+
+// A program that cannot look at the stop signal (stuck inside a library or
+// a call that does not come back) ends its grace after the first stop
+// signal: the line names it and the signal, the status is kStopGraceStatus.
+// A signal that came before the grace was armed has its grace from then.
+TEST(StopSignals, AProgramThatDoesNotLookEndsAtTheEndOfItsGrace)
+{
+    struct Case {
+        const char* name;
+        int nSignal;  // 0: SIGTERM raised before the grace is armed
+        const char* sSaid;
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM", SIGTERM, "stuck: did not end within 1 s of signal 15; ending the program.\n"},
+        {"SIGINT", SIGINT, "stuck: did not end within 1 s of signal 2; ending the program.\n"},
+        {"SIGTERM before the grace", 0,
+         "stuck: did not end within 1 s of signal 15; ending the program.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ending e = EndStuckProgram(c.nSignal);
+        ASSERT_TRUE(e.bEnded) << "still running 20 s after the signal";
+        EXPECT_EQ(e.nStatus, crt::kStopGraceStatus);
+        EXPECT_EQ(e.sSaid, c.sSaid);
+        // Not before its grace; well within the wait on a busy machine.
+        EXPECT_GE(e.fSeconds, 0.9);
+        EXPECT_LT(e.fSeconds, 15.0);
+    }
+}
+
+}  // namespace
