@@ -6,7 +6,6 @@
 #include "qt/QtLauncher.h"
 #include "runtime/WindowSystem.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@ int main(int argc, char** argv)
     // Without a window system, or where the first platform Qt tries is one
     // nobody sees (it always starts), Qt is not needed to tell.
     const std::vector<std::string> platforms =
-        crt::QtPlatformsTried([](const char* sName) { return std::getenv(sName); }, {});
+        crt::QtPlatformsTried(crt::ProcessEnvironment(), {});
     if (!crt::HasWindowSystem() || (!platforms.empty() && crt::NobodySeesPlatform(platforms[0])))
         return LauncherMain(setup, args);
     return RunQtLauncher(setup, args, argv[0]);

@@ -140,13 +140,13 @@ FrontEndServices MakeSystemServices()
     };
     s.m_SleepMs = [](uint32_t nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); };
     s.m_MessageBox = AnswerWithoutUser;
-    // A stop signal ends the wait for the set-up program (and the program).
-    s.m_RunSetup = [](const std::string& sProgram, const std::vector<std::string>& args,
-                      uint32_t nTimeoutMs) {
-        return RunProgramWithLimit(sProgram, args, nTimeoutMs,
-                                   [] { return crt::StopSignal() != 0; });
-    };
     s.m_StopAsked = [] { return crt::StopSignal() != 0; };
+    // A stop signal ends the wait for the set-up program (and the program).
+    s.m_RunSetup = [stopAsked = s.m_StopAsked](const std::string& sProgram,
+                                               const std::vector<std::string>& args,
+                                               uint32_t nTimeoutMs) {
+        return RunProgramWithLimit(sProgram, args, nTimeoutMs, stopAsked);
+    };
     s.m_ExitProcess = [](int nStatus) {
         std::fflush(nullptr);
         std::_Exit(nStatus);

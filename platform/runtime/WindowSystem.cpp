@@ -253,9 +253,14 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
     return answer;
 }
 
+GetEnvironment ProcessEnvironment()
+{
+    return [](const char* sName) { return std::getenv(sName); };
+}
+
 WindowSystem CurrentWindowSystem(const std::vector<std::string>& qtArgs)
 {
-    return WindowSystemOf([](const char* sName) { return std::getenv(sName); }, qtArgs);
+    return WindowSystemOf(ProcessEnvironment(), qtArgs);
 }
 
 }  // namespace crt

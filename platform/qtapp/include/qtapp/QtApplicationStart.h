@@ -92,8 +92,7 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
 {
     detail::ProgramName() = sProgram;
     const std::vector<std::string> qtArgs(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const crt::GetEnvironment getEnv = [](const char* sName) { return std::getenv(sName); };
-    if (const std::string sDisplay = crt::X11DisplayQtTries(getEnv, qtArgs);
+    if (const std::string sDisplay = crt::X11DisplayQtTries(crt::ProcessEnvironment(), qtArgs);
         !sDisplay.empty() &&
         crt::ProbeX11Display(sDisplay, crt::kDisplayAnswerLimit) == crt::DisplayAnswer::Silent) {
         std::fprintf(stderr,

@@ -15,6 +15,8 @@ namespace crt {
 
 // Reads an environment variable (null when it is not set).
 using GetEnvironment = std::function<const char*(const char*)>;
+// This process's environment (std::getenv).
+GetEnvironment ProcessEnvironment();
 
 enum class WindowSystem {
     None,   // nothing names one: no $DISPLAY, $WAYLAND_DISPLAY, $QT_QPA_PLATFORM, "-platform"
