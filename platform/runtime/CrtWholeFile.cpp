@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -157,6 +158,36 @@ int FindTarget(const std::string& sPath, std::string* pTarget, mode_t* pMode)
     return ELOOP;
 }
 
+// The most bytes the file system of sPath's folder takes for a name in it.
+std::size_t NameMaxBeside(const std::string& sPath)
+{
+    const std::size_t nSlash = sPath.rfind('/');
+    const std::string sFolder = nSlash == std::string::npos ? "." : sPath.substr(0, nSlash + 1);
+    const long n = ::pathconf(sFolder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
+}
+
+// The temporary file beside sTarget for one try: "<file>.<process>.<n>.tmp".
+// The file's own name is cut short (never within a UTF-8 character) where
+// the whole would pass nNameMax, the most its folder's file system takes for
+// a name: every file that can be written has a temporary name that can be
+// made.
+std::string TempFileName(const std::string& sTarget, std::size_t nNameMax, unsigned nTry)
+{
+    const std::size_t nSlash = sTarget.rfind('/');
+    const std::size_t nNameAt = nSlash == std::string::npos ? 0 : nSlash + 1;
+    const std::string sTail =
+        "." + std::to_string(::getpid()) + "." + std::to_string(nTry) + ".tmp";
+    std::size_t nKeep = sTarget.size() - nNameAt;
+    if (nKeep + sTail.size() > nNameMax) {
+        nKeep = nNameMax > sTail.size() ? nNameMax - sTail.size() : 0;
+        while (nKeep > 0 &&
+               (static_cast<unsigned char>(sTarget[nNameAt + nKeep]) & 0xC0) == 0x80)
+            --nKeep;
+    }
+    return sTarget.substr(0, nNameAt + nKeep) + sTail;
+}
+
 }  // namespace
 
 const WholeFileCalls& SystemWholeFileCalls()
@@ -194,9 +225,9 @@ bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBy
     // Removed by a stop signal that ends the program before the rename.
     TempName held;
     int fd = -1;
+    const std::size_t nNameMax = NameMaxBeside(sTarget);
     for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
-        sTemp =
-            sTarget + "." + std::to_string(::getpid()) + "." + std::to_string(s_nNext++) + ".tmp";
+        sTemp = TempFileName(sTarget, nNameMax, s_nNext++);
         held.Hold(sTemp);
         fd = calls.Open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, nNewMode);
         if (fd < 0 && errno != EEXIST)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -323,6 +324,62 @@ TEST(WholeFile, ALinkIsWrittenThroughToTheFileItNames)
             ++nEntries;
         }
         EXPECT_EQ(nEntries, c.bTargetExists ? 5u : 6u);
+    }
+}
+
+namespace {
+
+std::string g_sOpened;  // the last temporary file OpenNoted made
+
+int OpenNoted(const char* sPath, int nFlags, mode_t nMode)
+{
+    g_sOpened = sPath;
+    return ::open(sPath, nFlags, nMode);
+}
+
+}  // namespace
+
+// A name as long as the file system takes (255 bytes) is written: the
+// temporary file's name beside it cuts the file's name short to fit, never
+// within a UTF-8 character, and is gone after the write.
+TEST(WholeFile, ANameAsLongAsTheFileSystemTakesIsWritten)
+{
+    std::string sTwoByteChars;
+    for (int i = 0; i < 127; ++i)
+        sTwoByteChars += "\xc3\xa9";  // U+00E9
+    const struct Case {
+        const char* sWhat;
+        std::string sName;
+        std::size_t nLead;       // single-byte characters before the others
+        std::size_t nCharBytes;  // of the others
+    } cases[] = {
+        // Between them the two-byte names put the cut on either side of a
+        // character's second byte, whatever the length of the rest.
+        {"single-byte characters", std::string(255, 'a'), 0, 1},
+        {"two-byte characters", sTwoByteChars + "a", 0, 2},
+        {"one single-byte, then two-byte characters", "a" + sTwoByteChars, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        ASSERT_EQ(c.sName.size(), 255u);
+        Scratch s;
+        const fs::path file = s.m_Dir / c.sName;
+        crt::WholeFileCalls calls = crt::SystemWholeFileCalls();
+        calls.Open = &OpenNoted;
+        std::string sWhy;
+        for (const char* sData : {"first", "second"}) {
+            ASSERT_TRUE(crt::WriteWholeFile(file.string(), sData, std::strlen(sData), &sWhy, calls))
+                << sWhy;
+            EXPECT_EQ(Contents(file), sData);
+            EXPECT_EQ(s.Names(), std::vector<std::string>{c.sName});
+        }
+        const std::string sTemp = fs::path(g_sOpened).filename().string();
+        EXPECT_LE(sTemp.size(), 255u);
+        const std::size_t nKept = sTemp.find('.');
+        ASSERT_NE(nKept, std::string::npos) << sTemp;
+        EXPECT_EQ(sTemp.substr(0, nKept), c.sName.substr(0, nKept));
+        EXPECT_EQ((nKept - c.nLead) % c.nCharBytes, 0u) << "cut within a character: " << sTemp;
+        EXPECT_GT(nKept, 200u);
     }
 }
 
