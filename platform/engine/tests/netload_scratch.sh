@@ -3,8 +3,9 @@
 # temporary folder) however it ends: a copy that fails part way, a server
 # that never starts hosting, SIGINT, SIGTERM, SIGHUP or SIGQUIT while its
 # server runs, or the reader of its output gone (the server is ended too,
-# and netload ends by the signal, SIGPIPE for the reader). A folder that is
-# no deployment's game folder is refused with its name before anything is
+# and netload ends by the signal, SIGPIPE for the reader), a server that
+# cannot be run (said with the system's reason). A folder that is no
+# deployment's game folder is refused with its name before anything is
 # copied or started.
 #   netload_scratch.sh <netload>
 set -u
@@ -31,6 +32,7 @@ SERVER
 chmod +x "$t/server"
 failed=0
 # run <name> <want status> <signal, "reader" or ""> <deployment's game folder> [text wanted]
+# (the server $ZSERVER when set, else the stand-in)
 # "reader": its standard output is a pipe whose reader ends once the server runs.
 run() {
   local name="$1" want="$2" sig="$3" game="$4" text="${5:-}"
@@ -40,10 +42,10 @@ run() {
     mkfifo "$t/fifo"
     cat "$t/fifo" >"$t/out" & reader=$!
     TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
-      --zserver "$t/server" --module "$t/none.zko" --game "$game" >"$t/fifo" 2>"$t/err" &
+      --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" >"$t/fifo" 2>"$t/err" &
   else
     TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
-      --zserver "$t/server" --module "$t/none.zko" --game "$game" >"$t/out" 2>"$t/err" &
+      --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" >"$t/out" 2>"$t/err" &
   fi
   local p=$!
   if [ -n "$sig" ]; then
@@ -99,6 +101,9 @@ run "SIGQUIT while the server runs" 131 QUIT "$t/deploy/game"
 run "the reader of its output gone while the server runs" 141 reader "$t/deploy/game" \
   "netload: the reader of its output is gone"
 SERVER_ENDS=1 run "a server that never hosts" 1 "" "$t/deploy/game"
+echo x >"$t/no-program"
+ZSERVER="$t/no-program" run "a server that cannot be run" 1 "" "$t/deploy/game" \
+  "netload: cannot start $t/no-program: Permission denied"
 # No game folder: nothing copied, no server started.
 run "a folder that is no game folder" 1 "" "$t/plain/inner" \
   "netload: $t/plain/inner is no game folder of a deployment (it lacks ../ServerKeys.txt"
