@@ -3,9 +3,10 @@
 #   <program>_once                   its cases once at their smallest size,
 #                                    untimed, with a temporary folder of its
 #                                    own that it must leave empty
-#   <program>_refuses_unknown_flags  a flag or an argument it does not know
-#                                    ends it with the usage and status 2
-#                                    before anything runs
+#   <program>_refuses_unknown_flags  a flag or an argument it does not know,
+#                                    or a value Google Benchmark does not
+#                                    take, ends it with the usage and status
+#                                    2 before anything runs
 #
 #   kesmir_add_bench_tests(<target>)
 set(KESMIR_BENCH_REFUSES_UNKNOWN ${CMAKE_CURRENT_LIST_DIR}/tests/bench_refuses_unknown_flags.sh)

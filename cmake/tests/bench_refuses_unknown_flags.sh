@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A benchmark program given a flag or an argument it does not know ends with
-# status 2, says which and its usage on standard error, runs no case (prints
-# nothing on standard output) and makes nothing in the temporary folder.
+# A benchmark program given a flag or an argument it does not know, or a
+# value that Google Benchmark does not take, ends with status 2, says which
+# and its usage on standard error, runs no case (prints nothing on standard
+# output) and makes nothing in the temporary folder.
 #
 #   bash cmake/tests/bench_refuses_unknown_flags.sh PROGRAM
 set -u
@@ -10,7 +11,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp"
 bad=0
-for args in "--once --no-such-flag" "--once stray-argument" "--benchmark_filtr=x --once"; do
+for args in "--once --no-such-flag" "--once stray-argument" "--benchmark_filtr=x --once" \
+            "--once --benchmark_format=xml" "--once --benchmark_filter=["; do
   # shellcheck disable=SC2086  # the arguments are split on purpose
   TMPDIR="$work/tmp" timeout 60 "$prog" $args > "$work/out" 2> "$work/err"
   status=$?

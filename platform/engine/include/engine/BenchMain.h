@@ -3,14 +3,17 @@
 // "--once" runs each case once at its smallest size, untimed (what the test
 // command runs, so the programs stay working); everything else goes to
 // Google Benchmark. A flag that neither knows is refused with the usage and
-// status 2 before anything runs ("--help" lists Google Benchmark's flags).
+// status 2 before anything runs, and so is a value that Google Benchmark
+// does not take ("--help" lists Google Benchmark's flags).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,10 +43,100 @@ inline void PrintBenchHelp()
     benchmark::PrintDefaultHelp();
 }
 
+// Ends the program with the reason, the usage and status 2.
+[[noreturn]] inline void RefuseBenchCommandLine(const std::string& sWhy)
+{
+    std::fprintf(stderr, "%s: %s\n", g_pszBenchProgram, sWhy.c_str());
+    PrintBenchUsage(stderr);
+    std::exit(2);
+}
+
+// The value of the last "--<name>=<value>" among the arguments -> false
+// when there is none.
+inline bool LastBenchFlagValue(const std::vector<char*>& args, const std::string& sName,
+                               std::string* pValue)
+{
+    const std::string sPrefix = "--" + sName + "=";
+    bool bFound = false;
+    for (const char* pArg : args)
+        if (pArg != nullptr && std::strncmp(pArg, sPrefix.c_str(), sPrefix.size()) == 0) {
+            *pValue = pArg + sPrefix.size();
+            bFound = true;
+        }
+    return bFound;
+}
+
+// The command line Google Benchmark has just refused through its help
+// printer: which flag's value it does not take, as it checks them.
+inline std::string RejectedBenchValue(const std::vector<char*>& args)
+{
+    const struct {
+        const char* sFlag;
+        std::vector<std::string> taken;  // empty: any value but none
+        const char* sTaken;
+    } flags[] = {
+        {"benchmark_format", {"console", "json", "csv"}, "console, json or csv"},
+        {"benchmark_out_format", {"console", "json", "csv"}, "console, json or csv"},
+        {"benchmark_time_unit", {"ns", "us", "ms", "s"}, "ns, us, ms or s"},
+        {"benchmark_color", {}, "a value"},
+    };
+    for (const auto& flag : flags) {
+        std::string sValue;
+        if (!LastBenchFlagValue(args, flag.sFlag, &sValue))
+            continue;
+        const bool bTaken =
+            flag.taken.empty()
+                ? !sValue.empty()
+                : std::find(flag.taken.begin(), flag.taken.end(), sValue) != flag.taken.end();
+        if (!bTaken)
+            return std::string("--") + flag.sFlag + "=" + sValue + ": Google Benchmark takes " +
+                   flag.sTaken;
+    }
+    return "Google Benchmark does not take a value given (--help lists its flags)";
+}
+
+// The arguments Google Benchmark is given, for its help printer.
+inline std::vector<char*> g_BenchArgs;
+
+// Google Benchmark's help printer: "--help" lists the flags (and the library
+// ends the program with status 0); any other call is the library refusing a
+// flag's value, which would end the program with status 0 too, as if it had
+// run: refused with the reason and status 2 instead.
+inline void PrintBenchHelpOrRefuse()
+{
+    for (const char* pArg : g_BenchArgs)
+        if (pArg != nullptr && (std::strcmp(pArg, "--help") == 0 ||
+                                std::strncmp(pArg, "--help=", 7) == 0)) {
+            PrintBenchHelp();
+            return;
+        }
+    RefuseBenchCommandLine(RejectedBenchValue(g_BenchArgs));
+}
+
+// The filter's regular expression as Google Benchmark compiles it (a
+// leading '-' leaves out what it matches) -> "" when it compiles, else why
+// not. Checked before anything runs: the library would only say so and run
+// nothing, and the program would end with status 0.
+inline std::string BadBenchFilter(std::string sFilter)
+{
+    if (sFilter.empty() || sFilter == "all")
+        return "";
+    if (sFilter.front() == '-')
+        sFilter.erase(0, 1);
+    try {
+        const std::regex re(sFilter, std::regex_constants::extended);
+    } catch (const std::regex_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
 // Initialises Google Benchmark with the command line less "--once" ->
-// whether "--once" was given. A flag or an argument that neither takes ends
-// the program with the usage and status 2: a misspelt flag must not start
-// a run that ignores it.
+// whether "--once" was given. A flag or an argument that neither takes, or
+// a value Google Benchmark does not take (--benchmark_format=xml, a filter
+// that is no regular expression), ends the program with the reason, the
+// usage and status 2: a misspelt flag must not start a run that ignores
+// it.
 inline bool InitBenchmarks(int argc, char** argv)
 {
     bool bOnce = false;
@@ -57,12 +150,17 @@ inline bool InitBenchmarks(int argc, char** argv)
     args.push_back(nullptr);
     if (argc > 0)
         g_pszBenchProgram = argv[0];
+    // Initialize takes the arguments it knows out of the list.
+    g_BenchArgs = args;
     int nArgs = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&nArgs, args.data(), &PrintBenchHelp);
+    benchmark::Initialize(&nArgs, args.data(), &PrintBenchHelpOrRefuse);
     if (benchmark::ReportUnrecognizedArguments(nArgs, args.data())) {
         PrintBenchUsage(stderr);
         std::exit(2);
     }
+    if (const std::string sWhy = BadBenchFilter(benchmark::GetBenchmarkFilter()); !sWhy.empty())
+        RefuseBenchCommandLine("--benchmark_filter=" + benchmark::GetBenchmarkFilter() +
+                               ": no regular expression: " + sWhy);
     return bOnce;
 }
 
