@@ -63,7 +63,8 @@ struct FrontEndServices {
     // give up then.
     std::function<bool()> m_StopAsked = [] { return false; };
     // Starts a thread that runs the function; throws std::system_error when
-    // the system cannot make one (a memory limit on the process).
+    // the system cannot make one (a memory limit on the process, a limit on
+    // processes and threads).
     std::function<std::thread(std::function<void()> fn)> m_StartThread =
         [](std::function<void()> fn) { return std::thread(std::move(fn)); };
     // Ends the process with the status (does not return in the program).

@@ -3,6 +3,7 @@
 #include "FrontEndStrings.h"
 #include "GameServDlg.h"
 #include "Multiplayer/MultiplayerSettings.h"
+#include "runtime/ThreadFailure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -287,11 +288,12 @@ bool CGameServDlg::StartServer()
             pEnded->set_value();
         });
     } catch (const std::system_error& e) {
-        // No thread (a memory limit on the process): a failed start.
+        // No thread (a memory limit on the process, a limit on processes and
+        // threads): a failed start.
         m_bRunning = false;
+        const std::string sCause = crt::ThreadFailureCause(e.code().value());
         AppendConsoleText(std::string("ERROR - The server's worker thread cannot be made (") +
-                          e.code().message() +
-                          "). A memory limit on the process (ulimit -v, LimitAS=) may be too low.");
+                          e.code().message() + ")." + (sCause.empty() ? "" : " " + sCause));
         return false;
     }
     StartFailure failure = StartFailure::None;

@@ -517,35 +517,51 @@ TEST_F(KesmirServStartUp, AStopSignalEndsTheStartsWaitAtOnce)
     }
 }
 
-// The system cannot make the server's worker thread (a memory limit on the
-// process): a failed start with that reason in box 109, on the console and
-// on standard error, and status 1, instead of the exception ending the
-// program by SIGABRT; nothing of the server is loaded or running.
+// The system cannot make the server's worker thread: a failed start with
+// the system's words and the likely cause (a limit on processes and threads
+// for EAGAIN, the test's process having no memory limit; memory for ENOMEM)
+// in box 109, on the console and on standard error, and status 1, instead
+// of the exception ending the program by SIGABRT; nothing of the server is
+// loaded or running.
 TEST_F(KesmirServStartUp, AWorkerThreadThatCannotBeMadeFailsTheStart)
 {
-    m_StartThread = [](std::function<void()>) -> std::thread {
-        throw std::system_error(EAGAIN, std::generic_category());
+    const struct Case {
+        int nError;
+        const char* sReason;
+    } cases[] = {
+        {EAGAIN,
+         "ERROR - The server's worker thread cannot be made (Resource temporarily unavailable). "
+         "A limit on processes and threads may be reached: the user's (ulimit -u, LimitNPROC=), "
+         "the service's (TasksMax=) or the system's (kernel.threads-max)."},
+        {ENOMEM,
+         "ERROR - The server's worker thread cannot be made (Cannot allocate memory). The system "
+         "may be out of memory."},
     };
-    CGameServDlg& dlg = MakeDialog();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(dlg.OnInitDialog());
-    const std::string sSaid = testing::internal::GetCapturedStderr();
-    const std::string sReason =
-        "ERROR - The server's worker thread cannot be made (Resource temporarily unavailable). "
-        "A memory limit on the process (ulimit -v, LimitAS=) may be too low.";
-    ASSERT_EQ(m_Boxes.size(), 1u);
-    EXPECT_EQ(m_Boxes[0].sText, LoadFrontEndString(IDS_START_FAILED) + "\n\n" + sReason);
-    EXPECT_EQ(m_Boxes[0].kind, BoxKind::Stop);
-    EXPECT_EQ(sSaid, "KesmirServ: " + m_Boxes[0].sText + "\n");
-    EXPECT_TRUE(ConsoleHas(sReason));
-    EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
-    EXPECT_EQ(dlg.EndStatus(), 1);
-    EXPECT_TRUE(dlg.Ended());
-    EXPECT_FALSE(dlg.ServerRunning());
-    EXPECT_TRUE(m_Lib.m_Opened.empty());
-    EXPECT_TRUE(m_Lib.m_Servers.empty());
-    dlg.OnDestroy();
-    EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nError);
+        m_Boxes.clear();
+        m_ExitStatuses.clear();
+        m_StartThread = [nError = c.nError](std::function<void()>) -> std::thread {
+            throw std::system_error(nError, std::generic_category());
+        };
+        CGameServDlg& dlg = MakeDialog();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(dlg.OnInitDialog());
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(m_Boxes.size(), 1u);
+        EXPECT_EQ(m_Boxes[0].sText, LoadFrontEndString(IDS_START_FAILED) + "\n\n" + c.sReason);
+        EXPECT_EQ(m_Boxes[0].kind, BoxKind::Stop);
+        EXPECT_EQ(sSaid, "KesmirServ: " + m_Boxes[0].sText + "\n");
+        EXPECT_TRUE(ConsoleHas(c.sReason));
+        EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
+        EXPECT_EQ(dlg.EndStatus(), 1);
+        EXPECT_TRUE(dlg.Ended());
+        EXPECT_FALSE(dlg.ServerRunning());
+        EXPECT_TRUE(m_Lib.m_Opened.empty());
+        EXPECT_TRUE(m_Lib.m_Servers.empty());
+        dlg.OnDestroy();
+        EXPECT_EQ(m_ExitStatuses, std::vector<int>{1});
+    }
 }
 
 using KesmirServStartUpDeathTest = FrontEndTest;

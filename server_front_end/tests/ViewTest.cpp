@@ -21,7 +21,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -296,7 +298,30 @@ TEST(KesmirServViewDeathTest, AThreadQtCannotMakeEndsTheProgramWithItsReason)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1),
-        "KesmirServ: A thread of the window system cannot be made \\(.+\\): the program cannot go on");
+        "KesmirServ: A thread of the window system cannot be made \\(.+\\): the program cannot go "
+        "on\\. A memory limit on the process \\(ulimit -v, LimitAS=\\) may be too low\\.");
+}
+
+// Without a memory limit, Qt's EAGAIN for a thread is a limit on processes
+// and threads reached (the user's ulimit -u): said so, not memory.
+TEST(KesmirServViewDeathTest, AThreadRefusedWithoutAMemoryLimitNamesTheProcessLimit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qtapp::detail::ProgramName() = "Kesmir";
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_AS, &limit);
+            qInstallMessageHandler(qtapp::detail::EndOnThreadFailure);
+            qWarning("%s (%s)", qtapp::detail::kThreadFailure, std::strerror(EAGAIN));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "Kesmir: A thread of the window system cannot be made \\(Resource temporarily "
+        "unavailable\\): the program cannot go on\\. A limit on processes and threads may be "
+        "reached: the user's \\(ulimit -u");
 }
 
 }  // namespace

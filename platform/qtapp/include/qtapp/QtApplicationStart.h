@@ -6,16 +6,20 @@
 // program's name, and ends the program with status 1 as a failed start.
 // An X display that takes the connection and never answers would hold Qt's
 // connect for ever: it is asked first, with a limit. A thread that Qt cannot
-// make (a memory limit on the process) would hold Qt for ever where it waits
-// for the thread's work: the program ends then, with the reason and status 1.
+// make (a memory limit on the process, a limit on processes and threads)
+// would hold Qt for ever where it waits for the thread's work: the program
+// ends then, with the reason and status 1.
+#include "runtime/ThreadFailure.h"
 #include "runtime/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,10 +55,17 @@ inline void EndOnThreadFailure(QtMsgType type, const QMessageLogContext& context
     const qsizetype at = text.indexOf(QLatin1Char('('));
     const QString sWhy = at >= 0 ? text.mid(at + 1).chopped(text.endsWith(QLatin1Char(')')) ? 1 : 0)
                                  : QStringLiteral("no reason given");
+    // Qt gives the system's words for the error; the cause needs its number.
+    int nError = 0;
+    for (const int nKnown : {EAGAIN, ENOMEM})
+        if (sWhy == QString::fromLocal8Bit(std::strerror(nKnown)))
+            nError = nKnown;
+    const std::string sCause = crt::ThreadFailureCause(nError);
     std::fprintf(stderr,
                  "%s: A thread of the window system cannot be made (%s): the program cannot go "
-                 "on. A memory limit on the process (ulimit -v, LimitAS=) may be too low.\n",
-                 ProgramName().c_str(), sWhy.toLocal8Bit().constData());
+                 "on.%s%s\n",
+                 ProgramName().c_str(), sWhy.toLocal8Bit().constData(), sCause.empty() ? "" : " ",
+                 sCause.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
 }
