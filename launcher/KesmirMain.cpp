@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     // nobody sees (it always starts), Qt is not needed to tell.
     const std::vector<std::string> platforms =
         crt::QtPlatformsTried(crt::ProcessEnvironment(), {});
-    if (!crt::HasWindowSystem() || (!platforms.empty() && crt::NobodySeesPlatform(platforms[0])))
+    if (!crt::HasWindowSystem() || (!platforms.empty() && crt::PlatformAlwaysStarts(platforms[0])))
         return LauncherMain(setup, args);
     return RunQtLauncher(setup, args, argv[0]);
 }

@@ -31,6 +31,10 @@ struct Unanswered {
     {"the list \"xcb;offscreen\"",
      "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM='xcb;offscreen' "
      "QT_LOGGING_RULES='*=false' "},
+    // A platform that starts and shows no widgets to anyone.
+    {"vkkhrdisplay",
+     "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=vkkhrdisplay "
+     "QT_LOGGING_RULES='*=false' "},
 };
 
 // The process list as the single-instance checks read it.
@@ -495,6 +499,31 @@ TEST_F(LauncherTest, TheProgramWhoseDisplayDoesNotAnswerSaysWhy)
               std::string::npos)
         << deaf;
     EXPECT_NE(deaf.find("status 1\n"), std::string::npos) << deaf;
+    // A display whose queue of connections is full (a hung X server), and a
+    // platform that starts without a screen (linuxfb without its
+    // framebuffer): a failed start with the reason, not a connect that waits
+    // for ever or Qt's abort at the first window.
+    const crt_testing::FullDisplay full;
+    ASSERT_GE(full.Listener(), 0);
+    const std::string fullEnv =
+        "timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + full.Display() + " ";
+    struct Case {
+        std::string env;
+        std::string reason;
+    } const cases[] = {
+        {fullEnv, "Kesmir: The display \"" + full.Display() + "\" took no connection within 5 s"},
+        {"timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=linuxfb:fb=/nonexistent ",
+         "Kesmir: The window system did not start ($DISPLAY \"\", $WAYLAND_DISPLAY \"\", "
+         "$QT_QPA_PLATFORM \"linuxfb:fb=/nonexistent\"): the platform \"linuxfb\" has no screen "
+         "to show a window on.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        const std::string said =
+            RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false, c.env.c_str());
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_NE(said.find("status 1\n"), std::string::npos) << said;
+    }
 }
 
 // The program's refused starts over the system's real process list and

@@ -1,5 +1,6 @@
 #include "runtime/WindowSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,11 @@ int OpenSocket(int nFamily)
     return socket(nFamily, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 }
 
+// What ConnectLocal and ConnectDisplay give for a local socket that is there
+// and whose queue of connections is full: a connect that blocks (libxcb's)
+// would wait there until the server takes one, for ever when it hangs.
+constexpr int kQueueFull = -2;
+
 // Starts connecting fd to the address -> false when it was refused at once.
 bool StartConnect(int fd, const sockaddr* pAddress, socklen_t nLength)
 {
@@ -65,7 +71,8 @@ bool StartConnect(int fd, const sockaddr* pAddress, socklen_t nLength)
 }
 
 // A socket connecting to the X server's socket file, or its abstract name
-// (the same path after a zero byte) -> -1 when there is none to connect to.
+// (the same path after a zero byte) -> -1 when there is none to connect to,
+// kQueueFull when it is there and takes no more connections.
 int ConnectLocal(const std::string& sPath, bool bAbstract)
 {
     sockaddr_un address{};
@@ -80,11 +87,14 @@ int ConnectLocal(const std::string& sPath, bool bAbstract)
     const int fd = OpenSocket(AF_UNIX);
     if (fd < 0)
         return -1;
-    if (!StartConnect(fd, reinterpret_cast<const sockaddr*>(&address), nLength)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), nLength) == 0 ||
+        errno == EINPROGRESS || errno == EINTR)
+        return fd;
+    // A local socket that does not block says EAGAIN for a full queue: the
+    // server is there, and a connect that blocks would wait on it.
+    const int nError = errno;
+    close(fd);
+    return nError == EAGAIN ? kQueueFull : -1;
 }
 
 // A socket connecting to the first address of the host that takes it.
@@ -114,7 +124,8 @@ int ConnectTcp(std::string sHost, unsigned nPort)
 
 // A socket connecting to the display as libxcb connects: "[protocol/]host:N[.S]";
 // no host (or "unix") is the local socket, its abstract name first, else TCP
-// port 6000 + N of the host -> -1 when nothing takes the connection.
+// port 6000 + N of the host -> -1 when nothing takes the connection,
+// kQueueFull when the local socket libxcb would wait on takes no more.
 int ConnectDisplay(const std::string& sDisplay)
 {
     std::string sName = sDisplay, sProtocol;
@@ -136,9 +147,9 @@ int ConnectDisplay(const std::string& sDisplay)
         return nDisplay <= 65535 - kX11TcpPort ? ConnectTcp(sHost, kX11TcpPort + nDisplay) : -1;
     const std::string sPath = "/tmp/.X11-unix/X" + std::to_string(nDisplay);
     int fd = ConnectLocal(sPath, true);
-    if (fd < 0)
+    if (fd == -1)
         fd = ConnectLocal(sPath, false);
-    if (fd < 0 && sProtocol.empty() && sHost.empty() && nDisplay <= 65535 - kX11TcpPort)
+    if (fd == -1 && sProtocol.empty() && sHost.empty() && nDisplay <= 65535 - kX11TcpPort)
         fd = ConnectTcp("", kX11TcpPort + nDisplay);
     return fd;
 }
@@ -173,7 +184,7 @@ std::vector<std::string> QtPlatformsTried(const GetEnvironment& getEnv,
 std::string X11DisplayQtTries(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs)
 {
     for (const std::string& sPlatform : QtPlatformsTried(getEnv, qtArgs)) {
-        if (NobodySeesPlatform(sPlatform))
+        if (PlatformAlwaysStarts(sPlatform))
             return "";
         if (sPlatform == "xcb") {
             std::string sDisplay = QtOption(qtArgs, "-display");
@@ -195,32 +206,71 @@ WindowSystem WindowSystemOf(const GetEnvironment& getEnv, const std::vector<std:
     return WindowSystem::None;
 }
 
-bool NobodySeesPlatform(std::string_view sPlatformName)
+bool PlatformAlwaysStarts(std::string_view sPlatformName)
 {
     const std::string sName = Lower(std::string(sPlatformName));
     return sName == "offscreen" || sName == "minimal";
 }
 
-DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit)
+bool PersonSeesPlatform(std::string_view sPlatformName)
 {
-    const int fd = ConnectDisplay(sDisplay);
+    const std::string sName = Lower(std::string(sPlatformName));
+    for (const std::string_view sSeen : {"xcb", "wayland", "eglfs", "linuxfb", "vnc", "directfb"})
+        if (sName == sSeen)
+            return true;
+    return sName.starts_with("wayland-");
+}
+
+DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit,
+                              const std::function<bool()>& stopAsked)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + nLimit;
+    const auto stopped = [&stopAsked] { return stopAsked && stopAsked(); };
+    // The longest single wait: a stop signal that comes just before a wait
+    // begins is seen after this at the latest.
+    constexpr std::chrono::milliseconds kLookAgain{100};
+    const auto waitMs = [&end, kLookAgain](std::chrono::milliseconds nAtMost) {
+        const auto nLeft =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()) +
+            std::chrono::milliseconds(1);
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+            0, std::min({nLeft, nAtMost, kLookAgain}).count()));
+    };
+    // A full queue may clear within the limit (a busy server takes its
+    // connections late): the connect is made again until it does.
+    constexpr std::chrono::milliseconds kConnectAgain{50};
+    int fd = ConnectDisplay(sDisplay);
+    while (fd == kQueueFull) {
+        if (stopped())
+            return DisplayAnswer::Stopped;
+        if (Clock::now() >= end)
+            return DisplayAnswer::NotTaken;
+        poll(nullptr, 0, waitMs(kConnectAgain));
+        fd = ConnectDisplay(sDisplay);
+    }
     if (fd < 0)
         return DisplayAnswer::NotReached;
-    const auto end = std::chrono::steady_clock::now() + nLimit;
     // The set-up request: little-endian, protocol 11.0, no authorisation.
     // Any answer (success, failure, a request to authenticate) or the
     // connection closed means the server is there and answers.
     static constexpr unsigned char kSetup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     size_t nSent = 0;
+    bool bConnected = false;
     DisplayAnswer answer = DisplayAnswer::Silent;
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end)
+        if (stopped()) {
+            answer = DisplayAnswer::Stopped;
             break;
+        }
+        if (Clock::now() >= end) {
+            // A connect still pending (a TCP display whose queue is full, or
+            // whose network drops it) took no connection.
+            answer = bConnected ? DisplayAnswer::Silent : DisplayAnswer::NotTaken;
+            break;
+        }
         pollfd p{fd, static_cast<short>(nSent < sizeof kSetup ? POLLOUT : POLLIN), 0};
-        const int nWaitMs = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1);
-        const int n = poll(&p, 1, nWaitMs);
+        const int n = poll(&p, 1, waitMs(nLimit));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -236,6 +286,7 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
                 answer = DisplayAnswer::NotReached;
                 break;
             }
+            bConnected = true;
             const ssize_t nWritten =
                 send(fd, kSetup + nSent, sizeof kSetup - nSent, MSG_NOSIGNAL);
             if (nWritten < 0 && errno != EAGAIN && errno != EINTR) {

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -49,6 +50,9 @@ constexpr Environment kFallbackList = {
 constexpr Environment kPlatformArgument = {
     "-platform offscreen", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093",
     "-platform offscreen"};
+// A platform that starts and shows no widgets to anyone.
+constexpr Environment kWidgetsUnseen = {
+    "vkkhrdisplay", "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=vkkhrdisplay"};
 constexpr Environment kNoWindowSystem = {
     "no window system", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"};
 
@@ -184,7 +188,8 @@ TEST_F(KesmirServProgram, ARefusedStartEndsAtOnceWithItsReasonWhenNobodyAnswers)
          "..\\MultiPlaySettings.txt does not read ("},
         {"no -GO", "", [] {}, "Praxil.app could not be started"},
     };
-    for (const Environment& e : {kOffscreen, kMinimal, kFallbackList, kPlatformArgument}) {
+    for (const Environment& e :
+         {kOffscreen, kMinimal, kFallbackList, kPlatformArgument, kWidgetsUnseen}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(e.name) + ": " + c.name);
             c.arrange();
@@ -225,11 +230,27 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
                                       sDeafEnv.c_str()};
     const std::string sDeafReason = "KesmirServ: The display \"" + sDeafDisplay +
                                     "\" took the connection but did not answer within 5 s";
+    // A display whose queue of connections is full (a hung X server).
+    const crt_testing::FullDisplay full;
+    ASSERT_GE(full.Listener(), 0);
+    const std::string sFullEnv =
+        "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + full.Display();
+    const std::string sFullReason =
+        "KesmirServ: The display \"" + full.Display() + "\" took no connection within 5 s";
+    // A platform that starts without a screen: Qt would abort at the window.
+    const Environment kNoScreen = {
+        "linuxfb without its framebuffer",
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=linuxfb:fb=/nonexistent"};
     struct Case {
         Environment env;
         const char* sReason;
     } const cases[] = {
         {kDeafDisplay, sDeafReason.c_str()},
+        {{"a display that takes no connection", sFullEnv.c_str()}, sFullReason.c_str()},
+        {kNoScreen,
+         "KesmirServ: The window system did not start ($DISPLAY \"\", $WAYLAND_DISPLAY \"\", "
+         "$QT_QPA_PLATFORM \"linuxfb:fb=/nonexistent\"): the platform \"linuxfb\" has no screen "
+         "to show a window on.\n"},
         {kNoWindowSystem,
          "KesmirServ: No window system to show the server's window on: none of $DISPLAY, "
          "$WAYLAND_DISPLAY and $QT_QPA_PLATFORM is set. Without a display, start it with "
@@ -242,6 +263,34 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
         EXPECT_EQ(o.nStatus, 1) << o.sSaid;
         EXPECT_NE(o.sSaid.find(c.sReason), std::string::npos) << o.sSaid;
     }
+    close(nDeaf);
+}
+
+// A stop signal while the start asks a display that does not answer ends
+// the start then, saying so, with status 0; not after the check's 5 s as a
+// failed start.
+TEST_F(KesmirServProgram, AStopSignalWhileTheDisplayIsAskedEndsTheStartAtOnce)
+{
+    std::string sDeafDisplay;
+    const int nDeaf = crt_testing::ListenAsDisplay(&sDeafDisplay);
+    ASSERT_GE(nDeaf, 0);
+    const std::string sEnv = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + sDeafDisplay;
+    const pid_t pid = Start({"a display that says nothing", sEnv.c_str()}, "-GO");
+    ASSERT_NE(pid, 0);
+    // The check's connection taken: the program is asking the display.
+    pollfd p{nDeaf, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 60 * 1000), 1) << "the display was not asked within 60 s";
+    const int nAsked = accept(nDeaf, nullptr, nullptr);
+    const Ending ending = SignalAndWait(pid, SIGTERM);
+    const std::string sSaid = ReadText(m_Root / "out.txt");
+    EXPECT_TRUE(ending.bEnded) << "still running 30 s after the signal";
+    EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 0)
+        << ending.nStatus << sSaid;
+    EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(SIGTERM) + "\n"),
+              std::string::npos)
+        << sSaid;
+    EXPECT_EQ(sSaid.find("did not answer"), std::string::npos) << sSaid;
+    close(nAsked);
     close(nDeaf);
 }
 

@@ -57,12 +57,14 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     crt::EndWithinGraceOfStopSignal(kAppName, kStopGrace);
     const std::unique_ptr<QApplication> pApp =
         qtapp::MakeApplication<QApplication>(kAppName, argc, argv);
-    if (pApp == nullptr)
-        return 1;
+    // A stop signal while the display was asked ends the start as one
+    // that comes once Qt is made.
     if (crt::StopSignal() != 0) {
         ReportOnStandardError("ending on signal " + std::to_string(crt::StopSignal()));
         return 0;
     }
+    if (pApp == nullptr)
+        return 1;
     QApplication::setApplicationName(kAppName);
     std::string sCommandLine;
     for (int i = 1; i < argc; ++i)
@@ -78,7 +80,8 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     FrontEndServices services = MakeSystemServices();
     QWidget* pParent = nullptr;
     // A box waits for its answer only where a person sees it (not on Qt's
-    // offscreen or minimal platform, whichever way Qt came to start it):
+    // offscreen or minimal platform, whichever way Qt came to start it, nor
+    // on another that shows no widgets to anyone):
     // otherwise a failed start would wait for ever instead of ending with
     // its status.
     if (qtapp::HasUserToAnswer())

@@ -2,14 +2,19 @@
 // For the tests of the programs' start: an X display that takes the
 // connection and never answers (a hung X server, a forwarded display whose
 // far end is gone). The kernel takes connections into the backlog; nobody
-// reads them.
+// reads them. And one whose queue of connections is full, so that it takes
+// no more.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace crt_testing {
 
@@ -32,5 +37,58 @@ inline int ListenAsDisplay(std::string* pDisplay)
     }
     return -1;
 }
+
+// A local X display, by the abstract socket name libxcb tries first, that
+// listens and whose queue of connections is full: a connect that does not
+// block is refused with EAGAIN, one that blocks waits for ever.
+class FullDisplay {
+public:
+    FullDisplay()
+    {
+        for (int n = 400; n < 600 && m_Listener < 0; ++n) {
+            const std::string sName = "/tmp/.X11-unix/X" + std::to_string(n);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, sName.data(), sName.size());
+            const auto nLength =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + sName.size());
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), nLength) != 0 ||
+                listen(fd, 0) != 0) {
+                close(fd);
+                continue;
+            }
+            m_Listener = fd;
+            m_sDisplay = ":" + std::to_string(n);
+            // Connections the server never takes, until the queue refuses one.
+            for (int i = 0; i < 16; ++i) {
+                const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (connect(c, reinterpret_cast<const sockaddr*>(&address), nLength) != 0) {
+                    close(c);
+                    break;
+                }
+                m_Queued.push_back(c);
+            }
+        }
+    }
+    FullDisplay(const FullDisplay&) = delete;
+    FullDisplay& operator=(const FullDisplay&) = delete;
+    ~FullDisplay()
+    {
+        for (const int fd : m_Queued)
+            close(fd);
+        if (m_Listener >= 0)
+            close(m_Listener);
+    }
+    // The listening socket (-1 when no display number of the range was free).
+    int Listener() const { return m_Listener; }
+    // The X display, ":N".
+    const std::string& Display() const { return m_sDisplay; }
+
+private:
+    int m_Listener = -1;
+    std::string m_sDisplay;
+    std::vector<int> m_Queued;
+};
 
 }  // namespace crt_testing

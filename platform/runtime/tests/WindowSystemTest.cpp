@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -97,12 +99,26 @@ TEST(WindowSystem, TheDisplayQtTriesFollowsItsPlatformList)
     }
 }
 
-TEST(WindowSystem, NobodySeesTheOffscreenAndMinimalPlatforms)
+// Qt's list of platforms ends at one that always starts; a box waits for
+// its answer only on a platform that shows the program's windows to a person.
+TEST(WindowSystem, APersonSeesOnlyThePlatformsThatShowWindowsToOne)
 {
-    for (const char* sName : {"offscreen", "minimal", "Offscreen"})
-        EXPECT_TRUE(crt::NobodySeesPlatform(sName)) << sName;
-    for (const char* sName : {"xcb", "wayland", "minimalegl", "vnc", ""})
-        EXPECT_FALSE(crt::NobodySeesPlatform(sName)) << sName;
+    struct Case {
+        const char* name;
+        bool bAlwaysStarts;
+        bool bPersonSees;
+    } const cases[] = {
+        {"offscreen", true, false},     {"Offscreen", true, false},    {"minimal", true, false},
+        {"minimalegl", false, false},   {"vkkhrdisplay", false, false}, {"", false, false},
+        {"xcb", false, true},           {"XCB", false, true},          {"wayland", false, true},
+        {"wayland-egl", false, true},   {"eglfs", false, true},        {"linuxfb", false, true},
+        {"vnc", false, true},           {"waylandx", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(crt::PlatformAlwaysStarts(c.name), c.bAlwaysStarts);
+        EXPECT_EQ(crt::PersonSeesPlatform(c.name), c.bPersonSees);
+    }
 }
 
 // An X server that takes the connection and never answers holds Qt's
@@ -139,6 +155,56 @@ TEST(WindowSystem, ADisplayThatTakesTheConnectionAndSaysNothingIsSilent)
               crt::DisplayAnswer::NotReached);
     EXPECT_EQ(crt::ProbeX11Display("no display", std::chrono::seconds(60)),
               crt::DisplayAnswer::NotReached);
+}
+
+// A local display whose queue of connections is full takes none: libxcb's
+// connect, which blocks, would wait there for ever. The check makes its
+// connect again until the limit, so a queue that clears in time is no
+// failure.
+TEST(WindowSystem, ADisplayWhoseQueueIsFullTakesNoConnection)
+{
+    const crt_testing::FullDisplay full;
+    ASSERT_GE(full.Listener(), 0);
+    EXPECT_EQ(crt::ProbeX11Display(full.Display(), std::chrono::milliseconds(300)),
+              crt::DisplayAnswer::NotTaken);
+    // The server takes its connections late and answers each.
+    std::atomic<bool> bDone{false};
+    std::thread server([&full, &bDone] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        while (!bDone) {
+            pollfd p{full.Listener(), POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            const int fd = accept(full.Listener(), nullptr, nullptr);
+            const char refusal = 0;
+            [[maybe_unused]] const ssize_t n = send(fd, &refusal, 1, MSG_NOSIGNAL);
+            close(fd);
+        }
+    });
+    EXPECT_EQ(crt::ProbeX11Display(full.Display(), std::chrono::seconds(60)),
+              crt::DisplayAnswer::Answered);
+    bDone = true;
+    server.join();
+}
+
+// A stop asked while the check waits (for a connection, or for an answer)
+// ends it then, not at its limit.
+TEST(WindowSystem, AStopEndsTheCheckOfADisplayThatDoesNotAnswer)
+{
+    const crt_testing::FullDisplay full;
+    ASSERT_GE(full.Listener(), 0);
+    std::string sDeaf;
+    const int deaf = crt_testing::ListenAsDisplay(&sDeaf);
+    ASSERT_GE(deaf, 0);
+    for (const std::string& sDisplay : {full.Display(), sDeaf}) {
+        SCOPED_TRACE(sDisplay);
+        int nLooks = 0;
+        // Asked on the third look: after the check has waited.
+        EXPECT_EQ(crt::ProbeX11Display(sDisplay, std::chrono::seconds(20),
+                                       [&nLooks] { return ++nLooks >= 3; }),
+                  crt::DisplayAnswer::Stopped);
+    }
+    close(deaf);
 }
 
 }  // namespace

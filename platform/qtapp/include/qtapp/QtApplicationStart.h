@@ -4,15 +4,19 @@
 // that refuses the connection, a platform that is not there). While the
 // application is made, such an ending says why on standard error, after the
 // program's name, and ends the program with status 1 as a failed start.
-// An X display that takes the connection and never answers would hold Qt's
-// connect for ever: it is asked first, with a limit. A thread that Qt cannot
+// An X display that takes the connection and never answers, or whose queue
+// of connections is full, would hold Qt's connect for ever: it is asked
+// first, with a limit. A platform that starts without a screen is a failed
+// start too, before Qt's abort at the first window. A thread that Qt cannot
 // make (a memory limit on the process, a limit on processes and threads)
 // would hold Qt for ever where it waits for the thread's work: the program
 // ends then, with the reason and status 1.
+#include "runtime/StopSignals.h"
 #include "runtime/ThreadFailure.h"
 #include "runtime/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QtGlobal>
 
@@ -70,6 +74,22 @@ inline void EndOnThreadFailure(QtMsgType type, const QMessageLogContext& context
     std::_Exit(1);
 }
 
+// "PROGRAM: The window system did not start (...): WHY" on standard error,
+// with what the environment named.
+inline void ReportNoWindowSystem(const char* sWhy)
+{
+    const auto value = [](const char* sName) {
+        const char* sValue = std::getenv(sName);
+        return sValue != nullptr ? sValue : "";
+    };
+    std::fprintf(stderr,
+                 "%s: The window system did not start ($DISPLAY \"%s\", $WAYLAND_DISPLAY \"%s\", "
+                 "$QT_QPA_PLATFORM \"%s\"): %s\n",
+                 ProgramName().c_str(), value("DISPLAY"), value("WAYLAND_DISPLAY"),
+                 value("QT_QPA_PLATFORM"), sWhy);
+    std::fflush(nullptr);
+}
+
 inline void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type != QtFatalMsg) {
@@ -82,53 +102,71 @@ inline void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const 
     QString sWhat = text.section(QLatin1Char('\n'), 0, 0);
     if (const qsizetype at = sWhat.indexOf(QLatin1String(". ")); at >= 0)
         sWhat.truncate(at + 1);
-    std::fprintf(stderr,
-                 "%s: The window system did not start ($DISPLAY \"%s\", $WAYLAND_DISPLAY \"%s\", "
-                 "$QT_QPA_PLATFORM \"%s\"): %s\n",
-                 ProgramName().c_str(), std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "",
-                 std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "",
-                 std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "",
-                 sWhat.toLocal8Bit().constData());
-    std::fflush(nullptr);
+    ReportNoWindowSystem(sWhat.toLocal8Bit().constData());
     std::_Exit(1);
 }
 
 }  // namespace detail
 
 // A new App(argc, argv); `sProgram` names the program in the messages ->
-// null when the X display Qt would connect to took the connection and did
-// not answer within crt::kDisplayAnswerLimit (said on standard error).
+// null when the start cannot go on (said on standard error): the X display
+// Qt would connect to took no connection, or took it and did not answer,
+// within crt::kDisplayAnswerLimit; the platform Qt started has no screen to
+// show a window on (Qt would end the process by SIGABRT at the first
+// window); or a stop signal came while the display was asked
+// (crt::StopSignal() says which; nothing said here).
 template <class App>
 std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, char** argv)
 {
     detail::ProgramName() = sProgram;
     const std::vector<std::string> qtArgs(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const std::string sDisplay = crt::X11DisplayQtTries(crt::ProcessEnvironment(), qtArgs);
-        !sDisplay.empty() &&
-        crt::ProbeX11Display(sDisplay, crt::kDisplayAnswerLimit) == crt::DisplayAnswer::Silent) {
-        std::fprintf(stderr,
-                     "%s: The display \"%s\" took the connection but did not answer within %d s "
-                     "(a hung X server, or a forwarded display whose far end is gone). Start it "
-                     "with a display that answers, or without one under "
-                     "QT_QPA_PLATFORM=offscreen.\n",
-                     sProgram.c_str(), sDisplay.c_str(),
-                     static_cast<int>(crt::kDisplayAnswerLimit.count() / 1000));
-        std::fflush(nullptr);
-        return nullptr;
+        !sDisplay.empty()) {
+        const crt::DisplayAnswer answer = crt::ProbeX11Display(
+            sDisplay, crt::kDisplayAnswerLimit, [] { return crt::StopSignal() != 0; });
+        const int nLimitS = static_cast<int>(crt::kDisplayAnswerLimit.count() / 1000);
+        if (answer == crt::DisplayAnswer::Stopped)
+            return nullptr;
+        if (answer == crt::DisplayAnswer::Silent || answer == crt::DisplayAnswer::NotTaken) {
+            const std::string sWhat =
+                answer == crt::DisplayAnswer::Silent
+                    ? "took the connection but did not answer within " + std::to_string(nLimitS) +
+                          " s (a hung X server, or a forwarded display whose far end is gone)"
+                    : "took no connection within " + std::to_string(nLimitS) +
+                          " s (a hung X server whose queue of connections is full, or a network "
+                          "that drops the connection)";
+            std::fprintf(stderr,
+                         "%s: The display \"%s\" %s. Start it with a display that answers, or "
+                         "without one under QT_QPA_PLATFORM=offscreen.\n",
+                         sProgram.c_str(), sDisplay.c_str(), sWhat.c_str());
+            std::fflush(nullptr);
+            return nullptr;
+        }
     }
     detail::PreviousHandler() = qInstallMessageHandler(detail::EndOnFatal);
     auto pApp = std::make_unique<App>(argc, argv);
     // From now on only a thread Qt cannot make ends the program here.
     qInstallMessageHandler(detail::EndOnThreadFailure);
+    // A platform that started without a screen (linuxfb without its
+    // framebuffer, vkkhrdisplay without a display) cannot show a window: Qt
+    // would end the process by SIGABRT at the first one.
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        const std::string sWhy = "the platform \"" +
+                                 QGuiApplication::platformName().toStdString() +
+                                 "\" has no screen to show a window on.";
+        detail::ReportNoWindowSystem(sWhy.c_str());
+        return nullptr;
+    }
     return pApp;
 }
 
 // True when a person sees the windows of the platform Qt started and can
-// answer a box (not Qt's "offscreen" or "minimal"): a box that would wait
-// for an answer otherwise takes its default at once.
+// answer a box (crt::PersonSeesPlatform, and a screen to show it on): a box
+// that would wait for an answer otherwise takes its default at once.
 inline bool HasUserToAnswer()
 {
-    return !crt::NobodySeesPlatform(QGuiApplication::platformName().toStdString());
+    return crt::PersonSeesPlatform(QGuiApplication::platformName().toStdString()) &&
+           QGuiApplication::primaryScreen() != nullptr;
 }
 
 }  // namespace qtapp

@@ -40,25 +40,38 @@ std::vector<std::string> QtPlatformsTried(const GetEnvironment& getEnv,
 // empty), else $DISPLAY -> "" when Qt tries no X display first.
 std::string X11DisplayQtTries(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs);
 
-// True for a Qt platform (as QGuiApplication::platformName() names it)
-// whose windows nobody sees: "offscreen" and "minimal". A box there would
-// wait for a click nobody can give, so it takes its default at once.
-bool NobodySeesPlatform(std::string_view sPlatformName);
+// True for Qt's platforms that always start, "offscreen" and "minimal"
+// (as Qt names them, in any case): Qt's list of platforms ends at the first
+// of them, and nobody sees their windows.
+bool PlatformAlwaysStarts(std::string_view sPlatformName);
+
+// True for a Qt platform (as QGuiApplication::platformName() names it) that
+// shows the program's windows to a person who can answer them: "xcb",
+// "wayland" (and its "wayland-..." forms), "eglfs", "linuxfb", "vnc" and
+// "directfb". Elsewhere ("offscreen", "minimal", "minimalegl",
+// "vkkhrdisplay", which shows no widgets, or any other) a box would wait
+// for a click nobody can give, so it takes its default at once.
+bool PersonSeesPlatform(std::string_view sPlatformName);
 
 // How an X display met a connection set-up within its limit.
 enum class DisplayAnswer {
     Answered,    // it answered the set-up (even to refuse it): Qt's connect does not hang there
     NotReached,  // no connection (no such display, a name that does not parse): Qt says why
-    Silent,      // it took the connection, or kept it pending, and said nothing within the limit
+    Silent,      // it took the connection and said nothing within the limit
+    NotTaken,    // it took no connection within the limit: its queue full (a hung X server),
+                 // or a connect over the network that did not complete
+    Stopped,     // the stop check asked for the end before an answer
 };
 
 // Opens a connection to the X display as libxcb does (its abstract and its
 // file socket, or TCP port 6000 + the display's number on the host) and
 // sends the protocol's set-up request; waits at most nLimit for the first
 // byte of an answer. An X server that hangs, or a forwarded display whose
-// far end is gone, takes the connection and never answers: Qt's own connect
-// would wait there for ever.
-DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit);
+// far end is gone, takes the connection and never answers, or takes none
+// once its queue is full: Qt's own connect would wait there for ever.
+// stopAsked (when given) is looked at while it waits: true ends the check.
+DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit,
+                              const std::function<bool()>& stopAsked = {});
 
 // How long a display may take to answer the set-up before the start fails.
 inline constexpr std::chrono::milliseconds kDisplayAnswerLimit{5000};
