@@ -299,8 +299,8 @@ TEST_F(KesmirServProgram, AStopSignalWhileTheSetUpProgramRunsEndsTheProgramAtOnc
     // child of its own.
     const fs::path setup = m_Root / "game" / "Praxil.app";
     std::ofstream(setup) << "#!/bin/sh\nsleep 300 &\necho $$ $! > '" << setupPid.string()
-                         << ".new' && mv '" << setupPid.string() << ".new' '"
-                         << setupPid.string() << "'\nwait\n";
+                         << ".new' && mv '" << setupPid.string() << ".new' '" << setupPid.string()
+                         << "'\nwait\n";
     fs::permissions(setup, fs::perms::owner_all);
     for (const int nSignal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(nSignal);

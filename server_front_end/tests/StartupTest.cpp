@@ -640,8 +640,8 @@ TEST(KesmirServSetUpProgram, EndsWithItsChildrenAtItsLimitAndOnAStop)
     const fs::path program = dir / "Praxil.app";
     const fs::path childPid = dir / "child.pid";
     std::ofstream(program) << "#!/bin/sh\nsleep 300 &\necho $! > '" << childPid.string()
-                           << ".new' && mv '" << childPid.string() << ".new' '"
-                           << childPid.string() << "'\nwait\n";
+                           << ".new' && mv '" << childPid.string() << ".new' '" << childPid.string()
+                           << "'\nwait\n";
     fs::permissions(program, fs::perms::owner_all);
     struct Case {
         const char* sWhat;

@@ -841,7 +841,8 @@ TEST_F(SharedLibraryCheckTest, WhatTheLibraryStartsEndsWithTheProbe)
     std::ifstream in(pidFile);
     long pid = 0;
     ASSERT_TRUE(in >> pid) << "the library's constructor did not name its child";
-    EXPECT_TRUE(crt_testing::EndsSoon(static_cast<pid_t>(pid))) << "the library's child " << pid << " runs on";
+    EXPECT_TRUE(crt_testing::EndsSoon(static_cast<pid_t>(pid)))
+        << "the library's child " << pid << " runs on";
 }
 
 // When the system's loader fails one of its own checks it writes why and
