@@ -53,17 +53,20 @@ public:
     void Close(void* pLibrary) override { libfile::CloseLibrary(pLibrary); }
 };
 
-// Waits for the child up to nMs, or until a stop is asked -> true with
-// *pStatus when it ended.
-bool WaitFor(pid_t pid, uint32_t nMs, int* pStatus, const std::function<bool()>& stopAsked)
+// Waits for the child up to nMs, or until a stop is asked -> true when it
+// ended (false also when its end cannot be learnt). It is not collected:
+// until then its number (and its process group's) cannot go to another
+// process.
+bool WaitFor(pid_t pid, uint32_t nMs, const std::function<bool()>& stopAsked)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
     for (;;) {
-        const pid_t r = waitpid(pid, pStatus, WNOHANG);
-        if (r == pid)
+        siginfo_t info{};
+        const int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r == 0 && info.si_pid == pid)
             return true;
-        if (r < 0)
-            return false;
+        if (r != 0 && errno != EINTR)
+            return false;  // its end cannot be learnt
         if (std::chrono::steady_clock::now() >= end || (stopAsked && stopAsked()))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -102,22 +105,37 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
+    // The program runs in a process group of its own, so that what it starts
+    // can be ended with it; no signal is blocked in it, whatever the thread
+    // that starts it blocks.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     // The spawn reports a program that is missing or may not be executed.
-    if (const int nError =
-            posix_spawn(&pid, sProgram.c_str(), nullptr, nullptr, argv.data(), environ);
-        nError != 0) {
+    const int nError = posix_spawn(&pid, sProgram.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (nError != 0) {
         out.m_nError = nError;
         out.m_sWhy = crt::WhyProgramDoesNotStart(sProgram, nError);
         return out;  // NotStarted
     }
+    const bool bEnded = WaitFor(pid, nTimeoutMs, stopAsked);
+    if (!bEnded) {
+        // Neither the program nor anything it started is left running behind
+        // the one that started it: its group is asked to end, then killed
+        // (the program, not yet collected, keeps the group's number).
+        kill(-pid, SIGTERM);
+        WaitFor(pid, 1000, nullptr);
+        kill(-pid, SIGKILL);
+    }
     int nStatus = 0;
-    if (!WaitFor(pid, nTimeoutMs, &nStatus, stopAsked)) {
-        // The program is not left running behind the one that started it.
-        kill(pid, SIGTERM);
-        if (!WaitFor(pid, 1000, &nStatus, nullptr)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &nStatus, 0);
-        }
+    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (!bEnded) {
         out.m_nKind =
             stopAsked && stopAsked() ? SetupOutcome::Stopped : SetupOutcome::TimedOut;
         return out;

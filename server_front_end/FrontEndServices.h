@@ -91,11 +91,12 @@ BoxAnswer AnswerWithoutUser(const std::string& sText, const std::string& sCaptio
 // box nobody answers (the program's view sets its own when a user can).
 FrontEndServices MakeSystemServices();
 
-// Runs a program without a shell (posix_spawn) and waits for it with a
-// limit; at the limit it is sent SIGTERM, then SIGKILL after a second. The
-// exit code is the program's (this platform carries its low 8 bits).
-// stopAsked, when given, is looked at during the wait: once it is true the
-// program is ended the same way and the outcome is Stopped.
+// Runs a program without a shell (posix_spawn), in a process group of its
+// own, and waits for it with a limit; at the limit its group (the program
+// and what it started) is sent SIGTERM, then SIGKILL once the program ended
+// or after a second. The exit code is the program's (this platform carries
+// its low 8 bits). stopAsked, when given, is looked at during the wait: once
+// it is true the group is ended the same way and the outcome is Stopped.
 SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<std::string>& args,
                                  uint32_t nTimeoutMs,
                                  const std::function<bool()>& stopAsked = nullptr);

@@ -2,6 +2,7 @@
 #include "libfile/TrialOpen.h"
 
 #include "runtime/RegularFile.h"
+#include "runtime/StopSignals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -272,10 +273,13 @@ bool CheckEnded(Run* run)
     return true;
 }
 
-// Waits for every started probe until the deadline, reading their pipes;
-// those still running then are killed with their groups (-> true for them
-// in *pTimedOut).
-void WaitAll(std::vector<Run>& runs, Clock::time_point end, std::vector<bool>* pTimedOut)
+// Why a probe was ended before its own end.
+enum class CutShort { kNo, kTimedOut, kStopped };
+
+// Waits for every started probe until the deadline or a stop signal,
+// reading their pipes; those still running then are killed with their
+// groups (-> why in *pCut).
+void WaitAll(std::vector<Run>& runs, Clock::time_point end, std::vector<CutShort>* pCut)
 {
     for (;;) {
         std::vector<pollfd> watched;
@@ -306,26 +310,36 @@ void WaitAll(std::vector<Run>& runs, Clock::time_point end, std::vector<bool>* p
         if (!anyRunning)
             return;
         const int left = MsLeft(end);
-        if (left == 0) {
+        // A stop signal ends the program at once: no probe is left running
+        // behind it, and none is waited for.
+        const bool stopped = crt::StopSignal() != 0;
+        if (left == 0 || stopped) {
             for (std::size_t i = 0; i < runs.size(); ++i) {
                 Run& run = runs[i];
                 if (run.m_nPid < 0 || run.m_bEnded)
                     continue;
                 EndGroupAndReap(&run);
                 run.m_bEnded = true;
-                (*pTimedOut)[i] = true;
+                (*pCut)[i] = stopped ? CutShort::kStopped : CutShort::kTimedOut;
                 CloseFd(&run.m_nReport);
                 CloseFd(&run.m_nOutput);
                 CloseFd(&run.m_nPidFd);
             }
             return;
         }
-        const int wait = polledOnly || watched.empty() ? std::min(left, kPollMs) : left;
+        // The stop signal's descriptor wakes the wait whichever thread the
+        // signal interrupted; without it, the wait looks in slices.
+        const int stopFd = crt::StopSignalDescriptor();
+        if (stopFd >= 0) {
+            watched.push_back({stopFd, POLLIN, 0});
+            owners.emplace_back(runs.size(), 3);
+        }
+        const int wait = polledOnly || stopFd < 0 ? std::min(left, kPollMs) : left;
         const int ready = ::poll(watched.data(), watched.size(), wait);
         if (ready <= 0)
             continue;
         for (std::size_t k = 0; k < watched.size(); ++k) {
-            if (watched[k].revents == 0)
+            if (watched[k].revents == 0 || owners[k].second == 3)
                 continue;
             Run& run = runs[owners[k].first];
             if (owners[k].second == 1 && run.m_nReport >= 0)
@@ -338,7 +352,7 @@ void WaitAll(std::vector<Run>& runs, Clock::time_point end, std::vector<bool>* p
 
 // What the probe's end says.
 TrialOpen Verdict(const std::string& probe, const TrialRequest& request, const Run& run,
-                  bool timedOut, uint32_t nTimeoutMs)
+                  CutShort cut, uint32_t nTimeoutMs)
 {
     TrialOpen out;
     out.m_strOutput = OneLine(request.m_strPath, run.m_strOutput);
@@ -351,7 +365,14 @@ TrialOpen Verdict(const std::string& probe, const TrialRequest& request, const R
                           ") could not be learnt: " + std::strerror(run.m_nLostErrno);
         return out;
     }
-    if (timedOut) {
+    if (cut == CutShort::kStopped) {
+        out.m_Status = TrialOpenStatus::kStopped;
+        out.m_strReason = "opening it in a separate process (" + probe +
+                          ") was cut short by signal " + std::to_string(crt::StopSignal()) +
+                          ", which ends the program; that process was ended";
+        return out;
+    }
+    if (cut == CutShort::kTimedOut) {
         out.m_Status = TrialOpenStatus::kTimedOut;
         out.m_strReason = "opening it in a separate process (" + probe + ") did not end within " +
                           Seconds(nTimeoutMs) + "; that process was ended" + wrote;
@@ -454,14 +475,14 @@ std::vector<TrialOpen> TryOpenAllInChildren(const std::string& probe,
     runs.reserve(requests.size());
     for (const TrialRequest& request : requests)
         runs.push_back(Start(probe, request));
-    std::vector<bool> timedOut(runs.size(), false);
-    WaitAll(runs, Clock::now() + std::chrono::milliseconds(nTimeoutMs), &timedOut);
+    std::vector<CutShort> cut(runs.size(), CutShort::kNo);
+    WaitAll(runs, Clock::now() + std::chrono::milliseconds(nTimeoutMs), &cut);
     std::vector<TrialOpen> results;
     results.reserve(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i)
         results.push_back(runs[i].m_nPid < 0
                               ? runs[i].m_Result
-                              : Verdict(probe, requests[i], runs[i], timedOut[i], nTimeoutMs));
+                              : Verdict(probe, requests[i], runs[i], cut[i], nTimeoutMs));
     return results;
 }
 

@@ -1,13 +1,13 @@
 #include "runtime/WholeFile.h"
 
 #include "runtime/RegularFile.h"
+#include "runtime/StopSignals.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
 #include <climits>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -29,96 +29,6 @@ constexpr int kTempNameTries = 100;
 // Symbolic links followed from the path to the file before giving up (the
 // system's own limit for a path).
 constexpr int kMaxLinks = 40;
-
-// The temporary files being written now, for the stop signals' handler:
-// fixed slots, as the handler may only read memory and call unlink. A slot
-// is free (0), being named (1) or names a temporary file (2). More writes at
-// once than slots is no error: the extra ones are only left out of the
-// cleanup.
-constexpr int kTempSlots = 16;
-constexpr std::size_t kTempNameMax = 4096;
-struct TempSlot {
-    std::atomic<int> nState{0};
-    char sName[kTempNameMax] = {};
-};
-TempSlot g_TempSlots[kTempSlots];
-static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
-
-// The signals that end a program by default and that a user or a service
-// manager sends to stop one.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Removes the temporary files being written, then lets the signal do what it
-// does by default: the program ends by it, as it would have.
-extern "C" void RemoveTempFilesAndStop(int nSignal)
-{
-    const int nSavedErrno = errno;
-    for (TempSlot& slot : g_TempSlots)
-        if (slot.nState.load() == 2)
-            ::unlink(slot.sName);
-    struct sigaction deflt {};
-    deflt.sa_handler = SIG_DFL;
-    sigemptyset(&deflt.sa_mask);
-    ::sigaction(nSignal, &deflt, nullptr);
-    // Blocked while this handler runs: delivered, with its default action,
-    // as the handler returns.
-    ::raise(nSignal);
-    errno = nSavedErrno;
-}
-
-// A stop signal whose action is the default (ending the program) from now
-// on first removes the temporary files being written. One the program
-// handles or ignores is left to the program: it ends its run its own way,
-// and the write finishes or fails as any write does.
-void RemoveTempFilesOnStopSignals()
-{
-    for (const int nSignal : kStopSignals) {
-        struct sigaction old {};
-        if (::sigaction(nSignal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
-            old.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = &RemoveTempFilesAndStop;
-        sigemptyset(&action.sa_mask);
-        for (const int nOther : kStopSignals)
-            sigaddset(&action.sa_mask, nOther);
-        ::sigaction(nSignal, &action, nullptr);
-    }
-}
-
-// Holds the name of a temporary file in a slot for as long as the file may
-// exist, from before it is made until it is renamed or removed.
-class TempName {
-public:
-    TempName() = default;
-    ~TempName()
-    {
-        if (m_nSlot >= 0)
-            g_TempSlots[m_nSlot].nState.store(0);
-    }
-    TempName(const TempName&) = delete;
-    TempName& operator=(const TempName&) = delete;
-
-    void Hold(const std::string& sName)
-    {
-        if (sName.size() >= kTempNameMax)
-            return;
-        for (int i = 0; i < kTempSlots && m_nSlot < 0; ++i) {
-            int nFree = 0;
-            if (g_TempSlots[i].nState.compare_exchange_strong(nFree, 1))
-                m_nSlot = i;
-        }
-        if (m_nSlot < 0)
-            return;
-        TempSlot& slot = g_TempSlots[m_nSlot];
-        slot.nState.store(1);  // the handler passes it by while it is renamed
-        std::memcpy(slot.sName, sName.c_str(), sName.size() + 1);
-        slot.nState.store(2);
-    }
-
-private:
-    int m_nSlot = -1;
-};
 
 // Where a write of sPath goes: sPath, or the file its chain of symbolic
 // links ends at (relative links read from the link's own folder), so that
@@ -217,13 +127,14 @@ bool WriteWholeFile(const std::string& sPath, const void* pData, std::size_t nBy
     if (nMode != 0 && !S_ISREG(nMode))
         return fail(std::string("is ") + FileKindName(nMode) + ", not a regular file");
 
-    RemoveTempFilesOnStopSignals();
+    // A stop signal that ends the program removes the temporary file first.
+    RemoveHeldFilesOnStop();
     // A name of its own beside the file: the rename stays within one file
     // system, and two writers of one file never share a temporary file.
     static std::atomic<unsigned> s_nNext{0};
     std::string sTemp;
     // Removed by a stop signal that ends the program before the rename.
-    TempName held;
+    FileRemovedOnStop held;
     int fd = -1;
     const std::size_t nNameMax = NameMaxBeside(sTarget);
     for (int i = 0; i < kTempNameTries && fd < 0; ++i) {

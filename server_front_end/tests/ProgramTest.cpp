@@ -6,6 +6,7 @@
 #include "LiveDeployment.h"
 
 #include "../../platform/runtime/tests/DeafDisplay.h"
+#include "../../platform/runtime/tests/ProcessEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -294,16 +296,20 @@ TEST_F(KesmirServProgram, AStopSignalWhileTheDisplayIsAskedEndsTheStartAtOnce)
     close(nDeaf);
 }
 
-// SIGTERM and SIGINT end a running server as closing its window does: it
-// stops what it runs (its clients are told the server is ending), says so on
-// standard error and exits with status 0, not by the signal.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end a running server as closing its
+// window does: it stops what it runs (its clients are told the server is
+// ending), says so on standard error and exits with status 0, not by the
+// signal.
 TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
 {
     // Offscreen named by the environment, and by Qt's own argument alone.
     const Environment kArgumentOnly = {"-platform offscreen alone",
                                        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
                                        "-platform offscreen"};
-    for (const auto& [nSignal, e] : {std::pair{SIGTERM, kOffscreen}, {SIGINT, kArgumentOnly}}) {
+    for (const auto& [nSignal, e] : {std::pair{SIGTERM, kOffscreen},
+                                     {SIGINT, kArgumentOnly},
+                                     {SIGHUP, kOffscreen},
+                                     {SIGQUIT, kMinimal}}) {
         SCOPED_TRACE(std::to_string(nSignal) + " " + e.name);
         const pid_t pid = Start(e, "-GO");
         ASSERT_NE(pid, 0);
@@ -331,17 +337,19 @@ TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
 }
 
 // SIGTERM and SIGINT while the start waits for its set-up program (whose
-// limit is ten minutes): the set-up program is ended and the program ends at
-// once, saying so, with status 0; not by the stop signal's grace (5 s,
-// status 3), and no box says the set-up program failed.
+// limit is ten minutes): the set-up program is ended with the child it
+// started and the program ends at once, saying so, with status 0; not by the
+// stop signal's grace (5 s, status 3), and no box says the set-up program
+// failed.
 TEST_F(KesmirServProgram, AStopSignalWhileTheSetUpProgramRunsEndsTheProgramAtOnce)
 {
     const fs::path setupPid = m_Root / "setup.pid";
-    // A set-up program that waits for a user who does not answer.
+    // A set-up program that waits for a user who does not answer, in a
+    // child of its own.
     const fs::path setup = m_Root / "game" / "Praxil.app";
-    std::ofstream(setup) << "#!/bin/sh\necho $$ > '" << setupPid.string() << ".new' && mv '"
-                         << setupPid.string() << ".new' '" << setupPid.string()
-                         << "' && exec sleep 300\n";
+    std::ofstream(setup) << "#!/bin/sh\nsleep 300 &\necho $$ $! > '" << setupPid.string()
+                         << ".new' && mv '" << setupPid.string() << ".new' '" << setupPid.string()
+                         << "'\nwait\n";
     fs::permissions(setup, fs::perms::owner_all);
     for (const int nSignal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(nSignal);
@@ -351,7 +359,9 @@ TEST_F(KesmirServProgram, AStopSignalWhileTheSetUpProgramRunsEndsTheProgramAtOnc
         ASSERT_NE(pid, 0);
         for (int i = 0; i < 600 && !fs::exists(setupPid); ++i)
             usleep(100 * 1000);
-        const pid_t nSetup = std::atoi(ReadText(setupPid).c_str());
+        pid_t nSetup = 0;
+        pid_t nChild = 0;
+        std::istringstream(ReadText(setupPid)) >> nSetup >> nChild;
         EXPECT_GT(nSetup, 0) << "the set-up program did not start within 60 s\n"
                              << ReadText(m_Root / "out.txt");
         const Ending ending = SignalAndWait(pid, nSignal);
@@ -364,12 +374,16 @@ TEST_F(KesmirServProgram, AStopSignalWhileTheSetUpProgramRunsEndsTheProgramAtOnc
                   std::string::npos)
             << sSaid;
         EXPECT_EQ(sSaid.find("set-up program"), std::string::npos) << sSaid;
-        // The set-up program went with it.
-        if (nSetup > 0) {
-            const bool bGone = kill(nSetup, 0) != 0 && errno == ESRCH;
-            EXPECT_TRUE(bGone) << "the set-up program is still running";
+        // The set-up program went with it, and so did its child (one left
+        // to a parent that does not collect it counts as ended).
+        for (const pid_t nLeft : {nSetup, nChild}) {
+            if (nLeft <= 0)
+                continue;
+            const bool bGone = crt_testing::EndsSoon(nLeft);
+            EXPECT_TRUE(bGone) << (nLeft == nSetup ? "the set-up program" : "its child")
+                               << " is still running";
             if (!bGone)
-                kill(nSetup, SIGKILL);
+                kill(nLeft, SIGKILL);
         }
     }
 }

@@ -2,8 +2,11 @@
 // the server with its failures, on the scripted server library.
 #include "FrontEndFixture.h"
 
+#include "../../platform/runtime/tests/ProcessEnd.h"
+
 #include <cerrno>
 #include <csignal>
+#include <signal.h>
 #include <future>
 #include <system_error>
 
@@ -639,6 +642,46 @@ TEST(KesmirServSetUpProgram, ReportsTheCodeOrTheSystemsReason)
         EXPECT_EQ(out.m_nError, c.nError);
         EXPECT_EQ(out.m_nSignal, c.nSignal);
         EXPECT_EQ(out.m_sWhy, c.sWhy);
+    }
+    fs::remove_all(dir);
+}
+
+// A set-up program ended at its limit or by a stop goes with everything it
+// started (its own process group): a child it left running in the
+// background would outlive the program that started it.
+TEST(KesmirServSetUpProgram, EndsWithItsChildrenAtItsLimitAndOnAStop)
+{
+    const fs::path dir = engine::ProcessTempFolder("frontend_tests") / "setup_children";
+    fs::create_directories(dir);
+    const fs::path program = dir / "Praxil.app";
+    const fs::path childPid = dir / "child.pid";
+    std::ofstream(program) << "#!/bin/sh\nsleep 300 &\necho $! > '" << childPid.string()
+                           << ".new' && mv '" << childPid.string() << ".new' '" << childPid.string()
+                           << "'\nwait\n";
+    fs::permissions(program, fs::perms::owner_all);
+    struct Case {
+        const char* sWhat;
+        uint32_t nLimitMs;
+        bool bStop;
+        SetupOutcome::Kind kind;
+    };
+    for (const Case& c : {Case{"its limit", 3000, false, SetupOutcome::TimedOut},
+                          Case{"a stop", 600000, true, SetupOutcome::Stopped}}) {
+        SCOPED_TRACE(c.sWhat);
+        fs::remove(childPid);
+        // The stop is asked once the child is there.
+        const auto stopAsked = [&] { return c.bStop && fs::exists(childPid); };
+        const SetupOutcome out =
+            RunProgramWithLimit(program.string(), {"Praxil.app", "-KESMIR"}, c.nLimitMs, stopAsked);
+        EXPECT_EQ(out.m_nKind, c.kind);
+        std::ifstream pidFile(childPid);
+        pid_t nChild = 0;
+        pidFile >> nChild;
+        ASSERT_GT(nChild, 0) << "the set-up program's child did not start";
+        const bool bGone = crt_testing::EndsSoon(nChild);
+        EXPECT_TRUE(bGone) << "the set-up program's child is still running";
+        if (!bGone)
+            kill(nChild, SIGKILL);
     }
     fs::remove_all(dir);
 }

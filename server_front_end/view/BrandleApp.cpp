@@ -48,12 +48,14 @@ int CBrandleApp::InitInstance(int argc, char** argv)
                               "start it with QT_QPA_PLATFORM=offscreen.");
         return 1;
     }
-    // SIGINT and SIGTERM end the program as closing its window does, without
-    // the question whether to stop the server: the server stops (its clients
-    // are told it is ending) and the status is 0. The start's waits look at
-    // them too; where the program cannot look (inside Qt, or a call into the
-    // server that does not come back) the grace ends it.
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program as closing its
+    // window does, without the question whether to stop the server: the
+    // server stops (its clients are told it is ending) and the status is 0.
+    // The start's waits look at them too; where the program cannot look
+    // (inside Qt, or a call into the server that does not come back) the
+    // grace ends it.
     crt::CatchStopSignals();
+    crt::CatchHangUpAndQuit();
     crt::EndWithinGraceOfStopSignal(kAppName, kStopGrace);
     const std::unique_ptr<QApplication> pApp =
         qtapp::MakeApplication<QApplication>(kAppName, argc, argv);

@@ -10,7 +10,7 @@
 // Only a regular file is read; the output is replaced only once written whole
 // (a folder, a named pipe or a device in its place is refused and left
 // alone, a symbolic link is written through to the file it names), and a
-// run ended by SIGINT, SIGTERM or SIGHUP while it writes leaves no temporary
+// run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT while it writes leaves no temporary
 // file. Status 0 on success, 1 when the key is too short or a file cannot be
 // read or written, 2 for a wrong command line.
 #include "EncFile.h"

@@ -969,6 +969,10 @@ int StartServer(const Options& o, RunInputs* in, engine::LoadedModule& module,
 {
     std::string error;
     if (module.Load(o.modulePath, &error) != 0) {
+        // A stop signal during the load ends it at once (its probe ended):
+        // the run ends on the signal, as one that came later would.
+        if (crt::StopSignal() != 0)
+            return 0;
         std::fprintf(stderr, "zserver: %s\n", error.c_str());
         return 1;
     }

@@ -15,12 +15,14 @@
 # an IPv6 address to bind is named as such; a console on a full device is
 # said once and fails the run; a run given no
 # world says so; a stop signal ends a run in the middle of a long frame;
-# and a stop signal that is waiting when it starts ends the run cleanly
-# before anything runs ("zserver: ending on signal 15", status 0).
+# a stop signal that is waiting when it starts ends the run cleanly
+# before anything runs ("zserver: ending on signal 15", status 0); and a
+# stop signal while the module loads (its start-up never returns) ends the
+# run at once the same way, the library probe ended with it.
 #   zserver_refusals.sh <zserver> <object.zko> <deployment folder> <library corpus folder>
-#                       <crashing library> <pending_signal>
+#                       <crashing library> <pending_signal> <hanging library>
 set -u
-zserver="$1" module="$2" deploy="$3" corpus="$4" crashing="$5" pending_signal="$6"
+zserver="$1" module="$2" deploy="$3" corpus="$4" crashing="$5" pending_signal="$6" hanging="$7"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/game/worlds/multi"
@@ -175,4 +177,35 @@ rm "$scratch/game/object.zko"
 # the program takes stop signals, and the run ends without a frame.
 run "stop signal at the start" 0 "zserver: ending on signal 15" \
   "$pending_signal" 15 "$zserver" -module "$module" -rez ../kesmir -rez . -world nowhere -frames 2000 -fast
+# A stop signal while the module loads: the probe that opens it first waits
+# in the library's start-up (for an hour); the run ends at once, not at the
+# probe's limit of 10 s, and no probe is left running.
+probes_here() {
+  local q
+  for q in $(pgrep -x libprobe); do
+    case $(readlink "/proc/$q/cwd" 2>/dev/null) in "$scratch"*) echo "$q" ;; esac
+  done
+}
+printf '[Server]\nDMWorlds = "arena1"\n' >"$scratch/MultiPlaySettings.txt"
+(cd "$scratch/game" && exec "$zserver" -module "$hanging" -rez ../kesmir -rez . -multiplayer -net \
+  -port 0 >"$scratch/out" 2>"$scratch/err") &
+p=$!
+for _ in $(seq 600); do [ -n "$(probes_here)" ] && break; sleep 0.1; done
+sent=$(date +%s%N)
+kill -TERM "$p"
+for _ in $(seq 300); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+took_ms=$((($(date +%s%N) - sent) / 1000000))
+kill -KILL "$p" 2>/dev/null
+wait "$p"; status=$?
+sleep 0.2
+left=$(probes_here)
+if [ "$status" -ne 0 ] || [ "$took_ms" -gt 6000 ] || [ -n "$left" ] ||
+   ! grep -qF "zserver: ending on signal 15" "$scratch/out"; then
+  echo "stop signal during the module's load: status $status after $took_ms ms, probe left: ${left:-none}"
+  tail -3 "$scratch/err" "$scratch/out"
+  for q in $left; do kill -KILL "$q"; done
+  failed=1
+else
+  echo "stop signal during the module's load: ended at once, no probe left"
+fi
 exit "$failed"

@@ -4,11 +4,16 @@
 #include "libfile/LibraryLoad.h"
 #include "libfile/SharedLibraryCheck.h"
 #include "libfile/TrialOpen.h"
+#include "runtime/StopSignals.h"
+
+#include "../../runtime/tests/ProcessEnd.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +25,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -171,21 +177,6 @@ std::vector<pid_t> OwnChildren()
     if (tasks != nullptr)
         ::closedir(tasks);
     return children;
-}
-
-// Whether that process is gone (or only waits to be collected), within five
-// seconds.
-bool EndsSoon(pid_t pid)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string number, name, state;
-        if (!(stat >> number >> name >> state) || state == "Z")
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 class SharedLibraryCheckTest : public ::testing::Test {
@@ -445,6 +436,36 @@ TEST_F(SharedLibraryCheckTest, AProbeThatHangsOrIsMissingIsNoOpening)
     EXPECT_EQ(none.m_strReason, "the library probe " + missing +
                                     " could not be started: No such file or directory, so it "
                                     "was not opened");
+}
+
+// A stop signal during the wait for the probe ends the wait at once, the
+// probe with its group: the program that is to end leaves nothing running
+// behind it (here the library's start-up waits for an hour). The signal
+// interrupts another thread than the one that waits.
+TEST(LibraryProbeStop, AStopSignalEndsTheWaitAndTheProbe)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto child = [] {
+        crt::CatchStopSignals();
+        std::thread signaller([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(::getpid(), SIGTERM);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const libfile::TrialOpen trial =
+            libfile::TryOpenInChildWith(LIBRARY_PROBE, HANGING_LIBRARY, 30 * 1000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        signaller.join();
+        // The probe is ended and collected: no child of this process is left.
+        const bool noChild = ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+        std::fprintf(stderr, "%s\n", trial.m_strReason.c_str());
+        std::_Exit(trial.m_Status == libfile::TrialOpenStatus::kStopped && noChild &&
+                           took < std::chrono::seconds(10)
+                       ? 0
+                       : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+                "was cut short by signal 15, which ends the program; that process was ended");
 }
 
 TEST_F(SharedLibraryCheckTest, TheLoadProblemIsTheCheckThenTheProbe)
@@ -820,7 +841,8 @@ TEST_F(SharedLibraryCheckTest, WhatTheLibraryStartsEndsWithTheProbe)
     std::ifstream in(pidFile);
     long pid = 0;
     ASSERT_TRUE(in >> pid) << "the library's constructor did not name its child";
-    EXPECT_TRUE(EndsSoon(static_cast<pid_t>(pid))) << "the library's child " << pid << " runs on";
+    EXPECT_TRUE(crt_testing::EndsSoon(static_cast<pid_t>(pid)))
+        << "the library's child " << pid << " runs on";
 }
 
 // When the system's loader fails one of its own checks it writes why and

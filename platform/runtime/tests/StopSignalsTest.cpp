@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The file the stuck program is writing (held to be removed at a stop).
+std::string HeldFileName()
+{
+    return (std::filesystem::temp_directory_path() /
+            ("stop_signals_held_" + std::to_string(getpid()) + ".tmp"))
+        .string();
+}
+
 // The forked child: a program whose end is held up where it cannot look at
-// the stop signal. It notes the stop signals, arms a grace of 1 s, says on
-// fdReady that it did, and then waits without ever looking.
-// bSignalFirst: the signal comes before the grace is armed.
-[[noreturn]] void RunStuckProgram(int fdReady, int fdError, bool bSignalFirst)
+// the stop signal. It notes the stop signals, holds a file it writes, arms a
+// grace of 1 s, says on fdReady that it did, and then waits without ever
+// looking. bSignalFirst: the signal comes before the grace is armed.
+[[noreturn]] void RunStuckProgram(int fdReady, int fdError, bool bSignalFirst,
+                                  const std::string& sHeld)
 {
     dup2(fdError, STDERR_FILENO);
+    crt::FileRemovedOnStop held;
+    held.Hold(sHeld);
+    close(open(sHeld.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     crt::CatchStopSignals();
     if (bSignalFirst)
         raise(SIGTERM);
@@ -36,6 +49,7 @@ struct Ending {
     int nStatus = 0;
     double fSeconds = 0;  // from the signal (or from the fork when the child sends it itself)
     std::string sSaid;    // the child's standard error
+    bool bHeldLeft = false;  // the file it held is still there
 };
 
 // Forks the stuck program, sends it nSignal once it is ready (0: it raised
@@ -47,9 +61,10 @@ Ending EndStuckProgram(int nSignal)
     if (pipe(ready) != 0 || pipe(error) != 0)
         return e;
     const Clock::time_point forked = Clock::now();
+    const std::string sHeld = HeldFileName();
     const pid_t pid = fork();
     if (pid == 0)
-        RunStuckProgram(ready[1], error[1], nSignal == 0);
+        RunStuckProgram(ready[1], error[1], nSignal == 0, sHeld);
     close(ready[1]);
     close(error[1]);
     if (pid < 0)
@@ -76,13 +91,16 @@ Ending EndStuckProgram(int nSignal)
     for (ssize_t n = 0; (n = read(error[0], buffer, sizeof buffer)) > 0;)
         e.sSaid.append(buffer, static_cast<size_t>(n));
     close(error[0]);
+    e.bHeldLeft = access(sHeld.c_str(), F_OK) == 0;
+    unlink(sHeld.c_str());
     return e;
 }
 
 // A program that cannot look at the stop signal (stuck inside a library or
 // a call that does not come back) ends its grace after the first stop
-// signal: the line names it and the signal, the status is kStopGraceStatus.
-// A signal that came before the grace was armed has its grace from then.
+// signal: the line names it and the signal, the status is kStopGraceStatus,
+// and the file it was writing is removed. A signal that came before the
+// grace was armed has its grace from then.
 TEST(StopSignals, AProgramThatDoesNotLookEndsAtTheEndOfItsGrace)
 {
     struct Case {
@@ -102,6 +120,7 @@ TEST(StopSignals, AProgramThatDoesNotLookEndsAtTheEndOfItsGrace)
         ASSERT_TRUE(e.bEnded) << "still running 20 s after the signal";
         EXPECT_EQ(e.nStatus, crt::kStopGraceStatus);
         EXPECT_EQ(e.sSaid, c.sSaid);
+        EXPECT_FALSE(e.bHeldLeft) << "the file it was writing is left";
         // Not before its grace; well within the wait on a busy machine.
         EXPECT_GE(e.fSeconds, 0.9);
         EXPECT_LT(e.fSeconds, 15.0);

@@ -404,7 +404,7 @@ extern "C" void NoteSignal(int nSignal)
 }  // namespace
 
 // A stop signal that ends the program during the write (a user's Ctrl-C, a
-// service manager's SIGTERM, a closed terminal's SIGHUP) removes the
+// service manager's SIGTERM, a closed terminal's SIGHUP, Ctrl-\) removes the
 // temporary file first: the program ends by the signal, the old file is as
 // it was and nothing else is beside it. A program that handles the signal
 // itself keeps its handler: it is told, and the write goes on to its end.
@@ -413,7 +413,7 @@ TEST(WholeFile, AStopSignalDuringTheWriteLeavesNoTemporaryFile)
     // Forked, not run again: the child writes in this test's scratch folder.
     GTEST_FLAG_SET(death_test_style, "fast");
     const std::string sNew(1 << 20, 'n');
-    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(nSignal);
         Scratch s;
         const fs::path file = s.m_Dir / "big.enc";
@@ -421,6 +421,8 @@ TEST(WholeFile, AStopSignalDuringTheWriteLeavesNoTemporaryFile)
         g_nSignalInWrite = nSignal;
         const auto child = [&] {
             std::signal(nSignal, SIG_DFL);
+            const rlimit noCore{0, 0};  // SIGQUIT's default dumps a core
+            ::setrlimit(RLIMIT_CORE, &noCore);
             crt::WholeFileCalls calls = crt::SystemWholeFileCalls();
             calls.Write = &WriteThenSignal;
             std::string sWhy;

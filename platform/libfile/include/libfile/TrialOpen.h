@@ -23,8 +23,9 @@
 // put it. It runs in a process group of its own with a time limit: its end
 // is its exit (whatever the library started may still hold its pipes), and
 // then its group is ended with it; a probe still running at the limit is
-// killed with its group. Several libraries are probed side by side within
-// one limit.
+// killed with its group, as is one still running when a stop signal comes
+// (StopSignals.h: the program is to end, and the wait ends at once). Several
+// libraries are probed side by side within one limit.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ enum class TrialOpenStatus {
     kLoaderRefused,  // the system's loader refused it (its words)
     kSignal,         // the probe was ended by a signal while opening it
     kTimedOut,       // the probe did not end in time and was killed
+    kStopped,        // a stop signal came during the wait: the probe was killed
     kNotStarted,     // the probe is missing or could not be started
     kOtherEnd,       // the probe ended without its report (the library ended
                      // it), or its end could not be learnt

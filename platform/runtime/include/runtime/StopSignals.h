@@ -1,11 +1,19 @@
 #pragma once
-// SIGINT and SIGTERM ask a server program to end: instead of ending the
+// The stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT), one mechanism for
+// every program. They ask a server program to end: instead of ending the
 // process at once (its clients told nothing, its status death by the
 // signal), they are noted here, and the program's loop ends its run the
-// way it ends any run, then exits with status 0.
+// way it ends any run, then exits with status 0. A program that ends by
+// them (a tool, the launcher) has the files it is writing removed first.
 #include <chrono>
+#include <string>
+
+#include <signal.h>
 
 namespace crt {
+
+// The stop signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+sigset_t StopSignalSet();
 
 // Notes SIGINT and SIGTERM from now on; a wait in progress is interrupted
 // (no SA_RESTART). A program started with them blocked takes them all the
@@ -18,6 +26,41 @@ void CatchStopSignals();
 void CatchHangUpAndQuit();
 // The signal that asked the run to end (0: none yet).
 int StopSignal();
+// A descriptor that turns readable at the first stop signal noted and stays
+// so (-1 before the program notes stop signals): a wait on descriptors
+// (poll) watches it to end at once at a stop, whichever thread the signal
+// interrupted.
+int StopSignalDescriptor();
+// Waits up to nLimit for a stop signal -> the signal, 0 at the limit (at
+// once when the program does not note stop signals). A thread that waits
+// here while the stop signals are blocked in every other thread is the one
+// the signal interrupts.
+int WaitForStopSignal(std::chrono::milliseconds nLimit);
+
+// A file that is not to outlive the program when a stop signal ends it (a
+// temporary file being written): while it is held, a stop signal whose
+// action is the default (see RemoveHeldFilesOnStop) or the end of a stop
+// signal's grace removes it first. Fixed slots, as a signal handler may only
+// read memory and unlink: more held at once than there are slots is no
+// error, the extra ones are only left out. A name the slot cannot hold is
+// left out too.
+class FileRemovedOnStop {
+public:
+    FileRemovedOnStop() = default;
+    ~FileRemovedOnStop();
+    FileRemovedOnStop(const FileRemovedOnStop&) = delete;
+    FileRemovedOnStop& operator=(const FileRemovedOnStop&) = delete;
+    // Holds this name from now on (in place of the one held before).
+    void Hold(const std::string& sName);
+
+private:
+    int m_nSlot = -1;
+};
+// From now on a stop signal whose action is the default (ending the
+// program) first removes the files held, then ends the program by itself as
+// it would have. One the program notes or ignores is left to the program: it
+// ends its run its own way.
+void RemoveHeldFilesOnStop();
 
 // The status of a program that a stop signal's grace ended.
 inline constexpr int kStopGraceStatus = 3;

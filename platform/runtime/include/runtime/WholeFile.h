@@ -12,12 +12,13 @@
 // followed to the file it ends at, the temporary file is made beside that
 // file and renamed over it, and the link stays a link.
 //
-// SIGINT, SIGTERM and SIGHUP whose action is the default (ending the
-// program) remove the temporary file before they end the program: the
-// first write sets a handler that removes the temporary files being written
-// and then lets the signal end the program as before. A program that
-// handles or ignores them itself is left alone (its write then ends as any
-// write does). SIGKILL cannot be caught: it leaves the temporary file.
+// The stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) whose action is the
+// default (ending the program) remove the temporary file before they end the
+// program: the first write has them remove the files being written and then
+// end the program as before (StopSignals.h). A program that notes or ignores
+// them itself is left alone (its write then ends as any write does); the end
+// of a stop signal's grace removes the file too. SIGKILL cannot be caught: it
+// leaves the temporary file.
 //
 //     std::string sWhy;
 //     if (!crt::WriteWholeFile(sPath, data.data(), data.size(), &sWhy))
