@@ -695,13 +695,14 @@ enum class Writes : uint8_t {
     kAddress,      // an address or a distance
     kThreadLocal,  // a thread-local symbol's module or offset: it names thread-local data
     kSize,         // a symbol's size, no address
+    kCopy,         // a copy of the symbol's data
 };
 
 // A relocation type of x86-64 that the system's loader applies: what it
 // writes and whether it names a symbol. `m_sNotHeld` says why a shared
 // library of x86-64 holds none of that type (null for the types one holds):
-// the loader applies such a type for programs, and one in a library is an
-// entry whose type changed.
+// the loader applies these too, but a linker writes none into a library of
+// position-independent code, so one there is an entry whose type changed.
 struct RelocationType {
     uint32_t m_nType;
     const char* m_sName;
@@ -719,7 +720,7 @@ const RelocationType kRelocationTypes[] = {
     {kRelocAddress, "R_X86_64_64", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
     {2, "R_X86_64_PC32", 4, 1, SymbolUse::kMay, Writes::kAddress,
      "a 4-byte distance, which a library's position-independent code leaves to the linker"},
-    {5, "R_X86_64_COPY", 1, 1, SymbolUse::kNeeds, Writes::kAddress,
+    {5, "R_X86_64_COPY", 1, 1, SymbolUse::kNeeds, Writes::kCopy,
      "a copy of another library's data, which only a program takes"},
     {kRelocGlobDat, "R_X86_64_GLOB_DAT", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
     {kRelocJumpSlot, "R_X86_64_JUMP_SLOT", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
@@ -729,8 +730,10 @@ const RelocationType kRelocationTypes[] = {
     {16, "R_X86_64_DTPMOD64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {17, "R_X86_64_DTPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {18, "R_X86_64_TPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
-    {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay, Writes::kSize, nullptr},
-    {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay, Writes::kSize, nullptr},
+    {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay, Writes::kSize,
+     "a symbol's size, which a library's code takes from the linker"},
+    {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay, Writes::kSize,
+     "a symbol's size, which a library's code takes from the linker"},
     {kRelocTlsDesc, "R_X86_64_TLSDESC", 16, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {kRelocIRelative, "R_X86_64_IRELATIVE", 8, 8, SymbolUse::kNever, Writes::kAddress, nullptr},
 };
@@ -917,12 +920,13 @@ const SectionSpan* GotWritten(const Sections& sections, uint64_t place, uint64_t
     return nullptr;
 }
 
-// A relocation's type fits what it names and where it writes: a type that a
-// shared library of x86-64 holds; a thread-local type naming thread-local
-// data (or no symbol: the library's own), an address naming none; a word of
+// A relocation's type fits what it names and where it writes: a word of
 // ".got", where the code reads an 8-byte address, written whole with an
-// address. A type changed on its own keeps the symbol and the place of the
-// type it replaced, and the loader writes what the new type says there.
+// address (a narrower write or a size there is refused as such); a type that
+// a shared library of x86-64 holds; a thread-local type naming thread-local
+// data (or no symbol: the library's own), an address naming none. A type
+// changed on its own keeps the symbol and the place of the type it
+// replaced, and the loader writes what the new type says there.
 Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
                       const std::string& which, const RelocationType& type, uint64_t symbol,
                       uint64_t place)
@@ -934,6 +938,15 @@ Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
     if (symbol != 0)
         what += ", symbol " + N(symbol) + (entry != 0 ? SymbolName(d, image, entry) : std::string());
     what += ")";
+    if ((type.m_nBytes < 8 && type.m_Writes == Writes::kAddress) ||
+        type.m_Writes == Writes::kSize)
+        if (const SectionSpan* got = GotWritten(sections, place, type.m_nBytes))
+            return what + " writes " +
+                   (type.m_Writes == Writes::kSize ? std::string("a symbol's size")
+                                                   : N(type.m_nBytes) + " bytes") +
+                   " at address " + N(place) + ", inside .got (" + N(got->m_nSize) +
+                   " bytes at address " + N(got->m_nAddress) +
+                   "), where the code reads 8-byte addresses";
     if (type.m_sNotHeld != nullptr)
         return what + " is " + type.m_sNotHeld + "; a shared library of x86-64 holds none";
     if (const uint8_t* s = entry != 0 ? image.At(entry, kSymbolSize) : nullptr) {
@@ -948,14 +961,6 @@ Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
                    ": its symbol is thread-local data (STT_TLS), which has no address to write; a "
                    "thread-local type takes it";
     }
-    if (type.m_nBytes < 8 || type.m_Writes == Writes::kSize)
-        if (const SectionSpan* got = GotWritten(sections, place, type.m_nBytes))
-            return what + " writes " +
-                   (type.m_Writes == Writes::kSize ? std::string("a symbol's size")
-                                                   : N(type.m_nBytes) + " bytes") +
-                   " at address " + N(place) + ", inside .got (" + N(got->m_nSize) +
-                   " bytes at address " + N(got->m_nAddress) +
-                   "), where the code reads 8-byte addresses";
     return std::nullopt;
 }
 

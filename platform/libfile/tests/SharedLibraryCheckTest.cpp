@@ -737,68 +737,84 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
     }
 }
 
-// A GLOB_DAT's type changed, its symbol and place kept: the loader applies
+// A relocation's type changed, its symbol and place kept: the loader applies
 // each type that does not fit what the entry names or where it writes (a
 // thread-local type naming data, a copy relocation, 4 bytes or a size
-// written into a word of .got), and the program then reads a wrong word of
-// .got and dies. Each is refused with the entry, its type and symbol and why;
-// the types that fit pass.
+// written into a word of .got), and the program then reads a wrong word and
+// dies. Each is refused with the entry, its type and symbol and why; the
+// types that fit pass.
 TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
 {
     constexpr uint64_t kRela = 7, kRelaSize = 8;
-    constexpr uint32_t kGlobDat = 6;
+    constexpr uint32_t kGlobDat = 6, kRelative = 8;
     const std::size_t globDat = RelocationEntry(m_Library, kRela, kRelaSize, kGlobDat);
+    // A relative relocation of the constructor table: a word outside .got.
+    const std::size_t relative = RelocationEntry(m_Library, kRela, kRelaSize, kRelative);
     const std::size_t rela = DynamicEntry(m_Library, kRela);
     const std::size_t dynsym = SectionNamed(m_Library, ".dynsym");
     const std::size_t dynstr = SectionNamed(m_Library, ".dynstr");
     const std::size_t got = SectionNamed(m_Library, ".got");
-    for (std::size_t at : {globDat, rela, dynsym, dynstr, got})
+    for (std::size_t at : {globDat, relative, rela, dynsym, dynstr, got})
         ASSERT_NE(at, 0u) << "the sample library lacks what the cases change";
+    const uint64_t gotAt = Get64(m_Library, got + 16), gotSize = Get64(m_Library, got + 32);
+    ASSERT_FALSE(Get64(m_Library, relative) >= gotAt && Get64(m_Library, relative) < gotAt + gotSize);
     const uint32_t symbol = Get32(m_Library, globDat + 12);
     const std::size_t symbolEntry = static_cast<std::size_t>(Get64(m_Library, dynsym + 24) + 24 * symbol);
+    ASSERT_EQ(m_Library[symbolEntry + 4] & 0xF, 0) << "the first GLOB_DAT's symbol has a type";
     const std::string name = reinterpret_cast<const char*>(
         m_Library.data() + Get64(m_Library, dynstr + 24) + Get32(m_Library, symbolEntry));
     const uint8_t binding = m_Library[symbolEntry + 4] & 0xF0;
-    const std::string entry = "damaged: relocation " +
-                              std::to_string((globDat - OffsetOf(m_Library, Get64(m_Library, rela + 8))) / 24) +
-                              " of the relocation table (DT_RELA) (";
-    const std::string named = ", symbol " + std::to_string(symbol) + " (\"" + name + "\"))";
-    const std::string place = std::to_string(Get64(m_Library, globDat));
-    const std::string inGot = ", inside .got (" + std::to_string(Get64(m_Library, got + 32)) +
-                              " bytes at address " + std::to_string(Get64(m_Library, got + 16)) +
-                              "), where the code reads 8-byte addresses";
-    const std::string notHeld = "; a shared library of x86-64 holds none";
-    struct Case {
-        uint32_t type;
-        uint8_t symbolType;  // the named symbol's type (its binding kept)
-        std::string reason;  // empty: it passes
+    const std::size_t firstRela = OffsetOf(m_Library, Get64(m_Library, rela + 8));
+    const auto entry = [&](std::size_t at) {
+        return "damaged: relocation " + std::to_string((at - firstRela) / 24) +
+               " of the relocation table (DT_RELA)";
     };
+    const std::string named = ", symbol " + std::to_string(symbol) + " (\"" + name + "\"))";
+    const std::string inGot = " at address " + std::to_string(Get64(m_Library, globDat)) +
+                              ", inside .got (" + std::to_string(gotSize) + " bytes at address " +
+                              std::to_string(gotAt) + "), where the code reads 8-byte addresses";
+    const std::string notHeld = "; a shared library of x86-64 holds none";
     const std::string notTls =
         ": its symbol is a symbol without a type (STT_NOTYPE), not thread-local data (STT_TLS)";
-    ASSERT_EQ(m_Library[symbolEntry + 4] & 0xF, 0) << "the first GLOB_DAT's symbol has a type";
+    const std::string glob = entry(globDat) + " (";
+    struct Case {
+        std::size_t at;      // the relocation entry
+        uint32_t type;       // its type made this
+        uint8_t symbolType;  // the first GLOB_DAT's symbol's type (its binding kept)
+        std::string reason;  // the start of the reason; empty: it passes
+    };
     for (const Case& c : std::vector<Case>{
-             {16, 0, entry + "R_X86_64_DTPMOD64" + named + notTls},
-             {17, 0, entry + "R_X86_64_DTPOFF64" + named + notTls},
-             {18, 0, entry + "R_X86_64_TPOFF64" + named + notTls},
-             {36, 1, entry + "R_X86_64_TLSDESC" + named + ": its symbol is a data object (STT_OBJECT), not thread-local data"},
-             {5, 0, entry + "R_X86_64_COPY" + named + " is a copy of another library's data, which only a program takes" + notHeld},
-             {10, 0, entry + "R_X86_64_32" + named + " is a 4-byte address"},
-             {2, 0, entry + "R_X86_64_PC32" + named + " is a 4-byte distance"},
-             {33, 0, entry + "R_X86_64_SIZE64" + named + " writes a symbol's size at address " + place + inGot},
-             {32, 0, entry + "R_X86_64_SIZE32" + named + " writes a symbol's size at address " + place + inGot},
-             {9, 0, entry.substr(0, entry.size() - 2) + " is of type 9 (R_X86_64_GOTPCREL), which the loader does not know"},
-             {kGlobDat, 6, entry + "R_X86_64_GLOB_DAT" + named + ": its symbol is thread-local data (STT_TLS), which has no address to write"},
-             {1, 6, entry + "R_X86_64_64" + named + ": its symbol is thread-local data (STT_TLS)"},
+             {globDat, 16, 0, glob + "R_X86_64_DTPMOD64" + named + notTls},
+             {globDat, 17, 0, glob + "R_X86_64_DTPOFF64" + named + notTls},
+             {globDat, 18, 0, glob + "R_X86_64_TPOFF64" + named + notTls},
+             {globDat, 36, 1, glob + "R_X86_64_TLSDESC" + named +
+                                  ": its symbol is a data object (STT_OBJECT), not thread-local data"},
+             {globDat, kGlobDat, 6, glob + "R_X86_64_GLOB_DAT" + named +
+                                        ": its symbol is thread-local data (STT_TLS), which has no "
+                                        "address to write"},
+             {globDat, 1, 6, glob + "R_X86_64_64" + named + ": its symbol is thread-local data"},
+             {globDat, 5, 0, glob + "R_X86_64_COPY" + named +
+                                 " is a copy of another library's data, which only a program "
+                                 "takes" + notHeld},
+             {globDat, 10, 0, glob + "R_X86_64_32" + named + " writes 4 bytes" + inGot},
+             {globDat, 2, 0, glob + "R_X86_64_PC32" + named + " writes 4 bytes" + inGot},
+             {globDat, 33, 0, glob + "R_X86_64_SIZE64" + named + " writes a symbol's size" + inGot},
+             {globDat, 32, 0, glob + "R_X86_64_SIZE32" + named + " writes a symbol's size" + inGot},
+             {relative, 10, 0, entry(relative) + " (R_X86_64_32) is a 4-byte address"},
+             {relative, 2, 0, entry(relative) + " (R_X86_64_PC32) is a 4-byte distance"},
+             {relative, 33, 0, entry(relative) + " (R_X86_64_SIZE64) is a symbol's size"},
+             {globDat, 9, 0, entry(globDat) + " is of type 9 (R_X86_64_GOTPCREL), which the loader does not know"},
              // What a linker writes: a thread-local type naming thread-local
              // data, an address naming data.
-             {16, 6, ""},
-             {17, 6, ""},
-             {18, 6, ""},
-             {kGlobDat, 1, ""},
+             {globDat, 16, 6, ""},
+             {globDat, 17, 6, ""},
+             {globDat, 18, 6, ""},
+             {globDat, kGlobDat, 1, ""},
          }) {
-        SCOPED_TRACE("type " + std::to_string(c.type) + ", symbol type " + std::to_string(c.symbolType));
+        SCOPED_TRACE("type " + std::to_string(c.type) + " at byte " + std::to_string(c.at) +
+                     ", symbol type " + std::to_string(c.symbolType));
         Bytes b = m_Library;
-        Set(&b, globDat + 8, 4, c.type);
+        Set(&b, c.at + 8, 4, c.type);
         Set(&b, symbolEntry + 4, 1, binding | c.symbolType);
         const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
         EXPECT_EQ(check.m_bOk, c.reason.empty()) << check.m_strReason;
