@@ -716,6 +716,8 @@ struct RelocationType {
 constexpr uint32_t kRelocNone = 0, kRelocAddress = 1, kRelocGlobDat = 6, kRelocJumpSlot = 7,
                    kRelocTlsDesc = 36, kRelocIRelative = 37;
 
+constexpr const char* kSizeNotHeld = "a symbol's size, which a library's code takes from the linker";
+
 const RelocationType kRelocationTypes[] = {
     {kRelocAddress, "R_X86_64_64", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
     {2, "R_X86_64_PC32", 4, 1, SymbolUse::kMay, Writes::kAddress,
@@ -730,10 +732,8 @@ const RelocationType kRelocationTypes[] = {
     {16, "R_X86_64_DTPMOD64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {17, "R_X86_64_DTPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {18, "R_X86_64_TPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
-    {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay, Writes::kSize,
-     "a symbol's size, which a library's code takes from the linker"},
-    {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay, Writes::kSize,
-     "a symbol's size, which a library's code takes from the linker"},
+    {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay, Writes::kSize, kSizeNotHeld},
+    {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay, Writes::kSize, kSizeNotHeld},
     {kRelocTlsDesc, "R_X86_64_TLSDESC", 16, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {kRelocIRelative, "R_X86_64_IRELATIVE", 8, 8, SymbolUse::kNever, Writes::kAddress, nullptr},
 };
