@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -689,34 +690,52 @@ enum class SymbolUse : uint8_t {
     kNever,  // the loader does not look at it: one named lost the type that used it
 };
 
+// What a relocation type writes at its place.
+enum class Writes : uint8_t {
+    kAddress,      // an address or a distance
+    kThreadLocal,  // a thread-local symbol's module or offset: it names thread-local data
+    kSize,         // a symbol's size, no address
+    kCopy,         // a copy of the symbol's data
+};
+
 // A relocation type of x86-64 that the system's loader applies: what it
-// writes and whether it names a symbol.
+// writes and whether it names a symbol. `m_sNotHeld` says why a shared
+// library of x86-64 holds none of that type (null for the types one holds):
+// the loader applies these too, but a linker writes none into a library of
+// position-independent code, so one there is an entry whose type changed.
 struct RelocationType {
     uint32_t m_nType;
     const char* m_sName;
     uint8_t m_nBytes;   // written at its place
     uint8_t m_nAlign;   // its place a multiple of this
     SymbolUse m_Symbol;
+    Writes m_Writes;
+    const char* m_sNotHeld;
 };
 
-constexpr uint32_t kRelocNone = 0, kRelocGlobDat = 6, kRelocJumpSlot = 7, kRelocTlsDesc = 36,
-                   kRelocIRelative = 37;
+constexpr uint32_t kRelocNone = 0, kRelocAddress = 1, kRelocGlobDat = 6, kRelocJumpSlot = 7,
+                   kRelocTlsDesc = 36, kRelocIRelative = 37;
+
+constexpr const char* kSizeNotHeld = "a symbol's size, which a library's code takes from the linker";
 
 const RelocationType kRelocationTypes[] = {
-    {1, "R_X86_64_64", 8, 8, SymbolUse::kNeeds},
-    {2, "R_X86_64_PC32", 4, 1, SymbolUse::kMay},
-    {5, "R_X86_64_COPY", 1, 1, SymbolUse::kNeeds},
-    {kRelocGlobDat, "R_X86_64_GLOB_DAT", 8, 8, SymbolUse::kNeeds},
-    {kRelocJumpSlot, "R_X86_64_JUMP_SLOT", 8, 8, SymbolUse::kNeeds},
-    {8, "R_X86_64_RELATIVE", 8, 8, SymbolUse::kNever},
-    {10, "R_X86_64_32", 4, 1, SymbolUse::kMay},
-    {16, "R_X86_64_DTPMOD64", 8, 8, SymbolUse::kMay},
-    {17, "R_X86_64_DTPOFF64", 8, 8, SymbolUse::kMay},
-    {18, "R_X86_64_TPOFF64", 8, 8, SymbolUse::kMay},
-    {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay},
-    {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay},
-    {kRelocTlsDesc, "R_X86_64_TLSDESC", 16, 8, SymbolUse::kMay},
-    {kRelocIRelative, "R_X86_64_IRELATIVE", 8, 8, SymbolUse::kNever},
+    {kRelocAddress, "R_X86_64_64", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
+    {2, "R_X86_64_PC32", 4, 1, SymbolUse::kMay, Writes::kAddress,
+     "a 4-byte distance, which a library's position-independent code leaves to the linker"},
+    {5, "R_X86_64_COPY", 1, 1, SymbolUse::kNeeds, Writes::kCopy,
+     "a copy of another library's data, which only a program takes"},
+    {kRelocGlobDat, "R_X86_64_GLOB_DAT", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
+    {kRelocJumpSlot, "R_X86_64_JUMP_SLOT", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
+    {8, "R_X86_64_RELATIVE", 8, 8, SymbolUse::kNever, Writes::kAddress, nullptr},
+    {10, "R_X86_64_32", 4, 1, SymbolUse::kMay, Writes::kAddress,
+     "a 4-byte address, which a library's position-independent code leaves to the linker"},
+    {16, "R_X86_64_DTPMOD64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
+    {17, "R_X86_64_DTPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
+    {18, "R_X86_64_TPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
+    {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay, Writes::kSize, kSizeNotHeld},
+    {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay, Writes::kSize, kSizeNotHeld},
+    {kRelocTlsDesc, "R_X86_64_TLSDESC", 16, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
+    {kRelocIRelative, "R_X86_64_IRELATIVE", 8, 8, SymbolUse::kNever, Writes::kAddress, nullptr},
 };
 
 const RelocationType* FindRelocationType(uint32_t type)
@@ -725,6 +744,22 @@ const RelocationType* FindRelocationType(uint32_t type)
         if (t.m_nType == type)
             return &t;
     return nullptr;
+}
+
+// The name of an x86-64 relocation type the loader does not apply (the
+// linker resolves these), for a reason: " (R_X86_64_...)", or empty.
+std::string LinkerTypeName(uint32_t type)
+{
+    static const char* const kNames[] = {
+        "NONE", nullptr, nullptr, "GOT32", "PLT32", nullptr, nullptr, nullptr, nullptr,
+        "GOTPCREL", nullptr, "32S", "16", "PC16", "8", "PC8", nullptr, nullptr, nullptr, "TLSGD",
+        "TLSLD", "DTPOFF32", "GOTTPOFF", "TPOFF32", "PC64", "GOTOFF64", "GOTPC32", "GOT64",
+        "GOTPCREL64", "GOTPC64", "GOTPLT64", "PLTOFF64", nullptr, nullptr, "GOTPC32_TLSDESC",
+        "TLSDESC_CALL", nullptr, nullptr, "RELATIVE64", nullptr, nullptr, "GOTPCRELX",
+        "REX_GOTPCRELX"};
+    return type < std::size(kNames) && kNames[type] != nullptr
+               ? std::string(" (R_X86_64_") + kNames[type] + ")"
+               : std::string();
 }
 
 // One relocation table the dynamic section places.
@@ -861,6 +896,74 @@ std::optional<uint64_t> SymbolEntry(const Dynamic& d, const Image& image, uint64
     return table ? image.FileOffset(*table + symbol * kSymbolSize, kSymbolSize) : std::nullopt;
 }
 
+// What a symbol of that type is, for a reason.
+std::string SymbolKind(uint8_t type)
+{
+    if (const char* what = NoFunction(type))
+        return what;
+    switch (type) {
+    case 0: return "a symbol without a type (STT_NOTYPE)";
+    case kSymbolFunction: return "a function (STT_FUNC)";
+    case kSymbolIndirect: return "an indirect function (STT_GNU_IFUNC)";
+    default: return "a symbol of type " + N(type);
+    }
+}
+
+// The section ".got" when `bytes` bytes at `place` write into it (null when
+// they do not, or when the section headers do not list it).
+const SectionSpan* GotWritten(const Sections& sections, uint64_t place, uint64_t bytes)
+{
+    for (const SectionSpan& section : sections)
+        if (section.m_bGot && (place >= section.m_nAddress ? place - section.m_nAddress < section.m_nSize
+                                                           : section.m_nAddress - place < bytes))
+            return &section;
+    return nullptr;
+}
+
+// A relocation's type fits what it names and where it writes: a word of
+// ".got", where the code reads an 8-byte address, written whole with an
+// address (a narrower write or a size there is refused as such); a type that
+// a shared library of x86-64 holds; a thread-local type naming thread-local
+// data (or no symbol: the library's own), an address naming none. A type
+// changed on its own keeps the symbol and the place of the type it
+// replaced, and the loader writes what the new type says there.
+Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
+                      const std::string& which, const RelocationType& type, uint64_t symbol,
+                      uint64_t place)
+{
+    // The symbol's entry in the symbol table (0: none, or not in loaded
+    // file bytes).
+    const uint64_t entry = symbol != 0 ? SymbolEntry(d, image, symbol).value_or(0) : 0;
+    std::string what = which + " (" + type.m_sName;
+    if (symbol != 0)
+        what += ", symbol " + N(symbol) + (entry != 0 ? SymbolName(d, image, entry) : std::string());
+    what += ")";
+    if ((type.m_nBytes < 8 && type.m_Writes == Writes::kAddress) ||
+        type.m_Writes == Writes::kSize)
+        if (const SectionSpan* got = GotWritten(sections, place, type.m_nBytes))
+            return what + " writes " +
+                   (type.m_Writes == Writes::kSize ? std::string("a symbol's size")
+                                                   : N(type.m_nBytes) + " bytes") +
+                   " at address " + N(place) + ", inside .got (" + N(got->m_nSize) +
+                   " bytes at address " + N(got->m_nAddress) +
+                   "), where the code reads 8-byte addresses";
+    if (type.m_sNotHeld != nullptr)
+        return what + " is " + type.m_sNotHeld + "; a shared library of x86-64 holds none";
+    if (const uint8_t* s = entry != 0 ? image.At(entry, kSymbolSize) : nullptr) {
+        const uint8_t kind = s[4] & 0xF;
+        if (type.m_Writes == Writes::kThreadLocal && kind != kSymbolTls)
+            return what + ": its symbol is " + SymbolKind(kind) +
+                   ", not thread-local data (STT_TLS), which its type takes";
+        // (A jump slot naming data is refused with the other slots.)
+        if (type.m_Writes == Writes::kAddress && kind == kSymbolTls &&
+            type.m_nType != kRelocJumpSlot)
+            return what +
+                   ": its symbol is thread-local data (STT_TLS), which has no address to write; a "
+                   "thread-local type takes it";
+    }
+    return std::nullopt;
+}
+
 // A linker gives a symbol one word of each kind (`words`, e.g. "jump
 // slots"): two naming one symbol (a symbol index changed) give the code that
 // reads the other word this symbol's address where another's was meant.
@@ -976,8 +1079,8 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
                 continue;
             const RelocationType* type = FindRelocationType(typeNumber);
             if (type == nullptr)
-                return which + " is of type " + N(typeNumber) +
-                       (typeNumber == kRelocNone ? " (R_X86_64_NONE), which fills no jump slot"
+                return which + " is of type " + N(typeNumber) + LinkerTypeName(typeNumber) +
+                       (typeNumber == kRelocNone ? ", which fills no jump slot"
                                                  : ", which the loader does not know");
             const bool slot = typeNumber == kRelocJumpSlot || typeNumber == kRelocIRelative;
             if (t.m_bPlt && !slot && typeNumber != kRelocTlsDesc)
@@ -1006,6 +1109,8 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
             if (type->m_Symbol == SymbolUse::kNever && symbol != 0)
                 return which + " (" + type->m_sName + ") names symbol " + N(symbol) +
                        ", though its type takes none";
+            if (Refusal refusal = CheckTypeFits(d, image, sections, which, *type, symbol, place))
+                return refusal;
             if (typeNumber == kRelocGlobDat) {
                 if (Refusal refusal = CheckInGot(sections, place, writes))
                     return refusal;

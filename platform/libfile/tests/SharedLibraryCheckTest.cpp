@@ -362,6 +362,14 @@ TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
                "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_GLOB_DAT) writes "
                "at address 1120, outside .got (8 bytes at address 1112), where the code reads the "
                "symbols' addresses"},
+          Case{"thread_local_type_naming_data",
+               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_DTPMOD64, symbol "
+               "3 (\"data\")): its symbol is a symbol without a type (STT_NOTYPE), not thread-local "
+               "data (STT_TLS), which its type takes"},
+          Case{"size_into_got",
+               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_SIZE64, symbol 3 "
+               "(\"data\")) writes a symbol's size at address 1112, inside .got (8 bytes at address 1112), where the "
+               "code reads 8-byte addresses"},
           Case{"export_moved_from_its_file_symbol",
                "damaged: symbol 2 (\"f\") lies at address 350, the file's own symbol table "
                "(.symtab) puts it at 349"}}) {
@@ -748,6 +756,105 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
         EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
         EXPECT_TRUE(damaged);
     }
+}
+
+// A relocation's type changed, its symbol and place kept: the loader applies
+// each type that does not fit what the entry names or where it writes (a
+// thread-local type naming data, a copy relocation, 4 bytes or a size
+// written into a word of .got), and the program then reads a wrong word and
+// dies. Each is refused with the entry, its type and symbol and why; the
+// types that fit pass.
+TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
+{
+    constexpr uint64_t kRela = 7, kRelaSize = 8;
+    constexpr uint32_t kGlobDat = 6, kRelative = 8;
+    const std::size_t globDat = RelocationEntry(m_Library, kRela, kRelaSize, kGlobDat);
+    // A relative relocation of the constructor table: a word outside .got.
+    const std::size_t relative = RelocationEntry(m_Library, kRela, kRelaSize, kRelative);
+    const std::size_t rela = DynamicEntry(m_Library, kRela);
+    const std::size_t dynsym = SectionNamed(m_Library, ".dynsym");
+    const std::size_t dynstr = SectionNamed(m_Library, ".dynstr");
+    const std::size_t got = SectionNamed(m_Library, ".got");
+    for (std::size_t at : {globDat, relative, rela, dynsym, dynstr, got})
+        ASSERT_NE(at, 0u) << "the sample library lacks what the cases change";
+    const uint64_t gotAt = Get64(m_Library, got + 16), gotSize = Get64(m_Library, got + 32);
+    ASSERT_FALSE(Get64(m_Library, relative) >= gotAt && Get64(m_Library, relative) < gotAt + gotSize);
+    const uint32_t symbol = Get32(m_Library, globDat + 12);
+    const std::size_t symbolEntry = static_cast<std::size_t>(Get64(m_Library, dynsym + 24) + 24 * symbol);
+    ASSERT_EQ(m_Library[symbolEntry + 4] & 0xF, 0) << "the first GLOB_DAT's symbol has a type";
+    const std::string name = reinterpret_cast<const char*>(
+        m_Library.data() + Get64(m_Library, dynstr + 24) + Get32(m_Library, symbolEntry));
+    const uint8_t binding = m_Library[symbolEntry + 4] & 0xF0;
+    const std::size_t firstRela = OffsetOf(m_Library, Get64(m_Library, rela + 8));
+    const auto entry = [&](std::size_t at) {
+        return "damaged: relocation " + std::to_string((at - firstRela) / 24) +
+               " of the relocation table (DT_RELA)";
+    };
+    const std::string named = ", symbol " + std::to_string(symbol) + " (\"" + name + "\"))";
+    const std::string inGot = " at address " + std::to_string(Get64(m_Library, globDat)) +
+                              ", inside .got (" + std::to_string(gotSize) + " bytes at address " +
+                              std::to_string(gotAt) + "), where the code reads 8-byte addresses";
+    const std::string notHeld = "; a shared library of x86-64 holds none";
+    const std::string notTls =
+        ": its symbol is a symbol without a type (STT_NOTYPE), not thread-local data (STT_TLS)";
+    const std::string glob = entry(globDat) + " (";
+    struct Case {
+        std::size_t at;      // the relocation entry
+        uint32_t type;       // its type made this
+        uint8_t symbolType;  // the first GLOB_DAT's symbol's type (its binding kept)
+        std::string reason;  // the start of the reason; empty: it passes
+    };
+    for (const Case& c : std::vector<Case>{
+             {globDat, 16, 0, glob + "R_X86_64_DTPMOD64" + named + notTls},
+             {globDat, 17, 0, glob + "R_X86_64_DTPOFF64" + named + notTls},
+             {globDat, 18, 0, glob + "R_X86_64_TPOFF64" + named + notTls},
+             {globDat, 36, 1, glob + "R_X86_64_TLSDESC" + named +
+                                  ": its symbol is a data object (STT_OBJECT), not thread-local data"},
+             {globDat, kGlobDat, 6, glob + "R_X86_64_GLOB_DAT" + named +
+                                        ": its symbol is thread-local data (STT_TLS), which has no "
+                                        "address to write"},
+             {globDat, 1, 6, glob + "R_X86_64_64" + named + ": its symbol is thread-local data"},
+             {globDat, 5, 0, glob + "R_X86_64_COPY" + named +
+                                 " is a copy of another library's data, which only a program "
+                                 "takes" + notHeld},
+             {globDat, 10, 0, glob + "R_X86_64_32" + named + " writes 4 bytes" + inGot},
+             {globDat, 2, 0, glob + "R_X86_64_PC32" + named + " writes 4 bytes" + inGot},
+             {globDat, 33, 0, glob + "R_X86_64_SIZE64" + named + " writes a symbol's size" + inGot},
+             {globDat, 32, 0, glob + "R_X86_64_SIZE32" + named + " writes a symbol's size" + inGot},
+             {relative, 10, 0, entry(relative) + " (R_X86_64_32) is a 4-byte address"},
+             {relative, 2, 0, entry(relative) + " (R_X86_64_PC32) is a 4-byte distance"},
+             {relative, 33, 0, entry(relative) + " (R_X86_64_SIZE64) is a symbol's size"},
+             {globDat, 9, 0, entry(globDat) + " is of type 9 (R_X86_64_GOTPCREL), which the loader does not know"},
+             // What a linker writes: a thread-local type naming thread-local
+             // data, an address naming data.
+             {globDat, 16, 6, ""},
+             {globDat, 17, 6, ""},
+             {globDat, 18, 6, ""},
+             {globDat, kGlobDat, 1, ""},
+         }) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " at byte " + std::to_string(c.at) +
+                     ", symbol type " + std::to_string(c.symbolType));
+        Bytes b = m_Library;
+        Set(&b, c.at + 8, 4, c.type);
+        Set(&b, symbolEntry + 4, 1, binding | c.symbolType);
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
+        EXPECT_EQ(check.m_bOk, c.reason.empty()) << check.m_strReason;
+        EXPECT_EQ(check.m_strReason.substr(0, c.reason.size()), c.reason);
+        if (c.reason.empty())
+            continue;
+        // The programs refuse it as damaged, named by its path.
+        const std::string path = Write("retyped.so", b);
+        bool damaged = false;
+        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
+        EXPECT_TRUE(damaged);
+    }
+    // A thread-local type without a symbol is the library's own thread-local
+    // data (as linkers write it for data local to the library).
+    Bytes own = m_Library;
+    Set(&own, globDat + 8, 4, 16);
+    Set(&own, globDat + 12, 4, 0);
+    const libfile::LibraryCheck ownCheck = libfile::CheckSharedLibraryBytes(own.data(), own.size());
+    EXPECT_TRUE(ownCheck.m_bOk) << ownCheck.m_strReason;
 }
 
 // The probe looks up the exports the program will call: one whose address

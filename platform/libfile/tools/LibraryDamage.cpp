@@ -14,14 +14,16 @@
 //       every damage whose run ended by a signal or the limit, and whether it
 //       passes the check (status 1 when any did)
 //   -entries N: of each relocation table, at most N entries of each
-//       relocation type (all entries by default)
+//       relocation type (all entries by default; the type changes of every
+//       GLOB_DAT are tried whatever N)
 // A field is one of the ELF header, of a program header, of a dynamic
 // section entry (its tag or its value), of a section header, of a
 // relocation entry (offset, type, symbol, addend) or of a dynamic symbol
 // (name, info, section, value, size); each is written with 0, its
 // value less 16, its value and 16, and all ones; a relocation's type also
 // with R_X86_64_RELATIVE (8), its symbol also with the symbol of the next
-// entry of its table that names another.
+// entry of its table that names another. The type of a GLOB_DAT and of an
+// R_X86_64_64 is also made each other type the loader applies (kRetypes).
 #include "libfile/SharedLibraryCheck.h"
 
 #include <cerrno>
@@ -73,7 +75,17 @@ struct Field {
     std::size_t m_nAt = 0, m_nWidth = 0;
     // Values tried besides the four of every field: a label and the value.
     std::vector<std::pair<std::string, uint64_t>> m_Extra;
+    bool m_bOnlyExtra = false;  // only those values are tried
 };
+
+constexpr uint64_t kAddress = 1, kGlobDat = 6;  // R_X86_64_64, R_X86_64_GLOB_DAT
+// The relocation types the loader applies, which a GLOB_DAT's or an
+// R_X86_64_64's type is made (besides R_X86_64_RELATIVE).
+constexpr std::pair<const char*, uint64_t> kRetypes[] = {
+    {"64", kAddress}, {"pc32", 2},      {"copy", 5},      {"globdat", kGlobDat},
+    {"jumpslot", 7},  {"32", 10},       {"dtpmod64", 16}, {"dtpoff64", 17},
+    {"tpoff64", 18},  {"size32", 32},   {"size64", 33},   {"tlsdesc", 36},
+    {"irelative", 37}};
 
 // The symbol the next entry of a relocation table names after entry `k`
 // (of `entries` at `offset`, round to the start) that is not 0 and not the
@@ -109,7 +121,7 @@ std::vector<Field> Fields(const Bytes& b, std::size_t perType)
     std::vector<Field> fields;
     auto add = [&](const std::string& name, std::size_t at, std::size_t width) {
         if (at + width <= b.size())
-            fields.push_back({name, at, width, {}});
+            fields.push_back({name, at, width, {}, false});
     };
     if (b.size() < 64)
         return fields;
@@ -187,17 +199,35 @@ std::vector<Field> Fields(const Bytes& b, std::size_t perType)
                     chosen[list[n]] = true;
         }
         for (std::size_t k = 0; k < entries; ++k) {
+            const std::size_t entry = static_cast<std::size_t>(offset) + k * 24;
+            const uint64_t kind = rela ? Get(b, entry + 8, 4) : 0;
+            // Every GLOB_DAT and every R_X86_64_64 chosen: its type made
+            // each other type the loader applies, its symbol and place kept.
+            const bool retyped = rela && (kind == kGlobDat || (kind == kAddress && chosen[k]));
+            if (retyped && !chosen[k]) {
+                // Only the type changes of the entries not chosen.
+                const std::size_t first = fields.size();
+                add(prefix + std::to_string(k) + "_type", entry + 8, 4);
+                for (std::size_t f = first; f < fields.size(); ++f) {
+                    fields[f].m_bOnlyExtra = true;
+                    for (const auto& [label, type] : kRetypes)
+                        fields[f].m_Extra.push_back({label, type});
+                }
+            }
             if (!chosen[k])
                 continue;
-            const std::size_t entry = static_cast<std::size_t>(offset) + k * 24;
             const std::size_t first = fields.size();
             for (const EntryField& f : rela ? std::span<const EntryField>(kRelocation)
                                             : std::span<const EntryField>(kSymbol))
                 add(prefix + std::to_string(k) + "_" + f.name, entry + f.at, f.width);
-            // A relocation's type made R_X86_64_RELATIVE (its symbol kept),
-            // and its symbol made another entry's.
+            // A relocation's type made R_X86_64_RELATIVE (its symbol kept)
+            // or, for the retyped ones, each other type, and its symbol made
+            // another entry's.
             if (rela && fields.size() == first + std::size(kRelocation)) {
                 fields[first + 1].m_Extra.push_back({"relative", 8});
+                if (retyped)
+                    for (const auto& [label, type] : kRetypes)
+                        fields[first + 1].m_Extra.push_back({label, type});
                 fields[first + 2].m_Extra.push_back(
                     {"othersym", OtherSymbol(b, static_cast<std::size_t>(offset), entries, k)});
             }
@@ -218,8 +248,9 @@ std::vector<Damage> Damages(const Bytes& b, std::size_t perType)
     for (const Field& f : Fields(b, perType)) {
         const uint64_t v = Get(b, f.m_nAt, f.m_nWidth);
         const uint64_t ones = f.m_nWidth == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * f.m_nWidth)) - 1;
-        std::vector<std::pair<std::string, uint64_t>> values = {
-            {"0", 0}, {"minus16", (v - 16) & ones}, {"plus16", (v + 16) & ones}, {"ones", ones}};
+        std::vector<std::pair<std::string, uint64_t>> values;
+        if (!f.m_bOnlyExtra)
+            values = {{"0", 0}, {"minus16", (v - 16) & ones}, {"plus16", (v + 16) & ones}, {"ones", ones}};
         for (const auto& extra : f.m_Extra) {
             bool tried = false;
             for (const auto& value : values)
