@@ -330,6 +330,10 @@ private:
     // client answered a step of this run (since its last start).
     uint32_t m_dwProgressTick = 0;
     bool m_bRunAnswered = false;
+    // Its join finished and waits for a player's place that joiners let in
+    // before it claim (the engine's JOINPROGRESS_WAIT): Ready asks again at
+    // each frame.
+    bool m_bAwaitsPlace = false;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
@@ -347,7 +351,8 @@ private:
     // also when the state stays as it is (the next definition or upload).
     void EnterStep(int32_t nState);
     // Tells the engine how the client's join goes (its places go by it) ->
-    // the engine's answer (JOINPROGRESS_REFUSED: no player's place is free);
+    // the engine's answer (JOINPROGRESS_REFUSED: no player's place is free;
+    // JOINPROGRESS_WAIT: the free ones are claimed by joiners before it);
     // JOINPROGRESS_ANSWERED is remembered in m_dwProgressTick.
     uint32_t TellJoinProgress(uint32_t nProgress);
     // The holder waits on its link while another joiner in the line has an

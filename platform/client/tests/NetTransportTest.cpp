@@ -1427,6 +1427,59 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
     EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
 }
 
+// The free players' places go to the joiners in the order they were let in:
+// a join that ends while as many joiners let in before it as there are free
+// places still run theirs waits, and is refused once they took every place;
+// a joiner whose join failed and started again, or that left, gives its
+// claim up.
+TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
+{
+    // Two players of the four allowed; joiners A, B, C, D let in in turn.
+    NetLink players[2], joiners[6];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.9." + std::to_string(51 + i)));
+        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
+    }
+    std::vector<ClientHandle> h;
+    auto letIn = [&](int i) {
+        ASSERT_TRUE(Join(joiners[i], "J" + std::to_string(i), "127.0.9." + std::to_string(61 + i)));
+        h.push_back(shell.m_Added.back());
+        EXPECT_EQ(eng.NoteJoinProgress(h.back(), JOINPROGRESS_ANSWERED), 0u);
+    };
+    for (int i = 0; i < 4; ++i)
+        letIn(i);
+    // Two places, claimed by A and B: D and C wait, B takes one.
+    EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[1], JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    // A's join failed and starts again: the last place is C's now.
+    EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_RESTARTED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), 0u);
+    // None is left: those still waiting are let go told the server is full.
+    EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    std::vector<NetLink*> all;
+    for (NetLink& l : joiners)
+        all.push_back(&l);
+    EXPECT_TRUE(Until([&] { return joiners[0].Closed() && joiners[3].Closed(); }, all));
+    EXPECT_EQ(joiners[3].Problem(), "disconnected by the server: the server is full");
+    // A player leaves; of E and F let in after it, F's end waits for E's
+    // until E leaves too.
+    const size_t nRemoved = shell.m_Removed.size();
+    players[0].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }, all));
+    eng.AdvanceNetClock(60.0);  // the refused addresses stopped trying
+    letIn(4);
+    letIn(5);
+    EXPECT_EQ(eng.NoteJoinProgress(h[5], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    const size_t nGone = shell.m_Removed.size();
+    joiners[4].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nGone; }, all));
+    EXPECT_EQ(eng.NoteJoinProgress(h[5], JOINPROGRESS_DONE), 0u);
+}
+
 // A client the module lets go because its joins kept failing, each
 // answered, is told so in its disconnect; a plain let-go says nothing.
 TEST_F(NetHostTest, AClientLetGoForItsFailedJoinsIsToldWhy)
