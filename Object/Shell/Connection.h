@@ -25,7 +25,10 @@
 // the server's wait and never counts, but for a holder paused while it owes
 // its step's answer (Shell/ExchangeSlot.h). A join holds no player's place:
 // its end asks the engine for one (Ready), and with none free the client is
-// let go told the server is full, its player never placed. Only a client let go for answering
+// let go told the server is full, its player never placed; while the free
+// ones are claimed by joiners let in before it, the end waits (keep-alives
+// meanwhile, no time-out: the server's wait) and asks again at each frame.
+// A failed join gives its claim up (JOINPROGRESS_RESTARTED). Only a client let go for answering
 // nothing in time (every failure in the row a time-out) is let go as
 // stalled (the engine may then keep its address waiting); a failure the
 // client answered at once (a version, a level check, a request in the wrong

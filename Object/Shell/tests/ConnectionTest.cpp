@@ -816,9 +816,10 @@ TEST_F(ConnectionTest, ANewcomerBehindManySlowJoinersIsServedAsItsAnswersCome)
 // On a network server of one player's place two joiners join side by side:
 // the one let in first takes the place, also when it is slow and the later
 // one ends its exchange first (that one's end waits for the place, keep-alives
-// meanwhile); the later one ends its join with the place taken, is let go
-// told the server is full, and its player is never set up or placed (no
-// player of it appears to the others).
+// meanwhile), unless its join failed and started again (its claim then goes
+// behind the later one's); the other ends its join with the place taken, is
+// let go told the server is full, and its player is never set up or placed
+// (no player of it appears to the others).
 TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppears)
 {
     ASSERT_NE(CreateShell(1), nullptr);
@@ -832,9 +833,11 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
     const struct Case {
         const char* m_sName;
         int m_nFirstAnswersAfter;  // frames; 0: at once
+        bool m_bFirstFailsOnce;    // its first HELLO answer has a wrong level check
     } cases[] = {
-        {"the first let in ends first", 0},
-        {"the later one ends its exchange first", 10},
+        {"the first let in ends first", 0, false},
+        {"the later one ends its exchange first", 10, false},
+        {"the first let in fails once", 10, true},
     };
     for (size_t nCase = 0; nCase < std::size(cases); ++nCase) {
         const Case& c = cases[nCase];
@@ -854,7 +857,8 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
                                            &sError, [&] { m_Engine.ServiceNetwork(); }))
                 << sError;
             j.m_pClient = std::make_unique<TestClient>(j.m_View, j.m_pLink, 1 + i);
-            j.m_pClient->m_dwLevelCheck = GetJoinRules().m_dwLevelCheck;
+            j.m_pClient->m_dwLevelCheck =
+                GetJoinRules().m_dwLevelCheck + (i == 0 && c.m_bFirstFailsOnce ? 1 : 0);
             j.m_pClient->m_sPlayerName = "J" + std::to_string(i);
             if (i == 0 && c.m_nFirstAnswersAfter > 0)
                 pPace = std::make_unique<SlowAnswers>(*j.m_pClient, c.m_nFirstAnswersAfter);
@@ -862,12 +866,15 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
             // a joiner): the next one connects beside it.
             m_Engine.RunFrames(2);
         }
-        TestClient& first = *joiners[0].m_pClient;
-        TestClient& second = *joiners[1].m_pClient;
-        auto done = [&] { return first.m_bReady && joiners[1].m_pLink->Closed(); };
+        const size_t nWinner = c.m_bFirstFailsOnce ? 1 : 0;
+        TestClient& first = *joiners[nWinner].m_pClient;
+        TestClient& second = *joiners[1 - nWinner].m_pClient;
+        auto done = [&] { return first.m_bReady && joiners[1 - nWinner].m_pLink->Closed(); };
         bool bSecondWaited = false;
         m_Engine.SetFrameTime(0.05f);
         for (int n = 0; n < 4000 && !done(); ++n) {
+            if (!joiners[0].m_pClient->m_Failures.empty())
+                joiners[0].m_pClient->m_dwLevelCheck = GetJoinRules().m_dwLevelCheck;
             if (pPace != nullptr)
                 pPace->Tick();
             m_Engine.RunFrame();
@@ -875,19 +882,22 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
                 j.m_pLink->Service(1);
                 j.m_pClient->Pump();
             }
-            bSecondWaited = bSecondWaited || (second.CountSteps(JOINSTEP_STRING_LIST) == 1 &&
-                                              !first.m_bReady && !joiners[1].m_pLink->Closed());
+            bSecondWaited = bSecondWaited ||
+                            (second.CountSteps(JOINSTEP_STRING_LIST) == 1 && !first.m_bReady &&
+                             !joiners[1 - nWinner].m_pLink->Closed());
         }
         ASSERT_TRUE(done());
-        if (c.m_nFirstAnswersAfter > 0) {
+        if (c.m_nFirstAnswersAfter > 0 && !c.m_bFirstFailsOnce) {
             EXPECT_TRUE(bSecondWaited);
         }
-        EXPECT_EQ(joiners[1].m_pLink->Problem(), "disconnected by the server: the server is full");
+        EXPECT_EQ(joiners[1 - nWinner].m_pLink->Problem(),
+                  "disconnected by the server: the server is full");
         // The second went through its whole join, and was never made ready.
         EXPECT_EQ(second.CountSteps(JOINSTEP_STRING_LIST), 1u);
         EXPECT_EQ(second.CountSteps(JOINSTEP_READY), 0u);
         EXPECT_FALSE(second.m_bReady);
-        EXPECT_EQ(second.m_Failures, std::vector<uint32_t>{});
+        EXPECT_EQ(joiners[1].m_pClient->m_Failures, std::vector<uint32_t>{});
+        EXPECT_EQ(joiners[0].m_pClient->m_Failures.size(), c.m_bFirstFailsOnce ? 1u : 0u);
         EXPECT_TRUE(m_Engine.ConsoleHas("its join ended with every player's place taken"));
         // One record is left, in the game; the second's player was never set up.
         int nRecords = 0;
@@ -895,7 +905,7 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
             ++nRecords;
             ASSERT_NE(p->m_Value->m_pConnection, nullptr);
             EXPECT_EQ(p->m_Value->m_pConnection->State(), CONNSTATE_IN_GAME);
-            EXPECT_EQ(std::string(p->m_Value->m_sPlayerName), "J0");
+            EXPECT_EQ(std::string(p->m_Value->m_sPlayerName), "J" + std::to_string(nWinner));
         }
         EXPECT_EQ(nRecords, 1);
         // The player leaves: the place is free for the next case.

@@ -160,6 +160,30 @@ protected:
         return Until([&] { return shell.m_Added.size() > n; }, {&link});
     }
 
+    // Joins as Join does and gives the module's word on the client's join
+    // -> the client (0 with a failure added when it did not join).
+    ClientHandle JoinMarked(NetLink& link, const std::string& sName, const std::string& sFrom,
+                            uint32_t nMark)
+    {
+        if (!Join(link, sName, sFrom))
+            return 0;
+        const ClientHandle h = shell.m_Added.back();
+        EXPECT_EQ(eng.NoteJoinProgress(h, nMark), 0u);
+        return h;
+    }
+
+    // JoinMarked for n links, named sName and their index, from the
+    // addresses sNet + nFirst, sNet + (nFirst + 1), ... -> their clients.
+    std::vector<ClientHandle> JoinAllMarked(NetLink* pLinks, int n, const std::string& sName,
+                                            const std::string& sNet, int nFirst, uint32_t nMark)
+    {
+        std::vector<ClientHandle> handles;
+        for (int i = 0; i < n; ++i)
+            handles.push_back(JoinMarked(pLinks[i], sName + std::to_string(i),
+                                         sNet + std::to_string(nFirst + i), nMark));
+        return handles;
+    }
+
     // Connects from sFrom as sName and serves until the server disconnects
     // the link -> why it was disconnected ("" with a failure added when it
     // did not connect or stayed connected).
@@ -1396,16 +1420,10 @@ TEST_F(NetHostTest, FullJoiningPlacesGoByAddress)
 TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
 {
     NetLink players[2], joiners[4];
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.9." + std::to_string(1 + i)));
-        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
-    }
-    std::vector<ClientHandle> handles;
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(Join(joiners[i], "J" + std::to_string(i), "127.0.9." + std::to_string(11 + i)));
-        handles.push_back(shell.m_Added.back());
-        EXPECT_EQ(eng.NoteJoinProgress(handles.back(), JOINPROGRESS_ANSWERED), 0u);
-    }
+    JoinAllMarked(players, 2, "P", "127.0.9.", 1, JOINPROGRESS_DONE);
+    const std::vector<ClientHandle> handles =
+        JoinAllMarked(joiners, 4, "J", "127.0.9.", 11, JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_DONE), 0u);
     EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_DONE), 0u);
     EXPECT_EQ(eng.NoteJoinProgress(handles[2], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
@@ -1436,18 +1454,15 @@ TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
 {
     // Two players of the four allowed; joiners A, B, C, D let in in turn.
     NetLink players[2], joiners[6];
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.9." + std::to_string(51 + i)));
-        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
-    }
-    std::vector<ClientHandle> h;
+    JoinAllMarked(players, 2, "P", "127.0.9.", 51, JOINPROGRESS_DONE);
+    std::vector<ClientHandle> h = JoinAllMarked(joiners, 4, "J", "127.0.9.", 61,
+                                                JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
     auto letIn = [&](int i) {
-        ASSERT_TRUE(Join(joiners[i], "J" + std::to_string(i), "127.0.9." + std::to_string(61 + i)));
-        h.push_back(shell.m_Added.back());
-        EXPECT_EQ(eng.NoteJoinProgress(h.back(), JOINPROGRESS_ANSWERED), 0u);
+        h.push_back(JoinMarked(joiners[i], "J" + std::to_string(i),
+                               "127.0.9." + std::to_string(61 + i), JOINPROGRESS_ANSWERED));
+        ASSERT_NE(h.back(), 0u);
     };
-    for (int i = 0; i < 4; ++i)
-        letIn(i);
     // Two places, claimed by A and B: D and C wait, B takes one.
     EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
     EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
