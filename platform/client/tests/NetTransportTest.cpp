@@ -1449,11 +1449,11 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
 // a join that ends while as many joiners let in before it as there are free
 // places still run theirs waits, and is refused once they took every place;
 // a joiner whose join failed and started again, or that left, gives its
-// claim up.
+// claim up, and an idle one holds none while idle.
 TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
 {
     // Two players of the four allowed; joiners A, B, C, D let in in turn.
-    NetLink players[2], joiners[6];
+    NetLink players[2], joiners[8];
     JoinAllMarked(players, 2, "P", "127.0.9.", 51, JOINPROGRESS_DONE);
     std::vector<ClientHandle> h = JoinAllMarked(joiners, 4, "J", "127.0.9.", 61,
                                                 JOINPROGRESS_ANSWERED);
@@ -1493,6 +1493,16 @@ TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
     joiners[4].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
     ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nGone; }, all));
     EXPECT_EQ(eng.NoteJoinProgress(h[5], JOINPROGRESS_DONE), 0u);
+    // The last player leaves; of G and H, H's end waits for G's until G is
+    // idle (beyond the most a link's time can add).
+    const size_t nLeft = shell.m_Removed.size();
+    players[1].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nLeft; }, all));
+    letIn(6);
+    letIn(7);
+    EXPECT_EQ(eng.NoteJoinProgress(h[7], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds);
+    EXPECT_EQ(eng.NoteJoinProgress(h[7], JOINPROGRESS_DONE), 0u);
 }
 
 // A client the module lets go because its joins kept failing, each

@@ -634,10 +634,13 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
 
 size_t NetHost::JoinersLetInBefore(const Peer& joiner) const
 {
+    // An idle joiner (one that answers nothing, as a silent one) holds no
+    // claim while it is idle.
+    const Clock::time_point now = Now();
     return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
         return p.get() != &joiner && p->m_hClient != 0 && p->m_pPeer != nullptr &&
                !p->m_bClosing && !p->m_bJoined && p->m_nLetIn < joiner.m_nLetIn &&
-               (p->m_bJoining || p->m_nEnterFrame + 1 >= m_nFrames);
+               (p->m_bJoining || p->m_nEnterFrame + 1 >= m_nFrames) && !IsIdleJoiner(*p, now);
     }));
 }
 

@@ -52,7 +52,8 @@
 //   order they were let in (a failed join that starts again goes behind
 //   the others): a join ending while as many joiners let in before it as
 //   there are free places run theirs waits (JOINPROGRESS_WAIT, asked again
-//   each frame) until one is its own, or is refused once none is left, so
+//   each frame) until one is its own, or is refused once none is left (an
+//   idle joiner holds no claim while idle), so
 //   a later joiner on a fast link never takes the place of an earlier one
 //   on a slow link whose exchange still runs. The addresses so
 //   refused stand in a line (the place each took at its first refusal,
@@ -378,7 +379,8 @@ private:
     };
     ClientCount CountClients(const Peer* pExcept) const;
     // The joiners let in before the joiner (or started again before it)
-    // whose joins run: the free players' places are theirs first.
+    // whose joins run and are not idle: the free players' places are
+    // theirs first.
     size_t JoinersLetInBefore(const Peer& joiner) const;
     // The host's clock (steady, plus what the tests moved it on).
     Clock::time_point Now() const { return Clock::now() + m_ClockOffset; }
