@@ -296,6 +296,8 @@ void CConnection::EnterStep(int32_t nState)
 
 void CConnection::EnterState(int32_t nState)
 {
+    // Every new state ends a wait for a player's place (Ready).
+    m_bAwaitsPlace = false;
     if (nState != m_nState)
         m_StepTimer.Start(kJoinStepDeadline);
     SetState(nState);
@@ -309,6 +311,9 @@ void CConnection::EnterState(int32_t nState)
 
 void CConnection::UpdateTimers()
 {
+    // A finished join waiting for a player's place asks again.
+    if (m_bAwaitsPlace && m_nState == CONNSTATE_TABLE_SENT && !Ready())
+        Fail(JOINFAIL_PLAYER_SETUP);
     if (IsMultiplayer()) {
         // The step time-out, and the step's deadline that keep-alives do
         // not extend (neither runs while the client waits for the slot).
@@ -420,6 +425,10 @@ void CConnection::Fail(uint32_t nReason)
     ForgetPause();
     ReleaseSlot();
     EnterState(CONNSTATE_FAILED);
+    // Its claim on a free player's place goes behind the joiners let in
+    // meanwhile.
+    if (IsMultiplayer())
+        TellJoinProgress(JOINPROGRESS_RESTARTED);
     CountFailure(nReason);
 }
 
@@ -716,8 +725,21 @@ bool CConnection::Ready()
     StopTimers();
     // The finished join takes a player's place before its player is set up
     // and placed; with none free the engine lets the client go.
-    if (TellJoinProgress(JOINPROGRESS_DONE) == JOINPROGRESS_REFUSED) {
+    const uint32_t nPlace = TellJoinProgress(JOINPROGRESS_DONE);
+    if (nPlace == JOINPROGRESS_REFUSED) {
         EndJoinWithoutPlace();
+        return true;
+    }
+    if (nPlace == JOINPROGRESS_WAIT) {
+        // The free places are claimed by joiners let in before it whose
+        // joins still run: its end waits, the slot free for the others, and
+        // asks again at each frame; the client hears keep-alives meanwhile.
+        if (!m_bAwaitsPlace) {
+            m_bAwaitsPlace = true;
+            ReleaseSlot();
+            RestartKeepAlive();
+        }
+        m_bKeepAliveActive = 1;
         return true;
     }
     const ObjHandle hPlayer = m_pClient->GetPlayer()->m_hObject;

@@ -25,7 +25,10 @@
 // the server's wait and never counts, but for a holder paused while it owes
 // its step's answer (Shell/ExchangeSlot.h). A join holds no player's place:
 // its end asks the engine for one (Ready), and with none free the client is
-// let go told the server is full, its player never placed. Only a client let go for answering
+// let go told the server is full, its player never placed; while the free
+// ones are claimed by joiners let in before it, the end waits (keep-alives
+// meanwhile, no time-out: the server's wait) and asks again at each frame.
+// A failed join gives its claim up (JOINPROGRESS_RESTARTED). Only a client let go for answering
 // nothing in time (every failure in the row a time-out) is let go as
 // stalled (the engine may then keep its address waiting); a failure the
 // client answered at once (a version, a level check, a request in the wrong
@@ -330,6 +333,10 @@ private:
     // client answered a step of this run (since its last start).
     uint32_t m_dwProgressTick = 0;
     bool m_bRunAnswered = false;
+    // Its join finished and waits for a player's place that joiners let in
+    // before it claim (the engine's JOINPROGRESS_WAIT): Ready asks again at
+    // each frame.
+    bool m_bAwaitsPlace = false;
     // The step deadline: started whenever the state changes.
     CAITimer m_StepTimer;
     // Byte count of the upload being parsed (for the integrity check).
@@ -347,7 +354,8 @@ private:
     // also when the state stays as it is (the next definition or upload).
     void EnterStep(int32_t nState);
     // Tells the engine how the client's join goes (its places go by it) ->
-    // the engine's answer (JOINPROGRESS_REFUSED: no player's place is free);
+    // the engine's answer (JOINPROGRESS_REFUSED: no player's place is free;
+    // JOINPROGRESS_WAIT: the free ones are claimed by joiners before it);
     // JOINPROGRESS_ANSWERED is remembered in m_dwProgressTick.
     uint32_t TellJoinProgress(uint32_t nProgress);
     // The holder waits on its link while another joiner in the line has an

@@ -813,10 +813,13 @@ TEST_F(ConnectionTest, ANewcomerBehindManySlowJoinersIsServedAsItsAnswersCome)
     }
 }
 
-// On a network server of one player's place two joiners join side by side: the
-// first to end its join takes the place; the second ends its join with the
-// place taken, is let go told the server is full, and its player is never
-// set up or placed (no player of it appears to the others).
+// On a network server of one player's place two joiners join side by side:
+// the one let in first takes the place, also when it is slow and the later
+// one ends its exchange first (that one's end waits for the place, keep-alives
+// meanwhile), unless its join failed and started again (its claim then goes
+// behind the later one's); the other ends its join with the place taken, is
+// let go told the server is full, and its player is never set up or placed
+// (no player of it appears to the others).
 TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppears)
 {
     ASSERT_NE(CreateShell(1), nullptr);
@@ -827,60 +830,94 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
     char sHost[32] = {};
     uint16_t nPort = 0;
     m_Engine.GetHostAddress(sHost, sizeof sHost, &nPort, 0);
-    struct Joiner {
-        std::shared_ptr<testclient::NetLink> m_pLink = std::make_shared<testclient::NetLink>();
-        testclient::OwnClockView m_View;
-        std::unique_ptr<TestClient> m_pClient;
+    const struct Case {
+        const char* m_sName;
+        int m_nFirstAnswersAfter;  // frames; 0: at once
+        bool m_bFirstFailsOnce;    // its first HELLO answer has a wrong level check
+    } cases[] = {
+        {"the first let in ends first", 0, false},
+        {"the later one ends its exchange first", 10, false},
+        {"the first let in fails once", 10, true},
     };
-    Joiner joiners[2];
-    for (int i = 0; i < 2; ++i) {
-        Joiner& j = joiners[i];
-        j.m_pLink->SetLocalAddress("127.0.0." + std::to_string(41 + i));
-        ASSERT_TRUE(j.m_pLink->Connect("127.0.0.1", nPort,
-                                       testclient::EnterData("J" + std::to_string(i)), 3.0,
-                                       &sError, [&] { m_Engine.ServiceNetwork(); }))
-            << sError;
-        j.m_pClient = std::make_unique<TestClient>(j.m_View, j.m_pLink, 1 + i);
-        j.m_pClient->m_dwLevelCheck = GetJoinRules().m_dwLevelCheck;
-        j.m_pClient->m_sPlayerName = "J" + std::to_string(i);
-        // Its world entry starts its join (the engine then counts it as a
-        // joiner): the next one connects beside it.
-        m_Engine.RunFrames(2);
-    }
-    // Whichever ends its join first takes the place.
-    auto done = [&] {
-        return (joiners[0].m_pClient->m_bReady && joiners[1].m_pLink->Closed()) ||
-               (joiners[1].m_pClient->m_bReady && joiners[0].m_pLink->Closed());
-    };
-    m_Engine.SetFrameTime(0.05f);
-    for (int n = 0; n < 2000 && !done(); ++n) {
-        m_Engine.RunFrame();
-        for (Joiner& j : joiners) {
-            j.m_pLink->Service(1);
-            j.m_pClient->Pump();
+    for (size_t nCase = 0; nCase < std::size(cases); ++nCase) {
+        const Case& c = cases[nCase];
+        SCOPED_TRACE(c.m_sName);
+        struct Joiner {
+            std::shared_ptr<testclient::NetLink> m_pLink = std::make_shared<testclient::NetLink>();
+            testclient::OwnClockView m_View;
+            std::unique_ptr<TestClient> m_pClient;
+        };
+        Joiner joiners[2];
+        std::unique_ptr<SlowAnswers> pPace;
+        for (int i = 0; i < 2; ++i) {
+            Joiner& j = joiners[i];
+            j.m_pLink->SetLocalAddress("127.0.0." + std::to_string(41 + 2 * nCase + i));
+            ASSERT_TRUE(j.m_pLink->Connect("127.0.0.1", nPort,
+                                           testclient::EnterData("J" + std::to_string(i)), 3.0,
+                                           &sError, [&] { m_Engine.ServiceNetwork(); }))
+                << sError;
+            j.m_pClient = std::make_unique<TestClient>(j.m_View, j.m_pLink, 1 + i);
+            j.m_pClient->m_dwLevelCheck =
+                GetJoinRules().m_dwLevelCheck + (i == 0 && c.m_bFirstFailsOnce ? 1 : 0);
+            j.m_pClient->m_sPlayerName = "J" + std::to_string(i);
+            if (i == 0 && c.m_nFirstAnswersAfter > 0)
+                pPace = std::make_unique<SlowAnswers>(*j.m_pClient, c.m_nFirstAnswersAfter);
+            // Its world entry starts its join (the engine then counts it as
+            // a joiner): the next one connects beside it.
+            m_Engine.RunFrames(2);
         }
+        const size_t nWinner = c.m_bFirstFailsOnce ? 1 : 0;
+        TestClient& first = *joiners[nWinner].m_pClient;
+        TestClient& second = *joiners[1 - nWinner].m_pClient;
+        auto done = [&] { return first.m_bReady && joiners[1 - nWinner].m_pLink->Closed(); };
+        bool bSecondWaited = false;
+        m_Engine.SetFrameTime(0.05f);
+        for (int n = 0; n < 4000 && !done(); ++n) {
+            if (!joiners[0].m_pClient->m_Failures.empty())
+                joiners[0].m_pClient->m_dwLevelCheck = GetJoinRules().m_dwLevelCheck;
+            if (pPace != nullptr)
+                pPace->Tick();
+            m_Engine.RunFrame();
+            for (Joiner& j : joiners) {
+                j.m_pLink->Service(1);
+                j.m_pClient->Pump();
+            }
+            bSecondWaited = bSecondWaited ||
+                            (second.CountSteps(JOINSTEP_STRING_LIST) == 1 && !first.m_bReady &&
+                             !joiners[1 - nWinner].m_pLink->Closed());
+        }
+        ASSERT_TRUE(done());
+        if (c.m_nFirstAnswersAfter > 0 && !c.m_bFirstFailsOnce) {
+            EXPECT_TRUE(bSecondWaited);
+        }
+        EXPECT_EQ(joiners[1 - nWinner].m_pLink->Problem(),
+                  "disconnected by the server: the server is full");
+        // The second went through its whole join, and was never made ready.
+        EXPECT_EQ(second.CountSteps(JOINSTEP_STRING_LIST), 1u);
+        EXPECT_EQ(second.CountSteps(JOINSTEP_READY), 0u);
+        EXPECT_FALSE(second.m_bReady);
+        EXPECT_EQ(joiners[1].m_pClient->m_Failures, std::vector<uint32_t>{});
+        EXPECT_EQ(joiners[0].m_pClient->m_Failures.size(), c.m_bFirstFailsOnce ? 1u : 0u);
+        EXPECT_TRUE(m_Engine.ConsoleHas("its join ended with every player's place taken"));
+        // One record is left, in the game; the second's player was never set up.
+        int nRecords = 0;
+        for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
+            ++nRecords;
+            ASSERT_NE(p->m_Value->m_pConnection, nullptr);
+            EXPECT_EQ(p->m_Value->m_pConnection->State(), CONNSTATE_IN_GAME);
+            EXPECT_EQ(std::string(p->m_Value->m_sPlayerName), "J" + std::to_string(nWinner));
+        }
+        EXPECT_EQ(nRecords, 1);
+        // The player leaves: the place is free for the next case.
+        for (Joiner& j : joiners)
+            j.m_pLink->Disconnect(0.5, [&] { m_Engine.ServiceNetwork(); });
+        for (int n = 0; n < 200 && s_GameClients.First() != nullptr; ++n)
+            m_Engine.RunFrame();
+        ASSERT_EQ(s_GameClients.First(), nullptr);
+        // The refused address stopped trying: it leaves the line for the
+        // places.
+        m_Engine.AdvanceNetClock(60.0);
     }
-    ASSERT_TRUE(done());
-    const size_t nFirst = joiners[0].m_pClient->m_bReady ? 0 : 1;
-    const TestClient& second = *joiners[1 - nFirst].m_pClient;
-    EXPECT_EQ(joiners[1 - nFirst].m_pLink->Problem(),
-              "disconnected by the server: the server is full");
-    // The second went through its whole join, and was never made ready.
-    EXPECT_EQ(second.CountSteps(JOINSTEP_STRING_LIST), 1u);
-    EXPECT_EQ(second.CountSteps(JOINSTEP_READY), 0u);
-    EXPECT_FALSE(second.m_bReady);
-    EXPECT_TRUE(m_Engine.ConsoleHas("its join ended with every player's place taken"));
-    // One record is left, in the game; the second's player was never set up.
-    int nRecords = 0;
-    for (CGameClientList::Node* p = s_GameClients.First(); p != nullptr; p = p->m_pNext) {
-        ++nRecords;
-        ASSERT_NE(p->m_Value->m_pConnection, nullptr);
-        EXPECT_EQ(p->m_Value->m_pConnection->State(), CONNSTATE_IN_GAME);
-        EXPECT_EQ(std::string(p->m_Value->m_sPlayerName), "J" + std::to_string(nFirst));
-    }
-    EXPECT_EQ(nRecords, 1);
-    for (Joiner& j : joiners)
-        j.m_pLink->Disconnect(0.5, [&] { m_Engine.ServiceNetwork(); });
     m_Engine.StopNetHost();
 }
 

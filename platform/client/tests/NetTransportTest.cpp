@@ -160,6 +160,30 @@ protected:
         return Until([&] { return shell.m_Added.size() > n; }, {&link});
     }
 
+    // Joins as Join does and gives the module's word on the client's join
+    // -> the client (0 with a failure added when it did not join).
+    ClientHandle JoinMarked(NetLink& link, const std::string& sName, const std::string& sFrom,
+                            uint32_t nMark)
+    {
+        if (!Join(link, sName, sFrom))
+            return 0;
+        const ClientHandle h = shell.m_Added.back();
+        EXPECT_EQ(eng.NoteJoinProgress(h, nMark), 0u);
+        return h;
+    }
+
+    // JoinMarked for n links, named sName and their index, from the
+    // addresses sNet + nFirst, sNet + (nFirst + 1), ... -> their clients.
+    std::vector<ClientHandle> JoinAllMarked(NetLink* pLinks, int n, const std::string& sName,
+                                            const std::string& sNet, int nFirst, uint32_t nMark)
+    {
+        std::vector<ClientHandle> handles;
+        for (int i = 0; i < n; ++i)
+            handles.push_back(JoinMarked(pLinks[i], sName + std::to_string(i),
+                                         sNet + std::to_string(nFirst + i), nMark));
+        return handles;
+    }
+
     // Connects from sFrom as sName and serves until the server disconnects
     // the link -> why it was disconnected ("" with a failure added when it
     // did not connect or stayed connected).
@@ -1396,16 +1420,10 @@ TEST_F(NetHostTest, FullJoiningPlacesGoByAddress)
 TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
 {
     NetLink players[2], joiners[4];
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(Join(players[i], "P" + std::to_string(i), "127.0.9." + std::to_string(1 + i)));
-        EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
-    }
-    std::vector<ClientHandle> handles;
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(Join(joiners[i], "J" + std::to_string(i), "127.0.9." + std::to_string(11 + i)));
-        handles.push_back(shell.m_Added.back());
-        EXPECT_EQ(eng.NoteJoinProgress(handles.back(), JOINPROGRESS_ANSWERED), 0u);
-    }
+    JoinAllMarked(players, 2, "P", "127.0.9.", 1, JOINPROGRESS_DONE);
+    const std::vector<ClientHandle> handles =
+        JoinAllMarked(joiners, 4, "J", "127.0.9.", 11, JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_DONE), 0u);
     EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_DONE), 0u);
     EXPECT_EQ(eng.NoteJoinProgress(handles[2], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
@@ -1425,6 +1443,66 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
     // ended) keeps its place: the last joiner still finds none.
     EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_ANSWERED), 0u);
     EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+}
+
+// The free players' places go to the joiners in the order they were let in:
+// a join that ends while as many joiners let in before it as there are free
+// places still run theirs waits, and is refused once they took every place;
+// a joiner whose join failed and started again, or that left, gives its
+// claim up, and an idle one holds none while idle.
+TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
+{
+    // Two players of the four allowed; joiners A, B, C, D let in in turn.
+    NetLink players[2], joiners[8];
+    JoinAllMarked(players, 2, "P", "127.0.9.", 51, JOINPROGRESS_DONE);
+    std::vector<ClientHandle> h = JoinAllMarked(joiners, 4, "J", "127.0.9.", 61,
+                                                JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
+    auto letIn = [&](int i) {
+        h.push_back(JoinMarked(joiners[i], "J" + std::to_string(i),
+                               "127.0.9." + std::to_string(61 + i), JOINPROGRESS_ANSWERED));
+        ASSERT_NE(h.back(), 0u);
+    };
+    // Two places, claimed by A and B: D and C wait, B takes one.
+    EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[1], JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    // A's join failed and starts again: the last place is C's now.
+    EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_RESTARTED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), 0u);
+    // None is left: those still waiting are let go told the server is full.
+    EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    std::vector<NetLink*> all;
+    for (NetLink& l : joiners)
+        all.push_back(&l);
+    EXPECT_TRUE(Until([&] { return joiners[0].Closed() && joiners[3].Closed(); }, all));
+    EXPECT_EQ(joiners[3].Problem(), "disconnected by the server: the server is full");
+    // A player leaves; of E and F let in after it, F's end waits for E's
+    // until E leaves too.
+    const size_t nRemoved = shell.m_Removed.size();
+    players[0].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }, all));
+    eng.AdvanceNetClock(60.0);  // the refused addresses stopped trying
+    letIn(4);
+    letIn(5);
+    EXPECT_EQ(eng.NoteJoinProgress(h[5], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    const size_t nGone = shell.m_Removed.size();
+    joiners[4].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nGone; }, all));
+    EXPECT_EQ(eng.NoteJoinProgress(h[5], JOINPROGRESS_DONE), 0u);
+    // The last player leaves; of G and H, H's end waits for G's until G is
+    // idle (beyond the most a link's time can add).
+    const size_t nLeft = shell.m_Removed.size();
+    players[1].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nLeft; }, all));
+    letIn(6);
+    letIn(7);
+    EXPECT_EQ(eng.NoteJoinProgress(h[7], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds);
+    EXPECT_EQ(eng.NoteJoinProgress(h[7], JOINPROGRESS_DONE), 0u);
 }
 
 // A client the module lets go because its joins kept failing, each

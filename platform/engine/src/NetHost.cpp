@@ -177,6 +177,9 @@ struct NetHost::Peer {
     bool m_bJoined = false;
     std::chrono::steady_clock::time_point m_Progress{};
     uint64_t m_nEnterFrame = 0;
+    // The order its join was let in (or started again after a failure): the
+    // free players' places go to the joiners by it.
+    uint64_t m_nLetIn = 0;
     // The refusal's word it is told when the engine lets it go (0: none).
     uint32_t m_nLetGoWord = 0;
 };
@@ -579,14 +582,23 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
                 p->m_nLetGoWord = RefusalWord(Refusal::JoinsFailed, nProgress >> 8);
         return 0;
     }
-    if (hClient == 0 || (nProgress != JOINPROGRESS_ANSWERED && nProgress != JOINPROGRESS_DONE))
+    if (hClient == 0 || (nProgress != JOINPROGRESS_ANSWERED && nProgress != JOINPROGRESS_DONE &&
+                         nProgress != JOINPROGRESS_RESTARTED))
         return 1;
     for (auto& p : m_Peers) {
         if (p->m_hClient != hClient || p->m_pPeer == nullptr)
             continue;
         Peer& peer = *p;
-        if (nProgress == JOINPROGRESS_DONE && !peer.m_bJoined &&
-            CountClients(&peer).m_nPlayers >= m_nMaxClients) {
+        if (nProgress == JOINPROGRESS_RESTARTED) {
+            // Its failed join gave its claim up: the join that starts again
+            // comes after those let in meanwhile.
+            if (!peer.m_bJoined)
+                peer.m_nLetIn = ++m_nLetInCount;
+            return 0;
+        }
+        const size_t nPlayers =
+            nProgress == JOINPROGRESS_DONE && !peer.m_bJoined ? CountClients(&peer).m_nPlayers : 0;
+        if (nProgress == JOINPROGRESS_DONE && !peer.m_bJoined && nPlayers >= m_nMaxClients) {
             // Its join ends with every player's place taken: it is let go
             // once the module's call returned, told why, and its address
             // stands in the line for the next place.
@@ -601,6 +613,12 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
             return JOINPROGRESS_REFUSED;
         }
         peer.m_Progress = Now();
+        // The free places are claimed by the joiners let in before it whose
+        // joins still run, in that order: its end waits (the server's wait,
+        // so it is marked as making progress) until one is its own.
+        if (nProgress == JOINPROGRESS_DONE && !peer.m_bJoined &&
+            JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers)
+            return JOINPROGRESS_WAIT;
         // A player keeps its place until it leaves: a join it starts again
         // (a re-entry that failed, a join request after its join ended)
         // makes it no joiner, so it neither frees a player's place nor
@@ -612,6 +630,18 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
         return 0;
     }
     return 1;
+}
+
+size_t NetHost::JoinersLetInBefore(const Peer& joiner) const
+{
+    // An idle joiner (one that answers nothing, as a silent one) holds no
+    // claim while it is idle.
+    const Clock::time_point now = Now();
+    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
+        return p.get() != &joiner && p->m_hClient != 0 && p->m_pPeer != nullptr &&
+               !p->m_bClosing && !p->m_bJoined && p->m_nLetIn < joiner.m_nLetIn &&
+               (p->m_bJoining || p->m_nEnterFrame + 1 >= m_nFrames) && !IsIdleJoiner(*p, now);
+    }));
 }
 
 NetHost::ClientCount NetHost::CountClients(const Peer* pExcept) const
@@ -1074,6 +1104,7 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
         peer.m_Progress = Now();
+        peer.m_nLetIn = ++m_nLetInCount;
         peer.m_nEnterFrame = m_nFrames;
         peer.m_nNumber = m_Engine.GetClientNumber(peer.m_hClient);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);

@@ -48,7 +48,14 @@
 //   JOINPROGRESS_DONE takes one while the players are fewer than allowed,
 //   else the client is let go told the server is full
 //   (JOINPROGRESS_REFUSED), so joins ending in one frame cannot both take
-//   the last place. The addresses so
+//   the last place. The free places are claimed by the joiners in the
+//   order they were let in (a failed join that starts again goes behind
+//   the others): a join ending while as many joiners let in before it as
+//   there are free places run theirs waits (JOINPROGRESS_WAIT, asked again
+//   each frame) until one is its own, or is refused once none is left (an
+//   idle joiner holds no claim while idle), so
+//   a later joiner on a fast link never takes the place of an earlier one
+//   on a slow link whose exchange still runs. The addresses so
 //   refused stand in a line (the place each took at its first refusal,
 //   kept through its own next try: kPlaceLineSeconds and three times its
 //   last try's time from connect request to enter data, at most
@@ -371,6 +378,10 @@ private:
         size_t m_nUnmarked = 0;
     };
     ClientCount CountClients(const Peer* pExcept) const;
+    // The joiners let in before the joiner (or started again before it)
+    // whose joins run and are not idle: the free players' places are
+    // theirs first.
+    size_t JoinersLetInBefore(const Peer& joiner) const;
     // The host's clock (steady, plus what the tests moved it on).
     Clock::time_point Now() const { return Clock::now() + m_ClockOffset; }
     // A per-connection console line of a kind that comes in floods: printed
@@ -410,6 +421,7 @@ private:
     uint32_t m_nTimeoutMs = 0;    // 0: ENet's own
     uint32_t m_nMaxClients = 0;
     uint64_t m_nFrames = 0;  // the frames ended so far
+    uint64_t m_nLetInCount = 0;  // the joins let in so far (Peer's m_nLetIn)
     uint32_t m_nSpareJoiners = kSpareJoiners;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
