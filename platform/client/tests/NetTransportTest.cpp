@@ -1645,8 +1645,10 @@ TEST_F(NetHostTest, WhatWaitsForAMissingMessageIsBounded)
 }
 
 // A relay between a client and the host on one socket of its own, which
-// loses the next datagrams of the host when told.
+// loses the next datagrams of the host when told, or, while cut, every
+// datagram both ways (each side's lost ones timed).
 struct LossyRelay {
+    using Clock = std::chrono::steady_clock;
     explicit LossyRelay(uint16_t nHostPort)
         : m_Socket(SocketFrom("127.0.0.1"))
     {
@@ -1659,21 +1661,45 @@ struct LossyRelay {
     {
         ReceiveEach(m_Socket, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
             const bool bFromHost = from.host == m_Host.host && from.port == m_Host.port;
+            if (!bFromHost)
+                m_Client = from;
+            if (m_bCut) {
+                (bFromHost ? m_LostFromHost : m_LostFromClient).push_back(Clock::now());
+                return;
+            }
             if (bFromHost && m_nLoseFromHost > 0) {
                 --m_nLoseFromHost;
                 return;
             }
-            if (!bFromHost)
-                m_Client = from;
             ENetBuffer out;
             out.data = const_cast<uint8_t*>(p);
             out.dataLength = n;
             enet_socket_send(m_Socket, bFromHost ? &m_Client : &m_Host, &out, 1);
         });
     }
+    void Cut()
+    {
+        m_bCut = true;
+        m_Cut = Clock::now();
+    }
+    // The longest time one side sent nothing while the link was cut (from
+    // the cut to its first datagram, between two, from its last to now).
+    static Clock::duration LongestQuiet(const std::vector<Clock::time_point>& sent,
+                                        Clock::time_point from)
+    {
+        Clock::duration longest{};
+        for (const Clock::time_point t : sent) {
+            longest = std::max(longest, t - from);
+            from = t;
+        }
+        return std::max(longest, Clock::now() - from);
+    }
     ENetSocket m_Socket;
     ENetAddress m_Self{}, m_Host{}, m_Client{};
     std::atomic<int> m_nLoseFromHost{0};
+    bool m_bCut = false;
+    Clock::time_point m_Cut{};
+    std::vector<Clock::time_point> m_LostFromHost, m_LostFromClient;
 };
 
 // The host's end tells its peers the server is ending and serves the socket
@@ -1826,59 +1852,6 @@ TEST_F(NetHostTest, AClientOnASlowLinkGetsItsTokenConnectsAndEnters)
     EXPECT_FALSE(eng.ConsoleHas("given up"));
 }
 
-// A relay on a socket of its own between a client and the host that passes
-// every datagram both ways, or, while cut, none: each side's datagrams lost
-// are timed.
-struct CutRelay {
-    using Clock = std::chrono::steady_clock;
-    explicit CutRelay(uint16_t nHostPort)
-        : m_Socket(SocketFrom("127.0.0.1"))
-    {
-        enet_socket_get_address(m_Socket, &m_Self);
-        enet_address_set_host_ip(&m_Host, "127.0.0.1");
-        m_Host.port = nHostPort;
-    }
-    ~CutRelay() { enet_socket_destroy(m_Socket); }
-    void Pump()
-    {
-        ReceiveEach(m_Socket, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
-            const bool bFromHost = from.host == m_Host.host && from.port == m_Host.port;
-            if (!bFromHost)
-                m_Client = from;
-            if (m_bCut) {
-                (bFromHost ? m_LostFromHost : m_LostFromClient).push_back(Clock::now());
-                return;
-            }
-            ENetBuffer out;
-            out.data = const_cast<uint8_t*>(p);
-            out.dataLength = n;
-            enet_socket_send(m_Socket, bFromHost ? &m_Client : &m_Host, &out, 1);
-        });
-    }
-    void Cut()
-    {
-        m_bCut = true;
-        m_Cut = Clock::now();
-    }
-    // The longest time one side sent nothing while the link was cut (from
-    // the cut to its first datagram, between two, from its last to now).
-    static Clock::duration LongestQuiet(const std::vector<Clock::time_point>& sent,
-                                        Clock::time_point from)
-    {
-        Clock::duration longest{};
-        for (const Clock::time_point t : sent) {
-            longest = std::max(longest, t - from);
-            from = t;
-        }
-        return std::max(longest, Clock::now() - from);
-    }
-    ENetSocket m_Socket;
-    ENetAddress m_Self{}, m_Host{}, m_Client{};
-    bool m_bCut = false;
-    Clock::time_point m_Cut{};
-    std::vector<Clock::time_point> m_LostFromHost, m_LostFromClient;
-};
-
 // The links' limits, through a relay that is cut: a link that hears nothing
 // for a while stays, each end sending its guaranteed message again at least
 // every 2 s (no doubled wait of many seconds), so both arrive soon after
@@ -1886,7 +1859,7 @@ struct CutRelay {
 // ends, and both ends name it a time-out.
 class NetLinkLimits : public NetHostTest {
 protected:
-    bool Enter(CutRelay& relay, NetLink& link)
+    bool Enter(LossyRelay& relay, NetLink& link)
     {
         std::string error;
         if (!link.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("Far"), 3.0, &error,
@@ -1901,7 +1874,7 @@ protected:
     }
     // Runs frames and serves the relay and the link until done() holds ->
     // false after fSeconds.
-    bool Serve(CutRelay& relay, NetLink& link, double fSeconds, const std::function<bool()>& done)
+    bool Serve(LossyRelay& relay, NetLink& link, double fSeconds, const std::function<bool()>& done)
     {
         const auto end = std::chrono::steady_clock::now() +
                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -1919,7 +1892,7 @@ protected:
 
 TEST_F(NetLinkLimits, ALinkCutForLongerThanENetsOwnTimeOutStaysAndResendsEveryTwoSeconds)
 {
-    CutRelay relay(port);
+    LossyRelay relay(port);
     NetLink link;
     ASSERT_TRUE(Enter(relay, link));
     const ClientHandle h = shell.m_Added[0];
@@ -1930,9 +1903,9 @@ TEST_F(NetLinkLimits, ALinkCutForLongerThanENetsOwnTimeOutStaysAndResendsEveryTw
     // doubled at each resend, would have reached 4 s or more.
     Serve(relay, link, 12.0, [&] { return link.Closed(); });
     ASSERT_FALSE(link.Closed()) << link.Problem();
-    EXPECT_LT(CutRelay::LongestQuiet(relay.m_LostFromHost, relay.m_Cut),
+    EXPECT_LT(LossyRelay::LongestQuiet(relay.m_LostFromHost, relay.m_Cut),
               std::chrono::milliseconds(3500));
-    EXPECT_LT(CutRelay::LongestQuiet(relay.m_LostFromClient, relay.m_Cut),
+    EXPECT_LT(LossyRelay::LongestQuiet(relay.m_LostFromClient, relay.m_Cut),
               std::chrono::milliseconds(3500));
     relay.m_bCut = false;
     bool bToClient = false;
@@ -1952,7 +1925,7 @@ TEST_F(NetLinkLimits, ALinkCutForLongerThanENetsOwnTimeOutStaysAndResendsEveryTw
 TEST_F(NetLinkLimits, ALinkSilentForItsWholeLimitIsNamedATimeOutAtBothEnds)
 {
     eng.SetNetTimeout(1.0f);
-    CutRelay relay(port);
+    LossyRelay relay(port);
     NetLink link;
     link.SetSilenceMs(1000);
     ASSERT_TRUE(Enter(relay, link));
@@ -1993,8 +1966,7 @@ struct ConnectedHosts {
     }
     // nConnections from sFrom, connected with their tokens -> false when
     // they did not connect within 10 s.
-    bool Add(const std::string& sFrom, size_t nConnections, uint16_t nPort,
-             engine::Engine& server)
+    bool Add(const std::string& sFrom, size_t nConnections, uint16_t nPort, engine::Engine& server)
     {
         ENetHost* pHost = ClientHost(sFrom, nConnections);
         if (pHost == nullptr)
