@@ -101,7 +101,8 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
     // itself may take (its answer comes one round trip after the request);
     // a plain ENet server gives none: then the connection is plain.
     uint32_t nToken = 0;
-    const bool bToken = engine::AskConnectToken(m_pHost, address, fSeconds, whileWaiting, &nToken);
+    const bool bToken =
+        engine::AskConnectToken(m_pHost, address, fSeconds, whileWaiting, &nToken);
     m_pPeer = enet_host_connect(m_pHost, &address, engine::kNetChannels, nToken);
     if (m_pPeer == nullptr)
         return fail("no connection can be made");

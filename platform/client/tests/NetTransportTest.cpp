@@ -7,7 +7,8 @@
 // the host's end; connect requests without their token, disconnects forged
 // from a player's address and port, and a plain ENet server; the cool-down
 // of connections that made no progress, slow links through a delaying
-// relay, and the random connect IDs. Clients send
+// relay, the links' limits through a relay that is cut (resends, the
+// time-out named at both ends), and the random connect IDs. Clients send
 // from loopback addresses of their own (127.0.0.N) where one address would
 // hold too many places. Every host binds a free port (0), every wait is
 // bounded.
