@@ -129,6 +129,7 @@ bool NetLink::Connect(const std::string& sHost, uint16_t nPort,
                     (bToken ? " of its connect token"
                             : " (no connect token came within " + sWithin + ": connected plain)"));
     }
+    m_Watch.Start(m_pPeer, m_nSilenceMs);
     engine::WireMessage enter;
     enter.m_nId = engine::ENGINEMSG_ENTER;
     enter.m_nFlags = static_cast<uint8_t>(engine::MSGFLAG_GUARANTEED);
@@ -158,10 +159,16 @@ void NetLink::Service(uint32_t nWaitMs)
         return;
     ENetEvent ev;
     uint32_t nWait = nWaitMs;
-    while (m_pPeer != nullptr && enet_host_service(m_pHost, &ev, nWait) > 0) {
+    while (m_pPeer != nullptr) {
+        m_Watch.Tend(m_pPeer);
+        if (enet_host_service(m_pHost, &ev, nWait) <= 0)
+            break;
         nWait = 0;
         if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-            if (m_sProblem.empty())
+            if (m_sProblem.empty() && m_Watch.TimedOut())
+                m_sProblem = "lost the server: the link timed out (" +
+                             engine::LinkSilenceText(m_Watch.SilenceMs()) + ")";
+            else if (m_sProblem.empty())
                 m_sProblem = WithReason("disconnected by the server", ev.data);
             m_pPeer = nullptr;
             break;

@@ -7,13 +7,18 @@
 // one message per packet, guaranteed ones on channel 0 (reliable), the
 // others on channel 1 (unsequenced). The server's world names arrive on the
 // engine's channel. A malformed packet from the server, or more messages
-// than kLinkQueueLimit waiting to be read, ends the connection.
+// than kLinkQueueLimit waiting to be read, ends the connection. The link has
+// the limits of engine/NetworkSetup.h, as the server's end has; one that
+// ends for its silence says it lost the server, one the server ended says
+// "disconnected by the server" and the server's reason.
 //
 //     NetLink link;
 //     if (!link.Connect("127.0.0.1", 27888, EnterData("Tester"), 5.0, &error)) ...
 //     for (...) { link.Service(); client.Pump(); sleep; }
 //     link.Disconnect(1.0);
 #include "ClientEnd.h"
+
+#include <engine/NetworkSetup.h>
 
 #include <deque>
 #include <functional>
@@ -46,6 +51,10 @@ public:
     // choice), for a machine that runs many clients from addresses of its
     // own (127.0.0.N); before the first Connect.
     void SetLocalAddress(const std::string& sAddress) { m_sLocalAddress = sAddress; }
+    // How long the link may go without any acknowledgement before it ends
+    // ("lost the server: the link timed out (...)"); before Connect
+    // (0: engine::kLinkSilenceMs, the link's own limits).
+    void SetSilenceMs(uint32_t nMilliseconds) { m_nSilenceMs = nMilliseconds; }
     // Connects to the host (dotted or a name) and port and sends the enter
     // data -> false with *pError when that fails (a server that refuses the
     // connect is named with its reason, when it gives one). It asks for the connect
@@ -90,6 +99,8 @@ private:
     _ENetHost* m_pHost = nullptr;
     _ENetPeer* m_pPeer = nullptr;
     std::string m_sLocalAddress;
+    uint32_t m_nSilenceMs = 0;
+    engine::LinkWatch m_Watch;  // its link's limits, tended at every service
     std::deque<engine::WireMessage> m_Arrived;
     std::vector<std::string> m_Worlds;
     std::string m_sProblem;

@@ -7,7 +7,8 @@
 // the host's end; connect requests without their token, disconnects forged
 // from a player's address and port, and a plain ENet server; the cool-down
 // of connections that made no progress, slow links through a delaying
-// relay, and the random connect IDs. Clients send
+// relay, the links' limits through a relay that is cut (resends, the
+// time-out named at both ends), and the random connect IDs. Clients send
 // from loopback addresses of their own (127.0.0.N) where one address would
 // hold too many places. Every host binds a free port (0), every wait is
 // bounded.
@@ -264,6 +265,7 @@ TEST_F(NetHostTest, ASilentPeerIsTimedOutAndItsClientRemoved)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(shell.m_Removed[0], shell.m_Added[0]);
     EXPECT_EQ(eng.NextClient(0), 0u);
+    EXPECT_TRUE(eng.ConsoleHas("timed out: nothing it was sent was acknowledged for 0.5 s"));
 }
 
 TEST_F(NetHostTest, AnEchoComesBackAsTheServerReadsIt)
@@ -1722,8 +1724,10 @@ TEST_F(NetHostTest, WhatWaitsForAMissingMessageIsBounded)
 }
 
 // A relay between a client and the host on one socket of its own, which
-// loses the next datagrams of the host when told.
+// loses the next datagrams of the host when told, or, while cut, every
+// datagram both ways (each side's lost ones timed).
 struct LossyRelay {
+    using Clock = std::chrono::steady_clock;
     explicit LossyRelay(uint16_t nHostPort)
         : m_Socket(SocketFrom("127.0.0.1"))
     {
@@ -1736,21 +1740,45 @@ struct LossyRelay {
     {
         ReceiveEach(m_Socket, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
             const bool bFromHost = from.host == m_Host.host && from.port == m_Host.port;
+            if (!bFromHost)
+                m_Client = from;
+            if (m_bCut) {
+                (bFromHost ? m_LostFromHost : m_LostFromClient).push_back(Clock::now());
+                return;
+            }
             if (bFromHost && m_nLoseFromHost > 0) {
                 --m_nLoseFromHost;
                 return;
             }
-            if (!bFromHost)
-                m_Client = from;
             ENetBuffer out;
             out.data = const_cast<uint8_t*>(p);
             out.dataLength = n;
             enet_socket_send(m_Socket, bFromHost ? &m_Client : &m_Host, &out, 1);
         });
     }
+    void Cut()
+    {
+        m_bCut = true;
+        m_Cut = Clock::now();
+    }
+    // The longest time one side sent nothing while the link was cut (from
+    // the cut to its first datagram, between two, from its last to now).
+    static Clock::duration LongestQuiet(const std::vector<Clock::time_point>& sent,
+                                        Clock::time_point from)
+    {
+        Clock::duration longest{};
+        for (const Clock::time_point t : sent) {
+            longest = std::max(longest, t - from);
+            from = t;
+        }
+        return std::max(longest, Clock::now() - from);
+    }
     ENetSocket m_Socket;
     ENetAddress m_Self{}, m_Host{}, m_Client{};
     std::atomic<int> m_nLoseFromHost{0};
+    bool m_bCut = false;
+    Clock::time_point m_Cut{};
+    std::vector<Clock::time_point> m_LostFromHost, m_LostFromClient;
 };
 
 // The host's end tells its peers the server is ending and serves the socket
@@ -1903,6 +1931,92 @@ TEST_F(NetHostTest, AClientOnASlowLinkGetsItsTokenConnectsAndEnters)
     EXPECT_FALSE(eng.ConsoleHas("given up"));
 }
 
+// The links' limits, through a relay that is cut: a link that hears nothing
+// for a while stays, each end sending its guaranteed message again at least
+// every 2 s (no doubled wait of many seconds), so both arrive soon after
+// the link is whole again; one that hears nothing for its whole silence
+// ends, and both ends name it a time-out.
+class NetLinkLimits : public NetHostTest {
+protected:
+    bool Enter(LossyRelay& relay, NetLink& link)
+    {
+        std::string error;
+        if (!link.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("Far"), 3.0, &error,
+                          [&] {
+                              eng.ServiceNetwork();
+                              relay.Pump();
+                          })) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return Serve(relay, link, 3.0, [&] { return !shell.m_Added.empty(); });
+    }
+    // Runs frames and serves the relay and the link until done() holds ->
+    // false after fSeconds.
+    bool Serve(LossyRelay& relay, NetLink& link, double fSeconds, const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(fSeconds));
+        while (std::chrono::steady_clock::now() < end) {
+            eng.RunFrame();
+            relay.Pump();
+            link.Service(1);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(NetLinkLimits, ALinkCutForLongerThanENetsOwnTimeOutStaysAndResendsEveryTwoSeconds)
+{
+    LossyRelay relay(port);
+    NetLink link;
+    ASSERT_TRUE(Enter(relay, link));
+    const ClientHandle h = shell.m_Added[0];
+    relay.Cut();
+    DeliverGuaranteed(h, 50, 7);
+    ASSERT_TRUE(link.Send(60, {8, 0, 0, 0}, engine::MSGFLAG_GUARANTEED));
+    // 12 s: ENet alone would have ended the link after 5 s, and its waits,
+    // doubled at each resend, would have reached 4 s or more.
+    Serve(relay, link, 12.0, [&] { return link.Closed(); });
+    ASSERT_FALSE(link.Closed()) << link.Problem();
+    EXPECT_LT(LossyRelay::LongestQuiet(relay.m_LostFromHost, relay.m_Cut),
+              std::chrono::milliseconds(3500));
+    EXPECT_LT(LossyRelay::LongestQuiet(relay.m_LostFromClient, relay.m_Cut),
+              std::chrono::milliseconds(3500));
+    relay.m_bCut = false;
+    bool bToClient = false;
+    EXPECT_TRUE(Serve(relay, link, 6.0, [&] {
+        engine::WireMessage msg;
+        while (link.Receive(&msg))
+            bToClient = bToClient || msg.m_nId == 50;
+        return bToClient && !shell.m_Messages.empty();
+    }));
+    EXPECT_TRUE(bToClient);
+    ASSERT_EQ(shell.m_Messages.size(), 1u);
+    EXPECT_EQ(shell.m_Messages[0], std::make_pair(uint8_t{60}, uint32_t{8}));
+    EXPECT_TRUE(shell.m_Removed.empty());
+    EXPECT_FALSE(link.Closed()) << link.Problem();
+}
+
+TEST_F(NetLinkLimits, ALinkSilentForItsWholeLimitIsNamedATimeOutAtBothEnds)
+{
+    eng.SetNetTimeout(1.0f);
+    LossyRelay relay(port);
+    NetLink link;
+    link.SetSilenceMs(1000);
+    ASSERT_TRUE(Enter(relay, link));
+    relay.Cut();
+    DeliverGuaranteed(shell.m_Added[0], 50, 1);
+    ASSERT_TRUE(Serve(relay, link, 6.0, [&] { return link.Closed() && !shell.m_Removed.empty(); }));
+    EXPECT_EQ(link.Problem(),
+              "lost the server: the link timed out (nothing it was sent was acknowledged for 1 s)");
+    EXPECT_TRUE(eng.ConsoleHas("timed out: nothing it was sent was acknowledged for 1 s"));
+    EXPECT_FALSE(eng.ConsoleHas(" left"));
+}
+
 // A client's connect ID, which keys ENet's checksum of every packet of its
 // connection, is drawn from the system's random source, not counted from
 // the seed ENet makes of the host's place in memory and the time.
@@ -1931,8 +2045,7 @@ struct ConnectedHosts {
     }
     // nConnections from sFrom, connected with their tokens -> false when
     // they did not connect within 10 s.
-    bool Add(const std::string& sFrom, size_t nConnections, uint16_t nPort,
-             engine::Engine& server)
+    bool Add(const std::string& sFrom, size_t nConnections, uint16_t nPort, engine::Engine& server)
     {
         ENetHost* pHost = ClientHost(sFrom, nConnections);
         if (pHost == nullptr)

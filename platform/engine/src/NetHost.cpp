@@ -182,6 +182,8 @@ struct NetHost::Peer {
     uint64_t m_nLetIn = 0;
     // The refusal's word it is told when the engine lets it go (0: none).
     uint32_t m_nLetGoWord = 0;
+    // Its link's limits, tended at every service.
+    LinkWatch m_Watch;
 };
 
 NetHost::NetHost(Engine& eng, Engine::State& state)
@@ -345,6 +347,10 @@ void NetHost::Service()
     if (m_pHost == nullptr)
         return;
     Flush();
+    for (auto& p : m_Peers) {
+        if (p->m_pPeer != nullptr && !p->m_bClosing)
+            p->m_Watch.Tend(p->m_pPeer);
+    }
     Drain(Clock::now() + std::chrono::milliseconds(m_nServiceBudgetMs));
     DropLateEntries();
     // Latency, and the name of a world that started since the last look.
@@ -987,6 +993,9 @@ bool NetHost::LetGoByEngine(Peer& peer)
     if (!peer.m_bClosing) {
         peer.m_bClosing = true;
         peer.m_hClient = 0;
+        // ENet's own limits again (0: its defaults): a client that is gone
+        // does not hold its place for the links' whole silence.
+        enet_peer_timeout(peer.m_pPeer, 0, 0, 0);
         enet_peer_disconnect_later(peer.m_pPeer, peer.m_nLetGoWord);
     }
     return true;
@@ -1060,8 +1069,7 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     if (c.m_bSeen && c.m_nConnectId == pPeer->connectID)
         peer.m_ConnectTime = std::min(peer.m_Connected - c.m_Since, Seconds(kConnectSeconds));
     pPeer->data = &peer;
-    if (m_nTimeoutMs > 0)
-        enet_peer_timeout(pPeer, 0, m_nTimeoutMs, m_nTimeoutMs);
+    peer.m_Watch.Start(pPeer, m_nTimeoutMs);
     // ENet's throttle drops unreliable packets whenever the round trip
     // varies, which frequent frames make it see all the time: a message the
     // engine sends is sent, never thinned out.
@@ -1158,7 +1166,10 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
     if (p == nullptr)
         return;
     const ClientHandle h = p->m_hClient;
-    if (!p->m_bClosing)
+    if (!p->m_bClosing && p->m_Watch.TimedOut())
+        m_State.console.PrintF("net: %s timed out: %s", Describe(*p).c_str(),
+                               LinkSilenceText(p->m_Watch.SilenceMs()).c_str());
+    else if (!p->m_bClosing)
         m_State.console.PrintF("net: %s left", Describe(*p).c_str());
     p->m_hClient = 0;
     p->m_pLink = nullptr;

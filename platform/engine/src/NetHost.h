@@ -96,8 +96,17 @@
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
 // link as one packet each. A malformed packet disconnects
-// its sender; a disconnect or ENet's time-out removes the client, and a
-// client the engine removed is disconnected once its last messages left.
+// its sender; a disconnect or the link's time-out removes the client (the
+// console names which: "left", "timed out: nothing it was sent was
+// acknowledged for 30 s"), and a client the engine removed is disconnected
+// once its last messages left.
+//
+// A connected peer's link has the limits of engine/NetworkSetup.h (a
+// guaranteed packet sent again at least every kResendWaitMostMs, the link
+// ended only by kLinkSilenceMs without any acknowledgement), tended at
+// every service; a client the engine lets go goes back to ENet's own limits
+// while its last messages and the disconnect leave, so a dead one frees its
+// place as soon as before.
 //
 // What the host holds for one peer is bounded: ENet holds at most
 // kPeerHeldBytes of packets for it that it has not acknowledged (their bytes
@@ -418,7 +427,7 @@ private:
     std::string m_sAddress;
     uint16_t m_nPort = 0;
     uint32_t m_nWorldSerial = 0;  // the world whose name the clients were told
-    uint32_t m_nTimeoutMs = 0;    // 0: ENet's own
+    uint32_t m_nTimeoutMs = 0;    // the links' silence (0: kLinkSilenceMs)
     uint32_t m_nMaxClients = 0;
     uint64_t m_nFrames = 0;  // the frames ended so far
     uint64_t m_nLetInCount = 0;  // the joins let in so far (Peer's m_nLetIn)

@@ -189,9 +189,9 @@ public:
     // Tells every peer the server is ending (ENet's disconnect), waits up to
     // half a second for them to acknowledge it, and frees the port.
     void StopNetHost();
-    // A peer that answers nothing for this long is timed out and its client
-    // removed (applies to peers that connect from now on; 0: ENet's own,
-    // 5 to 30 s depending on the round trip).
+    // A peer that acknowledges nothing for this long is timed out and its
+    // client removed (applies to peers that connect from now on; 0: the
+    // links' own, engine::kLinkSilenceMs).
     void SetNetTimeout(float fSeconds);
     bool HasNetHost() const;
     // A connected peer that has not sent its enter data within this many

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct _ENetPeer;
+
 namespace engine {
 
 // The most players a network host takes: ENet's host holds at most 4,095
@@ -17,5 +19,45 @@ bool InitialiseNetwork();
 // is an IPv6 address: only IPv4 is served", or that it cannot be resolved
 // to an IPv4 address.
 std::string UnresolvedAddressText(const std::string& sAddress);
+
+// A link's limits, the same at both ends (the host's clients, the client's
+// server). ENet sends a guaranteed packet again while it is not
+// acknowledged, doubling its wait each time, and by its own limits ends the
+// link when one packet's sixth send goes unanswered (or 30 s after its first
+// wait ran out): on a link losing 15 % each way (a send or its
+// acknowledgement lost 28 times in 100) that is one packet in about 2,200,
+// so a player sent a few a second is lost within minutes, and the doubled
+// waits hold its channel for tens of seconds. Here a resend waits at most
+// kResendWaitMostMs (or the link's own first wait, its round trip and four
+// variations, when longer; never more than half the silence), and a link
+// ends only when something it was sent has waited kLinkSilenceMs with
+// nothing at all acknowledged meanwhile (ENet's time-out, its minimum and
+// maximum both that long): 15 sends or more in a row all lost. The cost: a
+// dead link is held 30 s after its last acknowledgement (by ENet's own
+// limits about 6 s on a fast link).
+constexpr uint32_t kResendWaitMostMs = 2000;
+constexpr uint32_t kLinkSilenceMs = 30000;
+
+// One end's watch over a connected link: Start sets the limits above
+// (nSilenceMs: the silence that ends it; 0: kLinkSilenceMs), Tend, before
+// each service of its host, holds the resend waits and notes whether
+// something sent waits unacknowledged, and since when; at the link's
+// disconnect event TimedOut says whether it ended for its silence (ENet's
+// time-out) rather than by a disconnect of either side.
+class LinkWatch {
+public:
+    void Start(_ENetPeer* pPeer, uint32_t nSilenceMs = 0);
+    void Tend(_ENetPeer* pPeer);
+    bool TimedOut() const;
+    uint32_t SilenceMs() const { return m_nSilenceMs; }
+
+private:
+    uint32_t m_nSilenceMs = kLinkSilenceMs;
+    bool m_bUnanswered = false;  // at the last Tend: a resend waits, nothing acknowledged since
+    uint32_t m_nUnansweredSince = 0;  // ENet's time of the oldest such send
+};
+// What a link's end by its silence is called: "nothing it was sent was
+// acknowledged for <n> s".
+std::string LinkSilenceText(uint32_t nSilenceMs);
 
 }  // namespace engine
