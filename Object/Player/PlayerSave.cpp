@@ -145,6 +145,26 @@ bool ParseStatus(const std::string& sText, zBitSet* pOut)
     return true;
 }
 
+// A stash's four stats (in the main character's after the names of its
+// given talents) are read when the character is switched, long after the
+// load: they are read once while the record is, so that a number in them
+// that is not finite is the record's and the load is refused for it.
+void ReadStashStats(MessageHandle hStash, bool bNamesFirst)
+{
+    if (!hStash)
+        return;
+    g_pEngine->ResetReadPos(hStash);
+    if (bNamesFirst) {
+        const uint32_t nNames = g_pEngine->ReadWord(hStash);
+        char sName[kSavedNameSize];
+        for (uint32_t i = 0; i < nNames && g_pEngine->GetMessageBytesLeft(hStash) >= 2; ++i)
+            g_pEngine->ReadString(hStash, sName, sizeof sName);
+    }
+    for (int i = 0; i < 4; ++i)
+        g_pEngine->ReadFloat(hStash);
+    g_pEngine->ResetReadPos(hStash);
+}
+
 bool ReadRecord(RecordReader& r, LoadedRecord* p)
 {
     r.Guard(2685);
@@ -172,6 +192,8 @@ bool ReadRecord(RecordReader& r, LoadedRecord* p)
         p->hCainStash = r.Sub();
     if (r.Byte())
         p->hBobbyStash = r.Sub();
+    ReadStashStats(p->hCainStash, true);
+    ReadStashStats(p->hBobbyStash, false);
     p->sClueItem = r.String();
     p->sClueModel = r.String();
     p->sClueSkin = r.String();

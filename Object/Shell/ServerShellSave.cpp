@@ -330,7 +330,11 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
         WriteDiskFile(m_pServer, kPlayerInitFile, save.m_PlayerInit);
     objects.Seek(0);
     BeginSaveGuardLoad();
-    bool bOk = m_pServer->ReadObjectsFromStream(&objects, nullptr, kSaveObjectsGame) == 0;
+    // The engine's reason (an object that refused its record, or read a
+    // number that is not one from it) goes on the refusal's line.
+    char sRestoreWhy[256] = "";
+    bool bOk = m_pServer->ReadObjectsFromStream(&objects, nullptr, kSaveObjectsGame, sRestoreWhy,
+                                                sizeof sRestoreWhy) == 0;
     m_bRestorePlayer = bOk ? 1 : 0;
     bOk = bOk && m_pServer->StartLevel() == 0;
     m_pLoadingGame = nullptr;
@@ -339,7 +343,9 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
         // level file, as a fresh start of the world would.
         refuse(sPath.c_str(), std::string("holds objects of world '") +
                                   static_cast<const char*>(m_sWorldName) +
-                                  "' that could not be restored");
+                                  "' that could not be restored" +
+                                  (sRestoreWhy[0] != '\0' ? std::string(" (") + sRestoreWhy + ")"
+                                                           : std::string()));
         m_bRestorePlayer = 0;
         if (m_pServer->LoadLevel(m_sWorldName, LOADLEVEL_NORMAL) == 0)
             m_pServer->StartLevel();

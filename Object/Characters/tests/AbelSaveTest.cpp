@@ -3,10 +3,14 @@
 #include "Characters/tests/AbelTestWorld.h"
 #include "Framework/ObjectQueries.h"
 #include "tests/MessageBytes.h"
+#include "tests/SavedFloats.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace chartest {
 namespace {
@@ -161,6 +165,69 @@ TEST_F(AbelSave, TheSecondMeetingsPauseKeepsItsTimeLeft)
     Run(Frames(fLeft - 0.5f));
     EXPECT_EQ(c2->m_nState, ABEL2STATE_PAUSE) << "still paused";
     EXPECT_GE(FramesUntil([&] { return c2->m_nState != ABEL2STATE_PAUSE; }, Frames(2.0f)), 0);
+}
+
+// A number of a character's own record that is not finite (a guard's sight
+// range or target point, Abel's roof centre or wander heading) refuses the
+// load, naming the character: none of them is restored to stand for ever.
+TEST_F(AbelSave, ANumberOfACharactersRecordThatIsNotFiniteRefusesTheLoad)
+{
+    ASSERT_NE(ReadyAt(1), nullptr);
+    CAIBase* pGuard = SpawnCharacter("CAIBase", {300.0f, 40.0f, 900.0f}, "Guard");
+    auto* pAbel = SpawnAbel<CAIAbel>("CAIAbel", "Abel1", {0.0f, 40.0f, 900.0f}, "OnRoof 1");
+    ASSERT_TRUE(pGuard && pAbel);
+    auto* pBrain = dynamic_cast<CAIAbelBrain*>(pAbel->m_pBrain);
+    ASSERT_NE(pBrain, nullptr);
+    // Values found again in the saved game by their bytes.
+    const std::vector<float> sight = {1234.5f};
+    const std::vector<float> target = {-321.25f, 77.5f, 654.75f};
+    const std::vector<float> centre = {11.5f, 22.25f, 33.75f};
+    const std::vector<float> heading = {0.0f, 0.6f, 0.0f, 0.8f};
+    pGuard->m_fSightRange = sight[0];
+    pGuard->m_vTargetPos = Vector{target[0], target[1], target[2]};
+    pBrain->m_vRoofCenter = Vector{centre[0], centre[1], centre[2]};
+    pBrain->m_nMood = AIMOOD_WANDER;
+    pBrain->m_rWanderHeading = Rotation{heading[0], heading[1], heading[2], heading[3]};
+    SaveAs("fight");
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\fight.sav", kMaxSaveFileSize, &good));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* sWhat;
+        const std::vector<float>& run;
+        size_t nIndex;
+        float fValue;
+        const char* sObject;  // as the refusal names it
+    } cases[] = {
+        {"the guard's sight range", sight, 0, nan, "object 'Guard' of class 'CAIBase'"},
+        {"the guard's target point", target, 2, -inf, "object 'Guard' of class 'CAIBase'"},
+        {"Abel's roof centre", centre, 0, inf, "object 'Abel1' of class 'CAIAbel'"},
+        {"Abel's wander heading", heading, 3, nan, "object 'Abel1' of class 'CAIAbel'"},
+    };
+    size_t nRefused = Count(SMSG_LOAD_ERROR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const std::vector<uint8_t> bad = WithSavedFloat(good, c.run, c.nIndex, c.fValue);
+        ASSERT_FALSE(bad.empty());
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", bad));
+        m_Engine.ClearConsoleLines();
+        LoadFrom("bad");
+        EXPECT_EQ(Count(SMSG_LOAD_ERROR), ++nRefused);
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
+        EXPECT_TRUE(m_Engine.ConsoleHas("LoadGame Error: 'Save\\bad.sav' holds objects of world"));
+        EXPECT_TRUE(m_Engine.ConsoleHas(std::string("could not be restored (") + c.sObject +
+                                        " read a number that is not finite at byte "));
+    }
+    // The saved game itself loads, its characters with their numbers.
+    LoadFrom("fight");
+    ASSERT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    CAIBase* pLoaded = Named("Guard");
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(pLoaded->m_fSightRange, sight[0]);
 }
 
 TEST_F(AbelSave, TheBrainsOwnBlocks)

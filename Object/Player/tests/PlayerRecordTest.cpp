@@ -11,9 +11,11 @@
 #include "Shell/TalentFiles.h"
 #include "Talents/SpellDefs.h"
 #include "tests/MessageBytes.h"
+#include "tests/SavedFloats.h"
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,82 @@ TEST_F(PlayerUpdateTest, TheRecordKeepsStashesTimersAndLinksAndTheLoadRebuildsTh
     EXPECT_STREQ(q->m_sClueSkin, "skins\\clue.dtx");
     EXPECT_TRUE(q->HasStatus(PLAYERSTATUS_HASGUN));
     EXPECT_FALSE(q->HasStatus(PLAYERSTATUS_HASBADGE));
+}
+
+// The stats a stash keeps for the other character (read only when the
+// character is switched) are numbers of the player's record: one that is not
+// finite fails the save, and one in a saved game refuses its load, naming
+// the player, before a switch could take it.
+TEST_F(PlayerUpdateTest, AStashedStatThatIsNotFiniteFailsTheSaveAndRefusesTheLoad)
+{
+    CPlayer* p = Ready();
+    ASSERT_NE(p, nullptr);
+    const std::vector<float> cain = {150.5f, 60.25f, 140.75f, 50.125f};
+    const std::vector<float> bobby = {210.5f, 80.25f, 190.75f, 70.125f};
+    // The main character's stash: no given talents, then its four stats;
+    // the second character's: its four stats.
+    const auto stash = [](const std::vector<float>& stats, bool bNames) {
+        MessageHandle h = NewPlayerMessage(64);
+        if (bNames)
+            g_pEngine->WriteWord(h, 0);
+        for (float f : stats)
+            g_pEngine->WriteFloat(h, f);
+        return h;
+    };
+    p->m_hCainStash = stash(cain, true);
+    p->m_hBobbyStash = stash(bobby, false);
+    SaveAs("stats");
+    Run(1);
+    ASSERT_EQ(Count(SMSG_GAME_SAVED), 1u);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\stats.sav", kMaxSaveFileSize, &good));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* sWhat;
+        const std::vector<float>& stats;
+        bool bNames;
+        size_t nIndex;
+        float fValue;
+    } cases[] = {
+        {"the main character's health", cain, true, 2, nan},
+        {"the second character's maximum Kesmir", bobby, false, 1, inf},
+    };
+    const char* sRefused = "of class 'CPlayer' read a number that is not finite at byte ";
+    size_t nRefused = Count(SMSG_LOAD_ERROR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const std::vector<uint8_t> bad = WithSavedFloat(good, c.stats, c.nIndex, c.fValue);
+        ASSERT_FALSE(bad.empty());
+        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
+        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", bad));
+        m_Engine.ClearConsoleLines();
+        LoadFrom("bad");
+        EXPECT_EQ(Count(SMSG_LOAD_ERROR), ++nRefused);
+        EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
+        EXPECT_TRUE(m_Engine.ConsoleHas("LoadGame Error: 'Save\\bad.sav' holds objects of world"));
+        EXPECT_TRUE(m_Engine.ConsoleHas(sRefused));
+
+        // Such a stat in the running game is not saved: the old file stays.
+        p = Player();
+        ASSERT_NE(p, nullptr);
+        ReleasePlayerMessage(c.bNames ? p->m_hCainStash : p->m_hBobbyStash);
+        std::vector<float> stats = c.stats;
+        stats[c.nIndex] = c.fValue;
+        (c.bNames ? p->m_hCainStash : p->m_hBobbyStash) = stash(stats, c.bNames);
+        m_Engine.ClearConsoleLines();
+        SaveAs("stats");
+        Run(1);
+        EXPECT_EQ(Count(SMSG_GAME_SAVED), 1u);
+        EXPECT_TRUE(m_Engine.ConsoleHas("of class 'CPlayer' wrote a number that is not finite"));
+        std::vector<uint8_t> kept;
+        ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\stats.sav", kMaxSaveFileSize, &kept));
+        EXPECT_EQ(kept, good);
+    }
+    // The saved game itself loads.
+    LoadFrom("stats");
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
 }
 
 // The join handshake across loads and failures, with the client answering

@@ -6,6 +6,7 @@
 
 #include "MessageBuffer.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,17 @@ struct MessageEntry {
     int m_nBusy = 0;                        // deliveries running with it
     bool m_bReleaseWhenIdle = false;
     bool m_bWriteRefused = false;  // a write did not fit (a save's writer fails)
+    // Where the first number that is not finite (a float, or a part of a
+    // vector or rotation) was written into it, and where the first was read
+    // from it; -1 for none. A save's writer that holds one fails, and so
+    // does a load whose record gave one to its object. A message read out of
+    // another (ReadMessage) passes what is read from it on to that one, at
+    // the place its bytes lie there, so a record's nested parts count as
+    // the record.
+    int64_t m_nUnfitWrittenAt = -1;
+    int64_t m_nUnfitReadAt = -1;
+    MessageHandle m_hReadOutOf = 0;  // the message it was read out of, 0 for none
+    uint32_t m_nReadOutOfAt = 0;     // where its bytes lie in that message
 };
 
 class MessageStore {

@@ -4,6 +4,7 @@
 #include "EngineCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -177,6 +178,7 @@ void Engine::ResetMessage(MessageHandle hMessage)
     if (MessageEntry* msg = m->messages.Find(hMessage)) {
         msg->m_Buffer.Clear();
         msg->m_ObjectOffsets.clear();
+        msg->m_nUnfitWrittenAt = -1;
     }
 }
 
@@ -206,6 +208,37 @@ uint32_t WriteWith(Engine::State& s, MessageHandle h, F f)
     msg->m_bWriteRefused = true;
     return 1;
 }
+
+// The first of the numbers not finite, as its index; -1 when all are.
+template <size_t N>
+int FirstUnfit(const float (&values)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (!std::isfinite(values[i]))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Writes the floats at the message's end (all or none) and notes where the
+// first that is not finite went.
+template <size_t N>
+uint32_t WriteFloats(Engine::State& s, MessageHandle h, const float (&values)[N])
+{
+    MessageEntry* msg = s.messages.Find(h);
+    const uint32_t at = msg != nullptr ? msg->m_Buffer.Cursor() : 0;
+    const uint32_t r = WriteWith(s, h, [&](MessageBuffer& b) {
+        if (b.Capacity() - b.Cursor() < 4 * N)
+            return false;
+        for (float f : values)
+            b.WriteF32(f);
+        return true;
+    });
+    const int nUnfit = FirstUnfit(values);
+    if (r == 0 && nUnfit >= 0 && msg->m_nUnfitWrittenAt < 0)
+        msg->m_nUnfitWrittenAt = at + 4 * static_cast<uint32_t>(nUnfit);
+    return r;
+}
 }  // namespace
 
 uint32_t Engine::WriteByte(MessageHandle h, uint8_t v)
@@ -222,7 +255,7 @@ uint32_t Engine::WriteDWord(MessageHandle h, uint32_t v)
 }
 uint32_t Engine::WriteFloat(MessageHandle h, float v)
 {
-    return WriteWith(*m, h, [&](auto& b) { return b.WriteF32(v); });
+    return WriteFloats(*m, h, {v});
 }
 uint32_t Engine::WriteString(MessageHandle h, const char* s)
 {
@@ -230,19 +263,11 @@ uint32_t Engine::WriteString(MessageHandle h, const char* s)
 }
 uint32_t Engine::WriteVector(MessageHandle h, const Vector& v)
 {
-    return WriteWith(*m, h, [&](auto& b) {
-        if (b.Capacity() - b.Cursor() < 12)
-            return false;
-        return b.WriteF32(v.x) && b.WriteF32(v.y) && b.WriteF32(v.z);
-    });
+    return WriteFloats(*m, h, {v.x, v.y, v.z});
 }
 uint32_t Engine::WriteRotation(MessageHandle h, const Rotation& r)
 {
-    return WriteWith(*m, h, [&](auto& b) {
-        if (b.Capacity() - b.Cursor() < 16)
-            return false;
-        return b.WriteF32(r.x) && b.WriteF32(r.y) && b.WriteF32(r.z) && b.WriteF32(r.w);
-    });
+    return WriteFloats(*m, h, {r.x, r.y, r.z, r.w});
 }
 uint32_t Engine::WriteObject(MessageHandle h, ObjHandle o)
 {
@@ -269,13 +294,20 @@ uint32_t Engine::WriteMessage(MessageHandle h, MessageHandle hSub)
     if (sub == nullptr)
         return 1;
     const std::vector<uint8_t> data = sub->m_Buffer.Data();  // a copy: hSub may equal h
-    return WriteWith(*m, h, [&](auto& b) {
+    const int64_t nSubUnfit = sub->m_nUnfitWrittenAt;
+    MessageEntry* msg = m->messages.Find(h);
+    const uint32_t at = msg != nullptr ? msg->m_Buffer.Cursor() : 0;
+    const uint32_t r = WriteWith(*m, h, [&](auto& b) {
         if (static_cast<uint64_t>(b.Capacity()) - b.Cursor() <
             4 + static_cast<uint64_t>(data.size()))
             return false;
         return b.WriteU32(static_cast<uint32_t>(data.size())) &&
                b.Write(data.data(), static_cast<uint32_t>(data.size()));
     });
+    // A number not finite in the part is one of the whole.
+    if (r == 0 && nSubUnfit >= 0 && msg->m_nUnfitWrittenAt < 0)
+        msg->m_nUnfitWrittenAt = at + 4 + nSubUnfit;
+    return r;
 }
 
 // ---- reads ---------------------------------------------------------------------
@@ -287,6 +319,29 @@ MessageBuffer& BufferOr(Engine::State& s, MessageHandle h)
     s_empty.Clear();
     MessageEntry* msg = s.messages.Find(h);
     return msg != nullptr ? msg->m_Buffer : s_empty;
+}
+
+// Reads N floats (zeros past the end) and notes where the first that is not
+// finite lay: in the message and in each message it was read out of.
+template <size_t N>
+void ReadFloats(Engine::State& s, MessageHandle h, float (&out)[N])
+{
+    MessageBuffer& b = BufferOr(s, h);
+    const uint32_t at = b.Cursor();
+    for (float& f : out)
+        f = b.ReadF32();
+    const int nUnfit = FirstUnfit(out);
+    if (nUnfit < 0)
+        return;
+    int64_t nAt = static_cast<int64_t>(at) + 4 * nUnfit;
+    for (MessageEntry* msg = s.messages.Find(h); msg != nullptr;) {
+        if (msg->m_nUnfitReadAt < 0)
+            msg->m_nUnfitReadAt = nAt;
+        if (msg->m_hReadOutOf == 0)
+            break;
+        nAt += msg->m_nReadOutOfAt;
+        msg = s.messages.Find(msg->m_hReadOutOf);
+    }
 }
 }  // namespace
 
@@ -304,7 +359,9 @@ uint32_t Engine::ReadDWord(MessageHandle h)
 }
 float Engine::ReadFloat(MessageHandle h)
 {
-    return BufferOr(*m, h).ReadF32();
+    float f[1];
+    ReadFloats(*m, h, f);
+    return f[0];
 }
 uint32_t Engine::ReadString(MessageHandle h, char* s, uint32_t n)
 {
@@ -312,24 +369,17 @@ uint32_t Engine::ReadString(MessageHandle h, char* s, uint32_t n)
 }
 void Engine::ReadVector(MessageHandle h, Vector* pOut)
 {
-    MessageBuffer& b = BufferOr(*m, h);
-    Vector v;
-    v.x = b.ReadF32();
-    v.y = b.ReadF32();
-    v.z = b.ReadF32();
+    float f[3];
+    ReadFloats(*m, h, f);
     if (pOut != nullptr)
-        *pOut = v;
+        *pOut = Vector{f[0], f[1], f[2]};
 }
 void Engine::ReadRotation(MessageHandle h, Rotation* pOut)
 {
-    MessageBuffer& b = BufferOr(*m, h);
-    Rotation r;
-    r.x = b.ReadF32();
-    r.y = b.ReadF32();
-    r.z = b.ReadF32();
-    r.w = b.ReadF32();
+    float f[4];
+    ReadFloats(*m, h, f);
     if (pOut != nullptr)
-        *pOut = r;
+        *pOut = Rotation{f[0], f[1], f[2], f[3]};
 }
 ObjHandle Engine::ReadObject(MessageHandle h)
 {
@@ -356,13 +406,16 @@ MessageHandle Engine::ReadMessage(MessageHandle h)
         return 0;
     }
     const uint32_t len = std::min(b.ReadU32(), b.BytesLeft());
+    const uint32_t at = b.Cursor();
     std::vector<uint8_t> data(len);
     b.Read(data.data(), len);
     const MessageHandle sub =
         m->messages.New(MessageEntry::Kind::Plain, std::max<uint32_t>(len, 1));
-    MessageBuffer& out = m->messages.Find(sub)->m_Buffer;
-    out.Write(data.data(), len);
-    out.Rewind();
+    MessageEntry* out = m->messages.Find(sub);
+    out->m_Buffer.Write(data.data(), len);
+    out->m_Buffer.Rewind();
+    out->m_hReadOutOf = h;
+    out->m_nReadOutOfAt = at;
     return sub;
 }
 

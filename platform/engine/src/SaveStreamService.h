@@ -19,6 +19,8 @@
 #include "PhysicsService.h"
 #include "Scheduler.h"
 
+#include <string>
+
 namespace engine {
 
 class SaveStreamService {
@@ -51,8 +53,9 @@ public:
                    size_t nWhySize = 0);
     // Restores the stream (nothing when it is damaged); bit 0 of dwFlags sets
     // the saved game time and the restored clients -> 0, 1 on a damaged stream
-    // or an object that refused its record.
-    uint32_t Read(CEngineStream* pStream, uint32_t dwFlags);
+    // or an object that refused its record or read a number that is not
+    // finite from it (*pWhy, when given, then says the first reason).
+    uint32_t Read(CEngineStream* pStream, uint32_t dwFlags, std::string* pWhy = nullptr);
 
 private:
     ObjectStore& m_Store;

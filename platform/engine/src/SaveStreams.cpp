@@ -25,10 +25,15 @@
 // saved game (flag 1) sets the generator back, so the engine's random draws
 // after a load are those the unsaved game made; an older stream leaves it.
 // A stream a world can run on holds numbers: its game time is finite, at or
-// above 0 and below kMaxGameTime, and every object's vectors (position,
-// scale, half size, velocity, acceleration), rotation and seconds to its
-// next update are finite. A writer refuses a world that breaks this, and a
-// reader refuses such a stream before it makes anything from it.
+// above 0 and below kMaxGameTime, and every number of an object's engine
+// state (its vectors, rotation, colour, seconds to its next update and the
+// other floats) is finite. A writer refuses a world that breaks this, and a
+// reader refuses such a stream before it makes anything from it. An
+// object's own data is its class's to read: a save whose object wrote a
+// float, vector or rotation that is not finite into it fails, and a load
+// whose object read one from it (or from a message read out of it) is
+// refused as one whose object refused its record, as is a load whose object
+// read past the end of its record.
 // The first record of the level object's class (a saved game's level
 // object) lands on the level object the running world has, as a world file's
 // first object of that class does: a load makes no second level object.
@@ -143,7 +148,8 @@ std::string GameTimeRefusal(double fTime)
 }
 
 // The field of a record that is not a finite number, or null: the vectors,
-// the rotation and the seconds to the next update (-1 for none).
+// the rotation, the colour, the seconds to the next update (-1 for none)
+// and the other floats of the engine's state.
 const char* UnfitNumber(const ObjectEntry& s, float fToUpdate)
 {
     const struct {
@@ -155,9 +161,17 @@ const char* UnfitNumber(const ObjectEntry& s, float fToUpdate)
         {"half size", IsFinite(s.m_vDims)},
         {"rotation", std::isfinite(s.m_rRot.x) && std::isfinite(s.m_rRot.y) &&
                          std::isfinite(s.m_rRot.z) && std::isfinite(s.m_rRot.w)},
+        {"colour", std::all_of(std::begin(s.m_Color), std::end(s.m_Color),
+                               [](float f) { return std::isfinite(f); })},
+        {"idle timeout", std::isfinite(s.m_fIdleTimeout)},
+        {"time to the next update", std::isfinite(fToUpdate)},
         {"velocity", IsFinite(s.m_vVelocity)},
         {"acceleration", IsFinite(s.m_vAccel)},
-        {"time to the next update", std::isfinite(fToUpdate)},
+        {"friction", std::isfinite(s.m_fFriction)},
+        {"mass", std::isfinite(s.m_fMass)},
+        {"motion value", std::isfinite(s.m_fMotionValue)},
+        {"real value", std::isfinite(s.m_fReal)},
+        {"animation time", std::isfinite(static_cast<float>(s.m_fAnimTime))},
     };
     for (const auto& f : fields) {
         if (!f.bFinite)
@@ -170,6 +184,22 @@ const char* ClassNameOf(const ObjectStore& store, ClassHandle hClass)
 {
     const ClassEntry* c = store.ClassOf(hClass);
     return c != nullptr ? c->m_pRecord->m_sName : "";
+}
+
+// "object '<name>' of class '<class>'", or "an object of class '<class>'"
+// for one without a name.
+std::string ObjectCalled(const std::string& sName, const std::string& sClass)
+{
+    return (sName.empty() ? std::string("an object") : "object '" + sName + "'") + " of class '" +
+           sClass + "'";
+}
+
+// What a record holds that a world cannot run on: a number not finite at
+// the byte, written or read by its object.
+std::string UnfitRecordNumber(const std::string& sObject, const char* sDone, int64_t nAt)
+{
+    return sObject + " " + sDone + " a number that is not finite at byte " +
+           std::to_string(nAt) + " of its record";
 }
 
 }  // namespace
@@ -237,6 +267,14 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         if (msg->m_bWriteRefused) {
             m_Console.PrintF("WriteObjectsToStream: object of class '%s' did not fit its save size",
                              ClassNameOf(m_Store, e->m_hClass));
+            nResult = 1;
+        }
+        // A number it could not read back as one.
+        if (msg->m_nUnfitWrittenAt >= 0) {
+            m_Console.PrintF("WriteObjectsToStream: %s",
+                             UnfitRecordNumber(ObjectCalled(e->m_sName, ClassNameOf(m_Store, e->m_hClass)),
+                                               "wrote", msg->m_nUnfitWrittenAt)
+                                 .c_str());
             nResult = 1;
         }
 
@@ -572,13 +610,21 @@ uint32_t SaveStreamService::Check(CEngineStream* pStream, ClassHandle* phClientC
     return 0;
 }
 
-uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
+uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags, std::string* pWhy)
 {
+    // Each refusal is said on the console; the first is the caller's why.
+    const auto refuse = [&](const std::string& sWhy) {
+        m_Console.PrintF("ReadObjectsFromStream: %s", sWhy.c_str());
+        if (pWhy != nullptr && pWhy->empty())
+            *pWhy = sWhy;
+    };
+    if (pWhy != nullptr)
+        pWhy->clear();
     // Parse everything first: a damaged stream creates nothing.
     ParsedStream parsed;
     const std::string error = ParseObjectStream(m_Store, pStream, false, &parsed);
     if (!error.empty()) {
-        m_Console.PrintF("ReadObjectsFromStream: %s", error.c_str());
+        refuse(error);
         return 1;
     }
     const float savedTime = parsed.m_fTime;
@@ -693,16 +739,22 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags)
         b.Rewind();
         const uint32_t r = m_Life.SendEngineMsg(*e, ENGMSG_LOAD, EngineHandleToData(reader),
                                                 static_cast<float>(dwFlags));
-        // A load that asked for more than its record holds got zeros for
-        // the rest: said, so that a record of an older build read without
-        // its reader's checks does not pass unseen.
-        if (const MessageEntry* pRead = m_Messages.Find(reader); pRead && pRead->m_Buffer.Overran())
-            m_Console.PrintF("ReadObjectsFromStream: object of class '%s' read past the end of its "
-                             "record",
-                             o->m_sClass.c_str());
-        if (r != 0) {
-            m_Console.PrintF("ReadObjectsFromStream: object of class '%s' refused its record",
-                             o->m_sClass.c_str());
+        // A number that is not one, taken into the object, would leave it
+        // acting on it (standing for ever, moving to nowhere), and a load
+        // that asked for more than its record holds got zeros for the rest
+        // (a length or count inside the record that does not hold, where its
+        // reader does not check it): each is refused as a record the object
+        // refused. A record of an older build ends where its reader stops.
+        const MessageEntry* pRead = m_Messages.Find(reader);
+        const std::string sObject = ObjectCalled(o->m_State.m_sName, o->m_sClass);
+        if (pRead && pRead->m_nUnfitReadAt >= 0) {
+            refuse(UnfitRecordNumber(sObject, "read", pRead->m_nUnfitReadAt));
+            nResult = 1;
+        } else if (pRead && pRead->m_Buffer.Overran()) {
+            refuse(sObject + " read past the end of its record");
+            nResult = 1;
+        } else if (r != 0) {
+            refuse(sObject + " refused its record");
             nResult = 1;
         }
         m_Messages.ReleaseWhenIdle(reader);
@@ -765,9 +817,14 @@ uint32_t Engine::UtilityImpl::CheckObjectStream(CEngineStream* pStream, ClassHan
     return m_e.m->saves.Check(pStream, phClientClass, sWhy, nWhySize);
 }
 
-uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags)
+uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/, uint32_t dwFlags,
+                                       char* sWhy, size_t nWhySize)
 {
-    return m->saves.Read(pStream, dwFlags);
+    std::string sRefusal;
+    const uint32_t r = m->saves.Read(pStream, dwFlags, &sRefusal);
+    if (sWhy != nullptr && nWhySize != 0)
+        std::snprintf(sWhy, nWhySize, "%s", sRefusal.c_str());
+    return r;
 }
 
 }  // namespace engine

@@ -169,8 +169,8 @@ TEST_F(SaveAnswers, TheStreamCheckCreatesNothingAndReadsAndWritesAnswerRefusals)
     EXPECT_TRUE(bNamed);
 }
 
-// A load that reads past the end of its record is said on the console with
-// its class; one that reads within its record is not.
+// A load that reads past the end of its record is refused, said on the
+// console with its class; one that reads within its record is not.
 TEST_F(SaveAnswers, ALoadReadingPastItsRecordIsSaid)
 {
     ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
@@ -178,7 +178,7 @@ TEST_F(SaveAnswers, ALoadReadingPastItsRecordIsSaid)
     uint32_t nResult = 1;
     const std::vector<uint8_t> stream = Save({41}, &nResult);  // three dwords each
     ASSERT_EQ(nResult, 0u);
-    const char* sPast = "ReadObjectsFromStream: object of class 'Probe' read past the end of its "
+    const char* sPast = "ReadObjectsFromStream: an object of class 'Probe' read past the end of its "
                         "record";
     for (const int nReads : {3, 4}) {
         SCOPED_TRACE(nReads);
@@ -191,9 +191,11 @@ TEST_F(SaveAnswers, ALoadReadingPastItsRecordIsSaid)
             return 0;
         };
         eng.ClearConsoleLines();
+        const size_t nLive = eng.LiveObjectCount();
         VectorStream in(stream);
-        EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 0), 0u);
+        EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 0) != 0, nReads > 3);
         EXPECT_EQ(eng.ConsoleHas(sPast), nReads > 3);
+        EXPECT_EQ(eng.LiveObjectCount(), nLive + (nReads > 3 ? 0 : 1));
     }
 }
 
@@ -404,6 +406,13 @@ TEST_F(SaveAnswers, StreamsWithNumbersAWorldCannotRunOnAreRefused)
         {"velocity", with(velocityAt + 4, inf), "the velocity" + sOf},
         {"acceleration", with(accelAt + 8, nan), "the acceleration" + sOf},
         {"time to the next update", with(toUpdateAt, nan), "the time to the next update" + sOf},
+        {"colour", with(rotAt + 16 + 8, nan), "the colour" + sOf},
+        {"idle timeout", with(nameAt + 14, inf), "the idle timeout" + sOf},
+        {"friction", with(accelAt + 12, nan), "the friction" + sOf},
+        {"mass", with(accelAt + 16, -inf), "the mass" + sOf},
+        {"motion value", with(accelAt + 20, nan), "the motion value" + sOf},
+        {"real value", with(accelAt + 28, inf), "the real value" + sOf},
+        {"animation time", with(accelAt + 37, nan), "the animation time" + sOf},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
@@ -441,6 +450,112 @@ TEST_F(SaveAnswers, AnObjectAtAPlaceThatIsNoNumberIsNotWritten)
     EXPECT_TRUE(eng.ConsoleHas(
         "WriteObjectsToStream: the position of an object of class 'Probe' is not a finite number"));
     eng.FreeObjectList(list);
+}
+
+// The numbers a class writes into its own record and reads back (a float,
+// a vector, a rotation, a float of a message written into the record): one
+// that is not finite fails the save, and one read from a record fails the
+// load, each naming the object and the byte; nothing of the stream stays.
+// The same bits read as a word are no number and load.
+TEST_F(SaveAnswers, ARecordNumberThatIsNotFiniteFailsTheSaveAndTheLoad)
+{
+    // The values the probe writes: a float, a vector, a rotation, and the
+    // float of a message it writes after them (a word follows it).
+    static float s_Written[9];
+    g_Hooks.onEngine = [](Probe*, uint32_t id, void* pData, float) -> uint32_t {
+        const MessageHandle msg = EngineDataToHandle(pData);
+        const float* f = s_Written;
+        if (id == ENGMSG_SAVESIZE)
+            return 64;
+        if (id == ENGMSG_SAVE) {
+            g_pEngine->WriteFloat(msg, f[0]);
+            g_pEngine->WriteVector(msg, Vector{f[1], f[2], f[3]});
+            g_pEngine->WriteRotation(msg, Rotation{f[4], f[5], f[6], f[7]});
+            MessageHandle sub = 0;
+            g_pEngine->Utility()->NewMessage(&sub, 8);
+            g_pEngine->WriteFloat(sub, f[8]);
+            g_pEngine->WriteMessage(msg, sub);
+            g_pEngine->ReleaseMessage(sub);
+            g_pEngine->WriteDWord(msg, 0x7FC00000u);  // the bits of a NaN, as a word
+        }
+        if (id == ENGMSG_LOAD) {
+            Vector v;
+            Rotation r;
+            g_pEngine->ReadFloat(msg);
+            g_pEngine->ReadVector(msg, &v);
+            g_pEngine->ReadRotation(msg, &r);
+            const MessageHandle sub = g_pEngine->ReadMessage(msg);
+            g_pEngine->ReadFloat(sub);
+            g_pEngine->ReleaseMessage(sub);
+            g_pEngine->ReadDWord(msg);
+        }
+        return 0;
+    };
+    ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
+    eng.StartLevel();
+    CObjectCreateRecord rec;
+    ClearRecord(&rec);
+    std::strcpy(rec.m_sName, "Keeper");
+    const ObjHandle h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
+    const auto save = [&](VectorStream* pOut) {
+        const ObjListHandle list = eng.NewObjectList();
+        eng.AppendToObjectList(list, h);
+        const uint32_t r = eng.WriteObjectsToStream(pOut, list, nullptr, 0);
+        eng.FreeObjectList(list);
+        return r;
+    };
+    const auto fill = [](float f) { std::fill(std::begin(s_Written), std::end(s_Written), f); };
+    fill(0.5f);
+    VectorStream good;
+    ASSERT_EQ(save(&good), 0u);
+    // The record (44 bytes) ends the object; the attachment and portal
+    // counts and the generator's state (12 bytes) follow it.
+    ASSERT_GT(good.m_Bytes.size(), 56u);
+    const size_t recordAt = good.m_Bytes.size() - 12 - 44;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* sWhat;
+        int nValue;     // which of the written values
+        uint32_t nAt;   // its byte in the record
+        float fValue;
+    } cases[] = {
+        {"the float", 0, 0, nan},
+        {"the vector's y", 2, 8, inf},
+        {"the rotation's w", 7, 28, -inf},
+        {"the float of the message in the record", 8, 36, nan},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const std::string sAt = " a number that is not finite at byte " + std::to_string(c.nAt) +
+                                " of its record";
+        fill(0.5f);
+        s_Written[c.nValue] = c.fValue;
+        eng.ClearConsoleLines();
+        VectorStream out;
+        EXPECT_NE(save(&out), 0u);
+        EXPECT_TRUE(eng.ConsoleHas("WriteObjectsToStream: object 'Keeper' of class 'Probe' wrote" +
+                                   sAt));
+
+        std::vector<uint8_t> bytes = good.m_Bytes;
+        std::memcpy(bytes.data() + recordAt + c.nAt, &c.fValue, 4);
+        const size_t nLive = eng.LiveObjectCount();
+        eng.ClearConsoleLines();
+        VectorStream in(bytes);
+        char sWhy[128] = "?";
+        EXPECT_NE(eng.ReadObjectsFromStream(&in, nullptr, 1, sWhy, sizeof sWhy), 0u);
+        const std::string sReason = "object 'Keeper' of class 'Probe' read" + sAt;
+        EXPECT_TRUE(eng.ConsoleHas("ReadObjectsFromStream: " + sReason));
+        EXPECT_EQ(std::string(sWhy), sReason);
+        EXPECT_EQ(eng.LiveObjectCount(), nLive);
+    }
+    // The record as written loads, and says no reason.
+    const size_t nLive = eng.LiveObjectCount();
+    VectorStream in(good.m_Bytes);
+    char sWhy[64] = "?";
+    EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 1, sWhy, sizeof sWhy), 0u);
+    EXPECT_EQ(std::string(sWhy), "");
+    EXPECT_EQ(eng.LiveObjectCount(), nLive + 1);
 }
 
 // A link to an object that is not saved with it is written as none, so the

@@ -448,8 +448,8 @@ public:
 
     uint32_t WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList, void* pHeader,
                                   uint32_t dwFlags) override;
-    uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader,
-                                   uint32_t dwFlags) override;
+    uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader, uint32_t dwFlags,
+                                   char* sWhy = nullptr, size_t nWhySize = 0) override;
 
     uint32_t SendDatagram(const char* pData, uint32_t nLength, const char* sAddress,
                           uint16_t nPort) override;

@@ -565,19 +565,25 @@ public:
     // state, then its own data (ENGMSG_SAVESIZE gives the writer's size,
     // ENGMSG_SAVE with the writer and fData = the flags). Object handles
     // written with WriteObject are remembered so that a restore can map
-    // them. pHeader is not used by the stand-in. -> 0.
+    // them. pHeader is not used by the stand-in. -> 0; non-zero when an
+    // object's data did not fit, or held a float, vector or rotation that is
+    // not finite (the console names the object).
     virtual uint32_t WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
                                           void* pHeader, uint32_t dwFlags) = 0;
     // Recreates the objects of the stream, each with ENGMSG_PRECREATE (fData
-    // 0.0, the saved record), ENGMSG_FIRSTUPDATE (fData 3.0) and ENGMSG_LOAD
-    // (a reader, fData = the flags), after all of them exist; saved handles
+    // 0.0, the saved record), ENGMSG_LOAD (a reader, fData = the flags) and
+    // ENGMSG_FIRSTUPDATE (fData 3.0), after all of them exist; saved handles
     // are mapped to the new objects (0 for objects not in the stream). With
     // flag 1 (a saved game) the game clock and the restored clients are
     // taken from the stream. A damaged stream creates nothing. -> 0;
     // non-zero for a damaged stream or when an object refused its record
-    // (ENGMSG_LOAD answered non-zero; the objects stay).
-    virtual uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader,
-                                           uint32_t dwFlags) = 0;
+    // (ENGMSG_LOAD answered non-zero), read past its end or read a float,
+    // vector or rotation that is not finite from it: then nothing made from
+    // the stream stays.
+    // With sWhy, a refusal leaves there (cut to nWhySize, ended by a zero)
+    // its first reason, as the console says it.
+    virtual uint32_t ReadObjectsFromStream(CEngineStream* pStream, void* pHeader, uint32_t dwFlags,
+                                           char* sWhy = nullptr, size_t nWhySize = 0) = 0;
 
     // ---- Network and portals ------------------------------------------------
     // One datagram to a host name or address text and port (kept by the
