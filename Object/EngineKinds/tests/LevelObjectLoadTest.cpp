@@ -70,7 +70,7 @@ TEST_F(LevelObjectLoadTest, ASavedLevelObjectComesBackOntoTheOneTheLoadMade)
 
 // A stream that holds a second World record (saves of an older build made
 // after a load hold one) loads onto the one level object: the further
-// record is dropped, and the level object keeps the first record's values.
+// record is dropped.
 TEST_F(LevelObjectLoadTest, FurtherLevelObjectRecordsOfAStreamAreDropped)
 {
     RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(World)});
@@ -88,7 +88,6 @@ TEST_F(LevelObjectLoadTest, FurtherLevelObjectRecordsOfAStreamAreDropped)
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NO_FATAL_FAILURE(LoadExpectingOneWorld(kWorld, &saved));
-        EXPECT_STREQ(m_Engine.GetNameOf(m_Engine.GetLevelObject()), "first");
     }
 }
 

@@ -139,11 +139,18 @@ TEST_F(SavedGameTest, DelayedCommandsAreSavedWholeOrTheSaveIsRefused)
 
     // A held text longer than a message text: the save is refused, the
     // old file kept.
-    std::string sWork;
-    for (int i = 0; i < CCommandMgr::kWorkBudget; ++i)
-        sWork += "MSG nobody w;";
+    // The frame's command work spent (each level of MSG to two names runs
+    // the one inside it twice), so the next text is held.
+    const std::string sName = m_Engine.GetNameOf(Player()->m_hObject);
+    std::string sWork = "MSG (" + sName + " " + sName + ") ON";
+    for (int i = 1; i < 24; ++i)
+        sWork = "MSG (" + sName + " " + sName + ") (" + sWork + ")";
     CCommandMgr::ProcessCmd(nullptr, sWork.c_str(), -1);
-    const std::string sLong = "MSG nobody " + std::string(CCommandMgr::kMaxSavedText, 'L');
+    ASSERT_EQ(CCommandMgr::FrameWorkLeft(), 0);
+    // As long as the held texts may be, one more than a message text holds.
+    std::string sLong = "MSG nobody ";
+    sLong.resize(CCommandMgr::kMaxHeldChars, 'L');
+    ASSERT_GT(sLong.size(), CCommandMgr::kMaxSavedText);
     CCommandMgr::ProcessCmd(nullptr, sLong.c_str(), -1);
     ASSERT_EQ(pCmds->CountHeldTexts(), 1u);
     const size_t nSaved = Count(SMSG_GAME_SAVED);
