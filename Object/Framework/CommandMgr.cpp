@@ -19,6 +19,7 @@
 #include <string_view>
 #include <strings.h>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -633,6 +634,31 @@ void CCommandMgr::Update()
     }
 }
 
+namespace {
+
+// Bytes of one text as the engine's message holds it: a word of its length,
+// then its characters.
+size_t SavedTextSize(const std::string& s)
+{
+    return 2 + s.size();
+}
+
+}  // namespace
+
+size_t CCommandMgr::SavedSize() const
+{
+    size_t n = 0;
+    for (const DelayedCmd& slot : m_PendingCmds)
+        n += kSavedSlotNumbers + SavedTextSize(slot.sCommand) + SavedTextSize(slot.sId) +
+             SavedTextSize(slot.sObjectName);
+    n += 4;
+    for (const HeldText& held : m_HeldTexts)
+        n += SavedTextSize(held.sText) +
+             SavedTextSize(held.hSender && g_pEngine ? g_pEngine->GetNameOf(held.hSender)
+                                                     : held.sSenderName);
+    return n;
+}
+
 void CCommandMgr::Save(MessageHandle hWrite) const
 {
     if (!g_pEngine || !hWrite)
@@ -663,15 +689,18 @@ namespace {
 // Reads the stored form CCommandMgr::Save writes: each of the pending slots
 // into onSlot(slot), then each held text (an older form has none) into
 // onHeld(text, sender's name), which keeps it when the bounds of HoldText
-// allow.
+// allow. Every text is read whole, as long as a message text may be.
 template <class OnSlot, class OnHeld>
 void ReadSavedCommands(MessageHandle hRead, OnSlot onSlot, OnHeld onHeld)
 {
     if (!g_pEngine || !hRead)
         return;
-    char sCommand[CCommandMgr::kMaxCommandText];
-    char sId[CCommandMgr::kMaxNameText];
-    char sName[CCommandMgr::kMaxNameText];
+    std::vector<char> text(CCommandMgr::kMaxSavedText + 1);
+    const auto read = [&]() -> std::string {
+        const uint32_t n = g_pEngine->ReadString(hRead, text.data(),
+                                                 static_cast<uint32_t>(text.size()));
+        return std::string(text.data(), strnlen(text.data(), n));
+    };
     for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i) {
         DelayedCmd slot;
         slot.fDelay = g_pEngine->ReadFloat(hRead);
@@ -680,15 +709,9 @@ void ReadSavedCommands(MessageHandle hRead, OnSlot onSlot, OnHeld onHeld)
         slot.nTimesLeft = RealToCount(g_pEngine->ReadFloat(hRead));
         slot.nMinTimes = RealToCount(g_pEngine->ReadFloat(hRead));
         slot.nMaxTimes = RealToCount(g_pEngine->ReadFloat(hRead));
-        g_pEngine->ReadString(hRead, sCommand, sizeof(sCommand));
-        g_pEngine->ReadString(hRead, sId, sizeof(sId));
-        g_pEngine->ReadString(hRead, sName, sizeof(sName));
-        sCommand[sizeof(sCommand) - 1] = '\0';
-        sId[sizeof(sId) - 1] = '\0';
-        sName[sizeof(sName) - 1] = '\0';
-        slot.sCommand = sCommand;
-        slot.sId = sId;
-        slot.sObjectName = sName;
+        slot.sCommand = read();
+        slot.sId = read();
+        slot.sObjectName = read();
         if (!slot.InUse())
             slot.Reset();
         onSlot(i, std::move(slot));
@@ -699,11 +722,9 @@ void ReadSavedCommands(MessageHandle hRead, OnSlot onSlot, OnHeld onHeld)
     for (uint32_t i = 0; i < nHeld && i < CCommandMgr::kMaxHeldTexts; ++i) {
         if (g_pEngine->GetMessageBytesLeft(hRead) < 4)
             break;
-        g_pEngine->ReadString(hRead, sCommand, sizeof(sCommand));
-        g_pEngine->ReadString(hRead, sName, sizeof(sName));
-        sCommand[sizeof(sCommand) - 1] = '\0';
-        sName[sizeof(sName) - 1] = '\0';
-        onHeld(sCommand, sName);
+        const std::string sText = read();
+        const std::string sSender = read();
+        onHeld(sText, sSender);
     }
 }
 
@@ -719,8 +740,8 @@ void CCommandMgr::Load(MessageHandle hRead)
     m_nHeldChars = 0;
     ReadSavedCommands(
         hRead, [this](int nSlot, DelayedCmd&& slot) { m_PendingCmds[nSlot] = std::move(slot); },
-        [this](const char* sText, const char* sSender) {
-            const size_t nChars = std::strlen(sText);
+        [this](const std::string& sText, const std::string& sSender) {
+            const size_t nChars = sText.size();
             if (nChars == 0 || nChars > kMaxHeldChars - m_nHeldChars)
                 return;
             m_HeldTexts.push_back(HeldText{sText, 0, sSender});
@@ -728,7 +749,41 @@ void CCommandMgr::Load(MessageHandle hRead)
         });
 }
 
-void SkipSavedCommands(MessageHandle hRead)
+bool SavedCommandsEnd(const uint8_t* pData, size_t nLength, size_t* pEnd)
 {
-    ReadSavedCommands(hRead, [](int, DelayedCmd&&) {}, [](const char*, const char*) {});
+    if (!pData && nLength != 0)
+        return false;
+    size_t at = 0;
+    // A text: a 16-bit length and that many characters, inside the bytes.
+    const auto text = [&] {
+        if (nLength - at < 2)
+            return false;
+        const size_t n = static_cast<size_t>(pData[at] | pData[at + 1] << 8);
+        if (nLength - at - 2 < n)
+            return false;
+        at += 2 + n;
+        return true;
+    };
+    for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i) {
+        if (nLength - at < CCommandMgr::kSavedSlotNumbers)
+            return false;
+        at += CCommandMgr::kSavedSlotNumbers;
+        if (!text() || !text() || !text())
+            return false;
+    }
+    // The held texts: the form before them ends here.
+    if (nLength - at >= 4) {
+        const uint32_t nHeld = static_cast<uint32_t>(pData[at]) |
+                               static_cast<uint32_t>(pData[at + 1]) << 8 |
+                               static_cast<uint32_t>(pData[at + 2]) << 16 |
+                               static_cast<uint32_t>(pData[at + 3]) << 24;
+        at += 4;
+        if (nHeld > CCommandMgr::kMaxHeldTexts)
+            return false;
+        for (uint32_t i = 0; i < nHeld; ++i)
+            if (!text() || !text())
+                return false;
+    }
+    *pEnd = at;
+    return true;
 }

@@ -67,11 +67,13 @@ public:
     static constexpr int kNumValidCmds = 17;
     // Console lines are cut to this many characters.
     static constexpr int kMaxConsoleLine = 255;
-    // Capacity of the command text read back by Load (terminator included);
-    // ids and object names get kMaxNameText.
-    // A command is one word of a statement, so it fits the splitter's text.
-    static constexpr uint32_t kMaxCommandText = CWordList::kTextSize;
-    static constexpr uint32_t kMaxNameText = 256;
+    // The stored form (Save): per slot six 4-byte numbers (the delays, then
+    // the counts as reals) and three texts (command, id, object name), each
+    // a 16-bit length and its characters; then a 32-bit count of the held
+    // texts and each with its sender's name. Load reads every text whole,
+    // up to the longest a message text may be.
+    static constexpr size_t kSavedSlotNumbers = 24;
+    static constexpr uint32_t kMaxSavedText = 0xFFFF;
     // The command work one frame may set off in all: the statements of every
     // text run while the frame's game time holds (the texts triggers and
     // objects send, the pending commands Update runs), the statements of the
@@ -124,9 +126,13 @@ public:
     // Counts every waiting command down by the frame time and runs those
     // that are due. Called once per frame while a level runs.
     void Update();
-    // Write and read the 100 slots; a null message does nothing.
+    // Write and read the 100 slots and the held texts; a null message does
+    // nothing. Save needs a message of SavedSize() bytes: the stored form's
+    // size, every text counted whole (one longer than kMaxSavedText does not
+    // fit it).
     void Save(MessageHandle hWrite) const;
     void Load(MessageHandle hRead);
+    size_t SavedSize() const;
 
     const DelayedCmd& GetPendingCmd(int nSlot) const { return m_PendingCmds[nSlot]; }
     size_t CountHeldTexts() const { return m_HeldTexts.size(); }

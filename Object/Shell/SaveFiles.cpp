@@ -1,5 +1,7 @@
 #include "Shell/SaveFiles.h"
 
+#include "Framework/SavedCommands.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -202,6 +204,30 @@ SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut, s
             return Refuse(pWhy, SaveCheck::Damaged,
                           std::string("is damaged: its block of ") + b.sName +
                               " runs past the end of the file");
+    }
+    // The delayed commands' block holds the manager's stored form to its
+    // length, then nothing or the random generator's mark and state.
+    const std::vector<uint8_t>& cmds = pOut->m_Commands;
+    if (cmds.size() > kMaxSaveCommandsSize)
+        return Refuse(pWhy, SaveCheck::Damaged,
+                      "is damaged: its block of delayed commands holds " +
+                          std::to_string(cmds.size()) + " bytes, more than the " +
+                          std::to_string(kMaxSaveCommandsSize) + " a saved game holds");
+    size_t nCmdsEnd = 0;
+    if (!SavedCommandsEnd(cmds.data(), cmds.size(), &nCmdsEnd))
+        return Refuse(pWhy, SaveCheck::Damaged,
+                      "is damaged: its block of delayed commands does not end where its length "
+                      "says: its commands run past its " +
+                          std::to_string(cmds.size()) + " bytes");
+    bool bHasRandom = false;
+    uint32_t nState = 0;
+    if (!ReadRandomState(cmds.data() + nCmdsEnd, cmds.size() - nCmdsEnd, &bHasRandom, &nState) ||
+        (bHasRandom && h.m_bHasRandom))
+        return Refuse(pWhy, SaveCheck::Damaged,
+                      "is damaged: its random generator field holds no state this game wrote");
+    if (bHasRandom) {
+        h.m_bHasRandom = true;
+        h.m_nRandomState = nState;
     }
     if (!pOut->m_PlayerInit.empty() &&
         !CheckPlayerFileBytes(pOut->m_PlayerInit.data(), pOut->m_PlayerInit.size()))

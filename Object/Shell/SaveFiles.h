@@ -39,6 +39,11 @@ constexpr uint32_t kSaveRandomStateOffset = 544;
 constexpr uint32_t kPlayerFileHeaderSize = 6;
 // A saved game larger than this is refused unread.
 constexpr uint32_t kMaxSaveFileSize = 64u << 20;
+// The most bytes the delayed commands' block of a saved game holds (the
+// random generator's state included): far above what 100 commands of a
+// statement's length and the held texts' bound take. A save whose block
+// would take more is refused, and so is a load of a block that holds more.
+constexpr uint32_t kMaxSaveCommandsSize = 8u << 20;
 // Longest file name a client may give (characters).
 constexpr size_t kMaxSaveNameLength = 256;
 // The folder every saved game lies in.
@@ -50,8 +55,9 @@ struct SaveGameHeader {
     std::string m_sTitle;  // at most 127 characters
     uint32_t m_nTime = 0;
     uint32_t m_nStartLevel = 0;
-    // Read only: the random generator's state in the header of a save of
-    // the build before (BuildSaveHeader writes the tail zero).
+    // Read only: the random generator's state the file holds, after the
+    // delayed commands in their block or, in a save of the build before, in
+    // the header's tail (BuildSaveHeader writes the tail zero).
     bool m_bHasRandom = false;
     uint32_t m_nRandomState = 0;
 };
@@ -86,7 +92,8 @@ struct CheckedSave {
 
 enum class SaveCheck { Ok, BadMagic, BadVersion, BadHeaderSize, BadChecksum, Damaged };
 
-// The file's own checks (all but the object data) -> Ok with *pOut filled;
+// The file's own checks (all but the object data: the delayed commands'
+// block and what follows them included) -> Ok with *pOut filled;
 // otherwise why the file is refused, said of the file ("is cut short: ..."),
 // in *pWhy when given.
 SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut,

@@ -3,7 +3,6 @@
 // all (the engine's WriteDiskFile), so a failed save leaves the old one; a load checks the whole file before the running
 // world changes (see SaveFiles.h for the formats).
 #include "Framework/SaveGuard.h"
-#include "Framework/SavedCommands.h"
 #include "Level/Camera.h"
 #include "Player/Player.h"
 #include "AI/PathMgr.h"
@@ -20,6 +19,9 @@
 namespace {
 
 constexpr uint32_t kSaveTextSize = 257;  // file name and title, terminator included
+// The delayed commands are written into a message of this size, or of
+// their own size when they take more (long texts in all 100 slots, held
+// texts), up to kMaxSaveCommandsSize.
 constexpr uint32_t kCommandBlockSize = 56400;
 constexpr float kProgressLoading = 50.0f;
 constexpr float kProgressLoaded = 75.0f;
@@ -86,35 +88,6 @@ bool WriteObjects(EngineServer* pServer, ObjListHandle hList, uint32_t dwFlags,
     return r == 0;
 }
 
-// The random generator's state appended to the commands block, read past
-// the manager's part -> empty, with the state to go on with in *pHeader;
-// else why the file is refused: the block holds after that part neither
-// nothing nor the mark and a state, or both it and the header (a save of
-// the build before) hold one.
-std::string ReadRandomAfterCommands(EngineServer* pServer, const std::vector<uint8_t>& cmds,
-                                    SaveGameHeader* pHeader)
-{
-    MessageHandle hCmds = 0;
-    const uint32_t nLength = static_cast<uint32_t>(cmds.size());
-    if (pServer->Utility()->NewMessage(&hCmds, std::max<uint32_t>(1, nLength)) != 0 || !hCmds)
-        return "could not be read: no memory for its delayed commands";
-    pServer->WriteData(hCmds, cmds.data(), nLength);
-    pServer->ResetReadPos(hCmds);
-    SkipSavedCommands(hCmds);
-    const uint32_t nLeft = std::min(pServer->GetMessageBytesLeft(hCmds), nLength);
-    pServer->ReleaseMessage(hCmds);
-    bool bHas = false;
-    uint32_t nState = 0;
-    if (!ReadRandomState(cmds.data() + (nLength - nLeft), nLeft, &bHas, &nState) ||
-        (bHas && pHeader->m_bHasRandom))
-        return "is damaged: its random generator field holds no state this game wrote";
-    if (bHas) {
-        pHeader->m_bHasRandom = true;
-        pHeader->m_nRandomState = nState;
-    }
-    return {};
-}
-
 }  // namespace
 
 void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
@@ -148,10 +121,23 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     if (!clientData.empty())
         m_pServer->ReadData(hRead, clientData.data(), static_cast<uint32_t>(clientData.size()));
     AppendBlock(file, clientData.data(), static_cast<uint32_t>(clientData.size()));
-    // Block 2: the delayed commands.
+    // Block 2: the delayed commands, in a message of kCommandBlockSize bytes
+    // or, when they take more, of their size: the block holds them whole.
+    const size_t nCmds = m_CmdMgr.SavedSize();
+    const std::string sCmds = "'" + sPath + "' is not saved, the old file is kept: its " +
+                              std::to_string(nCmds) + " bytes of delayed commands ";
+    // The block holds the random generator's state after them.
+    constexpr size_t kMaxCmds = kMaxSaveCommandsSize - kSaveRandomSize;
+    if (nCmds > kMaxCmds) {
+        fail((sCmds + "are more than the " + std::to_string(kMaxCmds) + " a saved game holds")
+                 .c_str());
+        return;
+    }
     MessageHandle hCmds = 0;
-    if (m_pServer->Utility()->NewMessage(&hCmds, kCommandBlockSize) != 0 || !hCmds) {
-        fail("no memory for the commands");
+    if (m_pServer->Utility()->NewMessage(
+            &hCmds, static_cast<uint32_t>(std::max<size_t>(kCommandBlockSize, nCmds))) != 0 ||
+        !hCmds) {
+        fail((sCmds + "found no memory").c_str());
         return;
     }
     m_CmdMgr.Save(hCmds);
@@ -160,6 +146,12 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     if (!cmds.empty())
         m_pServer->ReadData(hCmds, cmds.data(), static_cast<uint32_t>(cmds.size()));
     m_pServer->ReleaseMessage(hCmds);
+    if (cmds.size() != nCmds) {
+        fail((sCmds + "could not be written whole (a text longer than " +
+              std::to_string(CCommandMgr::kMaxSavedText) + " characters)")
+                 .c_str());
+        return;
+    }
     // Appended after the manager's part (outside its message, so it always
     // fits): the game's random generator as it stands.
     AppendRandomState(&cmds, nRandomState);
@@ -243,10 +235,6 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     if (check != SaveCheck::Ok) {
         refuse(sPath.c_str(), sWhy,
                check == SaveCheck::BadVersion ? SMSG_LOAD_VERSION_ERROR : SMSG_LOAD_ERROR);
-        return;
-    }
-    if (sWhy = ReadRandomAfterCommands(m_pServer, save.m_Commands, &save.m_Header); !sWhy.empty()) {
-        refuse(sPath.c_str(), sWhy);
         return;
     }
     // The engine's own check of the objects (which says on the console

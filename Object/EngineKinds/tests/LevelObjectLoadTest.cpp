@@ -30,6 +30,17 @@ protected:
             add(h);
         return found;
     }
+    // The stream loaded into the world made afresh without its objects:
+    // the level object is the one object of class World after it.
+    void LoadExpectingOneWorld(const char* sWorld, fuzz_world::MemoryStream* pSaved)
+    {
+        ASSERT_EQ(m_Engine.LoadWorldText("w", sWorld, LOADLEVEL_NOOBJECTS), 0u);
+        pSaved->Seek(0);
+        ASSERT_EQ(m_Engine.ReadObjectsFromStream(pSaved, nullptr, 1), 0u);
+        ASSERT_EQ(m_Engine.StartLevel(), 0u);
+        m_Engine.RunFrame();
+        EXPECT_EQ(Worlds(), std::vector<ObjHandle>{m_Engine.GetLevelObject()});
+    }
 };
 
 TEST_F(LevelObjectLoadTest, ASavedLevelObjectComesBackOntoTheOneTheLoadMade)
@@ -53,12 +64,30 @@ TEST_F(LevelObjectLoadTest, ASavedLevelObjectComesBackOntoTheOneTheLoadMade)
              at = bytes.find(kRecord, at + 1))
             ++nRecords;
         EXPECT_EQ(nRecords, 1u);
-        ASSERT_EQ(m_Engine.LoadWorldText("w", kWorld, LOADLEVEL_NOOBJECTS), 0u);
-        saved.Seek(0);
-        ASSERT_EQ(m_Engine.ReadObjectsFromStream(&saved, nullptr, 1), 0u);
-        ASSERT_EQ(m_Engine.StartLevel(), 0u);
-        m_Engine.RunFrame();
-        EXPECT_EQ(Worlds(), std::vector<ObjHandle>{m_Engine.GetLevelObject()});
+        ASSERT_NO_FATAL_FAILURE(LoadExpectingOneWorld(kWorld, &saved));
+    }
+}
+
+// A stream that holds a second World record (saves of an older build made
+// after a load hold one) loads onto the one level object: the further
+// record is dropped.
+TEST_F(LevelObjectLoadTest, FurtherLevelObjectRecordsOfAStreamAreDropped)
+{
+    RegisterTestClasses({&CLASS_RECORD(BaseClass), &CLASS_RECORD(World)});
+    const char kWorld[] = "bounds -100 -100 -100 100 100 100\n"
+                          "object World\nName first\nend\n"
+                          "object World\nName second\nend\n";
+    StartWorldText("w", kWorld);
+    ASSERT_EQ(Worlds().size(), 2u);
+    const ObjListHandle hList = m_Engine.NewObjectList();
+    for (ObjHandle h : Worlds())
+        m_Engine.AppendToObjectList(hList, h);
+    fuzz_world::MemoryStream saved({});
+    ASSERT_EQ(m_Engine.WriteObjectsToStream(&saved, hList, nullptr, 1), 0u);
+    m_Engine.FreeObjectList(hList);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NO_FATAL_FAILURE(LoadExpectingOneWorld(kWorld, &saved));
     }
 }
 

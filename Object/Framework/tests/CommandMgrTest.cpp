@@ -2,12 +2,14 @@
 // the random commands, delayed, repeated and looping commands on the game
 // clock, ABORT, slot reuse, overflow, save and load, and the console texts.
 #include "Framework/CommandMgr.h"
+#include "Framework/SavedCommands.h"
 #include "Framework/TriggerMsgs.h"
 #include "tests/TriggerTestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -670,6 +672,94 @@ TEST_F(CommandMgrTest, HeldTextsAreBoundedAndKeptByASave)
     const std::string sLong = "MSG Door " + std::string(CCommandMgr::kMaxHeldChars, 'L');
     CCommandMgr::ProcessCmd(nullptr, sLong.c_str(), -1);
     EXPECT_EQ(m_pCmdMgr->CountHeldTexts(), 0u);
+}
+
+// The manager's bytes (a message of SavedSize() bytes, which Save fills to
+// its end).
+std::vector<uint8_t> SavedBytes(engine::Engine& e, const CCommandMgr& mgr)
+{
+    MessageHandle hMsg = 0;
+    EXPECT_EQ(e.Utility()->NewMessage(&hMsg, static_cast<uint32_t>(mgr.SavedSize())), 0u);
+    mgr.Save(hMsg);
+    std::vector<uint8_t> bytes(e.GetMessageLength(hMsg));
+    EXPECT_EQ(bytes.size(), mgr.SavedSize());
+    e.ResetReadPos(hMsg);
+    e.ReadData(hMsg, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    e.ReleaseMessage(hMsg);
+    return bytes;
+}
+
+// Every text of a saved manager reads back whole: an id as long as a word
+// and a held text far past a statement's length, each saved again to the
+// same bytes.
+TEST_F(CommandMgrTest, ASavedManagerReadsBackAsWritten)
+{
+    const std::string sId(1000, 'i');
+    CCommandMgr::ProcessCmd(Object(m_hSender), ("DELAYID " + sId + " 2 (MSG R1 X)").c_str(), -1);
+    ASSERT_EQ(m_pCmdMgr->GetPendingCmd(0).sId, sId);
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(24, "ON").c_str(), -1);
+    CCommandMgr::ProcessCmd(Object(m_hSender), ("MSG R1 " + std::string(10000, 'L')).c_str(), -1);
+    ASSERT_EQ(m_pCmdMgr->CountHeldTexts(), 1u);
+    const std::vector<uint8_t> saved = SavedBytes(m_Engine, *m_pCmdMgr);
+    MessageHandle hMsg = 0;
+    ASSERT_EQ(m_Engine.Utility()->NewMessage(&hMsg, static_cast<uint32_t>(saved.size())), 0u);
+    m_Engine.WriteData(hMsg, saved.data(), static_cast<uint32_t>(saved.size()));
+    m_Engine.ResetReadPos(hMsg);
+    CCommandMgr loaded;
+    loaded.Load(hMsg);
+    m_Engine.ReleaseMessage(hMsg);
+    EXPECT_EQ(loaded.GetPendingCmd(0).sId, sId);
+    EXPECT_EQ(SavedBytes(m_Engine, loaded), saved);
+}
+
+// The stored form checked on bytes: where the manager's part ends, or that
+// it runs past the bytes.
+TEST_F(CommandMgrTest, TheStoredFormIsCheckedToItsEnd)
+{
+    CCommandMgr::ProcessCmd(Object(m_hSender), "DELAY 2 (MSG R1 X)", -1);
+    const std::vector<uint8_t> plain = SavedBytes(m_Engine, *m_pCmdMgr);
+    const size_t nSlotsEnd = plain.size() - 4;  // no held texts
+    CCommandMgr::ProcessCmd(nullptr, NestedFanOut(24, "ON").c_str(), -1);
+    CCommandMgr::ProcessCmd(nullptr, "MSG R1 held", -1);
+    const std::vector<uint8_t> held = SavedBytes(m_Engine, *m_pCmdMgr);
+    const auto with = [](std::vector<uint8_t> b, size_t nAt, std::vector<uint8_t> put) {
+        std::copy(put.begin(), put.end(), b.begin() + static_cast<std::ptrdiff_t>(nAt));
+        return b;
+    };
+    const auto cut = [](const std::vector<uint8_t>& b, size_t n) {
+        return std::vector<uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    std::vector<uint8_t> more = plain;
+    more.insert(more.end(), {'R', 'A', 'N', 'D', 1, 2, 3, 4});
+    const size_t kNone = SIZE_MAX;  // runs past the bytes
+    const struct {
+        const char* sWhat;
+        std::vector<uint8_t> bytes;
+        size_t nEnd;
+    } cases[] = {
+        {"as saved", plain, plain.size()},
+        {"with held texts", held, held.size()},
+        {"more after it", more, plain.size()},
+        {"without held texts (an older form)", cut(plain, nSlotsEnd), nSlotsEnd},
+        {"cut in the held texts' count", cut(plain, nSlotsEnd + 2), nSlotsEnd},
+        {"cut in a held text", cut(held, held.size() - 1), kNone},
+        {"cut in the last slot", cut(plain, nSlotsEnd - 1), kNone},
+        {"cut in the first slot", cut(plain, 10), kNone},
+        {"nothing", {}, kNone},
+        {"the first text longer than the bytes", with(plain, 24, {0xFF, 0xFF}), kNone},
+        {"one held text more than it holds", with(held, plain.size() - 4, {2, 0, 0, 0}), kNone},
+        {"more held texts than the manager holds",
+         with(plain, nSlotsEnd, {static_cast<uint8_t>(CCommandMgr::kMaxHeldTexts + 1), 0, 0, 0}),
+         kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        size_t nEnd = kNone;
+        EXPECT_EQ(SavedCommandsEnd(c.bytes.data(), c.bytes.size(), &nEnd), c.nEnd != kNone);
+        if (c.nEnd != kNone) {
+            EXPECT_EQ(nEnd, c.nEnd);
+        }
+    }
 }
 
 TEST_F(CommandMgrTest, EmptyTextsAndPlainWordsAreNoCommands)

@@ -1,6 +1,7 @@
 // A saved game whose object data does not hold together, loaded through the
 // shell: the load is refused before anything is made from it, the console
 // names why, and the running game goes on as it was.
+#include "Framework/CommandMgr.h"
 #include "Player/Player.h"
 #include "Shell/SaveFiles.h"
 #include "tests/ShellTestWorld.h"
@@ -100,6 +101,75 @@ TEST_F(SavedGameTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     Send(CMSG_LOAD_GAME, {4, 0, 'r', 'u', 'n', '2'});
     EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
     EXPECT_EQ(Count(SMSG_LOAD_ERROR), nRefused + std::size(cases));
+}
+
+// The delayed commands are saved whole whatever they take (100 commands of
+// about 590 characters take more than the 56,400 bytes of the message they
+// were written into), and load back as they were; a text they cannot hold
+// whole refuses the save with its reason and keeps the old file. A load
+// refuses a commands' block whose commands run past its length.
+TEST_F(SavedGameTest, DelayedCommandsAreSavedWholeOrTheSaveIsRefused)
+{
+    ASSERT_NE(Ready(), nullptr);
+    CCommandMgr* pCmds = CCommandMgr::GetInstance();
+    ASSERT_NE(pCmds, nullptr);
+    const auto commands = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i)
+            texts.push_back(pCmds->GetPendingCmd(i).sCommand);
+        return texts;
+    };
+    CCommandMgr::ProcessCmd(nullptr, "DELAY 500 (MSG nobody small)", -1);
+    CheckedSave save;
+    const std::vector<uint8_t> small = SaveAndCheck("small", &save);
+    for (int i = 1; i < CCommandMgr::kNumPendingCmds; ++i)
+        CCommandMgr::ProcessCmd(
+            nullptr,
+            ("DELAY 500 (MSG nobody" + std::to_string(i) + " " + std::string(560, 'X') + ")").c_str(),
+            -1);
+    ASSERT_EQ(pCmds->CountPendingCmds(), CCommandMgr::kNumPendingCmds);
+    const std::vector<std::string> saved = commands();
+    const std::vector<uint8_t> big = SaveAndCheck("big", &save);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GT(save.m_Commands.size(), 56400u);
+    pCmds->ClearPendingCmds();
+    LoadFrom("big");
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    EXPECT_EQ(commands(), saved);
+
+    // A held text longer than a message text: the save is refused, the
+    // old file kept.
+    // The frame's command work spent (each level of MSG to two names runs
+    // the one inside it twice), so the next text is held.
+    const std::string sName = m_Engine.GetNameOf(Player()->m_hObject);
+    std::string sWork = "MSG (" + sName + " " + sName + ") ON";
+    for (int i = 1; i < 24; ++i)
+        sWork = "MSG (" + sName + " " + sName + ") (" + sWork + ")";
+    CCommandMgr::ProcessCmd(nullptr, sWork.c_str(), -1);
+    ASSERT_EQ(CCommandMgr::FrameWorkLeft(), 0);
+    // As long as the held texts may be, one more than a message text holds.
+    std::string sLong = "MSG nobody ";
+    sLong.resize(CCommandMgr::kMaxHeldChars, 'L');
+    ASSERT_GT(sLong.size(), CCommandMgr::kMaxSavedText);
+    CCommandMgr::ProcessCmd(nullptr, sLong.c_str(), -1);
+    ASSERT_EQ(pCmds->CountHeldTexts(), 1u);
+    const size_t nSaved = Count(SMSG_GAME_SAVED);
+    m_Engine.ClearConsoleLines();
+    SaveAs("big");
+    EXPECT_EQ(Count(SMSG_GAME_SAVED), nSaved);
+    EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame Error: 'Save\\big.sav' is not saved, the old file "
+                                    "is kept: its " +
+                                    std::to_string(pCmds->SavedSize()) +
+                                    " bytes of delayed commands could not be written whole"));
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\big.sav", kMaxSaveFileSize, &kept));
+    EXPECT_EQ(kept, big);
+    Run(2);
+
+    // A block whose first command's text runs past the block's end.
+    ExpectRefused(small, kSaveHeaderSize + 4 + BytesU32(small, kSaveHeaderSize) + 4 + 24, 0xFFFF,
+                  "LoadGame Error: 'Save\\bad.sav' is damaged: its block of delayed commands "
+                  "does not end where its length says");
 }
 
 // A saved game whose clock is not a time a world runs on (not a number,

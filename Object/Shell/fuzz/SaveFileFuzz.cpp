@@ -1,6 +1,7 @@
 // Fuzz target of the saved-game and player-file readers: the whole-file
 // check a load runs before the running world changes (header, checksum,
-// blocks, world name, the player file of block 3, the path graph of block
+// blocks, world name, the delayed commands of block 2 and the random
+// generator after them, the player file of block 3, the path graph of block
 // 4) and the engine's check
 // of the object data, on any bytes. Also a player file on its own. Nothing
 // may crash, read out of bounds or allocate without bound; a file the

@@ -37,6 +37,8 @@
 // The first record of the level object's class (a saved game's level
 // object) lands on the level object the running world has, as a world file's
 // first object of that class does: a load makes no second level object.
+// Further records of that class (saves of an older build made after a load
+// hold a second) are dropped; handles that name them name the level object.
 // Handles written with WriteObject inside the object's data are listed by
 // offset and mapped to the restored objects (handles inside sub-messages
 // are not mapped). A handle of an object the stream does not hold is
@@ -639,7 +641,8 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags, std::
             m_Sched.Seed(parsed.m_nRandom);
     }
     // The first record of the level object's class is the saved level
-    // object's: it lands on the level object the running world has.
+    // object's: it lands on the level object the running world has; a
+    // further one is dropped.
     const ObjHandle hLevel = m_Store.LevelObject();
     const ObjectEntry* pLevel = m_Store.FindLive(hLevel);
     const std::string sLevelClass = pLevel != nullptr ? ClassNameOf(m_Store, pLevel->m_hClass) : "";
@@ -662,7 +665,12 @@ uint32_t SaveStreamService::Read(CEngineStream* pStream, uint32_t dwFlags, std::
         std::strncpy(rec.m_sSkinName, o.m_State.m_sSkin.c_str(), sizeof(rec.m_sSkinName) - 1);
         std::strncpy(rec.m_sName, o.m_State.m_sName.c_str(), sizeof(rec.m_sName) - 1);
         ObjHandle h = 0;
-        if (!bLevelTaken && o.m_sClass == sLevelClass) {
+        const bool bLevelRecord = !sLevelClass.empty() && o.m_sClass == sLevelClass;
+        if (bLevelRecord && bLevelTaken) {
+            newOf[o.m_hSaved] = hLevel;
+            continue;
+        }
+        if (bLevelRecord) {
             bLevelTaken = true;
             h = hLevel;
         } else {

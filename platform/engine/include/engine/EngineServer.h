@@ -515,9 +515,10 @@ public:
     virtual uint32_t NoteJoinProgress(ClientHandle hClient, uint32_t nProgress) = 0;
     // What the host sees of a network client's link (ClientLinkState): its
     // round trip as ENet measures it. The far side can make it look longer
-    // (it holds back its acknowledgements): the module counts it only up to
-    // a bound of its own. -> 0; 1 (*pLink zeroed) for a client that did not
-    // come over the network or an unknown one.
+    // (it holds back its acknowledgements), so a caller that acts on it
+    // bounds it itself; the game module does not call it. -> 0; 1 (*pLink
+    // zeroed) for a client that did not come over the network or an unknown
+    // one.
     virtual uint32_t GetClientLinkState(ClientHandle hClient, ClientLinkState* pLink) = 0;
     // Clients restored from a saved game (filled by the save piece).
     virtual uint32_t NextRestoredClient(uint32_t hPrev) = 0;  // 0 starts and ends

@@ -1,6 +1,11 @@
 #pragma once
-// Writing a file whole or not at all; every file the programs and tools
-// write goes through here. The bytes go to a new temporary file in the
+// Writing a file whole or not at all. The files the programs and tools
+// write go through here, but for these, which write their own: a disk file
+// a module opens for writing through the engine's OpenDiskFile (it writes
+// as it goes; the engine's WriteDiskFile, which saved games use, comes
+// here), the damage tool's scratch copies of a library (LibraryDamage.cpp)
+// and the files the build makes (MakeResources.cpp, make_clientfx.cpp).
+// The bytes go to a new temporary file in the
 // file's own folder; every write, the flush to the disk (fsync) and the
 // close are checked, and only then is the temporary file renamed over the
 // old one. On any failure the old file stays as it was and the temporary
