@@ -520,8 +520,12 @@ bool CCommandMgr::ProcessAbort(CCommandMgr* pMgr, BaseClass*, const CWordList& w
 
 bool CCommandMgr::AddDelayedCmd(const DelayedCmd& cmd, int nSlot)
 {
-    // Negative (or not-a-number) delay and maximum delay, or no command.
-    if ((!(cmd.fDelay >= 0.0f) && !(cmd.fMaxDelay >= 0.0f)) || cmd.sCommand.empty()) {
+    // Negative (or not-a-number) delay and maximum delay, or no command; or
+    // a delay that is no finite number ("inf", "nan" or a word past a
+    // float's range): it would never run, and a save could not hold it.
+    if ((!(cmd.fDelay >= 0.0f) && !(cmd.fMaxDelay >= 0.0f)) || cmd.sCommand.empty() ||
+        !std::isfinite(cmd.fDelay) || !std::isfinite(cmd.fMinDelay) ||
+        !std::isfinite(cmd.fMaxDelay) || !std::isfinite(cmd.fMaxDelay - cmd.fMinDelay)) {
         ConsoleLine("CCommandMgr::AddDelayedCmd() ERROR!");
         ConsoleLine("Invalid arguments:");
         ConsoleLine("  Delay %.2f", cmd.fDelay);
@@ -749,10 +753,25 @@ void CCommandMgr::Load(MessageHandle hRead)
         });
 }
 
-bool SavedCommandsEnd(const uint8_t* pData, size_t nLength, size_t* pEnd)
+bool SavedCommandsEnd(const uint8_t* pData, size_t nLength, size_t* pEnd, std::string* pWhy)
 {
-    if (!pData && nLength != 0)
+    const auto refuse = [pWhy](std::string sWhy) {
+        if (pWhy)
+            *pWhy = std::move(sWhy);
         return false;
+    };
+    const auto pastEnd = [&] {
+        return refuse("does not end where its length says: its commands run past its " +
+                      std::to_string(nLength) + " bytes");
+    };
+    if (!pData && nLength != 0)
+        return pastEnd();
+    // A little-endian 32-bit word at an offset the caller checked.
+    const auto word = [pData](size_t nAt) {
+        return static_cast<uint32_t>(pData[nAt]) | static_cast<uint32_t>(pData[nAt + 1]) << 8 |
+               static_cast<uint32_t>(pData[nAt + 2]) << 16 |
+               static_cast<uint32_t>(pData[nAt + 3]) << 24;
+    };
     size_t at = 0;
     // A text: a 16-bit length and that many characters, inside the bytes.
     const auto text = [&] {
@@ -766,23 +785,31 @@ bool SavedCommandsEnd(const uint8_t* pData, size_t nLength, size_t* pEnd)
     };
     for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i) {
         if (nLength - at < CCommandMgr::kSavedSlotNumbers)
-            return false;
+            return pastEnd();
+        // A slot's delays and counts are numbers: one that is not would
+        // never run (or run at every frame) after the load.
+        for (size_t k = 0; k < CCommandMgr::kSavedSlotNumbers; k += 4) {
+            const uint32_t nBits = word(at + k);
+            float f = 0.0f;
+            std::memcpy(&f, &nBits, sizeof f);
+            if (!std::isfinite(f))
+                return refuse("holds a number that is not finite in its delayed command " +
+                              std::to_string(i + 1) + " (byte " + std::to_string(at + k) + ")");
+        }
         at += CCommandMgr::kSavedSlotNumbers;
         if (!text() || !text() || !text())
-            return false;
+            return pastEnd();
     }
     // The held texts: the form before them ends here.
     if (nLength - at >= 4) {
-        const uint32_t nHeld = static_cast<uint32_t>(pData[at]) |
-                               static_cast<uint32_t>(pData[at + 1]) << 8 |
-                               static_cast<uint32_t>(pData[at + 2]) << 16 |
-                               static_cast<uint32_t>(pData[at + 3]) << 24;
+        const uint32_t nHeld = word(at);
         at += 4;
         if (nHeld > CCommandMgr::kMaxHeldTexts)
-            return false;
+            return refuse("holds " + std::to_string(nHeld) + " held texts, more than the " +
+                          std::to_string(CCommandMgr::kMaxHeldTexts) + " the game holds");
         for (uint32_t i = 0; i < nHeld; ++i)
             if (!text() || !text())
-                return false;
+                return pastEnd();
     }
     *pEnd = at;
     return true;

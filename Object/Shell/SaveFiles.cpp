@@ -214,11 +214,10 @@ SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut, s
                           std::to_string(cmds.size()) + " bytes, more than the " +
                           std::to_string(kMaxSaveCommandsSize) + " a saved game holds");
     size_t nCmdsEnd = 0;
-    if (!SavedCommandsEnd(cmds.data(), cmds.size(), &nCmdsEnd))
+    std::string sCmdsWhy;
+    if (!SavedCommandsEnd(cmds.data(), cmds.size(), &nCmdsEnd, &sCmdsWhy))
         return Refuse(pWhy, SaveCheck::Damaged,
-                      "is damaged: its block of delayed commands does not end where its length "
-                      "says: its commands run past its " +
-                          std::to_string(cmds.size()) + " bytes");
+                      "is damaged: its block of delayed commands " + sCmdsWhy);
     bool bHasRandom = false;
     uint32_t nState = 0;
     if (!ReadRandomState(cmds.data() + nCmdsEnd, cmds.size() - nCmdsEnd, &bHasRandom, &nState) ||

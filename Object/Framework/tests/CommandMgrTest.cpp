@@ -377,6 +377,17 @@ TEST_F(CommandMgrTest, InvalidDelayedCommandsAreReported)
     EXPECT_TRUE(ConsoleHasLine("  Id x"));
     EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 0);
 
+    // A delay that is no finite number would never run and could not be
+    // saved: it is refused too.
+    for (const char* sCmd : {"DELAY inf (MSG R1 X)", "DELAY nan (MSG R1 X)",
+                             "DELAY 1e40 (MSG R1 X)", "REPEAT 1 2 -3e38 3e38 (MSG R1 X)"}) {
+        SCOPED_TRACE(sCmd);
+        m_Engine.ClearConsoleLines();
+        CCommandMgr::ProcessCmd(nullptr, sCmd, -1);
+        EXPECT_TRUE(ConsoleHasLine("CCommandMgr::AddDelayedCmd() ERROR!"));
+        EXPECT_EQ(m_pCmdMgr->CountPendingCmds(), 0);
+    }
+
     // A negative delay with no maximum still runs, at the next update.
     CCommandMgr::ProcessCmd(nullptr, "DELAY -1 (MSG R1 X)", -1);
     Frame();
@@ -747,6 +758,8 @@ TEST_F(CommandMgrTest, TheStoredFormIsCheckedToItsEnd)
         {"cut in the first slot", cut(plain, 10), kNone},
         {"nothing", {}, kNone},
         {"the first text longer than the bytes", with(plain, 24, {0xFF, 0xFF}), kNone},
+        {"a delay that is not a number", with(plain, 0, {0x00, 0x00, 0xC0, 0x7F}), kNone},
+        {"a count that is infinite", with(plain, 20, {0x00, 0x00, 0x80, 0x7F}), kNone},
         {"one held text more than it holds", with(held, plain.size() - 4, {2, 0, 0, 0}), kNone},
         {"more held texts than the manager holds",
          with(plain, nSlotsEnd, {static_cast<uint8_t>(CCommandMgr::kMaxHeldTexts + 1), 0, 0, 0}),

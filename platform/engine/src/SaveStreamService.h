@@ -4,7 +4,7 @@
 // them, the portal flags, the clients' players among them) to a stream, checks
 // a stream whole, and restores one (objects created through the creation
 // service, handles inside their data mapped to the restored objects,
-// ENGMSG_FIRSTUPDATE with 3.0 then ENGMSG_LOAD). The format is at the top of
+// ENGMSG_LOAD then ENGMSG_FIRSTUPDATE with 3.0). The format is at the top of
 // SaveStreams.cpp.
 #include "engine/Engine.h"
 
