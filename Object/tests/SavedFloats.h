@@ -3,6 +3,7 @@
 // holds, found by their values, replaced and the checksum stamped again,
 // as anyone may stamp it.
 #include "Shell/SaveFiles.h"
+#include <engine/Engine.h>
 #include "tests/MessageBytes.h"
 
 #include <cstdint>
@@ -27,4 +28,18 @@ inline std::vector<uint8_t> WithSavedFloat(std::vector<uint8_t> b, const std::ve
     std::memcpy(b.data() + nAt + 4 * nIndex, &fValue, 4);
     PutBytesU32(b, kSaveChecksumOffset, SaveChecksum(b.data(), b.size(), true));
     return b;
+}
+
+// Puts a damaged saved game in place as "Save\\bad.sav" for the next load,
+// the console cleared so that the load's own lines are what it holds ->
+// false when the file could not be written.
+inline bool PutBadSave(engine::Engine& e, const std::vector<uint8_t>& bad)
+{
+    if (bad.empty())
+        return false;
+    e.Utility()->RemoveDiskFile("Save\\bad.sav");
+    if (!WriteDiskFile(&e, "Save\\bad.sav", bad))
+        return false;
+    e.ClearConsoleLines();
+    return true;
 }

@@ -152,6 +152,22 @@ protected:
         return e;
     }
 
+    // Signals the started program and checks that it ended on the signal as
+    // it ends any run: within 30 s, status 0, "ending on signal N" on
+    // standard error -> what it said.
+    std::string ExpectEndsOnSignal(pid_t pid, int nSignal)
+    {
+        const Ending ending = SignalAndWait(pid, nSignal);
+        const std::string sSaid = ReadText(m_Root / "out.txt");
+        EXPECT_TRUE(ending.bEnded) << "still running 30 s after the signal";
+        EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 0)
+            << ending.nStatus << sSaid;
+        EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(nSignal) + "\n"),
+                  std::string::npos)
+            << sSaid;
+        return sSaid;
+    }
+
     fs::path m_Root;
     uint16_t m_nPort = 0;
 };
@@ -283,14 +299,7 @@ TEST_F(KesmirServProgram, AStopSignalWhileTheDisplayIsAskedEndsTheStartAtOnce)
     pollfd p{nDeaf, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 60 * 1000), 1) << "the display was not asked within 60 s";
     const int nAsked = accept(nDeaf, nullptr, nullptr);
-    const Ending ending = SignalAndWait(pid, SIGTERM);
-    const std::string sSaid = ReadText(m_Root / "out.txt");
-    EXPECT_TRUE(ending.bEnded) << "still running 30 s after the signal";
-    EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 0)
-        << ending.nStatus << sSaid;
-    EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(SIGTERM) + "\n"),
-              std::string::npos)
-        << sSaid;
+    const std::string sSaid = ExpectEndsOnSignal(pid, SIGTERM);
     EXPECT_EQ(sSaid.find("did not answer"), std::string::npos) << sSaid;
     close(nAsked);
     close(nDeaf);
@@ -324,15 +333,7 @@ TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
                 usleep(100 * 1000);
         }
         EXPECT_TRUE(bHosting) << ReadText(m_Root / "out.txt");
-        // Ended within 30 s.
-        const Ending ending = SignalAndWait(pid, nSignal);
-        const std::string sSaid = ReadText(m_Root / "out.txt");
-        EXPECT_TRUE(ending.bEnded) << "still running 30 s after the signal";
-        EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 0)
-            << ending.nStatus << sSaid;
-        EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(nSignal)),
-                  std::string::npos)
-            << sSaid;
+        ExpectEndsOnSignal(pid, nSignal);
     }
 }
 
@@ -364,15 +365,8 @@ TEST_F(KesmirServProgram, AStopSignalWhileTheSetUpProgramRunsEndsTheProgramAtOnc
         std::istringstream(ReadText(setupPid)) >> nSetup >> nChild;
         EXPECT_GT(nSetup, 0) << "the set-up program did not start within 60 s\n"
                              << ReadText(m_Root / "out.txt");
-        const Ending ending = SignalAndWait(pid, nSignal);
-        const std::string sSaid = ReadText(m_Root / "out.txt");
         // Within 30 s, not at the set-up program's limit of ten minutes.
-        EXPECT_TRUE(ending.bEnded) << "still running 30 s after the signal";
-        EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 0)
-            << ending.nStatus << sSaid;
-        EXPECT_NE(sSaid.find("KesmirServ: ending on signal " + std::to_string(nSignal) + "\n"),
-                  std::string::npos)
-            << sSaid;
+        const std::string sSaid = ExpectEndsOnSignal(pid, nSignal);
         EXPECT_EQ(sSaid.find("set-up program"), std::string::npos) << sSaid;
         // The set-up program went with it, and so did its child (one left
         // to a parent that does not collect it counts as ended).

@@ -211,10 +211,7 @@ TEST_F(AbelSave, ANumberOfACharactersRecordThatIsNotFiniteRefusesTheLoad)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
         const std::vector<uint8_t> bad = WithSavedFloat(good, c.run, c.nIndex, c.fValue);
-        ASSERT_FALSE(bad.empty());
-        m_Engine.Utility()->RemoveDiskFile("Save\\bad.sav");
-        ASSERT_TRUE(WriteDiskFile(&m_Engine, "Save\\bad.sav", bad));
-        m_Engine.ClearConsoleLines();
+        ASSERT_TRUE(PutBadSave(m_Engine, bad));
         LoadFrom("bad");
         EXPECT_EQ(Count(SMSG_LOAD_ERROR), ++nRefused);
         EXPECT_EQ(Count(SMSG_GAME_LOADED), 0u);
