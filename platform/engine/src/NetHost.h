@@ -32,16 +32,16 @@
 //   (the players allowed and kSpareJoiners). Players at the limit: it is
 //   refused ("the server is full"). Joining places taken: they go by
 //   address, as the connection places do. The address holding the most
-//   joiners, two more than the newcomer's address holds, gives one up: its
+//   joiners, at least two more than the newcomer's address holds, gives one up: its
 //   joiner whose join made no progress first (its last mark
 //   kJoinIdleSeconds old beyond its link's time for a step and its answer,
 //   each with a resend's wait, counted up to twice kConnectSeconds; the
 //   longest idle first), let go as making no progress; else its youngest
 //   joiner (Refusal::JoiningShared, no wait). A newcomer of an address
 //   holding none also takes the place of an idle joiner of any address.
-//   So a joiner is never let go as idle for a newcomer whose address holds
-//   as many joiners as its own or more (nor one fewer: that would only
-//   swap the two addresses), and the module marks a joiner that answered a
+//   So an idle joiner is let go for a newcomer only when the newcomer's
+//   address holds no joiners or at least two fewer than its own (never one
+//   fewer: that would only swap the two addresses), and the module marks a joiner that answered a
 //   step of its run as making progress while its next answer is on its way
 //   within its step time-out. Otherwise it is refused ("the server is
 //   full"). The player's place is taken when the join is about to end: the module's
@@ -366,7 +366,8 @@ private:
     bool TakeJoiningPlace(const Peer& joiner, std::string* pWhy);
     // With the joining places taken: the joiner that gives its place up to
     // a newcomer of nHost, and whether it goes as idle; none (null) when no
-    // address holds more than nHost's does (see above).
+    // address holds two more than nHost's does and no idle joiner may give
+    // way (see above).
     struct Giver {
         Peer* m_pPeer = nullptr;
         bool m_bIdle = false;
