@@ -32,8 +32,8 @@
 //   (the players allowed and kSpareJoiners). Players at the limit: it is
 //   refused ("the server is full"). Joining places taken: they go by
 //   address, as the connection places do. The address holding the most
-//   joiners, at least two more than the newcomer's address holds, gives one up: its
-//   joiner whose join made no progress first (its last mark
+//   joiners, at least two more than the newcomer's address holds, gives
+//   one up: its joiner whose join made no progress first (its last mark
 //   kJoinIdleSeconds old beyond its link's time for a step and its answer,
 //   each with a resend's wait, counted up to twice kConnectSeconds; the
 //   longest idle first), let go as making no progress; else its youngest
@@ -41,8 +41,8 @@
 //   holding none also takes the place of an idle joiner of any address.
 //   So an idle joiner is let go for a newcomer only when the newcomer's
 //   address holds no joiners or at least two fewer than its own (never one
-//   fewer: that would only swap the two addresses), and the module marks a joiner that answered a
-//   step of its run as making progress while its next answer is on its way
+//   fewer: that would only swap the two addresses), and the module marks
+//   a joiner that answered a step of its run as making progress while its next answer is on its way
 //   within its step time-out. Otherwise it is refused ("the server is
 //   full"). The player's place is taken when the join is about to end: the module's
 //   JOINPROGRESS_DONE takes one while the players are fewer than allowed,
