@@ -42,8 +42,8 @@
 //   So an idle joiner is let go for a newcomer only when the newcomer's
 //   address holds no joiners or at least two fewer than its own (never one
 //   fewer: that would only swap the two addresses), and the module marks
-//   a joiner that answered a step of its run as making progress while its next answer is on its way
-//   within its step time-out. Otherwise it is refused ("the server is
+//   a joiner that answered a step of its run as making progress while
+//   its next answer is on its way within its step time-out. Otherwise it is refused ("the server is
 //   full"). The player's place is taken when the join is about to end: the module's
 //   JOINPROGRESS_DONE takes one while the players are fewer than allowed,
 //   else the client is let go told the server is full
