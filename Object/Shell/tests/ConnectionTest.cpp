@@ -624,6 +624,41 @@ TEST_F(ConnectionTest, OneSendersSilentJoinersDoNotFillTheSlotsLine)
     }
 }
 
+// A joiner in line whose player is gone (its connection is no longer
+// updated, so it could never take its step) stands in nobody's way: the
+// slot goes to the joiner behind it, whose join runs to its end.
+TEST_F(ConnectionTest, AJoinerWithoutAPlayerStandsInNobodysWay)
+{
+    ASSERT_NE(CreateShell(1), nullptr);
+    std::vector<ClientHandle> handles;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const char* sAddress : {"10.0.4.1", "10.0.4.2", "10.0.4.3"}) {
+        const ClientHandle h = EnterClient();
+        m_Engine.SetClientAddress(h, sAddress);
+        handles.push_back(h);
+        clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+        Exchange({clients.back().get()});   // its HELLO: it waits for the slot
+        clients.back()->m_bAnswer = false;  // and then says nothing
+    }
+    std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
+    Run(all, 1);
+    ASSERT_EQ(clients[0]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
+    ASSERT_EQ(StateOf(handles[1]), CONNSTATE_QUEUED);
+    // The second's player goes; its connection stays in line.
+    const CGameClient* pGone = CGameClient::FindByHandle(handles[1]);
+    ASSERT_NE(pGone, nullptr);
+    ASSERT_NE(pGone->GetPlayer(), nullptr);
+    m_Engine.DeleteObject(pGone->GetPlayer()->m_hObject);
+    m_Engine.RunFrame();
+    ASSERT_EQ(pGone->GetPlayer(), nullptr);
+    clients[2]->m_bAnswer = true;
+    Run(all, 40);
+    EXPECT_EQ(clients[1]->CountSteps(JOINSTEP_SEND_TALENTS), 0u);
+    EXPECT_EQ(clients[2]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
+    EXPECT_TRUE(clients[2]->m_bReady);
+    EXPECT_EQ(clients[2]->m_Failures, std::vector<uint32_t>{});
+}
+
 // A slot holder that leaves does not give its address a fresh turn: the
 // last grant to each address outlives the connection, so the slot goes to
 // the joiner of the other address, not to the same sender's next one.
@@ -1597,23 +1632,22 @@ TEST_F(ConnectionTest, TheSlotGoesToTheAddressThatWaitedLongest)
 }
 
 // A place in the slot's line lasts while a joiner of its address is
-// connected and kSlotLineRetrySeconds after the last one left, and a level
-// change ends it: an address that comes back later, or after a level
-// change, queues at the end of the line.
+// connected and 5 s after the last one left, and a level change ends it:
+// an address that comes back later, or after a level change, queues at the
+// end of the line. The 5 s are written out: a changed grace fails here.
 TEST_F(ConnectionTest, APlaceInTheLineLapsesWhenItsAddressIsGone)
 {
-    const int nRetry = static_cast<int>(kSlotLineRetrySeconds);
     const struct Case {
         const char* sWhat;
-        int nAwaySeconds;      // from the joiner's leaving to the new one's HELLO
+        int nAwayTenths;       // tenths of a second from the leaving to the new HELLO
         bool bLevelChange;     // a level starts meanwhile
         bool bNeighbourStays;  // another joiner of the address stays connected
         bool bKeepsPlace;
     } cases[] = {
         {"back at once", 0, false, false, true},
-        {"back just within the retry time", nRetry - 1, false, false, true},
-        {"back after the retry time", nRetry + 1, false, false, false},
-        {"back after the retry time, a neighbour connected", nRetry + 1, false, true, true},
+        {"back just under 5 s", 49, false, false, true},
+        {"back just over 5 s", 51, false, false, false},
+        {"back after 6 s, a neighbour connected", 60, false, true, true},
         {"back at once after a level change", 0, true, false, false},
     };
     const char sAddress[] = "10.0.1.2";
@@ -1653,8 +1687,8 @@ TEST_F(ConnectionTest, APlaceInTheLineLapsesWhenItsAddressIsGone)
             ASSERT_EQ(m_Engine.LoadWorldText("conntest", kWorldText), 0u);
             m_Engine.StartLevel();
         }
-        for (int i = 0; i < c.nAwaySeconds; ++i)
-            Run({}, 1, 1000);
+        for (int i = 0; i < c.nAwayTenths; ++i)
+            Run({}, 1, 100);
         const ClientHandle hBack = join(sAddress, true);
         ASSERT_EQ(StateOf(hBack), CONNSTATE_QUEUED);
         if (c.bKeepsPlace)
