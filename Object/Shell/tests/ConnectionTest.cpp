@@ -187,6 +187,23 @@ protected:
                 p->Pump();
         } while (m_Engine.ReceiveClientMessages() > 0);
     }
+    // Joiners from the given addresses, one each, that send their HELLO (so
+    // each waits for the slot) and then say nothing -> each one's client,
+    // its handle in *pHandles.
+    std::vector<std::unique_ptr<TestClient>> SilentJoiners(std::vector<const char*> addresses,
+                                                          std::vector<ClientHandle>* pHandles)
+    {
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (const char* sAddress : addresses) {
+            const ClientHandle h = EnterClient();
+            m_Engine.SetClientAddress(h, sAddress);
+            pHandles->push_back(h);
+            clients.push_back(std::make_unique<TestClient>(m_Engine, h));
+            Exchange({clients.back().get()});
+            clients.back()->m_bAnswer = false;
+        }
+        return clients;
+    }
     // Frames of the given length with the clients answering between them; the
     // engine's clock (and with it the handshake's millisecond timers) moves
     // with the frames only.
@@ -631,15 +648,7 @@ TEST_F(ConnectionTest, AJoinerWithoutAPlayerStandsInNobodysWay)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     std::vector<ClientHandle> handles;
-    std::vector<std::unique_ptr<TestClient>> clients;
-    for (const char* sAddress : {"10.0.4.1", "10.0.4.2", "10.0.4.3"}) {
-        const ClientHandle h = EnterClient();
-        m_Engine.SetClientAddress(h, sAddress);
-        handles.push_back(h);
-        clients.push_back(std::make_unique<TestClient>(m_Engine, h));
-        Exchange({clients.back().get()});   // its HELLO: it waits for the slot
-        clients.back()->m_bAnswer = false;  // and then says nothing
-    }
+    const std::vector<std::unique_ptr<TestClient>> clients = SilentJoiners({"10.0.4.1", "10.0.4.2", "10.0.4.3"}, &handles);
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
     ASSERT_EQ(clients[0]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
@@ -666,15 +675,7 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     std::vector<ClientHandle> handles;
-    std::vector<std::unique_ptr<TestClient>> clients;
-    for (const char* sAddress : {"10.0.0.66", "10.0.0.66", "10.0.0.7"}) {
-        const ClientHandle h = EnterClient();
-        m_Engine.SetClientAddress(h, sAddress);
-        handles.push_back(h);
-        clients.push_back(std::make_unique<TestClient>(m_Engine, h));
-        Exchange({clients.back().get()});   // its HELLO: it waits for the slot
-        clients.back()->m_bAnswer = false;  // and then says nothing
-    }
+    const std::vector<std::unique_ptr<TestClient>> clients = SilentJoiners({"10.0.0.66", "10.0.0.66", "10.0.0.7"}, &handles);
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
     ASSERT_EQ(clients[0]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
