@@ -280,10 +280,16 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
         if (nSent < sizeof kSetup) {
             int nError = 0;
             socklen_t nSize = sizeof nError;
-            if ((p.revents & (POLLERR | POLLHUP)) != 0 ||
+            if ((p.revents & POLLERR) != 0 ||
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0 || nError != 0) {
                 // The connection was refused after all.
                 answer = DisplayAnswer::NotReached;
+                break;
+            }
+            if ((p.revents & POLLHUP) != 0) {
+                // Taken, then closed by the server before the set-up went
+                // (a busy server answering at once): it is there and answers.
+                answer = DisplayAnswer::Answered;
                 break;
             }
             bConnected = true;
