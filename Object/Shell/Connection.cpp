@@ -507,6 +507,7 @@ void CConnection::ResumeExchange()
     m_StepTimer.Start(m_fStepLeft);
     std::vector<std::vector<uint8_t>> requests;
     requests.swap(m_PausedRequests);
+    m_bTakingKeptRequests = true;
     for (const std::vector<uint8_t>& bytes : requests) {
         StepMessage msg(static_cast<uint32_t>(bytes.size()) + 16);
         if (msg.IsValid())
@@ -517,10 +518,11 @@ void CConnection::ResumeExchange()
             Fail(nState == CONNSTATE_UPLOAD_REQUESTED ? JOINFAIL_REQUEST_UPLOAD
                  : nState == CONNSTATE_NAMES_SENT     ? JOINFAIL_LIST_ACK
                                                       : JOINFAIL_SEND_TALENT);
-            return;
+            break;
         }
         OnMessage(CMSG_JOIN, msg.Get());
     }
+    m_bTakingKeptRequests = false;
 }
 
 bool CConnection::KeepPausedRequest(MessageHandle hRead)
@@ -841,9 +843,11 @@ bool CConnection::OnMessage(uint8_t nId, MessageHandle hRead)
     if (nRequest != JOINREQ_KEEPALIVE) {
         TellJoinProgress(JOINPROGRESS_ANSWERED);
         m_bRunAnswered = true;
-        // The holder's answer is a step the slot serves in this frame.
-        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && m_nPausedState == 0)
-            s_bSlotServedThisFrame = true;
+        // The holder's answer is a step the slot serves in this frame (a
+        // kept one was served by the grant that takes it).
+        if (m_pClient != nullptr && s_pTalentExchangeClient == m_pClient && m_nPausedState == 0 &&
+            !m_bTakingKeptRequests)
+            MarkSlotServed();
     }
     // A paused exchange keeps what the client sends for its next grant.
     if (m_nPausedState != 0 && nRequest <= JOINREQ_LAST && nRequest != JOINREQ_HELLO &&

@@ -249,6 +249,9 @@ public:
     static uint64_t PlaceOfAddress(const CString& sAddress);
     // A new game or a new level: the slot's line starts afresh.
     static void ForgetSlotGrants();
+    // How many steps the slot served since the module loaded (its grants
+    // and the holders' answers taken).
+    static uint64_t StepsServed() { return s_nStepsServed; }
 
     // The network address the client joined from ("" for none, e.g. a
     // client of the server's own process), read when it is accepted and
@@ -299,6 +302,13 @@ private:
     // taken).
     static CGameClient* s_pTalentExchangeClient;
     static bool s_bSlotServedThisFrame;
+    static uint64_t s_nStepsServed;
+    // The slot served a step in this frame.
+    static void MarkSlotServed()
+    {
+        s_bSlotServedThisFrame = true;
+        ++s_nStepsServed;
+    }
     // The line for the slot: the counter of queue entries, and each
     // address's place (the count when it took its place).
     static uint64_t s_nQueueCount;
@@ -329,6 +339,9 @@ private:
     float m_fTimeoutLeft = 0.0f;
     float m_fStepLeft = 0.0f;
     std::vector<std::vector<uint8_t>> m_PausedRequests;
+    // The kept requests are being taken at a grant (the grant was the
+    // frame's step).
+    bool m_bTakingKeptRequests = false;
     // When it last told the engine its join made progress, and whether the
     // client answered a step of this run (since its last start).
     uint32_t m_dwProgressTick = 0;

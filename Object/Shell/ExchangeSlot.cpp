@@ -18,6 +18,7 @@ uint32_t CConnection::TellJoinProgress(uint32_t nProgress)
 
 CGameClient* CConnection::s_pTalentExchangeClient = nullptr;
 bool CConnection::s_bSlotServedThisFrame = false;
+uint64_t CConnection::s_nStepsServed = 0;
 uint64_t CConnection::s_nQueueCount = 0;
 crt::AddressTable<std::string, CConnection::LinePlace> CConnection::s_AddressPlaces(
     kSlotLineAddresses);
@@ -167,7 +168,7 @@ void CConnection::WaitForSlot()
 void CConnection::TakeSlot()
 {
     s_pTalentExchangeClient = m_pClient;
-    s_bSlotServedThisFrame = true;
+    MarkSlotServed();
     // The address was served: it leaves the line; another of its joiners
     // still waiting queues again at the end.
     const std::string sAddress(m_sAddress.GetString());

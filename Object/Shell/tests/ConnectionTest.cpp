@@ -589,6 +589,68 @@ TEST_F(ConnectionTest, TheSlotServesOneStepAFrame)
     }
 }
 
+// No frame passes idle while a step is due: joiners answering a few frames
+// late, side by side, each exchange paused and resumed as the others'
+// answers come, are served exactly one step in each frame in which the
+// holder's answer came or one of them waits in line with nothing owed, also
+// when the holder that gives the slot up comes later in the list of clients
+// than the joiner first in line.
+TEST_F(ConnectionTest, NoFramePassesIdleWhileAStepIsDue)
+{
+    // Frames each joiner takes for each answer.
+    const std::vector<std::vector<int>> paceCases = {{1, 3}, {2, 2}, {1, 2, 3}, {2, 2, 2}};
+    ASSERT_NE(CreateShell(1), nullptr);
+    int nCase = 0;
+    for (const std::vector<int>& paces : paceCases) {
+        SCOPED_TRACE("case " + std::to_string(nCase));
+        std::vector<ClientHandle> handles;
+        std::vector<std::unique_ptr<TestClient>> clients;
+        std::vector<std::unique_ptr<SlowAnswers>> answers;
+        std::vector<TestClient*> all;
+        for (size_t i = 0; i < paces.size(); ++i) {
+            handles.push_back(EnterClient());
+            m_Engine.SetClientAddress(handles.back(), ("10.0.4." + std::to_string(1 + i)).c_str());
+            clients.push_back(std::make_unique<TestClient>(m_Engine, handles.back()));
+            KnowServerTalents(*clients.back());
+            KnowTalentsToUpload(*clients.back(),
+                                "HsDue" + std::to_string(nCase) + "_" + std::to_string(i) + "_", 6);
+            all.push_back(clients.back().get());
+            Exchange({all.back()});
+            answers.push_back(std::make_unique<SlowAnswers>(*clients.back(), paces[i]));
+        }
+        ++nCase;
+        // The steps above were served in the frame to come.
+        Run(all, 1);
+        int nDueFrames = 0;
+        for (int nFrame = 0; nFrame < 400 && !std::all_of(clients.begin(), clients.end(),
+                                                           [](const auto& c) { return c->m_bReady; });
+             ++nFrame) {
+            for (const auto& pAnswers : answers)
+                pAnswers->Tick();
+            const uint64_t nBefore = CConnection::StepsServed();
+            Exchange(all);
+            bool bDue = CConnection::StepsServed() != nBefore;
+            for (ClientHandle h : handles) {
+                const CConnection* pWaiting = ConnectionOf(h);
+                bDue = bDue || (pWaiting != nullptr && pWaiting->State() == CONNSTATE_QUEUED &&
+                                !pWaiting->OwesAnswer());
+            }
+            m_Engine.RunFrame();
+            EXPECT_EQ(CConnection::StepsServed() - nBefore, bDue ? 1u : 0u) << "frame " << nFrame;
+            nDueFrames += bDue ? 1 : 0;
+        }
+        // The joiners waited for one another: most frames had a step due.
+        EXPECT_GE(nDueFrames, 15);
+        for (const auto& c : clients) {
+            EXPECT_TRUE(c->m_bReady);
+            EXPECT_EQ(c->m_Failures, std::vector<uint32_t>{});
+        }
+        for (ClientHandle h : handles)
+            m_Engine.RemoveClient(h);
+        m_Engine.RunFrame();
+    }
+}
+
 // Silent joiners of one address cannot fill the slot's line: each holds
 // the slot for its first step only, then waits on its own link, and the
 // joiners of the other address are served meanwhile and ready; the joiners
