@@ -657,9 +657,9 @@ size_t CCommandMgr::SavedSize() const
              SavedTextSize(slot.sObjectName);
     n += 4;
     for (const HeldText& held : m_HeldTexts)
-        n += SavedTextSize(held.sText) +
-             SavedTextSize(held.hSender && g_pEngine ? g_pEngine->GetNameOf(held.hSender)
-                                                     : held.sSenderName);
+        n += SavedTextSize(held.sText) + SavedTextSize(held.hSender && g_pEngine
+                                                           ? g_pEngine->GetNameOf(held.hSender)
+                                                           : held.sSenderName);
     return n;
 }
 
@@ -701,8 +701,8 @@ void ReadSavedCommands(MessageHandle hRead, OnSlot onSlot, OnHeld onHeld)
         return;
     std::vector<char> text(CCommandMgr::kMaxSavedText + 1);
     const auto read = [&]() -> std::string {
-        const uint32_t n = g_pEngine->ReadString(hRead, text.data(),
-                                                 static_cast<uint32_t>(text.size()));
+        const uint32_t n =
+            g_pEngine->ReadString(hRead, text.data(), static_cast<uint32_t>(text.size()));
         return std::string(text.data(), strnlen(text.data(), n));
     };
     for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i) {

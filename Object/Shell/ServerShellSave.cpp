@@ -329,11 +329,11 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     if (!bOk) {
         // An object refused its record: the level starts again from its
         // level file, as a fresh start of the world would.
-        refuse(sPath.c_str(), std::string("holds objects of world '") +
-                                  static_cast<const char*>(m_sWorldName) +
-                                  "' that could not be restored" +
-                                  (sRestoreWhy[0] != '\0' ? std::string(" (") + sRestoreWhy + ")"
-                                                           : std::string()));
+        refuse(
+            sPath.c_str(),
+            std::string("holds objects of world '") + static_cast<const char*>(m_sWorldName) +
+                "' that could not be restored" +
+                (sRestoreWhy[0] != '\0' ? std::string(" (") + sRestoreWhy + ")" : std::string()));
         m_bRestorePlayer = 0;
         if (m_pServer->LoadLevel(m_sWorldName, LOADLEVEL_NORMAL) == 0)
             m_pServer->StartLevel();

@@ -32,9 +32,8 @@ struct Unanswered {
      "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM='xcb;offscreen' "
      "QT_LOGGING_RULES='*=false' "},
     // A platform that starts and shows no widgets to anyone.
-    {"vkkhrdisplay",
-     "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=vkkhrdisplay "
-     "QT_LOGGING_RULES='*=false' "},
+    {"vkkhrdisplay", "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=vkkhrdisplay "
+                     "QT_LOGGING_RULES='*=false' "},
 };
 
 // The process list as the single-instance checks read it.

@@ -716,7 +716,8 @@ struct RelocationType {
 constexpr uint32_t kRelocNone = 0, kRelocAddress = 1, kRelocGlobDat = 6, kRelocJumpSlot = 7,
                    kRelocTlsDesc = 36, kRelocIRelative = 37;
 
-constexpr const char* kSizeNotHeld = "a symbol's size, which a library's code takes from the linker";
+constexpr const char* kSizeNotHeld =
+    "a symbol's size, which a library's code takes from the linker";
 
 const RelocationType kRelocationTypes[] = {
     {kRelocAddress, "R_X86_64_64", 8, 8, SymbolUse::kNeeds, Writes::kAddress, nullptr},
@@ -751,11 +752,13 @@ const RelocationType* FindRelocationType(uint32_t type)
 std::string LinkerTypeName(uint32_t type)
 {
     static const char* const kNames[] = {
-        "NONE", nullptr, nullptr, "GOT32", "PLT32", nullptr, nullptr, nullptr, nullptr,
-        "GOTPCREL", nullptr, "32S", "16", "PC16", "8", "PC8", nullptr, nullptr, nullptr, "TLSGD",
-        "TLSLD", "DTPOFF32", "GOTTPOFF", "TPOFF32", "PC64", "GOTOFF64", "GOTPC32", "GOT64",
-        "GOTPCREL64", "GOTPC64", "GOTPLT64", "PLTOFF64", nullptr, nullptr, "GOTPC32_TLSDESC",
-        "TLSDESC_CALL", nullptr, nullptr, "RELATIVE64", nullptr, nullptr, "GOTPCRELX",
+        "NONE",         nullptr,    nullptr,      "GOT32",    "PLT32",           nullptr,
+        nullptr,        nullptr,    nullptr,      "GOTPCREL", nullptr,           "32S",
+        "16",           "PC16",     "8",          "PC8",      nullptr,           nullptr,
+        nullptr,        "TLSGD",    "TLSLD",      "DTPOFF32", "GOTTPOFF",        "TPOFF32",
+        "PC64",         "GOTOFF64", "GOTPC32",    "GOT64",    "GOTPCREL64",      "GOTPC64",
+        "GOTPLT64",     "PLTOFF64", nullptr,      nullptr,    "GOTPC32_TLSDESC", "TLSDESC_CALL",
+        nullptr,        nullptr,    "RELATIVE64", nullptr,    nullptr,           "GOTPCRELX",
         "REX_GOTPCRELX"};
     return type < std::size(kNames) && kNames[type] != nullptr
                ? std::string(" (R_X86_64_") + kNames[type] + ")"
@@ -914,8 +917,9 @@ std::string SymbolKind(uint8_t type)
 const SectionSpan* GotWritten(const Sections& sections, uint64_t place, uint64_t bytes)
 {
     for (const SectionSpan& section : sections)
-        if (section.m_bGot && (place >= section.m_nAddress ? place - section.m_nAddress < section.m_nSize
-                                                           : section.m_nAddress - place < bytes))
+        if (section.m_bGot &&
+            (place >= section.m_nAddress ? place - section.m_nAddress < section.m_nSize
+                                         : section.m_nAddress - place < bytes))
             return &section;
     return nullptr;
 }
@@ -936,10 +940,10 @@ Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
     const uint64_t entry = symbol != 0 ? SymbolEntry(d, image, symbol).value_or(0) : 0;
     std::string what = which + " (" + type.m_sName;
     if (symbol != 0)
-        what += ", symbol " + N(symbol) + (entry != 0 ? SymbolName(d, image, entry) : std::string());
+        what +=
+            ", symbol " + N(symbol) + (entry != 0 ? SymbolName(d, image, entry) : std::string());
     what += ")";
-    if ((type.m_nBytes < 8 && type.m_Writes == Writes::kAddress) ||
-        type.m_Writes == Writes::kSize)
+    if ((type.m_nBytes < 8 && type.m_Writes == Writes::kAddress) || type.m_Writes == Writes::kSize)
         if (const SectionSpan* got = GotWritten(sections, place, type.m_nBytes))
             return what + " writes " +
                    (type.m_Writes == Writes::kSize ? std::string("a symbol's size")

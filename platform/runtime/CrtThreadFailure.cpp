@@ -54,10 +54,9 @@ ThreadRoom ProcessThreadRoom()
 
 std::string ThreadFailureCause(int nError, const ThreadRoom& room)
 {
-    const bool bMemoryLimit =
-        room.nAddressLimit != UINT64_MAX &&
-        (room.nMapped >= room.nAddressLimit ||
-         room.nAddressLimit - room.nMapped < room.nStack + kArenaBytes);
+    const bool bMemoryLimit = room.nAddressLimit != UINT64_MAX &&
+                              (room.nMapped >= room.nAddressLimit ||
+                               room.nAddressLimit - room.nMapped < room.nStack + kArenaBytes);
     if ((nError == EAGAIN || nError == ENOMEM) && bMemoryLimit)
         return "A memory limit on the process (ulimit -v, LimitAS=) may be too low.";
     if (nError == EAGAIN)

@@ -91,8 +91,7 @@ std::string TempFileName(const std::string& sTarget, std::size_t nNameMax, unsig
     std::size_t nKeep = sTarget.size() - nNameAt;
     if (nKeep + sTail.size() > nNameMax) {
         nKeep = nNameMax > sTail.size() ? nNameMax - sTail.size() : 0;
-        while (nKeep > 0 &&
-               (static_cast<unsigned char>(sTarget[nNameAt + nKeep]) & 0xC0) == 0x80)
+        while (nKeep > 0 && (static_cast<unsigned char>(sTarget[nNameAt + nKeep]) & 0xC0) == 0x80)
             --nKeep;
     }
     return sTarget.substr(0, nNameAt + nKeep) + sTail;

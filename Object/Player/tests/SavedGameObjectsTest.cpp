@@ -125,7 +125,8 @@ TEST_F(SavedGameTest, DelayedCommandsAreSavedWholeOrTheSaveIsRefused)
     for (int i = 1; i < CCommandMgr::kNumPendingCmds; ++i)
         CCommandMgr::ProcessCmd(
             nullptr,
-            ("DELAY 500 (MSG nobody" + std::to_string(i) + " " + std::string(560, 'X') + ")").c_str(),
+            ("DELAY 500 (MSG nobody" + std::to_string(i) + " " + std::string(560, 'X') + ")")
+                .c_str(),
             -1);
     ASSERT_EQ(pCmds->CountPendingCmds(), CCommandMgr::kNumPendingCmds);
     const std::vector<std::string> saved = commands();

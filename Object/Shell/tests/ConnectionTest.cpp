@@ -191,7 +191,7 @@ protected:
     // each waits for the slot) and then say nothing -> each one's client,
     // its handle in *pHandles.
     std::vector<std::unique_ptr<TestClient>> SilentJoiners(std::vector<const char*> addresses,
-                                                          std::vector<ClientHandle>* pHandles)
+                                                           std::vector<ClientHandle>* pHandles)
     {
         std::vector<std::unique_ptr<TestClient>> clients;
         for (const char* sAddress : addresses) {
@@ -622,8 +622,9 @@ TEST_F(ConnectionTest, NoFramePassesIdleWhileAStepIsDue)
         // The steps above were served in the frame to come.
         Run(all, 1);
         int nDueFrames = 0;
-        for (int nFrame = 0; nFrame < 400 && !std::all_of(clients.begin(), clients.end(),
-                                                           [](const auto& c) { return c->m_bReady; });
+        for (int nFrame = 0;
+             nFrame < 400 && !std::all_of(clients.begin(), clients.end(),
+                                          [](const auto& c) { return c->m_bReady; });
              ++nFrame) {
             for (const auto& pAnswers : answers)
                 pAnswers->Tick();
@@ -710,7 +711,8 @@ TEST_F(ConnectionTest, AJoinerWithoutAPlayerStandsInNobodysWay)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     std::vector<ClientHandle> handles;
-    const std::vector<std::unique_ptr<TestClient>> clients = SilentJoiners({"10.0.4.1", "10.0.4.2", "10.0.4.3"}, &handles);
+    const std::vector<std::unique_ptr<TestClient>> clients =
+        SilentJoiners({"10.0.4.1", "10.0.4.2", "10.0.4.3"}, &handles);
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
     ASSERT_EQ(clients[0]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
@@ -737,7 +739,8 @@ TEST_F(ConnectionTest, TheSlotRemembersAnAddressAfterItsHolderLeft)
 {
     ASSERT_NE(CreateShell(1), nullptr);
     std::vector<ClientHandle> handles;
-    const std::vector<std::unique_ptr<TestClient>> clients = SilentJoiners({"10.0.0.66", "10.0.0.66", "10.0.0.7"}, &handles);
+    const std::vector<std::unique_ptr<TestClient>> clients =
+        SilentJoiners({"10.0.0.66", "10.0.0.66", "10.0.0.7"}, &handles);
     std::vector<TestClient*> all{clients[0].get(), clients[1].get(), clients[2].get()};
     Run(all, 1);
     ASSERT_EQ(clients[0]->CountSteps(JOINSTEP_SEND_TALENTS), 1u);
@@ -980,9 +983,9 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
                 j.m_pLink->Service(1);
                 j.m_pClient->Pump();
             }
-            bSecondWaited = bSecondWaited ||
-                            (second.CountSteps(JOINSTEP_STRING_LIST) == 1 && !first.m_bReady &&
-                             !joiners[1 - nWinner].m_pLink->Closed());
+            bSecondWaited =
+                bSecondWaited || (second.CountSteps(JOINSTEP_STRING_LIST) == 1 && !first.m_bReady &&
+                                  !joiners[1 - nWinner].m_pLink->Closed());
         }
         ASSERT_TRUE(done());
         if (c.m_nFirstAnswersAfter > 0 && !c.m_bFirstFailsOnce) {

@@ -1457,8 +1457,8 @@ TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
     // Two players of the four allowed; joiners A, B, C, D let in in turn.
     NetLink players[2], joiners[8];
     JoinAllMarked(players, 2, "P", "127.0.9.", 51, JOINPROGRESS_DONE);
-    std::vector<ClientHandle> h = JoinAllMarked(joiners, 4, "J", "127.0.9.", 61,
-                                                JOINPROGRESS_ANSWERED);
+    std::vector<ClientHandle> h =
+        JoinAllMarked(joiners, 4, "J", "127.0.9.", 61, JOINPROGRESS_ANSWERED);
     ASSERT_FALSE(HasFailure());
     auto letIn = [&](int i) {
         h.push_back(JoinMarked(joiners[i], "J" + std::to_string(i),

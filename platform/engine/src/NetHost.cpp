@@ -602,9 +602,10 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
                 peer.m_nLetIn = ++m_nLetInCount;
             return 0;
         }
-        const size_t nPlayers =
-            nProgress == JOINPROGRESS_DONE && !peer.m_bJoined ? CountClients(&peer).m_nPlayers : 0;
-        if (nProgress == JOINPROGRESS_DONE && !peer.m_bJoined && nPlayers >= m_nMaxClients) {
+        // A joiner's join ends: it asks for a player's place.
+        const bool bEnds = nProgress == JOINPROGRESS_DONE && !peer.m_bJoined;
+        const size_t nPlayers = bEnds ? CountClients(&peer).m_nPlayers : 0;
+        if (bEnds && nPlayers >= m_nMaxClients) {
             // Its join ends with every player's place taken: it is let go
             // once the module's call returned, told why, and its address
             // stands in the line for the next place.
@@ -622,8 +623,7 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
         // The free places are claimed by the joiners let in before it whose
         // joins still run, in that order: its end waits (the server's wait,
         // so it is marked as making progress) until one is its own.
-        if (nProgress == JOINPROGRESS_DONE && !peer.m_bJoined &&
-            JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers)
+        if (bEnds && JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers)
             return JOINPROGRESS_WAIT;
         // A player keeps its place until it leaves: a join it starts again
         // (a re-entry that failed, a join request after its join ended)
@@ -644,8 +644,8 @@ size_t NetHost::JoinersLetInBefore(const Peer& joiner) const
     // claim while it is idle.
     const Clock::time_point now = Now();
     return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
-        return p.get() != &joiner && p->m_hClient != 0 && p->m_pPeer != nullptr &&
-               !p->m_bClosing && !p->m_bJoined && p->m_nLetIn < joiner.m_nLetIn &&
+        return p.get() != &joiner && p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing &&
+               !p->m_bJoined && p->m_nLetIn < joiner.m_nLetIn &&
                (p->m_bJoining || p->m_nEnterFrame + 1 >= m_nFrames) && !IsIdleJoiner(*p, now);
     }));
 }

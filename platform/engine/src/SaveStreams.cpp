@@ -200,8 +200,8 @@ std::string ObjectCalled(const std::string& sName, const std::string& sClass)
 // the byte, written or read by its object.
 std::string UnfitRecordNumber(const std::string& sObject, const char* sDone, int64_t nAt)
 {
-    return sObject + " " + sDone + " a number that is not finite at byte " +
-           std::to_string(nAt) + " of its record";
+    return sObject + " " + sDone + " a number that is not finite at byte " + std::to_string(nAt) +
+           " of its record";
 }
 
 }  // namespace
@@ -273,10 +273,11 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         }
         // A number it could not read back as one.
         if (msg->m_nUnfitWrittenAt >= 0) {
-            m_Console.PrintF("WriteObjectsToStream: %s",
-                             UnfitRecordNumber(ObjectCalled(e->m_sName, ClassNameOf(m_Store, e->m_hClass)),
-                                               "wrote", msg->m_nUnfitWrittenAt)
-                                 .c_str());
+            m_Console.PrintF(
+                "WriteObjectsToStream: %s",
+                UnfitRecordNumber(ObjectCalled(e->m_sName, ClassNameOf(m_Store, e->m_hClass)),
+                                  "wrote", msg->m_nUnfitWrittenAt)
+                    .c_str());
             nResult = 1;
         }
 

@@ -178,8 +178,9 @@ TEST_F(SaveAnswers, ALoadReadingPastItsRecordIsSaid)
     uint32_t nResult = 1;
     const std::vector<uint8_t> stream = Save({41}, &nResult);  // three dwords each
     ASSERT_EQ(nResult, 0u);
-    const char* sPast = "ReadObjectsFromStream: an object of class 'Probe' read past the end of its "
-                        "record";
+    const char* sPast =
+        "ReadObjectsFromStream: an object of class 'Probe' read past the end of its "
+        "record";
     for (const int nReads : {3, 4}) {
         SCOPED_TRACE(nReads);
         static int s_nReads = 0;
@@ -516,8 +517,8 @@ TEST_F(SaveAnswers, ARecordNumberThatIsNotFiniteFailsTheSaveAndTheLoad)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char* sWhat;
-        int nValue;     // which of the written values
-        uint32_t nAt;   // its byte in the record
+        int nValue;    // which of the written values
+        uint32_t nAt;  // its byte in the record
         float fValue;
     } cases[] = {
         {"the float", 0, 0, nan},
@@ -527,15 +528,15 @@ TEST_F(SaveAnswers, ARecordNumberThatIsNotFiniteFailsTheSaveAndTheLoad)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        const std::string sAt = " a number that is not finite at byte " + std::to_string(c.nAt) +
-                                " of its record";
+        const std::string sAt =
+            " a number that is not finite at byte " + std::to_string(c.nAt) + " of its record";
         fill(0.5f);
         s_Written[c.nValue] = c.fValue;
         eng.ClearConsoleLines();
         VectorStream out;
         EXPECT_NE(save(&out), 0u);
-        EXPECT_TRUE(eng.ConsoleHas("WriteObjectsToStream: object 'Keeper' of class 'Probe' wrote" +
-                                   sAt));
+        EXPECT_TRUE(
+            eng.ConsoleHas("WriteObjectsToStream: object 'Keeper' of class 'Probe' wrote" + sAt));
 
         std::vector<uint8_t> bytes = good.m_Bytes;
         std::memcpy(bytes.data() + recordAt + c.nAt, &c.fValue, 4);

@@ -362,13 +362,15 @@ TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
                "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_GLOB_DAT) writes "
                "at address 1120, outside .got (8 bytes at address 1112), where the code reads the "
                "symbols' addresses"},
-          Case{"thread_local_type_naming_data",
-               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_DTPMOD64, symbol "
-               "3 (\"data\")): its symbol is a symbol without a type (STT_NOTYPE), not thread-local "
-               "data (STT_TLS), which its type takes"},
+          Case{
+              "thread_local_type_naming_data",
+              "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_DTPMOD64, symbol "
+              "3 (\"data\")): its symbol is a symbol without a type (STT_NOTYPE), not thread-local "
+              "data (STT_TLS), which its type takes"},
           Case{"size_into_got",
                "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_SIZE64, symbol 3 "
-               "(\"data\")) writes a symbol's size at address 1112, inside .got (8 bytes at address 1112), where the "
+               "(\"data\")) writes a symbol's size at address 1112, inside .got (8 bytes at "
+               "address 1112), where the "
                "code reads 8-byte addresses"},
           Case{"export_moved_from_its_file_symbol",
                "damaged: symbol 2 (\"f\") lies at address 350, the file's own symbol table "
@@ -778,9 +780,11 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
     for (std::size_t at : {globDat, relative, rela, dynsym, dynstr, got})
         ASSERT_NE(at, 0u) << "the sample library lacks what the cases change";
     const uint64_t gotAt = Get64(m_Library, got + 16), gotSize = Get64(m_Library, got + 32);
-    ASSERT_FALSE(Get64(m_Library, relative) >= gotAt && Get64(m_Library, relative) < gotAt + gotSize);
+    ASSERT_FALSE(Get64(m_Library, relative) >= gotAt &&
+                 Get64(m_Library, relative) < gotAt + gotSize);
     const uint32_t symbol = Get32(m_Library, globDat + 12);
-    const std::size_t symbolEntry = static_cast<std::size_t>(Get64(m_Library, dynsym + 24) + 24 * symbol);
+    const std::size_t symbolEntry =
+        static_cast<std::size_t>(Get64(m_Library, dynsym + 24) + 24 * symbol);
     ASSERT_EQ(m_Library[symbolEntry + 4] & 0xF, 0) << "the first GLOB_DAT's symbol has a type";
     const std::string name = reinterpret_cast<const char*>(
         m_Library.data() + Get64(m_Library, dynstr + 24) + Get32(m_Library, symbolEntry));
@@ -808,15 +812,19 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
              {globDat, 16, 0, glob + "R_X86_64_DTPMOD64" + named + notTls},
              {globDat, 17, 0, glob + "R_X86_64_DTPOFF64" + named + notTls},
              {globDat, 18, 0, glob + "R_X86_64_TPOFF64" + named + notTls},
-             {globDat, 36, 1, glob + "R_X86_64_TLSDESC" + named +
-                                  ": its symbol is a data object (STT_OBJECT), not thread-local data"},
-             {globDat, kGlobDat, 6, glob + "R_X86_64_GLOB_DAT" + named +
-                                        ": its symbol is thread-local data (STT_TLS), which has no "
-                                        "address to write"},
+             {globDat, 36, 1,
+              glob + "R_X86_64_TLSDESC" + named +
+                  ": its symbol is a data object (STT_OBJECT), not thread-local data"},
+             {globDat, kGlobDat, 6,
+              glob + "R_X86_64_GLOB_DAT" + named +
+                  ": its symbol is thread-local data (STT_TLS), which has no "
+                  "address to write"},
              {globDat, 1, 6, glob + "R_X86_64_64" + named + ": its symbol is thread-local data"},
-             {globDat, 5, 0, glob + "R_X86_64_COPY" + named +
-                                 " is a copy of another library's data, which only a program "
-                                 "takes" + notHeld},
+             {globDat, 5, 0,
+              glob + "R_X86_64_COPY" + named +
+                  " is a copy of another library's data, which only a program "
+                  "takes" +
+                  notHeld},
              {globDat, 10, 0, glob + "R_X86_64_32" + named + " writes 4 bytes" + inGot},
              {globDat, 2, 0, glob + "R_X86_64_PC32" + named + " writes 4 bytes" + inGot},
              {globDat, 33, 0, glob + "R_X86_64_SIZE64" + named + " writes a symbol's size" + inGot},
@@ -824,7 +832,8 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
              {relative, 10, 0, entry(relative) + " (R_X86_64_32) is a 4-byte address"},
              {relative, 2, 0, entry(relative) + " (R_X86_64_PC32) is a 4-byte distance"},
              {relative, 33, 0, entry(relative) + " (R_X86_64_SIZE64) is a symbol's size"},
-             {globDat, 9, 0, entry(globDat) + " is of type 9 (R_X86_64_GOTPCREL), which the loader does not know"},
+             {globDat, 9, 0,
+              entry(globDat) + " is of type 9 (R_X86_64_GOTPCREL), which the loader does not know"},
              // What a linker writes: a thread-local type naming thread-local
              // data, an address naming data.
              {globDat, 16, 6, ""},

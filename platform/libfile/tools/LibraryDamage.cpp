@@ -82,10 +82,9 @@ constexpr uint64_t kAddress = 1, kGlobDat = 6;  // R_X86_64_64, R_X86_64_GLOB_DA
 // The relocation types the loader applies, which a GLOB_DAT's or an
 // R_X86_64_64's type is made (besides R_X86_64_RELATIVE).
 constexpr std::pair<const char*, uint64_t> kRetypes[] = {
-    {"64", kAddress}, {"pc32", 2},      {"copy", 5},      {"globdat", kGlobDat},
-    {"jumpslot", 7},  {"32", 10},       {"dtpmod64", 16}, {"dtpoff64", 17},
-    {"tpoff64", 18},  {"size32", 32},   {"size64", 33},   {"tlsdesc", 36},
-    {"irelative", 37}};
+    {"64", kAddress}, {"pc32", 2},      {"copy", 5},      {"globdat", kGlobDat}, {"jumpslot", 7},
+    {"32", 10},       {"dtpmod64", 16}, {"dtpoff64", 17}, {"tpoff64", 18},       {"size32", 32},
+    {"size64", 33},   {"tlsdesc", 36},  {"irelative", 37}};
 
 // The symbol the next entry of a relocation table names after entry `k`
 // (of `entries` at `offset`, round to the start) that is not 0 and not the
@@ -250,7 +249,10 @@ std::vector<Damage> Damages(const Bytes& b, std::size_t perType)
         const uint64_t ones = f.m_nWidth == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * f.m_nWidth)) - 1;
         std::vector<std::pair<std::string, uint64_t>> values;
         if (!f.m_bOnlyExtra)
-            values = {{"0", 0}, {"minus16", (v - 16) & ones}, {"plus16", (v + 16) & ones}, {"ones", ones}};
+            values = {{"0", 0},
+                      {"minus16", (v - 16) & ones},
+                      {"plus16", (v + 16) & ones},
+                      {"ones", ones}};
         for (const auto& extra : f.m_Extra) {
             bool tried = false;
             for (const auto& value : values)

@@ -108,11 +108,11 @@ TEST(WindowSystem, APersonSeesOnlyThePlatformsThatShowWindowsToOne)
         bool bAlwaysStarts;
         bool bPersonSees;
     } const cases[] = {
-        {"offscreen", true, false},     {"Offscreen", true, false},    {"minimal", true, false},
-        {"minimalegl", false, false},   {"vkkhrdisplay", false, false}, {"", false, false},
-        {"xcb", false, true},           {"XCB", false, true},          {"wayland", false, true},
-        {"wayland-egl", false, true},   {"eglfs", false, true},        {"linuxfb", false, true},
-        {"vnc", false, true},           {"waylandx", false, false},
+        {"offscreen", true, false},   {"Offscreen", true, false},     {"minimal", true, false},
+        {"minimalegl", false, false}, {"vkkhrdisplay", false, false}, {"", false, false},
+        {"xcb", false, true},         {"XCB", false, true},           {"wayland", false, true},
+        {"wayland-egl", false, true}, {"eglfs", false, true},         {"linuxfb", false, true},
+        {"vnc", false, true},         {"waylandx", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

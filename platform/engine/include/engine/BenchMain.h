@@ -84,10 +84,9 @@ inline std::string RejectedBenchValue(const std::vector<char*>& args)
         std::string sValue;
         if (!LastBenchFlagValue(args, flag.sFlag, &sValue))
             continue;
-        const bool bTaken =
-            flag.taken.empty()
-                ? !sValue.empty()
-                : std::find(flag.taken.begin(), flag.taken.end(), sValue) != flag.taken.end();
+        const bool bTaken = flag.taken.empty() ? !sValue.empty()
+                                               : std::find(flag.taken.begin(), flag.taken.end(),
+                                                           sValue) != flag.taken.end();
         if (!bTaken)
             return std::string("--") + flag.sFlag + "=" + sValue + ": Google Benchmark takes " +
                    flag.sTaken;
@@ -105,8 +104,8 @@ inline std::vector<char*> g_BenchArgs;
 inline void PrintBenchHelpOrRefuse()
 {
     for (const char* pArg : g_BenchArgs)
-        if (pArg != nullptr && (std::strcmp(pArg, "--help") == 0 ||
-                                std::strncmp(pArg, "--help=", 7) == 0)) {
+        if (pArg != nullptr &&
+            (std::strcmp(pArg, "--help") == 0 || std::strncmp(pArg, "--help=", 7) == 0)) {
             PrintBenchHelp();
             return;
         }

@@ -151,8 +151,7 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
     // framebuffer, vkkhrdisplay without a display) cannot show a window: Qt
     // would end the process by SIGABRT at the first one.
     if (QGuiApplication::primaryScreen() == nullptr) {
-        const std::string sWhy = "the platform \"" +
-                                 QGuiApplication::platformName().toStdString() +
+        const std::string sWhy = "the platform \"" + QGuiApplication::platformName().toStdString() +
                                  "\" has no screen to show a window on.";
         detail::ReportNoWindowSystem(sWhy.c_str());
         return nullptr;
