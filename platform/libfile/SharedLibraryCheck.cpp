@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -318,6 +319,14 @@ public:
                 return true;
         return false;
     }
+    // Whether the library has thread-local data of its own (a TLS segment).
+    bool HasThreadLocalData() const
+    {
+        for (const Segment& s : m_Segments)
+            if (s.m_nType == kSegmentTls)
+                return true;
+        return false;
+    }
     // The bytes at a file offset (see BlockReader::At).
     const uint8_t* At(uint64_t offset, std::size_t size) { return m_Reader.At(offset, size); }
 
@@ -447,7 +456,8 @@ const Table kTables[] = {
 struct SectionSpan {
     uint32_t m_nType = 0;
     uint64_t m_nAddress = 0, m_nSize = 0;
-    bool m_bGot = false;  // named ".got": the words that hold the symbols' addresses
+    bool m_bGot = false;   // named ".got": the words that hold the symbols' addresses
+    bool m_bCode = false;  // executable instructions (SHF_EXECINSTR)
 };
 using Sections = std::vector<SectionSpan>;
 constexpr uint32_t kSectionNoBits = 8;  // SHT_NOBITS: zero-filled
@@ -714,7 +724,7 @@ struct RelocationType {
 };
 
 constexpr uint32_t kRelocNone = 0, kRelocAddress = 1, kRelocGlobDat = 6, kRelocJumpSlot = 7,
-                   kRelocTlsDesc = 36, kRelocIRelative = 37;
+                   kRelocDtpMod = 16, kRelocDtpOff = 17, kRelocTlsDesc = 36, kRelocIRelative = 37;
 
 constexpr const char* kSizeNotHeld =
     "a symbol's size, which a library's code takes from the linker";
@@ -730,8 +740,8 @@ const RelocationType kRelocationTypes[] = {
     {8, "R_X86_64_RELATIVE", 8, 8, SymbolUse::kNever, Writes::kAddress, nullptr},
     {10, "R_X86_64_32", 4, 1, SymbolUse::kMay, Writes::kAddress,
      "a 4-byte address, which a library's position-independent code leaves to the linker"},
-    {16, "R_X86_64_DTPMOD64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
-    {17, "R_X86_64_DTPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
+    {kRelocDtpMod, "R_X86_64_DTPMOD64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
+    {kRelocDtpOff, "R_X86_64_DTPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {18, "R_X86_64_TPOFF64", 8, 8, SymbolUse::kMay, Writes::kThreadLocal, nullptr},
     {32, "R_X86_64_SIZE32", 4, 1, SymbolUse::kMay, Writes::kSize, kSizeNotHeld},
     {33, "R_X86_64_SIZE64", 8, 8, SymbolUse::kMay, Writes::kSize, kSizeNotHeld},
@@ -826,10 +836,13 @@ Refusal PlaceJumpSlots(const Dynamic& d, const Image& image, const Sections& sec
 }
 
 // A GLOB_DAT writes a symbol's address into a word of ".got", where the code
-// reads it: one whose place changed leaves the code's word as the linker
-// left it and writes over another. Without the section headers, or without
-// a ".got" among them, the words are not known and the place is not checked.
-Refusal CheckInGot(const Sections& sections, uint64_t place, const std::string& writes)
+// reads it, and so do a DTPMOD64 and a DTPOFF64 the module and the offset of
+// thread-local data (`reads` says what the code reads there): one whose place
+// changed leaves the code's word as the linker left it and writes over
+// another. Without the section headers, or without a ".got" among them, the
+// words are not known and the place is not checked.
+Refusal CheckInGot(const Sections& sections, uint64_t place, const std::string& writes,
+                   const char* reads)
 {
     const SectionSpan* got = nullptr;
     for (const SectionSpan& section : sections) {
@@ -842,7 +855,7 @@ Refusal CheckInGot(const Sections& sections, uint64_t place, const std::string& 
     if (got == nullptr)
         return std::nullopt;
     return writes + ", outside .got (" + N(got->m_nSize) + " bytes at address " +
-           N(got->m_nAddress) + "), where the code reads the symbols' addresses";
+           N(got->m_nAddress) + "), where the code reads " + reads;
 }
 
 // The name of a dynamic symbol for a reason, as ' ("name")' (empty when it
@@ -928,9 +941,10 @@ const SectionSpan* GotWritten(const Sections& sections, uint64_t place, uint64_t
 // ".got", where the code reads an 8-byte address, written whole with an
 // address (a narrower write or a size there is refused as such); a type that
 // a shared library of x86-64 holds; a thread-local type naming thread-local
-// data (or no symbol: the library's own), an address naming none. A type
-// changed on its own keeps the symbol and the place of the type it
-// replaced, and the loader writes what the new type says there.
+// data (or no symbol: the library's own, in a library with a TLS segment), an
+// address naming none. A type changed on its own keeps the symbol and the
+// place of the type it replaced, and the loader writes what the new type says
+// there.
 Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
                       const std::string& which, const RelocationType& type, uint64_t symbol,
                       uint64_t place)
@@ -953,6 +967,12 @@ Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
                    "), where the code reads 8-byte addresses";
     if (type.m_sNotHeld != nullptr)
         return what + " is " + type.m_sNotHeld + "; a shared library of x86-64 holds none";
+    // Naming no symbol, a thread-local type takes the library's own
+    // thread-local data: one without any gets module number 0, which no
+    // thread's data has.
+    if (type.m_Writes == Writes::kThreadLocal && symbol == 0 && !image.HasThreadLocalData())
+        return what + " names no symbol, so it takes the library's own thread-local data, and the "
+                      "library has none (no TLS segment)";
     if (const uint8_t* s = entry != 0 ? image.At(entry, kSymbolSize) : nullptr) {
         const uint8_t kind = s[4] & 0xF;
         if (type.m_Writes == Writes::kThreadLocal && kind != kSymbolTls)
@@ -1022,6 +1042,179 @@ Refusal CheckSlotSymbols(const Dynamic& d, Image& image, std::vector<SlotSymbol>
     return std::nullopt;
 }
 
+// A relocation writing into ".got": its place, type, symbol, table and entry.
+struct GotWrite {
+    uint64_t m_nAddress;
+    uint32_t m_nType;
+    uint64_t m_nSymbol;
+    const char* m_sTable;
+    uint64_t m_nEntry;
+};
+
+// The name of a relocation type the loader applies, or of R_X86_64_NONE.
+std::string RelocationName(uint32_t type)
+{
+    const RelocationType* known = FindRelocationType(type);
+    return known != nullptr     ? known->m_sName
+           : type == kRelocNone ? "R_X86_64_NONE"
+                                : "type " + N(type);
+}
+
+// Where the code reads a thread-local pair of ".got" (a tls_index: the
+// module's number, then the offset in its thread-local data).
+struct PairRead {
+    uint64_t m_nCode;  // the address of the sequence that reads it
+    uint64_t m_nPair;  // the pair's address
+    bool m_bLocal;     // local-dynamic: the library's own module, offset 0
+};
+
+constexpr uint64_t kCodeWindow = 32 * 1024;
+constexpr uint64_t kLongestPairRead = 16;
+
+bool Starts(const uint8_t* p, std::initializer_list<uint8_t> bytes)
+{
+    return std::equal(bytes.begin(), bytes.end(), p);
+}
+
+// Calls `found` for each read of a thread-local pair in the code (the
+// executable sections), stopping at its first refusal. The code reaches
+// thread-local data of a module through __tls_get_addr, given the address
+// of its pair in %rdi, in the sequences the x86-64 TLS ABI fixes so that a
+// linker can rewrite them:
+//   general-dynamic  66 48 8d 3d <pair>  data16 lea pair(%rip), %rdi
+//                    66 66 48 e8 <rel>   data16 data16 rex.W call __tls_get_addr@PLT
+//                    (or 66 48 ff 15, call *__tls_get_addr@GOTPCREL(%rip); or 66 48 67 e8)
+//   local-dynamic    48 8d 3d <pair>     lea pair(%rip), %rdi
+//                    e8 <rel>            call __tls_get_addr@PLT (or ff 15 <rel>; or 67 e8)
+// Only a pair of two whole, aligned words of ".got" counts (no other code
+// takes the address of a word of ".got" and calls a function with it). The
+// code is read in windows of the file, each byte of the file once (sections
+// that share file bytes, which linkers do not write, are read where they
+// first start); `found` reads through `image` only when it refuses (that
+// moves the window, and the walk ends).
+template <typename Found>
+Refusal ForEachPairRead(Image& image, const Sections& sections, const Found& found)
+{
+    const auto inGot = [&sections](uint64_t pair) {
+        for (const SectionSpan& got : sections)
+            if (got.m_bGot && pair >= got.m_nAddress && pair % 8 == 0 &&
+                Inside(pair - got.m_nAddress, 16, got.m_nSize))
+                return true;
+        return false;
+    };
+    // The code sections by their file offset (the steps before checked that
+    // each lies in a loaded segment's file bytes; at most 65,535).
+    std::vector<std::pair<uint64_t, const SectionSpan*>> codes;
+    for (const SectionSpan& code : sections)
+        if (code.m_bCode && code.m_nType != kSectionNoBits && code.m_nSize != 0)
+            if (const std::optional<uint64_t> offset =
+                    image.FileOffset(code.m_nAddress, code.m_nSize))
+                codes.emplace_back(*offset, &code);
+    std::sort(codes.begin(), codes.end());
+    uint64_t readTo = 0;  // the file bytes before this were read
+    for (const auto& [offset, section] : codes) {
+        const SectionSpan& code = *section;
+        const uint64_t first = readTo > offset ? readTo - offset : 0;
+        readTo = std::max(readTo, offset + code.m_nSize);
+        for (uint64_t start = first; start < code.m_nSize; start += kCodeWindow) {
+            // From the byte before the window (a general-dynamic sequence's
+            // first) to the end of the longest sequence that starts in it.
+            const uint64_t from = start == 0 ? 0 : start - 1;
+            const uint64_t n = std::min(code.m_nSize - from, kCodeWindow + 1 + kLongestPairRead);
+            const uint8_t* w = image.At(offset + from, static_cast<std::size_t>(n));
+            if (w == nullptr)
+                return std::string("the code could not be read");
+            const uint64_t end = std::min(start + kCodeWindow, code.m_nSize) - from;
+            for (uint64_t i = start - from; i < end; ++i) {
+                if (w[i] != 0x48 || n - i < 12 || w[i + 1] != 0x8d || w[i + 2] != 0x3d)
+                    continue;
+                const uint8_t* call = w + i + 7;
+                const uint64_t left = n - i - 7;
+                const bool general = i > 0 && w[i - 1] == 0x66 && left >= 8 &&
+                                     (Starts(call, {0x66, 0x66, 0x48, 0xe8}) ||
+                                      Starts(call, {0x66, 0x48, 0xff, 0x15}) ||
+                                      Starts(call, {0x66, 0x48, 0x67, 0xe8}));
+                const bool local =
+                    !general && (call[0] == 0xe8 || (left >= 6 && (Starts(call, {0xff, 0x15}) ||
+                                                                   Starts(call, {0x67, 0xe8}))));
+                if (!general && !local)
+                    continue;
+                const uint64_t next = code.m_nAddress + from + i + 7;
+                const auto distance = static_cast<int32_t>(U32(w + i + 3));
+                const uint64_t pair = next + static_cast<uint64_t>(int64_t{distance});
+                if (!inGot(pair))
+                    continue;
+                if (Refusal r = found(
+                        PairRead{code.m_nAddress + from + i - (general ? 1 : 0), pair, local}))
+                    return r;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Each thread-local pair the code reads (see ForEachPairRead) is written as
+// such: its module word by a DTPMOD64 (naming no symbol for the library's
+// own data, local-dynamic), its offset word by a DTPOFF64 or by none (the
+// linker's own offset; 0 for local-dynamic). The loader writes what another
+// type says there (0, the library's base, an offset, a descriptor), and the
+// first read of the data ends the program by SIGSEGV or by the loader's
+// assertion. `writes` are the relocations writing into ".got".
+Refusal CheckThreadLocalPairs(const Dynamic& d, Image& image, const Sections& sections,
+                              std::vector<GotWrite> writes)
+{
+    if (std::none_of(sections.begin(), sections.end(),
+                     [](const SectionSpan& s) { return s.m_bGot; }))
+        return std::nullopt;
+    std::stable_sort(writes.begin(), writes.end(), [](const GotWrite& a, const GotWrite& b) {
+        return a.m_nAddress < b.m_nAddress;
+    });
+    const auto at = [&writes](uint64_t address) {
+        return std::equal_range(
+            writes.begin(), writes.end(), GotWrite{address, 0, 0, nullptr, 0},
+            [](const GotWrite& a, const GotWrite& b) { return a.m_nAddress < b.m_nAddress; });
+    };
+    const auto writer = [&d, &image](const GotWrite& w) {
+        std::string named;
+        if (w.m_nSymbol != 0) {
+            const std::optional<uint64_t> entry = SymbolEntry(d, image, w.m_nSymbol);
+            named = ", symbol " + N(w.m_nSymbol) +
+                    (entry ? SymbolName(d, image, *entry) : std::string());
+        }
+        return "damaged: relocation " + N(w.m_nEntry) + " of " + w.m_sTable + " (" +
+               RelocationName(w.m_nType) + named + ") writes at address " + N(w.m_nAddress) +
+               " of .got";
+    };
+    return ForEachPairRead(image, sections, [&](const PairRead& read) -> Refusal {
+        const std::string pair =
+            "a thread-local pair the code at address " + N(read.m_nCode) + " reads" +
+            (read.m_bLocal ? " for the library's own data (local-dynamic)" : " (general-dynamic)");
+        const auto [first, last] = at(read.m_nPair);
+        const auto module =
+            std::find_if(first, last, [](const GotWrite& w) { return w.m_nType == kRelocDtpMod; });
+        if (module == last)
+            return (first == last
+                        ? "damaged: no relocation writes at address " + N(read.m_nPair) + " of .got"
+                        : writer(*first)) +
+                   ", the module word of " + pair +
+                   ", which takes the module's number (R_X86_64_DTPMOD64)";
+        if (read.m_bLocal && module->m_nSymbol != 0)
+            return writer(*module) + ", the module word of " + pair +
+                   ", which takes the library's own module (no symbol)";
+        const auto [second, end] = at(read.m_nPair + 8);
+        const auto offset = std::find_if(second, end, [&read](const GotWrite& w) {
+            return read.m_bLocal || w.m_nType != kRelocDtpOff;
+        });
+        if (offset != end)
+            return writer(*offset) + ", the offset word of " + pair + ", which " +
+                   (read.m_bLocal
+                        ? "holds the 0 the linker wrote there (no relocation)"
+                        : "takes an offset in the module's thread-local data (R_X86_64_DTPOFF64, "
+                          "or none: the linker wrote it)");
+        return std::nullopt;
+    });
+}
+
 // Every relocation is of a type the loader applies and writes where it can:
 // inside writable loaded memory (also memory made read-only after the
 // relocations; any loaded memory for a library with text relocations),
@@ -1042,6 +1235,7 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
     };
     std::vector<Place> places;
     std::vector<SlotSymbol> slotSymbols, gotSymbols;
+    std::vector<GotWrite> gotWrites;
     const bool pltRela = d.Get(kDtPltRel).value_or(kDtRela) == kDtRela;
     const bool textRelocations =
         d.Get(kDtTextRel) || (d.Get(kDtFlags).value_or(0) & kFlagTextRel) != 0;
@@ -1074,6 +1268,8 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
             const uint64_t place = U64(r), symbol = U64(r + 8) >> 32;
             const uint32_t typeNumber = U32(r + 8);
             const std::string which = "damaged: relocation " + N(i) + " of " + t.m_sName;
+            if (GotWritten(sections, place, 1) != nullptr)
+                gotWrites.push_back({place, typeNumber, symbol, t.m_sName, i});
             // R_X86_64_NONE changes nothing; the linker leaves such entries
             // blank. One that still names a symbol lost the type that wrote
             // the symbol's address, and its place keeps what the linker put.
@@ -1115,11 +1311,15 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
                        ", though its type takes none";
             if (Refusal refusal = CheckTypeFits(d, image, sections, which, *type, symbol, place))
                 return refusal;
-            if (typeNumber == kRelocGlobDat) {
-                if (Refusal refusal = CheckInGot(sections, place, writes))
+            if (typeNumber == kRelocGlobDat || typeNumber == kRelocDtpMod ||
+                typeNumber == kRelocDtpOff)
+                if (Refusal refusal = CheckInGot(
+                        sections, place, writes,
+                        typeNumber == kRelocGlobDat ? "the symbols' addresses"
+                                                    : "the module and offset of thread-local data"))
                     return refusal;
+            if (typeNumber == kRelocGlobDat)
                 gotSymbols.push_back({symbol, t.m_sName, i});
-            }
             if (typeNumber == kRelocJumpSlot)
                 slotSymbols.push_back({symbol, t.m_sName, i});
             places.push_back({place, t.m_sName, i});
@@ -1155,7 +1355,9 @@ Refusal CheckRelocations(const Dynamic& d, Image& image, const Sections& section
             return "damaged: relocation " + N(places[k - 1].m_nEntry) + " of " +
                    places[k - 1].m_sTable + " and relocation " + N(places[k].m_nEntry) + " of " +
                    places[k].m_sTable + " both write at address " + N(places[k].m_nAddress);
-    return CheckSlotSymbols(d, image, std::move(slotSymbols), std::move(gotSymbols));
+    if (Refusal r = CheckSlotSymbols(d, image, std::move(slotSymbols), std::move(gotSymbols)))
+        return r;
+    return CheckThreadLocalPairs(d, image, sections, std::move(gotWrites));
 }
 
 // The section header entry `index` (null when it lies past the table or
@@ -1199,6 +1401,7 @@ Sections ReadSections(const Header& header, uint64_t fileSize, const ReadAt& rea
             continue;
         SectionSpan section{U32(s + 4), U64(s + 16), U64(s + 32)};
         section.m_bGot = SectionNamed(read, namesOffset, namesSize, U32(s), ".got");
+        section.m_bCode = (U64(s + 8) & 4) != 0;  // SHF_EXECINSTR
         sections.push_back(section);
     }
     return sections;

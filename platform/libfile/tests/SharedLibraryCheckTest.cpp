@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -228,7 +229,7 @@ TEST_F(SharedLibraryCheckTest, AWholeLibraryPasses)
     // Linked libraries of the corpus: jump slots naming undefined symbols
     // without a type (as linkers leave them for assembly), exports the
     // file's own symbol table names too.
-    for (const char* file : {"relocations", "file_symbols"}) {
+    for (const char* file : {"relocations", "file_symbols", "thread_local_pairs"}) {
         const libfile::LibraryCheck linked =
             libfile::CheckSharedLibraryFile(std::string(LIBRARY_CORPUS) + "/" + file);
         EXPECT_TRUE(linked.m_bOk) << file << ": " << linked.m_strReason;
@@ -372,6 +373,10 @@ TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
                "(\"data\")) writes a symbol's size at address 1112, inside .got (8 bytes at "
                "address 1112), where the "
                "code reads 8-byte addresses"},
+          Case{"thread_local_module_word_retyped",
+               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_RELATIVE) writes "
+               "at address 5048 of .got, the module word of a thread-local pair the code at address "
+               "612 reads (general-dynamic), which takes the module's number (R_X86_64_DTPMOD64)"},
           Case{"export_moved_from_its_file_symbol",
                "damaged: symbol 2 (\"f\") lies at address 350, the file's own symbol table "
                "(.symtab) puts it at 349"}}) {
@@ -832,6 +837,7 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
              {relative, 10, 0, entry(relative) + " (R_X86_64_32) is a 4-byte address"},
              {relative, 2, 0, entry(relative) + " (R_X86_64_PC32) is a 4-byte distance"},
              {relative, 33, 0, entry(relative) + " (R_X86_64_SIZE64) is a symbol's size"},
+             {relative, 32, 0, entry(relative) + " (R_X86_64_SIZE32) is a symbol's size"},
              {globDat, 9, 0,
               entry(globDat) + " is of type 9 (R_X86_64_GOTPCREL), which the loader does not know"},
              // What a linker writes: a thread-local type naming thread-local
@@ -858,12 +864,141 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
         EXPECT_TRUE(damaged);
     }
     // A thread-local type without a symbol is the library's own thread-local
-    // data (as linkers write it for data local to the library).
+    // data (as linkers write it for data local to the library): this library
+    // has none, and the loader would write module number 0, which no
+    // thread's data has (the linked ones are in ThreadLocalPairsHoldWhatTheCodeReads).
     Bytes own = m_Library;
     Set(&own, globDat + 8, 4, 16);
     Set(&own, globDat + 12, 4, 0);
     const libfile::LibraryCheck ownCheck = libfile::CheckSharedLibraryBytes(own.data(), own.size());
-    EXPECT_TRUE(ownCheck.m_bOk) << ownCheck.m_strReason;
+    EXPECT_FALSE(ownCheck.m_bOk);
+    EXPECT_EQ(ownCheck.m_strReason,
+              entry(globDat) +
+                  " (R_X86_64_DTPMOD64) names no symbol, so it takes the library's own thread-local "
+                  "data, and the library has none (no TLS segment)");
+}
+
+// The code reads thread-local data through pairs of words of .got (the
+// module's number and the offset in its data) that the loader fills: a
+// module word whose relocation's type changed gets 0, the library's base,
+// an offset or a descriptor, and the first read of the data ends the program
+// by SIGSEGV or by the loader's assertion. Each such change, and a pair's
+// word left to no relocation or given one that does not fit, is refused
+// naming the relocation and what the code reads there; the library as
+// linked passes.
+TEST_F(SharedLibraryCheckTest, ThreadLocalPairsHoldWhatTheCodeReads)
+{
+    constexpr uint64_t kRela = 7, kRelaSize = 8;
+    constexpr uint32_t kModule = 16, kOffset = 17;
+    const Bytes tls = ReadAll(THREAD_LOCAL_LIBRARY);
+    const libfile::LibraryCheck linked = libfile::CheckSharedLibraryBytes(tls.data(), tls.size());
+    EXPECT_TRUE(linked.m_bOk) << linked.m_strReason;
+    // Its module words: two of its own (naming no symbol: one read
+    // general-dynamic, one local-dynamic) and one naming its export, whose
+    // offset word a DTPOFF64 writes.
+    std::vector<std::size_t> own;
+    std::size_t exported = 0;
+    for (std::size_t k = 0, at; (at = RelocationEntry(tls, kRela, kRelaSize, kModule, k)) != 0; ++k) {
+        if (Get32(tls, at + 12) == 0)
+            own.push_back(at);
+        else
+            exported = at;
+    }
+    const std::size_t offsetWord = RelocationEntry(tls, kRela, kRelaSize, kOffset);
+    ASSERT_EQ(own.size(), 2u) << "the thread-local library lacks what the cases change";
+    ASSERT_NE(exported, 0u);
+    ASSERT_NE(offsetWord, 0u);
+    ASSERT_EQ(Get64(tls, offsetWord), Get64(tls, exported) + 8);
+    const std::size_t got = SectionNamed(tls, ".got");
+    ASSERT_NE(got, 0u);
+    const uint64_t gotEnd = Get64(tls, got + 16) + Get64(tls, got + 32);
+    const std::size_t firstRela = OffsetOf(tls, Get64(tls, DynamicEntry(tls, kRela) + 8));
+    const auto entry = [&](std::size_t at, const std::string& type) {
+        return "damaged: relocation " + std::to_string((at - firstRela) / 24) +
+               " of the relocation table (DT_RELA) (" + type;
+    };
+    const auto place = [&](std::size_t at, uint64_t plus = 0) {
+        return " writes at address " + std::to_string(Get64(tls, at) + plus) + " of .got, the ";
+    };
+    const std::string module = "module word of a thread-local pair the code at address ";
+    const std::string number = ", which takes the module's number (R_X86_64_DTPMOD64)";
+    struct Change {
+        std::size_t at, width;
+        uint64_t value;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Change> changes;
+        std::vector<std::string> reason;  // parts of the reason, in order; none: it passes
+    };
+    std::vector<Case> cases;
+    const std::pair<uint32_t, const char*> types[] = {{0, "R_X86_64_NONE"},
+                                                      {8, "R_X86_64_RELATIVE"},
+                                                      {17, "R_X86_64_DTPOFF64"},
+                                                      {18, "R_X86_64_TPOFF64"},
+                                                      {36, "R_X86_64_TLSDESC"}};
+    for (std::size_t at : own) {
+        for (const auto& [type, name] : types)
+            cases.push_back({"own module word made " + std::string(name),
+                             {{at + 8, 4, type}},
+                             {entry(at, name) + ")" + place(at) + module, number}});
+        cases.push_back({"own module word moved onto its offset word",
+                         {{at, 8, Get64(tls, at) + 8}},
+                         {"damaged: no relocation writes at address " +
+                              std::to_string(Get64(tls, at)) + " of .got, the " + module,
+                          number}});
+        cases.push_back({"own module word moved past .got",
+                         {{at, 8, gotEnd}},
+                         {entry(at, "R_X86_64_DTPMOD64") + ") writes at address " +
+                              std::to_string(gotEnd) + ", outside .got (",
+                          "), where the code reads the module and offset of thread-local data"}});
+    }
+    const std::string symbolOf = ", symbol " + std::to_string(Get32(tls, exported + 12)) +
+                                 " (\"g_nThreadLocalExport\")";
+    cases.push_back({"exported module word made R_X86_64_DTPOFF64",
+                     {{exported + 8, 4, kOffset}},
+                     {entry(exported, "R_X86_64_DTPOFF64") + symbolOf + ")" + place(exported) + module,
+                      " (general-dynamic)" + number}});
+    cases.push_back({"exported offset word made R_X86_64_TPOFF64",
+                     {{offsetWord + 8, 4, 18}},
+                     {entry(offsetWord, "R_X86_64_TPOFF64") + symbolOf + ")" + place(offsetWord) +
+                          "offset word of a thread-local pair the code at address ",
+                      " (general-dynamic), which takes an offset in the module's thread-local data "
+                      "(R_X86_64_DTPOFF64, or none: the linker wrote it)"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " (relocation at byte " + std::to_string(c.changes[0].at) + ")");
+        Bytes b = tls;
+        for (const Change& change : c.changes)
+            Set(&b, change.at, change.width, change.value);
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
+        EXPECT_FALSE(check.m_bOk);
+        std::size_t from = 0;
+        for (const std::string& part : c.reason) {
+            const std::size_t found = check.m_strReason.find(part, from);
+            EXPECT_TRUE(found != std::string::npos && (from != 0 || found == 0))
+                << "\"" << part << "\" in: " << check.m_strReason;
+            from = found == std::string::npos ? from : found + part.size();
+        }
+        // The programs refuse it as damaged, named by its path.
+        const std::string path = Write("thread-local.so", b);
+        bool damaged = false;
+        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
+        EXPECT_TRUE(damaged);
+    }
+    // The library's own module word read local-dynamic names no symbol; the
+    // one read general-dynamic may name its data.
+    std::vector<std::string> named;
+    for (std::size_t at : own) {
+        Bytes b = tls;
+        Set(&b, at + 12, 4, Get32(tls, exported + 12));
+        named.push_back(libfile::CheckSharedLibraryBytes(b.data(), b.size()).m_strReason);
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named[0], "");
+    EXPECT_NE(named[1].find("for the library's own data (local-dynamic), which takes the library's "
+                            "own module (no symbol)"),
+              std::string::npos)
+        << named[1];
 }
 
 // The probe looks up the exports the program will call: one whose address

@@ -33,14 +33,20 @@
 //     defined function symbol in executable loaded memory, other symbols in
 //     loaded memory; the names of needed libraries inside the string table;
 //     every relocation writing inside loaded memory and naming a symbol the
-//     table holds (none for a type that takes none), a GLOB_DAT writing
-//     inside ".got" when the section headers list it, each GLOB_DAT and
-//     each jump slot naming a symbol of its own, a jump slot naming no data;
-//     the hash tables with buckets and chains inside their segment;
+//     table holds (none for a type that takes none), a GLOB_DAT, DTPMOD64
+//     and DTPOFF64 writing inside ".got" when the section headers list it,
+//     each GLOB_DAT and each jump slot naming a symbol of its own, a jump
+//     slot naming no data, a thread-local type naming no symbol only in a
+//     library with a TLS segment; each thread-local pair of ".got" that the
+//     code passes to __tls_get_addr (its general- and local-dynamic
+//     sequences, found in the executable sections) written by a DTPMOD64 and
+//     a DTPOFF64 or none; the hash tables with buckets and chains inside
+//     their segment;
 //   - where the file keeps its own symbol table (.symtab): every export at
 //     the value .symtab gives its name.
-// Not covered: the code itself and what the constructors do (the probe,
-// TrialOpen.h, opens the library in a process of its own for that).
+// Not covered: the code itself (beyond the sequences that read thread-local
+// pairs) and what the constructors do (the probe, TrialOpen.h, opens the
+// library in a process of its own for that).
 // Only a regular file is opened, without blocking (a named pipe would hold
 // the program for ever). The file may still change between this check and
 // the load; the check is against damage, not against an attacker racing the
