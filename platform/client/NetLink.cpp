@@ -199,10 +199,22 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
 {
     if (m_pHost == nullptr || m_pPeer == nullptr)
         return;
+    // The goodbye follows what is still in flight for half the wait at most:
+    // on a slow link that may not all be acknowledged within the wait, and a
+    // goodbye that never leaves has the server hold the player for the
+    // link's whole silence. Then it goes at once (what is still in flight
+    // given up) and is sent again until acknowledged; should the wait run
+    // out first, it goes once more as the link is dropped.
     enet_peer_disconnect_later(m_pPeer, 0);
-    const double fEnd = Now() + fSeconds;
+    const double fStart = Now();
+    const double fEnd = fStart + fSeconds;
+    bool bGoodbyeSent = false;
     ENetEvent ev;
     while (m_pPeer != nullptr && Now() < fEnd) {
+        if (!bGoodbyeSent && Now() >= fStart + fSeconds / 2) {
+            enet_peer_disconnect(m_pPeer, 0);
+            bGoodbyeSent = true;
+        }
         if (whileWaiting)
             whileWaiting();
         const int r = enet_host_service(m_pHost, &ev, whileWaiting ? 1 : 10);
@@ -214,7 +226,7 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
             break;
     }
     if (m_pPeer != nullptr)
-        enet_peer_reset(m_pPeer);
+        enet_peer_disconnect_now(m_pPeer, 0);
     m_pPeer = nullptr;
 }
 

@@ -51,9 +51,10 @@ public:
     // choice), for a machine that runs many clients from addresses of its
     // own (127.0.0.N); before the first Connect.
     void SetLocalAddress(const std::string& sAddress) { m_sLocalAddress = sAddress; }
-    // How long the link may go without any acknowledgement before it ends
-    // ("lost the server: the link timed out (...)"); before Connect
-    // (0: engine::kLinkSilenceMs, the link's own limits).
+    // How long the link may wait for what it sent without an acknowledgement
+    // of any of it before it ends ("lost the server: the link timed out
+    // (...)"); before Connect (0: engine::kLinkSilenceMs, the link's own
+    // limits).
     void SetSilenceMs(uint32_t nMilliseconds) { m_nSilenceMs = nMilliseconds; }
     // Connects to the host (dotted or a name) and port and sends the enter
     // data -> false with *pError when that fails (a server that refuses the
@@ -68,7 +69,8 @@ public:
     // Sends what was queued and takes what arrived (waits up to nWaitMs for it).
     void Service(uint32_t nWaitMs = 0);
     // Says goodbye and waits up to fSeconds for the server to hear it
-    // (calling whileWaiting meanwhile).
+    // (calling whileWaiting meanwhile): after what is in flight, or at half
+    // the wait without it; the goodbye leaves whatever the link.
     void Disconnect(double fSeconds, const std::function<void()>& whileWaiting = nullptr);
 
     bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags) override;

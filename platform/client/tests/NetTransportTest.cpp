@@ -1931,6 +1931,35 @@ TEST_F(NetHostTest, AClientOnASlowLinkGetsItsTokenConnectsAndEnters)
     EXPECT_FALSE(eng.ConsoleHas("given up"));
 }
 
+// A client leaves over a link whose round trip is 1 s, a guaranteed message
+// of its own not yet acknowledged: its goodbye leaves within its wait all
+// the same, and the server says it left (not "timed out" 30 s later).
+TEST_F(NetHostTest, AGoodbyeLeavesOverASlowLinkThoughAMessageWaits)
+{
+    DelayRelay relay(port, 1.0);
+    auto serve = [&] {
+        eng.ServiceNetwork();
+        relay.Pump();
+    };
+    NetLink link;
+    ASSERT_TRUE(relay.Connect(link, eng, 2.0));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (shell.m_Added.empty() && std::chrono::steady_clock::now() < end) {
+        serve();
+        link.Service(1);
+    }
+    ASSERT_EQ(shell.m_Added.size(), 1u);
+    ASSERT_TRUE(link.Send(60, {1, 0, 0, 0}, engine::MSGFLAG_GUARANTEED));
+    link.Service(0);
+    link.Disconnect(0.6, serve);  // the message's acknowledgement comes after 1 s
+    EXPECT_TRUE(Until([&] {
+        relay.Pump();
+        return !shell.m_Removed.empty();
+    }));
+    EXPECT_TRUE(eng.ConsoleHas(" left"));
+    EXPECT_FALSE(eng.ConsoleHas("timed out"));
+}
+
 // The links' limits, through a relay that is cut: a link that hears nothing
 // for a while stays, each end sending its guaranteed message again at least
 // every 2 s (no doubled wait of many seconds), so both arrive soon after

@@ -103,7 +103,8 @@
 //
 // A connected peer's link has the limits of engine/NetworkSetup.h (a
 // guaranteed packet sent again at least every kResendWaitMostMs, the link
-// ended only by kLinkSilenceMs without any acknowledgement), tended at
+// ended only by kLinkSilenceMs without an acknowledgement of anything it
+// waited for, whatever old datagrams come from its address), tended at
 // every service; a client the engine lets go goes back to ENet's own limits
 // while its last messages and the disconnect leave, so a dead one frees its
 // place as soon as before.

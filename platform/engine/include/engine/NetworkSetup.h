@@ -2,6 +2,7 @@
 // The network library (ENet) of the engine's host and the client end.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct _ENetPeer;
 
@@ -30,20 +31,31 @@ std::string UnresolvedAddressText(const std::string& sAddress);
 // waits hold its channel for tens of seconds. Here a resend waits at most
 // kResendWaitMostMs (or the link's own first wait, its round trip and four
 // variations, when longer; never more than half the silence), and a link
-// ends only when something it was sent has waited kLinkSilenceMs with
-// nothing at all acknowledged meanwhile (ENet's time-out, its minimum and
-// maximum both that long): 15 sends or more in a row all lost. The cost: a
-// dead link is held 30 s after its last acknowledgement (by ENet's own
-// limits about 6 s on a fast link).
+// ends when it has waited kLinkSilenceMs for what it sent without hearing
+// an acknowledgement of any of it: 15 sends or more in a row all lost. The
+// cost: a dead link is held 30 s after its last acknowledgement (by ENet's
+// own limits about 6 s on a fast link).
 constexpr uint32_t kResendWaitMostMs = 2000;
 constexpr uint32_t kLinkSilenceMs = 30000;
 
 // One end's watch over a connected link: Start sets the limits above
 // (nSilenceMs: the silence that ends it; 0: kLinkSilenceMs), Tend, before
-// each service of its host, holds the resend waits and notes whether
-// something sent waits unacknowledged, and since when; at the link's
-// disconnect event TimedOut says whether it ended for its silence (ENet's
-// time-out) rather than by a disconnect of either side.
+// each service of its host, holds the resend waits and counts the link's
+// silence; at the link's disconnect event TimedOut says whether it ended
+// for its silence rather than by a disconnect of either side.
+//
+// The silence counts from the last acknowledgement of something the link
+// still waited for (a guaranteed packet or a ping sent and not yet
+// acknowledged), or from when it began waiting after waiting for nothing.
+// ENet clears its own count at any acknowledgement that names a time it
+// could have sent at, so datagrams recorded from the far side and sent again
+// (from its address and port, as a replay does) kept a dead link for as long
+// as they came: the watch counts only acknowledgements that took something
+// out of what the link waits for, and ends the link itself through ENet's
+// time-out when the silence is reached. A link that waits for nothing is
+// pinged once nothing was acknowledged for ENet's ping interval (an old
+// datagram that ENet takes for news does not hold its pings back), and the
+// ping's answer must be fresh too.
 class LinkWatch {
 public:
     void Start(_ENetPeer* pPeer, uint32_t nSilenceMs = 0);
@@ -53,8 +65,13 @@ public:
 
 private:
     uint32_t m_nSilenceMs = kLinkSilenceMs;
-    bool m_bUnanswered = false;  // at the last Tend: a resend waits, nothing acknowledged since
-    uint32_t m_nUnansweredSince = 0;  // ENet's time of the oldest such send
+    // What the link waited for at the last Tend (channel << 16 | reliable
+    // sequence number, sorted), and since when it waits without hearing
+    // (ENet's time).
+    std::vector<uint32_t> m_Waiting;
+    std::vector<uint32_t> m_Scratch;
+    uint32_t m_nQuietSince = 0;
+    bool m_bEnded = false;  // the last Tend ended the link for its silence
 };
 // What a link's end by its silence is called: "nothing it was sent was
 // acknowledged for <n> s".
