@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include <fcntl.h>
@@ -154,6 +155,94 @@ int ConnectDisplay(const std::string& sDisplay)
     return fd;
 }
 
+// The bytes of the display check's exchange with an X server, in order:
+// what goes next and what is awaited next.
+class Exchange {
+public:
+    // What is still to send now (empty: an answer is awaited).
+    std::span<const unsigned char> ToSend() const
+    {
+        if (m_Phase == Phase::Setup)
+            return std::span<const unsigned char>(kSetup).subspan(m_nDone);
+        if (m_Phase == Phase::Request)
+            return std::span<const unsigned char>(kRequest).subspan(m_nDone);
+        return {};
+    }
+    void Sent(size_t nBytes)
+    {
+        m_nDone += nBytes;
+        if (!ToSend().empty())
+            return;
+        m_Phase = m_Phase == Phase::Setup ? Phase::AnswerHeader : Phase::Reply;
+        m_nDone = 0;
+    }
+    // True once the whole set-up request went.
+    bool SetupSent() const { return m_Phase != Phase::Setup; }
+    // Where the next bytes of the answer go (never more than it has left).
+    std::span<unsigned char> ToReceive()
+    {
+        if (m_Phase == Phase::AnswerRest)
+            return std::span(m_Skipped).first(std::min(m_nLeft, sizeof m_Skipped));
+        const size_t nWhole = m_Phase == Phase::AnswerHeader ? kAnswerHeader : kReply;
+        return std::span(m_Piece).subspan(m_nDone, nWhole - m_nDone);
+    }
+    // nBytes more came into ToReceive() -> true when the exchange is whole.
+    bool Received(size_t nBytes)
+    {
+        if (m_Phase == Phase::AnswerRest) {
+            m_nLeft -= nBytes;
+            return m_nLeft == 0 && SetupAnswered();
+        }
+        m_nDone += nBytes;
+        if (m_Phase == Phase::AnswerHeader && m_nDone == kAnswerHeader) {
+            // Bytes 6-7, in the byte order the request named: the length of
+            // the rest in 4-byte units (at most 65535 of them; read through
+            // a fixed buffer and let go).
+            m_bSuccess = m_Piece[0] == 1;
+            m_nLeft = (size_t{m_Piece[6]} | size_t{m_Piece[7]} << 8) * 4;
+            m_Phase = Phase::AnswerRest;
+            return m_nLeft == 0 && SetupAnswered();
+        }
+        if (m_Phase == Phase::Reply && m_nDone == kReply) {
+            // A reply (1) or an error (0) answers the request; an event
+            // (any other first byte, 32 bytes) goes before it.
+            m_nDone = 0;
+            return m_Piece[0] <= 1;
+        }
+        return false;
+    }
+
+private:
+    // The set-up request: little-endian ('l'), protocol 11.0, no
+    // authorisation name or data.
+    static constexpr unsigned char kSetup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // GetInputFocus (opcode 43), one 4-byte unit long: it needs no
+    // resource, and every X server replies to it at once.
+    static constexpr unsigned char kRequest[4] = {43, 0, 1, 0};
+    static constexpr size_t kAnswerHeader = 8;
+    static constexpr size_t kReply = 32;  // a reply, an error or an event
+
+    enum class Phase { Setup, AnswerHeader, AnswerRest, Request, Reply };
+
+    // The set-up answer is whole -> true when it refused (failed, or
+    // authenticate): Qt is answered. After a success the request goes.
+    bool SetupAnswered()
+    {
+        if (!m_bSuccess)
+            return true;
+        m_Phase = Phase::Request;
+        m_nDone = 0;
+        return false;
+    }
+
+    Phase m_Phase = Phase::Setup;
+    size_t m_nDone = 0;  // bytes of the request sent, or of m_Piece received
+    size_t m_nLeft = 0;  // bytes of the set-up answer's rest still to come
+    bool m_bSuccess = false;
+    unsigned char m_Piece[kReply] = {};
+    unsigned char m_Skipped[4096] = {};
+};
+
 }  // namespace
 
 std::vector<std::string> QtPlatformsTried(const GetEnvironment& getEnv,
@@ -251,13 +340,17 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
     }
     if (fd < 0)
         return DisplayAnswer::NotReached;
-    // The set-up request: little-endian, protocol 11.0, no authorisation.
-    // Any answer (success, failure, a request to authenticate) or the
-    // connection closed means the server is there and answers.
-    static constexpr unsigned char kSetup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    size_t nSent = 0;
-    bool bConnected = false;
+    // The exchange, as the X protocol has it: the set-up request (the
+    // check's byte order, protocol 11.0, no authorisation); the server's
+    // answer whole (its 8-byte header, then as many 4-byte units as its
+    // bytes 6-7 say); after a success, one request every server answers at
+    // once and its reply. A server that stops part way holds Qt's connect
+    // there as one that never answers does. An answer that refuses (failed,
+    // authenticate) or the connection closed means the server is there and
+    // answers: Qt says why it cannot use it.
     DisplayAnswer answer = DisplayAnswer::Silent;
+    Exchange exchange;
+    bool bConnected = false;
     for (;;) {
         if (stopped()) {
             answer = DisplayAnswer::Stopped;
@@ -269,7 +362,7 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
             answer = bConnected ? DisplayAnswer::Silent : DisplayAnswer::NotTaken;
             break;
         }
-        pollfd p{fd, static_cast<short>(nSent < sizeof kSetup ? POLLOUT : POLLIN), 0};
+        pollfd p{fd, static_cast<short>(exchange.ToSend().empty() ? POLLIN : POLLOUT), 0};
         const int n = poll(&p, 1, waitMs(nLimit));
         if (n < 0 && errno == EINTR)
             continue;
@@ -277,7 +370,7 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
             break;
         if (n == 0)
             continue;
-        if (nSent < sizeof kSetup) {
+        if (!bConnected) {
             int nError = 0;
             socklen_t nSize = sizeof nError;
             if ((p.revents & POLLERR) != 0 ||
@@ -293,18 +386,28 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
                 break;
             }
             bConnected = true;
-            const ssize_t nWritten =
-                send(fd, kSetup + nSent, sizeof kSetup - nSent, MSG_NOSIGNAL);
-            if (nWritten < 0 && errno != EAGAIN && errno != EINTR) {
-                answer = DisplayAnswer::NotReached;
+        }
+        if (const std::span<const unsigned char> out = exchange.ToSend(); !out.empty()) {
+            const ssize_t nWritten = send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            if (nWritten > 0) {
+                exchange.Sent(static_cast<size_t>(nWritten));
+            } else if (nWritten < 0 && errno != EAGAIN && errno != EINTR) {
+                // Refused while the set-up went; closed by the server once
+                // it had answered the set-up.
+                answer = exchange.SetupSent() ? DisplayAnswer::Answered : DisplayAnswer::NotReached;
                 break;
             }
-            if (nWritten > 0)
-                nSent += static_cast<size_t>(nWritten);
             continue;
         }
-        answer = DisplayAnswer::Answered;
-        break;
+        const std::span<unsigned char> into = exchange.ToReceive();
+        const ssize_t nRead = recv(fd, into.data(), into.size(), 0);
+        if (nRead < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (nRead <= 0 || exchange.Received(static_cast<size_t>(nRead))) {
+            // Closed (or reset) by the server, or the exchange is whole.
+            answer = DisplayAnswer::Answered;
+            break;
+        }
     }
     close(fd);
     return answer;

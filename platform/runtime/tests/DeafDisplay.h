@@ -3,7 +3,7 @@
 // connection and never answers (a hung X server, a forwarded display whose
 // far end is gone). The kernel takes connections into the backlog; nobody
 // reads them. And one whose queue of connections is full, so that it takes
-// no more.
+// no more; and the local display's socket, for a test's own server.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -38,6 +38,35 @@ inline int ListenAsDisplay(std::string* pDisplay)
     return -1;
 }
 
+// The abstract socket address libxcb tries first for the local X display ":N".
+inline socklen_t LocalDisplayAddress(int n, sockaddr_un* pAddress)
+{
+    const std::string sName = "/tmp/.X11-unix/X" + std::to_string(n);
+    *pAddress = sockaddr_un{};
+    pAddress->sun_family = AF_UNIX;
+    std::memcpy(pAddress->sun_path + 1, sName.data(), sName.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + sName.size());
+}
+
+// A listening socket of a local X display ":N", N the first free one from
+// nFirst, with a queue of nQueue connections -> its descriptor and
+// ":N" (-1 when none of the 200 from nFirst is free).
+inline int ListenAsLocalDisplay(int nFirst, int nQueue, std::string* pDisplay)
+{
+    for (int n = nFirst; n < nFirst + 200; ++n) {
+        sockaddr_un address{};
+        const socklen_t nLength = LocalDisplayAddress(n, &address);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), nLength) == 0 &&
+            listen(fd, nQueue) == 0) {
+            *pDisplay = ":" + std::to_string(n);
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
 // A local X display, by the abstract socket name libxcb tries first, that
 // listens and whose queue of connections is full: a connect that does not
 // block is refused with EAGAIN, one that blocks waits for ever.
@@ -45,30 +74,19 @@ class FullDisplay {
 public:
     FullDisplay()
     {
-        for (int n = 400; n < 600 && m_Listener < 0; ++n) {
-            const std::string sName = "/tmp/.X11-unix/X" + std::to_string(n);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, sName.data(), sName.size());
-            const auto nLength =
-                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + sName.size());
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), nLength) != 0 ||
-                listen(fd, 0) != 0) {
-                close(fd);
-                continue;
+        m_Listener = ListenAsLocalDisplay(400, 0, &m_sDisplay);
+        if (m_Listener < 0)
+            return;
+        sockaddr_un address{};
+        const socklen_t nLength = LocalDisplayAddress(std::stoi(m_sDisplay.substr(1)), &address);
+        // Connections the server never takes, until the queue refuses one.
+        for (int i = 0; i < 16; ++i) {
+            const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (connect(c, reinterpret_cast<const sockaddr*>(&address), nLength) != 0) {
+                close(c);
+                break;
             }
-            m_Listener = fd;
-            m_sDisplay = ":" + std::to_string(n);
-            // Connections the server never takes, until the queue refuses one.
-            for (int i = 0; i < 16; ++i) {
-                const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-                if (connect(c, reinterpret_cast<const sockaddr*>(&address), nLength) != 0) {
-                    close(c);
-                    break;
-                }
-                m_Queued.push_back(c);
-            }
+            m_Queued.push_back(c);
         }
     }
     FullDisplay(const FullDisplay&) = delete;

@@ -5,16 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace crt {
+
+// The answers by name in a failure's message.
+void PrintTo(DisplayAnswer answer, std::ostream* pOut)
+{
+    constexpr const char* kNames[] = {"Answered", "NotReached", "Silent", "NotTaken", "Stopped"};
+    *pOut << kNames[static_cast<int>(answer)];
+}
+
+}  // namespace crt
 
 namespace {
 
@@ -155,6 +169,168 @@ TEST(WindowSystem, ADisplayThatTakesTheConnectionAndSaysNothingIsSilent)
               crt::DisplayAnswer::NotReached);
     EXPECT_EQ(crt::ProbeX11Display("no display", std::chrono::seconds(60)),
               crt::DisplayAnswer::NotReached);
+}
+
+// ---- X servers that answer part of the exchange ------------------------------------------
+
+// An X set-up answer, little-endian as the check asks: the 8-byte header
+// with its status (0 failed, 1 success, 2 authenticate) and the length of
+// the rest, then that rest (nUnits 4-byte units, their content not read).
+std::string SetupAnswer(char status, unsigned nUnits)
+{
+    std::string s(8 + 4 * size_t{nUnits}, '\0');
+    s[0] = status;
+    s[2] = 11;  // protocol 11.0
+    s[6] = static_cast<char>(nUnits & 0xff);
+    s[7] = static_cast<char>(nUnits >> 8);
+    return s;
+}
+
+// Reads exactly n bytes, waiting at most 30 s for each piece -> false when
+// they did not come (closed, or nothing within the wait).
+bool ReadWhole(int fd, char* p, size_t n)
+{
+    while (n > 0) {
+        pollfd w{fd, POLLIN, 0};
+        if (poll(&w, 1, 30000) <= 0)
+            return false;
+        const ssize_t nRead = read(fd, p, n);
+        if (nRead <= 0)
+            return false;
+        p += nRead;
+        n -= static_cast<size_t>(nRead);
+    }
+    return true;
+}
+
+// A local X display whose server takes one connection, reads the set-up
+// request, sends `answer` (in two pieces, as a network may cut it) and
+// then, as told, closes the connection, or reads request after request,
+// replying to a GetInputFocus (opcode 43, one unit long) when bReply,
+// until the check closes its end.
+class FakeDisplay {
+public:
+    FakeDisplay(std::string answer, bool bReply, bool bClose)
+        : m_Listener(crt_testing::ListenAsLocalDisplay(600, 8, &m_sDisplay))
+    {
+        if (m_Listener >= 0)
+            m_Server = std::thread([this, answer, bReply, bClose] { Serve(answer, bReply, bClose); });
+    }
+    FakeDisplay(const FakeDisplay&) = delete;
+    FakeDisplay& operator=(const FakeDisplay&) = delete;
+    ~FakeDisplay()
+    {
+        if (m_Server.joinable())
+            m_Server.join();
+        if (m_Listener >= 0)
+            close(m_Listener);
+    }
+    bool Listening() const { return m_Listener >= 0; }
+    const std::string& Display() const { return m_sDisplay; }
+
+private:
+    void Serve(const std::string& answer, bool bReply, bool bClose)
+    {
+        pollfd w{m_Listener, POLLIN, 0};
+        if (poll(&w, 1, 30000) <= 0)
+            return;
+        const int fd = accept(m_Listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        char setup[12];
+        if (ReadWhole(fd, setup, sizeof setup)) {
+            const size_t nFirst = std::min<size_t>(answer.size(), 5);
+            [[maybe_unused]] const ssize_t n1 = send(fd, answer.data(), nFirst, MSG_NOSIGNAL);
+            [[maybe_unused]] const ssize_t n2 =
+                send(fd, answer.data() + nFirst, answer.size() - nFirst, MSG_NOSIGNAL);
+            char request[4];
+            for (unsigned nSequence = 1; !bClose && ReadWhole(fd, request, sizeof request);
+                 ++nSequence) {
+                if (!bReply || request[0] != 43 || request[2] != 1 || request[3] != 0)
+                    continue;
+                char reply[32] = {1, 0, static_cast<char>(nSequence & 0xff),
+                                  static_cast<char>(nSequence >> 8)};
+                [[maybe_unused]] const ssize_t n = send(fd, reply, sizeof reply, MSG_NOSIGNAL);
+            }
+        }
+        close(fd);
+    }
+
+    std::string m_sDisplay;
+    int m_Listener;
+    std::thread m_Server;
+};
+
+// Qt's connect waits for the whole set-up answer, and after it for the
+// replies to its requests: a server that stops part way (after the first
+// byte of its answer, after its header, after the whole answer) holds it
+// as one that never answers does. One that completes the exchange, refuses
+// whole, or closes the connection answers.
+TEST(WindowSystem, ADisplayAnswersOnlyTheWholeSetupAndARequest)
+{
+    using crt::DisplayAnswer;
+    const std::string success = SetupAnswer(1, 8);
+    struct Case {
+        const char* what;
+        std::string answer;
+        bool bReply;
+        bool bClose;
+        DisplayAnswer expected;
+    } const cases[] = {
+        {"the first byte of a refusal", SetupAnswer(0, 6).substr(0, 1), false, false,
+         DisplayAnswer::Silent},
+        {"the first byte of a success", success.substr(0, 1), true, false, DisplayAnswer::Silent},
+        {"the header of a success", success.substr(0, 8), true, false, DisplayAnswer::Silent},
+        {"a success one byte short", success.substr(0, success.size() - 1), true, false,
+         DisplayAnswer::Silent},
+        {"a success, then no reply", success, false, false, DisplayAnswer::Silent},
+        {"a success and a reply", success, true, false, DisplayAnswer::Answered},
+        // Bytes 6-7 of the header little-endian, as the check asked.
+        {"a success of 300 units and a reply", SetupAnswer(1, 300), true, false,
+         DisplayAnswer::Answered},
+        {"a refusal whole", SetupAnswer(0, 6), false, false, DisplayAnswer::Answered},
+        {"a request to authenticate whole", SetupAnswer(2, 6), false, false,
+         DisplayAnswer::Answered},
+        {"a success, then closed", success, false, true, DisplayAnswer::Answered},
+        {"the first byte of a success, then closed", success.substr(0, 1), false, true,
+         DisplayAnswer::Answered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeDisplay display(c.answer, c.bReply, c.bClose);
+        ASSERT_TRUE(display.Listening());
+        // A display that does not answer is waited for a moment only.
+        const auto nLimit = c.expected == DisplayAnswer::Silent ? std::chrono::milliseconds(400)
+                                                                : std::chrono::milliseconds(20000);
+        EXPECT_EQ(crt::ProbeX11Display(display.Display(), nLimit), c.expected);
+    }
+}
+
+// A busy server may take the connection and close it at once, before the
+// set-up request goes: it is there and answers (Qt says why it cannot use
+// it), as when it closes it later.
+TEST(WindowSystem, ADisplayThatClosesTheConnectionBeforeTheSetupAnswers)
+{
+    std::string sDisplay;
+    const int listener = crt_testing::ListenAsLocalDisplay(600, 8, &sDisplay);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(fcntl(listener, F_SETFL, O_NONBLOCK), 0);
+    // The stop check is looked at once the connect is made, before the
+    // set-up goes: the server takes the connection there and closes it.
+    bool bClosed = false;
+    EXPECT_EQ(crt::ProbeX11Display(sDisplay, std::chrono::seconds(20),
+                                   [listener, &bClosed] {
+                                       const int fd =
+                                           bClosed ? -1 : accept(listener, nullptr, nullptr);
+                                       if (fd >= 0) {
+                                           close(fd);
+                                           bClosed = true;
+                                       }
+                                       return false;
+                                   }),
+              crt::DisplayAnswer::Answered);
+    EXPECT_TRUE(bClosed);
+    close(listener);
 }
 
 // A local display whose queue of connections is full takes none: libxcb's

@@ -55,25 +55,30 @@ bool PersonSeesPlatform(std::string_view sPlatformName);
 
 // How an X display met a connection set-up within its limit.
 enum class DisplayAnswer {
-    Answered,    // it answered the set-up (even to refuse it): Qt's connect does not hang there
+    Answered,    // it answered the set-up whole and a request after it, refused the set-up
+                 // (whole), or closed the connection: Qt's connect does not hang there
     NotReached,  // no connection (no such display, a name that does not parse): Qt says why
-    Silent,      // it took the connection and said nothing within the limit
+    Silent,      // it took the connection and did not answer within the limit: nothing, part
+                 // of the set-up answer, or the set-up answer and no reply to the request
     NotTaken,    // it took no connection within the limit: its queue full (a hung X server),
                  // or a connect over the network that did not complete
     Stopped,     // the stop check asked for the end before an answer
 };
 
 // Opens a connection to the X display as libxcb does (its abstract and its
-// file socket, or TCP port 6000 + the display's number on the host) and
-// sends the protocol's set-up request; waits at most nLimit for the first
-// byte of an answer. An X server that hangs, or a forwarded display whose
-// far end is gone, takes the connection and never answers, or takes none
-// once its queue is full: Qt's own connect would wait there for ever.
+// file socket, or TCP port 6000 + the display's number on the host), sends
+// the protocol's set-up request and reads its answer whole; after a
+// success, asks one round trip (GetInputFocus, which every X server answers
+// at once) and reads its reply; all of it within nLimit. An X server that
+// hangs, or a forwarded display whose far end is gone, takes the connection
+// and never answers (or stops part way, even after the set-up), or takes
+// none once its queue is full: Qt's own connect would wait there for ever.
 // stopAsked (when given) is looked at while it waits: true ends the check.
 DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit,
                               const std::function<bool()>& stopAsked = {});
 
-// How long a display may take to answer the set-up before the start fails.
+// How long a display may take to answer the set-up and the round trip after
+// it before the start fails.
 inline constexpr std::chrono::milliseconds kDisplayAnswerLimit{5000};
 
 // The window system of this process's environment and Qt's arguments.
