@@ -4,8 +4,11 @@
 // command runs, so the programs stay working); everything else goes to
 // Google Benchmark. A flag that neither knows is refused with the usage and
 // status 2 before anything runs, and so is a value that Google Benchmark
-// does not take ("--help" lists Google Benchmark's flags).
+// does not take ("--help" lists Google Benchmark's flags). Results that
+// cannot be written to standard output fail the run (status 1, said on
+// standard error).
 #include <benchmark/benchmark.h>
+#include <runtime/StandardOutput.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -203,15 +206,23 @@ inline void RemoveBenchScratch()
 }
 
 // The whole main: the command line (*pOnce set with "--once"), the
-// program's cases registered, run; the scratch folder removed.
-inline int RunBenchmarkMain(int argc, char** argv, bool* pOnce, void (*pfnRegister)())
+// program's cases registered, run (through pReporter when given, else
+// Google Benchmark's own for --benchmark_format), its summary printed
+// after them (pfnSummary, when given, unless "--once"); the scratch folder
+// removed, standard output written out -> the program's status: 1 when
+// the results could not be written.
+inline int RunBenchmarkMain(int argc, char** argv, bool* pOnce, void (*pfnRegister)(),
+                            void (*pfnSummary)() = nullptr,
+                            benchmark::BenchmarkReporter* pReporter = nullptr)
 {
     *pOnce = InitBenchmarks(argc, argv);
     pfnRegister();
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(pReporter);
     benchmark::Shutdown();
+    if (pfnSummary != nullptr && !*pOnce)
+        pfnSummary();
     RemoveBenchScratch();
-    return 0;
+    return crt::CloseStandardOutput(g_pszBenchProgram, 0);
 }
 
 }  // namespace engine
