@@ -1,19 +1,27 @@
 # The tests every benchmark program (Google Benchmark, engine/BenchMain.h)
 # has:
-#   <program>_once                   its cases once at their smallest size,
-#                                    untimed, with a temporary folder of its
-#                                    own that it must leave empty
-#   <program>_refuses_unknown_flags  a flag or an argument it does not know,
-#                                    or a value Google Benchmark does not
-#                                    take, ends it with the usage and status
-#                                    2 before anything runs
+#   <program>_once                    its cases once at their smallest size,
+#                                     untimed, with a temporary folder of
+#                                     its own that it must leave empty
+#   <program>_refuses_unknown_flags   a flag or an argument it does not
+#                                     know, or a value Google Benchmark does
+#                                     not take, ends it with the usage and
+#                                     status 2 before anything runs
+#   <program>_fails_unwritten_output  results that cannot be written to
+#                                     standard output (a full device, a
+#                                     closed descriptor) fail the run, said
+#                                     on standard error
 #
 #   kesmir_add_bench_tests(<target>)
 set(KESMIR_BENCH_REFUSES_UNKNOWN ${CMAKE_CURRENT_LIST_DIR}/tests/bench_refuses_unknown_flags.sh)
+set(KESMIR_BENCH_UNWRITTEN_OUTPUT ${CMAKE_CURRENT_LIST_DIR}/tests/bench_unwritten_output.sh)
 
 function(kesmir_add_bench_tests target)
   add_test(NAME ${target}_once
     COMMAND bash ${KESMIR_NO_TEMP_LEFTOVERS} $<TARGET_FILE:${target}> --once)
   add_test(NAME ${target}_refuses_unknown_flags
     COMMAND bash ${KESMIR_BENCH_REFUSES_UNKNOWN} $<TARGET_FILE:${target}>)
+  add_test(NAME ${target}_fails_unwritten_output
+    COMMAND bash ${KESMIR_BENCH_UNWRITTEN_OUTPUT} $<TARGET_FILE:${target}>)
+  set_tests_properties(${target}_fails_unwritten_output PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()

@@ -12,7 +12,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp"
 bad=0
 for args in "--once --no-such-flag" "--once stray-argument" "--benchmark_filtr=x --once" \
-            "--once --benchmark_format=xml" "--once --benchmark_filter=["; do
+            "--once --benchmark_format=xml" "--once --benchmark_filter=[" \
+            "--once --benchmark_repetitions=-1" "--once --benchmark_repetitions=0"; do
   # shellcheck disable=SC2086  # the arguments are split on purpose
   TMPDIR="$work/tmp" timeout 60 "$prog" $args > "$work/out" 2> "$work/err"
   status=$?

@@ -28,6 +28,7 @@
 #include "TestClient.h"
 #include "ClientWorldFile.h"
 #include "runtime/RegularFile.h"
+#include "runtime/StandardOutput.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,9 +43,8 @@ constexpr double kConnectSeconds = 5.0;
 constexpr double kDefaultSeconds = 10.0;
 constexpr double kTickSeconds = 0.05;
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The program: its status.
+int RunProgram(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     testclient::ClientOptions o;
@@ -158,4 +158,11 @@ int main(int argc, char** argv)
     std::printf("zclient: steps%s: %s\n", steps.c_str(),
                 status == 0 ? "ready" : ("failed: " + sWhy).c_str());
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return crt::CloseStandardOutput("zclient", RunProgram(argc, argv));
 }

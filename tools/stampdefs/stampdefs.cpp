@@ -26,6 +26,7 @@
 #include "Talents/SpellParser.h"
 #include "runtime/FileSizeSignal.h"
 #include "runtime/RegularFile.h"
+#include "runtime/StandardOutput.h"
 #include "runtime/WholeFile.h"
 
 namespace {
@@ -119,9 +120,8 @@ int Stamp(const char* pszIn, const char* pszOut)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The program: its status.
+int RunProgram(int argc, char** argv)
 {
     // An output past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();
@@ -149,4 +149,11 @@ int main(int argc, char** argv)
     if (bCheck)
         return Check(files[0]);
     return Stamp(files[0], files.size() > 1 ? files[1] : files[0]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return crt::CloseStandardOutput("stampdefs", RunProgram(argc, argv));
 }

@@ -327,8 +327,12 @@ void BM_Characters(benchmark::State& state)
 
 const int kSizes[] = {10, 50, 200};
 
+// The cases, with the AI attributes they use.
 void Register()
 {
+    const std::string sButes = "[General]\nMaxAutoLinkY = 128.0\nMaxAutoLinkDist = 200.0\n"
+                               "[Bench]\nSightRange = 2000\nHearRange = 300\n";
+    g_AIButes.ParseMemory("AIButes", sButes.data(), sButes.size());
     auto* pBench = benchmark::RegisterBenchmark("Characters", BM_Characters);
     pBench->ArgNames({"n", "scene"})->Unit(benchmark::kMicrosecond);
     for (int nScene = 0; nScene < SCENE_COUNT; ++nScene) {
@@ -357,37 +361,34 @@ public:
     }
 };
 
+// Per scene and size, the frame and the characters' share of it; the
+// growth from size to size.
+void PrintSummary()
+{
+    for (int nScene = 0; nScene < SCENE_COUNT; ++nScene) {
+        for (int n : kSizes) {
+            const double fFrame = g_FrameMicros[{nScene, n}];
+            const double fAI = g_CharacterMicros[{nScene, n}];
+            std::printf("%s, %d characters: %.0f us a frame, characters %.0f us, "
+                        "engine and the rest %.0f us\n",
+                        kSceneNames[nScene], n, fFrame, fAI, fFrame - fAI);
+        }
+        for (size_t i = 1; i < std::size(kSizes); ++i) {
+            const double t1 = g_FrameMicros[{nScene, kSizes[i - 1]}];
+            const double t2 = g_FrameMicros[{nScene, kSizes[i]}];
+            if (t1 > 0.0 && t2 > 0.0)
+                std::printf("%s: growth from %d to %d characters: %.2f\n", kSceneNames[nScene],
+                            kSizes[i - 1], kSizes[i],
+                            std::log(t2 / t1) /
+                                std::log(static_cast<double>(kSizes[i]) / kSizes[i - 1]));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    g_bOnce = engine::InitBenchmarks(argc, argv);
-    const std::string sButes = "[General]\nMaxAutoLinkY = 128.0\nMaxAutoLinkDist = 200.0\n"
-                               "[Bench]\nSightRange = 2000\nHearRange = 300\n";
-    g_AIButes.ParseMemory("AIButes", sButes.data(), sButes.size());
-    Register();
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (!g_bOnce) {
-        for (int nScene = 0; nScene < SCENE_COUNT; ++nScene) {
-            for (int n : kSizes) {
-                const double fFrame = g_FrameMicros[{nScene, n}];
-                const double fAI = g_CharacterMicros[{nScene, n}];
-                std::printf("%s, %d characters: %.0f us a frame, characters %.0f us, "
-                            "engine and the rest %.0f us\n",
-                            kSceneNames[nScene], n, fFrame, fAI, fFrame - fAI);
-            }
-            for (size_t i = 1; i < std::size(kSizes); ++i) {
-                const double t1 = g_FrameMicros[{nScene, kSizes[i - 1]}];
-                const double t2 = g_FrameMicros[{nScene, kSizes[i]}];
-                if (t1 > 0.0 && t2 > 0.0)
-                    std::printf("%s: growth from %d to %d characters: %.2f\n", kSceneNames[nScene],
-                                kSizes[i - 1], kSizes[i],
-                                std::log(t2 / t1) /
-                                    std::log(static_cast<double>(kSizes[i]) / kSizes[i - 1]));
-            }
-        }
-    }
-    return 0;
+    return engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register, &PrintSummary, &reporter);
 }

@@ -608,12 +608,6 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    g_bOnce = engine::InitBenchmarks(argc, argv);
-    Register();
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (!g_bOnce)
-        PrintSummary();
-    return 0;
+    return engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register, &PrintSummary, &reporter);
 }

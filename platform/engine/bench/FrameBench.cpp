@@ -302,8 +302,5 @@ void PrintGrowth()
 
 int main(int argc, char** argv)
 {
-    const int nResult = engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register);
-    if (!g_bOnce)
-        PrintGrowth();
-    return nResult;
+    return engine::RunBenchmarkMain(argc, argv, &g_bOnce, &Register, &PrintGrowth);
 }

@@ -4,6 +4,8 @@
 
 #include "runtime/RegularFile.h"
 
+#include <cstdio>
+
 namespace engine {
 
 namespace {
@@ -45,9 +47,14 @@ void EnsureSoundLengthList(Engine::State& s)
 uint32_t Engine::StartSound(CSoundRequest* pRequest)
 {
     const char* error = nullptr;
-    const uint32_t result = m->sounds.Start(pRequest, m->sched.GameTime(), &error);
-    if (error != nullptr)
-        m->console.Print(error);
+    const double fNow = m->sched.GameTime();
+    const uint32_t result = m->sounds.Start(pRequest, fNow, &error);
+    // A refused sound carries the simulated time, as the sounds started do.
+    if (error != nullptr) {
+        char sLine[128];
+        std::snprintf(sLine, sizeof sLine, "%s; %.3f s", error, fNow);
+        m->console.Print(sLine);
+    }
     return result;
 }
 

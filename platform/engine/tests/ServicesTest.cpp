@@ -197,6 +197,9 @@ TEST_F(Services, SoundsAreKeptWithHandlesOnRequest)
     EXPECT_EQ(eng.Sounds().size(), 3u);
     CSoundRequest empty{};
     EXPECT_NE(eng.StartSound(&empty), 0u);
+    // Refused with the simulated time (8 frames of 0.1 s) on the console.
+    ASSERT_FALSE(eng.ConsoleLines().empty());
+    EXPECT_EQ(eng.ConsoleLines().back(), "StartSound: no sound file; 0.800 s");
     EXPECT_NE(eng.StartSound(nullptr), 0u);
 }
 

@@ -3,10 +3,11 @@
 # temporary folder) however it ends: a copy that fails part way, a server
 # that never starts hosting, SIGINT, SIGTERM, SIGHUP or SIGQUIT while its
 # server runs, or the reader of its output gone (the server is ended too,
-# and netload ends by the signal, SIGPIPE for the reader), a server that
-# cannot be run (said with the system's reason). A folder that is no
-# deployment's game folder is refused with its name before anything is
-# copied or started.
+# and netload ends by the signal, SIGPIPE for the reader), its output that
+# cannot be written (a full device: status 1, said on standard error, the
+# server ended too), a server that cannot be run (said with the system's
+# reason). A folder that is no deployment's game folder is refused with its
+# name before anything is copied or started.
 #   netload_scratch.sh <netload>
 set -u
 netload="$1"
@@ -34,9 +35,12 @@ failed=0
 # run <name> <want status> <signal, "reader" or ""> <deployment's game folder> [text wanted]
 # (the server $ZSERVER when set, else the stand-in)
 # "reader": its standard output is a pipe whose reader ends once the server runs.
+# "full": its standard output is a full device (/dev/full).
 run() {
   local name="$1" want="$2" sig="$3" game="$4" text="${5:-}"
-  rm -rf "$t/tmp" "$t/pid" "$t/fifo"; mkdir "$t/tmp"
+  rm -rf "$t/tmp" "$t/pid" "$t/fifo"; mkdir "$t/tmp"; : >"$t/out"
+  local out="$t/out"
+  [ "$sig" = full ] && out=/dev/full
   local reader=""
   if [ "$sig" = reader ]; then
     mkfifo "$t/fifo"
@@ -45,10 +49,10 @@ run() {
       --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" >"$t/fifo" 2>"$t/err" &
   else
     TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
-      --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" >"$t/out" 2>"$t/err" &
+      --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" >"$out" 2>"$t/err" &
   fi
   local p=$!
-  if [ -n "$sig" ]; then
+  if [ -n "$sig" ] && [ "$sig" != full ]; then
     for _ in $(seq 600); do [ -s "$t/pid" ] && break; sleep 0.1; done
     if [ "$sig" = reader ]; then kill "$reader"; wait "$reader"; else kill -"$sig" "$p"; fi
   fi
@@ -100,6 +104,8 @@ run "SIGHUP while the server runs" 129 HUP "$t/deploy/game"
 run "SIGQUIT while the server runs" 131 QUIT "$t/deploy/game"
 run "the reader of its output gone while the server runs" 141 reader "$t/deploy/game" \
   "netload: the reader of its output is gone"
+run "its output a full device" 1 full "$t/deploy/game" \
+  "netload: standard output cannot be written: No space left on device"
 SERVER_ENDS=1 run "a server that never hosts" 1 "" "$t/deploy/game"
 echo x >"$t/no-program"
 ZSERVER="$t/no-program" run "a server that cannot be run" 1 "" "$t/deploy/game" \

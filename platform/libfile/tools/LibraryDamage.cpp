@@ -25,6 +25,7 @@
 // entry of its table that names another. The type of a GLOB_DAT and of an
 // R_X86_64_64 is also made each other type the loader applies (kRetypes).
 #include "libfile/SharedLibraryCheck.h"
+#include "runtime/StandardOutput.h"
 
 #include <cerrno>
 #include <chrono>
@@ -383,9 +384,8 @@ int Usage()
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The program: its status.
+int RunProgram(int argc, char** argv)
 {
     if (argc < 3)
         return Usage();
@@ -508,4 +508,11 @@ int main(int argc, char** argv)
         std::printf("ended by a signal or the limit: %s\n", f.c_str());
     std::printf("passed the check and ended by a signal or the limit: %zu\n", passedAndFatal);
     return fatal.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return crt::CloseStandardOutput("libdamage", RunProgram(argc, argv));
 }

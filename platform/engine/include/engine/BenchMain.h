@@ -4,8 +4,11 @@
 // command runs, so the programs stay working); everything else goes to
 // Google Benchmark. A flag that neither knows is refused with the usage and
 // status 2 before anything runs, and so is a value that Google Benchmark
-// does not take ("--help" lists Google Benchmark's flags).
+// does not take ("--help" lists Google Benchmark's flags). Results that
+// cannot be written to standard output fail the run (status 1, said on
+// standard error).
 #include <benchmark/benchmark.h>
+#include <runtime/StandardOutput.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,12 +133,37 @@ inline std::string BadBenchFilter(std::string sFilter)
     return "";
 }
 
+// The repetitions Google Benchmark is given (its flag, else its variable
+// BENCHMARK_REPETITIONS) -> "" when it takes them, else why not: fewer
+// than one passes its command line and ends the program by an assertion
+// once the first case is due. A value that is no number is left to the
+// library, which refuses it as a flag it does not know.
+inline std::string BadBenchRepetitions(const std::vector<char*>& args)
+{
+    std::string sValue;
+    std::string sGiven;
+    if (LastBenchFlagValue(args, "benchmark_repetitions", &sValue)) {
+        sGiven = "--benchmark_repetitions=" + sValue;
+    } else if (const char* pszEnv = std::getenv("BENCHMARK_REPETITIONS"); pszEnv != nullptr) {
+        sValue = pszEnv;
+        sGiven = "BENCHMARK_REPETITIONS=" + sValue;
+    } else {
+        return "";
+    }
+    errno = 0;
+    char* pEnd = nullptr;
+    const long nRepetitions = std::strtol(sValue.c_str(), &pEnd, 10);
+    if (sValue.empty() || *pEnd != '\0' || errno == ERANGE || nRepetitions >= 1)
+        return "";
+    return sGiven + ": Google Benchmark takes 1 repetition or more";
+}
+
 // Initialises Google Benchmark with the command line less "--once" ->
 // whether "--once" was given. A flag or an argument that neither takes, or
 // a value Google Benchmark does not take (--benchmark_format=xml, a filter
-// that is no regular expression), ends the program with the reason, the
-// usage and status 2: a misspelt flag must not start a run that ignores
-// it.
+// that is no regular expression, fewer than one repetition), ends the
+// program with the reason, the usage and status 2: a misspelt flag must not
+// start a run that ignores it.
 inline bool InitBenchmarks(int argc, char** argv)
 {
     bool bOnce = false;
@@ -157,6 +185,8 @@ inline bool InitBenchmarks(int argc, char** argv)
         PrintBenchUsage(stderr);
         std::exit(2);
     }
+    if (const std::string sWhy = BadBenchRepetitions(g_BenchArgs); !sWhy.empty())
+        RefuseBenchCommandLine(sWhy);
     if (const std::string sWhy = BadBenchFilter(benchmark::GetBenchmarkFilter()); !sWhy.empty())
         RefuseBenchCommandLine("--benchmark_filter=" + benchmark::GetBenchmarkFilter() +
                                ": no regular expression: " + sWhy);
@@ -203,15 +233,23 @@ inline void RemoveBenchScratch()
 }
 
 // The whole main: the command line (*pOnce set with "--once"), the
-// program's cases registered, run; the scratch folder removed.
-inline int RunBenchmarkMain(int argc, char** argv, bool* pOnce, void (*pfnRegister)())
+// program's cases registered, run (through pReporter when given, else
+// Google Benchmark's own for --benchmark_format), its summary printed
+// after them (pfnSummary, when given, unless "--once"); the scratch folder
+// removed, standard output written out -> the program's status: 1 when
+// the results could not be written.
+inline int RunBenchmarkMain(int argc, char** argv, bool* pOnce, void (*pfnRegister)(),
+                            void (*pfnSummary)() = nullptr,
+                            benchmark::BenchmarkReporter* pReporter = nullptr)
 {
     *pOnce = InitBenchmarks(argc, argv);
     pfnRegister();
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(pReporter);
     benchmark::Shutdown();
+    if (pfnSummary != nullptr && !*pOnce)
+        pfnSummary();
     RemoveBenchScratch();
-    return 0;
+    return crt::CloseStandardOutput(g_pszBenchProgram, 0);
 }
 
 }  // namespace engine
