@@ -212,8 +212,8 @@ Run Start(const std::string& probe, const TrialRequest& request)
         // A probe that could not be made says nothing of the library: the
         // likely cause is named (a limit on processes).
         const std::string cause = crt::ProcessStartFailureCause(spawned);
-        return notStarted("the library probe " + probe + " could not be started (" +
-                              std::strerror(spawned) + ")",
+        return notStarted("the library probe " + probe + " could not be started: " +
+                              std::strerror(spawned),
                           cause.empty() ? "" : " " + cause);
     }
 #ifdef SYS_pidfd_open

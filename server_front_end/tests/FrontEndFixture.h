@@ -239,8 +239,8 @@ public:
         m_Lib.m_Opened.push_back(sPath);
         if (m_Lib.m_bMissing)
             *pError = m_Lib.m_bUntried
-                          ? "the library probe libprobe could not be started (Resource "
-                            "temporarily unavailable), so it was not opened"
+                          ? "the library probe libprobe could not be started: Resource "
+                            "temporarily unavailable, so it was not opened"
                           : "cannot open shared object file: No such file or directory";
         return m_Lib.m_bMissing ? nullptr : &m_Lib;
     }

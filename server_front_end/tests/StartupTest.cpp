@@ -292,8 +292,8 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
              l.m_bUntried = true;
          },
          {"ERROR - Unable to load server.dll.",
-          "@/server.dll: the library probe libprobe could not be started (Resource temporarily "
-          "unavailable), so it was not opened"},
+          "@/server.dll: the library probe libprobe could not be started: Resource temporarily "
+          "unavailable, so it was not opened"},
          1, 0},
         {"no exports", [](FakeLibrary& l) { l.m_bNoExports = true; },
          {"ERROR - Unable to load server.dll.",
