@@ -9,6 +9,7 @@
 #include "runtime/ThreadFailure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -124,8 +125,15 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
         crt::TakeTerminalBack(child.nTerminal, -1);
         out.m_nError = nError;
         out.m_sWhy = crt::WhyProgramDoesNotStart(sProgram, nError);
-        if (const std::string sCause = crt::ProcessStartFailureCause(nError); out.m_sWhy.empty() && !sCause.empty())
-            out.m_sWhy = std::string(std::strerror(nError)) + ". " + sCause;
+        // A program refused at a limit on processes: the likely cause named,
+        // inside the sentence the box goes on with.
+        std::string sCause = crt::ProcessStartFailureCause(nError);
+        if (out.m_sWhy.empty() && !sCause.empty()) {
+            sCause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sCause[0])));
+            if (sCause.back() == '.')
+                sCause.pop_back();
+            out.m_sWhy = std::string(std::strerror(nError)) + " (" + sCause + ")";
+        }
         return out;  // NotStarted
     }
     const bool bEnded = WaitFor(pid, nTimeoutMs, stopAsked);

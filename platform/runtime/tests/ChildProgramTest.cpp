@@ -61,7 +61,8 @@ TEST(ChildProgram, StartsWithDefaultSignalsAndItsEndIsLearnt)
     crt::ChildProgram child;
     child.sProgram = "/bin/sh";
     // (the fifth field of its stat: its process group)
-    child.args = {"sh", "-c", "set -- $(cat /proc/$$/stat); [ \"$5\" = $$ ] || exit 3; kill -PIPE $$; exit 4"};
+    child.args = {"sh", "-c",
+                  "set -- $(cat /proc/$$/stat); [ \"$5\" = $$ ] || exit 3; kill -PIPE $$; exit 4"};
     pid_t pid = 0;
     ASSERT_EQ(crt::StartChildProgram(child, &pid), 0);
     int nStatus = 0;
