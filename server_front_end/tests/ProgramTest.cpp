@@ -349,8 +349,13 @@ TEST_F(KesmirServProgram, AClosedOutputDoesNotEndItBySigpipe)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     close(fds[0]);
+    // Qt's runtime folder is the test's own, not one left in the temporary
+    // folder.
+    const fs::path runtime = m_Root / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
     const std::string script = "cd '" + (m_Root / "game").string() + "' && exec " +
-                               kOffscreen.env + " XDG_RUNTIME_DIR='" + m_Root.string() +
+                               kOffscreen.env + " XDG_RUNTIME_DIR='" + runtime.string() +
                                "' timeout 60 ./KesmirServ -GO < /dev/null";
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
