@@ -4,6 +4,7 @@
 // answer), so that no box waits for a click nobody can give.
 #include "LauncherMain.h"
 #include "qt/QtLauncher.h"
+#include "runtime/StopSignals.h"
 #include "runtime/WindowSystem.h"
 
 #include <string>
@@ -11,6 +12,11 @@
 
 int main(int argc, char** argv)
 {
+    // Whatever signal actions its parent left: the ends of what it starts
+    // are learnt (SIGCHLD not ignored), and a closed standard output or
+    // error fails a write instead of ending the launcher by SIGPIPE (its
+    // status stays its own). What it starts is given SIGPIPE's default.
+    crt::SetSignalsAtStart();
     LauncherSetup setup;
     setup.strProgramPath = OwnProgramPath(argv[0]);
     const std::vector<std::string> args(argv + 1, argv + argc);

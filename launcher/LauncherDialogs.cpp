@@ -72,7 +72,17 @@ bool CXdgOpener::Open(const std::string& target)
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    // SIGPIPE, which the launcher ignores, at its default in the opener.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &brokenPipe);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    const int nError = ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (nError != 0)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
     for (;;) {

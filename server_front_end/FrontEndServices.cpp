@@ -2,11 +2,14 @@
 
 #include "libfile/LibraryLoad.h"
 #include "libfile/TrialOpen.h"
+#include "runtime/ChildProgram.h"
 #include "runtime/ProgramStart.h"
 #include "runtime/RegularFile.h"
 #include "runtime/StopSignals.h"
+#include "runtime/ThreadFailure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,11 +19,8 @@
 
 #include <dlfcn.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -35,6 +35,7 @@ public:
         // makes sure the two exports can be called. The file is opened once,
         // and what the probe opened is what is loaded.
         libfile::PreparedLibrary library = libfile::PrepareLibrary(sPath, {"CreateServer", "DeleteServer"});
+        m_bUntried = library.Untried();
         if (!library.Ok()) {
             if (pError != nullptr)
                 *pError = library.Reason();
@@ -51,6 +52,10 @@ public:
         return pLibrary != nullptr ? dlsym(pLibrary, sName) : nullptr;
     }
     void Close(void* pLibrary) override { libfile::CloseLibrary(pLibrary); }
+    bool LastFailureUntried() const override { return m_bUntried; }
+
+private:
+    bool m_bUntried = false;
 };
 
 // Waits for the child up to nMs, or until a stop is asked -> true when it
@@ -104,23 +109,31 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
     // The program runs in a process group of its own, so that what it starts
-    // can be ended with it; no signal is blocked in it, whatever the thread
-    // that starts it blocks.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    // The spawn reports a program that is missing or may not be executed.
-    const int nError = posix_spawn(&pid, sProgram.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    // can be ended with it, with no signal blocked or ignored, whatever this
+    // program set for itself; it ends with this program. Started from a
+    // terminal, it has the terminal while it runs, so that it can ask there
+    // (a read from outside the terminal's foreground group would stop it).
+    crt::ChildProgram child;
+    child.sProgram = sProgram;
+    child.args = args;
+    child.nTerminal = crt::TerminalToHand();
+    pid_t pid = 0;
+    // The start reports a program that is missing or may not be executed.
+    const int nError = crt::StartChildProgram(child, &pid);
     if (nError != 0) {
+        crt::TakeTerminalBack(child.nTerminal, -1);
         out.m_nError = nError;
         out.m_sWhy = crt::WhyProgramDoesNotStart(sProgram, nError);
+        // A program refused at a limit on processes: the likely cause named,
+        // inside the sentence the box goes on with.
+        std::string sCause = crt::ProcessStartFailureCause(nError);
+        if (out.m_sWhy.empty() && !sCause.empty()) {
+            sCause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sCause[0])));
+            if (sCause.back() == '.')
+                sCause.pop_back();
+            out.m_sWhy = std::string(std::strerror(nError)) + " (" + sCause + ")";
+        }
         return out;  // NotStarted
     }
     const bool bEnded = WaitFor(pid, nTimeoutMs, stopAsked);
@@ -135,6 +148,7 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
     int nStatus = 0;
     while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
     }
+    crt::TakeTerminalBack(child.nTerminal, pid);
     if (!bEnded) {
         out.m_nKind =
             stopAsked && stopAsked() ? SetupOutcome::Stopped : SetupOutcome::TimedOut;

@@ -38,6 +38,9 @@ public:
     // Null when it cannot be loaded, with the loader's reason in *pError
     // (without the file's name).
     virtual void* Open(const std::string& sPath, std::string* pError) = 0;
+    // Whether the last Open that failed could not try the file at all (the
+    // library probe could not be started): the file is not at fault.
+    virtual bool LastFailureUntried() const { return false; }
     virtual void* Symbol(void* pLibrary, const char* sName) = 0;
     virtual void Close(void* pLibrary) = 0;
 };
@@ -91,8 +94,10 @@ BoxAnswer AnswerWithoutUser(const std::string& sText, const std::string& sCaptio
 // box nobody answers (the program's view sets its own when a user can).
 FrontEndServices MakeSystemServices();
 
-// Runs a program without a shell (posix_spawn), in a process group of its
-// own, and waits for it with a limit; at the limit its group (the program
+// Runs a program without a shell, in a process group of its own (ended
+// with this program, see ChildProgram.h; the terminal's foreground group
+// while it runs when this program is, given back after), and waits for it
+// with a limit; at the limit its group (the program
 // and what it started) is sent SIGTERM, then SIGKILL once the program ended
 // or after a second. The exit code is the program's (this platform carries
 // its low 8 bits). stopAsked, when given, is looked at during the wait: once

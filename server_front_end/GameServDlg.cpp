@@ -266,6 +266,11 @@ void CGameServDlg::FatalError(int nId, const std::string& sReason)
     m_bConfirmStop = false;
     m_nEndStatus = 1;
     OnCancel();
+    // A stop signal that closed the box ends the program as a stop does
+    // anywhere (saying so, status 0): the dialog is ended, the program's
+    // own end follows.
+    if (m_Services.m_StopAsked())
+        return;
     m_Services.m_ExitProcess(m_nEndStatus);
 }
 

@@ -118,7 +118,8 @@ public:
     void PrintString(int nId);
     // Box with the text (and the reason below it, when given), the same on
     // standard error, no more stop question, the dialog cancelled, the
-    // process ended with a non-zero status.
+    // process ended with a non-zero status; unless a stop signal came (it
+    // closed the box): the program then ends as on any stop.
     void FatalError(int nId, const std::string& sReason = std::string());
     // A stop or warning box, its text on standard error first: without a
     // user to answer it the box takes its default at once, and the text is
@@ -235,6 +236,7 @@ private:
 
     // The server library.
     std::string m_sBindError;
+    bool m_bBindUntried = false;  // the library could not be tried (its probe not started)
     void* m_hLibrary = nullptr;
     CreateServerFn m_pfnCreateServer = nullptr;
     DeleteServerFn m_pfnDeleteServer = nullptr;

@@ -72,6 +72,7 @@ bool CGameServDlg::BindServerLibrary()
     ServerLibraryLoader& loader = *m_Services.m_pLoader;
     std::string sWhy;
     m_hLibrary = loader.Open(sPath, &sWhy);
+    m_bBindUntried = m_hLibrary == nullptr && loader.LastFailureUntried();
     if (m_hLibrary == nullptr)
         return fail(sWhy.empty() ? "it cannot be loaded" : sWhy);
     m_pfnCreateServer =
@@ -100,6 +101,10 @@ bool CGameServDlg::BindServerLibrary()
 
 std::vector<std::string> CGameServDlg::BindFailureLines() const
 {
+    // A file that could not be tried (the library probe not started) is no
+    // reason to look for another.
+    if (m_bBindUntried)
+        return {LoadFrontEndString(IDS_NO_SERVER_DLL), m_sBindError};
     return {LoadFrontEndString(IDS_NO_SERVER_DLL), m_sBindError,
             std::string("KesmirServ loads the engine's server library from its own folder as ") +
                 kServerLibrary + ": put the one of this build there and start KesmirServ again."};

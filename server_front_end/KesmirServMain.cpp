@@ -2,11 +2,16 @@
 #include "view/BrandleApp.h"
 
 #include "runtime/FileSizeSignal.h"
+#include "runtime/StopSignals.h"
 
 #include <malloc.h>
 
 int main(int argc, char** argv)
 {
+    // Whatever signal actions its parent left: the ends of its set-up
+    // program and library probe are learnt (SIGCHLD not ignored), and a
+    // closed standard error fails a write instead of ending the program.
+    crt::SetSignalsAtStart();
     // The server library runs in this process: a save or a player file
     // past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();

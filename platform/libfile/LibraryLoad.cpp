@@ -73,6 +73,7 @@ PreparedLibrary::PreparedLibrary(PreparedLibrary&& other) noexcept
       m_nFd(std::exchange(other.m_nFd, -1)),
       m_bOk(other.m_bOk),
       m_bDamaged(other.m_bDamaged),
+      m_bUntried(other.m_bUntried),
       m_strReason(std::move(other.m_strReason))
 {
 }
@@ -86,6 +87,7 @@ PreparedLibrary& PreparedLibrary::operator=(PreparedLibrary&& other) noexcept
         m_nFd = std::exchange(other.m_nFd, -1);
         m_bOk = other.m_bOk;
         m_bDamaged = other.m_bDamaged;
+        m_bUntried = other.m_bUntried;
         m_strReason = std::move(other.m_strReason);
     }
     return *this;
@@ -179,8 +181,10 @@ std::vector<PreparedLibrary> PrepareLibraries(const std::vector<std::string>& pa
     std::string why;
     const std::string probe = LibraryProbeProgram(&why);
     if (probe.empty()) {
-        for (std::size_t i : probed)
+        for (std::size_t i : probed) {
             libraries[i].m_strReason = why + ", so it was not opened";
+            libraries[i].m_bUntried = true;
+        }
         return libraries;
     }
     // What the check cannot see and kills the loader or the library's
@@ -193,6 +197,7 @@ std::vector<PreparedLibrary> PrepareLibraries(const std::vector<std::string>& pa
         lib.m_strReason = trial.m_strReason;
         lib.m_bDamaged = trial.m_Status == TrialOpenStatus::kSignal ||
                          trial.m_Status == TrialOpenStatus::kExportRefused;
+        lib.m_bUntried = trial.m_Status == TrialOpenStatus::kNotStarted;
     }
     return libraries;
 }

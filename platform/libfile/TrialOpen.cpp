@@ -1,8 +1,10 @@
 // The probe's start, its time limit and what its end says.
 #include "libfile/TrialOpen.h"
 
+#include "runtime/ChildProgram.h"
 #include "runtime/RegularFile.h"
 #include "runtime/StopSignals.h"
+#include "runtime/ThreadFailure.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,13 +16,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace libfile {
 
@@ -158,9 +157,10 @@ void Drain(int* fd, std::string* text, std::size_t max)
 Run Start(const std::string& probe, const TrialRequest& request)
 {
     Run run;
-    auto notStarted = [&](const std::string& why) {
+    auto notStarted = [&](const std::string& why, const std::string& after = "") {
         run.m_Result.m_Status = TrialOpenStatus::kNotStarted;
-        run.m_Result.m_strReason = why + ", so it was not opened";
+        run.m_Result.m_strReason =
+            why + ", so it was not opened" + (after.empty() ? "" : "." + after);
         return std::move(run);
     };
     int reportPipe[2], outputPipe[2];
@@ -191,36 +191,17 @@ Run Start(const std::string& probe, const TrialRequest& request)
     }
     // Standard input and output go nowhere; standard error comes back (the
     // loader's words when one of its own checks fails), the report on
-    // descriptor 3, the library on 4.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
-    posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
-    posix_spawn_file_actions_adddup2(&actions, libraryFd, kLibraryFd);
-    // Default signal handling and no blocked signal in the probe, whatever
-    // the program set for itself; a process group of its own, so that what
-    // the library starts is ended with it.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    const std::string fdText = std::to_string(kReportFd);
-    std::vector<char*> argv = {const_cast<char*>(probe.c_str()), const_cast<char*>(fdText.c_str()),
-                               const_cast<char*>(kProbeLibraryName.c_str())};
-    for (const std::string& name : request.m_Exports)
-        argv.push_back(const_cast<char*>(name.c_str()));
-    argv.push_back(nullptr);
-    const int spawned = ::posix_spawn(&run.m_nPid, probe.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    // descriptor 3, the library on 4. Default signal handling and no blocked
+    // signal in the probe, whatever the program set for itself; a process
+    // group of its own, so that what the library starts is ended with it;
+    // and it ends with the program, also one ended by SIGKILL.
+    crt::ChildProgram child;
+    child.sProgram = probe;
+    child.args = {probe, std::to_string(kReportFd), kProbeLibraryName};
+    child.args.insert(child.args.end(), request.m_Exports.begin(), request.m_Exports.end());
+    child.bNullInputOutput = true;
+    child.placed = {{outputFd, 2}, {reportFd, kReportFd}, {libraryFd, kLibraryFd}};
+    const int spawned = crt::StartChildProgram(child, &run.m_nPid);
     ::close(reportFd);
     ::close(outputFd);
     ::close(libraryFd);
@@ -228,8 +209,12 @@ Run Start(const std::string& probe, const TrialRequest& request)
         run.m_nPid = -1;
         CloseFd(&run.m_nReport);
         CloseFd(&run.m_nOutput);
+        // A probe that could not be made says nothing of the library: the
+        // likely cause is named (a limit on processes).
+        const std::string cause = crt::ProcessStartFailureCause(spawned);
         return notStarted("the library probe " + probe + " could not be started: " +
-                          std::strerror(spawned));
+                              std::strerror(spawned),
+                          cause.empty() ? "" : " " + cause);
     }
 #ifdef SYS_pidfd_open
     run.m_nPidFd = static_cast<int>(::syscall(SYS_pidfd_open, run.m_nPid, 0));

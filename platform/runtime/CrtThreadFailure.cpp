@@ -59,6 +59,11 @@ std::string ThreadFailureCause(int nError, const ThreadRoom& room)
                                room.nAddressLimit - room.nMapped < room.nStack + kArenaBytes);
     if ((nError == EAGAIN || nError == ENOMEM) && bMemoryLimit)
         return "A memory limit on the process (ulimit -v, LimitAS=) may be too low.";
+    return ProcessStartFailureCause(nError);
+}
+
+std::string ProcessStartFailureCause(int nError)
+{
     if (nError == EAGAIN)
         return "A limit on processes and threads may be reached: the user's (ulimit -u, "
                "LimitNPROC=), the service's (TasksMax=) or the system's (kernel.threads-max).";

@@ -1,5 +1,7 @@
 #include "runtime/StopSignals.h"
 
+#include "runtime/ChildProgram.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -124,10 +126,14 @@ extern "C" void OnStopSignal(int nSignal)
         alarm(nGrace);
 }
 
+// The signals this program notes as stops (bit n: signal n).
+std::atomic<unsigned> g_nNoted{0};
+
 // Notes the two signals as stop signals and unblocks them.
 void CatchAsStops(int nFirst, int nSecond)
 {
     MakeStopPipe();
+    g_nNoted.fetch_or(1u << nFirst | 1u << nSecond);
     struct sigaction action {};
     action.sa_handler = &OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -153,8 +159,32 @@ void CatchHangUpAndQuit()
     struct sigaction before {};
     sigaction(SIGHUP, nullptr, &before);
     CatchAsStops(SIGHUP, SIGQUIT);
-    if (before.sa_handler == SIG_IGN)
+    if (before.sa_handler == SIG_IGN) {
         std::signal(SIGHUP, SIG_IGN);
+        g_nNoted.fetch_and(~(1u << SIGHUP));
+    }
+}
+
+void TakeBackStopSignals()
+{
+    // Only the signals this program notes: one it left to its default or
+    // ignores (nohup's SIGHUP) is not taken.
+    for (const int nSignal : kStopSignals) {
+        struct sigaction now {};
+        if ((g_nNoted.load() & 1u << nSignal) == 0 || ::sigaction(nSignal, nullptr, &now) != 0 ||
+            ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == &OnStopSignal))
+            continue;
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(nSignal, &action, nullptr);
+    }
+}
+
+void SetSignalsAtStart()
+{
+    LearnChildEnds();
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void EndWithinGraceOfStopSignal(const char* sProgram, std::chrono::seconds nGrace)

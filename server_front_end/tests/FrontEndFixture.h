@@ -201,6 +201,8 @@ public:
 // next). Each can fail on demand.
 struct FakeLibrary {
     bool m_bMissing = false, m_bNoExports = false, m_bCreateFails = false;
+    // With m_bMissing: the file could not be tried (its probe not started).
+    bool m_bUntried = false;
     std::vector<std::string> m_Opened;
     std::vector<std::unique_ptr<FakeServer>> m_Servers;
     std::function<void(FakeServer&)> m_Setup;  // applied to every new server
@@ -236,9 +238,13 @@ public:
     {
         m_Lib.m_Opened.push_back(sPath);
         if (m_Lib.m_bMissing)
-            *pError = "cannot open shared object file: No such file or directory";
+            *pError = m_Lib.m_bUntried
+                          ? "the library probe libprobe could not be started: Resource "
+                            "temporarily unavailable, so it was not opened"
+                          : "cannot open shared object file: No such file or directory";
         return m_Lib.m_bMissing ? nullptr : &m_Lib;
     }
+    bool LastFailureUntried() const override { return m_Lib.m_bMissing && m_Lib.m_bUntried; }
     void* Symbol(void*, const char* sName) override
     {
         if (m_Lib.m_bNoExports)
@@ -300,6 +306,8 @@ public:  // the cases of a table reach the fixture through a reference
         s.m_MessageBox = [this](const std::string& sText, const std::string& sCaption,
                                 BoxKind kind) {
             m_Boxes.push_back({sText, sCaption, kind});
+            if (m_OnBox)
+                m_OnBox();
             if (m_bRealExit)
                 std::fprintf(stderr, "box: %s\n", sText.c_str());
             if (kind != BoxKind::Question)
@@ -400,6 +408,7 @@ public:  // the cases of a table reach the fixture through a reference
     SetupOutcome m_SetupOutcome{SetupOutcome::Exited, 12324};
     std::vector<std::string> m_SetupRuns;
     std::function<void()> m_OnSetup;
+    std::function<void()> m_OnBox;  // as a box is shown
     std::vector<std::string> m_SetupArgs;
     uint32_t m_nSetupTimeout = 0;
     std::vector<int> m_ExitStatuses;

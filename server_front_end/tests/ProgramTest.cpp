@@ -318,7 +318,10 @@ TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
     for (const auto& [nSignal, e] : {std::pair{SIGTERM, kOffscreen},
                                      {SIGINT, kArgumentOnly},
                                      {SIGHUP, kOffscreen},
-                                     {SIGQUIT, kMinimal}}) {
+                                     {SIGQUIT, kMinimal},
+                                     // a platform that puts a console's
+                                     // handler of its own in place
+                                     {SIGTERM, kWidgetsUnseen}}) {
         SCOPED_TRACE(std::to_string(nSignal) + " " + e.name);
         const pid_t pid = Start(e, "-GO");
         ASSERT_NE(pid, 0);
@@ -335,6 +338,40 @@ TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
         EXPECT_TRUE(bHosting) << ReadText(m_Root / "out.txt");
         ExpectEndsOnSignal(pid, nSignal);
     }
+}
+
+// Standard output and error a pipe nobody reads any more (`KesmirServ -GO
+// 2>&1 | true`): a failed start ends with its own status 1, not by SIGPIPE
+// as it writes its reason.
+TEST_F(KesmirServProgram, AClosedOutputDoesNotEndItBySigpipe)
+{
+    fs::remove(m_Root / "kesmir" / "object.zko");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    // Qt's runtime folder is the test's own, not one left in the temporary
+    // folder.
+    const fs::path runtime = m_Root / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const std::string script = "cd '" + (m_Root / "game").string() + "' && exec " +
+                               kOffscreen.env + " XDG_RUNTIME_DIR='" + runtime.string() +
+                               "' timeout 60 ./KesmirServ -GO < /dev/null";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    pid_t pid = 0;
+    const int nError =
+        posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    ASSERT_EQ(nError, 0);
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus)) << "ended by signal " << WTERMSIG(nStatus);
+    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
 }
 
 // SIGTERM and SIGINT while the start waits for its set-up program (whose

@@ -6,7 +6,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <future>
 #include <system_error>
 
@@ -279,6 +284,17 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
          {"ERROR - Unable to load server.dll.",
           "@/server.dll: cannot open shared object file: No such file or directory", sPutIt},
          1, 0},
+        // A library the system could not try (its probe not started at a
+        // limit on processes) is not to be replaced: no advice to.
+        {"the probe not started",
+         [](FakeLibrary& l) {
+             l.m_bMissing = true;
+             l.m_bUntried = true;
+         },
+         {"ERROR - Unable to load server.dll.",
+          "@/server.dll: the library probe libprobe could not be started: Resource temporarily "
+          "unavailable, so it was not opened"},
+         1, 0},
         {"no exports", [](FakeLibrary& l) { l.m_bNoExports = true; },
          {"ERROR - Unable to load server.dll.",
           "@/server.dll: it has no export \"CreateServer\": it is not the engine's server library",
@@ -386,6 +402,23 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
         EXPECT_FALSE(dlg.ServerRunning());
         m_pDlg.reset();
     }
+}
+
+// A stop signal that comes while a failed start's box waits closes the box
+// and ends the program as a stop does anywhere (the program says so, status
+// 0): the dialog does not end the process with the start's status 1.
+TEST_F(KesmirServStartUp, AStopSignalAtAFailedStartsBoxEndsAsAStop)
+{
+    m_Lib.m_bMissing = true;
+    m_OnBox = [this] { m_bStopAsked = true; };
+    CGameServDlg& dlg = MakeDialog();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dlg.OnInitDialog());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_Boxes.size(), 1u);
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_TRUE(m_ExitStatuses.empty());
+    EXPECT_FALSE(dlg.ServerRunning());
 }
 
 TEST_F(KesmirServStartUp, ShowsTheStartsLinesInTheOrderTheyCame)
@@ -684,6 +717,63 @@ TEST(KesmirServSetUpProgram, EndsWithItsChildrenAtItsLimitAndOnAStop)
             kill(nChild, SIGKILL);
     }
     fs::remove_all(dir);
+}
+
+// Started from a terminal (its process group the terminal's foreground
+// group, as a shell runs it there), the set-up program has the terminal
+// while it runs: it asks there and reads the answer typed (from outside the
+// foreground group its read would stop it), and the terminal comes back
+// after. Its end is learnt also with SIGCHLD ignored, as a parent may leave
+// it.
+TEST(KesmirServSetUpProgram, AsksOnTheTerminalItIsStartedFrom)
+{
+    const int nMaster = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(nMaster, 0);
+    ASSERT_EQ(grantpt(nMaster), 0);
+    ASSERT_EQ(unlockpt(nMaster), 0);
+    const std::string sTerminal = ptsname(nMaster);
+    // The answer is there before the program asks.
+    ASSERT_EQ(write(nMaster, "y\n", 2), 2);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A session of its own whose controlling terminal it is.
+        setsid();
+        const int fd = open(sTerminal.c_str(), O_RDWR);
+        if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+            _exit(10);
+        std::signal(SIGCHLD, SIG_IGN);
+        const SetupOutcome out = RunProgramWithLimit(
+            "/bin/sh", {"Praxil.app", "-c", "read a; [ \"$a\" = y ] && exit 36; exit 5"}, 20000);
+        const bool bBack = tcgetpgrp(0) == getpgrp();
+        _exit(out.m_nKind != SetupOutcome::Exited ? 20 + out.m_nKind
+              : out.m_nExitCode != 36             ? 30
+              : !bBack                            ? 40
+                                                  : 0);
+    }
+    ASSERT_GT(pid, 0);
+    // What the terminal shows is read off so that it never fills.
+    fcntl(nMaster, F_SETFL, O_NONBLOCK);
+    int nStatus = 0;
+    bool bEnded = false;
+    for (int i = 0; i < 6000 && !bEnded; ++i) {
+        char buffer[256];
+        while (read(nMaster, buffer, sizeof buffer) > 0) {
+        }
+        bEnded = waitpid(pid, &nStatus, WNOHANG) == pid;
+        if (!bEnded)
+            usleep(10 * 1000);
+    }
+    if (!bEnded) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &nStatus, 0);
+    }
+    close(nMaster);
+    ASSERT_TRUE(bEnded) << "still waiting after 60 s";
+    // 20 + the outcome: not the program's own end (21 not started, 22 its
+    // limit: stopped by its read); 30: it did not read "y"; 40: the terminal
+    // was not given back.
+    EXPECT_TRUE(WIFEXITED(nStatus)) << nStatus;
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0);
 }
 
 TEST_F(KesmirServStartUp, AFailedUpdateStopsAndReloadsWithTheDialogOpen)

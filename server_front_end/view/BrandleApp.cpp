@@ -59,6 +59,12 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     crt::EndWithinGraceOfStopSignal(kAppName, kStopGrace);
     const std::unique_ptr<QApplication> pApp =
         qtapp::MakeApplication<QApplication>(kAppName, argc, argv);
+    // A platform that put its own handler in place for them (a console's
+    // on linuxfb, eglfs and vkkhrdisplay, which ends the program at once
+    // with status 1, its players not told) gives them back: the program ends
+    // the same way on every platform. The console the platform took is
+    // restored as the application is destroyed at the end.
+    crt::TakeBackStopSignals();
     // A stop signal while the display was asked ends the start as one
     // that comes once Qt is made.
     if (crt::StopSignal() != 0) {

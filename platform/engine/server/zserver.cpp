@@ -1240,8 +1240,10 @@ int main(int argc, char** argv)
     crt::CatchStopSignals();
     crt::CatchHangUpAndQuit();
     // A closed output is a write that fails (EPIPE), which ends the run as a
-    // stop signal does, rather than a signal that ends it at once.
-    std::signal(SIGPIPE, SIG_IGN);
+    // stop signal does, rather than a signal that ends it at once (SIGPIPE
+    // ignored); the end of the module's probe is learnt whatever SIGCHLD's
+    // action its parent left.
+    crt::SetSignalsAtStart();
     // A save past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();
     Options o;

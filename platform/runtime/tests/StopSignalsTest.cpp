@@ -127,4 +127,40 @@ TEST(StopSignals, AProgramThatDoesNotLookEndsAtTheEndOfItsGrace)
     }
 }
 
+// A handler put in place for a stop signal after the program noted it (a Qt
+// platform's console handler, which ends the program at once with status 1)
+// gives way to the program's own once taken back: the signal is noted and
+// the program ends its own way. SIGHUP ignored at the start (nohup) stays
+// ignored.
+extern "C" void EndAtOnce(int)
+{
+    _exit(1);
+}
+
+TEST(StopSignals, TakenBackFromAHandlerPutInPlaceSince)
+{
+    for (const int nSignal : {SIGINT, SIGTERM, SIGQUIT}) {
+        SCOPED_TRACE(nSignal);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGHUP, SIG_IGN);
+            crt::CatchStopSignals();
+            crt::CatchHangUpAndQuit();
+            for (const int n : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+                std::signal(n, &EndAtOnce);
+            crt::TakeBackStopSignals();
+            struct sigaction hup {};
+            sigaction(SIGHUP, nullptr, &hup);
+            raise(nSignal);
+            _exit(crt::StopSignal() != nSignal ? 2 : hup.sa_handler != &EndAtOnce ? 3 : 0);
+        }
+        ASSERT_GT(pid, 0);
+        int nStatus = 0;
+        ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+        // 1: the other handler ended it; 3: SIGHUP, ignored at the start, was taken.
+        EXPECT_TRUE(WIFEXITED(nStatus)) << nStatus;
+        EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+    }
+}
+
 }  // namespace

@@ -43,6 +43,9 @@ public:
     // True when the check refused the file, the probe died by a signal or an
     // export lies where it cannot be called.
     bool Damaged() const { return m_bDamaged; }
+    // True when it could not be tried, the file not at fault: the library
+    // probe is missing or could not be started (a limit on processes).
+    bool Untried() const { return m_bUntried; }
     const std::string& Path() const { return m_strPath; }
 
     // Maps the very file that was checked and probed (dlopen with those
@@ -59,6 +62,7 @@ private:
     int m_nFd = -1;
     bool m_bOk = false;
     bool m_bDamaged = false;
+    bool m_bUntried = false;
     std::string m_strReason;
 };
 

@@ -24,6 +24,20 @@ void CatchStopSignals();
 // clients told) instead of dying at once. SIGHUP ignored at the start
 // (nohup) stays ignored.
 void CatchHangUpAndQuit();
+// Takes the stop signals noted back where something else put a handler of
+// its own in place since (Qt's console handler on its linuxfb, eglfs and
+// vkkhrdisplay platforms, which ends the program at once with status 1):
+// the program's own end wins. Called once the Qt application is made. (Qt
+// restores the console it took as its platform is torn down, at the
+// program's orderly end.)
+void TakeBackStopSignals();
+// Sets at a program's start what it relies on, whatever its parent left:
+// SIGCHLD at its default (ignored, the ends of its children would be
+// discarded and every wait for one fail), SIGPIPE ignored (a write to a
+// closed pipe fails with EPIPE, which the program reports, instead of ending
+// it with status 141). Its children start with every signal's default
+// (ChildProgram.h) or are given SIGPIPE's default.
+void SetSignalsAtStart();
 // The signal that asked the run to end (0: none yet).
 int StopSignal();
 // A descriptor that turns readable at the first stop signal noted and stays

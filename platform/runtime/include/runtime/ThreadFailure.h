@@ -31,4 +31,9 @@ ThreadRoom ProcessThreadRoom();
 std::string ThreadFailureCause(int nError, const ThreadRoom& room);
 std::string ThreadFailureCause(int nError);  // in the process's own room
 
+// The likely cause of a process refused with nError (fork, posix_spawn),
+// a sentence -> "" when the system's words say all that is known: for
+// EAGAIN the limit on processes and threads, for ENOMEM the system's memory.
+std::string ProcessStartFailureCause(int nError);
+
 }  // namespace crt
