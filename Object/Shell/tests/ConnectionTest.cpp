@@ -393,6 +393,49 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_EQ(StateOf(h), CONNSTATE_HELLO_SENT);
 }
 
+// The slowest pace a multiplayer join keeps: each step answered within the
+// step time-out (15 s) goes on; a client that answers the server's
+// keep-alives at once restarts that time-out and may answer each step up to
+// the step's deadline (kJoinStepDeadline, 60 s) late, never later.
+TEST_F(ConnectionTest, TheSlowestPaceOfAJoinIsItsStepDeadline)
+{
+    static_assert(kDefaultJoinTimeout == 15.0f && kJoinStepDeadline == 60.0f);
+    const struct Case {
+        const char* sWhat;
+        bool bKeepAlives;  // it answers the server's keep-alives
+        int nAfter;        // seconds after each step that it answers
+        bool bReady;
+    } cases[] = {
+        {"13 s a step, no keep-alives", false, 13, true},
+        {"17 s a step, no keep-alives", false, 17, false},
+        {"57 s a step, keep-alives answered", true, 57, true},
+        {"62 s a step, keep-alives answered", true, 62, false},
+    };
+    ASSERT_NE(CreateShell(1), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const ClientHandle h = EnterClient();
+        TestClient client(m_Engine, h);
+        client.m_bAnswerKeepAlive = c.bKeepAlives;
+        // Its HELLO at once; from the request for its talents on, each step late.
+        Exchange({&client});
+        SlowAnswers slow(client, c.nAfter);
+        int nSteps = 0;
+        for (int i = 0; i < 1000 && StateOf(h) != CONNSTATE_IN_GAME && client.m_Failures.empty();
+             ++i) {
+            slow.Tick();
+            Run({&client}, 1, 1000);
+        }
+        nSteps = static_cast<int>(client.m_Steps.size());
+        if (c.bReady) {
+            EXPECT_EQ(StateOf(h), CONNSTATE_IN_GAME) << nSteps << " steps seen";
+            EXPECT_TRUE(client.m_Failures.empty());
+        } else {
+            EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+        }
+    }
+}
+
 // The time-out comes after exactly "TimeoutTime" (15 s) of the engine's
 // clock, counted in frames: no host clock is involved.
 TEST_F(ConnectionTest, TimeOutComesAfterExactlyItsTimeInFrames)
