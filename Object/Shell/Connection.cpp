@@ -733,12 +733,12 @@ bool CConnection::Ready()
         return true;
     }
     if (nPlace == JOINPROGRESS_WAIT) {
-        // The free places are claimed by joiners let in before it whose
-        // joins still run: its end waits, the slot free for the others, and
-        // asks again at each frame; the client hears keep-alives meanwhile.
+        // The free places are claimed by joiners let in before it, or none
+        // is free yet: its end waits (the slot was given up with the rules)
+        // and asks again at each frame; the client hears keep-alives
+        // meanwhile.
         if (!m_bAwaitsPlace) {
             m_bAwaitsPlace = true;
-            ReleaseSlot();
             RestartKeepAlive();
         }
         m_bKeepAliveActive = 1;

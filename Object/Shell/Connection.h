@@ -24,10 +24,12 @@
 // since its enter data is let go at its first time-out. Waiting in QUEUED is
 // the server's wait and never counts, but for a holder paused while it owes
 // its step's answer (Shell/ExchangeSlot.h). A join holds no player's place:
-// its end asks the engine for one (Ready), and with none free the client is
-// let go told the server is full, its player never placed; while the free
-// ones are claimed by joiners let in before it, the end waits (keep-alives
-// meanwhile, no time-out: the server's wait) and asks again at each frame.
+// its end asks the engine for one (Ready). While the free ones are claimed
+// by joiners let in before it, or none is free and the engine keeps its
+// turn for one about to come free, the end waits (keep-alives meanwhile, no
+// time-out: the server's wait) and asks again at each frame; when the
+// engine finds none, the client is let go told the server is full, its
+// player never placed.
 // A failed join gives its claim up (JOINPROGRESS_RESTARTED). Only a client let go for answering
 // nothing in time (every failure in the row a time-out) is let go as
 // stalled (the engine may then keep its address waiting); a failure the

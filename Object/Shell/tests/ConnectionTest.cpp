@@ -393,6 +393,48 @@ TEST_F(ConnectionTest, MultiplayerTimeOutAndKeepAlive)
     EXPECT_EQ(StateOf(h), CONNSTATE_HELLO_SENT);
 }
 
+// The slowest pace a multiplayer join keeps: each step answered within the
+// step time-out (15 s) goes on; a client that sends keep-alives restarts
+// that time-out and may answer each step up to the step's deadline
+// (kJoinStepDeadline, 60 s) late, never later.
+TEST_F(ConnectionTest, TheSlowestPaceOfAJoinIsItsStepDeadline)
+{
+    static_assert(kDefaultJoinTimeout == 15.0f && kJoinStepDeadline == 60.0f);
+    const struct Case {
+        const char* sWhat;
+        bool bKeepAlives;  // it sends a keep-alive every second
+        int nAfter;        // seconds after each step that it answers
+        bool bReady;
+    } cases[] = {
+        {"13 s a step, no keep-alives", false, 13, true},
+        {"17 s a step, no keep-alives", false, 17, false},
+        {"57 s a step, keep-alives every second", true, 57, true},
+        {"62 s a step, keep-alives every second", true, 62, false},
+    };
+    ASSERT_NE(CreateShell(1), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        const ClientHandle h = EnterClient();
+        TestClient client(m_Engine, h);
+        // Its HELLO at once; from the request for its talents on, each step late.
+        Exchange({&client});
+        SlowAnswers slow(client, c.nAfter);
+        for (int i = 0; i < 1000 && StateOf(h) != CONNSTATE_IN_GAME && client.m_Failures.empty();
+             ++i) {
+            if (c.bKeepAlives)
+                client.Send(JOINREQ_KEEPALIVE);
+            slow.Tick();
+            Run({&client}, 1, 1000);
+        }
+        if (c.bReady) {
+            EXPECT_EQ(StateOf(h), CONNSTATE_IN_GAME);
+            EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{});
+        } else {
+            EXPECT_EQ(client.m_Failures, std::vector<uint32_t>{JOINFAIL_TIMEOUT});
+        }
+    }
+}
+
 // The time-out comes after exactly "TimeoutTime" (15 s) of the engine's
 // clock, counted in frames: no host clock is involved.
 TEST_F(ConnectionTest, TimeOutComesAfterExactlyItsTimeInFrames)
@@ -918,9 +960,10 @@ TEST_F(ConnectionTest, ANewcomerBehindManySlowJoinersIsServedAsItsAnswersCome)
 // the one let in first takes the place, also when it is slow and the later
 // one ends its exchange first (that one's end waits for the place, keep-alives
 // meanwhile), unless its join failed and started again (its claim then goes
-// behind the later one's); the other ends its join with the place taken, is
-// let go told the server is full, and its player is never set up or placed
-// (no player of it appears to the others).
+// behind the later one's); the other ends its join with the place taken,
+// keeps its turn a while for a place to come free, is let go told the
+// server is full, and its player is never set up or placed (no player of it
+// appears to the others).
 TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppears)
 {
     ASSERT_NE(CreateShell(1), nullptr);
@@ -978,6 +1021,10 @@ TEST_F(ConnectionTest, AJoinEndingOnAServerFullOfPlayersIsToldSoAndNoPlayerAppea
                 joiners[0].m_pClient->m_dwLevelCheck = GetJoinRules().m_dwLevelCheck;
             if (pPace != nullptr)
                 pPace->Tick();
+            // Once the place is taken the other's end keeps its turn for a
+            // while on the host's clock: it moves with the frames.
+            if (first.m_bReady)
+                m_Engine.AdvanceNetClock(0.05);
             m_Engine.RunFrame();
             for (Joiner& j : joiners) {
                 j.m_pLink->Service(1);

@@ -1428,6 +1428,9 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(eng.NoteJoinProgress(handles[0], JOINPROGRESS_DONE), 0u);
     EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_DONE), 0u);
+    // The third waits its time for a place to come free, then is refused.
+    EXPECT_EQ(eng.NoteJoinProgress(handles[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
     EXPECT_EQ(eng.NoteJoinProgress(handles[2], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
     // A player's word again changes nothing.
     EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_DONE), 0u);
@@ -1444,6 +1447,8 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
     // A player whose join starts again (a join request after its join
     // ended) keeps its place: the last joiner still finds none.
     EXPECT_EQ(eng.NoteJoinProgress(handles[1], JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
     EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
 }
 
@@ -1474,7 +1479,11 @@ TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
     EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_RESTARTED), 0u);
     EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
     EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), 0u);
-    // None is left: those still waiting are let go told the server is full.
+    // None is left: those still waiting wait their time for one to come
+    // free, and are let go told the server is full.
+    EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
     EXPECT_EQ(eng.NoteJoinProgress(h[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
     EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
     std::vector<NetLink*> all;
@@ -1505,6 +1514,86 @@ TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
     EXPECT_EQ(eng.NoteJoinProgress(h[7], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
     eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds);
     EXPECT_EQ(eng.NoteJoinProgress(h[7], JOINPROGRESS_DONE), 0u);
+}
+
+// An earlier joiner's claim on a free place ends kJoinClaimSeconds after
+// its let-in, however slowly its join goes on within the rules (marked as
+// making progress every second, as a joiner whose answers are on their way
+// or that answers keep-alives): a joiner let in after it whose exchange
+// ended waits at its end until then and takes the place; the earlier one
+// may still end its join and take a place that is free.
+TEST_F(NetHostTest, AnEarlierJoinersClaimEndsAnHonestJoinsTimeAfterItsLetIn)
+{
+    NetLink players[3], earlier, later;
+    const std::vector<ClientHandle> hPlayers =
+        JoinAllMarked(players, 3, "P", "127.0.9.", 71, JOINPROGRESS_DONE);
+    const ClientHandle hEarlier = JoinMarked(earlier, "Earlier", "127.0.9.81", JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
+    // The later one comes a while after: it is held back at most until the
+    // earlier one's claim ends, within kJoinClaimSeconds of its own let-in.
+    const int nLaterAfter = 40;
+    for (int i = 0; i < nLaterAfter; ++i) {
+        eng.AdvanceNetClock(1.0);
+        EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_ANSWERED), 0u);
+    }
+    const ClientHandle hLater = JoinMarked(later, "Later", "127.0.9.82", JOINPROGRESS_ANSWERED);
+    ASSERT_NE(hLater, 0u);
+    // Each second: the earlier one makes progress, the later one asks. The
+    // tests' own time (a few seconds on a busy machine) is left a margin.
+    const int nClaim = static_cast<int>(engine::kJoinClaimSeconds);
+    for (int t = nLaterAfter; t < nClaim - 5; ++t) {
+        eng.AdvanceNetClock(1.0);
+        EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_ANSWERED), 0u);
+        ASSERT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), JOINPROGRESS_WAIT)
+            << t << " s after the earlier one's let-in";
+    }
+    eng.AdvanceNetClock(6.0);
+    EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), 0u);
+    // A player is let go: the earlier one's join ends and takes that place.
+    EXPECT_EQ(eng.DisconnectClient(hPlayers[0]), 0u);
+    eng.RunFrame();  // the engine lets it go at the frame
+    eng.ServiceNetwork();
+    EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_DONE), 0u);
+    EXPECT_FALSE(earlier.Closed() || later.Closed());
+}
+
+// A joiner whose join ends with every player's place taken keeps its turn
+// for kFreePlaceWaitSeconds: a place freed in that time is its own before
+// any joiner let in after it, also once its claim's time has passed; then,
+// with none freed, it is let go told the server is full.
+TEST_F(NetHostTest, AFinishedJoinerKeepsItsTurnForAPlaceAboutToComeFree)
+{
+    NetLink players[3], joiners[3];
+    JoinAllMarked(players, 3, "P", "127.0.9.", 91, JOINPROGRESS_DONE);
+    const std::vector<ClientHandle> h =
+        JoinAllMarked(joiners, 3, "J", "127.0.9.", 101, JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
+    // Their claims' time passes, their joins going on.
+    eng.AdvanceNetClock(engine::kJoinClaimSeconds + 1.0);
+    for (ClientHandle hJoiner : h)
+        EXPECT_EQ(eng.NoteJoinProgress(hJoiner, JOINPROGRESS_ANSWERED), 0u);
+    // B's join ends first and takes the last place; A's and C's end on a
+    // full server and wait.
+    EXPECT_EQ(eng.NoteJoinProgress(h[1], JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    // B is let go at once: the place is A's, though C asks first.
+    EXPECT_EQ(eng.DisconnectClient(h[1]), 0u);
+    eng.RunFrame();  // the engine lets it go at the frame
+    eng.ServiceNetwork();
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(h[0], JOINPROGRESS_DONE), 0u);
+    // C waits its time for another place, and then is let go.
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
+    EXPECT_EQ(eng.NoteJoinProgress(h[2], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    std::vector<NetLink*> all{&joiners[0], &joiners[1], &joiners[2]};
+    EXPECT_TRUE(Until([&] { return joiners[2].Closed(); }, all));
+    EXPECT_EQ(joiners[2].Problem(), "disconnected by the server: the server is full");
+    EXPECT_TRUE(eng.ConsoleHas("dropped: the server is full: its join ended with every "
+                               "player's place taken, and none came free within 5 s"));
+    EXPECT_FALSE(joiners[0].Closed());
 }
 
 // A client the module lets go because its joins kept failing, each

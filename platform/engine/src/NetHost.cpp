@@ -80,6 +80,17 @@ uint32_t NowMs()
                                      .count());
 }
 
+template <class Duration>
+std::chrono::steady_clock::duration Span(Duration d)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(d);
+}
+
+std::chrono::steady_clock::duration Seconds(double f)
+{
+    return Span(std::chrono::duration<double>(f));
+}
+
 // What one packet ENet holds for a peer costs: its bytes and ENet's records.
 constexpr size_t kPacketRecordBytes = sizeof(ENetPacket) + sizeof(ENetOutgoingCommand);
 size_t HeldBytes(size_t nDataLength)
@@ -178,8 +189,17 @@ struct NetHost::Peer {
     std::chrono::steady_clock::time_point m_Progress{};
     uint64_t m_nEnterFrame = 0;
     // The order its join was let in (or started again after a failure): the
-    // free players' places go to the joiners by it.
+    // free players' places go to the joiners by it; when (its claim over the
+    // joiners let in after it lasts kJoinClaimSeconds from then).
     uint64_t m_nLetIn = 0;
+    std::chrono::steady_clock::time_point m_LetIn{};
+    // Its join ended and found every player's place taken: since when it
+    // waits for one to come free (kFreePlaceWaitSeconds).
+    bool m_bWaitsForFree = false;
+    std::chrono::steady_clock::time_point m_FullSince{};
+    // Its join ended with no player's place come free in that time: it is
+    // let go, told the server is full.
+    bool m_bRefusedAtEnd = false;
     // The refusal's word it is told when the engine lets it go (0: none).
     uint32_t m_nLetGoWord = 0;
     // Its link's limits, tended at every service.
@@ -598,32 +618,49 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
         if (nProgress == JOINPROGRESS_RESTARTED) {
             // Its failed join gave its claim up: the join that starts again
             // comes after those let in meanwhile.
-            if (!peer.m_bJoined)
+            if (!peer.m_bJoined) {
                 peer.m_nLetIn = ++m_nLetInCount;
+                peer.m_LetIn = Now();
+                peer.m_bWaitsForFree = false;
+            }
             return 0;
         }
         // A joiner's join ends: it asks for a player's place.
         const bool bEnds = nProgress == JOINPROGRESS_DONE && !peer.m_bJoined;
         const size_t nPlayers = bEnds ? CountClients(&peer).m_nPlayers : 0;
-        if (bEnds && nPlayers >= m_nMaxClients) {
-            // Its join ends with every player's place taken: it is let go
-            // once the module's call returned, told why, and its address
-            // stands in the line for the next place.
-            if (peer.m_nLetGoWord == 0) {
+        const Clock::time_point now = Now();
+        if (bEnds && nPlayers < m_nMaxClients)
+            peer.m_bWaitsForFree = false;
+        else if (bEnds && !peer.m_bWaitsForFree) {
+            peer.m_bWaitsForFree = true;
+            peer.m_FullSince = now;
+        }
+        if (bEnds && (peer.m_bRefusedAtEnd || (peer.m_bWaitsForFree &&
+                                               !WithinFreePlaceWait(peer, now)))) {
+            // Every player's place stayed taken: it is let go once the
+            // module's call returned, told why, and its address stands in
+            // the line for the next place.
+            if (!peer.m_bRefusedAtEnd) {
+                peer.m_bRefusedAtEnd = true;
                 m_State.console.PrintF("net: %s dropped: the server is full: its join ended "
-                                       "with every player's place taken",
-                                       Describe(peer).c_str());
-                peer.m_nLetGoWord = RefusalWord(Refusal::Full, 0);
-                StandInLine(peer, Now());
+                                       "with every player's place taken, and none came free "
+                                       "within %.0f s",
+                                       Describe(peer).c_str(), kFreePlaceWaitSeconds);
+                if (peer.m_nLetGoWord == 0)
+                    peer.m_nLetGoWord = RefusalWord(Refusal::Full, 0);
+                StandInLine(peer, now);
                 m_Engine.DisconnectClient(hClient);
             }
             return JOINPROGRESS_REFUSED;
         }
-        peer.m_Progress = Now();
-        // The free places are claimed by the joiners let in before it whose
-        // joins still run, in that order: its end waits (the server's wait,
-        // so it is marked as making progress) until one is its own.
-        if (bEnds && JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers)
+        peer.m_Progress = now;
+        // With every player's place taken it keeps its turn for one that
+        // comes free soon (its end waits in its joining place); the free
+        // places are claimed by the joiners let in before it whose claims
+        // hold, in that order. Either wait is the server's, so it is marked
+        // as making progress, until a place is its own.
+        if (bEnds &&
+            (peer.m_bWaitsForFree || JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers))
             return JOINPROGRESS_WAIT;
         // A player keeps its place until it leaves: a join it starts again
         // (a re-entry that failed, a join request after its join ended)
@@ -641,13 +678,22 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
 size_t NetHost::JoinersLetInBefore(const Peer& joiner) const
 {
     // An idle joiner (one that answers nothing, as a silent one) holds no
-    // claim while it is idle.
+    // claim while it is idle. A claim lasts an honest join's time from its
+    // let-in, however slowly its join goes on within the rules, and while
+    // its end waits for a place to come free on a full server (its turn).
     const Clock::time_point now = Now();
     return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
         return p.get() != &joiner && p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing &&
                !p->m_bJoined && p->m_nLetIn < joiner.m_nLetIn &&
-               (p->m_bJoining || p->m_nEnterFrame + 1 >= m_nFrames) && !IsIdleJoiner(*p, now);
+               (p->m_bJoining || p->m_nEnterFrame + 1 >= m_nFrames) && !IsIdleJoiner(*p, now) &&
+               (now - p->m_LetIn < Seconds(kJoinClaimSeconds) ||
+                (p->m_bWaitsForFree && WithinFreePlaceWait(*p, now)));
     }));
+}
+
+bool NetHost::WithinFreePlaceWait(const Peer& joiner, Clock::time_point now)
+{
+    return now - joiner.m_FullSince < Seconds(kFreePlaceWaitSeconds);
 }
 
 NetHost::ClientCount NetHost::CountClients(const Peer* pExcept) const
@@ -685,17 +731,6 @@ std::string EndpointWaitText()
                   "its address and port wait %.0f s after a connection that made no progress",
                   kStalledCoolDownSeconds);
     return sWhy;
-}
-
-template <class Duration>
-std::chrono::steady_clock::duration Span(Duration d)
-{
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(d);
-}
-
-std::chrono::steady_clock::duration Seconds(double f)
-{
-    return Span(std::chrono::duration<double>(f));
 }
 
 }  // namespace
@@ -1113,6 +1148,7 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
         peer.m_Progress = Now();
         peer.m_nLetIn = ++m_nLetInCount;
+        peer.m_LetIn = peer.m_Progress;
         peer.m_nEnterFrame = m_nFrames;
         peer.m_nNumber = m_Engine.GetClientNumber(peer.m_hClient);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);

@@ -41,22 +41,29 @@
 //   holding none also takes the place of an idle joiner of any address.
 //   So an idle joiner is let go for a newcomer only when the newcomer's
 //   address holds no joiners or at least two fewer than its own (never one
-//   fewer: that would only swap the two addresses), and the module marks
-//   a joiner that answered a step of its run as making progress while
-//   its next answer is on its way within its step time-out. Otherwise it is refused ("the server is
-//   full"). The player's place is taken when the join is about to end: the module's
+//   fewer: that would only swap the two addresses). A newcomer that finds
+//   no joiner to give way is refused ("the server is full"). The module
+//   marks a joiner that answered a step of its run as making progress
+//   while its next answer is on its way within its step time-out. The
+//   player's place is taken when the join is about to end: the module's
 //   JOINPROGRESS_DONE takes one while the players are fewer than allowed,
-//   else the client is let go told the server is full
-//   (JOINPROGRESS_REFUSED), so joins ending in one frame cannot both take
-//   the last place. The free places are claimed by the joiners in the
-//   order they were let in (a failed join that starts again goes behind
-//   the others): a join ending while as many joiners let in before it as
-//   there are free places run theirs waits (JOINPROGRESS_WAIT, asked again
-//   each frame) until one is its own, or is refused once none is left (an
-//   idle joiner holds no claim while idle), so
-//   a later joiner on a fast link never takes the place of an earlier one
-//   on a slow link whose exchange still runs. The addresses so
-//   refused stand in a line (the place each took at its first refusal,
+//   so joins ending in one frame cannot both take the last place. With
+//   every player's place taken the join's end waits (JOINPROGRESS_WAIT,
+//   asked again each frame, in its joining place) kFreePlaceWaitSeconds for
+//   one to come free: it keeps its turn for a place about to come free;
+//   then the client is let go told the server is full
+//   (JOINPROGRESS_REFUSED). The free places are claimed by the joiners in
+//   the order they were let in (a failed join that starts again goes
+//   behind the others): a join ending while as many joiners let in before
+//   it as there are free places hold claims waits (JOINPROGRESS_WAIT) until
+//   one is its own. A claim holds kJoinClaimSeconds from the join's let-in
+//   (an honest join's time, whatever pace the join keeps within its limits)
+//   and, past that, only while its end waits for a place to come free on a
+//   full server; an idle joiner holds none while idle. So a later joiner on
+//   a fast link never takes the place of an earlier one on an honest slow
+//   link whose exchange still runs, and waits for earlier ones at most
+//   kJoinClaimSeconds from its own let-in. The addresses refused stand in
+//   a line (the place each took at its first refusal,
 //   kept through its own next try: kPlaceLineSeconds and three times its
 //   last try's time from connect request to enter data, at most
 //   kConnectSeconds, for the refusal's way back, its token and its connect):
@@ -250,6 +257,16 @@ constexpr size_t kPlaceLineAddresses = 256;
 // few dozen slow joiners (each a player object in the world and its link)
 // beside a full server still leave newcomers a place.
 constexpr uint32_t kSpareJoiners = 32;
+// How long a joiner's claim on the free players' places holds over the
+// joiners let in after it, from its let-in: an honest join's time (the
+// slowest the docs measure, a 2-s link beside 60 addresses or a 0.5-s link
+// losing 15 %, ready well within it), not the slowest pace the join's
+// limits let a join keep (about 60 s a step). Past it the join may still
+// end and take a place that is free, but holds nobody back.
+constexpr double kJoinClaimSeconds = 120.0;
+// How long a joiner whose join ended on a full server keeps its turn for a
+// place that comes free before it is told the server is full.
+constexpr double kFreePlaceWaitSeconds = 5.0;
 
 class NetHost {
 public:
@@ -393,6 +410,10 @@ private:
     // whose joins run and are not idle: the free players' places are
     // theirs first.
     size_t JoinersLetInBefore(const Peer& joiner) const;
+    // Whether the joiner, its join ended on a full server, still waits for
+    // a place to come free (kFreePlaceWaitSeconds from its first finding
+    // every place taken).
+    static bool WithinFreePlaceWait(const Peer& joiner, Clock::time_point now);
     // The host's clock (steady, plus what the tests moved it on).
     Clock::time_point Now() const { return Clock::now() + m_ClockOffset; }
     // A per-connection console line of a kind that comes in floods: printed

@@ -498,14 +498,15 @@ public:
     // placed (a player holds its place by playing). A join holds no player's
     // place: a client marked joining stands in a joining place, and its
     // JOINPROGRESS_DONE takes a player's place, or, with every player's
-    // place taken, is answered JOINPROGRESS_REFUSED: the engine then lets
-    // the client go told the server is full, and the module ends the join
-    // without putting the player in the game. The free places go to the
-    // joiners in the order they were let in: a JOINPROGRESS_DONE that finds
-    // them claimed by joiners let in before it whose joins run is answered
-    // JOINPROGRESS_WAIT, and the module asks again at the next frame (a
-    // failed join's JOINPROGRESS_RESTARTED puts its claim behind the
-    // others). While the joining places are taken and another joiner's
+    // place taken, is answered JOINPROGRESS_WAIT for a few seconds (a place
+    // about to come free is its) and then JOINPROGRESS_REFUSED: the engine
+    // then lets the client go told the server is full, and the module ends
+    // the join without putting the player in the game. The free places go
+    // to the joiners in the order they were let in: a JOINPROGRESS_DONE
+    // that finds them claimed by joiners let in before it (a claim lasts an
+    // honest join's time) is answered JOINPROGRESS_WAIT, and the module
+    // asks again at the next frame (a failed join's JOINPROGRESS_RESTARTED
+    // puts its claim behind the others). While the joining places are taken and another joiner's
     // enter data comes, a client marked joining whose last mark is
     // kJoinIdleSeconds old gives its joining place to it and is let go as
     // making no progress (as DisconnectStalledClient). A client never marked
