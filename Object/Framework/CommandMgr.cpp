@@ -9,6 +9,7 @@
 #include <runtime/CrtRandom.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -642,58 +643,91 @@ namespace {
 
 // Bytes of one text as the engine's message holds it: a word of its length,
 // then its characters.
-size_t SavedTextSize(const std::string& s)
+size_t SavedTextSize(std::string_view s)
 {
     return 2 + s.size();
 }
 
+// The stored form's texts of a slot, in their order.
+std::array<std::string_view, CCommandMgr::kSavedSlotTexts> SlotTexts(const DelayedCmd& slot)
+{
+    return {slot.sCommand, slot.sId, slot.sObjectName};
+}
+
 }  // namespace
+
+std::array<std::string, CCommandMgr::kSavedHeldTexts> CCommandMgr::HeldTextsSaved(
+    const HeldText& held)
+{
+    return {held.sText, held.hSender && g_pEngine ? std::string(g_pEngine->GetNameOf(held.hSender))
+                                                  : held.sSenderName};
+}
 
 size_t CCommandMgr::SavedSize() const
 {
     size_t n = 0;
-    for (const DelayedCmd& slot : m_PendingCmds)
-        n += kSavedSlotNumbers + SavedTextSize(slot.sCommand) + SavedTextSize(slot.sId) +
-             SavedTextSize(slot.sObjectName);
+    for (const DelayedCmd& slot : m_PendingCmds) {
+        n += kSavedSlotNumbers;
+        for (std::string_view s : SlotTexts(slot))
+            n += SavedTextSize(s);
+    }
     n += 4;
     for (const HeldText& held : m_HeldTexts)
-        n += SavedTextSize(held.sText) + SavedTextSize(held.hSender && g_pEngine
-                                                           ? g_pEngine->GetNameOf(held.hSender)
-                                                           : held.sSenderName);
+        for (const std::string& s : HeldTextsSaved(held))
+            n += SavedTextSize(s);
     return n;
 }
 
-void CCommandMgr::Save(MessageHandle hWrite) const
+bool CCommandMgr::Save(MessageHandle hWrite, std::string* pWhy) const
 {
     if (!g_pEngine || !hWrite)
-        return;
-    for (const DelayedCmd& slot : m_PendingCmds) {
-        g_pEngine->WriteFloat(hWrite, slot.fDelay);
-        g_pEngine->WriteFloat(hWrite, slot.fMinDelay);
-        g_pEngine->WriteFloat(hWrite, slot.fMaxDelay);
-        g_pEngine->WriteFloat(hWrite, static_cast<float>(slot.nTimesLeft));
-        g_pEngine->WriteFloat(hWrite, static_cast<float>(slot.nMinTimes));
-        g_pEngine->WriteFloat(hWrite, static_cast<float>(slot.nMaxTimes));
-        g_pEngine->WriteString(hWrite, slot.sCommand.c_str());
-        g_pEngine->WriteString(hWrite, slot.sId.c_str());
-        g_pEngine->WriteString(hWrite, slot.sObjectName.c_str());
+        return true;
+    // The first part that did not go in whole names why.
+    std::string sWhy;
+    const auto failed = [&](std::string sPart) {
+        if (sWhy.empty())
+            sWhy = std::move(sPart);
+    };
+    const auto write = [&](uint32_t nRefused, const char* sPart) {
+        if (nRefused != 0)
+            failed(std::string("the message refused ") + sPart + " at byte " +
+                   std::to_string(g_pEngine->GetMessageLength(hWrite)));
+    };
+    const auto text = [&](std::string_view s, const std::string& sOf) {
+        if (s.size() > kMaxSavedText)
+            failed(sOf + " holds " + std::to_string(s.size()) + " characters, more than the " +
+                   std::to_string(kMaxSavedText) + " a saved text holds");
+        write(g_pEngine->WriteString(hWrite, std::string(s).c_str()), "a text");
+    };
+    static const char* const kSlotTexts[kSavedSlotTexts] = {"command", "id", "object name"};
+    static_assert(kSavedSlotNumbers == 6 * sizeof(float));
+    for (int i = 0; i < kNumPendingCmds; ++i) {
+        const DelayedCmd& slot = m_PendingCmds[i];
+        for (float f : {slot.fDelay, slot.fMinDelay, slot.fMaxDelay,
+                        static_cast<float>(slot.nTimesLeft), static_cast<float>(slot.nMinTimes),
+                        static_cast<float>(slot.nMaxTimes)})
+            write(g_pEngine->WriteFloat(hWrite, f), "a number");
+        const auto texts = SlotTexts(slot);
+        for (int k = 0; k < kSavedSlotTexts; ++k)
+            text(texts[k], std::string("the ") + kSlotTexts[k] + " of delayed command " +
+                               std::to_string(i + 1));
     }
     // Appended: the texts held to the next frame, each with its sender's
     // name, so that a save between two frames keeps them.
-    g_pEngine->WriteDWord(hWrite, static_cast<uint32_t>(m_HeldTexts.size()));
-    for (const HeldText& held : m_HeldTexts) {
-        g_pEngine->WriteString(hWrite, held.sText.c_str());
-        g_pEngine->WriteString(hWrite, held.hSender ? g_pEngine->GetNameOf(held.hSender)
-                                                    : held.sSenderName.c_str());
-    }
+    write(g_pEngine->WriteDWord(hWrite, static_cast<uint32_t>(m_HeldTexts.size())), "a count");
+    for (size_t i = 0; i < m_HeldTexts.size(); ++i)
+        for (const std::string& s : HeldTextsSaved(m_HeldTexts[i]))
+            text(s, "held text " + std::to_string(i + 1));
+    if (pWhy)
+        *pWhy = sWhy;
+    return sWhy.empty();
 }
 
 namespace {
 
-// Reads the stored form CCommandMgr::Save writes: each of the pending slots
-// into onSlot(slot), then each held text (an older form has none) into
-// onHeld(text, sender's name), which keeps it when the bounds of HoldText
-// allow. Every text is read whole, as long as a message text may be.
+// Reads the stored form (CommandMgr.h) into onSlot(slot) for each pending
+// slot and onHeld(text, sender's name) for each held text, which keeps it
+// when the bounds of HoldText allow.
 template <class OnSlot, class OnHeld>
 void ReadSavedCommands(MessageHandle hRead, OnSlot onSlot, OnHeld onHeld)
 {
@@ -797,8 +831,9 @@ bool SavedCommandsEnd(const uint8_t* pData, size_t nLength, size_t* pEnd, std::s
                               std::to_string(i + 1) + " (byte " + std::to_string(at + k) + ")");
         }
         at += CCommandMgr::kSavedSlotNumbers;
-        if (!text() || !text() || !text())
-            return pastEnd();
+        for (int k = 0; k < CCommandMgr::kSavedSlotTexts; ++k)
+            if (!text())
+                return pastEnd();
     }
     // The held texts: the form before them ends here.
     if (nLength - at >= 4) {
@@ -807,8 +842,8 @@ bool SavedCommandsEnd(const uint8_t* pData, size_t nLength, size_t* pEnd, std::s
         if (nHeld > CCommandMgr::kMaxHeldTexts)
             return refuse("holds " + std::to_string(nHeld) + " held texts, more than the " +
                           std::to_string(CCommandMgr::kMaxHeldTexts) + " the game holds");
-        for (uint32_t i = 0; i < nHeld; ++i)
-            if (!text() || !text())
+        for (uint32_t i = 0; i < nHeld * CCommandMgr::kSavedHeldTexts; ++i)
+            if (!text())
                 return pastEnd();
     }
     *pEnd = at;

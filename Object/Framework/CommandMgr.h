@@ -24,6 +24,7 @@
 #include <engine/EngineRecords.h>
 #include <engine/EngineTypes.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -67,12 +68,21 @@ public:
     static constexpr int kNumValidCmds = 17;
     // Console lines are cut to this many characters.
     static constexpr int kMaxConsoleLine = 255;
-    // The stored form (Save): per slot six 4-byte numbers (the delays, then
-    // the counts as reals) and three texts (command, id, object name), each
-    // a 16-bit length and its characters; then a 32-bit count of the held
-    // texts and each with its sender's name. Load reads every text whole,
-    // up to the longest a message text may be.
+    // The stored form of the delayed commands, the one layout that Save
+    // writes, SavedSize counts, Load reads (ReadSavedCommands) and
+    // SavedCommandsEnd walks on bytes:
+    //   for each of the kNumPendingCmds slots: kSavedSlotNumbers bytes of
+    //     4-byte reals (the delay, least and most delay, then the times left,
+    //     least and most times as reals), then its kSavedSlotTexts texts
+    //     (command, id, object name);
+    //   a 32-bit count of the held texts (an older form ends before it), at
+    //     most kMaxHeldTexts, and for each its kSavedHeldTexts texts (the
+    //     text, its sender's name).
+    // A text is a 16-bit length and that many characters, so it holds at
+    // most kMaxSavedText characters; a load reads every text whole.
     static constexpr size_t kSavedSlotNumbers = 24;
+    static constexpr int kSavedSlotTexts = 3;
+    static constexpr int kSavedHeldTexts = 2;
     static constexpr uint32_t kMaxSavedText = 0xFFFF;
     // The command work one frame may set off in all: the statements of every
     // text run while the frame's game time holds (the texts triggers and
@@ -126,11 +136,12 @@ public:
     // Counts every waiting command down by the frame time and runs those
     // that are due. Called once per frame while a level runs.
     void Update();
-    // Write and read the 100 slots and the held texts; a null message does
-    // nothing. Save needs a message of SavedSize() bytes: the stored form's
-    // size, every text counted whole (one longer than kMaxSavedText does not
-    // fit it).
-    void Save(MessageHandle hWrite) const;
+    // Write and read the stored form (above); a null message does nothing.
+    // Save needs a message of SavedSize() bytes, every text counted whole ->
+    // true when all of it went in whole; else false and why in *pWhy (a text
+    // longer than kMaxSavedText, which the message cuts, or a write the
+    // message refused).
+    bool Save(MessageHandle hWrite, std::string* pWhy = nullptr) const;
     void Load(MessageHandle hRead);
     size_t SavedSize() const;
 
@@ -181,6 +192,8 @@ private:
         ObjHandle hSender = 0;
         std::string sSenderName;
     };
+    // A held text's texts in the stored form, in their order.
+    static std::array<std::string, kSavedHeldTexts> HeldTextsSaved(const HeldText& held);
     // Holds the text when the bounds leave room -> false when it is dropped.
     bool HoldText(BaseClass* pSender, const char* sText);
     // Runs the held texts in order while the frame's work lasts.

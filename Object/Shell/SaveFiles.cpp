@@ -218,6 +218,11 @@ SaveCheck CheckSaveBytes(const std::vector<uint8_t>& bytes, CheckedSave* pOut, s
     if (!SavedCommandsEnd(cmds.data(), cmds.size(), &nCmdsEnd, &sCmdsWhy))
         return Refuse(pWhy, SaveCheck::Damaged,
                       "is damaged: its block of delayed commands " + sCmdsWhy);
+    if (nCmdsEnd > kMaxSavedCommandsPart)
+        return Refuse(pWhy, SaveCheck::Damaged,
+                      "is damaged: its delayed commands take " + std::to_string(nCmdsEnd) +
+                          " bytes, more than the " + std::to_string(kMaxSavedCommandsPart) +
+                          " a saved game holds");
     bool bHasRandom = false;
     uint32_t nState = 0;
     if (!ReadRandomState(cmds.data() + nCmdsEnd, cmds.size() - nCmdsEnd, &bHasRandom, &nState) ||

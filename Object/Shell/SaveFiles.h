@@ -44,6 +44,11 @@ constexpr uint32_t kMaxSaveFileSize = 64u << 20;
 // statement's length and the held texts' bound take. A save whose block
 // would take more is refused, and so is a load of a block that holds more.
 constexpr uint32_t kMaxSaveCommandsSize = 8u << 20;
+// The most the command manager's own part of that block takes: the room
+// left for the generator's state after it. A save refuses more, and a load
+// refuses more too (also in a block without the state, which a save could
+// not write back).
+constexpr uint32_t kMaxSavedCommandsPart = kMaxSaveCommandsSize - kSaveRandomSize;
 // Longest file name a client may give (characters).
 constexpr size_t kMaxSaveNameLength = 256;
 // The folder every saved game lies in.

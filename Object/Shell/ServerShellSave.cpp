@@ -127,9 +127,9 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     const std::string sCmds = "'" + sPath + "' is not saved, the old file is kept: its " +
                               std::to_string(nCmds) + " bytes of delayed commands ";
     // The block holds the random generator's state after them.
-    constexpr size_t kMaxCmds = kMaxSaveCommandsSize - kSaveRandomSize;
-    if (nCmds > kMaxCmds) {
-        fail((sCmds + "are more than the " + std::to_string(kMaxCmds) + " a saved game holds")
+    if (nCmds > kMaxSavedCommandsPart) {
+        fail((sCmds + "are more than the " + std::to_string(kMaxSavedCommandsPart) +
+              " a saved game holds")
                  .c_str());
         return;
     }
@@ -140,16 +140,18 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
         fail((sCmds + "found no memory").c_str());
         return;
     }
-    m_CmdMgr.Save(hCmds);
+    std::string sNotWhole;
+    const bool bWhole = m_CmdMgr.Save(hCmds, &sNotWhole);
     std::vector<uint8_t> cmds(m_pServer->GetMessageLength(hCmds));
     m_pServer->ResetReadPos(hCmds);
     if (!cmds.empty())
         m_pServer->ReadData(hCmds, cmds.data(), static_cast<uint32_t>(cmds.size()));
     m_pServer->ReleaseMessage(hCmds);
-    if (cmds.size() != nCmds) {
-        fail((sCmds + "could not be written whole (a text longer than " +
-              std::to_string(CCommandMgr::kMaxSavedText) + " characters)")
-                 .c_str());
+    if (!bWhole || cmds.size() != nCmds) {
+        if (sNotWhole.empty())
+            sNotWhole = std::to_string(cmds.size()) + " bytes were written of the " +
+                        std::to_string(nCmds) + " counted";
+        fail((sCmds + "could not be written whole (" + sNotWhole + ")").c_str());
         return;
     }
     // Appended after the manager's part (outside its message, so it always

@@ -443,6 +443,44 @@ TEST_F(CommandMgrTest, SaveAndLoadKeepEverySlot)
     EXPECT_EQ(loaded.CountPendingCmds(), 1);
 }
 
+// A save that does not go in whole says why: the part whose text is longer
+// than a saved text holds, or the write a message too small refused.
+TEST_F(CommandMgrTest, ASaveNotWholeSaysWhy)
+{
+    CCommandMgr::ProcessCmd(Object(m_hSender), "DELAY 2.5 (MSG R1 Y)", -1);
+    const struct {
+        const char* sWhat;
+        size_t nIdChars;    // the id of the second slot
+        uint32_t nMessage;  // 0: SavedSize()
+        std::string sWhy;
+    } cases[] = {
+        {"whole", 10, 0, ""},
+        {"a long id", CCommandMgr::kMaxSavedText + 1, 0,
+         "the id of delayed command 2 holds 65536 characters, more than the 65535 a saved text "
+         "holds"},
+        {"a small message", 10, 30, "the message refused a text at byte 24"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        m_pCmdMgr->ClearPendingCmds();
+        CCommandMgr::ProcessCmd(Object(m_hSender), "DELAY 2.5 (MSG R1 Y)", -1);
+        DelayedCmd cmd;
+        cmd.fDelay = 3.0f;
+        cmd.sCommand = "MSG R1 Z";
+        cmd.sId.assign(c.nIdChars, 'i');
+        ASSERT_TRUE(m_pCmdMgr->AddDelayedCmd(cmd, -1));
+        MessageHandle hMsg = 0;
+        ASSERT_EQ(g_pEngine->Utility()->NewMessage(
+                      &hMsg, c.nMessage ? c.nMessage
+                                        : static_cast<uint32_t>(m_pCmdMgr->SavedSize())),
+                  0u);
+        std::string sWhy = "?";
+        EXPECT_EQ(m_pCmdMgr->Save(hMsg, &sWhy), c.sWhy.empty());
+        EXPECT_EQ(sWhy, c.sWhy);
+        m_Engine.ReleaseMessage(hMsg);
+    }
+}
+
 // A delayed command as long as a statement may be reads back whole.
 TEST_F(CommandMgrTest, SavedLongCommandReadsBackWhole)
 {

@@ -161,7 +161,9 @@ TEST_F(SavedGameTest, DelayedCommandsAreSavedWholeOrTheSaveIsRefused)
     EXPECT_TRUE(m_Engine.ConsoleHas("SaveGame Error: 'Save\\big.sav' is not saved, the old file "
                                     "is kept: its " +
                                     std::to_string(pCmds->SavedSize()) +
-                                    " bytes of delayed commands could not be written whole"));
+                                    " bytes of delayed commands could not be written whole "
+                                    "(held text 1 holds 65536 characters, more than the 65535 "
+                                    "a saved text holds)"));
     std::vector<uint8_t> kept;
     ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\big.sav", kMaxSaveFileSize, &kept));
     EXPECT_EQ(kept, big);
@@ -171,6 +173,76 @@ TEST_F(SavedGameTest, DelayedCommandsAreSavedWholeOrTheSaveIsRefused)
     ExpectRefused(small, kSaveHeaderSize + 4 + BytesU32(small, kSaveHeaderSize) + 4 + 24, 0xFFFF,
                   "LoadGame Error: 'Save\\bad.sav' is damaged: its block of delayed commands "
                   "does not end where its length says");
+}
+
+// The delayed commands take at most 8 MiB with the generator's state after
+// them, in a save and in a load alike: commands of 8,388,600 bytes are saved
+// and load, one byte more refuses the save (the old file kept); a load
+// refuses a block of commands of 8 MiB without the state (a save could not
+// write it back), and a block of more than 8 MiB.
+TEST_F(SavedGameTest, TheDelayedCommandsBoundIsTheSameForASaveAndALoad)
+{
+    ASSERT_NE(Ready(), nullptr);
+    CCommandMgr* pCmds = CCommandMgr::GetInstance();
+    ASSERT_NE(pCmds, nullptr);
+    // Every slot taken, its texts as long as makes the stored form nBytes.
+    const auto fill = [&](size_t nBytes) {
+        pCmds->ClearPendingCmds();
+        DelayedCmd cmd;
+        cmd.fDelay = 500.0f;
+        cmd.sCommand = "MSG nobody x";
+        size_t nLeft = nBytes - pCmds->SavedSize() -
+                       CCommandMgr::kNumPendingCmds * cmd.sCommand.size();
+        for (int i = 0; i < CCommandMgr::kNumPendingCmds; ++i) {
+            const size_t nHere = nLeft / static_cast<size_t>(CCommandMgr::kNumPendingCmds - i);
+            cmd.sId.assign(std::min<size_t>(nHere, CCommandMgr::kMaxSavedText), 'i');
+            cmd.sObjectName.assign(nHere - cmd.sId.size(), 'o');
+            nLeft -= nHere;
+            pCmds->AddDelayedCmd(cmd, -1);
+        }
+        return pCmds->SavedSize();
+    };
+    ASSERT_EQ(fill(kMaxSavedCommandsPart), kMaxSavedCommandsPart);
+    CheckedSave save;
+    const std::vector<uint8_t> edge = SaveAndCheck("edge", &save);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(save.m_Commands.size(), kMaxSaveCommandsSize);
+    pCmds->ClearPendingCmds();
+    LoadFrom("edge");
+    EXPECT_EQ(Count(SMSG_GAME_LOADED), 1u);
+    EXPECT_EQ(pCmds->SavedSize(), kMaxSavedCommandsPart);
+
+    ASSERT_EQ(fill(kMaxSavedCommandsPart + 1), kMaxSavedCommandsPart + 1);
+    const size_t nSaved = Count(SMSG_GAME_SAVED);
+    m_Engine.ClearConsoleLines();
+    SaveAs("edge");
+    EXPECT_EQ(Count(SMSG_GAME_SAVED), nSaved);
+    EXPECT_TRUE(m_Engine.ConsoleHas(
+        "SaveGame Error: 'Save\\edge.sav' is not saved, the old file is kept: its 8388601 "
+        "bytes of delayed commands are more than the 8388600 a saved game holds"));
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(ReadDiskFile(&m_Engine, "Save\\edge.sav", kMaxSaveFileSize, &kept));
+    EXPECT_EQ(kept, edge);
+    pCmds->ClearPendingCmds();
+    Run(2);
+
+    // The commands' block: its length after the client data's block.
+    const size_t nLengthAt = kSaveHeaderSize + 4 + BytesU32(edge, kSaveHeaderSize);
+    const size_t nEnd = nLengthAt + 4 + BytesU32(edge, nLengthAt);
+    // The held texts' count (0) and the generator's state (12 bytes) made
+    // one held text of two texts: commands of 8 MiB and no state.
+    std::vector<uint8_t> noState = edge;
+    const uint8_t held[12] = {1, 0, 0, 0, 2, 0, 'a', 'b', 2, 0, 'c', 'd'};
+    std::copy(std::begin(held), std::end(held), noState.begin() + static_cast<std::ptrdiff_t>(nEnd - 12));
+    ExpectRefused(noState, nLengthAt, kMaxSaveCommandsSize,
+                  "LoadGame Error: 'Save\\bad.sav' is damaged: its delayed commands take 8388608 "
+                  "bytes, more than the 8388600 a saved game holds");
+    // A block one byte longer than 8 MiB.
+    std::vector<uint8_t> longer = edge;
+    longer.insert(longer.begin() + static_cast<std::ptrdiff_t>(nEnd), 0);
+    ExpectRefused(longer, nLengthAt, kMaxSaveCommandsSize + 1,
+                  "LoadGame Error: 'Save\\bad.sav' is damaged: its block of delayed commands "
+                  "holds 8388609 bytes, more than the 8388608 a saved game holds");
 }
 
 // A saved game whose clock is not a time a world runs on (not a number,

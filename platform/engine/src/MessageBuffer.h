@@ -30,6 +30,10 @@ public:
     // True once a read asked for more than was left (since the last Clear).
     bool Overran() const { return m_bOverran; }
 
+    // Room for nBytes (at most the capacity) taken at once, so that writes up
+    // to there do not allocate again.
+    void Reserve(uint32_t nBytes) { m_Data.reserve(nBytes < m_nCapacity ? nBytes : m_nCapacity); }
+
     void Rewind() { m_nCursor = 0; }
     void SetCursor(uint32_t n) { m_nCursor = n <= Length() ? n : Length(); }
     void Clear()

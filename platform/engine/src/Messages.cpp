@@ -402,13 +402,18 @@ MessageHandle Engine::ReadMessage(MessageHandle h)
         return 0;
     MessageBuffer& b = msg->m_Buffer;
     if (b.BytesLeft() < 4) {
-        b.SetCursor(b.Length());
+        b.Read(nullptr, 4);  // past the end: the over-read is marked
         return 0;
     }
-    const uint32_t len = std::min(b.ReadU32(), b.BytesLeft());
+    // A length that runs past the message gives the bytes left, and is an
+    // over-read as any read past the end is (a load of a record refuses it).
+    const uint32_t nStated = b.ReadU32();
+    const uint32_t len = std::min(nStated, b.BytesLeft());
     const uint32_t at = b.Cursor();
     std::vector<uint8_t> data(len);
     b.Read(data.data(), len);
+    if (nStated > len)
+        b.Read(nullptr, nStated - len);
     const MessageHandle sub =
         m->messages.New(MessageEntry::Kind::Plain, std::max<uint32_t>(len, 1));
     MessageEntry* out = m->messages.Find(sub);

@@ -15,6 +15,7 @@
 //                int32 animation, float animation time, uint8 loop, uint8 finished,
 //                uint32 effect length + bytes,
 //                uint32 handle-offset count + uint32 offsets, uint32 data length + data
+//                (the object's record, at most kMaxRecordSize bytes)
 //   (version 2 on) uint32 attachment count, per attachment between two saved
 //                objects: uint32 parent, uint32 child (saved handles), string node,
 //                vector offset, rotation (4 floats);
@@ -66,8 +67,14 @@ namespace {
 
 constexpr uint32_t kSaveVersion = 4;
 constexpr uint32_t kFirstSaveVersion = 1;
+// An object's own data (its record): its class's ENGMSG_SAVESIZE answer is
+// the room reserved for it (kDefaultSaveSize for no answer or one past
+// kMaxRecordSize), and the record grows past that room as its object writes,
+// up to kMaxRecordSize. Each write is checked against that bound before the
+// record grows; a save whose object writes more fails, and a reader refuses a
+// record longer than the bound (the writer never makes one).
 constexpr uint32_t kDefaultSaveSize = 8192;
-constexpr uint32_t kMaxSaveSize = 16u << 20;
+constexpr uint32_t kMaxRecordSize = 16u << 20;
 // The fewest bytes an object's record takes (empty strings, effect and
 // data): a count of objects is checked against the bytes left with it
 // before the records are made.
@@ -255,9 +262,11 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         if (e == nullptr)
             continue;  // removed by an earlier object's save
         uint32_t size = m_Life.SendEngineMsg(*e, ENGMSG_SAVESIZE, nullptr, 0.0f);
-        if (size == 0 || size > kMaxSaveSize)
+        if (size == 0 || size > kMaxRecordSize)
             size = kDefaultSaveSize;
-        const MessageHandle writer = m_Messages.New(MessageEntry::Kind::Plain, size);
+        const MessageHandle writer = m_Messages.New(MessageEntry::Kind::Plain, kMaxRecordSize);
+        if (MessageEntry* pWriter = m_Messages.Find(writer))
+            pWriter->m_Buffer.Reserve(size);
         e = m_Store.FindLive(h);
         if (e != nullptr)
             m_Life.SendEngineMsg(*e, ENGMSG_SAVE, EngineHandleToData(writer),
@@ -267,8 +276,10 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
         if (e == nullptr || msg == nullptr)
             continue;
         if (msg->m_bWriteRefused) {
-            m_Console.PrintF("WriteObjectsToStream: object of class '%s' did not fit its save size",
-                             ClassNameOf(m_Store, e->m_hClass));
+            m_Console.PrintF(
+                "WriteObjectsToStream: %s wrote more than the %u bytes a record may take",
+                ObjectCalled(e->m_sName, ClassNameOf(m_Store, e->m_hClass)).c_str(),
+                kMaxRecordSize);
             nResult = 1;
         }
         // A number it could not read back as one.
@@ -531,9 +542,22 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
             for (uint32_t& off : o.m_Offsets)
                 off = in.ReadU32();
         }
-        if (!bWhole || !GetBytes(in, &o.m_Data) || in.Overran())
-            return "the record of object " + std::to_string(i + 1) + " (class '" + o.m_sClass +
-                   "') ends early";
+        const std::string sObject =
+            "object " + std::to_string(i + 1) + " (class '" + o.m_sClass + "')";
+        // The record's length is checked against the bytes the stream holds
+        // and against the bound before anything is allocated for it.
+        const uint32_t nData = bWhole ? in.ReadU32() : 0;
+        bWhole = bWhole && !in.Overran() && nData <= in.BytesLeft();
+        if (bWhole && nData > kMaxRecordSize)
+            return "the record of " + sObject + " holds " + std::to_string(nData) +
+                   " bytes, more than the " + std::to_string(kMaxRecordSize) +
+                   " a record may take";
+        if (bWhole) {
+            o.m_Data.resize(nData);
+            in.Read(o.m_Data.data(), nData);
+        }
+        if (!bWhole || in.Overran())
+            return "the record of " + sObject + " ends early";
         for (uint32_t off : o.m_Offsets) {
             if (static_cast<uint64_t>(off) + 4 > o.m_Data.size())
                 return "a link of object " + std::to_string(i + 1) + " (class '" + o.m_sClass +

@@ -77,6 +77,27 @@ protected:
         EXPECT_EQ(eng.LiveObjectCount(), nLive);
     }
 
+    // A world started with one probe of the name -> its handle.
+    ObjHandle StartWithProbeNamed(const char* sName)
+    {
+        if (eng.LoadWorldText("w", "") != 0)
+            return 0;
+        eng.StartLevel();
+        CObjectCreateRecord rec;
+        ClearRecord(&rec);
+        std::strcpy(rec.m_sName, sName);
+        return eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
+    }
+    // The one object written to the stream -> the writer's answer.
+    uint32_t SaveOne(ObjHandle h, VectorStream* pOut)
+    {
+        const ObjListHandle list = eng.NewObjectList();
+        eng.AppendToObjectList(list, h);
+        const uint32_t r = eng.WriteObjectsToStream(pOut, list, nullptr, 0);
+        eng.FreeObjectList(list);
+        return r;
+    }
+
     void SetUp() override
     {
         EngineFixture::SetUp();
@@ -86,9 +107,9 @@ protected:
         std::filesystem::create_directories(m_Dir);
         eng.SetDiskFolder(m_Dir.string());
         eng.AddResourceFolder(m_Dir.string());
-        // A probe saves its value (three dwords: value, value, value) into
-        // the room it asks for: 4 bytes when its value is 99 (too little);
-        // it refuses a record whose value is 13.
+        // A probe saves its value (three dwords: value, value, value),
+        // asking for room for them (only 4 bytes when its value is 99); it
+        // refuses a record whose value is 13.
         g_Hooks.onEngine = [](Probe* p, uint32_t id, void* pData, float) -> uint32_t {
             const MessageHandle msg = EngineDataToHandle(pData);
             if (id == ENGMSG_SAVESIZE)
@@ -154,9 +175,12 @@ TEST_F(SaveAnswers, TheStreamCheckCreatesNothingAndReadsAndWritesAnswerRefusals)
     EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 0), 0u);
     EXPECT_EQ(eng.LiveObjectCount(), nLive + 2);
 
-    // A save that does not fit the room its object asked for answers non-zero.
-    Save({99}, &nResult);
-    EXPECT_NE(nResult, 0u);
+    // The room an object asks for is a reservation: a record past it is
+    // saved whole and reads back.
+    const std::vector<uint8_t> grown = Save({99}, &nResult);
+    EXPECT_EQ(nResult, 0u);
+    VectorStream grownIn(grown);
+    EXPECT_EQ(eng.ReadObjectsFromStream(&grownIn, nullptr, 0), 0u);
     // An object that refuses its record makes the read answer non-zero, and the console names it.
     const std::vector<uint8_t> refused = Save({13}, &nResult);
     ASSERT_EQ(nResult, 0u);
@@ -197,6 +221,117 @@ TEST_F(SaveAnswers, ALoadReadingPastItsRecordIsSaid)
         EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 0) != 0, nReads > 3);
         EXPECT_EQ(eng.ConsoleHas(sPast), nReads > 3);
         EXPECT_EQ(eng.LiveObjectCount(), nLive + (nReads > 3 ? 0 : 1));
+    }
+}
+
+// A record is as long as its object writes it, past the room its class
+// asked for, up to the bound a record may take (16 MiB): a save whose object
+// writes more fails naming it, and a stream whose record is longer than the
+// bound is refused before anything is made from it.
+TEST_F(SaveAnswers, ARecordGrowsPastItsRoomUpToTheBound)
+{
+    constexpr uint32_t kBound = 16u << 20;
+    static uint32_t s_nAnswer = 0, s_nBytes = 0;
+    g_Hooks.onEngine = [](Probe*, uint32_t id, void* pData, float) -> uint32_t {
+        const MessageHandle msg = EngineDataToHandle(pData);
+        if (id == ENGMSG_SAVESIZE)
+            return s_nAnswer;
+        // Written and read in pieces of up to 1 MiB.
+        std::vector<uint8_t> piece(1u << 20, 0x5A);
+        for (uint32_t n = 0; n < s_nBytes && (id == ENGMSG_SAVE || id == ENGMSG_LOAD);) {
+            const uint32_t nNow = std::min<uint32_t>(s_nBytes - n, 1u << 20);
+            if (id == ENGMSG_SAVE)
+                g_pEngine->WriteData(msg, piece.data(), nNow);
+            else
+                g_pEngine->ReadData(msg, piece.data(), nNow);
+            n += nNow;
+        }
+        return 0;
+    };
+    const ObjHandle h = StartWithProbeNamed("Big");
+    ASSERT_NE(h, 0u);
+    const auto save = [&](VectorStream* pOut) { return SaveOne(h, pOut); };
+    const struct {
+        uint32_t nAnswer, nBytes;
+        bool bSaved;
+    } cases[] = {
+        {8192, 20000, true},    // past the room asked for
+        {0, 8192 * 3, true},    // no answer: the default room
+        {64, kBound, true},     // the bound itself
+        {8192, kBound + 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nBytes);
+        s_nAnswer = c.nAnswer;
+        s_nBytes = c.nBytes;
+        eng.ClearConsoleLines();
+        VectorStream out;
+        EXPECT_EQ(save(&out) == 0, c.bSaved);
+        EXPECT_EQ(eng.ConsoleHas("WriteObjectsToStream: object 'Big' of class 'Probe' wrote more "
+                                 "than the 16777216 bytes a record may take"),
+                  !c.bSaved);
+        if (!c.bSaved)
+            continue;
+        // The record (its length, then its bytes) ends the object; the
+        // attachment and portal counts and the generator's state follow.
+        ASSERT_GT(out.m_Bytes.size(), c.nBytes + 16u);
+        const size_t nLengthAt = out.m_Bytes.size() - 12 - c.nBytes - 4;
+        uint32_t nLength = 0;
+        std::memcpy(&nLength, out.m_Bytes.data() + nLengthAt, 4);
+        ASSERT_EQ(nLength, c.nBytes);
+        const size_t nLive = eng.LiveObjectCount();
+        VectorStream in(out.m_Bytes);
+        EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 0), 0u);
+        EXPECT_EQ(eng.LiveObjectCount(), nLive + 1);
+        if (c.nBytes != kBound)
+            continue;
+        // Four bytes more than the bound, which the stream holds: refused.
+        std::vector<uint8_t> longer = out.m_Bytes;
+        const uint32_t nLonger = kBound + 4;
+        std::memcpy(longer.data() + nLengthAt, &nLonger, 4);
+        longer.insert(longer.begin() + static_cast<std::ptrdiff_t>(nLengthAt + 4), 4, 0x5A);
+        s_nBytes = nLonger;
+        ExpectRefused(longer, "the record of object 1 (class 'Probe') holds 16777220 bytes, more "
+                              "than the 16777216 a record may take");
+    }
+}
+
+// A message inside a record (ReadMessage) whose length runs past the
+// record, or whose length the record does not hold, is a read past the end
+// of the record: the load is refused. One whose length holds loads.
+TEST_F(SaveAnswers, AMessageInARecordRunningPastItRefusesTheLoad)
+{
+    // The length the probe writes before the 4 bytes of its message; 0:
+    // only 2 bytes, too few for a length.
+    static uint32_t s_nLength = 0;
+    g_Hooks.onEngine = [](Probe*, uint32_t id, void* pData, float) -> uint32_t {
+        const MessageHandle msg = EngineDataToHandle(pData);
+        if (id == ENGMSG_SAVESIZE)
+            return 64;
+        if (id == ENGMSG_SAVE && s_nLength == 0)
+            g_pEngine->WriteWord(msg, 4);
+        if (id == ENGMSG_SAVE && s_nLength != 0) {
+            g_pEngine->WriteDWord(msg, s_nLength);
+            g_pEngine->WriteDWord(msg, 7);
+        }
+        if (id == ENGMSG_LOAD)
+            g_pEngine->ReleaseMessage(g_pEngine->ReadMessage(msg));
+        return 0;
+    };
+    ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
+    eng.StartLevel();
+    const char* sPast =
+        "ReadObjectsFromStream: an object of class 'Probe' read past the end of its record";
+    for (const uint32_t nLength : {4u, 5u, 1000u, 0u}) {
+        SCOPED_TRACE(nLength);
+        s_nLength = nLength;
+        uint32_t nResult = 1;
+        const std::vector<uint8_t> stream = Save({1}, &nResult);
+        ASSERT_EQ(nResult, 0u);
+        eng.ClearConsoleLines();
+        VectorStream in(stream);
+        EXPECT_EQ(eng.ReadObjectsFromStream(&in, nullptr, 0) != 0, nLength != 4);
+        EXPECT_EQ(eng.ConsoleHas(sPast), nLength != 4);
     }
 }
 
@@ -492,19 +627,9 @@ TEST_F(SaveAnswers, ARecordNumberThatIsNotFiniteFailsTheSaveAndTheLoad)
         }
         return 0;
     };
-    ASSERT_EQ(eng.LoadWorldText("w", ""), 0u);
-    eng.StartLevel();
-    CObjectCreateRecord rec;
-    ClearRecord(&rec);
-    std::strcpy(rec.m_sName, "Keeper");
-    const ObjHandle h = eng.HandleOf(eng.SpawnObject(eng.FindClass("Probe"), &rec));
-    const auto save = [&](VectorStream* pOut) {
-        const ObjListHandle list = eng.NewObjectList();
-        eng.AppendToObjectList(list, h);
-        const uint32_t r = eng.WriteObjectsToStream(pOut, list, nullptr, 0);
-        eng.FreeObjectList(list);
-        return r;
-    };
+    const ObjHandle h = StartWithProbeNamed("Keeper");
+    ASSERT_NE(h, 0u);
+    const auto save = [&](VectorStream* pOut) { return SaveOne(h, pOut); };
     const auto fill = [](float f) { std::fill(std::begin(s_Written), std::end(s_Written), f); };
     fill(0.5f);
     VectorStream good;

@@ -564,12 +564,12 @@ public:
 
     // ---- Saves ----------------------------------------------------------------
     // Writes the listed objects to the stream: for each its class and engine
-    // state, then its own data (ENGMSG_SAVESIZE gives the writer's size,
-    // ENGMSG_SAVE with the writer and fData = the flags). Object handles
-    // written with WriteObject are remembered so that a restore can map
-    // them. pHeader is not used by the stand-in. -> 0; non-zero when an
-    // object's data did not fit, or held a float, vector or rotation that is
-    // not finite (the console names the object).
+    // state, then its own data (ENGMSG_SAVESIZE: the room reserved, which the
+    // data grows past up to 16 MiB; ENGMSG_SAVE with the writer and fData =
+    // the flags). Object handles written with WriteObject are remembered so
+    // that a restore can map them. pHeader is not used by the stand-in. -> 0;
+    // non-zero when an object's data took more than 16 MiB, or held a float,
+    // vector or rotation that is not finite (the console names the object).
     virtual uint32_t WriteObjectsToStream(CEngineStream* pStream, ObjListHandle hList,
                                           void* pHeader, uint32_t dwFlags) = 0;
     // Recreates the objects of the stream, each with ENGMSG_PRECREATE (fData
