@@ -25,6 +25,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -451,6 +452,54 @@ TEST_F(SharedLibraryCheckTest, AProbeThatHangsOrIsMissingIsNoOpening)
     EXPECT_EQ(none.m_strReason, "the library probe " + missing +
                                     " could not be started: No such file or directory, so it "
                                     "was not opened");
+}
+
+// A probe the system refuses to start at a limit on processes names that
+// limit as the likely cause: the library was not at fault. The limit binds
+// only a user other than root, so a child process becomes one (nobody) with
+// no process left to it; where the tests do not run as root there is no way
+// to become another user and the test is skipped.
+TEST(LibraryProbeStart, AProbeRefusedAtALimitOnProcessesNamesTheLimit)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as another user under a limit of no processes";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int library = ::open(SAMPLE_LIBRARY, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(library, 0) << SAMPLE_LIBRARY;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        const rlimit none{0, 0};
+        std::string said = "the child could not become a user under a limit of no processes";
+        if (::setrlimit(RLIMIT_NPROC, &none) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            libfile::TrialRequest request;
+            request.m_nFd = library;
+            request.m_strPath = SAMPLE_LIBRARY;
+            const libfile::TrialOpen trial =
+                libfile::TryOpenAllInChildren(LIBRARY_PROBE, {request}, 5000).front();
+            said = std::to_string(static_cast<int>(trial.m_Status)) + " " + trial.m_strReason;
+        }
+        (void)!::write(fds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ::close(library);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string notStarted =
+        std::to_string(static_cast<int>(libfile::TrialOpenStatus::kNotStarted)) + " ";
+    EXPECT_EQ(said.rfind(notStarted, 0), 0u) << said;
+    EXPECT_NE(said.find("could not be started: Resource temporarily unavailable, so it was not "
+                        "opened. A limit on processes and threads may be reached"),
+              std::string::npos)
+        << said;
 }
 
 // A stop signal during the wait for the probe ends the wait at once, the
