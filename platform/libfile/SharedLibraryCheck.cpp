@@ -92,6 +92,7 @@ struct Segment {
     uint64_t m_nAddress = 0;
     uint64_t m_nFileBytes = 0;
     uint64_t m_nMemoryBytes = 0;
+    uint64_t m_nAlign = 0;
 };
 
 // A step's refusal: the reason, or nothing when the step passed.
@@ -166,6 +167,7 @@ Refusal ReadSegments(const Header& header, const ReadAt& read, std::vector<Segme
         s.m_nAddress = U64(p + 16);
         s.m_nFileBytes = U64(p + 32);
         s.m_nMemoryBytes = U64(p + 40);
+        s.m_nAlign = U64(p + 48);
         pOut->push_back(s);
     }
     return std::nullopt;
@@ -225,6 +227,70 @@ Refusal CheckPlacedInLoadedMemory(const std::vector<Segment>& segments)
                    ", address " + N(s.m_nAddress) + ", " + N(s.m_nMemoryBytes) +
                    " bytes) lies in no loadable segment";
     }
+    return std::nullopt;
+}
+
+// The TLS segment as the loader takes it, reading no more of it than its
+// address, sizes and alignment: each thread's copy of the library's
+// thread-local data is its memory bytes long, allocated with its alignment
+// (as many bytes more, past 16), its file bytes copied in from its address
+// and the rest cleared. Initial data longer than the copy writes past it and
+// clears memory up to the end of the address space; an alignment past what
+// an allocation can give ends the program at the data's first use ("cannot
+// allocate memory for thread-local data", from 2^36 bytes on a machine of 24
+// GiB). So a TLS segment (a library has at most one) holds no more file
+// bytes than memory bytes, is aligned to 0, 1 or a power of two no larger
+// than the loadable segment that holds it (or a page: a linker aligns that
+// segment to the most aligned of what it holds), starts at a multiple of
+// its alignment, and lies at the file bytes that segment maps to its
+// address, its initial data inside them.
+Refusal CheckThreadLocalSegment(const std::vector<Segment>& segments)
+{
+    const Segment* tls = nullptr;
+    for (const Segment& s : segments) {
+        if (s.m_nType != kSegmentTls)
+            continue;
+        if (tls != nullptr)
+            return "damaged: segment " + N(s.m_nIndex) + " is a second TLS segment (the first is " +
+                   "segment " + N(tls->m_nIndex) + "); a library has one";
+        tls = &s;
+    }
+    if (tls == nullptr)
+        return std::nullopt;
+    const std::string what = "the TLS segment (segment " + N(tls->m_nIndex) + ")";
+    if (tls->m_nFileBytes > tls->m_nMemoryBytes)
+        return "damaged: " + what + " has " + N(tls->m_nFileBytes) +
+               " bytes of initial data, more than its " + N(tls->m_nMemoryBytes) +
+               " bytes of memory, which each thread's copy of that data has";
+    const uint64_t align = tls->m_nAlign;
+    if ((align & (align - 1)) != 0)
+        return "damaged: " + what + " is aligned to " + N(align) + " bytes, not to a power of two";
+    // (The step before found the loadable segment that holds it.)
+    const Segment* holder = nullptr;
+    for (const Segment& l : segments)
+        if (holder == nullptr && l.m_nType == kSegmentLoad && tls->m_nAddress >= l.m_nAddress &&
+            Inside(tls->m_nAddress - l.m_nAddress, tls->m_nMemoryBytes, l.m_nMemoryBytes))
+            holder = &l;
+    if (holder == nullptr)
+        return "damaged: " + what + " lies in no loadable segment";
+    const std::string load =
+        "the loadable segment that holds it (segment " + N(holder->m_nIndex) + ")";
+    const uint64_t most = std::max(kPageSize, holder->m_nAlign);
+    if (align > most)
+        return "damaged: " + what + " is aligned to " + N(align) + " bytes, more than the " +
+               N(most) + " of " + load +
+               "; the loader gives each thread's copy of its data that many bytes more";
+    if (align > 1 && tls->m_nAddress % align != 0)
+        return "damaged: " + what + " starts at address " + N(tls->m_nAddress) +
+               ", not a multiple of its alignment (" + N(align) + " bytes)";
+    const uint64_t within = tls->m_nAddress - holder->m_nAddress;
+    if (tls->m_nOffset != holder->m_nOffset + within)
+        return "damaged: " + what + " starts at file byte " + N(tls->m_nOffset) + ", " + load +
+               " maps its address " + N(tls->m_nAddress) + " from file byte " +
+               N(holder->m_nOffset + within);
+    if (!Inside(within, tls->m_nFileBytes, holder->m_nFileBytes))
+        return "damaged: the initial data of " + what + " (" + N(tls->m_nFileBytes) +
+               " bytes at address " + N(tls->m_nAddress) + ") runs past the file bytes of " + load;
     return std::nullopt;
 }
 
@@ -319,13 +385,23 @@ public:
                 return true;
         return false;
     }
-    // Whether the library has thread-local data of its own (a TLS segment).
-    bool HasThreadLocalData() const
+    // The TLS segment when the library has thread-local data of its own
+    // (null without one, or with an empty one, which the loader passes over:
+    // the library then gets no module number).
+    const Segment* ThreadLocalData() const
     {
         for (const Segment& s : m_Segments)
             if (s.m_nType == kSegmentTls)
-                return true;
-        return false;
+                return s.m_nMemoryBytes != 0 ? &s : nullptr;
+        return nullptr;
+    }
+    // Why the library has none, for a reason.
+    std::string NoThreadLocalData() const
+    {
+        for (const Segment& s : m_Segments)
+            if (s.m_nType == kSegmentTls)
+                return "its TLS segment, segment " + N(s.m_nIndex) + ", is empty";
+        return "no TLS segment";
     }
     // The bytes at a file offset (see BlockReader::At).
     const uint8_t* At(uint64_t offset, std::size_t size) { return m_Reader.At(offset, size); }
@@ -458,6 +534,8 @@ struct SectionSpan {
     uint64_t m_nAddress = 0, m_nSize = 0;
     bool m_bGot = false;   // named ".got": the words that hold the symbols' addresses
     bool m_bCode = false;  // executable instructions (SHF_EXECINSTR)
+    bool m_bThreadLocal = false;  // thread-local data (SHF_TLS)
+    uint64_t m_nIndex = 0;        // in the section header table
 };
 using Sections = std::vector<SectionSpan>;
 constexpr uint32_t kSectionNoBits = 8;  // SHT_NOBITS: zero-filled
@@ -679,6 +757,21 @@ Refusal CheckSymbols(const Dynamic& d, Image& image, uint64_t symbols)
         if (section == kSectionUndefined && (s[4] >> 4) == kBindLocal)
             return "damaged: symbol " + N(i) +
                    " is undefined and local, so the loader would bind it to the library's start";
+        // Thread-local data lies at an offset in each thread's copy of the
+        // library's data, which the TLS segment sizes.
+        if (type == kSymbolTls && section != kSectionUndefined) {
+            const uint64_t size = U64(s + 16);
+            const Segment* tls = image.ThreadLocalData();
+            if (tls == nullptr)
+                return "damaged: symbol " + N(i) + " is thread-local data (STT_TLS), and the " +
+                       "library has none (" + image.NoThreadLocalData() + ")";
+            if (!Inside(value, size, tls->m_nMemoryBytes))
+                return "damaged: symbol " + N(i) + " (thread-local data, " + N(size) +
+                       " bytes at offset " + N(value) + ") lies past the " +
+                       N(tls->m_nMemoryBytes) + " bytes of the TLS segment (segment " +
+                       N(tls->m_nIndex) + ")";
+            continue;
+        }
         if (section == kSectionUndefined || section == kSectionAbsolute || type == kSymbolTls)
             continue;
         const bool code = type == kSymbolFunction || type == kSymbolIndirect;
@@ -970,9 +1063,11 @@ Refusal CheckTypeFits(const Dynamic& d, Image& image, const Sections& sections,
     // Naming no symbol, a thread-local type takes the library's own
     // thread-local data: one without any gets module number 0, which no
     // thread's data has.
-    if (type.m_Writes == Writes::kThreadLocal && symbol == 0 && !image.HasThreadLocalData())
-        return what + " names no symbol, so it takes the library's own thread-local data, and the "
-                      "library has none (no TLS segment)";
+    if (type.m_Writes == Writes::kThreadLocal && symbol == 0 && image.ThreadLocalData() == nullptr)
+        return what +
+               " names no symbol, so it takes the library's own thread-local data, and the "
+               "library has none (" +
+               image.NoThreadLocalData() + ")";
     if (const uint8_t* s = entry != 0 ? image.At(entry, kSymbolSize) : nullptr) {
         const uint8_t kind = s[4] & 0xF;
         if (type.m_Writes == Writes::kThreadLocal && kind != kSymbolTls)
@@ -1402,6 +1497,8 @@ Sections ReadSections(const Header& header, uint64_t fileSize, const ReadAt& rea
         SectionSpan section{U32(s + 4), U64(s + 16), U64(s + 32)};
         section.m_bGot = SectionNamed(read, namesOffset, namesSize, U32(s), ".got");
         section.m_bCode = (U64(s + 8) & 4) != 0;  // SHF_EXECINSTR
+        section.m_bThreadLocal = (U64(s + 8) & 0x400) != 0;  // SHF_TLS
+        section.m_nIndex = i;
         sections.push_back(section);
     }
     return sections;
@@ -1541,6 +1638,41 @@ Refusal CheckExportsAgainstFileSymbols(const Header& header, uint64_t fileSize,
     return std::nullopt;
 }
 
+// The sections the linker made of the thread-local data (SHF_TLS: ".tdata"
+// with initial values, ".tbss" without) lie in the TLS segment, those with
+// file bytes in its initial data, the zero-filled ones in the rest of its
+// memory: a TLS segment whose sizes shrank gives each thread a copy that the
+// code reads and writes past, or one whose initial data grew copies other
+// bytes over what starts as zeros. A library whose TLS segment is gone or
+// empty gets no module number, and its code's first use of the data ends the
+// program. The loader does not read the section headers; without them this
+// is not checked.
+Refusal CheckThreadLocalSections(const Image& image, const Sections& sections)
+{
+    const Segment* tls = image.ThreadLocalData();
+    for (const SectionSpan& section : sections) {
+        if (!section.m_bThreadLocal || section.m_nSize == 0)
+            continue;
+        const bool zeros = section.m_nType == kSectionNoBits;
+        const std::string what = "section " + N(section.m_nIndex) + " (thread-local data " +
+                                 (zeros ? "starting as zeros, " : "with initial values, ") +
+                                 N(section.m_nSize) + " bytes at address " + N(section.m_nAddress) +
+                                 ")";
+        if (tls == nullptr)
+            return "damaged: " + what + " lies in no TLS segment (" + image.NoThreadLocalData() +
+                   ")";
+        // (The TLS segment's step checked that its file bytes are no more
+        // than its memory bytes.)
+        const uint64_t from = tls->m_nAddress + (zeros ? tls->m_nFileBytes : 0);
+        const uint64_t size = zeros ? tls->m_nMemoryBytes - tls->m_nFileBytes : tls->m_nFileBytes;
+        if (section.m_nAddress < from || !Inside(section.m_nAddress - from, section.m_nSize, size))
+            return "damaged: " + what + " lies outside the " +
+                   (zeros ? "zero-filled rest" : "initial data") + " of the TLS segment (segment " +
+                   N(tls->m_nIndex) + ": " + N(size) + " bytes at address " + N(from) + ")";
+    }
+    return std::nullopt;
+}
+
 // What the loader reads through the dynamic section: its tables in the file
 // bytes of loaded segments, the functions it calls in executable memory, the
 // names, hash tables, symbols and relocations inside their tables.
@@ -1550,7 +1682,9 @@ Refusal CheckDynamic(const Header& header, uint64_t fileSize,
     Image image(segments, read);
     const Sections sections = ReadSections(header, fileSize, read);
     Dynamic d;
-    Refusal refusal = ReadDynamic(segments, image, &d);
+    Refusal refusal = CheckThreadLocalSections(image, sections);
+    if (!refusal)
+        refusal = ReadDynamic(segments, image, &d);
     if (!refusal)
         refusal = CheckTables(d, image, sections);
     if (!refusal)
@@ -1629,6 +1763,8 @@ LibraryCheck CheckSharedLibrary(uint64_t fileSize, const ReadAt& read)
         refusal = CheckSegmentsInFile(segments, fileSize);
     if (!refusal)
         refusal = CheckPlacedInLoadedMemory(segments);
+    if (!refusal)
+        refusal = CheckThreadLocalSegment(segments);
     if (!refusal)
         refusal = CheckSectionTable(header, fileSize);
     if (!refusal)

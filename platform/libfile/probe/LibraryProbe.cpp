@@ -14,6 +14,10 @@
 // processes orphaned below it and ends every one of them before it reports
 // (also one that left its process group); the program ends the probe's group
 // when the probe ends, whatever way.
+// The library's thread-local data is made for the probe's thread as the
+// program's first use of it makes it (the loader allocates the copy as the
+// TLS segment says and copies its initial data in): a TLS segment that the
+// loader cannot follow ends the probe, not the program at that first use.
 // The report is one line: "opened", "refused " and the loader's words, or
 // "export <name> " and why its address cannot be called.
 // Status 0 after "opened", 1 after "refused", 3 after "export", 2 for wrong
@@ -134,6 +138,26 @@ std::string ExportProblem(void* library, const char* name)
 
 }  // namespace
 
+// The loader's function that gives the calling thread's copy of a module's
+// thread-local data, making it at the first call (a library's code calls it
+// so), given a module's number and an offset in its data (two words).
+extern "C" void* __tls_get_addr(void* pIndex);
+
+namespace {
+
+// Makes this thread's copy of the library's thread-local data, when it has
+// any (a module number).
+void TouchThreadLocalData(void* library)
+{
+    std::size_t module = 0;
+    if (dlinfo(library, RTLD_DI_TLS_MODID, &module) != 0 || module == 0)
+        return;
+    unsigned long index[2] = {module, 0};
+    __tls_get_addr(index);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -162,6 +186,7 @@ int main(int argc, char** argv)
             return 3;
         }
     }
+    TouchThreadLocalData(library);
     // The library's own end (its destructors) runs too.
     dlclose(library);
     EndDescendants();

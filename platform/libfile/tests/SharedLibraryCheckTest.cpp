@@ -7,6 +7,7 @@
 #include "runtime/StopSignals.h"
 
 #include "../../runtime/tests/ProcessEnd.h"
+#include "WithoutProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,7 @@ protected:
     {
         return Bytes(m_Library.begin(), m_Library.begin() + static_cast<std::ptrdiff_t>(size));
     }
+    void ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::string& library);
 
     Bytes m_Library;
     fs::path m_Folder;
@@ -463,41 +465,46 @@ TEST(LibraryProbeStart, AProbeRefusedAtALimitOnProcessesNamesTheLimit)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to run as another user under a limit of no processes";
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
     const int library = ::open(SAMPLE_LIBRARY, O_RDONLY | O_CLOEXEC);
     ASSERT_GE(library, 0) << SAMPLE_LIBRARY;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        const rlimit none{0, 0};
-        std::string said = "the child could not become a user under a limit of no processes";
-        if (::setrlimit(RLIMIT_NPROC, &none) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            libfile::TrialRequest request;
-            request.m_nFd = library;
-            request.m_strPath = SAMPLE_LIBRARY;
-            const libfile::TrialOpen trial =
-                libfile::TryOpenAllInChildren(LIBRARY_PROBE, {request}, 5000).front();
-            said = std::to_string(static_cast<int>(trial.m_Status)) + " " + trial.m_strReason;
-        }
-        (void)!::write(fds[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
+    const std::string said = libfile_testing::WithoutProcesses([library] {
+        libfile::TrialRequest request;
+        request.m_nFd = library;
+        request.m_strPath = SAMPLE_LIBRARY;
+        const libfile::TrialOpen trial =
+            libfile::TryOpenAllInChildren(LIBRARY_PROBE, {request}, 5000).front();
+        return std::to_string(static_cast<int>(trial.m_Status)) + " " + trial.m_strReason;
+    });
     ::close(library);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
     const std::string notStarted =
         std::to_string(static_cast<int>(libfile::TrialOpenStatus::kNotStarted)) + " ";
     EXPECT_EQ(said.rfind(notStarted, 0), 0u) << said;
     EXPECT_NE(said.find("could not be started: Resource temporarily unavailable, so it was not "
                         "opened. A limit on processes and threads may be reached"),
+              std::string::npos)
+        << said;
+}
+
+// The programs' way of loading (the check, then the probe) marks a library
+// whose probe could not be started as untried, not as damaged: the file is
+// not at fault, and no other file is to be put in its place.
+TEST(LibraryProbeStart, ALibraryWhoseProbeCouldNotStartIsUntried)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as another user under a limit of no processes";
+    const std::string said = libfile_testing::WithoutProcesses([] {
+        const libfile::PreparedLibrary library = libfile::PrepareLibrary(SAMPLE_LIBRARY);
+        return std::string(library.Ok() ? "ok" : "not ok") +
+               (library.Untried() ? ", untried" : ", tried") +
+               (library.Damaged() ? ", damaged: " : ", not damaged: ") + library.Problem();
+    });
+    EXPECT_EQ(said.rfind("not ok, untried, not damaged: " + std::string(SAMPLE_LIBRARY) +
+                             ": the library probe ",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("could not be started: Resource temporarily unavailable, so it was not "
+                        "opened."),
               std::string::npos)
         << said;
 }
@@ -935,11 +942,21 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
 // word left to no relocation or given one that does not fit, is refused
 // naming the relocation and what the code reads there; the library as
 // linked passes.
+// The library is built with each call form of __tls_get_addr: through the
+// PLT, and through its word of .got (-fno-plt).
 TEST_F(SharedLibraryCheckTest, ThreadLocalPairsHoldWhatTheCodeReads)
+{
+    for (const char* library : {THREAD_LOCAL_LIBRARY, THREAD_LOCAL_NO_PLT_LIBRARY}) {
+        SCOPED_TRACE(library);
+        ThreadLocalPairsHoldWhatTheCodeReadsIn(library);
+    }
+}
+
+void SharedLibraryCheckTest::ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::string& library)
 {
     constexpr uint64_t kRela = 7, kRelaSize = 8;
     constexpr uint32_t kModule = 16, kOffset = 17;
-    const Bytes tls = ReadAll(THREAD_LOCAL_LIBRARY);
+    const Bytes tls = ReadAll(library);
     const libfile::LibraryCheck linked = libfile::CheckSharedLibraryBytes(tls.data(), tls.size());
     EXPECT_TRUE(linked.m_bOk) << linked.m_strReason;
     // Its module words: two of its own (naming no symbol: one read
@@ -1048,6 +1065,220 @@ TEST_F(SharedLibraryCheckTest, ThreadLocalPairsHoldWhatTheCodeReads)
                             "own module (no symbol)"),
               std::string::npos)
         << named[1];
+}
+
+// The loader takes the TLS segment's address, sizes and alignment as they
+// stand: each thread's copy of the library's thread-local data is allocated
+// by them (its size plus its alignment), its initial data copied in and the
+// rest cleared, at the data's first use. Initial data past the copy's size
+// ends the program by SIGSEGV there, an alignment of 2^63 by the loader's
+// abort, a copy smaller than the data the code reads and writes by a
+// corrupted heap, initial data over what starts as zeros with wrong values.
+// Each field of the header that the loader reads or that places the segment
+// changed is refused with its reason.
+TEST_F(SharedLibraryCheckTest, ADamagedThreadLocalSegmentIsRefusedWithItsReason)
+{
+    constexpr uint32_t kTls = 7, kStack = 0x6474E551;
+    constexpr std::size_t kType = 0, kOffset = 8, kVaddr = 16, kFilesz = 32, kMemsz = 40,
+                          kAlign = 48;
+    const Bytes tls = ReadAll(THREAD_LOCAL_LIBRARY);
+    const std::size_t segment = SegmentEntry(tls, kTls);
+    const std::size_t stack = SegmentEntry(tls, kStack);
+    const std::size_t initial = SectionNamed(tls, ".tdata"), zeros = SectionNamed(tls, ".tbss");
+    const std::size_t exported = DynamicSymbol(tls, "g_nThreadLocalExport");
+    ASSERT_NE(segment, 0u);
+    ASSERT_NE(stack, 0u);
+    ASSERT_NE(initial, 0u);
+    ASSERT_NE(zeros, 0u);
+    ASSERT_NE(exported, 0u);
+    const uint64_t address = Get64(tls, segment + kVaddr), offset = Get64(tls, segment + kOffset),
+                   fileBytes = Get64(tls, segment + kFilesz),
+                   memoryBytes = Get64(tls, segment + kMemsz);
+    const std::size_t phoff = static_cast<std::size_t>(Get64(tls, 32));
+    const std::string index = std::to_string((segment - phoff) / 56);
+    const std::string what = "damaged: the TLS segment (segment " + index + ")";
+    const std::size_t shoff = static_cast<std::size_t>(Get64(tls, 40));
+    const auto section = [&](std::size_t header, const char* kind) {
+        return "damaged: section " + std::to_string((header - shoff) / 64) +
+               " (thread-local data " + kind + ", " + std::to_string(Get64(tls, header + 32)) +
+               " bytes at address " + std::to_string(Get64(tls, header + 16)) + ") lies ";
+    };
+    const std::string initialData = section(initial, "with initial values");
+    const std::string zeroData = section(zeros, "starting as zeros");
+    ASSERT_EQ(Get64(tls, zeros + 16), address + fileBytes) << "the zeros follow the initial data";
+    ASSERT_GT(stack, segment);
+    // The loadable segment that holds it, with zeros past its file bytes.
+    std::size_t load = 0;
+    for (std::size_t l = phoff; l < phoff + 56 * (tls[56] | tls[57] << 8); l += 56)
+        if (Get32(tls, l) == 1 && Get64(tls, l + 16) <= address &&
+            address < Get64(tls, l + 16) + Get64(tls, l + 40))
+            load = l;
+    ASSERT_NE(load, 0u);
+    const uint64_t within = address - Get64(tls, load + 16);
+    ASSERT_GT(Get64(tls, load + 40), Get64(tls, load + 32));
+    const uint64_t pastFileBytes = Get64(tls, load + 40) - within;
+    const std::string symbol =
+        "damaged: symbol " +
+        std::to_string((exported - OffsetOf(tls, Get64(tls, DynamicEntry(tls, 6) + 8))) / 24);
+    struct Change {
+        std::size_t at, width;
+        uint64_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        std::string reason;  // its start
+    };
+    const std::vector<Case> cases = {
+        {"initial data past its memory (file size 0x41 of 0x40)",
+         {{segment + kFilesz, 8, memoryBytes + 1}},
+         what + " has " + std::to_string(memoryBytes + 1) +
+             " bytes of initial data, more than its " + std::to_string(memoryBytes) +
+             " bytes of memory"},
+        {"aligned to 2^63",
+         {{segment + kAlign, 8, uint64_t{1} << 63}},
+         what + " is aligned to 9223372036854775808 bytes, more than the 4096 of the loadable "
+                "segment that holds it"},
+        {"aligned to 2^16", {{segment + kAlign, 8, 1u << 16}}, what + " is aligned to 65536 bytes"},
+        {"aligned to 12",
+         {{segment + kAlign, 8, 12}},
+         what + " is aligned to 12 bytes, not to a power of two"},
+        {"its address off its alignment",
+         {{segment + kVaddr, 8, address + 2}},
+         what + " starts at address " + std::to_string(address + 2) +
+             ", not a multiple of its alignment"},
+        {"its address moved",
+         {{segment + kVaddr, 8, address + 16}},
+         what + " starts at file byte " + std::to_string(offset) +
+             ", the loadable segment that holds it"},
+        {"its file offset moved",
+         {{segment + kOffset, 8, offset - 16}},
+         what + " starts at file byte " + std::to_string(offset - 16) + ", the loadable segment"},
+        {"initial data past the loadable segment's file bytes",
+         {{segment + kFilesz, 8, pastFileBytes}, {segment + kMemsz, 8, pastFileBytes}},
+         "damaged: the initial data of the TLS segment (segment " + index + ") (" +
+             std::to_string(pastFileBytes) + " bytes at address " + std::to_string(address) +
+             ") runs past the file bytes of the loadable segment that holds it"},
+        {"initial data over the zeros (file size 1 more)",
+         {{segment + kFilesz, 8, fileBytes + 1}},
+         zeroData + "outside the zero-filled rest of the TLS segment"},
+        {"initial data shorter than its section",
+         {{segment + kFilesz, 8, fileBytes - 4}},
+         initialData + "outside the initial data of the TLS segment"},
+        {"memory shorter than the zeros",
+         {{segment + kMemsz, 8, memoryBytes - 4}},
+         zeroData + "outside the zero-filled rest of the TLS segment"},
+        {"no TLS segment",
+         {{segment + kType, 4, 0}},
+         initialData + "in no TLS segment (no TLS segment)"},
+        {"an empty TLS segment",
+         {{segment + kFilesz, 8, 0}, {segment + kMemsz, 8, 0}},
+         initialData + "in no TLS segment (its TLS segment, segment " + index + ", is empty)"},
+        {"a second TLS segment",
+         {{stack + kType, 4, kTls}},
+         "damaged: segment " + std::to_string((stack - phoff) / 56) +
+             " is a second TLS segment (the first is segment " + index + ")"},
+        // Without section headers the exported data still bounds the segment.
+        {"without section headers, an export past the TLS segment",
+         {{40, 8, 0}, {60, 2, 0}, {exported + 8, 8, memoryBytes - 2}},
+         symbol + " (thread-local data, 4 bytes at offset " + std::to_string(memoryBytes - 2) +
+             ") lies past the " + std::to_string(memoryBytes) + " bytes of the TLS segment"},
+        {"without section headers, an export and no TLS segment",
+         {{40, 8, 0}, {60, 2, 0}, {segment + kType, 4, 0}},
+         symbol + " is thread-local data (STT_TLS), and the library has none (no TLS segment)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = tls;
+        for (const Change& change : c.changes)
+            Set(&b, change.at, change.width, change.value);
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
+        EXPECT_FALSE(check.m_bOk);
+        EXPECT_EQ(check.m_strReason.rfind(c.reason, 0), 0u) << check.m_strReason;
+        // The programs refuse it as damaged, named by its path.
+        const std::string path = Write("thread-local.so", b);
+        bool damaged = false;
+        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
+        EXPECT_TRUE(damaged);
+    }
+}
+
+// A child process loads the library and uses its thread-local data in its
+// first thread and in another: ThreadLocalSum(1) as its status when both
+// give the same (255 when not, 254 when the library cannot be loaded), 128
+// and the signal's number when one ends it.
+int UseThreadLocalData(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        using SumFn = unsigned (*)(std::size_t);
+        const auto sum = reinterpret_cast<SumFn>(
+            library != nullptr ? ::dlsym(library, "ThreadLocalSum") : nullptr);
+        if (sum == nullptr)
+            ::_exit(254);
+        unsigned other = 0;
+        std::thread([&other, sum] { other = sum(1); }).join();
+        const unsigned first = sum(1);
+        ::_exit(first == other && first < 254 ? static_cast<int>(first) : 255);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Every single-bit flip of the TLS segment's header: each one the check
+// passes (in its flags and physical address, which the loader does not read,
+// or a larger memory inside its loadable segment, or no alignment) loads,
+// and its thread-local data gives what the library as linked gives in each
+// thread. The others end the program at that use or change its data.
+TEST_F(SharedLibraryCheckTest, EveryBitFlipOfTheThreadLocalSegmentThatPassesIsHarmless)
+{
+    const Bytes tls = ReadAll(THREAD_LOCAL_LIBRARY);
+    const std::size_t segment = SegmentEntry(tls, 7);
+    ASSERT_NE(segment, 0u);
+    ASSERT_EQ(UseThreadLocalData(THREAD_LOCAL_LIBRARY), 9);
+    std::size_t passed = 0;
+    for (std::size_t bit = 0; bit < 56 * 8; ++bit) {
+        Bytes b = tls;
+        b[segment + bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        if (!libfile::CheckSharedLibraryBytes(b.data(), b.size()).m_bOk)
+            continue;
+        ++passed;
+        EXPECT_EQ(UseThreadLocalData(Write("flipped.so", b)), 9)
+            << "bit " << bit % 8 << " of byte " << bit / 8 << " of the header";
+    }
+    EXPECT_GT(passed, 0u);
+}
+
+// The probe makes the library's thread-local data as the program's first use
+// of it does: a TLS segment that the loader cannot follow ends the probe
+// (here without the check before it), not the program at that first use.
+TEST_F(SharedLibraryCheckTest, TheProbeMakesTheThreadLocalData)
+{
+    const Bytes tls = ReadAll(THREAD_LOCAL_LIBRARY);
+    const std::size_t segment = SegmentEntry(tls, 7);
+    ASSERT_NE(segment, 0u);
+    Bytes aligned = tls, longer = tls;
+    Set(&aligned, segment + 48, 8, uint64_t{1} << 63);
+    Set(&longer, segment + 32, 8, Get64(tls, segment + 40) + 1);
+    const libfile::TrialOpen whole =
+        libfile::TryOpenInChildWith(LIBRARY_PROBE, THREAD_LOCAL_LIBRARY, 60000);
+    EXPECT_TRUE(whole.Opened()) << whole.m_strReason;
+    const libfile::TrialOpen alignedTrial =
+        libfile::TryOpenInChildWith(LIBRARY_PROBE, Write("aligned.so", aligned), 60000);
+    EXPECT_EQ(alignedTrial.m_Status, libfile::TrialOpenStatus::kOtherEnd)
+        << alignedTrial.m_strReason;
+    EXPECT_NE(alignedTrial.m_strReason.find("ended that process with status 127"),
+              std::string::npos)
+        << alignedTrial.m_strReason;
+    EXPECT_NE(alignedTrial.m_strOutput.find("cannot allocate memory for thread-local data"),
+              std::string::npos)
+        << alignedTrial.m_strOutput;
+    const libfile::TrialOpen longerTrial =
+        libfile::TryOpenInChildWith(LIBRARY_PROBE, Write("longer.so", longer), 60000);
+    EXPECT_EQ(longerTrial.m_Status, libfile::TrialOpenStatus::kSignal) << longerTrial.m_strReason;
 }
 
 // The probe looks up the exports the program will call: one whose address

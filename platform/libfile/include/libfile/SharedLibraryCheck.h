@@ -20,6 +20,16 @@
 //     segment's file size); at least one PT_LOAD;
 //   - the segments the loader reads in memory: PT_DYNAMIC, PT_PHDR and
 //     PT_TLS each inside the memory of one PT_LOAD;
+//   - the TLS segment (at most one), by which the loader sizes, aligns and
+//     fills each thread's copy of the library's thread-local data: no more
+//     file bytes than memory bytes; aligned to 0, 1 or a power of two, no
+//     more than the PT_LOAD that holds it (or a page); its address a
+//     multiple of that, its file offset where that PT_LOAD maps its address,
+//     its initial data inside that PT_LOAD's file bytes; the sections of
+//     thread-local data (SHF_TLS) in it when the section headers list them
+//     (".tdata" in its initial data, ".tbss" in the rest), every defined
+//     thread-local symbol inside its memory, and none of either without one
+//     (or with an empty one, which the loader passes over);
 //   - the section header table, when the header names one: its entry size and
 //     the table inside the file; every allocated section with file bytes
 //     inside a loaded segment's file bytes at its address (a segment cut
