@@ -231,19 +231,18 @@ Refusal CheckPlacedInLoadedMemory(const std::vector<Segment>& segments)
 }
 
 // The TLS segment as the loader takes it, reading no more of it than its
-// address, sizes and alignment: each thread's copy of the library's
-// thread-local data is its memory bytes long, allocated with its alignment
-// (as many bytes more, past 16), its file bytes copied in from its address
-// and the rest cleared. Initial data longer than the copy writes past it and
-// clears memory up to the end of the address space; an alignment past what
-// an allocation can give ends the program at the data's first use ("cannot
-// allocate memory for thread-local data", from 2^36 bytes on a machine of 24
-// GiB). So a TLS segment (a library has at most one) holds no more file
-// bytes than memory bytes, is aligned to 0, 1 or a power of two no larger
-// than the loadable segment that holds it (or a page: a linker aligns that
-// segment to the most aligned of what it holds), starts at a multiple of
-// its alignment, and lies at the file bytes that segment maps to its
-// address, its initial data inside them.
+// address, sizes and alignment, and checking none of them: at the first use
+// of the thread-local data in a thread it allocates that thread's copy (its
+// memory bytes, and as many bytes more as its alignment asks), copies the
+// file bytes at its address in and clears the rest. Initial data longer than
+// the copy overruns it and clears on to the end of the address space (a
+// SIGSEGV); an alignment past what one allocation gives ends the program
+// with "cannot allocate memory for thread-local data". So a TLS segment (a
+// library has at most one) holds no more file bytes than memory bytes, is
+// aligned to 0, 1 or a power of two no larger than the loadable segment that
+// holds it or a page (a linker aligns that segment to the most aligned of
+// what it holds), starts at a multiple of its alignment, and lies at the
+// file bytes that segment maps to its address, its initial data inside them.
 Refusal CheckThreadLocalSegment(const std::vector<Segment>& segments)
 {
     const Segment* tls = nullptr;
@@ -259,9 +258,9 @@ Refusal CheckThreadLocalSegment(const std::vector<Segment>& segments)
         return std::nullopt;
     const std::string what = "the TLS segment (segment " + N(tls->m_nIndex) + ")";
     if (tls->m_nFileBytes > tls->m_nMemoryBytes)
-        return "damaged: " + what + " has " + N(tls->m_nFileBytes) +
-               " bytes of initial data, more than its " + N(tls->m_nMemoryBytes) +
-               " bytes of memory, which each thread's copy of that data has";
+        return "damaged: " + what + " holds " + N(tls->m_nFileBytes) +
+               " bytes of initial data, more than the " + N(tls->m_nMemoryBytes) +
+               " bytes of each thread's copy of its data";
     const uint64_t align = tls->m_nAlign;
     if ((align & (align - 1)) != 0)
         return "damaged: " + what + " is aligned to " + N(align) + " bytes, not to a power of two";
@@ -279,7 +278,7 @@ Refusal CheckThreadLocalSegment(const std::vector<Segment>& segments)
     if (align > most)
         return "damaged: " + what + " is aligned to " + N(align) + " bytes, more than the " +
                N(most) + " of " + load +
-               "; the loader gives each thread's copy of its data that many bytes more";
+               "; the loader allocates each thread's copy of its data with that many bytes more";
     if (align > 1 && tls->m_nAddress % align != 0)
         return "damaged: " + what + " starts at address " + N(tls->m_nAddress) +
                ", not a multiple of its alignment (" + N(align) + " bytes)";

@@ -376,10 +376,20 @@ TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
                "(\"data\")) writes a symbol's size at address 1112, inside .got (8 bytes at "
                "address 1112), where the "
                "code reads 8-byte addresses"},
-          Case{"thread_local_module_word_retyped",
-               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_RELATIVE) writes "
-               "at address 5048 of .got, the module word of a thread-local pair the code at address "
-               "612 reads (general-dynamic), which takes the module's number (R_X86_64_DTPMOD64)"},
+          Case{
+              "thread_local_module_word_retyped",
+              "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_RELATIVE) writes "
+              "at address 5048 of .got, the module word of a thread-local pair the code at address "
+              "612 reads (general-dynamic), which takes the module's number (R_X86_64_DTPMOD64)"},
+          // A TLS segment whose header the loader follows into the end of
+          // the program at the thread-local data's first use.
+          Case{"thread_local_initial_data_past_memory",
+               "damaged: the TLS segment (segment 3) holds 9 bytes of initial data, more than the "
+               "8 bytes of each thread's copy of its data"},
+          Case{"thread_local_aligned_past_its_segment",
+               "damaged: the TLS segment (segment 3) is aligned to 9223372036854775808 bytes, more "
+               "than the 4096 of the loadable segment that holds it (segment 1); the loader "
+               "allocates each thread's copy of its data with that many bytes more"},
           Case{"export_moved_from_its_file_symbol",
                "damaged: symbol 2 (\"f\") lies at address 350, the file's own symbol table "
                "(.symtab) puts it at 349"}}) {
@@ -1130,11 +1140,11 @@ TEST_F(SharedLibraryCheckTest, ADamagedThreadLocalSegmentIsRefusedWithItsReason)
         std::string reason;  // its start
     };
     const std::vector<Case> cases = {
-        {"initial data past its memory (file size 0x41 of 0x40)",
+        {"initial data past its memory (its file size 1 more than its memory size)",
          {{segment + kFilesz, 8, memoryBytes + 1}},
-         what + " has " + std::to_string(memoryBytes + 1) +
-             " bytes of initial data, more than its " + std::to_string(memoryBytes) +
-             " bytes of memory"},
+         what + " holds " + std::to_string(memoryBytes + 1) +
+             " bytes of initial data, more than the " + std::to_string(memoryBytes) +
+             " bytes of each thread's copy of its data"},
         {"aligned to 2^63",
          {{segment + kAlign, 8, uint64_t{1} << 63}},
          what + " is aligned to 9223372036854775808 bytes, more than the 4096 of the loadable "

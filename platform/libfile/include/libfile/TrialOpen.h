@@ -14,7 +14,8 @@
 // program checked and loads (LibraryLoad.h), whatever the library search
 // path or a file put in its place meanwhile. It also looks up the exports
 // the program will call: each one found must lie in an executable loaded
-// segment.
+// segment; and it makes its thread's copy of the library's thread-local data,
+// as the program's first use of that data does.
 //
 //     const libfile::TrialOpen trial = libfile::TryOpenInChild(sPath);
 //     if (!trial.Opened()) -> "<path>: <trial.m_strReason>"
