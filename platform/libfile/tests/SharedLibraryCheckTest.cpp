@@ -77,6 +77,20 @@ void Set(Bytes* b, std::size_t at, std::size_t width, uint64_t value)
         (*b)[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// One field of `width` bytes at `at` given `value`.
+struct Change {
+    std::size_t at, width;
+    uint64_t value;
+};
+
+// The bytes with those fields changed.
+Bytes Changed(Bytes b, const std::vector<Change>& changes)
+{
+    for (const Change& change : changes)
+        Set(&b, change.at, change.width, change.value);
+    return b;
+}
+
 std::size_t FirstLoadEntry(const Bytes& b)
 {
     return SegmentEntry(b, 1);
@@ -611,14 +625,14 @@ TEST_F(SharedLibraryCheckTest, OneProgramHeaderFieldChangedIsNotOpened)
     ASSERT_NE(code, 0u);
     ASSERT_NE(holder, 0u);
 
-    struct Change {
+    struct HeaderChange {
         std::size_t entry;
         Field field;
         uint64_t value;
     };
     struct Case {
         const char* name;
-        std::vector<Change> changes;
+        std::vector<HeaderChange> changes;
     };
     const std::vector<Case> cases = {
         {"note retyped as a property outside the library",
@@ -633,7 +647,7 @@ TEST_F(SharedLibraryCheckTest, OneProgramHeaderFieldChangedIsNotOpened)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes b = m_Library;
-        for (const Change& change : c.changes)
+        for (const HeaderChange& change : c.changes)
             Set(&b, change.entry + change.field.at, change.field.width, change.value);
         const std::string path = Write("one-field.so", b);
         const libfile::TrialOpen trial = libfile::TryOpenInChild(path);
@@ -706,10 +720,6 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
     const uint64_t table = Get64(m_Library, firstLoad + 16) + 64;
     constexpr uint64_t kFar = uint64_t{1} << 40;
 
-    struct Change {
-        std::size_t at, width;
-        uint64_t value;
-    };
     struct Case {
         const char* name;
         std::vector<Change> changes;
@@ -817,9 +827,7 @@ TEST_F(SharedLibraryCheckTest, DamagesTheLoaderReadsAreRefusedWithTheirReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b = m_Library;
-        for (const Change& change : c.changes)
-            Set(&b, change.at, change.width, change.value);
+        const Bytes b = Changed(m_Library, c.changes);
         const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
         EXPECT_FALSE(check.m_bOk);
         EXPECT_NE(check.m_strReason.find(c.reason), std::string::npos) << check.m_strReason;
@@ -998,10 +1006,6 @@ void SharedLibraryCheckTest::ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::s
     };
     const std::string module = "module word of a thread-local pair the code at address ";
     const std::string number = ", which takes the module's number (R_X86_64_DTPMOD64)";
-    struct Change {
-        std::size_t at, width;
-        uint64_t value;
-    };
     struct Case {
         std::string name;
         std::vector<Change> changes;
@@ -1043,9 +1047,7 @@ void SharedLibraryCheckTest::ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::s
                       "(R_X86_64_DTPOFF64, or none: the linker wrote it)"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " (relocation at byte " + std::to_string(c.changes[0].at) + ")");
-        Bytes b = tls;
-        for (const Change& change : c.changes)
-            Set(&b, change.at, change.width, change.value);
+        const Bytes b = Changed(tls, c.changes);
         const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
         EXPECT_FALSE(check.m_bOk);
         std::size_t from = 0;
@@ -1130,10 +1132,6 @@ TEST_F(SharedLibraryCheckTest, ADamagedThreadLocalSegmentIsRefusedWithItsReason)
     const std::string symbol =
         "damaged: symbol " +
         std::to_string((exported - OffsetOf(tls, Get64(tls, DynamicEntry(tls, 6) + 8))) / 24);
-    struct Change {
-        std::size_t at, width;
-        uint64_t value;
-    };
     struct Case {
         const char* name;
         std::vector<Change> changes;
@@ -1199,9 +1197,7 @@ TEST_F(SharedLibraryCheckTest, ADamagedThreadLocalSegmentIsRefusedWithItsReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b = tls;
-        for (const Change& change : c.changes)
-            Set(&b, change.at, change.width, change.value);
+        const Bytes b = Changed(tls, c.changes);
         const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
         EXPECT_FALSE(check.m_bOk);
         EXPECT_EQ(check.m_strReason.rfind(c.reason, 0), 0u) << check.m_strReason;
