@@ -194,8 +194,8 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
         m_pServer->AppendToObjectList(hList, h);
     std::string sTooLarge;
     if (!WriteObjects(m_pServer, hList, kSaveObjectsGame, &file, &sTooLarge)) {
-        fail((sKept + (sTooLarge.empty() ? std::string("its objects could not be written")
-                                         : sTooLarge))
+        fail((sKept +
+              (sTooLarge.empty() ? std::string("its objects could not be written") : sTooLarge))
                  .c_str());
         return;
     }

@@ -148,7 +148,8 @@ TEST_F(SavedGameShellTest, ASaveAFileSizeLimitStopsSaysWhyAndKeepsTheOldFile)
         Run(2);
         ASSERT_NE(Player(), nullptr);
     }
-    EXPECT_TRUE(m_Engine.ConsoleHas("bytes, past a saved game's file-size limit of 67108864 bytes"));
+    EXPECT_TRUE(
+        m_Engine.ConsoleHas("bytes, past a saved game's file-size limit of 67108864 bytes"));
     SaveAs("limit");
     EXPECT_EQ(Count(SMSG_GAME_SAVED), 2u);
 }

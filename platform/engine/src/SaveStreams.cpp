@@ -103,7 +103,7 @@ struct SavedObject {
     std::string m_sClass;
     ObjectEntry m_State;  // engine state only
     float m_fToUpdate = -1.0f;
-    bool m_bHasSprite = false;  // the stream carries the sprite file
+    bool m_bHasSprite = false;     // the stream carries the sprite file
     uint32_t m_nStatedLength = 0;  // the record's length as the stream states it
     std::vector<uint32_t> m_Offsets;
     std::vector<uint8_t> m_Data;
@@ -468,8 +468,7 @@ struct RecordLengthTrial {
 // stopped (the object count when it stopped after them), SIZE_MAX when it
 // stopped before the objects.
 std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t>& bytes,
-                             const RecordLengthTrial& trial, ParsedStream* pOut,
-                             size_t* pReached)
+                             const RecordLengthTrial& trial, ParsedStream* pOut, size_t* pReached)
 {
     size_t nReached = SIZE_MAX;
     if (pReached == nullptr)
@@ -659,9 +658,8 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
                     continue;
                 const SavedObject& o = tried.m_Objects[nObject];
                 return "the record of object " + std::to_string(nObject + 1) + " (class '" +
-                       o.m_sClass + "') states " + std::to_string(o.m_nStatedLength) +
-                       " bytes, " + std::to_string(nOff) + (nFewer > 0 ? " more" : " fewer") +
-                       " than it holds";
+                       o.m_sClass + "') states " + std::to_string(o.m_nStatedLength) + " bytes, " +
+                       std::to_string(nOff) + (nFewer > 0 ? " more" : " fewer") + " than it holds";
             }
         }
     }
