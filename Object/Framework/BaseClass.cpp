@@ -1,5 +1,7 @@
 #include "Framework/BaseClass.h"
 
+#include "Framework/SaveGuard.h"
+
 #include "Module/EngineInterface.h"
 
 #include <algorithm>
@@ -222,7 +224,15 @@ uint32_t CommonObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msg
 
 uint32_t BaseClassEngineMessage(BaseClass* pObject, uint32_t msgId, void* pData, float fData)
 {
-    return pObject ? pObject->OnEngineMessage(msgId, pData, fData) : 0;
+    if (!pObject)
+        return 0;
+    if (msgId != ENGMSG_LOAD)
+        return pObject->OnEngineMessage(msgId, pData, fData);
+    // A record whose guard words do not hold is refused whole: what its
+    // classes read around the damaged guard is not what they wrote.
+    const uint32_t nMismatches = SaveGuardMismatches();
+    const uint32_t r = pObject->OnEngineMessage(msgId, pData, fData);
+    return SaveGuardMismatches() != nMismatches ? 1 : r;
 }
 
 uint32_t BaseClassObjectMessage(BaseClass* pObject, ObjHandle hSender, uint32_t msgId,

@@ -3,6 +3,8 @@
 #include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
 
+#include <string>
+
 namespace {
 
 // The first damaged guard of a load is always told; the load it belongs to
@@ -10,6 +12,9 @@ namespace {
 // announce themselves, by the game time (a load runs within one moment).
 bool s_bReported = false;
 float s_fReportedAt = 0.0f;
+uint32_t s_nMismatches = 0;
+// The first mismatch since the load began, "<source>::<line>".
+std::string s_sFirst;
 
 }  // namespace
 
@@ -22,6 +27,17 @@ void WriteSaveGuard(MessageHandle hWrite)
 void BeginSaveGuardLoad()
 {
     s_bReported = false;
+    s_sFirst.clear();
+}
+
+uint32_t SaveGuardMismatches()
+{
+    return s_nMismatches;
+}
+
+const char* FirstSaveGuardMismatch()
+{
+    return s_sFirst.c_str();
 }
 
 bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine)
@@ -30,6 +46,9 @@ bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine)
         return false;
     if (g_pEngine->ReadWord(hRead) == SAVE_GUARD_WORD)
         return true;
+    ++s_nMismatches;
+    if (s_sFirst.empty())
+        s_sFirst = std::string(sSource ? sSource : "") + "::" + std::to_string(nLine);
     const float fNow = g_pEngine->GetGameTime();
     const bool bFirst = !s_bReported || s_fReportedAt != fNow;
     s_bReported = true;

@@ -2,10 +2,12 @@
 // The save-guard convention of every class that saves: a class writes its
 // own block after its parent's, framed by two guard words 0x55AA, and reads
 // the same fields back in the same order. Each guard word read goes through
-// ReadSaveGuard, which only reports a mismatch and never stops or
-// resynchronises the load: the first mismatch of a load always, later ones
-// of the same load when the console variable "debuglevel" is set to a
-// non-zero number.
+// ReadSaveGuard, which reports a mismatch and never stops or resynchronises
+// the class's reading: the first mismatch of a load always, later ones of
+// the same load when the console variable "debuglevel" is set to a non-zero
+// number. A record with a mismatch does not hold what its class wrote: the
+// object refuses it whole (BaseClassEngineMessage answers its load with 1),
+// so no load stands on a damaged guard.
 #include <engine/EngineTypes.h>
 
 #include <cstdint>
@@ -22,3 +24,9 @@ bool ReadSaveGuard(MessageHandle hRead, const char* sSource, int nLine);
 
 // A load of saved objects begins: its first mismatch is reported.
 void BeginSaveGuardLoad();
+
+// How many mismatches were read in all (an object's load that sees this
+// grow read a damaged guard).
+uint32_t SaveGuardMismatches();
+// "<source>::<line>" of the first mismatch since BeginSaveGuardLoad, or "".
+const char* FirstSaveGuardMismatch();

@@ -41,7 +41,9 @@ void AppendBlock(std::vector<uint8_t>& out, const uint8_t* pData, uint32_t nLeng
     out.insert(out.end(), pData, pData + nLength);
 }
 
-// A write stream into memory (the engine's object writer fills it).
+// A write stream into memory (the engine's object writer fills it). It
+// takes nothing that would make the file larger than a saved game may be,
+// and keeps the size that write asked for.
 class MemoryWriteStream final : public CEngineStream {
 public:
     explicit MemoryWriteStream(std::vector<uint8_t>* pOut)
@@ -55,16 +57,23 @@ public:
     uint32_t Read(void*, uint32_t) override { return 0; }
     uint32_t Write(const void* pData, uint32_t nBytes) override
     {
-        if (!pData || m_pOut->size() + nBytes > kMaxSaveFileSize)
+        if (!pData)
             return 0;
+        if (m_pOut->size() + nBytes > kMaxSaveFileSize) {
+            m_nRefusedSize = std::max<uint64_t>(m_nRefusedSize, m_pOut->size() + nBytes);
+            return 0;
+        }
         const auto* p = static_cast<const uint8_t*>(pData);
         m_pOut->insert(m_pOut->end(), p, p + nBytes);
         return nBytes;
     }
     void Release() override {}
+    // The size of the file a refused write would have made, 0 for none.
+    uint64_t RefusedSize() const { return m_nRefusedSize; }
 
 private:
     std::vector<uint8_t>* m_pOut;
+    uint64_t m_nRefusedSize = 0;
 };
 
 // A name a client gave, fit for the console: every byte that is not a
@@ -78,13 +87,19 @@ std::string PrintableName(const char* sName)
     return s;
 }
 
-// Every active object into the bytes -> false when the engine or an object failed.
+// Every active object into the bytes -> false when the engine or an object
+// failed, or when the file would be larger than a saved game may be (*pWhy,
+// when given, then says so; the engine says its own reasons on the console).
 bool WriteObjects(EngineServer* pServer, ObjListHandle hList, uint32_t dwFlags,
-                  std::vector<uint8_t>* pOut)
+                  std::vector<uint8_t>* pOut, std::string* pWhy = nullptr)
 {
     MemoryWriteStream stream(pOut);
     const uint32_t r = pServer->WriteObjectsToStream(&stream, hList, nullptr, dwFlags);
     pServer->FreeObjectList(hList);
+    if (pWhy != nullptr && stream.RefusedSize() != 0)
+        *pWhy = "it would take " + std::to_string(stream.RefusedSize()) +
+                " bytes, past a saved game's file-size limit of " +
+                std::to_string(kMaxSaveFileSize) + " bytes";
     return r == 0;
 }
 
@@ -124,8 +139,9 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
     // Block 2: the delayed commands, in a message of kCommandBlockSize bytes
     // or, when they take more, of their size: the block holds them whole.
     const size_t nCmds = m_CmdMgr.SavedSize();
-    const std::string sCmds = "'" + sPath + "' is not saved, the old file is kept: its " +
-                              std::to_string(nCmds) + " bytes of delayed commands ";
+    const std::string sKept = "'" + sPath + "' is not saved, the old file is kept: ";
+    const std::string sCmds =
+        sKept + "its " + std::to_string(nCmds) + " bytes of delayed commands ";
     // The block holds the random generator's state after them.
     if (nCmds > kMaxSavedCommandsPart) {
         fail((sCmds + "are more than the " + std::to_string(kMaxSavedCommandsPart) +
@@ -176,8 +192,11 @@ void CServerShell::SaveGame(ClientHandle hClient, MessageHandle hRead)
         m_pServer->AppendToObjectList(hList, h);
     for (ObjHandle h = m_pServer->NextInactiveObject(0); h; h = m_pServer->NextInactiveObject(h))
         m_pServer->AppendToObjectList(hList, h);
-    if (!WriteObjects(m_pServer, hList, kSaveObjectsGame, &file)) {
-        fail("the objects could not be written");
+    std::string sTooLarge;
+    if (!WriteObjects(m_pServer, hList, kSaveObjectsGame, &file, &sTooLarge)) {
+        fail((sKept +
+              (sTooLarge.empty() ? std::string("its objects could not be written") : sTooLarge))
+                 .c_str());
         return;
     }
     const uint32_t nSum = SaveChecksum(file.data(), file.size(), true);
@@ -329,13 +348,17 @@ void CServerShell::LoadGame(ClientHandle hClient, MessageHandle hRead)
     bOk = bOk && m_pServer->StartLevel() == 0;
     m_pLoadingGame = nullptr;
     if (!bOk) {
-        // An object refused its record: the level starts again from its
-        // level file, as a fresh start of the world would.
-        refuse(
-            sPath.c_str(),
-            std::string("holds objects of world '") + static_cast<const char*>(m_sWorldName) +
-                "' that could not be restored" +
-                (sRestoreWhy[0] != '\0' ? std::string(" (") + sRestoreWhy + ")" : std::string()));
+        // An object refused its record (one with a damaged save guard
+        // among them): the level starts again from its level file, as a
+        // fresh start of the world would.
+        std::string sWhy = sRestoreWhy;
+        if (FirstSaveGuardMismatch()[0] != '\0')
+            sWhy += std::string(sWhy.empty() ? "" : "; ") + "a save guard is damaged (" +
+                    FirstSaveGuardMismatch() + ")";
+        refuse(sPath.c_str(), std::string("holds objects of world '") +
+                                  static_cast<const char*>(m_sWorldName) +
+                                  "' that could not be restored" +
+                                  (sWhy.empty() ? std::string() : " (" + sWhy + ")"));
         m_bRestorePlayer = 0;
         if (m_pServer->LoadLevel(m_sWorldName, LOADLEVEL_NORMAL) == 0)
             m_pServer->StartLevel();

@@ -391,7 +391,9 @@ TEST_F(QelSaveTest, BrokenGuardIsReportedOnlyWithDebugLevel)
         m_Engine.ClearConsoleLines();
         const ObjHandle hB = Spawn("TestQelPlain", "B");
         BeginSaveGuardLoad();
-        EXPECT_EQ(Load(hB, hMsg), 0u) << sLabel;  // a guard mismatch does not stop the load
+        // The class reads on past a mismatch; the object refuses the record
+        // as a whole, so the load it belongs to does not stand.
+        EXPECT_EQ(Load(hB, hMsg), 1u) << sLabel;
         EXPECT_EQ(GuardLines(), c.nLines) << sLabel;
         // The fields after the bad guard were still read.
         EXPECT_TRUE(Qel(hB)->m_ModelKeys.Test(3)) << sLabel;

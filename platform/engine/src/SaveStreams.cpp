@@ -34,7 +34,11 @@
 // float, vector or rotation that is not finite into it fails, and a load
 // whose object read one from it (or from a message read out of it) is
 // refused as one whose object refused its record, as is a load whose object
-// read past the end of its record.
+// read past the end of its record. A record whose stated length is a few
+// bytes off its data leaves the objects after it misread: a reader names
+// that record (its object's number and class), found as the one whose
+// length, tried a few bytes shorter or longer, makes the stream hold
+// together.
 // The first record of the level object's class (a saved game's level
 // object) lands on the level object the running world has, as a world file's
 // first object of that class does: a load makes no second level object.
@@ -55,6 +59,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -98,7 +103,8 @@ struct SavedObject {
     std::string m_sClass;
     ObjectEntry m_State;  // engine state only
     float m_fToUpdate = -1.0f;
-    bool m_bHasSprite = false;  // the stream carries the sprite file
+    bool m_bHasSprite = false;     // the stream carries the sprite file
+    uint32_t m_nStatedLength = 0;  // the record's length as the stream states it
     std::vector<uint32_t> m_Offsets;
     std::vector<uint8_t> m_Data;
 };
@@ -450,22 +456,24 @@ std::string CheckSavedHandles(const ParsedStream& parsed)
     return {};
 }
 
-// Reads the stream from its position to its end (the position is restored
-// when bKeepPosition) and checks it whole -> empty on success, else what is wrong.
-std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, bool bKeepPosition,
-                              ParsedStream* pOut)
+// How a parse takes the records' lengths: as stated, or one object's record
+// as nFewer bytes shorter (longer when negative) than its stated length.
+struct RecordLengthTrial {
+    size_t m_nObject = SIZE_MAX;
+    int32_t m_nFewer = 0;
+};
+
+// Parses and checks the bytes whole -> empty on success, else what is wrong;
+// *pReached (when given) the index of the object being read when the parse
+// stopped (the object count when it stopped after them), SIZE_MAX when it
+// stopped before the objects.
+std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t>& bytes,
+                             const RecordLengthTrial& trial, ParsedStream* pOut, size_t* pReached)
 {
-    if (pStream == nullptr)
-        return "no stream";
-    const uint32_t pos = pStream->Tell(), len = pStream->Length();
-    if (pos > len)
-        return "damaged stream";
-    std::vector<uint8_t> bytes(len - pos);
-    const uint32_t nRead = pStream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (bKeepPosition)
-        pStream->Seek(pos);
-    if (nRead != bytes.size())
-        return "short read";
+    size_t nReached = SIZE_MAX;
+    if (pReached == nullptr)
+        pReached = &nReached;
+    *pReached = SIZE_MAX;
     MessageBuffer in(static_cast<uint32_t>(bytes.size()));
     in.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     in.Rewind();
@@ -495,6 +503,7 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     std::vector<SavedObject>& saved = pOut->m_Objects;
     saved.resize(nObjects);
     for (size_t i = 0; i < saved.size(); ++i) {
+        *pReached = i;
         SavedObject& o = saved[i];
         o.m_hSaved = in.ReadU32();
         o.m_sClass = in.ReadStdString();
@@ -546,7 +555,13 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
             "object " + std::to_string(i + 1) + " (class '" + o.m_sClass + "')";
         // The record's length is checked against the bytes the stream holds
         // and against the bound before anything is allocated for it.
-        const uint32_t nData = bWhole ? in.ReadU32() : 0;
+        uint32_t nData = bWhole ? in.ReadU32() : 0;
+        o.m_nStatedLength = nData;
+        if (i == trial.m_nObject) {
+            const int64_t nTried = static_cast<int64_t>(nData) - trial.m_nFewer;
+            bWhole = bWhole && nTried >= 0 && nTried <= UINT32_MAX;
+            nData = static_cast<uint32_t>(std::clamp<int64_t>(nTried, 0, UINT32_MAX));
+        }
         bWhole = bWhole && !in.Overran() && nData <= in.BytesLeft();
         if (bWhole && nData > kMaxRecordSize)
             return "the record of " + sObject + " holds " + std::to_string(nData) +
@@ -569,6 +584,7 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
             return std::string("the ") + sField + " of object " + std::to_string(i + 1) +
                    " (class '" + o.m_sClass + "') is not a finite number";
     }
+    *pReached = saved.size();
     if (nVersion >= 2) {
         const uint32_t nAttachments = in.ReadU32();
         if (in.Overran() || nAttachments > in.BytesLeft() / 38)
@@ -600,6 +616,54 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     if (in.Overran() || in.BytesLeft() != 0)
         return "damaged stream";
     return CheckSavedHandles(*pOut);
+}
+
+// The most bytes by which a record's stated length is looked for off its
+// data when the objects after it do not hold together.
+constexpr int32_t kRecordLengthSlack = 8;
+
+// Reads the stream from its position to its end (the position is restored
+// when bKeepPosition) and checks it whole -> empty on success, else what is
+// wrong. A stream that stops holding together after a record is parsed again
+// with that record's length a few bytes off: when it then holds together,
+// the record whose stated length does not fit its data is named, not the
+// object after it, which a misaligned read would make of stray bytes.
+std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, bool bKeepPosition,
+                              ParsedStream* pOut)
+{
+    if (pStream == nullptr)
+        return "no stream";
+    const uint32_t pos = pStream->Tell(), len = pStream->Length();
+    if (pos > len)
+        return "damaged stream";
+    std::vector<uint8_t> bytes(len - pos);
+    const uint32_t nRead = pStream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (bKeepPosition)
+        pStream->Seek(pos);
+    if (nRead != bytes.size())
+        return "short read";
+    size_t nReached = SIZE_MAX;
+    const std::string error = ParseObjectBytes(store, bytes, {}, pOut, &nReached);
+    if (error.empty() || nReached == SIZE_MAX)
+        return error;
+    // The record before the object where the parse stopped (whose stray
+    // bytes it read as that object), then that object's own.
+    for (const size_t nObject : {nReached - 1, nReached}) {
+        if (nObject >= pOut->m_Objects.size())
+            continue;
+        for (int32_t nOff = 1; nOff <= kRecordLengthSlack; ++nOff) {
+            for (const int32_t nFewer : {nOff, -nOff}) {
+                ParsedStream tried;
+                if (!ParseObjectBytes(store, bytes, {nObject, nFewer}, &tried, nullptr).empty())
+                    continue;
+                const SavedObject& o = tried.m_Objects[nObject];
+                return "the record of object " + std::to_string(nObject + 1) + " (class '" +
+                       o.m_sClass + "') states " + std::to_string(o.m_nStatedLength) + " bytes, " +
+                       std::to_string(nOff) + (nFewer > 0 ? " more" : " fewer") + " than it holds";
+            }
+        }
+    }
+    return error;
 }
 
 }  // namespace

@@ -497,6 +497,41 @@ TEST_F(SaveAnswers, StreamsWhoseHandlesDoNotHoldTogetherAreRefusedBeforeAnything
     EXPECT_EQ(static_cast<Probe*>(eng.ObjectOf(b))->m_Link.m_hTarget, 0u);
 }
 
+// A record whose stated length is a few bytes off its data leaves the
+// objects after it misread (the next object's handle and class name taken
+// from stray bytes): the check and the reader name the record that ran
+// long or short, not the object after it.
+TEST_F(SaveAnswers, ARecordWhoseLengthIsOffIsNamedItself)
+{
+    g_Hooks.onEngine = SaveValueAndLink;
+    ASSERT_EQ(eng.LoadWorldText("w", "", LOADLEVEL_NOOBJECTS), 0u);
+    eng.StartLevel();
+    const std::vector<uint8_t> good = ProbeStream({{1, 0}, {2, 0}, {3, 0}});
+    // Every probe takes as many bytes; its record's length (8) lies 12
+    // bytes before its end, the stream's header before them takes 24 bytes.
+    const size_t nProbe = (good.size() - ProbeStream({}).size()) / 3;
+    const struct {
+        size_t nObject;  // from 0
+        uint32_t nLength;
+        const char* sReason;
+    } cases[] = {
+        {0, 9, "the record of object 1 (class 'Probe') states 9 bytes, 1 more than it holds"},
+        {1, 9, "the record of object 2 (class 'Probe') states 9 bytes, 1 more than it holds"},
+        {2, 9, "the record of object 3 (class 'Probe') states 9 bytes, 1 more than it holds"},
+        {1, 16, "the record of object 2 (class 'Probe') states 16 bytes, 8 more than it holds"},
+        {1, 7, "the record of object 2 (class 'Probe') states 7 bytes, 1 fewer than it holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sReason);
+        std::vector<uint8_t> bad = good;
+        const size_t nAt = 24 + (c.nObject + 1) * nProbe - 12;
+        ASSERT_EQ(bad[nAt], 8u);
+        bad[nAt] = static_cast<uint8_t>(c.nLength);
+        ExpectRefused(bad, c.sReason);
+        eng.RunFrames(1);
+    }
+}
+
 // A stream whose clock or numbers a world cannot run on: a game time that
 // is not a number, below 0 or from 2^20 s on, an object's vector, rotation or
 // time to its next update that is not finite. Each is refused by the check
