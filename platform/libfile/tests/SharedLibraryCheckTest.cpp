@@ -374,10 +374,11 @@ TEST_F(SharedLibraryCheckTest, LibrariesThatStopTheLoaderAreRefused)
                "(\"data\")) writes a symbol's size at address 1112, inside .got (8 bytes at "
                "address 1112), where the "
                "code reads 8-byte addresses"},
-          Case{"thread_local_module_word_retyped",
-               "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_RELATIVE) writes "
-               "at address 5048 of .got, the module word of a thread-local pair the code at address "
-               "612 reads (general-dynamic), which takes the module's number (R_X86_64_DTPMOD64)"},
+          Case{
+              "thread_local_module_word_retyped",
+              "damaged: relocation 0 of the relocation table (DT_RELA) (R_X86_64_RELATIVE) writes "
+              "at address 5048 of .got, the module word of a thread-local pair the code at address "
+              "612 reads (general-dynamic), which takes the module's number (R_X86_64_DTPMOD64)"},
           Case{"export_moved_from_its_file_symbol",
                "damaged: symbol 2 (\"f\") lies at address 350, the file's own symbol table "
                "(.symtab) puts it at 349"}}) {
@@ -921,10 +922,11 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
     Set(&own, globDat + 12, 4, 0);
     const libfile::LibraryCheck ownCheck = libfile::CheckSharedLibraryBytes(own.data(), own.size());
     EXPECT_FALSE(ownCheck.m_bOk);
-    EXPECT_EQ(ownCheck.m_strReason,
-              entry(globDat) +
-                  " (R_X86_64_DTPMOD64) names no symbol, so it takes the library's own thread-local "
-                  "data, and the library has none (no TLS segment)");
+    EXPECT_EQ(
+        ownCheck.m_strReason,
+        entry(globDat) +
+            " (R_X86_64_DTPMOD64) names no symbol, so it takes the library's own thread-local "
+            "data, and the library has none (no TLS segment)");
 }
 
 // The code reads thread-local data through pairs of words of .got (the
@@ -1004,10 +1006,11 @@ TEST_F(SharedLibraryCheckTest, ThreadLocalPairsHoldWhatTheCodeReads)
     }
     const std::string symbolOf = ", symbol " + std::to_string(Get32(tls, exported + 12)) +
                                  " (\"g_nThreadLocalExport\")";
-    cases.push_back({"exported module word made R_X86_64_DTPOFF64",
-                     {{exported + 8, 4, kOffset}},
-                     {entry(exported, "R_X86_64_DTPOFF64") + symbolOf + ")" + place(exported) + module,
-                      " (general-dynamic)" + number}});
+    cases.push_back(
+        {"exported module word made R_X86_64_DTPOFF64",
+         {{exported + 8, 4, kOffset}},
+         {entry(exported, "R_X86_64_DTPOFF64") + symbolOf + ")" + place(exported) + module,
+          " (general-dynamic)" + number}});
     cases.push_back({"exported offset word made R_X86_64_TPOFF64",
                      {{offsetWord + 8, 4, 18}},
                      {entry(offsetWord, "R_X86_64_TPOFF64") + symbolOf + ")" + place(offsetWord) +
