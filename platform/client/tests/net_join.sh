@@ -56,16 +56,17 @@ done
 # Its standard output a pipe whose reader ends after the first line (`| head
 # -1`; the join's lines come later), and a full device.
 printf '0 name Carol\n' >"$work/late.txt"
+late_client() {
+  "$zclient" +connect "127.0.0.1:$port" -rez . -name Carol -script "$work/late.txt" -seconds 3 \
+    </dev/null 2>"$work/$how.err"
+}
 while read -r how why; do
   case $how in
-    pipe) "$zclient" +connect "127.0.0.1:$port" -rez . -name Carol -script "$work/late.txt" \
-            -seconds 3 </dev/null 2>"$work/$how.err" | head -1 >/dev/null
-          status=${PIPESTATUS[0]} ;;
-    full) "$zclient" +connect "127.0.0.1:$port" -rez . -name Carol -script "$work/late.txt" \
-            -seconds 3 </dev/null 2>"$work/$how.err" >/dev/full
-          status=$? ;;
+    pipe) late_client | head -1 >/dev/null; status=${PIPESTATUS[0]} ;;
+    full) late_client >/dev/full; status=$? ;;
   esac
-  grep -qF "zclient: standard output cannot be written: $why" "$work/$how.err" && [ "$status" = 1 ] ||
+  grep -qF "zclient: standard output cannot be written: $why" "$work/$how.err" &&
+    [ "$status" = 1 ] ||
     fail "zclient with its output $how: status $status (expected 1), said: $(cat "$work/$how.err")"
 done <<'OUTPUTS'
 pipe Broken pipe
