@@ -4,6 +4,7 @@
 // answer), so that no box waits for a click nobody can give.
 #include "LauncherMain.h"
 #include "qt/QtLauncher.h"
+#include "runtime/StandardOutput.h"
 #include "runtime/StopSignals.h"
 #include "runtime/WindowSystem.h"
 
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor stays closed
+    // to reads and writes, and no file of the program's own takes its number.
+    crt::HoldClosedStandardDescriptors();
     // Whatever signal actions its parent left: the ends of what it starts
     // are learnt (SIGCHLD not ignored), and a closed standard output or
     // error fails a write instead of ending the launcher by SIGPIPE (its

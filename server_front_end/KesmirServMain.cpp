@@ -2,12 +2,16 @@
 #include "view/BrandleApp.h"
 
 #include "runtime/FileSizeSignal.h"
+#include "runtime/StandardOutput.h"
 #include "runtime/StopSignals.h"
 
 #include <malloc.h>
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor stays closed
+    // to reads and writes, and no file of the program's own takes its number.
+    crt::HoldClosedStandardDescriptors();
     // Whatever signal actions its parent left: the ends of its set-up
     // program and library probe are learnt (SIGCHLD not ignored), and a
     // closed standard error fails a write instead of ending the program.

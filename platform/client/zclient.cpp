@@ -19,7 +19,10 @@
 // end of that time, when it was ready and its script ran); 1 when it was
 // not connected in time, disconnected (a refusal's reason named), or not
 // ready and done by the end (10 s without -seconds; the last refusal's
-// reason is named); 2 for a bad command line or script.
+// reason is named); 2 for a bad command line or script. Lines it could not
+// write to standard output (a full device, a pipe whose reader is gone, a
+// closed descriptor) make a run that was to end with 0 end with 1, saying so
+// on standard error.
 #include "ClientCommandLine.h"
 #include "ClientEnd.h"
 #include "ClientScript.h"
@@ -29,6 +32,7 @@
 #include "ClientWorldFile.h"
 #include "runtime/RegularFile.h"
 #include "runtime/StandardOutput.h"
+#include "runtime/StopSignals.h"
 
 #include <chrono>
 #include <cstdio>
@@ -164,5 +168,12 @@ int RunProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor stays closed
+    // to reads and writes, and no file of the program's own takes its number.
+    crt::HoldClosedStandardDescriptors();
+    // A pipe whose reader is gone (`zclient ... | head -1`) fails the writes
+    // there (SIGPIPE ignored), which the end says, instead of ending the
+    // client by the signal without a word.
+    crt::SetSignalsAtStart();
     return crt::CloseStandardOutput("zclient", RunProgram(argc, argv));
 }

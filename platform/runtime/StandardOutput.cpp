@@ -5,10 +5,27 @@
 #include <cstring>
 #include <iostream>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 namespace crt {
+
+void HoldClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number: this one, as those below it are open.
+        int nHeld = ::open("/dev/null", O_PATH);
+        if (nHeld < 0)
+            nHeld = ::open("/", O_PATH);
+        if (nHeld >= 0 && nHeld != fd) {
+            ::dup2(nHeld, fd);
+            ::close(nHeld);
+        }
+    }
+}
 
 int CloseStandardOutput(const char* pszProgram, int nStatus)
 {

@@ -15,6 +15,7 @@
 // read or written, 2 for a wrong command line.
 #include "EncFile.h"
 #include "runtime/FileSizeSignal.h"
+#include "runtime/StandardOutput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,9 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor stays closed
+    // to reads and writes, and the input or output file never takes its number.
+    crt::HoldClosedStandardDescriptors();
     // An output past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();
     const char* pszKey = nullptr;

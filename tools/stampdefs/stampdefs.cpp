@@ -155,5 +155,8 @@ int RunProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor stays closed
+    // to reads and writes, and no file of the program's own takes its number.
+    crt::HoldClosedStandardDescriptors();
     return crt::CloseStandardOutput("stampdefs", RunProgram(argc, argv));
 }

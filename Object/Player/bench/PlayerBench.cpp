@@ -19,7 +19,10 @@
 //                  path graph of 2,000 nodes, which the saved game carries.
 //
 // "--once" runs each case at its smallest size once, untimed (the test
-// command does that so the program keeps working).
+// command does that so the program keeps working). A world file that cannot
+// be written or started, a player missing, a save that fails or a load that
+// is refused fails the run with its reason (engine/BenchMain.h): its times
+// would measure nothing.
 #include "AI/AIBase.h"
 #include "AI/PathMgr.h"
 #include "Module/ClassRegistry.h"
@@ -31,6 +34,7 @@
 #include "Shell/SaveFiles.h"
 #include "Shell/ServerShell.h"
 
+#include <ClientEnd.h>
 #include <ClientScript.h>
 #include <TestClient.h>
 #include <engine/Engine.h>
@@ -76,25 +80,32 @@ public:
         delete[] ppModule;
         m_Engine.AddResourceFolder(".");
         const std::filesystem::path disk = DiskFolder();
-        std::filesystem::create_directories(disk);
         m_Engine.SetDiskFolder(disk.string());
         // The world file too: a load reads the level again.
-        std::FILE* pFile = std::fopen((disk / "floor.dat").c_str(), "wb");
-        if (pFile) {
-            std::fputs(sWorld.c_str(), pFile);
-            std::fclose(pFile);
-        }
+        if (!engine::WriteBenchFile(disk / "floor.dat", sWorld))
+            return;
         m_Engine.AddResourceFolder(disk.string());
         m_Engine.SetCaptureLimit(0);
         const int32_t nGameType = bMultiplayer ? 1 : 0;
         m_Engine.SetStartParams(&nGameType, sizeof nGameType);
         m_pShell = static_cast<CServerShell*>(CreateGameServerShell(&m_Engine));
         m_Engine.SetShell(m_pShell);
-        m_Engine.LoadLevel("floor", LOADLEVEL_NORMAL);
-        m_Engine.StartLevel();
+        const size_t nLines = m_Engine.ConsoleLines().size();
+        if (m_Engine.LoadLevel("floor", LOADLEVEL_NORMAL) != 0 || m_Engine.StartLevel() != 0) {
+            engine::FailBenchRun("the world " + (disk / "floor.dat").string() +
+                                 " does not start: " + ConsoleSince(nLines));
+            return;
+        }
         m_pShell->m_sWorldName = "floor";
         for (int i = 0; i < nClients; ++i) {
-            const ClientHandle h = m_Engine.ConnectClient();
+            // A multiplayer client enters with its name (without one the
+            // game takes none: its frames had no players). The world runs
+            // outside the multiplayer shell's world cycle, which has no level
+            // check for it: the client sends none either.
+            const std::string sName = "Bench" + std::to_string(i + 1);
+            const ClientHandle h = bMultiplayer
+                                       ? m_Engine.ConnectClient(true, testclient::EnterData(sName))
+                                       : m_Engine.ConnectClient();
             m_Clients.push_back(std::make_unique<testclient::TestClient>(m_Engine, h));
         }
         Run(10);
@@ -104,8 +115,33 @@ public:
         m_Clients.clear();
         m_Engine.EndWorld();
         m_Engine.SetShell(nullptr);
-        DeleteGameServerShell(m_pShell);
+        if (m_pShell != nullptr)
+            DeleteGameServerShell(m_pShell);
         g_pEngine = m_pOld;
+    }
+
+    // The console's lines from the nFrom-th on, joined: why a world did not
+    // start, a save failed or a load was refused.
+    std::string ConsoleSince(size_t nFrom) const
+    {
+        const std::vector<std::string>& lines = m_Engine.ConsoleLines();
+        std::string sLines;
+        for (size_t i = nFrom; i < lines.size(); ++i)
+            sLines += (sLines.empty() ? "" : "; ") + lines[i];
+        return sLines.empty() ? "the console says nothing" : sLines;
+    }
+    // Whether the game is set up with nPlayers players -> false, the case
+    // skipped and the run failed, when it is not.
+    bool Ready(benchmark::State& state, int nPlayers)
+    {
+        if (engine::BenchRunFailed(state))
+            return false;
+        if (Players() == nPlayers)
+            return true;
+        engine::FailBenchRun(std::to_string(Players()) + " of " + std::to_string(nPlayers) +
+                                 " players came: " + ConsoleSince(0),
+                             &state);
+        return false;
     }
 
     void Exchange()
@@ -161,6 +197,8 @@ void PlayerFrame(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     Game game(n, n > 1);
+    if (!game.Ready(state, n))
+        return;
     game.Walk();
     const int nWarm = g_bOnce ? 0 : 20, nFrames = g_bOnce ? 1 : 200;
     std::vector<double> samples;
@@ -219,17 +257,48 @@ ByteWriter SaveRequest()
     return w;
 }
 
+// What the client and the console were at before saves or loads.
+struct Before {
+    explicit Before(const Game& game)
+        : nSaved(game.m_Clients[0]->m_nSaved),
+          nLoaded(game.m_Clients[0]->m_nLoaded),
+          nLines(game.m_Engine.ConsoleLines().size())
+    {
+    }
+    size_t nSaved, nLoaded, nLines;
+};
+
+// Whether the client was told of nSaves saves since then -> false, the run
+// failed with the console's reason, when a save failed.
+bool Saved(Game& game, benchmark::State& state, const Before& before, size_t nSaves)
+{
+    game.Exchange();
+    if (game.m_Clients[0]->m_nSaved == before.nSaved + nSaves)
+        return true;
+    engine::FailBenchRun("a save failed: " + game.ConsoleSince(before.nLines), &state);
+    return false;
+}
+
 // Times a save of the game per iteration -> the times; *pFile the file.
 Stats TimeSaves(Game& game, benchmark::State& state, std::vector<uint8_t>* pFile)
 {
     std::vector<double> samples;
+    const Before before(game);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         game.Send(CMSG_SAVE_GAME, SaveRequest());
         const auto t1 = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    ReadDiskFile(&game.m_Engine, "Save\\bench.sav", kMaxSaveFileSize, pFile);
+    if (!Saved(game, state, before, samples.size()))
+        return {};
+    std::string sWhy;
+    const bool bRead =
+        ReadDiskFile(&game.m_Engine, "Save\\bench.sav", kMaxSaveFileSize, pFile, &sWhy);
+    if (!bRead || pFile->empty()) {
+        engine::FailBenchRun("the save cannot be read back: " + sWhy, &state);
+        return {};
+    }
     state.counters["file_bytes"] = static_cast<double>(pFile->size());
     return Summary(samples);
 }
@@ -238,7 +307,11 @@ Stats TimeSaves(Game& game, benchmark::State& state, std::vector<uint8_t>* pFile
 // enters again and takes its restored player between the loads).
 Stats TimeLoads(Game& game, benchmark::State& state)
 {
+    const Before saving(game);
     game.Send(CMSG_SAVE_GAME, SaveRequest());
+    if (!Saved(game, state, saving, 1))
+        return {};
+    const Before loading(game);
     ByteWriter load;
     load.String("bench");
     std::vector<double> samples;
@@ -251,16 +324,28 @@ Stats TimeLoads(Game& game, benchmark::State& state)
         game.Run(1);
         state.ResumeTiming();
     }
+    const size_t nLoaded = game.m_Clients[0]->m_nLoaded - loading.nLoaded;
+    if (nLoaded != samples.size()) {
+        engine::FailBenchRun(std::to_string(samples.size() - std::min(samples.size(), nLoaded)) +
+                                 " of " + std::to_string(samples.size()) +
+                                 " loads were refused: " + game.ConsoleSince(loading.nLines),
+                             &state);
+        return {};
+    }
     return Summary(samples);
 }
 
 void SaveGame(benchmark::State& state)
 {
     Game game(1, false);
+    if (!game.Ready(state, 1))
+        return;
     const int n = static_cast<int>(state.range(0));
     Populate(game, n);
     std::vector<uint8_t> file;
     const Stats s = TimeSaves(game, state, &file);
+    if (state.error_occurred())
+        return;
     std::printf("SaveGame %5zu objects  median %8.2f ms  p95 %8.2f ms  file %zu bytes\n",
                 game.m_Engine.LiveObjectCount(), s.fMedian, s.fP95, file.size());
 }
@@ -268,9 +353,13 @@ void SaveGame(benchmark::State& state)
 void LoadGame(benchmark::State& state)
 {
     Game game(1, false);
+    if (!game.Ready(state, 1))
+        return;
     const int n = static_cast<int>(state.range(0));
     Populate(game, n);
     const Stats s = TimeLoads(game, state);
+    if (state.error_occurred())
+        return;
     const testclient::TestClient& client = *game.m_Clients[0];
 
     std::printf("LoadGame %5zu objects  median %8.2f ms  p95 %8.2f ms  players %d  loads %zu, "
@@ -321,9 +410,13 @@ std::string AIWorld(int nCharacters)
 void SaveGameAI(benchmark::State& state)
 {
     Game game(1, false, AIWorld(static_cast<int>(state.range(0))));
+    if (!game.Ready(state, 1))
+        return;
     game.Run(20);
     std::vector<uint8_t> file;
     const Stats s = TimeSaves(game, state, &file);
+    if (state.error_occurred())
+        return;
     std::printf("SaveGameAI %4d characters, %d path nodes  median %8.2f ms  p95 %8.2f ms  "
                 "file %zu bytes\n",
                 static_cast<int>(s_AIList.GetCount()), g_PathMgr.GetNodeCount(), s.fMedian, s.fP95,
@@ -333,8 +426,12 @@ void SaveGameAI(benchmark::State& state)
 void LoadGameAI(benchmark::State& state)
 {
     Game game(1, false, AIWorld(static_cast<int>(state.range(0))));
+    if (!game.Ready(state, 1))
+        return;
     game.Run(20);
     const Stats s = TimeLoads(game, state);
+    if (state.error_occurred())
+        return;
     const testclient::TestClient& client = *game.m_Clients[0];
     std::printf("LoadGameAI %4d characters, %d path nodes  median %8.2f ms  p95 %8.2f ms  "
                 "loads %zu, refused %zu\n",

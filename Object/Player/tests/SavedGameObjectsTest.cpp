@@ -233,7 +233,8 @@ TEST_F(SavedGameTest, TheDelayedCommandsBoundIsTheSameForASaveAndALoad)
     // one held text of two texts: commands of 8 MiB and no state.
     std::vector<uint8_t> noState = edge;
     const uint8_t held[12] = {1, 0, 0, 0, 2, 0, 'a', 'b', 2, 0, 'c', 'd'};
-    std::copy(std::begin(held), std::end(held), noState.begin() + static_cast<std::ptrdiff_t>(nEnd - 12));
+    std::copy(std::begin(held), std::end(held),
+              noState.begin() + static_cast<std::ptrdiff_t>(nEnd - 12));
     ExpectRefused(noState, nLengthAt, kMaxSaveCommandsSize,
                   "LoadGame Error: 'Save\\bad.sav' is damaged: its delayed commands take 8388608 "
                   "bytes, more than the 8388600 a saved game holds");

@@ -37,10 +37,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,12 +137,20 @@ public:
         records.push_back(&g_PropClass);
         m_Engine.RegisterClasses(records.data(), static_cast<int>(records.size()));
 
+        // The models the talents and walkers name; one that cannot be
+        // written fails the run (Measure skips the case).
         const std::filesystem::path rez = engine::BenchScratchFolder() / "rez";
-        std::filesystem::create_directories(rez / "models" / "SpellEffects");
-        std::ofstream(rez / "models" / "spell.abc") << "anim static_model 1 1 8 8 8\n";
-        std::ofstream(rez / "models" / "actor.abc") << "anim Idle 1 1 16 40 16\n";
-        std::ofstream(rez / "models" / "SpellEffects" / "Projectile.abc")
-            << "anim static_model 1 1 8 8 8\n";
+        std::error_code ec;
+        std::filesystem::create_directories(rez / "models" / "SpellEffects", ec);
+        if (ec)
+            engine::FailBenchRun("cannot make " + (rez / "models").string() + ": " + ec.message());
+        const std::pair<const char*, const char*> models[] = {
+            {"spell.abc", "anim static_model 1 1 8 8 8\n"},
+            {"actor.abc", "anim Idle 1 1 16 40 16\n"},
+            {"SpellEffects/Projectile.abc", "anim static_model 1 1 8 8 8\n"}};
+        for (const auto& [sName, sText] : models)
+            if (!ec && !engine::WriteBenchFile(rez / "models" / sName, sText))
+                break;
         m_Engine.AddResourceFolder(rez.string());
 
         std::string sWorld = "bounds -5000 -500 -5000 5000 2000 5000\n"
@@ -232,6 +241,8 @@ public:
 template <class Step, class Between>
 void Measure(benchmark::State& state, const char* sScene, Level& level, Step step, Between between)
 {
+    if (engine::BenchRunFailed(state))
+        return;
     const int nWarm = g_bOnce ? 0 : 20, nFrames = g_bOnce ? 1 : 200;
     std::vector<double> samples;
     for (auto _ : state) {

@@ -1527,7 +1527,8 @@ TEST_F(NetHostTest, AnEarlierJoinersClaimEndsAnHonestJoinsTimeAfterItsLetIn)
     NetLink players[3], earlier, later;
     const std::vector<ClientHandle> hPlayers =
         JoinAllMarked(players, 3, "P", "127.0.9.", 71, JOINPROGRESS_DONE);
-    const ClientHandle hEarlier = JoinMarked(earlier, "Earlier", "127.0.9.81", JOINPROGRESS_ANSWERED);
+    const ClientHandle hEarlier =
+        JoinMarked(earlier, "Earlier", "127.0.9.81", JOINPROGRESS_ANSWERED);
     ASSERT_FALSE(HasFailure());
     // The later one comes a while after: it is held back at most until the
     // earlier one's claim ends, within kJoinClaimSeconds of its own let-in.

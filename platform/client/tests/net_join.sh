@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Two zclients and a zserver -net on loopback: both join the multiplayer
 # game, chat to each other and leave; the server sees them join and leave.
+# Then two that join with an output that cannot be written (a pipe whose
+# reader is gone, a full device): each ends with status 1, saying so on
+# standard error.
 # Runs in a scratch copy of the sample deployment's game folder.
 #   net_join.sh <zserver> <zclient> <object.zko> <port>
 set -u
@@ -24,7 +27,7 @@ TimeoutTime = 15.0f
 [DeathMatch]
 KillLimit = 1
 SETTINGS
-"$zserver" -module "$module" -rez . -multiplayer -net -frames 300 >"$work/server.out" 2>&1 &
+"$zserver" -module "$module" -rez . -multiplayer -net -frames 600 >"$work/server.out" 2>&1 &
 server_pid=$!
 wait_for "$work/server.out" 10 "zserver: hosting on 127.0.0.1:$port for 4 players" ||
   fail "the server did not start on the port and maximum of its settings"
@@ -49,4 +52,24 @@ for n in 1 2; do
 done
 [ "$(grep -c "net: client [12] (127.0.0.1:[0-9]*) left" "$work/server.out")" -eq 2 ] ||
   fail "the server did not see both clients leave"
-echo "net.join: two clients joined, chatted and left"
+
+# Its standard output a pipe whose reader ends after the first line (`| head
+# -1`; the join's lines come later), and a full device.
+printf '0 name Carol\n' >"$work/late.txt"
+late_client() {
+  "$zclient" +connect "127.0.0.1:$port" -rez . -name Carol -script "$work/late.txt" -seconds 3 \
+    </dev/null 2>"$work/$how.err"
+}
+while read -r how why; do
+  case $how in
+    pipe) late_client | head -1 >/dev/null; status=${PIPESTATUS[0]} ;;
+    full) late_client >/dev/full; status=$? ;;
+  esac
+  grep -qF "zclient: standard output cannot be written: $why" "$work/$how.err" &&
+    [ "$status" = 1 ] ||
+    fail "zclient with its output $how: status $status (expected 1), said: $(cat "$work/$how.err")"
+done <<'OUTPUTS'
+pipe Broken pipe
+full No space left on device
+OUTPUTS
+echo "net.join: two clients joined, chatted and left; an output that cannot be written fails"

@@ -110,6 +110,7 @@
 #include "Watcher.h"
 #include "runtime/FileSizeSignal.h"
 #include "runtime/RegularFile.h"
+#include "runtime/StandardOutput.h"
 #include "runtime/StopSignals.h"
 
 #include <algorithm>
@@ -1235,6 +1236,10 @@ int ConsoleStatus(int status)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor stays closed
+    // to reads and writes (the console to a closed output fails as such), and
+    // no file of the program's own (the stop signals' pipe) takes its number.
+    crt::HoldClosedStandardDescriptors();
     // From the start: a signal while the module loads ends the run as
     // cleanly as one while it runs.
     crt::CatchStopSignals();

@@ -5,9 +5,13 @@
 # server runs, or the reader of its output gone (the server is ended too,
 # and netload ends by the signal, SIGPIPE for the reader), its output that
 # cannot be written (a full device: status 1, said on standard error, the
-# server ended too), a server that cannot be run (said with the system's
-# reason). A folder that is no deployment's game folder is refused with its
-# name before anything is copied or started.
+# server ended too), its standard input and output closed (its output is
+# still the failure it is: no pipe of its own takes their numbers), a
+# server that cannot be run (said with the system's reason), its settings
+# file that cannot be written (said, and no server started on it). A folder
+# that is no deployment's game folder, and a temporary folder inside the
+# deployment (the copy would copy itself), are refused with their names
+# before anything is copied or started.
 #   netload_scratch.sh <netload>
 set -u
 netload="$1"
@@ -36,6 +40,7 @@ failed=0
 # (the server $ZSERVER when set, else the stand-in)
 # "reader": its standard output is a pipe whose reader ends once the server runs.
 # "full": its standard output is a full device (/dev/full).
+# "closed": its standard input and output are closed.
 run() {
   local name="$1" want="$2" sig="$3" game="$4" text="${5:-}"
   rm -rf "$t/tmp" "$t/pid" "$t/fifo"; mkdir "$t/tmp"; : >"$t/out"
@@ -47,12 +52,15 @@ run() {
     cat "$t/fifo" >"$t/out" & reader=$!
     TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
       --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" >"$t/fifo" 2>"$t/err" &
+  elif [ "$sig" = closed ]; then
+    TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
+      --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" <&- >&- 2>"$t/err" &
   else
     TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" "$netload" --once --port 28759 \
       --zserver "${ZSERVER:-$t/server}" --module "$t/none.zko" --game "$game" >"$out" 2>"$t/err" &
   fi
   local p=$!
-  if [ -n "$sig" ] && [ "$sig" != full ]; then
+  if [ -n "$sig" ] && [ "$sig" != full ] && [ "$sig" != closed ]; then
     for _ in $(seq 600); do [ -s "$t/pid" ] && break; sleep 0.1; done
     if [ "$sig" = reader ]; then kill "$reader"; wait "$reader"; else kill -"$sig" "$p"; fi
   fi
@@ -106,6 +114,8 @@ run "the reader of its output gone while the server runs" 141 reader "$t/deploy/
   "netload: the reader of its output is gone"
 run "its output a full device" 1 full "$t/deploy/game" \
   "netload: standard output cannot be written: No space left on device"
+run "its standard input and output closed" 1 closed "$t/deploy/game" \
+  "netload: standard output cannot be written: Bad file descriptor"
 SERVER_ENDS=1 run "a server that never hosts" 1 "" "$t/deploy/game"
 echo x >"$t/no-program"
 ZSERVER="$t/no-program" run "a server that cannot be run" 1 "" "$t/deploy/game" \
@@ -114,6 +124,37 @@ ZSERVER="$t/no-program" run "a server that cannot be run" 1 "" "$t/deploy/game" 
 run "a folder that is no game folder" 1 "" "$t/plain/inner" \
   "netload: $t/plain/inner is no game folder of a deployment (it lacks ../ServerKeys.txt"
 [ -e "$t/pid" ] && { echo "a folder that is no game folder: a server was started"; failed=1; }
+# A temporary folder inside the deployment: refused before anything is
+# copied (the copy used to copy itself until its names grew too long).
+mkdir -p "$t/deploy/tmp"
+TMPDIR="$t/deploy/tmp" timeout 60 "$netload" --once --port 28759 --zserver "$t/server" \
+  --module "$t/none.zko" --game "$t/deploy/game" </dev/null >"$t/out" 2>"$t/err"
+status=$?
+if [ "$status" != 1 ] || [ -n "$(ls -A "$t/deploy/tmp")" ] ||
+   ! grep -qF "netload: the temporary folder $t/deploy/tmp is inside the deployment" "$t/err"; then
+  echo "a temporary folder inside the deployment: status $status (expected 1 with the reason)," \
+       "left in it: '$(ls -A "$t/deploy/tmp" | head -3)'"
+  sed 's/^/    /' "$t/err" | head -5; failed=1
+else
+  echo "a temporary folder inside the deployment: refused, nothing copied"
+fi
+rm -rf "$t/deploy/tmp"
+# Its settings file past the file-size limit (as on a full temporary
+# folder): said with the file and why, status 1, no server started, the copy
+# removed (standard error read through a pipe, which the limit spares).
+rm -rf "$t/tmp" "$t/pid"; mkdir "$t/tmp"
+err=$( (ulimit -f 0; TMPDIR="$t/tmp" SERVER_PID_FILE="$t/pid" exec timeout 60 "$netload" --once \
+  --port 28759 --zserver "$t/server" --module "$t/none.zko" --game "$t/deploy/game" \
+  </dev/null 2>&1 >/dev/null) )
+status=$?
+if [ "$status" != 1 ] || [ -e "$t/pid" ] || [ -n "$(ls -A "$t/tmp")" ] ||
+   ! grep -q "cannot be written: .*/MultiPlaySettings.txt: File too large" <<<"$err"; then
+  echo "its settings file past the file-size limit: status $status (expected 1 with the reason)," \
+       "server started: $([ -e "$t/pid" ] && echo yes || echo no), left: '$(ls -A "$t/tmp")'"
+  sed 's/^/    /' <<<"$err" | head -5; failed=1
+else
+  echo "its settings file past the file-size limit: status 1, said, nothing started or left"
+fi
 # A link that loops stops the copy part way.
 ln -s loop "$t/deploy/loop"
 run "a copy that fails" 1 "" "$t/deploy/game"

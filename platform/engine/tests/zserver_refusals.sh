@@ -12,8 +12,9 @@
 # number of seconds from 0.001 to 60, are refused with the usage (status 2)
 # rather than read as no frames or a frame of no length, as is every other
 # number past the bound the usage names; the most players named are hosted;
-# an IPv6 address to bind is named as such; a console on a full device is
-# said once and fails the run; a run given no
+# an IPv6 address to bind is named as such; a console on a full device or
+# a closed standard output (standard input closed too) is said once and
+# fails the run; a run given no
 # world says so; a stop signal ends a run in the middle of a long frame;
 # a stop signal that is waiting when it starts ends the run cleanly
 # before anything runs ("zserver: ending on signal 15", status 0); and a
@@ -110,24 +111,38 @@ run "MaxPlayers 5000" 1 "the number of players must be 1 to 4062" \
 printf '[Server]\nDMWorlds = "arena1"\n' >"$scratch/MultiPlaySettings.txt"
 run "-bind ::1" 1 "zserver: the address '::1' is an IPv6 address: only IPv4 is served" \
   "$zserver" -module "$module" -rez . -net -bind ::1 -port 0 -frames 2
-# A console that cannot be written (a full device): said once on standard
-# error, and the run fails; with -net (written line by line) and without
-# (written in blocks, the last at the end).
-for net in "" "-net -port 0"; do
+# A console that cannot be written (a full device, a closed standard output,
+# also with standard input closed: the program's own pipe never takes their
+# numbers): said once on standard error, and the run fails; with -net
+# (written line by line) and without (written in blocks, the last at the
+# end).
+console_run() {
   # shellcheck disable=SC2086
   (cd "$scratch/game" && timeout 60 "$zserver" -module "$module" -rez ../kesmir -rez . \
-    -multiplayer $net -frames 20 >/dev/full 2>"$scratch/err")
-  status=$?
-  said=$(grep -c "zserver: the console cannot be written to standard output: No space left on device" \
-    "$scratch/err")
-  if [ "$status" -ne 1 ] || [ "$said" != 1 ]; then
-    echo "console on a full device${net:+ ($net)}: status $status (expected 1), said $said times" \
-         "(expected once)"; sed 's/^/    /' "$scratch/err"
-    failed=1
-  else
-    echo "console on a full device${net:+ ($net)}: status 1, said once"
-  fi
-done
+    -multiplayer $net -frames 20 2>"$scratch/err")
+}
+while read -r how why; do
+  for net in "" "-net -port 0"; do
+    case $how in
+      full) console_run </dev/null >/dev/full ;;
+      closed) console_run </dev/null >&- ;;
+      both-closed) console_run <&- >&- ;;
+    esac
+    status=$?
+    said=$(grep -c "zserver: the console cannot be written to standard output: $why" "$scratch/err")
+    if [ "$status" -ne 1 ] || [ "$said" != 1 ]; then
+      echo "console $how${net:+ ($net)}: status $status (expected 1), said $said times" \
+           "(expected once)"; sed 's/^/    /' "$scratch/err"
+      failed=1
+    else
+      echo "console $how${net:+ ($net)}: status 1, said once"
+    fi
+  done
+done <<'OUTPUTS'
+full No space left on device
+closed Bad file descriptor
+both-closed Bad file descriptor
+OUTPUTS
 # A run given no world says so.
 run "no world given" 0 "zserver: no world runs: none was given" \
   "$zserver" -module "$module" -rez ../kesmir -rez . -frames 2 -fast

@@ -946,10 +946,11 @@ TEST_F(SharedLibraryCheckTest, RelocationTypesThatDoNotFitAreRefused)
     Set(&own, globDat + 12, 4, 0);
     const libfile::LibraryCheck ownCheck = libfile::CheckSharedLibraryBytes(own.data(), own.size());
     EXPECT_FALSE(ownCheck.m_bOk);
-    EXPECT_EQ(ownCheck.m_strReason,
-              entry(globDat) +
-                  " (R_X86_64_DTPMOD64) names no symbol, so it takes the library's own thread-local "
-                  "data, and the library has none (no TLS segment)");
+    EXPECT_EQ(
+        ownCheck.m_strReason,
+        entry(globDat) +
+            " (R_X86_64_DTPMOD64) names no symbol, so it takes the library's own thread-local "
+            "data, and the library has none (no TLS segment)");
 }
 
 // The code reads thread-local data through pairs of words of .got (the
@@ -1035,10 +1036,11 @@ void SharedLibraryCheckTest::ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::s
     }
     const std::string symbolOf = ", symbol " + std::to_string(Get32(tls, exported + 12)) +
                                  " (\"g_nThreadLocalExport\")";
-    cases.push_back({"exported module word made R_X86_64_DTPOFF64",
-                     {{exported + 8, 4, kOffset}},
-                     {entry(exported, "R_X86_64_DTPOFF64") + symbolOf + ")" + place(exported) + module,
-                      " (general-dynamic)" + number}});
+    cases.push_back(
+        {"exported module word made R_X86_64_DTPOFF64",
+         {{exported + 8, 4, kOffset}},
+         {entry(exported, "R_X86_64_DTPOFF64") + symbolOf + ")" + place(exported) + module,
+          " (general-dynamic)" + number}});
     cases.push_back({"exported offset word made R_X86_64_TPOFF64",
                      {{offsetWord + 8, 4, 18}},
                      {entry(offsetWord, "R_X86_64_TPOFF64") + symbolOf + ")" + place(offsetWord) +

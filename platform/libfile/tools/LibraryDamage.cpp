@@ -24,7 +24,14 @@
 // with R_X86_64_RELATIVE (8), its symbol also with the symbol of the next
 // entry of its table that names another. The type of a GLOB_DAT and of an
 // R_X86_64_64 is also made each other type the loader applies (kRetypes).
+//
+// Every file it writes is checked: a damaged copy that cannot be written
+// whole (a full disk, the file-size limit) ends it with the file and the
+// reason on standard error and status 1 ("run" first ends the runs under
+// way and removes its scratch folder, made in $TMPDIR, else /tmp), as do
+// counts that cannot be written to standard output.
 #include "libfile/SharedLibraryCheck.h"
+#include "runtime/FileSizeSignal.h"
 #include "runtime/StandardOutput.h"
 
 #include <cerrno>
@@ -286,15 +293,23 @@ bool ReadLibrary(const std::string& path, Bytes* out)
     return true;
 }
 
+// Writes the damaged copy, executable by its owner -> false, said with the
+// reason, when it could not be written whole (what was written is removed).
 bool Write(const std::string& path, const Bytes& b)
 {
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     out.close();
+    const int nError = errno;
     std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    if (!out) {
-        std::fprintf(stderr, "libdamage: %s: could not be written\n", path.c_str());
+    if (out)
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    if (!out || ec) {
+        std::fprintf(stderr, "libdamage: cannot write %s: %s\n", path.c_str(),
+                     ec ? ec.message().c_str()
+                        : (nError != 0 ? std::strerror(nError) : "a write to it failed"));
+        fs::remove(path, ec);
         return false;
     }
     return true;
@@ -387,6 +402,8 @@ int Usage()
 // The program: its status.
 int RunProgram(int argc, char** argv)
 {
+    // A copy past the file-size limit fails like one on a full disk.
+    crt::FailWritesPastFileSizeLimit();
     if (argc < 3)
         return Usage();
     const std::string mode = argv[1];
@@ -412,6 +429,11 @@ int RunProgram(int argc, char** argv)
         const fs::path folder = argv[arg + 1];
         std::error_code ec;
         fs::create_directories(folder, ec);
+        if (ec) {
+            std::fprintf(stderr, "libdamage: cannot make %s: %s\n", folder.c_str(),
+                         ec.message().c_str());
+            return 1;
+        }
         for (const Damage& d : damages) {
             Bytes copy = library;
             Put(&copy, d.m_Field.m_nAt, d.m_Field.m_nWidth, d.m_nValue);
@@ -427,24 +449,39 @@ int RunProgram(int argc, char** argv)
     if (seconds <= 0 || seconds > 3600)
         return Usage();
     const std::vector<std::string> command(argv + arg + 2, argv + argc);
-    char folder[] = "/tmp/libdamage.XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::fprintf(stderr, "libdamage: no scratch folder: %s\n", std::strerror(errno));
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    std::string folder = ((ec ? fs::path("/tmp") : temp) / "libdamage.XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::fprintf(stderr, "libdamage: no scratch folder %s: %s\n", folder.c_str(),
+                     std::strerror(errno));
         return 1;
     }
+    std::vector<Run> running;
+    // A failure ends the runs under way and removes the scratch folder.
+    auto fail = [&] {
+        for (const Run& run : running) {
+            ::kill(-run.m_nPid, SIGKILL);
+            ::waitpid(run.m_nPid, nullptr, 0);
+        }
+        fs::remove_all(folder, ec);
+        return 1;
+    };
     // Each job writes its copy, named as the library, into a folder of its own.
     std::vector<std::string> free;
     for (int j = 0; j < jobs; ++j) {
-        free.push_back(std::string(folder) + "/" + std::to_string(j));
-        std::error_code ec;
-        fs::create_directories(free.back(), ec);
+        free.push_back(folder + "/" + std::to_string(j));
+        if (fs::create_directories(free.back(), ec); ec) {
+            std::fprintf(stderr, "libdamage: cannot make %s: %s\n", free.back().c_str(),
+                         ec.message().c_str());
+            return fail();
+        }
     }
     const std::string name = fs::path(path).filename().string();
     std::map<std::string, int> counts;
     std::vector<std::string> fatal;
     std::size_t refused = 0, passedAndFatal = 0;
     std::vector<bool> passes(damages.size(), false);
-    std::vector<Run> running;
     auto finish = [&](const Run& run, const std::string& end) {
         ++counts[end];
         if (end.rfind("signal", 0) == 0 || end == "limit") {
@@ -467,7 +504,7 @@ int RunProgram(int argc, char** argv)
             free.pop_back();
             const std::string copy = run.m_strFolder + "/" + name;
             if (!Write(copy, damaged))
-                return 1;
+                return fail();
             std::string why;
             run.m_nPid = Start(command, copy, &why);
             run.m_End = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -498,7 +535,6 @@ int RunProgram(int argc, char** argv)
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
-    std::error_code ec;
     fs::remove_all(folder, ec);
     std::printf("%zu one-field damages of %s (%zu refused by the library check)\n", damages.size(),
                 path.c_str(), refused);
@@ -514,5 +550,8 @@ int RunProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor stays closed
+    // to reads and writes, and no file of the program's own takes its number.
+    crt::HoldClosedStandardDescriptors();
     return crt::CloseStandardOutput("libdamage", RunProgram(argc, argv));
 }

@@ -214,7 +214,8 @@ public:
         : m_Listener(crt_testing::ListenAsLocalDisplay(600, 8, &m_sDisplay))
     {
         if (m_Listener >= 0)
-            m_Server = std::thread([this, answer, bReply, bClose] { Serve(answer, bReply, bClose); });
+            m_Server =
+                std::thread([this, answer, bReply, bClose] { Serve(answer, bReply, bClose); });
     }
     FakeDisplay(const FakeDisplay&) = delete;
     FakeDisplay& operator=(const FakeDisplay&) = delete;

@@ -4,7 +4,9 @@
 #  - a symbolic link as the output stays a link and the file it names is stamped, also when the
 #    link is both input and output (stamping in place);
 #  - a named pipe or a folder as the input is refused with what it is, status 1, at once (a pipe
-#    without a writer used to hold the tool for ever).
+#    without a writer used to hold the tool for ever);
+#  - its line on standard output that cannot be written (a full device) fails the run, stamping
+#    and checking alike: status 1 and why on standard error.
 #
 #   bash stamp_files.sh STAMPDEFS KEYS DEFINITIONS
 set -u
@@ -47,6 +49,16 @@ for in in pipe folder; do
   grep -q "cannot read $in: is $kind, not a regular file" "in-$in.err" || fail "input $in: $(cat "in-$in.err")"
 done
 [ -e out.txt ] && fail "a refused input wrote its output"
+
+if [ -w /dev/full ]; then
+  for how in stamp check; do
+    args=("$defs" full.txt); [ "$how" = check ] && args=(--check real/out.txt)
+    timeout 20 "$st" --keys "$keys" "${args[@]}" > /dev/full 2> "full-$how.err"; rc=$?
+    [ "$rc" = 1 ] || fail "$how with standard output a full device: status $rc"
+    grep -q "stampdefs: standard output cannot be written: No space left on device" \
+      "full-$how.err" || fail "$how with standard output a full device: $(cat "full-$how.err")"
+  done
+fi
 stray=$(find . -name '*.tmp')
 [ -z "$stray" ] || fail "temporary files left: $stray"
 exit "$bad"

@@ -6,9 +6,13 @@
 // status 2 before anything runs, and so is a value that Google Benchmark
 // does not take ("--help" lists Google Benchmark's flags). Results that
 // cannot be written to standard output fail the run (status 1, said on
-// standard error).
+// standard error), and so does a file a case needs that cannot be written
+// (a full temporary folder, the file-size limit): what a case measures on
+// it would be no result.
 #include <benchmark/benchmark.h>
+#include <runtime/FileSizeSignal.h>
 #include <runtime/StandardOutput.h>
+#include <runtime/WholeFile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -219,7 +223,46 @@ inline const std::filesystem::path& BenchScratchFolder()
     return g_BenchScratch;
 }
 
-// Removes the scratch folder, when one was made.
+// Whether the run failed (FailBenchRun): its status is then 1.
+inline bool g_bBenchRunFailed = false;
+
+// Fails the run: "<program>: <why>" on standard error at once, and the
+// program ends with status 1 once the cases ran (every case after this one
+// is skipped, BenchRunFailed). The case in pState, when given, is reported
+// as failed with the reason instead of with results.
+inline void FailBenchRun(const std::string& sWhy, benchmark::State* pState = nullptr)
+{
+    std::fprintf(stderr, "%s: %s\n", g_pszBenchProgram, sWhy.c_str());
+    g_bBenchRunFailed = true;
+    if (pState != nullptr && !pState->error_occurred())
+        pState->SkipWithError(sWhy.c_str());
+}
+
+// Whether the run has failed -> true, the case skipped with "the run has
+// failed", when it has: a case asks before its loop and returns at once.
+inline bool BenchRunFailed(benchmark::State& state)
+{
+    if (g_bBenchRunFailed && !state.error_occurred())
+        state.SkipWithError("the run has failed (standard error says why)");
+    return g_bBenchRunFailed;
+}
+
+// Writes a file a case needs whole (crt::WriteWholeFile) -> false, the run
+// failed with "cannot write <path>: <reason>", when it could not be; a run
+// that has failed writes nothing more.
+inline bool WriteBenchFile(const std::filesystem::path& path, const std::string& sText)
+{
+    if (g_bBenchRunFailed)
+        return false;
+    std::string sWhy;
+    if (crt::WriteWholeFile(path.string(), sText.data(), sText.size(), &sWhy))
+        return true;
+    FailBenchRun("cannot write " + sWhy);
+    return false;
+}
+
+// Removes the scratch folder, when one was made; a folder that cannot be
+// removed fails the run (it is left in the temporary folder).
 inline void RemoveBenchScratch()
 {
     if (g_BenchScratch.empty())
@@ -227,8 +270,7 @@ inline void RemoveBenchScratch()
     std::error_code ec;
     std::filesystem::remove_all(g_BenchScratch, ec);
     if (ec)
-        std::fprintf(stderr, "%s: cannot remove %s: %s\n", g_pszBenchProgram,
-                     g_BenchScratch.c_str(), ec.message().c_str());
+        FailBenchRun("cannot remove " + g_BenchScratch.string() + ": " + ec.message());
     g_BenchScratch.clear();
 }
 
@@ -237,11 +279,17 @@ inline void RemoveBenchScratch()
 // Google Benchmark's own for --benchmark_format), its summary printed
 // after them (pfnSummary, when given, unless "--once"); the scratch folder
 // removed, standard output written out -> the program's status: 1 when
-// the results could not be written.
+// the run failed (FailBenchRun) or the results could not be written.
 inline int RunBenchmarkMain(int argc, char** argv, bool* pOnce, void (*pfnRegister)(),
                             void (*pfnSummary)() = nullptr,
                             benchmark::BenchmarkReporter* pReporter = nullptr)
 {
+    // Before anything opens a file: a closed standard output stays closed to
+    // writes, and no file of the program's own takes its number.
+    crt::HoldClosedStandardDescriptors();
+    // A file past the file-size limit fails like one on a full disk (the
+    // run fails, said) instead of ending the program by SIGXFSZ.
+    crt::FailWritesPastFileSizeLimit();
     *pOnce = InitBenchmarks(argc, argv);
     pfnRegister();
     benchmark::RunSpecifiedBenchmarks(pReporter);
@@ -249,7 +297,7 @@ inline int RunBenchmarkMain(int argc, char** argv, bool* pOnce, void (*pfnRegist
     if (pfnSummary != nullptr && !*pOnce)
         pfnSummary();
     RemoveBenchScratch();
-    return crt::CloseStandardOutput(g_pszBenchProgram, 0);
+    return crt::CloseStandardOutput(g_pszBenchProgram, g_bBenchRunFailed ? 1 : 0);
 }
 
 }  // namespace engine
