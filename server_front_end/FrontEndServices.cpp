@@ -90,35 +90,40 @@ public:
         ReportOnStandardError(
             bTaken ? sWhat + " and gave the terminal back: Ctrl-C ends the start; Ctrl-Z stops "
                              "KesmirServ too, and \"fg\" then goes on with the set-up program."
-                   : sWhat + "; KesmirServ in the terminal's foreground (\"fg\") goes on with "
-                             "it, Ctrl-C then ends the start.");
+                   : sWhat + "; it waits, stopped, until \"fg\" brings KesmirServ to the "
+                             "terminal's foreground or it is continued, at most its time limit.");
     }
 
-    // The program was continued from elsewhere.
+    // The program was continued from elsewhere: it runs, with the terminal
+    // when this program can give it.
     void Continued()
     {
-        if (m_bHeld)
-            GoOn();
+        if (!m_bHeld)
+            return;
+        m_bHeld = false;
+        Hand();
     }
 
     // Looked at during the wait: this program continued in the terminal's
     // foreground continues the stopped program with the terminal.
     void GoOnWhenContinued()
     {
-        if (m_bHeld && m_Continues.Continued())
-            GoOn();
-    }
-
-private:
-    void GoOn()
-    {
-        if (m_nTerminal < 0)
-            m_nTerminal = crt::TerminalToHand();
-        if (!crt::HandTerminal(m_nTerminal, m_nPid))
-            return;  // not in the foreground (continued by "bg"): it waits on
+        // Continued by "bg" (not in the foreground), it waits on.
+        if (!m_bHeld || !m_Continues.Continued() || !Hand())
+            return;
         m_bHeld = false;
         kill(-m_nPid, SIGCONT);
         ReportOnStandardError("the set-up program " + m_sName + " goes on with the terminal.");
+    }
+
+private:
+    // Gives the program the terminal when this program is in its foreground
+    // -> whether it was given.
+    bool Hand()
+    {
+        if (m_nTerminal < 0)
+            m_nTerminal = crt::TerminalToHand();
+        return crt::HandTerminal(m_nTerminal, m_nPid);
     }
 
     const pid_t m_nPid;
