@@ -6,6 +6,7 @@
 #include "LauncherPaths.h"
 #include "LauncherStrings.h"
 #include "RegistryStore.h"
+#include "runtime/ChildProgram.h"
 #include "runtime/ProgramStart.h"
 #include "runtime/RegularFile.h"
 
@@ -188,13 +189,12 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     // standard ones and leads a process group of its own.
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    // SIGPIPE, which the launcher ignores, at its default in the game.
-    sigset_t brokenPipe;
-    sigemptyset(&brokenPipe);
-    sigaddset(&brokenPipe, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &brokenPipe);
+    // Every signal at its default and none blocked in the game, whatever the
+    // launcher set for itself (SIGPIPE and SIGXFSZ ignored) or its parent
+    // left it.
+    crt::StartWithDefaultSignals(&attr);
     pid_t child = 0;
     const int err = posix_spawn(&child, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);

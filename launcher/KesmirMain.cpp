@@ -19,8 +19,11 @@ int main(int argc, char** argv)
     // Whatever signal actions its parent left: the ends of what it starts
     // are learnt (SIGCHLD not ignored), and a closed standard output or
     // error fails a write instead of ending the launcher by SIGPIPE (its
-    // status stays its own). What it starts is given SIGPIPE's default.
+    // status stays its own). What it starts gets every signal's default.
     crt::SetSignalsAtStart();
+    // SIGTERM and SIGINT end the launcher also when its parent started it
+    // with them blocked.
+    crt::LetStopSignalsEnd();
     LauncherSetup setup;
     setup.strProgramPath = OwnProgramPath(argv[0]);
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -4,6 +4,7 @@
 #include "DialogModel.h"
 #include "LauncherOptions.h"
 #include "MainDialog.h"
+#include "runtime/ChildProgram.h"
 
 #include <cerrno>
 #include <chrono>
@@ -72,14 +73,11 @@ bool CXdgOpener::Open(const std::string& target)
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;
-    // SIGPIPE, which the launcher ignores, at its default in the opener.
+    // Every signal at its default and none blocked in the opener, as in the
+    // game.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t brokenPipe;
-    sigemptyset(&brokenPipe);
-    sigaddset(&brokenPipe, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &brokenPipe);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    crt::StartWithDefaultSignals(&attr);
     const int nError = ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     if (nError != 0)

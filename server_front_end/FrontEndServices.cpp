@@ -58,22 +58,112 @@ private:
     bool m_bUntried = false;
 };
 
+// The set-up program's stops. Stopped with the terminal (Ctrl-Z typed at
+// its question), it would keep it: a Ctrl-C typed then would reach nobody.
+// So the terminal comes back to this program's group, where a Ctrl-C ends
+// the start, and the program waits stopped until this program is continued
+// in the terminal's foreground (a shell's "fg" after a Ctrl-Z of its own),
+// or until the program is continued from elsewhere: it then has the
+// terminal again and goes on.
+class SetupJob {
+public:
+    SetupJob(pid_t pid, int nTerminal, std::string sName)
+        : m_nPid(pid),
+          m_nTerminal(nTerminal),
+          m_sName(std::move(sName))
+    {
+    }
+    ~SetupJob() { crt::TakeTerminalBack(m_nTerminal, m_nPid); }
+    SetupJob(const SetupJob&) = delete;
+    SetupJob& operator=(const SetupJob&) = delete;
+
+    // The program was stopped by nSignal.
+    void Stopped(int nSignal)
+    {
+        const bool bTaken = crt::TakeTerminal(m_nTerminal, m_nPid);
+        m_Continues.Continued();  // a SIGCONT before the stop does not count
+        if (m_bHeld)
+            return;
+        m_bHeld = true;
+        const std::string sWhat =
+            "the set-up program " + m_sName + " was stopped (" + SignalName(nSignal) + ")";
+        ReportOnStandardError(
+            bTaken ? sWhat + " and gave the terminal back: Ctrl-C ends the start; Ctrl-Z stops "
+                             "KesmirServ too, and \"fg\" then goes on with the set-up program."
+                   : sWhat + "; it waits, stopped, until \"fg\" brings KesmirServ to the "
+                             "terminal's foreground or it is continued, at most its time limit.");
+    }
+
+    // The program was continued from elsewhere: it runs, with the terminal
+    // when this program can give it.
+    void Continued()
+    {
+        if (!m_bHeld)
+            return;
+        m_bHeld = false;
+        Hand();
+    }
+
+    // Looked at during the wait: this program continued in the terminal's
+    // foreground continues the stopped program with the terminal.
+    void GoOnWhenContinued()
+    {
+        // Continued by "bg" (not in the foreground), it waits on.
+        if (!m_bHeld || !m_Continues.Continued() || !Hand())
+            return;
+        m_bHeld = false;
+        kill(-m_nPid, SIGCONT);
+        ReportOnStandardError("the set-up program " + m_sName + " goes on with the terminal.");
+    }
+
+private:
+    // Gives the program the terminal when this program is in its foreground
+    // -> whether it was given.
+    bool Hand()
+    {
+        if (m_nTerminal < 0)
+            m_nTerminal = crt::TerminalToHand();
+        return crt::HandTerminal(m_nTerminal, m_nPid);
+    }
+
+    const pid_t m_nPid;
+    int m_nTerminal;
+    const std::string m_sName;
+    bool m_bHeld = false;
+    crt::ContinueWatch m_Continues;
+};
+
 // Waits for the child up to nMs, or until a stop is asked -> true when it
 // ended (false also when its end cannot be learnt). It is not collected:
 // until then its number (and its process group's) cannot go to another
-// process.
-bool WaitFor(pid_t pid, uint32_t nMs, const std::function<bool()>& stopAsked)
+// process. With pJob, its stops and continues are passed on to it.
+bool WaitFor(pid_t pid, uint32_t nMs, const std::function<bool()>& stopAsked,
+             SetupJob* pJob = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    const int nWhat = WEXITED | (pJob != nullptr ? WSTOPPED | WCONTINUED : 0);
     for (;;) {
         siginfo_t info{};
-        const int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-        if (r == 0 && info.si_pid == pid)
-            return true;
+        const int r = waitid(P_PID, static_cast<id_t>(pid), &info, nWhat | WNOHANG | WNOWAIT);
+        if (r == 0 && info.si_pid == pid) {
+            if (info.si_code == CLD_EXITED || info.si_code == CLD_KILLED ||
+                info.si_code == CLD_DUMPED)
+                return true;
+            // A stop or a continue: its report is taken, the program runs on.
+            siginfo_t taken{};
+            waitid(P_PID, static_cast<id_t>(pid), &taken,
+                   (info.si_code == CLD_CONTINUED ? WCONTINUED : WSTOPPED) | WNOHANG);
+            if (pJob != nullptr && info.si_code == CLD_STOPPED)
+                pJob->Stopped(info.si_status);
+            else if (pJob != nullptr && info.si_code == CLD_CONTINUED)
+                pJob->Continued();
+        }
         if (r != 0 && errno != EINTR)
             return false;  // its end cannot be learnt
         if (std::chrono::steady_clock::now() >= end || (stopAsked && stopAsked()))
             return false;
+        if (pJob != nullptr)
+            pJob->GoOnWhenContinued();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -118,6 +208,10 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
     child.sProgram = sProgram;
     child.args = args;
     child.nTerminal = crt::TerminalToHand();
+    // Started in the background, this program cannot give it the terminal: a
+    // question asked there reads an end of input instead of stopping the
+    // program by SIGTTIN where no shell can continue it.
+    child.bNullInput = child.nTerminal < 0 && crt::InputIsTerminalOfOthers();
     pid_t pid = 0;
     // The start reports a program that is missing or may not be executed.
     const int nError = crt::StartChildProgram(child, &pid);
@@ -136,19 +230,25 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
         }
         return out;  // NotStarted
     }
-    const bool bEnded = WaitFor(pid, nTimeoutMs, stopAsked);
-    if (!bEnded) {
-        // Neither the program nor anything it started is left running behind
-        // the one that started it: its group is asked to end, then killed
-        // (the program, not yet collected, keeps the group's number).
-        kill(-pid, SIGTERM);
-        WaitFor(pid, 1000, nullptr);
-        kill(-pid, SIGKILL);
-    }
     int nStatus = 0;
-    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
-    }
-    crt::TakeTerminalBack(child.nTerminal, pid);
+    bool bEnded = false;
+    {
+        SetupJob job(pid, child.nTerminal, args.empty() ? sProgram : args.front());
+        bEnded = WaitFor(pid, nTimeoutMs, stopAsked, &job);
+        if (!bEnded) {
+            // Neither the program nor anything it started is left running
+            // behind the one that started it: its group is asked to end
+            // (continued, when it was stopped, to take the signal), then
+            // killed (the program, not yet collected, keeps the group's
+            // number).
+            kill(-pid, SIGTERM);
+            kill(-pid, SIGCONT);
+            WaitFor(pid, 1000, nullptr);
+            kill(-pid, SIGKILL);
+        }
+        while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+        }
+    }  // the terminal comes back
     if (!bEnded) {
         out.m_nKind =
             stopAsked && stopAsked() ? SetupOutcome::Stopped : SetupOutcome::TimedOut;

@@ -96,10 +96,14 @@ FrontEndServices MakeSystemServices();
 
 // Runs a program without a shell, in a process group of its own (ended
 // with this program, see ChildProgram.h; the terminal's foreground group
-// while it runs when this program is, given back after), and waits for it
-// with a limit; at the limit its group (the program
-// and what it started) is sent SIGTERM, then SIGKILL once the program ended
-// or after a second. The exit code is the program's (this platform carries
+// while it runs when this program is, given back after; its standard input
+// /dev/null when that is the terminal and this program runs in the
+// background), and waits for it with a limit. Stopped (Ctrl-Z), it gives
+// the terminal back and waits stopped until this program is continued in
+// the terminal's foreground (or it is continued from elsewhere), when it
+// has the terminal again. At the limit its group (the program and what it
+// started) is sent SIGTERM (and SIGCONT), then SIGKILL once the program
+// ended or after a second. The exit code is the program's (this platform carries
 // its low 8 bits). stopAsked, when given, is looked at during the wait: once
 // it is true the group is ended the same way and the outcome is Stopped.
 SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<std::string>& args,

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
+#include <iterator>
+
 #include <sys/stat.h>
 
 namespace {
@@ -193,6 +196,37 @@ TEST_F(LaunchTest, StartsTheClientInTheEngineFolder)
     EXPECT_TRUE(dialogs.messages.empty());
     // The launcher's own working directory is untouched.
     EXPECT_NE(fs::current_path(), Engine());
+}
+
+// The client starts with every signal at its default and none blocked,
+// whatever the launcher set for itself (SIGPIPE and SIGXFSZ ignored) or its
+// parent left it (SIGHUP ignored by nohup, other signals ignored or blocked).
+TEST_F(LaunchTest, TheClientStartsWithEverySignalAtItsDefault)
+{
+    const int ignored[] = {SIGPIPE, SIGXFSZ, SIGHUP, SIGUSR1, SIGTSTP};
+    struct sigaction before[std::size(ignored)];
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (std::size_t i = 0; i < std::size(ignored); ++i)
+        sigaction(ignored[i], &ignore, &before[i]);
+    sigset_t blocked, maskBefore;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &maskBefore);
+    const std::string out = CaptureClient([&] {
+        pid_t pid = 0;
+        std::string why;
+        EXPECT_TRUE(StartProgram("/bin/sh",
+                                 {"sh", "-c", "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"},
+                                 root.string(), &pid, &why))
+            << why;
+        g_nClientPid = pid;
+    });
+    sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
+    for (std::size_t i = 0; i < std::size(ignored); ++i)
+        sigaction(ignored[i], &before[i], nullptr);
+    EXPECT_EQ(out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST_F(LaunchTest, RefusedCancelledOrFailed)

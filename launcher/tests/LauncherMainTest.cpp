@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -467,6 +468,41 @@ TEST_F(LauncherTest, TheProgramWithoutAWindowSaysWhyMultiplayerStartsNothing)
                   "Kesmir: ERROR - No game was started: the multiplayer dialog (-GOMULTI) needs a "
                   "window.  Without one, start with +connect <address> to join a server.\n"
                   "status 1\n");
+    }
+}
+
+// Started with SIGTERM or SIGINT blocked by its parent (a blocked mask
+// passes across exec), the launcher unblocks them at its start: the signal
+// sent while it starts ends it, as it ends a launcher started without them
+// blocked, instead of waiting blocked until the launcher's own end.
+TEST_F(LauncherTest, TheProgramEndsOnStopSignalsItsParentBlocked)
+{
+    fs::create_directories(root / "kesmir");
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
+    const std::string script = "cd / && exec " + std::string(kTerminalOnly) + "XDG_CONFIG_HOME='" +
+                               (root / "config").string() + "' '" + (Engine() / "Kesmir").string() +
+                               "' -NOPROCESSCHECK > /dev/null 2>&1";
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    for (const int nSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(nSignal));
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        sigaddset(&blocked, SIGINT);
+        posix_spawnattr_setsigmask(&attr, &blocked);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ),
+                  0);
+        posix_spawnattr_destroy(&attr);
+        // Blocked from the start: it waits, pending, until the launcher
+        // unblocks it.
+        ::kill(pid, nSignal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == nSignal) << status;
     }
 }
 

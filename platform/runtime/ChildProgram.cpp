@@ -1,7 +1,9 @@
 #include "runtime/ChildProgram.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -36,9 +38,10 @@ namespace {
     // would raise SIGTTOU, which is blocked here, so it is made.
     if (child.nTerminal >= 0)
         ::tcsetpgrp(child.nTerminal, ::getpid());
-    if (child.bNullInputOutput) {
+    if (child.bNullInputOutput || child.bNullInput) {
         const int fdNull = ::open("/dev/null", O_RDWR);
-        if (fdNull < 0 || ::dup2(fdNull, 0) < 0 || ::dup2(fdNull, 1) < 0)
+        if (fdNull < 0 || ::dup2(fdNull, 0) < 0 ||
+            (child.bNullInputOutput && ::dup2(fdNull, 1) < 0))
             fail(errno);
         if (fdNull > 1)
             ::close(fdNull);
@@ -145,10 +148,17 @@ int TerminalToHand()
     return fd;
 }
 
-void TakeTerminalBack(int nTerminal, pid_t nGroup)
+bool InputIsTerminalOfOthers()
+{
+    // Only the controlling terminal has a foreground group to ask for.
+    const pid_t nForeground = ::tcgetpgrp(STDIN_FILENO);
+    return nForeground > 0 && nForeground != ::getpgrp();
+}
+
+bool TakeTerminal(int nTerminal, pid_t nGroup)
 {
     if (nTerminal < 0)
-        return;
+        return false;
     const pid_t nForeground = ::tcgetpgrp(nTerminal);
     const bool bGone = nForeground > 0 && ::kill(-nForeground, 0) != 0 && errno == ESRCH;
     if (nForeground == nGroup || bGone) {
@@ -161,7 +171,73 @@ void TakeTerminalBack(int nTerminal, pid_t nGroup)
         ::tcsetpgrp(nTerminal, ::getpgrp());
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
+    return ::tcgetpgrp(nTerminal) == ::getpgrp();
+}
+
+void TakeTerminalBack(int nTerminal, pid_t nGroup)
+{
+    if (nTerminal < 0)
+        return;
+    TakeTerminal(nTerminal, nGroup);
     ::close(nTerminal);
+}
+
+bool HandTerminal(int nTerminal, pid_t nGroup)
+{
+    return nTerminal >= 0 && ::tcgetpgrp(nTerminal) == ::getpgrp() &&
+           ::tcsetpgrp(nTerminal, nGroup) == 0;
+}
+
+namespace {
+
+std::atomic<unsigned> g_nContinues{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "changed by a signal handler");
+
+extern "C" void OnContinue(int)
+{
+    g_nContinues.fetch_add(1);
+}
+
+}  // namespace
+
+ContinueWatch::ContinueWatch()
+{
+    m_nSeen = g_nContinues.load();
+    struct sigaction action {};
+    action.sa_handler = &OnContinue;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCONT, &action, &m_Before);
+}
+
+ContinueWatch::~ContinueWatch()
+{
+    ::sigaction(SIGCONT, &m_Before, nullptr);
+}
+
+bool ContinueWatch::Continued()
+{
+    const unsigned nNow = g_nContinues.load();
+    const bool bContinued = nNow != m_nSeen;
+    m_nSeen = nNow;
+    return bContinued;
+}
+
+void StartWithDefaultSignals(posix_spawnattr_t* pAttributes)
+{
+    short nFlags = 0;
+    posix_spawnattr_getflags(pAttributes, &nFlags);
+    posix_spawnattr_setflags(
+        pAttributes, static_cast<short>(nFlags | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+    // Every signal, those the C library keeps for itself included (sigfillset
+    // leaves them out, and its start would leave them ignored in the
+    // program); those that cannot have another action (SIGKILL, SIGSTOP)
+    // are passed over by the start.
+    sigset_t all, none;
+    std::memset(&all, 0xff, sizeof all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(pAttributes, &all);
+    posix_spawnattr_setsigmask(pAttributes, &none);
 }
 
 }  // namespace crt

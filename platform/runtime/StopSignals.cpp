@@ -181,6 +181,12 @@ void TakeBackStopSignals()
     }
 }
 
+void LetStopSignalsEnd()
+{
+    const sigset_t stops = StopSignalSet();
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
 void SetSignalsAtStart()
 {
     LearnChildEnds();

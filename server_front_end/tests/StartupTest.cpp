@@ -776,6 +776,175 @@ TEST(KesmirServSetUpProgram, AsksOnTheTerminalItIsStartedFrom)
     EXPECT_EQ(WEXITSTATUS(nStatus), 0);
 }
 
+// A pseudo-terminal and a program run on it as a shell's session runs it:
+// a session of its own whose controlling terminal it is, on standard input,
+// output and error. What the terminal shows is read off as the test waits.
+class TerminalSession {
+public:
+    TerminalSession()
+    {
+        m_nMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_nMaster >= 0 && (grantpt(m_nMaster) != 0 || unlockpt(m_nMaster) != 0)) {
+            close(m_nMaster);
+            m_nMaster = -1;
+        }
+        if (m_nMaster >= 0) {
+            m_sTerminal = ptsname(m_nMaster);
+            fcntl(m_nMaster, F_SETFL, O_NONBLOCK);
+        }
+    }
+    ~TerminalSession()
+    {
+        if (m_nPid > 0 && waitpid(m_nPid, nullptr, WNOHANG) == 0) {
+            kill(m_nPid, SIGKILL);
+            waitpid(m_nPid, nullptr, 0);
+        }
+        if (m_nMaster >= 0)
+            close(m_nMaster);
+    }
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    bool Open() const { return m_nMaster >= 0; }
+    pid_t Pid() const { return m_nPid; }
+    const std::string& Shown() const { return m_sShown; }
+
+    // Runs fn in the session; its result is the session's exit status.
+    void Run(const std::function<int()>& fn)
+    {
+        m_nPid = fork();
+        if (m_nPid != 0)
+            return;
+        setsid();
+        const int fd = open(m_sTerminal.c_str(), O_RDWR);
+        if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+            _exit(10);
+        _exit(fn());
+    }
+    // Typed on the terminal.
+    void Type(const std::string& sText)
+    {
+        EXPECT_EQ(write(m_nMaster, sText.data(), sText.size()), static_cast<ssize_t>(sText.size()));
+    }
+    // Whether the terminal shows sText within 30 s.
+    bool Shows(const std::string& sText)
+    {
+        for (int i = 0; i < 3000 && m_sShown.find(sText) == std::string::npos; ++i) {
+            ReadOff();
+            usleep(10 * 1000);
+        }
+        return m_sShown.find(sText) != std::string::npos;
+    }
+    // The session's exit status once it ended (-1: not within 60 s).
+    int Status()
+    {
+        int nStatus = 0;
+        for (int i = 0; i < 6000; ++i) {
+            ReadOff();
+            if (waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid) {
+                m_nPid = -1;
+                return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 100 + WTERMSIG(nStatus);
+            }
+            usleep(10 * 1000);
+        }
+        return -1;
+    }
+
+private:
+    void ReadOff()
+    {
+        char buffer[256];
+        ssize_t n = 0;
+        while ((n = read(m_nMaster, buffer, sizeof buffer)) > 0)
+            m_sShown.append(buffer, static_cast<size_t>(n));
+    }
+
+    int m_nMaster = -1;
+    std::string m_sTerminal;
+    pid_t m_nPid = -1;
+    std::string m_sShown;
+};
+
+volatile std::sig_atomic_t g_nInterrupted = 0;
+
+// A set-up program stopped at its question by Ctrl-Z gives the terminal
+// back to the program that started it, so that a Ctrl-C typed then ends the
+// start (the set-up program with it) instead of reaching nobody. That
+// program stopped and continued in the foreground (a shell's Ctrl-Z and
+// "fg") hands the set-up program the terminal again, which then reads the
+// answer typed.
+TEST(KesmirServSetUpProgram, StoppedFromTheTerminalItGivesTheTerminalBack)
+{
+    struct Case {
+        const char* sWhat;
+        bool bGoOn;
+        SetupOutcome::Kind kind;
+    };
+    for (const Case& c : {Case{"Ctrl-C then ends the start", false, SetupOutcome::Stopped},
+                          Case{"continued, it reads the answer", true, SetupOutcome::Exited}}) {
+        SCOPED_TRACE(c.sWhat);
+        TerminalSession session;
+        ASSERT_TRUE(session.Open());
+        session.Run([] {
+            std::signal(SIGINT, [](int) { g_nInterrupted = 1; });
+            const SetupOutcome out = RunProgramWithLimit(
+                "/bin/sh",
+                {"Praxil.app", "-c", "echo set-up-asks; read a; [ \"$a\" = y ] && exit 36; exit 5"},
+                120000, [] { return g_nInterrupted != 0; });
+            const bool bBack = tcgetpgrp(0) == getpgrp();
+            return out.m_nKind == SetupOutcome::Exited && out.m_nExitCode != 36 ? 30
+                   : !bBack                                                     ? 40
+                            : static_cast<int>(out.m_nKind);
+        });
+        ASSERT_TRUE(session.Shows("set-up-asks")) << session.Shown();
+        session.Type("\x1a");
+        ASSERT_TRUE(session.Shows("gave the terminal back")) << session.Shown();
+        if (c.bGoOn) {
+            // Its own group is orphaned here (it leads the session), where
+            // the terminal's Ctrl-Z does not stop it: SIGSTOP in its place.
+            kill(session.Pid(), SIGSTOP);
+            int nStatus = 0;
+            ASSERT_EQ(waitpid(session.Pid(), &nStatus, WUNTRACED), session.Pid());
+            kill(session.Pid(), SIGCONT);
+            ASSERT_TRUE(session.Shows("goes on with the terminal")) << session.Shown();
+            session.Type("y\n");
+        } else {
+            session.Type("\x03");
+        }
+        // The outcome's kind; 30: it did not read "y"; 40: the terminal
+        // was not given back at the end.
+        EXPECT_EQ(session.Status(), static_cast<int>(c.kind)) << session.Shown();
+    }
+}
+
+// Started in the background (another process group the terminal's
+// foreground, as `KesmirServ &` runs it), the program cannot hand the
+// set-up program the terminal: a question it asks reads an end of input
+// instead of stopping it by SIGTTIN in a process group no shell knows.
+TEST(KesmirServSetUpProgram, StartedInTheBackgroundItsQuestionReadsNoInput)
+{
+    TerminalSession session;
+    ASSERT_TRUE(session.Open());
+    session.Run([] {
+        // The session's leader stays in the foreground, as a shell does.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            const SetupOutcome out = RunProgramWithLimit(
+                "/bin/sh", {"Praxil.app", "-c", "read a && exit 36; exit 5"}, 20000);
+            _exit(out.m_nKind != SetupOutcome::Exited ? 20 + out.m_nKind
+                                                      : static_cast<int>(out.m_nExitCode));
+        }
+        int nStatus = 0;
+        return pid > 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus)
+                   ? WEXITSTATUS(nStatus)
+                   : 50;
+    });
+    // 5: the program read an end of input; 22: its limit (stopped by its
+    // read of the terminal).
+    EXPECT_EQ(session.Status(), 5) << session.Shown();
+}
+
 TEST_F(KesmirServStartUp, AFailedUpdateStopsAndReloadsWithTheDialogOpen)
 {
     m_Lib.m_Setup = [this](FakeServer& s) {

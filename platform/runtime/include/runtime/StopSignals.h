@@ -31,12 +31,17 @@ void CatchHangUpAndQuit();
 // restores the console it took as its platform is torn down, at the
 // program's orderly end.)
 void TakeBackStopSignals();
+// A program that the stop signals end by their actions as its parent left
+// them (the launcher, which does not note them) unblocks them at its start:
+// a mask its parent blocked passes across exec and would keep them from it
+// (one already pending then ends it at once). Their actions stay.
+void LetStopSignalsEnd();
 // Sets at a program's start what it relies on, whatever its parent left:
 // SIGCHLD at its default (ignored, the ends of its children would be
 // discarded and every wait for one fail), SIGPIPE ignored (a write to a
 // closed pipe fails with EPIPE, which the program reports, instead of ending
-// it with status 141). Its children start with every signal's default
-// (ChildProgram.h) or are given SIGPIPE's default.
+// it with status 141). Its children start with every signal's default and
+// none blocked (ChildProgram.h: StartChildProgram, StartWithDefaultSignals).
 void SetSignalsAtStart();
 // The signal that asked the run to end (0: none yet).
 int StopSignal();
