@@ -379,9 +379,10 @@ private:
     // when it may stay; *pWhy is the console's reason.
     uint32_t RefusalAtConnect(const ENetPeer& peer, std::string* pWhy);
     // Enter data came from the peer: -> true when the joiner gets a joining
-    // place (an idle joiner let go for it when they are taken), else its
+    // place (an idle joiner, or one whose join ran past its time, let go for
+    // it when they are taken) and its address's turn in the line, else its
     // address stands in the line and *pWhy is the console's reason.
-    bool TakeJoiningPlace(const Peer& joiner, std::string* pWhy);
+    bool TakeJoiningPlace(Peer& joiner, std::string* pWhy);
     // With the joining places taken: the joiner that gives its place up to
     // a newcomer of nHost, and whether it goes as idle; none (null) when no
     // address holds two more than nHost's does and no idle joiner may give
@@ -389,15 +390,28 @@ private:
     struct Giver {
         Peer* m_pPeer = nullptr;
         bool m_bIdle = false;
+        bool m_bOverrun = false;  // its join ran past kJoinClaimSeconds
     };
     Giver JoinerToGiveWay(uint32_t nHost, Clock::time_point now);
     // Whether the peer is a joiner whose join made no progress for
     // kJoinIdleSeconds beyond its link's time, and how many are.
     bool IsIdleJoiner(const Peer& p, Clock::time_point now) const;
     size_t CountIdleJoiners(Clock::time_point now) const;
+    // Whether the peer is a joiner whose join still runs (not idle, not
+    // waiting at its end) kJoinClaimSeconds after this connection's let-in;
+    // how many are; the one let in longest ago (null: none).
+    bool IsOverrun(const Peer& p, Clock::time_point now) const;
+    size_t CountOverruns(Clock::time_point now) const;
+    Peer* LongestOverrun(Clock::time_point now);
     // The joiner's address stands in the line for the places (from its
-    // first refusal on) through its next try.
+    // first refusal on) through its next try, with its turn: the joiner's
+    // own when it was let in, else the address's first refusal's.
     void StandInLine(const Peer& joiner, Clock::time_point now);
+    // The addresses whose place in the line lapsed leave it.
+    void LeaveLapsedPlaces(Clock::time_point now);
+    // The address's refusal was heard (its disconnect acknowledged): its
+    // place in the line is kept from now as from its try.
+    void RenewPlaceInLine(uint32_t nHost);
     // The players, the joiners, and the clients the module has not yet had
     // its frame to mark; pExcept is not counted.
     struct ClientCount {
@@ -453,7 +467,7 @@ private:
     uint32_t m_nTimeoutMs = 0;    // the links' silence (0: kLinkSilenceMs)
     uint32_t m_nMaxClients = 0;
     uint64_t m_nFrames = 0;  // the frames ended so far
-    uint64_t m_nLetInCount = 0;  // the joins let in so far (Peer's m_nLetIn)
+    uint64_t m_nLetInCount = 0;  // the turns given so far (Peer's m_nLetIn)
     uint32_t m_nSpareJoiners = kSpareJoiners;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
@@ -484,15 +498,16 @@ private:
     uint32_t m_nAnswering = 0;  // the address whose datagram the shell handles
     // Until when each address and port (host << 16 | port) waits.
     crt::AddressTable<uint64_t, Clock::time_point> m_EndpointCoolDowns{kCoolDownTable};
-    // The line for the players' places: by address, the order of its first
-    // refusal, its last try and how long its place is kept after that.
+    // The line for the players' places: by address, its turn (the order and
+    // time it was first let in or first refused, as Peer's m_nLetIn and
+    // m_LetIn), its last try and how long its place is kept after that.
     struct InLine {
         uint64_t m_nOrder = 0;
+        Clock::time_point m_Since{};
         Clock::time_point m_LastTry{};
         Clock::duration m_Kept{};
     };
     std::map<uint32_t, InLine> m_PlaceLine;
-    uint64_t m_nLineCount = 0;
     // The slots a connection may hold (the last slot only tells a connect
     // that finds none that the server is full).
     size_t m_nPlaces = 0;
