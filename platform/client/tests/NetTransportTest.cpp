@@ -1639,6 +1639,34 @@ TEST_F(NetHostTest, ARefusedJoinerKeepsItsTurnWhenItComesBack)
     EXPECT_EQ(eng.NoteJoinProgress(back["First"], JOINPROGRESS_DONE), 0u);
 }
 
+// A joiner let go at its end with every player's place still taken comes
+// back, first in the line, into a joining place while they stay taken: its
+// join runs again and its end waits for the place that comes free; an
+// address that never ended a join is still refused.
+TEST_F(NetHostTest, ARefusedJoinerRunsItsJoinAgainWhileThePlacesStayTaken)
+{
+    NetLink players[3], earlier, first, again, other;
+    JoinAllMarked(players, 3, "P", "127.0.16.", 1, JOINPROGRESS_DONE);
+    const ClientHandle hEarlier =
+        JoinMarked(earlier, "Earlier", "127.0.16.11", JOINPROGRESS_ANSWERED);
+    const ClientHandle hFirst = JoinMarked(first, "First", "127.0.16.12", JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hFirst, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
+    EXPECT_EQ(eng.NoteJoinProgress(hFirst, JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    ASSERT_TRUE(Until([&] { return first.Closed(); }, {&first}));
+    const ClientHandle hAgain = JoinMarked(again, "First", "127.0.16.12", JOINPROGRESS_ANSWERED);
+    ASSERT_NE(hAgain, 0u);
+    EXPECT_EQ(Refusal(other, "Other", "127.0.16.20"),
+              "disconnected by the server: the server is full");
+    EXPECT_EQ(eng.NoteJoinProgress(hAgain, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    const size_t nRemoved = shell.m_Removed.size();
+    earlier.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
+    EXPECT_EQ(eng.NoteJoinProgress(hAgain, JOINPROGRESS_DONE), 0u);
+}
+
 // A joiner let go at its end keeps its place in the line from when its
 // refusal was heard (its disconnect acknowledged), not only from the
 // server's word: one whose link takes longer than the line's time to hear

@@ -862,12 +862,13 @@ void NetHost::StandInLine(const Peer& joiner, Clock::time_point now)
     // Its turn: a joiner let in keeps its own (its join ended on a full
     // server), an address refused at its enter data its first refusal's;
     // of two, the older.
-    InLine turn{joiner.m_nLetIn, joiner.m_LetIn, now, kept};
+    InLine turn{joiner.m_nLetIn, joiner.m_LetIn, now, kept, joiner.m_bRefusedAtEnd};
     const auto mine = m_PlaceLine.find(nHost);
     if (mine != m_PlaceLine.end()) {
         if (turn.m_nOrder == 0 || mine->second.m_nOrder < turn.m_nOrder) {
             turn.m_nOrder = mine->second.m_nOrder;
             turn.m_Since = mine->second.m_Since;
+            turn.m_bEnded = turn.m_bEnded || mine->second.m_bEnded;
         }
         mine->second = turn;
     } else if (m_PlaceLine.size() < kPlaceLineAddresses) {
@@ -913,7 +914,14 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
     const size_t nPlayers = count.m_nPlayers + count.m_nUnmarked;
     const size_t nJoiners = count.m_nJoiners + count.m_nUnmarked;
     const size_t nJoiningPlaces = size_t{m_nMaxClients} + m_nSpareJoiners;
-    const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers : 0;
+    // An address first in the line whose join ended on a full server comes
+    // back to run its join again while the places stay taken: its end then
+    // waits for one to come free, as any join's does, instead of its
+    // exchange starting only once one has (the turn it kept).
+    const bool bEndedFirst = mine != m_PlaceLine.end() && mine->second.m_bEnded && nAhead == 0;
+    const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers
+                                : bEndedFirst                ? 1
+                                                             : 0;
     const size_t nFreeJoining = nJoiners < nJoiningPlaces ? nJoiningPlaces - nJoiners : 0;
     // With the joining places taken, a place goes by address: the address
     // that holds the most gives one up, its idle joiner first; else a join

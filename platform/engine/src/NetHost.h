@@ -506,6 +506,7 @@ private:
         Clock::time_point m_Since{};
         Clock::time_point m_LastTry{};
         Clock::duration m_Kept{};
+        bool m_bEnded = false;  // its join ended on a full server
     };
     std::map<uint32_t, InLine> m_PlaceLine;
     // The slots a connection may hold (the last slot only tells a connect
