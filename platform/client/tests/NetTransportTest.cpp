@@ -216,6 +216,35 @@ protected:
 
     bool EnterBare(BareClient& client, const std::string& sName);
 
+    // Three players of the four allowed (sNet + 1 to 3), then an earlier and
+    // a later joiner (sNet + 11, sNet + 12) -> their clients.
+    std::pair<ClientHandle, ClientHandle> ThreePlayersAndTwoJoiners(NetLink* pPlayers,
+                                                                    NetLink& earlier,
+                                                                    NetLink& later,
+                                                                    const std::string& sNet)
+    {
+        JoinAllMarked(pPlayers, 3, "P", sNet, 1, JOINPROGRESS_DONE);
+        return {JoinMarked(earlier, "Earlier", sNet + "11", JOINPROGRESS_ANSWERED),
+                JoinMarked(later, "Later", sNet + "12", JOINPROGRESS_ANSWERED)};
+    }
+    // The later joiner's exchange ends; the earlier one's takes the last
+    // place; the later one waits its time and is let go.
+    void LastPlaceGoesToTheEarlier(ClientHandle hEarlier, ClientHandle hLater)
+    {
+        EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+        EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_DONE), 0u);
+        EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+        eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
+        EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    }
+    // The client leaves and the server removes it.
+    void Leave(NetLink& link)
+    {
+        const size_t nRemoved = shell.m_Removed.size();
+        link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+        EXPECT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
+    }
+
     engine::Engine eng;
     RecordingShell shell{eng};
     uint16_t port = 0;
@@ -1604,28 +1633,17 @@ TEST_F(NetHostTest, AFinishedJoinerKeepsItsTurnForAPlaceAboutToComeFree)
 // and comes back last.
 TEST_F(NetHostTest, ARefusedJoinerKeepsItsTurnWhenItComesBack)
 {
-    NetLink players[3], earlier, first, second;
-    JoinAllMarked(players, 3, "P", "127.0.15.", 1, JOINPROGRESS_DONE);
-    const ClientHandle hEarlier =
-        JoinMarked(earlier, "Earlier", "127.0.15.11", JOINPROGRESS_ANSWERED);
-    const ClientHandle hFirst = JoinMarked(first, "First", "127.0.15.12", JOINPROGRESS_ANSWERED);
+    NetLink players[3], earlier, later, second;
+    const auto [hEarlier, hLater] = ThreePlayersAndTwoJoiners(players, earlier, later, "127.0.15.");
     const ClientHandle hSecond = JoinMarked(second, "Second", "127.0.15.13", JOINPROGRESS_ANSWERED);
     ASSERT_FALSE(HasFailure());
-    // The last place is the earlier one's; the first waits its time and is
-    // let go, the second's exchange still running.
-    EXPECT_EQ(eng.NoteJoinProgress(hFirst, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
-    EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_DONE), 0u);
-    EXPECT_EQ(eng.NoteJoinProgress(hFirst, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
-    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
-    EXPECT_EQ(eng.NoteJoinProgress(hFirst, JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
-    std::vector<NetLink*> all{&earlier, &first, &second};
-    ASSERT_TRUE(Until([&] { return first.Closed(); }, all));
-    const size_t nRemoved = shell.m_Removed.size();
-    earlier.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
-    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
-    // The tries in turn once the place is free: the first one's, then the
+    // The second one's exchange still runs while the later one is let go.
+    LastPlaceGoesToTheEarlier(hEarlier, hLater);
+    ASSERT_TRUE(Until([&] { return later.Closed(); }, {&earlier, &later, &second}));
+    Leave(earlier);
+    // The tries in turn once the place is free: the later one's, then the
     // earlier one's, a new turn.
-    const std::pair<const char*, const char*> tries[] = {{"First", "127.0.15.12"},
+    const std::pair<const char*, const char*> tries[] = {{"Later", "127.0.15.12"},
                                                          {"Earlier", "127.0.15.11"}};
     std::deque<NetLink> links;
     std::map<std::string, ClientHandle> back;
@@ -1633,10 +1651,10 @@ TEST_F(NetHostTest, ARefusedJoinerKeepsItsTurnWhenItComesBack)
         back[sName] = JoinMarked(links.emplace_back(), sName, sFrom, JOINPROGRESS_ANSWERED);
         ASSERT_NE(back[sName], 0u) << sName;
     }
-    // The ends: the place is the first one's, whoever ends first.
+    // The ends: the place is the later one's, whoever ends first.
     EXPECT_EQ(eng.NoteJoinProgress(back["Earlier"], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
     EXPECT_EQ(eng.NoteJoinProgress(hSecond, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
-    EXPECT_EQ(eng.NoteJoinProgress(back["First"], JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(back["Later"], JOINPROGRESS_DONE), 0u);
 }
 
 // A joiner let go at its end with every player's place still taken comes
@@ -1645,25 +1663,17 @@ TEST_F(NetHostTest, ARefusedJoinerKeepsItsTurnWhenItComesBack)
 // address that never ended a join is still refused.
 TEST_F(NetHostTest, ARefusedJoinerRunsItsJoinAgainWhileThePlacesStayTaken)
 {
-    NetLink players[3], earlier, first, again, other;
-    JoinAllMarked(players, 3, "P", "127.0.16.", 1, JOINPROGRESS_DONE);
-    const ClientHandle hEarlier =
-        JoinMarked(earlier, "Earlier", "127.0.16.11", JOINPROGRESS_ANSWERED);
-    const ClientHandle hFirst = JoinMarked(first, "First", "127.0.16.12", JOINPROGRESS_ANSWERED);
+    NetLink players[3], earlier, later, again, other;
+    const auto [hEarlier, hLater] = ThreePlayersAndTwoJoiners(players, earlier, later, "127.0.16.");
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_DONE), 0u);
-    EXPECT_EQ(eng.NoteJoinProgress(hFirst, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
-    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
-    EXPECT_EQ(eng.NoteJoinProgress(hFirst, JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
-    ASSERT_TRUE(Until([&] { return first.Closed(); }, {&first}));
-    const ClientHandle hAgain = JoinMarked(again, "First", "127.0.16.12", JOINPROGRESS_ANSWERED);
+    LastPlaceGoesToTheEarlier(hEarlier, hLater);
+    ASSERT_TRUE(Until([&] { return later.Closed(); }, {&later}));
+    const ClientHandle hAgain = JoinMarked(again, "Later", "127.0.16.12", JOINPROGRESS_ANSWERED);
     ASSERT_NE(hAgain, 0u);
     EXPECT_EQ(Refusal(other, "Other", "127.0.16.20"),
               "disconnected by the server: the server is full");
     EXPECT_EQ(eng.NoteJoinProgress(hAgain, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
-    const size_t nRemoved = shell.m_Removed.size();
-    earlier.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
-    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
+    Leave(earlier);
     EXPECT_EQ(eng.NoteJoinProgress(hAgain, JOINPROGRESS_DONE), 0u);
 }
 
@@ -1673,31 +1683,22 @@ TEST_F(NetHostTest, ARefusedJoinerRunsItsJoinAgainWhileThePlacesStayTaken)
 // it still comes before an address refused after it.
 TEST_F(NetHostTest, ARefusalsPlaceInTheLineCountsFromWhenItWasHeard)
 {
-    NetLink players[3], earlier, late;
-    JoinAllMarked(players, 3, "P", "127.0.17.", 1, JOINPROGRESS_DONE);
-    const ClientHandle hEarlier =
-        JoinMarked(earlier, "Earlier", "127.0.17.11", JOINPROGRESS_ANSWERED);
-    const ClientHandle hLate = JoinMarked(late, "Late", "127.0.17.12", JOINPROGRESS_ANSWERED);
+    NetLink players[3], earlier, later;
+    const auto [hEarlier, hLater] = ThreePlayersAndTwoJoiners(players, earlier, later, "127.0.17.");
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(eng.NoteJoinProgress(hLate, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
-    EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_DONE), 0u);
-    EXPECT_EQ(eng.NoteJoinProgress(hLate, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
-    eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
-    EXPECT_EQ(eng.NoteJoinProgress(hLate, JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    LastPlaceGoesToTheEarlier(hEarlier, hLater);
     eng.RunFrame();  // the engine lets it go at the frame; its link hears nothing yet
     eng.ServiceNetwork();
-    ASSERT_FALSE(late.Closed());
+    ASSERT_FALSE(later.Closed());
     // Longer than the line keeps an address after its try.
     eng.AdvanceNetClock(engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds + 1.0);
-    ASSERT_TRUE(Until([&] { return late.Closed(); }, {&late}));
-    EXPECT_EQ(late.Problem(), "disconnected by the server: the server is full");
-    const size_t nRemoved = shell.m_Removed.size();
-    earlier.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
-    ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
+    ASSERT_TRUE(Until([&] { return later.Closed(); }, {&later}));
+    EXPECT_EQ(later.Problem(), "disconnected by the server: the server is full");
+    Leave(earlier);
     NetLink other, again;
     EXPECT_EQ(Refusal(other, "Other", "127.0.17.20"),
               "disconnected by the server: the server is full");
-    EXPECT_NE(JoinMarked(again, "Late", "127.0.17.12", JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_NE(JoinMarked(again, "Later", "127.0.17.12", JOINPROGRESS_ANSWERED), 0u);
 }
 
 // With every joining place taken, a join still running kJoinClaimSeconds
@@ -2516,10 +2517,12 @@ TEST_F(NetHostTest, ALetGoClientHearsWhyWhileConnectionsComeAndGo)
     DelayRelay relay(port, 1.0);
     NetLink slow;
     ASSERT_TRUE(relay.Connect(slow, eng, 5.0));
-    ASSERT_TRUE(Until([&] {
-        relay.Pump();
-        return !shell.m_Added.empty();
-    }, {&slow}));
+    ASSERT_TRUE(Until(
+        [&] {
+            relay.Pump();
+            return !shell.m_Added.empty();
+        },
+        {&slow}));
     const ClientHandle hSlow = shell.m_Added.back();
     DeliverGuaranteed(hSlow, 61, 7);
     EXPECT_EQ(eng.DisconnectClient(hSlow), 0u);

@@ -920,8 +920,8 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
     // exchange starting only once one has (the turn it kept).
     const bool bEndedFirst = mine != m_PlaceLine.end() && mine->second.m_bEnded && nAhead == 0;
     const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers
-                                : bEndedFirst                ? 1
-                                                             : 0;
+                                : bEndedFirst            ? 1
+                                                         : 0;
     const size_t nFreeJoining = nJoiners < nJoiningPlaces ? nJoiningPlaces - nJoiners : 0;
     // With the joining places taken, a place goes by address: the address
     // that holds the most gives one up, its idle joiner first; else a join
@@ -1005,15 +1005,13 @@ bool NetHost::IsOverrun(const Peer& p, Clock::time_point now) const
     // join's time after this connection's let-in; an idle one is counted as
     // idle.
     return p.m_hClient != 0 && p.m_pPeer != nullptr && !p.m_bClosing && p.m_bJoining &&
-           !p.m_bAtEnd && now - p.m_Entered >= Seconds(kJoinClaimSeconds) &&
-           !IsIdleJoiner(p, now);
+           !p.m_bAtEnd && now - p.m_Entered >= Seconds(kJoinClaimSeconds) && !IsIdleJoiner(p, now);
 }
 
 size_t NetHost::CountOverruns(Clock::time_point now) const
 {
-    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
-        return IsOverrun(*p, now);
-    }));
+    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(),
+                                             [&](const auto& p) { return IsOverrun(*p, now); }));
 }
 
 NetHost::Peer* NetHost::LongestOverrun(Clock::time_point now)

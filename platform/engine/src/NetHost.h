@@ -41,8 +41,13 @@
 //   holding none also takes the place of an idle joiner of any address.
 //   So an idle joiner is let go for a newcomer only when the newcomer's
 //   address holds no joiners or at least two fewer than its own (never one
-//   fewer: that would only swap the two addresses). A newcomer that finds
-//   no joiner to give way is refused ("the server is full"). The module
+//   fewer: that would only swap the two addresses). When no address gives
+//   one up, a join still running kJoinClaimSeconds after this connection's
+//   let-in (an honest join's time; not one whose end waits for a place)
+//   gives its place up, the one let in longest ago first
+//   (Refusal::JoinOverran, no wait): no joining place is held past an
+//   honest join's time while a newcomer waits. A newcomer that finds no
+//   joiner to give way is refused ("the server is full"). The module
 //   marks a joiner that answered a step of its run as making progress
 //   while its next answer is on its way within its step time-out. The
 //   player's place is taken when the join is about to end: the module's
@@ -53,23 +58,31 @@
 //   one to come free: it keeps its turn for a place about to come free;
 //   then the client is let go told the server is full
 //   (JOINPROGRESS_REFUSED). The free places are claimed by the joiners in
-//   the order they were let in (a failed join that starts again goes
-//   behind the others): a join ending while as many joiners let in before
-//   it as there are free places hold claims waits (JOINPROGRESS_WAIT) until
-//   one is its own. A claim holds kJoinClaimSeconds from the join's let-in
-//   (an honest join's time, whatever pace the join keeps within its limits)
-//   and, past that, only while its end waits for a place to come free on a
-//   full server; an idle joiner holds none while idle. So a later joiner on
-//   a fast link never takes the place of an earlier one on an honest slow
-//   link whose exchange still runs, and waits for earlier ones at most
-//   kJoinClaimSeconds from its own let-in. The addresses refused stand in
-//   a line (the place each took at its first refusal,
-//   kept through its own next try: kPlaceLineSeconds and three times its
-//   last try's time from connect request to enter data, at most
-//   kConnectSeconds, for the refusal's way back, its token and its connect):
+//   the order of their turns (a failed join that starts again goes behind
+//   the others): a join ending while as many joiners of older turns as
+//   there are free places hold claims waits (JOINPROGRESS_WAIT) until one
+//   is its own. A turn is taken at an address's first let-in or first
+//   refusal and kept through its refusals: a joiner let go at its end, and
+//   an address refused while it stands in the line, comes back with its
+//   turn while its place in the line lasts; a player that leaves has used
+//   its turn. A claim holds kJoinClaimSeconds from its turn (an honest
+//   join's time, whatever pace the join keeps within its limits and however
+//   many tries it takes) and, past that, only while its end waits for a
+//   place to come free on a full server; an idle joiner holds none while
+//   idle. So a later joiner on a fast link never takes the place of an
+//   earlier one on an honest slow link whose exchange still runs, and
+//   waits for earlier ones at most kJoinClaimSeconds from its own turn. The
+//   addresses refused stand in a line (by their turns, each kept through
+//   its own next try: kPlaceLineSeconds and three times its last try's
+//   time from connect request to enter data, at most kConnectSeconds, for
+//   the refusal's way back, its token and its connect; for a joiner let go
+//   at its end, counted again from when its disconnect was acknowledged):
 //   a place that comes free or idle goes to the addresses ahead in the line
 //   first, so the joiner who waited longest, on a slow link too, does not
-//   lose a race to those who came after it. The line holds at most
+//   lose a race to those who came after it. An address first in the line
+//   whose join ended on a full server is let in again while the players'
+//   places stay taken, so its join runs while it waits and its end takes
+//   the place that comes free. The line holds at most
 //   kPlaceLineAddresses.
 // - The waits: a connection let go for making no progress (no enter data
 //   within kEnterSeconds, SetEnterDeadline; a join the shell gave up,
@@ -91,8 +104,11 @@
 // (a disconnect) is dropped. The key of the tokens and ENet's random seed
 // come from the system's random source at the start.
 //
-// A client the engine removed goes once what it was sent has left; what it
-// still sends meanwhile (also between frames) is let go unread.
+// A client the engine removed goes once what it was sent has left (its
+// disconnect then leaves at once, whatever ENet still has on its way of its
+// own, such as the bandwidth limits it sends every peer each second while
+// connections come and go); what it still sends meanwhile (also between
+// frames) is let go unread.
 //
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
@@ -258,11 +274,13 @@ constexpr size_t kPlaceLineAddresses = 256;
 // beside a full server still leave newcomers a place.
 constexpr uint32_t kSpareJoiners = 32;
 // How long a joiner's claim on the free players' places holds over the
-// joiners let in after it, from its let-in: an honest join's time (the
-// slowest the docs measure, a 2-s link beside 60 addresses or a 0.5-s link
-// losing 15 %, ready well within it), not the slowest pace the join's
-// limits let a join keep (about 60 s a step). Past it the join may still
-// end and take a place that is free, but holds nobody back.
+// joiners of later turns, from its turn: an honest join's time (the slowest
+// the docs measure, a 2-s link beside 60 addresses or a 0.5-s link losing
+// 15 %, ready well within it), not the slowest pace the join's limits let
+// a join keep (about 60 s a step). Past it the join may still end and take
+// a place that is free, but holds nobody back; and a join still running
+// this long after its let-in gives its joining place to a newcomer that
+// finds none.
 constexpr double kJoinClaimSeconds = 120.0;
 // How long a joiner whose join ended on a full server keeps its turn for a
 // place that comes free before it is told the server is full.
