@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -214,6 +215,35 @@ protected:
     }
 
     bool EnterBare(BareClient& client, const std::string& sName);
+
+    // Three players of the four allowed (sNet + 1 to 3), then an earlier and
+    // a later joiner (sNet + 11, sNet + 12) -> their clients.
+    std::pair<ClientHandle, ClientHandle> ThreePlayersAndTwoJoiners(NetLink* pPlayers,
+                                                                    NetLink& earlier,
+                                                                    NetLink& later,
+                                                                    const std::string& sNet)
+    {
+        JoinAllMarked(pPlayers, 3, "P", sNet, 1, JOINPROGRESS_DONE);
+        return {JoinMarked(earlier, "Earlier", sNet + "11", JOINPROGRESS_ANSWERED),
+                JoinMarked(later, "Later", sNet + "12", JOINPROGRESS_ANSWERED)};
+    }
+    // The later joiner's exchange ends; the earlier one's takes the last
+    // place; the later one waits its time and is let go.
+    void LastPlaceGoesToTheEarlier(ClientHandle hEarlier, ClientHandle hLater)
+    {
+        EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+        EXPECT_EQ(eng.NoteJoinProgress(hEarlier, JOINPROGRESS_DONE), 0u);
+        EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+        eng.AdvanceNetClock(engine::kFreePlaceWaitSeconds + 0.5);
+        EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
+    }
+    // The client leaves and the server removes it.
+    void Leave(NetLink& link)
+    {
+        const size_t nRemoved = shell.m_Removed.size();
+        link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+        EXPECT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
+    }
 
     engine::Engine eng;
     RecordingShell shell{eng};
@@ -1597,6 +1627,148 @@ TEST_F(NetHostTest, AFinishedJoinerKeepsItsTurnForAPlaceAboutToComeFree)
     EXPECT_FALSE(joiners[0].Closed());
 }
 
+// A joiner let go at its end because the last place went to one let in
+// before it keeps its turn: coming back within its place in the line it is
+// served before every joiner let in after its first let-in, though they
+// were let in before its new let-in; a player that leaves has used its turn
+// and comes back last.
+TEST_F(NetHostTest, ARefusedJoinerKeepsItsTurnWhenItComesBack)
+{
+    NetLink players[3], earlier, later, second;
+    const auto [hEarlier, hLater] = ThreePlayersAndTwoJoiners(players, earlier, later, "127.0.15.");
+    const ClientHandle hSecond = JoinMarked(second, "Second", "127.0.15.13", JOINPROGRESS_ANSWERED);
+    ASSERT_FALSE(HasFailure());
+    // The second one's exchange still runs while the later one is let go.
+    LastPlaceGoesToTheEarlier(hEarlier, hLater);
+    ASSERT_TRUE(Until([&] { return later.Closed(); }, {&earlier, &later, &second}));
+    Leave(earlier);
+    // The tries in turn once the place is free: the later one's, then the
+    // earlier one's, a new turn.
+    const std::pair<const char*, const char*> tries[] = {{"Later", "127.0.15.12"},
+                                                         {"Earlier", "127.0.15.11"}};
+    std::deque<NetLink> links;
+    std::map<std::string, ClientHandle> back;
+    for (const auto& [sName, sFrom] : tries) {
+        back[sName] = JoinMarked(links.emplace_back(), sName, sFrom, JOINPROGRESS_ANSWERED);
+        ASSERT_NE(back[sName], 0u) << sName;
+    }
+    // The ends: the place is the later one's, whoever ends first.
+    EXPECT_EQ(eng.NoteJoinProgress(back["Earlier"], JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(hSecond, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    EXPECT_EQ(eng.NoteJoinProgress(back["Later"], JOINPROGRESS_DONE), 0u);
+}
+
+// A joiner let go at its end with every player's place still taken comes
+// back, first in the line, into a joining place while they stay taken: its
+// join runs again and its end waits for the place that comes free; an
+// address that never ended a join is still refused.
+TEST_F(NetHostTest, ARefusedJoinerRunsItsJoinAgainWhileThePlacesStayTaken)
+{
+    NetLink players[3], earlier, later, again, other;
+    const auto [hEarlier, hLater] = ThreePlayersAndTwoJoiners(players, earlier, later, "127.0.16.");
+    ASSERT_FALSE(HasFailure());
+    LastPlaceGoesToTheEarlier(hEarlier, hLater);
+    ASSERT_TRUE(Until([&] { return later.Closed(); }, {&later}));
+    const ClientHandle hAgain = JoinMarked(again, "Later", "127.0.16.12", JOINPROGRESS_ANSWERED);
+    ASSERT_NE(hAgain, 0u);
+    EXPECT_EQ(Refusal(other, "Other", "127.0.16.20"),
+              "disconnected by the server: the server is full");
+    EXPECT_EQ(eng.NoteJoinProgress(hAgain, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    Leave(earlier);
+    EXPECT_EQ(eng.NoteJoinProgress(hAgain, JOINPROGRESS_DONE), 0u);
+}
+
+// A joiner let go at its end keeps its place in the line from when its
+// refusal was heard (its disconnect acknowledged), not only from the
+// server's word: one whose link takes longer than the line's time to hear
+// it still comes before an address refused after it.
+TEST_F(NetHostTest, ARefusalsPlaceInTheLineCountsFromWhenItWasHeard)
+{
+    NetLink players[3], earlier, later;
+    const auto [hEarlier, hLater] = ThreePlayersAndTwoJoiners(players, earlier, later, "127.0.17.");
+    ASSERT_FALSE(HasFailure());
+    LastPlaceGoesToTheEarlier(hEarlier, hLater);
+    eng.RunFrame();  // the engine lets it go at the frame; its link hears nothing yet
+    eng.ServiceNetwork();
+    ASSERT_FALSE(later.Closed());
+    // Longer than the line keeps an address after its try.
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds + 1.0);
+    ASSERT_TRUE(Until([&] { return later.Closed(); }, {&later}));
+    EXPECT_EQ(later.Problem(), "disconnected by the server: the server is full");
+    Leave(earlier);
+    NetLink other, again;
+    EXPECT_EQ(Refusal(other, "Other", "127.0.17.20"),
+              "disconnected by the server: the server is full");
+    EXPECT_NE(JoinMarked(again, "Later", "127.0.17.12", JOINPROGRESS_ANSWERED), 0u);
+}
+
+// With every joining place taken, a join still running kJoinClaimSeconds
+// after its let-in (answering, never idle) gives its place to an address
+// refused for want of one, the join let in longest ago first, and is told
+// why; a younger join keeps its place. The address let in so has the turn
+// of its first refusal, and its claim over the joiners let in after it
+// counts from there.
+TEST_F(NetHostTest, AJoinPastAnHonestJoinsTimeGivesItsJoiningPlaceUp)
+{
+    // Four joining places beside the four players allowed; three players.
+    eng.SetNetSpareJoiners(0);
+    NetLink players[3], joiners[4];
+    JoinAllMarked(players, 3, "P", "127.0.18.", 1, JOINPROGRESS_DONE);
+    std::vector<ClientHandle> alive;
+    std::deque<NetLink> links;
+    int t = 0;  // seconds since the first joiner's let-in
+    auto second = [&] {
+        eng.AdvanceNetClock(1.0);
+        ++t;
+        for (ClientHandle h : alive)
+            eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED);
+    };
+    for (int i = 0; i < 4; ++i) {
+        alive.push_back(JoinMarked(joiners[i], "J" + std::to_string(i),
+                                   "127.0.18." + std::to_string(11 + i), JOINPROGRESS_ANSWERED));
+        ASSERT_NE(alive.back(), 0u);
+        while (t < 10 * (i + 1))
+            second();
+    }
+    // A newcomer tries every 4 s: refused until the first joiner's join has
+    // run its time.
+    const int nClaim = static_cast<int>(engine::kJoinClaimSeconds);
+    ClientHandle hEarly = 0;
+    while (hEarly == 0) {
+        NetLink& link = links.emplace_back();
+        if (t < nClaim) {
+            ASSERT_EQ(Refusal(link, "Early", "127.0.18.20"),
+                      "disconnected by the server: the server is full")
+                << t << " s";
+        } else {
+            hEarly = JoinMarked(link, "Early", "127.0.18.20", JOINPROGRESS_ANSWERED);
+            ASSERT_NE(hEarly, 0u) << t << " s";
+            alive.push_back(hEarly);
+        }
+        for (int i = 0; i < 4; ++i)
+            second();
+    }
+    std::vector<NetLink*> all{&joiners[0], &joiners[1], &joiners[2], &joiners[3]};
+    ASSERT_TRUE(Until([&] { return joiners[0].Closed(); }, all));
+    EXPECT_EQ(joiners[0].Problem(),
+              "disconnected by the server: its join ran past 120 s, an honest join's time, "
+              "while a newcomer waited for a joining place");
+    EXPECT_TRUE(eng.ConsoleHas("its join ran past an honest join's time (120 s from its "
+                               "let-in) while another address waited for a joining place"));
+    EXPECT_FALSE(joiners[1].Closed() || joiners[2].Closed() || joiners[3].Closed());
+    // The next joins past their time let a later newcomer in; the early
+    // one's claim (from its first refusal, 40 s in) is over when the later
+    // one's exchange ends, so the free place is the later one's.
+    while (t < 10 + nClaim + 1)
+        second();
+    NetLink later;
+    const ClientHandle hLater = JoinMarked(later, "Later", "127.0.18.21", JOINPROGRESS_ANSWERED);
+    ASSERT_NE(hLater, 0u);
+    while (t < 40 + nClaim + 1)
+        second();
+    EXPECT_EQ(eng.NoteJoinProgress(hLater, JOINPROGRESS_DONE), 0u);
+}
+
 // A client the module lets go because its joins kept failing, each
 // answered, is told so in its disconnect; a plain let-go says nothing.
 TEST_F(NetHostTest, AClientLetGoForItsFailedJoinsIsToldWhy)
@@ -2334,6 +2506,49 @@ TEST_F(NetHostTest, ASlowLinksPlaceInTheLineLastsThroughItsNextTry)
     EXPECT_EQ(Refusal(fastAgain, "Fast", "127.0.7.9"),
               "disconnected by the server: the server is full");
     EXPECT_TRUE(slowJoins()) << tries.back().Problem();
+}
+
+// A client the engine lets go hears why as soon as what it was sent has
+// been acknowledged, though ENet sends each link a word of its own every
+// second while connections come and go (a bandwidth limit): behind a 1-s
+// link, with a connection made every 0.2 s beside it, it hears its refusal
+// after what was delivered before it, not once the connections stop.
+TEST_F(NetHostTest, ALetGoClientHearsWhyWhileConnectionsComeAndGo)
+{
+    DelayRelay relay(port, 1.0);
+    NetLink slow;
+    ASSERT_TRUE(relay.Connect(slow, eng, 5.0));
+    ASSERT_TRUE(Until(
+        [&] {
+            relay.Pump();
+            return !shell.m_Added.empty();
+        },
+        {&slow}));
+    const ClientHandle hSlow = shell.m_Added.back();
+    DeliverGuaranteed(hSlow, 61, 7);
+    EXPECT_EQ(eng.DisconnectClient(hSlow), 0u);
+    // Connections from another address, each gone before the next, for at
+    // most 20 s (the refusal takes two of the link's round trips).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto next = std::chrono::steady_clock::now();
+    int nConnections = 0;
+    while (!slow.Closed() && std::chrono::steady_clock::now() < end) {
+        eng.RunFrame();
+        relay.Pump();
+        slow.Service(1);
+        if (std::chrono::steady_clock::now() < next)
+            continue;
+        next += std::chrono::milliseconds(200);
+        NetLink churn;
+        churn.SetLocalAddress("127.0.19.1");
+        std::string error;
+        nConnections += churn.Connect("127.0.0.1", port, testclient::EnterData("Churn"), 1.0,
+                                      &error, [&] { eng.ServiceNetwork(); });
+    }
+    EXPECT_TRUE(slow.Closed()) << nConnections << " connections beside it";
+    engine::WireMessage msg;
+    ASSERT_TRUE(slow.Receive(&msg));
+    EXPECT_EQ(msg.m_nId, 61);
 }
 
 // Four addresses flood the connect-token requests far beyond the answers'

@@ -188,11 +188,19 @@ struct NetHost::Peer {
     bool m_bJoined = false;
     std::chrono::steady_clock::time_point m_Progress{};
     uint64_t m_nEnterFrame = 0;
-    // The order its join was let in (or started again after a failure): the
-    // free players' places go to the joiners by it; when (its claim over the
-    // joiners let in after it lasts kJoinClaimSeconds from then).
+    // Its turn: the order its address was first let in or first stood in
+    // the line (kept through refusals, see StandInLine; a join started again
+    // after a failure takes a new one): the free players' places go to the
+    // joiners by it; and when (its claim over the joiners let in after it
+    // lasts kJoinClaimSeconds from then).
     uint64_t m_nLetIn = 0;
     std::chrono::steady_clock::time_point m_LetIn{};
+    // When this connection's join was let in (or started again): a join
+    // still running kJoinClaimSeconds later gives its joining place to a
+    // newcomer that finds none.
+    std::chrono::steady_clock::time_point m_Entered{};
+    // Its join ended and waits for a player's place (JOINPROGRESS_WAIT).
+    bool m_bAtEnd = false;
     // Its join ended and found every player's place taken: since when it
     // waits for one to come free (kFreePlaceWaitSeconds).
     bool m_bWaitsForFree = false;
@@ -616,12 +624,14 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
             continue;
         Peer& peer = *p;
         if (nProgress == JOINPROGRESS_RESTARTED) {
-            // Its failed join gave its claim up: the join that starts again
+            // Its failed join gave its turn up: the join that starts again
             // comes after those let in meanwhile.
             if (!peer.m_bJoined) {
                 peer.m_nLetIn = ++m_nLetInCount;
                 peer.m_LetIn = Now();
+                peer.m_Entered = peer.m_LetIn;
                 peer.m_bWaitsForFree = false;
+                peer.m_bAtEnd = false;
             }
             return 0;
         }
@@ -660,8 +670,10 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
         // hold, in that order. Either wait is the server's, so it is marked
         // as making progress, until a place is its own.
         if (bEnds &&
-            (peer.m_bWaitsForFree || JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers))
+            (peer.m_bWaitsForFree || JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers)) {
+            peer.m_bAtEnd = true;
             return JOINPROGRESS_WAIT;
+        }
         // A player keeps its place until it leaves: a join it starts again
         // (a re-entry that failed, a join request after its join ended)
         // makes it no joiner, so it neither frees a player's place nor
@@ -679,8 +691,10 @@ size_t NetHost::JoinersLetInBefore(const Peer& joiner) const
 {
     // An idle joiner (one that answers nothing, as a silent one) holds no
     // claim while it is idle. A claim lasts an honest join's time from its
-    // let-in, however slowly its join goes on within the rules, and while
-    // its end waits for a place to come free on a full server (its turn).
+    // turn (its first let-in, or its address's first refusal, kept through
+    // the refusals since), however slowly its join goes on within the rules
+    // and however many tries it takes, and while its end waits for a place
+    // to come free on a full server.
     const Clock::time_point now = Now();
     return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
         return p.get() != &joiner && p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing &&
@@ -844,18 +858,37 @@ void NetHost::StandInLine(const Peer& joiner, Clock::time_point now)
         std::min(now - joiner.m_Connected + joiner.m_ConnectTime, Seconds(kConnectSeconds));
     const Clock::duration kept = Seconds(kPlaceLineSeconds) + 3 * tryTime;
     const uint32_t nHost = joiner.m_pPeer->address.host;
+    LeaveLapsedPlaces(now);
+    // Its turn: a joiner let in keeps its own (its join ended on a full
+    // server), an address refused at its enter data its first refusal's;
+    // of two, the older.
+    InLine turn{joiner.m_nLetIn, joiner.m_LetIn, now, kept, joiner.m_bRefusedAtEnd};
     const auto mine = m_PlaceLine.find(nHost);
     if (mine != m_PlaceLine.end()) {
-        mine->second.m_LastTry = now;
-        mine->second.m_Kept = kept;
-    } else if (m_PlaceLine.size() < kPlaceLineAddresses)
-        m_PlaceLine.emplace(nHost, InLine{++m_nLineCount, now, kept});
+        if (turn.m_nOrder == 0 || mine->second.m_nOrder < turn.m_nOrder) {
+            turn.m_nOrder = mine->second.m_nOrder;
+            turn.m_Since = mine->second.m_Since;
+            turn.m_bEnded = turn.m_bEnded || mine->second.m_bEnded;
+        }
+        mine->second = turn;
+    } else if (m_PlaceLine.size() < kPlaceLineAddresses) {
+        if (turn.m_nOrder == 0) {
+            turn.m_nOrder = ++m_nLetInCount;
+            turn.m_Since = now;
+        }
+        m_PlaceLine.emplace(nHost, turn);
+    }
 }
 
-bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
+void NetHost::RenewPlaceInLine(uint32_t nHost)
 {
-    const uint32_t nHost = joiner.m_pPeer->address.host;
-    const Clock::time_point now = Now();
+    const auto mine = m_PlaceLine.find(nHost);
+    if (mine != m_PlaceLine.end())
+        mine->second.m_LastTry = std::max(mine->second.m_LastTry, Now());
+}
+
+void NetHost::LeaveLapsedPlaces(Clock::time_point now)
+{
     // The addresses that stopped trying leave the line.
     for (auto it = m_PlaceLine.begin(); it != m_PlaceLine.end();) {
         if (now - it->second.m_LastTry > it->second.m_Kept)
@@ -863,6 +896,13 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
         else
             ++it;
     }
+}
+
+bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
+{
+    const uint32_t nHost = joiner.m_pPeer->address.host;
+    const Clock::time_point now = Now();
+    LeaveLapsedPlaces(now);
     const auto mine = m_PlaceLine.find(nHost);
     const size_t nAhead = static_cast<size_t>(
         std::count_if(m_PlaceLine.begin(), m_PlaceLine.end(), [&](const auto& e) {
@@ -874,17 +914,26 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
     const size_t nPlayers = count.m_nPlayers + count.m_nUnmarked;
     const size_t nJoiners = count.m_nJoiners + count.m_nUnmarked;
     const size_t nJoiningPlaces = size_t{m_nMaxClients} + m_nSpareJoiners;
-    const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers : 0;
+    // An address first in the line whose join ended on a full server comes
+    // back to run its join again while the places stay taken: its end then
+    // waits for one to come free, as any join's does, instead of its
+    // exchange starting only once one has (the turn it kept).
+    const bool bEndedFirst = mine != m_PlaceLine.end() && mine->second.m_bEnded && nAhead == 0;
+    const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers
+                                : bEndedFirst            ? 1
+                                                         : 0;
     const size_t nFreeJoining = nJoiners < nJoiningPlaces ? nJoiningPlaces - nJoiners : 0;
     // With the joining places taken, a place goes by address: the address
-    // that holds the most gives one up, its idle joiner first.
-    const Giver giver =
-        nFreeJoining == 0 && nFreePlayers > 0 ? JoinerToGiveWay(nHost, now) : Giver{};
+    // that holds the most gives one up, its idle joiner first; else a join
+    // that has run past an honest join's time gives its place up.
+    Giver giver = nFreeJoining == 0 && nFreePlayers > 0 ? JoinerToGiveWay(nHost, now) : Giver{};
+    if (nFreeJoining == 0 && nFreePlayers > 0 && giver.m_pPeer == nullptr)
+        giver = Giver{LongestOverrun(now), false, true};
     // The places that may go to the addresses ahead in the line: the free
-    // ones, or the idle joiners' (a place given up by address goes to the
-    // newcomer at once).
-    size_t nOpen = nFreeJoining + CountIdleJoiners(now);
-    if (giver.m_pPeer != nullptr && !giver.m_bIdle)
+    // ones, the idle joiners' or those of joins past their time (a place
+    // given up by address goes to the newcomer at once).
+    size_t nOpen = nFreeJoining + CountIdleJoiners(now) + CountOverruns(now);
+    if (giver.m_pPeer != nullptr && !giver.m_bIdle && !giver.m_bOverrun)
         nOpen = std::max(nOpen, nAhead + 1);
     // Players at the limit: none may join, whoever is idle; nor may it
     // with the joining places taken and none to give way to it.
@@ -896,11 +945,26 @@ bool NetHost::TakeJoiningPlace(const Peer& joiner, std::string* pWhy)
         StandInLine(joiner, now);
         return false;
     }
-    if (mine != m_PlaceLine.end())
+    // It is let in with its address's turn in the line (a turn of its own
+    // when it stood in none).
+    if (mine != m_PlaceLine.end()) {
+        joiner.m_nLetIn = mine->second.m_nOrder;
+        joiner.m_LetIn = mine->second.m_Since;
         m_PlaceLine.erase(mine);
+    }
     if (nFreeJoining > 0)
         return true;
     Peer& gives = *giver.m_pPeer;
+    if (giver.m_bOverrun) {
+        char sWhy[200];
+        std::snprintf(sWhy, sizeof sWhy,
+                      "its join ran past an honest join's time (%.0f s from its let-in) while "
+                      "another address waited for a joining place",
+                      kJoinClaimSeconds);
+        Drop(gives, sWhy,
+             RefusalWord(Refusal::JoinOverran, static_cast<uint32_t>(kJoinClaimSeconds)));
+        return true;
+    }
     if (!giver.m_bIdle) {
         Drop(gives, "its address held the most joining places while another address waited for one",
              RefusalWord(Refusal::JoiningShared, 0));
@@ -933,6 +997,30 @@ bool NetHost::IsIdleJoiner(const Peer& p, Clock::time_point now) const
                            std::min(Span(std::chrono::milliseconds(nLinkMs)),
                                     Seconds(2 * kConnectSeconds));
     return now - p.m_Progress >= idleAfter;
+}
+
+bool NetHost::IsOverrun(const Peer& p, Clock::time_point now) const
+{
+    // A join still running (not waiting at its end for a place) an honest
+    // join's time after this connection's let-in; an idle one is counted as
+    // idle.
+    return p.m_hClient != 0 && p.m_pPeer != nullptr && !p.m_bClosing && p.m_bJoining &&
+           !p.m_bAtEnd && now - p.m_Entered >= Seconds(kJoinClaimSeconds) && !IsIdleJoiner(p, now);
+}
+
+size_t NetHost::CountOverruns(Clock::time_point now) const
+{
+    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(),
+                                             [&](const auto& p) { return IsOverrun(*p, now); }));
+}
+
+NetHost::Peer* NetHost::LongestOverrun(Clock::time_point now)
+{
+    Peer* pLongest = nullptr;
+    for (auto& p : m_Peers)
+        if (IsOverrun(*p, now) && (pLongest == nullptr || p->m_Entered < pLongest->m_Entered))
+            pLongest = p.get();
+    return pLongest;
 }
 
 size_t NetHost::CountIdleJoiners(Clock::time_point now) const
@@ -1033,6 +1121,15 @@ bool NetHost::LetGoByEngine(Peer& peer)
         enet_peer_timeout(peer.m_pPeer, 0, 0, 0);
         enet_peer_disconnect_later(peer.m_pPeer, peer.m_nLetGoWord);
     }
+    // ENet's later disconnect waits until nothing it sends the peer is left
+    // unacknowledged, its own words too: while connections come and go it
+    // sends every peer a bandwidth limit a second, so over a link of a
+    // second's round trip one is always on its way and the disconnect never
+    // left while the connects went on. Once what the engine sent is
+    // acknowledged (the link has nothing more), the disconnect goes at once.
+    if (peer.m_pPeer->state == ENET_PEER_STATE_DISCONNECT_LATER && peer.m_nInFlight == 0 &&
+        peer.m_pLink->ToClient().Queued() == 0)
+        enet_peer_disconnect(peer.m_pPeer, peer.m_nLetGoWord);
     return true;
 }
 
@@ -1147,8 +1244,11 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
         peer.m_Progress = Now();
-        peer.m_nLetIn = ++m_nLetInCount;
-        peer.m_LetIn = peer.m_Progress;
+        peer.m_Entered = peer.m_Progress;
+        if (peer.m_nLetIn == 0) {
+            peer.m_nLetIn = ++m_nLetInCount;
+            peer.m_LetIn = peer.m_Progress;
+        }
         peer.m_nEnterFrame = m_nFrames;
         peer.m_nNumber = m_Engine.GetClientNumber(peer.m_hClient);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
@@ -1202,6 +1302,10 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
     if (p == nullptr)
         return;
     const ClientHandle h = p->m_hClient;
+    // A joiner let go at its end for a full server heard its refusal now:
+    // its address's place in the line counts from here.
+    if (p->m_bRefusedAtEnd)
+        RenewPlaceInLine(pPeer->address.host);
     if (!p->m_bClosing && p->m_Watch.TimedOut())
         m_State.console.PrintF("net: %s timed out: %s", Describe(*p).c_str(),
                                LinkSilenceText(p->m_Watch.SilenceMs()).c_str());

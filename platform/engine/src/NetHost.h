@@ -41,8 +41,13 @@
 //   holding none also takes the place of an idle joiner of any address.
 //   So an idle joiner is let go for a newcomer only when the newcomer's
 //   address holds no joiners or at least two fewer than its own (never one
-//   fewer: that would only swap the two addresses). A newcomer that finds
-//   no joiner to give way is refused ("the server is full"). The module
+//   fewer: that would only swap the two addresses). When no address gives
+//   one up, a join still running kJoinClaimSeconds after this connection's
+//   let-in (an honest join's time; not one whose end waits for a place)
+//   gives its place up, the one let in longest ago first
+//   (Refusal::JoinOverran, no wait): no joining place is held past an
+//   honest join's time while a newcomer waits. A newcomer that finds no
+//   joiner to give way is refused ("the server is full"). The module
 //   marks a joiner that answered a step of its run as making progress
 //   while its next answer is on its way within its step time-out. The
 //   player's place is taken when the join is about to end: the module's
@@ -53,23 +58,31 @@
 //   one to come free: it keeps its turn for a place about to come free;
 //   then the client is let go told the server is full
 //   (JOINPROGRESS_REFUSED). The free places are claimed by the joiners in
-//   the order they were let in (a failed join that starts again goes
-//   behind the others): a join ending while as many joiners let in before
-//   it as there are free places hold claims waits (JOINPROGRESS_WAIT) until
-//   one is its own. A claim holds kJoinClaimSeconds from the join's let-in
-//   (an honest join's time, whatever pace the join keeps within its limits)
-//   and, past that, only while its end waits for a place to come free on a
-//   full server; an idle joiner holds none while idle. So a later joiner on
-//   a fast link never takes the place of an earlier one on an honest slow
-//   link whose exchange still runs, and waits for earlier ones at most
-//   kJoinClaimSeconds from its own let-in. The addresses refused stand in
-//   a line (the place each took at its first refusal,
-//   kept through its own next try: kPlaceLineSeconds and three times its
-//   last try's time from connect request to enter data, at most
-//   kConnectSeconds, for the refusal's way back, its token and its connect):
+//   the order of their turns (a failed join that starts again goes behind
+//   the others): a join ending while as many joiners of older turns as
+//   there are free places hold claims waits (JOINPROGRESS_WAIT) until one
+//   is its own. A turn is taken at an address's first let-in or first
+//   refusal and kept through its refusals: a joiner let go at its end, and
+//   an address refused while it stands in the line, comes back with its
+//   turn while its place in the line lasts; a player that leaves has used
+//   its turn. A claim holds kJoinClaimSeconds from its turn (an honest
+//   join's time, whatever pace the join keeps within its limits and however
+//   many tries it takes) and, past that, only while its end waits for a
+//   place to come free on a full server; an idle joiner holds none while
+//   idle. So a later joiner on a fast link never takes the place of an
+//   earlier one on an honest slow link whose exchange still runs, and
+//   waits for earlier ones at most kJoinClaimSeconds from its own turn. The
+//   addresses refused stand in a line (by their turns, each kept through
+//   its own next try: kPlaceLineSeconds and three times its last try's
+//   time from connect request to enter data, at most kConnectSeconds, for
+//   the refusal's way back, its token and its connect; for a joiner let go
+//   at its end, counted again from when its disconnect was acknowledged):
 //   a place that comes free or idle goes to the addresses ahead in the line
 //   first, so the joiner who waited longest, on a slow link too, does not
-//   lose a race to those who came after it. The line holds at most
+//   lose a race to those who came after it. An address first in the line
+//   whose join ended on a full server is let in again while the players'
+//   places stay taken, so its join runs while it waits and its end takes
+//   the place that comes free. The line holds at most
 //   kPlaceLineAddresses.
 // - The waits: a connection let go for making no progress (no enter data
 //   within kEnterSeconds, SetEnterDeadline; a join the shell gave up,
@@ -91,8 +104,11 @@
 // (a disconnect) is dropped. The key of the tokens and ENet's random seed
 // come from the system's random source at the start.
 //
-// A client the engine removed goes once what it was sent has left; what it
-// still sends meanwhile (also between frames) is let go unread.
+// A client the engine removed goes once what it was sent has left (its
+// disconnect then leaves at once, whatever ENet still has on its way of its
+// own, such as the bandwidth limits it sends every peer each second while
+// connections come and go); what it still sends meanwhile (also between
+// frames) is let go unread.
 //
 // A peer that connects is no client yet: its first message must be
 // ENGINEMSG_ENTER on the engine's channel with kEnterDataBytes of enter
@@ -258,11 +274,13 @@ constexpr size_t kPlaceLineAddresses = 256;
 // beside a full server still leave newcomers a place.
 constexpr uint32_t kSpareJoiners = 32;
 // How long a joiner's claim on the free players' places holds over the
-// joiners let in after it, from its let-in: an honest join's time (the
-// slowest the docs measure, a 2-s link beside 60 addresses or a 0.5-s link
-// losing 15 %, ready well within it), not the slowest pace the join's
-// limits let a join keep (about 60 s a step). Past it the join may still
-// end and take a place that is free, but holds nobody back.
+// joiners of later turns, from its turn: an honest join's time (the slowest
+// the docs measure, a 2-s link beside 60 addresses or a 0.5-s link losing
+// 15 %, ready well within it), not the slowest pace the join's limits let
+// a join keep (about 60 s a step). Past it the join may still end and take
+// a place that is free, but holds nobody back; and a join still running
+// this long after its let-in gives its joining place to a newcomer that
+// finds none.
 constexpr double kJoinClaimSeconds = 120.0;
 // How long a joiner whose join ended on a full server keeps its turn for a
 // place that comes free before it is told the server is full.
@@ -379,9 +397,10 @@ private:
     // when it may stay; *pWhy is the console's reason.
     uint32_t RefusalAtConnect(const ENetPeer& peer, std::string* pWhy);
     // Enter data came from the peer: -> true when the joiner gets a joining
-    // place (an idle joiner let go for it when they are taken), else its
+    // place (an idle joiner, or one whose join ran past its time, let go for
+    // it when they are taken) and its address's turn in the line, else its
     // address stands in the line and *pWhy is the console's reason.
-    bool TakeJoiningPlace(const Peer& joiner, std::string* pWhy);
+    bool TakeJoiningPlace(Peer& joiner, std::string* pWhy);
     // With the joining places taken: the joiner that gives its place up to
     // a newcomer of nHost, and whether it goes as idle; none (null) when no
     // address holds two more than nHost's does and no idle joiner may give
@@ -389,15 +408,28 @@ private:
     struct Giver {
         Peer* m_pPeer = nullptr;
         bool m_bIdle = false;
+        bool m_bOverrun = false;  // its join ran past kJoinClaimSeconds
     };
     Giver JoinerToGiveWay(uint32_t nHost, Clock::time_point now);
     // Whether the peer is a joiner whose join made no progress for
     // kJoinIdleSeconds beyond its link's time, and how many are.
     bool IsIdleJoiner(const Peer& p, Clock::time_point now) const;
     size_t CountIdleJoiners(Clock::time_point now) const;
+    // Whether the peer is a joiner whose join still runs (not idle, not
+    // waiting at its end) kJoinClaimSeconds after this connection's let-in;
+    // how many are; the one let in longest ago (null: none).
+    bool IsOverrun(const Peer& p, Clock::time_point now) const;
+    size_t CountOverruns(Clock::time_point now) const;
+    Peer* LongestOverrun(Clock::time_point now);
     // The joiner's address stands in the line for the places (from its
-    // first refusal on) through its next try.
+    // first refusal on) through its next try, with its turn: the joiner's
+    // own when it was let in, else the address's first refusal's.
     void StandInLine(const Peer& joiner, Clock::time_point now);
+    // The addresses whose place in the line lapsed leave it.
+    void LeaveLapsedPlaces(Clock::time_point now);
+    // The address's refusal was heard (its disconnect acknowledged): its
+    // place in the line is kept from now as from its try.
+    void RenewPlaceInLine(uint32_t nHost);
     // The players, the joiners, and the clients the module has not yet had
     // its frame to mark; pExcept is not counted.
     struct ClientCount {
@@ -453,7 +485,7 @@ private:
     uint32_t m_nTimeoutMs = 0;    // the links' silence (0: kLinkSilenceMs)
     uint32_t m_nMaxClients = 0;
     uint64_t m_nFrames = 0;  // the frames ended so far
-    uint64_t m_nLetInCount = 0;  // the joins let in so far (Peer's m_nLetIn)
+    uint64_t m_nLetInCount = 0;  // the turns given so far (Peer's m_nLetIn)
     uint32_t m_nSpareJoiners = kSpareJoiners;
     double m_fEnterSeconds = kEnterSeconds;
     int m_nServiceBudgetMs = kServiceBudgetMs;
@@ -484,15 +516,17 @@ private:
     uint32_t m_nAnswering = 0;  // the address whose datagram the shell handles
     // Until when each address and port (host << 16 | port) waits.
     crt::AddressTable<uint64_t, Clock::time_point> m_EndpointCoolDowns{kCoolDownTable};
-    // The line for the players' places: by address, the order of its first
-    // refusal, its last try and how long its place is kept after that.
+    // The line for the players' places: by address, its turn (the order and
+    // time it was first let in or first refused, as Peer's m_nLetIn and
+    // m_LetIn), its last try and how long its place is kept after that.
     struct InLine {
         uint64_t m_nOrder = 0;
+        Clock::time_point m_Since{};
         Clock::time_point m_LastTry{};
         Clock::duration m_Kept{};
+        bool m_bEnded = false;  // its join ended on a full server
     };
     std::map<uint32_t, InLine> m_PlaceLine;
-    uint64_t m_nLineCount = 0;
     // The slots a connection may hold (the last slot only tells a connect
     // that finds none that the server is full).
     size_t m_nPlaces = 0;

@@ -72,6 +72,9 @@ std::string RefusalText(uint32_t nWord)
         return "its joining place went to a joiner of an address that held fewer";
     case Refusal::JoinsFailed:
         return "its join failed " + std::to_string(nFigure) + " times in a row";
+    case Refusal::JoinOverran:
+        return "its join ran past " + std::to_string(nFigure) +
+               " s, an honest join's time, while a newcomer waited for a joining place";
     case Refusal::None: break;
     }
     return "";
