@@ -118,6 +118,25 @@ void RelinkTarget(CILink& link, const CAIState& state, ObjHandle hTarget)
     link.Link(hOwner, hOwner ? hTarget : 0);
 }
 
+// Faces the walk's waypoint. A goal above or below the character's box is
+// faced level: the character, upright, can face no other way, and walking
+// brings it no nearer in height (it arrives in the goal's column). Faced
+// with its tilt, the turn (about the vertical only) would go into the tilt
+// and the speed, scaled by the facing's cosine, would fade; near the
+// goal's column, where the tilt nears the vertical, the character all but
+// stopped turning and moving, and circled the column.
+void FaceWaypoint(CAIStatePathFind& walk, int bFast)
+{
+    CAIBase* pAI = walk.m_pAI;
+    if (!pAI || !g_pEngine)
+        return;
+    const Vector P = PosOf(pAI);
+    Vector vPoint = walk.m_vWaypoint;
+    if (walk.m_Route.IsEmpty() && std::fabs(vPoint.y - P.y) > DimsOf(pAI).y)
+        vPoint.y = P.y;
+    pAI->m_Movement.FacePoint(vPoint, bFast);
+}
+
 }  // namespace
 
 // ============================================================================
@@ -265,7 +284,7 @@ int CAIStatePathFind::FollowRoute()
     const bool bArrived =
         m_Route.IsEmpty() ? InColumn(m_vWaypoint, P, E) : InsideBox(m_vWaypoint, P, E);
     if (!bArrived) {
-        FaceWaypoint(0);
+        FaceWaypoint(*this, 0);
         const float fSpeed = movement.GetCurrentSpeed();
         m_vStep = VecScale(movement.m_vWantedFacing, FrameSeconds() * fSpeed);
         if (!pAI->CanMoveTo(P, VecAdd(P, m_vStep), pAI->m_bCheckFloor, 0))
@@ -337,7 +356,7 @@ void CAIStatePathFind::Walking()
         }
     }
 
-    FaceWaypoint(0);
+    FaceWaypoint(*this, 0);
     m_vLastPos = P;
     const float fSpeed = movement.GetCurrentSpeed();
     m_vStep = VecScale(movement.m_vWantedFacing, FrameSeconds() * fSpeed);
@@ -352,25 +371,6 @@ void CAIStatePathFind::Walking()
         }
     }
     movement.SetSpeedScale(fSpeed);
-}
-
-void CAIStatePathFind::FaceWaypoint(int bFast)
-{
-    CAIBase* pAI = m_pAI;
-    if (!pAI || !g_pEngine)
-        return;
-    // A goal above or below the character's box is faced level: the
-    // character, upright, can face no other way, and walking brings it no
-    // nearer in height (it arrives in the goal's column). Faced with its
-    // tilt, the turn (about the vertical only) would go into the tilt and
-    // the speed, scaled by the facing's cosine, would fade; near the goal's
-    // column, where the tilt nears the vertical, the character all but
-    // stopped turning and moving, and circled the column.
-    const Vector P = PosOf(pAI);
-    Vector vPoint = m_vWaypoint;
-    if (m_Route.IsEmpty() && std::fabs(vPoint.y - P.y) > DimsOf(pAI).y)
-        vPoint.y = P.y;
-    pAI->m_Movement.FacePoint(vPoint, bFast);
 }
 
 int CAIStatePathFind::OnBump()
@@ -488,7 +488,7 @@ int CAIStatePathFind::Detour()
 
     CAIStateMovement& movement = pAI->m_Movement;
     PlayWalk(pAI);
-    FaceWaypoint(1);
+    FaceWaypoint(*this, 1);
     const float fSpeed = pAI->GetMoveSpeed();
     movement.SetSpeedScale(fSpeed);
     m_vLastPos = P;
@@ -519,7 +519,7 @@ void CAIStatePathFind::Detouring()
                 return;
             }
         }
-        FaceWaypoint(1);
+        FaceWaypoint(*this, 1);
         m_vLastPos = P;
         const float fSpeed = movement.GetCurrentSpeed();
         m_vStep = VecScale(movement.m_vWantedFacing, FrameSeconds() * fSpeed);

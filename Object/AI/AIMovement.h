@@ -65,9 +65,6 @@ public:
     int OnBump();
     // Tries to step around an obstacle -> 0 (walk failed) when no side is free.
     int Detour();
-    // Faces the waypoint (level when it is the goal and lies above or
-    // below the character's box).
-    void FaceWaypoint(int bFast);
     // Whether the character can step fDist along its orientation turned by
     // fYaw from vFrom, and one unit further along its motion direction.
     int TestStep(const Vector& vFrom, float fDist, float fYaw);
