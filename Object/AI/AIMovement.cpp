@@ -50,12 +50,6 @@ float HorizDistSqr(const Vector& a, const Vector& b)
     return HorizMagSqr(VecSub(a, b));
 }
 
-// The point lies in the box P +- E, edges included.
-bool InsideBox(const Vector& vPoint, const Vector& P, const Vector& E)
-{
-    return vPoint.x >= P.x - E.x && vPoint.x <= P.x + E.x && vPoint.y >= P.y - E.y &&
-           vPoint.y <= P.y + E.y && vPoint.z >= P.z - E.z && vPoint.z <= P.z + E.z;
-}
 // The point lies in the column of the box P +- E: inside it on x and z
 // (edges included), at any height. A walk has reached its goal there: an
 // upright character walks level, so a goal above or below its box is as
@@ -64,6 +58,11 @@ bool InColumn(const Vector& vPoint, const Vector& P, const Vector& E)
 {
     return vPoint.x >= P.x - E.x && vPoint.x <= P.x + E.x && vPoint.z >= P.z - E.z &&
            vPoint.z <= P.z + E.z;
+}
+// The point lies in the box P +- E, edges included.
+bool InsideBox(const Vector& vPoint, const Vector& P, const Vector& E)
+{
+    return InColumn(vPoint, P, E) && vPoint.y >= P.y - E.y && vPoint.y <= P.y + E.y;
 }
 // The boxes P +- E and Q +- D overlap (strictly, on every axis).
 bool Overlap(const Vector& P, const Vector& E, const Vector& Q, const Vector& D)
