@@ -50,11 +50,19 @@ float HorizDistSqr(const Vector& a, const Vector& b)
     return HorizMagSqr(VecSub(a, b));
 }
 
+// The point lies in the column of the box P +- E: inside it on x and z
+// (edges included), at any height. A walk has reached its goal there: an
+// upright character walks level, so a goal above or below its box is as
+// near as walking brings it (and walking on would only circle the goal).
+bool InColumn(const Vector& vPoint, const Vector& P, const Vector& E)
+{
+    return vPoint.x >= P.x - E.x && vPoint.x <= P.x + E.x && vPoint.z >= P.z - E.z &&
+           vPoint.z <= P.z + E.z;
+}
 // The point lies in the box P +- E, edges included.
 bool InsideBox(const Vector& vPoint, const Vector& P, const Vector& E)
 {
-    return vPoint.x >= P.x - E.x && vPoint.x <= P.x + E.x && vPoint.y >= P.y - E.y &&
-           vPoint.y <= P.y + E.y && vPoint.z >= P.z - E.z && vPoint.z <= P.z + E.z;
+    return InColumn(vPoint, P, E) && vPoint.y >= P.y - E.y && vPoint.y <= P.y + E.y;
 }
 // The boxes P +- E and Q +- D overlap (strictly, on every axis).
 bool Overlap(const Vector& P, const Vector& E, const Vector& Q, const Vector& D)
@@ -107,6 +115,25 @@ void RelinkTarget(CILink& link, const CAIState& state, ObjHandle hTarget)
 {
     const ObjHandle hOwner = state.m_pAI ? state.m_pAI->m_hObject : 0;
     link.Link(hOwner, hOwner ? hTarget : 0);
+}
+
+// Faces the walk's waypoint. A goal above or below the character's box is
+// faced level: the character, upright, can face no other way, and walking
+// brings it no nearer in height (it arrives in the goal's column). Faced
+// with its tilt, the turn (about the vertical only) would go into the tilt
+// and the speed, scaled by the facing's cosine, would fade; near the
+// goal's column, where the tilt nears the vertical, the character all but
+// stopped turning and moving, and circled the column.
+void FaceWaypoint(CAIStatePathFind& walk, int bFast)
+{
+    CAIBase* pAI = walk.m_pAI;
+    if (!pAI || !g_pEngine)
+        return;
+    const Vector P = PosOf(pAI);
+    Vector vPoint = walk.m_vWaypoint;
+    if (walk.m_Route.IsEmpty() && std::fabs(vPoint.y - P.y) > DimsOf(pAI).y)
+        vPoint.y = P.y;
+    pAI->m_Movement.FacePoint(vPoint, bFast);
 }
 
 }  // namespace
@@ -253,8 +280,10 @@ int CAIStatePathFind::FollowRoute()
     m_vLastPos = P;
 
     CAIStateMovement& movement = pAI->m_Movement;
-    if (!InsideBox(m_vWaypoint, P, E)) {
-        movement.FacePoint(m_vWaypoint, 0);
+    const bool bArrived =
+        m_Route.IsEmpty() ? InColumn(m_vWaypoint, P, E) : InsideBox(m_vWaypoint, P, E);
+    if (!bArrived) {
+        FaceWaypoint(*this, 0);
         const float fSpeed = movement.GetCurrentSpeed();
         m_vStep = VecScale(movement.m_vWantedFacing, FrameSeconds() * fSpeed);
         if (!pAI->CanMoveTo(P, VecAdd(P, m_vStep), pAI->m_bCheckFloor, 0))
@@ -294,7 +323,7 @@ void CAIStatePathFind::Walking()
         if (m_GoalLink.m_hTarget)
             m_vGoal = PosOf(m_GoalLink.m_hTarget);
         m_vWaypoint = m_vGoal;
-        if (InsideBox(m_vGoal, P, E)) {
+        if (InColumn(m_vGoal, P, E)) {
             m_bObstructed = 0;
             m_bDone = 1;
             return;
@@ -326,7 +355,7 @@ void CAIStatePathFind::Walking()
         }
     }
 
-    movement.FacePoint(m_vWaypoint, 0);
+    FaceWaypoint(*this, 0);
     m_vLastPos = P;
     const float fSpeed = movement.GetCurrentSpeed();
     m_vStep = VecScale(movement.m_vWantedFacing, FrameSeconds() * fSpeed);
@@ -458,7 +487,7 @@ int CAIStatePathFind::Detour()
 
     CAIStateMovement& movement = pAI->m_Movement;
     PlayWalk(pAI);
-    movement.FacePoint(m_vWaypoint, 1);
+    FaceWaypoint(*this, 1);
     const float fSpeed = pAI->GetMoveSpeed();
     movement.SetSpeedScale(fSpeed);
     m_vLastPos = P;
@@ -489,7 +518,7 @@ void CAIStatePathFind::Detouring()
                 return;
             }
         }
-        movement.FacePoint(m_vWaypoint, 1);
+        FaceWaypoint(*this, 1);
         m_vLastPos = P;
         const float fSpeed = movement.GetCurrentSpeed();
         m_vStep = VecScale(movement.m_vWantedFacing, FrameSeconds() * fSpeed);
@@ -729,7 +758,7 @@ void CAIStateFlee::ToNode()
         return;
     }
     const Vector P = PosOf(pAI);
-    if (InsideBox(m_vFleeNode, P, DimsOf(pAI))) {
+    if (InColumn(m_vFleeNode, P, DimsOf(pAI))) {
         if (!SelectFleeNode())
             Hold();
     } else if (m_Timer.IsDone()) {
@@ -908,7 +937,7 @@ void CAIStateMoveToObject::Moving()
     if (walk.IsDone()) {
         m_bFailed = walk.m_bFailed;
         Wait();
-    } else if (InsideBox(m_vDest, PosOf(pAI), DimsOf(pAI))) {
+    } else if (InColumn(m_vDest, PosOf(pAI), DimsOf(pAI))) {
         Wait();
     }
 }
@@ -1210,7 +1239,7 @@ void CAIStateMovement::PathFinding()
     if (m_PathFind.IsDone()) {
         m_bFailed = m_PathFind.m_bFailed;
         Stop();
-    } else if (m_pAI && InsideBox(m_PathFind.m_vGoal, PosOf(m_pAI), DimsOf(m_pAI))) {
+    } else if (m_pAI && InColumn(m_PathFind.m_vGoal, PosOf(m_pAI), DimsOf(m_pAI))) {
         Stop();
     }
 }

@@ -225,6 +225,18 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
         else if (r < 0)
             break;
     }
+    if (m_pPeer != nullptr && m_pPeer->state == ENET_PEER_STATE_DISCONNECTING) {
+        // ENet's drop sends no goodbye of its own once the guaranteed one is
+        // on its way: that one goes once more here, unsequenced, as ENet
+        // would send it (the peer's id and session, its checksum).
+        const std::vector<uint8_t> bye =
+            engine::EncodeDisconnect(m_pPeer->outgoingPeerID, m_pPeer->outgoingSessionID,
+                                     m_pHost->checksum != nullptr, m_pPeer->connectID);
+        ENetBuffer b;
+        b.data = const_cast<uint8_t*>(bye.data());
+        b.dataLength = bye.size();
+        enet_socket_send(m_pHost->socket, &m_pPeer->address, &b, 1);
+    }
     if (m_pPeer != nullptr)
         enet_peer_disconnect_now(m_pPeer, 0);
     m_pPeer = nullptr;

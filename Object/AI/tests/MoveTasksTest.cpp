@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ using path_test::Point;
 using path_test::Wall;
 
 namespace {
+
+constexpr float kPi = 3.14159265f;
 
 class MoveTasks : public MovementWorld {
 protected:
@@ -199,6 +203,58 @@ TEST_F(MoveTasks, MoveToPointArrivesStopsWhenBlockedAndTurnsFirstWhenBehind)
         else
             EXPECT_LT(nFrames, 60 + 10);  // ends once it stands still
         m_Engine.PlaceObject(pOther->m_hObject, V(0, kStandY, 600));
+    }
+}
+
+// A point above or below the walker's box, such as a fall-back point on the
+// line from a target that stands lower: the walk cannot bring it nearer in
+// height. The walker goes straight to the point's column, turning no more
+// than the way there asks, and arrives there; it does not stall over the
+// point nor circle it (facing the point with its tilt, the walker, which
+// turns about the vertical only, all but stopped turning and moving near
+// the column and never arrived).
+TEST_F(MoveTasks, MoveToAPointAboveOrBelowArrivesInItsColumnWithoutCircling)
+{
+    m_Engine.SetFrameTime(0.05f);
+    StartWorld("");
+    TestWalker* p = SpawnWalker("w", 0, 0);
+    ASSERT_NE(p, nullptr);
+    const struct {
+        const char* what;
+        Vector vOffset;  // from the walker, which faces +x
+    } cases[] = {
+        {"ahead, above the box", V(200, 60, 0)},          // off a lower target's line
+        {"ahead, below the box", V(200, -60, 0)},         // under the floor
+        {"far above, off to the side", V(60, 400, 150)},  // nearly straight up
+        {"behind, above the box", V(-150, 80, 20)},       // turns first
+        {"near, beside, above the box", V(10, 60, 30)},   // most of a quarter turn
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->m_Movement.SetFacingDirection(V(1, 0, 0), 1);
+        m_Engine.RunFrames(10);
+        const Vector vPoint = VecAdd(Pos(p), c.vOffset);
+        ASSERT_EQ(Start(p, AITASK_MOVETOPOINT, &vPoint), 1);
+        // The turn of every frame, for 10 s or until the task is done.
+        float fTurned = 0.0f;
+        Vector vLast = Forward(p);
+        bool bDone = false;
+        for (int i = 0; i < 200 && !bDone; ++i) {
+            m_Engine.RunFrame();
+            const Vector vNow = Forward(p);
+            fTurned += std::acos(std::clamp(VecDot(vLast, vNow), -1.0f, 1.0f));
+            vLast = vNow;
+            bDone = Cur(p) && Cur(p)->IsAttached() && Cur(p)->IsDone();
+        }
+        EXPECT_LT(fTurned * 180.0f / kPi, 200.0f) << "degrees turned";
+        EXPECT_TRUE(bDone) << "still walking 10 s on, " << HorizDist(Pos(p), vPoint)
+                           << " units from the point's column";
+        if (!bDone)
+            continue;
+        EXPECT_EQ(Cur(p)->Succeeded(), 1);
+        EXPECT_LE(HorizDist(Pos(p), vPoint), 24.0f);
+        EXPECT_NEAR(Pos(p).y, kStandY, 1.0f);
+        EXPECT_EQ(p->m_Movement.m_nState, MOVESTATE_STOPPED);
     }
 }
 

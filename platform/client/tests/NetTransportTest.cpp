@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -2106,9 +2107,47 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
     EXPECT_EQ(nWord, engine::RefusalWord(engine::Refusal::ServerEnding, 0));
 }
 
+// The command byte (number and flags) of the first ENet disconnect in a
+// datagram of a peer with ENet's checksum on, -1 when it holds none.
+int GoodbyeIn(const uint8_t* p, size_t n)
+{
+    if (n < 2 || (p[0] & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED >> 8) != 0)
+        return -1;
+    size_t at = (p[0] & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME >> 8) ? 4 : 2;
+    at += sizeof(uint32_t);  // the checksum
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+        ENetProtocol command{};
+        std::memcpy(&command, p + at, std::min(sizeof command, n - at));
+        const uint8_t nCommand = command.header.command;
+        const size_t nSize = enet_protocol_command_size(nCommand);
+        if (nSize == 0 || at + nSize > n)
+            return -1;
+        at += nSize;
+        switch (nCommand & ENET_PROTOCOL_COMMAND_MASK) {
+        case ENET_PROTOCOL_COMMAND_DISCONNECT: return nCommand;
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+            at += ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+            at += ENET_NET_TO_HOST_16(command.sendUnreliable.dataLength);
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+            at += ENET_NET_TO_HOST_16(command.sendUnsequenced.dataLength);
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+            at += ENET_NET_TO_HOST_16(command.sendFragment.dataLength);
+            break;
+        default: break;
+        }
+    }
+    return -1;
+}
+
 // A relay on a socket of its own that holds each datagram of the host for a
 // delay before it passes it on to the client (the client's go straight to
-// the host): a slow link, its round trip the delay.
+// the host): a slow link, its round trip the delay. Told to, it loses the
+// client's first goodbye; it keeps the command byte of each goodbye it saw.
 struct DelayRelay {
     DelayRelay(uint16_t nHostPort, double fDelay)
         : m_Socket(SocketFrom("127.0.0.1")),
@@ -2142,6 +2181,12 @@ struct DelayRelay {
                 return;
             }
             m_Client = from;
+            const int nGoodbye = GoodbyeIn(p, n);
+            if (nGoodbye >= 0) {
+                m_Goodbyes.push_back(static_cast<uint8_t>(nGoodbye));
+                if (m_bLoseFirstGoodbye && m_Goodbyes.size() == 1)
+                    return;
+            }
             Send(m_Host, p, n);
         });
         while (!m_Held.empty() && m_Held.front().first <= now) {
@@ -2160,6 +2205,8 @@ struct DelayRelay {
     std::chrono::steady_clock::duration m_Delay;
     ENetAddress m_Self{}, m_Host{}, m_Client{};
     std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<uint8_t>>> m_Held;
+    bool m_bLoseFirstGoodbye = false;
+    std::vector<uint8_t> m_Goodbyes;
 };
 
 // Through links whose round trip is 1 s and 3 s a client gets its connect
@@ -2195,10 +2242,14 @@ TEST_F(NetHostTest, AClientOnASlowLinkGetsItsTokenConnectsAndEnters)
 
 // A client leaves over a link whose round trip is 1 s, a guaranteed message
 // of its own not yet acknowledged: its goodbye leaves within its wait all
-// the same, and the server says it left (not "timed out" 30 s later).
+// the same, and the server says it left (not "timed out" 30 s later). The
+// relay loses the first goodbye: that one, at half the wait, is guaranteed
+// (sent again until acknowledged), and the one at the end of the wait,
+// which the link's drop sends once more, is the one the server hears.
 TEST_F(NetHostTest, AGoodbyeLeavesOverASlowLinkThoughAMessageWaits)
 {
     DelayRelay relay(port, 1.0);
+    relay.m_bLoseFirstGoodbye = true;
     auto serve = [&] {
         eng.ServiceNetwork();
         relay.Pump();
@@ -2220,6 +2271,8 @@ TEST_F(NetHostTest, AGoodbyeLeavesOverASlowLinkThoughAMessageWaits)
     }));
     EXPECT_TRUE(eng.ConsoleHas(" left"));
     EXPECT_FALSE(eng.ConsoleHas("timed out"));
+    ASSERT_GE(relay.m_Goodbyes.size(), 2u);
+    EXPECT_NE(relay.m_Goodbyes[0] & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE, 0);
 }
 
 // The links' limits, through a relay that is cut: a link that hears nothing

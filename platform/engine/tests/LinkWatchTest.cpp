@@ -171,19 +171,24 @@ protected:
 // whether the server sends it packets or only pings, and however often its
 // last datagrams are sent again from its address and port: ENet takes their
 // acknowledgements for news, but they acknowledge nothing the link waits for.
+// Replayed every 0.2 s, more often than ENet's ping interval, they keep ENet
+// from ever pinging a server that sends nothing: only the watch's own ping
+// is then waited for.
 TEST_F(LinkWatchTest,
        AGoneClientsLinkEndsThirtySecondsAfterItsLastAcknowledgementWhateverIsReplayed)
 {
     struct Case {
         const char* m_sName;
         bool m_bServerSends;  // a guaranteed packet every 100 ms, or nothing
-        bool m_bReplay;       // the client's last 30 datagrams again every second
+        uint32_t m_nReplaySteps;  // the client's last 30 datagrams again every n
+                                  // steps of 100 ms (0: never)
     };
     const Case cases[] = {
-        {"packets", true, false},
-        {"pings", false, false},
-        {"packets, replayed", true, true},
-        {"pings, replayed", false, true},
+        {"packets", true, 0},
+        {"pings", false, 0},
+        {"packets, replayed", true, 10},
+        {"pings, replayed", false, 10},
+        {"pings, replayed faster than ENet pings", false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_sName);
@@ -201,7 +206,7 @@ TEST_F(LinkWatchTest,
         for (uint32_t i = 0; i < 400 && !pair.m_Server.m_bEnded; ++i) {
             if (c.m_bServerSends)
                 pair.m_Server.Send("news");
-            if (c.m_bReplay && i % 10 == 0)
+            if (c.m_nReplaySteps > 0 && i % c.m_nReplaySteps == 0)
                 pair.Replay();
             Advance(100);
             pair.m_Server.Serve();
