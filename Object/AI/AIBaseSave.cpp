@@ -9,6 +9,7 @@
 #include "AI/AIBrain.h"
 #include "AI/AIScript.h"
 #include "Framework/SaveGuard.h"
+#include "Framework/SavedText.h"
 #include "Module/EngineInterface.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellDefs.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -29,9 +31,6 @@ constexpr uint32_t kObjectBytes = 4;
 // The fewest bytes of a stored action profile and a path entry.
 constexpr uint32_t kProfileBytes = 1;
 constexpr uint32_t kPathEntryBytes = 2;
-// The longest talent key read back.
-constexpr uint32_t kTalentKeyChars = 64;
-constexpr uint32_t kStringChars = 1024;
 
 bool Fits(MessageHandle hRead, uint64_t nCount, uint32_t nEach)
 {
@@ -52,13 +51,6 @@ void WriteLinkList(MessageHandle hWrite, const CILinkList& list)
         const CILink* pLink = list.GetNext(pos);
         g_pEngine->WriteObject(hWrite, pLink ? pLink->m_hTarget : 0);
     }
-}
-
-CString ReadString(MessageHandle hRead)
-{
-    char sText[kStringChars];
-    g_pEngine->ReadString(hRead, sText, sizeof sText);
-    return CString(sText);
 }
 
 uint8_t ReadByte(MessageHandle hRead)
@@ -306,11 +298,11 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
     m_nAttackMode = ReadByte(hRead);
     m_fMaxAttackRange = ReadFloat(hRead);
     m_fMinAttackRange = ReadFloat(hRead);
-    m_sInitialMessage = ReadString(hRead);
-    m_sAttributeSet = ReadString(hRead);
-    m_sSpawnObject = ReadString(hRead);
+    m_sInitialMessage = ReadSavedCString(hRead);
+    m_sAttributeSet = ReadSavedCString(hRead);
+    m_sSpawnObject = ReadSavedCString(hRead);
     for (int i = 0; i < AIRESPONSE_COUNT; ++i) {
-        m_sResponses[i] = ReadString(hRead);
+        m_sResponses[i] = ReadSavedCString(hRead);
         m_nResponseIndex[i] = ReadByte(hRead);
     }
     m_vSpawnObjectVel = ReadVector(hRead);
@@ -321,7 +313,7 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
     m_fPunchDamage = ReadFloat(hRead);
     if (!ReadLinkList(hRead, &m_Accessories))
         return false;
-    m_sAccessories = ReadString(hRead);
+    m_sAccessories = ReadSavedCString(hRead);
     m_nHeadphones = ReadByte(hRead);
     m_nWeaponKind = ReadByte(hRead);
     ReadLink(hRead, &m_hWeapon);
@@ -375,9 +367,8 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
         const float fB = ReadFloat(hRead);
         CSpellDef* pTalent = nullptr;
         if (nType == ACTIONPROFILE_CAST) {
-            char sKey[kTalentKeyChars + 1];
-            e->ReadString(hRead, sKey, sizeof sKey);
-            pTalent = sKey[0] ? FindSpellDef(sKey) : nullptr;
+            const std::string sKey = ReadSavedString(hRead);
+            pTalent = !sKey.empty() ? FindSpellDef(sKey.c_str()) : nullptr;
         }
         void* pMemory = PoolAlloc(sizeof(CActionProfile));
         if (!pMemory)
@@ -386,7 +377,7 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
     }
     ReadFloat(hRead);  // reserved
     ReadLink(hRead, &m_hToucher);
-    m_sCharacterText = ReadString(hRead);
+    m_sCharacterText = ReadSavedCString(hRead);
     m_nHoldCount = static_cast<int32_t>(e->ReadDWord(hRead));
     m_bNoRetreat = ReadByte(hRead);
     m_fLookEnemiesTimeMin = ReadFloat(hRead);
@@ -400,9 +391,9 @@ bool CAIBase::LoadAIFields(MessageHandle hRead)
     for (uint32_t i = 0; i < nPath; ++i)
         m_Path.AddTail(e->ReadWord(hRead));
     m_LifeTimer.Load(hRead);
-    m_sWalkAnim = ReadString(hRead);
-    m_sIdleAnim = ReadString(hRead);
-    m_sCurAnim = ReadString(hRead);
+    m_sWalkAnim = ReadSavedCString(hRead);
+    m_sIdleAnim = ReadSavedCString(hRead);
+    m_sCurAnim = ReadSavedCString(hRead);
     m_bCurAnimLoop = ReadByte(hRead);
     m_fCurAnimValue = ReadFloat(hRead);
     for (int32_t* p : {&m_bDialogueDone, &m_bMindReadDialogue, &m_bAutoFace, &m_bTalkAnim,

@@ -3,6 +3,7 @@
 #include "AI/AIBase.h"
 #include "AI/AIBaseTasks.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <ObjectBank.h>
 
@@ -65,11 +66,8 @@ bool CAIScriptCmd::Load(MessageHandle hRead)
         return false;
     }
     m_nArgs = static_cast<int32_t>(nArgs);
-    char sArg[kAIScriptArgChars];
-    for (int i = m_nArgs - 1; i >= 0; --i) {
-        g_pEngine->ReadString(hRead, sArg, sizeof sArg);
-        m_sArgs[i] = sArg;
-    }
+    for (int i = m_nArgs - 1; i >= 0; --i)
+        m_sArgs[i] = ReadSavedCString(hRead);
     m_bEnabled = g_pEngine->ReadByte(hRead);
     return true;
 }

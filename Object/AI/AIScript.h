@@ -98,8 +98,6 @@ constexpr int32_t AISCRIPT_THINK = 4;  // the brain may think while it runs
 
 constexpr int kAIScriptMaxArgs = 5;
 constexpr int kAIMaxScripts = 40;
-// The longest argument read back from a saved command.
-constexpr uint32_t kAIScriptArgChars = 1024;
 // The fewest bytes a stored script takes.
 uint32_t AIScriptMinBytes();
 

@@ -11,12 +11,14 @@
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 #include "Shell/ServerShell.h"
+#include "Framework/SavedText.h"
 
 #include <runtime/CrtRandom.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -386,11 +388,7 @@ bool _CAISpawner::Load(MessageHandle hRead)
         return false;
     EngineServer* e = g_pEngine;
     ClearLists();
-    char sText[kMaxSpawnerText];
-    auto readString = [&](CString* pOut) {
-        e->ReadString(hRead, sText, sizeof sText);
-        *pOut = sText;
-    };
+    auto readString = [&](CString* pOut) { *pOut = ReadSavedCString(hRead); };
     // A count is taken only when the bytes left can hold that many entries.
     auto countFits = [&](uint32_t nCount, uint32_t nEach) {
         return static_cast<uint64_t>(nCount) * nEach <= e->GetMessageBytesLeft(hRead);
@@ -414,10 +412,8 @@ bool _CAISpawner::Load(MessageHandle hRead)
     nCount = e->ReadDWord(hRead);
     if (!countFits(nCount, kStringBytes))
         return false;
-    for (uint32_t i = 0; i < nCount; ++i) {
-        e->ReadString(hRead, sText, sizeof sText);
-        AddClass(sText);
-    }
+    for (uint32_t i = 0; i < nCount; ++i)
+        AddClass(ReadSavedString(hRead).c_str());
     m_nMaxAIs = static_cast<int32_t>(e->ReadDWord(hRead));
     m_fSpawnDelay = e->ReadFloat(hRead);
     m_bImmediateSpawn = static_cast<int32_t>(e->ReadDWord(hRead));
@@ -444,8 +440,17 @@ uint32_t CAISpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 {
     switch (msgId) {
     case ENGMSG_PRECREATE: {
+        // A restored spawner's record holds the files it was saved with (the
+        // base clears them); its own names are read only after this.
+        std::string sSavedModel, sSavedSkin;
+        if (const auto* pIn = static_cast<const CObjectCreateRecord*>(pData)) {
+            sSavedModel.assign(pIn->m_sFilename,
+                               strnlen(pIn->m_sFilename, sizeof pIn->m_sFilename));
+            sSavedSkin.assign(pIn->m_sSkinName, strnlen(pIn->m_sSkinName, sizeof pIn->m_sSkinName));
+        }
         const uint32_t nResult = _CAISpawner::OnEngineMessage(msgId, pData, fData);
-        if ((fData == 1.0f || fData == 2.0f) && g_pEngine) {
+        const bool bFromLevel = (fData == 1.0f || fData == 2.0f) && g_pEngine;
+        if (bFromLevel) {
             CPropValue value;
             if (g_pEngine->ReadPropAny("Model", &value) == 0)
                 m_sModel = value.m_sString;
@@ -455,8 +460,9 @@ uint32_t CAISpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         if (auto* pRecord = static_cast<CObjectCreateRecord*>(pData)) {
             pRecord->m_nObjectType = OBJTYPE_MODEL;
             pRecord->m_dwFlags |= kSpawnerFlags;
-            CopyCut(pRecord->m_sFilename, m_sModel);
-            CopyCut(pRecord->m_sSkinName, m_sSkin);
+            const bool bOwnNames = bFromLevel || !m_sModel.IsEmpty() || !m_sSkin.IsEmpty();
+            CopyCut(pRecord->m_sFilename, bOwnNames ? m_sModel.GetString() : sSavedModel.c_str());
+            CopyCut(pRecord->m_sSkinName, bOwnNames ? m_sSkin.GetString() : sSavedSkin.c_str());
         }
         return nResult;
     }
@@ -486,11 +492,8 @@ uint32_t CAISpawner::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_LOAD: {
         const uint32_t nResult = _CAISpawner::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle hRead = EngineDataToHandle(pData); hRead && g_pEngine) {
-            char sText[kAIModelNameChars + 1];
-            g_pEngine->ReadString(hRead, sText, sizeof sText);
-            m_sModel = sText;
-            g_pEngine->ReadString(hRead, sText, sizeof sText);
-            m_sSkin = sText;
+            m_sModel = ReadSavedCString(hRead);
+            m_sSkin = ReadSavedCString(hRead);
         }
         return nResult;
     }

@@ -8,6 +8,7 @@
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
 #include "Framework/SaveGuard.h"
+#include "Framework/SavedText.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellDefs.h"
 
@@ -674,11 +675,7 @@ bool CActor::Load(MessageHandle hRead)
     m_fSoundRadius = e->ReadFloat(hRead);
     m_nSoundPriority = e->ReadByte(hRead);
     m_CastingSpell.Link(m_hObject, e->ReadObject(hRead));
-    {
-        char sText[kSavedTextSize];
-        e->ReadString(hRead, sText, sizeof sText);
-        m_sSubclassText = sText;
-    }
+    m_sSubclassText = ReadSavedCString(hRead);
     m_fSpeedMultiplier = e->ReadFloat(hRead);
     m_dwSpare1 = e->ReadDWord(hRead);
     m_ReflectObject.Link(m_hObject, e->ReadObject(hRead));

@@ -1,6 +1,7 @@
 #include "Actors/Damage.h"
 
 #include "Framework/RealToInt.h"
+#include "Framework/SavedText.h"
 #include "Module/EngineInterface.h"
 #include "Framework/GameServices.h"
 #include "Framework/ObjectMsgs.h"
@@ -705,13 +706,9 @@ void CDamage::Load(MessageHandle hRead)
     m_dwDebris = e->ReadDWord(hRead);
     m_fDamageRadius = e->ReadFloat(hRead);
     m_nDamageAmount = static_cast<int32_t>(e->ReadDWord(hRead));
-    char sText[kSavedStringSize];
-    e->ReadString(hRead, sText, sizeof(sText));
-    m_sCustomFxName = sText;
-    e->ReadString(hRead, sText, sizeof(sText));
-    m_sDestructTrigger = sText;
-    e->ReadString(hRead, sText, sizeof(sText));
-    m_sDestructMessage = sText;
+    m_sCustomFxName = ReadSavedCString(hRead);
+    m_sDestructTrigger = ReadSavedCString(hRead);
+    m_sDestructMessage = ReadSavedCString(hRead);
     m_bFirstHealth = e->ReadByte(hRead) ? 1 : 0;
     m_bFirstKesmir = e->ReadByte(hRead) ? 1 : 0;
 

@@ -206,9 +206,6 @@ public:
     int32_t m_nKillerTotem;  // totem of the talent that killed the owner
     uint8_t m_bCastCost;     // the Kesmir drain being handled is the owner's own cast
 
-    // Longest string read back from a saved aggregate (terminator included).
-    static constexpr uint32_t kSavedStringSize = 257;
-
 private:
     void ReadProperties();
     void Save(MessageHandle hWrite) const;

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr char kSource[] = "AIAbel2";
-// The longest stage string a saved game gives back.
-constexpr uint32_t kSavedStringChars = 1024;
 
 }  // namespace
 
@@ -54,7 +52,7 @@ uint32_t CAIAbel2::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_SAVE:
     case ENGMSG_LOAD:
         SaveOrLoadTexts(msgId, pData, nResult, {strings[0], strings[1], strings[2], strings[3]},
-                        kSavedStringChars, kSource, 240, 254);
+                        kSource, 240, 254);
         SaveOrLoadPause(msgId, EngineDataToHandle(pData), nResult);
         break;
     default: break;

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr char kSource[] = "AIAbel3";
-// The longest target or text a saved game gives back.
-constexpr uint32_t kSavedStringChars = 2048;
 
 // A level text of exactly two words: a target name and its trigger text.
 // Any other form leaves both empty.
@@ -70,7 +68,7 @@ uint32_t CAIAbel3::OnEngineMessage(uint32_t msgId, void* pData, float fData)
         SaveOrLoadTexts(msgId, pData, nResult,
                         {&m_sInvulnerableTarget, &m_sInvulnerableMessage, &m_sEndDazedTarget,
                          &m_sEndDazedMessage},
-                        kSavedStringChars, kSource, 278, 295);
+                        kSource, 278, 295);
         break;
     default: break;
     }

@@ -10,14 +10,13 @@
 #include "Framework/TriggerMsgs.h"
 #include "Level/EffectHelpers.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <strings.h>
 
 namespace {
 
 constexpr char kSource[] = "AIBonePriest";
-// The longest side or death text a saved game gives back.
-constexpr uint32_t kSavedTextChars = 2048;
 
 }  // namespace
 
@@ -91,7 +90,7 @@ uint32_t CAIBonePriest::OnEngineMessage(uint32_t msgId, void* pData, float fData
         } else if (h && nResult == 0) {
             ReadSaveGuard(h, kSource, 334);
             for (CString* s : aTexts)
-                *s = ReadSavedText(h, kSavedTextChars);
+                *s = ReadSavedCString(h);
             m_bShieldOn = g_pEngine->ReadByte(h) ? 1 : 0;
             m_hShieldFX = g_pEngine->ReadObject(h);
             ReadSaveGuard(h, kSource, 371);

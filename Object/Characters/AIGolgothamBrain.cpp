@@ -8,6 +8,7 @@
 #include "Level/PuzzleHelpers.h"
 #include "Level/Shield.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <runtime/CrtRandom.h>
 
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr char kSource[] = "AIGolgothamBrain";
-constexpr uint32_t kSavedNameMax = 1024;
 // The totems whose phases the fight goes through.
 constexpr int32_t kPhaseTotems[] = {1, 2, 3, 4, 5, 7};
 // The nested lists and the string list the saved record keeps empty.
@@ -30,7 +30,7 @@ bool SkipSavedStrings(MessageHandle hRead)
     if (nCount > g_pEngine->GetMessageBytesLeft(hRead))
         return false;
     for (uint32_t i = 0; i < nCount; ++i)
-        ReadSavedText(hRead, kSavedNameMax);
+        ReadSavedString(hRead);
     return true;
 }
 
@@ -42,7 +42,7 @@ bool LoadNames(MessageHandle hRead, std::vector<CString>* pOut)
     if (!ReadSavedCount(hRead, 1, kSource, &nCount))
         return false;
     for (uint32_t i = 0; i < nCount; ++i)
-        pOut->push_back(ReadSavedText(hRead, kSavedNameMax));
+        pOut->push_back(ReadSavedCString(hRead));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "Module/EngineInterface.h"
 #include "Talents/SpellInst.h"
 #include "Talents/SpellShellServices.h"
+#include "Framework/SavedText.h"
 
 #include <runtime/CrtRandom.h>
 
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr char kSource[] = "aimeatmonster";
-constexpr uint32_t kSavedTextChars = 1024;
 // The flags a meat monster never has: gravity and both kinds of solidity.
 constexpr uint32_t kMeatMonsterClearedFlags =
     OBJFLAG_GRAVITY | OBJFLAG_WORLDSOLID | OBJFLAG_OBJECTSOLID;
@@ -555,10 +555,10 @@ bool CAIMeatMonster::Load(MessageHandle hRead)
     }
     e->ReadDWord(hRead);
     for (CString& s : m_sSide)
-        s = ReadSavedText(hRead, kSavedTextChars);
+        s = ReadSavedCString(hRead);
     e->ReadVector(hRead, &m_vCenter);
-    m_sDeathTarget = ReadSavedText(hRead, kSavedTextChars);
-    m_sDeathMessage = ReadSavedText(hRead, kSavedTextChars);
+    m_sDeathTarget = ReadSavedCString(hRead);
+    m_sDeathMessage = ReadSavedCString(hRead);
     m_bPounding = e->ReadByte(hRead);
     m_bDoublePound = e->ReadByte(hRead);
     m_bPoundLeft = e->ReadByte(hRead);

@@ -14,6 +14,7 @@
 #include "Module/EngineInterface.h"
 #include "Talents/SpellDefs.h"
 #include "Talents/SpellInst.h"
+#include "Framework/SavedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,6 @@ namespace {
 
 constexpr char kCloneTalent[] = "Clone";
 constexpr float kDegreesToRadians = 0.017453292f;
-// The longest class name a saved game gives back.
-constexpr uint32_t kMaxSavedName = 255;
 
 void ReadClassList(CAIBase& ai, const char* sKey, const char* sDefault, CStringVector* pOut)
 {
@@ -501,7 +500,7 @@ bool CAIOrvekBrain::Load(MessageHandle hRead, uint32_t dwFlags)
     m_CreatureClasses.clear();
     const uint8_t nClasses = g_pEngine->ReadByte(hRead);
     for (uint8_t i = 0; i < nClasses; ++i)
-        m_CreatureClasses.push_back(ReadSavedText(hRead, kMaxSavedName));
+        m_CreatureClasses.push_back(ReadSavedCString(hRead));
     const bool bListOk = m_Summoned.Load(hRead);
     m_Task.Load(hRead, m_pAI);
     m_bBrainDownPending = g_pEngine->ReadByte(hRead);

@@ -9,6 +9,7 @@
 #include "Level/EffectHelpers.h"
 #include "Module/EngineInterface.h"
 #include "Talents/SpellInst.h"
+#include "Framework/SavedText.h"
 
 #include <cstdio>
 #include <strings.h>
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr char kSource[] = "AIPriscilla";
-// The longest text a saved game gives back.
-constexpr uint32_t kSavedTextChars = 1024;
 // The reaction delay after her first update.
 constexpr float kFirstReactionDelay = 0.1f;
 
@@ -102,7 +101,7 @@ uint32_t CAIPriscilla::OnEngineMessage(uint32_t msgId, void* pData, float fData)
                          &m_sSwitchMessage[1], &m_sSwitchTarget[2], &m_sSwitchMessage[2],
                          &m_sSwitchTarget[3], &m_sSwitchMessage[3], &m_sNearDeathTarget,
                          &m_sNearDeathMessage},
-                        kSavedTextChars, kSource, 1, 2);
+                        kSource, 1, 2);
         const MessageHandle h = EngineDataToHandle(pData);
         if (h && msgId == ENGMSG_SAVE) {
             g_pEngine->WriteByte(h, static_cast<uint8_t>(m_bShieldUp));
@@ -112,7 +111,7 @@ uint32_t CAIPriscilla::OnEngineMessage(uint32_t msgId, void* pData, float fData)
             WriteSaveGuard(h);
         } else if (h && nResult == 0) {
             m_bShieldUp = g_pEngine->ReadByte(h) ? 1 : 0;
-            m_sFirstHitCommand = ReadSavedText(h, kSavedTextChars);
+            m_sFirstHitCommand = ReadSavedCString(h);
             m_bFirstHitPending = g_pEngine->ReadByte(h) ? 1 : 0;
             m_hShieldFX = g_pEngine->ReadObject(h);
             ReadSaveGuard(h, kSource, 3);

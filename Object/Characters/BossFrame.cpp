@@ -14,6 +14,7 @@
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
 #include "Talents/SpellDefs.h"
+#include "Framework/SavedText.h"
 
 float BossSeconds(CAIBase& ai, const char* sKey, float fDefault)
 {
@@ -178,8 +179,8 @@ void CAIBoss::ApplyBoss(int32_t nCharacterId, const char* sAttributeSet)
 }
 
 void CAIBoss::SaveOrLoadTexts(uint32_t msgId, void* pData, uint32_t nResult,
-                              std::initializer_list<CString*> texts, uint32_t nMax,
-                              const char* sSource, int nFirstLine, int nLastLine)
+                              std::initializer_list<CString*> texts, const char* sSource,
+                              int nFirstLine, int nLastLine)
 {
     const MessageHandle h = EngineDataToHandle(pData);
     if (!g_pEngine || !h)
@@ -192,7 +193,7 @@ void CAIBoss::SaveOrLoadTexts(uint32_t msgId, void* pData, uint32_t nResult,
     } else if (msgId == ENGMSG_LOAD && nResult == 0) {
         ReadSaveGuard(h, sSource, nFirstLine);
         for (CString* s : texts)
-            *s = ReadSavedText(h, nMax);
+            *s = ReadSavedCString(h);
         ReadSaveGuard(h, sSource, nLastLine);
     }
 }

@@ -117,11 +117,11 @@ protected:
     CAIBoss(int32_t nCharacterId, const char* sAttributeSet);
     // ENGMSG_SAVE or ENGMSG_LOAD of the boss's level texts after CAIBase's
     // part (nResult its answer; a refused load reads nothing): the texts in
-    // order between two guard words, each read back cut to nMax characters;
-    // a wrong guard is reported with the source file and the line given.
+    // order between two guard words, each read back whole; a wrong guard is
+    // reported with the source file and the line given.
     void SaveOrLoadTexts(uint32_t msgId, void* pData, uint32_t nResult,
-                         std::initializer_list<CString*> texts, uint32_t nMax, const char* sSource,
-                         int nFirstLine, int nLastLine);
+                         std::initializer_list<CString*> texts, const char* sSource, int nFirstLine,
+                         int nLastLine);
     // The boss's part of precreate, after CAIBase's: its character id and
     // attribute section (whatever the level said), no weapon kind from the
     // level, no pain reactions.

@@ -11,11 +11,9 @@
 #include "Level/ClientFX.h"
 #include "Level/EffectHelpers.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <runtime/CrtRandom.h>
-
-// The longest class name a saved list gives back.
-constexpr uint32_t kSavedClassChars = 256;
 
 int CAITeleportingBossBrain::WatchNewTask(int32_t nTaskId, const void* pParams)
 {
@@ -162,7 +160,7 @@ void CAITeleportingBossBrain::LoadList(MessageHandle hRead, CStringVector& list)
     list.clear();
     const uint8_t nCount = g_pEngine->ReadByte(hRead);
     for (uint8_t i = 0; i < nCount; ++i)
-        list.push_back(ReadSavedText(hRead, kSavedClassChars));
+        list.push_back(ReadSavedCString(hRead));
 }
 
 void SetBossShield(CAIBase& ai, ObjHandle& hShieldFX, bool bOn)

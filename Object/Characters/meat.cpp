@@ -10,6 +10,7 @@
 #include "Talents/SpellDef.h"
 #include "Talents/SpellInst.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <algorithm>
 
@@ -234,7 +235,7 @@ void CMeat::Load(MessageHandle hRead)
     ReadSaveGuard(hRead, "meat", 258);
     m_fStartHealth = e->ReadFloat(hRead);
     m_hMonster = ReadMeatMonster(hRead);
-    m_sNode = ReadSavedText(hRead, kMeatSavedNameSize);
+    m_sNode = ReadSavedCString(hRead);
     m_nPiece = static_cast<int32_t>(e->ReadDWord(hRead));
     m_FadeTimer.Load(hRead);
     m_fAlpha = e->ReadFloat(hRead);

@@ -21,9 +21,6 @@ class CMeat;
 using CMeatList = PtrList<CMeat*>;
 extern CMeatList s_MeatPieces;
 
-// Longest node name read back from a saved piece or arm.
-constexpr uint32_t kMeatSavedNameSize = 1024;
-
 class CMeat : public CQelBase {
 public:
     CMeat();

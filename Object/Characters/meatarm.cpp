@@ -8,6 +8,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <algorithm>
 
@@ -184,9 +185,9 @@ void CMeatArm::Load(MessageHandle hRead)
     EngineServer* e = g_pEngine;
     ReadSaveGuard(hRead, "meatarm", 385);
     m_hMonster = ReadMeatMonster(hRead);
-    m_sNode = ReadSavedText(hRead, kMeatSavedNameSize);
+    m_sNode = ReadSavedCString(hRead);
     for (CString& s : m_sBoxNodes)
-        s = ReadSavedText(hRead, kMeatSavedNameSize);
+        s = ReadSavedCString(hRead);
     m_bDamaging = e->ReadByte(hRead);
     m_bContact = e->ReadByte(hRead);
     m_hLastContact = e->ReadObject(hRead);

@@ -6,6 +6,7 @@
 #include "Level/EffectHelpers.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <strings.h>
 
@@ -188,10 +189,7 @@ void CBeamTechnology::Load(MessageHandle hRead)
     m_fVPan = g_pEngine->ReadFloat(hRead);
     for (int32_t* p : {&m_nRed, &m_nGreen, &m_nBlue, &m_nAlpha, &m_nPulse})
         *p = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
-    char sTexture[CPropValue::kStringSize];
-    g_pEngine->ReadString(hRead, sTexture, sizeof sTexture);
-    sTexture[sizeof sTexture - 1] = '\0';
-    m_sTexture = sTexture;
+    m_sTexture = ReadSavedCString(hRead);
     m_bAddAlpha = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
     // The clients drop the old beam now; the restored first update sends
     // the full message again.

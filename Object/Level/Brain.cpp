@@ -10,6 +10,7 @@
 #include "Player/Player.h"
 #include "Talents/SpellInst.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 BEGIN_PROPERTIES(CBrain)
 PropString("InitFilename", "Models\\WorldObjects\\OrvekFac\\BrainOnStick.abc",
@@ -26,7 +27,6 @@ PropString("InitFilename", "Models\\WorldObjects\\OrvekFac\\BrainOnStick.abc",
 {
     constexpr char kSource[] = "Brain";
     constexpr uint32_t kBrainFlashFlags = 2;
-    constexpr uint32_t kSavedOwnerMax = 1024;
 }  // namespace
 
 CBrain::CBrain()
@@ -124,7 +124,7 @@ void CBrain::LoadBrain(MessageHandle hRead)
 {
     ReadSaveGuard(hRead, kSource, __LINE__);
     m_nNumberOfHits = static_cast<int16_t>(g_pEngine->ReadWord(hRead));
-    m_sOwner = ReadSavedText(hRead, kSavedOwnerMax);
+    m_sOwner = ReadSavedCString(hRead);
     m_HitTimer.Load(hRead);
     ReadSaveGuard(hRead, kSource, __LINE__);
 }

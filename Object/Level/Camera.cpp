@@ -10,6 +10,7 @@
 #include "Player/Player.h"
 #include "Talents/SpellInst.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <cstdlib>
 #include <strings.h>
@@ -458,10 +459,7 @@ void CameraKey::Load(MessageHandle hRead)
     g_pEngine->ReadVector(hRead, &m_vDims);
     g_pEngine->ReadVector(hRead, &m_vCameraLocation);
     g_pEngine->ReadRotation(hRead, &m_rCameraRotation);
-    char sTarget[128] = "";
-    g_pEngine->ReadString(hRead, sTarget, sizeof sTarget);
-    sTarget[sizeof sTarget - 1] = '\0';
-    m_sTargetObject = sTarget;
+    m_sTargetObject = ReadSavedString(hRead);
     g_pEngine->ReadByte(hRead);
     m_DelayTimer.Load(hRead);
     // Contacts wait for the first update after a load.

@@ -6,13 +6,9 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Shell/GameClient.h"
+#include "Framework/SavedText.h"
 
 CDialogueWindow* g_pDialogueWindow = nullptr;
-
-namespace {
-// The longest speaker name or decision text a restored window reads back.
-constexpr uint32_t kWindowTextSize = 4096;
-}  // namespace
 
 NO_PROPERTIES(CDialogueWindow)
 // Made only by the server shell; its record names BaseClass as the parent.
@@ -67,20 +63,13 @@ void CDialogueWindow::Save(MessageHandle hWrite)
 
 void CDialogueWindow::Load(MessageHandle hRead)
 {
-    static char s_sText[kWindowTextSize];
     m_nOpenId = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
     const ObjHandle hCinematic = g_pEngine->ReadObject(hRead);
     const ObjHandle hAI = g_pEngine->ReadObject(hRead);
     m_nValue = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
-    s_sText[0] = '\0';
-    g_pEngine->ReadString(hRead, s_sText, sizeof s_sText);
-    s_sText[sizeof s_sText - 1] = '\0';
-    m_sSpeaker = s_sText;
+    m_sSpeaker = ReadSavedCString(hRead);
     m_bMore = g_pEngine->ReadByte(hRead);
-    s_sText[0] = '\0';
-    g_pEngine->ReadString(hRead, s_sText, sizeof s_sText);
-    s_sText[sizeof s_sText - 1] = '\0';
-    m_sDecisions = s_sText;
+    m_sDecisions = ReadSavedCString(hRead);
 
     // The restored window is the level's window from now on.
     if (g_pDialogueWindow != nullptr && g_pDialogueWindow != this &&

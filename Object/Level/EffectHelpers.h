@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 // The soonest update an object can ask for: the next frame.
 constexpr float kNextFrameUpdate = 0.001f;
@@ -78,15 +77,6 @@ void ForEachStatement(const char* sText, F&& fn)
         if (nSplit == SPLIT_OK && words.m_nWords > 0)
             fn(static_cast<const CWordList&>(words));
     }
-}
-
-// A string of a saved record, of which at most nMax characters are kept.
-inline CString ReadSavedText(MessageHandle hRead, uint32_t nMax)
-{
-    std::vector<char> sText(nMax + 1, '\0');
-    if (g_pEngine)
-        g_pEngine->ReadString(hRead, sText.data(), nMax + 1);
-    return CString(sText.data());
 }
 
 inline bool InPreloadMode()

@@ -6,8 +6,7 @@
 #include "Module/EngineInterface.h"
 #include "Protocol/MessageIds.h"
 #include "World/WorldModelRecord.h"
-
-#include <vector>
+#include "Framework/SavedText.h"
 
 // clang-format off
 BEGIN_PROPERTIES(MissionText)
@@ -17,13 +16,7 @@ END_PROPERTIES
 REGISTER_CLASS(MissionText, CQelBase, 0, nullptr, nullptr)
     // clang-format on
 
-    namespace
-{
-    // The longest mission text a save gives back (a level property holds less).
-    constexpr size_t kMaxStoredText = 4096;
-}  // namespace
-
-MissionText::MissionText()
+    MissionText::MissionText()
     : CQelBase(OBJTYPE_PLAIN),
       m_nId(0)
 {
@@ -92,8 +85,5 @@ void MissionText::Save(MessageHandle hWrite)
 void MissionText::Load(MessageHandle hRead)
 {
     m_nId = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
-    std::vector<char> text(kMaxStoredText + 1, '\0');
-    g_pEngine->ReadString(hRead, text.data(), static_cast<uint32_t>(text.size()));
-    text.back() = '\0';
-    m_sText = text.data();
+    m_sText = ReadSavedString(hRead);
 }

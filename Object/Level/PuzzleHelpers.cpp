@@ -71,16 +71,6 @@ bool ReadPropChars(const char* sName, char* sDest, size_t nSize)
     return true;
 }
 
-std::string ReadSavedString(MessageHandle hRead)
-{
-    char sText[kSavedTextSize];
-    sText[0] = '\0';
-    if (hRead && g_pEngine)
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
-    sText[sizeof sText - 1] = '\0';
-    return sText;
-}
-
 bool ReadSavedCount(MessageHandle hRead, uint32_t nBytesEach, const char* sSource, uint32_t* pCount)
 {
     *pCount = 0;

@@ -6,6 +6,7 @@
 #include "Framework/QelBase.h"
 #include "Framework/RealToInt.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <engine/EngineRecords.h>
 #include <engine/EngineTypes.h>
@@ -13,9 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-// Longest text a level object reads back from a save (terminator included).
-constexpr uint32_t kSavedTextSize = 1024;
 
 // ---- Level properties (answered only during a precreate from the level) ----
 // Each fills the member when the property is present and leaves it as it was
@@ -41,7 +39,7 @@ void CopyBounded(char (&sDest)[N], const char* sSource)
 }
 
 // ---- Saves ------------------------------------------------------------------
-std::string ReadSavedString(MessageHandle hRead);
+// A saved text reads back whole: ReadSavedString (Framework/SavedText.h).
 // Reads a count of entries of at least nBytesEach bytes each -> true when
 // that many entries fit the bytes left; otherwise prints
 // "SaveGame load error: %u entries do not fit. (%s)" with the source name.

@@ -11,6 +11,7 @@
 #include "Talents/SpellDef.h"
 #include "Talents/SpellInst.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <ButeMgr.h>
 
@@ -32,7 +33,6 @@ PropVector("Dimensions", 100.0f, 100.0f, 100.0f, PROPFLAG_HIDDEN | PROPFLAG_DIMS
     // Type of the shield's effect message and the flags it carries.
     constexpr uint8_t kShieldFxType = 1;
     constexpr uint32_t kShieldFxFlags = 3;
-    constexpr uint32_t kSavedStringMax = 1024;
 }  // namespace
 
 CShield::CShield()
@@ -319,16 +319,16 @@ void CShield::Load(MessageHandle hRead)
     const uint8_t nState = e->ReadByte(hRead);
     m_nShieldState = nState <= SHIELD_OFF ? int32_t{nState} : int32_t{SHIELD_OFF};
     m_bLinkPending = e->ReadByte(hRead) ? 1 : 0;
-    m_sOnFX = ReadSavedText(hRead, kSavedStringMax);
-    m_sTurnOnFX = ReadSavedText(hRead, kSavedStringMax);
-    m_sTurnOffFX = ReadSavedText(hRead, kSavedStringMax);
-    m_sHitFX = ReadSavedText(hRead, kSavedStringMax);
+    m_sOnFX = ReadSavedCString(hRead);
+    m_sTurnOnFX = ReadSavedCString(hRead);
+    m_sTurnOffFX = ReadSavedCString(hRead);
+    m_sHitFX = ReadSavedCString(hRead);
     e->ReadVector(hRead, &m_vDims);
     m_fTurnOnDuration = e->ReadFloat(hRead);
     m_fTurnOffDuration = e->ReadFloat(hRead);
     e->ReadByte(hRead);
     m_PhaseTimer.Load(hRead);
-    m_sShieldedObject = ReadSavedText(hRead, kSavedStringMax);
+    m_sShieldedObject = ReadSavedCString(hRead);
     m_Shielded.Link(m_hObject, e->ReadObject(hRead));
     e->SetObjFlags(m_hObject, e->ReadDWord(hRead));
 }

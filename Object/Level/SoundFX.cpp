@@ -5,6 +5,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/Trigger.h"
+#include "Framework/SavedText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -369,12 +370,8 @@ void CRandomSoundFX::Load(MessageHandle hRead)
     m_fMaxWaitTime = g_pEngine->ReadFloat(hRead);
     m_nSoundFiles = std::min<uint8_t>(g_pEngine->ReadByte(hRead), kRandomSoundFiles);
     m_nSpare = g_pEngine->ReadByte(hRead);
-    char sFile[CPropValue::kStringSize];
-    for (CString& s : m_sSoundFiles) {
-        g_pEngine->ReadString(hRead, sFile, sizeof sFile);
-        sFile[sizeof sFile - 1] = '\0';
-        s = sFile;
-    }
+    for (CString& s : m_sSoundFiles)
+        s = ReadSavedCString(hRead);
     const bool bWasPlaying = g_pEngine->ReadByte(hRead) != 0;
     m_hSound = 0;
     if (bWasPlaying)

@@ -6,6 +6,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
+#include "Framework/SavedText.h"
 
 #include <strings.h>
 
@@ -266,12 +267,9 @@ void CClueTrigger::Load(MessageHandle hRead)
 {
     EngineServer* e = g_pEngine;
     ReadSaveGuard(hRead, "ClueTrigger", 425);
-    char sText[256];
-    for (CString* s : {&m_sClueItem, &m_sFoundTarget, &m_sFoundMessage, &m_sNotFoundTarget,
-                       &m_sNotFoundMessage}) {
-        e->ReadString(hRead, sText, sizeof sText);
-        *s = sText;
-    }
+    for (CString* s :
+         {&m_sClueItem, &m_sFoundTarget, &m_sFoundMessage, &m_sNotFoundTarget, &m_sNotFoundMessage})
+        *s = ReadSavedCString(hRead);
     m_bLocked = e->ReadByte(hRead);
     ClearVisitors();
     const uint8_t nCount = e->ReadByte(hRead);

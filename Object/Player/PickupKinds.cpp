@@ -8,6 +8,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
+#include "Framework/SavedText.h"
 
 #include <ButeMgr.h>
 
@@ -204,8 +205,8 @@ uint32_t CClueObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_LOAD: {
         const uint32_t nResult = CPickupObject::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            m_sItemName = ReadSavedText(h);
-            m_sTouchCommand = ReadSavedText(h);
+            m_sItemName = ReadSavedCString(h);
+            m_sTouchCommand = ReadSavedCString(h);
         }
         return nResult;
     }

@@ -13,6 +13,7 @@
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 #include "Shell/ServerShell.h"
+#include "Framework/SavedText.h"
 
 #include <ButeMgr.h>
 
@@ -419,13 +420,6 @@ void CPickupObject::HandlePickupWord(const CWordList& words)
 // ---------------------------------------------------------------------------
 // Saved record
 
-CString CPickupObject::ReadSavedText(MessageHandle hRead)
-{
-    char sText[kPickupSavedTextSize];
-    g_pEngine->ReadString(hRead, sText, sizeof sText);
-    return CString(sText);
-}
-
 void CPickupObject::SaveRecord(MessageHandle hWrite)
 {
     EngineServer* e = g_pEngine;
@@ -452,11 +446,11 @@ void CPickupObject::LoadRecord(MessageHandle hRead)
     ReadSaveGuard(hRead, "PickupObject", 572);
     for (CString* s : {&m_sSound, &m_sFxName, &m_sPickupFxName, &m_sRespawnFxName, &m_sModel,
                        &m_sSkin, &m_sCommand})
-        *s = ReadSavedText(hRead);
+        *s = ReadSavedCString(hRead);
     e->ReadVector(hRead, &m_vDims);
     m_bGravity = e->ReadByte(hRead);
     m_bClickable = e->ReadByte(hRead);
-    m_sClickCommand = ReadSavedText(hRead);
+    m_sClickCommand = ReadSavedCString(hRead);
     m_nDistanceToActivate = e->ReadDWord(hRead);
     m_fRespawnTime = e->ReadFloat(hRead);
     m_bWaitForTrigger = e->ReadByte(hRead);

@@ -18,9 +18,6 @@
 
 #include <cstdint>
 
-// The longest pickup text a saved record gives back (with its terminator).
-constexpr uint32_t kPickupSavedTextSize = 256;
-
 class CPickupObject : public CQelBase {
 public:
     CPickupObject();
@@ -85,8 +82,6 @@ protected:
     // The pickup's own record (after the CQelBase one).
     void SaveRecord(MessageHandle hWrite);
     void LoadRecord(MessageHandle hRead);
-    // Reads a saved text of at most kPickupSavedTextSize - 1 characters.
-    static CString ReadSavedText(MessageHandle hRead);
 
 private:
     void ReadProps();

@@ -6,6 +6,7 @@
 #include "Module/EngineInterface.h"
 #include "Player/Player.h"
 #include "Player/PlayerState.h"
+#include "Framework/SavedText.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ constexpr float kPushFactor = 0.01f;
 constexpr float kPushFactorBobby = 0.05f;
 // A push ends below this squared speed.
 constexpr float kPushStopSpeedSq = 9.0f;
-// Longest animation name a saved dialogue state keeps (terminator included).
-constexpr uint32_t kSavedAnimSize = 256;
 // The swap back lifts the player this far and sets it down again.
 constexpr float kSwapNudge = 0.01f;
 constexpr float kSwapStepSeconds = 0.2f;
@@ -147,9 +146,7 @@ void CStatePlayDialogue::Load(MessageHandle hRead)
     CPlayerState::Load(hRead);
     if (!g_pEngine || !hRead)
         return;
-    char sAnim[kSavedAnimSize] = "";
-    g_pEngine->ReadString(hRead, sAnim, sizeof sAnim);
-    m_sAnim = sAnim;
+    m_sAnim = ReadSavedCString(hRead);
     m_bStartAnim = g_pEngine->ReadByte(hRead);
     m_nDialogueId = g_pEngine->ReadDWord(hRead);
     m_bFlag = g_pEngine->ReadByte(hRead) != 0 ? 1 : 0;

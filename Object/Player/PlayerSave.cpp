@@ -14,6 +14,7 @@
 #include "Player/StateGun.h"
 #include "Shell/GameClient.h"
 #include "Shell/ServerShell.h"
+#include "Framework/SavedText.h"
 
 #include <ButeMgr.h>
 
@@ -67,9 +68,7 @@ public:
     {
         if (!Need(2))
             return {};
-        char s[kSavedNameSize] = "";
-        g_pEngine->ReadString(m_hRead, s, sizeof s);
-        return s;
+        return ReadSavedString(m_hRead);
     }
     bool Timer(CAITimer* pTimer) { return Need(kTimerBytes) && pTimer->Load(m_hRead); }
     // A count of entries that each take at least nEach bytes.

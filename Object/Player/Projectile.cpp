@@ -9,6 +9,7 @@
 #include "Module/EngineInterface.h"
 #include "Talents/SpellDef.h"
 #include "Talents/SpellInst.h"
+#include "Framework/SavedText.h"
 
 #include <cstring>
 
@@ -346,20 +347,16 @@ uint32_t CProjectileTurret::OnEngineMessage(uint32_t msgId, void* pData, float f
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
             EngineServer* e = g_pEngine;
-            char sText[256];
             m_bActivateImmediately = static_cast<int32_t>(e->ReadDWord(h));
             e->ReadVector(h, &m_vShotVelocity);
             m_fSpare = e->ReadFloat(h);
-            e->ReadString(h, sText, sizeof sText);
-            SetShotClass(sText);
+            SetShotClass(ReadSavedString(h).c_str());
             m_nDamage = static_cast<int32_t>(e->ReadDWord(h));
             m_fSpeed = e->ReadFloat(h);
             m_fRateOfFire = e->ReadFloat(h);
             m_bFiring = static_cast<int32_t>(e->ReadDWord(h));
-            e->ReadString(h, sText, sizeof sText);
-            m_sClientFx = sText;
-            e->ReadString(h, sText, sizeof sText);
-            m_sFireFx = sText;
+            m_sClientFx = ReadSavedCString(h);
+            m_sFireFx = ReadSavedCString(h);
             e->ScheduleUpdate(m_hObject, m_bFiring ? m_fRateOfFire : 0.0f);
         }
         return nResult;

@@ -7,6 +7,7 @@
 #include "Player/Player.h"
 #include "Talents/SpellInst.h"
 #include "World/DamageObject.h"
+#include "Framework/SavedText.h"
 
 #include <runtime/CrtRandom.h>
 
@@ -49,15 +50,6 @@ void PlaceAtNode(const CPlayer* pPlayer, const CILink& fist, const char* sNode)
     Rotation rRot{};
     g_pEngine->GetNodePlacement(pPlayer->m_hObject, sNode, &vPos, &rRot);
     g_pEngine->PlaceObject(fist.m_hTarget, vPos);
-}
-
-// Reads a saved key into a bounded buffer.
-CString LoadKey(MessageHandle hRead)
-{
-    char sKey[kStateKeySize] = "";
-    g_pEngine->ReadString(hRead, sKey, sizeof sKey);
-    sKey[kStateKeySize - 1] = '\0';
-    return CString(sKey);
 }
 
 }  // namespace
@@ -350,7 +342,7 @@ void CStatePickupTalent::Load(MessageHandle hRead)
 {
     CPlayerState::Load(hRead);
     if (g_pEngine && hRead)
-        m_sTalent = LoadKey(hRead);
+        m_sTalent = ReadSavedCString(hRead);
 }
 
 // ---------------------------------------------------------------------------
@@ -392,5 +384,5 @@ void CStateSpellMode::Load(MessageHandle hRead)
 {
     CPlayerState::Load(hRead);
     if (g_pEngine && hRead)
-        m_sTalent = LoadKey(hRead);
+        m_sTalent = ReadSavedCString(hRead);
 }

@@ -14,9 +14,11 @@
 #include "Module/EngineInterface.h"
 #include "Talents/SpellDefs.h"
 #include "World/TwoWayWorldModel.h"
+#include "Framework/SavedText.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,8 +28,6 @@ bool DerivesFrom(ObjHandle hObject, const char* sClass)
 }
 
 constexpr char kBounceSound[] = "sounds\\SpellEffects\\PsiSuppressantGrenade\\grenbounce.wav";
-// Strings of the saved block are read into buffers of this size.
-constexpr uint32_t kSavedStringSize = 256;
 // Bytes an object handle takes in a saved block.
 constexpr uint32_t kSavedObjectBytes = 4;
 
@@ -390,9 +390,8 @@ bool CSpellInst::Load(MessageHandle hRead)
     m_hCaster.Link(m_hObject, e->ReadObject(hRead));
     LinkOwner(e->ReadObject(hRead));
     e->ReadVector(hRead, &m_vPoint);
-    char sKey[kSavedStringSize];
-    e->ReadString(hRead, sKey, sizeof sKey);
-    m_pSpellDef = FindSpellDef(sKey);
+    const std::string sKey = ReadSavedString(hRead);
+    m_pSpellDef = FindSpellDef(sKey.c_str());
     m_PhaseTimer.Load(hRead);
     m_LifeTimer.Load(hRead);
     m_SpanTimer.Load(hRead);
@@ -443,7 +442,7 @@ bool CSpellInst::Load(MessageHandle hRead)
 
     if (!m_pSpellDef) {
         // The talent left the table: the instance cannot run.
-        e->ConsolePrintf("Talent instance of unknown talent '%s' removed.", sKey);
+        e->ConsolePrintf("Talent instance of unknown talent '%s' removed.", sKey.c_str());
         Remove();
         return true;
     }

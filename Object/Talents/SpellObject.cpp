@@ -12,6 +12,7 @@
 #include "Shell/ServerShell.h"
 #include "Shell/TalentFiles.h"
 #include "Talents/SpellDefs.h"
+#include "Framework/SavedText.h"
 
 #include <ButeMgr.h>
 #include <runtime/CrtRandom.h>
@@ -205,7 +206,7 @@ uint32_t CSpellObject::OnEngineMessage(uint32_t msgId, void* pData, float fData)
     case ENGMSG_LOAD: {
         const uint32_t nResult = CPickupObject::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            m_sTalentKey = ReadSavedText(h);
+            m_sTalentKey = ReadSavedCString(h);
             if (g_pEngine->GetServerModeFlags() & SERVERMODE_PRELOAD)
                 CacheTalent();
         }
@@ -346,7 +347,7 @@ uint32_t CRandomSpellObject::OnEngineMessage(uint32_t msgId, void* pData, float 
             const uint8_t nCount = g_pEngine->ReadByte(h);
             // No more keys than the record holds.
             for (uint8_t i = 0; i < nCount && g_pEngine->GetMessageBytesLeft(h) > 0; ++i) {
-                const CString sKey = ReadSavedText(h);
+                const CString sKey = ReadSavedCString(h);
                 m_Candidates.insert(sKey.GetString());
             }
         }

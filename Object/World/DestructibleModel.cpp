@@ -7,6 +7,7 @@
 #include "Shell/ServerShell.h"
 #include "World/DamageGroupProps.h"
 #include "World/DamageModel.h"
+#include "Framework/SavedText.h"
 
 BEGIN_PROPERTIES(CDestructibleModel)
 PropBool("Visible", true), PropBool("Solid", true), PropBool("Gravity", true),
@@ -20,20 +21,6 @@ PropBool("Visible", true), PropBool("Solid", true), PropBool("Gravity", true),
 
         static_assert(std::size(s_PropDefs_CDestructibleModel) == 30,
                       "29 destructible model properties");
-
-namespace {
-
-// Longest name kept from a save (model, skin and animation names).
-constexpr uint32_t kSavedNameSize = 260;
-
-CString ReadBoundedString(MessageHandle hRead)
-{
-    char sText[kSavedNameSize] = {};
-    g_pEngine->ReadString(hRead, sText, sizeof sText);
-    return CString(sText);
-}
-
-}  // namespace
 
 void PreloadDebrisGroups()
 {
@@ -170,9 +157,9 @@ void CDestructibleModel::Save(MessageHandle hWrite) const
 
 void CDestructibleModel::Load(MessageHandle hRead)
 {
-    m_sDamageFilename = ReadBoundedString(hRead);
-    m_sDamageSkin = ReadBoundedString(hRead);
-    m_sInitAnim = ReadBoundedString(hRead);
+    m_sDamageFilename = ReadSavedCString(hRead);
+    m_sDamageSkin = ReadSavedCString(hRead);
+    m_sInitAnim = ReadSavedCString(hRead);
     m_fHitPoints = g_pEngine->ReadFloat(hRead);
     m_bChrome = g_pEngine->ReadDWord(hRead) ? 1 : 0;
     m_bUntouchable = g_pEngine->ReadDWord(hRead) ? 1 : 0;

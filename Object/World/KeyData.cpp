@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -98,11 +99,13 @@ uint32_t KeyRecordReader::String(char* sBuffer, uint32_t nMax, bool bRefuseLonge
 
 TextHandle KeyRecordReader::Text()
 {
-    char sText[kSavedTextMax + 1];
-    String(sText, kSavedTextMax, false);
+    // Whole: a text holds no more characters than the record has bytes left.
+    const uint32_t nMost = std::min<uint32_t>(g_pEngine->GetMessageBytesLeft(m_hRead), 0xFFFF);
+    std::vector<char> sText(static_cast<size_t>(nMost) + 1, '\0');
+    String(sText.data(), nMost, false);
     if (m_bDamaged || sText[0] == '\0')
         return 0;
-    return g_pEngine->MakeText(sText);
+    return g_pEngine->MakeText(sText.data());
 }
 
 void KeyData::Init()

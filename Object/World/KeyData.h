@@ -11,10 +11,6 @@ constexpr uint32_t KEYFLAG_VALID = 0x1;
 constexpr uint32_t KEYFLAG_SOUND = 0x2;
 constexpr uint32_t KEYFLAG_MESSAGE = 0x4;
 
-// The longest text a saved key or key framer record gives back; longer
-// texts are cut.
-constexpr uint32_t kSavedTextMax = 1023;
-
 // Reads the fields of a saved record while enough bytes are left: the first
 // short read marks the record damaged and every later read gives zero.
 class KeyRecordReader {

@@ -12,6 +12,7 @@
 #include "Module/EngineInterface.h"
 #include "World/Switch.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <ButeMgr.h>
 
@@ -467,11 +468,11 @@ void CPushableModel::Load(MessageHandle hRead)
     e->ReadVector(hRead, &m_vStartPos);
     m_bDestructible = static_cast<int32_t>(e->ReadDWord(hRead));
     m_bRespawnObject = static_cast<int32_t>(e->ReadDWord(hRead));
-    m_sRespawnClientFX = ReadSwitchString(hRead);
+    m_sRespawnClientFX = ReadSavedCString(hRead);
     m_nDestructDamage = static_cast<int32_t>(e->ReadDWord(hRead));
     for (CString* p : {&m_sDeathSpawnObject, &m_sDeathClientFX, &m_sDestClientFX, &m_sDestObject,
                        &m_sDestTriggerObject, &m_sDestTriggerMessage, &m_sDestSound})
-        *p = ReadSwitchString(hRead);
+        *p = ReadSavedCString(hRead);
     const ObjHandle hDest = e->ReadObject(hRead);
     m_DestLink.Unlink();
     if (hDest)
@@ -479,7 +480,7 @@ void CPushableModel::Load(MessageHandle hRead)
     m_bReset = static_cast<int32_t>(e->ReadDWord(hRead));
     m_bDeathSpawned = static_cast<int32_t>(e->ReadDWord(hRead));
     for (CString* p : {&m_sFirstHitObject, &m_sFirstHitMessage, &m_sSlidingSound, &m_sStopSound})
-        *p = ReadSwitchString(hRead);
+        *p = ReadSavedCString(hRead);
     StopSlidingSound();
     if (m_bSliding)
         StartSlidingSound();

@@ -4,6 +4,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <cmath>
 #include <cstring>
@@ -338,10 +339,7 @@ bool CRotatingWorldModel::Load(MessageHandle hRead)
         Axis(m_vAngles, i) = WrapAngle(Axis(m_vAngles, i));
     m_nState = e->ReadByte(hRead);
     m_bBoxPhysics = e->ReadByte(hRead);
-    char sSound[260];
-    sSound[0] = '\0';
-    e->ReadString(hRead, sSound, sizeof sSound);
-    m_sSound = sSound;
+    m_sSound = ReadSavedCString(hRead);
     if (m_nState == RWMSTATE_ON || m_nState == RWMSTATE_SPINUP)
         StartSound();
     uint32_t dwFlags = e->GetObjFlags(m_hObject) & ~OBJFLAG_BOXPHYSICS;

@@ -5,6 +5,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,8 +23,6 @@ PropString("Filename", ""),
 
         namespace
 {
-    // Longest picture name kept from a save.
-    constexpr uint32_t kPictureSize = 260;
     // The float the create record carries in its first reserved word.
     constexpr float kReservedValue = 0.1f;
     // Flags of the render options.
@@ -102,11 +101,8 @@ void SpritePictures::Save(MessageHandle hWrite) const
 
 void SpritePictures::Load(MessageHandle hRead)
 {
-    for (TextHandle* ph : {&m_hstrDamagedFilename, &m_hstrDestroyedFilename}) {
-        char sFile[kPictureSize] = {};
-        g_pEngine->ReadString(hRead, sFile, sizeof sFile);
-        SetPicture(ph, sFile);
-    }
+    for (TextHandle* ph : {&m_hstrDamagedFilename, &m_hstrDestroyedFilename})
+        SetPicture(ph, ReadSavedString(hRead).c_str());
 }
 
 void SpritePictures::Free()

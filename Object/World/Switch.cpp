@@ -14,6 +14,7 @@
 #include "Talents/SpellInst.h"
 #include "World/SwitchManager.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,15 +77,6 @@ void ShowSwitchOff(ObjHandle hObject)
     g_pEngine->GetExtents(hObject, &vDims);
     GetRotatedBoxDims(rRot, &vDims);
     g_pEngine->SetExtents(hObject, vDims);
-}
-
-CString ReadSwitchString(MessageHandle hRead)
-{
-    char sText[CPropValue::kStringSize];
-    sText[0] = '\0';
-    g_pEngine->ReadString(hRead, sText, sizeof sText);
-    sText[sizeof sText - 1] = '\0';
-    return CString(sText);
 }
 
 void PlaySwitchSound(ObjHandle hSwitch, const CString& sSound, float fRadius, uint8_t nPriority)
@@ -379,8 +371,8 @@ void CSwitch::Load(MessageHandle hRead)
     m_hManager = g_pEngine->ReadObject(hRead);
     m_nState = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
     m_bLocked = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
-    m_sOnCommand = ReadSwitchString(hRead);
-    m_sOffCommand = ReadSwitchString(hRead);
+    m_sOnCommand = ReadSavedCString(hRead);
+    m_sOffCommand = ReadSavedCString(hRead);
     m_bTriggerOnly = g_pEngine->ReadByte(hRead);
     m_nPending = static_cast<int32_t>(g_pEngine->ReadDWord(hRead));
     m_nDistanceToActivate = g_pEngine->ReadDWord(hRead);

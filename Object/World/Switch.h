@@ -38,8 +38,6 @@ void PlaySwitchAnimation(ObjHandle hObject, const char* sAnimation);
 // animation's box, the object parameter is set to 0 and the box is turned by
 // the orientation.
 void ShowSwitchOff(ObjHandle hObject);
-// A string of a saved block, bounded by the buffer.
-CString ReadSwitchString(MessageHandle hRead);
 // Plays a manager's sound on the switch (nothing for an empty name).
 void PlaySwitchSound(ObjHandle hSwitch, const CString& sSound, float fRadius, uint8_t nPriority);
 // A string level property into the text when the level gives it.

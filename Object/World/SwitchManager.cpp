@@ -12,6 +12,7 @@
 #include "Shell/ServerShell.h"
 #include "World/Switch.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <strings.h>
 
@@ -236,7 +237,7 @@ bool CSwitchManager::Load(MessageHandle hRead)
     for (CString* p : {&m_sCode, &m_sEntered, &m_sSwitchName, &m_sAccessTrigger, &m_sAccessMessage,
                        &m_sResetTrigger, &m_sResetMessage, &m_sOnSound, &m_sOffSound,
                        &m_sSuccessSound, &m_sFailSound, &m_sLockedSound, &m_sLockedCommand})
-        *p = ReadSwitchString(hRead);
+        *p = ReadSavedCString(hRead);
     m_fResetTimeFromActivation = g_pEngine->ReadFloat(hRead);
     m_bManualReset = g_pEngine->ReadByte(hRead);
     const uint32_t nCount = g_pEngine->ReadDWord(hRead);

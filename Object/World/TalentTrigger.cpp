@@ -7,6 +7,7 @@
 #include "Talents/SpellInst.h"
 #include "World/Switch.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <strings.h>
 
@@ -84,8 +85,8 @@ uint32_t CTalentTrigger::OnEngineMessage(uint32_t msgId, void* pData, float fDat
             g_pEngine->WriteDWord(h, static_cast<uint32_t>(m_bOn));
         } else {
             g_pEngine->ReadVector(h, &m_vDims);
-            m_sTalent = ReadSwitchString(h);
-            m_sCommand = ReadSwitchString(h);
+            m_sTalent = ReadSavedCString(h);
+            m_sCommand = ReadSavedCString(h);
             m_bOn = static_cast<int32_t>(g_pEngine->ReadDWord(h));
         }
         return nResult;

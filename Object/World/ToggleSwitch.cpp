@@ -14,6 +14,7 @@
 #include "World/Switch.h"
 #include "World/SwitchManager.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <ButeMgr.h>
 
@@ -149,9 +150,9 @@ uint32_t CToggleSwitch::OnEngineMessage(uint32_t msgId, void* pData, float fData
                                                      m_hManager = g_pEngine->ReadObject(h);
                                                      m_nState = g_pEngine->ReadDWord(h);
                                                      m_nPending = g_pEngine->ReadDWord(h);
-                                                     m_sOnCommand = ReadSwitchString(h);
-                                                     m_sOffCommand = ReadSwitchString(h);
-                                                     m_sClickCommand = ReadSwitchString(h);
+                                                     m_sOnCommand = ReadSavedCString(h);
+                                                     m_sOffCommand = ReadSavedCString(h);
+                                                     m_sClickCommand = ReadSavedCString(h);
                                                  }
                                              });
     default: return CQelBase::OnEngineMessage(msgId, pData, fData);
@@ -413,7 +414,7 @@ bool CToggleSwitchManager::Load(MessageHandle hRead)
     for (CString* p : {&m_sInitialState, &m_sCode, &m_sState, &m_sToggleSwitchName,
                        &m_sAccessTrigger, &m_sAccessMessage, &m_sOnSound, &m_sOffSound,
                        &m_sLockedSound, &m_sSuccessSound, &m_sLockedCommand})
-        *p = ReadSwitchString(hRead);
+        *p = ReadSavedCString(hRead);
     const uint32_t nCount = g_pEngine->ReadDWord(hRead);
     if (!SavedCountFits(hRead, nCount, 0, "ToggleSwitchManager"))
         return false;

@@ -10,6 +10,7 @@
 #include "Player/Player.h"
 #include <ButeMgr.h>
 #include "World/Trigger.h"
+#include "Framework/SavedText.h"
 
 #include <strings.h>
 
@@ -23,15 +24,6 @@ PropString("Command"), PropString("TelekinesisCommand"), PropBool("Locked", fals
 {
     constexpr uint32_t kWorldModelFlags =
         OBJFLAG_VISIBLE | OBJFLAG_BIT8 | OBJFLAG_OBJECTSOLID | OBJFLAG_BIT23;
-    // Longest command a world model keeps from a save.
-    constexpr uint32_t kCommandSize = CPropValue::kStringSize;
-
-    CString ReadSavedString(MessageHandle hRead)
-    {
-        char sText[kCommandSize];
-        g_pEngine->ReadString(hRead, sText, sizeof sText);
-        return CString(sText);
-    }
 }  // namespace
 
 CTriggerWorldModel::CTriggerWorldModel()
@@ -109,8 +101,8 @@ uint32_t CTriggerWorldModel::OnEngineMessage(uint32_t msgId, void* pData, float 
     case ENGMSG_LOAD: {
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
-            m_sCommand = ReadSavedString(h);
-            m_sTelekinesisCommand = ReadSavedString(h);
+            m_sCommand = ReadSavedCString(h);
+            m_sTelekinesisCommand = ReadSavedCString(h);
             m_bLocked = g_pEngine->ReadByte(h);
             ReadSavedText(h, &m_hstrLockedSound);
             m_nLockedDialogue = static_cast<int32_t>(g_pEngine->ReadDWord(h));

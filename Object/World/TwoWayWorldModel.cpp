@@ -6,6 +6,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 #include <cmath>
 #include <strings.h>
@@ -270,13 +271,8 @@ bool CTwoWayWorldModel::Load(MessageHandle hRead)
     e->ReadVector(hRead, &m_vEndPos);
     m_bCycling = static_cast<int32_t>(e->ReadDWord(hRead));
     m_fStartTime = fNow - e->ReadFloat(hRead);
-    char sSound[260];
-    sSound[0] = '\0';
-    e->ReadString(hRead, sSound, sizeof sSound);
-    m_sForwardSound = sSound;
-    sSound[0] = '\0';
-    e->ReadString(hRead, sSound, sizeof sSound);
-    m_sBackwardSound = sSound;
+    m_sForwardSound = ReadSavedCString(hRead);
+    m_sBackwardSound = ReadSavedCString(hRead);
     m_bHalted = e->ReadByte(hRead) ? 1 : 0;
     // Saved ends that are not numbers: the model stays where it was saved.
     if (!IsFiniteVector(m_vStartPos) || !IsFiniteVector(m_vEndPos)) {

@@ -4,21 +4,16 @@
 #include "Framework/VectorOps.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 BEGIN_PROPERTIES(CVelocityTrigger)
 PropVector("Dims", 32.0f, 32.0f, 32.0f, PROPFLAG_DIMS), PropReal("VelocityToTrigger", 20.0f),
     PropString("Command"),
     END_PROPERTIES REGISTER_CLASS(CVelocityTrigger, CQelBase, 0, nullptr, nullptr)
 
-        namespace
-{
-    // Longest command a velocity trigger keeps from a save.
-    constexpr uint32_t kCommandSize = CPropValue::kStringSize;
-}  // namespace
-
-// The threshold starts at its property's default, so that a trigger that
-// was not made from properties (a restored one reads its own) still works.
-CVelocityTrigger::CVelocityTrigger()
+    // The threshold starts at its property's default, so that a trigger that
+    // was not made from properties (a restored one reads its own) still works.
+    CVelocityTrigger::CVelocityTrigger()
     : CQelBase(OBJTYPE_PLAIN),
       m_fVelocityToTrigger(20.0f),
       m_bActive(1)
@@ -63,9 +58,7 @@ uint32_t CVelocityTrigger::OnEngineMessage(uint32_t msgId, void* pData, float fD
         const uint32_t nResult = CQelBase::OnEngineMessage(msgId, pData, fData);
         if (const MessageHandle h = EngineDataToHandle(pData); h && g_pEngine) {
             m_fVelocityToTrigger = g_pEngine->ReadFloat(h);
-            char sCommand[kCommandSize];
-            g_pEngine->ReadString(h, sCommand, sizeof sCommand);
-            m_sCommand = sCommand;
+            m_sCommand = ReadSavedCString(h);
             m_bActive = g_pEngine->ReadDWord(h) != 0 ? 1 : 0;
         }
         return nResult;

@@ -5,6 +5,7 @@
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
+#include "Framework/SavedText.h"
 
 // The surface sprite of a liquid that names none.
 static constexpr char kDefaultSurfaceSprite[] = "Sprites\\BlueWater_04.spr";
@@ -33,13 +34,6 @@ PropReal("Viscosity", 1.0f),
     END_PROPERTIES REGISTER_CLASS(CDamageVolumeBrush, CVolumeBrush, 0, nullptr, nullptr)
 
         static_assert(std::size(s_PropDefs_CLiquidVolumeBrush) == 22, "21 liquid properties");
-
-namespace {
-
-// Longest surface sprite name kept from a save.
-constexpr uint32_t kRecordTextSize = 260;
-
-}  // namespace
 
 // A component truncated to 0..255; level values outside the range (or not
 // numbers at all) are held to it rather than converted unchecked.
@@ -261,11 +255,10 @@ void CLiquidVolumeBrush::Load(MessageHandle hRead)
 {
     EngineServer* e = g_pEngine;
     m_fViscosity = e->ReadFloat(hRead);
-    char sSprite[kRecordTextSize] = {};
-    e->ReadString(hRead, sSprite, sizeof sSprite);
+    const std::string sSprite = ReadSavedString(hRead);
     if (m_hstrSurfaceSprite)
         e->FreeText(m_hstrSurfaceSprite);
-    m_hstrSurfaceSprite = e->MakeText(sSprite);
+    m_hstrSurfaceSprite = e->MakeText(sSprite.c_str());
     e->ReadVector(hRead, &m_vColor1);
     e->ReadVector(hRead, &m_vColor2);
     for (float* p : {&m_fXScaleMin, &m_fXScaleMax, &m_fYScaleMin, &m_fYScaleMax, &m_fXScaleDuration,

@@ -3,6 +3,7 @@
 #include "Framework/SaveGuard.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <cstring>
 
@@ -14,8 +15,6 @@ PropVector("Magnitude", 0.0f, 0.0f, 0.0f), PropString("OnlyAffect", ""), PropStr
 {
     // The wind's special effect number in the object effect message.
     constexpr uint8_t kWindEffect = 21;
-    // Longest name a wind brush keeps from a save.
-    constexpr uint32_t kNameSize = 128;
     // A restored name list ends at this many names even without its end mark.
     constexpr int kMaxSavedNames = 4096;
 
@@ -51,11 +50,10 @@ PropVector("Magnitude", 0.0f, 0.0f, 0.0f), PropString("OnlyAffect", ""), PropStr
     void ReadNames(MessageHandle hRead, CHashTable * pSet)
     {
         for (int n = 0; n < kMaxSavedNames && g_pEngine->GetMessageBytesLeft(hRead) > 0; ++n) {
-            char sName[kNameSize] = {};
-            g_pEngine->ReadString(hRead, sName, sizeof sName);
-            if (!sName[0])
+            const std::string sName = ReadSavedString(hRead);
+            if (sName.empty())
                 return;
-            pSet->SetAt(sName, nullptr);
+            pSet->SetAt(sName.c_str(), nullptr);
         }
     }
 }  // namespace

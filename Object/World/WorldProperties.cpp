@@ -3,6 +3,7 @@
 #include "Framework/SaveGuard.h"
 #include "Module/ClassRegistry.h"
 #include "Module/EngineInterface.h"
+#include "Framework/SavedText.h"
 
 #include <cstdio>
 
@@ -27,8 +28,6 @@ PropString("Name", "noname", PROPFLAG_HIDDEN), PropVector("Pos", 0.0f, 0.0f, 0.0
     constexpr const char* kDefaultSoftSky = "textures\\environmentmaps\\clouds\\clouds";
     // String properties are read with at most this many characters.
     constexpr uint32_t kMaxStringChars = 500;
-    // A saved variable's name or text is cut to this many bytes.
-    constexpr uint32_t kSavedTextSize = 512;
 
     // Every console variable the object may publish; all are emptied when it goes.
     constexpr const char* kVariables[] = {"WorldName",     "Author",         "StartCutscene",
@@ -216,11 +215,9 @@ bool WorldProperties::Load(MessageHandle hRead)
     }
     std::vector<std::pair<std::string, std::string>> published;
     for (uint32_t i = 0; i < nCount; ++i) {
-        char sName[kSavedTextSize] = {};
-        char sValue[kSavedTextSize] = {};
-        g_pEngine->ReadString(hRead, sName, sizeof sName);
-        g_pEngine->ReadString(hRead, sValue, sizeof sValue);
-        published.emplace_back(sName, sValue);
+        std::string sName = ReadSavedString(hRead);
+        std::string sValue = ReadSavedString(hRead);
+        published.emplace_back(std::move(sName), std::move(sValue));
     }
     const bool bGravitySet = g_pEngine->ReadByte(hRead) != 0;
     Vector vGravity{};

@@ -856,7 +856,7 @@ TEST_F(DamageWorld, SaveAndLoadRoundTrip)
     EXPECT_EQ(e.GetPendingDamage(), -0.5f);
     EXPECT_EQ(e.GetProtectTotem(), TOTEM_SUN);
     EXPECT_NEAR(e.m_ProtectTimer.m_fDuration - e.m_ProtectTimer.GetElapsed(), 4.9f, 1e-4f);
-    EXPECT_EQ(e.m_sCustomFxName.GetLength(), 256) << "strings are read back with a limit";
+    EXPECT_EQ(e.m_sCustomFxName.GetLength(), 300) << "strings are read back whole";
     EXPECT_STREQ(e.m_sDestructMessage, "OPEN");
     EXPECT_FALSE(e.m_bFirstHealth);
 

@@ -35,10 +35,12 @@ protected:
     }
     // The saved game with the word at nAt replaced (checksum stamped) is
     // loaded as "bad": refused with the console text, before the running
-    // world (its player) changes.
+    // world (its player) changes. Without a player (an earlier load that
+    // went through took it) the test fails here; callers stop on it.
     void ExpectRefused(std::vector<uint8_t> b, size_t nAt, uint32_t nValue,
                        const std::string& sConsole)
     {
+        ASSERT_NE(Player(), nullptr) << "no player before the load";
         const ObjHandle hPlayer = Player()->m_hObject;
         const size_t nRefused = Count(SMSG_LOAD_ERROR), nLoaded = Count(SMSG_GAME_LOADED);
         PutBytesU32(b, nAt, nValue);
@@ -93,7 +95,7 @@ TEST_F(SavedGameTest, SavedObjectsWhoseHandlesDoNotHoldTogetherAreRefused)
     const size_t nRefused = Count(SMSG_LOAD_ERROR);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        ExpectRefused(good, c.nAt, c.nValue, c.sReason);
+        ASSERT_NO_FATAL_FAILURE(ExpectRefused(good, c.nAt, c.nValue, c.sReason));
         Run(4);
         ASSERT_NE(Player(), nullptr);
     }
@@ -235,9 +237,10 @@ TEST_F(SavedGameTest, TheDelayedCommandsBoundIsTheSameForASaveAndALoad)
     const uint8_t held[12] = {1, 0, 0, 0, 2, 0, 'a', 'b', 2, 0, 'c', 'd'};
     std::copy(std::begin(held), std::end(held),
               noState.begin() + static_cast<std::ptrdiff_t>(nEnd - 12));
-    ExpectRefused(noState, nLengthAt, kMaxSaveCommandsSize,
-                  "LoadGame Error: 'Save\\bad.sav' is damaged: its delayed commands take 8388608 "
-                  "bytes, more than the 8388600 a saved game holds");
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(
+        noState, nLengthAt, kMaxSaveCommandsSize,
+        "LoadGame Error: 'Save\\bad.sav' is damaged: its delayed commands take 8388608 "
+        "bytes, more than the 8388600 a saved game holds"));
     // A block one byte longer than 8 MiB.
     std::vector<uint8_t> longer = edge;
     longer.insert(longer.begin() + static_cast<std::ptrdiff_t>(nEnd), 0);
@@ -295,7 +298,8 @@ TEST_F(SavedGameTest, SavedNumbersAWorldCannotRunOnAreRefusedWithTheirReason)
     const size_t nRefused = Count(SMSG_LOAD_ERROR);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sWhat);
-        ExpectRefused(good, c.nAt, bits(c.fValue), "CheckObjectStream: " + c.sReason);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectRefused(good, c.nAt, bits(c.fValue), "CheckObjectStream: " + c.sReason));
         // The refusal's own line carries the reason too.
         EXPECT_TRUE(m_Engine.ConsoleHas(
             "LoadGame Error: 'Save\\bad.sav' is damaged: its saved objects do not hold together (" +

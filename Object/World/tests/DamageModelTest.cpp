@@ -317,6 +317,39 @@ TEST_F(DamageModelTest, DestructionAtHealthZero)
     }
 }
 
+// A destruction message of the 1,023 characters a level property holds
+// reaches its trigger whole, unsaved and after a save and its load alike.
+TEST_F(DamageModelTest, ALongDestructionMessageArrivesWholeAfterALoad)
+{
+    const std::string sMessage = "BROKEN" + std::string(1023 - 6, 'm');
+    for (const bool bSaved : {false, true}) {
+        SCOPED_TRACE(bSaved ? "saved and loaded" : "unsaved");
+        shell_test::Received().clear();
+        const ObjHandle hReceiver = MakeTarget("Listener", {1500.0f, 50.0f, 1500.0f});
+        const std::string sProps =
+            "HitPoints 20;Destructible 1;DestructTrigger Listener;DestructMessage " + sMessage;
+        auto* pModel = MakeAs<CDestructibleModel>("CDestructibleModel", "Crate", sProps.c_str());
+        ASSERT_NE(pModel, nullptr);
+        m_Engine.RunFrame();
+        ObjHandle hModel = pModel->m_hObject, hListener = hReceiver;
+        if (bSaved) {
+            SaveAndRestore({hModel, hReceiver});
+            hModel = FirstNamed("Crate");
+            hListener = FirstNamed("Listener");
+            ASSERT_NE(hModel, 0u);
+            ASSERT_NE(hListener, 0u);
+            m_Engine.RunFrame();
+        }
+        SendFloat(hModel, OBJMSG_ALTERHEALTH, -25.0f);
+        const auto triggers = MessagesTo(hListener, OBJMSG_TRIGGER);
+        ASSERT_EQ(triggers.size(), 1u);
+        EXPECT_EQ(FieldReader{triggers[0]}.String(), sMessage);
+        m_Engine.DeleteObject(hModel);
+        m_Engine.DeleteObject(hListener);
+        m_Engine.RunFrame();
+    }
+}
+
 TEST_F(DamageModelTest, DestroyedModelStaysDestroyedAfterALoad)
 {
     auto* pModel = MakeAs<CDestructibleModel>(
@@ -346,7 +379,7 @@ TEST_F(DamageModelTest, DestroyedModelStaysDestroyedAfterALoad)
     EXPECT_EQ(m_Engine.GetObjFlags(hAgain) & ~kChromeFlag, 0u);
 }
 
-TEST_F(DamageModelTest, RestoredNamesAreBoundedByTheirBuffers)
+TEST_F(DamageModelTest, RestoredNamesReadBackWhole)
 {
     auto* pModel = MakeAs<CDestructibleModel>("CDestructibleModel", "Crate", "HitPoints 30");
     ASSERT_NE(pModel, nullptr);
@@ -358,9 +391,9 @@ TEST_F(DamageModelTest, RestoredNamesAreBoundedByTheirBuffers)
     auto* pOther = MakeAs<CDestructibleModel>("CDestructibleModel", "Other", "HitPoints 30");
     ASSERT_NE(pOther, nullptr);
     LoadBlockInto(pOther->m_hObject, block);
-    EXPECT_EQ(pOther->m_sDamageFilename.GetLength(), 259);
+    EXPECT_EQ(pOther->m_sDamageFilename, sLong.c_str());
     EXPECT_EQ(pOther->m_sDamageSkin, "skin");
-    EXPECT_EQ(pOther->m_sInitAnim.GetLength(), 259);
+    EXPECT_EQ(pOther->m_sInitAnim, sLong.c_str());
     // The fields after the names are read in place.
     EXPECT_FLOAT_EQ(pOther->m_fHitPoints, 30.0f);
 }
