@@ -36,9 +36,20 @@ std::vector<std::string> QtPlatformsTried(const GetEnvironment& getEnv,
                                           const std::vector<std::string>& qtArgs);
 
 // The X display Qt connects to before it reaches a platform that always
-// starts ("offscreen", "minimal"): "-display NAME" (the last one not
-// empty), else $DISPLAY -> "" when Qt tries no X display first.
+// starts ("offscreen", "minimal"): that of the first platform of its list
+// that may connect to one (PlatformMayConnectToX11) while one is named, for
+// xcb "-display NAME" (the last one not empty), else $DISPLAY -> "" when Qt
+// tries no X display first.
 std::string X11DisplayQtTries(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs);
+
+// False for the Qt platforms (in any case) known never to connect to an X
+// display: "offscreen", "minimal", "linuxfb", "vnc", "vkkhrdisplay",
+// "directfb", "wayland" and its "wayland-..." forms, and "eglfs" with a
+// device integration named ($QT_QPA_EGLFS_INTEGRATION) other than
+// "eglfs_x11". True for every other: "xcb", "minimalegl" (its EGL opens
+// $DISPLAY's X server), "eglfs" with "eglfs_x11" or none named (it takes
+// that one first while $DISPLAY is set), and any name not known.
+bool PlatformMayConnectToX11(std::string_view sPlatformName, const GetEnvironment& getEnv);
 
 // True for Qt's platforms that always start, "offscreen" and "minimal"
 // (as Qt names them, in any case): Qt's list of platforms ends at the first
