@@ -541,32 +541,38 @@ TEST_F(LauncherTest, TheProgramWhoseDisplayDoesNotAnswerSaysWhy)
 
 // The end of the display under the running launcher (its X server ends, as
 // when an X session closes) ends it with its reason and status 1, not with
-// Qt's words alone.
+// Qt's words alone; also where the user's logging rules keep Qt's words from
+// being shown.
 TEST_F(LauncherTest, TheProgramWhoseDisplayEndsSaysWhy)
 {
-    crt_testing::VirtualXServer xServer;
-    if (!xServer.Running())
-        GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
     fs::create_directories(root / "kesmir");
     fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
-    const std::string env =
-        "timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + xServer.Display() + " ";
-    const pid_t pid = StartProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false, env.c_str());
-    ASSERT_NE(pid, 0);
-    // Its settings are written once Qt has started on the display.
-    for (int i = 0; i < 600 && !fs::exists(StoreFile()); ++i)
-        usleep(100 * 1000);
-    EXPECT_TRUE(fs::exists(StoreFile()));
-    xServer.End();
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    std::ifstream in(root / "out.txt", std::ios::binary);
-    const std::string said(std::istreambuf_iterator<char>(in), {});
-    EXPECT_NE(said.find("Kesmir: The display \"" + xServer.Display() +
-                        "\" ended under the program (its X server is gone, or the connection to "
-                        "it broke): ending the program.\nstatus 1\n"),
-              std::string::npos)
-        << said;
+    for (const char* rules : {"", "QT_LOGGING_RULES='*=false' "}) {
+        SCOPED_TRACE(rules);
+        crt_testing::VirtualXServer xServer;
+        if (!xServer.Running())
+            GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+        fs::remove(StoreFile());
+        const std::string env = "timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                std::string(rules) + "DISPLAY=" + xServer.Display() + " ";
+        const pid_t pid =
+            StartProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false, env.c_str());
+        ASSERT_NE(pid, 0);
+        // Its settings are written once Qt has started on the display.
+        for (int i = 0; i < 600 && !fs::exists(StoreFile()); ++i)
+            usleep(100 * 1000);
+        EXPECT_TRUE(fs::exists(StoreFile()));
+        xServer.End();
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        std::ifstream in(root / "out.txt", std::ios::binary);
+        const std::string said(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(said.find("Kesmir: The display \"" + xServer.Display() +
+                            "\" ended under the program (its X server is gone, or the connection "
+                            "to it broke): ending the program.\nstatus 1\n"),
+                  std::string::npos)
+            << said;
+    }
 }
 
 // The program's refused starts over the system's real process list and

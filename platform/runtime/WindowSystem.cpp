@@ -178,6 +178,9 @@ public:
     }
     // True once the whole set-up request went.
     bool SetupSent() const { return m_Phase != Phase::Setup; }
+    // True once the set-up succeeded and the request was answered: the
+    // connection is one the server keeps as a client's.
+    bool Replied() const { return m_bReplied; }
     // Where the next bytes of the answer go (never more than it has left).
     std::span<unsigned char> ToReceive()
     {
@@ -211,7 +214,8 @@ public:
             // before it and is passed over.
             m_nDone = 0;
             const unsigned nSequence = unsigned{m_Piece[2]} | unsigned{m_Piece[3]} << 8;
-            return m_Piece[0] <= 1 && nSequence == kRequestSequence;
+            m_bReplied = m_Piece[0] <= 1 && nSequence == kRequestSequence;
+            return m_bReplied;
         }
         return false;
     }
@@ -245,6 +249,7 @@ private:
     size_t m_nDone = 0;  // bytes of the request sent, or of m_Piece received
     size_t m_nLeft = 0;  // bytes of the set-up answer's rest still to come
     bool m_bSuccess = false;
+    bool m_bReplied = false;
     unsigned char m_Piece[kReply] = {};
     unsigned char m_Skipped[4096] = {};
 };
@@ -342,8 +347,10 @@ bool PersonSeesPlatform(std::string_view sPlatformName)
 }
 
 DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit,
-                              const std::function<bool()>& stopAsked)
+                              const std::function<bool()>& stopAsked, int* pKeptConnection)
 {
+    if (pKeptConnection != nullptr)
+        *pKeptConnection = -1;
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + nLimit;
     const auto stopped = [&stopAsked] { return stopAsked && stopAsked(); };
@@ -440,7 +447,10 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
             break;
         }
     }
-    close(fd);
+    if (pKeptConnection != nullptr && answer == DisplayAnswer::Answered && exchange.Replied())
+        *pKeptConnection = fd;
+    else
+        close(fd);
     return answer;
 }
 

@@ -375,6 +375,37 @@ TEST(WindowSystem, ADisplayAnswersOnlyTheWholeSetupAndARequest)
     }
 }
 
+// An X server whose last client leaves resets itself and closes a connection
+// it took in that moment: the check's connection, once the server answered
+// it whole, is kept open (closed on exec) for the program to close after
+// Qt's connect. One the server refused is not kept.
+TEST(WindowSystem, TheConnectionOfAWholeExchangeIsKeptWhenAsked)
+{
+    {
+        const FakeDisplay display(SetupAnswer(1, 8), true, false);
+        ASSERT_TRUE(display.Listening());
+        int nKept = -1;
+        EXPECT_EQ(crt::ProbeX11Display(display.Display(), std::chrono::seconds(20), {}, &nKept),
+                  crt::DisplayAnswer::Answered);
+        ASSERT_GE(nKept, 0);
+        EXPECT_NE(fcntl(nKept, F_GETFD) & FD_CLOEXEC, 0);
+        // The server still serves it: a request of the same kind is answered.
+        ASSERT_EQ(fcntl(nKept, F_SETFL, 0), 0);
+        const char request[4] = {43, 0, 1, 0};
+        EXPECT_EQ(send(nKept, request, sizeof request, MSG_NOSIGNAL), 4);
+        char reply[32] = {};
+        EXPECT_TRUE(ReadWhole(nKept, reply, sizeof reply));
+        EXPECT_EQ(reply[0], 1);
+        close(nKept);
+    }
+    const FakeDisplay refusing(SetupAnswer(0, 6), false, false);
+    ASSERT_TRUE(refusing.Listening());
+    int nKept = 0;
+    EXPECT_EQ(crt::ProbeX11Display(refusing.Display(), std::chrono::seconds(20), {}, &nKept),
+              crt::DisplayAnswer::Answered);
+    EXPECT_EQ(nKept, -1);
+}
+
 // A busy server may take the connection and close it at once, before the
 // set-up request goes: it is there and answers (Qt says why it cannot use
 // it), as when it closes it later.

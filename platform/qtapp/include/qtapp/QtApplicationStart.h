@@ -19,6 +19,7 @@
 #include "runtime/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QString>
 #include <QThread>
@@ -29,6 +30,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace qtapp {
 
@@ -158,12 +162,42 @@ inline bool DisplayEnded(const QString& text)
     std::_Exit(1);
 }
 
+// Qt's warnings without a category of their own (its words at the display's
+// end among them) reach the handler below whatever logging rules the user
+// set ($QT_LOGGING_RULES "*=false"); whether the user wants them shown is
+// kept here.
+inline std::atomic<bool>& DefaultWarningsShown()
+{
+    static std::atomic<bool> bShown{true};
+    return bShown;
+}
+
+inline QLoggingCategory::CategoryFilter& PreviousFilter()
+{
+    static QLoggingCategory::CategoryFilter filter = nullptr;
+    return filter;
+}
+
+inline void KeepDefaultWarnings(QLoggingCategory* pCategory)
+{
+    if (PreviousFilter() != nullptr)
+        PreviousFilter()(pCategory);
+    if (std::strcmp(pCategory->categoryName(), "default") != 0)
+        return;
+    DefaultWarningsShown() = pCategory->isWarningEnabled();
+    pCategory->setEnabled(QtWarningMsg, true);
+}
+
 // The handler while the program runs: Qt's messages go on as ever; a thread
 // Qt cannot make, or the display's end, ends the program.
 inline void EndOnFailureWhileRunning(QtMsgType type, const QMessageLogContext& context,
                                      const QString& text)
 {
-    EndOnThreadFailure(type, context, text);
+    const bool bShown = type != QtWarningMsg || DefaultWarningsShown() ||
+                        context.category == nullptr ||
+                        std::strcmp(context.category, "default") != 0;
+    if (bShown)
+        EndOnThreadFailure(type, context, text);
     // Messages of the orderly end itself only go on.
     static bool s_bEnding = false;
     if (s_bEnding || !DisplayEnded(text))
@@ -203,9 +237,12 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
     detail::ProgramName() = sProgram;
     const std::vector<std::string> qtArgs(argv + (argc > 0 ? 1 : 0), argv + argc);
     detail::DisplayName() = crt::X11DisplayQtTries(crt::ProcessEnvironment(), qtArgs);
+    // The check's connection, held until Qt has connected: the X server
+    // does not reset itself between the two as its last client leaves.
+    int nChecked = -1;
     if (const std::string& sDisplay = detail::DisplayName(); !sDisplay.empty()) {
         const crt::DisplayAnswer answer = crt::ProbeX11Display(
-            sDisplay, crt::kDisplayAnswerLimit, [] { return crt::StopSignal() != 0; });
+            sDisplay, crt::kDisplayAnswerLimit, [] { return crt::StopSignal() != 0; }, &nChecked);
         const int nLimitS = static_cast<int>(crt::kDisplayAnswerLimit.count() / 1000);
         if (answer == crt::DisplayAnswer::Stopped)
             return nullptr;
@@ -227,9 +264,12 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
     }
     detail::PreviousHandler() = qInstallMessageHandler(detail::EndOnFatal);
     auto pApp = std::make_unique<App>(argc, argv);
+    if (nChecked >= 0)
+        close(nChecked);
     // From now on a thread Qt cannot make, or the display's end, ends the
     // program here.
     qInstallMessageHandler(detail::EndOnFailureWhileRunning);
+    detail::PreviousFilter() = QLoggingCategory::installFilter(detail::KeepDefaultWarnings);
     // A platform that started without a screen (linuxfb without its
     // framebuffer, vkkhrdisplay without a display) cannot show a window: Qt
     // would end the process by SIGABRT at the first one.

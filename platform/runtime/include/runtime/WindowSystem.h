@@ -85,8 +85,15 @@ enum class DisplayAnswer {
 // and never answers (or stops part way, even after the set-up), or takes
 // none once its queue is full: Qt's own connect would wait there for ever.
 // stopAsked (when given) is looked at while it waits: true ends the check.
+// pKeptConnection (when given): after a whole exchange the connection stays
+// open, its descriptor there (closed on exec), for the caller to close once
+// Qt has connected (else -1). An X server whose last client leaves resets
+// itself (Xvfb does unless told -noreset), and a connection it took in that
+// moment is closed unanswered: Qt's connect right after the check's end
+// would fail now and then.
 DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit,
-                              const std::function<bool()>& stopAsked = {});
+                              const std::function<bool()>& stopAsked = {},
+                              int* pKeptConnection = nullptr);
 
 // How long a display may take to answer the set-up and the round trip after
 // it before the start fails.
