@@ -196,7 +196,7 @@ inline void EndOnFailureWhileRunning(QtMsgType type, const QMessageLogContext& c
     const bool bShown = type != QtWarningMsg || DefaultWarningsShown() ||
                         context.category == nullptr ||
                         std::strcmp(context.category, "default") != 0;
-    if (bShown)
+    if (bShown || text.startsWith(QLatin1String(kThreadFailure)))
         EndOnThreadFailure(type, context, text);
     // Messages of the orderly end itself only go on.
     static bool s_bEnding = false;
