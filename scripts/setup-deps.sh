@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libboost-dev libboost-graph-dev libenet-dev qstat qt6-base-dev xdg-utils
-  python3-pil)
+  python3-pil xvfb libxcb1-dev)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang)
 fi

@@ -1,6 +1,7 @@
 #include "LauncherFixture.h"
 
 #include "../../platform/runtime/tests/DeafDisplay.h"
+#include "../../platform/runtime/tests/VirtualXServer.h"
 
 #include <gmock/gmock.h>
 
@@ -412,6 +413,24 @@ TEST_F(StartUpTest, SetUpProgram)
     }
 }
 
+// RunProgramInTerminal (below) started, what it writes going to out.txt ->
+// the shell that runs it (0: not started).
+pid_t StartProgramInTerminal(const fs::path& root, const fs::path& engine, const std::string& args,
+                             bool settle, const char* env)
+{
+    const fs::path out = root / "out.txt";
+    fs::remove(out);
+    const std::string script =
+        "cd / && " + std::string(env) + "XDG_CONFIG_HOME='" + (root / "config").string() + "' '" +
+        (engine / "Kesmir").string() + "' " + args + " >> '" + out.string() +
+        "' 2>&1; echo status $? >> '" + out.string() + "'" + (settle ? "; sleep 1" : "");
+    pid_t pid = 0;
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return 0;
+    return pid;
+}
+
 // The program itself, copied into a scratch engine folder and started from
 // elsewhere: it finds everything from its own folder and starts the client
 // there.
@@ -424,20 +443,13 @@ std::string RunProgramInTerminal(const fs::path& root, const fs::path& engine,
                                  const std::string& args, bool settle,
                                  const char* env = kTerminalOnly)
 {
-    const fs::path out = root / "out.txt";
-    fs::remove(out);
-    const std::string script = "cd / && " + std::string(env) + "XDG_CONFIG_HOME='" +
-                               (root / "config").string() + "' '" + (engine / "Kesmir").string() +
-                               "' " + args + " >> '" + out.string() + "' 2>&1; echo status $? >> '" +
-                               out.string() + "'" + (settle ? "; sleep 1" : "");
-    pid_t pid = 0;
-    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    const pid_t pid = StartProgramInTerminal(root, engine, args, settle, env);
+    if (pid == 0)
         return "not started";
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
         return "lost";
-    std::ifstream in(out, std::ios::binary);
+    std::ifstream in(root / "out.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -526,13 +538,11 @@ TEST_F(LauncherTest, TheProgramWhoseDisplayDoesNotAnswerSaysWhy)
     ASSERT_GE(nDeaf, 0);
     const std::string deafEnv =
         "timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + sDisplay + " ";
+    const std::string deafReason = "Kesmir: The display \"" + sDisplay +
+                                   "\" took the connection but did not answer within 5 s";
     const std::string deaf =
         RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false, deafEnv.c_str());
-    ::close(nDeaf);
-    EXPECT_NE(deaf.find("Kesmir: The display \"" + sDisplay +
-                        "\" took the connection but did not answer within 5 s"),
-              std::string::npos)
-        << deaf;
+    EXPECT_NE(deaf.find(deafReason), std::string::npos) << deaf;
     EXPECT_NE(deaf.find("status 1\n"), std::string::npos) << deaf;
     // A display whose queue of connections is full (a hung X server), and a
     // platform that starts without a screen (linuxfb without its
@@ -546,6 +556,9 @@ TEST_F(LauncherTest, TheProgramWhoseDisplayDoesNotAnswerSaysWhy)
         std::string env;
         std::string reason;
     } const cases[] = {
+        // A platform of another name that connects to $DISPLAY too.
+        {"timeout 60 env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimalegl DISPLAY=" + sDisplay + " ",
+         deafReason},
         {fullEnv, "Kesmir: The display \"" + full.Display() + "\" took no connection within 5 s"},
         {"timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=linuxfb:fb=/nonexistent ",
          "Kesmir: The window system did not start ($DISPLAY \"\", $WAYLAND_DISPLAY \"\", "
@@ -558,6 +571,43 @@ TEST_F(LauncherTest, TheProgramWhoseDisplayDoesNotAnswerSaysWhy)
             RunProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false, c.env.c_str());
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         EXPECT_NE(said.find("status 1\n"), std::string::npos) << said;
+    }
+    ::close(nDeaf);
+}
+
+// The end of the display under the running launcher (its X server ends, as
+// when an X session closes) ends it with its reason and status 1, not with
+// Qt's words alone; also where the user's logging rules keep Qt's words from
+// being shown.
+TEST_F(LauncherTest, TheProgramWhoseDisplayEndsSaysWhy)
+{
+    fs::create_directories(root / "kesmir");
+    fs::copy_file(LAUNCHER_PROGRAM, Engine() / "Kesmir");
+    for (const char* rules : {"", "QT_LOGGING_RULES='*=false' "}) {
+        SCOPED_TRACE(rules);
+        crt_testing::VirtualXServer xServer;
+        if (!xServer.Running())
+            GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+        fs::remove(StoreFile());
+        const std::string env = "timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                std::string(rules) + "DISPLAY=" + xServer.Display() + " ";
+        const pid_t pid =
+            StartProgramInTerminal(root, Engine(), "-NOPROCESSCHECK", false, env.c_str());
+        ASSERT_NE(pid, 0);
+        // Its settings are written once Qt has started on the display.
+        for (int i = 0; i < 600 && !fs::exists(StoreFile()); ++i)
+            usleep(100 * 1000);
+        EXPECT_TRUE(fs::exists(StoreFile()));
+        xServer.End();
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        std::ifstream in(root / "out.txt", std::ios::binary);
+        const std::string said(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(said.find("Kesmir: The display \"" + xServer.Display() +
+                            "\" ended under the program (its X server is gone, or the connection "
+                            "to it broke): ending the program.\nstatus 1\n"),
+                  std::string::npos)
+            << said;
     }
 }
 

@@ -78,6 +78,9 @@ extern "C" void RemoveHeldFilesAndStop(int nSignal)
 // that the handler only copies bytes and writes them.
 std::atomic<unsigned> g_nGraceSeconds{0};
 char g_sProgram[64] = {};
+// What the grace counts from when no stop signal began it (null: a signal).
+std::atomic<const char*> g_sGraceCause{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read by a signal handler");
 
 void AppendNumber(char* pLine, size_t* pLength, size_t nSize, unsigned nValue)
 {
@@ -104,8 +107,13 @@ extern "C" void OnGraceOver(int)
     AppendText(line, &n, sizeof line, g_sProgram);
     AppendText(line, &n, sizeof line, ": did not end within ");
     AppendNumber(line, &n, sizeof line, g_nGraceSeconds.load());
-    AppendText(line, &n, sizeof line, " s of signal ");
-    AppendNumber(line, &n, sizeof line, static_cast<unsigned>(g_nStopSignal));
+    if (const char* sCause = g_sGraceCause.load(); sCause != nullptr) {
+        AppendText(line, &n, sizeof line, " s of ");
+        AppendText(line, &n, sizeof line, sCause);
+    } else {
+        AppendText(line, &n, sizeof line, " s of signal ");
+        AppendNumber(line, &n, sizeof line, static_cast<unsigned>(g_nStopSignal));
+    }
     AppendText(line, &n, sizeof line, "; ending the program.\n");
     RemoveHeldFiles();
     [[maybe_unused]] const ssize_t nWritten = write(STDERR_FILENO, line, n);
@@ -208,6 +216,18 @@ void EndWithinGraceOfStopSignal(const char* sProgram, std::chrono::seconds nGrac
     // A signal noted before has its grace from now.
     if (g_nStopSignal != 0)
         alarm(static_cast<unsigned>(nGrace.count()));
+}
+
+void BeginGraceOfEnd(const char* sCause)
+{
+    g_sGraceCause.store(sCause);
+    if (const unsigned nGrace = g_nGraceSeconds.load(); nGrace != 0)
+        alarm(nGrace);
+}
+
+void RemoveFilesHeldOnStop()
+{
+    RemoveHeldFiles();
 }
 
 int StopSignal()

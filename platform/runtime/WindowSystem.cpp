@@ -178,6 +178,9 @@ public:
     }
     // True once the whole set-up request went.
     bool SetupSent() const { return m_Phase != Phase::Setup; }
+    // True once the set-up succeeded and the request was answered: the
+    // connection is one the server keeps as a client's.
+    bool Replied() const { return m_bReplied; }
     // Where the next bytes of the answer go (never more than it has left).
     std::span<unsigned char> ToReceive()
     {
@@ -204,10 +207,15 @@ public:
             return m_nLeft == 0 && SetupAnswered();
         }
         if (m_Phase == Phase::Reply && m_nDone == kReply) {
-            // A reply (1) or an error (0) answers the request; an event
-            // (any other first byte, 32 bytes) goes before it.
+            // A reply (1) or an error (0) whose bytes 2-3 name the request's
+            // sequence number answers it. An event (any other first byte,
+            // 32 bytes; one the server sends every client, as MappingNotify,
+            // may come first) or an error of no request of the check's goes
+            // before it and is passed over.
             m_nDone = 0;
-            return m_Piece[0] <= 1;
+            const unsigned nSequence = unsigned{m_Piece[2]} | unsigned{m_Piece[3]} << 8;
+            m_bReplied = m_Piece[0] <= 1 && nSequence == kRequestSequence;
+            return m_bReplied;
         }
         return false;
     }
@@ -219,6 +227,8 @@ private:
     // GetInputFocus (opcode 43), one 4-byte unit long: it needs no
     // resource, and every X server replies to it at once.
     static constexpr unsigned char kRequest[4] = {43, 0, 1, 0};
+    // The first request of a connection has the sequence number 1.
+    static constexpr unsigned kRequestSequence = 1;
     static constexpr size_t kAnswerHeader = 8;
     static constexpr size_t kReply = 32;  // a reply, an error or an event
 
@@ -239,6 +249,7 @@ private:
     size_t m_nDone = 0;  // bytes of the request sent, or of m_Piece received
     size_t m_nLeft = 0;  // bytes of the set-up answer's rest still to come
     bool m_bSuccess = false;
+    bool m_bReplied = false;
     unsigned char m_Piece[kReply] = {};
     unsigned char m_Skipped[4096] = {};
 };
@@ -275,14 +286,39 @@ std::string X11DisplayQtTries(const GetEnvironment& getEnv, const std::vector<st
     for (const std::string& sPlatform : QtPlatformsTried(getEnv, qtArgs)) {
         if (PlatformAlwaysStarts(sPlatform))
             return "";
-        if (sPlatform == "xcb") {
-            std::string sDisplay = QtOption(qtArgs, "-display");
-            if (sDisplay.empty() && IsSet(getEnv("DISPLAY")))
-                sDisplay = getEnv("DISPLAY");
+        if (!PlatformMayConnectToX11(sPlatform, getEnv))
+            continue;
+        // Qt's "-display" is the xcb platform's; the others (their EGL or
+        // Xlib) open $DISPLAY.
+        std::string sDisplay = sPlatform == "xcb" ? QtOption(qtArgs, "-display") : "";
+        if (sDisplay.empty() && IsSet(getEnv("DISPLAY")))
+            sDisplay = getEnv("DISPLAY");
+        // Without a display named the platform connects to none and fails,
+        // or starts without X: the next of the list is Qt's next try.
+        if (!sDisplay.empty())
             return sDisplay;
-        }
     }
     return "";
+}
+
+bool PlatformMayConnectToX11(std::string_view sPlatformName, const GetEnvironment& getEnv)
+{
+    const std::string sName = Lower(std::string(sPlatformName));
+    for (const std::string_view sWithoutX :
+         {"offscreen", "minimal", "linuxfb", "vnc", "vkkhrdisplay", "directfb", "wayland"})
+        if (sName == sWithoutX)
+            return false;
+    if (sName.starts_with("wayland-"))
+        return false;
+    // eglfs takes the device integration named by $QT_QPA_EGLFS_INTEGRATION;
+    // unnamed, its X11 one comes first while $DISPLAY is set.
+    if (sName == "eglfs") {
+        const char* sIntegration = getEnv("QT_QPA_EGLFS_INTEGRATION");
+        return !IsSet(sIntegration) || Lower(sIntegration) == "eglfs_x11";
+    }
+    // xcb, minimalegl (whose EGL opens the default display, $DISPLAY's X
+    // server under X) and any platform not known to stay away from X.
+    return true;
 }
 
 WindowSystem WindowSystemOf(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs)
@@ -311,8 +347,10 @@ bool PersonSeesPlatform(std::string_view sPlatformName)
 }
 
 DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit,
-                              const std::function<bool()>& stopAsked)
+                              const std::function<bool()>& stopAsked, int* pKeptConnection)
 {
+    if (pKeptConnection != nullptr)
+        *pKeptConnection = -1;
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + nLimit;
     const auto stopped = [&stopAsked] { return stopAsked && stopAsked(); };
@@ -409,7 +447,10 @@ DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::millisec
             break;
         }
     }
-    close(fd);
+    if (pKeptConnection != nullptr && answer == DisplayAnswer::Answered && exchange.Replied())
+        *pKeptConnection = fd;
+    else
+        close(fd);
     return answer;
 }
 

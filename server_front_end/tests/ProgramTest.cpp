@@ -7,6 +7,7 @@
 
 #include "../../platform/runtime/tests/DeafDisplay.h"
 #include "../../platform/runtime/tests/ProcessEnd.h"
+#include "../../platform/runtime/tests/VirtualXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,20 @@ protected:
         return sSaid;
     }
 
+    // -> true once the started program hosts: its port is taken (60 s at
+    // most on a busy machine).
+    bool WaitUntilHosting()
+    {
+        for (int i = 0; i < 600; ++i) {
+            const int s = HoldUdpPort(m_nPort);
+            if (s < 0)
+                return true;
+            close(s);
+            usleep(100 * 1000);
+        }
+        return false;
+    }
+
     fs::path m_Root;
     uint16_t m_nPort = 0;
 };
@@ -248,6 +263,12 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
                                       sDeafEnv.c_str()};
     const std::string sDeafReason = "KesmirServ: The display \"" + sDeafDisplay +
                                     "\" took the connection but did not answer within 5 s";
+    // Platforms of other names that connect to $DISPLAY too.
+    const std::string sDeafEglEnv =
+        "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimalegl DISPLAY=" + sDeafDisplay;
+    const std::string sDeafEglfsEnv = "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=eglfs "
+                                      "QT_QPA_EGLFS_INTEGRATION=eglfs_x11 DISPLAY=" +
+                                      sDeafDisplay;
     // A display whose queue of connections is full (a hung X server).
     const crt_testing::FullDisplay full;
     ASSERT_GE(full.Listener(), 0);
@@ -264,6 +285,8 @@ TEST_F(KesmirServProgram, WithoutAWindowSystemItSaysWhyAndEndsWithStatusOne)
         const char* sReason;
     } const cases[] = {
         {kDeafDisplay, sDeafReason.c_str()},
+        {{"minimalegl over it", sDeafEglEnv.c_str()}, sDeafReason.c_str()},
+        {{"eglfs's X11 integration over it", sDeafEglfsEnv.c_str()}, sDeafReason.c_str()},
         {{"a display that takes no connection", sFullEnv.c_str()}, sFullReason.c_str()},
         {kNoScreen,
          "KesmirServ: The window system did not start ($DISPLAY \"\", $WAYLAND_DISPLAY \"\", "
@@ -325,19 +348,61 @@ TEST_F(KesmirServProgram, AStopSignalEndsTheRunningServerWithStatusZero)
         SCOPED_TRACE(std::to_string(nSignal) + " " + e.name);
         const pid_t pid = Start(e, "-GO");
         ASSERT_NE(pid, 0);
-        // Running once its port is taken (60 s at most on a busy machine).
-        bool bHosting = false;
-        for (int i = 0; i < 600 && !bHosting; ++i) {
-            if (const int s = HoldUdpPort(m_nPort); s >= 0)
-                close(s);
-            else
-                bHosting = true;
-            if (!bHosting)
-                usleep(100 * 1000);
-        }
-        EXPECT_TRUE(bHosting) << ReadText(m_Root / "out.txt");
+        EXPECT_TRUE(WaitUntilHosting()) << ReadText(m_Root / "out.txt");
         ExpectEndsOnSignal(pid, nSignal);
     }
+}
+
+// The end of the display under the running server (its X server ends, as
+// when an X session closes or a forwarded display's link is lost) ends the
+// program as a stop does, its player told the server is ending, with its
+// reason and status 1; not Qt's exit from the window thread, which destroys
+// what the server's worker still uses while the player is told nothing.
+TEST_F(KesmirServProgram, TheDisplaysEndEndsTheServerInOrderWithStatusOne)
+{
+    crt_testing::VirtualXServer xServer;
+    if (!xServer.Running())
+        GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+    const std::string sEnv =
+        "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + xServer.Display();
+    const pid_t pid = Start({"Xvfb", sEnv.c_str()}, "-GO");
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(WaitUntilHosting()) << ReadText(m_Root / "out.txt");
+    // A player joins.
+    const fs::path clientOut = m_Root / "alice.out";
+    const std::string sClient = "exec '" + std::string(ZCLIENT_PROGRAM) +
+                                "' +connect 127.0.0.1:" + std::to_string(m_nPort) + " -rez '" +
+                                SAMPLE_DEPLOY_DIR + "/kesmir' -name Alice -seconds 100 > '" +
+                                clientOut.string() + "' 2>&1";
+    const char* clientArgv[] = {"/bin/sh", "-c", sClient.c_str(), nullptr};
+    pid_t client = 0;
+    ASSERT_EQ(
+        posix_spawn(&client, "/bin/sh", nullptr, nullptr, const_cast<char**>(clientArgv), environ),
+        0);
+    bool bJoined = false;
+    for (int i = 0; i < 600 && !bJoined; ++i) {
+        bJoined = ReadText(clientOut).find("join step READY") != std::string::npos;
+        if (!bJoined)
+            usleep(100 * 1000);
+    }
+    EXPECT_TRUE(bJoined) << ReadText(clientOut);
+    xServer.End();
+    // Both end by themselves: the server at once, the player as it is told
+    // (one not told would wait 30 s for its link to time out).
+    const Ending ending = SignalAndWait(pid, 0);
+    const Ending clientEnding = SignalAndWait(client, 0);
+    const std::string sSaid = ReadText(m_Root / "out.txt");
+    EXPECT_TRUE(ending.bEnded) << "still running 30 s after its display's end";
+    EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 1)
+        << ending.nStatus << sSaid;
+    EXPECT_NE(sSaid.find("KesmirServ: The display \"" + xServer.Display() +
+                         "\" ended under the program (its X server is gone, or the connection "
+                         "to it broke): ending the program.\n"),
+              std::string::npos)
+        << sSaid;
+    EXPECT_TRUE(clientEnding.bEnded);
+    EXPECT_NE(ReadText(clientOut).find("the server is ending"), std::string::npos)
+        << ReadText(clientOut);
 }
 
 // Standard output and error a pipe nobody reads any more (`KesmirServ -GO

@@ -105,6 +105,9 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     int nStatus = 0;
     {
         CGameServDlg dlg(std::move(services), sFolder, sCommandLine);
+        // The display's end (its X server gone) ends the program as a stop
+        // does, the server stopped and its players told, then with status 1.
+        qtapp::SetDisplayEndAction([&dlg] { dlg.OnDestroy(); });
         GameServDlgView view(dlg);
         pParent = &view;
         view.StartTimer();
@@ -131,6 +134,7 @@ int CBrandleApp::InitInstance(int argc, char** argv)
         stopLook.stop();
         pParent = nullptr;
         dlg.OnDestroy();
+        qtapp::SetDisplayEndAction({});
     }
     if (crt::StopSignal() != 0) {
         ReportOnStandardError("ending on signal " + std::to_string(crt::StopSignal()));

@@ -27,9 +27,10 @@ std::string HeldFileName()
 // The forked child: a program whose end is held up where it cannot look at
 // the stop signal. It notes the stop signals, holds a file it writes, arms a
 // grace of 1 s, says on fdReady that it did, and then waits without ever
-// looking. bSignalFirst: the signal comes before the grace is armed.
+// looking. bSignalFirst: the signal comes before the grace is armed. sCause
+// (when given): no signal, an end of that cause begins the grace.
 [[noreturn]] void RunStuckProgram(int fdReady, int fdError, bool bSignalFirst,
-                                  const std::string& sHeld)
+                                  const std::string& sHeld, const char* sCause)
 {
     dup2(fdError, STDERR_FILENO);
     crt::FileRemovedOnStop held;
@@ -39,6 +40,8 @@ std::string HeldFileName()
     if (bSignalFirst)
         raise(SIGTERM);
     crt::EndWithinGraceOfStopSignal("stuck", std::chrono::seconds(1));
+    if (sCause != nullptr)
+        crt::BeginGraceOfEnd(sCause);
     [[maybe_unused]] const ssize_t nWritten = write(fdReady, "r", 1);
     for (;;)
         pause();
@@ -53,8 +56,9 @@ struct Ending {
 };
 
 // Forks the stuck program, sends it nSignal once it is ready (0: it raised
-// SIGTERM itself) and waits for its end at most 20 s, then kills it.
-Ending EndStuckProgram(int nSignal)
+// SIGTERM itself, or began the grace for sCause) and waits for its end at
+// most 20 s, then kills it.
+Ending EndStuckProgram(int nSignal, const char* sCause)
 {
     Ending e;
     int ready[2], error[2];
@@ -64,7 +68,7 @@ Ending EndStuckProgram(int nSignal)
     const std::string sHeld = HeldFileName();
     const pid_t pid = fork();
     if (pid == 0)
-        RunStuckProgram(ready[1], error[1], nSignal == 0, sHeld);
+        RunStuckProgram(ready[1], error[1], nSignal == 0 && sCause == nullptr, sHeld, sCause);
     close(ready[1]);
     close(error[1]);
     if (pid < 0)
@@ -100,23 +104,28 @@ Ending EndStuckProgram(int nSignal)
 // a call that does not come back) ends its grace after the first stop
 // signal: the line names it and the signal, the status is kStopGraceStatus,
 // and the file it was writing is removed. A signal that came before the
-// grace was armed has its grace from then.
+// grace was armed has its grace from then. An end that no signal asked for
+// (the display's) has the same grace, its line naming it.
 TEST(StopSignals, AProgramThatDoesNotLookEndsAtTheEndOfItsGrace)
 {
     struct Case {
         const char* name;
-        int nSignal;  // 0: SIGTERM raised before the grace is armed
+        int nSignal;  // 0: SIGTERM raised before the grace is armed, or sCause
         const char* sSaid;
+        const char* sCause = nullptr;
     };
     const std::vector<Case> cases = {
         {"SIGTERM", SIGTERM, "stuck: did not end within 1 s of signal 15; ending the program.\n"},
         {"SIGINT", SIGINT, "stuck: did not end within 1 s of signal 2; ending the program.\n"},
         {"SIGTERM before the grace", 0,
          "stuck: did not end within 1 s of signal 15; ending the program.\n"},
+        {"the display's end", 0,
+         "stuck: did not end within 1 s of the display's end; ending the program.\n",
+         "the display's end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Ending e = EndStuckProgram(c.nSignal);
+        const Ending e = EndStuckProgram(c.nSignal, c.sCause);
         ASSERT_TRUE(e.bEnded) << "still running 20 s after the signal";
         EXPECT_EQ(e.nStatus, crt::kStopGraceStatus);
         EXPECT_EQ(e.sSaid, c.sSaid);

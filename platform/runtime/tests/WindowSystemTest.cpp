@@ -101,10 +101,41 @@ TEST(WindowSystem, TheDisplayQtTriesFollowsItsPlatformList)
          {"-platform", "xcb", "-GO", "-platform", "offscreen"},
          {"offscreen"},
          ""},
-        {{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "offscreen"}}, {"--platform", "xcb"}, {"xcb"}, ":1"},
+        {{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "offscreen"}},
+         {"--platform", "xcb"},
+         {"xcb"},
+         ":1"},
         // "-display" wins over $DISPLAY; an empty one leaves it to $DISPLAY.
         {{{"DISPLAY", ":1"}}, {"-display", "host:7"}, {"xcb"}, "host:7"},
         {{{"DISPLAY", ":1"}}, {"-display", ""}, {"xcb"}, ":1"},
+        // Every platform that connects to $DISPLAY's X server, whatever its
+        // name: minimalegl's EGL, eglfs's X11 integration (named, or first
+        // while $DISPLAY is set), a platform not known to stay away from X.
+        {{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "minimalegl"}},
+         {"-display", "host:7"},
+         {"minimalegl"},
+         ":1"},
+        {{{"DISPLAY", ":1"},
+          {"QT_QPA_PLATFORM", "eglfs"},
+          {"QT_QPA_EGLFS_INTEGRATION", "eglfs_x11"}},
+         {},
+         {"eglfs"},
+         ":1"},
+        {{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "eglfs"}}, {}, {"eglfs"}, ":1"},
+        {{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "someday"}}, {}, {"someday"}, ":1"},
+        {{{"QT_QPA_PLATFORM", "minimalegl"}}, {}, {"minimalegl"}, ""},
+        // Those that never connect to one are passed over.
+        {{{"DISPLAY", ":1"},
+          {"QT_QPA_PLATFORM", "eglfs"},
+          {"QT_QPA_EGLFS_INTEGRATION", "eglfs_kms"}},
+         {},
+         {"eglfs"},
+         ""},
+        {{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "linuxfb;vnc;wayland-egl;minimalegl"}},
+         {},
+         {"linuxfb", "vnc", "wayland-egl", "minimalegl"},
+         ":1"},
+        {{{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "vkkhrdisplay"}}, {}, {"vkkhrdisplay"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Trace(c.env, c.args));
@@ -121,17 +152,30 @@ TEST(WindowSystem, APersonSeesOnlyThePlatformsThatShowWindowsToOne)
         const char* name;
         bool bAlwaysStarts;
         bool bPersonSees;
+        bool bMayConnectToX11;
     } const cases[] = {
-        {"offscreen", true, false},   {"Offscreen", true, false},     {"minimal", true, false},
-        {"minimalegl", false, false}, {"vkkhrdisplay", false, false}, {"", false, false},
-        {"xcb", false, true},         {"XCB", false, true},           {"wayland", false, true},
-        {"wayland-egl", false, true}, {"eglfs", false, true},         {"linuxfb", false, true},
-        {"vnc", false, true},         {"waylandx", false, false},
+        {"offscreen", true, false, false},
+        {"Offscreen", true, false, false},
+        {"minimal", true, false, false},
+        {"minimalegl", false, false, true},
+        {"vkkhrdisplay", false, false, false},
+        {"", false, false, true},
+        {"xcb", false, true, true},
+        {"XCB", false, true, true},
+        {"wayland", false, true, false},
+        {"wayland-egl", false, true, false},
+        {"eglfs", false, true, true},
+        {"linuxfb", false, true, false},
+        {"vnc", false, true, false},
+        {"directfb", false, true, false},
+        {"waylandx", false, false, true},
     };
+    const Environment noEnvironment;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(crt::PlatformAlwaysStarts(c.name), c.bAlwaysStarts);
         EXPECT_EQ(crt::PersonSeesPlatform(c.name), c.bPersonSees);
+        EXPECT_EQ(crt::PlatformMayConnectToX11(c.name, Reader(noEnvironment)), c.bMayConnectToX11);
     }
 }
 
@@ -206,16 +250,17 @@ bool ReadWhole(int fd, char* p, size_t n)
 // A local X display whose server takes one connection, reads the set-up
 // request, sends `answer` (in two pieces, as a network may cut it) and
 // then, as told, closes the connection, or reads request after request,
-// replying to a GetInputFocus (opcode 43, one unit long) when bReply,
+// sending `first` after each (events or errors that come before a reply)
+// and replying to a GetInputFocus (opcode 43, one unit long) when bReply,
 // until the check closes its end.
 class FakeDisplay {
 public:
-    FakeDisplay(std::string answer, bool bReply, bool bClose)
+    FakeDisplay(std::string answer, bool bReply, bool bClose, std::string first = {})
         : m_Listener(crt_testing::ListenAsLocalDisplay(600, 8, &m_sDisplay))
     {
         if (m_Listener >= 0)
-            m_Server =
-                std::thread([this, answer, bReply, bClose] { Serve(answer, bReply, bClose); });
+            m_Server = std::thread(
+                [this, answer, bReply, bClose, first] { Serve(answer, bReply, bClose, first); });
     }
     FakeDisplay(const FakeDisplay&) = delete;
     FakeDisplay& operator=(const FakeDisplay&) = delete;
@@ -230,7 +275,7 @@ public:
     const std::string& Display() const { return m_sDisplay; }
 
 private:
-    void Serve(const std::string& answer, bool bReply, bool bClose)
+    void Serve(const std::string& answer, bool bReply, bool bClose, const std::string& first)
     {
         pollfd w{m_Listener, POLLIN, 0};
         if (poll(&w, 1, 30000) <= 0)
@@ -247,6 +292,8 @@ private:
             char request[4];
             for (unsigned nSequence = 1; !bClose && ReadWhole(fd, request, sizeof request);
                  ++nSequence) {
+                [[maybe_unused]] const ssize_t n0 =
+                    send(fd, first.data(), first.size(), MSG_NOSIGNAL);
                 if (!bReply || request[0] != 43 || request[2] != 1 || request[3] != 0)
                     continue;
                 char reply[32] = {1, 0, static_cast<char>(nSequence & 0xff),
@@ -271,12 +318,23 @@ TEST(WindowSystem, ADisplayAnswersOnlyTheWholeSetupAndARequest)
 {
     using crt::DisplayAnswer;
     const std::string success = SetupAnswer(1, 8);
+    // 32-byte packets a server may send before the reply: an event
+    // (MappingNotify, 34, which every client gets; sequence number 0), and
+    // an error (0) of another request than the check's first (sequence 7).
+    std::string event(32, '\0');
+    event[0] = 34;
+    std::string otherError(32, '\0');
+    otherError[1] = 2;
+    otherError[2] = 7;
+    std::string requestError = otherError;  // an error to the check's request
+    requestError[2] = 1;
     struct Case {
         const char* what;
         std::string answer;
         bool bReply;
         bool bClose;
         DisplayAnswer expected;
+        std::string first = {};
     } const cases[] = {
         {"the first byte of a refusal", SetupAnswer(0, 6).substr(0, 1), false, false,
          DisplayAnswer::Silent},
@@ -286,6 +344,16 @@ TEST(WindowSystem, ADisplayAnswersOnlyTheWholeSetupAndARequest)
          DisplayAnswer::Silent},
         {"a success, then no reply", success, false, false, DisplayAnswer::Silent},
         {"a success and a reply", success, true, false, DisplayAnswer::Answered},
+        // What comes before the reply does not answer the request.
+        {"a success, two events, a reply", success, true, false, DisplayAnswer::Answered,
+         event + event},
+        {"a success, an event, no reply", success, false, false, DisplayAnswer::Silent, event},
+        {"a success, another request's error, no reply", success, false, false,
+         DisplayAnswer::Silent, otherError},
+        {"a success, another request's error, a reply", success, true, false,
+         DisplayAnswer::Answered, otherError},
+        {"a success, an error to the request", success, false, false, DisplayAnswer::Answered,
+         requestError},
         // Bytes 6-7 of the header little-endian, as the check asked.
         {"a success of 300 units and a reply", SetupAnswer(1, 300), true, false,
          DisplayAnswer::Answered},
@@ -298,13 +366,44 @@ TEST(WindowSystem, ADisplayAnswersOnlyTheWholeSetupAndARequest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const FakeDisplay display(c.answer, c.bReply, c.bClose);
+        const FakeDisplay display(c.answer, c.bReply, c.bClose, c.first);
         ASSERT_TRUE(display.Listening());
         // A display that does not answer is waited for a moment only.
         const auto nLimit = c.expected == DisplayAnswer::Silent ? std::chrono::milliseconds(400)
                                                                 : std::chrono::milliseconds(20000);
         EXPECT_EQ(crt::ProbeX11Display(display.Display(), nLimit), c.expected);
     }
+}
+
+// An X server whose last client leaves resets itself and closes a connection
+// it took in that moment: the check's connection, once the server answered
+// it whole, is kept open (closed on exec) for the program to close after
+// Qt's connect. One the server refused is not kept.
+TEST(WindowSystem, TheConnectionOfAWholeExchangeIsKeptWhenAsked)
+{
+    {
+        const FakeDisplay display(SetupAnswer(1, 8), true, false);
+        ASSERT_TRUE(display.Listening());
+        int nKept = -1;
+        EXPECT_EQ(crt::ProbeX11Display(display.Display(), std::chrono::seconds(20), {}, &nKept),
+                  crt::DisplayAnswer::Answered);
+        ASSERT_GE(nKept, 0);
+        EXPECT_NE(fcntl(nKept, F_GETFD) & FD_CLOEXEC, 0);
+        // The server still serves it: a request of the same kind is answered.
+        ASSERT_EQ(fcntl(nKept, F_SETFL, 0), 0);
+        const char request[4] = {43, 0, 1, 0};
+        EXPECT_EQ(send(nKept, request, sizeof request, MSG_NOSIGNAL), 4);
+        char reply[32] = {};
+        EXPECT_TRUE(ReadWhole(nKept, reply, sizeof reply));
+        EXPECT_EQ(reply[0], 1);
+        close(nKept);
+    }
+    const FakeDisplay refusing(SetupAnswer(0, 6), false, false);
+    ASSERT_TRUE(refusing.Listening());
+    int nKept = 0;
+    EXPECT_EQ(crt::ProbeX11Display(refusing.Display(), std::chrono::seconds(20), {}, &nKept),
+              crt::DisplayAnswer::Answered);
+    EXPECT_EQ(nKept, -1);
 }
 
 // A busy server may take the connection and close it at once, before the

@@ -10,23 +10,37 @@
 // start too, before Qt's abort at the first window. A thread that Qt cannot
 // make (a memory limit on the process, a limit on processes and threads)
 // would hold Qt for ever where it waits for the thread's work: the program
-// ends then, with the reason and status 1.
+// ends then, with the reason and status 1. The end of the X display under
+// the running program (its X server gone, the connection to it broken) ends
+// it in order too, with its reason and status 1, instead of Qt's exit from
+// the window thread while the program's other threads run on.
 #include "runtime/StopSignals.h"
 #include "runtime/ThreadFailure.h"
 #include "runtime/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QString>
+#include <QThread>
 #include <QtGlobal>
+#include <QtGui/qguiapplication_platform.h>
 
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace qtapp {
 
@@ -90,6 +104,108 @@ inline void ReportNoWindowSystem(const char* sWhy)
     std::fflush(nullptr);
 }
 
+// The X display the program was started on ("" when Qt was told of none
+// before its start).
+inline std::string& DisplayName()
+{
+    static std::string sName;
+    return sName;
+}
+
+// The program's own orderly end when its display ends (empty: none).
+inline std::function<void()>& DisplayEndAction()
+{
+    static std::function<void()> end;
+    return end;
+}
+
+// Qt's first words when its X connection broke. Qt's xcb platform says them
+// from the window thread's event handling and ends the process at once with
+// exit(1): the process's static objects are destroyed while its other
+// threads (the server's worker) still use them.
+inline constexpr const char* kX11ConnectionBroke = "The X11 connection broke";
+
+// True when a message of Qt's comes from the window thread while its X
+// connection is broken: the connection's own state where the platform has
+// one (xcb), else Qt's words.
+inline bool DisplayEnded(const QString& text)
+{
+    const QCoreApplication* pApp = QCoreApplication::instance();
+    if (pApp == nullptr || QThread::currentThread() != pApp->thread())
+        return false;
+#if QT_CONFIG(xcb)
+    if (const auto* pX11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        pX11 != nullptr && pX11->connection() != nullptr)
+        return xcb_connection_has_error(pX11->connection()) != 0;
+#endif
+    return text.startsWith(QLatin1String(kX11ConnectionBroke));
+}
+
+// Says that the display ended, runs the program's orderly end (its grace
+// counting), removes the files held for a stop and ends the process with
+// status 1, before Qt's exit can run.
+[[noreturn]] inline void EndAtDisplaysEnd()
+{
+    std::string sDisplay = DisplayName();
+    if (const char* sNamed = std::getenv("DISPLAY"); sDisplay.empty() && sNamed != nullptr)
+        sDisplay = sNamed;
+    std::fprintf(stderr,
+                 "%s: The display \"%s\" ended under the program (its X server is gone, or the "
+                 "connection to it broke): ending the program.\n",
+                 ProgramName().c_str(), sDisplay.c_str());
+    std::fflush(stderr);
+    crt::BeginGraceOfEnd("the display's end");
+    if (DisplayEndAction())
+        DisplayEndAction()();
+    crt::RemoveFilesHeldOnStop();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Qt's warnings without a category of their own (its words at the display's
+// end among them) reach the handler below whatever logging rules the user
+// set ($QT_LOGGING_RULES "*=false"); whether the user wants them shown is
+// kept here.
+inline std::atomic<bool>& DefaultWarningsShown()
+{
+    static std::atomic<bool> bShown{true};
+    return bShown;
+}
+
+inline QLoggingCategory::CategoryFilter& PreviousFilter()
+{
+    static QLoggingCategory::CategoryFilter filter = nullptr;
+    return filter;
+}
+
+inline void KeepDefaultWarnings(QLoggingCategory* pCategory)
+{
+    if (PreviousFilter() != nullptr)
+        PreviousFilter()(pCategory);
+    if (std::strcmp(pCategory->categoryName(), "default") != 0)
+        return;
+    DefaultWarningsShown() = pCategory->isWarningEnabled();
+    pCategory->setEnabled(QtWarningMsg, true);
+}
+
+// The handler while the program runs: Qt's messages go on as ever; a thread
+// Qt cannot make, or the display's end, ends the program.
+inline void EndOnFailureWhileRunning(QtMsgType type, const QMessageLogContext& context,
+                                     const QString& text)
+{
+    const bool bShown = type != QtWarningMsg || DefaultWarningsShown() ||
+                        context.category == nullptr ||
+                        std::strcmp(context.category, "default") != 0;
+    if (bShown || text.startsWith(QLatin1String(kThreadFailure)))
+        EndOnThreadFailure(type, context, text);
+    // Messages of the orderly end itself only go on.
+    static bool s_bEnding = false;
+    if (s_bEnding || !DisplayEnded(text))
+        return;
+    s_bEnding = true;
+    EndAtDisplaysEnd();
+}
+
 inline void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type != QtFatalMsg) {
@@ -120,10 +236,13 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
 {
     detail::ProgramName() = sProgram;
     const std::vector<std::string> qtArgs(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (const std::string sDisplay = crt::X11DisplayQtTries(crt::ProcessEnvironment(), qtArgs);
-        !sDisplay.empty()) {
+    detail::DisplayName() = crt::X11DisplayQtTries(crt::ProcessEnvironment(), qtArgs);
+    // The check's connection, held until Qt has connected: the X server
+    // does not reset itself between the two as its last client leaves.
+    int nChecked = -1;
+    if (const std::string& sDisplay = detail::DisplayName(); !sDisplay.empty()) {
         const crt::DisplayAnswer answer = crt::ProbeX11Display(
-            sDisplay, crt::kDisplayAnswerLimit, [] { return crt::StopSignal() != 0; });
+            sDisplay, crt::kDisplayAnswerLimit, [] { return crt::StopSignal() != 0; }, &nChecked);
         const int nLimitS = static_cast<int>(crt::kDisplayAnswerLimit.count() / 1000);
         if (answer == crt::DisplayAnswer::Stopped)
             return nullptr;
@@ -145,8 +264,12 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
     }
     detail::PreviousHandler() = qInstallMessageHandler(detail::EndOnFatal);
     auto pApp = std::make_unique<App>(argc, argv);
-    // From now on only a thread Qt cannot make ends the program here.
-    qInstallMessageHandler(detail::EndOnThreadFailure);
+    if (nChecked >= 0)
+        close(nChecked);
+    // From now on a thread Qt cannot make, or the display's end, ends the
+    // program here.
+    qInstallMessageHandler(detail::EndOnFailureWhileRunning);
+    detail::PreviousFilter() = QLoggingCategory::installFilter(detail::KeepDefaultWarnings);
     // A platform that started without a screen (linuxfb without its
     // framebuffer, vkkhrdisplay without a display) cannot show a window: Qt
     // would end the process by SIGABRT at the first one.
@@ -157,6 +280,19 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
         return nullptr;
     }
     return pApp;
+}
+
+// From now on the display's end under the running program (its X server
+// gone, or the connection to it broken; Qt's X platform would end the
+// process at once) runs `end` on the window thread, the program's own
+// orderly end as at a stop, after "PROGRAM: The display "NAME" ended under
+// the program (...): ending the program." on standard error, and then ends
+// the program with status 1 (status crt::kStopGraceStatus when `end` does
+// not come back within the stop signals' grace, where one is armed). Empty:
+// the line and status 1 only. `end` is kept until the next call.
+inline void SetDisplayEndAction(std::function<void()> end)
+{
+    detail::DisplayEndAction() = std::move(end);
 }
 
 // True when a person sees the windows of the platform Qt started and can

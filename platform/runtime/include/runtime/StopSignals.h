@@ -91,5 +91,12 @@ inline constexpr int kStopGraceStatus = 3;
 // the program." on standard error and status kStopGraceStatus. Takes
 // SIGALRM for itself.
 void EndWithinGraceOfStopSignal(const char* sProgram, std::chrono::seconds nGrace);
+// Begins that grace for an end that no signal asked for (the display's):
+// "PROGRAM: did not end within N s of CAUSE; ending the program." at its
+// end. sCause is kept, not copied. Nothing when no grace is armed.
+void BeginGraceOfEnd(const char* sCause);
+// Removes the files held (FileRemovedOnStop) now, for an end that no
+// signal asked for and that ends the program as a stop does.
+void RemoveFilesHeldOnStop();
 
 }  // namespace crt

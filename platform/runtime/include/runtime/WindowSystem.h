@@ -36,9 +36,20 @@ std::vector<std::string> QtPlatformsTried(const GetEnvironment& getEnv,
                                           const std::vector<std::string>& qtArgs);
 
 // The X display Qt connects to before it reaches a platform that always
-// starts ("offscreen", "minimal"): "-display NAME" (the last one not
-// empty), else $DISPLAY -> "" when Qt tries no X display first.
+// starts ("offscreen", "minimal"): that of the first platform of its list
+// that may connect to one (PlatformMayConnectToX11) while one is named, for
+// xcb "-display NAME" (the last one not empty), else $DISPLAY -> "" when Qt
+// tries no X display first.
 std::string X11DisplayQtTries(const GetEnvironment& getEnv, const std::vector<std::string>& qtArgs);
+
+// False for the Qt platforms (in any case) known never to connect to an X
+// display: "offscreen", "minimal", "linuxfb", "vnc", "vkkhrdisplay",
+// "directfb", "wayland" and its "wayland-..." forms, and "eglfs" with a
+// device integration named ($QT_QPA_EGLFS_INTEGRATION) other than
+// "eglfs_x11". True for every other: "xcb", "minimalegl" (its EGL opens
+// $DISPLAY's X server), "eglfs" with "eglfs_x11" or none named (it takes
+// that one first while $DISPLAY is set), and any name not known.
+bool PlatformMayConnectToX11(std::string_view sPlatformName, const GetEnvironment& getEnv);
 
 // True for Qt's platforms that always start, "offscreen" and "minimal"
 // (as Qt names them, in any case): Qt's list of platforms ends at the first
@@ -74,8 +85,15 @@ enum class DisplayAnswer {
 // and never answers (or stops part way, even after the set-up), or takes
 // none once its queue is full: Qt's own connect would wait there for ever.
 // stopAsked (when given) is looked at while it waits: true ends the check.
+// pKeptConnection (when given): after a whole exchange the connection stays
+// open, its descriptor there (closed on exec), for the caller to close once
+// Qt has connected (else -1). An X server whose last client leaves resets
+// itself (Xvfb does unless told -noreset), and a connection it took in that
+// moment is closed unanswered: Qt's connect right after the check's end
+// would fail now and then.
 DisplayAnswer ProbeX11Display(const std::string& sDisplay, std::chrono::milliseconds nLimit,
-                              const std::function<bool()>& stopAsked = {});
+                              const std::function<bool()>& stopAsked = {},
+                              int* pKeptConnection = nullptr);
 
 // How long a display may take to answer the set-up and the round trip after
 // it before the start fails.
