@@ -32,8 +32,8 @@ wait_for "$work/server.out" 5 "net: client 1 joined from 127.0.0.1" || fail "the
 # Its output a pipe whose reader is gone (`Kesmir -GOMULTI | true`): the launcher ends with its own
 # status (1: the multiplayer dialog needs a window), not by SIGPIPE (141) as it says why.
 exec {gone}> >(true); wait $!
-(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" "$engine/Kesmir" -NOPROCESSCHECK \
-  -GOMULTI >&$gone 2>&$gone)
+(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" \
+  "$engine/Kesmir" -NOPROCESSCHECK -GOMULTI >&$gone 2>&$gone)
 status=$?; exec {gone}>&-
 [ "$status" -eq 1 ] || fail "the launcher with its output closed ended with status $status, not 1"
 echo "launcher.end_to_end: the launcher started the client, which joined and was ready"

@@ -983,7 +983,8 @@ void SharedLibraryCheckTest::ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::s
     // offset word a DTPOFF64 writes.
     std::vector<std::size_t> own;
     std::size_t exported = 0;
-    for (std::size_t k = 0, at; (at = RelocationEntry(tls, kRela, kRelaSize, kModule, k)) != 0; ++k) {
+    for (std::size_t k = 0, at; (at = RelocationEntry(tls, kRela, kRelaSize, kModule, k)) != 0;
+         ++k) {
         if (Get32(tls, at + 12) == 0)
             own.push_back(at);
         else
