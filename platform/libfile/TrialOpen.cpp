@@ -45,8 +45,10 @@ using Clock = std::chrono::steady_clock;
 bool IsProgram(const std::string& path)
 {
     struct stat st{};
+    // Judged as the start will judge it: by the effective user (a program
+    // whose effective user is not its real one is refused nothing it may run).
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+           ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
 std::string Seconds(uint32_t nMs)

@@ -1,10 +1,14 @@
 #pragma once
 // Runs a test's part where no process can be started: in a child process
 // that has become the user nobody with a limit of no processes (the limit
-// binds only a user other than root; so it needs root).
+// binds only a user other than root; so it needs root). The child keeps
+// root's access to files (its file-system user stays root): the build folder
+// may lie where only its owner may go (a clone in a folder of mkdtemp's),
+// and the part reads the libraries and looks for the probe there.
 #include <functional>
 #include <string>
 
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +32,15 @@ inline std::string WithoutProcesses(const std::function<std::string()>& part)
         ::close(fds[0]);
         const rlimit none{0, 0};
         std::string said = "the child could not become a user under a limit of no processes";
-        if (::setrlimit(RLIMIT_NPROC, &none) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            said = part();
+        // Real and effective user nobody, root kept as the saved one so that
+        // the file-system user may stay root.
+        if (::setrlimit(RLIMIT_NPROC, &none) == 0 && ::setgid(65534) == 0 &&
+            ::setresuid(65534, 65534, 0) == 0) {
+            ::setfsuid(0);
+            said = ::setfsuid(static_cast<uid_t>(-1)) == 0
+                       ? part()
+                       : "the child could not keep root's access to files";
+        }
         (void)!::write(fds[1], said.data(), said.size());
         ::_exit(0);
     }
