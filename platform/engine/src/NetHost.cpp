@@ -367,6 +367,7 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     for (size_t i = 0; i < m_pHost->peerCount; ++i)
         m_Peers.push_back(std::make_unique<Peer>());
     m_Connecting.assign(m_pHost->peerCount, Connecting());
+    m_LetGo.Reset(m_pHost->peerCount);
     return true;
 }
 
@@ -495,7 +496,14 @@ void NetHost::OnEvent(ENetEvent& ev)
         OnReceive(ev.peer, ev.channelID, ev.packet->data, ev.packet->dataLength);
         enet_packet_destroy(ev.packet);
         break;
-    case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev.peer); break;
+    case ENET_EVENT_TYPE_DISCONNECT: {
+        WordHeard heard;
+        if (m_LetGo.Ended(static_cast<size_t>(ev.peer - m_pHost->peers), Now(), &heard))
+            OnWordHeard(heard);
+        else
+            OnDisconnect(ev.peer);
+        break;
+    }
     case ENET_EVENT_TYPE_NONE: break;
     }
 }
@@ -536,7 +544,9 @@ void NetHost::GiveUpLateConnects()
                       AddressText(peer.address).c_str(), kConnectSeconds);
         PrintBurst("connections given up", sLine);
         c.m_bSeen = false;
-        enet_peer_disconnect_now(&peer, 0);
+        m_LetGo.Send(*m_pHost, peer,
+                     RefusalWord(Refusal::ConnectGivenUp, static_cast<uint32_t>(kConnectSeconds)),
+                     now);
     }
 }
 
@@ -545,6 +555,10 @@ void NetHost::DropLateEntries()
     RollBursts();
     GiveUpLateConnects();
     const Clock::time_point now = Now();
+    m_Heard.clear();
+    m_LetGo.Tend(*m_pHost, now, &m_Heard);
+    for (const WordHeard& heard : m_Heard)
+        OnWordHeard(heard);
     const auto limit = std::chrono::duration<double>(m_fEnterSeconds);
     for (auto& p : m_Peers) {
         if (p->m_pPeer != nullptr && p->m_hClient == 0 && !p->m_bClosing &&
@@ -756,11 +770,14 @@ NetHost::PlaceCount NetHost::CountPlaces(const ENetAddress& address, const ENetP
         const ENetPeer& peer = m_pHost->peers[i];
         if (&peer == pExcept || !SlotTaken(peer))
             continue;
+        const bool bSame = peer.address.host == address.host;
+        ++count.m_nHeld;
+        count.m_nHeldOfAddress += bSame ? 1 : 0;
+        count.m_bSameEndpoint = count.m_bSameEndpoint || (bSame && peer.address.port == address.port);
+        if (m_LetGo.Holds(i))
+            continue;  // a word on its way: its slot only
         ++count.m_nTaken;
-        if (peer.address.host == address.host) {
-            ++count.m_nOfAddress;
-            count.m_bSameEndpoint = count.m_bSameEndpoint || peer.address.port == address.port;
-        }
+        count.m_nOfAddress += bSame ? 1 : 0;
     }
     return count;
 }
@@ -779,10 +796,11 @@ bool NetHost::MayGivePlace(size_t nSlot, Clock::time_point now) const
 
 void NetHost::MakeRoomFor(const ENetAddress& from)
 {
-    const PlaceCount count = CountPlaces(from, nullptr);
+    PlaceCount count = CountPlaces(from, nullptr);
     // A request of a connection ENet holds (sent again) is ENet's.
     if (count.m_bSameEndpoint)
         return;
+    MakeSlotFor(from);
     const bool bAddressFull = count.m_nOfAddress >= m_nPeersPerAddress;
     if (!bAddressFull && count.m_nTaken < m_nPlaces)
         return;
@@ -826,6 +844,26 @@ void NetHost::MakeRoomFor(const ENetAddress& from)
         return;  // refused at its connect, told why
     Drop(*m_Peers[pFrom->m_nOldest], "its place went to a new connection: no enter data yet",
          RefusalWord(Refusal::PlaceTaken, 0));
+    // Its slot holds its word: the request needs one.
+    MakeSlotFor(from);
+}
+
+void NetHost::MakeSlotFor(const ENetAddress& from)
+{
+    // ENet makes a connection only in a free slot, and only for an address
+    // holding fewer than its duplicatePeers: a slot held by a word on its
+    // way gives way, its address's own first, else the one on its way
+    // longest.
+    const PlaceCount count = CountPlaces(from, nullptr);
+    WordHeard heard;
+    if (count.m_nHeldOfAddress >= m_nPeersPerAddress + 1 &&
+        m_LetGo.GiveUpOldest(*m_pHost, &from.host, Now(), &heard)) {
+        OnWordHeard(heard);
+        return;
+    }
+    if (count.m_nHeld >= m_pHost->peerCount &&
+        m_LetGo.GiveUpOldest(*m_pHost, nullptr, Now(), &heard))
+        OnWordHeard(heard);
 }
 
 uint32_t NetHost::RefusalAtConnect(const ENetPeer& peer, std::string* pWhy)
@@ -887,11 +925,21 @@ void NetHost::RenewPlaceInLine(uint32_t nHost)
         mine->second.m_LastTry = std::max(mine->second.m_LastTry, Now());
 }
 
+void NetHost::OnWordHeard(const WordHeard& heard)
+{
+    // A refusal for a full server: the address's place in the line counts
+    // from when it could have been heard.
+    if (static_cast<Refusal>(heard.m_nWord & 0xFF) == Refusal::Full)
+        RenewPlaceInLine(heard.m_nHost);
+}
+
 void NetHost::LeaveLapsedPlaces(Clock::time_point now)
 {
-    // The addresses that stopped trying leave the line.
+    // The addresses that stopped trying leave the line; none while its
+    // refusal is on its way (its place counts from when it is heard).
     for (auto it = m_PlaceLine.begin(); it != m_PlaceLine.end();) {
-        if (now - it->second.m_LastTry > it->second.m_Kept)
+        if (now - it->second.m_LastTry > it->second.m_Kept &&
+            !m_LetGo.OnItsWay(it->first, static_cast<int>(Refusal::Full)))
             it = m_PlaceLine.erase(it);
         else
             ++it;
@@ -1289,7 +1337,7 @@ void NetHost::Drop(Peer& peer, const char* sWhy, uint32_t nRefusal)
     peer.m_hClient = 0;
     peer.m_pLink = nullptr;
     peer.m_pPeer->data = nullptr;
-    enet_peer_disconnect_now(peer.m_pPeer, nRefusal);
+    m_LetGo.Send(*m_pHost, *peer.m_pPeer, nRefusal, Now());
     peer.m_pPeer = nullptr;
     if (h != 0)
         m_Engine.RemoveClient(h);
@@ -1302,10 +1350,10 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
     if (p == nullptr)
         return;
     const ClientHandle h = p->m_hClient;
-    // A joiner let go at its end for a full server heard its refusal now:
-    // its address's place in the line counts from here.
+    // A joiner let go at its end for a full server heard its refusal now.
     if (p->m_bRefusedAtEnd)
-        RenewPlaceInLine(pPeer->address.host);
+        OnWordHeard(WordHeard{pPeer->address.host, pPeer->address.port, p->m_nLetGoWord, Now(),
+                              true});
     if (!p->m_bClosing && p->m_Watch.TimedOut())
         m_State.console.PrintF("net: %s timed out: %s", Describe(*p).c_str(),
                                LinkSilenceText(p->m_Watch.SilenceMs()).c_str());

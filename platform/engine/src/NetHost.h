@@ -192,6 +192,7 @@
 #include "engine/ConnectToken.h"
 #include "engine/Engine.h"
 
+#include "LetGo.h"
 #include "LineBurst.h"
 
 #include <enet/enet.h>
@@ -374,12 +375,15 @@ private:
     // Whether the address and port wait -> the whole seconds left, 0 when
     // they do not.
     uint32_t CoolingDown(uint32_t nHost, uint16_t nPort);
-    // The slots taken, by all and by the address; pExcept is not counted;
-    // m_bSameEndpoint tells whether a slot is held from the address and port
-    // themselves.
+    // The places taken, by all and by the address (a slot that holds a word
+    // on its way is no place), and the slots held (those too); pExcept is
+    // not counted; m_bSameEndpoint tells whether a slot is held from the
+    // address and port themselves.
     struct PlaceCount {
         size_t m_nTaken = 0;
         size_t m_nOfAddress = 0;
+        size_t m_nHeld = 0;
+        size_t m_nHeldOfAddress = 0;
         bool m_bSameEndpoint = false;
     };
     PlaceCount CountPlaces(const ENetAddress& address, const ENetPeer* pExcept) const;
@@ -388,6 +392,9 @@ private:
     // enter data gives its place; when the table is, the oldest of the
     // address that holds the most places.
     void MakeRoomFor(const ENetAddress& from);
+    // The same for the slot ENet makes the connection in: one held by a word
+    // on its way gives way when ENet has none for the address.
+    void MakeSlotFor(const ENetAddress& from);
     // Whether the slot's connection may give its place to a new connect:
     // connected, no enter data yet, older than its connect's round trip
     // and a moment.
@@ -427,6 +434,10 @@ private:
     void StandInLine(const Peer& joiner, Clock::time_point now);
     // The addresses whose place in the line lapsed leave it.
     void LeaveLapsedPlaces(Clock::time_point now);
+    // A word by which the host let a connection go could have been heard by
+    // now (acknowledged, or given up after its bound): what counts from it
+    // starts here.
+    void OnWordHeard(const WordHeard& heard);
     // The address's refusal was heard (its disconnect acknowledged): its
     // place in the line is kept from now as from its try.
     void RenewPlaceInLine(uint32_t nHost);
@@ -535,6 +546,9 @@ private:
     std::map<std::string, LineBurst> m_Bursts;
     // The key of this run's connect tokens (engine/ConnectToken.h).
     TokenKey m_TokenKey;
+    // The words letting connections go on their way, and those just heard.
+    LetGo m_LetGo;
+    std::vector<WordHeard> m_Heard;
 };
 
 }  // namespace engine

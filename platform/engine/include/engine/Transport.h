@@ -100,6 +100,7 @@ enum class Refusal : uint8_t {
     JoiningShared = 7,  // its joining place went to an address that held fewer
     JoinsFailed = 8,    // its joins failed (the figure) times in a row
     JoinOverran = 9,    // its join ran past (the figure) s while a newcomer waited
+    ConnectGivenUp = 10,  // its connect did not complete within (the figure) s
 };
 uint32_t RefusalWord(Refusal reason, uint32_t nSeconds);
 // What the client says of a refusal's word ("" for 0 or a reason it does
