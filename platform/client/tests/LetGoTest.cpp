@@ -2,7 +2,9 @@
 // lost, through a relay that loses the first datagram holding it (a refusal
 // at the enter data, at the connect, a connection without enter data, a
 // connect given up), and a word never acknowledged frees its place within
-// its bound. Every host binds a free port (0), every wait is bounded.
+// its bound; a joiner that acknowledges none of the engine's messages counts
+// as idle whatever the module marks. Every host binds a free port (0),
+// every wait is bounded.
 #include "LetGo.h"
 #include "NetDatagrams.h"
 #include "NetHost.h"
@@ -75,16 +77,19 @@ struct WordRelay {
     bool m_bConnectPassed = false;
 };
 
-// A shell that records the clients added.
+// A shell that records the clients added and removed.
 struct AddingShell {
     void* m_pTable = nullptr;
     ServerShellHooks m_Hooks{};
-    std::vector<ClientHandle> m_Added;
+    std::vector<ClientHandle> m_Added, m_Removed;
 
     AddingShell()
     {
         m_Hooks.m_pfnOnAddClient = [](CServerShellZr* p, ClientHandle h) {
             reinterpret_cast<AddingShell*>(p)->m_Added.push_back(h);
+        };
+        m_Hooks.m_pfnOnRemoveClient = [](CServerShellZr* p, ClientHandle h) {
+            reinterpret_cast<AddingShell*>(p)->m_Removed.push_back(h);
         };
     }
     CServerShellZr* AsShell() { return reinterpret_cast<CServerShellZr*>(this); }
@@ -125,51 +130,111 @@ protected:
         ASSERT_EQ(eng.NoteJoinProgress(shell.m_Added[0], JOINPROGRESS_DONE), 0u);
     }
 
-    // A bare client through the relay: it connects, sends its enter data
-    // when bEnter, and once connected a moment calls afterConnect (once);
-    // serves the host, the relay and itself until the host lets it go ->
-    // the disconnect's word; kNone when none came within 6 s.
+    // A bare client through a relay: it connects and sends its enter data
+    // when m_bEnter; the host's word once it came (kNone: none yet).
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
-    uint32_t HearWord(WordRelay& relay, bool bEnter, const std::function<void()>& afterConnect)
-    {
-        ENetHost* pClient = enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0);
-        if (pClient == nullptr)
-            return kNone;
-        auto serve = [&] {
-            relay.Pump();
-            eng.RunFrame();
-        };
-        ENetPeer* pPeer = engine::ConnectWithToken(pClient, relay.m_Self, engine::kNetChannels,
-                                                   serve);
-        uint32_t nWord = kNone;
-        Clock::time_point connected{};
-        bool bAfter = false;
-        const auto end = Clock::now() + std::chrono::seconds(6);
-        while (pPeer != nullptr && nWord == kNone && Clock::now() < end) {
-            serve();
-            ENetEvent ev;
-            while (nWord == kNone && enet_host_service(pClient, &ev, 1) > 0) {
-                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                    connected = Clock::now();
-                    if (bEnter)
-                        SendEnterData(pPeer);
-                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    enet_packet_destroy(ev.packet);
-                } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                    nWord = ev.data;
-                }
-            }
-            if (!bAfter && connected != Clock::time_point{} &&
-                Clock::now() - connected > std::chrono::milliseconds(200)) {
-                bAfter = true;
-                if (afterConnect)
-                    afterConnect();
+    struct RelayClient {
+        explicit RelayClient(bool bEnter)
+            : m_pHost(enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0)),
+              m_bEnter(bEnter)
+        {
+        }
+        ~RelayClient()
+        {
+            if (m_pHost != nullptr) {
+                // Its acknowledgement leaves before the host goes.
+                enet_host_flush(m_pHost);
+                enet_host_destroy(m_pHost);
             }
         }
-        // Its acknowledgement leaves before the host goes.
-        enet_host_flush(pClient);
-        enet_host_destroy(pClient);
-        return nWord;
+        RelayClient(const RelayClient&) = delete;
+        RelayClient& operator=(const RelayClient&) = delete;
+        ENetHost* m_pHost;
+        ENetPeer* m_pPeer = nullptr;
+        bool m_bEnter;
+        uint32_t m_nWord = kNone;
+        Clock::time_point m_Connected{};
+    };
+    // Connects the client through the relay -> false when it has no peer.
+    bool Start(RelayClient& client, WordRelay& relay)
+    {
+        if (client.m_pHost == nullptr)
+            return false;
+        client.m_pPeer = engine::ConnectWithToken(client.m_pHost, relay.m_Self,
+                                                  engine::kNetChannels, [&] { Serve(relay); });
+        return client.m_pPeer != nullptr;
+    }
+    // One round: the relay, a frame of the host, the client's events.
+    void Serve(WordRelay& relay, RelayClient* pClient = nullptr)
+    {
+        relay.Pump();
+        eng.RunFrame();
+        if (pClient == nullptr)
+            return;
+        ENetEvent ev;
+        while (pClient->m_nWord == kNone && enet_host_service(pClient->m_pHost, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                pClient->m_Connected = Clock::now();
+                if (pClient->m_bEnter)
+                    SendEnterData(pClient->m_pPeer);
+            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(ev.packet);
+            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                pClient->m_nWord = ev.data;
+            }
+        }
+    }
+    // Serves until done() holds -> false after fSeconds.
+    bool ServeUntil(WordRelay& relay, RelayClient& client, const std::function<bool()>& done,
+                    double fSeconds = 6.0)
+    {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(fSeconds));
+        while (!done() && Clock::now() < end)
+            Serve(relay, &client);
+        return done();
+    }
+    // A client through the relay that, once connected a moment, calls
+    // afterConnect (once) -> the host's word; kNone when none came in 6 s.
+    uint32_t HearWord(WordRelay& relay, bool bEnter, const std::function<void()>& afterConnect)
+    {
+        RelayClient client(bEnter);
+        if (!Start(client, relay))
+            return kNone;
+        const bool bConnected = ServeUntil(relay, client, [&] {
+            return client.m_nWord != kNone ||
+                   (client.m_Connected != Clock::time_point{} &&
+                    Clock::now() - client.m_Connected > std::chrono::milliseconds(200));
+        });
+        if (bConnected && afterConnect)
+            afterConnect();
+        ServeUntil(relay, client, [&] { return client.m_nWord != kNone; });
+        return client.m_nWord;
+    }
+
+    // A client from the address tries to join -> "" once the host added it,
+    // else why it was let go ("no answer" when neither came within 3 s).
+    std::string Try(testclient::NetLink& link, const std::string& sFrom)
+    {
+        link.SetLocalAddress(sFrom);
+        std::string error;
+        if (!link.Connect("127.0.0.1", port, testclient::EnterData("Try"), 3.0, &error,
+                          [&] { eng.ServiceNetwork(); }))
+            return error;
+        const size_t nAdded = shell.m_Added.size();
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (shell.m_Added.size() == nAdded && !link.Closed() && Clock::now() < end) {
+            eng.RunFrame();
+            link.Service(2);
+        }
+        if (shell.m_Added.size() > nAdded)
+            return "";
+        // The host hears its acknowledgement of the word.
+        for (int i = 0; i < 20; ++i) {
+            eng.ServiceNetwork();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return link.Closed() ? link.Problem() : "no answer";
     }
 
     static void SendEnterData(ENetPeer* pPeer)
@@ -245,6 +310,119 @@ TEST_F(LetGoTest, EveryWordLettingAConnectionGoIsSentAgainWhenLost)
         EXPECT_GE(relay.m_nGoodbyes, 2);
     }
     EXPECT_TRUE(eng.ConsoleHas("given up: its connect did not complete within 4 s"));
+}
+
+// An address refused for a full server keeps its place in the line while
+// its word is on its way, and from when the word could be heard on (it was
+// lost again and again meanwhile): a newcomer that comes past the line's
+// time after the refused try waits behind it, and the address, back past
+// that time from its try but within it from its word, is let in.
+TEST_F(LetGoTest, ARefusalsPlaceInTheLineCountsFromWhenItsWordCouldBeHeard)
+{
+    TakeThePlayersPlace();
+    ASSERT_FALSE(HasFailure());
+    WordRelay relay(port);  // from 127.0.0.1
+    relay.m_nLoseGoodbyes = 1000;
+    RelayClient refused(true);
+    ASSERT_TRUE(Start(refused, relay));
+    ASSERT_TRUE(ServeUntil(relay, refused, [&] { return relay.m_nGoodbyes > 0; }));
+    // The player leaves: a place is free.
+    player.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(ServeUntil(relay, refused, [&] { return !shell.m_Removed.empty(); }));
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds + 1.0);
+    testclient::NetLink newcomer;
+    EXPECT_EQ(Try(newcomer, "127.0.0.3"), "disconnected by the server: the server is full");
+    EXPECT_EQ(refused.m_nWord, kNone);
+    relay.m_nLoseGoodbyes = 0;
+    ASSERT_TRUE(ServeUntil(relay, refused, [&] { return refused.m_nWord != kNone; }));
+    EXPECT_EQ(refused.m_nWord, engine::RefusalWord(engine::Refusal::Full, 0));
+    ServeUntil(relay, refused, [] { return false; }, 0.05);  // its acknowledgement heard
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds - 1.0);
+    testclient::NetLink back;
+    EXPECT_EQ(Try(back, "127.0.0.1"), "");
+}
+
+// Connections let go whose words are never acknowledged hold ENet's slots
+// of their address, as many as ENet makes for one address: a joiner from
+// that address still gets in (the oldest word gives its slot up).
+TEST_F(LetGoTest, WordsNeverAcknowledgedKeepNoConnectionOut)
+{
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = port;
+    std::vector<ENetHost*> silent;
+    for (uint32_t i = 0; i <= engine::kPeersPerAddress; ++i) {
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, "127.0.0.9");
+        ENetHost* pHost = enet_host_create(&local, 1, engine::kNetChannels, 0, 0);
+        ASSERT_NE(pHost, nullptr);
+        silent.push_back(pHost);
+        ENetPeer* pPeer = engine::ConnectWithToken(pHost, server, engine::kNetChannels,
+                                                   [&] { eng.ServiceNetwork(); });
+        ASSERT_NE(pPeer, nullptr);
+        bool bConnected = false;
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while (!bConnected && Clock::now() < end) {
+            eng.ServiceNetwork();
+            ENetEvent ev;
+            bConnected = enet_host_service(pHost, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT;
+        }
+        ASSERT_TRUE(bConnected) << i;
+        enet_host_flush(pHost);  // its acknowledgement; never served again
+    }
+    // The last was refused at its connect; the others now for no enter data.
+    eng.AdvanceNetClock(engine::kEnterSeconds + 0.5);
+    for (int i = 0; i < 20; ++i) {
+        eng.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(eng.ConsoleHas("dropped: no enter message in time"));
+    testclient::NetLink joiner;
+    EXPECT_EQ(Try(joiner, "127.0.0.9"), "");
+    for (ENetHost* p : silent)
+        enet_host_destroy(p);
+}
+
+// A joiner the module marks as making progress (its answer on its way)
+// while none of the engine's messages to it is acknowledged, sent again and
+// again, counts as idle once its idle time passed: it gives its joining
+// place to a newcomer. One that acknowledges them keeps its place.
+TEST_F(LetGoTest, AJoinerThatHearsNothingOfItsJoinCountsAsIdle)
+{
+    eng.SetNetSpareJoiners(0);  // one joining place
+    for (const bool bHears : {false, true}) {
+        SCOPED_TRACE(bHears ? "it acknowledges" : "it acknowledges nothing");
+        testclient::NetLink joiner;
+        ASSERT_EQ(Try(joiner, bHears ? "127.0.0.4" : "127.0.0.5"), "");
+        const ClientHandle h = shell.m_Added.back();
+        ASSERT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+        MessageHandle hMsg = 0;
+        ASSERT_EQ(eng.Utility()->NewMessage(&hMsg, 64), 0u);
+        eng.WriteDWord(hMsg, 7);
+        eng.DeliverToClient(hMsg, 50, h, engine::MSGFLAG_GUARANTEED);
+        eng.ReleaseMessage(hMsg);
+        // The module marks it at every frame while the message is sent again.
+        const auto end = Clock::now() + std::chrono::milliseconds(1500);
+        while (Clock::now() < end) {
+            eng.RunFrame();
+            EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+            if (bHears)
+                joiner.Service(1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds + 0.5);
+        EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+        testclient::NetLink newcomer;
+        EXPECT_EQ(Try(newcomer, "127.0.0.6"),
+                  bHears ? "disconnected by the server: the server is full" : "");
+        // The next round starts with every client gone.
+        joiner.Disconnect(0.2, [&] { eng.ServiceNetwork(); });
+        newcomer.Disconnect(0.2, [&] { eng.ServiceNetwork(); });
+        const auto gone = Clock::now() + std::chrono::seconds(3);
+        while (shell.m_Removed.size() < shell.m_Added.size() && Clock::now() < gone)
+            eng.RunFrame();
+    }
 }
 
 // The client end names the word of a connect given up.

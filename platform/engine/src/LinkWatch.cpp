@@ -55,6 +55,22 @@ void HoldResendWaits(ENetPeer* pPeer, uint32_t nCapMs)
         pPeer->nextTimeout = nDue;
 }
 
+uint32_t MostPacketSends(const ENetPeer* pPeer)
+{
+    uint32_t nMost = 0;
+    auto look = [&](const ENetList& list) {
+        for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list);
+             it = enet_list_next(it)) {
+            const auto* pCommand = reinterpret_cast<const ENetOutgoingCommand*>(it);
+            if (pCommand->packet != nullptr)
+                nMost = std::max<uint32_t>(nMost, pCommand->sendAttempts);
+        }
+    };
+    look(pPeer->sentReliableCommands);
+    look(pPeer->outgoingCommands);
+    return nMost;
+}
+
 void LinkWatch::Start(ENetPeer* pPeer, uint32_t nSilenceMs)
 {
     m_nSilenceMs = nSilenceMs > 0 ? nSilenceMs : kLinkSilenceMs;

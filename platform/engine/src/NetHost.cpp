@@ -170,6 +170,11 @@ struct NetHost::Peer {
     ClientHandle m_hClient = 0;  // 0 until its enter data came
     std::shared_ptr<ClientLink> m_pLink;
     size_t m_nInFlight = 0;       // its packets ENet holds
+    // Of those, the guaranteed ones, and since when they waited with none
+    // acknowledged (the host's clock, whose owner this is).
+    size_t m_nGuaranteedInFlight = 0;
+    std::chrono::steady_clock::time_point m_UnheardSince{};
+    const NetHost* m_pOwner = nullptr;
     size_t m_nHeldBytes = 0;      // what they cost (HeldBytes)
     crt::RateBucket m_Echo{kEchoPerSecond, kEchoPerSecond};  // its echo answers
     uint32_t m_nWorldSerial = 0;  // the world whose name it was told
@@ -1044,7 +1049,16 @@ bool NetHost::IsIdleJoiner(const Peer& p, Clock::time_point now) const
     const auto idleAfter = Seconds(kJoinIdleSeconds) +
                            std::min(Span(std::chrono::milliseconds(nLinkMs)),
                                     Seconds(2 * kConnectSeconds));
-    return now - p.m_Progress >= idleAfter;
+    return now - p.m_Progress >= idleAfter || Unheard(p, now, idleAfter);
+}
+
+bool NetHost::Unheard(const Peer& p, Clock::time_point now, Clock::duration after)
+{
+    // What the engine sends it waits unacknowledged that long, sent again
+    // and again: nothing of its join reaches it, whatever the module marks
+    // (it takes an answer on its way for progress).
+    return p.m_nGuaranteedInFlight > 0 && now - p.m_UnheardSince >= after &&
+           MostPacketSends(p.m_pPeer) >= kUnheardSends;
 }
 
 bool NetHost::IsOverrun(const Peer& p, Clock::time_point now) const
@@ -1194,6 +1208,8 @@ void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
     packet->userData = &peer;
     packet->freeCallback = &NetHost::PacketFreed;
     ++peer.m_nInFlight;
+    if ((dwFlags & ENET_PACKET_FLAG_RELIABLE) != 0 && peer.m_nGuaranteedInFlight++ == 0)
+        peer.m_UnheardSince = Now();
     peer.m_nHeldBytes += HeldBytes(packet->dataLength);
     if (enet_peer_send(peer.m_pPeer, nChannel, packet) != 0)
         enet_packet_destroy(packet);  // the callback counts it back
@@ -1206,6 +1222,12 @@ void NetHost::PacketFreed(ENetPacket* pPacket)
         return;
     if (peer->m_nInFlight > 0)
         --peer->m_nInFlight;
+    // A guaranteed one is freed once acknowledged (or with its peer).
+    if ((pPacket->flags & ENET_PACKET_FLAG_RELIABLE) != 0 && peer->m_nGuaranteedInFlight > 0) {
+        --peer->m_nGuaranteedInFlight;
+        if (peer->m_pOwner != nullptr)
+            peer->m_UnheardSince = peer->m_pOwner->Now();
+    }
     peer->m_nHeldBytes -= std::min(peer->m_nHeldBytes, HeldBytes(pPacket->dataLength));
 }
 
@@ -1249,6 +1271,7 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     if (c.m_bSeen && c.m_nConnectId == pPeer->connectID)
         peer.m_ConnectTime = std::min(peer.m_Connected - c.m_Since, Seconds(kConnectSeconds));
     pPeer->data = &peer;
+    peer.m_pOwner = this;
     peer.m_Watch.Start(pPeer, m_nTimeoutMs);
     // ENet's throttle drops unreliable packets whenever the round trip
     // varies, which frequent frames make it see all the time: a message the

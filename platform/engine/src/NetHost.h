@@ -283,6 +283,11 @@ constexpr uint32_t kSpareJoiners = 32;
 // this long after its let-in gives its joining place to a newcomer that
 // finds none.
 constexpr double kJoinClaimSeconds = 120.0;
+// How many times one of the engine's guaranteed packets to a joiner is sent
+// without an acknowledgement before the joiner counts as idle once its idle
+// time passed (each send or its acknowledgement lost 28 times in 100 on a
+// link losing 15 % each way: five in a row about once in 600).
+constexpr uint32_t kUnheardSends = 5;
 // How long a joiner whose join ended on a full server keeps its turn for a
 // place that comes free before it is told the server is full.
 constexpr double kFreePlaceWaitSeconds = 5.0;
@@ -421,6 +426,10 @@ private:
     // Whether the peer is a joiner whose join made no progress for
     // kJoinIdleSeconds beyond its link's time, and how many are.
     bool IsIdleJoiner(const Peer& p, Clock::time_point now) const;
+    // Whether the engine's guaranteed packets to the peer waited for an
+    // acknowledgement for the time with none acknowledged, one of them sent
+    // kUnheardSends times.
+    static bool Unheard(const Peer& p, Clock::time_point now, Clock::duration after);
     size_t CountIdleJoiners(Clock::time_point now) const;
     // Whether the peer is a joiner whose join still runs (not idle, not
     // waiting at its end) kJoinClaimSeconds after this connection's let-in;

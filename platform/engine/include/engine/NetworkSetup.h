@@ -44,6 +44,10 @@ constexpr uint32_t kLinkSilenceMs = 30000;
 // is due.
 void HoldResendWaits(_ENetPeer* pPeer, uint32_t nCapMs);
 
+// The most times one of the peer's packets (not ENet's own commands)
+// waiting for its acknowledgement was sent (0: none sent yet, or none waits).
+uint32_t MostPacketSends(const _ENetPeer* pPeer);
+
 // One end's watch over a connected link: Start sets the limits above
 // (nSilenceMs: the silence that ends it; 0: kLinkSilenceMs), Tend, before
 // each service of its host, holds the resend waits and counts the link's
