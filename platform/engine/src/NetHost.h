@@ -115,7 +115,9 @@
 // data; the engine then adds the client (ConnectClient), which enters the
 // world when a level runs. Waiting peers hold neither a player's place nor
 // a joining place. A refused
-// client is told why: the disconnect's word (engine/Transport.h's Refusal).
+// client is told why: the disconnect's word (engine/Transport.h's Refusal),
+// sent again when lost (LetGo.h), so a connection let go at any point, its
+// connect given up too, hears why.
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
 // link as one packet each. A malformed packet disconnects

@@ -84,8 +84,8 @@ WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* 
 bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut);
 
 // Why the server refused a connection (at its connect or at its enter
-// data) or let it go for making no progress: the data word of ENet's
-// disconnect (0: no reason told). The low byte is the reason, the bits above
+// data), gave up its connect, or let it go for making no progress: the data
+// word of ENet's disconnect (0: no reason told). The low byte is the reason, the bits above
 // it its figure: the seconds after which the client may try again (a wait
 // the server keeps: it is not renewed by the refused tries), or the
 // connections one address may hold.
