@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 // A relay between one client and the host on a socket of its own. It loses
 // the next m_nLoseGoodbyes datagrams of the host that hold a disconnect,
-// and, once told, every datagram of the client after its connect request.
+// and, once told, every datagram of the client after its connect request,
+// or every datagram of the host holding a packet (counted).
 struct WordRelay {
     explicit WordRelay(uint16_t nHostPort)
         : m_Socket(nettest::SocketFrom("127.0.0.1"))
@@ -50,6 +51,10 @@ struct WordRelay {
             const bool bFromHost = from.host == m_Host.host && from.port == m_Host.port;
             if (!bFromHost)
                 m_Client = from;
+            if (bFromHost && m_bLosePackets && nettest::PacketIn(p, n)) {
+                ++m_nPacketsLost;
+                return;
+            }
             if (bFromHost && nettest::GoodbyeIn(p, n) >= 0) {
                 ++m_nGoodbyes;
                 if (m_nLoseGoodbyes > 0) {
@@ -75,6 +80,8 @@ struct WordRelay {
     int m_nGoodbyes = 0;
     bool m_bHoldClient = false;
     bool m_bConnectPassed = false;
+    bool m_bLosePackets = false;
+    int m_nPacketsLost = 0;
 };
 
 // A shell that records the clients added and removed.
@@ -384,32 +391,44 @@ TEST_F(LetGoTest, WordsNeverAcknowledgedKeepNoConnectionOut)
 }
 
 // A joiner the module marks as making progress (its answer on its way)
-// while none of the engine's messages to it is acknowledged, sent again and
+// while none of the engine's messages to it is acknowledged (a relay loses
+// each datagram holding one; ENet's own commands pass), sent again and
 // again, counts as idle once its idle time passed: it gives its joining
 // place to a newcomer. One that acknowledges them keeps its place.
 TEST_F(LetGoTest, AJoinerThatHearsNothingOfItsJoinCountsAsIdle)
 {
     eng.SetNetSpareJoiners(0);  // one joining place
     for (const bool bHears : {false, true}) {
-        SCOPED_TRACE(bHears ? "it acknowledges" : "it acknowledges nothing");
+        SCOPED_TRACE(bHears ? "it acknowledges" : "it acknowledges nothing of the engine's");
+        WordRelay relay(port);
         testclient::NetLink joiner;
-        ASSERT_EQ(Try(joiner, bHears ? "127.0.0.4" : "127.0.0.5"), "");
+        std::string error;
+        ASSERT_TRUE(joiner.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("J"),
+                                   3.0, &error, [&] { Serve(relay); }))
+            << error;
+        const size_t nAdded = shell.m_Added.size();
+        const auto added = Clock::now() + std::chrono::seconds(3);
+        while (shell.m_Added.size() == nAdded && Clock::now() < added) {
+            Serve(relay);
+            joiner.Service(1);
+        }
+        ASSERT_GT(shell.m_Added.size(), nAdded);
         const ClientHandle h = shell.m_Added.back();
         ASSERT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+        relay.m_bLosePackets = !bHears;
         MessageHandle hMsg = 0;
         ASSERT_EQ(eng.Utility()->NewMessage(&hMsg, 64), 0u);
         eng.WriteDWord(hMsg, 7);
         eng.DeliverToClient(hMsg, 50, h, engine::MSGFLAG_GUARANTEED);
         eng.ReleaseMessage(hMsg);
-        // The module marks it at every frame while the message is sent again.
-        const auto end = Clock::now() + std::chrono::milliseconds(1500);
-        while (Clock::now() < end) {
-            eng.RunFrame();
+        // The module marks it at every frame while the message is sent again
+        // (five times, or a second when it is acknowledged).
+        const auto end = Clock::now() + std::chrono::seconds(bHears ? 1 : 10);
+        while (relay.m_nPacketsLost < static_cast<int>(engine::kUnheardSends) &&
+               Clock::now() < end) {
+            Serve(relay);
+            joiner.Service(1);
             EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
-            if (bHears)
-                joiner.Service(1);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds + 0.5);
         EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
@@ -417,11 +436,11 @@ TEST_F(LetGoTest, AJoinerThatHearsNothingOfItsJoinCountsAsIdle)
         EXPECT_EQ(Try(newcomer, "127.0.0.6"),
                   bHears ? "disconnected by the server: the server is full" : "");
         // The next round starts with every client gone.
-        joiner.Disconnect(0.2, [&] { eng.ServiceNetwork(); });
+        joiner.Disconnect(0.2, [&] { Serve(relay); });
         newcomer.Disconnect(0.2, [&] { eng.ServiceNetwork(); });
         const auto gone = Clock::now() + std::chrono::seconds(3);
         while (shell.m_Removed.size() < shell.m_Added.size() && Clock::now() < gone)
-            eng.RunFrame();
+            Serve(relay);
     }
 }
 

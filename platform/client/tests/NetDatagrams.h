@@ -37,24 +37,25 @@ inline ENetSocket SocketFrom(const std::string& sFrom)
     return sock;
 }
 
-// The command byte (number and flags) of the first ENet disconnect in a
-// datagram of a peer with ENet's checksum on, -1 when it holds none.
-inline int GoodbyeIn(const uint8_t* p, size_t n)
+// Hands each command of a datagram of a peer with ENet's checksum on to
+// f(command), until f returns true -> true when it did.
+template <class F>
+inline bool AnyCommand(const uint8_t* p, size_t n, F&& f)
 {
     if (n < 2 || (p[0] & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED >> 8) != 0)
-        return -1;
+        return false;
     size_t at = (p[0] & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME >> 8) ? 4 : 2;
     at += sizeof(uint32_t);  // the checksum
     while (at + sizeof(ENetProtocolCommandHeader) <= n) {
         ENetProtocol command{};
         std::memcpy(&command, p + at, std::min(sizeof command, n - at));
-        const uint8_t nCommand = command.header.command;
-        const size_t nSize = enet_protocol_command_size(nCommand);
+        const size_t nSize = enet_protocol_command_size(command.header.command);
         if (nSize == 0 || at + nSize > n)
-            return -1;
+            return false;
         at += nSize;
-        switch (nCommand & ENET_PROTOCOL_COMMAND_MASK) {
-        case ENET_PROTOCOL_COMMAND_DISCONNECT: return nCommand;
+        if (f(command))
+            return true;
+        switch (command.header.command & ENET_PROTOCOL_COMMAND_MASK) {
         case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
             at += ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
             break;
@@ -71,7 +72,37 @@ inline int GoodbyeIn(const uint8_t* p, size_t n)
         default: break;
         }
     }
-    return -1;
+    return false;
+}
+
+// The command byte (number and flags) of the first ENet disconnect in a
+// datagram of a peer with ENet's checksum on, -1 when it holds none.
+inline int GoodbyeIn(const uint8_t* p, size_t n)
+{
+    int nGoodbye = -1;
+    AnyCommand(p, n, [&](const ENetProtocol& command) {
+        if ((command.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_DISCONNECT)
+            return false;
+        nGoodbye = command.header.command;
+        return true;
+    });
+    return nGoodbye;
+}
+
+// Whether a datagram of a peer with ENet's checksum on holds a packet (not
+// only ENet's own commands).
+inline bool PacketIn(const uint8_t* p, size_t n)
+{
+    return AnyCommand(p, n, [](const ENetProtocol& command) {
+        switch (command.header.command & ENET_PROTOCOL_COMMAND_MASK) {
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: return true;
+        default: return false;
+        }
+    });
 }
 
 }  // namespace nettest
