@@ -125,8 +125,8 @@ protected:
     {
         player.SetLocalAddress("127.0.0.2");
         std::string error;
-        ASSERT_TRUE(player.Connect("127.0.0.1", port, testclient::EnterData("Player"), 3.0,
-                                   &error, [&] { eng.ServiceNetwork(); }))
+        ASSERT_TRUE(player.Connect("127.0.0.1", port, testclient::EnterData("Player"), 3.0, &error,
+                                   [&] { eng.ServiceNetwork(); }))
             << error;
         const auto end = Clock::now() + std::chrono::seconds(3);
         while (shell.m_Added.empty() && Clock::now() < end) {
@@ -284,8 +284,7 @@ TEST_F(LetGoTest, EveryWordLettingAConnectionGoIsSentAgainWhenLost)
     };
     WordRelay full(port), given(port);
     const Case cases[] = {
-        {"the server is full at the enter data", &full, true, false, 0.0, engine::Refusal::Full,
-         0},
+        {"the server is full at the enter data", &full, true, false, 0.0, engine::Refusal::Full, 0},
         {"no enter data in time", &waits, false, false, engine::kEnterSeconds + 0.5,
          engine::Refusal::EndpointWaits, nStalled},
         {"its address and port wait at the connect", &waits, true, false, 0.0,
@@ -343,7 +342,8 @@ TEST_F(LetGoTest, ARefusalsPlaceInTheLineCountsFromWhenItsWordCouldBeHeard)
     relay.m_nLoseGoodbyes = 0;
     ASSERT_TRUE(ServeUntil(relay, refused, [&] { return refused.m_nWord != kNone; }));
     EXPECT_EQ(refused.m_nWord, engine::RefusalWord(engine::Refusal::Full, 0));
-    ServeUntil(relay, refused, [] { return false; }, 0.05);  // its acknowledgement heard
+    ServeUntil(
+        relay, refused, [] { return false; }, 0.05);  // its acknowledgement heard
     eng.AdvanceNetClock(engine::kPlaceLineSeconds - 1.0);
     testclient::NetLink back;
     EXPECT_EQ(Try(back, "127.0.0.1"), "");
@@ -403,8 +403,8 @@ TEST_F(LetGoTest, AJoinerThatHearsNothingOfItsJoinCountsAsIdle)
         WordRelay relay(port);
         testclient::NetLink joiner;
         std::string error;
-        ASSERT_TRUE(joiner.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("J"),
-                                   3.0, &error, [&] { Serve(relay); }))
+        ASSERT_TRUE(joiner.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("J"), 3.0,
+                                   &error, [&] { Serve(relay); }))
             << error;
         const size_t nAdded = shell.m_Added.size();
         const auto added = Clock::now() + std::chrono::seconds(3);

@@ -81,7 +81,8 @@ inline int GoodbyeIn(const uint8_t* p, size_t n)
 {
     int nGoodbye = -1;
     AnyCommand(p, n, [&](const ENetProtocol& command) {
-        if ((command.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_DISCONNECT)
+        const int nKind = command.header.command & ENET_PROTOCOL_COMMAND_MASK;
+        if (nKind != ENET_PROTOCOL_COMMAND_DISCONNECT)
             return false;
         nGoodbye = command.header.command;
         return true;

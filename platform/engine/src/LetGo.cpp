@@ -41,9 +41,9 @@ void LetGo::Send(ENetHost& host, ENetPeer& peer, uint32_t nWord, Clock::time_poi
         // completed, so nothing of ENet's count of connections changes.
         enet_peer_reset_queues(&peer);
         ENetProtocol command{};
-        command.header.command = static_cast<uint8_t>(
-            static_cast<uint32_t>(ENET_PROTOCOL_COMMAND_DISCONNECT) |
-            static_cast<uint32_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+        command.header.command =
+            static_cast<uint8_t>(static_cast<uint32_t>(ENET_PROTOCOL_COMMAND_DISCONNECT) |
+                                 static_cast<uint32_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
         command.header.channelID = 0xFF;
         command.disconnect.data = ENET_HOST_TO_NET_32(nWord);
         if (enet_peer_queue_outgoing_command(&peer, &command, nullptr, 0, 0) == nullptr) {

@@ -170,15 +170,15 @@ struct NetHost::Peer {
     ClientHandle m_hClient = 0;  // 0 until its enter data came
     std::shared_ptr<ClientLink> m_pLink;
     size_t m_nInFlight = 0;       // its packets ENet holds
-    // Of those, the guaranteed ones, and since when they waited with none
-    // acknowledged (the host's clock, whose owner this is).
-    size_t m_nGuaranteedInFlight = 0;
-    std::chrono::steady_clock::time_point m_UnheardSince{};
-    const NetHost* m_pOwner = nullptr;
     size_t m_nHeldBytes = 0;      // what they cost (HeldBytes)
     crt::RateBucket m_Echo{kEchoPerSecond, kEchoPerSecond};  // its echo answers
     uint32_t m_nWorldSerial = 0;  // the world whose name it was told
     bool m_bClosing = false;      // disconnecting: nothing more is taken from it
+    // Of its packets ENet holds, the guaranteed ones, and since when they
+    // waited with none acknowledged (the host's clock, whose owner this is).
+    size_t m_nGuaranteedInFlight = 0;
+    std::chrono::steady_clock::time_point m_UnheardSince{};
+    const NetHost* m_pOwner = nullptr;
     std::string m_sFrom;
     uint32_t m_nNumber = 0;  // its client's number, from its enter data on
     std::chrono::steady_clock::time_point m_Connected{};  // when it connected (the host's clock)
@@ -778,7 +778,8 @@ NetHost::PlaceCount NetHost::CountPlaces(const ENetAddress& address, const ENetP
         const bool bSame = peer.address.host == address.host;
         ++count.m_nHeld;
         count.m_nHeldOfAddress += bSame ? 1 : 0;
-        count.m_bSameEndpoint = count.m_bSameEndpoint || (bSame && peer.address.port == address.port);
+        count.m_bSameEndpoint =
+            count.m_bSameEndpoint || (bSame && peer.address.port == address.port);
         if (m_LetGo.Holds(i))
             continue;  // a word on its way: its slot only
         ++count.m_nTaken;
@@ -801,7 +802,7 @@ bool NetHost::MayGivePlace(size_t nSlot, Clock::time_point now) const
 
 void NetHost::MakeRoomFor(const ENetAddress& from)
 {
-    PlaceCount count = CountPlaces(from, nullptr);
+    const PlaceCount count = CountPlaces(from, nullptr);
     // A request of a connection ENet holds (sent again) is ENet's.
     if (count.m_bSameEndpoint)
         return;
@@ -1375,8 +1376,8 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
     const ClientHandle h = p->m_hClient;
     // A joiner let go at its end for a full server heard its refusal now.
     if (p->m_bRefusedAtEnd)
-        OnWordHeard(WordHeard{pPeer->address.host, pPeer->address.port, p->m_nLetGoWord, Now(),
-                              true});
+        OnWordHeard(WordHeard{pPeer->address.host, pPeer->address.port,
+                              RefusalWord(Refusal::Full, 0), Now(), true});
     if (!p->m_bClosing && p->m_Watch.TimedOut())
         m_State.console.PrintF("net: %s timed out: %s", Describe(*p).c_str(),
                                LinkSilenceText(p->m_Watch.SilenceMs()).c_str());

@@ -94,12 +94,12 @@ enum class Refusal : uint8_t {
     Full = 1,           // the server is full (others waited first)
     EndpointWaits = 2,  // a connection from this address and port made no progress
     // 3 is no longer sent (a wait of the whole address).
-    AddressHolds = 4,   // this address holds all the connections one address may hold
-    PlaceTaken = 5,     // its place went to a new connection before its enter data came
-    ServerEnding = 6,   // the server is ending
-    JoiningShared = 7,  // its joining place went to an address that held fewer
-    JoinsFailed = 8,    // its joins failed (the figure) times in a row
-    JoinOverran = 9,    // its join ran past (the figure) s while a newcomer waited
+    AddressHolds = 4,     // this address holds all the connections one address may hold
+    PlaceTaken = 5,       // its place went to a new connection before its enter data came
+    ServerEnding = 6,     // the server is ending
+    JoiningShared = 7,    // its joining place went to an address that held fewer
+    JoinsFailed = 8,      // its joins failed (the figure) times in a row
+    JoinOverran = 9,      // its join ran past (the figure) s while a newcomer waited
     ConnectGivenUp = 10,  // its connect did not complete within (the figure) s
 };
 uint32_t RefusalWord(Refusal reason, uint32_t nSeconds);
