@@ -12,6 +12,7 @@
 // from loopback addresses of their own (127.0.0.N) where one address would
 // hold too many places. Every host binds a free port (0), every wait is
 // bounded.
+#include "NetDatagrams.h"
 #include "NetHost.h"
 #include "NetLink.h"
 
@@ -38,21 +39,9 @@
 
 namespace {
 
-// Hands each datagram waiting on the socket to f(from, bytes, length), until
-// none waits.
-template <class F>
-void ReceiveEach(ENetSocket sock, F&& f)
-{
-    uint8_t buffer[4096];
-    ENetBuffer b;
-    b.data = buffer;
-    b.dataLength = sizeof buffer;
-    ENetAddress from{};
-    int n;
-    while ((n = enet_socket_receive(sock, &from, &b, 1)) > 0)
-        f(from, buffer, static_cast<size_t>(n));
-}
-
+using nettest::GoodbyeIn;
+using nettest::ReceiveEach;
+using nettest::SocketFrom;
 using testclient::NetLink;
 
 // A shell of hooks only, recording what reaches it.
@@ -202,6 +191,11 @@ protected:
         if (!Until([&] { return link.Closed(); }, {&link})) {
             ADD_FAILURE() << sName << " is still connected";
             return "";
+        }
+        // The host hears its acknowledgement of the word.
+        for (int i = 0; i < 20; ++i) {
+            eng.ServiceNetwork();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return link.Problem();
     }
@@ -883,17 +877,6 @@ TEST_F(NetHostTest, AReadingClientsEchoesAreAnsweredWithinBurstAndRate)
     EXPECT_LE(nTrips,
               engine::kEchoPerSecond + static_cast<size_t>(engine::kEchoPerSecond * fSeconds) + 1)
         << "in " << fSeconds << " s";
-}
-
-// A UDP socket bound to the address, not blocking.
-ENetSocket SocketFrom(const std::string& sFrom)
-{
-    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    ENetAddress local{};
-    enet_address_set_host_ip(&local, sFrom.c_str());
-    enet_socket_bind(sock, &local);
-    enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
-    return sock;
 }
 
 // Twenty addresses flood the listing queries (more than the budget in
@@ -2105,43 +2088,6 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
     EXPECT_EQ(relay.m_nLoseFromHost, 0);
     EXPECT_TRUE(bToldOfTheEnd);
     EXPECT_EQ(nWord, engine::RefusalWord(engine::Refusal::ServerEnding, 0));
-}
-
-// The command byte (number and flags) of the first ENet disconnect in a
-// datagram of a peer with ENet's checksum on, -1 when it holds none.
-int GoodbyeIn(const uint8_t* p, size_t n)
-{
-    if (n < 2 || (p[0] & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED >> 8) != 0)
-        return -1;
-    size_t at = (p[0] & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME >> 8) ? 4 : 2;
-    at += sizeof(uint32_t);  // the checksum
-    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
-        ENetProtocol command{};
-        std::memcpy(&command, p + at, std::min(sizeof command, n - at));
-        const uint8_t nCommand = command.header.command;
-        const size_t nSize = enet_protocol_command_size(nCommand);
-        if (nSize == 0 || at + nSize > n)
-            return -1;
-        at += nSize;
-        switch (nCommand & ENET_PROTOCOL_COMMAND_MASK) {
-        case ENET_PROTOCOL_COMMAND_DISCONNECT: return nCommand;
-        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
-            at += ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
-            break;
-        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
-            at += ENET_NET_TO_HOST_16(command.sendUnreliable.dataLength);
-            break;
-        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
-            at += ENET_NET_TO_HOST_16(command.sendUnsequenced.dataLength);
-            break;
-        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
-        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
-            at += ENET_NET_TO_HOST_16(command.sendFragment.dataLength);
-            break;
-        default: break;
-        }
-    }
-    return -1;
 }
 
 // A relay on a socket of its own that holds each datagram of the host for a

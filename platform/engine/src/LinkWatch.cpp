@@ -33,6 +33,44 @@ void CollectWaiting(const ENetPeer* pPeer, std::vector<uint32_t>* pOut)
 
 }  // namespace
 
+void HoldResendWaits(ENetPeer* pPeer, uint32_t nCapMs)
+{
+    // ENet's first wait for a packet: its round trip and four variations.
+    const uint32_t nFirstWait = pPeer->roundTripTime + 4 * pPeer->roundTripTimeVariance;
+    const uint32_t nMostMs = std::min(std::max(kResendWaitMostMs, nFirstWait), nCapMs);
+    // A command sent again comes back to this list with its wait doubled:
+    // held here; ENet looks at the list again when its earliest is due.
+    bool bAny = false;
+    uint32_t nDue = 0;
+    for (ENetListIterator it = enet_list_begin(&pPeer->sentReliableCommands);
+         it != enet_list_end(&pPeer->sentReliableCommands); it = enet_list_next(it)) {
+        auto* pCommand = reinterpret_cast<ENetOutgoingCommand*>(it);
+        pCommand->roundTripTimeout = std::min(pCommand->roundTripTimeout, nMostMs);
+        const uint32_t nAt = pCommand->sentTime + pCommand->roundTripTimeout;
+        if (!bAny || ENET_TIME_LESS(nAt, nDue))
+            nDue = nAt;
+        bAny = true;
+    }
+    if (bAny)
+        pPeer->nextTimeout = nDue;
+}
+
+uint32_t MostPacketSends(const ENetPeer* pPeer)
+{
+    uint32_t nMost = 0;
+    auto look = [&](const ENetList& list) {
+        for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list);
+             it = enet_list_next(it)) {
+            const auto* pCommand = reinterpret_cast<const ENetOutgoingCommand*>(it);
+            if (pCommand->packet != nullptr)
+                nMost = std::max<uint32_t>(nMost, pCommand->sendAttempts);
+        }
+    };
+    look(pPeer->sentReliableCommands);
+    look(pPeer->outgoingCommands);
+    return nMost;
+}
+
 void LinkWatch::Start(ENetPeer* pPeer, uint32_t nSilenceMs)
 {
     m_nSilenceMs = nSilenceMs > 0 ? nSilenceMs : kLinkSilenceMs;
@@ -52,25 +90,7 @@ void LinkWatch::Tend(ENetPeer* pPeer)
     if (pPeer->state != ENET_PEER_STATE_CONNECTED)
         return;
     const uint32_t nNow = enet_time_get();
-    // ENet's first wait for a packet: its round trip and four variations.
-    const uint32_t nFirstWait = pPeer->roundTripTime + 4 * pPeer->roundTripTimeVariance;
-    const uint32_t nMostMs =
-        std::min(std::max(kResendWaitMostMs, nFirstWait), std::max(m_nSilenceMs / 2, 1u));
-    // A command sent again comes back to this list with its wait doubled:
-    // held here; ENet looks at the list again when its earliest is due.
-    bool bAny = false;
-    uint32_t nDue = 0;
-    for (ENetListIterator it = enet_list_begin(&pPeer->sentReliableCommands);
-         it != enet_list_end(&pPeer->sentReliableCommands); it = enet_list_next(it)) {
-        auto* pCommand = reinterpret_cast<ENetOutgoingCommand*>(it);
-        pCommand->roundTripTimeout = std::min(pCommand->roundTripTimeout, nMostMs);
-        const uint32_t nAt = pCommand->sentTime + pCommand->roundTripTimeout;
-        if (!bAny || ENET_TIME_LESS(nAt, nDue))
-            nDue = nAt;
-        bAny = true;
-    }
-    if (bAny)
-        pPeer->nextTimeout = nDue;
+    HoldResendWaits(pPeer, std::max(m_nSilenceMs / 2, 1u));
 
     // Something waited for is acknowledged (gone from the lists), or the
     // link begins waiting: its silence counts from now.

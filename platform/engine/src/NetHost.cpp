@@ -174,6 +174,11 @@ struct NetHost::Peer {
     crt::RateBucket m_Echo{kEchoPerSecond, kEchoPerSecond};  // its echo answers
     uint32_t m_nWorldSerial = 0;  // the world whose name it was told
     bool m_bClosing = false;      // disconnecting: nothing more is taken from it
+    // Of its packets ENet holds, the guaranteed ones, and since when they
+    // waited with none acknowledged (the host's clock, whose owner this is).
+    size_t m_nGuaranteedInFlight = 0;
+    std::chrono::steady_clock::time_point m_UnheardSince{};
+    const NetHost* m_pOwner = nullptr;
     std::string m_sFrom;
     uint32_t m_nNumber = 0;  // its client's number, from its enter data on
     std::chrono::steady_clock::time_point m_Connected{};  // when it connected (the host's clock)
@@ -367,6 +372,7 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     for (size_t i = 0; i < m_pHost->peerCount; ++i)
         m_Peers.push_back(std::make_unique<Peer>());
     m_Connecting.assign(m_pHost->peerCount, Connecting());
+    m_LetGo.Reset(m_pHost->peerCount);
     return true;
 }
 
@@ -495,7 +501,14 @@ void NetHost::OnEvent(ENetEvent& ev)
         OnReceive(ev.peer, ev.channelID, ev.packet->data, ev.packet->dataLength);
         enet_packet_destroy(ev.packet);
         break;
-    case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev.peer); break;
+    case ENET_EVENT_TYPE_DISCONNECT: {
+        WordHeard heard;
+        if (m_LetGo.Ended(static_cast<size_t>(ev.peer - m_pHost->peers), Now(), &heard))
+            OnWordHeard(heard);
+        else
+            OnDisconnect(ev.peer);
+        break;
+    }
     case ENET_EVENT_TYPE_NONE: break;
     }
 }
@@ -536,7 +549,9 @@ void NetHost::GiveUpLateConnects()
                       AddressText(peer.address).c_str(), kConnectSeconds);
         PrintBurst("connections given up", sLine);
         c.m_bSeen = false;
-        enet_peer_disconnect_now(&peer, 0);
+        m_LetGo.Send(*m_pHost, peer,
+                     RefusalWord(Refusal::ConnectGivenUp, static_cast<uint32_t>(kConnectSeconds)),
+                     now);
     }
 }
 
@@ -545,6 +560,10 @@ void NetHost::DropLateEntries()
     RollBursts();
     GiveUpLateConnects();
     const Clock::time_point now = Now();
+    m_Heard.clear();
+    m_LetGo.Tend(*m_pHost, now, &m_Heard);
+    for (const WordHeard& heard : m_Heard)
+        OnWordHeard(heard);
     const auto limit = std::chrono::duration<double>(m_fEnterSeconds);
     for (auto& p : m_Peers) {
         if (p->m_pPeer != nullptr && p->m_hClient == 0 && !p->m_bClosing &&
@@ -756,11 +775,15 @@ NetHost::PlaceCount NetHost::CountPlaces(const ENetAddress& address, const ENetP
         const ENetPeer& peer = m_pHost->peers[i];
         if (&peer == pExcept || !SlotTaken(peer))
             continue;
+        const bool bSame = peer.address.host == address.host;
+        ++count.m_nHeld;
+        count.m_nHeldOfAddress += bSame ? 1 : 0;
+        count.m_bSameEndpoint =
+            count.m_bSameEndpoint || (bSame && peer.address.port == address.port);
+        if (m_LetGo.Holds(i))
+            continue;  // a word on its way: its slot only
         ++count.m_nTaken;
-        if (peer.address.host == address.host) {
-            ++count.m_nOfAddress;
-            count.m_bSameEndpoint = count.m_bSameEndpoint || peer.address.port == address.port;
-        }
+        count.m_nOfAddress += bSame ? 1 : 0;
     }
     return count;
 }
@@ -783,6 +806,7 @@ void NetHost::MakeRoomFor(const ENetAddress& from)
     // A request of a connection ENet holds (sent again) is ENet's.
     if (count.m_bSameEndpoint)
         return;
+    MakeSlotFor(from);
     const bool bAddressFull = count.m_nOfAddress >= m_nPeersPerAddress;
     if (!bAddressFull && count.m_nTaken < m_nPlaces)
         return;
@@ -826,6 +850,26 @@ void NetHost::MakeRoomFor(const ENetAddress& from)
         return;  // refused at its connect, told why
     Drop(*m_Peers[pFrom->m_nOldest], "its place went to a new connection: no enter data yet",
          RefusalWord(Refusal::PlaceTaken, 0));
+    // Its slot holds its word: the request needs one.
+    MakeSlotFor(from);
+}
+
+void NetHost::MakeSlotFor(const ENetAddress& from)
+{
+    // ENet makes a connection only in a free slot, and only for an address
+    // holding fewer than its duplicatePeers: a slot held by a word on its
+    // way gives way, its address's own first, else the one on its way
+    // longest.
+    const PlaceCount count = CountPlaces(from, nullptr);
+    WordHeard heard;
+    if (count.m_nHeldOfAddress >= m_nPeersPerAddress + 1 &&
+        m_LetGo.GiveUpOldest(*m_pHost, &from.host, Now(), &heard)) {
+        OnWordHeard(heard);
+        return;
+    }
+    if (count.m_nHeld >= m_pHost->peerCount &&
+        m_LetGo.GiveUpOldest(*m_pHost, nullptr, Now(), &heard))
+        OnWordHeard(heard);
 }
 
 uint32_t NetHost::RefusalAtConnect(const ENetPeer& peer, std::string* pWhy)
@@ -887,11 +931,21 @@ void NetHost::RenewPlaceInLine(uint32_t nHost)
         mine->second.m_LastTry = std::max(mine->second.m_LastTry, Now());
 }
 
+void NetHost::OnWordHeard(const WordHeard& heard)
+{
+    // A refusal for a full server: the address's place in the line counts
+    // from when it could have been heard.
+    if (static_cast<Refusal>(heard.m_nWord & 0xFF) == Refusal::Full)
+        RenewPlaceInLine(heard.m_nHost);
+}
+
 void NetHost::LeaveLapsedPlaces(Clock::time_point now)
 {
-    // The addresses that stopped trying leave the line.
+    // The addresses that stopped trying leave the line; none while its
+    // refusal is on its way (its place counts from when it is heard).
     for (auto it = m_PlaceLine.begin(); it != m_PlaceLine.end();) {
-        if (now - it->second.m_LastTry > it->second.m_Kept)
+        if (now - it->second.m_LastTry > it->second.m_Kept &&
+            !m_LetGo.OnItsWay(it->first, static_cast<int>(Refusal::Full)))
             it = m_PlaceLine.erase(it);
         else
             ++it;
@@ -996,7 +1050,16 @@ bool NetHost::IsIdleJoiner(const Peer& p, Clock::time_point now) const
     const auto idleAfter = Seconds(kJoinIdleSeconds) +
                            std::min(Span(std::chrono::milliseconds(nLinkMs)),
                                     Seconds(2 * kConnectSeconds));
-    return now - p.m_Progress >= idleAfter;
+    return now - p.m_Progress >= idleAfter || Unheard(p, now, idleAfter);
+}
+
+bool NetHost::Unheard(const Peer& p, Clock::time_point now, Clock::duration after)
+{
+    // What the engine sends it waits unacknowledged that long, sent again
+    // and again: nothing of its join reaches it, whatever the module marks
+    // (it takes an answer on its way for progress).
+    return p.m_nGuaranteedInFlight > 0 && now - p.m_UnheardSince >= after &&
+           MostPacketSends(p.m_pPeer) >= kUnheardSends;
 }
 
 bool NetHost::IsOverrun(const Peer& p, Clock::time_point now) const
@@ -1146,6 +1209,8 @@ void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
     packet->userData = &peer;
     packet->freeCallback = &NetHost::PacketFreed;
     ++peer.m_nInFlight;
+    if ((dwFlags & ENET_PACKET_FLAG_RELIABLE) != 0 && peer.m_nGuaranteedInFlight++ == 0)
+        peer.m_UnheardSince = Now();
     peer.m_nHeldBytes += HeldBytes(packet->dataLength);
     if (enet_peer_send(peer.m_pPeer, nChannel, packet) != 0)
         enet_packet_destroy(packet);  // the callback counts it back
@@ -1158,6 +1223,12 @@ void NetHost::PacketFreed(ENetPacket* pPacket)
         return;
     if (peer->m_nInFlight > 0)
         --peer->m_nInFlight;
+    // A guaranteed one is freed once acknowledged (or with its peer).
+    if ((pPacket->flags & ENET_PACKET_FLAG_RELIABLE) != 0 && peer->m_nGuaranteedInFlight > 0) {
+        --peer->m_nGuaranteedInFlight;
+        if (peer->m_pOwner != nullptr)
+            peer->m_UnheardSince = peer->m_pOwner->Now();
+    }
     peer->m_nHeldBytes -= std::min(peer->m_nHeldBytes, HeldBytes(pPacket->dataLength));
 }
 
@@ -1201,6 +1272,7 @@ void NetHost::OnConnect(ENetPeer* pPeer)
     if (c.m_bSeen && c.m_nConnectId == pPeer->connectID)
         peer.m_ConnectTime = std::min(peer.m_Connected - c.m_Since, Seconds(kConnectSeconds));
     pPeer->data = &peer;
+    peer.m_pOwner = this;
     peer.m_Watch.Start(pPeer, m_nTimeoutMs);
     // ENet's throttle drops unreliable packets whenever the round trip
     // varies, which frequent frames make it see all the time: a message the
@@ -1289,7 +1361,7 @@ void NetHost::Drop(Peer& peer, const char* sWhy, uint32_t nRefusal)
     peer.m_hClient = 0;
     peer.m_pLink = nullptr;
     peer.m_pPeer->data = nullptr;
-    enet_peer_disconnect_now(peer.m_pPeer, nRefusal);
+    m_LetGo.Send(*m_pHost, *peer.m_pPeer, nRefusal, Now());
     peer.m_pPeer = nullptr;
     if (h != 0)
         m_Engine.RemoveClient(h);
@@ -1302,10 +1374,10 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
     if (p == nullptr)
         return;
     const ClientHandle h = p->m_hClient;
-    // A joiner let go at its end for a full server heard its refusal now:
-    // its address's place in the line counts from here.
+    // A joiner let go at its end for a full server heard its refusal now.
     if (p->m_bRefusedAtEnd)
-        RenewPlaceInLine(pPeer->address.host);
+        OnWordHeard(WordHeard{pPeer->address.host, pPeer->address.port,
+                              RefusalWord(Refusal::Full, 0), Now(), true});
     if (!p->m_bClosing && p->m_Watch.TimedOut())
         m_State.console.PrintF("net: %s timed out: %s", Describe(*p).c_str(),
                                LinkSilenceText(p->m_Watch.SilenceMs()).c_str());

@@ -115,7 +115,9 @@
 // data; the engine then adds the client (ConnectClient), which enters the
 // world when a level runs. Waiting peers hold neither a player's place nor
 // a joining place. A refused
-// client is told why: the disconnect's word (engine/Transport.h's Refusal).
+// client is told why: the disconnect's word (engine/Transport.h's Refusal),
+// sent again when lost (LetGo.h), so a connection let go at any point, its
+// connect given up too, hears why.
 // From then on each packet of channel 0 or 1 is one message into the
 // client's link, and what the module delivers to the client leaves from its
 // link as one packet each. A malformed packet disconnects
@@ -192,6 +194,7 @@
 #include "engine/ConnectToken.h"
 #include "engine/Engine.h"
 
+#include "LetGo.h"
 #include "LineBurst.h"
 
 #include <enet/enet.h>
@@ -282,6 +285,11 @@ constexpr uint32_t kSpareJoiners = 32;
 // this long after its let-in gives its joining place to a newcomer that
 // finds none.
 constexpr double kJoinClaimSeconds = 120.0;
+// How many times one of the engine's guaranteed packets to a joiner is sent
+// without an acknowledgement before the joiner counts as idle once its idle
+// time passed (each send or its acknowledgement lost 28 times in 100 on a
+// link losing 15 % each way: five in a row about once in 600).
+constexpr uint32_t kUnheardSends = 5;
 // How long a joiner whose join ended on a full server keeps its turn for a
 // place that comes free before it is told the server is full.
 constexpr double kFreePlaceWaitSeconds = 5.0;
@@ -374,12 +382,15 @@ private:
     // Whether the address and port wait -> the whole seconds left, 0 when
     // they do not.
     uint32_t CoolingDown(uint32_t nHost, uint16_t nPort);
-    // The slots taken, by all and by the address; pExcept is not counted;
-    // m_bSameEndpoint tells whether a slot is held from the address and port
-    // themselves.
+    // The places taken, by all and by the address (a slot that holds a word
+    // on its way is no place), and the slots held (those too); pExcept is
+    // not counted; m_bSameEndpoint tells whether a slot is held from the
+    // address and port themselves.
     struct PlaceCount {
         size_t m_nTaken = 0;
         size_t m_nOfAddress = 0;
+        size_t m_nHeld = 0;
+        size_t m_nHeldOfAddress = 0;
         bool m_bSameEndpoint = false;
     };
     PlaceCount CountPlaces(const ENetAddress& address, const ENetPeer* pExcept) const;
@@ -388,6 +399,9 @@ private:
     // enter data gives its place; when the table is, the oldest of the
     // address that holds the most places.
     void MakeRoomFor(const ENetAddress& from);
+    // The same for the slot ENet makes the connection in: one held by a word
+    // on its way gives way when ENet has none for the address.
+    void MakeSlotFor(const ENetAddress& from);
     // Whether the slot's connection may give its place to a new connect:
     // connected, no enter data yet, older than its connect's round trip
     // and a moment.
@@ -414,6 +428,10 @@ private:
     // Whether the peer is a joiner whose join made no progress for
     // kJoinIdleSeconds beyond its link's time, and how many are.
     bool IsIdleJoiner(const Peer& p, Clock::time_point now) const;
+    // Whether the engine's guaranteed packets to the peer waited for an
+    // acknowledgement for the time with none acknowledged, one of them sent
+    // kUnheardSends times.
+    static bool Unheard(const Peer& p, Clock::time_point now, Clock::duration after);
     size_t CountIdleJoiners(Clock::time_point now) const;
     // Whether the peer is a joiner whose join still runs (not idle, not
     // waiting at its end) kJoinClaimSeconds after this connection's let-in;
@@ -427,6 +445,10 @@ private:
     void StandInLine(const Peer& joiner, Clock::time_point now);
     // The addresses whose place in the line lapsed leave it.
     void LeaveLapsedPlaces(Clock::time_point now);
+    // A word by which the host let a connection go could have been heard by
+    // now (acknowledged, or given up after its bound): what counts from it
+    // starts here.
+    void OnWordHeard(const WordHeard& heard);
     // The address's refusal was heard (its disconnect acknowledged): its
     // place in the line is kept from now as from its try.
     void RenewPlaceInLine(uint32_t nHost);
@@ -535,6 +557,9 @@ private:
     std::map<std::string, LineBurst> m_Bursts;
     // The key of this run's connect tokens (engine/ConnectToken.h).
     TokenKey m_TokenKey;
+    // The words letting connections go on their way, and those just heard.
+    LetGo m_LetGo;
+    std::vector<WordHeard> m_Heard;
 };
 
 }  // namespace engine

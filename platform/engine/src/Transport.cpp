@@ -75,6 +75,8 @@ std::string RefusalText(uint32_t nWord)
     case Refusal::JoinOverran:
         return "its join ran past " + std::to_string(nFigure) +
                " s, an honest join's time, while a newcomer waited for a joining place";
+    case Refusal::ConnectGivenUp:
+        return "its connect did not complete within " + std::to_string(nFigure) + " s";
     case Refusal::None: break;
     }
     return "";

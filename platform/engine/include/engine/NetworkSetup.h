@@ -38,6 +38,16 @@ std::string UnresolvedAddressText(const std::string& sAddress);
 constexpr uint32_t kResendWaitMostMs = 2000;
 constexpr uint32_t kLinkSilenceMs = 30000;
 
+// Holds the waits of the peer's guaranteed commands sent and not yet
+// acknowledged to kResendWaitMostMs (or the link's own first wait, when
+// longer), never above nCapMs; ENet looks at them again when the earliest
+// is due.
+void HoldResendWaits(_ENetPeer* pPeer, uint32_t nCapMs);
+
+// The most times one of the peer's packets (not ENet's own commands)
+// waiting for its acknowledgement was sent (0: none sent yet, or none waits).
+uint32_t MostPacketSends(const _ENetPeer* pPeer);
+
 // One end's watch over a connected link: Start sets the limits above
 // (nSilenceMs: the silence that ends it; 0: kLinkSilenceMs), Tend, before
 // each service of its host, holds the resend waits and counts the link's

@@ -84,8 +84,8 @@ WireResult DecodeWireMessage(const uint8_t* pData, size_t nLength, WireMessage* 
 bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut);
 
 // Why the server refused a connection (at its connect or at its enter
-// data) or let it go for making no progress: the data word of ENet's
-// disconnect (0: no reason told). The low byte is the reason, the bits above
+// data), gave up its connect, or let it go for making no progress: the data
+// word of ENet's disconnect (0: no reason told). The low byte is the reason, the bits above
 // it its figure: the seconds after which the client may try again (a wait
 // the server keeps: it is not renewed by the refused tries), or the
 // connections one address may hold.
@@ -94,12 +94,13 @@ enum class Refusal : uint8_t {
     Full = 1,           // the server is full (others waited first)
     EndpointWaits = 2,  // a connection from this address and port made no progress
     // 3 is no longer sent (a wait of the whole address).
-    AddressHolds = 4,   // this address holds all the connections one address may hold
-    PlaceTaken = 5,     // its place went to a new connection before its enter data came
-    ServerEnding = 6,   // the server is ending
-    JoiningShared = 7,  // its joining place went to an address that held fewer
-    JoinsFailed = 8,    // its joins failed (the figure) times in a row
-    JoinOverran = 9,    // its join ran past (the figure) s while a newcomer waited
+    AddressHolds = 4,     // this address holds all the connections one address may hold
+    PlaceTaken = 5,       // its place went to a new connection before its enter data came
+    ServerEnding = 6,     // the server is ending
+    JoiningShared = 7,    // its joining place went to an address that held fewer
+    JoinsFailed = 8,      // its joins failed (the figure) times in a row
+    JoinOverran = 9,      // its join ran past (the figure) s while a newcomer waited
+    ConnectGivenUp = 10,  // its connect did not complete within (the figure) s
 };
 uint32_t RefusalWord(Refusal reason, uint32_t nSeconds);
 // What the client says of a refusal's word ("" for 0 or a reason it does

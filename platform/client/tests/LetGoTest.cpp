@@ -1,0 +1,590 @@
+// The words by which the host lets a connection go: each is sent again when
+// lost, through a relay that loses the first datagram holding it (a refusal
+// at the enter data, at the connect, a connection without enter data, a
+// connect given up), and a word never acknowledged frees its place within
+// its bound; a joiner that acknowledges none of the engine's messages counts
+// as idle whatever the module marks. Every host binds a free port (0),
+// every wait is bounded.
+#include "LetGo.h"
+#include "NetDatagrams.h"
+#include "NetHost.h"
+#include "NetLink.h"
+
+#include <engine/ConnectToken.h>
+#include <engine/Engine.h>
+#include <engine/ModuleApi.h>
+#include <engine/NetworkSetup.h>
+#include <engine/Transport.h>
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A relay between one client and the host on a socket of its own. It loses
+// the next m_nLoseGoodbyes datagrams of the host that hold a disconnect,
+// and, once told, every datagram of the client after its connect request,
+// or every datagram of the host holding a packet (counted).
+struct WordRelay {
+    explicit WordRelay(uint16_t nHostPort)
+        : m_Socket(nettest::SocketFrom("127.0.0.1"))
+    {
+        enet_socket_get_address(m_Socket, &m_Self);
+        enet_address_set_host_ip(&m_Host, "127.0.0.1");
+        m_Host.port = nHostPort;
+    }
+    ~WordRelay() { enet_socket_destroy(m_Socket); }
+    WordRelay(const WordRelay&) = delete;
+    WordRelay& operator=(const WordRelay&) = delete;
+
+    void Pump()
+    {
+        nettest::ReceiveEach(m_Socket, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
+            const bool bFromHost = from.host == m_Host.host && from.port == m_Host.port;
+            if (!bFromHost)
+                m_Client = from;
+            if (bFromHost && m_bLosePackets && nettest::PacketIn(p, n)) {
+                ++m_nPacketsLost;
+                return;
+            }
+            if (bFromHost && nettest::GoodbyeIn(p, n) >= 0) {
+                ++m_nGoodbyes;
+                if (m_nLoseGoodbyes > 0) {
+                    --m_nLoseGoodbyes;
+                    return;
+                }
+            }
+            if (!bFromHost && !engine::IsTokenRequest(p, n)) {
+                if (m_bHoldClient && m_bConnectPassed)
+                    return;
+                m_bConnectPassed = true;
+            }
+            ENetBuffer out;
+            out.data = const_cast<uint8_t*>(p);
+            out.dataLength = n;
+            enet_socket_send(m_Socket, bFromHost ? &m_Client : &m_Host, &out, 1);
+        });
+    }
+
+    ENetSocket m_Socket;
+    ENetAddress m_Self{}, m_Host{}, m_Client{};
+    int m_nLoseGoodbyes = 0;
+    int m_nGoodbyes = 0;
+    bool m_bHoldClient = false;
+    bool m_bConnectPassed = false;
+    bool m_bLosePackets = false;
+    int m_nPacketsLost = 0;
+};
+
+// A shell that records the clients added and removed.
+struct AddingShell {
+    void* m_pTable = nullptr;
+    ServerShellHooks m_Hooks{};
+    std::vector<ClientHandle> m_Added, m_Removed;
+
+    AddingShell()
+    {
+        m_Hooks.m_pfnOnAddClient = [](CServerShellZr* p, ClientHandle h) {
+            reinterpret_cast<AddingShell*>(p)->m_Added.push_back(h);
+        };
+        m_Hooks.m_pfnOnRemoveClient = [](CServerShellZr* p, ClientHandle h) {
+            reinterpret_cast<AddingShell*>(p)->m_Removed.push_back(h);
+        };
+    }
+    CServerShellZr* AsShell() { return reinterpret_cast<CServerShellZr*>(this); }
+};
+
+// A host of one player's place.
+class LetGoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        eng.SetShell(shell.AsShell());
+        std::string error;
+        ASSERT_EQ(eng.StartNetHost("127.0.0.1", 0, 1, &error), 0u) << error;
+        char sAddress[32] = {};
+        eng.GetHostAddress(sAddress, sizeof sAddress, &port, 0);
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override
+    {
+        eng.StopNetHost();
+        eng.SetShell(nullptr);
+    }
+
+    // The one player's place taken by a client from 127.0.0.2.
+    void TakeThePlayersPlace()
+    {
+        player.SetLocalAddress("127.0.0.2");
+        std::string error;
+        ASSERT_TRUE(player.Connect("127.0.0.1", port, testclient::EnterData("Player"), 3.0, &error,
+                                   [&] { eng.ServiceNetwork(); }))
+            << error;
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (shell.m_Added.empty() && Clock::now() < end) {
+            eng.RunFrame();
+            player.Service(2);
+        }
+        ASSERT_EQ(shell.m_Added.size(), 1u);
+        ASSERT_EQ(eng.NoteJoinProgress(shell.m_Added[0], JOINPROGRESS_DONE), 0u);
+    }
+
+    // A bare client through a relay: it connects and sends its enter data
+    // when m_bEnter; the host's word once it came (kNone: none yet).
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    struct RelayClient {
+        explicit RelayClient(bool bEnter)
+            : m_pHost(enet_host_create(nullptr, 1, engine::kNetChannels, 0, 0)),
+              m_bEnter(bEnter)
+        {
+        }
+        ~RelayClient()
+        {
+            if (m_pHost != nullptr) {
+                // Its acknowledgement leaves before the host goes.
+                enet_host_flush(m_pHost);
+                enet_host_destroy(m_pHost);
+            }
+        }
+        RelayClient(const RelayClient&) = delete;
+        RelayClient& operator=(const RelayClient&) = delete;
+        ENetHost* m_pHost;
+        ENetPeer* m_pPeer = nullptr;
+        bool m_bEnter;
+        uint32_t m_nWord = kNone;
+        Clock::time_point m_Connected{};
+    };
+    // Connects the client through the relay -> false when it has no peer.
+    bool Start(RelayClient& client, WordRelay& relay)
+    {
+        if (client.m_pHost == nullptr)
+            return false;
+        client.m_pPeer = engine::ConnectWithToken(client.m_pHost, relay.m_Self,
+                                                  engine::kNetChannels, [&] { Serve(relay); });
+        return client.m_pPeer != nullptr;
+    }
+    // One round: the relay, a frame of the host, the client's events.
+    void Serve(WordRelay& relay, RelayClient* pClient = nullptr)
+    {
+        relay.Pump();
+        eng.RunFrame();
+        if (pClient == nullptr)
+            return;
+        ENetEvent ev;
+        while (pClient->m_nWord == kNone && enet_host_service(pClient->m_pHost, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                pClient->m_Connected = Clock::now();
+                if (pClient->m_bEnter)
+                    SendEnterData(pClient->m_pPeer);
+            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(ev.packet);
+            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                pClient->m_nWord = ev.data;
+            }
+        }
+    }
+    // Serves until done() holds -> false after fSeconds.
+    bool ServeUntil(WordRelay& relay, RelayClient& client, const std::function<bool()>& done,
+                    double fSeconds = 6.0)
+    {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(fSeconds));
+        while (!done() && Clock::now() < end)
+            Serve(relay, &client);
+        return done();
+    }
+    // A client through the relay that, once connected a moment, calls
+    // afterConnect (once) -> the host's word; kNone when none came in 6 s.
+    uint32_t HearWord(WordRelay& relay, bool bEnter, const std::function<void()>& afterConnect)
+    {
+        RelayClient client(bEnter);
+        if (!Start(client, relay))
+            return kNone;
+        const bool bConnected = ServeUntil(relay, client, [&] {
+            return client.m_nWord != kNone ||
+                   (client.m_Connected != Clock::time_point{} &&
+                    Clock::now() - client.m_Connected > std::chrono::milliseconds(200));
+        });
+        if (bConnected && afterConnect)
+            afterConnect();
+        ServeUntil(relay, client, [&] { return client.m_nWord != kNone; });
+        return client.m_nWord;
+    }
+
+    // A client from the address tries to join -> "" once the host added it,
+    // else why it was let go ("no answer" when neither came within 3 s).
+    std::string Try(testclient::NetLink& link, const std::string& sFrom)
+    {
+        link.SetLocalAddress(sFrom);
+        std::string error;
+        if (!link.Connect("127.0.0.1", port, testclient::EnterData("Try"), 3.0, &error,
+                          [&] { eng.ServiceNetwork(); }))
+            return error;
+        const size_t nAdded = shell.m_Added.size();
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (shell.m_Added.size() == nAdded && !link.Closed() && Clock::now() < end) {
+            eng.RunFrame();
+            link.Service(2);
+        }
+        if (shell.m_Added.size() > nAdded)
+            return "";
+        // The host hears its acknowledgement of the word.
+        for (int i = 0; i < 20; ++i) {
+            eng.ServiceNetwork();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return link.Closed() ? link.Problem() : "no answer";
+    }
+
+    static void SendEnterData(ENetPeer* pPeer)
+    {
+        engine::WireMessage msg;
+        msg.m_nId = engine::ENGINEMSG_ENTER;
+        msg.m_nFlags = static_cast<uint8_t>(engine::MSGFLAG_GUARANTEED);
+        msg.m_Data = testclient::EnterData("Bare");
+        std::vector<uint8_t> wire;
+        engine::EncodeWireMessage(msg, &wire);
+        enet_peer_send(pPeer, engine::kChannelEngine,
+                       enet_packet_create(wire.data(), wire.size(), ENET_PACKET_FLAG_RELIABLE));
+    }
+
+    engine::Engine eng;
+    AddingShell shell;
+    testclient::NetLink player;
+    uint16_t port = 0;
+};
+
+// Each word by which the host lets a connection go reaches it though the
+// first datagram holding it is lost: the server full at the enter data, no
+// enter data in time, its address and port waiting at the connect (after
+// that), and a connect given up (its acknowledgements lost), which is told
+// why.
+TEST_F(LetGoTest, EveryWordLettingAConnectionGoIsSentAgainWhenLost)
+{
+    TakeThePlayersPlace();
+    ASSERT_FALSE(HasFailure());
+    const uint32_t nStalled = static_cast<uint32_t>(engine::kStalledCoolDownSeconds);
+    WordRelay waits(port);  // its address and port wait after the second case
+    struct Case {
+        const char* m_sName;
+        WordRelay* m_pRelay;
+        bool m_bEnter;
+        bool m_bHoldClient;
+        double m_fAdvance;  // the host's clock moved on once connected
+        engine::Refusal m_Reason;
+        uint32_t m_nFigure;  // kNone: any figure above 0
+    };
+    WordRelay full(port), given(port);
+    const Case cases[] = {
+        {"the server is full at the enter data", &full, true, false, 0.0, engine::Refusal::Full, 0},
+        {"no enter data in time", &waits, false, false, engine::kEnterSeconds + 0.5,
+         engine::Refusal::EndpointWaits, nStalled},
+        {"its address and port wait at the connect", &waits, true, false, 0.0,
+         engine::Refusal::EndpointWaits, kNone},
+        {"its connect given up", &given, false, true, engine::kConnectSeconds + 0.5,
+         engine::Refusal::ConnectGivenUp, static_cast<uint32_t>(engine::kConnectSeconds)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        WordRelay& relay = *c.m_pRelay;
+        relay.m_nLoseGoodbyes = 1;
+        relay.m_nGoodbyes = 0;
+        relay.m_bHoldClient = c.m_bHoldClient;
+        relay.m_bConnectPassed = false;
+        const uint32_t nWord = HearWord(relay, c.m_bEnter, [&] {
+            if (c.m_fAdvance > 0.0)
+                eng.AdvanceNetClock(c.m_fAdvance);
+        });
+        if (nWord == kNone) {
+            ADD_FAILURE() << "no word reached the client";
+            continue;
+        }
+        EXPECT_EQ(nWord & 0xFF, static_cast<uint32_t>(c.m_Reason));
+        if (c.m_nFigure == kNone)
+            EXPECT_GT(nWord >> 8, 0u);
+        else
+            EXPECT_EQ(nWord >> 8, c.m_nFigure);
+        EXPECT_EQ(relay.m_nLoseGoodbyes, 0);
+        EXPECT_GE(relay.m_nGoodbyes, 2);
+    }
+    EXPECT_TRUE(eng.ConsoleHas("given up: its connect did not complete within 4 s"));
+}
+
+// An address refused for a full server keeps its place in the line while
+// its word is on its way, and from when the word could be heard on (it was
+// lost again and again meanwhile): a newcomer that comes past the line's
+// time after the refused try waits behind it, and the address, back past
+// that time from its try but within it from its word, is let in.
+TEST_F(LetGoTest, ARefusalsPlaceInTheLineCountsFromWhenItsWordCouldBeHeard)
+{
+    TakeThePlayersPlace();
+    ASSERT_FALSE(HasFailure());
+    WordRelay relay(port);  // from 127.0.0.1
+    relay.m_nLoseGoodbyes = 1000;
+    RelayClient refused(true);
+    ASSERT_TRUE(Start(refused, relay));
+    ASSERT_TRUE(ServeUntil(relay, refused, [&] { return relay.m_nGoodbyes > 0; }));
+    // The player leaves: a place is free.
+    player.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
+    ASSERT_TRUE(ServeUntil(relay, refused, [&] { return !shell.m_Removed.empty(); }));
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds + 1.0);
+    testclient::NetLink newcomer;
+    EXPECT_EQ(Try(newcomer, "127.0.0.3"), "disconnected by the server: the server is full");
+    EXPECT_EQ(refused.m_nWord, kNone);
+    relay.m_nLoseGoodbyes = 0;
+    ASSERT_TRUE(ServeUntil(relay, refused, [&] { return refused.m_nWord != kNone; }));
+    EXPECT_EQ(refused.m_nWord, engine::RefusalWord(engine::Refusal::Full, 0));
+    ServeUntil(
+        relay, refused, [] { return false; }, 0.05);  // its acknowledgement heard
+    eng.AdvanceNetClock(engine::kPlaceLineSeconds - 1.0);
+    testclient::NetLink back;
+    EXPECT_EQ(Try(back, "127.0.0.1"), "");
+}
+
+// Connections let go whose words are never acknowledged hold ENet's slots
+// of their address, as many as ENet makes for one address: a joiner from
+// that address still gets in (the oldest word gives its slot up).
+TEST_F(LetGoTest, WordsNeverAcknowledgedKeepNoConnectionOut)
+{
+    ENetAddress server{};
+    enet_address_set_host_ip(&server, "127.0.0.1");
+    server.port = port;
+    std::vector<ENetHost*> silent;
+    for (uint32_t i = 0; i <= engine::kPeersPerAddress; ++i) {
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, "127.0.0.9");
+        ENetHost* pHost = enet_host_create(&local, 1, engine::kNetChannels, 0, 0);
+        ASSERT_NE(pHost, nullptr);
+        silent.push_back(pHost);
+        ENetPeer* pPeer = engine::ConnectWithToken(pHost, server, engine::kNetChannels,
+                                                   [&] { eng.ServiceNetwork(); });
+        ASSERT_NE(pPeer, nullptr);
+        bool bConnected = false;
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while (!bConnected && Clock::now() < end) {
+            eng.ServiceNetwork();
+            ENetEvent ev;
+            bConnected = enet_host_service(pHost, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT;
+        }
+        ASSERT_TRUE(bConnected) << i;
+        enet_host_flush(pHost);  // its acknowledgement; never served again
+    }
+    // The last was refused at its connect; the others now for no enter data.
+    eng.AdvanceNetClock(engine::kEnterSeconds + 0.5);
+    for (int i = 0; i < 20; ++i) {
+        eng.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(eng.ConsoleHas("dropped: no enter message in time"));
+    testclient::NetLink joiner;
+    EXPECT_EQ(Try(joiner, "127.0.0.9"), "");
+    for (ENetHost* p : silent)
+        enet_host_destroy(p);
+}
+
+// A joiner the module marks as making progress (its answer on its way)
+// while none of the engine's messages to it is acknowledged (a relay loses
+// each datagram holding one; ENet's own commands pass), sent again and
+// again, counts as idle once its idle time passed: it gives its joining
+// place to a newcomer. One that acknowledges them keeps its place.
+TEST_F(LetGoTest, AJoinerThatHearsNothingOfItsJoinCountsAsIdle)
+{
+    eng.SetNetSpareJoiners(0);  // one joining place
+    for (const bool bHears : {false, true}) {
+        SCOPED_TRACE(bHears ? "it acknowledges" : "it acknowledges nothing of the engine's");
+        WordRelay relay(port);
+        testclient::NetLink joiner;
+        std::string error;
+        ASSERT_TRUE(joiner.Connect("127.0.0.1", relay.m_Self.port, testclient::EnterData("J"), 3.0,
+                                   &error, [&] { Serve(relay); }))
+            << error;
+        const size_t nAdded = shell.m_Added.size();
+        const auto added = Clock::now() + std::chrono::seconds(3);
+        while (shell.m_Added.size() == nAdded && Clock::now() < added) {
+            Serve(relay);
+            joiner.Service(1);
+        }
+        ASSERT_GT(shell.m_Added.size(), nAdded);
+        const ClientHandle h = shell.m_Added.back();
+        ASSERT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+        relay.m_bLosePackets = !bHears;
+        MessageHandle hMsg = 0;
+        ASSERT_EQ(eng.Utility()->NewMessage(&hMsg, 64), 0u);
+        eng.WriteDWord(hMsg, 7);
+        eng.DeliverToClient(hMsg, 50, h, engine::MSGFLAG_GUARANTEED);
+        eng.ReleaseMessage(hMsg);
+        // The module marks it at every frame while the message is sent again
+        // (five times, or a second when it is acknowledged).
+        const auto end = Clock::now() + std::chrono::seconds(bHears ? 1 : 10);
+        while (relay.m_nPacketsLost < static_cast<int>(engine::kUnheardSends) &&
+               Clock::now() < end) {
+            Serve(relay);
+            joiner.Service(1);
+            EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+        }
+        eng.AdvanceNetClock(kJoinIdleSeconds + 2 * engine::kConnectSeconds + 0.5);
+        EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+        testclient::NetLink newcomer;
+        EXPECT_EQ(Try(newcomer, "127.0.0.6"),
+                  bHears ? "disconnected by the server: the server is full" : "");
+        // The next round starts with every client gone.
+        joiner.Disconnect(0.2, [&] { Serve(relay); });
+        newcomer.Disconnect(0.2, [&] { eng.ServiceNetwork(); });
+        const auto gone = Clock::now() + std::chrono::seconds(3);
+        while (shell.m_Removed.size() < shell.m_Added.size() && Clock::now() < gone)
+            Serve(relay);
+    }
+}
+
+// The client end names the word of a connect given up.
+TEST(LetGoText, AConnectGivenUpIsToldWhy)
+{
+    EXPECT_EQ(engine::RefusalText(engine::RefusalWord(engine::Refusal::ConnectGivenUp, 4)),
+              "its connect did not complete within 4 s");
+}
+
+// ENet hosts of their own: a server of a few slots and clients that connect
+// plain.
+struct WordHosts {
+    WordHosts()
+    {
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = 0;
+        m_pServer = enet_host_create(&a, 4, engine::kNetChannels, 0, 0);
+        enet_socket_get_address(m_pServer->socket, &m_Address);
+        m_LetGo.Reset(m_pServer->peerCount);
+    }
+    ~WordHosts()
+    {
+        for (ENetHost* p : m_Clients)
+            enet_host_destroy(p);
+        enet_host_destroy(m_pServer);
+    }
+    WordHosts(const WordHosts&) = delete;
+    WordHosts& operator=(const WordHosts&) = delete;
+
+    // A client from the address, connected -> the server's peer of it (null
+    // when it did not connect within 2 s).
+    ENetPeer* Connect(const std::string& sFrom)
+    {
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, sFrom.c_str());
+        ENetHost* pClient = enet_host_create(&local, 1, engine::kNetChannels, 0, 0);
+        m_Clients.push_back(pClient);
+        enet_host_connect(pClient, &m_Address, engine::kNetChannels, 0);
+        ENetPeer* pServed = nullptr;
+        bool bClient = false;
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while ((pServed == nullptr || !bClient) && Clock::now() < end) {
+            ENetEvent ev;
+            if (enet_host_service(m_pServer, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
+                pServed = ev.peer;
+            if (enet_host_service(pClient, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
+                bClient = true;
+        }
+        enet_host_flush(pClient);
+        return bClient ? pServed : nullptr;
+    }
+    // Serves the server (and the clients when bClients) for the time ->
+    // what its let-go words ended in.
+    std::vector<engine::WordHeard> Serve(double fSeconds, bool bClients)
+    {
+        std::vector<engine::WordHeard> heard;
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(fSeconds));
+        while (Clock::now() < end) {
+            m_LetGo.Tend(*m_pServer, Clock::now(), &heard);
+            ENetEvent ev;
+            while (enet_host_service(m_pServer, &ev, 1) > 0) {
+                engine::WordHeard h;
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT &&
+                    m_LetGo.Ended(static_cast<size_t>(ev.peer - m_pServer->peers), Clock::now(),
+                                  &h))
+                    heard.push_back(h);
+            }
+            for (ENetHost* p : m_Clients) {
+                if (!bClients)
+                    continue;
+                while (enet_host_service(p, &ev, 0) > 0) {
+                    if (ev.type == ENET_EVENT_TYPE_DISCONNECT)
+                        m_ClientWords.push_back(ev.data);
+                }
+            }
+        }
+        return heard;
+    }
+    ENetHost* m_pServer = nullptr;
+    ENetAddress m_Address{};
+    std::vector<ENetHost*> m_Clients;
+    std::vector<uint32_t> m_ClientWords;
+    engine::LetGo m_LetGo;
+};
+
+// A word the peer acknowledges ends as heard and frees its place; one never
+// acknowledged keeps its place (a word on its way to its address) until
+// its bound, then frees it, given up; a place of a word on its way is given
+// up for a connect, of the address named only when one is.
+TEST(LetGo, AWordEndsHeardOrGivenUpAtItsBoundOrForAConnect)
+{
+    ASSERT_TRUE(engine::InitialiseNetwork());
+    WordHosts hosts;
+    ASSERT_NE(hosts.m_pServer, nullptr);
+    const uint32_t nFull = engine::RefusalWord(engine::Refusal::Full, 0);
+    ENetPeer* pHeard = hosts.Connect("127.0.0.2");
+    ASSERT_NE(pHeard, nullptr);
+    hosts.m_LetGo.Send(*hosts.m_pServer, *pHeard, nFull, Clock::now());
+    auto heard = hosts.Serve(0.5, true);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].m_bAcknowledged);
+    EXPECT_EQ(heard[0].m_nWord, nFull);
+    EXPECT_EQ(hosts.m_ClientWords, std::vector<uint32_t>{nFull});
+    EXPECT_EQ(pHeard->state, ENET_PEER_STATE_DISCONNECTED);
+
+    // Three clients that stop serving: their words are never acknowledged.
+    ENetPeer* pSilent = hosts.Connect("127.0.0.3");
+    ENetPeer* pOther = hosts.Connect("127.0.0.4");
+    ENetPeer* pThird = hosts.Connect("127.0.0.5");
+    ASSERT_TRUE(pSilent != nullptr && pOther != nullptr && pThird != nullptr);
+    const uint32_t nHost3 = pSilent->address.host;
+    const uint32_t nHost5 = pThird->address.host;
+    const auto sent = Clock::now();
+    hosts.m_LetGo.Send(*hosts.m_pServer, *pSilent, nFull, sent);
+    hosts.m_LetGo.Send(*hosts.m_pServer, *pOther, nFull, sent + std::chrono::milliseconds(1));
+    hosts.m_LetGo.Send(*hosts.m_pServer, *pThird, nFull, sent + std::chrono::milliseconds(2));
+    EXPECT_TRUE(hosts.Serve(0.3, false).empty());
+    EXPECT_TRUE(hosts.m_LetGo.OnItsWay(nHost3));
+    EXPECT_EQ(pSilent->state, ENET_PEER_STATE_DISCONNECTING);
+
+    engine::WordHeard h;
+    ASSERT_TRUE(hosts.m_LetGo.GiveUpOldest(*hosts.m_pServer, &nHost5, Clock::now(), &h));
+    EXPECT_EQ(h.m_nHost, nHost5);
+    EXPECT_FALSE(h.m_bAcknowledged);
+    EXPECT_EQ(pThird->state, ENET_PEER_STATE_DISCONNECTED);
+    EXPECT_FALSE(hosts.m_LetGo.GiveUpOldest(*hosts.m_pServer, &nHost5, Clock::now(), &h));
+    ASSERT_TRUE(hosts.m_LetGo.GiveUpOldest(*hosts.m_pServer, nullptr, Clock::now(), &h));
+    EXPECT_EQ(h.m_nHost, nHost3);  // the oldest
+    EXPECT_EQ(pSilent->state, ENET_PEER_STATE_DISCONNECTED);
+
+    // The last one's bound.
+    const auto bound = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(engine::kLetGoSeconds));
+    std::vector<engine::WordHeard> ended;
+    hosts.m_LetGo.Tend(*hosts.m_pServer, sent + bound - std::chrono::milliseconds(10), &ended);
+    EXPECT_TRUE(ended.empty());
+    EXPECT_EQ(pOther->state, ENET_PEER_STATE_DISCONNECTING);
+    hosts.m_LetGo.Tend(*hosts.m_pServer, sent + bound + std::chrono::milliseconds(10), &ended);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(ended[0].m_bAcknowledged);
+    EXPECT_EQ(pOther->state, ENET_PEER_STATE_DISCONNECTED);
+}
+
+}  // namespace
