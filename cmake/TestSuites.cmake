@@ -62,15 +62,37 @@ set(KESMIR_TEST_TIMEOUT 120 CACHE STRING "Seconds a test may take unless it name
 
 # add_test(NAME <name> ...) with the default time limit.
 # Each argument is handed on as written (a shell command may hold ";").
+# The programs of the project that the test runs or hands to its command (a
+# target named as the command, each $<TARGET_FILE:...> of its arguments) are
+# its required files: where one is not built (a build of some targets only),
+# ctest does not run the test, names the missing file, and counts the test
+# as failed ("Not Run"), rather than letting the test fail for another
+# reason further on.
 function(add_test)
   set(code "_add_test(")
+  set(programs "")
+  set(command_next FALSE)
   math(EXPR last "${ARGC} - 1")
   foreach(i RANGE 0 ${last})
-    string(APPEND code " [==[${ARGV${i}}]==]")
+    set(arg "${ARGV${i}}")
+    string(APPEND code " [==[${arg}]==]")
+    if(command_next AND TARGET "${arg}")
+      list(APPEND programs "$<TARGET_FILE:${arg}>")
+    endif()
+    set(command_next FALSE)
+    if(arg STREQUAL "COMMAND")
+      set(command_next TRUE)
+    endif()
+    string(REGEX MATCHALL "\\$<TARGET_FILE:[^>]+>" named "${arg}")
+    list(APPEND programs ${named})
   endforeach()
   cmake_language(EVAL CODE "${code})")
   if(ARGV0 STREQUAL "NAME")
     set_tests_properties(${ARGV1} PROPERTIES TIMEOUT ${KESMIR_TEST_TIMEOUT})
+    if(programs)
+      list(REMOVE_DUPLICATES programs)
+      set_tests_properties(${ARGV1} PROPERTIES REQUIRED_FILES "${programs}")
+    endif()
   endif()
 endfunction()
 

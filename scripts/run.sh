@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project once, then runs every scenario of the sample deployment
-# (data/scenarios/<name>/, in name order) on the stand-in engine's server
-# program: the module loads, the scenario's test client joins and follows
+# Installs the missing Debian packages the build and the scenarios need
+# (scripts/setup-deps.sh build), builds the project once, then runs every
+# scenario of the sample deployment (data/scenarios/<name>/, in the byte
+# order of the names) on the stand-in engine's server program: the module loads, the scenario's test client joins and follows
 # its script, the frames run on the simulated clock (as fast as they can),
 # and the console lines the scenario expects must come, in order.
 # Exits 0 when every scenario passed; otherwise non-zero after naming each
@@ -20,7 +21,7 @@ fail() {
   exit 1
 }
 
-bash scripts/setup-deps.sh || fail "the build tools could not be installed"
+bash scripts/setup-deps.sh build || fail "the packages the build needs are not installed (named above)"
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null || fail "cmake could not configure $BUILD_DIR"
 cmake --build "$BUILD_DIR" -j "$JOBS" --target object zserver sample_deploy || fail "the build failed"
 
@@ -38,10 +39,12 @@ done
 if [ "$#" -gt 0 ]; then
   SCENARIOS=("$@")
 else
+  # In the byte order of their names, whatever the locale ("gun" before
+  # "gun-load"; a glob of "*/" would compare "gun/" with "gun-load/").
   SCENARIOS=()
-  for d in "$ROOT"/data/scenarios/*/; do
-    SCENARIOS+=("$(basename "$d")")
-  done
+  while IFS= read -r name; do
+    SCENARIOS+=("$name")
+  done < <(for d in "$ROOT"/data/scenarios/*/; do basename "$d"; done | LC_ALL=C sort)
 fi
 [ "${#SCENARIOS[@]}" -gt 0 ] || fail "no scenario in data/scenarios"
 

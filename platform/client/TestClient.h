@@ -238,6 +238,8 @@ public:
     // A table string as the server wrote it.
     std::string ReadTableString(ByteReader& in) const;
     ClientHandle Handle() const { return m_hClient; }  // 0 on a link of its own
+    // The number its lines carry, kept after the server let it go.
+    uint32_t Number() const { return m_nNumber; }
     bool LinkClosed() const { return m_pLink == nullptr || m_pLink->Closed(); }
 
     // Where the client reports what happens (join steps, failures, script

@@ -221,8 +221,10 @@ constexpr int kMostPort = 65535;
 constexpr int kMostPeersPerAddress = 4095;
 constexpr int kMostReportLoadFrames = 1000000;
 
-int Usage()
+// Names the word at fault ("zserver: <why>"), then prints the usage -> 2.
+int Usage(const std::string& sWhy)
 {
+    std::fprintf(stderr, "zserver: %s\n", sWhy.c_str());
     std::fprintf(stderr,
                  "usage: zserver [-module <object.zko>] [-rez <folder>]... [-world <name>] "
                  "[-frames <n, 0 to %d>] [-frametime <s, 0.001 to 60>] [-fast] [-multiplayer] "
@@ -293,12 +295,53 @@ bool ParseCount(const std::string& sText, int lo, int hi, int* pOut)
     return true;
 }
 
+// The options that take a value (the word after them).
+bool TakesValue(const std::string& a)
+{
+    static const char* const kOptions[] = {"-module",
+                                           "-rez",
+                                           "-world",
+                                           "-frames",
+                                           "-frametime",
+                                           "-client-talents",
+                                           "-client-script",
+                                           "-watch",
+                                           "-report-var",
+                                           "-port",
+                                           "-bind",
+                                           "-max-players",
+                                           "-peers-per-address",
+                                           "-report-load",
+                                           "-scenario",
+                                           "-client-upload"};
+    for (const char* o : kOptions) {
+        if (a == o)
+            return true;
+    }
+    return a.size() > 1 && a[0] == '+';
+}
+
+// The refusal of a number outside its bounds (or not wholly a number).
+std::string NotACount(const std::string& sOption, const std::string& sValue, long lo, long hi)
+{
+    return sOption + " '" + sValue + "': not a whole number from " + std::to_string(lo) + " to " +
+           std::to_string(hi);
+}
+
 // Reads the arguments into *o -> 0, or the exit status for a bad one.
 int ParseArguments(const std::vector<std::string>& args, Options* o)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
+        // A whole number from lo to hi into *pOut -> false after the usage
+        // naming the value at fault.
+        const auto count = [&](int lo, int hi, int* pOut) {
+            if (ParseCount(args[++i], lo, hi, pOut))
+                return true;
+            Usage(NotACount(a, args[i], lo, hi));
+            return false;
+        };
         if (a == "-module" && hasValue) {
             o->modulePath = args[++i];
         } else if (a == "-rez" && hasValue) {
@@ -306,11 +349,12 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else if (a == "-world" && hasValue) {
             o->world = args[++i];
         } else if (a == "-frames" && hasValue) {
-            if (!ParseCount(args[++i], 0, std::numeric_limits<int>::max(), &o->frames))
-                return Usage();
+            if (!count(0, std::numeric_limits<int>::max(), &o->frames))
+                return 2;
         } else if (a == "-frametime" && hasValue) {
             if (!ParseSeconds(args[++i], kMinFrameSeconds, kMaxFrameSeconds, &o->frameTime))
-                return Usage();
+                return Usage("-frametime '" + args[i] +
+                             "': not a number of seconds from 0.001 to 60");
         } else if (a == "-fast") {
             o->fast = true;
         } else if (a == "-multiplayer") {
@@ -334,20 +378,19 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
         } else if (a == "-net") {
             o->net = true;
         } else if (a == "-port" && hasValue) {
-            if (!ParseCount(args[++i], 0, kMostPort, &o->port))
-                return Usage();
+            if (!count(0, kMostPort, &o->port))
+                return 2;
         } else if (a == "-bind" && hasValue) {
             o->bind = args[++i];
         } else if (a == "-max-players" && hasValue) {
-            if (!ParseCount(args[++i], 1, static_cast<int>(engine::kMostNetPlayers),
-                            &o->maxPlayers))
-                return Usage();
+            if (!count(1, static_cast<int>(engine::kMostNetPlayers), &o->maxPlayers))
+                return 2;
         } else if (a == "-peers-per-address" && hasValue) {
-            if (!ParseCount(args[++i], 1, kMostPeersPerAddress, &o->peersPerAddress))
-                return Usage();
+            if (!count(1, kMostPeersPerAddress, &o->peersPerAddress))
+                return 2;
         } else if (a == "-report-load" && hasValue) {
-            if (!ParseCount(args[++i], 1, kMostReportLoadFrames, &o->reportLoadFrames))
-                return Usage();
+            if (!count(1, kMostReportLoadFrames, &o->reportLoadFrames))
+                return 2;
         } else if (a == "-host") {
             o->host = true;
         } else if (a == "-scenario" && hasValue) {
@@ -356,7 +399,7 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             const std::string& upload = args[++i];
             const size_t eq = upload.find('=');
             if (eq == std::string::npos)
-                return Usage();
+                return Usage("-client-upload '" + upload + "': not <name>=<file>");
             std::string text;
             const crt::FileResult read =
                 crt::ReadRegularFile(upload.substr(eq + 1), testclient::kMaxScriptFileBytes, &text);
@@ -368,8 +411,10 @@ int ParseArguments(const std::vector<std::string>& args, Options* o)
             o->uploads[upload.substr(0, eq)] = text;
         } else if (a.size() > 1 && a[0] == '+' && hasValue) {
             o->vars.emplace_back(a.substr(1), args[++i]);
+        } else if (TakesValue(a)) {
+            return Usage(a + " needs a value");
         } else {
-            return Usage();
+            return Usage("unknown option '" + a + "'");
         }
     }
     if (o->net && o->fast) {
@@ -588,7 +633,7 @@ public:
 
     void Report()
     {
-        const uint32_t nClient = m_Engine.GetClientNumber(m_Client.Handle());
+        const uint32_t nClient = m_Client.Number();
         for (const auto& out : m_Client.TakeFinished()) {
             const testclient::ScriptAction& a = out.m_Action;
             // The script's time names the action when several of a kind wait.
@@ -635,12 +680,11 @@ public:
     {
         if (m_Client.WaitingActions() > 0)
             m_Engine.ConsolePrintf("zserver: client %u: %zu action(s) without an answer",
-                                   m_Engine.GetClientNumber(m_Client.Handle()),
-                                   m_Client.WaitingActions());
+                                   m_Client.Number(), m_Client.WaitingActions());
         for (const ExitCheck& e : m_ExitChecks)
             m_Engine.ConsolePrintf("zserver: client %u: exit to %s: the client was never ready "
                                    "with a player in the new world",
-                                   m_Engine.GetClientNumber(m_Client.Handle()), e.m_sWorld.c_str());
+                                   m_Client.Number(), e.m_sWorld.c_str());
     }
 
 private:
@@ -1137,8 +1181,8 @@ int ReportClients(engine::Engine& eng, const Options& o, const RunInputs& in,
                 "waiting after " + (client->m_Steps.empty() ? std::string("nothing")
                                                             : JoinStepName(client->m_Steps.back()));
         }
-        eng.ConsolePrintf("zserver: client %u: steps%s: %s", eng.GetClientNumber(client->Handle()),
-                          steps.c_str(), outcome.c_str());
+        eng.ConsolePrintf("zserver: client %u: steps%s: %s", client->Number(), steps.c_str(),
+                          outcome.c_str());
         // The client's player and the items it was given (from what the client received).
         std::string items;
         for (const std::string& item : client->m_Items)
@@ -1149,19 +1193,19 @@ int ReportClients(engine::Engine& eng, const Options& o, const RunInputs& in,
                 ? "player " + std::string(eng.GetClassName(eng.GetClassOf(eng.HandleOf(pPlayer)))) +
                       Where(eng, client->Handle()).substr(std::strlen("player"))
                 : "no player";
-        eng.ConsolePrintf("zserver: client %u: %s; items:%s", eng.GetClientNumber(client->Handle()),
-                          sPlayer.c_str(), items.empty() ? " none" : items.c_str());
+        eng.ConsolePrintf("zserver: client %u: %s; items:%s", client->Number(), sPlayer.c_str(),
+                          items.empty() ? " none" : items.c_str());
         // In a multiplayer game: the level endings the client saw.
         if (o.multiplayer)
-            eng.ConsolePrintf("zserver: client %u: level endings %zu",
-                              eng.GetClientNumber(client->Handle()), client->m_nLevelEndings);
+            eng.ConsolePrintf("zserver: client %u: level endings %zu", client->Number(),
+                              client->m_nLevelEndings);
         // The talents the client saw its player pick up (talent cards).
         if (!client->m_TalentsPickedUp.empty()) {
             std::string talents;
             for (const std::string& key : client->m_TalentsPickedUp)
                 talents += (talents.empty() ? " " : ", ") + key;
-            eng.ConsolePrintf("zserver: client %u: talents picked up:%s",
-                              eng.GetClientNumber(client->Handle()), talents.c_str());
+            eng.ConsolePrintf("zserver: client %u: talents picked up:%s", client->Number(),
+                              talents.c_str());
         }
         if (in.scenarioName.empty()) {
             if (eng.GetLevelObject() == 0 || !client->m_WorldErrors.empty()) {

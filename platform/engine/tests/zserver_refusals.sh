@@ -11,7 +11,8 @@
 # a frame count that is not a whole number, and a frame time that is not a
 # number of seconds from 0.001 to 60, are refused with the usage (status 2)
 # rather than read as no frames or a frame of no length, as is every other
-# number past the bound the usage names; the most players named are hosted;
+# number past the bound the usage names, each refusal naming the word at
+# fault (also an unknown option and an option without its value); the most players named are hosted;
 # an IPv6 address to bind is named as such; a console on a full device or
 # a closed standard output (standard input closed too) is said once and
 # fails the run; a run given no
@@ -95,6 +96,20 @@ done <<'BOUNDS'
 -report-load 0 frames, 1 to 1000000
 -report-load 1000001 frames, 1 to 1000000
 BOUNDS
+# The word at fault is named before the usage: a value past its bound or no
+# number, an unknown option, an option without its value.
+while IFS='|' read -r name want words; do
+  # shellcheck disable=SC2086
+  run "$name" 2 "$want" "$zserver" -module "$module" -rez . $words
+done <<'WORDS'
+frames 10O|zserver: -frames '10O': not a whole number from 0 to 2147483647|-frames 10O -fast
+port past its bound|zserver: -port '65536': not a whole number from 0 to 65535|-net -port 65536
+frame time 1e9|zserver: -frametime '1e9': not a number of seconds from 0.001 to 60|-frametime 1e9
+unknown -frame|zserver: unknown option '-frame'|-frame 10 -fast
+-frames without its value|zserver: -frames needs a value|-fast -frames
+variable without its value|zserver: +RandomSeed needs a value|-fast +RandomSeed
+upload without a name|zserver: -client-upload 'script.txt': not <name>=<file>|-client-upload script.txt
+WORDS
 # The most players the usage names are what ENet's host can make: the
 # server hosts them (beyond 2,047 it once ended "ENet cannot make its host").
 printf '[Server]\nDMWorlds = "arena1"\n' >"$scratch/MultiPlaySettings.txt"
