@@ -87,15 +87,15 @@ Outcome RunTraced(const std::vector<std::string>& argv, const std::vector<int>& 
         args.push_back(nullptr);
         for (const int fd : closed)
             close(fd);
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(125);
         execv(args[0], args.data());
         _exit(127);
     }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
-        o.sWhy = "it did not start traced";
-        if (WIFEXITED(status))
-            o.nStatus = WEXITSTATUS(status);
+        o.sWhy = WIFEXITED(status) && WEXITSTATUS(status) == 125 ? "no ptrace here"
+                                                                  : "it did not start traced";
         return o;
     }
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
@@ -221,6 +221,10 @@ TEST(ClosedStandardDescriptors, EveryProgramHoldsThemAndDoesItsJobOrSaysWhy)
             std::vector<std::string> argv = {sPath};
             argv.insert(argv.end(), p.args.begin(), p.args.end());
             const Outcome o = RunTraced(argv, closed, env, root);
+            if (o.sWhy == "no ptrace here") {
+                fs::remove_all(root);
+                GTEST_SKIP() << "needs ptrace, to read a program's descriptors as it ends";
+            }
             EXPECT_EQ(o.sWhy, "");
             EXPECT_EQ(o.nStatus, p.nStatus) << o.sError;
             if (!bErrClosed) {
