@@ -11,6 +11,7 @@
 #   zserver_hangup.sh <zserver> <object.zko> <deployment folder>
 set -u
 zserver="$1" module="$2" deploy="$3"
+command -v script >/dev/null || { echo "needs script (util-linux) for a terminal of its own"; exit 77; }
 scratch="$(mktemp -d)"
 script_pid=""
 trap '[ -n "$script_pid" ] && kill -KILL "$script_pid" 2>/dev/null;
