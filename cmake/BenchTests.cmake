@@ -36,3 +36,7 @@ function(kesmir_add_bench_tests target)
       COMMAND bash ${KESMIR_BENCH_UNWRITTEN_FILES} $<TARGET_FILE:${target}> ${BENCH_FILE_LIMITS})
   endif()
 endfunction()
+
+# The check of unwritten files takes only status 1 as the failure it expects.
+add_test(NAME bench.UnwrittenFilesTakeOnlyStatusOne
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/bench_unwritten_files_statuses.sh)

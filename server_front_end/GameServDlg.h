@@ -195,7 +195,7 @@ private:
     // How a start ended on the worker.
     enum class StartState { Idle, Starting, Running, Failed };
     enum class StartFailure { None, Library, NoResourceTree, Resources, Hosting, Module, NoWorld,
-                              Update };
+                              Update, OutOfMemory };
     // The worker's start: the calls into the server under the lock, its lines
     // queued in the order they came -> false when it failed.
     bool RunStart(bool bResourceTree);

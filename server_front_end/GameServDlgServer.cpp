@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -347,7 +349,23 @@ bool CGameServDlg::RunStart(bool bResourceTree)
     StartFailure failure = StartFailure::None;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        failure = RunStartSteps(bResourceTree);
+        try {
+            failure = RunStartSteps(bResourceTree);
+        } catch (const std::bad_alloc&) {
+            // Memory ran out in a step (the module's load, its shell): a
+            // failed start with its reason, as when it runs out in an
+            // update, not the end of the process from its worker. What the
+            // step took is given back as the exception leaves it.
+            std::string sStep;
+            {
+                std::lock_guard<std::mutex> start(m_StartMutex);
+                sStep = m_sStartStep;
+            }
+            const std::string sCause = crt::ThreadFailureCause(ENOMEM);
+            QueueLine("ERROR - Out of memory while " + sStep + "." +
+                      (sCause.empty() ? "" : " " + sCause));
+            failure = StartFailure::OutOfMemory;
+        }
     }
     if (failure == StartFailure::None)
         return true;
@@ -472,6 +490,7 @@ void CGameServDlg::ShowStartFailure(StartFailure failure)
                           ".");
         return;
     }
+    case StartFailure::OutOfMemory: return;  // its line is queued above
     case StartFailure::Update:
         // The engine's error text is queued above.
         AppendConsoleText("ERROR - The server failed while starting its first world.");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A benchmark program whose files cannot be written (a full temporary
 # folder; here the file-size limit, which fails a write as a full disk
-# does) fails: a status other than 0 (no signal, no time-out), a line on
+# does) fails: status 1 (not a signal's, a time-out's or a usage's), a line on
 # standard error naming what could not be written and why, and nothing left
 # in its temporary folder. Each limit, in KiB, lets a different file go first.
 #
@@ -16,7 +16,7 @@ for limit in "$@"; do
   err=$( (ulimit -f "$limit"; TMPDIR="$work" exec timeout 120 "$prog" --once 2>&1 >/dev/null) )
   status=$?
   left=$(ls -A "$work")
-  if [ "$status" = 0 ] || [ "$status" -ge 124 ] || [ -n "$left" ] ||
+  if [ "$status" != 1 ] || [ -n "$left" ] ||
      ! grep -q "File too large" <<<"$err"; then
     echo "$prog --once under a file-size limit of $limit KiB: status $status (expected 1)," \
          "left in the temporary folder: '$left', standard error:" >&2

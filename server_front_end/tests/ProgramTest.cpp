@@ -484,4 +484,55 @@ TEST_F(KesmirServProgram, AStopSignalWhileTheSetUpProgramRunsEndsTheProgramAtOnc
     }
 }
 
+// The display's end while the start waits for its set-up program (whose
+// limit is ten minutes; this one waits for an answer that does not come):
+// the set-up program is ended with its child, as at a stop, and the program
+// ends as at the display's end anywhere, with its reason and status 1, not
+// once the set-up program ends by itself.
+TEST_F(KesmirServProgram, TheDisplaysEndWhileTheSetUpProgramRunsEndsBothAtOnce)
+{
+    crt_testing::VirtualXServer xServer;
+    if (!xServer.Running())
+        GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+    const fs::path setupPid = m_Root / "setup.pid";
+    const fs::path setup = m_Root / "game" / "Praxil.app";
+    std::ofstream(setup) << "#!/bin/sh\nsleep 300 &\necho $$ $! > '" << setupPid.string()
+                         << ".new' && mv '" << setupPid.string() << ".new' '" << setupPid.string()
+                         << "'\nwait\n";
+    fs::permissions(setup, fs::perms::owner_all);
+    const std::string sEnv =
+        "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + xServer.Display();
+    const pid_t pid = Start({"Xvfb", sEnv.c_str()}, "");
+    ASSERT_NE(pid, 0);
+    for (int i = 0; i < 600 && !fs::exists(setupPid); ++i)
+        usleep(100 * 1000);
+    pid_t nSetup = 0;
+    pid_t nChild = 0;
+    std::istringstream(ReadText(setupPid)) >> nSetup >> nChild;
+    ASSERT_GT(nSetup, 0) << "the set-up program did not start within 60 s\n"
+                         << ReadText(m_Root / "out.txt");
+    xServer.End();
+    // Within 30 s, not when the set-up program ends by itself (300 s).
+    const Ending ending = SignalAndWait(pid, 0);
+    const std::string sSaid = ReadText(m_Root / "out.txt");
+    EXPECT_TRUE(ending.bEnded) << "still running 30 s after its display's end";
+    EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 1)
+        << ending.nStatus << sSaid;
+    EXPECT_NE(sSaid.find("KesmirServ: The display \"" + xServer.Display() +
+                         "\" ended under the program (its X server is gone, or the connection "
+                         "to it broke): ending the program.\n"),
+              std::string::npos)
+        << sSaid;
+    EXPECT_EQ(sSaid.find("set-up program"), std::string::npos) << sSaid;
+    for (const pid_t nLeft : {nSetup, nChild}) {
+        if (nLeft <= 0)
+            continue;
+        const bool bGone = crt_testing::EndsSoon(nLeft);
+        EXPECT_TRUE(bGone) << (nLeft == nSetup ? "the set-up program" : "its child")
+                           << " is still running";
+        if (!bGone)
+            kill(nLeft, SIGKILL);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "FrontEndFixture.h"
 
 #include "../../platform/runtime/tests/ProcessEnd.h"
+#include "runtime/ThreadFailure.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <future>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -322,6 +324,28 @@ TEST_F(KesmirServStartUp, StartFailuresSayWhyAndEndTheProgram)
          failing([](FakeServer& s) { s.m_bModuleOk = false; }, "Key file missing"),
          {"Initializing the server...", "Hosting 'Test Server'", "module loaded",
           "Key file missing", "ERROR - Unable to load the game binaries."},
+         2, 2},
+        // Memory that runs out inside a step (the module's load, the
+        // shell it makes; hosting): a failed start that says so, not the
+        // end of the process by SIGABRT.
+        {"out of memory loading the module",
+         [](FakeLibrary& l) {
+             l.m_Setup = [](FakeServer& s) {
+                 s.m_OnLoadModule = [](FakeServer&) { throw std::bad_alloc(); };
+             };
+         },
+         {"Initializing the server...", "Hosting 'Test Server'", "module loaded",
+          "ERROR - Out of memory while loading the game module. " +
+              crt::ThreadFailureCause(ENOMEM)},
+         2, 2},
+        {"out of memory hosting",
+         [](FakeLibrary& l) {
+             l.m_Setup = [](FakeServer& s) {
+                 s.m_OnHost = [](FakeServer&) { throw std::bad_alloc(); };
+             };
+         },
+         {"Initializing the server...",
+          "ERROR - Out of memory while hosting the game. " + crt::ThreadFailureCause(ENOMEM)},
          2, 2},
         // The game's first update finds no world of its list.
         {"no world of the list",

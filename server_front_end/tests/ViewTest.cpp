@@ -7,7 +7,10 @@
 
 #include "qtapp/QtApplicationStart.h"
 
+#include "../../platform/runtime/tests/VirtualXServer.h"
+
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QImage>
 #include <QLabel>
@@ -20,16 +23,49 @@
 #include <QTreeWidget>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
 using KesmirServView = FrontEndTest;
+
+// In place of Qt's application: counts, as it is made, the process's
+// connections to the local X display s_sDisplay (":N"), whose peer is the
+// display's socket.
+struct ConnectionCounter {
+    ConnectionCounter(int& /*argc*/, char** /*argv*/) { s_nWhileMade = Count(); }
+    static int Count()
+    {
+        const std::string sSocket = "/tmp/.X11-unix/X" + s_sDisplay.substr(1);
+        int nCount = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            sockaddr_un peer{};
+            socklen_t nLength = sizeof peer;
+            if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &nLength) != 0 ||
+                peer.sun_family != AF_UNIX || nLength <= offsetof(sockaddr_un, sun_path))
+                continue;
+            // An abstract name starts with a zero byte.
+            const char* pPath = peer.sun_path[0] == 0 ? peer.sun_path + 1 : peer.sun_path;
+            const size_t nPath =
+                nLength - offsetof(sockaddr_un, sun_path) - (peer.sun_path[0] == 0 ? 1 : 0);
+            if (std::string(pPath, strnlen(pPath, nPath)) == sSocket)
+                ++nCount;
+        }
+        return nCount;
+    }
+    static inline std::string s_sDisplay;
+    static inline int s_nWhileMade = -1;
+};
 
 // The tallest box that fits a small screen with its button.
 constexpr int kMaxBoxHeight = 600;
@@ -322,6 +358,68 @@ TEST(KesmirServViewDeathTest, AThreadRefusedWithoutAMemoryLimitNamesTheProcessLi
         "Kesmir: A thread of the window system cannot be made \\(Resource temporarily "
         "unavailable\\): the program cannot go on\\. A limit on processes and threads may be "
         "reached: the user's \\(ulimit -u");
+}
+
+// Where the user's logging rules hide Qt's warnings ($QT_LOGGING_RULES),
+// Qt's words that it could not make a thread still end the running
+// program with the reason and status 1: the rules keep them from the
+// screen, not from the program, which would wait for the thread for ever.
+TEST(KesmirServViewDeathTest, AThreadQtCannotMakeEndsTheProgramWhateverTheLoggingRules)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* sRules : {"", "*=false", "default.warning=false", "*.warning=false"}) {
+        SCOPED_TRACE(sRules);
+        EXPECT_EXIT(
+            {
+                qtapp::detail::ProgramName() = "KesmirServ";
+                QLoggingCategory::setFilterRules(QString::fromLatin1(sRules));
+                // As the program's start leaves them once Qt is made.
+                qInstallMessageHandler(qtapp::detail::EndOnFailureWhileRunning);
+                qtapp::detail::PreviousFilter() =
+                    QLoggingCategory::installFilter(qtapp::detail::KeepDefaultWarnings);
+                qWarning("%s (%s)", qtapp::detail::kThreadFailure, std::strerror(EAGAIN));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1),
+            "KesmirServ: A thread of the window system cannot be made \\(Resource temporarily "
+            "unavailable\\): the program cannot go on\\.");
+    }
+}
+
+// The display check's connection stays open until Qt has connected: an X
+// server whose last client leaves (Xvfb) resets itself and would close the
+// connection Qt takes in that moment. Qt's connect is made here by an
+// application of the test's own, which counts the process's connections to
+// the display as it is made; once it is made the check's is closed.
+TEST(KesmirServViewDeathTest, TheDisplayChecksConnectionIsHeldUntilQtHasConnected)
+{
+    if (std::system("command -v Xvfb > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            crt_testing::VirtualXServer xServer;
+            if (!xServer.Running()) {
+                std::fprintf(stderr, "Xvfb did not start\n");
+                std::_Exit(2);
+            }
+            setenv("DISPLAY", xServer.Display().c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
+            ConnectionCounter::s_sDisplay = xServer.Display();
+            int argc = 1;
+            char sName[] = "KesmirServ";
+            char* argv[2] = {};
+            argv[0] = sName;
+            const std::unique_ptr<ConnectionCounter> pApp =
+                qtapp::MakeApplication<ConnectionCounter>("KesmirServ", argc, argv);
+            const int nAfter = ConnectionCounter::Count();
+            std::fprintf(stderr, "made: %s, connections while Qt connects: %d, after: %d\n",
+                         pApp != nullptr ? "yes" : "no", ConnectionCounter::s_nWhileMade, nAfter);
+            xServer.End();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "made: yes, connections while Qt connects: 1, after: 0\n");
 }
 
 }  // namespace

@@ -86,6 +86,15 @@ int CBrandleApp::InitInstance(int argc, char** argv)
     }
 
     FrontEndServices services = MakeSystemServices();
+    // The display's end while the set-up program runs (a wait that runs no
+    // events of Qt's) ends the set-up program as a stop does, at once; the
+    // program then ends as at the display's end anywhere.
+    services.m_RunSetup = [](const std::string& sProgram, const std::vector<std::string>& args,
+                             uint32_t nTimeoutMs) {
+        return RunProgramWithLimit(sProgram, args, nTimeoutMs, [] {
+            return crt::StopSignal() != 0 || qtapp::DisplayHasEnded();
+        });
+    };
     QWidget* pParent = nullptr;
     // A box waits for its answer only where a person sees it (not on Qt's
     // offscreen or minimal platform, whichever way Qt came to start it, nor
@@ -129,6 +138,8 @@ int CBrandleApp::InitInstance(int argc, char** argv)
             if (crt::StopSignal() == 0)
                 view.exec();
         } else if (crt::StopSignal() == 0) {
+            if (qtapp::DisplayHasEnded())
+                qtapp::EndAtDisplaysEnd();
             nStatus = dlg.EndStatus();
         }
         stopLook.stop();

@@ -140,9 +140,16 @@ namespace {
 // closed output) is said once on standard error and fails the run; a
 // reader that is gone (the pipe's far end closed: a write's EPIPE, or seen
 // between frames) also ends the run as a stop signal does, so the clients
-// are told and the port freed.
+// are told and the port freed. A terminal there that hangs up (the terminal
+// closed; its writes fail with EIO) brings the run the hang-up's own signal,
+// SIGHUP, at once: it ends as on that signal, with status 0, and the lines
+// the terminal could not take are no failure. Where SIGHUP is ignored
+// (nohup) the run goes on and the lost console fails it as any other.
 class ConsoleOut {
 public:
+    // Called at the start: whether standard output is a terminal (one that
+    // hung up no longer says so).
+    void NoteTerminal() { m_bTerminal = isatty(STDOUT_FILENO) == 1; }
     void Line(const std::string& sLine)
     {
         if (std::fputs(sLine.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF)
@@ -157,15 +164,30 @@ public:
     void LookForReader()
     {
         pollfd p{STDOUT_FILENO, 0, 0};
-        if (!m_bReaderGone && poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0)
+        if (m_bReaderGone || m_bHungUp || poll(&p, 1, 0) != 1)
+            return;
+        if (m_bTerminal && (p.revents & (POLLHUP | POLLERR)) != 0)
+            Failed(EIO);
+        else if ((p.revents & POLLERR) != 0)
             Failed(EPIPE);
     }
     bool HasFailed() const { return m_bFailed; }
     bool ReaderGone() const { return m_bReaderGone; }
+    // True once the terminal of the console hung up.
+    bool HungUp() const { return m_bHungUp; }
 
 private:
     void Failed(int nError)
     {
+        if (m_bTerminal && nError == EIO && !m_bHungUp) {
+            m_bHungUp = true;
+            std::raise(SIGHUP);
+        }
+        // Lines lost to a hang-up that ends the run are the hang-up's.
+        if (m_bHungUp && crt::StopSignal() == SIGHUP) {
+            std::clearerr(stdout);
+            return;
+        }
         if (!m_bFailed && nError == EPIPE)
             std::fprintf(stderr, "zserver: the console's reader is gone (standard output: %s): "
                                  "the run ends\n",
@@ -180,6 +202,8 @@ private:
 
     bool m_bFailed = false;
     bool m_bReaderGone = false;
+    bool m_bTerminal = false;
+    bool m_bHungUp = false;
 };
 
 ConsoleOut g_Console;
@@ -196,6 +220,10 @@ void ReportStopping(engine::Engine& eng)
 {
     if (crt::StopSignal() != 0)
         eng.ConsolePrintf("zserver: ending on signal %d", crt::StopSignal());
+    // The console's terminal is gone: the line goes to standard error too
+    // (a log where it is not the same terminal).
+    if (crt::StopSignal() != 0 && g_Console.HungUp())
+        std::fprintf(stderr, "zserver: ending on signal %d\n", crt::StopSignal());
 }
 
 // The longest piece of a wait between two looks at the stop signal.
@@ -1295,6 +1323,7 @@ int main(int argc, char** argv)
     crt::SetSignalsAtStart();
     // A save past the file-size limit fails like one on a full disk.
     crt::FailWritesPastFileSizeLimit();
+    g_Console.NoteTerminal();
     Options o;
     RunInputs in;
     if (const int r = ReadInputs(std::vector<std::string>(argv + 1, argv + argc), &o, &in); r != 0)

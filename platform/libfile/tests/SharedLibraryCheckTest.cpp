@@ -26,6 +26,8 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -511,17 +513,39 @@ TEST(LibraryProbeStart, AProbeRefusedAtALimitOnProcessesNamesTheLimit)
 
 // The programs' way of loading (the check, then the probe) marks a library
 // whose probe could not be started as untried, not as damaged: the file is
-// not at fault, and no other file is to be put in its place.
+// not at fault, and no other file is to be put in its place. The probe is
+// one only root may run (a copy of it, mode 0700, in its place in a mount
+// namespace of the child's own), wherever the build folder lies: the child's
+// real user may not run it, its effective (file-system) user, which starts
+// it, may, and the probe counts as there.
 TEST(LibraryProbeStart, ALibraryWhoseProbeCouldNotStartIsUntried)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to run as another user under a limit of no processes";
-    const std::string said = libfile_testing::WithoutProcesses([] {
-        const libfile::PreparedLibrary library = libfile::PrepareLibrary(SAMPLE_LIBRARY);
-        return std::string(library.Ok() ? "ok" : "not ok") +
-               (library.Untried() ? ", untried" : ", tried") +
-               (library.Damaged() ? ", damaged: " : ", not damaged: ") + library.Problem();
-    });
+    namespace fs = std::filesystem;
+    char folder[] = "/tmp/probe_root_only_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const fs::path rootOnly = fs::path(folder) / "libprobe";
+    fs::copy_file(LIBRARY_PROBE, rootOnly);
+    fs::permissions(rootOnly, fs::perms::owner_all);
+    const std::string said = libfile_testing::WithoutProcesses(
+        [] {
+            const libfile::PreparedLibrary library = libfile::PrepareLibrary(SAMPLE_LIBRARY);
+            return std::string(library.Ok() ? "ok" : "not ok") +
+                   (library.Untried() ? ", untried" : ", tried") +
+                   (library.Damaged() ? ", damaged: " : ", not damaged: ") + library.Problem();
+        },
+        [&rootOnly] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(rootOnly.c_str(), LIBRARY_PROBE, nullptr, MS_BIND, nullptr) != 0)
+                return std::string("no mount namespace with the probe root's alone: ") +
+                       std::strerror(errno);
+            return std::string();
+        });
+    fs::remove_all(folder);
+    if (said.rfind("no mount namespace", 0) == 0)
+        GTEST_SKIP() << said;
     EXPECT_EQ(said.rfind("not ok, untried, not damaged: " + std::string(SAMPLE_LIBRARY) +
                              ": the library probe ",
                          0),

@@ -16,8 +16,10 @@
 namespace libfile_testing {
 
 // What `part` returned in that child, or why the child could not become
-// that user.
-inline std::string WithoutProcesses(const std::function<std::string()>& part)
+// that user. `asRoot`, when given, runs first in the child, still root, and
+// returns why it could not do its part ("" when it did).
+inline std::string WithoutProcesses(const std::function<std::string()>& part,
+                                    const std::function<std::string()>& asRoot = {})
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -31,7 +33,12 @@ inline std::string WithoutProcesses(const std::function<std::string()>& part)
     if (child == 0) {
         ::close(fds[0]);
         const rlimit none{0, 0};
-        std::string said = "the child could not become a user under a limit of no processes";
+        std::string said = asRoot ? asRoot() : std::string();
+        if (!said.empty()) {
+            (void)!::write(fds[1], said.data(), said.size());
+            ::_exit(0);
+        }
+        said = "the child could not become a user under a limit of no processes";
         // Real and effective user nobody, root kept as the saved one so that
         // the file-system user may stay root.
         if (::setrlimit(RLIMIT_NPROC, &none) == 0 && ::setgid(65534) == 0 &&

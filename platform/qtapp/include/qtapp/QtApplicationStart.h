@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace qtapp {
@@ -293,6 +294,37 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
 inline void SetDisplayEndAction(std::function<void()> end)
 {
     detail::DisplayEndAction() = std::move(end);
+}
+
+// True once the X display under the running program has ended (the X
+// server gone, the connection to it broken), also where no event of Qt's
+// has run since: a wait of the program's own that runs none (its set-up
+// program's) looks here, as Qt's handling of the display's end would come
+// only after it. False on a platform without an X connection.
+inline bool DisplayHasEnded()
+{
+#if QT_CONFIG(xcb)
+    if (qGuiApp == nullptr)
+        return false;
+    const auto* pX11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (pX11 == nullptr || pX11->connection() == nullptr)
+        return false;
+    xcb_connection_t* pConnection = pX11->connection();
+    if (xcb_connection_has_error(pConnection) != 0)
+        return true;
+    // The server's end of the socket closed, before anything read there.
+    pollfd p{xcb_get_file_descriptor(pConnection), 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
+#else
+    return false;
+#endif
+}
+
+// Ends the program as the display's end under it does (SetDisplayEndAction):
+// for a wait of the program's own that found it (DisplayHasEnded).
+[[noreturn]] inline void EndAtDisplaysEnd()
+{
+    detail::EndAtDisplaysEnd();
 }
 
 // True when a person sees the windows of the platform Qt started and can
