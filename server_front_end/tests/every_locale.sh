@@ -62,4 +62,5 @@ grep -q "^KesmirServ: numbers in the C locale asked" "$work/spy.out" ||
   fail "KesmirServ kept the environment's numeric locale"
 ! grep -q ": differs:" "$work/spy.out" ||
   fail "locale-dependent answers differ from the C locale's"
+sort "$work/spy.out" | uniq -c
 echo "every program read and wrote as in the C locale under de_DE.UTF-8 and tr_TR.UTF-8"

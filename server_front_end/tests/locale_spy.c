@@ -85,33 +85,27 @@ static void CompareReals(const char* sFunction, const char* s, double got, doubl
                 meant);
 }
 
-double strtod(const char* s, char** pEnd)
-{
-    REAL(strtod);
-    const int e = errno;
-    const double meant = strtod_l(s, NULL, CLocale());
-    errno = e;
-    const double got = real(s, pEnd);
-    if (Ours(__builtin_return_address(0)))
-        CompareReals("strtod", s, got, meant);
-    return got;
-}
-
-float strtof(const char* s, char** pEnd)
-{
-    REAL(strtof);
-    const int e = errno;
-    const float meant = strtof_l(s, NULL, CLocale());
-    errno = e;
-    const float got = real(s, pEnd);
-    if (Ours(__builtin_return_address(0)))
-        CompareReals("strtof", s, got, meant);
-    return got;
-}
+/* strtod and strtof, answered again by strtod_l and strtof_l. */
+#define WATCH_READER(type, name)                                                                   \
+    type name(const char* s, char** pEnd)                                                          \
+    {                                                                                              \
+        REAL(name);                                                                                \
+        const int e = errno;                                                                       \
+        const type meant = name##_l(s, NULL, CLocale());                                           \
+        errno = e;                                                                                 \
+        const type got = real(s, pEnd);                                                            \
+        if (Ours(__builtin_return_address(0)))                                                     \
+            CompareReals(#name, s, got, meant);                                                    \
+        return got;                                                                                \
+    }
+WATCH_READER(double, strtod)
+WATCH_READER(float, strtof)
 
 double atof(const char* s)
 {
+    ++t_inside;
     const double got = strtod(s, NULL);
+    --t_inside;
     if (Ours(__builtin_return_address(0)))
         CompareReals("atof", s, got, strtod_l(s, NULL, CLocale()));
     return got;
