@@ -21,7 +21,7 @@ namespace {
 TEST(OperatorLocaleTalents, TextReadsAndWritesAsInTheCLocale)
 {
     const std::string text = spelltest::InPhase(
-        "BEGIN_FX \"Glow\"\nSize=1.5\nColor=<0.5 , 0.25, 3.0>\nPulse=0.5, 0x10\nEND_FX\n"
+        "BEGIN_FX \"Glow\"\nSize=1.5\nColor=<0.5, 0.25, 3.0>\nPulse=0.5, 0x10\nEND_FX\n"
         "BEGIN_EFFECT ALTER_ATTRIBUTES\ntmStart=0.5\nDuration=2.0\nRate=0.25\nFloat1=2.5\n"
         "END_EFFECT\n");
     const std::unique_ptr<CBaseSpellDef> inC = spelltest::ParseOne(text);
