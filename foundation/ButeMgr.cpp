@@ -13,6 +13,7 @@
 
 #include "Blowfish.h"
 #include "runtime/RegularFile.h"
+#include "runtime/PlainText.h"
 
 ButeMgr g_ServerButes;
 ButeMgr g_AIButes;
@@ -101,7 +102,7 @@ void ReadReals(const char* text, double* pOut, int nCount)
     for (int i = 0; i < nCount; ++i) {
         p = NextNumberStart(p);
         char* end;
-        pOut[i] = std::strtod(p, &end);
+        pOut[i] = crt::ReadDouble(p, &end);
         p = PastSeparator(end);
     }
 }
@@ -363,9 +364,9 @@ ButeValue* ButeMgr::ReadValue()
     switch (m_Lexer.Kind()) {
     case BTOK_INT:
     case BTOK_NEGINT: v = MakeValue<int32_t>(ST_INT, ToInt(text)); break;
-    case BTOK_REAL: v = MakeValue<double>(ST_DOUBLE, std::strtod(text, nullptr)); break;
+    case BTOK_REAL: v = MakeValue<double>(ST_DOUBLE, crt::ReadDouble(text, nullptr)); break;
     case BTOK_FLOAT:
-        v = MakeValue<float>(ST_FLOAT, static_cast<float>(std::strtod(text, nullptr)));
+        v = MakeValue<float>(ST_FLOAT, static_cast<float>(crt::ReadDouble(text, nullptr)));
         break;
     case BTOK_DWORDCAST:
     case BTOK_FLOATCAST:
@@ -384,7 +385,7 @@ ButeValue* ButeMgr::ReadValue()
         else if (cast == BTOK_BYTECAST)
             v = MakeValue<uint8_t>(ST_BYTE, static_cast<uint8_t>(ToUnsigned(text) & 0xFF));
         else
-            v = MakeValue<float>(ST_FLOAT, static_cast<float>(std::strtod(text, nullptr)));
+            v = MakeValue<float>(ST_FLOAT, static_cast<float>(crt::ReadDouble(text, nullptr)));
         break;
     }
     case BTOK_BOOL:

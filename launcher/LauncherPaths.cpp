@@ -1,6 +1,7 @@
 #include "LauncherPaths.h"
 
 #include "runtime/RegularFile.h"
+#include "runtime/PlainText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,20 +21,14 @@ namespace fs = std::filesystem;
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return crt::EqualNoCase(a, b);
 }
 
 std::string ToUpper(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = crt::AsciiUpper(c);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "libfile/LibraryLoad.h"
 #include "libfile/TrialOpen.h"
 #include "runtime/ChildProgram.h"
+#include "runtime/PlainText.h"
 #include "runtime/ProgramStart.h"
 #include "runtime/RegularFile.h"
 #include "runtime/StopSignals.h"
@@ -223,7 +224,7 @@ SetupOutcome RunProgramWithLimit(const std::string& sProgram, const std::vector<
         // inside the sentence the box goes on with.
         std::string sCause = crt::ProcessStartFailureCause(nError);
         if (out.m_sWhy.empty() && !sCause.empty()) {
-            sCause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sCause[0])));
+            sCause[0] = crt::AsciiLower(sCause[0]);
             if (sCause.back() == '.')
                 sCause.pop_back();
             out.m_sWhy = std::string(std::strerror(nError)) + " (" + sCause + ")";

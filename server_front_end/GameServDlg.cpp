@@ -5,6 +5,7 @@
 #include "FrontEndStrings.h"
 #include "Multiplayer/MultiplayerSettings.h"
 #include "Protocol/HostCommand.h"
+#include "runtime/PlainText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,7 +44,7 @@ int32_t WholeUnits(double fValue)
 std::string Upper(std::string s)
 {
     for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = crt::AsciiUpper(c);
     return s;
 }
 

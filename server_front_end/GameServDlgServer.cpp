@@ -4,6 +4,7 @@
 #include "GameServDlg.h"
 #include "Multiplayer/MultiplayerSettings.h"
 #include "runtime/ThreadFailure.h"
+#include "runtime/PlainText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +39,7 @@ constexpr int kStopHangStatus = 3;
 std::string Lower(std::string s)
 {
     for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = crt::AsciiLower(c);
     return s;
 }
 

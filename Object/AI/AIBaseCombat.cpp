@@ -14,6 +14,7 @@
 #include <ObjectBank.h>
 
 #include <runtime/CrtRandom.h>
+#include <runtime/PlainText.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ void CAIBase::InitActionProfiles()
         const CString sPair = GetAttributeString(reaction.sKey, "0.5 0.5");
         float fA = 0.0f;
         float fB = 0.0f;
-        std::sscanf(sPair, "%f %f", &fA, &fB);
+        crt::ScanText(sPair, "%f %f", &fA, &fB);
         if (CActionProfile* pProfile = NewProfile(reaction.nType, fA, fB, nullptr))
             if (!m_ActionProfiles.AddTail(pProfile))
                 FreeProfile(pProfile);
@@ -98,8 +99,8 @@ void CAIBase::ParseTalentList(const char* sText)
         if (words.m_nWords >= 1)
             SetTalentUse(
                 words.m_Words[0],
-                words.m_nWords >= 2 ? static_cast<float>(std::atof(words.m_Words[1])) : 0.0f,
-                words.m_nWords >= 3 ? static_cast<float>(std::atof(words.m_Words[2])) : 0.0f);
+                words.m_nWords >= 2 ? static_cast<float>(crt::ReadDouble(words.m_Words[1])) : 0.0f,
+                words.m_nWords >= 3 ? static_cast<float>(crt::ReadDouble(words.m_Words[2])) : 0.0f);
         return true;
     });
 }

@@ -25,7 +25,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -325,7 +325,7 @@ int CAIBase::SendResponse(int nIndex, const char* sText)
     });
     if (chosen.empty())
         return 0;
-    const bool bDefault = strcasecmp(chosen[0].c_str(), "default") == 0;
+    const bool bDefault = crt::CompareNoCase(chosen[0].c_str(), "default") == 0;
     if (bDefault)
         chosen.erase(chosen.begin());
     if (chosen.size() == 1) {
@@ -615,7 +615,7 @@ int CAIBase::RespondClueItem(ObjHandle hPlayer)
     if (nIndex == 0 || !StatementWords(m_sResponses[AIRESPONSE_CLUEITEM], nIndex, &words) ||
         words.empty())
         return 0;
-    const bool bDefault = strcasecmp(words[0].c_str(), "default") == 0;
+    const bool bDefault = crt::CompareNoCase(words[0].c_str(), "default") == 0;
     if (bDefault)
         words.erase(words.begin());
     CPlayer* pPlayer = hPlayer && ObjectDerivesFrom(hPlayer, "CPlayer")

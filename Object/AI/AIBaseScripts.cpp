@@ -19,7 +19,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -36,7 +36,7 @@ int ArgInt(const CAIScriptCmd& cmd, int i)
 
 float ArgFloat(const CAIScriptCmd& cmd, int i)
 {
-    return i < cmd.m_nArgs ? static_cast<float>(std::atof(cmd.m_sArgs[i])) : 0.0f;
+    return i < cmd.m_nArgs ? static_cast<float>(crt::ReadDouble(cmd.m_sArgs[i])) : 0.0f;
 }
 
 // The response a *RESPONSE command sets, by command id.
@@ -80,10 +80,10 @@ void CAIBase::OnTriggerString(const char* sText, ObjHandle /*hSender*/)
             continue;
         }
         const char* sFirst = words.m_Words[0];
-        if (strcasecmp(sFirst, "STARTHINT") == 0) {
+        if (crt::CompareNoCase(sFirst, "STARTHINT") == 0) {
             if (words.m_nWords >= 2 && m_pBrain)
                 m_pBrain->StartHint(std::atoi(words.m_Words[1]));
-        } else if (strcasecmp(sFirst, "KILLHINT") == 0) {
+        } else if (crt::CompareNoCase(sFirst, "KILLHINT") == 0) {
             if (m_pBrain)
                 m_pBrain->KillHint();
         }

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -163,9 +163,9 @@ uint32_t _CAISpawner::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Message
         g_pEngine->DeleteObject(m_hObject);
     } else if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
         RewindMessage(msgId, hRead);
-        if (strcasecmp(sText, "ON") == 0)
+        if (crt::CompareNoCase(sText, "ON") == 0)
             m_bOn = 1;
-        else if (strcasecmp(sText, "OFF") == 0)
+        else if (crt::CompareNoCase(sText, "OFF") == 0)
             m_bOn = 0;
     }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);

@@ -13,7 +13,7 @@
 #include "Talents/SpellDefs.h"
 
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 constinit CActorList s_Actors;
 constinit CHashTable s_ActorCommands;
@@ -397,7 +397,7 @@ ObjHandle CActor::FindAccessory(const char* sName, CILink** ppLink)
     for (CILinkList::Position pos = m_Accessories.GetHeadPosition(); pos;) {
         CILink* pLink = m_Accessories.GetNext(pos);
         const ObjHandle hObject = TargetOf(pLink);
-        if (hObject && strcasecmp(g_pEngine->GetNameOf(hObject), sName) == 0) {
+        if (hObject && crt::CompareNoCase(g_pEngine->GetNameOf(hObject), sName) == 0) {
             if (ppLink)
                 *ppLink = pLink;
             return hObject;

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 ActorDialogueHooks g_ActorDialogueHooks;
 
@@ -149,7 +149,7 @@ int CActor::PlayDialogueById(int32_t nId, CinematicTrigger* pCinematic, bool bWi
     if (nId == 0 || m_Damage.IsDead())
         return 0;
     const int32_t nLine = ConvertDialogueId(nId);
-    if (sSpeaker && strcasecmp(sSpeaker, "info") == 0)
+    if (sSpeaker && crt::CompareNoCase(sSpeaker, "info") == 0)
         fAdvance = 0.0f;
 
     const ActorDialogueHooks& hooks = g_ActorDialogueHooks;

@@ -4,7 +4,7 @@
 #include "Framework/ObjectQueries.h"
 #include "Module/EngineInterface.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -98,7 +98,7 @@ const char* CAIAbel3::GetWalkAnim()
 
 void CAIAbel3::OnTriggerString(const char* sText, ObjHandle hSender)
 {
-    if (sText && strcasecmp(sText, "DAZED") == 0) {
+    if (sText && crt::CompareNoCase(sText, "DAZED") == 0) {
         if (auto* pBrain = dynamic_cast<CAIAbel3Brain*>(m_pBrain))
             pBrain->BeginDazed();
         return;

@@ -6,7 +6,7 @@
 #include "Framework/TriggerMsgs.h"
 #include "Module/EngineInterface.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CAIAdrian)
 PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
@@ -66,7 +66,7 @@ uint32_t CAIAdrian::OnKilled(ObjHandle /*hSender*/, uint32_t /*msgId*/, MessageH
 void CAIAdrian::OnTriggerString(const char* sText, ObjHandle hSender)
 {
     const CString sOut = GetAttributeString("TriggerOutOfChamber", "OutOfChamber");
-    if (sText && strcasecmp(sText, sOut) == 0) {
+    if (sText && crt::CompareNoCase(sText, sOut) == 0) {
         if (CAIAdrianBrain* pBrain = AdrianBrain())
             pBrain->LeaveChamber();
         SetMood(AIMOOD_AGGRESSIVE);

@@ -12,7 +12,7 @@
 #include "Module/EngineInterface.h"
 #include "Framework/SavedText.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -159,7 +159,7 @@ uint32_t CAIBonePriest::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandl
 
 void CAIBonePriest::OnTriggerString(const char* sText, ObjHandle hSender)
 {
-    if (sText && strcasecmp(sText, "KILL") == 0 && g_pEngine) {
+    if (sText && crt::CompareNoCase(sText, "KILL") == 0 && g_pEngine) {
         const MessageHandle h = g_pEngine->BeginObjectMessage(m_hObject, m_hObject, OBJMSG_KILLED);
         if (h) {
             g_pEngine->WriteObject(h, m_hObject);

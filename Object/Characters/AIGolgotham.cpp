@@ -8,7 +8,7 @@
 #include "Level/Shield.h"
 #include "Module/EngineInterface.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -245,12 +245,12 @@ uint32_t CAIGolgotham::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle
 
 void CAIGolgotham::OnTriggerString(const char* sText, ObjHandle hSender)
 {
-    if (sText && strcasecmp(sText, "CreaturesKilled") == 0) {
+    if (sText && crt::CompareNoCase(sText, "CreaturesKilled") == 0) {
         if (CAIGolgothamBrain* pBrain = GolgothamBrain())
             pBrain->OnCreaturesKilled();
         return;
     }
-    if (sText && strcasecmp(sText, "CONTINUE") == 0) {
+    if (sText && crt::CompareNoCase(sText, "CONTINUE") == 0) {
         if (CAIGolgothamBrain* pBrain = GolgothamBrain())
             pBrain->Continue();
         return;

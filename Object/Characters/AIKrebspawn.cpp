@@ -7,7 +7,7 @@
 #include "Module/EngineInterface.h"
 
 #include <cstdio>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CAIKrebspawn)
 PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
@@ -59,7 +59,7 @@ uint32_t CAIKrebspawn::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle
 void CAIKrebspawn::OnTriggerString(const char* sText, ObjHandle hSender)
 {
     const CString sStart = GetAttributeString("TriggerStartTileDrop", "StartTileDrop");
-    if (sText && strcasecmp(sText, sStart) == 0) {
+    if (sText && crt::CompareNoCase(sText, sStart) == 0) {
         if (auto* pBrain = dynamic_cast<CAIKrebspawnBrain*>(m_pBrain))
             pBrain->BeginMoodAggressive();
         return;

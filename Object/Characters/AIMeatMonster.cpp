@@ -23,7 +23,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -198,10 +198,10 @@ void CAIMeatMonster::PlayKeySound(const char* sKey)
     CWordList words;
     WordListBegin(&words, sKey);
     if (g_pEngine->Utility()->SplitWords(&words) != SPLIT_OK || words.m_nWords < 2 ||
-        strcasecmp(words.m_Words[0], "sound") != 0)
+        crt::CompareNoCase(words.m_Words[0], "sound") != 0)
         return;
     for (const KeySound& s : kKeySounds)
-        if (strcasecmp(words.m_Words[1], s.sWord) == 0) {
+        if (crt::CompareNoCase(words.m_Words[1], s.sWord) == 0) {
             PlaySoundFromObject(m_hObject, s.sFile, kKeySoundRadius, 0, false, false, false,
                                 kSoundVolumeFull);
             return;
@@ -245,21 +245,21 @@ void CAIMeatMonster::OnTriggerString(const char* sText, ObjHandle hSender)
         return;
     }
     const CString sOutOfChamber = GetAttributeString("TriggerOutOfChamber", "OutOfChamber");
-    if (strcasecmp(sText, sOutOfChamber.GetString()) == 0)
+    if (crt::CompareNoCase(sText, sOutOfChamber.GetString()) == 0)
         return;
-    if (strcasecmp(sText, "sit") == 0) {
+    if (crt::CompareNoCase(sText, "sit") == 0) {
         SetAnimation("static_model", 1, 1.0f);
         return;
     }
-    if (strcasecmp(sText, "swipe") == 0) {
+    if (crt::CompareNoCase(sText, "swipe") == 0) {
         SetAnimation("LSwipeEnd", 1, 1.0f);
         return;
     }
-    if (strcasecmp(sText, "pound") == 0) {
+    if (crt::CompareNoCase(sText, "pound") == 0) {
         SetAnimation("LPoundEnd", 1, 1.0f);
         return;
     }
-    if (strncasecmp(sText, "level", 5) == 0) {
+    if (crt::CompareNoCase(sText, "level", 5) == 0) {
         if (CAIMeatMonsterBrain* pBrain = MeatBrain())
             pBrain->SetLevel(LevelNumber(sText + 5));
         return;

@@ -15,7 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -42,11 +42,11 @@ float ReadDelay(const char* sText)
 
 int32_t StepKindOfWord(const char* sWord)
 {
-    if (strcasecmp(sWord, "Left") == 0)
+    if (crt::CompareNoCase(sWord, "Left") == 0)
         return MEATSTEP_LEFT;
-    if (strcasecmp(sWord, "Right") == 0)
+    if (crt::CompareNoCase(sWord, "Right") == 0)
         return MEATSTEP_RIGHT;
-    if (strcasecmp(sWord, "Double") == 0)
+    if (crt::CompareNoCase(sWord, "Double") == 0)
         return MEATSTEP_DOUBLE;
     return MEATSTEP_PAUSE;
 }
@@ -125,7 +125,7 @@ void CAIMeatMonsterBrain::ReadLevelScript()
             if (words.m_nWords >= 2) {
                 kinds.push_back(StepKindOfWord(words.m_Words[0]));
                 delays.push_back(ReadDelay(words.m_Words[1]));
-            } else if (words.m_nWords == 1 && strcasecmp(words.m_Words[0], "Random") == 0) {
+            } else if (words.m_nWords == 1 && crt::CompareNoCase(words.m_Words[0], "Random") == 0) {
                 bRandom = 1;
             }
             return true;

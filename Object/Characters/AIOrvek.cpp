@@ -5,7 +5,7 @@
 #include "Framework/ObjectMsgs.h"
 #include "Module/EngineInterface.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CAIOrvek)
 PropGroup("Properties", PROPFLAG_GROUP3 | PROPFLAG_HIDDEN),
@@ -116,7 +116,7 @@ void CAIOrvek::OnTriggerString(const char* sText, ObjHandle hSender)
     }
     CAIOrvekBrain* pBrain = OrvekBrain();
     const CString sOut = GetAttributeString("OutOfCylinderTrigger", "OutOfCylinder");
-    if (strcasecmp(sText, sOut) == 0) {
+    if (crt::CompareNoCase(sText, sOut) == 0) {
         CStringVector lost;
         ParseStringList(&lost, GetAttributeString("SpellDeck", ""));
         for (const CString& sKey : lost)
@@ -124,13 +124,13 @@ void CAIOrvek::OnTriggerString(const char* sText, ObjHandle hSender)
         ParseTalentList(GetAttributeString("ScienceSpellDeck", ""));
         if (pBrain)
             pBrain->EnterSecondPhase();
-    } else if (strcasecmp(sText, "CreaturesKilled") == 0) {
+    } else if (crt::CompareNoCase(sText, "CreaturesKilled") == 0) {
         if (pBrain)
             pBrain->OnCreaturesKilled();
-    } else if (strcasecmp(sText, "CONTINUE") == 0) {
+    } else if (crt::CompareNoCase(sText, "CONTINUE") == 0) {
         if (pBrain)
             pBrain->LowerBrainShield();
-    } else if (strcasecmp(sText, "KILLANUBISGUARDS") == 0) {
+    } else if (crt::CompareNoCase(sText, "KILLANUBISGUARDS") == 0) {
         if (pBrain)
             pBrain->KillSummoned();
     } else {

@@ -12,7 +12,7 @@
 #include "Framework/SavedText.h"
 
 #include <cstdio>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -186,15 +186,15 @@ uint32_t CAIPriscilla::OnKilled(ObjHandle hSender, uint32_t msgId, MessageHandle
 void CAIPriscilla::OnTriggerString(const char* sText, ObjHandle hSender)
 {
     if (sText) {
-        if (strcasecmp(sText, GetAttributeString("LowerShield", "LowerShield")) == 0) {
+        if (crt::CompareNoCase(sText, GetAttributeString("LowerShield", "LowerShield")) == 0) {
             SetShield(false);
             return;
         }
-        if (strcasecmp(sText, GetAttributeString("RaiseShield", "RaiseShield")) == 0) {
+        if (crt::CompareNoCase(sText, GetAttributeString("RaiseShield", "RaiseShield")) == 0) {
             SetShield(true);
             return;
         }
-        if (strcasecmp(sText, "NOWDIE") == 0) {
+        if (crt::CompareNoCase(sText, "NOWDIE") == 0) {
             if (auto* pBrain = dynamic_cast<CAIPriscillaBrain*>(m_pBrain))
                 pBrain->OnNowDie();
             return;

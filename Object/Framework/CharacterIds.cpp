@@ -1,6 +1,6 @@
 #include "Framework/CharacterIds.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // ---------------------------------------------------------------------------
 // Playable characters
@@ -20,7 +20,7 @@ int32_t CharacterIdFromName(const char* sName)
     if (!sName)
         return CHARACTER_CAIN;
     for (int32_t i = 0; i < NUM_CHARACTERS; ++i)
-        if (strcasecmp(sName, kCharacterNames[i]) == 0)
+        if (crt::CompareNoCase(sName, kCharacterNames[i]) == 0)
             return i;
     return CHARACTER_CAIN;
 }

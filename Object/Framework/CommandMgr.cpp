@@ -18,7 +18,7 @@
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <strings.h>
+#include <runtime/PlainText.h>
 #include <unordered_set>
 #include <vector>
 
@@ -89,7 +89,7 @@ BaseClass* FirstObjectNamed(const std::string& sName)
 
 bool SameWord(const char* a, const char* b)
 {
-    return a && b && strcasecmp(a, b) == 0;
+    return a && b && crt::CompareNoCase(a, b) == 0;
 }
 
 const char* Word(const CWordList& words, int i)
@@ -100,7 +100,7 @@ const char* Word(const CWordList& words, int i)
 // A word read as a real, narrowed to 32 bits (0 for no number).
 float WordReal(const CWordList& words, int i)
 {
-    return static_cast<float>(std::strtod(Word(words, i), nullptr));
+    return static_cast<float>(crt::ReadDouble(Word(words, i), nullptr));
 }
 
 // A word read as an integer, held within 32 bits.
@@ -216,7 +216,7 @@ void CCommandMgr::ConsoleLine(const char* sFormat, ...)
     char sLine[kMaxConsoleLine + 1];
     va_list args;
     va_start(args, sFormat);
-    std::vsnprintf(sLine, sizeof(sLine), sFormat, args);
+    crt::FormatTextV(sLine, sizeof(sLine), sFormat, args);
     va_end(args);
     g_pEngine->ConsolePrintf("%s", sLine);
 }

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 constinit CHiddenList s_HiddenObjects;
 constinit CHashTable s_GenericCommands;
@@ -268,7 +268,7 @@ uint32_t CQelBase::ParseFlagWords(const char* sText)
     uint32_t dwFlags = 0;
     for (int i = 0; i < words.m_nWords; ++i)
         for (const auto& f : kFlagWords)
-            if (strcasecmp(words.m_Words[i], f.sWord) == 0)
+            if (crt::CompareNoCase(words.m_Words[i], f.sWord) == 0)
                 dwFlags |= f.dwFlags;
     return dwFlags;
 }
@@ -328,9 +328,10 @@ void CQelBase::HandleTriggerCommand(const CWordList* pWords, ObjHandle /*hSender
         break;
     case GENCMD_SETCOLOR:
         if (nWords >= 5)
-            g_pEngine->SetColor(
-                m_hObject, static_cast<float>(std::atof(w[1])), static_cast<float>(std::atof(w[2])),
-                static_cast<float>(std::atof(w[3])), static_cast<float>(std::atof(w[4])));
+            g_pEngine->SetColor(m_hObject, static_cast<float>(crt::ReadDouble(w[1])),
+                                static_cast<float>(crt::ReadDouble(w[2])),
+                                static_cast<float>(crt::ReadDouble(w[3])),
+                                static_cast<float>(crt::ReadDouble(w[4])));
         break;
     default: break;
     }

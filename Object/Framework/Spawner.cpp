@@ -6,7 +6,7 @@
 #include "Framework/ObjectSpawning.h"
 
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 void (*g_pfnSpawnerSetCanBeAttacked)(ObjHandle, bool) = nullptr;
 
@@ -149,9 +149,9 @@ uint32_t CSpawner::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHan
         char sText[kTriggerTextSize] = "";
         if (hRead)
             g_pEngine->ReadString(hRead, sText, sizeof(sText));
-        if (strcasecmp(sText, "START") == 0)
+        if (crt::CompareNoCase(sText, "START") == 0)
             StartTimer();
-        else if (strcasecmp(sText, "STOP") == 0)
+        else if (crt::CompareNoCase(sText, "STOP") == 0)
             StopTimer();
         else
             Spawn(hSender);

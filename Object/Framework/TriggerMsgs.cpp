@@ -6,7 +6,7 @@
 #include "Framework/ObjectMsgs.h"
 
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 #include <vector>
 
 namespace {
@@ -34,7 +34,7 @@ void TraceTrigger(ObjHandle hSender, ObjHandle hTarget, const char* sText)
 
 bool IsRemoveText(const char* sText)
 {
-    return sText && strcasecmp(sText, "REMOVE") == 0;
+    return sText && crt::CompareNoCase(sText, "REMOVE") == 0;
 }
 
 // Removes the object (with the trace) or sends it the text.

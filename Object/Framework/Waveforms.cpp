@@ -1,7 +1,7 @@
 #include "Framework/Waveforms.h"
 
 #include <cmath>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // ---------------------------------------------------------------------------
 // Waveforms
@@ -58,7 +58,7 @@ int32_t ParseWaveType(const char* sWord)
     if (!sWord)
         return WAVE_LINEAR;
     for (const WaveName& name : kWaveNames)
-        if (strcasecmp(sWord, name.m_sWord) == 0)
+        if (crt::CompareNoCase(sWord, name.m_sWord) == 0)
             return name.m_nType;
     return WAVE_LINEAR;
 }

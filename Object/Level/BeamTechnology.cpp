@@ -8,7 +8,7 @@
 #include "Module/EngineInterface.h"
 #include "Framework/SavedText.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -156,9 +156,9 @@ uint32_t CBeamTechnology::OnEngineMessage(uint32_t msgId, void* pData, float fDa
 uint32_t CBeamTechnology::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
-        if (strcasecmp(sText, "ON") == 0)
+        if (crt::CompareNoCase(sText, "ON") == 0)
             g_pEngine->SetObjFlags(m_hObject, OBJFLAG_BIT24);
-        else if (strcasecmp(sText, "OFF") == 0)
+        else if (crt::CompareNoCase(sText, "OFF") == 0)
             g_pEngine->SetObjFlags(m_hObject, 0);
     }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);

@@ -13,7 +13,7 @@
 #include "Framework/SavedText.h"
 
 #include <cstdlib>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 constinit uint8_t g_nActiveCameras = 0;
 
@@ -221,20 +221,20 @@ void Camera::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
 {
     ForEachStatement(sText, [this](const CWordList& words) {
         const char* sWord = words.m_Words[0];
-        if (strcasecmp(sWord, "ON") == 0) {
+        if (crt::CompareNoCase(sWord, "ON") == 0) {
             TurnOn();
-        } else if (strcasecmp(sWord, "OFF") == 0) {
+        } else if (crt::CompareNoCase(sWord, "OFF") == 0) {
             TurnOff();
-        } else if (strcasecmp(sWord, "ONDELAY") == 0) {
+        } else if (crt::CompareNoCase(sWord, "ONDELAY") == 0) {
             m_bOnDelay = 1;
             g_pEngine->ScheduleUpdate(m_hObject, kNextFrameUpdate);
             g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
-        } else if (strcasecmp(sWord, "ANIMATEAFTER") == 0) {
+        } else if (crt::CompareNoCase(sWord, "ANIMATEAFTER") == 0) {
             if (words.m_nWords >= 2)
-                m_fAnimateAfterSpeed = static_cast<float>(std::atof(words.m_Words[1]));
-        } else if (strcasecmp(sWord, "ANIMATEBEFORE") == 0) {
+                m_fAnimateAfterSpeed = static_cast<float>(crt::ReadDouble(words.m_Words[1]));
+        } else if (crt::CompareNoCase(sWord, "ANIMATEBEFORE") == 0) {
             if (words.m_nWords >= 2)
-                m_fAnimateBeforeSpeed = static_cast<float>(std::atof(words.m_Words[1]));
+                m_fAnimateBeforeSpeed = static_cast<float>(crt::ReadDouble(words.m_Words[1]));
         }
     });
 }

@@ -16,7 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 constexpr float kIdleTimeout = 1.0f;
@@ -481,15 +481,15 @@ void CinematicTrigger::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText
 {
     ForEachStatement(sText, [this](const CWordList& words) {
         const char* sWord = words.m_Words[0];
-        if (strcasecmp(sWord, "ON") == 0) {
+        if (crt::CompareNoCase(sWord, "ON") == 0) {
             Start();
-        } else if (strcasecmp(sWord, "OFF") == 0) {
+        } else if (crt::CompareNoCase(sWord, "OFF") == 0) {
             if (m_bCanSkip)
                 Stop();
-        } else if (strcasecmp(sWord, "CAMERA") == 0) {
+        } else if (crt::CompareNoCase(sWord, "CAMERA") == 0) {
             if (GetCamera() && words.m_nWords >= 2)
                 SendWordsTo(m_hCamera, words);
-        } else if (strcasecmp(sWord, "KEYFRAMER") == 0) {
+        } else if (crt::CompareNoCase(sWord, "KEYFRAMER") == 0) {
             if (GetKeyFramer() && words.m_nWords >= 2)
                 SendWordsTo(m_hKeyFramer, words);
         }
@@ -669,7 +669,7 @@ bool CinematicTrigger::PlayLine(uint8_t nChoice)
             if (nSplit != SPLIT_OK)
                 continue;
             if (words.m_nWords < 2) {
-                if (words.m_nWords < 1 || strcasecmp(words.m_Words[0], "NONE") != 0) {
+                if (words.m_nWords < 1 || crt::CompareNoCase(words.m_Words[0], "NONE") != 0) {
                     g_pEngine->ConsolePrintf("Cinematic Trigger - ERROR - Not enough replies for "
                                              "the amount of decisions!");
                     return false;
@@ -776,10 +776,10 @@ bool CinematicTrigger::OnChoice(uint8_t nChoice, uint32_t nLineId)
     CActor* pPlayer = ActorOf(hPlayer);
     if (!pPlayer)
         return false;
-    const bool bMore = strcasecmp(reply.m_Words[0], "NONE") != 0;
+    const bool bMore = crt::CompareNoCase(reply.m_Words[0], "NONE") != 0;
     std::string sTitle;
     for (int i = 0; i + 1 < reply.m_nWords; ++i) {
-        if (strcasecmp(reply.m_Words[i], "AVATAR") == 0) {
+        if (crt::CompareNoCase(reply.m_Words[i], "AVATAR") == 0) {
             sTitle = reply.m_Words[i + 1];
             break;
         }

@@ -11,7 +11,7 @@
 #include "Shell/TalentFiles.h"
 
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // clang-format off
 BEGIN_PROPERTIES(CClientFX)
@@ -143,13 +143,13 @@ void CClientFX::OnContact(const CContainerContact* pContact)
 
 void CClientFX::OnTriggerText(const char* sText)
 {
-    if (strcasecmp(sText, "ON") == 0) {
+    if (crt::CompareNoCase(sText, "ON") == 0) {
         g_pEngine->SetObjFlags(m_hObject, OBJFLAG_CONTAINER | OBJFLAG_BIT24);
         m_bOn = 1;
         m_bDamageActive = 1;
         if (!m_bLoop)
             ScheduleEnd();
-    } else if (strcasecmp(sText, "OFF") == 0) {
+    } else if (crt::CompareNoCase(sText, "OFF") == 0) {
         g_pEngine->SetObjFlags(m_hObject, 0);
         m_bOn = 0;
         m_bDamageActive = 0;

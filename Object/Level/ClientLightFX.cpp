@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -166,13 +166,13 @@ bool CClientLightFX::UpdateLife()
 void CClientLightFX::HandleTriggerMsg(const char* sText)
 {
     uint32_t dwRender = g_pEngine->GetRenderFlags(m_hObject);
-    if (strcasecmp(sText, "TOGGLE") == 0) {
+    if (crt::CompareNoCase(sText, "TOGGLE") == 0) {
         m_bOn = m_bOn ? 0 : 1;
         dwRender ^= RENDERFLAG_BIT0;
-    } else if (strcasecmp(sText, "ON") == 0) {
+    } else if (crt::CompareNoCase(sText, "ON") == 0) {
         m_bOn = 1;
         dwRender |= RENDERFLAG_BIT0;
-    } else if (strcasecmp(sText, "OFF") == 0) {
+    } else if (crt::CompareNoCase(sText, "OFF") == 0) {
         m_bOn = 0;
         dwRender &= ~RENDERFLAG_BIT0;
     }

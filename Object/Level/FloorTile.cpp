@@ -10,7 +10,7 @@
 #include "Module/ClassRegistry.h"
 #include "World/WorldModelRecord.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -434,13 +434,13 @@ uint32_t CFloorTileMgr::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Messa
 void CFloorTileMgr::OnStatement(const CWordList& words)
 {
     const char* sWord = words.m_nWords > 0 ? words.m_Words[0] : "";
-    if (words.m_nWords == 1 && strcasecmp(sWord, "ACTIVATE") == 0)
+    if (words.m_nWords == 1 && crt::CompareNoCase(sWord, "ACTIVATE") == 0)
         Activate();
-    else if (words.m_nWords == 1 && strcasecmp(sWord, "DEACTIVATE") == 0)
+    else if (words.m_nWords == 1 && crt::CompareNoCase(sWord, "DEACTIVATE") == 0)
         Deactivate();
-    else if (words.m_nWords == 2 && strcasecmp(sWord, "DROPTILE") == 0)
+    else if (words.m_nWords == 2 && crt::CompareNoCase(sWord, "DROPTILE") == 0)
         DropTiles(std::atoi(words.m_Words[1]));
-    else if (words.m_nWords == 3 && strcasecmp(sWord, "LOCKTILES") == 0)
+    else if (words.m_nWords == 3 && crt::CompareNoCase(sWord, "LOCKTILES") == 0)
         LockTiles(std::atoi(words.m_Words[1]), std::atoi(words.m_Words[2]));
 }
 

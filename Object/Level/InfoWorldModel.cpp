@@ -11,7 +11,7 @@
 #include "Talents/SpellInst.h"
 #include "World/WorldModelRecord.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -129,8 +129,8 @@ void CInfoWorldModel::OnTriggerText(const char* sText)
 {
     if (!g_pEngine)
         return;
-    if (strcasecmp(sText, "LOCK") == 0 || strcasecmp(sText, "UNLOCK") == 0) {
-        const bool bLock = strcasecmp(sText, "LOCK") == 0;
+    if (crt::CompareNoCase(sText, "LOCK") == 0 || crt::CompareNoCase(sText, "UNLOCK") == 0) {
+        const bool bLock = crt::CompareNoCase(sText, "LOCK") == 0;
         const uint32_t dwRender = g_pEngine->GetRenderFlags(m_hObject);
         g_pEngine->SetRenderFlags(m_hObject,
                                   bLock ? dwRender & ~RENDERFLAG_BIT2 : dwRender | RENDERFLAG_BIT2);
@@ -140,7 +140,7 @@ void CInfoWorldModel::OnTriggerText(const char* sText)
     if (m_bLocked)
         return;
     ForEachStatement(sText, [this](const CWordList& words) {
-        if (words.m_nWords >= 2 && strcasecmp(words.m_Words[0], "swap") == 0)
+        if (words.m_nWords >= 2 && crt::CompareNoCase(words.m_Words[0], "swap") == 0)
             m_sBitmapName = words.m_Words[1];
     });
 }

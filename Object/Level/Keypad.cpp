@@ -13,7 +13,7 @@
 
 #include <ButeMgr.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <cstdio>
 
@@ -147,9 +147,9 @@ void CKeypad::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
     CQelBase::HandleTriggerCommand(pWords, hSender);
     if (!pWords || pWords->m_nWords <= 0 || !g_pEngine)
         return;
-    if (strcasecmp(pWords->m_Words[0], "LOCK") == 0)
+    if (crt::CompareNoCase(pWords->m_Words[0], "LOCK") == 0)
         SetUsable(false);
-    else if (strcasecmp(pWords->m_Words[0], "UNLOCK") == 0)
+    else if (crt::CompareNoCase(pWords->m_Words[0], "UNLOCK") == 0)
         SetUsable(true);
 }
 

@@ -11,7 +11,7 @@
 #include "World/WorldModelRecord.h"
 
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CPressurePlate)
 PropString("TriggerObject", ""), PropString("OnMessage", "ON"), PropString("OffMessage", "OFF"),
@@ -127,7 +127,7 @@ uint32_t CPressurePlate::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Mess
     char sText[kTriggerTextSize];
     if (ReadTriggerText(msgId, hRead, sText)) {
         ForEachStatement(sText, [this](const CWordList& words) {
-            if (strcasecmp(words.m_Words[0], "RESET") != 0)
+            if (crt::CompareNoCase(words.m_Words[0], "RESET") != 0)
                 return;
             // The next update raises the plate and sends OffMessage, even
             // when it is up; updates then run every frame again.

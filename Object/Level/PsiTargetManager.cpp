@@ -13,7 +13,7 @@
 
 #include <runtime/CrtRandom.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -492,11 +492,11 @@ uint32_t CPsiTargetManager::OnObjectMessage(ObjHandle hSender, uint32_t msgId, M
 void CPsiTargetManager::OnText(const char* sText)
 {
     EngineServer* e = g_pEngine;
-    if (strcasecmp(sText, "START") == 0) {
+    if (crt::CompareNoCase(sText, "START") == 0) {
         m_nLevel = m_nLevelHits = m_nReserved = m_bFinished = m_nTotalDown = m_nTotalHits =
             m_nRaised = m_nLevelDown = m_nSavedTotalDown = m_nSavedTotalHits = 0;
         e->ScheduleUpdate(m_hObject, AtLeastNextFrame(m_fInitialDelay));
-    } else if (strcasecmp(sText, "LEVELUP") == 0) {
+    } else if (crt::CompareNoCase(sText, "LEVELUP") == 0) {
         if (m_nLevel >= kPsiLevels)
             return;
         m_nSavedTotalDown = m_nTotalDown;
@@ -506,7 +506,7 @@ void CPsiTargetManager::OnText(const char* sText)
             m_nLevelHits = m_nReserved = m_nRaised = m_nLevelDown = 0;
             e->ScheduleUpdate(m_hObject, kNextFrameUpdate);
         }
-    } else if (strcasecmp(sText, "RESTARTLEVEL") == 0) {
+    } else if (crt::CompareNoCase(sText, "RESTARTLEVEL") == 0) {
         if (m_nLevel == kPsiLevels)
             return;
         m_nLevelHits = m_nReserved = m_nRaised = m_nLevelDown = 0;

@@ -6,7 +6,7 @@
 #include "Module/EngineInterface.h"
 #include "World/WorldModelRecord.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CPsychicChest)
 PropBool("Small", true), END_PROPERTIES
@@ -83,7 +83,7 @@ uint32_t CPsychicChest::OnEngineMessage(uint32_t msgId, void* pData, float fData
     case ENGMSG_ANIMKEY:
         ForEachStatement(static_cast<const char*>(pData), [this](const CWordList& words) {
             for (int i = 0; i < words.m_nWords; ++i)
-                if (strcasecmp(words.m_Words[i], "Opened") == 0)
+                if (crt::CompareNoCase(words.m_Words[i], "Opened") == 0)
                     StartClientFX(m_hObject, "ChestOpen", 0);
         });
         break;

@@ -2,7 +2,7 @@
 
 #include "Framework/BaseClass.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 bool ReadPropInto(const char* sName, std::string* pOut)
 {
@@ -127,7 +127,7 @@ int OnOffWord(const char* sText)
 {
     if (!sText)
         return -1;
-    if (strcasecmp(sText, "ON") == 0)
+    if (crt::CompareNoCase(sText, "ON") == 0)
         return 1;
-    return strcasecmp(sText, "OFF") == 0 ? 0 : -1;
+    return crt::CompareNoCase(sText, "OFF") == 0 ? 0 : -1;
 }

@@ -12,7 +12,7 @@
 #include "Talents/SpellInst.h"
 #include "World/WorldModelRecord.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <algorithm>
 
@@ -250,7 +250,7 @@ uint32_t CReflector::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageH
     if (ReadTriggerText(msgId, hRead, sText)) {
         if (OnOffWord(sText) >= 0) {
             SetOn(OnOffWord(sText) == 1);
-        } else if (strcasecmp(sText, "LIGHTON") == 0 && Manager()) {
+        } else if (crt::CompareNoCase(sText, "LIGHTON") == 0 && Manager()) {
             // A second beam would leave the first one in the world.
             RemoveBeam();
             MakeBeam();

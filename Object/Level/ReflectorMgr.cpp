@@ -10,7 +10,7 @@
 #include "Shell/ServerShell.h"
 #include "World/WorldModelRecord.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <cstdio>
 
@@ -133,9 +133,9 @@ uint32_t CReflectorMgr::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Messa
 {
     char sText[kTriggerTextSize];
     if (ReadTriggerText(msgId, hRead, sText)) {
-        if (strcasecmp(sText, "ACTIVATE") == 0)
+        if (crt::CompareNoCase(sText, "ACTIVATE") == 0)
             SendToAll("ON");
-        else if (strcasecmp(sText, "DEACTIVATE") == 0)
+        else if (crt::CompareNoCase(sText, "DEACTIVATE") == 0)
             SendToAll("OFF");
     }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);

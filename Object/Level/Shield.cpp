@@ -15,7 +15,7 @@
 
 #include <ButeMgr.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CShield)
 PropVector("Dimensions", 100.0f, 100.0f, 100.0f, PROPFLAG_HIDDEN | PROPFLAG_DIMS),
@@ -225,29 +225,29 @@ void CShield::StartPhase(int32_t nState, float fDuration)
 
 bool CShield::OnTriggerText(const char* sText)
 {
-    if (strcasecmp(sText, "ON") == 0) {
+    if (crt::CompareNoCase(sText, "ON") == 0) {
         if (m_nShieldState != SHIELD_ON && m_nShieldState != SHIELD_TURNINGON) {
             SetUpFlags(true);
             StartPhase(SHIELD_TURNINGON, m_fTurnOnDuration);
         }
         return true;
     }
-    if (strcasecmp(sText, "OFF") == 0) {
+    if (crt::CompareNoCase(sText, "OFF") == 0) {
         if (m_nShieldState != SHIELD_OFF && m_nShieldState != SHIELD_TURNINGOFF) {
             StartPhase(SHIELD_TURNINGOFF, m_fTurnOffDuration);
             SetUpFlags(false);
         }
         return true;
     }
-    if (strcasecmp(sText, "OFFNOTIMER") == 0) {
+    if (crt::CompareNoCase(sText, "OFFNOTIMER") == 0) {
         // The shielded object is not told: it stays as it was.
         m_nShieldState = SHIELD_OFF;
         SetUpFlags(false);
         return true;
     }
-    if (strcasecmp(sText, "SHOWHIT") == 0)
+    if (crt::CompareNoCase(sText, "SHOWHIT") == 0)
         StartClientFX(m_hObject, m_sHitFX.GetString(), 0);
-    else if (strcasecmp(sText, "TIMERSTART") == 0)
+    else if (crt::CompareNoCase(sText, "TIMERSTART") == 0)
         StartPhase(SHIELD_TURNINGON, m_fTurnOnDuration);
     return false;
 }

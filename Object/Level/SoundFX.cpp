@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -81,11 +81,11 @@ int SoundTriggerWord(uint32_t msgId, MessageHandle hRead)
     char sText[kTriggerTextSize];
     if (!ReadTriggerText(msgId, hRead, sText))
         return 0;
-    if (strcasecmp(sText, "TOGGLE") == 0)
+    if (crt::CompareNoCase(sText, "TOGGLE") == 0)
         return 1;
-    if (strcasecmp(sText, "ON") == 0 || strcasecmp(sText, "TRIGGER") == 0)
+    if (crt::CompareNoCase(sText, "ON") == 0 || crt::CompareNoCase(sText, "TRIGGER") == 0)
         return 2;
-    if (strcasecmp(sText, "OFF") == 0)
+    if (crt::CompareNoCase(sText, "OFF") == 0)
         return 3;
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include <mfc/CString.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <cmath>
 #include <cstdio>
@@ -44,9 +44,9 @@ int32_t RecordInt16(float fValue)
 
 int32_t DeckTypeOf(const char* sText)
 {
-    if (sText && strcasecmp(sText, "Unlimited") == 0)
+    if (sText && crt::CompareNoCase(sText, "Unlimited") == 0)
         return DECKTYPE_UNLIMITED;
-    if (sText && strcasecmp(sText, "Limited") == 0)
+    if (sText && crt::CompareNoCase(sText, "Limited") == 0)
         return DECKTYPE_LIMITED;
     return DECKTYPE_EMPTY;
 }

@@ -8,7 +8,7 @@
 #include "Player/Player.h"
 #include "Framework/SavedText.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CClueTrigger)
 PropVector("Dims", 64.0f, 64.0f, 64.0f, PROPFLAG_DIMS), PropString("ClueItem"),
@@ -167,9 +167,9 @@ void CClueTrigger::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
 {
     if (!g_pEngine || !sText)
         return;
-    if (strcasecmp(sText, "LOCK") == 0)
+    if (crt::CompareNoCase(sText, "LOCK") == 0)
         m_bLocked = 1;
-    else if (strcasecmp(sText, "UNLOCK") == 0)
+    else if (crt::CompareNoCase(sText, "UNLOCK") == 0)
         m_bLocked = 0;
     else
         return;

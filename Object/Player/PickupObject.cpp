@@ -18,7 +18,7 @@
 #include <ButeMgr.h>
 
 #include <cstdlib>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CPickupObject)
 PropBool("PlayerOnly", true), PropString("FxName"), PropString("PickupFxName"),
@@ -382,36 +382,36 @@ void CPickupObject::OnActivate(ObjHandle hSender)
 void CPickupObject::HandlePickupWord(const CWordList& words)
 {
     const char* sWord = words.m_Words[0];
-    if (strcasecmp(sWord, "Trigger") == 0) {
+    if (crt::CompareNoCase(sWord, "Trigger") == 0) {
         if (m_bWaitForTrigger) {
             m_bWaitForTrigger = 0;
             Show();
         }
-    } else if (strcasecmp(sWord, "HIDE") == 0) {
+    } else if (crt::CompareNoCase(sWord, "HIDE") == 0) {
         ClearObjFlags(m_hObject, kTouchableFlags);
         SetFxFlags(0);
         g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
         g_pEngine->SetActivity(m_hObject, ACTIVITY_AWAKE);
-    } else if (strcasecmp(sWord, "UNHIDE") == 0) {
+    } else if (crt::CompareNoCase(sWord, "UNHIDE") == 0) {
         Respawn(0);
         if (!IsMultiplayer() && !m_FxLink.m_hTarget)
             m_FxLink.Link(m_hObject, CreateMiniClientFX(m_hObject, m_sFxName.GetString(), 1));
         SetFxFlags(kShownFlags);
-    } else if (strcasecmp(sWord, "LOCK") == 0) {
+    } else if (crt::CompareNoCase(sWord, "LOCK") == 0) {
         ClearObjFlags(m_hObject, OBJFLAG_TOUCHNOTIFY);
-    } else if (strcasecmp(sWord, "LOCKTRIGGER") == 0) {
+    } else if (crt::CompareNoCase(sWord, "LOCKTRIGGER") == 0) {
         g_pEngine->SetRenderFlags(m_hObject,
                                   g_pEngine->GetRenderFlags(m_hObject) & ~RENDERFLAG_CLICKABLE);
-    } else if (strcasecmp(sWord, "UNLOCK") == 0) {
+    } else if (crt::CompareNoCase(sWord, "UNLOCK") == 0) {
         AddObjFlags(m_hObject, OBJFLAG_TOUCHNOTIFY);
-    } else if (strcasecmp(sWord, "SCALE") == 0) {
+    } else if (crt::CompareNoCase(sWord, "SCALE") == 0) {
         if (words.m_nWords >= 4) {
-            const Vector vScale{std::strtof(words.m_Words[1], nullptr),
-                                std::strtof(words.m_Words[2], nullptr),
-                                std::strtof(words.m_Words[3], nullptr)};
+            const Vector vScale{crt::ReadFloat(words.m_Words[1], nullptr),
+                                crt::ReadFloat(words.m_Words[2], nullptr),
+                                crt::ReadFloat(words.m_Words[3], nullptr)};
             g_pEngine->SetScale(m_hObject, vScale);
         }
-    } else if (strcasecmp(sWord, "TELEPORT") == 0) {
+    } else if (crt::CompareNoCase(sWord, "TELEPORT") == 0) {
         m_nUpdateCount = 0;
         AddObjFlags(m_hObject, kShownFlags);
     }

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 #include <string>
 
 constinit CHashTable s_PlayerCmds;
@@ -67,19 +67,19 @@ constexpr float kCheatStat = 9999.0f;
 
 bool Is(const char* a, const char* b)
 {
-    return a && b && strcasecmp(a, b) == 0;
+    return a && b && crt::CompareNoCase(a, b) == 0;
 }
 
 // A console variable name: letters, digits and '_', not starting with a
 // digit, at most 63 characters.
 bool IsConsoleVarName(const char* s)
 {
-    if (!s || !*s || std::isdigit(static_cast<unsigned char>(*s)))
+    if (!s || !*s || crt::IsAsciiDigit(*s))
         return false;
     size_t n = 0;
     for (; s[n]; ++n) {
-        const unsigned char c = static_cast<unsigned char>(s[n]);
-        if (!std::isalnum(c) && c != '_')
+        const char c = s[n];
+        if (!crt::IsAsciiAlnum(c) && c != '_')
             return false;
     }
     return n <= kMaxConsoleVarName;
@@ -129,7 +129,7 @@ void CPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
     const bool bSingle = !IsMultiplayer();
     const ClientHandle hClient = GetClient();
     auto fade = [&](uint8_t nIn, bool bColour, float fColour) {
-        const float fSeconds = nWords > 1 ? static_cast<float>(std::atof(w[1])) : 1.0f;
+        const float fSeconds = nWords > 1 ? static_cast<float>(crt::ReadDouble(w[1])) : 1.0f;
         if (!hClient)
             return;
         if (const MessageHandle hMsg = g_pEngine->BeginClientMessage(hClient, SMSG_SCREEN_FADE)) {
@@ -361,7 +361,7 @@ void CPlayer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
             return;
         }
         char sValue[64];
-        std::snprintf(sValue, sizeof sValue, "%f", std::atof(w[2]));
+        crt::FormatText(sValue, sizeof sValue, "%f", crt::ReadDouble(w[2]));
         g_pEngine->SetConsoleVar(w[1], sValue);
         if (hClient) {
             if (const MessageHandle hMsg =

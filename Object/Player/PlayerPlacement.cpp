@@ -18,7 +18,7 @@
 #include <runtime/CrtRandom.h>
 
 #include <cstdlib>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -400,7 +400,7 @@ bool CPlayer::HangUpPhone(bool bForce)
 
 bool CPlayer::RemoveClueItem(const char* sName)
 {
-    if (!sName || m_sClueItem.IsEmpty() || strcasecmp(m_sClueItem, sName) != 0)
+    if (!sName || m_sClueItem.IsEmpty() || crt::CompareNoCase(m_sClueItem, sName) != 0)
         return false;
     const ClientHandle hClient = GetClient();
     if (g_pEngine && hClient) {

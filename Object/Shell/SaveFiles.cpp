@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -35,8 +35,7 @@ void PutText(std::vector<uint8_t>& b, size_t at, size_t nField, const std::strin
 
 bool IsNameChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
-           c == ' ';
+    return crt::IsAsciiAlnum(c) || c == '_' || c == '-' || c == '.' || c == ' ';
 }
 
 // Sets the reason (when asked for) and gives the result.
@@ -131,10 +130,10 @@ bool ResolveSaveName(const char* sName, std::string* pPath)
         }
     }
     std::string& last = parts.back();
-    if (last.size() < 4 || strcasecmp(last.c_str() + last.size() - 4, ".sav") != 0)
+    if (last.size() < 4 || crt::CompareNoCase(last.c_str() + last.size() - 4, ".sav") != 0)
         last += ".sav";
-    if (parts.size() == 1 && (strcasecmp(last.c_str(), "player.sav") == 0 ||
-                              strcasecmp(last.c_str(), "playerinit.sav") == 0))
+    if (parts.size() == 1 && (crt::CompareNoCase(last.c_str(), "player.sav") == 0 ||
+                              crt::CompareNoCase(last.c_str(), "playerinit.sav") == 0))
         return false;
     std::string path = kSaveFolder;
     for (const std::string& p : parts)

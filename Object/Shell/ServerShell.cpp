@@ -19,6 +19,7 @@
 #include "Talents/SpellDefs.h"
 
 #include <ButeMgr.h>
+#include <runtime/PlainText.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -876,7 +877,7 @@ void CServerShell::BroadcastConsoleText(const char* sFormat, ...)
     char sText[kConsoleTextSize];
     va_list args;
     va_start(args, sFormat);
-    std::vsnprintf(sText, sizeof(sText), sFormat, args);
+    crt::FormatTextV(sText, sizeof(sText), sFormat, args);
     va_end(args);
     const MessageHandle hMsg = m_pServer->BeginClientMessage(0, SMSG_CONSOLE_TEXT);
     if (hMsg == 0)

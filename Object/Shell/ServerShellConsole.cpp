@@ -15,7 +15,7 @@
 
 #include <engine/EngineRecords.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -76,7 +76,7 @@ void CServerShell::OnConsoleObjectMessage(ClientHandle /*hClient*/, MessageHandl
     m_pServer->ReadString(hRead, sObject, sizeof(sObject));
     m_pServer->ReadString(hRead, sMsg, sizeof(sMsg));
 
-    if (strncasecmp(sMsg, "LIST", 4) != 0) {
+    if (crt::CompareNoCase(sMsg, "LIST", 4) != 0) {
         const int nSent = SendTriggerTextByName(nullptr, sObject, sMsg);
         const char* sShownObject = sObject[0] != '\0' ? sObject : "Invalid Object!";
         const char* sShownMsg = sMsg[0] != '\0' ? sMsg : "Empty Message!!!";

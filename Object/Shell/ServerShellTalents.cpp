@@ -13,7 +13,7 @@
 #include <Blowfish.h>
 #include <engine/EngineServer.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <cctype>
 #include <cstdio>
@@ -32,7 +32,7 @@ bool ContainsUpper(const char* sPath, const char* sUpperPart)
 {
     std::string s(sPath != nullptr ? sPath : "");
     for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = crt::AsciiUpper(c);
     return s.find(sUpperPart) != std::string::npos;
 }
 
@@ -162,7 +162,7 @@ bool CServerShell::LoadTalentFiles()
             bParseFailed = true;
             continue;
         }
-        if (strcasecmp(pEntry->m_sName, kMainTalentFile) == 0) {
+        if (crt::CompareNoCase(pEntry->m_sName, kMainTalentFile) == 0) {
             bFoundMain = true;
         } else {
             // An extra pack: its name without the extension.
@@ -218,7 +218,7 @@ int CServerShell::CacheClientFx(const char* sGroup)
     if (sGroup == nullptr || *sGroup == '\0' || m_pServer == nullptr)
         return 1;
     for (const ClientFxGroup& group : s_ClientFxGroups) {
-        if (strcasecmp(group.m_sName, sGroup) != 0)
+        if (crt::CompareNoCase(group.m_sName, sGroup) != 0)
             continue;
         for (const ClientFxCacheItem& item : group.m_Items) {
             Preload(m_pServer, static_cast<uint32_t>(item.m_nType), item.m_sFile, 1);

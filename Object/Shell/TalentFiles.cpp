@@ -8,7 +8,7 @@
 
 #include <engine/EngineTypes.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #include <cstring>
 #include <sstream>
@@ -122,7 +122,7 @@ float GetClientFxDuration(const char* sGroup)
     if (sGroup == nullptr)
         return 0.0f;
     for (const ClientFxGroup& group : s_ClientFxGroups) {
-        if (strcasecmp(group.m_sName, sGroup) == 0)
+        if (crt::CompareNoCase(group.m_sName, sGroup) == 0)
             return group.m_fDuration;
     }
     return 0.0f;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 namespace {
 
@@ -46,7 +46,7 @@ float ClampToFloat(double d)
 
 float ToReal(const char* psz)
 {
-    return ClampToFloat(std::strtod(psz, nullptr));
+    return ClampToFloat(crt::ReadDouble(psz, nullptr));
 }
 
 // One real of a pattern: blanks, then the number. Null when no number
@@ -54,7 +54,7 @@ float ToReal(const char* psz)
 const char* ReadPatternReal(const char* p, float* pOut)
 {
     char* pEnd = nullptr;
-    const double d = std::strtod(p, &pEnd);
+    const double d = crt::ReadDouble(p, &pEnd);
     if (pEnd == p)
         return nullptr;
     *pOut = ClampToFloat(d);
@@ -193,7 +193,7 @@ void CSpellParser::ReportSpellParseError(const char* pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(m_szError, sizeof(m_szError), pszFormat, args);
+    crt::FormatTextV(m_szError, sizeof(m_szError), pszFormat, args);
     va_end(args);
 }
 
@@ -548,7 +548,7 @@ bool CSpellParser::ParseEffect(CBaseSpellDef::Phase& phase, int nType)
         // A token that names none of the type's parameters is passed over.
         const SEffectParam* pParam = nullptr;
         for (int i = 0; i < pType->nParams && !pParam; ++i)
-            if (strcasecmp(m_szToken, pType->pParams[i].pszName) == 0)
+            if (crt::CompareNoCase(m_szToken, pType->pParams[i].pszName) == 0)
                 pParam = &pType->pParams[i];
         if (pParam == nullptr)
             continue;

@@ -8,7 +8,7 @@
 #include "World/DamageGroupProps.h"
 #include "World/WorldModelRecord.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CDamageModel)
 PropString("Model", "", PROPFLAG_FILENAME | PROPFLAG_DIMS),
@@ -147,9 +147,9 @@ uint32_t CDamageModel::OnEngineMessage(uint32_t msgId, void* pData, float fData)
 uint32_t CDamageModel::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHandle hRead)
 {
     if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
-        if (strcasecmp(sText, "DAMAGEON") == 0)
+        if (crt::CompareNoCase(sText, "DAMAGEON") == 0)
             m_bDamageOn = 1;
-        else if (strcasecmp(sText, "DAMAGEOFF") == 0)
+        else if (crt::CompareNoCase(sText, "DAMAGEOFF") == 0)
             m_bDamageOn = 0;
         RewindMessage(msgId, hRead);
     }

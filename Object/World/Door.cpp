@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CDoor)
 PropBool("Visible", true), PropBool("Solid", true), PropBool("BoxPhysics", true),
@@ -538,23 +538,23 @@ void CDoor::HandleTriggerMsg(ObjHandle hSender, const char* sText)
         if (words.m_nWords < 1)
             continue;
         const char* sWord = words.m_Words[0];
-        if (strcasecmp(sWord, "TRIGGER") == 0) {
+        if (crt::CompareNoCase(sWord, "TRIGGER") == 0) {
             TriggerDoor(hSender);
-        } else if (strcasecmp(sWord, "TRIGGERCLOSE") == 0) {
+        } else if (crt::CompareNoCase(sWord, "TRIGGERCLOSE") == 0) {
             TriggerClose();
-        } else if (strcasecmp(sWord, "LOCK") == 0) {
+        } else if (crt::CompareNoCase(sWord, "LOCK") == 0) {
             m_bLocked = 1;
-        } else if (strcasecmp(sWord, "UNLOCK") == 0) {
+        } else if (crt::CompareNoCase(sWord, "UNLOCK") == 0) {
             m_bLocked = 0;
-        } else if (strcasecmp(sWord, "CLOSINGSPEED") == 0) {
+        } else if (crt::CompareNoCase(sWord, "CLOSINGSPEED") == 0) {
             if (words.m_nWords >= 2) {
-                const float f = static_cast<float>(std::atof(words.m_Words[1]));
+                const float f = static_cast<float>(crt::ReadDouble(words.m_Words[1]));
                 if (std::isfinite(f))
                     m_fClosingSpeed = f;
             }
-        } else if (strcasecmp(sWord, "PAUSE") == 0) {
+        } else if (crt::CompareNoCase(sWord, "PAUSE") == 0) {
             g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
-        } else if (strcasecmp(sWord, "UNPAUSE") == 0) {
+        } else if (crt::CompareNoCase(sWord, "UNPAUSE") == 0) {
             g_pEngine->ScheduleUpdate(m_hObject, 0.01f);
         }
     }

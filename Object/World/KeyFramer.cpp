@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CKeyFramer)
 PropString("ObjectName"), PropString("BaseKeyName"), PropBool("PushObjects", false),
@@ -70,7 +70,7 @@ Rotation SubRotations(const Rotation& a, const Rotation& b)
 bool IsQueuedWord(const char* sWord)
 {
     for (const char* s : {"PAUSE", "GOTO", "MOVETO", "TARGET", "CLEARTARGET"})
-        if (strcasecmp(sWord, s) == 0)
+        if (crt::CompareNoCase(sWord, s) == 0)
             return true;
     return false;
 }
@@ -300,7 +300,7 @@ void CKeyFramer::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
         const char* sArg = words.m_nWords >= 2 ? words.m_Words[1] : nullptr;
         if (m_bFirstUpdate && IsQueuedWord(sWord)) {
             QueueStatement(words);
-        } else if (strcasecmp(sWord, "ON") == 0) {
+        } else if (crt::CompareNoCase(sWord, "ON") == 0) {
             if (m_bFirstUpdate) {
                 m_bStartActive = 1;
                 // An "OFF" before the first update cancelled it.
@@ -308,28 +308,28 @@ void CKeyFramer::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sText)
             } else {
                 GoActive(true);
             }
-        } else if (strcasecmp(sWord, "OFF") == 0) {
+        } else if (crt::CompareNoCase(sWord, "OFF") == 0) {
             GoInactive();
-        } else if (strcasecmp(sWord, "PAUSE") == 0) {
+        } else if (crt::CompareNoCase(sWord, "PAUSE") == 0) {
             PauseMotion();
-        } else if (strcasecmp(sWord, "RESUME") == 0) {
+        } else if (crt::CompareNoCase(sWord, "RESUME") == 0) {
             Resume();
-        } else if (strcasecmp(sWord, "FORWARD") == 0) {
+        } else if (crt::CompareNoCase(sWord, "FORWARD") == 0) {
             SetForward();
-        } else if (strcasecmp(sWord, "BACKWARD") == 0) {
+        } else if (crt::CompareNoCase(sWord, "BACKWARD") == 0) {
             SetBackward();
-        } else if (strcasecmp(sWord, "TOGGLEDIR") == 0) {
+        } else if (crt::CompareNoCase(sWord, "TOGGLEDIR") == 0) {
             ToggleDirection();
-        } else if (strcasecmp(sWord, "GOTO") == 0) {
+        } else if (crt::CompareNoCase(sWord, "GOTO") == 0) {
             if (sArg)
                 GoToKey(sArg);
-        } else if (strcasecmp(sWord, "MOVETO") == 0) {
+        } else if (crt::CompareNoCase(sWord, "MOVETO") == 0) {
             if (sArg)
                 MoveToKey(sArg);
-        } else if (strcasecmp(sWord, "TARGET") == 0) {
+        } else if (crt::CompareNoCase(sWord, "TARGET") == 0) {
             if (sArg)
                 SetTarget(sArg);
-        } else if (strcasecmp(sWord, "CLEARTARGET") == 0) {
+        } else if (crt::CompareNoCase(sWord, "CLEARTARGET") == 0) {
             SetTarget(nullptr);
         }
     }
@@ -429,7 +429,7 @@ KeyData* CKeyFramer::FindKey(const char* sName)
     if (!sName)
         return nullptr;
     for (KeyData* k = m_pFirstKey; k; k = k->m_pNext)
-        if (k->m_hstrName && strcasecmp(TextOf(k->m_hstrName), sName) == 0)
+        if (k->m_hstrName && crt::CompareNoCase(TextOf(k->m_hstrName), sName) == 0)
             return k;
     return nullptr;
 }

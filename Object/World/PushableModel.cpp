@@ -18,7 +18,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // clang-format off
 BEGIN_PROPERTIES(CPushableModel)
@@ -408,14 +408,14 @@ void CPushableModel::HandleTriggerCommand(const CWordList* pWords, ObjHandle /*h
 {
     if (!pWords || pWords->m_nWords <= 0 || !g_pEngine)
         return;
-    if (strcasecmp(pWords->m_Words[0], "RESET") == 0) {
+    if (crt::CompareNoCase(pWords->m_Words[0], "RESET") == 0) {
         m_bSliding = 0;
         m_bAtDestination = 0;
         StopSlidingSound();
         g_pEngine->SetVector134(m_hObject, Vector{});
         m_bReset = 1;
         g_pEngine->ScheduleUpdate(m_hObject, kNextUpdate);
-    } else if (strcasecmp(pWords->m_Words[0], "PLAYANIMATION") == 0) {
+    } else if (crt::CompareNoCase(pWords->m_Words[0], "PLAYANIMATION") == 0) {
         if (pWords->m_nWords < 2) {
             g_pEngine->ConsolePrintf(
                 "CPushableModel - PLAYANIMATION called without an animation name!");

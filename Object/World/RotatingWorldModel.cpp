@@ -8,7 +8,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 #define RWM_AXIS_PROPS(a)                                                                          \
     PropReal(a "AxisRevTime", 0.0f), PropReal(a "AxisSpinUpTime", 0.0f),                           \
@@ -125,10 +125,10 @@ void CRotatingWorldModel::HandleTriggerMsg(ObjHandle /*hSender*/, const char* sT
     if (!g_pEngine || !sText)
         return;
     // The whole text is compared: "ON 1" is not "ON".
-    if (strcasecmp(sText, "ON") == 0 && m_nState == RWMSTATE_OFF) {
+    if (crt::CompareNoCase(sText, "ON") == 0 && m_nState == RWMSTATE_OFF) {
         StartSpinUp();
         g_pEngine->ScheduleUpdate(m_hObject, kPeriod);
-    } else if (strcasecmp(sText, "OFF") == 0 && m_nState == RWMSTATE_ON) {
+    } else if (crt::CompareNoCase(sText, "OFF") == 0 && m_nState == RWMSTATE_ON) {
         StartSpinDown();
         g_pEngine->ScheduleUpdate(m_hObject, kPeriod);
     }

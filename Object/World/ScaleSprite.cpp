@@ -9,7 +9,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CScaleSprite)
 PropString("Filename", ""),
@@ -78,14 +78,14 @@ bool SpritePictures::OnTriggerText(ObjHandle hObject, const char* sText) const
 {
     if (!g_pEngine || !sText)
         return false;
-    if (strcasecmp(sText, "DESTROY") == 0) {
+    if (crt::CompareNoCase(sText, "DESTROY") == 0) {
         if (m_hstrDestroyedFilename)
             g_pEngine->SetSpriteFile(hObject, g_pEngine->GetText(m_hstrDestroyedFilename), "");
         else
             g_pEngine->DeleteObject(hObject);
         return true;
     }
-    if (strcasecmp(sText, "DAMAGE") == 0) {
+    if (crt::CompareNoCase(sText, "DAMAGE") == 0) {
         if (m_hstrDamagedFilename)
             g_pEngine->SetSpriteFile(hObject, g_pEngine->GetText(m_hstrDamagedFilename), "");
         return true;

@@ -5,7 +5,7 @@
 #include "World/WorldModelRecord.h"
 
 #include <algorithm>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CStaticWorldModel)
 PropBool("Visible", true), PropBool("Solid", true), PropBool("BoxPhysics", false),
@@ -157,7 +157,7 @@ void CRoof::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSender)
     EngineServer* e = g_pEngine;
     const uint32_t dwFlags = e->GetObjFlags(m_hObject);
     const float fNow = m_FadeTimer.GetTime();
-    if (pWords && pWords->m_nWords >= 1 && strcasecmp(pWords->m_Words[0], "UnHide") == 0) {
+    if (pWords && pWords->m_nWords >= 1 && crt::CompareNoCase(pWords->m_Words[0], "UnHide") == 0) {
         if (m_bHiding) {
             // Reversed: the show counts as having run for the time the hide
             // still had left.

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // clang-format off
 BEGIN_PROPERTIES(CSwitch)
@@ -258,13 +258,13 @@ uint32_t CSwitch::OnObjectMessage(ObjHandle hSender, uint32_t msgId, MessageHand
         case OBJMSG_TELEKINESIS: OnUse(hSender, msgId); break;
         case OBJMSG_TRIGGER:
             if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
-                if (strcasecmp(sText, "LOCK") == 0) {
+                if (crt::CompareNoCase(sText, "LOCK") == 0) {
                     m_bLocked = 1;
-                } else if (strcasecmp(sText, "UNLOCK") == 0) {
+                } else if (crt::CompareNoCase(sText, "UNLOCK") == 0) {
                     m_bLocked = 0;
-                } else if (strcasecmp(sText, "RESET") == 0) {
+                } else if (crt::CompareNoCase(sText, "RESET") == 0) {
                     Reset();
-                } else if (strcasecmp(sText, "ACTIVATE") == 0 && m_nState == SWITCH_OFF &&
+                } else if (crt::CompareNoCase(sText, "ACTIVATE") == 0 && m_nState == SWITCH_OFF &&
                            !m_bLocked) {
                     StartTurningOn(nullptr);
                 }

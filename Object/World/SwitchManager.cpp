@@ -14,7 +14,7 @@
 #include "World/WorldModelRecord.h"
 #include "Framework/SavedText.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // clang-format off
 BEGIN_PROPERTIES(CSwitchManager)
@@ -166,11 +166,11 @@ uint32_t CSwitchManager::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Mess
         if (msgId == OBJMSG_SWITCHCODE) {
             OnCode(static_cast<char>(g_pEngine->ReadByte(hRead)));
         } else if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
-            if (strcasecmp(sText, "RESET") == 0)
+            if (crt::CompareNoCase(sText, "RESET") == 0)
                 ResetAll();
-            else if (strcasecmp(sText, "LOCK") == 0)
+            else if (crt::CompareNoCase(sText, "LOCK") == 0)
                 SetAllLocked(true);
-            else if (strcasecmp(sText, "UNLOCK") == 0)
+            else if (crt::CompareNoCase(sText, "UNLOCK") == 0)
                 SetAllLocked(false);
         }
         RewindMessage(msgId, hRead);

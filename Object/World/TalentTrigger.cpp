@@ -9,7 +9,7 @@
 #include "World/WorldModelRecord.h"
 #include "Framework/SavedText.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // clang-format off
 BEGIN_PROPERTIES(CTalentTrigger)
@@ -119,9 +119,9 @@ uint32_t CTalentTrigger::OnObjectMessage(ObjHandle hSender, uint32_t msgId, Mess
     case OBJMSG_TRIGGER:
         if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
             ForEachStatement(sText, [this](const CWordList& words) {
-                if (strcasecmp(words.m_Words[0], "ON") == 0)
+                if (crt::CompareNoCase(words.m_Words[0], "ON") == 0)
                     m_bOn = 1;
-                else if (strcasecmp(words.m_Words[0], "OFF") == 0)
+                else if (crt::CompareNoCase(words.m_Words[0], "OFF") == 0)
                     m_bOn = 0;
             });
             RewindMessage(msgId, hRead);

@@ -18,7 +18,7 @@
 
 #include <ButeMgr.h>
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 // clang-format off
 BEGIN_PROPERTIES(CToggleSwitch)
@@ -375,9 +375,9 @@ uint32_t CToggleSwitchManager::OnObjectMessage(ObjHandle hSender, uint32_t msgId
         if (msgId == OBJMSG_TOGGLESWITCHON || msgId == OBJMSG_TOGGLESWITCHOFF) {
             OnPosition(g_pEngine->ReadByte(hRead), msgId == OBJMSG_TOGGLESWITCHON);
         } else if (char sText[kTriggerTextSize]; ReadTriggerText(msgId, hRead, sText)) {
-            if (strcasecmp(sText, "LOCK") == 0)
+            if (crt::CompareNoCase(sText, "LOCK") == 0)
                 SetAllLocked(true);
-            else if (strcasecmp(sText, "UNLOCK") == 0)
+            else if (crt::CompareNoCase(sText, "UNLOCK") == 0)
                 SetAllLocked(false);
         }
         RewindMessage(msgId, hRead);

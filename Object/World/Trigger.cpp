@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 constinit CHashTable s_TriggerCommands;
 
@@ -301,7 +301,7 @@ bool CTrigger::IsActivator(ObjHandle hObject)
     if (m_bNamedObjectActivate && TextOfHandle(m_hstrActivationObjectName)[0] != '\0') {
         const char* sName = g_pEngine->GetNameOf(hObject);
         if (!sName || sName[0] == '\0' ||
-            strcasecmp(sName, TextOfHandle(m_hstrActivationObjectName)) != 0)
+            crt::CompareNoCase(sName, TextOfHandle(m_hstrActivationObjectName)) != 0)
             return false;
     }
     return true;

@@ -6,7 +6,7 @@
 #include "Protocol/MessageIds.h"
 
 #include <cmath>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CTriggerTimer)
 PropReal("CountDownTime", 10.0f), END_PROPERTIES
@@ -101,7 +101,7 @@ void CTriggerTimer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSen
 {
     if (g_pEngine && pWords && pWords->m_nWords > 0) {
         const char* sWord = pWords->m_Words[0];
-        if (strcasecmp(sWord, "ON") == 0) {
+        if (crt::CompareNoCase(sWord, "ON") == 0) {
             SendCountdownMsg(COUNTDOWN_START, m_fCountDownTime, true);
             m_Timer.Start(m_fCountDownTime);
             m_bCounting = 1;
@@ -110,7 +110,7 @@ void CTriggerTimer::HandleTriggerCommand(const CWordList* pWords, ObjHandle hSen
             g_pEngine->SetIdleTimeout(m_hObject, 0.0f);
             return;
         }
-        if (strcasecmp(sWord, "OFF") == 0) {
+        if (crt::CompareNoCase(sWord, "OFF") == 0) {
             m_Timer.m_fDuration = 0.0f;
             g_pEngine->SetActivity(m_hObject, ACTIVITY_ASLEEP);
             g_pEngine->ScheduleUpdate(m_hObject, 0.01f);

@@ -12,7 +12,7 @@
 #include "World/Trigger.h"
 #include "Framework/SavedText.h"
 
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CTriggerWorldModel)
 PropString("Command"), PropString("TelekinesisCommand"), PropBool("Locked", false),
@@ -135,9 +135,9 @@ uint32_t CTriggerWorldModel::OnObjectMessage(ObjHandle hSender, uint32_t msgId, 
             if (hRead) {
                 char sText[kTriggerTextSize];
                 g_pEngine->ReadString(hRead, sText, sizeof sText);
-                if (strcasecmp(sText, "LOCK") == 0)
+                if (crt::CompareNoCase(sText, "LOCK") == 0)
                     SetLocked(true);
-                else if (strcasecmp(sText, "UNLOCK") == 0)
+                else if (crt::CompareNoCase(sText, "UNLOCK") == 0)
                     SetLocked(false);
             }
             break;

@@ -9,7 +9,7 @@
 #include "Framework/SavedText.h"
 
 #include <cmath>
-#include <strings.h>
+#include <runtime/PlainText.h>
 
 BEGIN_PROPERTIES(CTwoWayWorldModel)
 PropVector("Dir"), PropReal("Dist", 100.0f), PropReal("InitialDelay", 0.0f),
@@ -144,9 +144,9 @@ uint32_t CTwoWayWorldModel::OnObjectMessage(ObjHandle hSender, uint32_t msgId, M
         RewindMessage(msgId, hRead);
         // The whole text: "ON" runs the timetable, "OFF" freezes the model
         // where it is (the timetable keeps running on the game clock).
-        if (strcasecmp(sText, "ON") == 0)
+        if (crt::CompareNoCase(sText, "ON") == 0)
             g_pEngine->ScheduleUpdate(m_hObject, kStep);
-        else if (strcasecmp(sText, "OFF") == 0)
+        else if (crt::CompareNoCase(sText, "OFF") == 0)
             g_pEngine->ScheduleUpdate(m_hObject, 0.0f);
     }
     return CQelBase::OnObjectMessage(hSender, msgId, hRead);

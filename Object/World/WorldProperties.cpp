@@ -5,6 +5,8 @@
 #include "Module/EngineInterface.h"
 #include "Framework/SavedText.h"
 
+#include <runtime/PlainText.h>
+
 #include <cstdio>
 
 BEGIN_PROPERTIES(WorldProperties)
@@ -80,7 +82,7 @@ PropString("Name", "noname", PROPFLAG_HIDDEN), PropVector("Pos", 0.0f, 0.0f, 0.0
     std::string RealText(float f)
     {
         char s[64];
-        std::snprintf(s, sizeof s, "%f", static_cast<double>(f));
+        crt::FormatText(s, sizeof s, "%f", static_cast<double>(f));
         return s;
     }
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ClientCommandLine.h"
 
 #include <engine/Transport.h>
+#include <runtime/PlainText.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,11 +14,7 @@ namespace {
 
 bool SameText(const std::string& a, const char* b)
 {
-    const std::string sB = b;
-    return a.size() == sB.size() && std::equal(a.begin(), a.end(), sB.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return crt::EqualNoCase(a, b);
 }
 
 }  // namespace
@@ -80,7 +77,7 @@ bool ParseClientCommandLine(const std::vector<std::string>& args, ClientOptions*
             sLine = "name " + sValue;
         } else if (a == "-seconds" && bValue) {
             char* pEnd = nullptr;
-            const double f = std::strtod(sValue.c_str(), &pEnd);
+            const double f = crt::ReadDouble(sValue.c_str(), &pEnd);
             if (sValue.empty() || *pEnd != 0 || !(f > 0.0) || f > 3600.0)
                 return fail("-seconds takes a number of seconds above 0, at most 3600: '" + sValue +
                             "'");

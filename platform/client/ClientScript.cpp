@@ -1,5 +1,7 @@
 #include "ClientScript.h"
 
+#include <runtime/PlainText.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -120,7 +122,7 @@ bool ParseCast(const std::string& sWords, CastWords* pOut)
         const std::string* const texts[] = {&x, &y, &z};
         for (int i = 0; i < 3; ++i) {
             char* pEnd = nullptr;
-            const float f = std::strtof(texts[i]->c_str(), &pEnd);
+            const float f = crt::ReadFloat(texts[i]->c_str(), &pEnd);
             if (*pEnd != 0 || !std::isfinite(f))
                 return false;
             *coords[i] = f;
@@ -191,7 +193,7 @@ bool ClientScript::Parse(const std::string& sText, ClientScript* pOut, std::stri
         const size_t sp = line.find_first_of(" \t");
         const std::string time = line.substr(0, sp);
         char* pEnd = nullptr;
-        const double at = std::strtod(time.c_str(), &pEnd);
+        const double at = crt::ReadDouble(time.c_str(), &pEnd);
         if (time.empty() || *pEnd != 0 || !std::isfinite(at) || at < 0.0)
             return fail("'" + time + "' is not a time in seconds");
         if (!script.m_Actions.empty() && at < script.m_Actions.back().m_fAt)

@@ -5,6 +5,7 @@
 #include "Protocol/LevelCheck.h"
 
 #include <engine/FileLimits.h>
+#include <runtime/PlainText.h>
 
 #include <cctype>
 #include <filesystem>
@@ -18,8 +19,7 @@ std::string WhyNotInsideFolders(const std::string& sWorld)
 {
     if (!sWorld.empty() && (sWorld[0] == '/' || sWorld[0] == '\\'))
         return "an absolute name, not one inside the resource folders";
-    if (sWorld.size() >= 2 && sWorld[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(sWorld[0])))
+    if (sWorld.size() >= 2 && sWorld[1] == ':' && crt::IsAsciiAlpha(sWorld[0]))
         return "a name with a drive, not one inside the resource folders";
     size_t nStart = 0;
     for (;;) {

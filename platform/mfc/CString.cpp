@@ -1,5 +1,7 @@
 #include "mfc/CString.h"
 
+#include <runtime/PlainText.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -264,14 +266,7 @@ int CString::Compare(const char* psz) const
 
 int CString::CompareNoCase(const char* psz) const
 {
-    const unsigned char* a = reinterpret_cast<const unsigned char*>(m_pchData);
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(psz ? psz : "");
-    for (;; ++a, ++b) {
-        int ca = std::tolower(*a);
-        int cb = std::tolower(*b);
-        if (ca != cb || ca == 0)
-            return ca - cb;
-    }
+    return crt::CompareNoCase(m_pchData, psz ? psz : "");
 }
 
 CString CString::Left(int nCount) const
@@ -346,7 +341,7 @@ void CString::MakeUpper()
         return;
     Prepare(GetLength(), GetLength());
     for (char* p = m_pchData; *p; ++p)
-        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        *p = crt::AsciiUpper(*p);
 }
 
 void CString::MakeLower()
@@ -355,7 +350,7 @@ void CString::MakeLower()
         return;
     Prepare(GetLength(), GetLength());
     for (char* p = m_pchData; *p; ++p)
-        *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        *p = crt::AsciiLower(*p);
 }
 
 void CString::TrimLeft()
@@ -414,7 +409,7 @@ void CString::FormatV(const char* pszFormat, va_list args)
     char local[256];
     va_list copy;
     va_copy(copy, args);
-    int n = std::vsnprintf(local, sizeof(local), pszFormat, copy);
+    int n = crt::FormatTextV(local, sizeof(local), pszFormat, copy);
     va_end(copy);
     if (n <= 0) {
         Empty();
@@ -426,7 +421,7 @@ void CString::FormatV(const char* pszFormat, va_list args)
     }
     CString tmp;
     tmp.Prepare(n, 0);
-    std::vsnprintf(tmp.m_pchData, static_cast<size_t>(n) + 1, pszFormat, args);
+    crt::FormatTextV(tmp.m_pchData, static_cast<size_t>(n) + 1, pszFormat, args);
     tmp.Header()->nLength = static_cast<int>(std::strlen(tmp.m_pchData));
     *this = static_cast<CString&&>(tmp);
 }

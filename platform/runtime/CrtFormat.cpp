@@ -1,4 +1,5 @@
 #include "runtime/CrtFormat.h"
+#include "runtime/PlainText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,7 +45,7 @@ std::size_t FormatRealShowPoint(char* buf, std::size_t size, double value, int p
     if (precision == 0)
         precision = 1;
     if (!std::isfinite(value)) {
-        std::snprintf(tmp, sizeof(tmp), "%g", value);
+        crt::FormatText(tmp, sizeof(tmp), "%g", value);
     } else {
         // The exponent of the value once rounded to `precision` significant
         // digits decides the form: fixed for -4 <= X < precision, else the
@@ -52,13 +53,13 @@ std::size_t FormatRealShowPoint(char* buf, std::size_t size, double value, int p
         // is the rounded one (9.999996 gives 1.00000e+01, so X = 1). The
         // alternate "%g" form of the C library is not used: at the rounding
         // edge it drops the trailing zeros ("1.e+06" for 999999.5).
-        std::snprintf(tmp, sizeof(tmp), "%.*e", precision - 1, value);
+        crt::FormatText(tmp, sizeof(tmp), "%.*e", precision - 1, value);
         const char* e = std::strchr(tmp, 'e');
         const int exponent = e ? std::atoi(e + 1) : 0;
         if (exponent < -4 || exponent >= precision)
-            std::snprintf(tmp, sizeof(tmp), "%#.*e", precision - 1, value);
+            crt::FormatText(tmp, sizeof(tmp), "%#.*e", precision - 1, value);
         else
-            std::snprintf(tmp, sizeof(tmp), "%#.*f", precision - 1 - exponent, value);
+            crt::FormatText(tmp, sizeof(tmp), "%#.*f", precision - 1 - exponent, value);
     }
     WidenExponent(tmp, sizeof(tmp));
     std::size_t len = std::strlen(tmp);

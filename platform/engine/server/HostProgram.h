@@ -24,6 +24,7 @@
 #include "engine/Engine.h"
 
 #include "Protocol/HostMessages.h"
+#include "runtime/PlainText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,7 @@ inline bool ParseHostScript(const std::string& sText, std::vector<HostAction>* p
             continue;
         char* pEnd = nullptr;
         HostAction a;
-        a.m_fAt = std::strtod(sTime.c_str(), &pEnd);
+        a.m_fAt = crt::ReadDouble(sTime.c_str(), &pEnd);
         if (*pEnd != 0 || !(a.m_fAt >= 0.0) || a.m_fAt < fLast)
             return fail("'" + sTime + "' is no time at or after the one before");
         fLast = a.m_fAt;

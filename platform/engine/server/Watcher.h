@@ -35,6 +35,7 @@
 //     class or one deriving from it (engine order); without times whenever
 //     the count changes.
 #include "engine/Engine.h"
+#include "runtime/PlainText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -101,14 +102,14 @@ private:
         std::string times = rest.substr(at + 1);
         const size_t slash = times.find('/');
         if (slash != std::string::npos) {
-            s.m_fLeast = static_cast<float>(std::atof(times.c_str() + slash + 1));
+            s.m_fLeast = static_cast<float>(crt::ReadDouble(times.c_str() + slash + 1));
             times = times.substr(0, slash);
         }
         std::istringstream in(times);
         std::string t;
         while (std::getline(in, t, ','))
             if (!t.empty())
-                s.m_Times.push_back(static_cast<float>(std::atof(t.c_str())));
+                s.m_Times.push_back(static_cast<float>(crt::ReadDouble(t.c_str())));
         return s;
     }
 

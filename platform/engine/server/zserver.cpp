@@ -108,6 +108,7 @@
 #include "Protocol/MessageIds.h"
 #include "TestClient.h"
 #include "Watcher.h"
+#include "runtime/PlainText.h"
 #include "runtime/FileSizeSignal.h"
 #include "runtime/RegularFile.h"
 #include "runtime/StandardOutput.h"
@@ -305,7 +306,7 @@ constexpr double kMaxFrameSeconds = 60.0;
 bool ParseSeconds(const std::string& sText, double lo, double hi, float* pOut)
 {
     char* pEnd = nullptr;
-    const double f = std::strtod(sText.c_str(), &pEnd);
+    const double f = crt::ReadDouble(sText.c_str(), &pEnd);
     if (sText.empty() || *pEnd != 0 || !(f >= lo && f <= hi))
         return false;
     *pOut = static_cast<float>(f);

@@ -9,6 +9,7 @@
 // prints the variable.
 #include "EngineCore.h"
 #include "TextUtil.h"
+#include "runtime/PlainText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -101,7 +102,7 @@ void ConsoleService::SetVar(const std::string& sName, const std::string& sValue)
     }
     Var& v = m_Vars[h - 1];
     v.m_sText = sValue;
-    v.m_fValue = std::strtof(v.m_sText.c_str(), nullptr);
+    v.m_fValue = crt::ReadFloat(v.m_sText.c_str(), nullptr);
 }
 
 ConVarHandle ConsoleService::FindVar(const std::string& sName) const
@@ -152,12 +153,12 @@ std::string FormatV(const char* sFormat, va_list args)
 {
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, sFormat, copy);
+    const int n = crt::FormatTextV(nullptr, 0, sFormat, copy);
     va_end(copy);
     if (n <= 0)
         return {};
     std::string text(static_cast<size_t>(n), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, sFormat, args);
+    crt::FormatTextV(text.data(), text.size() + 1, sFormat, args);
     return text;
 }
 }  // namespace

@@ -55,6 +55,7 @@
 
 #include "EngineCore.h"
 #include "Math3D.h"
+#include "runtime/PlainText.h"
 
 #include <cmath>
 
@@ -156,9 +157,9 @@ bool IsGameTime(float fTime)
 std::string GameTimeRefusal(double fTime)
 {
     char s[96];
-    std::snprintf(s, sizeof s,
-                  "the game time %g s is not a number of seconds at or above 0 and below %.0f",
-                  fTime, static_cast<double>(kMaxGameTime));
+    crt::FormatText(s, sizeof s,
+                    "the game time %g s is not a number of seconds at or above 0 and below %.0f",
+                    fTime, static_cast<double>(kMaxGameTime));
     return s;
 }
 
@@ -680,7 +681,7 @@ uint32_t SaveStreamService::Check(CEngineStream* pStream, ClassHandle* phClientC
     if (!error.empty()) {
         m_Console.PrintF("CheckObjectStream: %s", error.c_str());
         if (sWhy != nullptr && nWhySize != 0)
-            std::snprintf(sWhy, nWhySize, "%s", error.c_str());
+            crt::FormatText(sWhy, nWhySize, "%s", error.c_str());
         return 1;
     }
     if (phClientClass != nullptr) {
@@ -920,7 +921,7 @@ uint32_t Engine::ReadObjectsFromStream(CEngineStream* pStream, void* /*pHeader*/
     std::string sRefusal;
     const uint32_t r = m->saves.Read(pStream, dwFlags, &sRefusal);
     if (sWhy != nullptr && nWhySize != 0)
-        std::snprintf(sWhy, nWhySize, "%s", sRefusal.c_str());
+        crt::FormatText(sWhy, nWhySize, "%s", sRefusal.c_str());
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "SoundLengthList.h"
 
+#include "runtime/PlainText.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -37,7 +39,7 @@ std::string ReadLine(const std::string& sLine, SoundLengthEntry* pEntry)
     const std::string sNumber = sLine.substr(nWord, nEnd - nWord);
     errno = 0;
     char* pStop = nullptr;
-    const double fValue = std::strtod(sNumber.c_str(), &pStop);
+    const double fValue = crt::ReadDouble(sNumber.c_str(), &pStop);
     if (pStop == sNumber.c_str() || *pStop != '\0' || errno == ERANGE || !std::isfinite(fValue) ||
         fValue < 0.0 || fValue > kSoundLengthMaxSeconds)
         return "length '" + sNumber + "' is not a number of seconds from 0 to 86400";

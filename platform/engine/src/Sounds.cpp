@@ -3,6 +3,7 @@
 #include "SoundLengthList.h"
 
 #include "runtime/RegularFile.h"
+#include "runtime/PlainText.h"
 
 #include <cstdio>
 
@@ -52,7 +53,7 @@ uint32_t Engine::StartSound(CSoundRequest* pRequest)
     // A refused sound carries the simulated time, as the sounds started do.
     if (error != nullptr) {
         char sLine[128];
-        std::snprintf(sLine, sizeof sLine, "%s; %.3f s", error, fNow);
+        crt::FormatText(sLine, sizeof sLine, "%s; %.3f s", error, fNow);
         m->console.Print(sLine);
     }
     return result;

@@ -1,6 +1,7 @@
 #include "TextUtil.h"
 
 #include "runtime/RegularFile.h"
+#include "runtime/PlainText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,20 +37,13 @@ void CopyOut(const std::string& s, char* pOut, uint32_t nSize)
 std::string ToLower(std::string s)
 {
     for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = crt::AsciiLower(c);
     return s;
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return crt::EqualNoCase(a, b);
 }
 
 std::vector<std::string> SplitBlanks(const std::string& s)
@@ -83,7 +77,7 @@ int ParseNumbers(const std::string& s, float* pOut, int nMax)
             return -1;
         errno = 0;
         char* end = nullptr;
-        const float v = std::strtof(piece.c_str(), &end);
+        const float v = crt::ReadFloat(piece.c_str(), &end);
         if (end == piece.c_str() || *end != 0 || errno == ERANGE || !std::isfinite(v))
             return -1;
         pOut[n++] = v;

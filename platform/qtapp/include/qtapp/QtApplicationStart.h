@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +266,13 @@ std::unique_ptr<App> MakeApplication(const std::string& sProgram, int& argc, cha
     }
     detail::PreviousHandler() = qInstallMessageHandler(detail::EndOnFatal);
     auto pApp = std::make_unique<App>(argc, argv);
+    // Qt has set the C library's locale from the environment. Numbers keep the
+    // C locale, as Qt asks of programs that use the C library's number
+    // functions, so that the system's libraries read and write them as their
+    // files do; what Qt shows still follows the operator's locale (QLocale
+    // reads the environment). The program's own readers keep to the C locale
+    // whatever the process's locale is (runtime/PlainText.h).
+    std::setlocale(LC_NUMERIC, "C");
     if (nChecked >= 0)
         close(nChecked);
     // From now on a thread Qt cannot make, or the display's end, ends the
