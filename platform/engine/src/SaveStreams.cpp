@@ -664,8 +664,12 @@ std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t
 // The most bytes by which a record's stated length is looked for off its
 // data when the objects after it do not hold together: a length 1 to 64
 // bytes off (one of its low 7 bits flipped, a field more or less in its
-// writer) is named; each try parses the stream again, 256 at most.
+// writer) is named. Each try parses the stream again (256 tries at most):
+// past 8 bytes off, only in a stream of at most 1 MiB, so that a refused
+// stream of 16 MiB and more takes 32 tries, not 256.
 constexpr int32_t kRecordLengthSlack = 64;
+constexpr int32_t kRecordLengthSlackInLargeStreams = 8;
+constexpr size_t kLargeStreamBytes = size_t{1} << 20;
 
 // Reads the stream from its position to its end (the position is restored
 // when bKeepPosition) and checks it whole -> empty on success, else what is
@@ -696,7 +700,9 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     for (const size_t nObject : {nReached - 1, nReached}) {
         if (nObject >= pOut->m_Objects.size())
             continue;
-        for (int32_t nOff = 1; nOff <= kRecordLengthSlack; ++nOff) {
+        const int32_t nSlack = bytes.size() <= kLargeStreamBytes ? kRecordLengthSlack
+                                                                  : kRecordLengthSlackInLargeStreams;
+        for (int32_t nOff = 1; nOff <= nSlack; ++nOff) {
             for (const int32_t nFewer : {nOff, -nOff}) {
                 ParsedStream tried;
                 if (!ParseObjectBytes(store, bytes, {nObject, nFewer}, &tried, nullptr).empty())
