@@ -223,6 +223,18 @@ protected:
         return Bytes(m_Library.begin(), m_Library.begin() + static_cast<std::ptrdiff_t>(size));
     }
     void ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::string& library);
+    // The check refuses the bytes with a reason that starts with `reason`,
+    // and the programs refuse them as damaged, named by the path of `file`.
+    void ExpectRefusedAsDamaged(const Bytes& b, const std::string& reason, const std::string& file)
+    {
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
+        EXPECT_FALSE(check.m_bOk);
+        EXPECT_EQ(check.m_strReason.rfind(reason, 0), 0u) << check.m_strReason;
+        const std::string path = Write(file, b);
+        bool damaged = false;
+        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
+        EXPECT_TRUE(damaged);
+    }
 
     Bytes m_Library;
     fs::path m_Folder;
@@ -779,19 +791,13 @@ TEST_F(SharedLibraryCheckTest, AHeaderThatLosesTheLibrarysProtectionIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes damaged = Changed(b, c.changes);
-        const libfile::LibraryCheck check =
-            libfile::CheckSharedLibraryBytes(damaged.data(), damaged.size());
         if (c.reason.empty()) {
+            const libfile::LibraryCheck check =
+                libfile::CheckSharedLibraryBytes(damaged.data(), damaged.size());
             EXPECT_TRUE(check.m_bOk) << check.m_strReason;
             continue;
         }
-        EXPECT_FALSE(check.m_bOk);
-        EXPECT_EQ(check.m_strReason.rfind(c.reason, 0), 0u) << check.m_strReason;
-        // The programs refuse it as damaged, named by its path.
-        const std::string path = Write("protection.so", damaged);
-        bool isDamaged = false;
-        EXPECT_EQ(libfile::LoadProblem(path, &isDamaged), path + ": " + check.m_strReason);
-        EXPECT_TRUE(isDamaged);
+        ExpectRefusedAsDamaged(damaged, c.reason, "protection.so");
     }
 }
 
@@ -1336,15 +1342,7 @@ TEST_F(SharedLibraryCheckTest, ADamagedThreadLocalSegmentIsRefusedWithItsReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes b = Changed(tls, c.changes);
-        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
-        EXPECT_FALSE(check.m_bOk);
-        EXPECT_EQ(check.m_strReason.rfind(c.reason, 0), 0u) << check.m_strReason;
-        // The programs refuse it as damaged, named by its path.
-        const std::string path = Write("thread-local.so", b);
-        bool damaged = false;
-        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
-        EXPECT_TRUE(damaged);
+        ExpectRefusedAsDamaged(Changed(tls, c.changes), c.reason, "thread-local.so");
     }
 }
 
