@@ -464,8 +464,9 @@ int CAIBase::ExecuteScriptCommand(CAIScriptCmd* pCmd, CAITask* pParkedTask)
             SetAllianceByName(a1, ArgInt(cmd, 1));
         return 0;
     case AICMD_ALIGNMENT:
-        // A negative group would reach the actor's alignment: ignored.
-        if (n >= 1 && ArgInt(cmd, 0) >= 0 && ArgInt(cmd, 0) < 3)
+        // Every group below 3 is taken, a negative one too: it is stored,
+        // joins none of the three group lists and shows render code 0.
+        if (n >= 1 && ArgInt(cmd, 0) < 3)
             SetAlignment(ArgInt(cmd, 0));
         return 0;
     case AICMD_RUN:

@@ -418,7 +418,7 @@ enum : uint64_t {
     kDtPltRel = 20, kDtTextRel = 22, kDtJmpRel = 23, kDtInitArray = 25, kDtFiniArray = 26, kDtInitArraySize = 27,
     kDtFiniArraySize = 28, kDtRunPath = 29, kDtFlags = 30, kDtPreinitArray = 32, kDtPreinitArraySize = 33,
     kDtRelrSize = 35, kDtRelr = 36, kDtRelrEnt = 37, kDtGnuHash = 0x6ffffef5,
-    kDtVerSym = 0x6ffffff0, kDtRelaCount = 0x6ffffff9, kDtRelCount = 0x6ffffffa,
+    kDtVerSym = 0x6ffffff0, kDtRelaCount = 0x6ffffff9, kDtRelCount = 0x6ffffffa, kDtFlags1 = 0x6ffffffb,
 };
 constexpr uint64_t kFlagTextRel = 4;  // DF_TEXTREL of DT_FLAGS
 constexpr std::size_t kDynamicEntrySize = 16;
@@ -532,6 +532,8 @@ struct SectionSpan {
     uint32_t m_nType = 0;
     uint64_t m_nAddress = 0, m_nSize = 0;
     bool m_bGot = false;   // named ".got": the words that hold the symbols' addresses
+    bool m_bWritable = false;  // SHF_WRITE
+    std::string m_strName = {};  // its name, at most 15 characters (empty when unread)
     bool m_bCode = false;  // executable instructions (SHF_EXECINSTR)
     bool m_bThreadLocal = false;  // thread-local data (SHF_TLS)
     uint64_t m_nIndex = 0;        // in the section header table
@@ -1464,15 +1466,17 @@ const uint8_t* SectionEntry(const Header& header, BlockReader& reader, uint64_t 
     return reader.At(header.m_nSectionOffset + index * kSectionEntrySize, kSectionEntrySize);
 }
 
-// Whether the name at `at` of the section names' table (file bytes `offset`,
-// `size` bytes) is `name`.
-bool SectionNamed(const ReadAt& read, uint64_t offset, uint64_t size, uint64_t at,
-                  std::string_view name)
+// The name at `at` of the section names' table (file bytes `offset`, `size`
+// bytes), cut at 15 characters; empty when it lies outside the table.
+std::string SectionName(const ReadAt& read, uint64_t offset, uint64_t size, uint64_t at)
 {
-    char got[8] = {};
-    const std::size_t n = name.size() + 1;
-    return n <= sizeof got && at < size && n <= size - at && read(offset + at, reinterpret_cast<uint8_t*>(got), n) &&
-           std::string_view(got, n) == std::string_view(name.data(), name.size() + 1);
+    char name[16] = {};
+    if (at >= size)
+        return std::string();
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(sizeof name - 1, size - at));
+    if (!read(offset + at, reinterpret_cast<uint8_t*>(name), n))
+        return std::string();
+    return std::string(name, ::strnlen(name, n));
 }
 
 // The allocated sections the section header table lists (none without
@@ -1494,7 +1498,9 @@ Sections ReadSections(const Header& header, uint64_t fileSize, const ReadAt& rea
         if (s == nullptr || (U64(s + 8) & 2) == 0)  // SHF_ALLOC
             continue;
         SectionSpan section{U32(s + 4), U64(s + 16), U64(s + 32)};
-        section.m_bGot = SectionNamed(read, namesOffset, namesSize, U32(s), ".got");
+        section.m_strName = SectionName(read, namesOffset, namesSize, U32(s));
+        section.m_bGot = section.m_strName == ".got";
+        section.m_bWritable = (U64(s + 8) & 1) != 0;  // SHF_WRITE
         section.m_bCode = (U64(s + 8) & 4) != 0;  // SHF_EXECINSTR
         section.m_bThreadLocal = (U64(s + 8) & 0x400) != 0;  // SHF_TLS
         section.m_nIndex = i;
@@ -1672,6 +1678,122 @@ Refusal CheckThreadLocalSections(const Image& image, const Sections& sections)
     return std::nullopt;
 }
 
+constexpr uint32_t kSegmentStack = 0x6474E551;  // PT_GNU_STACK
+constexpr uint32_t kSegmentRelro = 0x6474E552;  // PT_GNU_RELRO
+
+// The sections a linker puts under the read-only-after-relocation segment:
+// the words and tables that relocations fill and that the code then only
+// reads (".got.plt" too when the library binds every symbol at its load).
+bool MadeReadOnlyAfterRelocation(const SectionSpan& section, bool bindNow)
+{
+    for (const char* name : {".got", ".dynamic", ".data.rel.ro", ".init_array", ".fini_array",
+                             ".preinit_array"})
+        if (section.m_strName == name)
+            return true;
+    return bindNow && section.m_strName == ".got.plt";
+}
+
+std::string SectionForReason(const SectionSpan& section)
+{
+    return "section " + N(section.m_nIndex) + " (\"" + section.m_strName + "\", addresses " +
+           N(section.m_nAddress) + " to " + N(section.m_nAddress + section.m_nSize) + ")";
+}
+
+// The protection the linker gave the library's memory, which the loader
+// takes from the program headers as they stand:
+//   - the stack (PT_GNU_STACK) is not executable: a library that asks for an
+//     executable stack has the loader give every thread's stack execute
+//     permission, and so does one without that header (the default of
+//     x86-64); every linker that writes the read-only-after-relocation
+//     header writes that one too, so a library with the first and without
+//     the second lost it (one made by a linker script may have neither);
+//   - no loadable segment is both writable and executable (code that can be
+//     written, data that can be run), and, where the section headers list
+//     the sections, every executable one holds code (an executable section);
+//   - the read-only-after-relocation segment (PT_GNU_RELRO, at most one; the
+//     loader takes the last) lies in a writable loadable segment, and the
+//     sections a linker puts under it that lie in that loadable segment lie
+//     in the whole pages the loader makes read-only (from its start rounded
+//     down to a page to its end rounded down): a region shrunk by a few bytes
+//     leaves the last page, which holds ".got", writable.
+Refusal CheckProtection(const std::vector<Segment>& segments, const Sections& sections,
+                        const Dynamic& d)
+{
+    const Segment* stack = nullptr;
+    const Segment* relro = nullptr;
+    for (const Segment& s : segments) {
+        if (s.m_nType == kSegmentStack) {
+            stack = &s;
+            if ((s.m_nFlags & kFlagExecute) != 0)
+                return "damaged: segment " + N(s.m_nIndex) +
+                       " (PT_GNU_STACK) asks for an executable stack; the loader would give every "
+                       "thread's stack execute permission";
+        }
+        if (s.m_nType == kSegmentRelro) {
+            if (relro != nullptr)
+                return "damaged: segment " + N(s.m_nIndex) +
+                       " is a second read-only-after-relocation segment (PT_GNU_RELRO; the first "
+                       "is segment " + N(relro->m_nIndex) + "); a library has one";
+            relro = &s;
+        }
+    }
+    if (relro != nullptr && stack == nullptr)
+        return "damaged: the library has a read-only-after-relocation segment (segment " +
+               N(relro->m_nIndex) +
+               ") and no PT_GNU_STACK segment, which a linker writes beside it; without it the "
+               "loader gives every thread's stack execute permission";
+    for (const Segment& l : segments) {
+        if (l.m_nType != kSegmentLoad || (l.m_nFlags & kFlagExecute) == 0)
+            continue;
+        bool code = false, listed = false;
+        for (const SectionSpan& section : sections) {
+            const bool inside = section.m_nSize != 0 && section.m_nAddress >= l.m_nAddress &&
+                                Inside(section.m_nAddress - l.m_nAddress, section.m_nSize,
+                                       l.m_nMemoryBytes);
+            listed = listed || inside;
+            code = code || (inside && section.m_bCode);
+        }
+        const std::string what = "damaged: loadable segment " + N(l.m_nIndex);
+        if ((l.m_nFlags & kFlagWrite) != 0)
+            return what + " is both writable and executable, so " +
+                   (!listed ? std::string("what it holds could be changed and run")
+                    : code  ? std::string("its code could be changed while it runs")
+                            : std::string("its data could be run"));
+        if (listed && !code)
+            return what + " is executable and holds no code (no executable section), so its " +
+                   "data could be run";
+    }
+    if (relro == nullptr)
+        return std::nullopt;
+    const uint64_t start = relro->m_nAddress, size = relro->m_nMemoryBytes;
+    const std::string what = "the read-only-after-relocation segment (segment " +
+                             N(relro->m_nIndex) + ", PT_GNU_RELRO, " + N(size) +
+                             " bytes at address " + N(start) + ")";
+    const Segment* holder = nullptr;
+    for (const Segment& l : segments)
+        if (holder == nullptr && l.m_nType == kSegmentLoad && (l.m_nFlags & kFlagWrite) != 0 &&
+            start >= l.m_nAddress && Inside(start - l.m_nAddress, size, l.m_nMemoryBytes))
+            holder = &l;
+    if (holder == nullptr)
+        return "damaged: " + what + " lies in no writable loadable segment";
+    const bool bindNow = (d.Get(kDtFlags).value_or(0) & 8) != 0 ||  // DF_BIND_NOW
+                         (d.Get(kDtFlags1).value_or(0) & 1) != 0;   // DF_1_NOW
+    const uint64_t from = start & ~(kPageSize - 1), to = (start + size) & ~(kPageSize - 1);
+    for (const SectionSpan& section : sections) {
+        if (section.m_nSize == 0 || !MadeReadOnlyAfterRelocation(section, bindNow) ||
+            section.m_nAddress < holder->m_nAddress ||
+            !Inside(section.m_nAddress - holder->m_nAddress, section.m_nSize,
+                    holder->m_nMemoryBytes))
+            continue;
+        if (section.m_nAddress < from || !Inside(section.m_nAddress - from, section.m_nSize,
+                                                 to - from))
+            return "damaged: " + what + " leaves " + SectionForReason(section) +
+                   " writable: the loader makes read-only the whole pages from address " + N(from) +
+                   " to " + N(to) + " only";
+    }
+    return std::nullopt;
+}
+
 // What the loader reads through the dynamic section: its tables in the file
 // bytes of loaded segments, the functions it calls in executable memory, the
 // names, hash tables, symbols and relocations inside their tables.
@@ -1702,6 +1824,8 @@ Refusal CheckDynamic(const Header& header, uint64_t fileSize,
     if (!refusal)
         refusal = CheckExportsAgainstFileSymbols(header, fileSize, read, d, image,
                                                  table != 0 ? table : symbols);
+    if (!refusal)
+        refusal = CheckProtection(segments, sections, d);
     return refusal;
 }
 

@@ -1,4 +1,5 @@
 // AI scripts: trigger words, the queue and the script commands.
+#include "AI/AIRegistry.h"
 #include "AI/AIScript.h"
 #include "AI/tests/AITestWorld.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace aitest {
@@ -370,7 +372,7 @@ TEST_F(AIScriptTest, CommandTable)
         {AICMD_ALLIANCE, {"Listener"}, 0, nullptr, nullptr},
         {AICMD_ALIGNMENT, {"2"}, 0, nullptr, [](TestAI* a) { return a->m_nAlignment == 2; }},
         {AICMD_ALIGNMENT, {"3"}, 0, nullptr, [](TestAI* a) { return a->m_nAlignment == 2; }},
-        {AICMD_ALIGNMENT, {"-1"}, 0, nullptr, [](TestAI* a) { return a->m_nAlignment == 2; }},
+        {AICMD_ALIGNMENT, {"-1"}, 0, nullptr, [](TestAI* a) { return a->m_nAlignment == -1; }},
         {AICMD_RUN, {"1"}, 0, nullptr, [](TestAI* a) { return a->m_bRun == 1; }},
         {AICMD_PUNCHDAMAGE,
          {"-7.5"},
@@ -475,6 +477,34 @@ TEST_F(AIScriptTest, CommandTable)
             EXPECT_TRUE(c.check(p));
         }
         p->CommitTask();
+    }
+}
+
+// ALIGNMENT takes every group below 3, a negative one too: a group outside
+// 0-2 is stored, joins none of the three group lists and shows render code 0
+// (bits 8-15 of the render flags); the character goes on updating in it.
+TEST_F(AIScriptTest, AlignmentTakesEveryGroupBelowThree)
+{
+    TestAI* p = Character();
+    ASSERT_NE(p, nullptr);
+    const struct {
+        const char* sWord;
+        int32_t nGroup;  // the group after it
+        uint32_t nCode;
+    } cases[] = {
+        {"-5", -5, 0}, {"1", 1, 7},  {"-1", -1, 0}, {"0", 0, 5}, {"3", 0, 5},
+        {"2", 2, 6},   {"7", 2, 6},  {"-2147483648", INT32_MIN, 0}, {"1", 1, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sWord);
+        p->OnTriggerString((std::string("SCRIPT;ALIGNMENT ") + c.sWord).c_str(), 0);
+        p->RunScripts();
+        EXPECT_EQ(p->m_nAlignment, c.nGroup);
+        EXPECT_EQ((g_pEngine->GetRenderFlags(p->m_hObject) >> 8) & 0xFFu, c.nCode);
+        for (int32_t g = 0; g < kNumActorGroups; ++g)
+            EXPECT_EQ(g_ActorGroups[g].Find(p) != nullptr, g == c.nGroup) << "group list " << g;
+        m_Engine.RunFrames(3);
+        EXPECT_EQ(p->m_nAlignment, c.nGroup);
     }
 }
 

@@ -840,6 +840,34 @@ TEST_F(ActorSave, TheEnginesSavedGameRestoresTheActorsLinks)
     EXPECT_EQ(pRestored->m_Killer.m_hTarget, 0u);
 }
 
+// An actor whose group lies outside 0-2 (a script's negative ALIGNMENT)
+// comes back from the engine's saved game in that group, in none of the
+// three group lists, with render code 0; one of the lists stays as it was.
+TEST_F(ActorSave, AGroupOutsideTheListsIsRestoredOutsideThem)
+{
+    for (const int32_t nGroup : {-5, -1, 3, ALIGNMENT_EVIL}) {
+        SCOPED_TRACE(nGroup);
+        StartWorld();
+        TestActor* pActor = SpawnActor("Hero", {10, 0, 0});
+        pActor->SetAlignment(nGroup);
+        ASSERT_NO_FATAL_FAILURE(SaveObjectsToFile("actor_group.sav", {pActor->m_hObject}));
+        m_Engine.EndWorld();
+        for (int32_t g = 0; g < kNumActorGroups; ++g)
+            EXPECT_EQ(g_ActorGroups[g].GetCount(), 0) << "group list " << g;
+        ASSERT_NO_FATAL_FAILURE(RestoreObjectsFromFile(
+            "actortest", "bounds -2000 -2000 -2000 2000 2000 2000\n", "actor_group.sav"));
+        CActor* pRestored = CActor::FromHandle(FirstNamed("Hero"));
+        ASSERT_NE(pRestored, nullptr);
+        EXPECT_EQ(pRestored->m_nAlignment, nGroup);
+        EXPECT_EQ((m_Engine.GetRenderFlags(pRestored->m_hObject) >> 8) & 0xFFu,
+                  AlignmentRenderCode(nGroup));
+        for (int32_t g = 0; g < kNumActorGroups; ++g)
+            EXPECT_EQ(g_ActorGroups[g].Find(pRestored) != nullptr, g == nGroup) << "list " << g;
+        m_Engine.RunFrames(2);
+        m_Engine.EndWorld();
+    }
+}
+
 TEST_F(ActorSave, CountsAndStringsAreBoundedByTheRecord)
 {
     StartWorld();

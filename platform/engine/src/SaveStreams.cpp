@@ -202,12 +202,43 @@ const char* ClassNameOf(const ObjectStore& store, ClassHandle hClass)
     return c != nullptr ? c->m_pRecord->m_sName : "";
 }
 
+// A name read from a stream, as a reason shows it: at most its first 32
+// bytes ("..." after them when it is longer), each byte that is not
+// printable text (a stray byte of a misread stream, a NUL that would end the
+// line where the reason is printed) and the backslash as "\xHH".
+std::string Shown(const std::string& sName)
+{
+    constexpr size_t kShownBytes = 32;
+    std::string sOut;
+    for (size_t i = 0; i < sName.size() && i < kShownBytes; ++i) {
+        const auto c = static_cast<unsigned char>(sName[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            sOut += static_cast<char>(c);
+            continue;
+        }
+        constexpr char kHex[] = "0123456789abcdef";
+        sOut += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+    if (sName.size() > kShownBytes)
+        sOut += "...";
+    return sOut;
+}
+
+// Whether every byte of the name is printable text.
+bool IsText(const std::string& sName)
+{
+    return std::all_of(sName.begin(), sName.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x7F;
+    });
+}
+
 // "object '<name>' of class '<class>'", or "an object of class '<class>'"
 // for one without a name.
 std::string ObjectCalled(const std::string& sName, const std::string& sClass)
 {
-    return (sName.empty() ? std::string("an object") : "object '" + sName + "'") + " of class '" +
-           sClass + "'";
+    return (sName.empty() ? std::string("an object") : "object '" + Shown(sName) + "'") +
+           " of class '" + Shown(sClass) + "'";
 }
 
 // What a record holds that a world cannot run on: a number not finite at
@@ -508,6 +539,20 @@ std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t
         SavedObject& o = saved[i];
         o.m_hSaved = in.ReadU32();
         o.m_sClass = in.ReadStdString();
+        // A class name that names no class of the module: a class the
+        // module lacks, or stray bytes read where a record before ran long
+        // or short (not text, a NUL inside included, or running past the
+        // stream). Checked before the rest of the object is read, so that
+        // an object read from stray bytes is not named as one whose record
+        // ends early.
+        const bool bText = !in.Overran() && IsText(o.m_sClass);
+        if (!bText || store.FindClass(o.m_sClass.c_str()) == 0) {
+            if (bText)
+                return "unknown class '" + Shown(o.m_sClass) + "'";
+            return "the objects stop holding together at object " + std::to_string(i + 1) +
+                   ": its class name reads as '" + Shown(o.m_sClass) + "'" +
+                   (in.Overran() ? ", cut by the end of the stream" : ", which is not text");
+        }
         ObjectEntry& s = o.m_State;
         s.m_nType = static_cast<int16_t>(in.ReadU16());
         s.m_nContainerCode = static_cast<int16_t>(in.ReadU16());
@@ -579,8 +624,6 @@ std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t
                 return "a link of object " + std::to_string(i + 1) + " (class '" + o.m_sClass +
                        "') lies outside its data";
         }
-        if (store.FindClass(o.m_sClass.c_str()) == 0)
-            return "unknown class '" + o.m_sClass + "'";
         if (const char* sField = UnfitNumber(s, o.m_fToUpdate))
             return std::string("the ") + sField + " of object " + std::to_string(i + 1) +
                    " (class '" + o.m_sClass + "') is not a finite number";
@@ -620,8 +663,14 @@ std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t
 }
 
 // The most bytes by which a record's stated length is looked for off its
-// data when the objects after it do not hold together.
-constexpr int32_t kRecordLengthSlack = 8;
+// data when the objects after it do not hold together: a length 1 to 64
+// bytes off (one of its low 7 bits flipped, a field more or less in its
+// writer) is named. Each try parses the stream again (256 tries at most):
+// past 8 bytes off, only in a stream of at most 1 MiB, so that a refused
+// stream of 16 MiB and more takes 32 tries, not 256.
+constexpr int32_t kRecordLengthSlack = 64;
+constexpr int32_t kRecordLengthSlackInLargeStreams = 8;
+constexpr size_t kLargeStreamBytes = size_t{1} << 20;
 
 // Reads the stream from its position to its end (the position is restored
 // when bKeepPosition) and checks it whole -> empty on success, else what is
@@ -652,7 +701,9 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
     for (const size_t nObject : {nReached - 1, nReached}) {
         if (nObject >= pOut->m_Objects.size())
             continue;
-        for (int32_t nOff = 1; nOff <= kRecordLengthSlack; ++nOff) {
+        const int32_t nSlack = bytes.size() <= kLargeStreamBytes ? kRecordLengthSlack
+                                                                  : kRecordLengthSlackInLargeStreams;
+        for (int32_t nOff = 1; nOff <= nSlack; ++nOff) {
             for (const int32_t nFewer : {nOff, -nOff}) {
                 ParsedStream tried;
                 if (!ParseObjectBytes(store, bytes, {nObject, nFewer}, &tried, nullptr).empty())

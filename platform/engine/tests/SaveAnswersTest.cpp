@@ -520,6 +520,15 @@ TEST_F(SaveAnswers, ARecordWhoseLengthIsOffIsNamedItself)
         {2, 9, "the record of object 3 (class 'Probe') states 9 bytes, 1 more than it holds"},
         {1, 16, "the record of object 2 (class 'Probe') states 16 bytes, 8 more than it holds"},
         {1, 7, "the record of object 2 (class 'Probe') states 7 bytes, 1 fewer than it holds"},
+        {1, 17, "the record of object 2 (class 'Probe') states 17 bytes, 9 more than it holds"},
+        {1, 72, "the record of object 2 (class 'Probe') states 72 bytes, 64 more than it holds"},
+        {0, 0, "the record of object 1 (class 'Probe') states 0 bytes, 8 fewer than it holds"},
+        // Past the lengths looked for no record is named: 172 bytes into
+        // the third probe its word 1 reads as a class name of 1 byte, a NUL,
+        // shown escaped (printed as it is, it would end the line there).
+        {1, 180,
+         "the objects stop holding together at object 3: its class name reads as '\\x00', "
+         "which is not text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sReason);

@@ -225,6 +225,18 @@ protected:
         return Bytes(m_Library.begin(), m_Library.begin() + static_cast<std::ptrdiff_t>(size));
     }
     void ThreadLocalPairsHoldWhatTheCodeReadsIn(const std::string& library);
+    // The check refuses the bytes with a reason that starts with `reason`,
+    // and the programs refuse them as damaged, named by the path of `file`.
+    void ExpectRefusedAsDamaged(const Bytes& b, const std::string& reason, const std::string& file)
+    {
+        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
+        EXPECT_FALSE(check.m_bOk);
+        EXPECT_EQ(check.m_strReason.rfind(reason, 0), 0u) << check.m_strReason;
+        const std::string path = Write(file, b);
+        bool damaged = false;
+        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
+        EXPECT_TRUE(damaged);
+    }
 
     Bytes m_Library;
     fs::path m_Folder;
@@ -607,10 +619,9 @@ TEST_F(SharedLibraryCheckTest, TheLoadProblemIsTheCheckThenTheProbe)
     EXPECT_FALSE(damaged);
 }
 
-// One field of one program header changed: the check passes each of these
-// (it reads sizes and ranges, not types and permissions), and opening any of
-// them kills the process inside the system's loader or the library's
-// start-up. None is opened by the probe.
+// One field of one program header changed: opening any of these kills the
+// process inside the system's loader or the library's start-up. None is
+// opened by the probe, whatever the check makes of it.
 TEST_F(SharedLibraryCheckTest, OneProgramHeaderFieldChangedIsNotOpened)
 {
     constexpr uint32_t kLoad = 1, kDynamic = 2, kNote = 4, kRelro = 0x6474E552,
@@ -680,6 +691,137 @@ TEST_F(SharedLibraryCheckTest, OneProgramHeaderFieldChangedIsNotOpened)
                     trial.m_Status == libfile::TrialOpenStatus::kLoaderRefused)
             << trial.m_strReason;
         EXPECT_FALSE(trial.m_strReason.empty());
+    }
+}
+
+// The protection the linker gave the library's memory, taken by the loader
+// from the program headers as they stand: a header that makes the stack
+// executable, code writable or data executable, or that shrinks the region
+// made read-only after the relocations so that ".got" stays writable, is
+// refused with its reason; changes that keep the protection pass.
+TEST_F(SharedLibraryCheckTest, AHeaderThatLosesTheLibrarysProtectionIsRefused)
+{
+    constexpr uint32_t kLoad = 1, kStack = 0x6474E551, kRelro = 0x6474E552;
+    constexpr std::size_t kType = 0, kFlags = 4, kVaddr = 16, kMemsz = 40;
+    const Bytes& b = m_Library;
+    const std::size_t phoff = static_cast<std::size_t>(Get64(b, 32));
+    const std::size_t phnum = b[56] | b[57] << 8;
+    const auto index = [phoff](std::size_t entry) { return std::to_string((entry - phoff) / 56); };
+    // The loadable segments: the code (executable), the read-only data after
+    // it, the writable data.
+    std::size_t code = 0, readOnly = 0, data = 0;
+    for (std::size_t e = phoff; e < phoff + 56 * phnum; e += 56) {
+        if (Get32(b, e) != kLoad)
+            continue;
+        const uint32_t flags = Get32(b, e + kFlags);
+        if ((flags & 1) != 0)
+            code = e;
+        else if ((flags & 2) != 0)
+            data = e;
+        else if (code != 0 && readOnly == 0)
+            readOnly = e;
+    }
+    const std::size_t stack = SegmentEntry(b, kStack), relro = SegmentEntry(b, kRelro);
+    const std::size_t gotPlt = SectionNamed(b, ".got.plt"),
+                      initArray = SectionNamed(b, ".init_array");
+    ASSERT_NE(code, 0u);
+    ASSERT_NE(readOnly, 0u);
+    ASSERT_NE(data, 0u);
+    ASSERT_NE(stack, 0u);
+    ASSERT_NE(relro, 0u);
+    ASSERT_NE(gotPlt, 0u);
+    ASSERT_NE(initArray, 0u);
+    const uint64_t start = Get64(b, relro + kVaddr), size = Get64(b, relro + kMemsz);
+    ASSERT_EQ((start + size) % 4096, 0u) << "a linker ends the region at a page";
+    const std::size_t shoff = static_cast<std::size_t>(Get64(b, 40));
+    const auto section = [&](std::size_t header, const char* name) {
+        const uint64_t at = Get64(b, header + 16);
+        return "section " + std::to_string((header - shoff) / 64) + " (\"" + name +
+               "\", addresses " + std::to_string(at) + " to " +
+               std::to_string(at + Get64(b, header + 32)) + ") writable";
+    };
+    const auto region = [&](uint64_t from, uint64_t bytes) {
+        return "damaged: the read-only-after-relocation segment (segment " + index(relro) +
+               ", PT_GNU_RELRO, " + std::to_string(bytes) + " bytes at address " +
+               std::to_string(from) + ") ";
+    };
+    const auto pages = [](uint64_t from, uint64_t to) {
+        return ": the loader makes read-only the whole pages from address " +
+               std::to_string(from / 4096 * 4096) + " to " + std::to_string(to / 4096 * 4096) +
+               " only";
+    };
+    // The first end entry of the dynamic section, with another after it.
+    std::size_t end = DynamicEntry(b, 0x6ffffff9);  // DT_RELACOUNT, the last before it
+    ASSERT_NE(end, 0u);
+    end += 16;
+    ASSERT_EQ(Get64(b, end), 0u);
+    ASSERT_EQ(Get64(b, end + 16), 0u);
+    const uint32_t codeFlags = Get32(b, code + kFlags), dataFlags = Get32(b, data + kFlags);
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        std::string reason;  // empty: it passes
+    };
+    const std::vector<Case> cases = {
+        {"an executable stack",
+         {{stack + kFlags, 4, Get32(b, stack + kFlags) | 1}},
+         "damaged: segment " + index(stack) +
+             " (PT_GNU_STACK) asks for an executable stack; the loader would give every "
+             "thread's stack execute permission"},
+        {"no stack header (the loader's default is an executable stack)",
+         {{stack + kType, 4, 0}},
+         "damaged: the library has a read-only-after-relocation segment (segment " + index(relro) +
+             ") and no PT_GNU_STACK segment, which a linker writes beside it"},
+        {"writable code",
+         {{code + kFlags, 4, codeFlags | 2}},
+         "damaged: loadable segment " + index(code) +
+             " is both writable and executable, so its code could be changed while it runs"},
+        {"executable writable data",
+         {{data + kFlags, 4, dataFlags | 1}},
+         "damaged: loadable segment " + index(data) +
+             " is both writable and executable, so its data could be run"},
+        {"executable writable data, without section headers",
+         {{data + kFlags, 4, dataFlags | 1}, {40, 8, 0}, {60, 2, 0}},
+         "damaged: loadable segment " + index(data) +
+             " is both writable and executable, so what it holds could be changed and run"},
+        {"executable read-only data",
+         {{readOnly + kFlags, 4, Get32(b, readOnly + kFlags) | 1}},
+         "damaged: loadable segment " + index(readOnly) +
+             " is executable and holds no code (no executable section), so its data could be run"},
+        // (Its one page then ends before it: all it holds stays writable.)
+        {"the region 16 bytes shorter",
+         {{relro + kMemsz, 8, size - 16}},
+         region(start, size - 16) + "leaves " + section(initArray, ".init_array") +
+             pages(start, start + size - 16)},
+        {"the region a page later",
+         {{relro + kVaddr, 8, start + 4096}},
+         region(start + 4096, size) + "lies in no writable loadable segment"},
+        {"the region past the library's memory",
+         {{relro + kMemsz, 8, size + (uint64_t{1} << 20)}},
+         region(start, size + (uint64_t{1} << 20)) + "lies in no writable loadable segment"},
+        {"a second region (the stack header retyped)",
+         {{stack + kType, 4, kRelro}},
+         "damaged: segment " + index(relro) +
+             " is a second read-only-after-relocation segment (PT_GNU_RELRO; the first is "
+             "segment " + index(stack) + "); a library has one"},
+        {"every symbol bound at the load, its jump slots past the region",
+         {{end, 8, 30}, {end + 8, 8, 8}},  // DT_FLAGS: DF_BIND_NOW
+         region(start, size) + "leaves " + section(gotPlt, ".got.plt") +
+             pages(start, start + size)},
+        {"the region 16 bytes longer (the same pages)", {{relro + kMemsz, 8, size + 16}}, ""},
+        {"a stack without its write permission", {{stack + kFlags, 4, 4}}, ""},
+        {"read-only data without its read permission", {{readOnly + kFlags, 4, 0}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes damaged = Changed(b, c.changes);
+        if (c.reason.empty()) {
+            const libfile::LibraryCheck check =
+                libfile::CheckSharedLibraryBytes(damaged.data(), damaged.size());
+            EXPECT_TRUE(check.m_bOk) << check.m_strReason;
+            continue;
+        }
+        ExpectRefusedAsDamaged(damaged, c.reason, "protection.so");
     }
 }
 
@@ -1224,15 +1366,7 @@ TEST_F(SharedLibraryCheckTest, ADamagedThreadLocalSegmentIsRefusedWithItsReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes b = Changed(tls, c.changes);
-        const libfile::LibraryCheck check = libfile::CheckSharedLibraryBytes(b.data(), b.size());
-        EXPECT_FALSE(check.m_bOk);
-        EXPECT_EQ(check.m_strReason.rfind(c.reason, 0), 0u) << check.m_strReason;
-        // The programs refuse it as damaged, named by its path.
-        const std::string path = Write("thread-local.so", b);
-        bool damaged = false;
-        EXPECT_EQ(libfile::LoadProblem(path, &damaged), path + ": " + check.m_strReason);
-        EXPECT_TRUE(damaged);
+        ExpectRefusedAsDamaged(Changed(tls, c.changes), c.reason, "thread-local.so");
     }
 }
 

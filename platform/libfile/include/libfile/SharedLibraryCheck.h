@@ -53,7 +53,17 @@
 //     a DTPOFF64 or none; the hash tables with buckets and chains inside
 //     their segment;
 //   - where the file keeps its own symbol table (.symtab): every export at
-//     the value .symtab gives its name.
+//     the value .symtab gives its name;
+//   - the protection the linker gave its memory: the stack not executable
+//     (PT_GNU_STACK without PF_X, and present beside a PT_GNU_RELRO, as a
+//     linker writes them: without it the loader makes the stack
+//     executable); no loadable segment both writable and executable, and
+//     (when the section headers list them) each executable one holding
+//     code; at most one PT_GNU_RELRO, inside a writable loadable segment,
+//     whose whole pages hold the sections a linker puts under it (".got",
+//     ".dynamic", ".data.rel.ro", the constructor and destructor tables,
+//     ".got.plt" when the library binds every symbol at its load) that lie
+//     in that segment.
 // Not covered: the code itself (beyond the sequences that read thread-local
 // pairs) and what the constructors do (the probe, TrialOpen.h, opens the
 // library in a process of its own for that).
