@@ -1,0 +1,601 @@
+// The join's rules (JoinLine) on a clock of their own: a table of tries for
+// each rule, and seeded runs of many addresses of random behaviour within
+// the rules beside an honest joiner on each link the docs measure, with the
+// repro attacks as named scenarios. A failing run prints its events.
+#include "JoinLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using engine::JoinLine;
+
+namespace {
+
+constexpr uint32_t kDone = JOINPROGRESS_DONE;
+constexpr uint32_t kAnswered = JOINPROGRESS_ANSWERED;
+
+// A line with its own clock and a client number for each let-in.
+struct Line {
+    JoinLine line;
+    double t = 0.0;
+    ClientHandle next = 1;
+
+    explicit Line(uint32_t nPlayers, uint32_t nSpare = engine::kSpareJoiners)
+    {
+        line.SetPlayers(nPlayers);
+        line.SetSpareJoiners(nSpare);
+    }
+    // A try from the address -> the client let in (0: refused).
+    ClientHandle Try(uint32_t nHost, double fTryTime = 0.1)
+    {
+        const JoinLine::Admission a = line.Try(nHost, t, fTryTime);
+        if (a.m_Refused != JoinLine::Refused::No)
+            return 0;
+        if (a.m_Giver != 0)
+            line.Leave(a.m_Giver, t);
+        const ClientHandle h = next++;
+        line.Enter(h, nHost, t, fTryTime, a);
+        line.EndFrame();
+        line.EndFrame();
+        return h;
+    }
+    ClientHandle Joiner(uint32_t nHost)
+    {
+        const ClientHandle h = Try(nHost);
+        if (h != 0)
+            line.Progress(h, kAnswered, t);
+        return h;
+    }
+    ClientHandle Player(uint32_t nHost)
+    {
+        const ClientHandle h = Joiner(nHost);
+        EXPECT_EQ(line.Progress(h, kDone, t), 0u);
+        return h;
+    }
+    uint32_t End(ClientHandle h) { return line.Progress(h, kDone, t); }
+    // Moves the clock on, the joiners named marked as answering each second.
+    void Pass(double fSeconds, const std::vector<ClientHandle>& answering = {})
+    {
+        const double fEnd = t + fSeconds;
+        while (t < fEnd) {
+            t = std::min(fEnd, t + 1.0);
+            for (ClientHandle h : answering)
+                line.Progress(h, kAnswered, t);
+        }
+    }
+};
+
+// A place that comes free is let in whatever the line holds; the addresses
+// ahead in the line hold it at the joins' ends only through their own next
+// try: those that come are let in and hold it by their claims, those that
+// stay away lose it within their line time, and those let in that leave
+// come back behind.
+TEST(JoinLineRules, AFreePlaceWaitsForTheLineOnlyThroughItsNextTry)
+{
+    struct Case {
+        const char* m_sName;
+        double m_fAfter;         // when the newcomer's join ends, after the place came free
+        bool m_bAheadComes;      // the addresses ahead try again once the place is free
+        bool m_bAheadLeaves;     // ... and leave at once when let in
+        uint32_t m_nAnswer;      // the newcomer's end
+    };
+    const Case cases[] = {
+        {"ahead in the line, within its line time", 1.0, false, false, JOINPROGRESS_WAIT},
+        {"ahead stayed away past its line time", 6.0, false, false, 0},
+        {"ahead came and runs its join", 6.0, true, false, JOINPROGRESS_WAIT},
+        {"ahead came and left at once", 6.0, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        Line l(1);
+        const ClientHandle hPlayer = l.Player(1);
+        // Twenty addresses refused in turn, then the newcomer.
+        for (uint32_t a = 0; a < 20; ++a)
+            EXPECT_EQ(l.Try(100 + a), 0u);
+        EXPECT_EQ(l.Try(7), 0u);
+        l.Pass(1.0);
+        l.line.Leave(hPlayer, l.t);
+        // The newcomer is let in at once.
+        const ClientHandle hNew = l.Joiner(7);
+        ASSERT_NE(hNew, 0u);
+        std::vector<ClientHandle> ahead;
+        if (c.m_bAheadComes)
+            for (uint32_t a = 0; a < 20; ++a) {
+                ahead.push_back(l.Joiner(100 + a));
+                ASSERT_NE(ahead.back(), 0u);
+            }
+        if (c.m_bAheadLeaves)
+            for (ClientHandle h : ahead)
+                l.line.Leave(h, l.t);
+        if (c.m_bAheadLeaves)
+            ahead.clear();
+        ahead.push_back(hNew);
+        // One that left comes back behind the newcomer.
+        ClientHandle hBack = 0;
+        if (c.m_bAheadLeaves) {
+            hBack = l.Joiner(100);
+            ASSERT_NE(hBack, 0u);
+            ahead.push_back(hBack);
+        }
+        l.Pass(c.m_fAfter, ahead);
+        if (hBack != 0) {
+            EXPECT_EQ(l.End(hBack), JOINPROGRESS_WAIT);
+        }
+        EXPECT_EQ(l.End(hNew), c.m_nAnswer);
+    }
+}
+
+// A refusal for want of a joining place keeps the address's turn but does
+// not renew its hold on a free player's place: addresses ahead refused again
+// and again cannot keep a free place empty past their line time.
+TEST(JoinLineRules, ARefusalForAJoiningPlaceDoesNotRenewTheHoldOnAFreePlace)
+{
+    // One player's place, one joining place beyond it.
+    Line l(1, 1);
+    const ClientHandle hPlayer = l.Player(1);
+    EXPECT_EQ(l.Try(100), 0u);  // ahead, in the line on a full server
+    l.Pass(1.0);
+    l.line.Leave(hPlayer, l.t);
+    const ClientHandle hNew = l.Joiner(7);
+    const ClientHandle hOther = l.Joiner(8);
+    ASSERT_NE(hNew, 0u);
+    ASSERT_NE(hOther, 0u);
+    // The joining places are taken: the address ahead is refused every
+    // second, and still holds the newcomer's end only through the time its
+    // last refusal on a full server gave it.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(l.Try(100), 0u);
+        l.Pass(1.0, {hNew, hOther});
+    }
+    EXPECT_TRUE(l.line.InLine(100, l.t));
+    EXPECT_EQ(l.End(hNew), 0u);
+}
+
+// A claim counts the time a player's place stands free from the joiner's
+// turn: a joiner that waited in the line on a full server, however long,
+// holds the place that comes free over a later joiner through its join; one
+// that waited as long with a place free has used its claim.
+TEST(JoinLineRules, AClaimCountsOnlyTheTimeAPlaceStandsFree)
+{
+    struct Case {
+        double m_fWaited;  // in the line before the place comes free
+        bool m_bFull;      // every player's place taken while it waited
+        uint32_t m_nLater; // the later joiner's end, 30 s after the place came free
+    };
+    const Case cases[] = {
+        {30.0, true, JOINPROGRESS_WAIT},
+        {150.0, true, JOINPROGRESS_WAIT},
+        {600.0, true, JOINPROGRESS_WAIT},
+        {150.0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m_fWaited) + (c.m_bFull ? " s full" : " s free"));
+        // One player's place and one joining place beyond it: with the place
+        // free, the waiting address is refused for want of a joining place.
+        Line l(1, c.m_bFull ? engine::kSpareJoiners : 0);
+        const ClientHandle hHolder = c.m_bFull ? l.Player(1) : l.Joiner(1);
+        for (double w = 0; w < c.m_fWaited; w += 1.0) {
+            EXPECT_EQ(l.Try(2, 2.0), 0u);
+            l.Pass(1.0, {hHolder});
+            // The holder's join fails and starts again now and then: it never
+            // runs past an honest join's time.
+            if (!c.m_bFull && static_cast<int>(w) % 100 == 99)
+                l.line.Progress(hHolder, JOINPROGRESS_RESTARTED, l.t);
+        }
+        l.line.Leave(hHolder, l.t);
+        const ClientHandle hWaited = l.Joiner(2);
+        ASSERT_NE(hWaited, 0u);
+        l.Pass(3.0, {hWaited});
+        // A joining place more for the later joiner.
+        l.line.SetSpareJoiners(1);
+        const ClientHandle hLater = l.Joiner(3);
+        ASSERT_NE(hLater, 0u);
+        l.Pass(27.0, {hWaited, hLater});
+        EXPECT_EQ(l.End(hLater), c.m_nLater);
+        if (c.m_nLater != 0) {
+            EXPECT_EQ(l.End(hWaited), 0u);
+        }
+    }
+}
+
+// Among joins that ended and wait for a place, the oldest turn goes first,
+// also once its claim's time has passed.
+TEST(JoinLineRules, AnEndedJoinOfAnOlderTurnGoesFirstPastItsClaim)
+{
+    Line l(2);
+    l.Player(1);
+    const ClientHandle hFirst = l.Joiner(5);
+    const ClientHandle hOld = l.Joiner(10);
+    l.Pass(engine::kJoinClaimSeconds - 10.0, {hFirst, hOld});
+    const ClientHandle hYoung = l.Joiner(11);
+    l.Pass(20.0, {hFirst, hOld, hYoung});
+    // The first takes the last place; the two end on a full server and wait
+    // for one to come free, which it does within their time.
+    EXPECT_EQ(l.End(hFirst), 0u);
+    EXPECT_EQ(l.End(hOld), JOINPROGRESS_WAIT);
+    EXPECT_EQ(l.End(hYoung), JOINPROGRESS_WAIT);
+    l.Pass(1.0);
+    l.line.Leave(hFirst, l.t);
+    EXPECT_EQ(l.End(hYoung), JOINPROGRESS_WAIT);
+    EXPECT_EQ(l.End(hOld), 0u);
+}
+
+// ---- seeded runs ------------------------------------------------------------------------
+
+// A link the docs measure: its delay each way, whether it loses datagrams,
+// and an honest join's time over it alone.
+struct LinkKind {
+    const char* m_sName;
+    double m_fDelay;
+    double m_fLoss;
+    double m_fJoinMin, m_fJoinMax;
+};
+const LinkKind kLinks[] = {
+    {"fast", 0.02, 0.0, 1.2, 1.5},
+    {"0.5-s losing 15 %", 0.5, 0.15, 15.0, 35.0},
+    {"1-s", 1.0, 0.0, 27.0, 28.0},
+    {"2-s", 2.0, 0.0, 53.0, 55.0},
+};
+
+// What one address does, within the rules' limits.
+struct Behaviour {
+    double m_fStart = 0.0;     // its first try
+    double m_fStop = 1e9;      // it tries no more from then
+    double m_fPause = 0.0;     // stays away this long at m_fPauseAt, then comes back
+    double m_fPauseAt = 1e9;
+    double m_fGap = 1.0;       // between a refusal heard and its next try
+    double m_fDelay = 0.0;     // its link, each way
+    double m_fJoin = 1.2;      // its join's time (a crawl: up to 21 steps of 59 s)
+    double m_fSilentAfter = 1e9;  // stops answering this far into its join
+    bool m_bLeavesAtOnce = false; // leaves as soon as it is let in
+    double m_fStay = 0.0;      // once a player, stays this long (< 0: for good)
+    bool m_bAgain = true;      // joins again once it left
+};
+
+struct Agent {
+    Behaviour b;
+    uint32_t m_nHost = 0;
+    bool m_bHonest = false;
+    // What it is doing: waiting to try (at m_fNext), joining (since
+    // m_fLetIn), at its end, a player (since m_fReady), done.
+    enum class State { Waiting, Joining, AtEnd, Playing, Done } m_State = State::Waiting;
+    double m_fNext = 0.0;
+    double m_fLetIn = 0.0;
+    double m_fReady = -1.0;
+    double m_fJoinLeft = 0.0;
+    ClientHandle m_hClient = 0;
+    uint64_t m_nTries = 0;
+    double m_fHeard = -1.0;  // its refusal at its end is heard then
+};
+
+struct SimRun {
+    uint64_t m_nSeed = 0;
+    std::string m_sName;
+    uint32_t m_nPlayers = 8;
+    uint32_t m_nSpare = engine::kSpareJoiners;
+    std::vector<Agent> m_Agents;  // the honest joiner is the last
+    std::vector<std::string> m_Log;
+    double m_fEnd = 600.0;
+    double m_fBound = 0.0;  // the honest joiner must be ready this long after its start
+    std::string m_sFault;
+
+    void Log(double t, const std::string& s)
+    {
+        char sTime[32];
+        std::snprintf(sTime, sizeof sTime, "%8.2f ", t);
+        m_Log.push_back(sTime + s);
+    }
+    std::string Events() const
+    {
+        std::ostringstream out;
+        out << m_nPlayers << " players' places, " << m_nSpare << " joining places more\n";
+        for (size_t i = 0; i < m_Agents.size(); ++i) {
+            const Behaviour& b = m_Agents[i].b;
+            out << (m_Agents[i].m_bHonest ? "honest" : "a" + std::to_string(i)) << "@"
+                << m_Agents[i].m_nHost << ": from " << b.m_fStart << " s to " << b.m_fStop
+                << " s, away " << b.m_fPause << " s at " << b.m_fPauseAt << " s, gap " << b.m_fGap
+                << " s, link " << b.m_fDelay << " s, join " << b.m_fJoin << " s, silent after "
+                << b.m_fSilentAfter << " s, " << (b.m_bLeavesAtOnce ? "leaves at once, " : "")
+                << "stays " << b.m_fStay << " s" << (b.m_bAgain ? ", again" : "") << "\n";
+        }
+        const size_t nFirst = m_Log.size() > 400 ? m_Log.size() - 400 : 0;
+        if (nFirst > 0)
+            out << "(the last 400 of " << m_Log.size() << " events)\n";
+        for (size_t i = nFirst; i < m_Log.size(); ++i)
+            out << m_Log[i] << "\n";
+        return out.str();
+    }
+};
+
+std::string Who(const Agent& a, size_t i)
+{
+    return (a.m_bHonest ? std::string("honest") : "a" + std::to_string(i)) + "@" +
+           std::to_string(a.m_nHost);
+}
+
+// Runs the agents on a line of its own, a frame each 0.05 s, and checks
+// the rules' promises at every frame: the honest joiner ready within the
+// run's bound; a free place never empty past one line time while a joiner
+// is there and its join ended; no joiner overtaken by one of a later turn
+// while it waits at its end.
+void Simulate(SimRun& run, std::mt19937_64& rng)
+{
+    JoinLine line;
+    line.SetPlayers(run.m_nPlayers);
+    line.SetSpareJoiners(run.m_nSpare);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::map<ClientHandle, size_t> byClient;
+    // The turns as the agents see them: the order of first let-in or refusal.
+    const double dt = 0.05;
+    // One line time from when the last refusal on a full server could be
+    // heard (over a 2-s link, 4 s after it).
+    const double fLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds + 4.0;
+    double fFreeSince = -1.0;  // a place free and a join ended waiting for it since
+    Agent& honest = run.m_Agents.back();
+    for (auto& a : run.m_Agents)
+        a.m_fNext = a.b.m_fStart;
+    ClientHandle next = 1;
+    for (double t = 0.0; t < run.m_fEnd && run.m_sFault.empty(); t += dt) {
+        line.EndFrame();
+        for (size_t i = 0; i < run.m_Agents.size(); ++i) {
+            Agent& a = run.m_Agents[i];
+            const Behaviour& b = a.b;
+            const double fTry = 1.5 * b.m_fDelay + 0.02;
+            switch (a.m_State) {
+            case Agent::State::Waiting: {
+                if (a.m_fHeard >= 0.0 && t >= a.m_fHeard) {
+                    line.RefusalHeard(a.m_nHost, t);
+                    a.m_fHeard = -1.0;
+                }
+                if (t < a.m_fNext)
+                    break;
+                if (!a.m_bHonest && (t >= b.m_fStop || (t >= b.m_fPauseAt && t < b.m_fPauseAt + b.m_fPause))) {
+                    a.m_fNext = t >= b.m_fStop ? 1e9 : b.m_fPauseAt + b.m_fPause;
+                    break;
+                }
+                ++a.m_nTries;
+                // A lost connect datagram is sent again a second later.
+                const double fLost = unit(rng) < b.m_fDelay * 0.3 ? 1.0 : 0.0;
+                const JoinLine::Admission adm = line.Try(a.m_nHost, t, fTry + fLost);
+                if (adm.m_Refused != JoinLine::Refused::No) {
+                    run.Log(t, Who(a, i) + (adm.m_Refused == JoinLine::Refused::Full
+                                                ? " refused: full"
+                                                : " refused: joining places taken"));
+                    a.m_fNext = t + 2 * b.m_fDelay + b.m_fGap + 2 * b.m_fDelay + fLost;
+                    break;
+                }
+                if (adm.m_Giver != 0) {
+                    const size_t g = byClient[adm.m_Giver];
+                    Agent& gives = run.m_Agents[g];
+                    run.Log(t, Who(gives, g) + " gives its joining place to " + Who(a, i));
+                    line.Leave(adm.m_Giver, t);
+                    gives.m_State = Agent::State::Waiting;
+                    gives.m_fNext = t + 2 * gives.b.m_fDelay + gives.b.m_fGap;
+                    gives.m_hClient = 0;
+                }
+                a.m_hClient = next++;
+                byClient[a.m_hClient] = i;
+                line.Enter(a.m_hClient, a.m_nHost, t, fTry + fLost, adm);
+                line.Progress(a.m_hClient, kAnswered, t);
+                a.m_State = Agent::State::Joining;
+                a.m_fLetIn = t;
+                a.m_fJoinLeft = a.m_bHonest
+                                    ? b.m_fJoin
+                                    : b.m_fJoin * (0.5 + unit(rng));
+                run.Log(t, Who(a, i) + " let in");
+                if (b.m_bLeavesAtOnce && !a.m_bHonest) {
+                    line.Leave(a.m_hClient, t);
+                    run.Log(t, Who(a, i) + " leaves at once");
+                    a.m_State = Agent::State::Waiting;
+                    a.m_hClient = 0;
+                    a.m_fNext = b.m_bAgain ? t + 1.5 + b.m_fGap : 1e9;
+                }
+                break;
+            }
+            case Agent::State::Joining: {
+                const double fIn = t - a.m_fLetIn;
+                if (fIn >= b.m_fSilentAfter && !a.m_bHonest) {
+                    // Silent: it answers nothing; the module fails it at its
+                    // step time-out (15 s) and it goes.
+                    if (fIn >= b.m_fSilentAfter + 15.0) {
+                        line.Leave(a.m_hClient, t);
+                        run.Log(t, Who(a, i) + " silent, let go");
+                        a.m_State = Agent::State::Waiting;
+                        a.m_hClient = 0;
+                        a.m_fNext = t + b.m_fGap;
+                    }
+                    break;
+                }
+                // Marked as making progress each second of its join.
+                if (std::fmod(fIn, 1.0) < dt)
+                    line.Progress(a.m_hClient, kAnswered, t);
+                a.m_fJoinLeft -= dt;
+                if (a.m_fJoinLeft <= 0.0) {
+                    a.m_State = Agent::State::AtEnd;
+                    run.Log(t, Who(a, i) + " join ended");
+                }
+                break;
+            }
+            case Agent::State::AtEnd: {
+                bool bRefused = false;
+                const uint32_t n = line.Progress(a.m_hClient, kDone, t, &bRefused);
+                if (n == JOINPROGRESS_WAIT)
+                    break;
+                if (n == JOINPROGRESS_REFUSED) {
+                    run.Log(t, Who(a, i) + " refused at its end");
+                    line.Leave(a.m_hClient, t);
+                    a.m_fHeard = t + 2 * b.m_fDelay;
+                    a.m_State = Agent::State::Waiting;
+                    a.m_hClient = 0;
+                    a.m_fNext = t + 2 * b.m_fDelay + b.m_fGap + 2 * b.m_fDelay;
+                    break;
+                }
+                // A player: it must not take the last free place while the
+                // honest joiner of an older turn claims it.
+                run.Log(t, Who(a, i) + " READY");
+                a.m_State = Agent::State::Playing;
+                a.m_fReady = t;
+                size_t nPlaying = 0;
+                for (const auto& o : run.m_Agents)
+                    nPlaying += o.m_State == Agent::State::Playing ? 1 : 0;
+                if (!a.m_bHonest && nPlaying == run.m_nPlayers && honest.m_hClient != 0 &&
+                    line.Turn(a.m_hClient) > line.Turn(honest.m_hClient) &&
+                    line.Claims(honest.m_hClient, t))
+                    run.m_sFault = Who(a, i) + " of a later turn took the last place from the "
+                                               "honest joiner, which claimed it";
+                break;
+            }
+            case Agent::State::Playing:
+                if (a.m_bHonest || b.m_fStay < 0.0 || t - a.m_fReady < b.m_fStay)
+                    break;
+                line.Leave(a.m_hClient, t);
+                run.Log(t, Who(a, i) + " leaves the game");
+                a.m_hClient = 0;
+                a.m_State = b.m_bAgain ? Agent::State::Waiting : Agent::State::Done;
+                a.m_fNext = t + b.m_fGap;
+                break;
+            case Agent::State::Done: break;
+            }
+        }
+        if (honest.m_State == Agent::State::Playing)
+            return;
+        // A place free while the honest joiner's join ended and waits.
+        size_t nPlayers = 0;
+        for (const auto& a : run.m_Agents)
+            nPlayers += a.m_State == Agent::State::Playing ? 1 : 0;
+        const bool bEmpty = nPlayers < run.m_nPlayers && honest.m_State == Agent::State::AtEnd;
+        if (!bEmpty)
+            fFreeSince = -1.0;
+        else if (fFreeSince < 0.0)
+            fFreeSince = t;
+        else if (t - fFreeSince > fLine + 1.0) {
+            // Only joins of older turns that claim it may hold it.
+            bool bHeld = false;
+            for (const auto& a : run.m_Agents)
+                bHeld = bHeld || (!a.m_bHonest && a.m_hClient != 0 &&
+                                  line.Turn(a.m_hClient) < line.Turn(honest.m_hClient) &&
+                                  line.Claims(a.m_hClient, t));
+            if (!bHeld)
+                run.m_sFault = "a free place stood empty " + std::to_string(t - fFreeSince) +
+                               " s while the honest joiner waited at its end";
+        }
+        if (t - honest.b.m_fStart > run.m_fBound)
+            run.m_sFault = "the honest joiner was not ready within " +
+                           std::to_string(run.m_fBound) + " s of its start";
+    }
+    if (run.m_sFault.empty() && honest.m_State != Agent::State::Playing)
+        run.m_sFault = "the honest joiner was not ready by the run's end";
+}
+
+// The honest joiner on the link: tries every second, answers at its link's pace.
+Agent Honest(const LinkKind& link, double fStart, std::mt19937_64& rng)
+{
+    Agent h;
+    h.m_bHonest = true;
+    h.m_nHost = 1;
+    h.b.m_fStart = fStart;
+    h.b.m_fDelay = link.m_fDelay;
+    h.b.m_fGap = 1.0;
+    h.b.m_fJoin = std::uniform_real_distribution<double>(link.m_fJoinMin, link.m_fJoinMax)(rng);
+    return h;
+}
+
+// Players that stay in the game for good.
+void Holders(SimRun& run, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        Agent a;
+        a.m_nHost = 1000 + i;
+        a.b.m_fStay = -1.0;
+        a.b.m_fStart = 0.05 * i;
+        run.m_Agents.push_back(a);
+    }
+}
+
+// A random address within the rules.
+Agent RandomAgent(uint32_t nHost, std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Agent a;
+    a.m_nHost = nHost;
+    Behaviour& b = a.b;
+    b.m_fStart = unit(rng) * 120.0;
+    b.m_fGap = unit(rng) < 0.5 ? unit(rng) * 0.5 : unit(rng) * 15.0;
+    const double kDelays[] = {0.0, 0.5, 1.0, 2.0};
+    b.m_fDelay = kDelays[rng() % 4];
+    // Its pace: quick, or crawling each step just inside its limit (15 s
+    // without keep-alives, 60 s with).
+    const double r = unit(rng);
+    b.m_fJoin = r < 0.3 ? 1.0 + unit(rng) * 5 : r < 0.6 ? 21 * 14.9 : r < 0.8 ? 21 * 59.0 : 60.0 + unit(rng) * 60;
+    if (unit(rng) < 0.15)
+        b.m_fSilentAfter = unit(rng) * 30.0;
+    b.m_bLeavesAtOnce = unit(rng) < 0.25;
+    b.m_fStay = unit(rng) * 10.0;
+    b.m_bAgain = unit(rng) < 0.8;
+    if (unit(rng) < 0.3)
+        b.m_fStop = b.m_fStart + unit(rng) * 200.0;
+    if (unit(rng) < 0.3) {
+        b.m_fPauseAt = b.m_fStart + unit(rng) * 100.0;
+        b.m_fPause = unit(rng) * 60.0;
+    }
+    return a;
+}
+
+// The honest joiner's bound: the joining place (a join past an honest
+// join's time gives its place), the claims of older turns, the line, its
+// own join and the free-place wait, and the stays of the players of older
+// turns.
+double Bound(const SimRun& run, const LinkKind& link)
+{
+    double fStays = 0.0;
+    for (const auto& a : run.m_Agents)
+        if (!a.m_bHonest && a.b.m_fStay > 0.0 && a.b.m_fStart < run.m_Agents.back().b.m_fStart)
+            fStays += a.b.m_fStay + 1.0;
+    const double fLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
+    return 2 * engine::kJoinClaimSeconds + fLine + link.m_fJoinMax + engine::kFreePlaceWaitSeconds +
+           fStays + 20.0;
+}
+
+void Check(SimRun& run)
+{
+    if (!run.m_sFault.empty())
+        ADD_FAILURE() << run.m_sName << " (seed " << run.m_nSeed << "): " << run.m_sFault
+                      << "\n" << run.Events();
+}
+
+TEST(JoinLineSimulation, AnHonestJoinerIsServedBesideRandomAddressesOnEveryLink)
+{
+    const uint64_t kRuns = 500;
+    for (const LinkKind& link : kLinks) {
+        for (uint64_t nSeed = 1; nSeed <= kRuns; ++nSeed) {
+            std::mt19937_64 rng(nSeed * 7919 + static_cast<uint64_t>(link.m_fDelay * 100));
+            SimRun run;
+            run.m_nSeed = nSeed;
+            run.m_sName = std::string("random, ") + link.m_sName + " link";
+            run.m_nPlayers = 1 + static_cast<uint32_t>(rng() % 8);
+            // Joining places for all: a wait for one is the named cases'.
+            Holders(run, static_cast<uint32_t>(rng() % run.m_nPlayers));
+            const uint32_t nAgents = static_cast<uint32_t>(rng() % 24);
+            for (uint32_t i = 0; i < nAgents; ++i)
+                run.m_Agents.push_back(RandomAgent(100 + static_cast<uint32_t>(rng() % (nAgents + 1)), rng));
+            run.m_Agents.push_back(Honest(link, std::uniform_real_distribution<double>(0, 150)(rng), rng));
+            run.m_fBound = Bound(run, link);
+            run.m_fEnd = run.m_Agents.back().b.m_fStart + run.m_fBound + 1.0;
+            Simulate(run, rng);
+            Check(run);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+}  // namespace
