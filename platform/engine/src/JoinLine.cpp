@@ -77,7 +77,7 @@ size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow) const
             !Idle(j, fNow) && (j.m_bAtEnd || ClaimHolds(j, fNow)))
             ++n;
     for (const auto& [nHost, place] : m_Line)
-        if (place.m_nTurn < nTurn && fNow <= std::min(place.m_fUntil, place.m_fHoldUntil))
+        if (place.m_nTurn < nTurn && fNow <= place.m_fUntil)
             ++n;
     return n;
 }
@@ -99,11 +99,6 @@ void JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
     // Its next try comes after the refusal's way back, its token and its
     // connect, each about as long as this try's connect.
     const double fKept = kPlaceLineSeconds + 3 * std::clamp(fTryTime, 0.0, kConnectSeconds);
-    // Every refusal keeps the address's place and turn through its next try;
-    // but once a player's place is free the address must come for it within
-    // the time it had: a refusal for want of a joining place does not renew
-    // its hold on the free place.
-    const bool bRenews = Full(fNow);
     const auto it = m_Line.find(nHost);
     if (it != m_Line.end()) {
         Place& place = it->second;
@@ -113,10 +108,7 @@ void JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
         }
         place.m_bEnded = place.m_bEnded || bEnded;
         place.m_fKept = fKept;
-        place.m_bRenews = bRenews;
         place.m_fUntil = std::max(place.m_fUntil, fNow + fKept);
-        if (bRenews)
-            place.m_fHoldUntil = std::max(place.m_fHoldUntil, fNow + fKept);
         return;
     }
     if (m_Line.size() >= kPlaceLineAddresses)
@@ -125,19 +117,15 @@ void JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
         nTurn = ++m_nTurns;
         fFreeAtTurn = FreeClock(fNow);
     }
-    m_Line.emplace(nHost, Place{nTurn, fFreeAtTurn, fNow + fKept, fNow + fKept, fKept, bEnded, true});
+    m_Line.emplace(nHost, Place{nTurn, fFreeAtTurn, fNow + fKept, fKept, bEnded});
 }
 
 void JoinLine::RefusalHeard(uint32_t nHost, double fNow)
 {
     Tick(fNow);
     const auto it = m_Line.find(nHost);
-    if (it == m_Line.end())
-        return;
-    Place& place = it->second;
-    place.m_fUntil = std::max(place.m_fUntil, fNow + place.m_fKept);
-    if (place.m_bRenews)
-        place.m_fHoldUntil = std::max(place.m_fHoldUntil, fNow + place.m_fKept);
+    if (it != m_Line.end())
+        it->second.m_fUntil = std::max(it->second.m_fUntil, fNow + it->second.m_fKept);
 }
 
 JoinLine::Admission JoinLine::Giver(uint32_t nHost, double fNow) const
@@ -192,6 +180,21 @@ JoinLine::Admission JoinLine::Giver(uint32_t nHost, double fNow) const
     return best;
 }
 
+JoinLine::Admission JoinLine::LaterTurn(uint64_t nTurn, double fNow) const
+{
+    const double fLine = kPlaceLineSeconds + 3 * kConnectSeconds;
+    Admission later;
+    uint64_t nYoungest = nTurn;
+    for (const auto& [id, j] : m_Joiners) {
+        if (j.m_bJoined || j.m_nTurn <= nYoungest || (!j.m_bAtEnd && fNow - j.m_fEntered > fLine))
+            continue;
+        nYoungest = j.m_nTurn;
+        later.m_Giver = id;
+        later.m_GivesWay = GivesWay::LaterTurn;
+    }
+    return later;
+}
+
 JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
 {
     Tick(fNow);
@@ -223,6 +226,20 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     // by address.
     if (nJoiners >= size_t{m_nPlayers} + m_nSpareJoiners) {
         admission = Giver(nHost, fNow);
+        // An address that holds its place in the line takes the joining
+        // place of a joiner of a later turn let in within one line time or
+        // waiting at its end: a joining place goes by turn too, whoever
+        // tries first, and a free player's place never waits on an address
+        // that finds the joining places taken. The one that gives way keeps
+        // its turn.
+        if (admission.m_Giver == 0 && mine != m_Line.end()) {
+            admission = LaterTurn(nTurn, fNow);
+            const auto gives = m_Joiners.find(admission.m_Giver);
+            if (gives != m_Joiners.end())
+                StandInLine(gives->second.m_nHost, gives->second.m_nTurn,
+                            gives->second.m_fFreeAtTurn, fNow - gives->second.m_fConnected,
+                            gives->second.m_bAtEnd, fNow);
+        }
         if (admission.m_Giver == 0) {
             admission.m_Refused = Refused::JoiningPlacesTaken;
             StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, fNow);

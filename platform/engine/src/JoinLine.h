@@ -41,8 +41,10 @@ public:
     using Id = ClientHandle;
     // Why a try is refused.
     enum class Refused { No, Full, JoiningPlacesTaken };
-    // Why a joiner gives its joining place to a newcomer.
-    enum class GivesWay { No, Idle, Shared, Overran };
+    // Why a joiner gives its joining place to a newcomer: it is idle, its
+    // address holds the most, its join ran past an honest join's time, or
+    // the newcomer's turn is older (it keeps its own turn in the line).
+    enum class GivesWay { No, Idle, Shared, Overran, LaterTurn };
     // The answer to a try: let in or refused, the joiner that gives its
     // joining place up for it (0: none), and the turn it is let in with.
     struct Admission {
@@ -113,12 +115,8 @@ private:
         uint64_t m_nTurn = 0;
         double m_fFreeAtTurn = 0.0;
         double m_fUntil = 0.0;  // its place and turn lapse after this
-        // It holds a free place back from the joins of later turns until
-        // this: a refusal while a player's place is free does not renew it.
-        double m_fHoldUntil = 0.0;
         double m_fKept = 0.0;   // how long a try or a refusal heard keeps it
         bool m_bEnded = false;  // its join ended on a full server
-        bool m_bRenews = true;  // its last refusal came on a full server
     };
     struct Count {
         size_t m_nPlayers = 0;
@@ -137,6 +135,10 @@ private:
     size_t ClaimsAhead(uint64_t nTurn, Id except, double fNow) const;
     // The joiner that gives its joining place to a newcomer of nHost.
     Admission Giver(uint32_t nHost, double fNow) const;
+    // The joiner of a later turn than nTurn that gives its joining place to
+    // an address of that turn in the line: the youngest let in within one
+    // line time or waiting at its end.
+    Admission LaterTurn(uint64_t nTurn, double fNow) const;
     // The address stands in the line through its next try.
     void StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
                      bool bEnded, double fNow);

@@ -799,6 +799,11 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
              RefusalWord(Refusal::EndpointWaits, static_cast<uint32_t>(kStalledCoolDownSeconds)));
         break;
     }
+    case JoinLine::GivesWay::LaterTurn:
+        // It keeps its turn in the line, and is told the server is full.
+        Drop(*pGives, "its joining place went to an address of an older turn in the line",
+             RefusalWord(Refusal::Full, 0));
+        break;
     case JoinLine::GivesWay::No: break;
     }
     return true;

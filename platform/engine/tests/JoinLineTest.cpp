@@ -134,36 +134,52 @@ TEST(JoinLineRules, AFreePlaceWaitsForTheLineOnlyThroughItsNextTry)
     }
 }
 
-// A refusal for want of a joining place keeps the address's turn but does
-// not renew its hold on a free player's place: addresses ahead refused again
-// and again cannot keep a free place empty past their line time.
-TEST(JoinLineRules, ARefusalForAJoiningPlaceDoesNotRenewTheHoldOnAFreePlace)
+// With every joining place taken, an address of an older turn in the line
+// takes the joining place of the youngest joiner of a later turn let in
+// within one line time or waiting at its end, which keeps its own turn; a
+// joiner of a later turn further into its join keeps its place.
+TEST(JoinLineRules, AnAddressAheadTakesTheJoiningPlaceOfALaterTurn)
 {
-    // One player's place, one joining place beyond it.
-    Line l(1, 1);
-    const ClientHandle hPlayer = l.Player(1);
-    EXPECT_EQ(l.Try(100), 0u);  // ahead, in the line on a full server
-    l.Pass(1.0);
-    l.line.Leave(hPlayer, l.t);
-    const ClientHandle hNew = l.Joiner(7);
-    const ClientHandle hOther = l.Joiner(8);
-    ASSERT_NE(hNew, 0u);
-    ASSERT_NE(hOther, 0u);
-    // The joining places are taken: the address ahead is refused every
-    // second, and still holds the newcomer's end only through the time its
-    // last refusal on a full server gave it.
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(l.Try(100), 0u);
-        l.Pass(1.0, {hNew, hOther});
+    struct Case {
+        const char* m_sName;
+        double m_fInto;     // how far the later joiners are into their joins
+        bool m_bAtEnd;      // the youngest one's join ended and waits
+        bool m_bGivesWay;   // the youngest one gives its place to the one ahead
+    };
+    const Case cases[] = {
+        {"let in a moment ago", 1.0, false, true},
+        {"further into its join than one line time", 20.0, false, false},
+        {"waiting at its end", 20.0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        // One player's place and one joining place beyond it.
+        Line l(1, 1);
+        const ClientHandle hPlayer = l.Player(1);
+        EXPECT_EQ(l.Try(100), 0u);  // ahead, refused on a full server
+        l.line.Leave(hPlayer, l.t);
+        const ClientHandle hOlder = l.Joiner(7);
+        const ClientHandle hYounger = l.Joiner(8);
+        ASSERT_NE(hYounger, 0u);
+        l.Pass(c.m_fInto, {hOlder, hYounger});
+        if (c.m_bAtEnd) {
+            EXPECT_EQ(l.End(hYounger), JOINPROGRESS_WAIT);
+        }
+        // The address ahead heard its refusal late (a slow link): it still
+        // stands in the line when it tries again.
+        l.line.RefusalHeard(100, l.t - 0.5);
+        const JoinLine::Admission a = l.line.Try(100, l.t, 0.1);
+        EXPECT_EQ(a.m_Refused == JoinLine::Refused::No, c.m_bGivesWay);
+        EXPECT_EQ(a.m_Giver, c.m_bGivesWay ? hYounger : 0u);
+        // The one that gave way keeps its turn in the line.
+        EXPECT_EQ(l.line.InLine(8, l.t), c.m_bGivesWay);
     }
-    EXPECT_TRUE(l.line.InLine(100, l.t));
-    EXPECT_EQ(l.End(hNew), 0u);
 }
 
 // A claim counts the time a player's place stands free from the joiner's
 // turn: a joiner that waited in the line on a full server, however long,
 // holds the place that comes free over a later joiner through its join; one
-// that waited as long with a place free has used its claim.
+// that waited 110 s with a place free (for a joining place) has 10 s left.
 TEST(JoinLineRules, AClaimCountsOnlyTheTimeAPlaceStandsFree)
 {
     struct Case {
@@ -175,7 +191,7 @@ TEST(JoinLineRules, AClaimCountsOnlyTheTimeAPlaceStandsFree)
         {30.0, true, JOINPROGRESS_WAIT},
         {150.0, true, JOINPROGRESS_WAIT},
         {600.0, true, JOINPROGRESS_WAIT},
-        {150.0, false, 0},
+        {110.0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.m_fWaited) + (c.m_bFull ? " s full" : " s free"));
@@ -186,10 +202,6 @@ TEST(JoinLineRules, AClaimCountsOnlyTheTimeAPlaceStandsFree)
         for (double w = 0; w < c.m_fWaited; w += 1.0) {
             EXPECT_EQ(l.Try(2, 2.0), 0u);
             l.Pass(1.0, {hHolder});
-            // The holder's join fails and starts again now and then: it never
-            // runs past an honest join's time.
-            if (!c.m_bFull && static_cast<int>(w) % 100 == 99)
-                l.line.Progress(hHolder, JOINPROGRESS_RESTARTED, l.t);
         }
         l.line.Leave(hHolder, l.t);
         const ClientHandle hWaited = l.Joiner(2);
@@ -259,12 +271,17 @@ struct Behaviour {
     bool m_bLeavesAtOnce = false; // leaves as soon as it is let in
     double m_fStay = 0.0;      // once a player, stays this long (< 0: for good)
     bool m_bAgain = true;      // joins again once it left
+    // Tries at fixed times after its first (m_fPhase + k m_fPeriod), when
+    // m_fPeriod > 0, instead of m_fGap after each refusal.
+    double m_fPeriod = 0.0;
+    double m_fPhase = 0.0;
 };
 
 struct Agent {
     Behaviour b;
     uint32_t m_nHost = 0;
     bool m_bHonest = false;
+    bool m_bAfterHonest = false;  // must not be ready before the honest joiner
     // What it is doing: waiting to try (at m_fNext), joining (since
     // m_fLetIn), at its end, a player (since m_fReady), done.
     enum class State { Waiting, Joining, AtEnd, Playing, Done } m_State = State::Waiting;
@@ -315,6 +332,14 @@ struct SimRun {
         return out.str();
     }
 };
+
+// When the agent tries next after an end at t, waiting fGap.
+double NextTry(const Behaviour& b, double t, double fGap)
+{
+    if (b.m_fPeriod <= 0.0)
+        return t + fGap;
+    return b.m_fPhase + b.m_fPeriod * (std::floor((t - b.m_fPhase) / b.m_fPeriod) + 1.0);
+}
 
 std::string Who(const Agent& a, size_t i)
 {
@@ -370,7 +395,7 @@ void Simulate(SimRun& run, std::mt19937_64& rng)
                     run.Log(t, Who(a, i) + (adm.m_Refused == JoinLine::Refused::Full
                                                 ? " refused: full"
                                                 : " refused: joining places taken"));
-                    a.m_fNext = t + 2 * b.m_fDelay + b.m_fGap + 2 * b.m_fDelay + fLost;
+                    a.m_fNext = NextTry(b, t, 2 * b.m_fDelay + b.m_fGap + 2 * b.m_fDelay + fLost);
                     break;
                 }
                 if (adm.m_Giver != 0) {
@@ -391,14 +416,15 @@ void Simulate(SimRun& run, std::mt19937_64& rng)
                 a.m_fJoinLeft = a.m_bHonest
                                     ? b.m_fJoin
                                     : b.m_fJoin * (0.5 + unit(rng));
-                run.Log(t, Who(a, i) + " let in");
                 if (b.m_bLeavesAtOnce && !a.m_bHonest) {
                     line.Leave(a.m_hClient, t);
-                    run.Log(t, Who(a, i) + " leaves at once");
+                    run.Log(t, Who(a, i) + " let in, leaves at once");
                     a.m_State = Agent::State::Waiting;
                     a.m_hClient = 0;
-                    a.m_fNext = b.m_bAgain ? t + 1.5 + b.m_fGap : 1e9;
+                    a.m_fNext = b.m_bAgain ? NextTry(b, t, std::max(b.m_fGap, 0.5)) : 1e9;
+                    break;
                 }
+                run.Log(t, Who(a, i) + " let in");
                 break;
             }
             case Agent::State::Joining: {
@@ -444,6 +470,8 @@ void Simulate(SimRun& run, std::mt19937_64& rng)
                 run.Log(t, Who(a, i) + " READY");
                 a.m_State = Agent::State::Playing;
                 a.m_fReady = t;
+                if (a.m_bAfterHonest)
+                    run.m_sFault = Who(a, i) + " was ready before the honest joiner";
                 size_t nPlaying = 0;
                 for (const auto& o : run.m_Agents)
                     nPlaying += o.m_State == Agent::State::Playing ? 1 : 0;
@@ -561,7 +589,7 @@ double Bound(const SimRun& run, const LinkKind& link)
         if (!a.m_bHonest && a.b.m_fStay > 0.0 && a.b.m_fStart < run.m_Agents.back().b.m_fStart)
             fStays += a.b.m_fStay + 1.0;
     const double fLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
-    return 2 * engine::kJoinClaimSeconds + fLine + link.m_fJoinMax + engine::kFreePlaceWaitSeconds +
+    return engine::kJoinClaimSeconds + fLine + link.m_fJoinMax + engine::kFreePlaceWaitSeconds +
            fStays + 20.0;
 }
 
@@ -570,6 +598,165 @@ void Check(SimRun& run)
     if (!run.m_sFault.empty())
         ADD_FAILURE() << run.m_sName << " (seed " << run.m_nSeed << "): " << run.m_sFault
                       << "\n" << run.Events();
+}
+
+// A player that leaves at fLeave.
+Agent Leaver(uint32_t nHost, double fLeave)
+{
+    Agent a;
+    a.m_nHost = nHost;
+    a.b.m_fStay = fLeave - 1.25;
+    a.b.m_bAgain = false;
+    return a;
+}
+
+// An address whose join crawls (fStep a step, 21 steps), staying fStay once
+// in, joining again at once.
+Agent Crawler(uint32_t nHost, double fStart, double fStep, double fStay, double fDelay = 0.0)
+{
+    Agent a;
+    a.m_nHost = nHost;
+    a.b.m_fStart = fStart;
+    a.b.m_fJoin = 1.0 + 20 * fStep;
+    a.b.m_fStay = fStay;
+    a.b.m_fGap = 0.05;
+    a.b.m_fDelay = fDelay;
+    return a;
+}
+
+// The attacks of the reproductions, each beside an honest joiner on a fast
+// link and on a 1-s link: the bound each case holds it to, from its start.
+struct Scenario {
+    const char* m_sName;
+    uint32_t m_nPlayers;
+    double m_fStart;  // the honest joiner's start
+    double m_fBound;
+    std::function<void(SimRun&)> m_Build;
+};
+
+const Scenario kScenarios[] = {
+    // 20 addresses refused every 4 s from 29 s before a player leaves (at
+    // 40 s), each trying a last time 4.3 i - 1 s after that and leaving at
+    // once if let in: ready within 15 s of the place coming free.
+    {"absentline", 8, 28.0, 27.0,
+     [](SimRun& run) {
+         Holders(run, 7);
+         run.m_Agents.push_back(Leaver(900, 40.0));
+         for (uint32_t i = 0; i < 20; ++i) {
+             Agent a;
+             a.m_nHost = 100 + i;
+             a.b.m_fStart = 11.0 + 0.3 * i;
+             a.b.m_fPeriod = 4.0;
+             a.b.m_fPhase = a.b.m_fStart;
+             a.b.m_fStop = 39.0 + 4.3 * i;
+             a.b.m_bLeavesAtOnce = true;
+             a.b.m_bAgain = false;
+             run.m_Agents.push_back(a);
+         }
+     }},
+    // 40 addresses refused every 4 s from 30 s before a player leaves,
+    // later tries in the reverse order of their turns, each let in leaving
+    // at once and trying on.
+    {"revline", 8, 28.0, 27.0,
+     [](SimRun& run) {
+         Holders(run, 7);
+         run.m_Agents.push_back(Leaver(900, 40.0));
+         for (uint32_t i = 0; i < 40; ++i) {
+             Agent a;
+             a.m_nHost = 100 + i;
+             a.b.m_fStart = 10.0 + 0.05 * i;
+             a.b.m_fPeriod = 4.0;
+             a.b.m_fPhase = 10.0 - 0.05 * i;
+             a.b.m_bLeavesAtOnce = true;
+             run.m_Agents.push_back(a);
+         }
+     }},
+    // A fast newcomer 3 s after the place comes free must not be ready
+    // before the honest joiner, which waited in the line 150 s: ready within
+    // 60 s of the place coming free (at 160 s).
+    {"oldturn", 2, 10.0, 210.0,
+     [](SimRun& run) {
+         Holders(run, 1);
+         run.m_Agents.push_back(Leaver(900, 160.0));
+         Agent newcomer;
+         newcomer.m_nHost = 200;
+         newcomer.b.m_fStart = 163.0;
+         newcomer.m_bAfterHonest = true;
+         run.m_Agents.push_back(newcomer);
+     }},
+    // 3 addresses answering each step 3 s late, started 20 s apart, leaving
+    // 0.3 s after ready and joining again; one free place.
+    {"crawlers", 8, 50.0, 150.0,
+     [](SimRun& run) {
+         Holders(run, 7);
+         for (uint32_t i = 0; i < 3; ++i)
+             run.m_Agents.push_back(Crawler(100 + i, 20.0 * i, 3.0, 0.3));
+     }},
+    // 2 addresses answering each step 4.5 s late, started 53 s apart,
+    // staying 7 s once ready; one free place.
+    {"staycrawl", 8, 63.0, 150.0,
+     [](SimRun& run) {
+         Holders(run, 7);
+         for (uint32_t i = 0; i < 2; ++i)
+             run.m_Agents.push_back(Crawler(100 + i, 53.0 * i, 4.5, 7.0));
+     }},
+    {"onecrawl", 8, 10.0, 150.0,
+     [](SimRun& run) {
+         Holders(run, 7);
+         run.m_Agents.push_back(Crawler(100, 0.0, 4.5, 7.0));
+     }},
+    // A joiner behind a 1-s link answering each step 50 s late; one free place.
+    {"kacrawl", 2, 8.0, 150.0,
+     [](SimRun& run) {
+         Holders(run, 1);
+         run.m_Agents.push_back(Crawler(100, 0.0, 50.0, 30.0, 1.0));
+     }},
+    // 48 addresses answering each step 55 s late, more than the 40 joining
+    // places of an 8-player server with no player.
+    {"slowpace", 8, 70.0, 150.0,
+     [](SimRun& run) {
+         for (uint32_t i = 0; i < 48; ++i)
+             run.m_Agents.push_back(Crawler(100 + i, 0.1 * i, 55.0, 10.0));
+     }},
+    // 40 addresses let in once that leave, then come back one at a time
+    // after the honest joiner came, each answering 2.8 s late.
+    {"bank", 8, 10.0, 150.0,
+     [](SimRun& run) {
+         Holders(run, 7);
+         for (uint32_t i = 0; i < 40; ++i) {
+             Agent a = Crawler(100 + i, 0.1 * i, 2.8, 5.0);
+             a.b.m_bLeavesAtOnce = true;
+             a.b.m_fPauseAt = 5.0;
+             a.b.m_fPause = 6.0 + 0.2 * i;
+             run.m_Agents.push_back(a);
+         }
+     }},
+};
+
+TEST(JoinLineSimulation, TheReproducedAttacksKeepTheirBounds)
+{
+    for (const Scenario& s : kScenarios) {
+        for (const LinkKind& link : kLinks) {
+            for (uint64_t nSeed = 1; nSeed <= 20; ++nSeed) {
+                std::mt19937_64 rng(nSeed);
+                SimRun run;
+                run.m_nSeed = nSeed;
+                run.m_sName = std::string(s.m_sName) + ", " + link.m_sName + " link";
+                run.m_nPlayers = s.m_nPlayers;
+                s.m_Build(run);
+                run.m_Agents.push_back(Honest(link, s.m_fStart, rng));
+                // The bound is the case's, beyond what the honest link adds
+                // to a fast one's join, twice: a join let go at its end for a
+                // full server runs again.
+                run.m_fBound = s.m_fBound + 2 * (link.m_fJoinMax - 1.5);
+                run.m_fEnd = s.m_fStart + run.m_fBound + 1.0;
+                Simulate(run, rng);
+                Check(run);
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
 }
 
 TEST(JoinLineSimulation, AnHonestJoinerIsServedBesideRandomAddressesOnEveryLink)
