@@ -220,25 +220,32 @@ TEST(JoinLineRules, AClaimCountsOnlyTheTimeAPlaceStandsFree)
 }
 
 // Among joins that ended and wait for a place, the oldest turn goes first,
-// also once its claim's time has passed.
+// also once its claim's time has passed: turns taken on a full server share
+// their claims' start, so their claims end at once.
 TEST(JoinLineRules, AnEndedJoinOfAnOlderTurnGoesFirstPastItsClaim)
 {
     Line l(2);
     l.Player(1);
-    const ClientHandle hFirst = l.Joiner(5);
-    const ClientHandle hOld = l.Joiner(10);
-    l.Pass(engine::kJoinClaimSeconds - 10.0, {hFirst, hOld});
-    const ClientHandle hYoung = l.Joiner(11);
-    l.Pass(20.0, {hFirst, hOld, hYoung});
-    // The first takes the last place; the two end on a full server and wait
-    // for one to come free, which it does within their time.
-    EXPECT_EQ(l.End(hFirst), 0u);
+    const ClientHandle hLeaves = l.Player(2);
+    // A crawler and two joiners refused on the full server, in turn.
+    for (uint32_t a : {10u, 11u, 12u})
+        EXPECT_EQ(l.Try(a), 0u);
+    l.line.Leave(hLeaves, l.t);
+    const ClientHandle hCrawler = l.Joiner(10);
+    const ClientHandle hOld = l.Joiner(11);
+    const ClientHandle hYoung = l.Joiner(12);
+    // The two end at once and wait behind the crawler's claim.
     EXPECT_EQ(l.End(hOld), JOINPROGRESS_WAIT);
     EXPECT_EQ(l.End(hYoung), JOINPROGRESS_WAIT);
-    l.Pass(1.0);
-    l.line.Leave(hFirst, l.t);
-    EXPECT_EQ(l.End(hYoung), JOINPROGRESS_WAIT);
-    EXPECT_EQ(l.End(hOld), 0u);
+    // Each second the later one asks first; once every claim's time has
+    // passed the place is the older one's.
+    for (double s = 0; s < engine::kJoinClaimSeconds + 2.0; s += 1.0) {
+        l.Pass(1.0, {hCrawler});
+        l.End(hYoung);
+        l.End(hOld);
+    }
+    EXPECT_TRUE(l.line.IsPlayer(hOld));
+    EXPECT_FALSE(l.line.IsPlayer(hYoung));
 }
 
 // ---- seeded runs ------------------------------------------------------------------------
