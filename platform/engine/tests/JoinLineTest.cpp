@@ -631,6 +631,21 @@ Agent Crawler(uint32_t nHost, double fStart, double fStep, double fStay, double 
     return a;
 }
 
+// An address trying every 4 s from fStart (later tries at fPhase + 4 k)
+// until fStop, leaving at once when let in, and trying on after it if bAgain.
+Agent Liner(uint32_t nHost, double fStart, double fPhase, double fStop, bool bAgain)
+{
+    Agent a;
+    a.m_nHost = nHost;
+    a.b.m_fStart = fStart;
+    a.b.m_fPeriod = 4.0;
+    a.b.m_fPhase = fPhase;
+    a.b.m_fStop = fStop;
+    a.b.m_bLeavesAtOnce = true;
+    a.b.m_bAgain = bAgain;
+    return a;
+}
+
 // The attacks of the reproductions, each beside an honest joiner on a fast
 // link and on a 1-s link: the bound each case holds it to, from its start.
 struct Scenario {
@@ -649,17 +664,9 @@ const Scenario kScenarios[] = {
      [](SimRun& run) {
          Holders(run, 7);
          run.m_Agents.push_back(Leaver(900, 40.0));
-         for (uint32_t i = 0; i < 20; ++i) {
-             Agent a;
-             a.m_nHost = 100 + i;
-             a.b.m_fStart = 11.0 + 0.3 * i;
-             a.b.m_fPeriod = 4.0;
-             a.b.m_fPhase = a.b.m_fStart;
-             a.b.m_fStop = 39.0 + 4.3 * i;
-             a.b.m_bLeavesAtOnce = true;
-             a.b.m_bAgain = false;
-             run.m_Agents.push_back(a);
-         }
+         for (uint32_t i = 0; i < 20; ++i)
+             run.m_Agents.push_back(
+                 Liner(100 + i, 11.0 + 0.3 * i, 11.0 + 0.3 * i, 39.0 + 4.3 * i, false));
      }},
     // 40 addresses refused every 4 s from 30 s before a player leaves,
     // later tries in the reverse order of their turns, each let in leaving
@@ -668,15 +675,8 @@ const Scenario kScenarios[] = {
      [](SimRun& run) {
          Holders(run, 7);
          run.m_Agents.push_back(Leaver(900, 40.0));
-         for (uint32_t i = 0; i < 40; ++i) {
-             Agent a;
-             a.m_nHost = 100 + i;
-             a.b.m_fStart = 10.0 + 0.05 * i;
-             a.b.m_fPeriod = 4.0;
-             a.b.m_fPhase = 10.0 - 0.05 * i;
-             a.b.m_bLeavesAtOnce = true;
-             run.m_Agents.push_back(a);
-         }
+         for (uint32_t i = 0; i < 40; ++i)
+             run.m_Agents.push_back(Liner(100 + i, 10.0 + 0.05 * i, 10.0 - 0.05 * i, 1e9, true));
      }},
     // A fast newcomer 3 s after the place comes free must not be ready
     // before the honest joiner, which waited in the line 150 s: ready within
