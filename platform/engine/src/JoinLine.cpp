@@ -180,13 +180,14 @@ JoinLine::Admission JoinLine::Giver(uint32_t nHost, double fNow) const
     return best;
 }
 
-JoinLine::Admission JoinLine::LaterTurn(uint64_t nTurn, double fNow) const
+JoinLine::Admission JoinLine::LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const
 {
     const double fLine = kPlaceLineSeconds + 3 * kConnectSeconds;
     Admission later;
     uint64_t nYoungest = nTurn;
     for (const auto& [id, j] : m_Joiners) {
-        if (j.m_bJoined || j.m_nTurn <= nYoungest || (!j.m_bAtEnd && fNow - j.m_fEntered > fLine))
+        if (j.m_bJoined || j.m_nHost == nHost || j.m_nTurn <= nYoungest ||
+            (!j.m_bAtEnd && fNow - j.m_fEntered > fLine))
             continue;
         nYoungest = j.m_nTurn;
         later.m_Giver = id;
@@ -233,7 +234,7 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         // that finds the joining places taken. The one that gives way keeps
         // its turn.
         if (admission.m_Giver == 0 && mine != m_Line.end()) {
-            admission = LaterTurn(nTurn, fNow);
+            admission = LaterTurn(nHost, nTurn, fNow);
             const auto gives = m_Joiners.find(admission.m_Giver);
             if (gives != m_Joiners.end())
                 StandInLine(gives->second.m_nHost, gives->second.m_nTurn,

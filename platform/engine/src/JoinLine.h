@@ -135,10 +135,10 @@ private:
     size_t ClaimsAhead(uint64_t nTurn, Id except, double fNow) const;
     // The joiner that gives its joining place to a newcomer of nHost.
     Admission Giver(uint32_t nHost, double fNow) const;
-    // The joiner of a later turn than nTurn that gives its joining place to
-    // an address of that turn in the line: the youngest let in within one
-    // line time or waiting at its end.
-    Admission LaterTurn(uint64_t nTurn, double fNow) const;
+    // The joiner of a later turn than nTurn (of another address) that gives
+    // its joining place to nHost, of that turn in the line: the youngest let
+    // in within one line time or waiting at its end.
+    Admission LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const;
     // The address stands in the line through its next try.
     void StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
                      bool bEnded, double fNow);
