@@ -321,8 +321,9 @@ TEST_F(LetGoTest, EveryWordLettingAConnectionGoIsSentAgainWhenLost)
 // An address refused for a full server keeps its place in the line while
 // its word is on its way, and from when the word could be heard on (it was
 // lost again and again meanwhile): a newcomer that comes past the line's
-// time after the refused try waits behind it, and the address, back past
-// that time from its try but within it from its word, is let in.
+// time after the refused try is let in and its join's end waits behind it,
+// and the address, back past that time from its try but within it from its
+// word, takes the place.
 TEST_F(LetGoTest, ARefusalsPlaceInTheLineCountsFromWhenItsWordCouldBeHeard)
 {
     TakeThePlayersPlace();
@@ -337,7 +338,10 @@ TEST_F(LetGoTest, ARefusalsPlaceInTheLineCountsFromWhenItsWordCouldBeHeard)
     ASSERT_TRUE(ServeUntil(relay, refused, [&] { return !shell.m_Removed.empty(); }));
     eng.AdvanceNetClock(engine::kPlaceLineSeconds + 1.0);
     testclient::NetLink newcomer;
-    EXPECT_EQ(Try(newcomer, "127.0.0.3"), "disconnected by the server: the server is full");
+    ASSERT_EQ(Try(newcomer, "127.0.0.3"), "");
+    const ClientHandle hNewcomer = shell.m_Added.back();
+    EXPECT_EQ(eng.NoteJoinProgress(hNewcomer, JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hNewcomer, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
     EXPECT_EQ(refused.m_nWord, kNone);
     relay.m_nLoseGoodbyes = 0;
     ASSERT_TRUE(ServeUntil(relay, refused, [&] { return refused.m_nWord != kNone; }));
@@ -346,7 +350,10 @@ TEST_F(LetGoTest, ARefusalsPlaceInTheLineCountsFromWhenItsWordCouldBeHeard)
         relay, refused, [] { return false; }, 0.05);  // its acknowledgement heard
     eng.AdvanceNetClock(engine::kPlaceLineSeconds - 1.0);
     testclient::NetLink back;
-    EXPECT_EQ(Try(back, "127.0.0.1"), "");
+    ASSERT_EQ(Try(back, "127.0.0.1"), "");
+    const ClientHandle hBack = shell.m_Added.back();
+    EXPECT_EQ(eng.NoteJoinProgress(hBack, JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hBack, JOINPROGRESS_DONE), 0u);
 }
 
 // Connections let go whose words are never acknowledged hold ENet's slots

@@ -1665,7 +1665,7 @@ TEST_F(NetHostTest, ARefusedJoinerRunsItsJoinAgainWhileThePlacesStayTaken)
 // A joiner let go at its end keeps its place in the line from when its
 // refusal was heard (its disconnect acknowledged), not only from the
 // server's word: one whose link takes longer than the line's time to hear
-// it still comes before an address refused after it.
+// it still takes the place before an address that tries after it.
 TEST_F(NetHostTest, ARefusalsPlaceInTheLineCountsFromWhenItWasHeard)
 {
     NetLink players[3], earlier, later;
@@ -1681,9 +1681,12 @@ TEST_F(NetHostTest, ARefusalsPlaceInTheLineCountsFromWhenItWasHeard)
     EXPECT_EQ(later.Problem(), "disconnected by the server: the server is full");
     Leave(earlier);
     NetLink other, again;
-    EXPECT_EQ(Refusal(other, "Other", "127.0.17.20"),
-              "disconnected by the server: the server is full");
-    EXPECT_NE(JoinMarked(again, "Later", "127.0.17.12", JOINPROGRESS_ANSWERED), 0u);
+    const ClientHandle hOther = JoinMarked(other, "Other", "127.0.17.20", JOINPROGRESS_ANSWERED);
+    ASSERT_NE(hOther, 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hOther, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    const ClientHandle hAgain = JoinMarked(again, "Later", "127.0.17.12", JOINPROGRESS_ANSWERED);
+    ASSERT_NE(hAgain, 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hAgain, JOINPROGRESS_DONE), 0u);
 }
 
 // With every joining place taken, a join still running kJoinClaimSeconds
@@ -1772,18 +1775,19 @@ TEST_F(NetHostTest, AClientLetGoForItsFailedJoinsIsToldWhy)
 }
 
 // A place that comes free on a full server goes to the address refused
-// longest ago, as long as it keeps trying: an address refused after it does
-// not win the place by trying first; one that stopped trying for 5 s has
-// lost its place in the line.
+// longest ago, as long as it comes: an address refused after it is let in,
+// and its join's end waits for the earlier one's; an address that stopped
+// trying holds the place only through its line time (5 s after its last
+// try over a fast link).
 TEST_F(NetHostTest, AFreedPlaceGoesToTheAddressThatWaitedLongest)
 {
     NetLink players[4];
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(Join(players[i], "Player" + std::to_string(i), "127.0.0." + std::to_string(70 + i)));
-    // One try from the address -> whether it joined (else it was refused
-    // for a full server).
+    // One try from the address -> its client, marked joining (0: it was
+    // refused for a full server).
     std::deque<NetLink> tries;
-    auto joins = [&](const std::string& sFrom) {
+    auto joins = [&](const std::string& sFrom) -> ClientHandle {
         NetLink& link = tries.emplace_back();
         link.SetLocalAddress(sFrom);
         std::string error;
@@ -1794,27 +1798,39 @@ TEST_F(NetHostTest, AFreedPlaceGoesToTheAddressThatWaitedLongest)
         Until([&] { return link.Closed() || shell.m_Added.size() > nAdded; }, {&link});
         if (link.Closed()) {
             EXPECT_EQ(link.Problem(), "disconnected by the server: the server is full");
+            return 0;
         }
-        return shell.m_Added.size() > nAdded;
+        const ClientHandle h = shell.m_Added.back();
+        EXPECT_EQ(eng.NoteJoinProgress(h, JOINPROGRESS_ANSWERED), 0u);
+        return h;
     };
     auto leave = [&](NetLink& link) {
         const size_t nRemoved = shell.m_Removed.size();
         link.Disconnect(1.0, [&] { eng.ServiceNetwork(); });
         EXPECT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
     };
-    EXPECT_FALSE(joins("127.0.0.80"));
-    EXPECT_FALSE(joins("127.0.0.81"));
+    EXPECT_EQ(joins("127.0.0.80"), 0u);
+    EXPECT_EQ(joins("127.0.0.81"), 0u);
     leave(players[0]);
-    EXPECT_FALSE(joins("127.0.0.81"));
-    EXPECT_TRUE(joins("127.0.0.80"));
-    // 127.0.0.81 stops trying: it keeps its place in the line 5 s after its
-    // last try (a try over a fast link adds next to nothing), so 127.0.0.82,
-    // refused behind it 3.5 s on, gets the place only after those seconds.
+    const ClientHandle h81 = joins("127.0.0.81");
+    ASSERT_NE(h81, 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h81, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    const ClientHandle h80 = joins("127.0.0.80");
+    ASSERT_NE(h80, 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h80, JOINPROGRESS_DONE), 0u);
+    leave(tries[2]);
+    // 127.0.0.82, refused on the full server, stops trying: it holds the next
+    // place 5 s after its last try (a try over a fast link adds next to
+    // nothing), so 127.0.0.83, let in 3.5 s on, takes it only after those
+    // seconds.
+    EXPECT_EQ(joins("127.0.0.82"), 0u);
     leave(players[1]);
     eng.AdvanceNetClock(3.5);
-    EXPECT_FALSE(joins("127.0.0.82"));
+    const ClientHandle h83 = joins("127.0.0.83");
+    ASSERT_NE(h83, 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(h83, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
     eng.AdvanceNetClock(3.0);
-    EXPECT_TRUE(joins("127.0.0.82"));
+    EXPECT_EQ(eng.NoteJoinProgress(h83, JOINPROGRESS_DONE), 0u);
 }
 
 // The joining places are the players allowed and 32 more: beside a server
@@ -2467,8 +2483,8 @@ TEST_F(NetHostTest, AJoinersIdleTimeCountsItsLinksRoundTrip)
 // An address refused for a full server keeps its place in the line through
 // its next try: one behind a 1-s link, whose next try takes three of its
 // round trips (the refusal's way back, its token, its connect), keeps it
-// beyond kPlaceLineSeconds, so a fast address refused after it does not win
-// the place that comes free meanwhile.
+// beyond kPlaceLineSeconds, so a fast address refused after it, let in
+// once the place comes free, does not win it.
 TEST_F(NetHostTest, ASlowLinksPlaceInTheLineLastsThroughItsNextTry)
 {
     NetLink players[4];
@@ -2499,12 +2515,17 @@ TEST_F(NetHostTest, ASlowLinksPlaceInTheLineLastsThroughItsNextTry)
     const size_t nRemoved = shell.m_Removed.size();
     players[0].Disconnect(1.0, [&] { eng.ServiceNetwork(); });
     ASSERT_TRUE(Until([&] { return shell.m_Removed.size() > nRemoved; }));
-    // With the three round trips of the next try, beyond kPlaceLineSeconds.
+    // With the three round trips of the next try, beyond kPlaceLineSeconds:
+    // the fast one, let in, waits at its end for the slow one.
     eng.AdvanceNetClock(engine::kPlaceLineSeconds - 2.5);
     NetLink fastAgain;
-    EXPECT_EQ(Refusal(fastAgain, "Fast", "127.0.7.9"),
-              "disconnected by the server: the server is full");
-    EXPECT_TRUE(slowJoins()) << tries.back().Problem();
+    const ClientHandle hFast = JoinMarked(fastAgain, "Fast", "127.0.7.9", JOINPROGRESS_ANSWERED);
+    ASSERT_NE(hFast, 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hFast, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
+    ASSERT_TRUE(slowJoins()) << tries.back().Problem();
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_ANSWERED), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(shell.m_Added.back(), JOINPROGRESS_DONE), 0u);
+    EXPECT_EQ(eng.NoteJoinProgress(hFast, JOINPROGRESS_DONE), JOINPROGRESS_WAIT);
 }
 
 // A client the engine lets go hears why as soon as what it was sent has

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
-#include <unordered_map>
 
 #include <arpa/inet.h>
 #include <linux/filter.h>
@@ -186,32 +185,8 @@ struct NetHost::Peer {
     // completed (0 when it completed within one service), at most
     // kConnectSeconds.
     std::chrono::steady_clock::duration m_ConnectTime{};
-    // The module's word on its join (NoteJoinProgress): marked joining, and
-    // when it last answered; finished. The frames ended when its enter data
-    // came (the module marks it in the next frame or the one after).
-    bool m_bJoining = false;
-    bool m_bJoined = false;
-    std::chrono::steady_clock::time_point m_Progress{};
-    uint64_t m_nEnterFrame = 0;
-    // Its turn: the order its address was first let in or first stood in
-    // the line (kept through refusals, see StandInLine; a join started again
-    // after a failure takes a new one): the free players' places go to the
-    // joiners by it; and when (its claim over the joiners let in after it
-    // lasts kJoinClaimSeconds from then).
-    uint64_t m_nLetIn = 0;
-    std::chrono::steady_clock::time_point m_LetIn{};
-    // When this connection's join was let in (or started again): a join
-    // still running kJoinClaimSeconds later gives its joining place to a
-    // newcomer that finds none.
-    std::chrono::steady_clock::time_point m_Entered{};
-    // Its join ended and waits for a player's place (JOINPROGRESS_WAIT).
-    bool m_bAtEnd = false;
-    // Its join ended and found every player's place taken: since when it
-    // waits for one to come free (kFreePlaceWaitSeconds).
-    bool m_bWaitsForFree = false;
-    std::chrono::steady_clock::time_point m_FullSince{};
-    // Its join ended with no player's place come free in that time: it is
-    // let go, told the server is full.
+    // Its join ended on a full server and it is let go: its refusal's
+    // acknowledgement tells the join line the word was heard.
     bool m_bRefusedAtEnd = false;
     // The refusal's word it is told when the engine lets it go (0: none).
     uint32_t m_nLetGoWord = 0;
@@ -333,7 +308,7 @@ bool NetHost::Start(const std::string& sBind, uint16_t nPort, uint32_t nPeers, s
     m_pHost->socket = nEnetSocket;
     m_pHost->address = address;
     enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_SNDBUF, ENET_HOST_SEND_BUFFER_SIZE);
-    m_nMaxClients = nPeers;
+    m_Line.SetPlayers(nPeers);
     m_nPlaces = nSlots;
     // The key of this run's connect tokens, and ENet's own random words, from
     // the system's random source.
@@ -549,9 +524,8 @@ void NetHost::GiveUpLateConnects()
                       AddressText(peer.address).c_str(), kConnectSeconds);
         PrintBurst("connections given up", sLine);
         c.m_bSeen = false;
-        m_LetGo.Send(*m_pHost, peer,
-                     RefusalWord(Refusal::ConnectGivenUp, static_cast<uint32_t>(kConnectSeconds)),
-                     now);
+        SendWord(peer,
+                 RefusalWord(Refusal::ConnectGivenUp, static_cast<uint32_t>(kConnectSeconds)));
     }
 }
 
@@ -628,123 +602,65 @@ void NetHost::CoolDownClient(ClientHandle hClient)
 
 uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
 {
-    if (hClient != 0 && (nProgress & 0xFF) == JOINPROGRESS_FAILED) {
+    Peer* pPeer = PeerOf(hClient);
+    if (pPeer != nullptr && (nProgress & 0xFF) == JOINPROGRESS_FAILED) {
         // The module lets it go next: its disconnect says why.
-        for (auto& p : m_Peers)
-            if (p->m_hClient == hClient && p->m_pPeer != nullptr && p->m_nLetGoWord == 0)
-                p->m_nLetGoWord = RefusalWord(Refusal::JoinsFailed, nProgress >> 8);
+        if (pPeer->m_nLetGoWord == 0)
+            pPeer->m_nLetGoWord = RefusalWord(Refusal::JoinsFailed, nProgress >> 8);
         return 0;
     }
-    if (hClient == 0 || (nProgress != JOINPROGRESS_ANSWERED && nProgress != JOINPROGRESS_DONE &&
-                         nProgress != JOINPROGRESS_RESTARTED))
-        return 1;
-    for (auto& p : m_Peers) {
-        if (p->m_hClient != hClient || p->m_pPeer == nullptr)
-            continue;
-        Peer& peer = *p;
-        if (nProgress == JOINPROGRESS_RESTARTED) {
-            // Its failed join gave its turn up: the join that starts again
-            // comes after those let in meanwhile.
-            if (!peer.m_bJoined) {
-                peer.m_nLetIn = ++m_nLetInCount;
-                peer.m_LetIn = Now();
-                peer.m_Entered = peer.m_LetIn;
-                peer.m_bWaitsForFree = false;
-                peer.m_bAtEnd = false;
-            }
-            return 0;
-        }
-        // A joiner's join ends: it asks for a player's place.
-        const bool bEnds = nProgress == JOINPROGRESS_DONE && !peer.m_bJoined;
-        const size_t nPlayers = bEnds ? CountClients(&peer).m_nPlayers : 0;
-        const Clock::time_point now = Now();
-        if (bEnds && nPlayers < m_nMaxClients)
-            peer.m_bWaitsForFree = false;
-        else if (bEnds && !peer.m_bWaitsForFree) {
-            peer.m_bWaitsForFree = true;
-            peer.m_FullSince = now;
-        }
-        if (bEnds && (peer.m_bRefusedAtEnd || (peer.m_bWaitsForFree &&
-                                               !WithinFreePlaceWait(peer, now)))) {
-            // Every player's place stayed taken: it is let go once the
-            // module's call returned, told why, and its address stands in
-            // the line for the next place.
-            if (!peer.m_bRefusedAtEnd) {
-                peer.m_bRefusedAtEnd = true;
-                m_State.console.PrintF("net: %s dropped: the server is full: its join ended "
-                                       "with every player's place taken, and none came free "
-                                       "within %.0f s",
-                                       Describe(peer).c_str(), kFreePlaceWaitSeconds);
-                if (peer.m_nLetGoWord == 0)
-                    peer.m_nLetGoWord = RefusalWord(Refusal::Full, 0);
-                StandInLine(peer, now);
-                m_Engine.DisconnectClient(hClient);
-            }
-            return JOINPROGRESS_REFUSED;
-        }
-        peer.m_Progress = now;
-        // With every player's place taken it keeps its turn for one that
-        // comes free soon (its end waits in its joining place); the free
-        // places are claimed by the joiners let in before it whose claims
-        // hold, in that order. Either wait is the server's, so it is marked
-        // as making progress, until a place is its own.
-        if (bEnds &&
-            (peer.m_bWaitsForFree || JoinersLetInBefore(peer) >= m_nMaxClients - nPlayers)) {
-            peer.m_bAtEnd = true;
-            return JOINPROGRESS_WAIT;
-        }
-        // A player keeps its place until it leaves: a join it starts again
-        // (a re-entry that failed, a join request after its join ended)
-        // makes it no joiner, so it neither frees a player's place nor
-        // stands to be let go as idle.
-        if (peer.m_bJoined)
-            return 0;
-        peer.m_bJoining = nProgress == JOINPROGRESS_ANSWERED;
-        peer.m_bJoined = nProgress == JOINPROGRESS_DONE;
-        return 0;
+    if (pPeer == nullptr)
+        return hClient != 0 && (nProgress & 0xFF) == JOINPROGRESS_FAILED ? 0 : 1;
+    TellLinkTimes();
+    bool bRefusedNow = false;
+    const uint32_t nAnswer = m_Line.Progress(hClient, nProgress, LineNow(), &bRefusedNow);
+    if (bRefusedNow) {
+        // Every player's place stayed taken: it is let go once the module's
+        // call returned, told why; its address stands in the line.
+        pPeer->m_bRefusedAtEnd = true;
+        m_State.console.PrintF("net: %s dropped: the server is full: its join ended with every "
+                               "player's place taken, and none came free within %.0f s",
+                               Describe(*pPeer).c_str(), kFreePlaceWaitSeconds);
+        if (pPeer->m_nLetGoWord == 0)
+            pPeer->m_nLetGoWord = RefusalWord(Refusal::Full, 0);
+        m_Line.RefusalOnItsWay(pPeer->m_pPeer->address.host, LineNow() + kLetGoSeconds);
+        m_Engine.DisconnectClient(hClient);
     }
-    return 1;
+    return nAnswer;
 }
 
-size_t NetHost::JoinersLetInBefore(const Peer& joiner) const
+NetHost::Peer* NetHost::PeerOf(ClientHandle hClient)
 {
-    // An idle joiner (one that answers nothing, as a silent one) holds no
-    // claim while it is idle. A claim lasts an honest join's time from its
-    // turn (its first let-in, or its address's first refusal, kept through
-    // the refusals since), however slowly its join goes on within the rules
-    // and however many tries it takes, and while its end waits for a place
-    // to come free on a full server.
-    const Clock::time_point now = Now();
-    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
-        return p.get() != &joiner && p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing &&
-               !p->m_bJoined && p->m_nLetIn < joiner.m_nLetIn &&
-               (p->m_bJoining || p->m_nEnterFrame + 1 >= m_nFrames) && !IsIdleJoiner(*p, now) &&
-               (now - p->m_LetIn < Seconds(kJoinClaimSeconds) ||
-                (p->m_bWaitsForFree && WithinFreePlaceWait(*p, now)));
-    }));
+    if (hClient == 0)
+        return nullptr;
+    for (auto& p : m_Peers)
+        if (p->m_hClient == hClient && p->m_pPeer != nullptr)
+            return p.get();
+    return nullptr;
 }
 
-bool NetHost::WithinFreePlaceWait(const Peer& joiner, Clock::time_point now)
+void NetHost::TellLinkTimes()
 {
-    return now - joiner.m_FullSince < Seconds(kFreePlaceWaitSeconds);
-}
-
-NetHost::ClientCount NetHost::CountClients(const Peer* pExcept) const
-{
-    ClientCount count;
+    // A step's way there and its answer's way back, each with the wait for
+    // a resend (ENet's: the round trip and four times its variance), so a
+    // datagram of a slow link lost each way is no idleness.
     for (const auto& p : m_Peers) {
-        if (p.get() == pExcept || p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing)
+        if (p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing)
             continue;
-        if (p->m_bJoined)
-            ++count.m_nPlayers;
-        else if (p->m_bJoining)
-            ++count.m_nJoiners;
-        else if (p->m_nEnterFrame + 1 >= m_nFrames)
-            ++count.m_nUnmarked;  // the module has not had its frame to mark it
-        else
-            ++count.m_nPlayers;  // never marked
+        m_Line.SetLinkTime(p->m_hClient, 2.0 *
+                                             (p->m_pPeer->roundTripTime +
+                                              4.0 * p->m_pPeer->roundTripTimeVariance) /
+                                             1000.0);
+        // What the engine sends it waits unacknowledged, sent again and
+        // again: nothing of its join reaches it, whatever the module marks
+        // (it takes an answer on its way for progress).
+        const bool bUnheard =
+            p->m_nGuaranteedInFlight > 0 && MostPacketSends(p->m_pPeer) >= kUnheardSends;
+        m_Line.SetUnheard(p->m_hClient,
+                          bUnheard
+                              ? std::chrono::duration<double>(p->m_UnheardSince - m_Epoch).count()
+                              : JoinLine::kHeard);
     }
-    return count;
 }
 
 namespace {
@@ -893,246 +809,77 @@ uint32_t NetHost::RefusalAtConnect(const ENetPeer& peer, std::string* pWhy)
     return 0;
 }
 
-void NetHost::StandInLine(const Peer& joiner, Clock::time_point now)
+void NetHost::SendWord(ENetPeer& peer, uint32_t nWord)
 {
-    // It stands in the line (from its first refusal on) through its next
-    // try: the refusal's way back, its token and its connect take about as
-    // long as this try's connect each.
-    const auto tryTime =
-        std::min(now - joiner.m_Connected + joiner.m_ConnectTime, Seconds(kConnectSeconds));
-    const Clock::duration kept = Seconds(kPlaceLineSeconds) + 3 * tryTime;
-    const uint32_t nHost = joiner.m_pPeer->address.host;
-    LeaveLapsedPlaces(now);
-    // Its turn: a joiner let in keeps its own (its join ended on a full
-    // server), an address refused at its enter data its first refusal's;
-    // of two, the older.
-    InLine turn{joiner.m_nLetIn, joiner.m_LetIn, now, kept, joiner.m_bRefusedAtEnd};
-    const auto mine = m_PlaceLine.find(nHost);
-    if (mine != m_PlaceLine.end()) {
-        if (turn.m_nOrder == 0 || mine->second.m_nOrder < turn.m_nOrder) {
-            turn.m_nOrder = mine->second.m_nOrder;
-            turn.m_Since = mine->second.m_Since;
-            turn.m_bEnded = turn.m_bEnded || mine->second.m_bEnded;
-        }
-        mine->second = turn;
-    } else if (m_PlaceLine.size() < kPlaceLineAddresses) {
-        if (turn.m_nOrder == 0) {
-            turn.m_nOrder = ++m_nLetInCount;
-            turn.m_Since = now;
-        }
-        m_PlaceLine.emplace(nHost, turn);
-    }
-}
-
-void NetHost::RenewPlaceInLine(uint32_t nHost)
-{
-    const auto mine = m_PlaceLine.find(nHost);
-    if (mine != m_PlaceLine.end())
-        mine->second.m_LastTry = std::max(mine->second.m_LastTry, Now());
+    m_LetGo.Send(*m_pHost, peer, nWord, Now());
+    if (static_cast<Refusal>(nWord & 0xFF) == Refusal::Full)
+        m_Line.RefusalOnItsWay(peer.address.host, LineNow() + kLetGoSeconds);
 }
 
 void NetHost::OnWordHeard(const WordHeard& heard)
 {
-    // A refusal for a full server: the address's place in the line counts
-    // from when it could have been heard.
+    // A refusal for a full server (at the enter data, or at the join's end):
+    // the address's place in the line counts from when it could have been
+    // heard.
     if (static_cast<Refusal>(heard.m_nWord & 0xFF) == Refusal::Full)
-        RenewPlaceInLine(heard.m_nHost);
-}
-
-void NetHost::LeaveLapsedPlaces(Clock::time_point now)
-{
-    // The addresses that stopped trying leave the line; none while its
-    // refusal is on its way (its place counts from when it is heard).
-    for (auto it = m_PlaceLine.begin(); it != m_PlaceLine.end();) {
-        if (now - it->second.m_LastTry > it->second.m_Kept &&
-            !m_LetGo.OnItsWay(it->first, static_cast<int>(Refusal::Full)))
-            it = m_PlaceLine.erase(it);
-        else
-            ++it;
-    }
+        m_Line.RefusalHeard(heard.m_nHost,
+                            std::chrono::duration<double>(heard.m_At - m_Epoch).count());
 }
 
 bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
 {
-    const uint32_t nHost = joiner.m_pPeer->address.host;
-    const Clock::time_point now = Now();
-    LeaveLapsedPlaces(now);
-    const auto mine = m_PlaceLine.find(nHost);
-    const size_t nAhead = static_cast<size_t>(
-        std::count_if(m_PlaceLine.begin(), m_PlaceLine.end(), [&](const auto& e) {
-            return e.first != nHost &&
-                   (mine == m_PlaceLine.end() || e.second.m_nOrder < mine->second.m_nOrder);
-        }));
-    // A client not yet marked may turn out either: it counts as both.
-    const ClientCount count = CountClients(nullptr);
-    const size_t nPlayers = count.m_nPlayers + count.m_nUnmarked;
-    const size_t nJoiners = count.m_nJoiners + count.m_nUnmarked;
-    const size_t nJoiningPlaces = size_t{m_nMaxClients} + m_nSpareJoiners;
-    // An address first in the line whose join ended on a full server comes
-    // back to run its join again while the places stay taken: its end then
-    // waits for one to come free, as any join's does, instead of its
-    // exchange starting only once one has (the turn it kept).
-    const bool bEndedFirst = mine != m_PlaceLine.end() && mine->second.m_bEnded && nAhead == 0;
-    const size_t nFreePlayers = nPlayers < m_nMaxClients ? m_nMaxClients - nPlayers
-                                : bEndedFirst            ? 1
-                                                         : 0;
-    const size_t nFreeJoining = nJoiners < nJoiningPlaces ? nJoiningPlaces - nJoiners : 0;
-    // With the joining places taken, a place goes by address: the address
-    // that holds the most gives one up, its idle joiner first; else a join
-    // that has run past an honest join's time gives its place up.
-    Giver giver = nFreeJoining == 0 && nFreePlayers > 0 ? JoinerToGiveWay(nHost, now) : Giver{};
-    if (nFreeJoining == 0 && nFreePlayers > 0 && giver.m_pPeer == nullptr)
-        giver = Giver{LongestOverrun(now), false, true};
-    // The places that may go to the addresses ahead in the line: the free
-    // ones, the idle joiners' or those of joins past their time (a place
-    // given up by address goes to the newcomer at once).
-    size_t nOpen = nFreeJoining + CountIdleJoiners(now) + CountOverruns(now);
-    if (giver.m_pPeer != nullptr && !giver.m_bIdle && !giver.m_bOverrun)
-        nOpen = std::max(nOpen, nAhead + 1);
-    // Players at the limit: none may join, whoever is idle; nor may it
-    // with the joining places taken and none to give way to it.
-    if (std::min(nFreePlayers, nOpen) <= nAhead ||
-        (nFreeJoining == 0 && giver.m_pPeer == nullptr)) {
-        *pWhy = nFreePlayers == 0 || nAhead > 0 ? "the server is full"
-                                                : "the server is full: every joining place is "
-                                                  "taken";
-        StandInLine(joiner, now);
+    TellLinkTimes();
+    const ENetAddress& from = joiner.m_pPeer->address;
+    const double fTryTime = std::chrono::duration<double>(
+                                Now() - joiner.m_Connected + joiner.m_ConnectTime)
+                                .count();
+    m_LetIn = m_Line.Try(from.host, LineNow(), fTryTime);
+    switch (m_LetIn.m_Refused) {
+    case JoinLine::Refused::Full: *pWhy = "the server is full"; return false;
+    case JoinLine::Refused::JoiningPlacesTaken:
+        *pWhy = "the server is full: every joining place is taken";
         return false;
+    case JoinLine::Refused::No: break;
     }
-    // It is let in with its address's turn in the line (a turn of its own
-    // when it stood in none).
-    if (mine != m_PlaceLine.end()) {
-        joiner.m_nLetIn = mine->second.m_nOrder;
-        joiner.m_LetIn = mine->second.m_Since;
-        m_PlaceLine.erase(mine);
-    }
-    if (nFreeJoining > 0)
+    Peer* pGives = PeerOf(m_LetIn.m_Giver);
+    if (pGives == nullptr)
         return true;
-    Peer& gives = *giver.m_pPeer;
-    if (giver.m_bOverrun) {
+    switch (m_LetIn.m_GivesWay) {
+    case JoinLine::GivesWay::Overran: {
         char sWhy[200];
         std::snprintf(sWhy, sizeof sWhy,
                       "its join ran past an honest join's time (%.0f s from its let-in) while "
                       "another address waited for a joining place",
                       kJoinClaimSeconds);
-        Drop(gives, sWhy,
+        Drop(*pGives, sWhy,
              RefusalWord(Refusal::JoinOverran, static_cast<uint32_t>(kJoinClaimSeconds)));
-        return true;
+        break;
     }
-    if (!giver.m_bIdle) {
-        Drop(gives, "its address held the most joining places while another address waited for one",
+    case JoinLine::GivesWay::Shared:
+        Drop(*pGives,
+             "its address held the most joining places while another address waited for one",
              RefusalWord(Refusal::JoiningShared, 0));
-        return true;
+        break;
+    case JoinLine::GivesWay::Idle: {
+        char sWhy[160];
+        std::snprintf(sWhy, sizeof sWhy,
+                      "its join made no progress for %.0f s beyond its link's time while "
+                      "another joiner waited for a place",
+                      kJoinIdleSeconds);
+        CoolDown(pGives->m_pPeer->address.host, pGives->m_pPeer->address.port);
+        ++m_State.stalledLetGo;
+        Drop(*pGives, sWhy,
+             RefusalWord(Refusal::EndpointWaits, static_cast<uint32_t>(kStalledCoolDownSeconds)));
+        break;
     }
-    char sWhy[160];
-    std::snprintf(sWhy, sizeof sWhy,
-                  "its join made no progress for %.0f s beyond its link's time while "
-                  "another joiner waited for a place",
-                  kJoinIdleSeconds);
-    CoolDown(gives.m_pPeer->address.host, gives.m_pPeer->address.port);
-    ++m_State.stalledLetGo;
-    Drop(gives, sWhy, RefusalWord(Refusal::EndpointWaits,
-                                  static_cast<uint32_t>(kStalledCoolDownSeconds)));
+    case JoinLine::GivesWay::LaterTurn:
+        // It keeps its turn in the line, and is told the server is full.
+        Drop(*pGives, "its joining place went to an address of an older turn in the line",
+             RefusalWord(Refusal::Full, 0));
+        break;
+    case JoinLine::GivesWay::No: break;
+    }
     return true;
-}
-
-bool NetHost::IsIdleJoiner(const Peer& p, Clock::time_point now) const
-{
-    if (p.m_hClient == 0 || p.m_pPeer == nullptr || p.m_bClosing || !p.m_bJoining)
-        return false;
-    // No answer for kJoinIdleSeconds beyond the link's own time: the step's
-    // way there and the answer's way back, each with the wait for a resend
-    // (ENet's: the round trip and four times its variance), so a datagram of
-    // a slow link lost each way is no idleness; counted at most twice the
-    // connect's limit, as the far side can make the link look slower.
-    const uint32_t nLinkMs =
-        2 * (p.m_pPeer->roundTripTime + 4 * p.m_pPeer->roundTripTimeVariance);
-    const auto idleAfter = Seconds(kJoinIdleSeconds) +
-                           std::min(Span(std::chrono::milliseconds(nLinkMs)),
-                                    Seconds(2 * kConnectSeconds));
-    return now - p.m_Progress >= idleAfter || Unheard(p, now, idleAfter);
-}
-
-bool NetHost::Unheard(const Peer& p, Clock::time_point now, Clock::duration after)
-{
-    // What the engine sends it waits unacknowledged that long, sent again
-    // and again: nothing of its join reaches it, whatever the module marks
-    // (it takes an answer on its way for progress).
-    return p.m_nGuaranteedInFlight > 0 && now - p.m_UnheardSince >= after &&
-           MostPacketSends(p.m_pPeer) >= kUnheardSends;
-}
-
-bool NetHost::IsOverrun(const Peer& p, Clock::time_point now) const
-{
-    // A join still running (not waiting at its end for a place) an honest
-    // join's time after this connection's let-in; an idle one is counted as
-    // idle.
-    return p.m_hClient != 0 && p.m_pPeer != nullptr && !p.m_bClosing && p.m_bJoining &&
-           !p.m_bAtEnd && now - p.m_Entered >= Seconds(kJoinClaimSeconds) && !IsIdleJoiner(p, now);
-}
-
-size_t NetHost::CountOverruns(Clock::time_point now) const
-{
-    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(),
-                                             [&](const auto& p) { return IsOverrun(*p, now); }));
-}
-
-NetHost::Peer* NetHost::LongestOverrun(Clock::time_point now)
-{
-    Peer* pLongest = nullptr;
-    for (auto& p : m_Peers)
-        if (IsOverrun(*p, now) && (pLongest == nullptr || p->m_Entered < pLongest->m_Entered))
-            pLongest = p.get();
-    return pLongest;
-}
-
-size_t NetHost::CountIdleJoiners(Clock::time_point now) const
-{
-    return static_cast<size_t>(std::count_if(m_Peers.begin(), m_Peers.end(), [&](const auto& p) {
-        return IsIdleJoiner(*p, now);
-    }));
-}
-
-NetHost::Giver NetHost::JoinerToGiveWay(uint32_t nHost, Clock::time_point now)
-{
-    std::unordered_map<uint32_t, size_t> held;
-    for (const auto& p : m_Peers) {
-        if (p->m_hClient != 0 && p->m_pPeer != nullptr && !p->m_bClosing && p->m_bJoining)
-            ++held[p->m_pPeer->address.host];
-    }
-    const size_t nMine = held[nHost];
-    // A joiner of an address holding two more than the newcomer's may give
-    // way (after the move that address still holds at least as many; a move
-    // between addresses one apart would only swap them, so idle joiners of
-    // many addresses cannot trade their places at the rate they come back);
-    // an idle joiner also to a newcomer of an address holding none. The
-    // address holding the most first, then the idle before the others, the
-    // longest idle first, then the youngest (whose join has come least far).
-    Giver best;
-    size_t nBestHeld = 0;
-    for (auto& p : m_Peers) {
-        if (p->m_hClient == 0 || p->m_pPeer == nullptr || p->m_bClosing || !p->m_bJoining ||
-            p->m_pPeer->address.host == nHost)
-            continue;
-        const size_t nHeld = held[p->m_pPeer->address.host];
-        const bool bIdle = IsIdleJoiner(*p, now);
-        if (nHeld < nMine + 2 && !(bIdle && nMine == 0))
-            continue;
-        bool bBetter = best.m_pPeer == nullptr || nHeld > nBestHeld;
-        if (!bBetter && nHeld == nBestHeld) {
-            if (bIdle != best.m_bIdle)
-                bBetter = bIdle;
-            else if (bIdle)
-                bBetter = p->m_Progress < best.m_pPeer->m_Progress;
-            else
-                bBetter = p->m_Connected > best.m_pPeer->m_Connected;
-        }
-        if (bBetter) {
-            best = Giver{p.get(), bIdle};
-            nBestHeld = nHeld;
-        }
-    }
-    return best;
 }
 
 void NetHost::PrintBurst(const std::string& sKind, const std::string& sLine)
@@ -1178,6 +925,7 @@ bool NetHost::LetGoByEngine(Peer& peer)
         return false;
     if (!peer.m_bClosing) {
         peer.m_bClosing = true;
+        m_Line.Leave(peer.m_hClient, LineNow());
         peer.m_hClient = 0;
         // ENet's own limits again (0: its defaults): a client that is gone
         // does not hold its place for the links' whole silence.
@@ -1315,13 +1063,10 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
             return;
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
-        peer.m_Progress = Now();
-        peer.m_Entered = peer.m_Progress;
-        if (peer.m_nLetIn == 0) {
-            peer.m_nLetIn = ++m_nLetInCount;
-            peer.m_LetIn = peer.m_Progress;
-        }
-        peer.m_nEnterFrame = m_nFrames;
+        m_Line.Enter(peer.m_hClient, pPeer->address.host, LineNow(),
+                     std::chrono::duration<double>(Now() - peer.m_Connected + peer.m_ConnectTime)
+                         .count(),
+                     m_LetIn);
         peer.m_nNumber = m_Engine.GetClientNumber(peer.m_hClient);
         peer.m_pLink = m_Engine.GetClientLink(peer.m_hClient);
         m_Engine.SetClientAddress(peer.m_hClient, HostText(pPeer->address));
@@ -1361,10 +1106,12 @@ void NetHost::Drop(Peer& peer, const char* sWhy, uint32_t nRefusal)
     peer.m_hClient = 0;
     peer.m_pLink = nullptr;
     peer.m_pPeer->data = nullptr;
-    m_LetGo.Send(*m_pHost, *peer.m_pPeer, nRefusal, Now());
+    SendWord(*peer.m_pPeer, nRefusal);
     peer.m_pPeer = nullptr;
-    if (h != 0)
+    if (h != 0) {
+        m_Line.Leave(h, LineNow());
         m_Engine.RemoveClient(h);
+    }
 }
 
 void NetHost::OnDisconnect(ENetPeer* pPeer)
@@ -1386,8 +1133,10 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
     p->m_hClient = 0;
     p->m_pLink = nullptr;
     p->m_pPeer = nullptr;
-    if (h != 0)
+    if (h != 0) {
+        m_Line.Leave(h, LineNow());
         m_Engine.RemoveClient(h);
+    }
 }
 
 std::string NetHost::Describe(const Peer& peer) const

@@ -1,0 +1,408 @@
+// The join's rules (JoinLine.h).
+#include "JoinLine.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace engine {
+
+double JoinLine::FreeClock(double fNow) const
+{
+    return m_fFreeClock + (m_bFree ? std::max(0.0, fNow - m_fTickAt) : 0.0);
+}
+
+void JoinLine::Tick(double fNow)
+{
+    m_fFreeClock = FreeClock(fNow);
+    m_fTickAt = std::max(m_fTickAt, fNow);
+}
+
+bool JoinLine::Full(double /*fNow*/) const
+{
+    return CountClients(0).m_nPlayers >= m_nPlayers;
+}
+
+JoinLine::Count JoinLine::CountClients(Id except) const
+{
+    Count count;
+    for (const auto& [id, j] : m_Joiners) {
+        if (id == except)
+            continue;
+        if (j.m_bJoined)
+            ++count.m_nPlayers;
+        else if (j.m_bJoining)
+            ++count.m_nJoiners;
+        else if (Unmarked(j))
+            ++count.m_nUnmarked;  // the module has not had its frame to mark it
+        else
+            ++count.m_nPlayers;  // never marked
+    }
+    return count;
+}
+
+bool JoinLine::Idle(const Joiner& j, double fNow) const
+{
+    // No answer for kJoinIdleSeconds beyond the link's own time for a step
+    // and its answer (the far side can make its link look slower: counted at
+    // most twice the connect's limit).
+    // And what the host sends it waits unacknowledged as long.
+    const double fIdleAfter = kJoinIdleSeconds + std::min(j.m_fLinkTime, 2 * kConnectSeconds);
+    return j.m_bJoining && !j.m_bJoined &&
+           (fNow - j.m_fProgress >= fIdleAfter ||
+            (j.m_fUnheardSince != kHeard && fNow - j.m_fUnheardSince >= fIdleAfter));
+}
+
+bool JoinLine::Overran(const Joiner& j, double fNow) const
+{
+    // A join still running (not waiting at its end) an honest join's time
+    // after its let-in; an idle one is counted as idle.
+    return j.m_bJoining && !j.m_bJoined && !j.m_bAtEnd &&
+           fNow - j.m_fEntered >= kJoinClaimSeconds && !Idle(j, fNow);
+}
+
+bool JoinLine::ClaimHolds(const Joiner& j, double fNow) const
+{
+    // A claim holds others back only while a player's place is free, so it
+    // counts that time alone: kJoinClaimSeconds of it from its turn, or while
+    // its own end waits for a place to come free.
+    return FreeClock(fNow) - j.m_fFreeAtTurn < kJoinClaimSeconds ||
+           (j.m_bWaitsForFree && fNow - j.m_fFullSince < kFreePlaceWaitSeconds);
+}
+
+size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow) const
+{
+    // A joiner whose join ended and waits for a place holds it whatever its
+    // claim's time: among the joins that ended, the oldest turn goes first.
+    size_t n = 0;
+    for (const auto& [id, j] : m_Joiners)
+        if (id != except && !j.m_bJoined && j.m_nTurn < nTurn && (j.m_bJoining || Unmarked(j)) &&
+            !Idle(j, fNow) && (j.m_bAtEnd || ClaimHolds(j, fNow)))
+            ++n;
+    for (const auto& [nHost, place] : m_Line)
+        if (place.m_nTurn < nTurn && Holds(place, fNow))
+            ++n;
+    return n;
+}
+
+void JoinLine::LeaveLapsed(double fNow)
+{
+    for (auto it = m_Line.begin(); it != m_Line.end();) {
+        if (!Holds(it->second, fNow))
+            it = m_Line.erase(it);
+        else
+            ++it;
+    }
+}
+
+void JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
+                           bool bEnded, double fNow)
+{
+    LeaveLapsed(fNow);
+    // Its next try comes after the refusal's way back, its token and its
+    // connect, each about as long as this try's connect.
+    const double fKept = kPlaceLineSeconds + 3 * std::clamp(fTryTime, 0.0, kConnectSeconds);
+    const auto it = m_Line.find(nHost);
+    if (it != m_Line.end()) {
+        Place& place = it->second;
+        if (nTurn != 0 && nTurn < place.m_nTurn) {
+            place.m_nTurn = nTurn;
+            place.m_fFreeAtTurn = fFreeAtTurn;
+        }
+        place.m_bEnded = place.m_bEnded || bEnded;
+        place.m_fKept = fKept;
+        place.m_fUntil = std::max(place.m_fUntil, fNow + fKept);
+        return;
+    }
+    if (m_Line.size() >= kPlaceLineAddresses)
+        return;
+    if (nTurn == 0) {
+        nTurn = ++m_nTurns;
+        fFreeAtTurn = FreeClock(fNow);
+    }
+    m_Line.emplace(nHost, Place{nTurn, fFreeAtTurn, fNow + fKept, fKept, bEnded});
+}
+
+void JoinLine::RefusalOnItsWay(uint32_t nHost, double fHeardBy)
+{
+    const auto it = m_Line.find(nHost);
+    if (it != m_Line.end())
+        it->second.m_fWordBy = std::max(it->second.m_fWordBy, fHeardBy);
+}
+
+void JoinLine::RefusalHeard(uint32_t nHost, double fNow)
+{
+    Tick(fNow);
+    const auto it = m_Line.find(nHost);
+    if (it == m_Line.end())
+        return;
+    it->second.m_fWordBy = 0.0;
+    it->second.m_fUntil = std::max(it->second.m_fUntil, fNow + it->second.m_fKept);
+}
+
+void JoinLine::SetUnheard(Id id, double fSince)
+{
+    const auto it = m_Joiners.find(id);
+    if (it != m_Joiners.end())
+        it->second.m_fUnheardSince = fSince;
+}
+
+JoinLine::Admission JoinLine::Giver(uint32_t nHost, double fNow) const
+{
+    std::unordered_map<uint32_t, size_t> held;
+    for (const auto& [id, j] : m_Joiners)
+        if (j.m_bJoining && !j.m_bJoined)
+            ++held[j.m_nHost];
+    const size_t nMine = held[nHost];
+    // A joiner of an address holding two more than the newcomer's gives way
+    // (a move between addresses one apart would only swap them); an idle
+    // joiner also to a newcomer of an address holding none. The address
+    // holding the most first, then the idle, the longest idle first, then
+    // the youngest (whose join has come least far).
+    Admission best;
+    const Joiner* pBest = nullptr;
+    size_t nBestHeld = 0;
+    for (const auto& [id, j] : m_Joiners) {
+        if (!j.m_bJoining || j.m_bJoined || j.m_nHost == nHost)
+            continue;
+        const size_t nHeld = held[j.m_nHost];
+        const bool bIdle = Idle(j, fNow);
+        if (nHeld < nMine + 2 && !(bIdle && nMine == 0))
+            continue;
+        const bool bBestIdle = best.m_GivesWay == GivesWay::Idle;
+        bool bBetter = pBest == nullptr || nHeld > nBestHeld;
+        if (!bBetter && nHeld == nBestHeld) {
+            if (bIdle != bBestIdle)
+                bBetter = bIdle;
+            else if (bIdle)
+                bBetter = j.m_fProgress < pBest->m_fProgress;
+            else
+                bBetter = j.m_fConnected > pBest->m_fConnected;
+        }
+        if (bBetter) {
+            best.m_Giver = id;
+            best.m_GivesWay = bIdle ? GivesWay::Idle : GivesWay::Shared;
+            pBest = &j;
+            nBestHeld = nHeld;
+        }
+    }
+    if (pBest != nullptr)
+        return best;
+    // Else a join past an honest join's time, the one let in longest ago.
+    for (const auto& [id, j] : m_Joiners) {
+        if (Overran(j, fNow) && (pBest == nullptr || j.m_fEntered < pBest->m_fEntered)) {
+            best.m_Giver = id;
+            best.m_GivesWay = GivesWay::Overran;
+            pBest = &j;
+        }
+    }
+    return best;
+}
+
+JoinLine::Admission JoinLine::LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const
+{
+    const double fLine = kPlaceLineSeconds + 3 * kConnectSeconds;
+    Admission later;
+    uint64_t nYoungest = nTurn;
+    for (const auto& [id, j] : m_Joiners) {
+        if (j.m_bJoined || j.m_nHost == nHost || j.m_nTurn <= nYoungest ||
+            (!j.m_bAtEnd && fNow - j.m_fEntered > fLine))
+            continue;
+        nYoungest = j.m_nTurn;
+        later.m_Giver = id;
+        later.m_GivesWay = GivesWay::LaterTurn;
+    }
+    return later;
+}
+
+JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
+{
+    Tick(fNow);
+    LeaveLapsed(fNow);
+    Admission admission;
+    // A client not yet marked may turn out either: it counts as both.
+    const Count count = CountClients(0);
+    const size_t nPlayers = count.m_nPlayers + count.m_nUnmarked;
+    const size_t nJoiners = count.m_nJoiners + count.m_nUnmarked;
+    const auto mine = m_Line.find(nHost);
+    const bool bFull = nPlayers >= m_nPlayers;
+    // An address first in the line whose join ended on a full server comes
+    // back to run its join again while the places stay taken: its end then
+    // waits for one to come free, as any join's does.
+    const bool bEndedFirst = bFull && mine != m_Line.end() && mine->second.m_bEnded &&
+                             std::none_of(m_Line.begin(), m_Line.end(), [&](const auto& e) {
+                                 return e.second.m_nTurn < mine->second.m_nTurn;
+                             });
+    const uint64_t nTurn = mine != m_Line.end() ? mine->second.m_nTurn : 0;
+    const double fFreeAtTurn = mine != m_Line.end() ? mine->second.m_fFreeAtTurn : 0.0;
+    if (bFull && !bEndedFirst) {
+        admission.m_Refused = Refused::Full;
+        StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, fNow);
+        return admission;
+    }
+    // With a player's place free, a newcomer is let in whatever the line
+    // holds: the free places go by turn at the joins' ends (Progress), so
+    // nobody waits on a refusal for those ahead, and the joining places go
+    // by address.
+    if (nJoiners >= size_t{m_nPlayers} + m_nSpareJoiners) {
+        admission = Giver(nHost, fNow);
+        // An address that holds its place in the line takes the joining
+        // place of a joiner of a later turn let in within one line time or
+        // waiting at its end: a joining place goes by turn too, whoever
+        // tries first, and a free player's place never waits on an address
+        // that finds the joining places taken. The one that gives way keeps
+        // its turn.
+        if (admission.m_Giver == 0 && mine != m_Line.end()) {
+            admission = LaterTurn(nHost, nTurn, fNow);
+            const auto gives = m_Joiners.find(admission.m_Giver);
+            if (gives != m_Joiners.end())
+                StandInLine(gives->second.m_nHost, gives->second.m_nTurn,
+                            gives->second.m_fFreeAtTurn, fNow - gives->second.m_fConnected,
+                            gives->second.m_bAtEnd, fNow);
+        }
+        if (admission.m_Giver == 0) {
+            admission.m_Refused = Refused::JoiningPlacesTaken;
+            StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, fNow);
+            return admission;
+        }
+    }
+    // It is let in with its address's turn in the line, or a turn of its own.
+    if (mine != m_Line.end()) {
+        admission.m_nTurn = nTurn;
+        admission.m_fFreeAtTurn = fFreeAtTurn;
+        m_Line.erase(mine);
+    } else {
+        admission.m_nTurn = ++m_nTurns;
+        admission.m_fFreeAtTurn = FreeClock(fNow);
+    }
+    return admission;
+}
+
+void JoinLine::Enter(Id id, uint32_t nHost, double fNow, double fTryTime,
+                     const Admission& admitted)
+{
+    Tick(fNow);
+    Joiner j;
+    j.m_nHost = nHost;
+    j.m_nTurn = admitted.m_nTurn != 0 ? admitted.m_nTurn : ++m_nTurns;
+    j.m_fFreeAtTurn = admitted.m_nTurn != 0 ? admitted.m_fFreeAtTurn : FreeClock(fNow);
+    j.m_fEntered = fNow;
+    j.m_fConnected = fNow - std::max(0.0, fTryTime);
+    j.m_fProgress = fNow;
+    j.m_nEnterFrame = m_nFrames;
+    m_Joiners[id] = j;
+    m_bFree = !Full(fNow);
+}
+
+void JoinLine::SetLinkTime(Id id, double fSeconds)
+{
+    const auto it = m_Joiners.find(id);
+    if (it != m_Joiners.end())
+        it->second.m_fLinkTime = std::max(0.0, fSeconds);
+}
+
+uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNow)
+{
+    if (pRefusedNow != nullptr)
+        *pRefusedNow = false;
+    if (nWord != JOINPROGRESS_ANSWERED && nWord != JOINPROGRESS_DONE &&
+        nWord != JOINPROGRESS_RESTARTED)
+        return 1;
+    const auto it = m_Joiners.find(id);
+    if (it == m_Joiners.end())
+        return 1;
+    Tick(fNow);
+    Joiner& j = it->second;
+    if (nWord == JOINPROGRESS_RESTARTED) {
+        // Its failed join gave its turn up: the join that starts again comes
+        // after those let in meanwhile.
+        if (!j.m_bJoined) {
+            j.m_nTurn = ++m_nTurns;
+            j.m_fFreeAtTurn = FreeClock(fNow);
+            j.m_fEntered = fNow;
+            j.m_bWaitsForFree = false;
+            j.m_bAtEnd = false;
+        }
+        return 0;
+    }
+    // A joiner's join ends: it asks for a player's place.
+    const bool bEnds = nWord == JOINPROGRESS_DONE && !j.m_bJoined;
+    const size_t nPlayers = bEnds ? CountClients(id).m_nPlayers : 0;
+    if (bEnds && nPlayers < m_nPlayers)
+        j.m_bWaitsForFree = false;
+    else if (bEnds && !j.m_bWaitsForFree) {
+        j.m_bWaitsForFree = true;
+        j.m_fFullSince = fNow;
+    }
+    if (bEnds && (j.m_bRefusedAtEnd ||
+                  (j.m_bWaitsForFree && fNow - j.m_fFullSince >= kFreePlaceWaitSeconds))) {
+        // Every player's place stayed taken: it is let go, and its address
+        // stands in the line for the next place with its turn.
+        if (!j.m_bRefusedAtEnd) {
+            j.m_bRefusedAtEnd = true;
+            if (pRefusedNow != nullptr)
+                *pRefusedNow = true;
+            StandInLine(j.m_nHost, j.m_nTurn, j.m_fFreeAtTurn, fNow - j.m_fConnected, true, fNow);
+        }
+        return JOINPROGRESS_REFUSED;
+    }
+    j.m_fProgress = fNow;
+    // With every player's place taken it keeps its turn for one that comes
+    // free soon; the free places are claimed first by the joiners and the
+    // addresses in the line of older turns. Either wait is the server's, so
+    // it is marked as making progress, until a place is its own.
+    if (bEnds && (j.m_bWaitsForFree || ClaimsAhead(j.m_nTurn, id, fNow) >= m_nPlayers - nPlayers)) {
+        j.m_bAtEnd = true;
+        return JOINPROGRESS_WAIT;
+    }
+    // A player keeps its place until it leaves: a join it starts again
+    // makes it no joiner.
+    if (j.m_bJoined)
+        return 0;
+    j.m_bJoining = nWord == JOINPROGRESS_ANSWERED;
+    j.m_bJoined = nWord == JOINPROGRESS_DONE;
+    m_bFree = !Full(fNow);
+    return 0;
+}
+
+void JoinLine::Leave(Id id, double fNow)
+{
+    if (m_Joiners.erase(id) == 0)
+        return;
+    Tick(fNow);
+    m_bFree = !Full(fNow);
+}
+
+bool JoinLine::InLine(uint32_t nHost, double fNow) const
+{
+    const auto it = m_Line.find(nHost);
+    return it != m_Line.end() && Holds(it->second, fNow);
+}
+
+bool JoinLine::IsIdle(Id id, double fNow) const
+{
+    const auto it = m_Joiners.find(id);
+    return it != m_Joiners.end() && Idle(it->second, fNow);
+}
+
+uint64_t JoinLine::Turn(Id id) const
+{
+    const auto it = m_Joiners.find(id);
+    return it != m_Joiners.end() ? it->second.m_nTurn : 0;
+}
+
+bool JoinLine::Claims(Id id, double fNow) const
+{
+    const auto it = m_Joiners.find(id);
+    if (it == m_Joiners.end())
+        return false;
+    const Joiner& j = it->second;
+    return !j.m_bJoined && !Idle(j, fNow) && (j.m_bAtEnd || ClaimHolds(j, fNow));
+}
+
+bool JoinLine::IsPlayer(Id id) const
+{
+    const auto it = m_Joiners.find(id);
+    return it != m_Joiners.end() && it->second.m_bJoined;
+}
+
+}  // namespace engine
