@@ -153,6 +153,21 @@ protected:
         return e;
     }
 
+    // Checks that the program ended by itself at its display's end: within
+    // 30 s, status 1, the line that names the display.
+    static void ExpectEndedAtTheDisplaysEnd(const Ending& ending, const std::string& sSaid,
+                                            const std::string& sDisplay)
+    {
+        EXPECT_TRUE(ending.bEnded) << "still running 30 s after its display's end";
+        EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 1)
+            << ending.nStatus << sSaid;
+        EXPECT_NE(sSaid.find("KesmirServ: The display \"" + sDisplay +
+                             "\" ended under the program (its X server is gone, or the "
+                             "connection to it broke): ending the program.\n"),
+                  std::string::npos)
+            << sSaid;
+    }
+
     // Signals the started program and checks that it ended on the signal as
     // it ends any run: within 30 s, status 0, "ending on signal N" on
     // standard error -> what it said.
@@ -392,14 +407,7 @@ TEST_F(KesmirServProgram, TheDisplaysEndEndsTheServerInOrderWithStatusOne)
     const Ending ending = SignalAndWait(pid, 0);
     const Ending clientEnding = SignalAndWait(client, 0);
     const std::string sSaid = ReadText(m_Root / "out.txt");
-    EXPECT_TRUE(ending.bEnded) << "still running 30 s after its display's end";
-    EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 1)
-        << ending.nStatus << sSaid;
-    EXPECT_NE(sSaid.find("KesmirServ: The display \"" + xServer.Display() +
-                         "\" ended under the program (its X server is gone, or the connection "
-                         "to it broke): ending the program.\n"),
-              std::string::npos)
-        << sSaid;
+    ExpectEndedAtTheDisplaysEnd(ending, sSaid, xServer.Display());
     EXPECT_TRUE(clientEnding.bEnded);
     EXPECT_NE(ReadText(clientOut).find("the server is ending"), std::string::npos)
         << ReadText(clientOut);
@@ -515,14 +523,7 @@ TEST_F(KesmirServProgram, TheDisplaysEndWhileTheSetUpProgramRunsEndsBothAtOnce)
     // Within 30 s, not when the set-up program ends by itself (300 s).
     const Ending ending = SignalAndWait(pid, 0);
     const std::string sSaid = ReadText(m_Root / "out.txt");
-    EXPECT_TRUE(ending.bEnded) << "still running 30 s after its display's end";
-    EXPECT_TRUE(WIFEXITED(ending.nStatus) && WEXITSTATUS(ending.nStatus) == 1)
-        << ending.nStatus << sSaid;
-    EXPECT_NE(sSaid.find("KesmirServ: The display \"" + xServer.Display() +
-                         "\" ended under the program (its X server is gone, or the connection "
-                         "to it broke): ending the program.\n"),
-              std::string::npos)
-        << sSaid;
+    ExpectEndedAtTheDisplaysEnd(ending, sSaid, xServer.Display());
     EXPECT_EQ(sSaid.find("set-up program"), std::string::npos) << sSaid;
     for (const pid_t nLeft : {nSetup, nChild}) {
         if (nLeft <= 0)

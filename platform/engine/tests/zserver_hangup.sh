@@ -42,9 +42,11 @@ for case in "hang-up alone" "hang-up and SIGHUP" "SIGHUP ignored"; do
   [ "$case" = "SIGHUP ignored" ] && ignore="trap '' HUP;"
   # The session's leader, a shell that outlives the hang-up, waits for the
   # server in the terminal's foreground process group.
-  run="cd '$scratch/game' && $ignore '$zserver' -module '$module' -rez ../kesmir -multiplayer \
--net -port 0 2>'$scratch/err' & z=\$!; echo \$z >'$scratch/pid'; trap '' HUP; wait \$z; \
-echo \$? >'$scratch/status'"
+  # The server is the background job itself (exec), so that its process
+  # id is the server's, not a subshell's that a SIGHUP would end.
+  run="cd '$scratch/game' || exit 1; ($ignore exec '$zserver' -module '$module' -rez ../kesmir \
+-multiplayer -net -port 0 2>'$scratch/err') & z=\$!; echo \$z >'$scratch/pid'; trap '' HUP; \
+wait \$z; echo \$? >'$scratch/status'"
   script -qfec "$run" /dev/null </dev/null >"$scratch/term" 2>&1 &
   script_pid=$!
   for ((i = 0; i < 600; ++i)); do
