@@ -92,6 +92,11 @@ private:
 // The locales of the operators' desktops the tests run under.
 inline const char* const kOperatorLocales[] = {"de_DE.UTF-8", "tr_TR.UTF-8"};
 
+// Desktops whose codeset is one of 8 bits: the system's texts (the C
+// library's reasons, names typed there) are in it, not in UTF-8.
+inline const char* const kEightBitLocales[] = {"uk_UA.KOI8-U", "tr_TR.ISO-8859-9",
+                                               "de_DE.ISO-8859-1"};
+
 // Runs `check` under each of those locales in turn -> why one could not be
 // set ("" when `check` ran under every one).
 template <class Check>

@@ -1,5 +1,6 @@
 // Numbers and letters read and written as in the C locale while the
-// process runs under the locale of an operator's desktop.
+// process runs under the locale of an operator's desktop; the system's texts
+// read in that locale's codeset.
 #include "runtime/CrtFormat.h"
 #include "runtime/PlainText.h"
 
@@ -7,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -79,6 +85,146 @@ TEST(PlainText, CaseBlindComparisonsFoldAsciiLettersOnly)
         EXPECT_EQ(crt::AsciiLower('I'), 'i');
         EXPECT_EQ(crt::AsciiUpper('\xe4'), '\xe4');
         EXPECT_FALSE(crt::IsAsciiAlnum('\xe4'));
+    });
+    if (!sWhy.empty())
+        GTEST_SKIP() << sWhy;
+}
+
+// Whether `s` is UTF-8 throughout (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
+                              : c >= 0xF0 && c < 0xF5                ? 4
+                                                                     : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// Each case under its locale: -> why one could not be set ("" when all were).
+template <class Case, std::size_t N, class Check>
+std::string UnderTheirLocales(const Case (&cases)[N], Check check)
+{
+    std::string sWhy;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sLocale) + ": " + c.sName);
+        const crt_testing::OperatorLocale locale(c.sLocale);
+        if (!locale.IsSet()) {
+            sWhy = locale.Why();
+            continue;
+        }
+        check(c);
+    }
+    return sWhy;
+}
+
+TEST(PlainText, SystemTextsAreReadInTheCodesetOfTheLocale)
+{
+    // Which way a case holds.
+    enum Way { kBoth, kToWindow, kToSystem };
+    struct Case {
+        const char* sLocale;
+        const char* sName;
+        std::string sSystem;  // as the system writes it
+        std::string sUtf8;    // as a window shows it
+        Way way;
+    };
+    const Case cases[] = {
+        {"uk_UA.KOI8-U", "a reason", "\xe1\xc4\xd2\xc5\xd3\xc1 \xd7\xd6\xc5 \xa7", "Адреса вже ї",
+         kBoth},
+        {"tr_TR.ISO-8859-9", "a reason", "B\xf6yle bir dosya ya da dizin yok \xfd\xfe\xf0",
+         "Böyle bir dosya ya da dizin yok ışğ", kBoth},
+        {"de_DE.ISO-8859-1", "a player's name", "J\xfcrgen M\xfcller", "Jürgen Müller", kBoth},
+        {"de_DE.UTF-8", "a player's name", "J\xc3\xbcrgen M\xc3\xbcller", "Jürgen Müller", kBoth},
+        {"de_DE.UTF-8", "ASCII", "cannot bind 0.0.0.0:27888", "cannot bind 0.0.0.0:27888", kBoth},
+        {"de_DE.UTF-8", "nothing", "", "", kBoth},
+        {"de_DE.UTF-8", "a letter cut short", "say \xd0", std::string("say ") + kReplacement,
+         kToWindow},
+        {"de_DE.UTF-8", "no UTF-8", "\xff\xfe!", std::string(kReplacement) + kReplacement + "!",
+         kToWindow},
+        {"de_DE.ISO-8859-1", "Cyrillic", "J???", "Jжук", kToSystem},
+        {"uk_UA.KOI8-U", "a letter KOI8-U has not", "M?ller \xd6", "Müller ж", kToSystem},
+        {"tr_TR.ISO-8859-9", "a sign ISO-8859-9 has not", "? 5", "€ 5", kToSystem},
+    };
+    // The C locale (the test's own) has no letters beyond ASCII: its texts
+    // are taken as UTF-8.
+    EXPECT_EQ(crt::SystemTextToUtf8("J\xc3\xbcrgen \xd0"), std::string("Jürgen ") + kReplacement);
+    EXPECT_EQ(crt::Utf8ToSystemText("Jürgen"), "J\xc3\xbcrgen");
+    EXPECT_EQ(crt::WholeCharactersLength("say \xd0\xb6\xd0\xb6", 7), 6u);
+    const std::string sWhy = UnderTheirLocales(cases, [](const Case& c) {
+        if (c.way != kToSystem) {
+            EXPECT_EQ(crt::SystemTextToUtf8(c.sSystem), c.sUtf8);
+        }
+        if (c.way != kToWindow) {
+            EXPECT_EQ(crt::Utf8ToSystemText(c.sUtf8), c.sSystem);
+        }
+    });
+    if (!sWhy.empty())
+        GTEST_SKIP() << sWhy;
+}
+
+// The C library's reasons speak the locale's codeset: each reads whole, with
+// no byte shown as U+FFFD, and is written back byte for byte.
+TEST(PlainText, TheSystemsReasonsReadWholeUnderEveryCodeset)
+{
+    std::string sWhy;
+    std::vector<const char*> locales(std::begin(crt_testing::kEightBitLocales),
+                                     std::end(crt_testing::kEightBitLocales));
+    locales.push_back("uk_UA.UTF-8");
+    for (const char* sLocale : locales) {
+        SCOPED_TRACE(sLocale);
+        const crt_testing::OperatorLocale locale(sLocale);
+        if (!locale.IsSet()) {
+            sWhy = locale.Why();
+            continue;
+        }
+        for (const int nError : {EADDRINUSE, ENOENT, EACCES, ENOTDIR, ENOMEM}) {
+            const std::string sReason = std::strerror(nError);
+            SCOPED_TRACE(sReason);
+            const std::string sShown = crt::SystemTextToUtf8(sReason);
+            EXPECT_TRUE(IsUtf8(sShown));
+            EXPECT_EQ(sShown.find(kReplacement), std::string::npos);
+            EXPECT_EQ(crt::Utf8ToSystemText(sShown), sReason);
+        }
+    }
+    if (!sWhy.empty())
+        GTEST_SKIP() << sWhy;
+}
+
+TEST(PlainText, ALongTextIsCutAtAWholeCharacter)
+{
+    struct Case {
+        const char* sLocale;
+        const char* sName;
+        std::string sText;
+        std::size_t nMax;
+        std::size_t nKept;
+    };
+    std::string sZhe;  // "ж" 58 times in UTF-8, 120 bytes with "say "
+    for (int i = 0; i < 58; ++i)
+        sZhe += "ж";
+    const Case cases[] = {
+        {"uk_UA.UTF-8", "a letter across the limit", "say " + sZhe, 119, 118},
+        {"uk_UA.UTF-8", "a letter at the limit", "say " + sZhe, 118, 118},
+        {"uk_UA.UTF-8", "ASCII", std::string(150, 'a'), 119, 119},
+        {"uk_UA.UTF-8", "a short text", "ab", 119, 2},
+        {"uk_UA.UTF-8", "three bytes a letter", "€€", 5, 3},
+        {"uk_UA.UTF-8", "bytes that begin no letter", std::string(118, 'a') + "\xff\xfe", 119,
+         119},
+        {"uk_UA.KOI8-U", "a byte a letter", "say " + std::string(120, '\xd6'), 119, 119},
+        {"tr_TR.ISO-8859-9", "a byte a letter", std::string(120, '\xfd'), 119, 119},
+    };
+    const std::string sWhy = UnderTheirLocales(cases, [](const Case& c) {
+        EXPECT_EQ(crt::WholeCharactersLength(c.sText, c.nMax), c.nKept);
     });
     if (!sWhy.empty())
         GTEST_SKIP() << sWhy;

@@ -11,6 +11,7 @@
 // its own case.
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace crt {
@@ -66,5 +67,29 @@ int CompareNoCase(const char* a, const char* b, std::size_t n);
 
 // Whether the two texts are equal but for the case of ASCII letters.
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// The texts of the system (the C library's reasons, file names, what a
+// player or the operator typed) are in the codeset of the process's locale
+// (its LC_CTYPE): KOI8-U under uk_UA.KOI8-U, ISO-8859-9 under
+// tr_TR.ISO-8859-9, UTF-8 under de_DE.UTF-8. The C locale's codeset, ASCII,
+// has no letters beyond it: there they are taken as UTF-8, as Qt takes them.
+// A window's texts are UTF-8.
+// These convert between the two where a text enters or leaves a window;
+// files, the console and the wire keep the system's bytes.
+
+// The system's text `s` as UTF-8, read in the locale's codeset: each byte
+// that codeset does not read (a cut or foreign letter) becomes U+FFFD, so
+// that it shows and nothing is dropped silently.
+std::string SystemTextToUtf8(std::string_view s);
+
+// The UTF-8 text `s` (a window's) in the locale's codeset: a character that
+// codeset has no letter for becomes '?', as does a byte that is no UTF-8.
+std::string Utf8ToSystemText(std::string_view s);
+
+// The length of the longest start of the system's text `s` of at most
+// `nMax` bytes that ends at a whole character of the locale's codeset (all
+// of `s` when it is no longer). A byte that begins no character counts as
+// one.
+std::size_t WholeCharactersLength(std::string_view s, std::size_t nMax);
 
 }  // namespace crt
