@@ -18,6 +18,9 @@
 namespace {
 
 constexpr size_t kMaxConsoleLines = 500;
+// Bytes of a console line and of a typed command; a longer one is cut at a
+// whole character of the locale's codeset, so that no half letter is shown
+// or sent to the players.
 constexpr size_t kMaxConsoleText = 490;
 constexpr size_t kMaxConsoleInput = 119;
 // The set-up program lets the server start with 12324, or 12325 when it
@@ -235,7 +238,7 @@ void CGameServDlg::AppendConsoleText(const std::string& sText)
         const size_t nDrop = std::min(lines.size(), nCount * 75 / 100);
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(nDrop));
     }
-    std::string s = sText.substr(0, kMaxConsoleText);
+    std::string s = sText.substr(0, crt::WholeCharactersLength(sText, kMaxConsoleText));
     if (!s.empty() && static_cast<unsigned char>(s.back()) < 32)
         s.pop_back();
     // Line breaks inside the text start lines of their own.
@@ -444,7 +447,9 @@ void CGameServDlg::OnSend()
 {
     if (m_pServer == nullptr)
         return;
-    const std::string sText = m_Controls.Text(IDC_CONSOLE_INPUT).substr(0, kMaxConsoleInput);
+    const std::string& sTyped = m_Controls.Text(IDC_CONSOLE_INPUT);
+    const std::string sText =
+        sTyped.substr(0, crt::WholeCharactersLength(sTyped, kMaxConsoleInput));
     if (sText.empty())
         return;
     AppendConsoleText(sText);

@@ -87,6 +87,8 @@ public:
     void OnCancel();   // closing (asks while a server runs)
     void OnTimer();    // every 100 ms
     void OnDestroy();  // the window goes: the server is stopped and released
+    // Sends the typed line to the server's console: at most 119 bytes, cut
+    // at a whole character of the locale's codeset.
     void OnSend();
     void OnClear();
     void OnNextLevel();
@@ -94,6 +96,7 @@ public:
     void OnBoot();
     void SelectPlayer(int32_t nEntry);  // -1: none
     void SelectLevelEntry(int32_t nEntry);
+    // The typed line, in the locale's codeset (the system's text).
     void SetConsoleInput(const std::string& sText);
 
     DialogControls& Controls() { return m_Controls; }
@@ -112,8 +115,9 @@ public:
     const std::string& CommandLine() const { return m_sCommandLine; }
 
     // ---- The console --------------------------------------------------------------
-    // Appends the text as it is (at most 490 characters, a last control
-    // character dropped) as a line of the output box.
+    // Appends the text as it is (at most 490 bytes, cut at a whole character
+    // of the locale's codeset; a last control character dropped) as a line
+    // of the output box.
     void AppendConsoleText(const std::string& sText);
     void PrintString(int nId);
     // Box with the text (and the reason below it, when given), the same on

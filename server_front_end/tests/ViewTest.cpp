@@ -7,6 +7,7 @@
 
 #include "qtapp/QtApplicationStart.h"
 
+#include "../../platform/runtime/tests/OperatorLocale.h"
 #include "../../platform/runtime/tests/VirtualXServer.h"
 
 #include <QApplication>
@@ -200,6 +201,69 @@ TEST_F(KesmirServView, ShowsARefreshAndHandsTheUsersActionsOver)
     EXPECT_TRUE(pInput->text().isEmpty());
     qobject_cast<QPushButton*>(view.Control(IDC_CLEAR))->click();
     EXPECT_TRUE(pConsole->toPlainText().isEmpty());
+}
+
+// The system's texts (a reason of the C library, a player's name) are in the
+// codeset of the operator's locale, and the window shows them as it reads
+// them; a line typed in the window reaches the server in that codeset and
+// shows the same in the console.
+TEST_F(KesmirServView, ShowsTheSystemsTextsAsTheLocalesCodesetReadsThem)
+{
+    struct Case {
+        const char* sLocale;
+        std::string sName, sNameShown;      // a player's name
+        std::string sReason, sReasonShown;  // the system's reason in a box
+        std::string sTypedShown, sTyped;    // a line typed, and as the server has it
+    };
+    const Case cases[] = {
+        {"uk_UA.KOI8-U", "\xf0\xc5\xd4\xd2\xcf", "Петро", "\xe1\xc4\xd2\xc5\xd3\xc1 \xd7\xd6\xc5",
+         "Адреса вже", "say жук", "say \xd6\xd5\xcb"},
+        {"tr_TR.ISO-8859-9", "\xd6zg\xfcr I\xfe\xfdk", "Özgür Işık", "B\xf6yle bir dosya",
+         "Böyle bir dosya", "say ış", "say \xfd\xfe"},
+        {"de_DE.ISO-8859-1", "J\xfcrgen M\xfcller", "Jürgen Müller", "\334berlauf", "Überlauf",
+         "say grüß", "say gr\xfc\xdf"},
+        {"de_DE.UTF-8", "J\xc3\xbcrgen M\xc3\xbcller", "Jürgen Müller", "\303\234berlauf",
+         "Überlauf", "say grüß", "say gr\xc3\xbc\xc3\x9f"},
+    };
+    std::string sWhy;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sLocale);
+        const crt_testing::OperatorLocale locale(c.sLocale);
+        if (!locale.IsSet()) {
+            sWhy = locale.Why();
+            continue;
+        }
+        const std::unique_ptr<QDialog> pBox(GameServDlgView::MakeMessageBox(
+            "ERROR - Unable to start server.\n\ncannot bind 0.0.0.0:27888: " + c.sReason,
+            "KesmirServ", BoxKind::Stop, nullptr));
+        auto* pMessage = qobject_cast<QMessageBox*>(pBox.get());
+        ASSERT_NE(pMessage, nullptr);
+        EXPECT_TRUE(pMessage->text().endsWith(QString::fromUtf8(": " + c.sReasonShown)))
+            << pMessage->text().toStdString();
+
+        CGameServDlg& dlg = Running();
+        auto pView = std::make_unique<GameServDlgView>(dlg);
+        GameServDlgView& view = *pView;
+        Deliver(StatusMessage(1.0f, 0.0f, true, {{4, c.sName, 0.03f, 0, 0}}));
+        Deliver(ConsoleTextMessage(c.sName + ": hallo"));
+        Refresh();
+        auto* pPlayers = qobject_cast<QTreeWidget*>(view.Control(IDC_PLAYER_LIST));
+        ASSERT_EQ(pPlayers->topLevelItemCount(), 1);
+        EXPECT_EQ(pPlayers->topLevelItem(0)->text(0).toStdString(), c.sNameShown);
+        auto* pConsole = qobject_cast<QPlainTextEdit*>(view.Control(IDC_CONSOLE_OUTPUT));
+        EXPECT_TRUE(pConsole->toPlainText().contains(QString::fromUtf8(c.sNameShown + ": hallo")))
+            << pConsole->toPlainText().toStdString();
+        auto* pInput = qobject_cast<QLineEdit*>(view.Control(IDC_CONSOLE_INPUT));
+        pInput->setText(QString::fromUtf8(c.sTypedShown));
+        emit pInput->returnPressed();
+        EXPECT_EQ(m_Lib.Current()->m_ConsoleStrings, std::vector<std::string>{c.sTyped});
+        EXPECT_TRUE(pConsole->toPlainText().endsWith(QString::fromUtf8(c.sTypedShown)));
+        dlg.OnCancel();
+        pView.reset();
+        m_pDlg.reset();
+    }
+    if (!sWhy.empty())
+        GTEST_SKIP() << sWhy;
 }
 
 TEST_F(KesmirServView, WritesThePictureOfTheRunningDialog)

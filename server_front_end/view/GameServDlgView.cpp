@@ -1,6 +1,7 @@
 #include "GameServDlgView.h"
 
 #include "FrontEndStrings.h"
+#include "qtapp/WindowText.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -141,18 +142,18 @@ QIcon GameServDlgView::WindowIcon()
 QDialog* GameServDlgView::MakeMessageBox(const std::string& sText, const std::string& sCaption,
                                          BoxKind kind, QWidget* pParent)
 {
-    const QString sAll = QString::fromStdString(sText);
+    const QString sAll = qtapp::WindowText(sText);
     const qsizetype nBreak = sAll.indexOf("\n\n");
     if (kind != BoxKind::Question && nBreak >= 0) {
         const QString sRest = sAll.mid(nBreak + 2);
         const QStringList lines = sRest.split('\n');
         if (lines.size() > kMaxPlainBoxLines || sRest.size() > kMaxPlainBoxChars)
-            return MakeScrollingBox(sAll.left(nBreak), lines, QString::fromStdString(sCaption),
-                                    kind, pParent);
+            return MakeScrollingBox(sAll.left(nBreak), lines, qtapp::WindowText(sCaption), kind,
+                                    pParent);
     }
     auto* pBox = new QMessageBox(pParent);
-    pBox->setWindowTitle(QString::fromStdString(sCaption));
-    pBox->setText(QString::fromStdString(sText));
+    pBox->setWindowTitle(qtapp::WindowText(sCaption));
+    pBox->setText(qtapp::WindowText(sText));
     pBox->setTextFormat(Qt::PlainText);
     switch (kind) {
     case BoxKind::Question:
@@ -248,10 +249,10 @@ GameServDlgView::GameServDlgView(CGameServDlg& model, QWidget* pParent)
     // The user's actions go to the model; what it changes comes back through
     // Show.
     connect(m_pInput, &QLineEdit::textEdited,
-            [this](const QString& s) { m_Model.SetConsoleInput(s.toStdString()); });
+            [this](const QString& s) { m_Model.SetConsoleInput(qtapp::SystemText(s)); });
     connect(m_pInput, &QLineEdit::returnPressed, m_pSend, &QPushButton::click);
     connect(m_pSend, &QPushButton::clicked, [this] {
-        m_Model.SetConsoleInput(m_pInput->text().toStdString());
+        m_Model.SetConsoleInput(qtapp::SystemText(m_pInput->text()));
         m_Model.OnSend();
     });
     connect(m_pClear, &QPushButton::clicked, [this] { m_Model.OnClear(); });
@@ -316,10 +317,10 @@ void GameServDlgView::Show(int nId)
     const DialogControls& c = m_Model.Controls();
     m_bShowing = true;
     switch (nId) {
-    case IDC_HOST_NAME: m_pHostName->setText(QString::fromStdString(c.Text(nId))); break;
-    case IDC_RUNNING_TIME: m_pRunningTime->setText(QString::fromStdString(c.Text(nId))); break;
-    case IDC_PLAYER_COUNT: m_pPlayerCount->setText(QString::fromStdString(c.Text(nId))); break;
-    case IDC_LEVEL_TIME: m_pLevelTime->setText(QString::fromStdString(c.Text(nId))); break;
+    case IDC_HOST_NAME: m_pHostName->setText(qtapp::WindowText(c.Text(nId))); break;
+    case IDC_RUNNING_TIME: m_pRunningTime->setText(qtapp::WindowText(c.Text(nId))); break;
+    case IDC_PLAYER_COUNT: m_pPlayerCount->setText(qtapp::WindowText(c.Text(nId))); break;
+    case IDC_LEVEL_TIME: m_pLevelTime->setText(qtapp::WindowText(c.Text(nId))); break;
     case IDC_LEVEL_PROGRESS:
         m_pProgress->setRange(c.m_nProgressMin, c.m_nProgressMax);
         m_pProgress->setValue(c.m_nProgress);
@@ -328,8 +329,8 @@ void GameServDlgView::Show(int nId)
     case IDC_LEVEL_LIST: ShowList(m_pLevels, c.m_Levels, true); break;
     case IDC_CONSOLE_OUTPUT: ShowConsole(); break;
     case IDC_CONSOLE_INPUT:
-        if (m_pInput->text().toStdString() != c.Text(nId))
-            m_pInput->setText(QString::fromStdString(c.Text(nId)));
+        if (qtapp::SystemText(m_pInput->text()) != c.Text(nId))
+            m_pInput->setText(qtapp::WindowText(c.Text(nId)));
         break;
     case IDC_BOOT: m_pBoot->setEnabled(c.m_bBootEnabled); break;
     case IDD_GAMESERV:
@@ -363,7 +364,7 @@ void GameServDlgView::ShowList(QTreeWidget* pTree, const ListControl& list, bool
         const ListEntry& entry = list.m_Entries[i];
         QTreeWidgetItem* pItem = pTree->topLevelItem(static_cast<int>(i));
         for (size_t col = 0; col < entry.m_Columns.size(); ++col) {
-            const QString s = QString::fromStdString(entry.m_Columns[col]);
+            const QString s = qtapp::WindowText(entry.m_Columns[col]);
             if (pItem->text(static_cast<int>(col)) != s)
                 pItem->setText(static_cast<int>(col), s);
         }
@@ -386,7 +387,7 @@ void GameServDlgView::ShowConsole()
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             sText += '\n';
-        sText += QString::fromStdString(lines[i]);
+        sText += qtapp::WindowText(lines[i]);
     }
     const QString sShown = m_pConsole->toPlainText();
     if (sText.startsWith(sShown) && !sShown.isEmpty() && sText.size() > sShown.size() &&
