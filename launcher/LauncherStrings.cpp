@@ -145,23 +145,23 @@ const std::map<int, const char*>& ShippedTable()
             {IDS_RATE_56K, "56.6kbps"},
             {IDS_COMMAND_LINE_TOO_LONG, "ERROR - The command line is too long."},
             {IDS_OWN_COMMAND_LINE_TOO_LONG,
-             "ERROR - The launcher's command line is longer than 255 characters."},
+             "ERROR - The launcher's command line is longer than 255 bytes."},
             {IDS_REZ_NAME_TOO_LONG,
-             "ERROR - A custom .REZ file name is longer than 123 characters and was left out."},
+             "ERROR - A custom .REZ file name is longer than 123 bytes and was left out."},
             {IDS_REZ_LIST_TOO_LONG, "ERROR - The list of custom .REZ files is longer than 2047 "
-                                    "characters and was not saved."},
+                                    "bytes and was not saved."},
             {IDS_PARAMS_TOO_LONG, "ERROR - The command-line parameters are longer than 254 "
-                                  "characters (253 to keep them) "
+                                  "bytes (253 to keep them) "
                                   "and were not taken."},
-            {IDS_ADDRESS_TOO_LONG, "ERROR - The tcp/ip address is longer than 119 characters."},
+            {IDS_ADDRESS_TOO_LONG, "ERROR - The tcp/ip address is longer than 119 bytes."},
             {IDS_PREVIEW_ENTRY_TOO_LONG, "ERROR - A game preview's name or file is longer than 59 "
-                                         "characters and was left out."},
+                                         "bytes and was left out."},
             {IDS_PREVIEW_SECTIONS_TOO_LONG, "ERROR - The game previews' list is longer than 1020 "
-                                            "characters; the previews past it were left out."},
+                                            "bytes; the previews past it were left out."},
             {IDS_PROVIDER_NAME_TOO_LONG, "ERROR - A 3D sound provider's name is longer than 260 "
-                                         "characters; the provider was left out."},
+                                         "bytes; the provider was left out."},
             {IDS_STORED_PROVIDER_TOO_LONG, "ERROR - The stored 3D sound provider's name is longer "
-                                           "than 260 characters and was not taken."},
+                                           "than 260 bytes and was not taken."},
             {IDS_ANOTHER_LAUNCHER,
              "Another Kesmir launcher is already running.  Close it first, or start this one "
              "with -NOPROCESSCHECK."},
@@ -176,7 +176,7 @@ const std::map<int, const char*>& ShippedTable()
             {IDS_SETTING_NOT_SAVED,
              "ERROR - Unable to save the launcher's settings; changes of this run may be lost."},
             {IDS_AUTOEXEC_DISPLAY_TOO_LONG,
-             "ERROR - A display value of autoexec.cfg is too long (names 128 characters or more, "
+             "ERROR - A display value of autoexec.cfg is too long (names 128 bytes or more, "
              "numbers 64 or more) and was not taken."},
         };
         for (const auto& [id, text] : HelpStrings())

@@ -600,7 +600,7 @@ bool ReadAutoexecSettings(const std::string& fileName)
     for (const std::string& key : tooLong)
         ShowMessageText(nullptr,
                         "The value of \"" + key + "\" in \"autoexec.cfg\" is longer than " +
-                            std::to_string(kAutoexecValueMax) + " characters and was not taken.",
+                            std::to_string(kAutoexecValueMax) + " bytes and was not taken.",
                         g_strCaption, kMbOk | kMbIconWarning);
     g_nNumRuns = AutoexecInt(runs);
     g_nUpdateRate = AutoexecInt(rate);

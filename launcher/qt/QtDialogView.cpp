@@ -2,6 +2,7 @@
 
 #include "LauncherResources.h"
 #include "MainDialogView.h"
+#include "qtapp/WindowText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,9 +24,10 @@
 
 namespace {
 
+// The model's text (the system's) as the window shows it.
 QString Q(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return qtapp::WindowText(text);
 }
 
 QRect PixelGeometry(const ControlTemplate& control, const DialogBaseUnits& base)
@@ -186,7 +188,7 @@ QWidget* CQtDialogView::MakeWidget(const ControlState& control)
             edit->setReadOnly((control.tmpl.style & kCtlReadOnly) != 0);
             connect(edit, &QPlainTextEdit::textChanged, this, [this, model, id, edit] {
                 if (!edit->isReadOnly()) {
-                    model->TypeText(id, edit->toPlainText().toStdString());
+                    model->TypeText(id, qtapp::SystemText(edit->toPlainText()));
                     AfterEvent();
                 }
             });
@@ -194,7 +196,7 @@ QWidget* CQtDialogView::MakeWidget(const ControlState& control)
         } else {
             auto* edit = new QLineEdit(this);
             connect(edit, &QLineEdit::textEdited, this, [this, model, id](const QString& text) {
-                model->TypeText(id, text.toStdString());
+                model->TypeText(id, qtapp::SystemText(text));
                 AfterEvent();
             });
             widget = edit;

@@ -224,6 +224,13 @@ TEST_F(StartUpTest, StoredValuesAndTheirDefaults)
 TEST_F(StartUpTest, RefusalsEndWithStatusOne)
 {
     const std::string launcher = setup.strProgramPath;
+    // The limit counts bytes: a Cyrillic letter is two of them in UTF-8.
+    const auto cyrillic = [](int nLetters) {
+        std::string s;
+        for (int i = 0; i < nLetters; ++i)
+            s += "\xd0\xb6";
+        return s;
+    };
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -253,8 +260,14 @@ TEST_F(StartUpTest, RefusalsEndWithStatusOne)
          {std::string(256, 'a')},
          {},
          1,
-         "ERROR - The launcher's command line is longer than 255 characters."},
+         "ERROR - The launcher's command line is longer than 255 bytes."},
         {"a command line of 255 characters", {std::string(255, 'a')}, {}, 0, nullptr},
+        {"128 Cyrillic letters, 256 bytes",
+         {cyrillic(128)},
+         {},
+         1,
+         "ERROR - The launcher's command line is longer than 255 bytes."},
+        {"127 Cyrillic letters, 254 bytes", {cyrillic(127)}, {}, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -638,7 +651,7 @@ TEST_F(LauncherTest, TheProgramRefusesToRunTwice)
         {"the client running", Engine() / "CLIENT.DLL", "-gogame", root / "config",
          "Kesmir is already running.\n"},
         {"a command line of 256 characters", {}, std::string(256, 'a'), root / "config",
-         "ERROR - The launcher's command line is longer than 255 characters.\n"},
+         "ERROR - The launcher's command line is longer than 255 bytes.\n"},
         {"a store that cannot be opened", {}, "-NOPROCESSCHECK -gogame", notAFolder,
          "ERROR - Unable to open the launcher's settings.  "},
     };

@@ -14,6 +14,8 @@
 #include "RegistryStore.h"
 #include "SoundProviders.h"
 
+#include "../../../platform/runtime/tests/OperatorLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,8 +23,10 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -123,6 +127,63 @@ TEST(QtViews, WidgetsAndModelsMeet)
     EXPECT_TRUE(join.IsEnded());
     EXPECT_EQ(g_strNetOption, "+connect  127.0.0.1:27888 ");
     ResetLauncherState();
+}
+
+// The system's texts (a reason of the C library, a file or player's name,
+// what the player typed) are in the codeset of the player's locale: the
+// windows show them as that codeset reads them, and what is typed reaches
+// the model, and the client's command line, in that codeset.
+TEST(QtViews, TheSystemsTextsShowAsTheLocalesCodesetReadsThem)
+{
+    struct Case {
+        const char* sLocale;
+        std::string sSystem;  // as the system writes it
+        std::string sShown;   // as the window shows it
+    };
+    const Case cases[] = {
+        {"uk_UA.KOI8-U", "\xe1\xc4\xd2\xc5\xd3\xc1 \xd7\xd6\xc5", "Адреса вже"},
+        {"tr_TR.ISO-8859-9", "B\xf6yle bir dosya ya da dizin yok",
+         "Böyle bir dosya ya da dizin yok"},
+        {"de_DE.ISO-8859-1", "J\xfcrgen M\xfcller", "Jürgen Müller"},
+        {"de_DE.UTF-8", "J\xc3\xbcrgen M\xc3\xbcller", "Jürgen Müller"},
+    };
+    std::string sWhy;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sLocale);
+        const crt_testing::OperatorLocale locale(c.sLocale);
+        if (!locale.IsSet()) {
+            sWhy = locale.Why();
+            continue;
+        }
+        PlainModel model(CJoinDialog::MakeTemplate());
+        CQtDialogView view(model, nullptr);
+        model.SetText(IDC_JOIN_ADDRESS, c.sSystem);
+        view.Sync();
+        auto* edit = qobject_cast<QLineEdit*>(view.ControlWidget(IDC_JOIN_ADDRESS));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), c.sShown);
+        edit->setText(QString::fromUtf8(c.sShown + " 2"));
+        emit edit->textEdited(edit->text());
+        EXPECT_EQ(model.GetText(IDC_JOIN_ADDRESS), c.sSystem + " 2");
+
+        // A box with the system's reason, read while it waits for its answer.
+        QString sBoxText;
+        QTimer::singleShot(0, [&sBoxText] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget);
+                    box != nullptr && box->isVisible()) {
+                    sBoxText = box->text();
+                    box->accept();
+                }
+        });
+        CQtDialogs dialogs;
+        dialogs.MessageBox("ERROR - Unable to open the launcher's settings: " + c.sSystem, "Kesmir",
+                           kMbOk | kMbIconError);
+        EXPECT_EQ(sBoxText.toStdString(),
+                  "ERROR - Unable to open the launcher's settings: " + c.sShown);
+    }
+    if (!sWhy.empty())
+        GTEST_SKIP() << sWhy;
 }
 
 // The help lists as the player sees them: no scroll bar covers a row, and
