@@ -95,9 +95,11 @@ bool IsUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
-                              : c >= 0xF0 && c < 0xF5                ? 4
-                                                                     : 0;
+        const std::size_t n = c < 0x80                ? 1
+                              : c >= 0xC2 && c < 0xE0 ? 2
+                              : c >= 0xE0 && c < 0xF0 ? 3
+                              : c >= 0xF0 && c < 0xF5 ? 4
+                                                      : 0;
         if (n == 0 || i + n > s.size())
             return false;
         for (std::size_t k = 1; k < n; ++k)
@@ -218,8 +220,7 @@ TEST(PlainText, ALongTextIsCutAtAWholeCharacter)
         {"uk_UA.UTF-8", "ASCII", std::string(150, 'a'), 119, 119},
         {"uk_UA.UTF-8", "a short text", "ab", 119, 2},
         {"uk_UA.UTF-8", "three bytes a letter", "€€", 5, 3},
-        {"uk_UA.UTF-8", "bytes that begin no letter", std::string(118, 'a') + "\xff\xfe", 119,
-         119},
+        {"uk_UA.UTF-8", "bytes that begin no letter", std::string(118, 'a') + "\xff\xfe", 119, 119},
         {"uk_UA.KOI8-U", "a byte a letter", "say " + std::string(120, '\xd6'), 119, 119},
         {"tr_TR.ISO-8859-9", "a byte a letter", std::string(120, '\xfd'), 119, 119},
     };
