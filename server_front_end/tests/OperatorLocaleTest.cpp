@@ -50,14 +50,7 @@ TEST_F(KesmirServUnderOperatorLocale, ALongLineIsCutAtAWholeCharacter)
             s += sLetter;
         return s;
     };
-    std::string sWhy;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sLocale);
-        const crt_testing::OperatorLocale locale(c.sLocale);
-        if (!locale.IsSet()) {
-            sWhy = locale.Why();
-            continue;
-        }
+    const std::string sWhy = crt_testing::UnderEachItemsLocale(cases, [&](const Case& c) {
         CGameServDlg& dlg = Running();
         dlg.SetConsoleInput("say " + letters(c.sLetter, c.nTyped));
         dlg.OnSend();
@@ -69,7 +62,7 @@ TEST_F(KesmirServUnderOperatorLocale, ALongLineIsCutAtAWholeCharacter)
         EXPECT_EQ(dlg.Controls().m_ConsoleLines.back(), "x" + letters(c.sLetter, c.nLine));
         dlg.OnCancel();
         m_pDlg.reset();
-    }
+    });
     if (!sWhy.empty())
         GTEST_SKIP() << sWhy;
 }

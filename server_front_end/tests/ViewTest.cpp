@@ -225,14 +225,7 @@ TEST_F(KesmirServView, ShowsTheSystemsTextsAsTheLocalesCodesetReadsThem)
         {"de_DE.UTF-8", "J\xc3\xbcrgen M\xc3\xbcller", "Jürgen Müller", "\303\234berlauf",
          "Überlauf", "say grüß", "say gr\xc3\xbc\xc3\x9f"},
     };
-    std::string sWhy;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sLocale);
-        const crt_testing::OperatorLocale locale(c.sLocale);
-        if (!locale.IsSet()) {
-            sWhy = locale.Why();
-            continue;
-        }
+    const std::string sWhy = crt_testing::UnderEachItemsLocale(cases, [&](const Case& c) {
         const std::unique_ptr<QDialog> pBox(GameServDlgView::MakeMessageBox(
             "ERROR - Unable to start server.\n\ncannot bind 0.0.0.0:27888: " + c.sReason,
             "KesmirServ", BoxKind::Stop, nullptr));
@@ -261,7 +254,7 @@ TEST_F(KesmirServView, ShowsTheSystemsTextsAsTheLocalesCodesetReadsThem)
         dlg.OnCancel();
         pView.reset();
         m_pDlg.reset();
-    }
+    });
     if (!sWhy.empty())
         GTEST_SKIP() << sWhy;
 }

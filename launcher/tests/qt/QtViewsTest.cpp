@@ -147,14 +147,7 @@ TEST(QtViews, TheSystemsTextsShowAsTheLocalesCodesetReadsThem)
         {"de_DE.ISO-8859-1", "J\xfcrgen M\xfcller", "Jürgen Müller"},
         {"de_DE.UTF-8", "J\xc3\xbcrgen M\xc3\xbcller", "Jürgen Müller"},
     };
-    std::string sWhy;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sLocale);
-        const crt_testing::OperatorLocale locale(c.sLocale);
-        if (!locale.IsSet()) {
-            sWhy = locale.Why();
-            continue;
-        }
+    const std::string sWhy = crt_testing::UnderEachItemsLocale(cases, [](const Case& c) {
         PlainModel model(CJoinDialog::MakeTemplate());
         CQtDialogView view(model, nullptr);
         model.SetText(IDC_JOIN_ADDRESS, c.sSystem);
@@ -181,7 +174,7 @@ TEST(QtViews, TheSystemsTextsShowAsTheLocalesCodesetReadsThem)
                            kMbOk | kMbIconError);
         EXPECT_EQ(sBoxText.toStdString(),
                   "ERROR - Unable to open the launcher's settings: " + c.sShown);
-    }
+    });
     if (!sWhy.empty())
         GTEST_SKIP() << sWhy;
 }

@@ -112,4 +112,23 @@ std::string UnderEveryOperatorLocale(Check check)
     return "";
 }
 
+// Runs `check(item)` for each of `items` under the locale its `sLocale`
+// names -> why one could not be set ("" when every one was); the items of
+// the locales that could be set run all the same.
+template <class Items, class Check>
+std::string UnderEachItemsLocale(const Items& items, Check check)
+{
+    std::string sWhy;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.sLocale);
+        const OperatorLocale locale(item.sLocale);
+        if (!locale.IsSet()) {
+            sWhy = locale.Why();
+            continue;
+        }
+        check(item);
+    }
+    return sWhy;
+}
+
 }  // namespace crt_testing

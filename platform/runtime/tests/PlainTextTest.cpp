@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,7 +89,7 @@ TEST(PlainText, CaseBlindComparisonsFoldAsciiLettersOnly)
         GTEST_SKIP() << sWhy;
 }
 
-// Whether `s` is UTF-8 throughout (no overlong forms, no surrogates).
+// Whether `s` is made of whole UTF-8 sequences.
 bool IsUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
@@ -111,23 +110,6 @@ bool IsUtf8(std::string_view s)
 }
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-// Each case under its locale: -> why one could not be set ("" when all were).
-template <class Case, std::size_t N, class Check>
-std::string UnderTheirLocales(const Case (&cases)[N], Check check)
-{
-    std::string sWhy;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.sLocale) + ": " + c.sName);
-        const crt_testing::OperatorLocale locale(c.sLocale);
-        if (!locale.IsSet()) {
-            sWhy = locale.Why();
-            continue;
-        }
-        check(c);
-    }
-    return sWhy;
-}
 
 TEST(PlainText, SystemTextsAreReadInTheCodesetOfTheLocale)
 {
@@ -162,7 +144,8 @@ TEST(PlainText, SystemTextsAreReadInTheCodesetOfTheLocale)
     EXPECT_EQ(crt::SystemTextToUtf8("J\xc3\xbcrgen \xd0"), std::string("Jürgen ") + kReplacement);
     EXPECT_EQ(crt::Utf8ToSystemText("Jürgen"), "J\xc3\xbcrgen");
     EXPECT_EQ(crt::WholeCharactersLength("say \xd0\xb6\xd0\xb6", 7), 6u);
-    const std::string sWhy = UnderTheirLocales(cases, [](const Case& c) {
+    const std::string sWhy = crt_testing::UnderEachItemsLocale(cases, [](const Case& c) {
+        SCOPED_TRACE(c.sName);
         if (c.way != kToSystem) {
             EXPECT_EQ(crt::SystemTextToUtf8(c.sSystem), c.sUtf8);
         }
@@ -178,17 +161,14 @@ TEST(PlainText, SystemTextsAreReadInTheCodesetOfTheLocale)
 // no byte shown as U+FFFD, and is written back byte for byte.
 TEST(PlainText, TheSystemsReasonsReadWholeUnderEveryCodeset)
 {
-    std::string sWhy;
-    std::vector<const char*> locales(std::begin(crt_testing::kEightBitLocales),
-                                     std::end(crt_testing::kEightBitLocales));
-    locales.push_back("uk_UA.UTF-8");
-    for (const char* sLocale : locales) {
-        SCOPED_TRACE(sLocale);
-        const crt_testing::OperatorLocale locale(sLocale);
-        if (!locale.IsSet()) {
-            sWhy = locale.Why();
-            continue;
-        }
+    struct Desktop {
+        const char* sLocale;
+    };
+    std::vector<Desktop> desktops;
+    for (const char* sLocale : crt_testing::kEightBitLocales)
+        desktops.push_back({sLocale});
+    desktops.push_back({"uk_UA.UTF-8"});
+    const std::string sWhy = crt_testing::UnderEachItemsLocale(desktops, [](const Desktop&) {
         for (const int nError : {EADDRINUSE, ENOENT, EACCES, ENOTDIR, ENOMEM}) {
             const std::string sReason = std::strerror(nError);
             SCOPED_TRACE(sReason);
@@ -197,7 +177,7 @@ TEST(PlainText, TheSystemsReasonsReadWholeUnderEveryCodeset)
             EXPECT_EQ(sShown.find(kReplacement), std::string::npos);
             EXPECT_EQ(crt::Utf8ToSystemText(sShown), sReason);
         }
-    }
+    });
     if (!sWhy.empty())
         GTEST_SKIP() << sWhy;
 }
@@ -224,7 +204,8 @@ TEST(PlainText, ALongTextIsCutAtAWholeCharacter)
         {"uk_UA.KOI8-U", "a byte a letter", "say " + std::string(120, '\xd6'), 119, 119},
         {"tr_TR.ISO-8859-9", "a byte a letter", std::string(120, '\xfd'), 119, 119},
     };
-    const std::string sWhy = UnderTheirLocales(cases, [](const Case& c) {
+    const std::string sWhy = crt_testing::UnderEachItemsLocale(cases, [](const Case& c) {
+        SCOPED_TRACE(c.sName);
         EXPECT_EQ(crt::WholeCharactersLength(c.sText, c.nMax), c.nKept);
     });
     if (!sWhy.empty())
