@@ -153,7 +153,7 @@ QDialog* GameServDlgView::MakeMessageBox(const std::string& sText, const std::st
     }
     auto* pBox = new QMessageBox(pParent);
     pBox->setWindowTitle(qtapp::WindowText(sCaption));
-    pBox->setText(qtapp::WindowText(sText));
+    pBox->setText(sAll);
     pBox->setTextFormat(Qt::PlainText);
     switch (kind) {
     case BoxKind::Question:
