@@ -23,7 +23,7 @@ for c in "${cases[@]}"; do
   timeout 20 "$zclient" $words >"$t/out" 2>"$t/err"
   status=$?
   if [ "$status" != "$want" ] || ! grep -qF -- "$said" "$t/err"; then
-    echo "zclient $words: status $status (not $want), standard error:"
+    echo "zclient $words: status $status, where $want and \"$said\" were due; standard error:"
     sed 's/^/    /' "$t/err"
     failed=1
   elif [ "$want" = 2 ] && [[ "$said" == *"unknown word"* ]] && ! grep -q '^usage: zclient' "$t/err"; then
