@@ -19,11 +19,11 @@
 // end of that time, when it was ready and its script ran); 1 when it was
 // not connected in time, disconnected (a refusal's reason named), or not
 // ready and done by the end (10 s without -seconds; the last refusal's
-// reason is named); 2 for a bad command line (an unknown word, named, a word
-// without its value, a value out of bounds, no server) or script. Lines it could not
-// write to standard output (a full device, a pipe whose reader is gone, a
-// closed descriptor) make a run that was to end with 0 end with 1, saying so
-// on standard error.
+// reason is named); 2 for a bad command line (an unknown word, named, a
+// word without its value, a value out of bounds, no server) or script.
+// Lines it could not write to standard output (a full device, a pipe whose
+// reader is gone, a closed descriptor) make a run that was to end with 0 end
+// with 1, saying so on standard error.
 #include "ClientCommandLine.h"
 #include "ClientEnd.h"
 #include "ClientScript.h"
