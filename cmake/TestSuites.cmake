@@ -37,6 +37,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
   string(REGEX REPLACE "  +#[^\n]*" "" listing "${listing}")
   string(REPLACE ";" "" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
+  # A suite none of whose tests passed or failed, all skipped (a test that
+  # needs root run by another user), shows as skipped, not as passed: its
+  # output ends with GoogleTest's list of skipped tests after "0 tests"
+  # passed, where a failure would list the failed tests after them.
+  string(CONCAT all_skipped
+         "\\[  PASSED  \\] 0 tests\\.\n"
+         "\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n"
+         "(\\[  SKIPPED \\] [^\n]*\n)+"
+         "(\n  YOU HAVE [0-9]+ DISABLED TESTS?\n\n)?$")
   set(content "")
   set(count 0)
   foreach(line IN LISTS lines)
@@ -46,7 +55,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
              "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
              "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY "
              "[==[${TEST_WORKING_DIR}]==] ENVIRONMENT MALLOC_TOP_PAD_=67108864 "
-             "TIMEOUT ${TEST_TIMEOUT})\n")
+             "TIMEOUT ${TEST_TIMEOUT} SKIP_REGULAR_EXPRESSION [==[${all_skipped}]==])\n")
       math(EXPR count "${count} + 1")
     endif()
   endforeach()

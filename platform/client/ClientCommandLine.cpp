@@ -5,7 +5,6 @@
 #include <runtime/PlainText.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace testclient {
@@ -17,6 +16,21 @@ bool SameText(const std::string& a, const char* b)
     return crt::EqualNoCase(a, b);
 }
 
+// The launcher's own switches, which it hands on to the game's client with
+// the rest of its command line: the client has no use for them.
+bool IsLauncherSwitch(const std::string& a)
+{
+    return SameText(a, "-GOMULTI") || SameText(a, "-GOGAME") || SameText(a, "-NOPROCESSCHECK");
+}
+
+// The words that take the next word as their value: the engine's and the
+// test client's own.
+bool TakesValue(const std::string& a)
+{
+    return a == "-rez" || a == "-windowtitle" || a == "-script" || a == "-name" ||
+           a == "-seconds" || (a.size() > 1 && a[0] == '+');
+}
+
 }  // namespace
 
 bool ParseHostPort(const std::string& sText, std::string* pHost, uint16_t* pPort)
@@ -25,9 +39,7 @@ bool ParseHostPort(const std::string& sText, std::string* pHost, uint16_t* pPort
     if (colon == std::string::npos || colon == 0 || colon + 1 >= sText.size())
         return false;
     const std::string sPort = sText.substr(colon + 1);
-    if (!std::all_of(sPort.begin(), sPort.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) ||
-        sPort.size() > 5)
+    if (!std::all_of(sPort.begin(), sPort.end(), crt::IsAsciiDigit) || sPort.size() > 5)
         return false;
     const long n = std::strtol(sPort.c_str(), nullptr, 10);
     if (n < 1 || n > 65535)
@@ -60,22 +72,31 @@ bool ParseClientCommandLine(const std::vector<std::string>& args, ClientOptions*
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool bValue = i + 1 < args.size();
-        const std::string sValue = bValue ? args[i + 1] : "";
+        if (IsLauncherSwitch(a)) {
+            o->m_Lines.push_back("client: ignored " + a);
+            continue;
+        }
+        // Any other word is refused: a misspelt one would leave the client
+        // running on what it was not asked for ("-second 30" leaves at once).
+        if (!TakesValue(a))
+            return fail("unknown word '" + a + "'");
+        if (i + 1 >= args.size())
+            return fail(a + " needs a value");
+        const std::string& sValue = args[i + 1];
         std::string sLine;
-        if (a == "-rez" && bValue) {
+        if (a == "-rez") {
             o->m_Rez.push_back(sValue);
             sLine = "rez " + sValue;
-        } else if (a == "-windowtitle" && bValue) {
+        } else if (a == "-windowtitle") {
             o->m_sWindowTitle = sValue;
             sLine = "window title " + sValue;
-        } else if (a == "-script" && bValue) {
+        } else if (a == "-script") {
             o->m_sScriptFile = sValue;
             sLine = "script " + sValue;
-        } else if (a == "-name" && bValue) {
+        } else if (a == "-name") {
             o->m_sName = sValue;
             sLine = "name " + sValue;
-        } else if (a == "-seconds" && bValue) {
+        } else if (a == "-seconds") {
             char* pEnd = nullptr;
             const double f = crt::ReadDouble(sValue.c_str(), &pEnd);
             if (sValue.empty() || *pEnd != 0 || !(f > 0.0) || f > 3600.0)
@@ -83,7 +104,7 @@ bool ParseClientCommandLine(const std::vector<std::string>& args, ClientOptions*
                             "'");
             o->m_fSeconds = f;
             sLine = "seconds " + sValue;
-        } else if (a.size() > 1 && a[0] == '+' && bValue) {
+        } else {
             const bool bKept = a.size() > 2 && a[1] == '+';
             const std::string sName = a.substr(bKept ? 2 : 1);
             if (SameText(sName, "connect")) {
@@ -101,9 +122,6 @@ bool ParseClientCommandLine(const std::vector<std::string>& args, ClientOptions*
                 o->m_Vars.emplace_back(sName, sValue);
                 sLine = "var " + sName + " = " + sValue;
             }
-        } else {
-            o->m_Lines.push_back("client: ignored " + a);
-            continue;
         }
         o->m_Lines.push_back("client: " + sLine);
         ++i;

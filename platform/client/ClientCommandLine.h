@@ -3,7 +3,8 @@
 // writes them, and the test client's own.
 //
 //   +connect <host>:<port>   join that server over UDP
-//   +NetJoinLocal 1          join 127.0.0.1:27888
+//   +NetJoinLocal 1          join 127.0.0.1:27888, the default game port on
+//                            this machine (of it and +connect, the later counts)
 //   +NetHost 1, +NetFind 1   taken and named; this client does neither
 //   +<name> <value>          a console variable
 //   ++<name> <value>         a console variable (kept between runs by the engine)
@@ -14,11 +15,15 @@
 //   -name <name>             the player's name
 //   -seconds <n>             how long the client stays (it otherwise leaves
 //                            as soon as it is ready and its script ran)
+//   -GOMULTI, -GOGAME, -NOPROCESSCHECK
+//                            the launcher's own switches, which it hands on
+//                            with the rest of its command line
 //
 // Every word taken gives one line ("client: rez ..\kesmir", "client: window
-// title Kesmir", "client: var UpdateRate = 5"); any other word gives
-// "client: ignored <word>". Names of "+" words are matched without regard
-// to case.
+// title Kesmir", "client: var UpdateRate = 5", "client: ignored -GOMULTI" for
+// a launcher's switch). Any other word, or a word without its value, is
+// refused. Names of "+" words and the launcher's switches are matched without
+// regard to case.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -39,9 +44,10 @@ struct ClientOptions {
     std::vector<std::string> m_Lines;  // "client: ..." for each word, in order
 };
 
-// -> false with *pError for a value that cannot be taken (an address
-// without a port, a port or a number of seconds out of range); the lines
-// of the words before it are kept.
+// -> false with *pError for a word that cannot be taken: an unknown word
+// ("unknown word '-nosuch'"), a word without its value, or a value out of
+// its bounds (an address without a port, a port or a number of seconds out
+// of range). The lines of the words before it are kept.
 bool ParseClientCommandLine(const std::vector<std::string>& args, ClientOptions* pOut,
                             std::string* pError);
 

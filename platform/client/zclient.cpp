@@ -19,10 +19,11 @@
 // end of that time, when it was ready and its script ran); 1 when it was
 // not connected in time, disconnected (a refusal's reason named), or not
 // ready and done by the end (10 s without -seconds; the last refusal's
-// reason is named); 2 for a bad command line or script. Lines it could not
-// write to standard output (a full device, a pipe whose reader is gone, a
-// closed descriptor) make a run that was to end with 0 end with 1, saying so
-// on standard error.
+// reason is named); 2 for a bad command line (an unknown word, named, a
+// word without its value, a value out of bounds, no server) or script.
+// Lines it could not write to standard output (a full device, a pipe whose
+// reader is gone, a closed descriptor) make a run that was to end with 0 end
+// with 1, saying so on standard error.
 #include "ClientCommandLine.h"
 #include "ClientEnd.h"
 #include "ClientScript.h"
@@ -46,6 +47,10 @@ namespace {
 constexpr double kConnectSeconds = 5.0;
 constexpr double kDefaultSeconds = 10.0;
 constexpr double kTickSeconds = 0.05;
+constexpr const char* kUsage =
+    "usage: zclient +connect <host>:<port> [-rez <folder>]... [-script <file>] [-name <name>]\n"
+    "               [-seconds N] [-windowtitle <title>] [+<name> <value>]...\n"
+    "               [++<name> <value>]...\n";
 
 // The program: its status.
 int RunProgram(int argc, char** argv)
@@ -58,7 +63,7 @@ int RunProgram(int argc, char** argv)
     for (const std::string& line : o.m_Lines)
         std::printf("%s\n", line.c_str());
     if (!bParsed) {
-        std::fprintf(stderr, "zclient: %s\n", error.c_str());
+        std::fprintf(stderr, "zclient: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
     // Resource folders are the engine's; this client only looks that they are there.

@@ -48,6 +48,7 @@
 #include "Talents/SpellInst.h"
 
 #include <engine/BenchMain.h>
+#include <runtime/PlainText.h>
 #include <engine/Engine.h>
 #include <engine/ModuleLoader.h>
 
@@ -353,8 +354,8 @@ public:
             if (!StandsForTheCase(run))
                 continue;
             int n = 0, nScene = 0;
-            if (std::sscanf(run.benchmark_name().c_str(), "Characters/n:%d/scene:%d", &n,
-                            &nScene) == 2)
+            if (crt::ScanText(run.benchmark_name().c_str(), "Characters/n:%d/scene:%d", &n,
+                              &nScene) == 2)
                 g_FrameMicros[{nScene, n}] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);

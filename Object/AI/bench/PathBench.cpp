@@ -37,6 +37,7 @@
 #include <engine/ModuleLoader.h>
 
 #include <engine/BenchMain.h>
+#include <runtime/PlainText.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -501,25 +502,25 @@ public:
             // The processor time: the machine may be shared.
             const double t = run.GetAdjustedCPUTime();  // in the run's unit
             int n = 0, r = 0, flags = 0;
-            if (std::sscanf(sName.c_str(), "FindPath/n:%d", &n) == 1)
+            if (crt::ScanText(sName.c_str(), "FindPath/n:%d", &n) == 1)
                 g_PathMicros[n] = t;
-            else if (std::sscanf(sName.c_str(), "BoostAStar/n:%d", &n) == 1)
+            else if (crt::ScanText(sName.c_str(), "BoostAStar/n:%d", &n) == 1)
                 g_BoostPathMicros[n] = t;
-            else if (std::sscanf(sName.c_str(), "BuildGraph/n:%d", &n) == 1)
+            else if (crt::ScanText(sName.c_str(), "BuildGraph/n:%d", &n) == 1)
                 g_BuildMillis[n] = t;
-            else if (std::sscanf(sName.c_str(), "Radius/n:%d/r:%d/flags:%d", &n, &r, &flags) == 3)
+            else if (crt::ScanText(sName.c_str(), "Radius/n:%d/r:%d/flags:%d", &n, &r, &flags) == 3)
                 (flags == 0 ? g_RadiusMicros : g_SortedRadiusMicros)[{n, r}] = t;
-            else if (std::sscanf(sName.c_str(), "RTree/n:%d/r:%d", &n, &r) == 2)
+            else if (crt::ScanText(sName.c_str(), "RTree/n:%d/r:%d", &n, &r) == 2)
                 g_RTreeMicros[{n, r}] = t;
-            else if (std::sscanf(sName.c_str(), "RTreeList/n:%d/r:%d", &n, &r) == 2)
+            else if (crt::ScanText(sName.c_str(), "RTreeList/n:%d/r:%d", &n, &r) == 2)
                 g_RTreeListMicros[{n, r}] = t;
-            else if (std::sscanf(sName.c_str(), "FlatRadius/n:%d/r:%d", &n, &r) == 2) {
+            else if (crt::ScanText(sName.c_str(), "FlatRadius/n:%d/r:%d", &n, &r) == 2) {
                 g_FlatMicros[{n, r}] = t;
                 const auto it = run.counters.find("found");
                 g_FlatFound[{n, r}] = it == run.counters.end() ? 0.0 : it->second.value;
-            } else if (std::sscanf(sName.c_str(), "FlatRTree/n:%d/r:%d", &n, &r) == 2)
+            } else if (crt::ScanText(sName.c_str(), "FlatRTree/n:%d/r:%d", &n, &r) == 2)
                 g_FlatRTreeMicros[{n, r}] = t;
-            else if (std::sscanf(sName.c_str(), "Scan/n:%d/r:%d", &n, &r) == 2)
+            else if (crt::ScanText(sName.c_str(), "Scan/n:%d/r:%d", &n, &r) == 2)
                 g_ScanMicros[{n, r}] = t;
         }
         ConsoleReporter::ReportRuns(runs);

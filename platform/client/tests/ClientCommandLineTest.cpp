@@ -52,13 +52,24 @@ TEST(ClientCommandLine, EveryWordGivesItsLine)
          true,
          "server.example",
          4000},
-        {"others are ignored",
-         {"-fullscreen", "+lonely"},
-         {"client: ignored -fullscreen", "client: ignored +lonely"},
+        {"the later of join local and connect counts",
+         {"+connect", "10.0.0.1:5000", "+NetJoinLocal", "1"},
+         {"client: connect 10.0.0.1:5000", "client: join local 127.0.0.1:27888"},
+         true,
+         "127.0.0.1",
+         27888},
+        {"connect after join local",
+         {"+NetJoinLocal", "1", "+connect", "10.0.0.1:5000"},
+         {"client: join local 127.0.0.1:27888", "client: connect 10.0.0.1:5000"},
+         true,
+         "10.0.0.1",
+         5000},
+        {"the launcher's switches it hands on are ignored",
+         {"-NOPROCESSCHECK", "-gomulti", "-GoGame"},
+         {"client: ignored -NOPROCESSCHECK", "client: ignored -gomulti", "client: ignored -GoGame"},
          false,
          "",
          0},
-        {"a word without its value", {"-rez"}, {"client: ignored -rez"}, false, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_sName);
@@ -72,23 +83,42 @@ TEST(ClientCommandLine, EveryWordGivesItsLine)
     }
 }
 
-TEST(ClientCommandLine, ValuesThatCannotBeTakenAreRefusedNamingTheirBounds)
+// A word that cannot be taken ends the parse with its reason: the lines of
+// the words before it are kept, nothing after it is taken.
+TEST(ClientCommandLine, WordsThatCannotBeTakenAreRefusedNamingWhy)
 {
     const char* const kPortBounds = "a port 1 to 65535";
     const char* const kSecondsBounds = "above 0, at most 3600";
-    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
-        {{"+connect", "127.0.0.1"}, kPortBounds},   {{"+connect", "127.0.0.1:0"}, kPortBounds},
-        {{"+connect", "127.0.0.1:65536"}, kPortBounds}, {{"+connect", ":27888"}, kPortBounds},
-        {{"+connect", "host:12x"}, kPortBounds},    {{"-seconds", "0"}, kSecondsBounds},
-        {{"-seconds", "abc"}, kSecondsBounds},      {{"-seconds", "-1"}, kSecondsBounds},
-        {{"-seconds", "3601"}, kSecondsBounds},     {{"-seconds", "nan"}, kSecondsBounds},
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"+connect", "127.0.0.1"}, kPortBounds},
+        {{"+connect", "127.0.0.1:0"}, kPortBounds},
+        {{"+connect", "127.0.0.1:65536"}, kPortBounds},
+        {{"+connect", ":27888"}, kPortBounds},
+        {{"+connect", "host:12x"}, kPortBounds},
+        {{"-seconds", "0"}, kSecondsBounds},
+        {{"-seconds", "abc"}, kSecondsBounds},
+        {{"-seconds", "-1"}, kSecondsBounds},
+        {{"-seconds", "3601"}, kSecondsBounds},
+        {{"-seconds", "nan"}, kSecondsBounds},
+        {{"-nosuch", "+connect", "127.0.0.1:27888"}, "unknown word '-nosuch'"},
+        {{"-second", "30", "+connect", "127.0.0.1:27888"}, "unknown word '-second'"},
+        {{"-fullscreen"}, "unknown word '-fullscreen'"},
+        {{"connect"}, "unknown word 'connect'"},
+        {{"+"}, "unknown word '+'"},
+        {{"-REZ", "x"}, "unknown word '-REZ'"},
+        {{"-rez"}, "-rez needs a value"},
+        {{"+lonely"}, "+lonely needs a value"},
+        {{"-seconds"}, "-seconds needs a value"},
     };
-    for (const auto& [args, sBounds] : cases) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
+    for (const auto& [args, sWhy] : cases) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> words = {"-name", "Alice"};
+        words.insert(words.end(), args.begin(), args.end());
         ClientOptions o;
         std::string error;
-        EXPECT_FALSE(testclient::ParseClientCommandLine(args, &o, &error));
-        EXPECT_NE(error.find(sBounds), std::string::npos) << error;
+        EXPECT_FALSE(testclient::ParseClientCommandLine(words, &o, &error));
+        EXPECT_NE(error.find(sWhy), std::string::npos) << error;
+        EXPECT_EQ(o.m_Lines, std::vector<std::string>{"client: name Alice"});
         EXPECT_FALSE(o.m_bConnect);
     }
 }
