@@ -1,12 +1,12 @@
 // Checks of saved object streams of growing size.
 //
-// Streams (objects whose records take 4 KiB each, written as the engine
+// Streams (objects whose records take 256 bytes each, written as the engine
 // writes a save):
 //   Good     the stream as written, checked whole;
 //   Damaged  the same stream with its second-to-last record stated 100 bytes
 //            long, farther off its data than any length the check tries:
 //            refused, every try failing.
-// Each at 256 KiB, 1 MiB and 16 MiB of records. After the runs the program
+// Each at streams of about 256 KiB, 1 MiB and 16 MiB. After the runs the program
 // prints the milliseconds of each check and how many good checks a refusal
 // takes.
 //
@@ -42,10 +42,10 @@ namespace {
 
 engine::Engine* g_pEngine = nullptr;
 
-constexpr uint32_t kRecordWords = 1024;  // 4 KiB a record
-// The first word of the n-th crate's record (every word of it): a mark the
-// bench finds the record by.
-constexpr uint32_t kRecordMark = 0xC0DE0000u;
+constexpr uint32_t kRecordWords = 64;  // 256 bytes a record
+// What a crate takes in the stream: its engine state, its class name and
+// its record.
+constexpr size_t kCrateBytes = 448;
 
 class Crate : public BaseClass {
 public:
@@ -56,7 +56,7 @@ public:
         if (id == ENGMSG_SAVE && g_pEngine != nullptr) {
             const MessageHandle msg = EngineDataToHandle(pData);
             for (uint32_t i = 0; i < kRecordWords; ++i)
-                g_pEngine->WriteDWord(msg, kRecordMark + m_nNumber);
+                g_pEngine->WriteDWord(msg, m_nNumber + i);
         }
         return 0;
     }
@@ -122,14 +122,14 @@ private:
     uint32_t m_nPos = 0;
 };
 
-// One engine with nRecordBytes of crates saved: the good stream and the
+// One engine with about nStreamBytes of crates saved: the good stream and the
 // damaged one (sError says why when they could not be made).
 struct SavedWorld {
     engine::Engine eng;
     std::vector<uint8_t> good, damaged;
     std::string sError;
 
-    explicit SavedWorld(size_t nRecordBytes)
+    explicit SavedWorld(size_t nStreamBytes)
     {
         g_pEngine = &eng;
         ClassRecord* records[] = {&s_Crate};
@@ -138,7 +138,7 @@ struct SavedWorld {
         eng.StartLevel();
         const ClassHandle hClass = eng.FindClass("Crate");
         const ObjListHandle list = eng.NewObjectList();
-        const uint32_t nCrates = static_cast<uint32_t>(nRecordBytes / (kRecordWords * 4));
+        const uint32_t nCrates = static_cast<uint32_t>(nStreamBytes / kCrateBytes);
         for (uint32_t i = 0; i < nCrates; ++i) {
             CObjectCreateRecord rec{};
             rec.m_dwReserved = 1;
@@ -160,18 +160,20 @@ struct SavedWorld {
             return;
         }
         good = out.m_Own;
-        // The second-to-last record's length lies just before its first word.
+        // Every crate takes as many bytes (after the stream's 24-byte header,
+        // before its 12 closing bytes); a record's length lies just before it.
         damaged = good;
-        const uint32_t nMark = kRecordMark + nCrates - 2;
-        uint8_t mark[4];
-        std::memcpy(mark, &nMark, 4);
-        const auto at = std::search(damaged.begin(), damaged.end(), mark, mark + 4);
-        if (nCrates < 2 || at - damaged.begin() < 4 || at == damaged.end()) {
+        const size_t nRecord = kRecordWords * 4;
+        const size_t nEach = nCrates >= 2 ? (good.size() - 36) / nCrates : 0;
+        const size_t nAt = 24 + (nCrates - 1) * nEach - nRecord - 4;
+        uint32_t nLength = 0;
+        if (nEach == 0 || (good.size() - 36) % nCrates != 0 ||
+            (std::memcpy(&nLength, &damaged[nAt], 4), nLength != nRecord)) {
             sError = "the second-to-last record was not found";
             return;
         }
         const uint32_t nStated = 100;
-        std::memcpy(&*(at - 4), &nStated, 4);
+        std::memcpy(&damaged[nAt], &nStated, 4);
     }
     ~SavedWorld() { g_pEngine = nullptr; }
 };
