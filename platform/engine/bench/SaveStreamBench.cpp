@@ -14,6 +14,8 @@
 // command does that so the program stays working).
 #include "engine/Engine.h"
 
+#include "BenchClass.h"
+
 #include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
@@ -22,21 +24,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
-
-// The root class as a module lays it out: table pointer, aggregate chain,
-// then the handle the engine writes.
-class BaseClass {
-public:
-    virtual ~BaseClass() {}
-    virtual uint32_t OnEngineMessage(uint32_t, void*, float) { return 0; }
-    void* m_pFirstAggregate = nullptr;
-    ObjHandle m_hObject = 0;
-    uint32_t m_dwReserved = 0;
-};
 
 namespace {
 
@@ -63,27 +53,7 @@ public:
     uint32_t m_nNumber = 0;
 };
 
-uint32_t CrateEngineMsg(BaseClass* p, uint32_t id, void* pData, float fData)
-{
-    return p != nullptr ? p->OnEngineMessage(id, pData, fData) : 0;
-}
-uint32_t CrateObjectMsg(BaseClass*, ObjHandle, uint32_t, MessageHandle)
-{
-    return 0;
-}
-void CreateCrate(void* pMemory)
-{
-    if (pMemory != nullptr)
-        new (pMemory) Crate();
-}
-void DestroyCrate(BaseClass* p)
-{
-    if (p != nullptr)
-        p->~BaseClass();
-}
-
-ClassRecord s_Crate{"Crate",        nullptr, 0,       CreateCrate,   DestroyCrate, CrateEngineMsg,
-                    CrateObjectMsg, 0,       nullptr, sizeof(Crate), {0, 0}};
+ClassRecord s_Crate = engine::BenchClassRecord<Crate>("Crate");
 
 // A stream over bytes in memory.
 class BytesStream final : public CEngineStream {
