@@ -698,7 +698,8 @@ std::string ParseObjectBytes(const ObjectStore& store, MessageBuffer& in,
 // The most bytes by which a record's stated length is looked for off its
 // data when the objects after it do not hold together: a length 1 to 64
 // bytes off (one of its low 7 bits flipped, a field more or less in its
-// writer) is named; in a stream over 1 MiB, 1 to 8 bytes off.
+// writer) is named; in a stream over 1 MiB, 1 to 8 bytes off (a try may
+// read the rest of the stream, and a large one takes an eighth as many).
 constexpr int32_t kRecordLengthSlack = 64;
 constexpr int32_t kRecordLengthSlackInLargeStreams = 8;
 constexpr size_t kLargeStreamBytes = size_t{1} << 20;
