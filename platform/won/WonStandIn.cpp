@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,8 @@ namespace {
 
 struct State {
     std::mutex mutex;
-    std::vector<Call> calls;
+    std::deque<Call> calls;  // the newest kKeptCalls
+    uint64_t nCalls = 0;     // every call since the last Reset
     std::map<std::string, WONError> results;
     std::map<HWONDATAOBJECT, DataObject> objects;
     uint64_t nNextHandle = 1;
@@ -76,8 +78,12 @@ WONError Record(Call call, HWONDATAOBJECT* pObjects, uint32_t nObjects)
     call.m_nResult = !call.m_sError.empty()  ? kStandInError
                      : it != s.results.end() ? it->second
                                              : WON_ERROR_SUCCESS;
-    s.calls.push_back(call);
-    return call.m_nResult;
+    const WONError nResult = call.m_nResult;
+    s.calls.push_back(std::move(call));
+    if (s.calls.size() > kKeptCalls)
+        s.calls.pop_front();
+    ++s.nCalls;
+    return nResult;
 }
 
 Call Begin(const char* sFunction, HWONAUTH hAuth, const WONIPAddress* pServers, uint32_t nServers,
@@ -103,6 +109,7 @@ void Reset()
     State& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.calls.clear();
+    s.nCalls = 0;
     s.results.clear();
     s.objects.clear();
     s.bCreateFails = false;
@@ -110,13 +117,21 @@ void Reset()
     s.nTerminate = 0;
 }
 
-const std::vector<Call>& Calls()
+std::vector<Call> Calls()
 {
-    return S().calls;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return {S().calls.begin(), S().calls.end()};
+}
+
+uint64_t CallCount()
+{
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().nCalls;
 }
 
 std::vector<Call> CallsOf(const std::string& sFunction)
 {
+    std::lock_guard<std::mutex> lock(S().mutex);
     std::vector<Call> out;
     for (const Call& c : S().calls)
         if (c.m_sFunction == sFunction)

@@ -16,6 +16,8 @@
 // (the test command does that so the program stays working).
 #include "engine/Engine.h"
 
+#include "BenchClass.h"
+
 #include <engine/BenchMain.h>
 #include <benchmark/benchmark.h>
 
@@ -24,21 +26,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
-
-// The root class as a module lays it out: table pointer, aggregate chain,
-// then the handle the engine writes.
-class BaseClass {
-public:
-    virtual ~BaseClass() {}
-    virtual uint32_t OnEngineMessage(uint32_t, void*, float) { return 0; }
-    void* m_pFirstAggregate = nullptr;
-    ObjHandle m_hObject = 0;
-    uint32_t m_dwReserved = 0;
-};
 
 namespace {
 
@@ -101,27 +91,7 @@ public:
     float m_fHeading = 0.0f;
 };
 
-uint32_t BodyEngineMsg(BaseClass* p, uint32_t id, void* pData, float fData)
-{
-    return p != nullptr ? p->OnEngineMessage(id, pData, fData) : 0;
-}
-uint32_t BodyObjectMsg(BaseClass*, ObjHandle, uint32_t, MessageHandle)
-{
-    return 0;
-}
-void CreateBody(void* pMemory)
-{
-    if (pMemory != nullptr)
-        new (pMemory) Body();
-}
-void DestroyBody(BaseClass* p)
-{
-    if (p != nullptr)
-        p->~BaseClass();
-}
-
-ClassRecord s_Body{"Body",        nullptr, 0,       CreateBody,   DestroyBody, BodyEngineMsg,
-                   BodyObjectMsg, 0,       nullptr, sizeof(Body), {0, 0}};
+ClassRecord s_Body = engine::BenchClassRecord<Body>("Body");
 
 constexpr float kHalfWorld = 4000.0f;
 constexpr int kWorldBoxes = 500;

@@ -1,5 +1,6 @@
 // The console: variables (text with a float reading), commands and the
-// printed lines, the recent ones kept (bounded) so that tests can read them. The console
+// printed lines, the recent ones kept (bounded, far fewer in a server
+// hosting on the network) so that tests can read them. The console
 // service (ConsoleService.h) keeps them; the engine forwards to it.
 //
 // Variable names are matched without regard to case. ExecConsoleCommand
@@ -11,6 +12,7 @@
 #include "TextUtil.h"
 #include "runtime/PlainText.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +79,12 @@ void ConsoleService::SetLineLimit(size_t nLines, size_t nBytes)
     m_nBytes -= sLast.size();
     m_Lines.pop_back();
     Keep(std::move(sLast));
+}
+
+void ConsoleService::KeepForHosting()
+{
+    SetLineLimit(std::min(m_nLineLimit, kHostingLineLimit),
+                 std::min(m_nByteLimit, kHostingByteLimit));
 }
 
 bool ConsoleService::Has(const std::string& sText) const

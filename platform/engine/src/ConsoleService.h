@@ -4,7 +4,9 @@
 // commands registered by the host side, and the recent printed lines, kept
 // so that tests and scenarios can read them (echoed to stdout on request).
 // What is kept is bounded (a long server run or a fuzz campaign prints
-// without end): past the line or byte limit the oldest quarter goes.
+// without end): past the line or byte limit the oldest quarter goes. A
+// server that hosts on the network keeps far fewer (KeepForHosting): it
+// runs for as long as its operator lets it, printing lines at every join.
 // The engine forwards its console calls here; running a command line
 // (splitting it into statements and words) stays with the engine, which
 // owns the word splitter.
@@ -37,6 +39,16 @@ public:
     void SetLineLimit(size_t nLines, size_t nBytes = 0);
     static constexpr size_t kDefaultLineLimit = 20000;
     static constexpr size_t kDefaultByteLimit = 16u << 20;
+    // What a server hosting on the network keeps. Its lines reach the host
+    // program as they are printed (the listener); read back in the process
+    // are only the lines of the moment: those of its start (zserver repeats
+    // up to 20 when the module makes no shell) and, in tests, those of the
+    // step just taken. So its memory does not grow with the joins it serves.
+    static constexpr size_t kHostingLineLimit = 256;
+    static constexpr size_t kHostingByteLimit = 32u << 10;
+    // Bounds the kept lines to what a hosting server keeps (a lower limit
+    // set before stays).
+    void KeepForHosting();
     void SetEcho(bool bEcho) { m_bEcho = bEcho; }
     // Called with every printed line as it is printed (null: none).
     void SetListener(std::function<void(const std::string&)> fn) { m_Listener = std::move(fn); }

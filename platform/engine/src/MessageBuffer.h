@@ -36,6 +36,12 @@ public:
 
     void Rewind() { m_nCursor = 0; }
     void SetCursor(uint32_t n) { m_nCursor = n <= Length() ? n : Length(); }
+    // Reads again from byte n as from a fresh buffer (no overrun so far).
+    void ReadAgainFrom(uint32_t n)
+    {
+        SetCursor(n);
+        m_bOverran = false;
+    }
     void Clear()
     {
         m_Data.clear();

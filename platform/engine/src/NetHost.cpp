@@ -1277,6 +1277,7 @@ uint32_t Engine::StartNetHost(const std::string& sBind, uint16_t nPort, uint32_t
         return 1;
     m->netHost = std::move(host);
     m->network.SetHostAddress(m->netHost->Address(), m->netHost->Port());
+    m->console.KeepForHosting();
     return 0;
 }
 

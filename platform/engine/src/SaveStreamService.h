@@ -56,6 +56,9 @@ public:
     // or an object that refused its record or read a number that is not
     // finite from it (*pWhy, when given, then says the first reason).
     uint32_t Read(CEngineStream* pStream, uint32_t dwFlags, std::string* pWhy = nullptr);
+    // How many times, in this process, a damaged stream was tried again with
+    // a record's length off its stated one (tests).
+    static uint64_t RecordLengthTries();
 
 private:
     ObjectStore& m_Store;

@@ -36,9 +36,9 @@
 // refused as one whose object refused its record, as is a load whose object
 // read past the end of its record. A record whose stated length is a few
 // bytes off its data leaves the objects after it misread: a reader names
-// that record (its object's number and class), found as the one whose
-// length, tried a few bytes shorter or longer, makes the stream hold
-// together.
+// that record (its object's number and class), found as the only one of
+// those tried whose length, a few bytes shorter or longer, makes the stream
+// hold together.
 // The first record of the level object's class (a saved game's level
 // object) lands on the level object the running world has, as a world file's
 // first object of that class does: a load makes no second level object.
@@ -60,8 +60,10 @@
 #include <cmath>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -106,6 +108,9 @@ struct SavedObject {
     float m_fToUpdate = -1.0f;
     bool m_bHasSprite = false;     // the stream carries the sprite file
     uint32_t m_nStatedLength = 0;  // the record's length as the stream states it
+    // Where the record's bytes begin in the stream (UINT32_MAX: its length
+    // was not read).
+    uint32_t m_nDataAt = UINT32_MAX;
     std::vector<uint32_t> m_Offsets;
     std::vector<uint8_t> m_Data;
 };
@@ -435,6 +440,7 @@ uint32_t SaveStreamService::Write(CEngineStream* pStream, ObjListHandle hList, u
 namespace {
 
 struct ParsedStream {
+    uint32_t m_nVersion = 0;
     float m_fTime = 0.0f;
     std::vector<std::pair<uint32_t, ObjHandle>> m_Clients;
     std::vector<SavedObject> m_Objects;
@@ -495,140 +501,113 @@ struct RecordLengthTrial {
     int32_t m_nFewer = 0;
 };
 
-// Parses and checks the bytes whole -> empty on success, else what is wrong;
-// *pReached (when given) the index of the object being read when the parse
-// stopped (the object count when it stopped after them), SIZE_MAX when it
-// stopped before the objects.
-std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t>& bytes,
-                             const RecordLengthTrial& trial, ParsedStream* pOut, size_t* pReached)
+// Reads object i (engine state and record) at the cursor into *pObject,
+// its record taken nFewer bytes shorter (longer when negative) than stated
+// -> empty on success, else what is wrong.
+std::string ParseObject(const ObjectStore& store, MessageBuffer& in, uint32_t nVersion, size_t i,
+                        int32_t nFewer, SavedObject* pObject)
 {
-    size_t nReached = SIZE_MAX;
-    if (pReached == nullptr)
-        pReached = &nReached;
-    *pReached = SIZE_MAX;
-    MessageBuffer in(static_cast<uint32_t>(bytes.size()));
-    in.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    in.Rewind();
+    SavedObject& o = *pObject;
+    o.m_nDataAt = UINT32_MAX;
+    o.m_hSaved = in.ReadU32();
+    o.m_sClass = in.ReadStdString();
+    // A class name that names no class of the module: a class the
+    // module lacks, or stray bytes read where a record before ran long
+    // or short (not text, a NUL inside included, or running past the
+    // stream). Checked before the rest of the object is read, so that
+    // an object read from stray bytes is not named as one whose record
+    // ends early.
+    const bool bText = !in.Overran() && IsText(o.m_sClass);
+    if (!bText || store.FindClass(o.m_sClass.c_str()) == 0) {
+        if (bText)
+            return "unknown class '" + Shown(o.m_sClass) + "'";
+        return "the objects stop holding together at object " + std::to_string(i + 1) +
+               ": its class name reads as '" + Shown(o.m_sClass) + "'" +
+               (in.Overran() ? ", cut by the end of the stream" : ", which is not text");
+    }
+    ObjectEntry& s = o.m_State;
+    s.m_nType = static_cast<int16_t>(in.ReadU16());
+    s.m_nContainerCode = static_cast<int16_t>(in.ReadU16());
+    s.m_dwFlags = in.ReadU32();
+    s.m_dwRenderFlags = in.ReadU32();
+    s.m_dwThirdFlags = in.ReadU32();
+    s.m_vPos = GetVector(in);
+    s.m_vScale = GetVector(in);
+    s.m_vDims = GetVector(in);
+    s.m_rRot.x = in.ReadF32();
+    s.m_rRot.y = in.ReadF32();
+    s.m_rRot.z = in.ReadF32();
+    s.m_rRot.w = in.ReadF32();
+    for (float& f : s.m_Color)
+        f = in.ReadF32();
+    s.m_sName = in.ReadStdString();
+    s.m_sModel = in.ReadStdString();
+    s.m_sSkin = in.ReadStdString();
+    o.m_bHasSprite = nVersion >= 3;
+    if (o.m_bHasSprite)
+        s.m_sSprite = in.ReadStdString();
+    s.m_nActivity = in.ReadU32();
+    s.m_fIdleTimeout = in.ReadF32();
+    o.m_fToUpdate = in.ReadF32();
+    s.m_vVelocity = GetVector(in);
+    s.m_vAccel = GetVector(in);
+    s.m_fFriction = in.ReadF32();
+    s.m_fMass = in.ReadF32();
+    s.m_fMotionValue = in.ReadF32();
+    s.m_nParam = in.ReadU32();
+    s.m_fReal = in.ReadF32();
+    s.m_nByte = in.ReadU8();
+    s.m_nAnim = static_cast<int32_t>(in.ReadU32());
+    s.m_fAnimTime = in.ReadF32();
+    s.m_bAnimLoop = in.ReadU8() != 0;
+    s.m_bAnimDone = in.ReadU8() != 0;
+    bool bWhole = GetBytes(in, &s.m_Effect);
+    const uint32_t nOffsets = bWhole ? in.ReadU32() : 0;
+    bWhole = bWhole && nOffsets <= in.BytesLeft() / 4;
+    if (bWhole) {
+        o.m_Offsets.resize(nOffsets);
+        for (uint32_t& off : o.m_Offsets)
+            off = in.ReadU32();
+    }
+    const std::string sObject =
+        "object " + std::to_string(i + 1) + " (class '" + o.m_sClass + "')";
+    // The record's length is checked against the bytes the stream holds
+    // and against the bound before anything is allocated for it.
+    uint32_t nData = bWhole ? in.ReadU32() : 0;
+    o.m_nStatedLength = nData;
+    if (bWhole && !in.Overran())
+        o.m_nDataAt = in.Cursor();
+    if (nFewer != 0) {
+        const int64_t nTried = static_cast<int64_t>(nData) - nFewer;
+        bWhole = bWhole && nTried >= 0 && nTried <= UINT32_MAX;
+        nData = static_cast<uint32_t>(std::clamp<int64_t>(nTried, 0, UINT32_MAX));
+    }
+    bWhole = bWhole && !in.Overran() && nData <= in.BytesLeft();
+    if (bWhole && nData > kMaxRecordSize)
+        return "the record of " + sObject + " holds " + std::to_string(nData) +
+               " bytes, more than the " + std::to_string(kMaxRecordSize) +
+               " a record may take";
+    if (bWhole) {
+        o.m_Data.resize(nData);
+        in.Read(o.m_Data.data(), nData);
+    }
+    if (!bWhole || in.Overran())
+        return "the record of " + sObject + " ends early";
+    for (uint32_t off : o.m_Offsets) {
+        if (static_cast<uint64_t>(off) + 4 > o.m_Data.size())
+            return "a link of object " + std::to_string(i + 1) + " (class '" + o.m_sClass +
+                   "') lies outside its data";
+    }
+    if (const char* sField = UnfitNumber(s, o.m_fToUpdate))
+        return std::string("the ") + sField + " of object " + std::to_string(i + 1) +
+               " (class '" + o.m_sClass + "') is not a finite number";
+    return {};
+}
 
-    char magic[4];
-    in.Read(magic, 4);
-    if (std::memcmp(magic, "ZSAV", 4) != 0)
-        return "not an object stream";
-    const uint32_t nVersion = in.ReadU32();
-    if (nVersion < kFirstSaveVersion || nVersion > kSaveVersion)
-        return "unknown stream version";
-    in.ReadU32();  // the flags it was written with
-    pOut->m_fTime = in.ReadF32();
-    const uint32_t nClients = in.ReadU32(), nObjects = in.ReadU32();
-    if (in.Overran() || nClients > in.BytesLeft() / 8)
-        return "damaged stream";
-    if (!IsGameTime(pOut->m_fTime))
-        return GameTimeRefusal(pOut->m_fTime);
-    if (nObjects > in.BytesLeft() / kLeastObjectRecord)
-        return "the stream ends before its " + std::to_string(nObjects) + " objects";
-    std::vector<std::pair<uint32_t, ObjHandle>>& clients = pOut->m_Clients;
-    clients.resize(nClients);
-    for (auto& c : clients) {
-        c.first = in.ReadU32();
-        c.second = in.ReadU32();
-    }
-    std::vector<SavedObject>& saved = pOut->m_Objects;
-    saved.resize(nObjects);
-    for (size_t i = 0; i < saved.size(); ++i) {
-        *pReached = i;
-        SavedObject& o = saved[i];
-        o.m_hSaved = in.ReadU32();
-        o.m_sClass = in.ReadStdString();
-        // A class name that names no class of the module: a class the
-        // module lacks, or stray bytes read where a record before ran long
-        // or short (not text, a NUL inside included, or running past the
-        // stream). Checked before the rest of the object is read, so that
-        // an object read from stray bytes is not named as one whose record
-        // ends early.
-        const bool bText = !in.Overran() && IsText(o.m_sClass);
-        if (!bText || store.FindClass(o.m_sClass.c_str()) == 0) {
-            if (bText)
-                return "unknown class '" + Shown(o.m_sClass) + "'";
-            return "the objects stop holding together at object " + std::to_string(i + 1) +
-                   ": its class name reads as '" + Shown(o.m_sClass) + "'" +
-                   (in.Overran() ? ", cut by the end of the stream" : ", which is not text");
-        }
-        ObjectEntry& s = o.m_State;
-        s.m_nType = static_cast<int16_t>(in.ReadU16());
-        s.m_nContainerCode = static_cast<int16_t>(in.ReadU16());
-        s.m_dwFlags = in.ReadU32();
-        s.m_dwRenderFlags = in.ReadU32();
-        s.m_dwThirdFlags = in.ReadU32();
-        s.m_vPos = GetVector(in);
-        s.m_vScale = GetVector(in);
-        s.m_vDims = GetVector(in);
-        s.m_rRot.x = in.ReadF32();
-        s.m_rRot.y = in.ReadF32();
-        s.m_rRot.z = in.ReadF32();
-        s.m_rRot.w = in.ReadF32();
-        for (float& f : s.m_Color)
-            f = in.ReadF32();
-        s.m_sName = in.ReadStdString();
-        s.m_sModel = in.ReadStdString();
-        s.m_sSkin = in.ReadStdString();
-        o.m_bHasSprite = nVersion >= 3;
-        if (o.m_bHasSprite)
-            s.m_sSprite = in.ReadStdString();
-        s.m_nActivity = in.ReadU32();
-        s.m_fIdleTimeout = in.ReadF32();
-        o.m_fToUpdate = in.ReadF32();
-        s.m_vVelocity = GetVector(in);
-        s.m_vAccel = GetVector(in);
-        s.m_fFriction = in.ReadF32();
-        s.m_fMass = in.ReadF32();
-        s.m_fMotionValue = in.ReadF32();
-        s.m_nParam = in.ReadU32();
-        s.m_fReal = in.ReadF32();
-        s.m_nByte = in.ReadU8();
-        s.m_nAnim = static_cast<int32_t>(in.ReadU32());
-        s.m_fAnimTime = in.ReadF32();
-        s.m_bAnimLoop = in.ReadU8() != 0;
-        s.m_bAnimDone = in.ReadU8() != 0;
-        bool bWhole = GetBytes(in, &s.m_Effect);
-        const uint32_t nOffsets = bWhole ? in.ReadU32() : 0;
-        bWhole = bWhole && nOffsets <= in.BytesLeft() / 4;
-        if (bWhole) {
-            o.m_Offsets.resize(nOffsets);
-            for (uint32_t& off : o.m_Offsets)
-                off = in.ReadU32();
-        }
-        const std::string sObject =
-            "object " + std::to_string(i + 1) + " (class '" + o.m_sClass + "')";
-        // The record's length is checked against the bytes the stream holds
-        // and against the bound before anything is allocated for it.
-        uint32_t nData = bWhole ? in.ReadU32() : 0;
-        o.m_nStatedLength = nData;
-        if (i == trial.m_nObject) {
-            const int64_t nTried = static_cast<int64_t>(nData) - trial.m_nFewer;
-            bWhole = bWhole && nTried >= 0 && nTried <= UINT32_MAX;
-            nData = static_cast<uint32_t>(std::clamp<int64_t>(nTried, 0, UINT32_MAX));
-        }
-        bWhole = bWhole && !in.Overran() && nData <= in.BytesLeft();
-        if (bWhole && nData > kMaxRecordSize)
-            return "the record of " + sObject + " holds " + std::to_string(nData) +
-                   " bytes, more than the " + std::to_string(kMaxRecordSize) +
-                   " a record may take";
-        if (bWhole) {
-            o.m_Data.resize(nData);
-            in.Read(o.m_Data.data(), nData);
-        }
-        if (!bWhole || in.Overran())
-            return "the record of " + sObject + " ends early";
-        for (uint32_t off : o.m_Offsets) {
-            if (static_cast<uint64_t>(off) + 4 > o.m_Data.size())
-                return "a link of object " + std::to_string(i + 1) + " (class '" + o.m_sClass +
-                       "') lies outside its data";
-        }
-        if (const char* sField = UnfitNumber(s, o.m_fToUpdate))
-            return std::string("the ") + sField + " of object " + std::to_string(i + 1) +
-                   " (class '" + o.m_sClass + "') is not a finite number";
-    }
-    *pReached = saved.size();
+// Reads what follows the objects (attachments, portals, the random state)
+// to the stream's end -> empty on success, else what is wrong.
+std::string ParseStreamEnd(MessageBuffer& in, uint32_t nVersion, ParsedStream* pOut)
+{
     if (nVersion >= 2) {
         const uint32_t nAttachments = in.ReadU32();
         if (in.Overran() || nAttachments > in.BytesLeft() / 38)
@@ -659,25 +638,127 @@ std::string ParseObjectBytes(const ObjectStore& store, const std::vector<uint8_t
     }
     if (in.Overran() || in.BytesLeft() != 0)
         return "damaged stream";
+    if (in.Overran() || in.BytesLeft() != 0)
+        return "damaged stream";
+    return {};
+}
+
+// Parses and checks the buffer whole -> empty on success, else what is
+// wrong; *pReached (when given) the index of the object being read when the
+// parse stopped (the object count when it stopped after them), SIZE_MAX
+// when it stopped before the objects.
+std::string ParseObjectBytes(const ObjectStore& store, MessageBuffer& in,
+                             const RecordLengthTrial& trial, ParsedStream* pOut, size_t* pReached)
+{
+    size_t nReached = SIZE_MAX;
+    if (pReached == nullptr)
+        pReached = &nReached;
+    *pReached = SIZE_MAX;
+    in.ReadAgainFrom(0);
+
+    char magic[4];
+    in.Read(magic, 4);
+    if (std::memcmp(magic, "ZSAV", 4) != 0)
+        return "not an object stream";
+    const uint32_t nVersion = in.ReadU32();
+    if (nVersion < kFirstSaveVersion || nVersion > kSaveVersion)
+        return "unknown stream version";
+    pOut->m_nVersion = nVersion;
+    in.ReadU32();  // the flags it was written with
+    pOut->m_fTime = in.ReadF32();
+    const uint32_t nClients = in.ReadU32(), nObjects = in.ReadU32();
+    if (in.Overran() || nClients > in.BytesLeft() / 8)
+        return "damaged stream";
+    if (!IsGameTime(pOut->m_fTime))
+        return GameTimeRefusal(pOut->m_fTime);
+    if (nObjects > in.BytesLeft() / kLeastObjectRecord)
+        return "the stream ends before its " + std::to_string(nObjects) + " objects";
+    std::vector<std::pair<uint32_t, ObjHandle>>& clients = pOut->m_Clients;
+    clients.resize(nClients);
+    for (auto& c : clients) {
+        c.first = in.ReadU32();
+        c.second = in.ReadU32();
+    }
+    std::vector<SavedObject>& saved = pOut->m_Objects;
+    saved.resize(nObjects);
+    for (size_t i = 0; i < saved.size(); ++i) {
+        *pReached = i;
+        std::string error = ParseObject(store, in, nVersion, i,
+                                        i == trial.m_nObject ? trial.m_nFewer : 0, &saved[i]);
+        if (!error.empty())
+            return error;
+    }
+    *pReached = saved.size();
+    std::string error = ParseStreamEnd(in, nVersion, pOut);
+    if (!error.empty())
+        return error;
     return CheckSavedHandles(*pOut);
 }
 
 // The most bytes by which a record's stated length is looked for off its
 // data when the objects after it do not hold together: a length 1 to 64
 // bytes off (one of its low 7 bits flipped, a field more or less in its
-// writer) is named. Each try parses the stream again (256 tries at most):
-// past 8 bytes off, only in a stream of at most 1 MiB, so that a refused
-// stream of 16 MiB and more takes 32 tries, not 256.
+// writer) is named; in a stream over 1 MiB, 1 to 8 bytes off (a try may
+// read the rest of the stream, and a large one takes an eighth as many).
 constexpr int32_t kRecordLengthSlack = 64;
 constexpr int32_t kRecordLengthSlackInLargeStreams = 8;
 constexpr size_t kLargeStreamBytes = size_t{1} << 20;
+// The records tried: that of the object where the parse stopped and those
+// of the objects before it, back to this many. Stray bytes after a record
+// whose length is off may read as whole objects (texts or a record shaped
+// like an object's header) before the parse stops.
+constexpr size_t kRecordsLookedBack = 4;
+// What the tries may read together: this many times the stream's bytes (at
+// least kLeastTrialBytes), so that a refusal costs a few parses of the
+// stream whatever its size and its bytes.
+constexpr size_t kTrialBytesPerStreamByte = 4;
+constexpr size_t kLeastTrialBytes = size_t{1} << 16;
+
+std::atomic<uint64_t> g_nRecordLengthTries{0};
+
+// Whether the stream holds together with record nObject of the parse that
+// found it damaged taken nFewer bytes shorter (longer when negative) than
+// stated. The objects after that record and the stream's end are read from
+// where the record would then end, without reading the objects before it
+// again; *pBytesRead grows by what that read took. When they hold
+// together, the stream is parsed whole with that length (its saved handles
+// and links checked too).
+bool HoldsTogetherWith(const ObjectStore& store, MessageBuffer& in, const ParsedStream& parsed,
+                       size_t nObject, int32_t nFewer, size_t* pBytesRead)
+{
+    g_nRecordLengthTries.fetch_add(1, std::memory_order_relaxed);
+    const SavedObject& o = parsed.m_Objects[nObject];
+    const int64_t nTried = static_cast<int64_t>(o.m_nStatedLength) - nFewer;
+    if (o.m_nDataAt == UINT32_MAX || nTried < 0 || nTried > kMaxRecordSize ||
+        o.m_nDataAt + nTried > in.Length())
+        return false;
+    for (uint32_t off : o.m_Offsets) {
+        if (static_cast<int64_t>(off) + 4 > nTried)
+            return false;
+    }
+    const uint32_t nEnd = o.m_nDataAt + static_cast<uint32_t>(nTried);
+    in.ReadAgainFrom(nEnd);
+    SavedObject next;
+    ParsedStream end;
+    bool bHolds = true;
+    for (size_t i = nObject + 1; bHolds && i < parsed.m_Objects.size(); ++i)
+        bHolds = ParseObject(store, in, parsed.m_nVersion, i, 0, &next).empty();
+    bHolds = bHolds && ParseStreamEnd(in, parsed.m_nVersion, &end).empty();
+    *pBytesRead += in.Cursor() - nEnd;
+    if (!bHolds)
+        return false;
+    ParsedStream whole;
+    return ParseObjectBytes(store, in, {nObject, nFewer}, &whole, nullptr).empty();
+}
 
 // Reads the stream from its position to its end (the position is restored
 // when bKeepPosition) and checks it whole -> empty on success, else what is
-// wrong. A stream that stops holding together after a record is parsed again
-// with that record's length a few bytes off: when it then holds together,
-// the record whose stated length does not fit its data is named, not the
-// object after it, which a misaligned read would make of stray bytes.
+// wrong. A stream that stops holding together after a record is tried again
+// with a record's length a few bytes off: when exactly one record and
+// length of those tried makes it hold together, that record is named, not
+// the object after it, which a misaligned read would make of stray bytes.
+// When none does, or more than one (the bytes read either way), no record
+// is named.
 std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, bool bKeepPosition,
                               ParsedStream* pOut)
 {
@@ -692,33 +773,46 @@ std::string ParseObjectStream(const ObjectStore& store, CEngineStream* pStream, 
         pStream->Seek(pos);
     if (nRead != bytes.size())
         return "short read";
+    MessageBuffer in(static_cast<uint32_t>(bytes.size()));
+    in.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    bytes = {};
     size_t nReached = SIZE_MAX;
-    const std::string error = ParseObjectBytes(store, bytes, {}, pOut, &nReached);
-    if (error.empty() || nReached == SIZE_MAX)
+    const std::string error = ParseObjectBytes(store, in, {}, pOut, &nReached);
+    if (error.empty() || nReached == SIZE_MAX || pOut->m_Objects.empty())
         return error;
-    // The record before the object where the parse stopped (whose stray
-    // bytes it read as that object), then that object's own.
-    for (const size_t nObject : {nReached - 1, nReached}) {
-        if (nObject >= pOut->m_Objects.size())
-            continue;
-        const int32_t nSlack = bytes.size() <= kLargeStreamBytes ? kRecordLengthSlack
-                                                                  : kRecordLengthSlackInLargeStreams;
+    const int32_t nSlack = in.Length() <= kLargeStreamBytes ? kRecordLengthSlack
+                                                            : kRecordLengthSlackInLargeStreams;
+    const size_t nBudget = std::max(kLeastTrialBytes, kTrialBytesPerStreamByte * in.Length());
+    size_t nTrialBytes = 0;
+    std::vector<RecordLengthTrial> held;
+    const size_t nLast = std::min(nReached, pOut->m_Objects.size() - 1);
+    const size_t nFirst = nReached > kRecordsLookedBack ? nReached - kRecordsLookedBack : 0;
+    for (size_t nObject = nFirst; nObject <= nLast; ++nObject) {
         for (int32_t nOff = 1; nOff <= nSlack; ++nOff) {
             for (const int32_t nFewer : {nOff, -nOff}) {
-                ParsedStream tried;
-                if (!ParseObjectBytes(store, bytes, {nObject, nFewer}, &tried, nullptr).empty())
-                    continue;
-                const SavedObject& o = tried.m_Objects[nObject];
-                return "the record of object " + std::to_string(nObject + 1) + " (class '" +
-                       o.m_sClass + "') states " + std::to_string(o.m_nStatedLength) + " bytes, " +
-                       std::to_string(nOff) + (nFewer > 0 ? " more" : " fewer") + " than it holds";
+                if (held.size() > 1 || nTrialBytes > nBudget)
+                    return error;
+                if (HoldsTogetherWith(store, in, *pOut, nObject, nFewer, &nTrialBytes))
+                    held.push_back({nObject, nFewer});
             }
         }
     }
-    return error;
+    if (held.size() != 1 || nTrialBytes > nBudget)
+        return error;
+    const SavedObject& o = pOut->m_Objects[held[0].m_nObject];
+    const int32_t nFewer = held[0].m_nFewer;
+    return "the record of object " + std::to_string(held[0].m_nObject + 1) + " (class '" +
+           o.m_sClass + "') states " + std::to_string(o.m_nStatedLength) + " bytes, " +
+           std::to_string(std::abs(nFewer)) + (nFewer > 0 ? " more" : " fewer") +
+           " than it holds";
 }
 
 }  // namespace
+
+uint64_t SaveStreamService::RecordLengthTries()
+{
+    return g_nRecordLengthTries.load(std::memory_order_relaxed);
+}
 
 uint32_t SaveStreamService::Check(CEngineStream* pStream, ClassHandle* phClientClass, char* sWhy,
                                   size_t nWhySize)

@@ -4,6 +4,7 @@
 // level load asked inside a module call acts at once, and clients leave a
 // world before it ends.
 #include "EngineFixture.h"
+#include "SaveStreamService.h"
 #include "engine/LoadLevelFlags.h"
 
 #include <gtest/gtest.h>
@@ -353,15 +354,62 @@ TEST_F(SaveAnswers, ARefusedRecordLeavesNothingOfItsStream)
 }
 
 // An object stream written field by field as the engine writes it (version
-// 3): probes whose data is a dword value and one link (WriteObject), a
-// client list and attachments between saved handles.
+// 3): probes whose data is a dword value and one link (WriteObject), or
+// record bytes of their own, a client list and attachments between saved
+// handles.
 struct StreamProbe {
     uint32_t hSaved;
     uint32_t hLink;  // inside the data, at offset 4
     uint32_t nLinkAt = 4;
+    // When not empty: the record's bytes (no links), stated as nStated
+    // bytes long when that is not negative.
+    std::vector<uint8_t> record = {};
+    int64_t nStated = -1;
+    std::string sName = {};  // "P<saved handle>" when empty
+    float fPosY = 0.0f;
 };
 struct StreamAttachment {
     uint32_t hParent, hChild;
+};
+// Little-endian fields appended to bytes.
+struct StreamBytes {
+    std::vector<uint8_t> b;
+    void U8(uint8_t v) { b.push_back(v); }
+    void U16(uint16_t v)
+    {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v)
+    {
+        U16(static_cast<uint16_t>(v));
+        U16(static_cast<uint16_t>(v >> 16));
+    }
+    void F32(float f)
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, &f, 4);
+        U32(v);
+    }
+    void Str(const std::string& s)
+    {
+        U16(static_cast<uint16_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+    }
+    // An object's fields after its sprite file up to its links: activity,
+    // idle timeout, no update pending, motion, the other numbers, the
+    // animation and no effect (all 0 but the time to the next update).
+    void StateAfterTexts()
+    {
+        U32(0);
+        F32(0), F32(-1);  // idle timeout, no update pending
+        for (int i = 0; i < 6; ++i)  // velocity, acceleration
+            F32(0);
+        F32(0), F32(0), F32(0);
+        U32(0), F32(0), U8(0);
+        U32(0), F32(0), U8(0), U8(0);  // animation
+        U32(0);  // no effect
+    }
 };
 // nCount: the object count written (the number of probes when negative).
 std::vector<uint8_t> ProbeStream(const std::vector<StreamProbe>& probes,
@@ -369,65 +417,48 @@ std::vector<uint8_t> ProbeStream(const std::vector<StreamProbe>& probes,
                                  const std::vector<StreamAttachment>& attachments = {},
                                  int nCount = -1)
 {
-    std::vector<uint8_t> b;
-    auto u8 = [&](uint8_t v) { b.push_back(v); };
-    auto u16 = [&](uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
-    };
-    auto u32 = [&](uint32_t v) {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
-    };
-    auto f32 = [&](float f) {
-        uint32_t v = 0;
-        std::memcpy(&v, &f, 4);
-        u32(v);
-    };
-    auto str = [&](const std::string& s) {
-        u16(static_cast<uint16_t>(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-    };
-    b.insert(b.end(), {'Z', 'S', 'A', 'V'});
-    u32(3);
-    u32(0);
-    f32(0.0f);
-    u32(static_cast<uint32_t>(clients.size()));
-    u32(static_cast<uint32_t>(nCount < 0 ? static_cast<int>(probes.size()) : nCount));
+    StreamBytes w;
+    w.b.insert(w.b.end(), {'Z', 'S', 'A', 'V'});
+    w.U32(3);
+    w.U32(0);
+    w.F32(0.0f);
+    w.U32(static_cast<uint32_t>(clients.size()));
+    w.U32(static_cast<uint32_t>(nCount < 0 ? static_cast<int>(probes.size()) : nCount));
     for (uint32_t h : clients) {
-        u32(0);
-        u32(h);
+        w.U32(0);
+        w.U32(h);
     }
     for (const StreamProbe& p : probes) {
-        u32(p.hSaved);
-        str("Probe");
-        u16(OBJTYPE_PLAIN);
-        u16(0);
-        u32(0), u32(0), u32(0);  // flags, render flags, third flags
-        for (int i = 0; i < 9; ++i)  // position, scale, half size
-            f32(i >= 3 && i < 6 ? 1.0f : 0.0f);
-        f32(0), f32(0), f32(0), f32(1);  // rotation
-        f32(1), f32(1), f32(1), f32(1);  // colour
-        str("P" + std::to_string(p.hSaved)), str(""), str(""), str("");
-        u32(0);
-        f32(0), f32(-1);  // idle timeout, no update pending
-        for (int i = 0; i < 6; ++i)  // velocity, acceleration
-            f32(0);
-        f32(0), f32(0), f32(0);
-        u32(0), f32(0), u8(0);
-        u32(0), f32(0), u8(0), u8(0);  // animation
-        u32(0);  // no effect
-        u32(1), u32(p.nLinkAt);
-        u32(8), u32(5), u32(p.hLink);
+        w.U32(p.hSaved);
+        w.Str("Probe");
+        w.U16(OBJTYPE_PLAIN);
+        w.U16(0);
+        w.U32(0), w.U32(0), w.U32(0);  // flags, render flags, third flags
+        for (int i = 0; i < 9; ++i)      // position, scale, half size
+            w.F32(i == 1 ? p.fPosY : i >= 3 && i < 6 ? 1.0f : 0.0f);
+        w.F32(0), w.F32(0), w.F32(0), w.F32(1);  // rotation
+        w.F32(1), w.F32(1), w.F32(1), w.F32(1);  // colour
+        w.Str(p.sName.empty() ? "P" + std::to_string(p.hSaved) : p.sName);
+        w.Str(""), w.Str(""), w.Str("");
+        w.StateAfterTexts();
+        if (p.record.empty()) {
+            w.U32(1), w.U32(p.nLinkAt);
+            w.U32(8), w.U32(5), w.U32(p.hLink);
+        } else {
+            w.U32(0);
+            w.U32(static_cast<uint32_t>(p.nStated >= 0 ? p.nStated
+                                                        : static_cast<int64_t>(p.record.size())));
+            w.b.insert(w.b.end(), p.record.begin(), p.record.end());
+        }
     }
-    u32(static_cast<uint32_t>(attachments.size()));
+    w.U32(static_cast<uint32_t>(attachments.size()));
     for (const StreamAttachment& a : attachments) {
-        u32(a.hParent), u32(a.hChild), str("");
+        w.U32(a.hParent), w.U32(a.hChild), w.Str("");
         for (int i = 0; i < 7; ++i)
-            f32(i == 6 ? 1.0f : 0.0f);
+            w.F32(i == 6 ? 1.0f : 0.0f);
     }
-    u32(0);  // portals
-    return b;
+    w.U32(0);  // portals
+    return w.b;
 }
 
 // The reader checks a stream's saved handles before it makes anything from
@@ -539,6 +570,96 @@ TEST_F(SaveAnswers, ARecordWhoseLengthIsOffIsNamedItself)
         ExpectRefused(bad, c.sReason);
         eng.RunFrames(1);
     }
+}
+
+// Stray bytes after a record whose length is off may read as a whole object
+// when texts are shaped like an object's header. Here the second probe's
+// record (64 bytes: the start of a third probe's header) is stated as 0
+// bytes long, so a probe is read from it whose fields run on through the
+// real third probe: its texts, read as the rest of that header, state a
+// record that ends 4 bytes before the fourth probe (or 100 bytes into it).
+// The parse stops after it; the record named is never that of an intact
+// object: the second probe's when only its length makes the stream hold
+// together, none when the third's (as read from stray bytes) would too.
+TEST_F(SaveAnswers, ARecordNamedIsNeverThatOfAnIntactObject)
+{
+    g_Hooks.onEngine = SaveValueAndLink;
+    ASSERT_EQ(eng.LoadWorldText("w", "", LOADLEVEL_NOOBJECTS), 0u);
+    eng.StartLevel();
+    // The header of a probe of saved handle 3, as its first 64 bytes.
+    const std::vector<uint8_t> alone = ProbeStream({{3, 0}});
+    const std::vector<uint8_t> header(alone.begin() + 24, alone.begin() + 24 + 64);
+    // The third probe as the stray read takes it: its rotation and colour
+    // from the real one's first 31 bytes, its name from the next 64 (the
+    // real position's low word, 64, its length), the rest of its header
+    // from the real name: empty texts, numbers, no effect, no links and its
+    // record's length, which takes it to the real one's end.
+    uint32_t nPosY = 0x3F800040u;
+    float fPosY = 0.0f;
+    std::memcpy(&fPosY, &nPosY, 4);
+    const auto nameFor = [](uint32_t nStated) {
+        StreamBytes w;
+        w.U16(0), w.U16(0), w.U16(0);
+        w.StateAfterTexts();
+        w.U32(0);
+        w.U32(nStated);
+        return std::string(w.b.begin(), w.b.end());
+    };
+    // From the end of the real name to the end of the real third probe:
+    // three empty texts, the fields after them (no effect), one link, the
+    // record's length and its record.
+    const uint32_t nToItsEnd = 6 + 71 + 8 + 4 + 8;
+    const struct {
+        const char* sName;
+        uint32_t nStrayStated;
+        const char* sReason;
+    } cases[] = {
+        {"either record would make it hold together", nToItsEnd - 4,
+         "the objects stop holding together at object 4: its class name reads as "
+         "'\\x00\\x00\\x05\\x00', which is not text"},
+        {"only the second", nToItsEnd + 100,
+         "the record of object 2 (class 'Probe') states 0 bytes, 64 fewer than it holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::vector<uint8_t> stream = ProbeStream({{1, 0},
+                                                         {2, 0, 4, header, 0},
+                                                         {3, 0, 4, {}, -1, nameFor(c.nStrayStated), fPosY},
+                                                         {4, 0}});
+        ExpectRefused(stream, c.sReason);
+        EXPECT_FALSE(eng.ConsoleHas("the record of object 3"));
+        eng.RunFrames(1);
+    }
+}
+
+// Each try of a record's length off its stated one reads the stream again
+// from that record on: in a stream over 1 MiB lengths up to 8 bytes off are
+// tried, up to 64 in a smaller one, so a refusal of a large stream tries
+// an eighth as many.
+TEST_F(SaveAnswers, ALargeStreamTriesARecordsLengthFewerBytesOff)
+{
+    g_Hooks.onEngine = SaveValueAndLink;
+    ASSERT_EQ(eng.LoadWorldText("w", "", LOADLEVEL_NOOBJECTS), 0u);
+    eng.StartLevel();
+    // The second probe's record stated 180 bytes long (it holds 8): no
+    // length tried makes the stream hold together.
+    const auto triesFor = [&](size_t nFirstRecord) {
+        std::vector<uint8_t> stream =
+            ProbeStream({{1, 0, 4, std::vector<uint8_t>(nFirstRecord, 0)}, {2, 0}, {3, 0}});
+        const size_t nProbe = (ProbeStream({{1, 0}, {2, 0}}).size() - ProbeStream({{1, 0}}).size());
+        const size_t nAt = stream.size() - 8 - nProbe - 12;
+        EXPECT_EQ(stream[nAt], 8u);
+        stream[nAt] = 180;
+        const uint64_t nBefore = engine::SaveStreamService::RecordLengthTries();
+        VectorStream check(stream);
+        eng.ClearConsoleLines();
+        EXPECT_NE(eng.Utility()->CheckObjectStream(&check, nullptr), 0u);
+        EXPECT_TRUE(eng.ConsoleHas("the objects stop holding together at object 3"));
+        return engine::SaveStreamService::RecordLengthTries() - nBefore;
+    };
+    const uint64_t nSmall = triesFor(8), nLarge = triesFor(size_t{1} << 20);
+    EXPECT_GT(nLarge, 0u);
+    EXPECT_EQ(nLarge * 8, nSmall);
 }
 
 // A stream whose clock or numbers a world cannot run on: a game time that

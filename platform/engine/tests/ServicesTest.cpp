@@ -1,5 +1,6 @@
 // Console, lists, files, sounds, collisions and rays, clients, module
 // connection, random numbers and rotations.
+#include "ConsoleService.h"
 #include "EngineFixture.h"
 
 #include "WorldFile.h"
@@ -109,6 +110,29 @@ TEST_F(Services, ConsoleKeepsABoundedTailOfRecentLines)
     eng.SetConsoleLineLimit(4);
     EXPECT_LE(eng.ConsoleLines().size(), 4u);
     EXPECT_EQ(eng.ConsoleLines().back(), "x39");
+}
+
+// A server hosting on the network runs for as long as its operator lets it,
+// printing lines at every join: it keeps the lines of the moment only, by
+// line count and by bytes, the newest always.
+TEST_F(Services, AHostingServerKeepsTheConsoleLinesOfTheMomentOnly)
+{
+    eng.ClearConsoleLines();
+    std::string error;
+    ASSERT_EQ(eng.StartNetHost("127.0.0.1", 0, 4, &error), 0u) << error;
+    for (int i = 0; i < 5000; ++i) {
+        eng.ConsolePrintf("joined %d", i);
+        ASSERT_LE(eng.ConsoleLines().size(), engine::ConsoleService::kHostingLineLimit);
+    }
+    EXPECT_EQ(eng.ConsoleLines().back(), "joined 4999");
+    for (int i = 0; i < 100; ++i)
+        eng.ConsolePrintf("%s", std::string(1000, static_cast<char>('a' + i % 26)).c_str());
+    size_t nBytes = 0;
+    for (const std::string& l : eng.ConsoleLines())
+        nBytes += l.size();
+    EXPECT_LE(nBytes, engine::ConsoleService::kHostingByteLimit);
+    EXPECT_EQ(eng.ConsoleLines().back(), std::string(1000, 'v'));
+    eng.StopNetHost();
 }
 
 TEST_F(Services, ListsByNameAndSphereInEngineOrder)

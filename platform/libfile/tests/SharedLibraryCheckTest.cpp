@@ -757,6 +757,13 @@ TEST_F(SharedLibraryCheckTest, AHeaderThatLosesTheLibrarysProtectionIsRefused)
     ASSERT_EQ(Get64(b, end), 0u);
     ASSERT_EQ(Get64(b, end + 16), 0u);
     const uint32_t codeFlags = Get32(b, code + kFlags), dataFlags = Get32(b, data + kFlags);
+    // DF_1_NOW in DT_FLAGS_1 binds every symbol at the load as DF_BIND_NOW in
+    // DT_FLAGS does: set in the library's entry, or in one added at the end.
+    constexpr uint64_t kDtFlags1 = 0x6ffffffb;
+    const std::size_t flags1 = DynamicEntry(b, kDtFlags1);
+    const std::vector<Change> nowByFlags1 =
+        flags1 != 0 ? std::vector<Change>{{flags1 + 8, 8, Get64(b, flags1 + 8) | 1}}
+                    : std::vector<Change>{{end, 8, kDtFlags1}, {end + 8, 8, 1}};
     struct Case {
         const char* name;
         std::vector<Change> changes;
@@ -806,6 +813,10 @@ TEST_F(SharedLibraryCheckTest, AHeaderThatLosesTheLibrarysProtectionIsRefused)
              "segment " + index(stack) + "); a library has one"},
         {"every symbol bound at the load, its jump slots past the region",
          {{end, 8, 30}, {end + 8, 8, 8}},  // DT_FLAGS: DF_BIND_NOW
+         region(start, size) + "leaves " + section(gotPlt, ".got.plt") +
+             pages(start, start + size)},
+        {"every symbol bound at the load by DF_1_NOW alone, its jump slots past the region",
+         nowByFlags1,
          region(start, size) + "leaves " + section(gotPlt, ".got.plt") +
              pages(start, start + size)},
         {"the region 16 bytes longer (the same pages)", {{relro + kMemsz, 8, size + 16}}, ""},

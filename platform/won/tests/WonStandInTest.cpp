@@ -44,8 +44,9 @@ TEST(WonStandIn, ChecksEachDataObjectsLengthByItsType)
         HWONDATAOBJECT objects[3] = {Make(1, c.nGame), Make(2, c.nList, c.nPlayers),
                                      Make(3, c.nBlob)};
         const WONError nResult = Add(objects);
-        ASSERT_EQ(won_standin::Calls().size(), 1u);
-        const won_standin::Call& call = won_standin::Calls()[0];
+        const std::vector<won_standin::Call> calls = won_standin::Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        const won_standin::Call& call = calls[0];
         EXPECT_EQ(nResult == 0, c.bOk) << c.nGame << " " << c.nList << " " << c.nBlob;
         EXPECT_EQ(call.m_sError.empty(), c.bOk) << call.m_sError;
         for (HWONDATAOBJECT h : objects)
@@ -82,6 +83,36 @@ TEST(WonStandIn, RecordsArgumentsAndReturnsTheResultsSet)
     for (HWONDATAOBJECT h : objects)
         WONDataObjectCloseHandle(h);
     won_standin::Reset();
+}
+
+// A server calls the directory at every join, leave and renewal for as long
+// as it runs: the stand-in keeps the newest calls only, and counts them all.
+TEST(WonStandIn, KeepsTheNewestCallsOnly)
+{
+    won_standin::Reset();
+    HWONDATAOBJECT objects[3] = {Make(1, 60), Make(2, 4), Make(3, 36)};
+    const size_t nCalls = won_standin::kKeptCalls * 4 + 3;
+    for (size_t i = 0; i < nCalls; ++i) {
+        WONIPAddress self{};
+        WONIPAddressSetFromStringAndPort(&self, "127.0.0.1", static_cast<uint16_t>(i));
+        ASSERT_EQ(WONDirSetServiceDataObjectsAsyncA(nullptr, nullptr, 0, "/P", "S", &self, objects,
+                                                    3, 0, 1000, nullptr),
+                  0);
+    }
+    const std::vector<won_standin::Call> calls = won_standin::Calls();
+    ASSERT_EQ(calls.size(), won_standin::kKeptCalls);
+    EXPECT_EQ(won_standin::CallCount(), nCalls);
+    // Oldest first, the last one made last.
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].m_Address.portNum, nCalls - calls.size() + i);
+    EXPECT_EQ(calls.back().m_Objects.size(), 3u);
+    EXPECT_EQ(won_standin::CallsOf("WONDirSetServiceDataObjectsAsyncA").size(),
+              won_standin::kKeptCalls);
+    for (HWONDATAOBJECT h : objects)
+        WONDataObjectCloseHandle(h);
+    won_standin::Reset();
+    EXPECT_TRUE(won_standin::Calls().empty());
+    EXPECT_EQ(won_standin::CallCount(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #pragma once
-// What the WON stand-in recorded, and the switches tests set: every call
-// with its arguments, every data object passed with its type and bytes,
-// the results each function returns and the start/stop counts.
+// What the WON stand-in recorded, and the switches tests set: the newest
+// calls with their arguments, every data object passed with its type and
+// bytes, the results each function returns and the start/stop counts.
+//
+// The module calls the directory at every join, leave and renewal for as
+// long as a server runs, so the stand-in keeps only the newest kKeptCalls
+// calls (a server's memory does not grow with the joins it served) and a
+// count of them all.
 //
 // The stand-in checks each data object's length by its type (1: the game
 // record, 60 bytes; 2: the player list, 4 + 68 n; 3: the rules blob, 36)
@@ -34,10 +39,16 @@ struct Call {
     std::string m_sError;  // why the stand-in failed the call, or empty
 };
 
+// The most calls kept: the oldest goes when a call past them comes.
+constexpr size_t kKeptCalls = 64;
+
 // Forgets every call and handle, sets every result back to success and
 // the counts to 0.
 void Reset();
-const std::vector<Call>& Calls();
+// The calls kept, oldest first.
+std::vector<Call> Calls();
+// The calls made since the last Reset, those no longer kept included.
+uint64_t CallCount();
 // The calls of one function, in order.
 std::vector<Call> CallsOf(const std::string& sFunction);
 // The result the directory function of that name returns from now on.
