@@ -203,11 +203,15 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
     // on a slow link that may not all be acknowledged within the wait, and a
     // goodbye that never leaves has the server hold the player for the
     // link's whole silence. Then it goes at once (what is still in flight
-    // given up) and is sent again until acknowledged; should the wait run
-    // out first, it goes once more as the link is dropped.
+    // given up) and is sent again until acknowledged, kGoodbyeSends times
+    // within the rest of the wait whatever the link's own wait (which is
+    // longer than the whole wait on a slow link); should the wait run out
+    // first, it goes once more as the link is dropped.
     enet_peer_disconnect_later(m_pPeer, 0);
     const double fStart = Now();
     const double fEnd = fStart + fSeconds;
+    const auto nResendMs = static_cast<uint32_t>(
+        std::max(1.0, fSeconds / 2 * 1000.0 / static_cast<double>(kGoodbyeSends)));
     bool bGoodbyeSent = false;
     ENetEvent ev;
     while (m_pPeer != nullptr && Now() < fEnd) {
@@ -215,9 +219,11 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
             enet_peer_disconnect(m_pPeer, 0);
             bGoodbyeSent = true;
         }
+        if (m_pPeer->state == ENET_PEER_STATE_DISCONNECTING)
+            engine::HoldResendWaits(m_pPeer, nResendMs);
         if (whileWaiting)
             whileWaiting();
-        const int r = enet_host_service(m_pHost, &ev, whileWaiting ? 1 : 10);
+        const int r = enet_host_service(m_pHost, &ev, whileWaiting ? 1 : std::min(10u, nResendMs));
         if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(ev.packet);
         else if (r > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT)
