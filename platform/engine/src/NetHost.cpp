@@ -270,7 +270,7 @@ void NetHost::TellPeersAndWait()
             // ENet's disconnect drops what is still queued for the peer and
             // asks it to acknowledge; a connection not yet completed (one
             // that came during the end too) is told once and let go. A peer
-            // already being let go keeps its own word.
+            // whose word is already on its way keeps that word.
             if (peer.state != ENET_PEER_STATE_DISCONNECTED &&
                 peer.state != ENET_PEER_STATE_ZOMBIE &&
                 peer.state != ENET_PEER_STATE_DISCONNECTING &&
