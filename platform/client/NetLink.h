@@ -40,10 +40,11 @@ enum class ServerPacket {
 ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t nLength,
                                 engine::WireMessage* pMessage, std::string* pWorld);
 
-// How many times the goodbye goes, at least, within the second half of the
-// wait Disconnect is given (or the whole wait when nothing was in flight),
-// before the link's drop sends it once more: behind a link losing 15 % the
-// server misses all of them about once in 13,000.
+// The goodbye goes kGoodbyeSends times within the second half of the wait
+// Disconnect is given (or the whole wait when nothing was in flight), and
+// once more as the link is dropped, with the sends the wait had no time for:
+// at least kGoodbyeSends + 1 in all, so behind a link losing 15 % the server
+// misses all of them about once in 13,000.
 constexpr uint32_t kGoodbyeSends = 4;
 
 class NetLink final : public LinkEnd {
@@ -76,8 +77,8 @@ public:
     void Service(uint32_t nWaitMs = 0);
     // Says goodbye and waits up to fSeconds for the server to hear it
     // (calling whileWaiting meanwhile): after what is in flight, or at half
-    // the wait without it; the goodbye leaves whatever the link, sent again
-    // kGoodbyeSends times within the wait and once more at its end.
+    // the wait without it; the goodbye leaves whatever the link, at least
+    // kGoodbyeSends + 1 times (kGoodbyeSends).
     void Disconnect(double fSeconds, const std::function<void()>& whileWaiting = nullptr);
 
     bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags) override;
