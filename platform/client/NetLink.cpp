@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 
 namespace testclient {
 
@@ -52,6 +53,22 @@ std::string WithReason(const std::string& sWhat, uint32_t nWord)
 {
     const std::string sWhy = engine::RefusalText(nWord);
     return sWhy.empty() ? sWhat : sWhat + ": " + sWhy;
+}
+
+// How many times the peer's guaranteed goodbye has gone (0: not yet).
+uint32_t GoodbyeSends(const ENetPeer& peer)
+{
+    uint32_t nMost = 0;
+    for (const ENetList* pList : {&peer.sentReliableCommands, &peer.outgoingCommands}) {
+        for (ENetListIterator it = enet_list_begin(pList); it != enet_list_end(pList);
+             it = enet_list_next(it)) {
+            const auto* pCommand = reinterpret_cast<const ENetOutgoingCommand*>(it);
+            if ((pCommand->command.header.command & ENET_PROTOCOL_COMMAND_MASK) ==
+                ENET_PROTOCOL_COMMAND_DISCONNECT)
+                nMost = std::max<uint32_t>(nMost, pCommand->sendAttempts);
+        }
+    }
+    return nMost;
 }
 
 }  // namespace
@@ -203,11 +220,15 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
     // on a slow link that may not all be acknowledged within the wait, and a
     // goodbye that never leaves has the server hold the player for the
     // link's whole silence. Then it goes at once (what is still in flight
-    // given up) and is sent again until acknowledged; should the wait run
-    // out first, it goes once more as the link is dropped.
+    // given up) and is sent again until acknowledged, kGoodbyeSends times
+    // within the rest of the wait whatever the link's own wait (which is
+    // longer than the whole wait on a slow link); should the wait run out
+    // first, it goes once more as the link is dropped.
     enet_peer_disconnect_later(m_pPeer, 0);
     const double fStart = Now();
     const double fEnd = fStart + fSeconds;
+    const auto nResendMs = static_cast<uint32_t>(
+        std::max(1.0, fSeconds / 2 * 1000.0 / static_cast<double>(kGoodbyeSends)));
     bool bGoodbyeSent = false;
     ENetEvent ev;
     while (m_pPeer != nullptr && Now() < fEnd) {
@@ -215,9 +236,11 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
             enet_peer_disconnect(m_pPeer, 0);
             bGoodbyeSent = true;
         }
+        if (m_pPeer->state == ENET_PEER_STATE_DISCONNECTING)
+            engine::HoldResendWaits(m_pPeer, nResendMs);
         if (whileWaiting)
             whileWaiting();
-        const int r = enet_host_service(m_pHost, &ev, whileWaiting ? 1 : 10);
+        const int r = enet_host_service(m_pHost, &ev, whileWaiting ? 1 : std::min(10u, nResendMs));
         if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(ev.packet);
         else if (r > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT)
@@ -228,14 +251,18 @@ void NetLink::Disconnect(double fSeconds, const std::function<void()>& whileWait
     if (m_pPeer != nullptr && m_pPeer->state == ENET_PEER_STATE_DISCONNECTING) {
         // ENet's drop sends no goodbye of its own once the guaranteed one is
         // on its way: that one goes once more here, unsequenced, as ENet
-        // would send it (the peer's id and session, its checksum).
+        // would send it (the peer's id and session, its checksum), and as
+        // many times more as the wait did not send it (a busy machine
+        // serves the wait less often).
         const std::vector<uint8_t> bye =
             engine::EncodeDisconnect(m_pPeer->outgoingPeerID, m_pPeer->outgoingSessionID,
                                      m_pHost->checksum != nullptr, m_pPeer->connectID);
         ENetBuffer b;
         b.data = const_cast<uint8_t*>(bye.data());
         b.dataLength = bye.size();
-        enet_socket_send(m_pHost->socket, &m_pPeer->address, &b, 1);
+        const uint32_t nSent = GoodbyeSends(*m_pPeer);
+        for (uint32_t n = std::min(nSent, kGoodbyeSends); n <= kGoodbyeSends; ++n)
+            enet_socket_send(m_pHost->socket, &m_pPeer->address, &b, 1);
     }
     if (m_pPeer != nullptr)
         enet_peer_disconnect_now(m_pPeer, 0);

@@ -40,6 +40,13 @@ enum class ServerPacket {
 ServerPacket DecodeServerPacket(uint8_t nChannel, const uint8_t* pData, size_t nLength,
                                 engine::WireMessage* pMessage, std::string* pWorld);
 
+// The goodbye goes kGoodbyeSends times within the second half of the wait
+// Disconnect is given (or the whole wait when nothing was in flight), and
+// once more as the link is dropped, with the sends the wait had no time for:
+// at least kGoodbyeSends + 1 in all, so behind a link losing 15 % the server
+// misses all of them about once in 13,000.
+constexpr uint32_t kGoodbyeSends = 4;
+
 class NetLink final : public LinkEnd {
 public:
     NetLink();
@@ -70,7 +77,8 @@ public:
     void Service(uint32_t nWaitMs = 0);
     // Says goodbye and waits up to fSeconds for the server to hear it
     // (calling whileWaiting meanwhile): after what is in flight, or at half
-    // the wait without it; the goodbye leaves whatever the link.
+    // the wait without it; the goodbye leaves whatever the link, at least
+    // kGoodbyeSends + 1 times (kGoodbyeSends).
     void Disconnect(double fSeconds, const std::function<void()>& whileWaiting = nullptr);
 
     bool Send(uint8_t nId, const std::vector<uint8_t>& data, uint32_t dwFlags) override;

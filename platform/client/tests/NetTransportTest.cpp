@@ -12,6 +12,7 @@
 // from loopback addresses of their own (127.0.0.N) where one address would
 // hold too many places. Every host binds a free port (0), every wait is
 // bounded.
+#include "DelayRelay.h"
 #include "NetDatagrams.h"
 #include "NetHost.h"
 #include "NetLink.h"
@@ -39,6 +40,7 @@
 
 namespace {
 
+using nettest::DelayRelay;
 using nettest::GoodbyeIn;
 using nettest::ReceiveEach;
 using nettest::SocketFrom;
@@ -2106,71 +2108,6 @@ TEST_F(NetHostTest, TheEndWaitsForItsPeersSoALostDisconnectIsSentAgain)
     EXPECT_EQ(nWord, engine::RefusalWord(engine::Refusal::ServerEnding, 0));
 }
 
-// A relay on a socket of its own that holds each datagram of the host for a
-// delay before it passes it on to the client (the client's go straight to
-// the host): a slow link, its round trip the delay. Told to, it loses the
-// client's first goodbye; it keeps the command byte of each goodbye it saw.
-struct DelayRelay {
-    DelayRelay(uint16_t nHostPort, double fDelay)
-        : m_Socket(SocketFrom("127.0.0.1")),
-          m_Delay(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-              std::chrono::duration<double>(fDelay)))
-    {
-        enet_socket_get_address(m_Socket, &m_Self);
-        enet_address_set_host_ip(&m_Host, "127.0.0.1");
-        m_Host.port = nHostPort;
-    }
-    ~DelayRelay() { enet_socket_destroy(m_Socket); }
-    // Connects the link through the relay, the server and the relay served
-    // meanwhile -> false (its error added) when it did not connect in fWait.
-    bool Connect(NetLink& link, engine::Engine& server, double fWait)
-    {
-        std::string error;
-        const bool bConnected = link.Connect(
-            "127.0.0.1", m_Self.port, testclient::EnterData("Slow"), fWait, &error, [&] {
-                server.ServiceNetwork();
-                Pump();
-            });
-        EXPECT_TRUE(bConnected) << error;
-        return bConnected;
-    }
-    void Pump()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        ReceiveEach(m_Socket, [&](const ENetAddress& from, const uint8_t* p, size_t n) {
-            if (from.host == m_Host.host && from.port == m_Host.port) {
-                m_Held.emplace_back(now + m_Delay, std::vector<uint8_t>(p, p + n));
-                return;
-            }
-            m_Client = from;
-            const int nGoodbye = GoodbyeIn(p, n);
-            if (nGoodbye >= 0) {
-                m_Goodbyes.push_back(static_cast<uint8_t>(nGoodbye));
-                if (m_bLoseFirstGoodbye && m_Goodbyes.size() == 1)
-                    return;
-            }
-            Send(m_Host, p, n);
-        });
-        while (!m_Held.empty() && m_Held.front().first <= now) {
-            Send(m_Client, m_Held.front().second.data(), m_Held.front().second.size());
-            m_Held.pop_front();
-        }
-    }
-    void Send(const ENetAddress& to, const uint8_t* pData, size_t nLength)
-    {
-        ENetBuffer out;
-        out.data = const_cast<uint8_t*>(pData);
-        out.dataLength = nLength;
-        enet_socket_send(m_Socket, &to, &out, 1);
-    }
-    ENetSocket m_Socket;
-    std::chrono::steady_clock::duration m_Delay;
-    ENetAddress m_Self{}, m_Host{}, m_Client{};
-    std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<uint8_t>>> m_Held;
-    bool m_bLoseFirstGoodbye = false;
-    std::vector<uint8_t> m_Goodbyes;
-};
-
 // Through links whose round trip is 1 s and 3 s a client gets its connect
 // token (it asks for as long as its connect may take), connects with it
 // (the host waits for the connect as long as that round trip needs) and
@@ -2211,7 +2148,7 @@ TEST_F(NetHostTest, AClientOnASlowLinkGetsItsTokenConnectsAndEnters)
 TEST_F(NetHostTest, AGoodbyeLeavesOverASlowLinkThoughAMessageWaits)
 {
     DelayRelay relay(port, 1.0);
-    relay.m_bLoseFirstGoodbye = true;
+    relay.m_nLoseGoodbyes = 1;
     auto serve = [&] {
         eng.ServiceNetwork();
         relay.Pump();

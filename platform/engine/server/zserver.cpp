@@ -73,8 +73,8 @@
 // so a long -frametime (0.001 to 60 s) does not hold the end. A -net server
 // without -frames runs until then (a stop after some frames would look to
 // its clients like a dropped connection). With -net every client is told the server is
-// ending (ENet's disconnect, acknowledged or half a second passed) and the port
-// is freed before the program exits.
+// ending (ENet's disconnect, sent at its link's pace until acknowledged, at most
+// kEndSeconds) and the port is freed before the program exits.
 //
 // -report-load <frames> measures the work of each frame (the clients' turn
 // and the engine's frame, not the pacing's sleep) and prints per round of

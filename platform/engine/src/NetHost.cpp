@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include <enet/time.h>
+
 #include <arpa/inet.h>
 #include <linux/filter.h>
 #include <netdb.h>
@@ -162,6 +164,51 @@ bool ConnectPending(const ENetPeer& peer)
            peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
 
+// At the host's end: whether the peer's last word is still to be waited for
+// (its link's goodbye leaving, or the host's word not yet acknowledged and
+// sent fewer than kEndSends times). The word's resends wait the link's first
+// wait, held to kEndResendLeastMs..kEndResendMostMs (never ENet's doubled
+// waits), and ENet ends no peer for its silence before the end's bound.
+bool HoldEndWord(ENetPeer& peer)
+{
+    if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT)
+        return true;  // its own goodbye: acknowledged at the next service
+    if (peer.state != ENET_PEER_STATE_DISCONNECTING)
+        return false;
+    const uint32_t nWaitMs = std::clamp(peer.roundTripTime + 4 * peer.roundTripTimeVariance,
+                                        kEndResendLeastMs, kEndResendMostMs);
+    bool bWaiting = false;
+    auto waitFor = [&](ENetOutgoingCommand& command) {
+        command.roundTripTimeout = nWaitMs;
+        if ((command.command.header.command & ENET_PROTOCOL_COMMAND_MASK) ==
+                ENET_PROTOCOL_COMMAND_DISCONNECT &&
+            command.sendAttempts < kEndSends)
+            bWaiting = true;
+    };
+    // Queued (or back for a resend): ENet keeps the wait set here.
+    for (ENetListIterator it = enet_list_begin(&peer.outgoingCommands);
+         it != enet_list_end(&peer.outgoingCommands); it = enet_list_next(it))
+        waitFor(*reinterpret_cast<ENetOutgoingCommand*>(it));
+    // Sent: ENet looks at them again when the earliest is due.
+    bool bSent = false;
+    uint32_t nDue = 0;
+    for (ENetListIterator it = enet_list_begin(&peer.sentReliableCommands);
+         it != enet_list_end(&peer.sentReliableCommands); it = enet_list_next(it)) {
+        auto& command = *reinterpret_cast<ENetOutgoingCommand*>(it);
+        waitFor(command);
+        const uint32_t nAt = command.sentTime + nWaitMs;
+        if (!bSent || ENET_TIME_LESS(nAt, nDue))
+            nDue = nAt;
+        bSent = true;
+    }
+    if (bSent)
+        peer.nextTimeout = nDue;
+    // ENet's own count of the silence is cleared: it counts from the latest
+    // resend only, so its limits (seconds) never end the peer first.
+    peer.earliestTimeout = 0;
+    return bWaiting;
+}
+
 }  // namespace
 
 struct NetHost::Peer {
@@ -206,33 +253,33 @@ NetHost::~NetHost()
         close(m_nScreenSocket);
     if (m_pHost == nullptr)
         return;
-    TellPeersAndWait(kShutdownSeconds);
+    TellPeersAndWait();
     enet_host_destroy(m_pHost);
 }
 
-void NetHost::TellPeersAndWait(double fSeconds)
+void NetHost::TellPeersAndWait()
 {
-    // ENet's disconnect drops what is still queued for the peer and asks it
-    // to acknowledge; a connection not yet completed is told and let go.
-    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
-        ENetPeer* p = &m_pHost->peers[i];
-        p->data = nullptr;
-        if (p->state != ENET_PEER_STATE_DISCONNECTED && p->state != ENET_PEER_STATE_ZOMBIE)
-            enet_peer_disconnect(p, RefusalWord(Refusal::ServerEnding, 0));
-    }
-    auto waiting = [this] {
-        for (size_t i = 0; i < m_pHost->peerCount; ++i) {
-            const ENetPeerState state = m_pHost->peers[i].state;
-            if (state != ENET_PEER_STATE_DISCONNECTED && state != ENET_PEER_STATE_ZOMBIE)
-                return true;
-        }
-        return false;
-    };
-    const Clock::time_point end =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(std::max(0.0, fSeconds)));
+    const uint32_t nEnding = RefusalWord(Refusal::ServerEnding, 0);
+    const Clock::time_point end = Clock::now() + Seconds(kEndSeconds);
     ENetEvent ev;
-    while (waiting() && Clock::now() < end) {
+    for (;;) {
+        bool bWaiting = false;
+        for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+            ENetPeer& peer = m_pHost->peers[i];
+            peer.data = nullptr;
+            // ENet's disconnect drops what is still queued for the peer and
+            // asks it to acknowledge; a connection not yet completed (one
+            // that came during the end too) is told once and let go. A peer
+            // whose word is already on its way keeps that word.
+            if (peer.state != ENET_PEER_STATE_DISCONNECTED &&
+                peer.state != ENET_PEER_STATE_ZOMBIE &&
+                peer.state != ENET_PEER_STATE_DISCONNECTING &&
+                peer.state != ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT)
+                enet_peer_disconnect(&peer, nEnding);
+            bWaiting = HoldEndWord(peer) || bWaiting;
+        }
+        if (!bWaiting || Clock::now() >= end)
+            break;
         // Nothing reaches the engine any more: packets are let go, raw
         // datagrams are ENet's junk.
         const int r = enet_host_service(m_pHost, &ev, 10);

@@ -54,8 +54,17 @@ constexpr size_t kPeerWaitingBytes = 256 * 1024;
 // beyond which an echo goes unanswered.
 constexpr uint32_t kEchoPerSecond = 40;
 constexpr size_t kEchoInFlight = 32;
-// How long the host waits at its end for its peers to acknowledge the disconnect.
-constexpr double kShutdownSeconds = 0.5;
+// The host's end: each peer's last word (the server is ending, or the word
+// it is being let go with) goes again at its link's first wait, held to
+// kEndResendLeastMs to kEndResendMostMs apart, until the peer acknowledges it
+// or it went kEndSends times: behind a link losing 30 % of the server's
+// datagrams all of them are lost once in about 15,000. The end waits for that
+// at most kEndSeconds (the eighth send is due 2.1 s after the first at the
+// latest), well within the 5 s a host program gives its stop.
+constexpr uint32_t kEndSends = 8;
+constexpr uint32_t kEndResendLeastMs = 100;
+constexpr uint32_t kEndResendMostMs = 300;
+constexpr double kEndSeconds = 2.5;
 // How long one service may read the socket, in milliseconds.
 constexpr int kServiceBudgetMs = 10;
 // The sockets' receive buffers asked for, in bytes.
@@ -168,8 +177,9 @@ private:
     // Gives back the places of connections that did not complete ENet's
     // connect in time.
     void GiveUpLateConnects();
-    // Tells every peer the host is ending and waits for them (or the time).
-    void TellPeersAndWait(double fSeconds);
+    // Tells every peer the host is ending and sends the words again until
+    // each is acknowledged or went kEndSends times (at most kEndSeconds).
+    void TellPeersAndWait();
     // Whether one more raw datagram from the address may go to the shell now.
     bool TakeRawAllowance(uint32_t nHost);
     // Whether an answer of nBytes (its headers counted) to the address may
