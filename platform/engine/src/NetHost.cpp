@@ -991,7 +991,7 @@ bool NetHost::LetGoByEngine(Peer& peer)
     // The word leaves once what the engine sent is acknowledged (the link
     // has nothing more), whatever ENet still has on its way of its own; at
     // the latest at half its bound, dropping what is left, so that it is
-    // sent again at least twice.
+    // sent at least three times.
     const bool bAllHeard = peer.m_nInFlight == 0 && peer.m_pLink->ToClient().Queued() == 0;
     if (bAllHeard || Now() - peer.m_LetGoAt >= Seconds(kLetGoSeconds / 2)) {
         ENetPeer& going = *peer.m_pPeer;
