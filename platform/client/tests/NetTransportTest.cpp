@@ -758,10 +758,9 @@ TEST_F(NetHostTest, OneAddressHoldsAFewPlacesAndItsConnectionsWithoutProgressGiv
 }
 
 // Connection requests that never complete ENet's connect fill every place
-// (a few from each of many addresses); each gives its place back after
-// kConnectSeconds, and an honest joiner then gets in. Before, a joiner is
-// told the server is full: a connect not completed never gives its place to
-// another (it had no round trip yet for its enter data).
+// (a few from each of many addresses): a joiner of an address of its own
+// takes the place of one of them at once, and each gives its place back
+// after kConnectSeconds, told so, so another joiner gets in.
 TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
 {
     // Four players: 4 + kSparePeers places, addresses of four requests each.
@@ -781,8 +780,7 @@ TEST_F(NetHostTest, AConnectThatDoesNotCompleteGivesItsPlaceBack)
         requesters.push_back(pHost);
     }
     NetLink early;
-    EXPECT_EQ(Refusal(early, "Early", "127.0.0.7"),
-              "disconnected by the server: the server is full");
+    EXPECT_TRUE(Join(early, "Early", "127.0.0.7"));
     // The server serves on; the requests go after kConnectSeconds.
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration<double>(engine::kConnectSeconds + 0.5);

@@ -25,6 +25,15 @@ bool ConnectNotCompleted(const ENetPeer& peer)
            peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
 
+// ENet's own limit as a back-stop just past the bound (Tend gives it up
+// first); its count starts now.
+void HoldToTheBound(ENetPeer& peer)
+{
+    const uint32_t nBoundMs = static_cast<uint32_t>(kLetGoSeconds * 1000.0) + 1000;
+    enet_peer_timeout(&peer, 0, nBoundMs, nBoundMs);
+    peer.earliestTimeout = 0;
+}
+
 }  // namespace
 
 void LetGo::Send(ENetHost& host, ENetPeer& peer, uint32_t nWord, Clock::time_point now)
@@ -32,6 +41,11 @@ void LetGo::Send(ENetHost& host, ENetPeer& peer, uint32_t nWord, Clock::time_poi
     const size_t nSlot = static_cast<size_t>(&peer - host.peers);
     if (nSlot >= m_Going.size())
         return;
+    // A word kept until what was sent before it is acknowledged keeps its
+    // bound from the let-go.
+    const Going& kept = m_Going[nSlot];
+    const Clock::time_point since =
+        kept.m_bOn && kept.m_bLater && kept.m_nConnectId == peer.connectID ? kept.m_Since : now;
     if (peer.state == ENET_PEER_STATE_CONNECTED || peer.state == ENET_PEER_STATE_DISCONNECT_LATER) {
         // ENet's own disconnect: guaranteed, what it still held dropped.
         enet_peer_disconnect(&peer, nWord);
@@ -48,6 +62,7 @@ void LetGo::Send(ENetHost& host, ENetPeer& peer, uint32_t nWord, Clock::time_poi
         command.disconnect.data = ENET_HOST_TO_NET_32(nWord);
         if (enet_peer_queue_outgoing_command(&peer, &command, nullptr, 0, 0) == nullptr) {
             enet_peer_disconnect_now(&peer, nWord);
+            m_Going[nSlot] = Going();
             return;
         }
         peer.state = ENET_PEER_STATE_DISCONNECTING;
@@ -56,14 +71,30 @@ void LetGo::Send(ENetHost& host, ENetPeer& peer, uint32_t nWord, Clock::time_poi
     }
     if (peer.state != ENET_PEER_STATE_DISCONNECTING)
         return;
-    // ENet's own limit as a back-stop just past the bound (Tend gives it up
-    // first); its count starts with this word.
-    const uint32_t nBoundMs = static_cast<uint32_t>(kLetGoSeconds * 1000.0) + 1000;
-    enet_peer_timeout(&peer, 0, nBoundMs, nBoundMs);
-    peer.earliestTimeout = 0;
-    m_Going[nSlot] = Going{true, peer.address.host, peer.address.port, nWord, peer.connectID, now};
-    // Sent now: a place taken from a word on its way was told at least once.
+    HoldToTheBound(peer);
+    m_Going[nSlot] =
+        Going{true, peer.address.host, peer.address.port, nWord, peer.connectID, since, false};
+    // Sent now: a slot taken from a word on its way was told at least once.
     enet_host_flush(&host);
+}
+
+void LetGo::Later(ENetHost& host, ENetPeer& peer, uint32_t nWord, Clock::time_point now)
+{
+    const size_t nSlot = static_cast<size_t>(&peer - host.peers);
+    if (nSlot >= m_Going.size() || peer.state != ENET_PEER_STATE_CONNECTED)
+        return;
+    HoldToTheBound(peer);
+    m_Going[nSlot] =
+        Going{true, peer.address.host, peer.address.port, nWord, peer.connectID, now, true};
+}
+
+bool LetGo::Current(const ENetPeer& peer, const Going& g) const
+{
+    if (peer.connectID != g.m_nConnectId)
+        return false;
+    // A peer that ended waits for its event (a zombie) until it is dispatched.
+    return peer.state == ENET_PEER_STATE_DISCONNECTING || peer.state == ENET_PEER_STATE_ZOMBIE ||
+           (g.m_bLater && peer.state == ENET_PEER_STATE_CONNECTED);
 }
 
 void LetGo::Tend(ENetHost& host, Clock::time_point now, std::vector<WordHeard>* pHeard)
@@ -71,20 +102,21 @@ void LetGo::Tend(ENetHost& host, Clock::time_point now, std::vector<WordHeard>* 
     const uint32_t nCapMs = static_cast<uint32_t>(kLetGoSeconds * 1000.0 / 2);
     for (size_t i = 0; i < host.peerCount && i < m_Going.size(); ++i) {
         ENetPeer& peer = host.peers[i];
-        if (peer.state == ENET_PEER_STATE_DISCONNECTING)
-            HoldResendWaits(&peer, nCapMs);
         Going& g = m_Going[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTING || (g.m_bOn && g.m_bLater))
+            HoldResendWaits(&peer, nCapMs);
         if (!g.m_bOn)
             continue;
-        if (peer.state != ENET_PEER_STATE_DISCONNECTING || peer.connectID != g.m_nConnectId) {
+        if (!Current(peer, g)) {
             // Gone without its event (the host's end): nothing to tell.
             g = Going();
             continue;
         }
         if (now - g.m_Since < LetGoSpan())
             continue;
-        enet_peer_reset(&peer);
-        pHeard->push_back(End(i, now, false));
+        WordHeard heard;
+        GiveUp(host, i, now, &heard);
+        pHeard->push_back(heard);
     }
 }
 
@@ -96,22 +128,32 @@ bool LetGo::Ended(size_t nSlot, Clock::time_point now, WordHeard* pHeard)
     return true;
 }
 
-bool LetGo::GiveUpOldest(ENetHost& host, const uint32_t* pHost, Clock::time_point now,
+bool LetGo::GiveUp(ENetHost& host, size_t nSlot, Clock::time_point now, WordHeard* pHeard)
+{
+    if (!Holds(nSlot) || nSlot >= host.peerCount)
+        return false;
+    ENetPeer& peer = host.peers[nSlot];
+    // A word still waiting for what was sent before it goes once, alone.
+    if (m_Going[nSlot].m_bLater && peer.state == ENET_PEER_STATE_CONNECTED)
+        enet_peer_disconnect_now(&peer, m_Going[nSlot].m_nWord);
+    else
+        enet_peer_reset(&peer);
+    *pHeard = End(nSlot, now, false);
+    return true;
+}
+
+bool LetGo::GiveUpOldest(ENetHost& host, uint32_t nHost, Clock::time_point now,
                          WordHeard* pHeard)
 {
     size_t nOldest = m_Going.size();
     for (size_t i = 0; i < m_Going.size() && i < host.peerCount; ++i) {
         const Going& g = m_Going[i];
-        if (!g.m_bOn || (pHost != nullptr && g.m_nHost != *pHost))
+        if (!g.m_bOn || g.m_nHost != nHost)
             continue;
         if (nOldest == m_Going.size() || g.m_Since < m_Going[nOldest].m_Since)
             nOldest = i;
     }
-    if (nOldest == m_Going.size())
-        return false;
-    enet_peer_reset(&host.peers[nOldest]);
-    *pHeard = End(nOldest, now, false);
-    return true;
+    return nOldest < m_Going.size() && GiveUp(host, nOldest, now, pHeard);
 }
 
 bool LetGo::OnItsWay(uint32_t nHost, int nReason) const
@@ -126,7 +168,7 @@ WordHeard LetGo::End(size_t nSlot, Clock::time_point now, bool bAcknowledged)
 {
     const Going g = m_Going[nSlot];
     m_Going[nSlot] = Going();
-    return WordHeard{g.m_nHost, g.m_nPort, g.m_nWord, now, bAcknowledged};
+    return WordHeard{nSlot, g.m_nHost, g.m_nPort, g.m_nWord, now, bAcknowledged};
 }
 
 }  // namespace engine

@@ -56,6 +56,9 @@ static_assert(size_t{kMostNetPlayers} + kSpareJoiners + 1 <= ENET_PROTOCOL_MAXIM
 
 namespace {
 
+// No slot (of the host's peers).
+constexpr size_t kNoPeerSlot = SIZE_MAX;
+
 // The host being served: raw datagrams arrive through a callback without
 // a pointer of its own.
 thread_local NetHost* t_pServing = nullptr;
@@ -232,11 +235,10 @@ struct NetHost::Peer {
     // completed (0 when it completed within one service), at most
     // kConnectSeconds.
     std::chrono::steady_clock::duration m_ConnectTime{};
-    // Its join ended on a full server and it is let go: its refusal's
-    // acknowledgement tells the join line the word was heard.
-    bool m_bRefusedAtEnd = false;
-    // The refusal's word it is told when the engine lets it go (0: none).
+    // The refusal's word it is told when the engine lets it go (0: none),
+    // and when the engine let it go (the host's clock).
     uint32_t m_nLetGoWord = 0;
+    std::chrono::steady_clock::time_point m_LetGoAt{};
     // Its link's limits, tended at every service.
     LinkWatch m_Watch;
 };
@@ -664,7 +666,6 @@ uint32_t NetHost::NoteJoinProgress(ClientHandle hClient, uint32_t nProgress)
     if (bRefusedNow) {
         // Every player's place stayed taken: it is let go once the module's
         // call returned, told why; its address stands in the line.
-        pPeer->m_bRefusedAtEnd = true;
         m_State.console.PrintF("net: %s dropped: the server is full: its join ended with every "
                                "player's place taken, and none came free within %.0f s",
                                Describe(*pPeer).c_str(), kFreePlaceWaitSeconds);
@@ -769,69 +770,118 @@ void NetHost::MakeRoomFor(const ENetAddress& from)
     // A request of a connection ENet holds (sent again) is ENet's.
     if (count.m_bSameEndpoint)
         return;
-    MakeSlotFor(from);
-    const bool bAddressFull = count.m_nOfAddress >= m_nPeersPerAddress;
-    if (!bAddressFull && count.m_nTaken < m_nPlaces)
-        return;
-    // A request its address and port may not make is refused as it is.
-    if (CoolingDown(from.host, from.port) != 0)
-        return;
-    // The places each address holds, and its oldest connection that may
-    // give its place.
-    struct Holder {
-        size_t m_nPlaces = 0;
-        size_t m_nOldest = 0;
-        bool m_bMayGive = false;
-    };
-    std::map<uint32_t, Holder> holders;
-    const Clock::time_point now = Now();
-    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
-        const ENetPeer& peer = m_pHost->peers[i];
-        if (!SlotTaken(peer) || (bAddressFull && peer.address.host != from.host))
-            continue;
-        Holder& h = holders[peer.address.host];
-        ++h.m_nPlaces;
-        if (!MayGivePlace(i, now))
-            continue;
-        if (!h.m_bMayGive || m_Peers[i]->m_Connected < m_Peers[h.m_nOldest]->m_Connected)
-            h.m_nOldest = i;
-        h.m_bMayGive = true;
+    // A place, of its address's own when its places are what is taken; a
+    // request its address and port may not make only gets the slot in
+    // which it is refused, told why.
+    if (CoolingDown(from.host, from.port) == 0) {
+        size_t nGives = kNoPeerSlot;
+        if (count.m_nOfAddress >= m_nPeersPerAddress)
+            nGives = GivesWay(false, false, &from.host);
+        else if (count.m_nTaken >= m_nPlaces)
+            nGives = GivesWay(false, true, nullptr);
+        if (nGives != kNoPeerSlot)
+            GiveWay(nGives, false);
     }
-    // Of the address's own when its places are what is taken (then it is
-    // the one address counted), else of the address holding the most.
-    // Of addresses that hold as many, the one whose connection is oldest.
-    const Holder* pFrom = nullptr;
-    for (const auto& [nHost, h] : holders) {
-        if (!h.m_bMayGive)
-            continue;
-        if (pFrom == nullptr || h.m_nPlaces > pFrom->m_nPlaces ||
-            (h.m_nPlaces == pFrom->m_nPlaces &&
-             m_Peers[h.m_nOldest]->m_Connected < m_Peers[pFrom->m_nOldest]->m_Connected))
-            pFrom = &h;
-    }
-    if (pFrom == nullptr)
-        return;  // refused at its connect, told why
-    Drop(*m_Peers[pFrom->m_nOldest], "its place went to a new connection: no enter data yet",
-         RefusalWord(Refusal::PlaceTaken, 0));
-    // Its slot holds its word: the request needs one.
     MakeSlotFor(from);
 }
 
 void NetHost::MakeSlotFor(const ENetAddress& from)
 {
     // ENet makes a connection only in a free slot, and only for an address
-    // holding fewer than its duplicatePeers: a slot held by a word on its
-    // way gives way, its address's own first, else the one on its way
-    // longest.
-    const PlaceCount count = CountPlaces(from, nullptr);
+    // holding fewer than its duplicatePeers: the address's own word on its
+    // way longest gives way to it, else a slot by the table's rule.
     WordHeard heard;
-    if (count.m_nHeldOfAddress >= m_nPeersPerAddress + 1 &&
-        m_LetGo.GiveUpOldest(*m_pHost, &from.host, Now(), &heard)) {
+    if (CountPlaces(from, nullptr).m_nHeldOfAddress >= m_nPeersPerAddress + 1 &&
+        m_LetGo.GiveUpOldest(*m_pHost, from.host, Now(), &heard))
         OnWordHeard(heard);
+    if (CountPlaces(from, nullptr).m_nHeld < m_pHost->peerCount)
         return;
+    const size_t nGives = GivesWay(true, true, nullptr);
+    if (nGives != kNoPeerSlot)
+        GiveWay(nGives, true);
+}
+
+size_t NetHost::GivesWay(bool bWords, bool bPending, const uint32_t* pHost) const
+{
+    // Per address: its slots that hold no client (connects not completed,
+    // connections without enter data, words on their way), and of those
+    // that may give way the one that goes first (a word before the rest,
+    // else the one held longest).
+    struct Holder {
+        size_t m_nHeld = 0;
+        size_t m_nSlot = kNoPeerSlot;
+        bool m_bWord = false;
+        Clock::time_point m_Since{};
+    };
+    std::map<uint32_t, Holder> holders;
+    const Clock::time_point now = Now();
+    for (size_t i = 0; i < m_pHost->peerCount; ++i) {
+        const ENetPeer& peer = m_pHost->peers[i];
+        const Peer& p = *m_Peers[i];
+        if (!SlotTaken(peer) || (pHost != nullptr && peer.address.host != *pHost) ||
+            (p.m_pPeer == &peer && p.m_hClient != 0))
+            continue;
+        Holder& h = holders[peer.address.host];
+        ++h.m_nHeld;
+        const bool bWord = m_LetGo.Holds(i);
+        Clock::time_point since = now;
+        if (bWord) {
+            if (!bWords)
+                continue;
+            since = m_LetGo.Since(i);
+        } else if (ConnectPending(peer)) {
+            if (!bPending)
+                continue;
+            const Connecting& c = m_Connecting[i];
+            if (c.m_bSeen && c.m_nConnectId == peer.connectID)
+                since = c.m_Since;
+        } else if (MayGivePlace(i, now)) {
+            since = p.m_Connected;
+        } else {
+            continue;
+        }
+        if (h.m_nSlot == kNoPeerSlot || (bWord && !h.m_bWord) ||
+            (bWord == h.m_bWord && since < h.m_Since)) {
+            h.m_nSlot = i;
+            h.m_bWord = bWord;
+            h.m_Since = since;
+        }
     }
-    if (count.m_nHeld >= m_pHost->peerCount &&
-        m_LetGo.GiveUpOldest(*m_pHost, nullptr, Now(), &heard))
+    // The address that holds the most gives way; of addresses that hold as
+    // many, the one whose slot was held longest. An address's last such
+    // slot goes only while none holds more: a flood from a few addresses
+    // takes its own slots, never a joiner's one word or connect.
+    const Holder* pGives = nullptr;
+    size_t nMostHeld = 0;
+    for (const auto& [nHost, h] : holders) {
+        nMostHeld = std::max(nMostHeld, h.m_nHeld);
+        if (h.m_nSlot != kNoPeerSlot &&
+            (pGives == nullptr || h.m_nHeld > pGives->m_nHeld ||
+             (h.m_nHeld == pGives->m_nHeld && h.m_Since < pGives->m_Since)))
+            pGives = &h;
+    }
+    if (pGives == nullptr || (pGives->m_nHeld == 1 && nMostHeld > 1))
+        return kNoPeerSlot;
+    return pGives->m_nSlot;
+}
+
+void NetHost::GiveWay(size_t nSlot, bool bSlot)
+{
+    ENetPeer& peer = m_pHost->peers[nSlot];
+    const uint32_t nWord = RefusalWord(Refusal::PlaceTaken, 0);
+    if (m_LetGo.Holds(nSlot)) {
+        // A word on its way: its place was free already.
+    } else if (ConnectPending(peer)) {
+        PrintBurst("connections given up",
+                   "net: connection " + AddressText(peer.address) +
+                       " given up: its place went to a new connection before its connect completed");
+        SendWord(peer, nWord);
+    } else {
+        Drop(*m_Peers[nSlot], "its place went to a new connection: no enter data yet", nWord);
+    }
+    // Its slot too: the word was sent at least once.
+    WordHeard heard;
+    if (bSlot && m_LetGo.GiveUp(*m_pHost, nSlot, Now(), &heard))
         OnWordHeard(heard);
 }
 
@@ -865,6 +915,11 @@ void NetHost::SendWord(ENetPeer& peer, uint32_t nWord)
 
 void NetHost::OnWordHeard(const WordHeard& heard)
 {
+    // A joiner the engine let go whose word ended before it left (its
+    // bound, or its slot given way): nothing more of it is sent or read.
+    Peer& peer = *m_Peers[heard.m_nSlot];
+    if (peer.m_bClosing && peer.m_pPeer == &m_pHost->peers[heard.m_nSlot])
+        Forget(peer);
     // A refusal for a full server (at the enter data, or at the join's end):
     // the address's place in the line counts from when it could have been
     // heard.
@@ -971,24 +1026,35 @@ bool NetHost::LetGoByEngine(Peer& peer)
     if (peer.m_pLink == nullptr || !peer.m_pLink->Closed())
         return false;
     if (!peer.m_bClosing) {
+        // Its word is on its way from now, on the path of every word that
+        // ends a connection (LetGo.h): its place is free at once, and its
+        // slot is held within the word's bound.
         peer.m_bClosing = true;
         m_Line.Leave(peer.m_hClient, LineNow());
         peer.m_hClient = 0;
-        // ENet's own limits again (0: its defaults): a client that is gone
-        // does not hold its place for the links' whole silence.
-        enet_peer_timeout(peer.m_pPeer, 0, 0, 0);
-        enet_peer_disconnect_later(peer.m_pPeer, peer.m_nLetGoWord);
+        peer.m_LetGoAt = Now();
+        m_LetGo.Later(*m_pHost, *peer.m_pPeer, peer.m_nLetGoWord, peer.m_LetGoAt);
     }
-    // ENet's later disconnect waits until nothing it sends the peer is left
-    // unacknowledged, its own words too: while connections come and go it
-    // sends every peer a bandwidth limit a second, so over a link of a
-    // second's round trip one is always on its way and the disconnect never
-    // left while the connects went on. Once what the engine sent is
-    // acknowledged (the link has nothing more), the disconnect goes at once.
-    if (peer.m_pPeer->state == ENET_PEER_STATE_DISCONNECT_LATER && peer.m_nInFlight == 0 &&
-        peer.m_pLink->ToClient().Queued() == 0)
-        enet_peer_disconnect(peer.m_pPeer, peer.m_nLetGoWord);
+    // The word leaves once what the engine sent is acknowledged (the link
+    // has nothing more), whatever ENet still has on its way of its own; at
+    // the latest at half its bound, dropping what is left, so that it is
+    // sent at least three times.
+    const bool bAllHeard = peer.m_nInFlight == 0 && peer.m_pLink->ToClient().Queued() == 0;
+    if (bAllHeard || Now() - peer.m_LetGoAt >= Seconds(kLetGoSeconds / 2)) {
+        ENetPeer& going = *peer.m_pPeer;
+        Forget(peer);
+        SendWord(going, peer.m_nLetGoWord);
+    }
     return true;
+}
+
+void NetHost::Forget(Peer& peer)
+{
+    if (peer.m_pPeer != nullptr)
+        peer.m_pPeer->data = nullptr;
+    peer.m_pPeer = nullptr;
+    peer.m_pLink = nullptr;
+    peer.m_hClient = 0;
 }
 
 void NetHost::SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg)
@@ -1150,11 +1216,9 @@ void NetHost::Drop(Peer& peer, const char* sWhy, uint32_t nRefusal)
         m_State.console.PrintF("%s", sLine.c_str());
     peer.m_bClosing = true;
     const ClientHandle h = peer.m_hClient;
-    peer.m_hClient = 0;
-    peer.m_pLink = nullptr;
-    peer.m_pPeer->data = nullptr;
-    SendWord(*peer.m_pPeer, nRefusal);
-    peer.m_pPeer = nullptr;
+    ENetPeer& going = *peer.m_pPeer;
+    Forget(peer);
+    SendWord(going, nRefusal);
     if (h != 0) {
         m_Line.Leave(h, LineNow());
         m_Engine.RemoveClient(h);
@@ -1168,10 +1232,6 @@ void NetHost::OnDisconnect(ENetPeer* pPeer)
     if (p == nullptr)
         return;
     const ClientHandle h = p->m_hClient;
-    // A joiner let go at its end for a full server heard its refusal now.
-    if (p->m_bRefusedAtEnd)
-        OnWordHeard(WordHeard{pPeer->address.host, pPeer->address.port,
-                              RefusalWord(Refusal::Full, 0), Now(), true});
     if (!p->m_bClosing && p->m_Watch.TimedOut())
         m_State.console.PrintF("net: %s timed out: %s", Describe(*p).c_str(),
                                LinkSilenceText(p->m_Watch.SilenceMs()).c_str());

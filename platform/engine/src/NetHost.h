@@ -205,12 +205,26 @@ private:
     PlaceCount CountPlaces(const ENetAddress& address, const ENetPeer* pExcept) const;
     // A valid connect request from the address and port comes: when its
     // address's places are taken, the address's oldest connection without
-    // enter data gives its place; when the table is, the oldest of the
-    // address that holds the most places.
+    // enter data gives its place; when the table's are, a place by the
+    // table's rule (GivesWay). Then a slot for it (MakeSlotFor).
     void MakeRoomFor(const ENetAddress& from);
-    // The same for the slot ENet makes the connection in: one held by a word
-    // on its way gives way when ENet has none for the address.
+    // The same for the slot ENet makes the connection in: when its address
+    // holds ENet's limit of slots, its own word on its way longest gives
+    // way; when every slot is held, a slot by the table's rule.
     void MakeSlotFor(const ENetAddress& from);
+    // The table's rule: the slot that gives way to a new connect. It may
+    // be a word on its way (when bWords), a connect not completed (when
+    // bPending) or a connection without enter data past its moment; it is
+    // of the address holding the most slots without a client (pHost alone
+    // when given), its word on its way longest, else the one held longest.
+    // Of addresses that hold as many, the one whose slot was held longest;
+    // an address's last such slot never while another address holds more.
+    // -> the slot, kNoPeerSlot when none gives way.
+    size_t GivesWay(bool bWords, bool bPending, const uint32_t* pHost) const;
+    // The slot gives way to a new connect: its connection is told its place
+    // went to a new connection (a word on its way already was); its slot is
+    // freed too when bSlot.
+    void GiveWay(size_t nSlot, bool bSlot);
     // Whether the slot's connection may give its place to a new connect:
     // connected, no enter data yet, older than its connect's round trip
     // and a moment.
@@ -257,9 +271,13 @@ private:
     // Lets the peer go with the console's reason; the client is told the
     // refusal's word (0: none).
     void Drop(Peer& peer, const char* sWhy, uint32_t nRefusal = 0);
-    // Whether the engine removed the peer's client (its link closed): it
-    // goes once what it was sent has left, and nothing more is taken from it.
+    // Whether the engine removed the peer's client (its link closed): its
+    // word is on its way from then (LetGo::Later) and leaves once what it
+    // was sent is acknowledged; nothing more is taken from it.
     bool LetGoByEngine(Peer& peer);
+    // The peer's record lets its ENet peer and link go: nothing more is
+    // sent or read through it.
+    void Forget(Peer& peer);
     void SendToPeer(Peer& peer, uint8_t nChannel, const WireMessage& msg);
     void SendWorldName(Peer& peer);
     std::string Describe(const Peer& peer) const;
