@@ -114,6 +114,53 @@ TEST(JoinLineClaims, APlaceAheadInTheLineHoldsOnlyThroughItsClaim)
     }
 }
 
+// A join let go at its end for a full server holds a free place back as one
+// waiting at its end does, past its claim's time, through its place in the
+// line; a refusal for taken joining places ends that.
+TEST(JoinLineClaims, AnEndedJoinsPlaceInTheLineHoldsPastItsClaimUntilRefusedForAJoiningPlace)
+{
+    struct Case {
+        const char* m_sName;
+        bool m_bTries;       // it tries again and finds the joining places taken
+        double m_fEndAfter;  // the later joiner's end, after both were let in
+        uint32_t m_nAnswer;  // to it
+    };
+    const Case cases[] = {
+        {"within its place in the line", false, 19.0, JOINPROGRESS_WAIT},
+        {"its place in the line lapsed", false, 21.0, 0},
+        {"refused for taken joining places", true, 19.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        // Two players' places, one taken, and no joining place beyond them.
+        Line l(2, 0);
+        l.Player(1);
+        // Its join runs past its claim; a later one ends first and takes
+        // the last place, and it is let go at its end.
+        const ClientHandle hEnded = l.Try(7);
+        l.Pass(engine::kJoinClaimSeconds + 4.0, {hEnded});
+        const ClientHandle hTaker = l.Try(8);
+        EXPECT_EQ(l.line.Progress(hTaker, kDone, l.t), 0u);
+        EXPECT_EQ(l.line.Progress(hEnded, kDone, l.t), JOINPROGRESS_WAIT);
+        l.Pass(engine::kFreePlaceWaitSeconds, {});
+        EXPECT_EQ(l.line.Progress(hEnded, kDone, l.t), JOINPROGRESS_REFUSED);
+        l.line.Leave(hEnded, l.t);
+        // The place comes free again, and two others take the joining
+        // places; its refusal is heard late.
+        l.line.Leave(hTaker, l.t);
+        const ClientHandle hLater = l.Try(9);
+        const ClientHandle hOther = l.Try(10);
+        ASSERT_NE(hOther, 0u);
+        l.line.RefusalOnItsWay(7, l.t + 20.0);
+        l.Pass(18.0, {hLater, hOther});
+        if (c.m_bTries) {
+            EXPECT_EQ(l.Try(7), 0u);
+        }
+        l.Pass(c.m_fEndAfter - 18.0, {hLater, hOther});
+        EXPECT_EQ(l.line.Progress(hLater, kDone, l.t), c.m_nAnswer);
+    }
+}
+
 // A joiner that gave its joining place up to an address of an older turn
 // keeps its turn, and the next joining place it is let in with: at its end
 // or a moment after its let-in, the next address of an older turn finds
