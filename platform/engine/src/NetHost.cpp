@@ -928,6 +928,17 @@ void NetHost::OnWordHeard(const WordHeard& heard)
                             std::chrono::duration<double>(heard.m_At - m_Epoch).count());
 }
 
+namespace {
+
+// A full line's refusal: its figure is the line's limit, and the address
+// holds no turn.
+uint32_t LineFullWord()
+{
+    return RefusalWord(Refusal::Full, static_cast<uint32_t>(kPlaceLineAddresses));
+}
+
+}  // namespace
+
 bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
 {
     TellLinkTimes();
@@ -940,6 +951,9 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
     case JoinLine::Refused::Full: *pWhy = "the server is full"; return false;
     case JoinLine::Refused::JoiningPlacesTaken:
         *pWhy = "the server is full: every joining place is taken";
+        return false;
+    case JoinLine::Refused::LineFull:
+        *pWhy = RefusalText(LineFullWord());
         return false;
     case JoinLine::Refused::No: break;
     }
@@ -977,6 +991,13 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
     case JoinLine::GivesWay::LaterTurn:
         // It keeps its turn in the line, and is told the server is full.
         Drop(*pGives, "its joining place went to an address of an older turn in the line",
+             RefusalWord(Refusal::Full, 0));
+        break;
+    case JoinLine::GivesWay::ClaimEnded:
+        // It keeps its turn, its claim ended, and is told the server is full.
+        Drop(*pGives,
+             "the claim its turn let it in by ended, and its joining place went to the youngest "
+             "turn in the line whose claim ended",
              RefusalWord(Refusal::Full, 0));
         break;
     case JoinLine::GivesWay::No: break;
@@ -1172,7 +1193,9 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         }
         std::string sWhy;
         if (!TakeJoiningPlace(peer, &sWhy)) {
-            Drop(peer, sWhy.c_str(), RefusalWord(Refusal::Full, 0));
+            Drop(peer, sWhy.c_str(),
+                 m_LetIn.m_Refused == JoinLine::Refused::LineFull ? LineFullWord()
+                                                                  : RefusalWord(Refusal::Full, 0));
             return;
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);
