@@ -69,6 +69,20 @@ bool JoinLine::ClaimHolds(const Joiner& j, double fNow) const
            (j.m_bWaitsForFree && fNow - j.m_fFullSince < kFreePlaceWaitSeconds);
 }
 
+bool JoinLine::AheadHolds(const Place& place, double fNow) const
+{
+    // A place in the line holds others back as a joiner's claim does, for
+    // kJoinClaimSeconds of free-place time from its turn, however often its
+    // address is refused meanwhile: past that it keeps its turn and place,
+    // but a crowd's turns no longer keep a free place from a joiner that is
+    // there, whatever the crowd's size. An ended join let go for a full
+    // server holds as one waiting at its end does, through its line time;
+    // a refusal for taken joining places renews that no more.
+    return Holds(place, fNow) &&
+           (FreeClock(fNow) - place.m_fFreeAtTurn < kJoinClaimSeconds ||
+            (place.m_bEnded && !place.m_bNoJoiningPlace));
+}
+
 size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow) const
 {
     // A joiner whose join ended and waits for a place holds it whatever its
@@ -79,7 +93,7 @@ size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow) const
             !Idle(j, fNow) && (j.m_bAtEnd || ClaimHolds(j, fNow)))
             ++n;
     for (const auto& [nHost, place] : m_Line)
-        if (place.m_nTurn < nTurn && Holds(place, fNow))
+        if (place.m_nTurn < nTurn && AheadHolds(place, fNow))
             ++n;
     return n;
 }
@@ -94,8 +108,8 @@ void JoinLine::LeaveLapsed(double fNow)
     }
 }
 
-void JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
-                           bool bEnded, double fNow)
+bool JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
+                           bool bEnded, bool bGaveWay, double fNow)
 {
     LeaveLapsed(fNow);
     // Its next try comes after the refusal's way back, its token and its
@@ -109,17 +123,35 @@ void JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
             place.m_fFreeAtTurn = fFreeAtTurn;
         }
         place.m_bEnded = place.m_bEnded || bEnded;
+        place.m_bGaveWay = place.m_bGaveWay || bGaveWay;
+        place.m_bNoJoiningPlace = false;
         place.m_fKept = fKept;
         place.m_fUntil = std::max(place.m_fUntil, fNow + fKept);
-        return;
+        return true;
     }
-    if (m_Line.size() >= kPlaceLineAddresses)
-        return;
+    if (m_Line.size() >= kPlaceLineAddresses) {
+        // The line keeps the oldest turns: an address that holds a turn (a
+        // joiner let go with it) takes the place of the youngest, which
+        // finds no room at its next try and is told so; a new turn, the
+        // youngest of all, finds none.
+        if (nTurn == 0)
+            return false;
+        const auto youngest =
+            std::max_element(m_Line.begin(), m_Line.end(), [](const auto& a, const auto& b) {
+                return a.second.m_nTurn < b.second.m_nTurn;
+            });
+        if (youngest->second.m_nTurn < nTurn)
+            return false;
+        m_Line.erase(youngest);
+    }
     if (nTurn == 0) {
         nTurn = ++m_nTurns;
         fFreeAtTurn = FreeClock(fNow);
     }
-    m_Line.emplace(nHost, Place{nTurn, fFreeAtTurn, fNow + fKept, fKept, bEnded});
+    Place place{nTurn, fFreeAtTurn, fNow + fKept, fKept, bEnded};
+    place.m_bGaveWay = bGaveWay;
+    m_Line.emplace(nHost, place);
+    return true;
 }
 
 void JoinLine::RefusalOnItsWay(uint32_t nHost, double fHeardBy)
@@ -204,7 +236,7 @@ JoinLine::Admission JoinLine::LaterTurn(uint32_t nHost, uint64_t nTurn, double f
     Admission later;
     uint64_t nYoungest = nTurn;
     for (const auto& [id, j] : m_Joiners) {
-        if (j.m_bJoined || j.m_nHost == nHost || j.m_nTurn <= nYoungest ||
+        if (j.m_bJoined || j.m_nHost == nHost || j.m_nTurn <= nYoungest || j.m_bGaveWay ||
             (!j.m_bAtEnd && fNow - j.m_fEntered > fLine))
             continue;
         nYoungest = j.m_nTurn;
@@ -228,15 +260,19 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     // An address first in the line whose join ended on a full server comes
     // back to run its join again while the places stay taken: its end then
     // waits for one to come free, as any join's does.
-    const bool bEndedFirst = bFull && mine != m_Line.end() && mine->second.m_bEnded &&
+    const bool bAhead = mine != m_Line.end() && AheadHolds(mine->second, fNow);
+    const bool bEndedFirst = bFull && bAhead && mine->second.m_bEnded &&
                              std::none_of(m_Line.begin(), m_Line.end(), [&](const auto& e) {
-                                 return e.second.m_nTurn < mine->second.m_nTurn;
+                                 return e.second.m_nTurn < mine->second.m_nTurn &&
+                                        AheadHolds(e.second, fNow);
                              });
     const uint64_t nTurn = mine != m_Line.end() ? mine->second.m_nTurn : 0;
     const double fFreeAtTurn = mine != m_Line.end() ? mine->second.m_fFreeAtTurn : 0.0;
     if (bFull && !bEndedFirst) {
-        admission.m_Refused = Refused::Full;
-        StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, fNow);
+        admission.m_Refused =
+            StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, false, fNow)
+                ? Refused::Full
+                : Refused::LineFull;
         return admission;
     }
     // With a player's place free, a newcomer is let in whatever the line
@@ -245,23 +281,28 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     // by address.
     if (nJoiners >= size_t{m_nPlayers} + m_nSpareJoiners) {
         admission = Giver(nHost, fNow);
-        // An address that holds its place in the line takes the joining
-        // place of a joiner of a later turn let in within one line time or
-        // waiting at its end: a joining place goes by turn too, whoever
-        // tries first, and a free player's place never waits on an address
-        // that finds the joining places taken. The one that gives way keeps
-        // its turn.
-        if (admission.m_Giver == 0 && mine != m_Line.end()) {
+        // An address whose place in the line holds others back takes the
+        // joining place of a joiner of a later turn let in within one line
+        // time or waiting at its end: a joining place goes by turn too,
+        // whoever tries first, and a free player's place never waits on an
+        // address that finds the joining places taken. The one that gives
+        // way keeps its turn, and keeps the next joining place it is let in
+        // with: a joining place does not go back and forth between a crowd
+        // of older turns and a joiner that is there.
+        if (admission.m_Giver == 0 && bAhead) {
             admission = LaterTurn(nHost, nTurn, fNow);
             const auto gives = m_Joiners.find(admission.m_Giver);
             if (gives != m_Joiners.end())
                 StandInLine(gives->second.m_nHost, gives->second.m_nTurn,
                             gives->second.m_fFreeAtTurn, fNow - gives->second.m_fConnected,
-                            gives->second.m_bAtEnd, fNow);
+                            gives->second.m_bAtEnd, true, fNow);
         }
         if (admission.m_Giver == 0) {
-            admission.m_Refused = Refused::JoiningPlacesTaken;
-            StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, fNow);
+            admission.m_Refused = Refused::LineFull;
+            if (StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, false, fNow)) {
+                admission.m_Refused = Refused::JoiningPlacesTaken;
+                m_Line[nHost].m_bNoJoiningPlace = true;
+            }
             return admission;
         }
     }
@@ -269,6 +310,7 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     if (mine != m_Line.end()) {
         admission.m_nTurn = nTurn;
         admission.m_fFreeAtTurn = fFreeAtTurn;
+        admission.m_bGaveWay = mine->second.m_bGaveWay;
         m_Line.erase(mine);
     } else {
         admission.m_nTurn = ++m_nTurns;
@@ -289,6 +331,7 @@ void JoinLine::Enter(Id id, uint32_t nHost, double fNow, double fTryTime,
     j.m_fConnected = fNow - std::max(0.0, fTryTime);
     j.m_fProgress = fNow;
     j.m_nEnterFrame = m_nFrames;
+    j.m_bGaveWay = admitted.m_nTurn != 0 && admitted.m_bGaveWay;
     m_Joiners[id] = j;
     m_bFree = !Full(fNow);
 }
@@ -321,6 +364,7 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
             j.m_fEntered = fNow;
             j.m_bWaitsForFree = false;
             j.m_bAtEnd = false;
+            j.m_bGaveWay = false;
         }
         return 0;
     }
@@ -341,7 +385,8 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
             j.m_bRefusedAtEnd = true;
             if (pRefusedNow != nullptr)
                 *pRefusedNow = true;
-            StandInLine(j.m_nHost, j.m_nTurn, j.m_fFreeAtTurn, fNow - j.m_fConnected, true, fNow);
+            StandInLine(j.m_nHost, j.m_nTurn, j.m_fFreeAtTurn, fNow - j.m_fConnected, true,
+                        j.m_bGaveWay, fNow);
         }
         return JOINPROGRESS_REFUSED;
     }

@@ -20,7 +20,9 @@ namespace engine {
 constexpr double kConnectSeconds = 4.0;
 // How long an address refused keeps its place in the line after its try,
 // beyond three times that try's time to connect (the refusal's way back,
-// its token and its connect), and the most addresses in the line.
+// its token and its connect), and the most addresses in the line: it keeps
+// the oldest turns, so an address let go with its turn finds room and a new
+// one may find none (it is told so).
 constexpr double kPlaceLineSeconds = 5.0;
 constexpr size_t kPlaceLineAddresses = 256;
 // Joining places beyond the players allowed: a full table of joiners (the
@@ -29,8 +31,10 @@ constexpr size_t kPlaceLineAddresses = 256;
 constexpr uint32_t kSpareJoiners = 32;
 // A claim on a free player's place holds over the joiners of later turns
 // for this long of the time a player's place is free, from its turn: an
-// honest join's time with a margin. A join still running this long after
-// its let-in gives its joining place to a newcomer that finds none.
+// honest join's time with a margin. Every precedence a turn gives (a
+// joiner's claim, an address's place ahead in the line, a joining place
+// taken by turn) ends with it. A join still running this long after its
+// let-in gives its joining place to a newcomer that finds none.
 constexpr double kJoinClaimSeconds = 120.0;
 // How long a joiner whose join ended on a full server keeps its turn for a
 // place that comes free before it is told the server is full.
@@ -39,20 +43,24 @@ constexpr double kFreePlaceWaitSeconds = 5.0;
 class JoinLine {
 public:
     using Id = ClientHandle;
-    // Why a try is refused.
-    enum class Refused { No, Full, JoiningPlacesTaken };
+    // Why a try is refused: the server is full, every joining place is
+    // taken, or either while the line holds kPlaceLineAddresses addresses
+    // of older turns (the address holds no turn).
+    enum class Refused { No, Full, JoiningPlacesTaken, LineFull };
     // Why a joiner gives its joining place to a newcomer: it is idle, its
     // address holds the most, its join ran past an honest join's time, or
     // the newcomer's turn is older (it keeps its own turn in the line).
     enum class GivesWay { No, Idle, Shared, Overran, LaterTurn };
     // The answer to a try: let in or refused, the joiner that gives its
-    // joining place up for it (0: none), and the turn it is let in with.
+    // joining place up for it (0: none), and the turn it is let in with
+    // (and whether its address gave a joining place up by turn with it).
     struct Admission {
         Refused m_Refused = Refused::No;
         Id m_Giver = 0;
         GivesWay m_GivesWay = GivesWay::No;
         uint64_t m_nTurn = 0;
         double m_fFreeAtTurn = 0.0;
+        bool m_bGaveWay = false;
     };
 
     void SetPlayers(uint32_t nPlayers) { m_nPlayers = nPlayers; }
@@ -119,6 +127,7 @@ private:
         bool m_bWaitsForFree = false;
         double m_fFullSince = 0.0;
         bool m_bRefusedAtEnd = false;
+        bool m_bGaveWay = false;  // its turn gave a joining place up once
     };
     struct Place {
         uint64_t m_nTurn = 0;
@@ -127,6 +136,8 @@ private:
         double m_fKept = 0.0;   // how long a try or a refusal heard keeps it
         bool m_bEnded = false;  // its join ended on a full server
         double m_fWordBy = 0.0; // its refusal on its way is heard by then
+        bool m_bGaveWay = false;  // its joiner gave its joining place up by turn
+        bool m_bNoJoiningPlace = false;  // its last refusal: every joining place taken
     };
     struct Count {
         size_t m_nPlayers = 0;
@@ -140,18 +151,25 @@ private:
     bool Idle(const Joiner& j, double fNow) const;
     bool Overran(const Joiner& j, double fNow) const;
     bool ClaimHolds(const Joiner& j, double fNow) const;
+    // Whether the address's place in the line holds others back: it holds
+    // and its turn's claim too, or its join ended and it was refused for a
+    // full server since.
+    bool AheadHolds(const Place& place, double fNow) const;
     // The claims ahead of the turn on a free place: joiners of older turns
-    // whose claims hold, and addresses of older turns in the line.
+    // whose claims hold, and addresses of older turns in the line whose
+    // claims hold.
     size_t ClaimsAhead(uint64_t nTurn, Id except, double fNow) const;
     // The joiner that gives its joining place to a newcomer of nHost.
     Admission Giver(uint32_t nHost, double fNow) const;
     // The joiner of a later turn than nTurn (of another address) that gives
     // its joining place to nHost, of that turn in the line: the youngest let
-    // in within one line time or waiting at its end.
+    // in within one line time or waiting at its end whose turn gave none up
+    // before.
     Admission LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const;
-    // The address stands in the line through its next try.
-    void StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
-                     bool bEnded, double fNow);
+    // The address stands in the line through its next try -> false when it
+    // finds no room (the line holds kPlaceLineAddresses older turns).
+    bool StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
+                     bool bEnded, bool bGaveWay, double fNow);
     void LeaveLapsed(double fNow);
     // Whether the place holds at fNow: within its time, or its refusal on
     // its way.

@@ -839,6 +839,15 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
     case JoinLine::Refused::JoiningPlacesTaken:
         *pWhy = "the server is full: every joining place is taken";
         return false;
+    case JoinLine::Refused::LineFull: {
+        char sWhy[160];
+        std::snprintf(sWhy, sizeof sWhy,
+                      "the server is full, and its line holds the %zu addresses of older turns "
+                      "it may hold: this address holds no turn",
+                      kPlaceLineAddresses);
+        *pWhy = sWhy;
+        return false;
+    }
     case JoinLine::Refused::No: break;
     }
     Peer* pGives = PeerOf(m_LetIn.m_Giver);
@@ -1059,7 +1068,11 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         }
         std::string sWhy;
         if (!TakeJoiningPlace(peer, &sWhy)) {
-            Drop(peer, sWhy.c_str(), RefusalWord(Refusal::Full, 0));
+            // A full line's refusal tells its figure: the address holds no turn.
+            Drop(peer, sWhy.c_str(),
+                 RefusalWord(Refusal::Full, m_LetIn.m_Refused == JoinLine::Refused::LineFull
+                                                ? static_cast<uint32_t>(kPlaceLineAddresses)
+                                                : 0));
             return;
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);

@@ -58,7 +58,12 @@ std::string RefusalText(uint32_t nWord)
 {
     const uint32_t nFigure = nWord >> 8;
     switch (static_cast<Refusal>(nWord & 0xFF)) {
-    case Refusal::Full: return "the server is full";
+    case Refusal::Full:
+        // The figure: the addresses its line holds, none of which made room.
+        if (nFigure != 0)
+            return "the server is full, and its line holds the " + std::to_string(nFigure) +
+                   " addresses of older turns it may hold: this address holds no turn";
+        return "the server is full";
     case Refusal::EndpointWaits:
         return "a connection from this address and port made no progress (it may try again in " +
                std::to_string(nFigure) + " s)";

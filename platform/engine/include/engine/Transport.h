@@ -91,7 +91,8 @@ bool DecodeWirePacket(const uint8_t* pData, size_t nLength, WireMessage* pOut);
 // connections one address may hold.
 enum class Refusal : uint8_t {
     None = 0,
-    Full = 1,           // the server is full (others waited first)
+    Full = 1,           // the server is full (others waited first; a figure: its line's
+                        // limit of addresses, and this one holds no turn)
     EndpointWaits = 2,  // a connection from this address and port made no progress
     // 3 is no longer sent (a wait of the whole address).
     AddressHolds = 4,     // this address holds all the connections one address may hold
