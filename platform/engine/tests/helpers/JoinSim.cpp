@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
@@ -120,18 +120,38 @@ public:
 private:
     static constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
-    // An event; those of an honest joiner and the players' comings and
-    // goings are kept apart too, so that a long run still shows its story.
-    void Log(const std::string& s, bool bHonest = false)
+    // An event: what the agent did (a text of the program's), the turn it
+    // names (0: none), the agent it did it to. The last ones are kept, and
+    // those of an honest joiner and the players' comings and goings apart
+    // too, so that a long run still shows its story; a fault prints them.
+    struct Event {
+        double m_fAt = 0.0;
+        size_t m_nAgent = 0;
+        const char* m_sWhat = "";
+        uint64_t m_nTurn = 0;
+        size_t m_nOther = kNone;
+    };
+    void Log(size_t i, const char* sWhat, uint64_t nTurn = 0, size_t nOther = kNone,
+             bool bStory = false)
     {
-        m_Events.push_back(Seconds(m_t) + " " + s);
-        if (m_Events.size() > kLastEvents)
-            m_Events.pop_front();
+        const Event e{m_t, i, sWhat, nTurn, nOther};
+        m_Ring[m_nEvents % kLastEvents] = e;
         ++m_nEvents;
-        if (bHonest && m_HonestEvents.size() < kLastEvents)
-            m_HonestEvents.push_back(m_Events.back());
+        const bool bHonest = m_Run.m_Agents[i].Honest() ||
+                             (nOther != kNone && m_Run.m_Agents[nOther].Honest());
+        if ((bStory || bHonest) && m_Story.size() < kLastEvents)
+            m_Story.push_back(e);
     }
-    void Log(const Agent& a, size_t i, const std::string& s) { Log(Who(a, i) + s, a.Honest()); }
+    std::string Print(const Event& e) const
+    {
+        std::string s = Seconds(e.m_fAt) + " " + Who(m_Run.m_Agents[e.m_nAgent], e.m_nAgent) + " " +
+                        e.m_sWhat;
+        if (e.m_nOther != kNone)
+            s += " " + Who(m_Run.m_Agents[e.m_nOther], e.m_nOther);
+        if (e.m_nTurn != 0)
+            s += " " + std::to_string(e.m_nTurn);
+        return s;
+    }
 
     void Fault(const std::string& s)
     {
@@ -174,13 +194,12 @@ private:
     {
         std::ostringstream out;
         out << "the honest joiners' events and the players':\n";
-        for (const std::string& s : m_HonestEvents)
-            out << s << "\n";
-        out << "the last events:\n";
-        if (m_nEvents > m_Events.size())
-            out << "(the last " << m_Events.size() << " of " << m_nEvents << " events)\n";
-        for (const std::string& s : m_Events)
-            out << s << "\n";
+        for (const Event& e : m_Story)
+            out << Print(e) << "\n";
+        const size_t nKept = std::min(m_nEvents, kLastEvents);
+        out << "the last " << nKept << " of " << m_nEvents << " events:\n";
+        for (size_t n = m_nEvents - nKept; n < m_nEvents; ++n)
+            out << Print(m_Ring[n % kLastEvents]) << "\n";
         return out.str();
     }
 
@@ -256,27 +275,29 @@ private:
         const double fLoss = b.m_fLoss >= 0.0 ? b.m_fLoss : b.m_fDelay * 0.3;
         const double fLost = m_Unit(m_Rng) < fLoss ? 1.0 : 0.0;
         const double fTry = 1.5 * b.m_fDelay + 0.02 + fLost;
-        // It comes within its place's time: the place holds its turn.
-        if (a.m_fLineUntil >= 0.0 && m_t <= a.m_fLineUntil - kEps)
-            ExpectInLine(i, "came back within its place's time in the line");
-        if (!m_Run.m_sFault.empty())
-            return;
+        // It comes within its place's time: the place holds its turn, or
+        // this try's refusal tells it that it found no room.
+        const bool bLost = a.m_fLineUntil >= 0.0 && m_t <= a.m_fLineUntil - kEps && !m_Shared[i] &&
+                           !m_Line.InLine(a.m_nHost, m_t);
         const engine::JoinLine::Admission adm = m_Line.Try(a.m_nHost, m_t, fTry);
         if (adm.m_Refused != engine::JoinLine::Refused::No) {
             // Refused for a full server or taken joining places, it holds a
             // turn in the line; any other refusal says it found no room.
             const bool bTurn = adm.m_Refused == engine::JoinLine::Refused::Full ||
                                adm.m_Refused == engine::JoinLine::Refused::JoiningPlacesTaken;
-            Log(a, i, (adm.m_Refused == engine::JoinLine::Refused::Full ? " refused: full"
-                             : bTurn ? " refused: joining places taken"
-                                     : " refused: no room in the line"));
+            if (bLost && bTurn)
+                Fault(Who(a, i) + " came back within its place's time in the line and was refused "
+                      "with another turn: its turn was lost without a word");
+            Log(i, adm.m_Refused == engine::JoinLine::Refused::Full ? "refused: full"
+                   : bTurn ? "refused: joining places taken"
+                           : "refused: no room in the line");
             a.m_fTryTime = fTry;
             WordOnItsWay(a, i, bTurn ? "was refused" : nullptr);
             a.m_fNext = NextTry(b, m_t, 2 * b.m_fDelay + b.m_fGap + 2 * b.m_fDelay + fLost);
             return;
         }
         if (adm.m_Giver != 0)
-            GiveWay(adm, a, i);
+            GiveWay(adm, i);
         a.m_hClient = m_nNext++;
         m_ByClient[a.m_hClient] = i;
         m_Line.Enter(a.m_hClient, a.m_nHost, m_t, fTry, adm);
@@ -292,16 +313,16 @@ private:
         a.m_fJoinEnd = m_t + fJoin;
         if (b.m_bLeavesAtOnce && !a.Honest()) {
             m_Line.Leave(a.m_hClient, m_t);
-            Log(a, i, " let in, leaves at once");
+            Log(i, "let in, leaves at once");
             a.m_State = Agent::State::Waiting;
             a.m_hClient = 0;
             a.m_fNext = b.m_bAgain ? NextTry(b, m_t, std::max(b.m_fGap, 0.5)) : kNever;
             return;
         }
-        Log(a, i, " let in with turn " + std::to_string(m_Line.Turn(a.m_hClient)));
+        Log(i, "let in with turn", m_Line.Turn(a.m_hClient));
     }
 
-    void GiveWay(const engine::JoinLine::Admission& adm, const Agent& to, size_t nTo)
+    void GiveWay(const engine::JoinLine::Admission& adm, size_t nTo)
     {
         const auto it = m_ByClient.find(adm.m_Giver);
         if (it == m_ByClient.end()) {
@@ -311,11 +332,12 @@ private:
         }
         const size_t g = it->second;
         Agent& gives = m_Run.m_Agents[g];
-        static const char* const kWhy[] = {"", "idle", "of the address holding the most",
-                                           "past an honest join's time", "of a later turn"};
-        Log(Who(gives, g) + " gives its joining place to " + Who(to, nTo) + " (" +
-                kWhy[static_cast<size_t>(adm.m_GivesWay)] + ")",
-            gives.Honest() || to.Honest());
+        static const char* const kGives[] = {
+            "gives its joining place to", "gives its joining place (idle) to",
+            "gives its joining place (its address holds the most) to",
+            "gives its joining place (past an honest join's time) to",
+            "gives its joining place (of a later turn) to"};
+        Log(g, kGives[static_cast<size_t>(adm.m_GivesWay) % std::size(kGives)], 0, nTo);
         m_Line.Leave(adm.m_Giver, m_t);
         m_ByClient.erase(it);
         gives.m_State = Agent::State::Waiting;
@@ -357,7 +379,7 @@ private:
         }
         if (m_t >= a.m_fJoinEnd - kEps) {
             a.m_State = Agent::State::AtEnd;
-            Log(a, i, " join ended");
+            Log(i, "join ended");
         }
     }
 
@@ -365,7 +387,7 @@ private:
     {
         m_Line.Leave(a.m_hClient, m_t);
         m_ByClient.erase(a.m_hClient);
-        Log(a, i, std::string(" ") + sWhat);
+        Log(i, sWhat);
         a.m_State = Agent::State::Waiting;
         a.m_hClient = 0;
         a.m_fLineUntil = -1.0;
@@ -385,7 +407,7 @@ private:
             a.m_fNext = m_t + 2 * b.m_fDelay + b.m_fGap + 2 * b.m_fDelay;
             return;
         }
-        Log(Who(a, i) + " READY with turn " + std::to_string(m_Line.Turn(a.m_hClient)), true);
+        Log(i, "READY with turn", m_Line.Turn(a.m_hClient), kNone, true);
         a.m_State = Agent::State::Playing;
         a.m_fReady = m_t;
         ++m_nPlaying;
@@ -441,7 +463,7 @@ private:
         m_Line.Leave(a.m_hClient, m_t);
         m_ByClient.erase(a.m_hClient);
         --m_nPlaying;
-        Log(Who(a, i) + " leaves the game", true);
+        Log(i, "leaves the game", 0, kNone, true);
         a.m_hClient = 0;
         a.m_fLineUntil = -1.0;
         a.m_State = b.m_bAgain ? Agent::State::Waiting : Agent::State::Done;
@@ -500,8 +522,8 @@ private:
     std::vector<size_t> m_Honest;
     size_t m_nFirstHonest = kNone;
     std::vector<double> m_EmptySince;
-    std::deque<std::string> m_Events;
-    std::vector<std::string> m_HonestEvents;
+    std::vector<Event> m_Ring = std::vector<Event>(kLastEvents);
+    std::vector<Event> m_Story;
     size_t m_nEvents = 0;
     ClientHandle m_nNext = 1;
     size_t m_nPlaying = 0;
