@@ -1466,12 +1466,13 @@ TEST_F(NetHostTest, TheLastPlayersPlaceGoesToOneJoinOnly)
     EXPECT_EQ(eng.NoteJoinProgress(handles[3], JOINPROGRESS_DONE), JOINPROGRESS_REFUSED);
 }
 
-// The free players' places go to the joiners in the order they were let in:
-// a join that ends while as many joiners let in before it as there are free
-// places still run theirs waits, and is refused once they took every place;
+// The free players' places go to the joiners by turn (here each takes its
+// turn at its let-in): a join that ends while as many joiners of older turns
+// as there are free places still run theirs waits, and is refused once they
+// took every place;
 // a joiner whose join failed and started again, or that left, gives its
 // claim up, and an idle one holds none while idle.
-TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
+TEST_F(NetHostTest, FreePlacesGoToTheJoinersByTurn)
 {
     // Two players of the four allowed; joiners A, B, C, D let in in turn.
     NetLink players[2], joiners[8];
@@ -1530,13 +1531,14 @@ TEST_F(NetHostTest, FreePlacesGoToTheJoinersInTheOrderTheyWereLetIn)
     EXPECT_EQ(eng.NoteJoinProgress(h[7], JOINPROGRESS_DONE), 0u);
 }
 
-// An earlier joiner's claim on a free place ends kJoinClaimSeconds after
-// its let-in, however slowly its join goes on within the rules (marked as
+// An earlier joiner's claim on a free place ends kJoinClaimSeconds of the
+// time a place stands free after its turn (here its let-in, a place free
+// all along), however slowly its join goes on within the rules (marked as
 // making progress every second, as a joiner whose answers are on their way
 // or that answers keep-alives): a joiner let in after it whose exchange
 // ended waits at its end until then and takes the place; the earlier one
 // may still end its join and take a place that is free.
-TEST_F(NetHostTest, AnEarlierJoinersClaimEndsAnHonestJoinsTimeAfterItsLetIn)
+TEST_F(NetHostTest, AnEarlierJoinersClaimEndsAnHonestJoinsTimeOfAFreePlaceAfterItsTurn)
 {
     NetLink players[3], earlier, later;
     const std::vector<ClientHandle> hPlayers =

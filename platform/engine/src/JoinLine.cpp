@@ -246,6 +246,27 @@ JoinLine::Admission JoinLine::LaterTurn(uint32_t nHost, uint64_t nTurn, double f
     return later;
 }
 
+JoinLine::Admission JoinLine::ClaimEnded(uint32_t nHost, uint64_t nTurn, double fNow) const
+{
+    // Only the youngest turn whose claim ended takes such a place: the
+    // crowd whose turns were older had their precedence, and a crowd
+    // trying many times a second does not take the place first.
+    for (const auto& [nOther, place] : m_Line)
+        if (place.m_nTurn > nTurn && Holds(place, fNow) && !AheadHolds(place, fNow))
+            return {};
+    Admission ended;
+    uint64_t nOldest = 0;
+    for (const auto& [id, j] : m_Joiners) {
+        if (!j.m_bJoining || j.m_bJoined || j.m_bAtEnd || !j.m_bByClaim || j.m_nHost == nHost ||
+            ClaimHolds(j, fNow) || Idle(j, fNow) || (nOldest != 0 && j.m_nTurn >= nOldest))
+            continue;
+        nOldest = j.m_nTurn;
+        ended.m_Giver = id;
+        ended.m_GivesWay = GivesWay::ClaimEnded;
+    }
+    return ended;
+}
+
 JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
 {
     Tick(fNow);
@@ -289,14 +310,18 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         // way keeps its turn, and keeps the next joining place it is let in
         // with: a joining place does not go back and forth between a crowd
         // of older turns and a joiner that is there.
-        if (admission.m_Giver == 0 && bAhead) {
-            admission = LaterTurn(nHost, nTurn, fNow);
-            const auto gives = m_Joiners.find(admission.m_Giver);
-            if (gives != m_Joiners.end())
-                StandInLine(gives->second.m_nHost, gives->second.m_nTurn,
-                            gives->second.m_fFreeAtTurn, fNow - gives->second.m_fConnected,
-                            gives->second.m_bAtEnd, true, fNow);
-        }
+        // Once the claims of the turns ahead ended, the joining places their
+        // turns let them in by go to the turns they held back, the youngest
+        // first. The one that gives way keeps its turn, its claim ended.
+        if (admission.m_Giver == 0 && mine != m_Line.end())
+            admission = bAhead ? LaterTurn(nHost, nTurn, fNow) : ClaimEnded(nHost, nTurn, fNow);
+        const auto gives = m_Joiners.find(admission.m_Giver);
+        if (gives != m_Joiners.end() && (admission.m_GivesWay == GivesWay::LaterTurn ||
+                                         admission.m_GivesWay == GivesWay::ClaimEnded))
+            StandInLine(gives->second.m_nHost, gives->second.m_nTurn, gives->second.m_fFreeAtTurn,
+                        fNow - gives->second.m_fConnected, gives->second.m_bAtEnd,
+                        admission.m_GivesWay == GivesWay::LaterTurn || gives->second.m_bGaveWay,
+                        fNow);
         if (admission.m_Giver == 0) {
             admission.m_Refused = Refused::LineFull;
             if (StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, false, fNow)) {
@@ -332,6 +357,7 @@ void JoinLine::Enter(Id id, uint32_t nHost, double fNow, double fTryTime,
     j.m_fProgress = fNow;
     j.m_nEnterFrame = m_nFrames;
     j.m_bGaveWay = admitted.m_nTurn != 0 && admitted.m_bGaveWay;
+    j.m_bByClaim = FreeClock(fNow) - j.m_fFreeAtTurn < kJoinClaimSeconds;
     m_Joiners[id] = j;
     m_bFree = !Full(fNow);
 }
@@ -365,6 +391,7 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
             j.m_bWaitsForFree = false;
             j.m_bAtEnd = false;
             j.m_bGaveWay = false;
+            j.m_bByClaim = true;
         }
         return 0;
     }

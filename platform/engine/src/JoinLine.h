@@ -48,9 +48,11 @@ public:
     // of older turns (the address holds no turn).
     enum class Refused { No, Full, JoiningPlacesTaken, LineFull };
     // Why a joiner gives its joining place to a newcomer: it is idle, its
-    // address holds the most, its join ran past an honest join's time, or
-    // the newcomer's turn is older (it keeps its own turn in the line).
-    enum class GivesWay { No, Idle, Shared, Overran, LaterTurn };
+    // address holds the most, its join ran past an honest join's time, the
+    // newcomer's turn is older, or the claim its turn let it in by ended
+    // and the newcomer's turn is the youngest of those whose claims ended
+    // (in the last two it keeps its own turn in the line).
+    enum class GivesWay { No, Idle, Shared, Overran, LaterTurn, ClaimEnded };
     // The answer to a try: let in or refused, the joiner that gives its
     // joining place up for it (0: none), and the turn it is let in with
     // (and whether its address gave a joining place up by turn with it).
@@ -128,6 +130,7 @@ private:
         double m_fFullSince = 0.0;
         bool m_bRefusedAtEnd = false;
         bool m_bGaveWay = false;  // its turn gave a joining place up once
+        bool m_bByClaim = false;  // its turn's claim held at its let-in
     };
     struct Place {
         uint64_t m_nTurn = 0;
@@ -166,6 +169,10 @@ private:
     // in within one line time or waiting at its end whose turn gave none up
     // before.
     Admission LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const;
+    // The joiner let in while its turn's claim held whose claim has ended
+    // and whose join runs on, the oldest turn first, that gives its joining
+    // place to nHost, of the youngest turn in the line whose claim ended.
+    Admission ClaimEnded(uint32_t nHost, uint64_t nTurn, double fNow) const;
     // The address stands in the line through its next try -> false when it
     // finds no room (the line holds kPlaceLineAddresses older turns).
     bool StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,

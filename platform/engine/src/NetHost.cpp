@@ -886,6 +886,15 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
         Drop(*pGives, "its joining place went to an address of an older turn in the line",
              RefusalWord(Refusal::Full, 0));
         break;
+    case JoinLine::GivesWay::ClaimEnded: {
+        char sWhy[200];
+        std::snprintf(sWhy, sizeof sWhy,
+                      "the claim its turn let it in by (%.0f s of a free place) ended, and its "
+                      "joining place went to the youngest turn in the line whose claim ended",
+                      kJoinClaimSeconds);
+        Drop(*pGives, sWhy, RefusalWord(Refusal::Full, 0));
+        break;
+    }
     case JoinLine::GivesWay::No: break;
     }
     return true;

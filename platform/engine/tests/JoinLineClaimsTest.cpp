@@ -114,6 +114,53 @@ TEST(JoinLineClaims, APlaceAheadInTheLineHoldsOnlyThroughItsClaim)
     }
 }
 
+// A join let go at its end for a full server holds a free place back as one
+// waiting at its end does, past its claim's time, through its place in the
+// line; a refusal for taken joining places ends that.
+TEST(JoinLineClaims, AnEndedJoinsPlaceInTheLineHoldsPastItsClaimUntilRefusedForAJoiningPlace)
+{
+    struct Case {
+        const char* m_sName;
+        bool m_bTries;       // it tries again and finds the joining places taken
+        double m_fEndAfter;  // the later joiner's end, after both were let in
+        uint32_t m_nAnswer;  // to it
+    };
+    const Case cases[] = {
+        {"within its place in the line", false, 19.0, JOINPROGRESS_WAIT},
+        {"its place in the line lapsed", false, 21.0, 0},
+        {"refused for taken joining places", true, 19.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        // Two players' places, one taken, and no joining place beyond them.
+        Line l(2, 0);
+        l.Player(1);
+        // Its join runs past its claim; a later one ends first and takes
+        // the last place, and it is let go at its end.
+        const ClientHandle hEnded = l.Try(7);
+        l.Pass(engine::kJoinClaimSeconds + 4.0, {hEnded});
+        const ClientHandle hTaker = l.Try(8);
+        EXPECT_EQ(l.line.Progress(hTaker, kDone, l.t), 0u);
+        EXPECT_EQ(l.line.Progress(hEnded, kDone, l.t), JOINPROGRESS_WAIT);
+        l.Pass(engine::kFreePlaceWaitSeconds, {});
+        EXPECT_EQ(l.line.Progress(hEnded, kDone, l.t), JOINPROGRESS_REFUSED);
+        l.line.Leave(hEnded, l.t);
+        // The place comes free again, and two others take the joining
+        // places; its refusal is heard late.
+        l.line.Leave(hTaker, l.t);
+        const ClientHandle hLater = l.Try(9);
+        const ClientHandle hOther = l.Try(10);
+        ASSERT_NE(hOther, 0u);
+        l.line.RefusalOnItsWay(7, l.t + 20.0);
+        l.Pass(18.0, {hLater, hOther});
+        if (c.m_bTries) {
+            EXPECT_EQ(l.Try(7), 0u);
+        }
+        l.Pass(c.m_fEndAfter - 18.0, {hLater, hOther});
+        EXPECT_EQ(l.line.Progress(hLater, kDone, l.t), c.m_nAnswer);
+    }
+}
+
 // A joiner that gave its joining place up to an address of an older turn
 // keeps its turn, and the next joining place it is let in with: at its end
 // or a moment after its let-in, the next address of an older turn finds
@@ -159,6 +206,61 @@ TEST(JoinLineClaims, AJoiningPlaceIsGivenUpByTurnOnce)
         a = l.line.Try(102, l.t, 0.1);
         EXPECT_EQ(a.m_Refused, JoinLine::Refused::JoiningPlacesTaken);
         EXPECT_EQ(a.m_Giver, 0u);
+    }
+}
+
+// Once the claims of the turns ahead ended, the joining place a claim let
+// its joiner in by goes to the youngest turn in the line whose claim ended,
+// one try at a time, whoever tries first; while the claims hold, it stays.
+TEST(JoinLineClaims, AJoiningPlaceTakenByAClaimGoesToTheYoungestTurnOnceTheClaimEnded)
+{
+    struct Case {
+        const char* m_sName;
+        double m_fAt;      // the tries, after the place came free
+        bool m_bYounger;   // an address of a younger turn waits in the line too
+        uint32_t m_nFirst; // who of the two takes the crowd's joining place (0: none)
+    };
+    const double fClaim = engine::kJoinClaimSeconds;
+    const Case cases[] = {
+        {"the claims hold", fClaim - 10.0, false, 0},
+        {"the claims ended", fClaim + 2.0, false, 7},
+        {"the claims ended, a younger turn waits", fClaim + 2.0, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        // One player's place and one joining place.
+        Line l(1, 0);
+        const ClientHandle hPlayer = l.Player(1);
+        // The crowd's address, the joiner, and maybe one more, in turn.
+        for (uint32_t nHost : {100u, 7u, 8u}) {
+            if (nHost != 8 || c.m_bYounger) {
+                EXPECT_EQ(l.Try(nHost), 0u);
+            }
+        }
+        l.line.Leave(hPlayer, l.t);
+        // A newcomer holds the joining place a while; those in the line
+        // hear their refusals late and keep their places.
+        const ClientHandle hNew = l.Try(50);
+        ASSERT_NE(hNew, 0u);
+        for (uint32_t nHost : {100u, 7u, 8u})
+            l.line.RefusalOnItsWay(nHost, l.t + 20.0);
+        l.Pass(19.0, {hNew});
+        l.line.Leave(hNew, l.t);
+        // The crowd's address takes it by its turn and crawls on.
+        const ClientHandle hCrowd = l.Try(100);
+        ASSERT_NE(hCrowd, 0u);
+        std::vector<uint32_t> waiting{7};
+        if (c.m_bYounger)
+            waiting.push_back(8);
+        while (l.t + 4.0 < c.m_fAt)
+            l.Pass(4.0, {hCrowd}, waiting);
+        l.Pass(c.m_fAt - l.t, {hCrowd});
+        const ClientHandle h7 = l.Try(7);
+        const ClientHandle h8 = c.m_bYounger ? l.Try(8) : 0;
+        EXPECT_EQ(h7 != 0, c.m_nFirst == 7);
+        EXPECT_EQ(h8 != 0, c.m_nFirst == 8);
+        // The crowd's joiner keeps its turn in the line once it gave way.
+        EXPECT_EQ(l.line.InLine(100, l.t), c.m_nFirst != 0);
     }
 }
 
@@ -339,7 +441,7 @@ TEST(JoinLineClaims, AnHonestJoinerIsReadyWithinOneClaimBesideACrowdOfAnySize)
     const double fClaim = engine::kJoinClaimSeconds;
     const Case cases[] = {
         {34, 110.0, 1.2, fClaim + 30.0},   {100, 110.0, 1.2, fClaim + 30.0},
-        {60, 110.0, 1.2, fClaim + 30.0},   {80, 110.0, 1.2, fClaim + 30.0},
+        {250, 110.0, 1.2, fClaim + 30.0},  {400, 110.0, 1.2, fClaim + 30.0},
         {100, -1.0, 1.2, fClaim + 30.0},   {100, 110.0, 27.5, fClaim + 60.0},
     };
     for (const Case& c : cases) {

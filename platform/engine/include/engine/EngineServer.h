@@ -502,11 +502,12 @@ public:
     // about to come free is its) and then JOINPROGRESS_REFUSED: the engine
     // then lets the client go told the server is full, and the module ends
     // the join without putting the player in the game. The free places go
-    // to the joiners in the order they were let in: a JOINPROGRESS_DONE
-    // that finds them claimed by joiners let in before it (a claim lasts an
-    // honest join's time) is answered JOINPROGRESS_WAIT, and the module
-    // asks again at the next frame (a failed join's JOINPROGRESS_RESTARTED
-    // puts its claim behind the others). While the joining places are taken and another joiner's
+    // by turn (an address takes its turn at its first let-in or refusal):
+    // a JOINPROGRESS_DONE that finds them claimed by joiners and addresses
+    // in the line of older turns (a claim lasts an honest join's time of a
+    // free place) is answered JOINPROGRESS_WAIT, and the module asks again
+    // at the next frame (a failed join's JOINPROGRESS_RESTARTED takes a new
+    // turn behind the others). While the joining places are taken and another joiner's
     // enter data comes, a client marked joining whose last mark is
     // kJoinIdleSeconds old gives its joining place to it and is let go as
     // making no progress (as DisconnectStalledClient). A client never marked
@@ -637,14 +638,14 @@ constexpr uint32_t JOINPROGRESS_DONE = 2;
 // free: the client is let go told the server is full.
 constexpr uint32_t JOINPROGRESS_REFUSED = 2;
 // NoteJoinProgress's answer to JOINPROGRESS_DONE when the free places are
-// claimed by joiners let in before the client whose joins still run: the
-// join's end waits (the module asks again at each frame) until a place is
+// claimed by joiners and addresses in the line of older turns than the
+// client's: the join's end waits (the module asks again at each frame) until a place is
 // the client's or none is left (JOINPROGRESS_REFUSED). An answer only; as a
 // word it is unknown.
 constexpr uint32_t JOINPROGRESS_WAIT = 5;
-// The module's word when a client's join failed and starts again: the
-// claim its join held on a free player's place goes behind the joiners let
-// in since.
+// The module's word when a client's join failed and starts again: its join
+// takes a new turn, and its claim on a free player's place goes behind the
+// turns taken since.
 constexpr uint32_t JOINPROGRESS_RESTARTED = 4;
 // The module's word before it lets a client go whose joins failed
 // its limit of failures in a row, each answered (the count in the bits
