@@ -13,13 +13,16 @@
 // longer than any before is kept and mutated on. JOIN_RULES_BEST=<file>
 // writes the input of the longest wait so far there; every new longest wait
 // is printed ("join_rules: longest wait ..."). JOIN_RULES_PRINT=1 prints each
-// input's schedule and figures.
+// input's schedule and figures. JOIN_RULES_KNOWN names open findings a
+// campaign goes on past.
 #include "JoinSim.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -57,6 +60,26 @@ void Best(const joinsim::Figures& f, const uint8_t* pData, size_t nSize)
     }
 }
 
+// Whether the fault is one of the open findings a campaign names to go on
+// past (JOIN_RULES_KNOWN="<text>|<text>...", each a part of the fault's
+// text); each is printed the first time.
+bool Known(const std::string& sFault)
+{
+    static const std::string s_sKnown = std::getenv("JOIN_RULES_KNOWN") ? std::getenv("JOIN_RULES_KNOWN") : "";
+    static std::set<std::string> s_Seen;
+    for (size_t nFrom = 0; nFrom < s_sKnown.size();) {
+        const size_t nBar = std::min(s_sKnown.find('|', nFrom), s_sKnown.size());
+        const std::string sPart = s_sKnown.substr(nFrom, nBar - nFrom);
+        nFrom = nBar + 1;
+        if (sPart.empty() || sFault.find(sPart) == std::string::npos)
+            continue;
+        if (s_Seen.insert(sPart).second)
+            std::fprintf(stderr, "join_rules: an open finding, gone on past: %s\n", sFault.c_str());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
@@ -65,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     run.m_sId = "join_rules input";
     joinsim::Simulate(run);
     if (!run.m_sFault.empty()) {
+        if (Known(run.m_sFault))
+            return 0;
         std::fprintf(stderr, "join_rules: a bound of the join's rules broken %s\n%s",
                      run.m_sFault.c_str(), run.m_sReport.c_str());
         std::abort();

@@ -309,10 +309,8 @@ std::vector<Attack> Attacks()
     // place is free, each crawls and leaves its join 110 s after its let-in:
     // ready within 150 s of the place coming free.
     {
-        Attack a{"crowd", 28.0, {162, 197, 190, 217},
-                 With(Server(2, 2, 1, 40.0), {CrowdGroup(100, 10.0, 110.0)})};
-        a.m_nOpen = 0b1100;
-        attacks.push_back(a);
+        attacks.push_back({"crowd", 28.0, {162, 197, 190, 217},
+                           With(Server(2, 2, 1, 40.0), {CrowdGroup(100, 10.0, 110.0)})});
     }
     // A joiner answering each step 1 s late is let in on the one free place
     // of a 2-player server first and takes it, staying 60 s; from 1 s after
@@ -328,9 +326,9 @@ std::vector<Attack> Attacks()
         first.b.m_fStay = 60.0;
         first.b.m_bAgain = false;
         first.b.m_bJitter = false;
-        Attack a{"linefull", 0.3, {111, 145, 140, 165},
+        Attack a{"linefull", 0.3, {111, 130, 111, 140},
                  With(Server(2, 1), {first, CrowdGroup(256, 22.0, 0.0)})};
-        a.m_nOpen = 0b1111;
+        a.m_nOpen = 0b0011;
         attacks.push_back(a);
     }
     return attacks;

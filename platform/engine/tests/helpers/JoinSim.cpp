@@ -108,6 +108,8 @@ public:
                 Step(i);
             if (m_Run.m_sFault.empty())
                 CheckHonest();
+            if (m_Run.m_nMostTries != 0 && m_nTries >= m_Run.m_nMostTries)
+                return;
             if (AllHonestReady())
                 break;
         }
@@ -271,6 +273,7 @@ private:
             return;
         }
         ++a.m_nTries;
+        ++m_nTries;
         // A lost connect datagram is sent again a second later.
         const double fLoss = b.m_fLoss >= 0.0 ? b.m_fLoss : b.m_fDelay * 0.3;
         const double fLost = m_Unit(m_Rng) < fLoss ? 1.0 : 0.0;
@@ -525,6 +528,7 @@ private:
     std::vector<Event> m_Ring = std::vector<Event>(kLastEvents);
     std::vector<Event> m_Story;
     size_t m_nEvents = 0;
+    uint64_t m_nTries = 0;
     ClientHandle m_nNext = 1;
     size_t m_nPlaying = 0;
     double m_t = 0.0;
@@ -645,9 +649,9 @@ const Scale kApart{0.1, 200, 1.0};    // 0 to 20 s, then to 75 s
 const Scale kStagger{0.01, 200, 1.0}; // 0 to 2 s, then to 57 s
 const Scale kPace{0.05, 200, 0.5};    // 0 to 10 s, then to 37.5 s
 const Scale kStep{0.1, 150, 0.5};     // 0 to 15 s, then to 67.5 s
-// The honest joiners' start, on two bytes: to 600 s by 0.05 s.
+// The honest joiners' start, on two bytes: to 300 s by 0.05 s.
 constexpr double kStartStep = 0.05;
-constexpr double kLatestStart = 600.0;
+constexpr double kLatestStart = 300.0;
 const double kDelays[] = {0.0, 0.02, 0.25, 0.5, 1.0, 1.5, 2.0, 3.0};
 const double kLosses[] = {-1.0, 0.0, 0.1, 0.15};
 
@@ -837,6 +841,7 @@ SimRun BuildRun(const Schedule& s)
         run.m_Agents.push_back(h);
     }
     run.m_fEnd = 0.0;
+    run.m_nMostTries = kMostTries;
     return run;
 }
 

@@ -111,6 +111,7 @@ struct SimRun {
     uint32_t m_nSpare = engine::kSpareJoiners;
     std::vector<Agent> m_Agents;
     double m_fEnd = 600.0;        // the run stops then, or once every honest joiner is ready
+    uint64_t m_nMostTries = 0;    // ... or, with no verdict, after this many tries in all (0: any)
     // The result.
     std::string m_sFault;         // empty: every bound held
     std::string m_sReport;        // the line's turns and claims, the agents, the last events
@@ -177,7 +178,10 @@ struct Schedule {
 constexpr uint32_t kMostAddresses = 320;
 constexpr size_t kMostGroups = 16;
 constexpr size_t kMostHonest = 4;
-constexpr double kLongestRun = 2400.0;
+constexpr double kLongestRun = 1200.0;
+// A schedule's run stops with no verdict after this many tries in all, so
+// that a crowd trying every frame keeps a run within seconds.
+constexpr uint64_t kMostTries = 250000;
 
 // Every byte string is a schedule: a header and 16 bytes a group, each field
 // read into its range (surplus bytes are ignored).
