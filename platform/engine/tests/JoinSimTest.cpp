@@ -54,13 +54,14 @@ void RunAndCheck(SimRun& run)
     const std::string sAlone = Alone();
     if (!sAlone.empty() && sAlone != run.m_sId)
         return;
+    run.m_bReport = !sAlone.empty();
     Simulate(run);
     const Figures& f = run.m_Figures;
     if (!sAlone.empty())
         std::printf("%s%s\nthe honest joiners' longest wait %.2f s of its %.2f s bound; a free "
                     "place empty %.2f s at most while one waited at its end\n",
-                    run.m_sReport.empty() ? Describe(run).c_str() : run.m_sReport.c_str(),
-                    run.m_sFault.c_str(), f.m_fWorstWait, f.m_fWorstBound, f.m_fLongestEmpty);
+                    run.m_sReport.c_str(), run.m_sFault.c_str(), f.m_fWorstWait, f.m_fWorstBound,
+                    f.m_fLongestEmpty);
     if (!run.m_sFault.empty())
         ADD_FAILURE() << run.m_sId << " (JOIN_SIM_RUN=" << run.m_sId << " runs it alone): "
                       << run.m_sFault << "\n"
@@ -304,6 +305,44 @@ std::vector<Attack> Attacks()
         g.m_fEachLater = 0.2;
         attacks.push_back({"bank", 10.0, {5, 40, 35, 65}, With(Server(8, 7), {g})});
     }
+    // 40 addresses, one joiner each, silent once let in (the module fails
+    // it at its 15-s step time-out), back 0.2 s after: the joining places of
+    // an 8-player server with no player. A newcomer takes an idle one's.
+    {
+        Group g;
+        g.m_nCount = 40;
+        g.b.m_fSilentAfter = 0.0;
+        g.b.m_fGap = 0.2;
+        attacks.push_back({"idlecrowd", 10.0, {5, 40, 35, 65}, With(Server(8, 0), {g})});
+    }
+    // 10 addresses of 4 joiners each, crawling (keep-alives answered at
+    // once, each step 55 s late), each leaving its join 110 s after its
+    // let-in and joining again at once: the joining places of an 8-player
+    // server with no player, never past an honest join's time. A newcomer
+    // 130 s on takes the youngest joiner's of an address holding the most.
+    {
+        std::vector<Group> households;
+        for (int i = 0; i < 10; ++i) {
+            Group g = Crawlers(4, 1.0 * i, 0.0, 55.0, 5.0);
+            g.m_bOneAddress = true;
+            g.b.m_fLeaveAfter = 110.0;
+            households.push_back(g);
+        }
+        attacks.push_back({"households", 130.0, {110, 110, 110, 110}, With(Server(8, 0), households)});
+    }
+    // A 2-player server with 1 player: a fast joiner takes the free place
+    // first and stays 49 s. The honest joiner, let in just after it, is let
+    // go at its end on the full server; first in the line, it is let in
+    // again while the place stays taken, and its end takes the place that
+    // comes free.
+    {
+        Group first;
+        first.b.m_fStay = 49.0;
+        first.b.m_bAgain = false;
+        first.b.m_bJitter = false;
+        first.m_fFirstStep = 1.0;
+        attacks.push_back({"endedfirst", 0.3, {60, 85, 75, 65}, With(Server(2, 1), {first})});
+    }
     // 100 addresses refused every 4 s on a full 2-player server from 30 s
     // before a player leaves (at 40 s), each banking a turn; let in once the
     // place is free, each crawls and leaves its join 110 s after its let-in:
@@ -344,6 +383,8 @@ SimRun AttackRun(const Attack& attack, size_t nLink, uint64_t nSeed)
     run.m_sId = std::string(attack.m_sName) + "/" + std::to_string(nLink) + "/" + std::to_string(nSeed);
     Agent& honest = run.m_Agents.back();
     honest.m_fBoundFrom = 0.0;
+    // The case's bound holds whatever the players before it stay.
+    run.m_bStays = false;
     honest.m_fBound = std::getenv("JOIN_SIM_MEASURE") != nullptr ? kLongestRun : attack.m_fBounds[nLink];
     if (attack.m_nAfterHonest >= 0)
         run.m_Agents[static_cast<size_t>(attack.m_nAfterHonest)].m_bAfterHonest = true;
@@ -364,7 +405,8 @@ TEST(JoinLineSimulation, TheReproducedAttacksKeepTheirBounds)
                     return;
                 fWorst = std::max(fWorst, run.m_Figures.m_fWorstWait);
             }
-            std::printf("%s, %s link: %.2f s\n", attack.m_sName, kLinks[nLink].m_sName, fWorst);
+            if (Alone().empty())
+                std::printf("%s, %s link: %.2f s\n", attack.m_sName, kLinks[nLink].m_sName, fWorst);
         }
     }
 }

@@ -99,6 +99,7 @@ public:
 
     void Go()
     {
+        bool bNoVerdict = false;
         for (uint64_t nFrame = 0;; ++nFrame) {
             m_t = static_cast<double>(nFrame) * kFrame;
             if (m_t >= m_Run.m_fEnd || !m_Run.m_sFault.empty())
@@ -108,15 +109,20 @@ public:
                 Step(i);
             if (m_Run.m_sFault.empty())
                 CheckHonest();
-            if (m_Run.m_nMostTries != 0 && m_nTries >= m_Run.m_nMostTries)
-                return;
+            if (m_Run.m_nMostTries != 0 && m_nTries >= m_Run.m_nMostTries) {
+                bNoVerdict = true;
+                break;
+            }
             if (AllHonestReady())
                 break;
         }
-        // The cap of a run's length passed every honest deadline: no verdict.
-        if (m_Run.m_sFault.empty() && !m_Honest.empty() && !AllHonestReady() &&
+        // The cap of a run's length or tries passed every honest deadline:
+        // no verdict.
+        if (m_Run.m_sFault.empty() && !bNoVerdict && !m_Honest.empty() && !AllHonestReady() &&
             m_t < kLongestRun - kEps)
             Fault("an honest joiner was not ready by the run's end");
+        if (m_Run.m_bReport && m_Run.m_sReport.empty())
+            m_Run.m_sReport = LineState() + Describe(m_Run) + LastEvents();
     }
 
 private:
@@ -434,7 +440,7 @@ private:
             }
         }
         // A player that came before an honest joiner holds it back its stay.
-        if (a.m_bStayCounted || b.m_fStay < 0.0 || a.m_Role == Role::Holder)
+        if (!m_Run.m_bStays || a.m_bStayCounted || b.m_fStay < 0.0 || a.m_Role == Role::Holder)
             return;
         a.m_bStayCounted = true;
         for (size_t h : m_Honest) {

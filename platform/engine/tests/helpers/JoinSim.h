@@ -112,6 +112,8 @@ struct SimRun {
     std::vector<Agent> m_Agents;
     double m_fEnd = 600.0;        // the run stops then, or once every honest joiner is ready
     uint64_t m_nMostTries = 0;    // ... or, with no verdict, after this many tries in all (0: any)
+    bool m_bReport = false;       // keeps the printout of a run that breaks no bound too
+    bool m_bStays = true;         // the honest joiners' bounds grow by the players' stays
     // The result.
     std::string m_sFault;         // empty: every bound held
     std::string m_sReport;        // the line's turns and claims, the agents, the last events
