@@ -826,6 +826,17 @@ void NetHost::OnWordHeard(const WordHeard& heard)
                             std::chrono::duration<double>(heard.m_At - m_Epoch).count());
 }
 
+namespace {
+
+// A full line's refusal: its figure is the line's limit, and the address
+// holds no turn.
+uint32_t LineFullWord()
+{
+    return RefusalWord(Refusal::Full, static_cast<uint32_t>(kPlaceLineAddresses));
+}
+
+}  // namespace
+
 bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
 {
     TellLinkTimes();
@@ -839,15 +850,9 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
     case JoinLine::Refused::JoiningPlacesTaken:
         *pWhy = "the server is full: every joining place is taken";
         return false;
-    case JoinLine::Refused::LineFull: {
-        char sWhy[160];
-        std::snprintf(sWhy, sizeof sWhy,
-                      "the server is full, and its line holds the %zu addresses of older turns "
-                      "it may hold: this address holds no turn",
-                      kPlaceLineAddresses);
-        *pWhy = sWhy;
+    case JoinLine::Refused::LineFull:
+        *pWhy = RefusalText(LineFullWord());
         return false;
-    }
     case JoinLine::Refused::No: break;
     }
     Peer* pGives = PeerOf(m_LetIn.m_Giver);
@@ -886,15 +891,13 @@ bool NetHost::TakeJoiningPlace(Peer& joiner, std::string* pWhy)
         Drop(*pGives, "its joining place went to an address of an older turn in the line",
              RefusalWord(Refusal::Full, 0));
         break;
-    case JoinLine::GivesWay::ClaimEnded: {
-        char sWhy[200];
-        std::snprintf(sWhy, sizeof sWhy,
-                      "the claim its turn let it in by (%.0f s of a free place) ended, and its "
-                      "joining place went to the youngest turn in the line whose claim ended",
-                      kJoinClaimSeconds);
-        Drop(*pGives, sWhy, RefusalWord(Refusal::Full, 0));
+    case JoinLine::GivesWay::ClaimEnded:
+        // It keeps its turn, its claim ended, and is told the server is full.
+        Drop(*pGives,
+             "the claim its turn let it in by ended, and its joining place went to the youngest "
+             "turn in the line whose claim ended",
+             RefusalWord(Refusal::Full, 0));
         break;
-    }
     case JoinLine::GivesWay::No: break;
     }
     return true;
@@ -1077,11 +1080,9 @@ void NetHost::OnReceive(ENetPeer* pPeer, uint8_t nChannel, const uint8_t* pData,
         }
         std::string sWhy;
         if (!TakeJoiningPlace(peer, &sWhy)) {
-            // A full line's refusal tells its figure: the address holds no turn.
             Drop(peer, sWhy.c_str(),
-                 RefusalWord(Refusal::Full, m_LetIn.m_Refused == JoinLine::Refused::LineFull
-                                                ? static_cast<uint32_t>(kPlaceLineAddresses)
-                                                : 0));
+                 m_LetIn.m_Refused == JoinLine::Refused::LineFull ? LineFullWord()
+                                                                  : RefusalWord(Refusal::Full, 0));
             return;
         }
         peer.m_hClient = m_Engine.ConnectClient(false, msg.m_Data);

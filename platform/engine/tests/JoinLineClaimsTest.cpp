@@ -6,6 +6,7 @@
 // whatever the crowd's size.
 #include "JoinLine.h"
 
+#include "engine/Transport.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -284,6 +285,12 @@ TEST(JoinLineClaims, AFullLineKeepsTheOldestTurnsAndTellsTheNewest)
     JoinLine::Refused why = JoinLine::Refused::No;
     EXPECT_EQ(l.Try(5000, &why), 0u);
     EXPECT_EQ(why, JoinLine::Refused::LineFull);
+    // The word it hears names the line's limit.
+    EXPECT_EQ(engine::RefusalText(engine::RefusalWord(engine::Refusal::Full, nLine)),
+              "the server is full, and its line holds the 256 addresses of older turns it may "
+              "hold: this address holds no turn");
+    EXPECT_EQ(engine::RefusalText(engine::RefusalWord(engine::Refusal::Full, 0)),
+              "the server is full");
     EXPECT_EQ(l.line.Progress(hEarly, kDone, l.t), JOINPROGRESS_WAIT);
     l.t += engine::kFreePlaceWaitSeconds;
     EXPECT_EQ(l.line.Progress(hEarly, kDone, l.t), JOINPROGRESS_REFUSED);
