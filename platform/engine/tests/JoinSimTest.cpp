@@ -147,7 +147,7 @@ TEST(JoinLineSimulation, AFailingRunPrintsTheLinesTurnsAndRunsAgainAlike)
         run.m_Agents.back().m_fBound = 1.0;
         Simulate(run);
         EXPECT_NE(run.m_sFault.find("was not ready within"), std::string::npos) << run.m_sFault;
-        for (const char* s : {"the line at ", " of turn ", "claims", "the honest joiners' events",
+        for (const char* s : {"the line at ", " of turn ", "claims", "the honest joiners' events:",
                               "honest", " let in with turn "})
             EXPECT_NE(run.m_sReport.find(s), std::string::npos) << s << " in\n" << run.m_sReport;
         if (nTime == 0)

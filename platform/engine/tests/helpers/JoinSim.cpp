@@ -57,6 +57,20 @@ const char* StateName(Agent::State s)
     return "?";
 }
 
+const char* GivesWhy(engine::JoinLine::GivesWay why)
+{
+    using GivesWay = engine::JoinLine::GivesWay;
+    switch (why) {
+    case GivesWay::Idle: return "gives its joining place (idle) to";
+    case GivesWay::Shared: return "gives its joining place (its address holds the most) to";
+    case GivesWay::Overran: return "gives its joining place (past an honest join's time) to";
+    case GivesWay::LaterTurn: return "gives its joining place (of a later turn) to";
+    case GivesWay::ClaimEnded: return "gives its joining place (its claim ended) to";
+    case GivesWay::No: break;
+    }
+    return "gives its joining place to";
+}
+
 // When the agent tries next after an end at t, waiting fGap.
 double NextTry(const Behaviour& b, double t, double fGap)
 {
@@ -130,8 +144,9 @@ private:
 
     // An event: what the agent did (a text of the program's), the turn it
     // names (0: none), the agent it did it to. The last ones are kept, and
-    // those of an honest joiner and the players' comings and goings apart
-    // too, so that a long run still shows its story; a fault prints them.
+    // the first ones of the honest joiners and of the players' comings and
+    // goings apart too, so that a long run still shows its story; a fault
+    // prints them.
     struct Event {
         double m_fAt = 0.0;
         size_t m_nAgent = 0;
@@ -147,7 +162,9 @@ private:
         ++m_nEvents;
         const bool bHonest = m_Run.m_Agents[i].Honest() ||
                              (nOther != kNone && m_Run.m_Agents[nOther].Honest());
-        if ((bStory || bHonest) && m_Story.size() < kLastEvents)
+        if (bHonest && m_HonestStory.size() < kLastEvents)
+            m_HonestStory.push_back(e);
+        else if (bStory && !bHonest && m_Story.size() < kLastEvents)
             m_Story.push_back(e);
     }
     std::string Print(const Event& e) const
@@ -201,7 +218,10 @@ private:
     std::string LastEvents() const
     {
         std::ostringstream out;
-        out << "the honest joiners' events and the players':\n";
+        out << "the honest joiners' events:\n";
+        for (const Event& e : m_HonestStory)
+            out << Print(e) << "\n";
+        out << "the players' comings and goings:\n";
         for (const Event& e : m_Story)
             out << Print(e) << "\n";
         const size_t nKept = std::min(m_nEvents, kLastEvents);
@@ -341,12 +361,7 @@ private:
         }
         const size_t g = it->second;
         Agent& gives = m_Run.m_Agents[g];
-        static const char* const kGives[] = {
-            "gives its joining place to", "gives its joining place (idle) to",
-            "gives its joining place (its address holds the most) to",
-            "gives its joining place (past an honest join's time) to",
-            "gives its joining place (of a later turn) to"};
-        Log(g, kGives[static_cast<size_t>(adm.m_GivesWay) % std::size(kGives)], 0, nTo);
+        Log(g, GivesWhy(adm.m_GivesWay), 0, nTo);
         m_Line.Leave(adm.m_Giver, m_t);
         m_ByClient.erase(it);
         gives.m_State = Agent::State::Waiting;
@@ -356,8 +371,10 @@ private:
         ++gives.m_nGaveWay;
         if (gives.Honest())
             ++m_Run.m_Figures.m_nHonestGaveWay;
-        // One of a later turn keeps its turn in the line, told the server is full.
-        if (adm.m_GivesWay == engine::JoinLine::GivesWay::LaterTurn) {
+        // One of a later turn, or one whose claim ended, keeps its turn in
+        // the line, told the server is full.
+        if (adm.m_GivesWay == engine::JoinLine::GivesWay::LaterTurn ||
+            adm.m_GivesWay == engine::JoinLine::GivesWay::ClaimEnded) {
             gives.m_fTryTime = 1.5 * gives.b.m_fDelay + 0.02;
             WordOnItsWay(gives, g, "gave its joining place to an older turn");
         }
@@ -532,6 +549,7 @@ private:
     size_t m_nFirstHonest = kNone;
     std::vector<double> m_EmptySince;
     std::vector<Event> m_Ring = std::vector<Event>(kLastEvents);
+    std::vector<Event> m_HonestStory;
     std::vector<Event> m_Story;
     size_t m_nEvents = 0;
     uint64_t m_nTries = 0;
