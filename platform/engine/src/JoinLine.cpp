@@ -287,8 +287,11 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
                                  return e.second.m_nTurn < mine->second.m_nTurn &&
                                         AheadHolds(e.second, fNow);
                              });
+    // Its turn, read before a joiner that gives way stands in the line: in
+    // a full line that one takes the youngest turn's place, maybe this one.
     const uint64_t nTurn = mine != m_Line.end() ? mine->second.m_nTurn : 0;
     const double fFreeAtTurn = mine != m_Line.end() ? mine->second.m_fFreeAtTurn : 0.0;
+    const bool bGaveWay = mine != m_Line.end() && mine->second.m_bGaveWay;
     if (bFull && !bEndedFirst) {
         admission.m_Refused =
             StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, false, fNow)
@@ -313,7 +316,7 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         // Once the claims of the turns ahead ended, the joining places their
         // turns let them in by go to the turns they held back, the youngest
         // first. The one that gives way keeps its turn, its claim ended.
-        if (admission.m_Giver == 0 && mine != m_Line.end())
+        if (admission.m_Giver == 0 && nTurn != 0)
             admission = bAhead ? LaterTurn(nHost, nTurn, fNow) : ClaimEnded(nHost, nTurn, fNow);
         const auto gives = m_Joiners.find(admission.m_Giver);
         if (gives != m_Joiners.end() && (admission.m_GivesWay == GivesWay::LaterTurn ||
@@ -332,11 +335,11 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         }
     }
     // It is let in with its address's turn in the line, or a turn of its own.
-    if (mine != m_Line.end()) {
+    if (nTurn != 0) {
         admission.m_nTurn = nTurn;
         admission.m_fFreeAtTurn = fFreeAtTurn;
-        admission.m_bGaveWay = mine->second.m_bGaveWay;
-        m_Line.erase(mine);
+        admission.m_bGaveWay = bGaveWay;
+        m_Line.erase(nHost);
     } else {
         admission.m_nTurn = ++m_nTurns;
         admission.m_fFreeAtTurn = FreeClock(fNow);
