@@ -456,13 +456,14 @@ private:
                           std::to_string(m_Line.Turn(other.m_hClient)) + " claimed it");
             }
         }
-        // A player that came before an honest joiner holds it back its stay.
+        // A player that came before an honest joiner, or in the same frame
+        // ahead of it (its turn older), holds it back its stay.
         if (!m_Run.m_bStays || a.m_bStayCounted || b.m_fStay < 0.0 || a.m_Role == Role::Holder)
             return;
         a.m_bStayCounted = true;
         for (size_t h : m_Honest) {
             Agent& honest = m_Run.m_Agents[h];
-            if (honest.m_State != Agent::State::Playing && b.m_fStart < honest.b.m_fStart)
+            if (honest.m_State != Agent::State::Playing && b.m_fStart <= honest.b.m_fStart)
                 honest.m_fDeadline += b.m_fStay + 1.0;
         }
         EndAtTheDeadlines();
