@@ -5,6 +5,7 @@
 // honest joiner beside a crowd of older turns is ready within one claim
 // whatever the crowd's size.
 #include "JoinLine.h"
+#include "helpers/JoinLineClock.h"
 
 #include "engine/Transport.h"
 #include <gtest/gtest.h>
@@ -18,58 +19,9 @@ using engine::JoinLine;
 
 namespace {
 
-constexpr uint32_t kDone = JOINPROGRESS_DONE;
-constexpr uint32_t kAnswered = JOINPROGRESS_ANSWERED;
-
-// A line with its own clock and a client number for each let-in.
-struct Line {
-    JoinLine line;
-    double t = 0.0;
-    ClientHandle next = 1;
-
-    explicit Line(uint32_t nPlayers, uint32_t nSpare)
-    {
-        line.SetPlayers(nPlayers);
-        line.SetSpareJoiners(nSpare);
-    }
-    // A try from the address -> the client let in (0: refused, *pWhy why).
-    ClientHandle Try(uint32_t nHost, JoinLine::Refused* pWhy = nullptr)
-    {
-        const JoinLine::Admission a = line.Try(nHost, t, 0.1);
-        if (pWhy != nullptr)
-            *pWhy = a.m_Refused;
-        if (a.m_Refused != JoinLine::Refused::No)
-            return 0;
-        if (a.m_Giver != 0)
-            line.Leave(a.m_Giver, t);
-        const ClientHandle h = next++;
-        line.Enter(h, nHost, t, 0.1, a);
-        line.EndFrame();
-        line.EndFrame();
-        line.Progress(h, kAnswered, t);
-        return h;
-    }
-    ClientHandle Player(uint32_t nHost)
-    {
-        const ClientHandle h = Try(nHost);
-        EXPECT_EQ(line.Progress(h, kDone, t), 0u);
-        return h;
-    }
-    // Moves the clock on by whole seconds, the joiners named answering each
-    // second and the addresses named trying each second (refused).
-    void Pass(double fSeconds, const std::vector<ClientHandle>& answering,
-              const std::vector<uint32_t>& trying = {})
-    {
-        const double fEnd = t + fSeconds;
-        while (t < fEnd) {
-            t = std::min(fEnd, t + 1.0);
-            for (ClientHandle h : answering)
-                line.Progress(h, kAnswered, t);
-            for (uint32_t nHost : trying)
-                EXPECT_EQ(Try(nHost), 0u) << nHost << " let in at " << t;
-        }
-    }
-};
+using join_test::kAnswered;
+using join_test::kDone;
+using join_test::Line;
 
 // An address ahead in the line holds a free place back from a later
 // joiner's end through its turn's claim (kJoinClaimSeconds of the time a
@@ -101,7 +53,7 @@ TEST(JoinLineClaims, APlaceAheadInTheLineHoldsOnlyThroughItsClaim)
         // refusal heard late, tries again once that joiner is past one line
         // time into its join (it keeps its place), and finds it taken at
         // every try.
-        const ClientHandle hLater = l.Try(7);
+        const ClientHandle hLater = l.Joiner(7);
         ASSERT_NE(hLater, 0u);
         const double fLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
         l.line.RefusalOnItsWay(100, l.t + fLine + 2.0);
@@ -138,9 +90,9 @@ TEST(JoinLineClaims, AnEndedJoinsPlaceInTheLineHoldsPastItsClaimUntilRefusedForA
         l.Player(1);
         // Its join runs past its claim; a later one ends first and takes
         // the last place, and it is let go at its end.
-        const ClientHandle hEnded = l.Try(7);
+        const ClientHandle hEnded = l.Joiner(7);
         l.Pass(engine::kJoinClaimSeconds + 4.0, {hEnded});
-        const ClientHandle hTaker = l.Try(8);
+        const ClientHandle hTaker = l.Joiner(8);
         EXPECT_EQ(l.line.Progress(hTaker, kDone, l.t), 0u);
         EXPECT_EQ(l.line.Progress(hEnded, kDone, l.t), JOINPROGRESS_WAIT);
         l.Pass(engine::kFreePlaceWaitSeconds, {});
@@ -149,13 +101,13 @@ TEST(JoinLineClaims, AnEndedJoinsPlaceInTheLineHoldsPastItsClaimUntilRefusedForA
         // The place comes free again, and two others take the joining
         // places; its refusal is heard late.
         l.line.Leave(hTaker, l.t);
-        const ClientHandle hLater = l.Try(9);
-        const ClientHandle hOther = l.Try(10);
+        const ClientHandle hLater = l.Joiner(9);
+        const ClientHandle hOther = l.Joiner(10);
         ASSERT_NE(hOther, 0u);
         l.line.RefusalOnItsWay(7, l.t + 20.0);
         l.Pass(18.0, {hLater, hOther});
         if (c.m_bTries) {
-            EXPECT_EQ(l.Try(7), 0u);
+            EXPECT_EQ(l.Joiner(7), 0u);
         }
         l.Pass(c.m_fEndAfter - 18.0, {hLater, hOther});
         EXPECT_EQ(l.line.Progress(hLater, kDone, l.t), c.m_nAnswer);
@@ -180,10 +132,10 @@ TEST(JoinLineClaims, AJoiningPlaceIsGivenUpByTurnOnce)
         const ClientHandle hPlayer = l.Player(1);
         // Three addresses of a crowd, then the joiner, refused in turn.
         for (uint32_t nHost : {100u, 101u, 102u, 7u})
-            EXPECT_EQ(l.Try(nHost), 0u);
+            EXPECT_EQ(l.Joiner(nHost), 0u);
         l.line.Leave(hPlayer, l.t);
-        const ClientHandle hCrowd = l.Try(100);
-        ClientHandle hJoiner = l.Try(7);
+        const ClientHandle hCrowd = l.Joiner(100);
+        ClientHandle hJoiner = l.Joiner(7);
         ASSERT_NE(hJoiner, 0u);
         if (c.m_bAtEnd) {
             EXPECT_EQ(l.line.Progress(hJoiner, kDone, l.t), JOINPROGRESS_WAIT);
@@ -198,7 +150,7 @@ TEST(JoinLineClaims, AJoiningPlaceIsGivenUpByTurnOnce)
         // A joining place comes free, and the joiner comes back first.
         l.Pass(1.0, {hCrowd, hTook});
         l.line.Leave(hCrowd, l.t);
-        hJoiner = l.Try(7);
+        hJoiner = l.Joiner(7);
         ASSERT_NE(hJoiner, 0u);
         if (c.m_bAtEnd) {
             EXPECT_EQ(l.line.Progress(hJoiner, kDone, l.t), JOINPROGRESS_WAIT);
@@ -217,9 +169,9 @@ TEST(JoinLineClaims, AJoiningPlaceTakenByAClaimGoesToTheYoungestTurnOnceTheClaim
 {
     struct Case {
         const char* m_sName;
-        double m_fAt;      // the tries, after the place came free
-        bool m_bYounger;   // an address of a younger turn waits in the line too
-        uint32_t m_nFirst; // who of the two takes the crowd's joining place (0: none)
+        double m_fAt;       // the tries, after the place came free
+        bool m_bYounger;    // an address of a younger turn waits in the line too
+        uint32_t m_nFirst;  // who of the two takes the crowd's joining place (0: none)
     };
     const double fClaim = engine::kJoinClaimSeconds;
     const Case cases[] = {
@@ -235,20 +187,20 @@ TEST(JoinLineClaims, AJoiningPlaceTakenByAClaimGoesToTheYoungestTurnOnceTheClaim
         // The crowd's address, the joiner, and maybe one more, in turn.
         for (uint32_t nHost : {100u, 7u, 8u}) {
             if (nHost != 8 || c.m_bYounger) {
-                EXPECT_EQ(l.Try(nHost), 0u);
+                EXPECT_EQ(l.Joiner(nHost), 0u);
             }
         }
         l.line.Leave(hPlayer, l.t);
         // A newcomer holds the joining place a while; those in the line
         // hear their refusals late and keep their places.
-        const ClientHandle hNew = l.Try(50);
+        const ClientHandle hNew = l.Joiner(50);
         ASSERT_NE(hNew, 0u);
         for (uint32_t nHost : {100u, 7u, 8u})
             l.line.RefusalOnItsWay(nHost, l.t + 20.0);
         l.Pass(19.0, {hNew});
         l.line.Leave(hNew, l.t);
         // The crowd's address takes it by its turn and crawls on.
-        const ClientHandle hCrowd = l.Try(100);
+        const ClientHandle hCrowd = l.Joiner(100);
         ASSERT_NE(hCrowd, 0u);
         std::vector<uint32_t> waiting{7};
         if (c.m_bYounger)
@@ -256,8 +208,8 @@ TEST(JoinLineClaims, AJoiningPlaceTakenByAClaimGoesToTheYoungestTurnOnceTheClaim
         while (l.t + 4.0 < c.m_fAt)
             l.Pass(4.0, {hCrowd}, waiting);
         l.Pass(c.m_fAt - l.t, {hCrowd});
-        const ClientHandle h7 = l.Try(7);
-        const ClientHandle h8 = c.m_bYounger ? l.Try(8) : 0;
+        const ClientHandle h7 = l.Joiner(7);
+        const ClientHandle h8 = c.m_bYounger ? l.Joiner(8) : 0;
         EXPECT_EQ(h7 != 0, c.m_nFirst == 7);
         EXPECT_EQ(h8 != 0, c.m_nFirst == 8);
         // The crowd's joiner keeps its turn in the line once it gave way.
@@ -274,16 +226,16 @@ TEST(JoinLineClaims, AFullLineKeepsTheOldestTurnsAndTellsTheNewest)
     // Two players' places, one taken.
     Line l(2, engine::kSpareJoiners);
     l.Player(1);
-    const ClientHandle hTaker = l.Try(8);
-    const ClientHandle hEarly = l.Try(7);
+    const ClientHandle hTaker = l.Joiner(8);
+    const ClientHandle hEarly = l.Joiner(7);
     ASSERT_NE(hEarly, 0u);
     EXPECT_EQ(l.line.Progress(hTaker, kDone, l.t), 0u);
     // The line fills while the early one's end waits on the full server.
     const uint32_t nLine = static_cast<uint32_t>(engine::kPlaceLineAddresses);
     for (uint32_t i = 0; i < nLine; ++i)
-        EXPECT_EQ(l.Try(1000 + i), 0u);
+        EXPECT_EQ(l.Joiner(1000 + i), 0u);
     JoinLine::Refused why = JoinLine::Refused::No;
-    EXPECT_EQ(l.Try(5000, &why), 0u);
+    EXPECT_EQ(l.Joiner(5000, &why), 0u);
     EXPECT_EQ(why, JoinLine::Refused::LineFull);
     // The word it hears names the line's limit.
     EXPECT_EQ(engine::RefusalText(engine::RefusalWord(engine::Refusal::Full, nLine)),
@@ -298,17 +250,17 @@ TEST(JoinLineClaims, AFullLineKeepsTheOldestTurnsAndTellsTheNewest)
     // It keeps its turn; the youngest turn went, and is told at its try.
     EXPECT_TRUE(l.line.InLine(7, l.t));
     EXPECT_FALSE(l.line.InLine(1000 + nLine - 1, l.t));
-    EXPECT_EQ(l.Try(1000 + nLine - 1, &why), 0u);
+    EXPECT_EQ(l.Joiner(1000 + nLine - 1, &why), 0u);
     EXPECT_EQ(why, JoinLine::Refused::LineFull);
-    EXPECT_EQ(l.Try(1000, &why), 0u);
+    EXPECT_EQ(l.Joiner(1000, &why), 0u);
     EXPECT_EQ(why, JoinLine::Refused::Full);
     // The place comes free: the line's addresses come first to the joining
     // places, the early one's end comes first to the player's place.
     l.line.Leave(hTaker, l.t);
     std::vector<ClientHandle> crowd;
     for (uint32_t i = 0; i < engine::kSpareJoiners + 2; ++i)
-        crowd.push_back(l.Try(1000 + i));
-    const ClientHandle hBack = l.Try(7);
+        crowd.push_back(l.Joiner(1000 + i));
+    const ClientHandle hBack = l.Joiner(7);
     ASSERT_NE(hBack, 0u);
     EXPECT_EQ(l.line.Progress(hBack, kDone, l.t), 0u);
 }
@@ -324,8 +276,8 @@ struct CrowdRun {
     uint32_t m_nAddresses = 100;
     double m_fLeaveAfter = 110.0;  // < 0: it never leaves
     double m_fJoin = 1.2;
-    double m_fPhase = 0.0;  // the crowd's tries in their 4-s round
-    double m_fReady = -1.0;  // the honest joiner's ready, after the place came free
+    double m_fPhase = 0.0;    // the crowd's tries in their 4-s round
+    double m_fReady = -1.0;   // the honest joiner's ready, after the place came free
     uint32_t m_nGaveWay = 0;  // how often its joining place went to an older turn
 };
 
@@ -447,9 +399,9 @@ TEST(JoinLineClaims, AnHonestJoinerIsReadyWithinOneClaimBesideACrowdOfAnySize)
     };
     const double fClaim = engine::kJoinClaimSeconds;
     const Case cases[] = {
-        {34, 110.0, 1.2, fClaim + 30.0},   {100, 110.0, 1.2, fClaim + 30.0},
-        {250, 110.0, 1.2, fClaim + 30.0},  {400, 110.0, 1.2, fClaim + 30.0},
-        {100, -1.0, 1.2, fClaim + 30.0},   {100, 110.0, 27.5, fClaim + 60.0},
+        {34, 110.0, 1.2, fClaim + 30.0},  {100, 110.0, 1.2, fClaim + 30.0},
+        {250, 110.0, 1.2, fClaim + 30.0}, {400, 110.0, 1.2, fClaim + 30.0},
+        {100, -1.0, 1.2, fClaim + 30.0},  {100, 110.0, 27.5, fClaim + 60.0},
     };
     for (const Case& c : cases) {
         for (double fPhase : {0.0, 0.5, 1.7, 3.3}) {

@@ -1,6 +1,7 @@
 // The join's rules (JoinLine) on a clock of their own: a table of tries for
 // each rule. The seeded runs of many addresses are JoinSimTest.cpp's.
 #include "JoinLine.h"
+#include "helpers/JoinLineClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,59 +13,9 @@ using engine::JoinLine;
 
 namespace {
 
-constexpr uint32_t kDone = JOINPROGRESS_DONE;
-constexpr uint32_t kAnswered = JOINPROGRESS_ANSWERED;
-
-// A line with its own clock and a client number for each let-in.
-struct Line {
-    JoinLine line;
-    double t = 0.0;
-    ClientHandle next = 1;
-
-    explicit Line(uint32_t nPlayers, uint32_t nSpare = engine::kSpareJoiners)
-    {
-        line.SetPlayers(nPlayers);
-        line.SetSpareJoiners(nSpare);
-    }
-    // A try from the address -> the client let in (0: refused).
-    ClientHandle Try(uint32_t nHost, double fTryTime = 0.1)
-    {
-        const JoinLine::Admission a = line.Try(nHost, t, fTryTime);
-        if (a.m_Refused != JoinLine::Refused::No)
-            return 0;
-        if (a.m_Giver != 0)
-            line.Leave(a.m_Giver, t);
-        const ClientHandle h = next++;
-        line.Enter(h, nHost, t, fTryTime, a);
-        line.EndFrame();
-        line.EndFrame();
-        return h;
-    }
-    ClientHandle Joiner(uint32_t nHost)
-    {
-        const ClientHandle h = Try(nHost);
-        if (h != 0)
-            line.Progress(h, kAnswered, t);
-        return h;
-    }
-    ClientHandle Player(uint32_t nHost)
-    {
-        const ClientHandle h = Joiner(nHost);
-        EXPECT_EQ(line.Progress(h, kDone, t), 0u);
-        return h;
-    }
-    uint32_t End(ClientHandle h) { return line.Progress(h, kDone, t); }
-    // Moves the clock on, the joiners named marked as answering each second.
-    void Pass(double fSeconds, const std::vector<ClientHandle>& answering = {})
-    {
-        const double fEnd = t + fSeconds;
-        while (t < fEnd) {
-            t = std::min(fEnd, t + 1.0);
-            for (ClientHandle h : answering)
-                line.Progress(h, kAnswered, t);
-        }
-    }
-};
+using join_test::kAnswered;
+using join_test::kDone;
+using join_test::Line;
 
 // A place that comes free is let in whatever the line holds; the addresses
 // ahead in the line hold it at the joins' ends only through their own next
@@ -75,10 +26,10 @@ TEST(JoinLineRules, AFreePlaceWaitsForTheLineOnlyThroughItsNextTry)
 {
     struct Case {
         const char* m_sName;
-        double m_fAfter;         // when the newcomer's join ends, after the place came free
-        bool m_bAheadComes;      // the addresses ahead try again once the place is free
-        bool m_bAheadLeaves;     // ... and leave at once when let in
-        uint32_t m_nAnswer;      // the newcomer's end
+        double m_fAfter;      // when the newcomer's join ends, after the place came free
+        bool m_bAheadComes;   // the addresses ahead try again once the place is free
+        bool m_bAheadLeaves;  // ... and leave at once when let in
+        uint32_t m_nAnswer;   // the newcomer's end
     };
     const Case cases[] = {
         {"ahead in the line, within its line time", 1.0, false, false, JOINPROGRESS_WAIT},
@@ -134,9 +85,9 @@ TEST(JoinLineRules, AnAddressAheadTakesTheJoiningPlaceOfALaterTurn)
 {
     struct Case {
         const char* m_sName;
-        double m_fInto;     // how far the later joiners are into their joins
-        bool m_bAtEnd;      // the youngest one's join ended and waits
-        bool m_bGivesWay;   // the youngest one gives its place to the one ahead
+        double m_fInto;    // how far the later joiners are into their joins
+        bool m_bAtEnd;     // the youngest one's join ended and waits
+        bool m_bGivesWay;  // the youngest one gives its place to the one ahead
     };
     const Case cases[] = {
         {"let in a moment ago", 1.0, false, true},
@@ -175,9 +126,9 @@ TEST(JoinLineRules, AnAddressAheadTakesTheJoiningPlaceOfALaterTurn)
 TEST(JoinLineRules, AClaimCountsOnlyTheTimeAPlaceStandsFree)
 {
     struct Case {
-        double m_fWaited;  // in the line before the place comes free
-        bool m_bFull;      // every player's place taken while it waited
-        uint32_t m_nLater; // the later joiner's end, 30 s after the place came free
+        double m_fWaited;   // in the line before the place comes free
+        bool m_bFull;       // every player's place taken while it waited
+        uint32_t m_nLater;  // the later joiner's end, 30 s after the place came free
     };
     const Case cases[] = {
         {30.0, true, JOINPROGRESS_WAIT},
