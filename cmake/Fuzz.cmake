@@ -21,10 +21,18 @@ if(KESMIR_FUZZ)
     message(FATAL_ERROR "KESMIR_FUZZ needs clang (CXX=clang++)")
   endif()
   # Everything is instrumented for coverage and checked by the sanitizers;
-  # only the fuzz programs link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # only the fuzz programs link libFuzzer's main. Without the sanitizers a
+  # target whose runs are long simulations (join_rules) runs several times
+  # faster, for a campaign that searches rules rather than memory faults.
+  option(KESMIR_FUZZ_SANITIZE "Check the fuzz build with AddressSanitizer and UBSan" ON)
+  if(KESMIR_FUZZ_SANITIZE)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  else()
+    add_compile_options(-fsanitize=fuzzer-no-link -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=fuzzer-no-link)
+  endif()
 endif()
 
 set(KESMIR_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/FuzzReplayMain.cpp)

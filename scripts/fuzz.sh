@@ -12,10 +12,17 @@
 # it to the target's corpus in the repository once it is fixed, so that the
 # test command replays it. Exits non-zero when the campaign found a failure.
 # JOBS sets the build's parallel jobs (default: the processor count), as for
-# the test command.
+# the test command. FUZZ_FAST=1 builds without the sanitizers in
+# build-fuzz-fast/ (several times more runs a second, for a target whose
+# oracle is its own, such as join_rules).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
+sanitize=ON
+if [ "${FUZZ_FAST:-0}" = 1 ]; then
+  build="$root/build-fuzz-fast"
+  sanitize=OFF
+fi
 JOBS="${JOBS:-$(nproc)}"
 
 bash "$root/scripts/setup-deps.sh" fuzz
@@ -26,7 +33,7 @@ fi
 
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESMIR_FUZZ=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESMIR_FUZZ=ON -DKESMIR_FUZZ_SANITIZE=$sanitize >/dev/null
 fi
 
 if [ "${1:-}" = "--list" ]; then
