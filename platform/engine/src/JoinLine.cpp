@@ -151,12 +151,13 @@ bool JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
             return false;
         // The record is as bounded as the line: when it is full, the entry
         // whose place's time ends first makes room.
+        const auto ends = [](const auto& e) {
+            return std::max(e.second.m_fUntil, e.second.m_fWordBy);
+        };
         if (m_NoRoom.size() >= kPlaceLineAddresses)
-            m_NoRoom.erase(std::min_element(m_NoRoom.begin(), m_NoRoom.end(),
-                                            [](const auto& a, const auto& b) {
-                                                return std::max(a.second.m_fUntil, a.second.m_fWordBy) <
-                                                       std::max(b.second.m_fUntil, b.second.m_fWordBy);
-                                            }));
+            m_NoRoom.erase(
+                std::min_element(m_NoRoom.begin(), m_NoRoom.end(),
+                                 [&](const auto& a, const auto& b) { return ends(a) < ends(b); }));
         m_NoRoom.insert(*youngest);
         m_Line.erase(youngest);
     }
