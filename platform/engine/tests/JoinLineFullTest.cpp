@@ -38,8 +38,7 @@ TEST(JoinLineFull, AnAddressWhosePlaceMadeRoomIsToldAtItsNextTry)
         {"past its place's time", {}, {}, 10.0, JoinLine::Refused::Full},
         {"its refusal on its way", 15.0, {}, 12.0, JoinLine::Refused::LineFull},
         {"its refusal heard late", 15.0, 14.0, 18.0, JoinLine::Refused::LineFull},
-        {"past its place's time from its refusal heard", 15.0, 14.0, 20.0,
-         JoinLine::Refused::Full},
+        {"past its place's time from its refusal heard", 15.0, 14.0, 20.0, JoinLine::Refused::Full},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_sName);
