@@ -100,11 +100,13 @@ size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow) const
 
 void JoinLine::LeaveLapsed(double fNow)
 {
-    for (auto it = m_Line.begin(); it != m_Line.end();) {
-        if (!Holds(it->second, fNow))
-            it = m_Line.erase(it);
-        else
-            ++it;
+    for (auto* pLine : {&m_Line, &m_NoRoom}) {
+        for (auto it = pLine->begin(); it != pLine->end();) {
+            if (!Holds(it->second, fNow))
+                it = pLine->erase(it);
+            else
+                ++it;
+        }
     }
 }
 
@@ -129,6 +131,11 @@ bool JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
         place.m_fUntil = std::max(place.m_fUntil, fNow + fKept);
         return true;
     }
+    // An address whose place made room comes back within its place's time:
+    // it is told once that it found no room, and holds no turn. One that
+    // comes with a turn (a joiner of it let go) holds one again.
+    if (m_NoRoom.erase(nHost) != 0 && nTurn == 0)
+        return false;
     if (m_Line.size() >= kPlaceLineAddresses) {
         // The line keeps the oldest turns: an address that holds a turn (a
         // joiner let go with it) takes the place of the youngest, which
@@ -142,6 +149,16 @@ bool JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
             });
         if (youngest->second.m_nTurn < nTurn)
             return false;
+        // The record is as bounded as the line: when it is full, the entry
+        // whose place's time ends first makes room.
+        const auto ends = [](const auto& e) {
+            return std::max(e.second.m_fUntil, e.second.m_fWordBy);
+        };
+        if (m_NoRoom.size() >= kPlaceLineAddresses)
+            m_NoRoom.erase(
+                std::min_element(m_NoRoom.begin(), m_NoRoom.end(),
+                                 [&](const auto& a, const auto& b) { return ends(a) < ends(b); }));
+        m_NoRoom.insert(*youngest);
         m_Line.erase(youngest);
     }
     if (nTurn == 0) {
@@ -164,11 +181,15 @@ void JoinLine::RefusalOnItsWay(uint32_t nHost, double fHeardBy)
 void JoinLine::RefusalHeard(uint32_t nHost, double fNow)
 {
     Tick(fNow);
-    const auto it = m_Line.find(nHost);
-    if (it == m_Line.end())
-        return;
-    it->second.m_fWordBy = 0.0;
-    it->second.m_fUntil = std::max(it->second.m_fUntil, fNow + it->second.m_fKept);
+    // An address whose place made room is told through the time the place
+    // would have held.
+    for (auto* pLine : {&m_Line, &m_NoRoom}) {
+        const auto it = pLine->find(nHost);
+        if (it == pLine->end())
+            continue;
+        it->second.m_fWordBy = 0.0;
+        it->second.m_fUntil = std::max(it->second.m_fUntil, fNow + it->second.m_fKept);
+    }
 }
 
 void JoinLine::SetUnheard(Id id, double fSince)
@@ -287,8 +308,8 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
                                  return e.second.m_nTurn < mine->second.m_nTurn &&
                                         AheadHolds(e.second, fNow);
                              });
-    // Its turn, read before a joiner that gives way stands in the line: in
-    // a full line that one takes the youngest turn's place, maybe this one.
+    // Its turn, read before a joiner that gives way to it takes its place
+    // in the line.
     const uint64_t nTurn = mine != m_Line.end() ? mine->second.m_nTurn : 0;
     const double fFreeAtTurn = mine != m_Line.end() ? mine->second.m_fFreeAtTurn : 0.0;
     const bool bGaveWay = mine != m_Line.end() && mine->second.m_bGaveWay;
@@ -318,13 +339,17 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         // first. The one that gives way keeps its turn, its claim ended.
         if (admission.m_Giver == 0 && nTurn != 0)
             admission = bAhead ? LaterTurn(nHost, nTurn, fNow) : ClaimEnded(nHost, nTurn, fNow);
+        // The newcomer's place in the line goes first: the one that gives
+        // way takes it, so it always finds room with its turn.
         const auto gives = m_Joiners.find(admission.m_Giver);
         if (gives != m_Joiners.end() && (admission.m_GivesWay == GivesWay::LaterTurn ||
-                                         admission.m_GivesWay == GivesWay::ClaimEnded))
+                                         admission.m_GivesWay == GivesWay::ClaimEnded)) {
+            m_Line.erase(nHost);
             StandInLine(gives->second.m_nHost, gives->second.m_nTurn, gives->second.m_fFreeAtTurn,
                         fNow - gives->second.m_fConnected, gives->second.m_bAtEnd,
                         admission.m_GivesWay == GivesWay::LaterTurn || gives->second.m_bGaveWay,
                         fNow);
+        }
         if (admission.m_Giver == 0) {
             admission.m_Refused = Refused::LineFull;
             if (StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, false, fNow)) {
@@ -335,6 +360,7 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         }
     }
     // It is let in with its address's turn in the line, or a turn of its own.
+    m_NoRoom.erase(nHost);
     if (nTurn != 0) {
         admission.m_nTurn = nTurn;
         admission.m_fFreeAtTurn = fFreeAtTurn;

@@ -174,7 +174,8 @@ private:
     // place to nHost, of the youngest turn in the line whose claim ended.
     Admission ClaimEnded(uint32_t nHost, uint64_t nTurn, double fNow) const;
     // The address stands in the line through its next try -> false when it
-    // finds no room (the line holds kPlaceLineAddresses older turns).
+    // finds no room (the line holds kPlaceLineAddresses older turns, or its
+    // place made room for an older turn since its last try).
     bool StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
                      bool bEnded, bool bGaveWay, double fNow);
     void LeaveLapsed(double fNow);
@@ -195,6 +196,11 @@ private:
     bool m_bFree = true;
     std::map<Id, Joiner> m_Joiners;
     std::map<uint32_t, Place> m_Line;
+    // The addresses whose places in a full line made room for the turn of a
+    // joiner let go, each kept through its place's time: at its next try
+    // such an address is told once that it found no room, so its turn is
+    // never lost without a word. At most kPlaceLineAddresses.
+    std::map<uint32_t, Place> m_NoRoom;
 };
 
 }  // namespace engine

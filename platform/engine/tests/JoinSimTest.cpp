@@ -367,7 +367,6 @@ std::vector<Attack> Attacks()
         first.b.m_bJitter = false;
         Attack a{"linefull", 0.3, {111, 130, 111, 140},
                  With(Server(2, 1), {first, CrowdGroup(256, 22.0, 0.0)})};
-        a.m_nOpen = 0b0011;
         attacks.push_back(a);
     }
     return attacks;
