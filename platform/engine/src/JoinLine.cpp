@@ -83,7 +83,7 @@ bool JoinLine::AheadHolds(const Place& place, double fNow) const
             (place.m_bEnded && !place.m_bNoJoiningPlace));
 }
 
-size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow) const
+size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow, bool bLine) const
 {
     // A joiner whose join ended and waits for a place holds it whatever its
     // claim's time: among the joins that ended, the oldest turn goes first.
@@ -92,6 +92,8 @@ size_t JoinLine::ClaimsAhead(uint64_t nTurn, Id except, double fNow) const
         if (id != except && !j.m_bJoined && j.m_nTurn < nTurn && (j.m_bJoining || Unmarked(j)) &&
             !Idle(j, fNow) && (j.m_bAtEnd || ClaimHolds(j, fNow)))
             ++n;
+    if (!bLine)
+        return n;
     for (const auto& [nHost, place] : m_Line)
         if (place.m_nTurn < nTurn && AheadHolds(place, fNow))
             ++n;
@@ -421,6 +423,7 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
             j.m_bAtEnd = false;
             j.m_bGaveWay = false;
             j.m_bByClaim = true;
+            j.m_fLineWaitSince = -1.0;
         }
         return 0;
     }
@@ -447,11 +450,22 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
         return JOINPROGRESS_REFUSED;
     }
     j.m_fProgress = fNow;
+    // The addresses in the line hold a free place from an end that waits for
+    // one line time (kLineWaitSeconds) from when it first found a place
+    // free: those that come are joiners by then and hold it by their claims,
+    // and a crowd of older turns refused again and again for taken joining
+    // places keeps it empty no longer than addresses that stay away do.
+    if (bEnds && j.m_bWaitsForFree)
+        j.m_fLineWaitSince = -1.0;
+    else if (bEnds && j.m_fLineWaitSince < 0.0)
+        j.m_fLineWaitSince = fNow;
+    const bool bLine = fNow - j.m_fLineWaitSince < kLineWaitSeconds;
     // With every player's place taken it keeps its turn for one that comes
     // free soon; the free places are claimed first by the joiners and the
     // addresses in the line of older turns. Either wait is the server's, so
     // it is marked as making progress, until a place is its own.
-    if (bEnds && (j.m_bWaitsForFree || ClaimsAhead(j.m_nTurn, id, fNow) >= m_nPlayers - nPlayers)) {
+    if (bEnds &&
+        (j.m_bWaitsForFree || ClaimsAhead(j.m_nTurn, id, fNow, bLine) >= m_nPlayers - nPlayers)) {
         j.m_bAtEnd = true;
         return JOINPROGRESS_WAIT;
     }

@@ -39,6 +39,12 @@ constexpr double kJoinClaimSeconds = 120.0;
 // How long a joiner whose join ended on a full server keeps its turn for a
 // place that comes free before it is told the server is full.
 constexpr double kFreePlaceWaitSeconds = 5.0;
+// How long a join's end waits, with a player's place free, for addresses
+// in the line of older turns: one line time, the next try of the slowest
+// link the line counts. An address that comes within it is let in and
+// holds the place by its claim; one that does not, or is refused for taken
+// joining places, no longer keeps the place empty.
+constexpr double kLineWaitSeconds = kPlaceLineSeconds + 3 * kConnectSeconds;
 
 class JoinLine {
 public:
@@ -131,6 +137,7 @@ private:
         bool m_bRefusedAtEnd = false;
         bool m_bGaveWay = false;  // its turn gave a joining place up once
         bool m_bByClaim = false;  // its turn's claim held at its let-in
+        double m_fLineWaitSince = -1.0;  // its end waits on the line with a place free
     };
     struct Place {
         uint64_t m_nTurn = 0;
@@ -159,9 +166,9 @@ private:
     // full server since.
     bool AheadHolds(const Place& place, double fNow) const;
     // The claims ahead of the turn on a free place: joiners of older turns
-    // whose claims hold, and addresses of older turns in the line whose
-    // claims hold.
-    size_t ClaimsAhead(uint64_t nTurn, Id except, double fNow) const;
+    // whose claims hold, and (with bLine) addresses of older turns in the
+    // line whose claims hold.
+    size_t ClaimsAhead(uint64_t nTurn, Id except, double fNow, bool bLine) const;
     // The joiner that gives its joining place to a newcomer of nHost.
     Admission Giver(uint32_t nHost, double fNow) const;
     // The joiner of a later turn than nTurn (of another address) that gives
