@@ -25,7 +25,7 @@ constexpr uint32_t kHonest = 30;
 // One joining place. A joiner holds it from 0 s to 3 s, and a crawler
 // answering every frame, refused at 0.02 s (the oldest turn), takes it at
 // 3 s. The crowd's address tries every frame from m_fCrowdFrom, the honest
-// one every 1 or 3 s from m_fHonestFrom; both claims hold through 130 s. The
+// one every 1 or 3 s from m_fHonestFrom; both claims hold to about 130 s. The
 // crawler's place comes free at m_fFree: it leaves, or its join runs past an
 // honest join's time (123 s).
 TEST(JoinLineCrowd, AJoiningPlaceThatComesFreeGoesByTheLinesOrderNotToTheFastestTrier)
