@@ -253,6 +253,34 @@ JoinLine::Admission JoinLine::Giver(uint32_t nHost, double fNow) const
     return best;
 }
 
+size_t JoinLine::WaitingAhead(uint32_t nHost, double fNow) const
+{
+    const auto mine = m_Line.find(nHost);
+    const bool bMineHolds = mine == m_Line.end() || AheadHolds(mine->second, fNow);
+    const uint64_t nMine = mine != m_Line.end() ? mine->second.m_nTurn : m_nTurns + 1;
+    size_t n = 0;
+    for (const auto& [nOther, place] : m_Line) {
+        if (nOther == nHost || !place.m_bNoJoiningPlace || !Holds(place, fNow))
+            continue;
+        // Those whose claims hold go first, the older turn first; then those
+        // whose claims ended, the younger turn first.
+        const bool bHolds = AheadHolds(place, fNow);
+        if (bHolds != bMineHolds ? bHolds
+                                 : (bHolds ? place.m_nTurn < nMine : place.m_nTurn > nMine))
+            ++n;
+    }
+    return n;
+}
+
+size_t JoinLine::OverranJoins(double fNow) const
+{
+    size_t n = 0;
+    for (const auto& [id, j] : m_Joiners)
+        if (Overran(j, fNow))
+            ++n;
+    return n;
+}
+
 JoinLine::Admission JoinLine::LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const
 {
     const double fLine = kPlaceLineSeconds + 3 * kConnectSeconds;
@@ -280,8 +308,11 @@ JoinLine::Admission JoinLine::ClaimEnded(uint32_t nHost, uint64_t nTurn, double 
     Admission ended;
     uint64_t nOldest = 0;
     for (const auto& [id, j] : m_Joiners) {
+        // A joiner of a younger turn held the newcomer back from nothing:
+        // it keeps its place.
         if (!j.m_bJoining || j.m_bJoined || j.m_bAtEnd || !j.m_bByClaim || j.m_nHost == nHost ||
-            ClaimHolds(j, fNow) || Idle(j, fNow) || (nOldest != 0 && j.m_nTurn >= nOldest))
+            j.m_nTurn > nTurn || ClaimHolds(j, fNow) || Idle(j, fNow) ||
+            (nOldest != 0 && j.m_nTurn >= nOldest))
             continue;
         nOldest = j.m_nTurn;
         ended.m_Giver = id;
@@ -325,9 +356,23 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     // With a player's place free, a newcomer is let in whatever the line
     // holds: the free places go by turn at the joins' ends (Progress), so
     // nobody waits on a refusal for those ahead, and the joining places go
-    // by address.
-    if (nJoiners >= size_t{m_nPlayers} + m_nSpareJoiners) {
-        admission = Giver(nHost, fNow);
+    // by address. But a joining place that is free, or given up by a join past an honest
+    // join's time, goes by the line's order, not to whoever tries first: an
+    // address is let in by one only while fewer addresses refused for taken
+    // joining places stand ahead of it than there are such places. Those
+    // ahead keep it through their places in the line, at most one line time
+    // each unless they come; a crowd trying every frame does not take it
+    // from a joiner trying every second.
+    const size_t nJoiningPlaces = size_t{m_nPlayers} + m_nSpareJoiners;
+    const bool bJoiningFull = nJoiners >= nJoiningPlaces;
+    const size_t nWaitingAhead = WaitingAhead(nHost, fNow);
+    const bool bByOrder =
+        nWaitingAhead < (bJoiningFull ? OverranJoins(fNow) : nJoiningPlaces - nJoiners);
+    if (bJoiningFull || !bByOrder) {
+        if (bJoiningFull)
+            admission = Giver(nHost, fNow);
+        if (admission.m_GivesWay == GivesWay::Overran && !bByOrder)
+            admission = {};
         // An address whose place in the line holds others back takes the
         // joining place of a joiner of a later turn let in within one line
         // time or waiting at its end: a joining place goes by turn too,
@@ -339,7 +384,7 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         // Once the claims of the turns ahead ended, the joining places their
         // turns let them in by go to the turns they held back, the youngest
         // first. The one that gives way keeps its turn, its claim ended.
-        if (admission.m_Giver == 0 && nTurn != 0)
+        if (admission.m_Giver == 0 && nTurn != 0 && bJoiningFull)
             admission = bAhead ? LaterTurn(nHost, nTurn, fNow) : ClaimEnded(nHost, nTurn, fNow);
         // The newcomer's place in the line goes first: the one that gives
         // way takes it, so it always finds room with its turn.

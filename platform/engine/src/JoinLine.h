@@ -171,6 +171,14 @@ private:
     size_t ClaimsAhead(uint64_t nTurn, Id except, double fNow, bool bLine) const;
     // The joiner that gives its joining place to a newcomer of nHost.
     Admission Giver(uint32_t nHost, double fNow) const;
+    // The addresses in the line last refused for taken joining places that
+    // the line's order puts ahead of nHost for a joining place that comes
+    // free or is given up past an honest join's time: those whose claims
+    // hold first, the older turn first, then those whose claims ended, the
+    // younger turn first (nHost without a place: a new turn's).
+    size_t WaitingAhead(uint32_t nHost, double fNow) const;
+    // The joins past an honest join's time (Overran).
+    size_t OverranJoins(double fNow) const;
     // The joiner of a later turn than nTurn (of another address) that gives
     // its joining place to nHost, of that turn in the line: the youngest let
     // in within one line time or waiting at its end whose turn gave none up
