@@ -173,6 +173,24 @@ bool JoinLine::StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, d
     return true;
 }
 
+bool JoinLine::FindsRoom(uint32_t nHost, uint64_t nTurn, double fNow) const
+{
+    // As StandInLine decides for an address that holds a turn: its own
+    // place, room in the line, or a younger turn whose place it takes.
+    const auto it = m_Line.find(nHost);
+    if (it != m_Line.end() && Holds(it->second, fNow))
+        return true;
+    size_t nHeld = 0;
+    bool bYounger = false;
+    for (const auto& [nOther, place] : m_Line) {
+        if (!Holds(place, fNow))
+            continue;
+        ++nHeld;
+        bYounger = bYounger || place.m_nTurn > nTurn;
+    }
+    return nHeld < kPlaceLineAddresses || bYounger;
+}
+
 void JoinLine::RefusalOnItsWay(uint32_t nHost, double fHeardBy)
 {
     const auto it = m_Line.find(nHost);
@@ -274,11 +292,31 @@ size_t JoinLine::WaitingAhead(uint32_t nHost, double fNow) const
 
 size_t JoinLine::OverranJoins(double fNow) const
 {
+    // The joining places that go by the line's order: those of joins past
+    // an honest join's time and of idle joiners (an idle joiner's place goes
+    // to the line's order as a free one does, unless its address holds the
+    // most and gives it up by address).
     size_t n = 0;
     for (const auto& [id, j] : m_Joiners)
-        if (Overran(j, fNow))
+        if (Overran(j, fNow) || Idle(j, fNow))
             ++n;
     return n;
+}
+
+bool JoinLine::AddressHoldsMore(Id giver, uint32_t nHost) const
+{
+    const auto it = m_Joiners.find(giver);
+    if (it == m_Joiners.end())
+        return false;
+    size_t nGiver = 0;
+    size_t nMine = 0;
+    for (const auto& [id, j] : m_Joiners) {
+        if (!j.m_bJoining || j.m_bJoined)
+            continue;
+        nGiver += j.m_nHost == it->second.m_nHost ? 1 : 0;
+        nMine += j.m_nHost == nHost ? 1 : 0;
+    }
+    return nGiver >= nMine + 2;
 }
 
 JoinLine::Admission JoinLine::LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const
@@ -371,7 +409,8 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     if (bJoiningFull || !bByOrder) {
         if (bJoiningFull)
             admission = Giver(nHost, fNow);
-        if (admission.m_GivesWay == GivesWay::Overran && !bByOrder)
+        if (!bByOrder && (admission.m_GivesWay == GivesWay::Overran ||
+                          (admission.m_GivesWay == GivesWay::Idle && !AddressHoldsMore(admission.m_Giver, nHost))))
             admission = {};
         // An address whose place in the line holds others back takes the
         // joining place of a joiner of a later turn let in within one line
@@ -481,8 +520,11 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
         j.m_bWaitsForFree = true;
         j.m_fFullSince = fNow;
     }
+    // A joiner whose address would find no room in a full line of older
+    // turns is not let go: it would lose its turn. It waits on at its end.
     if (bEnds && (j.m_bRefusedAtEnd ||
-                  (j.m_bWaitsForFree && fNow - j.m_fFullSince >= kFreePlaceWaitSeconds))) {
+                  (j.m_bWaitsForFree && fNow - j.m_fFullSince >= kFreePlaceWaitSeconds &&
+                   FindsRoom(j.m_nHost, j.m_nTurn, fNow)))) {
         // Every player's place stayed taken: it is let go, and its address
         // stands in the line for the next place with its turn.
         if (!j.m_bRefusedAtEnd) {

@@ -36,15 +36,19 @@ constexpr uint32_t kSpareJoiners = 32;
 // taken by turn) ends with it. A join still running this long after its
 // let-in gives its joining place to a newcomer that finds none.
 constexpr double kJoinClaimSeconds = 120.0;
-// How long a joiner whose join ended on a full server keeps its turn for a
-// place that comes free before it is told the server is full.
-constexpr double kFreePlaceWaitSeconds = 5.0;
 // How long a join's end waits, with a player's place free, for addresses
 // in the line of older turns: one line time, the next try of the slowest
 // link the line counts. An address that comes within it is let in and
 // holds the place by its claim; one that does not, or is refused for taken
 // joining places, no longer keeps the place empty.
 constexpr double kLineWaitSeconds = kPlaceLineSeconds + 3 * kConnectSeconds;
+// How long a joiner whose join ended on a full server keeps its joining
+// place and turn for a place that comes free before it is told the server
+// is full: one line time. Let go sooner, a slow joiner would come back no
+// sooner than that and run its whole join again (about 54 s behind a 2-s
+// link) while the place it came back for goes to a fast joiner; and with
+// every player's place taken the joining place it holds is no newcomer's.
+constexpr double kFreePlaceWaitSeconds = kLineWaitSeconds;
 
 class JoinLine {
 public:
@@ -177,7 +181,9 @@ private:
     // hold first, the older turn first, then those whose claims ended, the
     // younger turn first (nHost without a place: a new turn's).
     size_t WaitingAhead(uint32_t nHost, double fNow) const;
-    // The joins past an honest join's time (Overran).
+    // Whether the giver's address holds two joiners more than nHost's.
+    bool AddressHoldsMore(Id giver, uint32_t nHost) const;
+    // The joins past an honest join's time (Overran) and the idle joiners.
     size_t OverranJoins(double fNow) const;
     // The joiner of a later turn than nTurn (of another address) that gives
     // its joining place to nHost, of that turn in the line: the youngest let
@@ -193,6 +199,8 @@ private:
     // place made room for an older turn since its last try).
     bool StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
                      bool bEnded, bool bGaveWay, double fNow);
+    // Whether the address, holding the turn, finds room in the line.
+    bool FindsRoom(uint32_t nHost, uint64_t nTurn, double fNow) const;
     void LeaveLapsed(double fNow);
     // Whether the place holds at fNow: within its time, or its refusal on
     // its way.

@@ -230,7 +230,10 @@ TEST(JoinLineClaims, AFullLineKeepsTheOldestTurnsAndTellsTheNewest)
     const ClientHandle hEarly = l.Joiner(7);
     ASSERT_NE(hEarly, 0u);
     EXPECT_EQ(l.line.Progress(hTaker, kDone, l.t), 0u);
-    // The line fills while the early one's end waits on the full server.
+    EXPECT_EQ(l.line.Progress(hEarly, kDone, l.t), JOINPROGRESS_WAIT);
+    // The line fills while the early one's end waits on the full server,
+    // shortly before it is let go.
+    l.t = engine::kFreePlaceWaitSeconds - 1.0;
     const uint32_t nLine = static_cast<uint32_t>(engine::kPlaceLineAddresses);
     for (uint32_t i = 0; i < nLine; ++i)
         EXPECT_EQ(l.Joiner(1000 + i), 0u);
@@ -244,7 +247,7 @@ TEST(JoinLineClaims, AFullLineKeepsTheOldestTurnsAndTellsTheNewest)
     EXPECT_EQ(engine::RefusalText(engine::RefusalWord(engine::Refusal::Full, 0)),
               "the server is full");
     EXPECT_EQ(l.line.Progress(hEarly, kDone, l.t), JOINPROGRESS_WAIT);
-    l.t += engine::kFreePlaceWaitSeconds;
+    l.t = engine::kFreePlaceWaitSeconds;
     EXPECT_EQ(l.line.Progress(hEarly, kDone, l.t), JOINPROGRESS_REFUSED);
     l.line.Leave(hEarly, l.t);
     // It keeps its turn; the youngest turn went, and is told at its try.

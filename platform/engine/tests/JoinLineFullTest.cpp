@@ -51,6 +51,9 @@ TEST(JoinLineFull, AnAddressWhosePlaceMadeRoomIsToldAtItsNextTry)
         ASSERT_NE(hEarly, 0u);
         EXPECT_EQ(l.End(hTaker), 0u);
         EXPECT_EQ(l.End(hEarly), JOINPROGRESS_WAIT);
+        // The times below count from 5 s before its let-go.
+        const double fBase = engine::kFreePlaceWaitSeconds - 5.0;
+        l.t = fBase;
         // All but one of the line's places are taken at once; the last, the
         // youngest turn, at 4 s.
         JoinLine::Refused why = JoinLine::Refused::No;
@@ -59,11 +62,11 @@ TEST(JoinLineFull, AnAddressWhosePlaceMadeRoomIsToldAtItsNextTry)
             EXPECT_EQ(why, JoinLine::Refused::Full);
         }
         const uint32_t nYoungest = 5000;
-        l.t = 4.0;
+        l.t = fBase + 4.0;
         EXPECT_EQ(l.Joiner(nYoungest, &why), 0u);
         EXPECT_EQ(why, JoinLine::Refused::Full);
         if (c.m_fWordBy)
-            l.line.RefusalOnItsWay(nYoungest, *c.m_fWordBy);
+            l.line.RefusalOnItsWay(nYoungest, fBase + *c.m_fWordBy);
         // The early joiner is let go at its end and takes the youngest's place.
         l.t = engine::kFreePlaceWaitSeconds;
         EXPECT_EQ(l.End(hEarly), JOINPROGRESS_REFUSED);
@@ -71,11 +74,11 @@ TEST(JoinLineFull, AnAddressWhosePlaceMadeRoomIsToldAtItsNextTry)
         EXPECT_TRUE(l.line.InLine(7, l.t));
         EXPECT_FALSE(l.line.InLine(nYoungest, l.t));
         if (c.m_fHeard) {
-            l.t = *c.m_fHeard;
+            l.t = fBase + *c.m_fHeard;
             l.line.RefusalHeard(nYoungest, l.t);
         }
         // The others' places lapsed by then: the line has room.
-        l.t = c.m_fTryAt;
+        l.t = fBase + c.m_fTryAt;
         EXPECT_EQ(l.Joiner(nYoungest, &why), 0u);
         EXPECT_EQ(why, c.m_Why);
         EXPECT_EQ(l.line.InLine(nYoungest, l.t), why == JoinLine::Refused::Full);
@@ -98,11 +101,14 @@ TEST(JoinLineFull, AnAddressWhosePlaceMadeRoomIsLetInWhenAPlaceIsFree)
     const ClientHandle hEarly = l.Joiner(7);
     EXPECT_EQ(l.End(hTaker), 0u);
     EXPECT_EQ(l.End(hEarly), JOINPROGRESS_WAIT);
+    // The times below count from 5 s before its let-go.
+    const double fBase = engine::kFreePlaceWaitSeconds - 5.0;
+    l.t = fBase;
     for (uint32_t i = 0; i + 1 < kLine; ++i)
         EXPECT_EQ(l.Joiner(1000 + i), 0u);
     // The youngest turn's place holds to 9.3 s.
     const uint32_t nYoungest = 5000;
-    l.t = 4.0;
+    l.t = fBase + 4.0;
     EXPECT_EQ(l.Joiner(nYoungest), 0u);
     l.t = engine::kFreePlaceWaitSeconds;
     EXPECT_EQ(l.End(hEarly), JOINPROGRESS_REFUSED);
@@ -120,7 +126,7 @@ TEST(JoinLineFull, AnAddressWhosePlaceMadeRoomIsLetInWhenAPlaceIsFree)
     // It leaves its join and comes back within its old place's time: it
     // is refused with a new turn, owed no word.
     l.line.Leave(hYoungest, l.t);
-    l.t = 6.0;
+    l.t = fBase + 6.0;
     JoinLine::Refused why = JoinLine::Refused::No;
     EXPECT_EQ(l.Joiner(nYoungest, &why), 0u);
     EXPECT_EQ(why, JoinLine::Refused::Full);

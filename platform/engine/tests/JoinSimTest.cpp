@@ -341,7 +341,7 @@ std::vector<Attack> Attacks()
         first.b.m_bAgain = false;
         first.b.m_bJitter = false;
         first.m_fFirstStep = 1.0;
-        attacks.push_back({"endedfirst", 0.3, {60, 85, 75, 65}, With(Server(2, 1), {first})});
+        attacks.push_back({"endedfirst", 0.3, {60, 90, 86, 65}, With(Server(2, 1), {first})});
     }
     // 100 addresses refused every 4 s on a full 2-player server from 30 s
     // before a player leaves (at 40 s), each banking a turn; let in once the

@@ -563,8 +563,9 @@ private:
 
 double StatedBound(const LinkKind& link)
 {
-    return engine::kJoinClaimSeconds + kLineSeconds + link.m_fJoinMax +
-           engine::kFreePlaceWaitSeconds + 20.0;
+    // One claim, one line time, its own join, 5 s for its end and 20 s of
+    // margin.
+    return engine::kJoinClaimSeconds + kLineSeconds + link.m_fJoinMax + 5.0 + 20.0;
 }
 
 double EmptyPlaceBound()
