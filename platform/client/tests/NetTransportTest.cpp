@@ -1609,7 +1609,7 @@ TEST_F(NetHostTest, AFinishedJoinerKeepsItsTurnForAPlaceAboutToComeFree)
     EXPECT_TRUE(Until([&] { return joiners[2].Closed(); }, all));
     EXPECT_EQ(joiners[2].Problem(), "disconnected by the server: the server is full");
     EXPECT_TRUE(eng.ConsoleHas("dropped: the server is full: its join ended with every "
-                               "player's place taken, and none came free within 5 s"));
+                               "player's place taken, and none came free within 17 s"));
     EXPECT_FALSE(joiners[0].Closed());
 }
 
