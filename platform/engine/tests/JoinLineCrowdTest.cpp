@@ -26,8 +26,8 @@ constexpr uint32_t kHonest = 30;
 // answering every frame, refused at 0.02 s (the oldest turn), takes it at
 // 3 s. The crowd's address tries every frame from m_fCrowdFrom, the honest
 // one every 1 or 3 s from m_fHonestFrom; both claims hold to about 130 s. The
-// crawler's place comes free at m_fFree: it leaves, or its join runs past an
-// honest join's time (123 s).
+// crawler's place comes free at m_fFree: it leaves, its join runs past an
+// honest join's time (123 s), or it goes silent and is idle soon after.
 TEST(JoinLineCrowd, AJoiningPlaceThatComesFreeGoesByTheLinesOrderNotToTheFastestTrier)
 {
     struct Case {
@@ -38,6 +38,7 @@ TEST(JoinLineCrowd, AJoiningPlaceThatComesFreeGoesByTheLinesOrderNotToTheFastest
         bool m_bOverruns;
         double m_fHonestUntil;  // its last try
         uint32_t m_nLetIn;      // the address let in first
+        bool m_bSilent = false;  // the crawler goes silent at m_fFree instead
     };
     const double fLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
     const Case cases[] = {
@@ -48,6 +49,8 @@ TEST(JoinLineCrowd, AJoiningPlaceThatComesFreeGoesByTheLinesOrderNotToTheFastest
         // The honest one stops at 118 s: the place waits for it through its
         // place in the line, no longer.
         {"overran, it does not come", 10.05, 10.0, 123.0, true, 118.0, kCrowd},
+        // An idle crawler's place goes by the line's order too.
+        {"idle, the honest turn older", 10.05, 10.0, 60.0, false, 400.0, kHonest, true},
     };
     for (const Case& c : cases) {
         for (const double fGap : {1.0, 3.0}) {
@@ -70,11 +73,11 @@ TEST(JoinLineCrowd, AJoiningPlaceThatComesFreeGoesByTheLinesOrderNotToTheFastest
                     hCrawler = l.Joiner(kCrawler);
                     ASSERT_NE(hCrawler, 0u);
                 }
-                if (hCrawler != 0 && !c.m_bOverruns && l.t >= c.m_fFree) {
+                if (hCrawler != 0 && !c.m_bOverruns && !c.m_bSilent && l.t >= c.m_fFree) {
                     l.line.Leave(hCrawler, l.t);
                     hCrawler = 0;
                 }
-                if (hCrawler != 0)
+                if (hCrawler != 0 && !(c.m_bSilent && l.t >= c.m_fFree))
                     l.line.Progress(hCrawler, kAnswered, l.t);
                 if (nFrame < 60)
                     l.line.Progress(hFirst, kAnswered, l.t);

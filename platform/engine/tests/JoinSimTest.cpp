@@ -45,7 +45,7 @@ bool RunsOpen()
 }
 
 // Random runs whose bound the rules still break (fuzz/join_rules_open.md).
-const uint64_t kOpenRandom[] = {1104, 1416};
+const std::vector<uint64_t> kOpenRandom;
 
 // Runs it unless another is asked for alone; a run asked for alone is
 // printed whatever it finds.
@@ -125,8 +125,7 @@ SimRun RandomRun(uint64_t n)
 TEST(JoinLineSimulation, AnHonestJoinerIsServedBesideRandomAddressesOnEveryLink)
 {
     for (uint64_t n = 1; n <= 2000; ++n) {
-        if (!RunsOpen() && std::find(std::begin(kOpenRandom), std::end(kOpenRandom), n) !=
-                               std::end(kOpenRandom))
+        if (!RunsOpen() && std::find(kOpenRandom.begin(), kOpenRandom.end(), n) != kOpenRandom.end())
             continue;
         SimRun run = RandomRun(n);
         RunAndCheck(run);
