@@ -271,10 +271,21 @@ JoinLine::Admission JoinLine::Giver(uint32_t nHost, double fNow) const
     return best;
 }
 
-size_t JoinLine::WaitingAhead(uint32_t nHost, double fNow) const
+size_t JoinLine::WaitingAhead(uint32_t nHost, double fNow, double fCame) const
 {
+    // The order is the line's as it stood when the place came: an address
+    // whose claim held then keeps its claim's order through its place in
+    // the line (one line time at most), though its claim ends before its
+    // next try. Else a crowd whose joins ran past an honest join's time,
+    // let in again at once with new turns, takes every such place in the
+    // seconds between the claim's end and the next try of a slow link.
+    const double fFreeThen = FreeClock(fNow) - std::max(0.0, fNow - fCame);
+    const auto holds = [&](const Place& place) {
+        return AheadHolds(place, fNow) ||
+               (Holds(place, fNow) && fFreeThen - place.m_fFreeAtTurn < kJoinClaimSeconds);
+    };
     const auto mine = m_Line.find(nHost);
-    const bool bMineHolds = mine == m_Line.end() || AheadHolds(mine->second, fNow);
+    const bool bMineHolds = mine == m_Line.end() || holds(mine->second);
     const uint64_t nMine = mine != m_Line.end() ? mine->second.m_nTurn : m_nTurns + 1;
     size_t n = 0;
     for (const auto& [nOther, place] : m_Line) {
@@ -282,12 +293,21 @@ size_t JoinLine::WaitingAhead(uint32_t nHost, double fNow) const
             continue;
         // Those whose claims hold go first, the older turn first; then those
         // whose claims ended, the younger turn first.
-        const bool bHolds = AheadHolds(place, fNow);
+        const bool bHolds = holds(place);
         if (bHolds != bMineHolds ? bHolds
                                  : (bHolds ? place.m_nTurn < nMine : place.m_nTurn > nMine))
             ++n;
     }
     return n;
+}
+
+double JoinLine::OverranSince(double fNow) const
+{
+    double fSince = fNow;
+    for (const auto& [id, j] : m_Joiners)
+        if (Overran(j, fNow))
+            fSince = std::min(fSince, j.m_fEntered + kJoinClaimSeconds);
+    return fSince;
 }
 
 size_t JoinLine::OverranJoins(double fNow) const
@@ -403,7 +423,8 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     // from a joiner trying every second.
     const size_t nJoiningPlaces = size_t{m_nPlayers} + m_nSpareJoiners;
     const bool bJoiningFull = nJoiners >= nJoiningPlaces;
-    const size_t nWaitingAhead = WaitingAhead(nHost, fNow);
+    const size_t nWaitingAhead =
+        WaitingAhead(nHost, fNow, bJoiningFull ? OverranSince(fNow) : fNow);
     const bool bByOrder =
         nWaitingAhead < (bJoiningFull ? OverranJoins(fNow) : nJoiningPlaces - nJoiners);
     if (bJoiningFull || !bByOrder) {

@@ -179,8 +179,12 @@ private:
     // the line's order puts ahead of nHost for a joining place that comes
     // free or is given up past an honest join's time: those whose claims
     // hold first, the older turn first, then those whose claims ended, the
-    // younger turn first (nHost without a place: a new turn's).
-    size_t WaitingAhead(uint32_t nHost, double fNow) const;
+    // younger turn first (nHost without a place: a new turn's). The claims
+    // are read as they stood at fCame, when the place came to the line.
+    size_t WaitingAhead(uint32_t nHost, double fNow, double fCame) const;
+    // When the first join past an honest join's time ran past it (fNow:
+    // none).
+    double OverranSince(double fNow) const;
     // Whether the giver's address holds two joiners more than nHost's.
     bool AddressHoldsMore(Id giver, uint32_t nHost) const;
     // The joins past an honest join's time (Overran) and the idle joiners.
