@@ -457,6 +457,15 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
                         admission.m_GivesWay == GivesWay::LaterTurn || gives->second.m_bGaveWay,
                         fNow);
         }
+        // A join past an honest join's time let go for a newcomer keeps its
+        // turn in the line: its address comes back with the claim it had,
+        // not a new one that would put it ahead of every address waiting for
+        // a joining place past its own claim (a crowd of crawlers would take
+        // each joining place again as it comes free). An idle joiner's
+        // address goes to the back: its old claim would hold a free place.
+        if (gives != m_Joiners.end() && admission.m_GivesWay == GivesWay::Overran)
+            StandInLine(gives->second.m_nHost, gives->second.m_nTurn, gives->second.m_fFreeAtTurn,
+                        fNow - gives->second.m_fConnected, false, gives->second.m_bGaveWay, fNow);
         if (admission.m_Giver == 0) {
             admission.m_Refused = Refused::LineFull;
             if (StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, false, fNow)) {
