@@ -254,6 +254,7 @@ JoinLine::Admission JoinLine::Giver(uint32_t nHost, double fNow) const
         if (bBetter) {
             best.m_Giver = id;
             best.m_GivesWay = bIdle ? GivesWay::Idle : GivesWay::Shared;
+            best.m_bByAddress = nHeld >= nMine + 2;
             pBest = &j;
             nBestHeld = nHeld;
         }
@@ -310,12 +311,10 @@ double JoinLine::OverranSince(double fNow) const
     return fSince;
 }
 
-size_t JoinLine::OverranJoins(double fNow) const
+size_t JoinLine::PlacesByOrder(double fNow) const
 {
-    // The joining places that go by the line's order: those of joins past
-    // an honest join's time and of idle joiners (an idle joiner's place goes
-    // to the line's order as a free one does, unless its address holds the
-    // most and gives it up by address).
+    // An idle joiner's place goes to the line's order as a free one does,
+    // unless its address holds the most and gives it up by address.
     size_t n = 0;
     for (const auto& [id, j] : m_Joiners)
         if (Overran(j, fNow) || Idle(j, fNow))
@@ -323,30 +322,13 @@ size_t JoinLine::OverranJoins(double fNow) const
     return n;
 }
 
-bool JoinLine::AddressHoldsMore(Id giver, uint32_t nHost) const
-{
-    const auto it = m_Joiners.find(giver);
-    if (it == m_Joiners.end())
-        return false;
-    size_t nGiver = 0;
-    size_t nMine = 0;
-    for (const auto& [id, j] : m_Joiners) {
-        if (!j.m_bJoining || j.m_bJoined)
-            continue;
-        nGiver += j.m_nHost == it->second.m_nHost ? 1 : 0;
-        nMine += j.m_nHost == nHost ? 1 : 0;
-    }
-    return nGiver >= nMine + 2;
-}
-
 JoinLine::Admission JoinLine::LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const
 {
-    const double fLine = kPlaceLineSeconds + 3 * kConnectSeconds;
     Admission later;
     uint64_t nYoungest = nTurn;
     for (const auto& [id, j] : m_Joiners) {
         if (j.m_bJoined || j.m_nHost == nHost || j.m_nTurn <= nYoungest || j.m_bGaveWay ||
-            (!j.m_bAtEnd && fNow - j.m_fEntered > fLine))
+            (!j.m_bAtEnd && fNow - j.m_fEntered > kLineTimeSeconds))
             continue;
         nYoungest = j.m_nTurn;
         later.m_Giver = id;
@@ -426,12 +408,12 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     const size_t nWaitingAhead =
         WaitingAhead(nHost, fNow, bJoiningFull ? OverranSince(fNow) : fNow);
     const bool bByOrder =
-        nWaitingAhead < (bJoiningFull ? OverranJoins(fNow) : nJoiningPlaces - nJoiners);
+        nWaitingAhead < (bJoiningFull ? PlacesByOrder(fNow) : nJoiningPlaces - nJoiners);
     if (bJoiningFull || !bByOrder) {
         if (bJoiningFull)
             admission = Giver(nHost, fNow);
         if (!bByOrder && (admission.m_GivesWay == GivesWay::Overran ||
-                          (admission.m_GivesWay == GivesWay::Idle && !AddressHoldsMore(admission.m_Giver, nHost))))
+                          (admission.m_GivesWay == GivesWay::Idle && !admission.m_bByAddress)))
             admission = {};
         // An address whose place in the line holds others back takes the
         // joining place of a joiner of a later turn let in within one line
@@ -568,7 +550,7 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
     }
     j.m_fProgress = fNow;
     // The addresses in the line hold a free place from an end that waits for
-    // one line time (kLineWaitSeconds) from when it first found a place
+    // one line time (kLineTimeSeconds) from when it first found a place
     // free: those that come are joiners by then and hold it by their claims,
     // and a crowd of older turns refused again and again for taken joining
     // places keeps it empty no longer than addresses that stay away do.
@@ -576,7 +558,7 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
         j.m_fLineWaitSince = -1.0;
     else if (bEnds && j.m_fLineWaitSince < 0.0)
         j.m_fLineWaitSince = fNow;
-    const bool bLine = fNow - j.m_fLineWaitSince < kLineWaitSeconds;
+    const bool bLine = fNow - j.m_fLineWaitSince < kLineTimeSeconds;
     // With every player's place taken it keeps its turn for one that comes
     // free soon; the free places are claimed first by the joiners and the
     // addresses in the line of older turns. Either wait is the server's, so

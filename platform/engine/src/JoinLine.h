@@ -36,19 +36,20 @@ constexpr uint32_t kSpareJoiners = 32;
 // taken by turn) ends with it. A join still running this long after its
 // let-in gives its joining place to a newcomer that finds none.
 constexpr double kJoinClaimSeconds = 120.0;
-// How long a join's end waits, with a player's place free, for addresses
-// in the line of older turns: one line time, the next try of the slowest
-// link the line counts. An address that comes within it is let in and
-// holds the place by its claim; one that does not, or is refused for taken
-// joining places, no longer keeps the place empty.
-constexpr double kLineWaitSeconds = kPlaceLineSeconds + 3 * kConnectSeconds;
+// One line time: the longest an address refused keeps its place in the
+// line, the next try of the slowest link the line counts. A join's end
+// waits this long, with a player's place free, for addresses in the line of
+// older turns: one that comes within it is let in and holds the place by
+// its claim; one that does not, or is refused for taken joining places, no
+// longer keeps the place empty.
+constexpr double kLineTimeSeconds = kPlaceLineSeconds + 3 * kConnectSeconds;
 // How long a joiner whose join ended on a full server keeps its joining
 // place and turn for a place that comes free before it is told the server
 // is full: one line time. Let go sooner, a slow joiner would come back no
 // sooner than that and run its whole join again (about 54 s behind a 2-s
 // link) while the place it came back for goes to a fast joiner; and with
 // every player's place taken the joining place it holds is no newcomer's.
-constexpr double kFreePlaceWaitSeconds = kLineWaitSeconds;
+constexpr double kFreePlaceWaitSeconds = kLineTimeSeconds;
 
 class JoinLine {
 public:
@@ -73,6 +74,9 @@ public:
         uint64_t m_nTurn = 0;
         double m_fFreeAtTurn = 0.0;
         bool m_bGaveWay = false;
+        // The giver is idle and its address holds two joiners more than
+        // the newcomer's: it gives way by address, not by the line's order.
+        bool m_bByAddress = false;
     };
 
     void SetPlayers(uint32_t nPlayers) { m_nPlayers = nPlayers; }
@@ -185,10 +189,9 @@ private:
     // When the first join past an honest join's time ran past it (fNow:
     // none).
     double OverranSince(double fNow) const;
-    // Whether the giver's address holds two joiners more than nHost's.
-    bool AddressHoldsMore(Id giver, uint32_t nHost) const;
-    // The joins past an honest join's time (Overran) and the idle joiners.
-    size_t OverranJoins(double fNow) const;
+    // The joining places that go by the line's order: those of the joins
+    // past an honest join's time (Overran) and of the idle joiners.
+    size_t PlacesByOrder(double fNow) const;
     // The joiner of a later turn than nTurn (of another address) that gives
     // its joining place to nHost, of that turn in the line: the youngest let
     // in within one line time or waiting at its end whose turn gave none up

@@ -55,7 +55,7 @@ TEST(JoinLineClaims, APlaceAheadInTheLineHoldsOnlyThroughItsClaim)
         // every try.
         const ClientHandle hLater = l.Joiner(7);
         ASSERT_NE(hLater, 0u);
-        const double fLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
+        const double fLine = engine::kLineTimeSeconds;
         l.line.RefusalOnItsWay(100, l.t + fLine + 2.0);
         l.Pass(fLine + 1.0, {hLater});
         // Its last try 3 s before the later joiner's end keeps its place

@@ -40,7 +40,7 @@ TEST(JoinLineCrowd, AJoiningPlaceThatComesFreeGoesByTheLinesOrderNotToTheFastest
         uint32_t m_nLetIn;      // the address let in first
         bool m_bSilent = false;  // the crawler goes silent at m_fFree instead
     };
-    const double fLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
+    const double fLine = engine::kLineTimeSeconds;
     const Case cases[] = {
         // The older turn goes first, whatever its pace.
         {"overran, the honest turn older", 10.05, 10.0, 123.0, true, 400.0, kHonest},

@@ -18,7 +18,7 @@ namespace {
 using join_test::Line;
 
 // One line time: the next try of the slowest link the line counts.
-constexpr double kLine = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
+constexpr double kLine = engine::kLineTimeSeconds;
 
 // A joiner of a later turn waits at its end with the place free; the older
 // turn ahead of it stands in the line and, trying each second, finds the one

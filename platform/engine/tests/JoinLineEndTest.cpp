@@ -29,7 +29,7 @@ TEST(JoinLineEnd, AnEndOnAFullServerKeepsItsPlaceOneLineTime)
     // A slow joiner let go comes back after its refusal's way back, its
     // token and its connect, and runs its whole join again: the wait is at
     // least one line time.
-    ASSERT_GE(fWait, engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds);
+    ASSERT_GE(fWait, engine::kLineTimeSeconds);
     const Case cases[] = {
         {"a place free 10 s after its end", 10.0, 0u},
         {"a place free just within the wait", fWait - 0.5, 0u},

@@ -30,7 +30,7 @@ constexpr size_t kLastEvents = 400;
 constexpr double kEps = 1e-6;
 // One line time: a place in the line through the next try of the slowest
 // link the rules count.
-constexpr double kLineSeconds = engine::kPlaceLineSeconds + 3 * engine::kConnectSeconds;
+constexpr double kLineSeconds = engine::kLineTimeSeconds;
 
 std::string Seconds(double f)
 {
