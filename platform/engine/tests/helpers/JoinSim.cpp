@@ -1,4 +1,5 @@
 // The join's rules driven on a clock of their own (JoinSim.h).
+#include <cstdlib>
 #include "JoinSim.h"
 
 #include "LetGo.h"
@@ -158,6 +159,11 @@ private:
              bool bStory = false)
     {
         const Event e{m_t, i, sWhat, nTurn, nOther};
+        // JOIN_SIM_TRACE=1 prints every event as it comes, for a run the
+        // last events do not explain.
+        static const bool s_bTrace = std::getenv("JOIN_SIM_TRACE") != nullptr;
+        if (s_bTrace)
+            std::fprintf(stderr, "%s\n", Print(e).c_str());
         m_Ring[m_nEvents % kLastEvents] = e;
         ++m_nEvents;
         const bool bHonest = m_Run.m_Agents[i].Honest() ||
