@@ -484,7 +484,13 @@ void JoinLine::Enter(Id id, uint32_t nHost, double fNow, double fTryTime,
     j.m_fProgress = fNow;
     j.m_nEnterFrame = m_nFrames;
     j.m_bGaveWay = admitted.m_nTurn != 0 && admitted.m_bGaveWay;
-    j.m_bByClaim = FreeClock(fNow) - j.m_fFreeAtTurn < kJoinClaimSeconds;
+    // A joiner let in by a place a claim's end passed on passes it on in
+    // turn, once its own claim ended, to a younger turn whose claim ended:
+    // the place ends with the youngest turn the claims held back. Kept by
+    // its first taker, a crowd of older turns would hold every such place
+    // through another honest join's time.
+    j.m_bByClaim = FreeClock(fNow) - j.m_fFreeAtTurn < kJoinClaimSeconds ||
+                   admitted.m_GivesWay == GivesWay::ClaimEnded;
     m_Joiners[id] = j;
     m_bFree = !Full(fNow);
 }

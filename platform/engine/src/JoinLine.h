@@ -144,7 +144,9 @@ private:
         double m_fFullSince = 0.0;
         bool m_bRefusedAtEnd = false;
         bool m_bGaveWay = false;  // its turn gave a joining place up once
-        bool m_bByClaim = false;  // its turn's claim held at its let-in
+        // Its turn's claim held at its let-in, or a claim's end passed its
+        // place on to it.
+        bool m_bByClaim = false;
         double m_fLineWaitSince = -1.0;  // its end waits on the line with a place free
     };
     struct Place {
@@ -197,9 +199,10 @@ private:
     // in within one line time or waiting at its end whose turn gave none up
     // before.
     Admission LaterTurn(uint32_t nHost, uint64_t nTurn, double fNow) const;
-    // The joiner let in while its turn's claim held whose claim has ended
-    // and whose join runs on, the oldest turn first, that gives its joining
-    // place to nHost, of the youngest turn in the line whose claim ended.
+    // The joiner let in while its turn's claim held (or by a place such a
+    // joiner gave up) whose claim has ended and whose join runs on, the
+    // oldest turn first, that gives its joining place to nHost, of the
+    // youngest turn in the line whose claim ended.
     Admission ClaimEnded(uint32_t nHost, uint64_t nTurn, double fNow) const;
     // The address stands in the line through its next try -> false when it
     // finds no room (the line holds kPlaceLineAddresses older turns, or its

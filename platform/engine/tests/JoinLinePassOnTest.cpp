@@ -1,0 +1,115 @@
+// The joining places that the claims' ends pass on, on the join line's own
+// clock (JoinLine): a place given up because its joiner's claim ended goes
+// on to the youngest turn the claims held back, through every joiner that
+// took it on the way, so a crowd of older turns does not keep it.
+#include "JoinLine.h"
+#include "helpers/JoinLineClock.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using engine::JoinLine;
+
+namespace {
+
+using join_test::Line;
+
+constexpr uint32_t kCrawler = 100;
+constexpr uint32_t kOlder = 7;
+constexpr uint32_t kYounger = 8;
+constexpr uint32_t kNewcomer = 50;
+
+// One player's place and one joining place. A player holds the place until
+// 1 s; the crawler and the older address take their turns before, refused
+// for a full server, and the younger address 10 s after the place came
+// free, refused for the taken joining place: its claim ends 10 s after
+// theirs. A newcomer holds the joining place 19 s (the older address hears
+// its refusal late and keeps its place), then the crawler takes it by its
+// turn and crawls on. The older and the younger address try every 4 s.
+TEST(JoinLinePassOn, APlaceAClaimsEndPassedOnGoesOnToTheYoungestTurn)
+{
+    Line l(1, 0);
+    const ClientHandle hPlayer = l.Player(1);
+    JoinLine::Refused why = JoinLine::Refused::No;
+    for (const uint32_t nHost : {kCrawler, kOlder}) {
+        EXPECT_EQ(l.Joiner(nHost, &why), 0u);
+        EXPECT_EQ(why, JoinLine::Refused::Full);
+    }
+    l.t = 1.0;
+    l.line.Leave(hPlayer, l.t);
+    const ClientHandle hNew = l.Joiner(kNewcomer);
+    ASSERT_NE(hNew, 0u);
+    l.line.RefusalOnItsWay(kCrawler, l.t + 20.0);
+    l.line.RefusalOnItsWay(kOlder, l.t + 20.0);
+    l.Pass(10.0, {hNew});
+    EXPECT_EQ(l.Joiner(kYounger, &why), 0u);
+    EXPECT_EQ(why, JoinLine::Refused::JoiningPlacesTaken);
+    l.Pass(9.0, {hNew}, {kYounger});
+    l.line.Leave(hNew, l.t);
+    const ClientHandle hCrawler = l.Joiner(kCrawler);
+    ASSERT_NE(hCrawler, 0u);
+    for (const uint32_t nHost : {kOlder, kYounger}) {
+        EXPECT_EQ(l.Joiner(nHost, &why), 0u);
+        EXPECT_EQ(why, JoinLine::Refused::JoiningPlacesTaken);
+    }
+
+    // Each step: the clock (seconds after the place came free) at which the
+    // address tries, and whether it is let in. Between the steps every
+    // joiner answers and the addresses still out try every 4 s.
+    struct Step {
+        const char* m_sName;
+        double m_fAt;
+        uint32_t m_nHost;
+        bool m_bLetIn;
+    };
+    const double fClaim = engine::kJoinClaimSeconds;
+    const Step steps[] = {
+        // The crawler's claim ended, the younger turn's holds: the older
+        // turn, the youngest whose claim ended, takes the crawler's place.
+        {"the older turn takes the crawler's place", fClaim + 2.0, kOlder, true},
+        // The younger turn's claim ended too: the place goes on to it from
+        // the older turn's joiner, who took it past its own claim.
+        {"the younger turn takes it on", fClaim + 10.5, kYounger, true},
+        // It never goes back to an older turn.
+        {"the older turn does not take it back", fClaim + 14.0, kOlder, false},
+        {"nor the crawler", fClaim + 15.0, kCrawler, false},
+    };
+    std::map<uint32_t, ClientHandle> joiners{{kCrawler, hCrawler}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.m_sName);
+        while (l.t + 1.0 < 1.0 + s.m_fAt) {
+            l.t += 1.0;
+            for (const auto& [nHost, h] : joiners)
+                if (h != 0)
+                    l.line.Progress(h, join_test::kAnswered, l.t);
+            if (static_cast<int>(l.t) % 4 != 0)
+                continue;
+            for (const uint32_t nHost : {kOlder, kYounger}) {
+                if (joiners[nHost] == 0) {
+                    EXPECT_EQ(l.Joiner(nHost), 0u) << nHost << " let in at " << l.t << " s";
+                }
+            }
+        }
+        l.t = 1.0 + s.m_fAt;
+        const JoinLine::Admission a = l.line.Try(s.m_nHost, l.t, 0.1);
+        EXPECT_EQ(a.m_Refused == JoinLine::Refused::No, s.m_bLetIn) << "at " << l.t << " s";
+        if (a.m_Refused != JoinLine::Refused::No)
+            continue;
+        EXPECT_EQ(a.m_GivesWay, JoinLine::GivesWay::ClaimEnded);
+        // The one that gives way keeps its turn in the line.
+        for (auto& [nHost, h] : joiners) {
+            if (h == a.m_Giver) {
+                l.line.Leave(h, l.t);
+                h = 0;
+                EXPECT_TRUE(l.line.InLine(nHost, l.t)) << nHost;
+            }
+        }
+        const ClientHandle h = l.next++;
+        l.line.Enter(h, s.m_nHost, l.t, 0.1, a);
+        l.line.Progress(h, join_test::kAnswered, l.t);
+        joiners[s.m_nHost] = h;
+    }
+}
+
+}  // namespace
