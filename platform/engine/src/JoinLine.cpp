@@ -6,6 +6,13 @@
 
 namespace engine {
 
+namespace {
+
+// Two events of the line's clock this close are one instant.
+constexpr double kSameInstantSeconds = 1e-6;
+
+}  // namespace
+
 double JoinLine::FreeClock(double fNow) const
 {
     return m_fFreeClock + (m_bFree ? std::max(0.0, fNow - m_fTickAt) : 0.0);
@@ -191,6 +198,13 @@ bool JoinLine::FindsRoom(uint32_t nHost, uint64_t nTurn, double fNow) const
     return nHeld < kPlaceLineAddresses || bYounger;
 }
 
+void JoinLine::HadJoiningPlace(uint32_t nHost)
+{
+    const auto it = m_Line.find(nHost);
+    if (it != m_Line.end())
+        it->second.m_bHadPlace = true;
+}
+
 void JoinLine::RefusalOnItsWay(uint32_t nHost, double fHeardBy)
 {
     const auto it = m_Line.find(nHost);
@@ -280,10 +294,19 @@ size_t JoinLine::WaitingAhead(uint32_t nHost, double fNow, double fCame) const
     // next try. Else a crowd whose joins ran past an honest join's time,
     // let in again at once with new turns, takes every such place in the
     // seconds between the claim's end and the next try of a slow link.
+    // A claim that ends the instant the place comes held through all the
+    // time the place was taken: its address took its turn in the instant
+    // the joins now past an honest join's time were let in, and was refused
+    // for the taken places ever since. It still counts, unless its turn had
+    // a joining place. The free clock sums the frames' times, so the instant
+    // is read within kSameInstantSeconds.
     const double fFreeThen = FreeClock(fNow) - std::max(0.0, fNow - fCame);
     const auto holds = [&](const Place& place) {
+        const double fEnds = kJoinClaimSeconds + (place.m_bNoJoiningPlace && !place.m_bHadPlace
+                                                      ? kSameInstantSeconds
+                                                      : 0.0);
         return AheadHolds(place, fNow) ||
-               (Holds(place, fNow) && fFreeThen - place.m_fFreeAtTurn < kJoinClaimSeconds);
+               (Holds(place, fNow) && fFreeThen - place.m_fFreeAtTurn < fEnds);
     };
     const auto mine = m_Line.find(nHost);
     const bool bMineHolds = mine == m_Line.end() || holds(mine->second);
@@ -438,6 +461,7 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
                         fNow - gives->second.m_fConnected, gives->second.m_bAtEnd,
                         admission.m_GivesWay == GivesWay::LaterTurn || gives->second.m_bGaveWay,
                         fNow);
+            HadJoiningPlace(gives->second.m_nHost);
         }
         // A join past an honest join's time let go for a newcomer keeps its
         // turn in the line: its address comes back with the claim it had,
@@ -445,9 +469,11 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
         // a joining place past its own claim (a crowd of crawlers would take
         // each joining place again as it comes free). An idle joiner's
         // address goes to the back: its old claim would hold a free place.
-        if (gives != m_Joiners.end() && admission.m_GivesWay == GivesWay::Overran)
+        if (gives != m_Joiners.end() && admission.m_GivesWay == GivesWay::Overran) {
             StandInLine(gives->second.m_nHost, gives->second.m_nTurn, gives->second.m_fFreeAtTurn,
                         fNow - gives->second.m_fConnected, false, gives->second.m_bGaveWay, fNow);
+            HadJoiningPlace(gives->second.m_nHost);
+        }
         if (admission.m_Giver == 0) {
             admission.m_Refused = Refused::LineFull;
             if (StandInLine(nHost, nTurn, fFreeAtTurn, fTryTime, false, false, fNow)) {
@@ -551,6 +577,7 @@ uint32_t JoinLine::Progress(Id id, uint32_t nWord, double fNow, bool* pRefusedNo
                 *pRefusedNow = true;
             StandInLine(j.m_nHost, j.m_nTurn, j.m_fFreeAtTurn, fNow - j.m_fConnected, true,
                         j.m_bGaveWay, fNow);
+            HadJoiningPlace(j.m_nHost);
         }
         return JOINPROGRESS_REFUSED;
     }

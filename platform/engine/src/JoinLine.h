@@ -158,6 +158,7 @@ private:
         double m_fWordBy = 0.0; // its refusal on its way is heard by then
         bool m_bGaveWay = false;  // its joiner gave its joining place up by turn
         bool m_bNoJoiningPlace = false;  // its last refusal: every joining place taken
+        bool m_bHadPlace = false;  // a joiner of its turn gave its joining place up
     };
     struct Count {
         size_t m_nPlayers = 0;
@@ -209,6 +210,9 @@ private:
     // place made room for an older turn since its last try).
     bool StandInLine(uint32_t nHost, uint64_t nTurn, double fFreeAtTurn, double fTryTime,
                      bool bEnded, bool bGaveWay, double fNow);
+    // The address in the line stands there with a turn that had a joining
+    // place: a joiner of it gave the place up.
+    void HadJoiningPlace(uint32_t nHost);
     // Whether the address, holding the turn, finds room in the line.
     bool FindsRoom(uint32_t nHost, uint64_t nTurn, double fNow) const;
     void LeaveLapsed(double fNow);

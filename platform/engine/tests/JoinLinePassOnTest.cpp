@@ -1,12 +1,14 @@
 // The joining places that the claims' ends pass on, on the join line's own
 // clock (JoinLine): a place given up because its joiner's claim ended goes
 // on to the youngest turn the claims held back, through every joiner that
-// took it on the way, so a crowd of older turns does not keep it.
+// took it on the way, so a crowd of older turns does not keep it; and a
+// claim that ends the instant a place comes still counts for that place.
 #include "JoinLine.h"
 #include "helpers/JoinLineClock.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 using engine::JoinLine;
@@ -19,6 +21,9 @@ constexpr uint32_t kCrawler = 100;
 constexpr uint32_t kOlder = 7;
 constexpr uint32_t kYounger = 8;
 constexpr uint32_t kNewcomer = 50;
+constexpr uint32_t kCrowd = 20;
+constexpr uint32_t kHonest = 30;
+constexpr double kFrame = 0.05;
 
 // One player's place and one joining place. A player holds the place until
 // 1 s; the crawler and the older address take their turns before, refused
@@ -109,6 +114,62 @@ TEST(JoinLinePassOn, APlaceAClaimsEndPassedOnGoesOnToTheYoungestTurn)
         l.line.Enter(h, s.m_nHost, l.t, 0.1, a);
         l.line.Progress(h, join_test::kAnswered, l.t);
         joiners[s.m_nHost] = h;
+    }
+}
+
+// One joining place. A crawler takes it at 0 s and answers every frame: its
+// join runs past an honest join's time at 120 s, the instant the claim of a
+// turn taken at 0 s ends. The honest address is refused for the taken place
+// at its first try and tries every second, half a second into each; the
+// crowd's address tries every frame from its first try. The place goes by
+// the line's order as it stood at 120 s.
+TEST(JoinLinePassOn, AClaimEndingTheInstantThePlaceComesStillCountsForIt)
+{
+    struct Case {
+        const char* m_sName;
+        double m_fHonestFrom;  // its first try
+        double m_fCrowdFrom;
+        uint32_t m_nLetIn;  // the address let in first
+        double m_fBy;       // by then
+    };
+    const Case cases[] = {
+        // Its turn came the instant the crawler was let in: its claim held
+        // through all the time the place was taken.
+        {"its turn the crawler's instant", 0.0, 100.0, kHonest, 120.5},
+        {"its turn a frame later", kFrame, 100.0, kHonest, 120.5},
+        // The crowd's turn, of the same instant, is older.
+        {"the crowd's turn older, the same instant", 0.0, 0.0, kCrowd, 120.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        Line l(1, 0);
+        ClientHandle hCrawler = 0;
+        uint32_t nLetIn = 0;
+        int nHonestTries = 0;
+        for (int nFrame = 0; nLetIn == 0 && nFrame * kFrame < 200.0; ++nFrame) {
+            l.t = nFrame * kFrame;
+            if (nFrame == 0) {
+                hCrawler = l.Joiner(kCrawler);
+                ASSERT_NE(hCrawler, 0u);
+            }
+            l.line.Progress(hCrawler, join_test::kAnswered, l.t);
+            if (l.t >= c.m_fCrowdFrom - 1e-9 && l.Joiner(kCrowd) != 0)
+                nLetIn = kCrowd;
+            const double fHonestTry = nHonestTries == 0
+                                          ? c.m_fHonestFrom
+                                          : 0.5 + std::floor(c.m_fHonestFrom) + nHonestTries;
+            if (nLetIn == 0 && l.t >= fHonestTry - 1e-9) {
+                ++nHonestTries;
+                JoinLine::Refused why = JoinLine::Refused::No;
+                if (l.Joiner(kHonest, &why) != 0)
+                    nLetIn = kHonest;
+                else
+                    EXPECT_EQ(why, JoinLine::Refused::JoiningPlacesTaken) << "at " << l.t << " s";
+            }
+        }
+        EXPECT_EQ(nLetIn, c.m_nLetIn) << "at " << l.t << " s";
+        EXPECT_GE(l.t, engine::kJoinClaimSeconds - 1e-6);
+        EXPECT_LE(l.t, c.m_fBy + 1e-6);
     }
 }
 
