@@ -425,11 +425,16 @@ JoinLine::Admission JoinLine::Try(uint32_t nHost, double fNow, double fTryTime)
     // joining places stand ahead of it than there are such places. Those
     // ahead keep it through their places in the line, at most one line time
     // each unless they come; a crowd trying every frame does not take it
-    // from a joiner trying every second.
+    // from a joiner trying every second. While a join past an honest join's
+    // time holds its place, a place that comes free beside it goes by the
+    // order as it stood when that join ran past it too: the free places are
+    // taken first, so read at their own instant they would go to the turns
+    // whose claims still hold, and the one the order named when the joins
+    // ran past their time would see every place go while the overrun ones
+    // stay.
     const size_t nJoiningPlaces = size_t{m_nPlayers} + m_nSpareJoiners;
     const bool bJoiningFull = nJoiners >= nJoiningPlaces;
-    const size_t nWaitingAhead =
-        WaitingAhead(nHost, fNow, bJoiningFull ? OverranSince(fNow) : fNow);
+    const size_t nWaitingAhead = WaitingAhead(nHost, fNow, OverranSince(fNow));
     const bool bByOrder =
         nWaitingAhead < (bJoiningFull ? PlacesByOrder(fNow) : nJoiningPlaces - nJoiners);
     if (bJoiningFull || !bByOrder) {

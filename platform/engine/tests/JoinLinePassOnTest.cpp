@@ -173,4 +173,70 @@ TEST(JoinLinePassOn, AClaimEndingTheInstantThePlaceComesStillCountsForIt)
     }
 }
 
+// Two joining places, a player's place free throughout. A crawler takes one
+// at 0 s and answers every frame: its join runs past an honest join's time
+// at 120 s. A joiner holds the other from 0 s to 0.15 s; an address refused
+// at 0 s takes it at 0.2 s by its older turn and leaves at 120.2 s, before
+// its own join runs past that time. The honest address is refused at
+// 0.05 s (its claim ends at 120.05 s) and tries every second, half a second
+// into each; the crowd's address tries every frame from its first try. The
+// place that comes free at 120.2 s goes by the line's order as it stood
+// when the crawler's join ran past that time.
+TEST(JoinLinePassOn, AFreePlaceBesideAJoinPastAnHonestJoinsTimeGoesByTheOrderThen)
+{
+    constexpr uint32_t kLeaver = 40;
+    struct Case {
+        const char* m_sName;
+        double m_fCrowdFrom;
+        uint32_t m_nLetIn;  // the address let in first
+        double m_fAt;       // then
+    };
+    const Case cases[] = {
+        {"the honest turn older", 100.0, kHonest, 120.5},
+        {"the crowd's turn older", 0.0, kCrowd, 120.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_sName);
+        Line l(1, 1);
+        const ClientHandle hCrawler = l.Joiner(kCrawler);
+        ClientHandle hFirst = l.Joiner(kNewcomer);
+        ASSERT_NE(hCrawler, 0u);
+        ASSERT_NE(hFirst, 0u);
+        EXPECT_EQ(l.Joiner(kLeaver), 0u);
+        ClientHandle hLeaver = 0;
+        uint32_t nLetIn = 0;
+        int nHonestTries = 0;
+        for (int nFrame = 0; nLetIn == 0 && nFrame * kFrame < 200.0; ++nFrame) {
+            l.t = nFrame * kFrame;
+            l.line.Progress(hCrawler, join_test::kAnswered, l.t);
+            if (nFrame == 3) {
+                l.line.Leave(hFirst, l.t);
+            } else if (nFrame == 4) {
+                hLeaver = l.Joiner(kLeaver);
+                ASSERT_NE(hLeaver, 0u);
+            } else if (hLeaver != 0 && l.t >= 120.2 - 1e-9) {
+                l.line.Leave(hLeaver, l.t);
+                hLeaver = 0;
+            }
+            if (nFrame < 3)
+                l.line.Progress(hFirst, join_test::kAnswered, l.t);
+            if (hLeaver != 0)
+                l.line.Progress(hLeaver, join_test::kAnswered, l.t);
+            if (l.t >= c.m_fCrowdFrom - 1e-9 && l.Joiner(kCrowd) != 0)
+                nLetIn = kCrowd;
+            const double fHonestTry = nHonestTries == 0 ? kFrame : 0.5 + nHonestTries;
+            if (nLetIn == 0 && l.t >= fHonestTry - 1e-9) {
+                ++nHonestTries;
+                JoinLine::Refused why = JoinLine::Refused::No;
+                if (l.Joiner(kHonest, &why) != 0)
+                    nLetIn = kHonest;
+                else
+                    EXPECT_EQ(why, JoinLine::Refused::JoiningPlacesTaken) << "at " << l.t << " s";
+            }
+        }
+        EXPECT_EQ(nLetIn, c.m_nLetIn) << "at " << l.t << " s";
+        EXPECT_NEAR(l.t, c.m_fAt, 1e-6);
+    }
+}
+
 }  // namespace
