@@ -117,6 +117,32 @@ TEST(JoinLinePassOn, APlaceAClaimsEndPassedOnGoesOnToTheYoungestTurn)
     }
 }
 
+// The tries of one frame beside a crawler: the crowd's address every frame
+// from its first try, the honest one at its first try and then every second,
+// half a second into each.
+struct Triers {
+    double m_fCrowdFrom;
+    double m_fHonestFrom;
+    int m_nHonestTries = 0;
+
+    // -> the address let in (0: none).
+    uint32_t Try(Line& l)
+    {
+        if (l.t >= m_fCrowdFrom - 1e-9 && l.Joiner(kCrowd) != 0)
+            return kCrowd;
+        const double fHonestTry =
+            m_nHonestTries == 0 ? m_fHonestFrom : 0.5 + std::floor(m_fHonestFrom) + m_nHonestTries;
+        if (l.t < fHonestTry - 1e-9)
+            return 0;
+        ++m_nHonestTries;
+        JoinLine::Refused why = JoinLine::Refused::No;
+        if (l.Joiner(kHonest, &why) != 0)
+            return kHonest;
+        EXPECT_EQ(why, JoinLine::Refused::JoiningPlacesTaken) << "at " << l.t << " s";
+        return 0;
+    }
+};
+
 // One joining place. A crawler takes it at 0 s and answers every frame: its
 // join runs past an honest join's time at 120 s, the instant the claim of a
 // turn taken at 0 s ends. The honest address is refused for the taken place
@@ -145,7 +171,7 @@ TEST(JoinLinePassOn, AClaimEndingTheInstantThePlaceComesStillCountsForIt)
         Line l(1, 0);
         ClientHandle hCrawler = 0;
         uint32_t nLetIn = 0;
-        int nHonestTries = 0;
+        Triers triers{c.m_fCrowdFrom, c.m_fHonestFrom};
         for (int nFrame = 0; nLetIn == 0 && nFrame * kFrame < 200.0; ++nFrame) {
             l.t = nFrame * kFrame;
             if (nFrame == 0) {
@@ -153,19 +179,7 @@ TEST(JoinLinePassOn, AClaimEndingTheInstantThePlaceComesStillCountsForIt)
                 ASSERT_NE(hCrawler, 0u);
             }
             l.line.Progress(hCrawler, join_test::kAnswered, l.t);
-            if (l.t >= c.m_fCrowdFrom - 1e-9 && l.Joiner(kCrowd) != 0)
-                nLetIn = kCrowd;
-            const double fHonestTry = nHonestTries == 0
-                                          ? c.m_fHonestFrom
-                                          : 0.5 + std::floor(c.m_fHonestFrom) + nHonestTries;
-            if (nLetIn == 0 && l.t >= fHonestTry - 1e-9) {
-                ++nHonestTries;
-                JoinLine::Refused why = JoinLine::Refused::No;
-                if (l.Joiner(kHonest, &why) != 0)
-                    nLetIn = kHonest;
-                else
-                    EXPECT_EQ(why, JoinLine::Refused::JoiningPlacesTaken) << "at " << l.t << " s";
-            }
+            nLetIn = triers.Try(l);
         }
         EXPECT_EQ(nLetIn, c.m_nLetIn) << "at " << l.t << " s";
         EXPECT_GE(l.t, engine::kJoinClaimSeconds - 1e-6);
@@ -205,7 +219,7 @@ TEST(JoinLinePassOn, AFreePlaceBesideAJoinPastAnHonestJoinsTimeGoesByTheOrderThe
         EXPECT_EQ(l.Joiner(kLeaver), 0u);
         ClientHandle hLeaver = 0;
         uint32_t nLetIn = 0;
-        int nHonestTries = 0;
+        Triers triers{c.m_fCrowdFrom, kFrame};
         for (int nFrame = 0; nLetIn == 0 && nFrame * kFrame < 200.0; ++nFrame) {
             l.t = nFrame * kFrame;
             l.line.Progress(hCrawler, join_test::kAnswered, l.t);
@@ -222,17 +236,7 @@ TEST(JoinLinePassOn, AFreePlaceBesideAJoinPastAnHonestJoinsTimeGoesByTheOrderThe
                 l.line.Progress(hFirst, join_test::kAnswered, l.t);
             if (hLeaver != 0)
                 l.line.Progress(hLeaver, join_test::kAnswered, l.t);
-            if (l.t >= c.m_fCrowdFrom - 1e-9 && l.Joiner(kCrowd) != 0)
-                nLetIn = kCrowd;
-            const double fHonestTry = nHonestTries == 0 ? kFrame : 0.5 + nHonestTries;
-            if (nLetIn == 0 && l.t >= fHonestTry - 1e-9) {
-                ++nHonestTries;
-                JoinLine::Refused why = JoinLine::Refused::No;
-                if (l.Joiner(kHonest, &why) != 0)
-                    nLetIn = kHonest;
-                else
-                    EXPECT_EQ(why, JoinLine::Refused::JoiningPlacesTaken) << "at " << l.t << " s";
-            }
+            nLetIn = triers.Try(l);
         }
         EXPECT_EQ(nLetIn, c.m_nLetIn) << "at " << l.t << " s";
         EXPECT_NEAR(l.t, c.m_fAt, 1e-6);
