@@ -15,9 +15,9 @@ using engine::JoinLine;
 namespace {
 
 using join_test::kAnswered;
+using join_test::kFrame;
 using join_test::Line;
 
-constexpr double kFrame = 0.05;
 constexpr uint32_t kCrawler = 10;
 constexpr uint32_t kCrowd = 20;
 constexpr uint32_t kHonest = 30;

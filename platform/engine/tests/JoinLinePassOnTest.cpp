@@ -15,6 +15,7 @@ using engine::JoinLine;
 
 namespace {
 
+using join_test::kFrame;
 using join_test::Line;
 
 constexpr uint32_t kCrawler = 100;
@@ -23,7 +24,6 @@ constexpr uint32_t kYounger = 8;
 constexpr uint32_t kNewcomer = 50;
 constexpr uint32_t kCrowd = 20;
 constexpr uint32_t kHonest = 30;
-constexpr double kFrame = 0.05;
 
 // One player's place and one joining place. A player holds the place until
 // 1 s; the crawler and the older address take their turns before, refused

@@ -13,6 +13,8 @@ namespace join_test {
 
 inline constexpr uint32_t kDone = JOINPROGRESS_DONE;
 inline constexpr uint32_t kAnswered = JOINPROGRESS_ANSWERED;
+// One server frame: the fastest a crowd tries.
+inline constexpr double kFrame = 0.05;
 
 struct Line {
     engine::JoinLine line;

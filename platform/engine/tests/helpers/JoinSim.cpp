@@ -1,5 +1,4 @@
 // The join's rules driven on a clock of their own (JoinSim.h).
-#include <cstdlib>
 #include "JoinSim.h"
 
 #include "LetGo.h"
@@ -7,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -29,9 +29,6 @@ constexpr double kNever = 1e9;
 constexpr size_t kLastEvents = 400;
 // Seconds compared on the frame's steps.
 constexpr double kEps = 1e-6;
-// One line time: a place in the line through the next try of the slowest
-// link the rules count.
-constexpr double kLineSeconds = engine::kLineTimeSeconds;
 
 std::string Seconds(double f)
 {
@@ -571,12 +568,12 @@ double StatedBound(const LinkKind& link)
 {
     // One claim, one line time, its own join, 5 s for its end and 20 s of
     // margin.
-    return engine::kJoinClaimSeconds + kLineSeconds + link.m_fJoinMax + 5.0 + 20.0;
+    return engine::kJoinClaimSeconds + engine::kLineTimeSeconds + link.m_fJoinMax + 5.0 + 20.0;
 }
 
 double EmptyPlaceBound()
 {
-    return kLineSeconds + 4.0;
+    return engine::kLineTimeSeconds + 4.0;
 }
 
 void Simulate(SimRun& run)
